@@ -1,0 +1,77 @@
+// Replays a fuzz target's kept corpus, then a bounded set of seeded mutations
+// of it, so every build exercises the parser with hostile input without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+std::vector<std::vector<uint8_t>> LoadCorpus(const char* dir) {
+  std::vector<std::vector<uint8_t>> inputs;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return inputs;
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    if (entry.is_regular_file()) paths.push_back(entry.path());
+  std::sort(paths.begin(), paths.end());  // a fixed order keeps runs repeatable
+  for (const auto& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return inputs;
+}
+
+void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng) {
+  switch (rng() % 5) {
+    case 0:
+      if (!bytes.empty()) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
+      break;
+    case 1:
+      if (!bytes.empty()) bytes.resize(rng() % bytes.size());
+      break;
+    case 2:
+      bytes.insert(bytes.begin() + (bytes.empty() ? 0 : rng() % bytes.size()), uint8_t(rng()));
+      break;
+    case 3:
+      if (!bytes.empty()) bytes[rng() % bytes.size()] = uint8_t(rng() % 2 ? 0xFF : 0x00);
+      break;
+    default:
+      if (bytes.size() >= 4) {
+        size_t at = rng() % (bytes.size() - 3);
+        uint32_t v = rng() % 3 == 0 ? 0x7FFFFFFFu : rng() % 2 ? 0xFFFFFFFFu : uint32_t(rng());
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* dir = argc > 1 ? argv[1] : "";
+  unsigned seed = 20261215;
+  if (const char* env = std::getenv("QOR_FUZZ_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
+  long rounds = 2000;
+  if (const char* env = std::getenv("QOR_FUZZ_ROUNDS")) rounds = std::strtol(env, nullptr, 10);
+
+  auto corpus = LoadCorpus(dir);
+  for (const auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
+  if (corpus.empty()) corpus.emplace_back();
+
+  std::mt19937 rng(seed);
+  for (long i = 0; i < rounds; ++i) {
+    std::vector<uint8_t> bytes = corpus[rng() % corpus.size()];
+    int steps = 1 + int(rng() % 4);
+    for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  std::printf("fuzz replay: %zu corpus inputs, %ld mutations, seed %u\n", corpus.size(), rounds, seed);
+  return 0;
+}
