@@ -1,5 +1,6 @@
 // Replays a fuzz target's kept corpus, then a bounded set of seeded mutations
 // of it, so every build exercises the parser with hostile input without libFuzzer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
