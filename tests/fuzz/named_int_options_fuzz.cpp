@@ -1,0 +1,20 @@
+// Fuzzes the command-line parsing of the named integer options with arbitrary text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/named_int_options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qor::NamedIntOptions options;
+  for (const char* name : {"MinimumReceiveLatency", "MaximumReceiveLatency", "MinimumSendLatency",
+                           "MaximumSendLatency", "DropReceivePercent", "DropSendPercent", "DupeReceivePercent",
+                           "DupeSendPercent", "UseWaitForSingleObject", "A", "-", ""})
+    options.Add(name, 0);
+  // The command line is a 0-terminated text; an embedded 0 ends it.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  options.ParseCommandLine(text.c_str());
+  for (const qor::NamedIntOptions::Option& option : options.Options())
+    if (option.value < 0) __builtin_trap();  // a hyphen is a separator, so no value is ever negative
+  return 0;
+}
