@@ -1,3 +1,4 @@
+cmake_policy(SET CMP0057 NEW)
 # Run as a test: the simulation folders must not reach the screen, the sound
 # card or the layers above them. Interface headers of the layers above that
 # the simulation calls through (pure abstract, standard headers only) are the
