@@ -1,0 +1,61 @@
+// The stored setting of one timer event: a change count and a packed word of active bit, spread and base delay.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+class Crc32;
+class GameObj;
+class NotifyContext;
+namespace io {
+class istream;
+class ostream;
+}  // namespace io
+
+// A fired timer event carries the change count it was scheduled with; any later change bumps the
+// count, so stale events recognise themselves and drop out without a queue search.
+class TimerSpec {
+ public:
+  static constexpr uint32_t kActiveBit = 0x1;
+  static constexpr int32_t kMaxBase = 0x7FFF;
+  static constexpr int32_t kMaxSpread = 0x3FFF;
+
+  TimerSpec() = default;
+  TimerSpec(uint32_t change_count, uint32_t packed) : change_count_(change_count), packed_(packed) {}
+
+  uint32_t GetChangeCount() const { return change_count_; }
+  uint32_t GetPackedWord() const { return packed_; }
+  int32_t IsActive() const { return (packed_ & kActiveBit) != 0 ? 1 : 0; }
+  // Bits 16-31 read unsigned.
+  int32_t GetBase() const { return static_cast<int32_t>(packed_ >> 16); }
+  int32_t GetSpread() const { return static_cast<int32_t>((packed_ >> 1) & 0x7FFF); }
+
+  // Stores the active bit; a change bumps the change count. Schedules nothing.
+  void SetActiveBit(int32_t flag);
+  // Clamped to 0x7FFF; a negative value is stored as its low 16 bits and switches an active setting off.
+  void SetBase(int32_t value);
+  // Clamped to 0x3FFF.
+  void SetSpread(int32_t value);
+
+  // Sets the active bit and, when that changed the setting and left it active, schedules the timer
+  // event of `timer_code` (0x380..0x396) for `object`. Answers 0 when the event cannot be made.
+  int32_t SetActive(int32_t timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
+  // Sets the base delay and reschedules like SetActive when that changed an active setting.
+  int32_t SetDelay(int32_t timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
+
+  // Change count, then packed word, each as one 32-bit word; errors show in the stream's fail bit.
+  int32_t Read(io::istream& in);
+  int32_t Write(io::ostream& out) const;
+  int32_t AddToCrc(Crc32& crc) const;
+
+  friend bool operator==(const TimerSpec&, const TimerSpec&) = default;
+
+ private:
+  uint32_t change_count_ = 0;
+  uint32_t packed_ = 0;
+};
+
+static_assert(sizeof(TimerSpec) == 8, "TimerSpec is a pair of 32-bit words");
+
+}  // namespace qor

@@ -1,0 +1,174 @@
+// The test game object, the test event kinds and the test world with its hooks.
+#include "support/test_game_obj.h"
+
+#include <utility>
+
+#include "core/host_hooks.h"
+#include "core/object_registry.h"
+#include "sim/event_posting.h"
+
+namespace qor::test {
+
+std::unique_ptr<GameObj> TestGameObj::New() const {
+  auto copy = std::make_unique<TestGameObj>(type_code_);
+  copy->permanent_ = permanent_;
+  copy->is_place_ = is_place_;
+  copy->allowed_ = allowed_;
+  return copy;
+}
+
+int32_t TestGameObj::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  if (allowed_.count(command_code) != 0) {
+    out->SetAccepted();
+  } else {
+    out->SetGeneral(0x17);
+  }
+  return 1;
+}
+
+int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
+  if (!is_place_) return GameObj::GetLocationKey(out);
+  *out = GetKey();
+  return 1;
+}
+
+int32_t TestSourceEvent::Validate(CheckResult* out) {
+  out->SetAccepted();
+  return 1;
+}
+
+int32_t TestTwoKeyEvent::Validate(CheckResult* out) {
+  out->SetAccepted();
+  return 1;
+}
+
+int32_t TestTimerEvent::Validate(CheckResult* out) {
+  out->SetAccepted();
+  return 1;
+}
+
+void RegisterTestEventFactories() {
+  for (int32_t code = kFirstValueEventCode; code <= kLastValueEventCode; ++code) {
+    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
+      return std::make_unique<TestSourceEvent>(c);
+    });
+  }
+  for (int32_t code = kFirstKeyPairEventCode; code <= kLastKeyPairEventCode; ++code) {
+    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
+      return std::make_unique<TestTwoKeyEvent>(c);
+    });
+  }
+  for (int32_t code = kFirstTimerEventCode; code <= kLastTimerEventCode; ++code) {
+    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
+      return std::make_unique<TestTimerEvent>(c);
+    });
+  }
+}
+
+namespace {
+
+TestWorld* g_world = nullptr;
+
+}  // namespace
+
+TestWorld::TestWorld() {
+  g_world = this;
+  RegisterTestEventFactories();
+  SetSetupStage(2);
+  CreateObjectRegistry();
+  CreateDeletedObjectKeys();
+  InstallNextGameRootSerialHook(&TestWorld::NextSerial);
+  InstallGetGameDayHook(&TestWorld::GameDay);
+  InstallPostTypeQueueEventHook(&TestWorld::TakeTypeQueueEvent);
+  InstallScheduleTimerEventHook(&TestWorld::TakeTimerEvent);
+
+  // The GameRoot is attached nowhere: the world keeps its three copies, each following its master.
+  for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+    auto root = std::make_unique<TestGameObj>(type_code::kGameRoot);
+    root->SetPermanent(true);
+    root->SetId(4);
+    root->SetViewIndex(view);
+    root->SetVisibilityMode(kVisibilityFollows);
+    RegisterObject(root.get());
+    game_root_[view] = std::move(root);
+  }
+  const NotifyContext ctx;
+  game_root_[kMasterView]->SetCreated(1, ctx);
+  game_root_[kMasterView]->SetCompleted(1, ctx);
+
+  auto side_root = std::make_unique<TestGameObj>(type_code::kSideRoot);
+  side_root->SetPermanent(true);
+  side_root->SetId(3);
+  TestGameObj* placed = side_root.get();
+  const int32_t initialized = placed->Initialize(3, ctx);
+  if (placed->GetParent() != nullptr) side_root.release();  // the GameRoot's child set owns it
+  if (initialized && placed->GetParent() != nullptr) {
+    for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+      placed->GetView(view)->SetVisibilityMode(kVisibilityFollows);
+    }
+    placed->SetCreated(1, ctx);
+    placed->SetCompleted(1, ctx);
+  }
+}
+
+TestWorld::~TestWorld() {
+  for (auto& root : game_root_) root.reset();
+  DestroyObjectRegistry();
+  DestroyDeletedObjectKeys();
+  InstallNextGameRootSerialHook(nullptr);
+  InstallGetGameDayHook(nullptr);
+  InstallPostTypeQueueEventHook(nullptr);
+  InstallScheduleTimerEventHook(nullptr);
+  SetSetupStage(1);
+  g_world = nullptr;
+}
+
+GameObj* TestWorld::SideRoot(int32_t view_index) const {
+  return FindObjectCopy(ObjectKey::Make(type_code::kSideRoot, 3), view_index);
+}
+
+TestGameObj* TestWorld::NewObject(uint32_t type_code, int32_t side) {
+  auto object = std::make_unique<TestGameObj>(type_code);
+  object->SetIsPlace(type_range::kSystems.Contains(type_code));
+  const int32_t initialized = object->Initialize(side, NotifyContext());
+  // Once placed, the master belongs to the SideRoot's child set whatever Initialize answered.
+  if (object->GetParent() != nullptr) {
+    TestGameObj* placed = object.release();
+    return initialized ? placed : nullptr;
+  }
+  return nullptr;
+}
+
+TestGameObj* TestWorld::NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side) {
+  TestGameObj* object = NewObject(type_code, side);
+  if (object == nullptr) return nullptr;
+  const NotifyContext ctx;
+  object->SetParent(parent, ctx);
+  object->SetCreated(1, ctx);
+  object->SetCompleted(1, ctx);
+  return object;
+}
+
+void TestWorld::FinishSetup() { SetSetupStage(kSetupStageFinished); }
+
+std::vector<int32_t> TestWorld::EventCodes() const {
+  std::vector<int32_t> codes;
+  for (const PostedEvent& posted : events_) {
+    if (posted.delay_days < 0) codes.push_back(posted.event->TypeId());
+  }
+  return codes;
+}
+
+int32_t TestWorld::NextSerial(GameObj*) { return g_world != nullptr ? g_world->next_serial_++ : 0; }
+
+int32_t TestWorld::GameDay() { return g_world != nullptr ? g_world->game_day_ : 0; }
+
+void TestWorld::TakeTypeQueueEvent(std::unique_ptr<EventBase> event) {
+  if (g_world != nullptr) g_world->events_.push_back({std::move(event), -1});
+}
+
+void TestWorld::TakeTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) {
+  if (g_world != nullptr) g_world->events_.push_back({std::move(event), delay_days});
+}
+
+}  // namespace qor::test

@@ -1,0 +1,136 @@
+// A concrete game object of any type code and a small world (registry, GameRoot, SideRoot) for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/game_obj.h"
+#include "sim/event_base.h"
+
+namespace qor::test {
+
+// A game object with only the GameObj part; Read, Write, AddToCrc, Validate, SyncView and
+// Initialize are the base parts. Which commands it accepts and whether it is permanent are set by
+// the test.
+class TestGameObj : public GameObj {
+ public:
+  explicit TestGameObj(uint32_t type_code = 0x20) : type_code_(type_code) {}
+
+  uint32_t GetTypeCode() const override { return type_code_; }
+  int32_t Read(io::istream& in) override { return ReadBase(in); }
+  int32_t Write(io::ostream& out) const override { return WriteBase(out); }
+  int32_t AddToCrc(Crc32& crc) const override { return AddToCrcBase(crc); }
+  int32_t Validate() const override { return ValidateBase(); }
+  int32_t SyncView(const NotifyContext& ctx) override { return SyncViewBase(ctx); }
+  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
+  std::unique_ptr<GameObj> New() const override;
+  int32_t IsPermanent() const override { return permanent_ ? 1 : 0; }
+  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetLocationKey(ObjectKey* out) const override;
+
+  void SetPermanent(bool permanent) { permanent_ = permanent; }
+  // A place answers its own key as the location of everything inside it, as systems do.
+  void SetIsPlace(bool is_place) { is_place_ = is_place; }
+  // Codes answered with no objection; every other code gets (1, 0x17).
+  void AllowCommand(int32_t command_code) { allowed_.insert(command_code); }
+
+ private:
+  uint32_t type_code_;
+  bool permanent_ = false;
+  bool is_place_ = false;
+  std::set<int32_t> allowed_;
+};
+
+// One event the type queue or the timer queue was handed.
+struct PostedEvent {
+  std::unique_ptr<EventBase> event;
+  int32_t delay_days = -1;  // -1 for the type queue
+};
+
+// Test kinds of the event bases, registered for every code the object model posts.
+class TestSourceEvent : public SourceEvent {
+ public:
+  explicit TestSourceEvent(int32_t code) : code_(code) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestSourceEvent>(*this); }
+  int32_t Validate(CheckResult* out) override;
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override { return 0; }
+  int32_t TypeId() const override { return code_; }
+
+ private:
+  int32_t code_;
+};
+
+class TestTwoKeyEvent : public TwoKeyEvent {
+ public:
+  explicit TestTwoKeyEvent(int32_t code) : code_(code) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestTwoKeyEvent>(*this); }
+  int32_t Validate(CheckResult* out) override;
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override { return 0; }
+  int32_t TypeId() const override { return code_; }
+
+ private:
+  int32_t code_;
+};
+
+class TestTimerEvent : public TimerEvent {
+ public:
+  explicit TestTimerEvent(int32_t code) : code_(code) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestTimerEvent>(*this); }
+  int32_t Validate(CheckResult* out) override;
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override { return 0; }
+  int32_t TypeId() const override { return code_; }
+
+ private:
+  int32_t code_;
+};
+
+// Registers the test kinds for 0x300..0x31F, 0x320..0x323 and 0x380..0x396 (once per process).
+void RegisterTestEventFactories();
+
+// A fresh registry and deleted-key set, a GameRoot (type 0xF1, instance 4) whose three copies the
+// world owns, and a SideRoot (type 0xF2, instance 3) under it. While the world lives it installs
+// hooks that number new objects from 1280, answer its game day, and collect every posted event.
+// One world at a time.
+class TestWorld {
+ public:
+  TestWorld();
+  ~TestWorld();
+  TestWorld(const TestWorld&) = delete;
+  TestWorld& operator=(const TestWorld&) = delete;
+
+  GameObj* GameRoot(int32_t view_index = kMasterView) const { return game_root_[view_index].get(); }
+  GameObj* SideRoot(int32_t view_index = kMasterView) const;
+
+  // A new initialised master of the type for the side, parked under the SideRoot; type codes of
+  // systems (0x90..0x97) make places.
+  TestGameObj* NewObject(uint32_t type_code, int32_t side = 3);
+  // Moves the master under a new parent and marks it Created and Completed.
+  TestGameObj* NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
+
+  // Sets up stage 26, so events are posted; before that they are not.
+  void FinishSetup();
+  void SetGameDay(int32_t day) { game_day_ = day; }
+
+  std::vector<PostedEvent>& Events() { return events_; }
+  // The codes of the collected type-queue events, in posting order.
+  std::vector<int32_t> EventCodes() const;
+  void ClearEvents() { events_.clear(); }
+
+ private:
+  static int32_t NextSerial(GameObj* object);
+  static int32_t GameDay();
+  static void TakeTypeQueueEvent(std::unique_ptr<EventBase> event);
+  static void TakeTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days);
+
+  std::unique_ptr<GameObj> game_root_[3];
+  int32_t next_serial_ = 1280;
+  int32_t game_day_ = 0;
+  std::vector<PostedEvent> events_;
+};
+
+}  // namespace qor::test
