@@ -20,13 +20,6 @@ namespace qor {
 
 namespace {
 
-// Building an object for a type record needs the object factory and the type database; until
-// they are wired in here, no object is made.
-std::unique_ptr<GameObj> MakeObjectForType(TypeKey key) {
-  (void)key;
-  return nullptr;
-}
-
 // Article texts of the name forms 32 to 34.
 constexpr TextRef kConsonantArticle = 19873u | (2u << 16);
 constexpr TextRef kVowelArticle = 19874u | (2u << 16);
@@ -304,7 +297,7 @@ int32_t GameObj::InitializeBase(int32_t side, const NotifyContext& ctx) {
 
 GameObj* GameObj::CreateChild(TypeKey type_key, int32_t side, const NotifyContext& ctx, int32_t created,
                               int32_t completed) {
-  std::unique_ptr<GameObj> object = MakeObjectForType(type_key);
+  std::unique_ptr<GameObj> object = CreateObjectFromKey(type_key);
   if (!object) return nullptr;
   object->Initialize(side, ctx);
   // Initialize parks the master under the SideRoot, whose child set then owns it; one that found

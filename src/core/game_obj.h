@@ -11,6 +11,7 @@
 #include "core/check_result.h"
 #include "core/notify_context.h"
 #include "core/object_key.h"
+#include "core/property_decl.h"
 #include "core/timer_spec.h"
 
 namespace qor {
@@ -246,85 +247,48 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t AddToCrcBase(Crc32& crc) const;
   int32_t ValidateBase() const;
 
-  // ---- properties: getters ----
-  ObjectKey GetBuilderKey() const { return builder_key_; }
-  ObjectKey GetDestinationLocationAtDepartureKey() const { return destination_key_; }
-  int32_t GetDestroyedReason() const { return static_cast<int32_t>(counters_ & 0xFFu); }
-  int32_t GetDeploymentCount() const { return static_cast<int32_t>((counters_ >> 8) & 0xFFu); }
-  int32_t GetDestinationCount() const { return static_cast<int32_t>((counters_ >> 16) & 0xFFu); }
+  // ---- properties (the table is GameObj::Props in game_obj_properties.cpp) ----
+  // Setters work on the master only (0 on a view or for a refused value); Sync steps on a view only
+  // (0 on a master). Name, ControlKind and Parent have shapes of their own.
+  int32_t SetName(const std::string& text, const NotifyContext& ctx);
+  int32_t SyncName(const NotifyContext& ctx);
+  // 1..3; the getter is GameObjRoot::GetControlKind.
+  int32_t SetControlKind(int32_t side, const NotifyContext& ctx);
+  int32_t SyncControlKind(const NotifyContext& ctx);
+  int32_t SetParent(GameObj* new_parent, const NotifyContext& ctx);
+  int32_t SyncParent(const NotifyContext& ctx);
+  QOR_KEY_PROPERTY(BuilderKey);
+  QOR_KEY_PROPERTY(DestinationLocationAtDepartureKey);
+  // The three counters are bytes of the counters word: 0..255.
+  QOR_INT_PROPERTY(DestroyedReason);
+  QOR_INT_PROPERTY(DeploymentCount);
+  QOR_INT_PROPERTY(DestinationCount);
+  QOR_INT_PROPERTY(ETA);
+  QOR_FLAG_PROPERTY(Usable);
+  QOR_FLAG_PROPERTY(Created);
+  QOR_FLAG_PROPERTY(Completed);
+  QOR_FLAG_PROPERTY(Destroyed);
+  QOR_FLAG_PROPERTY(Enroute);
+  QOR_FLAG_PROPERTY(EnrouteActive);
+  QOR_FLAG_PROPERTY(Existing);
+  QOR_FLAG_PROPERTY(ObservedByAlliance);
+  QOR_FLAG_PROPERTY(ObservedByEmpire);
+  QOR_FLAG_PROPERTY(Damaged);
+  QOR_FLAG_PROPERTY(HyperdriveActive);
+  QOR_FLAG_PROPERTY(Autorouting);
+  QOR_FLAG_PROPERTY(AutoscrapRequest);
+  QOR_FLAG_PROPERTY(Locked);
+  QOR_FLAG_PROPERTY(ReadyForDelete);
+  QOR_FLAG_PROPERTY(Constructed);
+  QOR_FLAG_PROPERTY(Deployed);
+
   uint32_t GetCountersWord() const { return counters_; }
-  int32_t GetETA() const { return eta_; }
   int32_t GetExtraWord1() const { return extra_word1_; }
   int32_t GetExtraWord2() const { return extra_word2_; }
   uint32_t GetStateFlags() const { return state_flags_; }
   int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }
-#define QOR_GAMEOBJ_FLAG_GETTER(Prop) \
-  int32_t Get##Prop() const { return TestStateFlag(GameObjStateFlags::Prop); }
-  QOR_GAMEOBJ_FLAG_GETTER(Usable)
-  QOR_GAMEOBJ_FLAG_GETTER(Created)
-  QOR_GAMEOBJ_FLAG_GETTER(Completed)
-  QOR_GAMEOBJ_FLAG_GETTER(Destroyed)
-  QOR_GAMEOBJ_FLAG_GETTER(Enroute)
-  QOR_GAMEOBJ_FLAG_GETTER(EnrouteActive)
-  QOR_GAMEOBJ_FLAG_GETTER(Existing)
-  QOR_GAMEOBJ_FLAG_GETTER(ObservedByAlliance)
-  QOR_GAMEOBJ_FLAG_GETTER(ObservedByEmpire)
-  QOR_GAMEOBJ_FLAG_GETTER(Damaged)
-  QOR_GAMEOBJ_FLAG_GETTER(HyperdriveActive)
-  QOR_GAMEOBJ_FLAG_GETTER(Autorouting)
-  QOR_GAMEOBJ_FLAG_GETTER(AutoscrapRequest)
-  QOR_GAMEOBJ_FLAG_GETTER(Locked)
-  QOR_GAMEOBJ_FLAG_GETTER(ReadyForDelete)
-  QOR_GAMEOBJ_FLAG_GETTER(Constructed)
-  QOR_GAMEOBJ_FLAG_GETTER(Deployed)
-#undef QOR_GAMEOBJ_FLAG_GETTER
-
-  // ---- properties: master setters (0 on a view) ----
-  int32_t SetName(const std::string& text, const NotifyContext& ctx);
-  int32_t SetControlKind(int32_t side, const NotifyContext& ctx);
-  int32_t SetParent(GameObj* new_parent, const NotifyContext& ctx);
-  int32_t SetBuilderKey(ObjectKey key, const NotifyContext& ctx);
-  int32_t SetDestinationLocationAtDepartureKey(ObjectKey key, const NotifyContext& ctx);
-  int32_t SetDestroyedReason(int32_t value, const NotifyContext& ctx);
-  int32_t SetDeploymentCount(int32_t value, const NotifyContext& ctx);
-  int32_t SetDestinationCount(int32_t value, const NotifyContext& ctx);
-  int32_t SetETA(int32_t value, const NotifyContext& ctx);
-  // One setter shape for the eighteen flags; the named setters below are that shape.
+  // The setter and sync step of the state flag `mask` (one GameObjStateFlags bit); 0 for any other mask.
   int32_t SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx);
-#define QOR_GAMEOBJ_FLAG_SETTER(Prop)                         \
-  int32_t Set##Prop(int32_t on, const NotifyContext& ctx) {   \
-    return SetStateFlag(GameObjStateFlags::Prop, on, ctx);    \
-  }                                                           \
-  int32_t Sync##Prop(const NotifyContext& ctx) { return SyncStateFlag(GameObjStateFlags::Prop, ctx); }
-  QOR_GAMEOBJ_FLAG_SETTER(Usable)
-  QOR_GAMEOBJ_FLAG_SETTER(Created)
-  QOR_GAMEOBJ_FLAG_SETTER(Completed)
-  QOR_GAMEOBJ_FLAG_SETTER(Destroyed)
-  QOR_GAMEOBJ_FLAG_SETTER(Enroute)
-  QOR_GAMEOBJ_FLAG_SETTER(EnrouteActive)
-  QOR_GAMEOBJ_FLAG_SETTER(Existing)
-  QOR_GAMEOBJ_FLAG_SETTER(ObservedByAlliance)
-  QOR_GAMEOBJ_FLAG_SETTER(ObservedByEmpire)
-  QOR_GAMEOBJ_FLAG_SETTER(Damaged)
-  QOR_GAMEOBJ_FLAG_SETTER(HyperdriveActive)
-  QOR_GAMEOBJ_FLAG_SETTER(Autorouting)
-  QOR_GAMEOBJ_FLAG_SETTER(AutoscrapRequest)
-  QOR_GAMEOBJ_FLAG_SETTER(Locked)
-  QOR_GAMEOBJ_FLAG_SETTER(ReadyForDelete)
-  QOR_GAMEOBJ_FLAG_SETTER(Constructed)
-  QOR_GAMEOBJ_FLAG_SETTER(Deployed)
-#undef QOR_GAMEOBJ_FLAG_SETTER
-
-  // ---- properties: view sync steps (0 on a master) ----
-  int32_t SyncName(const NotifyContext& ctx);
-  int32_t SyncControlKind(const NotifyContext& ctx);
-  int32_t SyncParent(const NotifyContext& ctx);
-  int32_t SyncBuilderKey(const NotifyContext& ctx);
-  int32_t SyncDestinationLocationAtDepartureKey(const NotifyContext& ctx);
-  int32_t SyncDestroyedReason(const NotifyContext& ctx);
-  int32_t SyncDeploymentCount(const NotifyContext& ctx);
-  int32_t SyncDestinationCount(const NotifyContext& ctx);
-  int32_t SyncETA(const NotifyContext& ctx);
   int32_t SyncStateFlag(uint32_t mask, const NotifyContext& ctx);
   // Nonzero when notifications are on and the context asks for this view's side.
   int32_t ShouldNotifyView(const NotifyContext& ctx) const;
@@ -460,8 +424,8 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) override;
 
  private:
-  // The table-driven setters of the property protocol store through it.
-  friend class GameObjPropertyAccess;
+  // The property table; as a nested type it may name the stored fields.
+  struct Props;
 
   int32_t DetachFromParent();
   int32_t IsSettled() const;
@@ -479,9 +443,6 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   std::unique_ptr<GameObjData> data_;
 };
 
-// Called by every view notification handler with its labels before it posts; ignores them and answers 1.
-int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
-                          const NotifyContext& ctx);
 // Counts the parent's children in the range that pass the filter and whose ControlKind is `side`.
 int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter);
 // Copies the masked bits of source into target; 1 when target changed.

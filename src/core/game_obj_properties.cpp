@@ -1,4 +1,5 @@
-// The GameObj properties: master setters, view sync steps, master change hooks and view notification handlers.
+// The GameObj properties: the property table, the three properties of their own shape, the derived
+// flags, the master change hooks, the view notification handlers and the view synchronisation steps.
 #include <string>
 #include <vector>
 
@@ -7,182 +8,146 @@
 #include "core/host_hooks.h"
 #include "core/notif_payload.h"
 #include "core/object_registry.h"
+#include "core/property.h"
 #include "sim/event_posting.h"
 
 namespace qor {
 
-namespace {
+// The 26 properties in the order of their hooks and handlers. The labels are the trace names; the
+// property words differ from the member names for the keys and the two observation flags.
+struct GameObj::Props : Properties<GameObj> {
+  static constexpr auto ControlKind =
+      Bits<&GameObj::status_, 6, 2>(Between(1, 3, nullptr), QOR_HOOKS(GameObj, ControlKind),
+                                    Posts("GameObjControlKindNotif", "ControlKind", 0x100));
+  static constexpr auto BuilderKey =
+      Key(&GameObj::builder_key_, QOR_HOOKS(GameObj, BuilderKey), TraceOnly("GameObjBuilderKeyNotif", "Builder"));
+  static constexpr auto DestinationLocationAtDepartureKey =
+      Key(&GameObj::destination_key_, QOR_HOOKS(GameObj, DestinationLocationAtDepartureKey),
+          TraceOnly("GameObjDestinationLocationAtDepartureKeyNotif", "DestinationLocationAtDeparture"));
+  static constexpr auto DestroyedReason = Bits<&GameObj::counters_, 0, 8>(
+      AtLeastZero("Invalid DestroyedReason value!"), QOR_HOOKS(GameObj, DestroyedReason),
+      TraceOnly("GameObjDestroyedReasonNotif", "DestroyedReason"));
+  static constexpr auto DeploymentCount = Bits<&GameObj::counters_, 8, 8>(
+      AtLeastZero("capshp: Invalid DeploymentCount value!"), QOR_HOOKS(GameObj, DeploymentCount),
+      TraceOnly("GameObjDeploymentCountNotif", "DeploymentCount"));
+  static constexpr auto DestinationCount = Bits<&GameObj::counters_, 16, 8>(
+      AtLeastZero("capshp: Invalid DestinationCount value!"), QOR_HOOKS(GameObj, DestinationCount),
+      TraceOnly("GameObjDestinationCountNotif", "DestinationCount"));
+  static constexpr auto ETA = Int<&GameObj::eta_>(AtLeastZero("Invalid ETA value!"), QOR_HOOKS(GameObj, ETA),
+                                                  TraceOnly("GameObjETANotif", "ETA"));
 
-using FlagMember = int32_t (GameObj::*)(int32_t, const NotifyContext&);
-using IntMember = int32_t (GameObj::*)(int32_t, int32_t, const NotifyContext&);
-using KeyMember = int32_t (GameObj::*)(ObjectKey, ObjectKey, const NotifyContext&);
+// The state flags are bits of one word; their rows differ only in the bit and the labels.
+#define QOR_STATE_FLAG(Prop, notif) \
+  Flag(&GameObj::state_flags_, GameObjStateFlags::Prop, QOR_HOOKS(GameObj, Prop), notif)
+  static constexpr auto Usable = QOR_STATE_FLAG(Usable, Posts("GameObjUsableNotif", "Usable", 0x101));
+  static constexpr auto Created = QOR_STATE_FLAG(Created, Posts("GameObjCreatedNotif", "Created", 0x102));
+  static constexpr auto Completed = QOR_STATE_FLAG(Completed, Posts("GameObjCompletedNotif", "Completed", 0x103));
+  // Its handler posts key pairs, and its view step ends by offering the copy for deletion.
+  static constexpr auto Destroyed = QOR_STATE_FLAG(Destroyed, Posts("GameObjDestroyedNotif", "Destroyed", 0x302))
+                                        .WithSync(&GameObj::SyncDestroyed);
+  static constexpr auto Enroute = QOR_STATE_FLAG(Enroute, Posts("GameObjEnrouteNotif", "Enroute", 0x104));
+  static constexpr auto EnrouteActive =
+      QOR_STATE_FLAG(EnrouteActive, Posts("GameObjEnrouteActiveNotif", "EnrouteActive", 0x105));
+  static constexpr auto Existing = QOR_STATE_FLAG(Existing, TraceOnly("GameObjExistingNotif", "Existing"));
+  static constexpr auto ObservedByAlliance =
+      QOR_STATE_FLAG(ObservedByAlliance, TraceOnly("GameObjObservedByAlliance", "Observed"));
+  static constexpr auto ObservedByEmpire =
+      QOR_STATE_FLAG(ObservedByEmpire, TraceOnly("GameObjObservedByEmpire", "Observed"));
+  static constexpr auto Damaged = QOR_STATE_FLAG(Damaged, Posts("GameObjDamagedNotif", "Damaged", 0x106));
+  static constexpr auto HyperdriveActive =
+      QOR_STATE_FLAG(HyperdriveActive, TraceOnly("GameObjHyperdriveActiveNotif", "HyperdriveActive"));
+  static constexpr auto Autorouting =
+      QOR_STATE_FLAG(Autorouting, TraceOnly("GameObjAutoroutingNotif", "Autorouting"));
+  static constexpr auto AutoscrapRequest =
+      QOR_STATE_FLAG(AutoscrapRequest, TraceOnly("GameObjAutoscrapRequestNotif", "AutoscrapRequest"));
+  static constexpr auto Locked = QOR_STATE_FLAG(Locked, TraceOnly("GameObjLockedNotif", "Locked"));
+  static constexpr auto ReadyForDelete =
+      QOR_STATE_FLAG(ReadyForDelete, TraceOnly("GameObjReadyForDeleteNotif", "ReadyForDelete"));
+  static constexpr auto Constructed =
+      QOR_STATE_FLAG(Constructed, TraceOnly("GameObjConstructedNotif", "Constructed"));
+  static constexpr auto Deployed = QOR_STATE_FLAG(Deployed, Posts("GameObjDeployedNotif", "Deployed", 0x107));
+#undef QOR_STATE_FLAG
 
-// No notification for a handler that only traces.
-constexpr int32_t kNoNotif = 0;
+  static constexpr const FlagProperty<GameObj>* kStateFlags[] = {
+      &Usable,           &Created,     &Completed,          &Destroyed,        &Enroute,
+      &EnrouteActive,    &Existing,    &ObservedByAlliance, &ObservedByEmpire, &Damaged,
+      &HyperdriveActive, &Autorouting, &AutoscrapRequest,   &Locked,           &ReadyForDelete,
+      &Constructed,      &Deployed};
 
-// One row per flag property: its bit, its hook and handler, its labels and what its handler posts.
-struct FlagProperty {
-  uint32_t mask;
-  FlagMember hook;
-  FlagMember notif;
-  const char* notif_name;
-  const char* property_name;
-  int32_t notif_code;
+  // The full refresh of SyncViewBase.
+  static constexpr auto kAll =
+      List(&GameObj::SyncParent, ControlKind, &GameObj::SyncName, BuilderKey, DestinationLocationAtDepartureKey,
+           DestroyedReason, DeploymentCount, DestinationCount, ETA, Usable, Created, Completed, Destroyed, Enroute,
+           EnrouteActive, Existing, ObservedByAlliance, ObservedByEmpire, Damaged, HyperdriveActive, Autorouting,
+           AutoscrapRequest, Locked, ReadyForDelete, Constructed, Deployed);
+
+  static const FlagProperty<GameObj>* FindStateFlag(uint32_t mask) {
+    for (const FlagProperty<GameObj>* row : kStateFlags) {
+      if (row->mask == mask) return row;
+    }
+    return nullptr;
+  }
 };
 
-#define QOR_FLAG_ROW(Prop, label, code)                                                             \
-  FlagProperty {                                                                                    \
-    GameObjStateFlags::Prop, &GameObj::On##Prop##Changed, &GameObj::Prop##Notif, "GameObj" label, \
-        #Prop, code                                                                                 \
-  }
-
-// In the order of the property table; Destroyed's handler posts key pairs and has its own body.
-const FlagProperty kFlagProperties[] = {
-    QOR_FLAG_ROW(Usable, "UsableNotif", 0x101),
-    QOR_FLAG_ROW(Created, "CreatedNotif", 0x102),
-    QOR_FLAG_ROW(Completed, "CompletedNotif", 0x103),
-    QOR_FLAG_ROW(Destroyed, "DestroyedNotif", 0x302),
-    QOR_FLAG_ROW(Enroute, "EnrouteNotif", 0x104),
-    QOR_FLAG_ROW(EnrouteActive, "EnrouteActiveNotif", 0x105),
-    QOR_FLAG_ROW(Existing, "ExistingNotif", kNoNotif),
-    FlagProperty{GameObjStateFlags::ObservedByAlliance, &GameObj::OnObservedByAllianceChanged,
-                 &GameObj::ObservedByAllianceNotif, "GameObjObservedByAlliance", "Observed", kNoNotif},
-    FlagProperty{GameObjStateFlags::ObservedByEmpire, &GameObj::OnObservedByEmpireChanged,
-                 &GameObj::ObservedByEmpireNotif, "GameObjObservedByEmpire", "Observed", kNoNotif},
-    QOR_FLAG_ROW(Damaged, "DamagedNotif", 0x106),
-    QOR_FLAG_ROW(HyperdriveActive, "HyperdriveActiveNotif", kNoNotif),
-    QOR_FLAG_ROW(Autorouting, "AutoroutingNotif", kNoNotif),
-    QOR_FLAG_ROW(AutoscrapRequest, "AutoscrapRequestNotif", kNoNotif),
-    QOR_FLAG_ROW(Locked, "LockedNotif", kNoNotif),
-    QOR_FLAG_ROW(ReadyForDelete, "ReadyForDeleteNotif", kNoNotif),
-    QOR_FLAG_ROW(Constructed, "ConstructedNotif", kNoNotif),
-    QOR_FLAG_ROW(Deployed, "DeployedNotif", 0x107),
-};
-#undef QOR_FLAG_ROW
-
-const FlagProperty* FindFlagProperty(uint32_t mask) {
-  for (const FlagProperty& row : kFlagProperties) {
-    if (row.mask == mask) return &row;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-// Reaches the stored fields for the table-driven integer and key properties.
-class GameObjPropertyAccess {
- public:
-  static void StoreByte(GameObj& object, int shift, int32_t value) {
-    object.counters_ = (object.counters_ & ~(0xFFu << shift)) | ((static_cast<uint32_t>(value) & 0xFFu) << shift);
-  }
-  static void StoreDestroyedReason(GameObj& o, int32_t v) { StoreByte(o, 0, v); }
-  static void StoreDeploymentCount(GameObj& o, int32_t v) { StoreByte(o, 8, v); }
-  static void StoreDestinationCount(GameObj& o, int32_t v) { StoreByte(o, 16, v); }
-  static void StoreETA(GameObj& o, int32_t v) { o.eta_ = v; }
-  static void StoreBuilderKey(GameObj& o, ObjectKey k) { o.builder_key_ = k; }
-  static void StoreDestinationKey(GameObj& o, ObjectKey k) { o.destination_key_ = k; }
-};
-
-namespace {
-
-struct IntProperty {
-  int32_t (GameObj::*get)() const;
-  void (*store)(GameObj&, int32_t);
-  IntMember hook;
-  IntMember notif;
-  const char* message;
-  const char* notif_name;
-  const char* property_name;
-};
-
-using Access = GameObjPropertyAccess;
-
-// The four integer properties take any non-negative value; the byte fields keep their low 8 bits.
-const IntProperty kDestroyedReasonProperty{
-    &GameObj::GetDestroyedReason, &Access::StoreDestroyedReason, &GameObj::OnDestroyedReasonChanged,
-    &GameObj::DestroyedReasonNotif, "Invalid DestroyedReason value!", "GameObjDestroyedReasonNotif",
-    "DestroyedReason"};
-const IntProperty kDeploymentCountProperty{
-    &GameObj::GetDeploymentCount, &Access::StoreDeploymentCount, &GameObj::OnDeploymentCountChanged,
-    &GameObj::DeploymentCountNotif, "capshp: Invalid DeploymentCount value!", "GameObjDeploymentCountNotif",
-    "DeploymentCount"};
-const IntProperty kDestinationCountProperty{
-    &GameObj::GetDestinationCount, &Access::StoreDestinationCount, &GameObj::OnDestinationCountChanged,
-    &GameObj::DestinationCountNotif, "capshp: Invalid DestinationCount value!", "GameObjDestinationCountNotif",
-    "DestinationCount"};
-const IntProperty kETAProperty{&GameObj::GetETA,      &Access::StoreETA,     &GameObj::OnETAChanged,
-                               &GameObj::ETANotif,    "Invalid ETA value!", "GameObjETANotif",
-                               "ETA"};
-
-struct KeyProperty {
-  ObjectKey (GameObj::*get)() const;
-  void (*store)(GameObj&, ObjectKey);
-  KeyMember hook;
-  KeyMember notif;
-};
-
-const KeyProperty kBuilderKeyProperty{&GameObj::GetBuilderKey, &Access::StoreBuilderKey,
-                                      &GameObj::OnBuilderKeyChanged, &GameObj::BuilderKeyNotif};
-const KeyProperty kDestinationKeyProperty{
-    &GameObj::GetDestinationLocationAtDepartureKey, &Access::StoreDestinationKey,
-    &GameObj::OnDestinationLocationAtDepartureKeyChanged, &GameObj::DestinationLocationAtDepartureKeyNotif};
-
-int32_t SyncIntProperty(GameObj& copy, const IntProperty& prop, const NotifyContext& ctx) {
-  if (!copy.IsView()) return 0;
-  const GameObj* master = copy.GetView(kMasterView);
-  if (master == nullptr) return 0;
-  if (!copy.IsVisibleTo(ctx.visibleSides)) return 1;
-  const int32_t old_value = (copy.*prop.get)();
-  const int32_t new_value = (master->*prop.get)();
-  if (old_value == new_value) return 1;
-  prop.store(copy, new_value);
-  if (copy.ShouldNotifyView(ctx)) return (copy.*prop.notif)(old_value, new_value, ctx);
-  return 1;
-}
-
-int32_t SetIntProperty(GameObj& object, const IntProperty& prop, int32_t value, const NotifyContext& ctx) {
-  if (object.IsView()) return 0;
-  if (!IsInRange(value, 0, value, prop.message)) return 0;
-  const int32_t old_value = (object.*prop.get)();
-  if (value == old_value) return 1;
-  prop.store(object, value);
-  const int32_t stored = (object.*prop.get)();
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = object.GetView(view)) SyncIntProperty(*copy, prop, ctx);
-  }
-  (object.*prop.hook)(old_value, stored, ctx);
-  return 1;
-}
-
-int32_t SyncKeyProperty(GameObj& copy, const KeyProperty& prop, const NotifyContext& ctx) {
-  if (!copy.IsView()) return 0;
-  const GameObj* master = copy.GetView(kMasterView);
-  if (master == nullptr) return 0;
-  if (!copy.IsVisibleTo(ctx.visibleSides)) return 1;
-  const ObjectKey old_key = (copy.*prop.get)();
-  const ObjectKey new_key = (master->*prop.get)();
-  if (old_key == new_key) return 1;
-  prop.store(copy, new_key);
-  if (copy.ShouldNotifyView(ctx)) return (copy.*prop.notif)(old_key, new_key, ctx);
-  return 1;
-}
-
-int32_t SetKeyProperty(GameObj& object, const KeyProperty& prop, ObjectKey key, const NotifyContext& ctx) {
-  if (object.IsView()) return 0;
-  const ObjectKey old_key = (object.*prop.get)();
-  if (old_key == key) return 1;
-  prop.store(object, key);
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = object.GetView(view)) SyncKeyProperty(*copy, prop, ctx);
-  }
-  (object.*prop.hook)(old_key, key, ctx);
-  return 1;
-}
-
-}  // namespace
+QOR_DEFINE_KEY_PROPERTY(GameObj, BuilderKey)
+QOR_DEFINE_KEY_PROPERTY(GameObj, DestinationLocationAtDepartureKey)
+QOR_DEFINE_INT_PROPERTY(GameObj, DestroyedReason)
+QOR_DEFINE_INT_PROPERTY(GameObj, DeploymentCount)
+QOR_DEFINE_INT_PROPERTY(GameObj, DestinationCount)
+QOR_DEFINE_INT_PROPERTY(GameObj, ETA)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Usable)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Created)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Completed)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Enroute)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, EnrouteActive)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Existing)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByAlliance)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByEmpire)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Damaged)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, HyperdriveActive)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Autorouting)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, AutoscrapRequest)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Locked)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ReadyForDelete)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Constructed)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Deployed)
 
 // ---------------------------------------------------------------------------------------------------------
-// Setters
+// ControlKind, Destroyed, Name and Parent
+
+int32_t GameObj::SetControlKind(int32_t side, const NotifyContext& ctx) {
+  return Props::ControlKind.Set(*this, side, ctx);
+}
+
+int32_t GameObj::SyncControlKind(const NotifyContext& ctx) { return Props::ControlKind.Sync(*this, ctx); }
+
+int32_t GameObj::ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
+  return Props::ControlKind.Notify(*this, old_side, new_side, ctx);
+}
+
+int32_t GameObj::GetDestroyed() const { return Props::Destroyed.Get(*this); }
+
+int32_t GameObj::SetDestroyed(int32_t on, const NotifyContext& ctx) { return Props::Destroyed.Set(*this, on, ctx); }
+
+int32_t GameObj::SyncDestroyed(const NotifyContext& ctx) {
+  int32_t flag = 0;
+  const ViewTake take = Props::Destroyed.Take(*this, ctx, &flag);
+  if (take != ViewTake::kTaken) return TakeResult(take);
+  // The handler's result does not count: the copy must still be offered for deletion.
+  if (ShouldNotifyView(ctx)) DestroyedNotif(flag, ctx);
+  CheckReadyForDelete(this, ctx);
+  return 1;
+}
+
+int32_t GameObj::SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx) {
+  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
+  return row != nullptr ? row->Set(*this, on, ctx) : 0;
+}
+
+int32_t GameObj::SyncStateFlag(uint32_t mask, const NotifyContext& ctx) {
+  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
+  return row != nullptr ? row->RunViewStep(*this, ctx) : 0;
+}
 
 int32_t GameObj::SetName(const std::string& text, const NotifyContext& ctx) {
   if (IsView()) return 0;
@@ -195,73 +160,6 @@ int32_t GameObj::SetName(const std::string& text, const NotifyContext& ctx) {
   }
   OnNameChanged(old_name, *own_name_, ctx);
   return 1;
-}
-
-int32_t GameObj::SetControlKind(int32_t side, const NotifyContext& ctx) {
-  if (IsView() || side < 1 || side > 3) return 0;
-  const int32_t old_side = GetControlKind();
-  if (side == old_side) return 1;
-  status_ = (status_ & ~kControlKindMask) | (static_cast<uint32_t>(side) << 6);
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = GetView(view)) copy->SyncControlKind(ctx);
-  }
-  OnControlKindChanged(old_side, side, ctx);
-  return 1;
-}
-
-int32_t GameObj::SetParent(GameObj* new_parent, const NotifyContext& ctx) {
-  if (new_parent == nullptr || IsView() || new_parent->IsView() || !new_parent->CanAdopt(this)) return 0;
-  if (new_parent == parent_) return 1;
-  GameObj* old_parent = parent_;
-  const int32_t moved = new_parent->ReparentChild(this, ctx);
-  if (!moved) return 0;
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = GetView(view)) copy->SyncParent(ctx);
-  }
-  OnParentChanged(old_parent, new_parent, ctx);
-  return moved;
-}
-
-int32_t GameObj::SetBuilderKey(ObjectKey key, const NotifyContext& ctx) {
-  return SetKeyProperty(*this, kBuilderKeyProperty, key, ctx);
-}
-
-int32_t GameObj::SetDestinationLocationAtDepartureKey(ObjectKey key, const NotifyContext& ctx) {
-  return SetKeyProperty(*this, kDestinationKeyProperty, key, ctx);
-}
-
-int32_t GameObj::SetDestroyedReason(int32_t value, const NotifyContext& ctx) {
-  return SetIntProperty(*this, kDestroyedReasonProperty, value, ctx);
-}
-
-int32_t GameObj::SetDeploymentCount(int32_t value, const NotifyContext& ctx) {
-  return SetIntProperty(*this, kDeploymentCountProperty, value, ctx);
-}
-
-int32_t GameObj::SetDestinationCount(int32_t value, const NotifyContext& ctx) {
-  return SetIntProperty(*this, kDestinationCountProperty, value, ctx);
-}
-
-int32_t GameObj::SetETA(int32_t value, const NotifyContext& ctx) {
-  return SetIntProperty(*this, kETAProperty, value, ctx);
-}
-
-int32_t GameObj::SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx) {
-  const FlagProperty* prop = FindFlagProperty(mask);
-  if (prop == nullptr || IsView()) return 0;
-  if (!SetFlagBits(mask, on, &state_flags_)) return 1;
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = GetView(view)) copy->SyncStateFlag(mask, ctx);
-  }
-  (this->*prop->hook)(on, ctx);
-  return 1;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// View sync steps
-
-int32_t GameObj::ShouldNotifyView(const NotifyContext& ctx) const {
-  return (NotificationsEnabled() && ctx.NotifiesSide(GetViewIndex())) ? 1 : 0;
 }
 
 int32_t GameObj::SyncName(const NotifyContext& ctx) {
@@ -278,55 +176,21 @@ int32_t GameObj::SyncName(const NotifyContext& ctx) {
   return 1;
 }
 
-int32_t GameObj::SyncControlKind(const NotifyContext& ctx) {
-  if (!IsView()) return 0;
-  const GameObj* master = GetView(kMasterView);
-  if (master == nullptr) return 0;
-  if (!IsVisibleTo(ctx.visibleSides)) return 1;
-  const int32_t old_side = GetControlKind();
-  const int32_t new_side = master->GetControlKind();
-  if (old_side == new_side) return 1;
-  status_ = (status_ & ~kControlKindMask) | (static_cast<uint32_t>(new_side) << 6);
-  if (ShouldNotifyView(ctx)) return ControlKindNotif(old_side, new_side, ctx);
-  return 1;
-}
-
-int32_t GameObj::SyncBuilderKey(const NotifyContext& ctx) { return SyncKeyProperty(*this, kBuilderKeyProperty, ctx); }
-
-int32_t GameObj::SyncDestinationLocationAtDepartureKey(const NotifyContext& ctx) {
-  return SyncKeyProperty(*this, kDestinationKeyProperty, ctx);
-}
-
-int32_t GameObj::SyncDestroyedReason(const NotifyContext& ctx) {
-  return SyncIntProperty(*this, kDestroyedReasonProperty, ctx);
-}
-
-int32_t GameObj::SyncDeploymentCount(const NotifyContext& ctx) {
-  return SyncIntProperty(*this, kDeploymentCountProperty, ctx);
-}
-
-int32_t GameObj::SyncDestinationCount(const NotifyContext& ctx) {
-  return SyncIntProperty(*this, kDestinationCountProperty, ctx);
-}
-
-int32_t GameObj::SyncETA(const NotifyContext& ctx) { return SyncIntProperty(*this, kETAProperty, ctx); }
-
-int32_t GameObj::SyncStateFlag(uint32_t mask, const NotifyContext& ctx) {
-  const FlagProperty* prop = FindFlagProperty(mask);
-  if (prop == nullptr || !IsView()) return 0;
-  const GameObj* master = GetView(kMasterView);
-  if (master == nullptr) return 0;
-  if (!IsVisibleTo(ctx.visibleSides)) return 1;
-  if (!CopyFlagBits(mask, master->state_flags_, &state_flags_)) return 1;
-  const int32_t flag = TestStateFlag(mask);
-  if (mask == GameObjStateFlags::Destroyed) {
-    // The handler's result does not count: the copy must still be offered for deletion.
-    if (ShouldNotifyView(ctx)) DestroyedNotif(flag, ctx);
-    CheckReadyForDelete(this, ctx);
-    return 1;
+int32_t GameObj::SetParent(GameObj* new_parent, const NotifyContext& ctx) {
+  if (new_parent == nullptr || IsView() || new_parent->IsView() || !new_parent->CanAdopt(this)) return 0;
+  if (new_parent == parent_) return 1;
+  GameObj* old_parent = parent_;
+  const int32_t moved = new_parent->ReparentChild(this, ctx);
+  if (!moved) return 0;
+  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+    if (GameObj* copy = GetView(view)) copy->SyncParent(ctx);
   }
-  if (ShouldNotifyView(ctx)) return (this->*prop->notif)(flag, ctx);
-  return 1;
+  OnParentChanged(old_parent, new_parent, ctx);
+  return moved;
+}
+
+int32_t GameObj::ShouldNotifyView(const NotifyContext& ctx) const {
+  return (NotificationsEnabled() && ctx.NotifiesSide(GetViewIndex())) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -414,7 +278,8 @@ int32_t GameObj::OnNameChanged(const std::string&, const std::string&, const Not
 
 int32_t GameObj::OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
   int32_t ok = RecomputeViewVisibility(ctx);
-  ok = ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentControlChanged(ctx); }) && ok;
+  ok =
+      ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentControlChanged(ctx); }) && ok;
   ok = PostIntPairEvent(0x302, this, old_side, new_side, ctx) && ok;
   ok = PostIntPairEvent(0x318, this, old_side, new_side, ctx) && ok;
   return ok;
@@ -527,8 +392,8 @@ int32_t GameObj::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
 
 int32_t GameObj::OnObservedByAllianceChanged(int32_t, const NotifyContext& ctx) {
   int32_t ok = RecomputeViewVisibility(ctx);
-  ok = ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeObservedByAlliance(ctx); }) &&
-       ok;
+  ok =
+      ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeObservedByAlliance(ctx); }) && ok;
   return ok;
 }
 
@@ -555,7 +420,9 @@ int32_t GameObj::OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx) {
 
 int32_t GameObj::OnAutoscrapRequestChanged(int32_t, const NotifyContext& ctx) { return AutoscrapIfRequested(ctx); }
 
-int32_t GameObj::OnLockedChanged(int32_t flag, const NotifyContext& ctx) { return PostFlagEvent(0x316, this, flag, ctx); }
+int32_t GameObj::OnLockedChanged(int32_t flag, const NotifyContext& ctx) {
+  return PostFlagEvent(0x316, this, flag, ctx);
+}
 
 int32_t GameObj::OnReadyForDeleteChanged(int32_t flag, const NotifyContext& ctx) {
   return PostFlagEvent(0x31A, this, flag, ctx);
@@ -571,82 +438,39 @@ int32_t GameObj::OnConstructedChanged(int32_t, const NotifyContext& ctx) {
 int32_t GameObj::OnDeployedChanged(int32_t, const NotifyContext&) { return 1; }
 
 // ---------------------------------------------------------------------------------------------------------
-// View notification handlers
-
-int32_t PropertyTraceHook(const GameObj&, const char*, const char*, const NotifyContext&) { return 1; }
-
-namespace {
-
-// The handler of a property that only traces.
-int32_t TraceOnly(const GameObj& copy, const char* notif_name, const char* property_name, const NotifyContext& ctx) {
-  if (!copy.IsView()) return 0;
-  PropertyTraceHook(copy, notif_name, property_name, ctx);
-  return 1;
-}
-
-int32_t FlagNotif(const GameObj& copy, uint32_t mask, int32_t flag, const NotifyContext& ctx) {
-  const FlagProperty* prop = FindFlagProperty(mask);
-  if (prop == nullptr || !TraceOnly(copy, prop->notif_name, prop->property_name, ctx)) return 0;
-  if (prop->notif_code == kNoNotif) return 1;
-  return PostFlagNotif(prop->notif_code, copy, flag, ctx);
-}
-
-}  // namespace
+// View notification handlers with bodies of their own
 
 int32_t GameObj::NameNotif(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx) {
-  if (!TraceOnly(*this, "GameObjNameNotif", "Name", ctx)) return 0;
+  if (!IsView()) return 0;
+  PropertyTraceHook(*this, "GameObjNameNotif", "Name", {.old_text = old_name.c_str(), .new_text = new_name.c_str()},
+                    ctx);
   return PostStringPairNotif(0x500, *this, old_name, new_name, ctx);
 }
 
-int32_t GameObj::ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
-  if (!TraceOnly(*this, "GameObjControlKindNotif", "ControlKind", ctx)) return 0;
-  return PostIntPairNotif(0x100, *this, old_side, new_side, ctx);
-}
-
 int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) {
-  if (!TraceOnly(*this, "GameObjParentNotif", "Parent", ctx)) return 0;
+  if (!IsView()) return 0;
   const ObjectKey old_key = KeyOf(old_parent);
   const ObjectKey new_key = KeyOf(new_parent);
+  const PropertyTraceValues keys{.old_value = static_cast<int32_t>(old_key.Value()),
+                                 .new_value = static_cast<int32_t>(new_key.Value())};
+  PropertyTraceHook(*this, "GameObjParentNotif", "Parent", keys, ctx);
   int32_t posted = PostKeyPairNotif(0x300, *this, old_key, new_key, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
-    PropertyTraceHook(*this, "GameObjParentReroutedNotif", "ParentRerouted", ctx);
+    PropertyTraceHook(*this, "GameObjParentReroutedNotif", "ParentRerouted", keys, ctx);
     posted = PostKeyPairNotif(0x301, *this, old_key, new_key, ctx);
   }
   return posted;
 }
 
-int32_t GameObj::BuilderKeyNotif(ObjectKey, ObjectKey, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjBuilderKeyNotif", "Builder", ctx);
-}
-
-int32_t GameObj::DestinationLocationAtDepartureKeyNotif(ObjectKey, ObjectKey, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjDestinationLocationAtDepartureKeyNotif", "DestinationLocationAtDeparture", ctx);
-}
-
-int32_t GameObj::DestroyedReasonNotif(int32_t, int32_t, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjDestroyedReasonNotif", "DestroyedReason", ctx);
-}
-
-int32_t GameObj::DeploymentCountNotif(int32_t, int32_t, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjDeploymentCountNotif", "DeploymentCount", ctx);
-}
-
-int32_t GameObj::DestinationCountNotif(int32_t, int32_t, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjDestinationCountNotif", "DestinationCount", ctx);
-}
-
-int32_t GameObj::ETANotif(int32_t, int32_t, const NotifyContext& ctx) {
-  return TraceOnly(*this, "GameObjETANotif", "ETA", ctx);
-}
-
-int32_t GameObj::DestroyedNotif(int32_t, const NotifyContext& ctx) {
+int32_t GameObj::DestroyedNotif(int32_t flag, const NotifyContext& ctx) {
   if (!IsView() || parent_ == nullptr) return 0;
-  PropertyTraceHook(*this, "GameObjDestroyedNotif", "Destroyed", ctx);
   const ObjectKey parent_key = parent_->GetKey();
   const ObjectKey none = ObjectKey::Null();
+  const PropertyTraceValues flags{.old_value = flag == 0 ? 1 : 0, .new_value = flag};
+  PropertyTraceHook(*this, "GameObjDestroyedNotif", "Destroyed", flags, ctx);
   int32_t posted = PostKeyPairNotif(0x302, *this, parent_key, none, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
-    PropertyTraceHook(*this, "GameObjDestroyedOnArrivalNotif", "DestroyedOnArrival", ctx);
+    PropertyTraceHook(*this, "GameObjDestroyedOnArrivalNotif", "DestroyedOnArrival", flags, ctx);
     posted = PostKeyPairNotif(0x303, *this, parent_key, none, ctx);
   }
   struct ReasonNotif {
@@ -656,40 +480,18 @@ int32_t GameObj::DestroyedNotif(int32_t, const NotifyContext& ctx) {
     const char* property_name;
   };
   static constexpr ReasonNotif kReasonNotifs[] = {
-      {21, 0x304, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
+      {kDestroyedAutoscrap, 0x304, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
       {6, 0x305, "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
       {7, 0x306, "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
   };
   for (const ReasonNotif& row : kReasonNotifs) {
     if (posted && GetDestroyedReason() == row.reason) {
-      PropertyTraceHook(*this, row.notif_name, row.property_name, ctx);
+      PropertyTraceHook(*this, row.notif_name, row.property_name, flags, ctx);
       posted = PostKeyPairNotif(row.code, *this, parent_key, none, ctx);
     }
   }
   return posted;
 }
-
-#define QOR_FLAG_NOTIF(Prop) \
-  int32_t GameObj::Prop##Notif(int32_t flag, const NotifyContext& ctx) { \
-    return FlagNotif(*this, GameObjStateFlags::Prop, flag, ctx);         \
-  }
-QOR_FLAG_NOTIF(Usable)
-QOR_FLAG_NOTIF(Created)
-QOR_FLAG_NOTIF(Completed)
-QOR_FLAG_NOTIF(Enroute)
-QOR_FLAG_NOTIF(EnrouteActive)
-QOR_FLAG_NOTIF(Existing)
-QOR_FLAG_NOTIF(ObservedByAlliance)
-QOR_FLAG_NOTIF(ObservedByEmpire)
-QOR_FLAG_NOTIF(Damaged)
-QOR_FLAG_NOTIF(HyperdriveActive)
-QOR_FLAG_NOTIF(Autorouting)
-QOR_FLAG_NOTIF(AutoscrapRequest)
-QOR_FLAG_NOTIF(Locked)
-QOR_FLAG_NOTIF(ReadyForDelete)
-QOR_FLAG_NOTIF(Constructed)
-QOR_FLAG_NOTIF(Deployed)
-#undef QOR_FLAG_NOTIF
 
 // ---------------------------------------------------------------------------------------------------------
 // View synchronisation
@@ -698,16 +500,7 @@ int32_t GameObj::SyncViewBase(const NotifyContext& ctx) {
   if (ctx.syncMode == 2) {
     SyncName(ctx);
   } else if (ctx.syncMode == 1) {
-    SyncParent(ctx);
-    SyncControlKind(ctx);
-    SyncName(ctx);
-    SyncBuilderKey(ctx);
-    SyncDestinationLocationAtDepartureKey(ctx);
-    SyncDestroyedReason(ctx);
-    SyncDeploymentCount(ctx);
-    SyncDestinationCount(ctx);
-    SyncETA(ctx);
-    for (const FlagProperty& row : kFlagProperties) SyncStateFlag(row.mask, ctx);
+    Props::kAll.SyncAll(*this, ctx);
   }
   return IsView();
 }
@@ -784,8 +577,8 @@ int32_t GameObj::ParkUnderSideRoot(const NotifyContext& ctx) {
   if (!IsView()) return 0;
   if (IsGameRoot()) return 1;
   if (parent_ == nullptr || !parent_->IsFullyRegistered()) return 0;
-  GameObj* side_root = FirstInTypeRange(TypeCodeRange{type_code::kSideRoot, type_code::kSideRoot + 1},
-                                        GetViewIndex(), 0);
+  GameObj* side_root =
+      FirstInTypeRange(TypeCodeRange{type_code::kSideRoot, type_code::kSideRoot + 1}, GetViewIndex(), 0);
   if (side_root == nullptr) return 0;
   GameObj* old_parent = nullptr;
   const int32_t adopted = side_root->AttachChild(this, &old_parent);

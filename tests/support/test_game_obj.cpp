@@ -130,10 +130,14 @@ GameObj* TestWorld::SideRoot(int32_t view_index) const {
 TestGameObj* TestWorld::NewObject(uint32_t type_code, int32_t side) {
   auto object = std::make_unique<TestGameObj>(type_code);
   object->SetIsPlace(type_range::kSystems.Contains(type_code));
+  return InitializeNewOf(std::move(object), side);
+}
+
+GameObj* TestWorld::InitializeNew(std::unique_ptr<GameObj> object, int32_t side) {
   const int32_t initialized = object->Initialize(side, NotifyContext());
   // Once placed, the master belongs to the SideRoot's child set whatever Initialize answered.
   if (object->GetParent() != nullptr) {
-    TestGameObj* placed = object.release();
+    GameObj* placed = object.release();
     return initialized ? placed : nullptr;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/game_obj.h"
@@ -109,6 +110,13 @@ class TestWorld {
   // A new initialised master of the type for the side, parked under the SideRoot; type codes of
   // systems (0x90..0x97) make places.
   TestGameObj* NewObject(uint32_t type_code, int32_t side = 3);
+  // Initialises a new master of any class for the side; once placed, the SideRoot's child set owns it.
+  // Null when Initialize fails.
+  GameObj* InitializeNew(std::unique_ptr<GameObj> object, int32_t side = 3);
+  template <class T>
+  T* InitializeNewOf(std::unique_ptr<T> object, int32_t side = 3) {
+    return static_cast<T*>(InitializeNew(std::move(object), side));
+  }
   // Moves the master under a new parent and marks it Created and Completed.
   TestGameObj* NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
 

@@ -1,0 +1,83 @@
+// Case-insensitive, backslash-tolerant lookup of data file paths.
+#include "os/file_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <vector>
+
+namespace qor::os {
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `folder` whose name matches `name` ignoring case; the smallest in byte order wins.
+std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view entry_name(entry->d_name);
+    if (!EqualsIgnoringCase(entry_name, name)) continue;
+    if (!best || entry_name < *best) best = std::string(entry_name);
+  }
+  ::closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::string ResolveDataPath(std::string_view path) {
+  std::string slashed(path);
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  if (slashed.empty()) return slashed;
+
+  const bool absolute = slashed.front() == '/';
+  const bool trailing = slashed.back() == '/';
+  std::vector<std::string_view> parts;
+  std::string_view rest(slashed);
+  while (!rest.empty()) {
+    size_t cut = rest.find('/');
+    std::string_view part = rest.substr(0, cut);
+    if (!part.empty()) parts.push_back(part);
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+
+  std::string result = absolute ? "/" : "";
+  bool matching = true;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
+    std::string chosen(part);
+    if (matching && part != "." && part != "..") {
+      std::string folder = result.empty() ? "." : result;
+      std::string candidate = result + chosen;
+      if (!Exists(candidate)) {
+        if (auto found = FindEntryIgnoringCase(folder, part))
+          chosen = *found;
+        else
+          matching = false;
+      }
+    }
+    result += chosen;
+    if (i + 1 < parts.size() || trailing) result += '/';
+  }
+  return result;
+}
+
+}  // namespace qor::os

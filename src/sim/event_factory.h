@@ -1,0 +1,20 @@
+// The registration list of the event factory: every event, command and timer class by its type code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/event_base.h"
+
+namespace qor {
+
+// The factory of an event class: MakeEvent<MoveCommand> builds an empty MoveCommand.
+template <class T>
+std::unique_ptr<EventBase> MakeEvent(int32_t /*code*/) {
+  return std::make_unique<T>();
+}
+
+// Registers the factory of every event class with RegisterEventFactory.
+void RegisterEventFactories();
+
+}  // namespace qor

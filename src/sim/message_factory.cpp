@@ -1,0 +1,48 @@
+// The process-wide message factory table, the registration list of the message classes, and the
+// simulation's one-time registration step.
+#include "sim/message_factory.h"
+
+#include "core/notif_payload.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "data/table_entry.h"
+#include "sim/event_factory.h"
+
+namespace qor {
+
+MessageFactoryTable& MessageFactories() {
+  static MessageFactoryTable table;
+  return table;
+}
+
+void RegisterMessageFactory(int32_t type_id, MessageFactory factory) { MessageFactories().Register(type_id, factory); }
+
+MessageFactory FindMessageFactory(int32_t type_id) { return MessageFactories().Find(type_id); }
+
+MessageFactory FindPlayerMessageFactory(int32_t type_id) {
+  const bool player_id = type_id > 0x1FF || type_id == 1 || type_id == 2 || type_id == 3 || type_id == 5 ||
+                         type_id == 0x11;
+  return player_id ? FindMessageFactory(type_id) : nullptr;
+}
+
+void RegisterMessageFactories() {
+  // One line per class, added with the class, in type-id order:
+  //   RegisterMessageFactory(0x201, &MakeMessage<MoveOrder>);
+}
+
+void RegisterSimulationFactories() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterSeedListKind();
+  RegisterPlainTableKind();
+  RegisterTableEntryClasses();
+  RegisterRecordFactories();
+  RegisterGameObjFactories();
+  RegisterEventFactories();
+  RegisterNotifPayloads();
+  RegisterMessageFactories();
+  // The lockstep and lobby messages (ids 1, 2, 4, 5 and 0x10-0x15) register here, with their classes.
+}
+
+}  // namespace qor

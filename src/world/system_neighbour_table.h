@@ -1,0 +1,70 @@
+// Every system's list of the galaxy's systems, nearest first, built once per game for the rules.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/object_key.h"
+
+namespace qor {
+
+class System;
+
+// A read position in one row of the neighbour table: the row's first entry and the current one.
+// Both are empty until SystemNeighbourTable::OpenCursor places the cursor; the table must outlive
+// the cursor's use.
+class SystemNeighbourCursor {
+ public:
+  SystemNeighbourCursor() = default;
+  virtual ~SystemNeighbourCursor() = default;
+
+  // The system at the current entry; null for an empty cursor and at the end of the row.
+  System* GetCurrent() const { return current_ != nullptr ? *current_ : nullptr; }
+  // Moves to the next entry unless the row has ended; answers the new current system.
+  System* Next();
+  // Back to the row's first entry (its own system).
+  void Rewind() { current_ = row_start_; }
+  void Clear() { row_start_ = current_ = nullptr; }
+  int32_t IsOpen() const { return row_start_ != nullptr ? 1 : 0; }
+
+ private:
+  friend class SystemNeighbourTable;
+
+  System* const* row_start_ = nullptr;
+  System* const* current_ = nullptr;
+};
+
+// A fixed grid of 200 rows of 201 entries. Row r belongs to the system of instance number 100 + r
+// and lists every system of the galaxy by ascending distance from it, its own system first; empty
+// entries follow, and the last entry of a row is always empty, so a walk ends at the first empty
+// entry. Among systems at equal distance the row's own system comes first, then ascending
+// instance numbers, so one galaxy always gives the same rows. Entries refer to masters and own
+// nothing; the table is never saved but rebuilt for every new or loaded game.
+class SystemNeighbourTable {
+ public:
+  static constexpr uint32_t kFirstInstance = 100;
+  static constexpr uint32_t kLastInstance = 299;
+  static constexpr int32_t kRowCount = 200;
+  static constexpr int32_t kEntriesPerRow = 201;
+
+  // Every entry empty.
+  SystemNeighbourTable();
+  virtual ~SystemNeighbourTable() = default;
+  SystemNeighbourTable(const SystemNeighbourTable&) = delete;
+  SystemNeighbourTable& operator=(const SystemNeighbourTable&) = delete;
+
+  // Empties the table, then fills the row of every registered system master (outside the
+  // SideRoot) from the registry's systems in key order. Systems whose instance numbers lie outside
+  // 100..299 have no row and appear in none. Answers 1, also for a galaxy without systems.
+  int32_t Build();
+  // Clears the cursor; for a system key (type code 0x90..0x97) of instance number 100..299 places
+  // it at the first entry of that row and answers 1; otherwise answers 0, the cursor left empty.
+  int32_t OpenCursor(ObjectKey system_key, SystemNeighbourCursor* cursor) const;
+  // The entry of a row (0..199) at a position (0..200); null when empty or out of the grid.
+  System* GetEntry(int32_t row, int32_t position) const;
+
+ private:
+  std::vector<System*> entries_;
+};
+
+}  // namespace qor

@@ -1,0 +1,38 @@
+// Fuzz target: the binary form of rules tables and seed lists, read, written back and checksummed.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/crc32.h"
+#include "core/save_stream.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "data/table_entry.h"
+
+namespace {
+
+template <class T>
+void Exercise(const uint8_t* data, size_t size) {
+  T table;
+  qor::io::MemoryReader reader(data, size);
+  table.Read(reader.Stream());
+  qor::io::MemoryWriter writer(1 << 24);
+  table.Write(writer.Stream());
+  qor::Crc32 crc;
+  table.AddToCrc(crc);
+  if constexpr (std::is_same_v<T, qor::Table>) table.FindFloorEntry(int32_t(size));
+}
+
+}  // namespace
+
+// The first byte picks the container: even a rules table, odd a seed list.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qor::RegisterTableEntryClasses();
+  qor::RegisterRecordFactories();
+  if (size == 0) return 0;
+  if (data[0] % 2 == 0)
+    Exercise<qor::Table>(data + 1, size - 1);
+  else
+    Exercise<qor::SeedList>(data + 1, size - 1);
+  return 0;
+}

@@ -1,0 +1,40 @@
+// Fuzz target: the comma-separated text form of rules tables and seed lists.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/crc32.h"
+#include "core/save_stream.h"
+#include "core/strstream.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "data/table_entry.h"
+
+namespace {
+
+template <class T>
+void Exercise(const std::string& text) {
+  T table;
+  // A positive size reads exactly the bytes, zero bytes included.
+  qor::io::istrstream in(text.c_str(), text.empty() ? 0 : int(text.size()));
+  table.ParseText(in);
+  qor::io::MemoryWriter writer(1 << 24);
+  table.Write(writer.Stream());
+  qor::Crc32 crc;
+  table.AddToCrc(crc);
+}
+
+}  // namespace
+
+// The first byte picks the container: even a rules table, odd a seed list.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qor::RegisterTableEntryClasses();
+  qor::RegisterRecordFactories();
+  if (size == 0) return 0;
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (data[0] % 2 == 0)
+    Exercise<qor::Table>(text);
+  else
+    Exercise<qor::SeedList>(text);
+  return 0;
+}

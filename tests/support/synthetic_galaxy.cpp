@@ -1,0 +1,158 @@
+// The synthetic galaxy: seed lists written as text and parsed by the record classes, and its world.
+#include "support/synthetic_galaxy.h"
+
+#include <string>
+
+#include "core/object_factory.h"
+#include "core/object_registry.h"
+#include "core/object_type_db.h"
+#include "core/strstream.h"
+#include "data/checked_arithmetic.h"
+#include "data/dat_record.h"
+#include "data/g_data_tables.h"
+#include "data/game_parameters.h"
+#include "data/table.h"
+#include "world/fleet.h"
+#include "world/sector.h"
+#include "world/system.h"
+#include "world/system_types.h"
+
+namespace qor::test {
+
+namespace {
+
+template <uint32_t kTypeCode>
+std::unique_ptr<GameObj> MakeStandIn() {
+  return std::make_unique<TestGameObj>(kTypeCode);
+}
+
+void RegisterGalaxyFactories() {
+  RegisterGameObjFactory(type_code::kFleet, &MakeGameObj<Fleet>);
+  RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
+  RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
+  RegisterGameObjFactory(type_code::kSystemType92, &MakeGameObj<SystemType92>);
+  // The managers and facilities a system creates only need to exist here.
+  RegisterGameObjFactory(0xA0, &MakeStandIn<0xA0>);
+  RegisterGameObjFactory(0xA2, &MakeStandIn<0xA2>);
+  RegisterGameObjFactory(0xA4, &MakeStandIn<0xA4>);
+  RegisterGameObjFactory(0x2C, &MakeStandIn<0x2C>);
+  RegisterGameObjFactory(0x2D, &MakeStandIn<0x2D>);
+}
+
+SeedListFile* ParseSeedList(const std::string& text) {
+  auto file = std::make_unique<SeedListFile>();
+  io::istrstream in(text.c_str());
+  if (file->GetSeedList().ParseText(in) != 1) return nullptr;
+  return file.release();
+}
+
+std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
+  std::string text =
+      "Sectors,0x80,0x90\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Group,Minimum galaxy size,X,Y\n****\n";
+  for (const GalaxySectorRecord& s : sectors) {
+    text += "Sector," + std::to_string(s.id) + ",0x80,1," + std::to_string(s.group) + ",1," +
+            std::to_string(s.x) + "," + std::to_string(s.y) + "\n";
+  }
+  return text;
+}
+
+std::string SystemList(const std::vector<GalaxySystemRecord>& systems) {
+  std::string text =
+      "Systems,0x90,0x98\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Sector,Picture,W22,X,Y,W24\n****\n";
+  for (const GalaxySystemRecord& s : systems) {
+    text += "System," + std::to_string(s.id) + "," + std::to_string(s.type_code) + ",1," +
+            std::to_string(s.sector_id) + "," + std::to_string(s.picture) + ",0," + std::to_string(s.x) +
+            "," + std::to_string(s.y) + ",0\n";
+  }
+  return text;
+}
+
+constexpr const char* kManagerList =
+    "Build-queue managers,0xA0,0xB0\nFamily,0,0\nNames,1\nLabel,Id,Type,Name\n****\n"
+    "Construction yard queue,5,0xA0,1\n"
+    "Shipyard queue,6,0xA2,1\n"
+    "Training facility queue,7,0xA4,1\n";
+
+constexpr const char* kFleetList =
+    "Fleets,0x08,0x10\nFamily,0,0\nNames,1\nLabel,Id,Type,Name\n****\n"
+    "Fleet,4,0x08,1\n";
+
+constexpr const char* kTroopList =
+    "Troops,0x10,0x14\nFamily,41,42\nNames,1\n"
+    "Label,Id,Type,Name,Side 1,Side "
+    "2,Cost,Upkeep,Level,Points,W26,Detection,Resistance,Attack,Defence\n****\n"
+    "Army regiment,2,0x10,1,1,0,4,1,1,10,1,2,3,4,5\n"
+    "Guard legion,6,0x10,1,0,1,4,1,1,10,1,2,3,5,4\n";
+
+constexpr const char* kProductionList =
+    "Production,0x2C,0x30\nFamily,42,43\nNames,1\n"
+    "Label,Id,Type,Name,Side 1,Side 2,Cost,Upkeep,Level,Points,Energy,Days\n****\n"
+    "Mine,1,0x2C,1,1,1,5,1,1,10,1,4\n"
+    "Refinery,2,0x2D,1,1,1,5,1,1,10,1,4\n";
+
+}  // namespace
+
+// Not 1: a new object carrying id 1 counts as not yet numbered and would be given a serial number.
+std::vector<GalaxySectorRecord> DefaultGalaxySectors() { return {{11, 1, 100, 100}, {12, 2, 300, 200}}; }
+
+std::vector<GalaxySystemRecord> DefaultGalaxySystems() {
+  return {{0x90, 100, 11, 3, 120, 110},
+          {0x92, 101, 12, 4, 320, 210},
+          {0x90, 265, 11, 1, 110, 105},
+          {0x92, 289, 12, 2, 310, 205}};
+}
+
+SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
+                                 std::vector<GalaxySystemRecord> systems) {
+  RegisterRecordFactories();
+  RegisterGalaxyFactories();
+  auto* db = new ObjectTypeDb();
+  InstallObjectTypeDb(db);
+  for (const std::string& text : {SectorList(sectors), SystemList(systems), std::string(kManagerList),
+                                  std::string(kFleetList), std::string(kTroopList), std::string(kProductionList)}) {
+    SeedListFile* file = ParseSeedList(text);
+    if (file != nullptr && db->AddSeedListFile(file) == 0) delete file;
+  }
+  SetRulesRandomGenerator(&generator_);
+}
+
+SyntheticGalaxy::~SyntheticGalaxy() {
+  SetRulesRandomGenerator(nullptr);
+  DeleteGDataTables();
+  DestroyObjectTypeDb();
+}
+
+int32_t SyntheticGalaxy::LoadRules(const RulesTablesBuilder& tables, int32_t seed) {
+  tables.Install();
+  generator_.Seed(static_cast<uint32_t>(seed));
+  return ResetRuleParameters(0);
+}
+
+Sector* SyntheticGalaxy::AddSector(uint32_t id, const NotifyContext& ctx) {
+  const ObjectKey key = ObjectKey::Make(type_code::kSector, id);
+  if (GameObj* present = FindObject(key)) return static_cast<Sector*>(present);
+  return static_cast<Sector*>(
+      world_.GameRoot()->CreateChild(TypeKey::Make(type_code::kSector, id), 3, ctx, 1, 1));
+}
+
+System* SyntheticGalaxy::AddSystem(uint32_t key_value, int32_t side, const NotifyContext& ctx) {
+  const TypeKey type_key(key_value);
+  const auto* record = dynamic_cast<const SystemSD*>(FindTypeRecord(type_key));
+  if (record == nullptr) return nullptr;
+  Sector* sector = AddSector(static_cast<uint32_t>(record->GetSectorId()), ctx);
+  if (sector == nullptr) return nullptr;
+  return static_cast<System*>(sector->CreateChild(type_key, side, ctx, 1, 1));
+}
+
+void SyntheticGalaxy::ShowToBothSides(GameObj* master) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+    GameObj* copy = master->GetView(view);
+    if (copy == nullptr) continue;
+    copy->SetVisibilityMode(kVisibilityFollows);
+    copy->SyncView(every_copy);
+  }
+}
+
+}  // namespace qor::test

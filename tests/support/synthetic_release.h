@@ -1,0 +1,74 @@
+// A small invented stand-in for the classic release's data: rules tables, seed lists and the texts naming them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_win32.h"
+#include "support/temp_dir.h"
+
+namespace qor::test {
+
+// One data file of the synthetic release, authored in the comma-separated text form.
+struct SyntheticDataFile {
+  uint16_t name_string_id;  // the RCDATA text that names it: 1700-1717 seed lists, 1800-1886 rules tables
+  int32_t table_id;         // the rules table id (0 for a seed list)
+  bool seed_list;
+  std::string text;
+  // What the resource text says ("RULES13.DAT") and what the file is called on disk ("Rules13.dat"):
+  // the case differs on purpose, as on a copied installation.
+  std::string DosName() const;
+  std::string DiskName() const;
+};
+
+// The release as data. Values are invented and small; every rule parameter is nonzero in every
+// column, so no formula divides by zero. Extend it by adding lines to the texts in synthetic_release.cpp.
+class SyntheticRelease {
+ public:
+  // Text 1602, the folder prefix of every data file name, and the folder it stands for on disk.
+  static constexpr const char* kFolderPrefix = "DATA\\";
+  static constexpr const char* kDiskFolder = "Data";
+
+  // The 33 rules tables in load order, then the 18 seed lists 1700-1717 (1713 is never loaded).
+  static const std::vector<SyntheticDataFile>& Files();
+  static const SyntheticDataFile* FindFile(uint16_t name_string_id);
+
+  // Registers the entry and record classes, parses every text with the classes' own readers and writes
+  // the binary files into root/Data. Answers 1 when every file parsed and was written; else 0 and why.
+  static int WriteFiles(const std::filesystem::path& root, std::string* failure = nullptr);
+  // The binary form of one file, as WriteFiles writes it; empty when its text does not parse.
+  static std::vector<unsigned char> BuildBinary(const SyntheticDataFile& file);
+  // Adds the RCDATA texts 1602, 1700-1717 and 1800-1886 to the module (null: the default module).
+  static void AddNameTexts(FakeResources& resources, os::HMODULE module = nullptr);
+};
+
+// Everything a test needs to load the release the way the game does: the files in a temporary folder,
+// the name texts in a fake default module selected as the text-resource module, and GetDataLocation
+// answering the folder. The working folder is left alone, so the bare names do not open and the
+// loaders find the files through the data folder. Undone on destruction.
+class SyntheticReleaseFixture {
+ public:
+  SyntheticReleaseFixture();
+  ~SyntheticReleaseFixture();
+  SyntheticReleaseFixture(const SyntheticReleaseFixture&) = delete;
+  SyntheticReleaseFixture& operator=(const SyntheticReleaseFixture&) = delete;
+
+  // 1 when every file was written.
+  int ok() const { return ok_; }
+  const std::string& failure() const { return failure_; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  // The file on disk for a name text id.
+  std::filesystem::path DiskPath(uint16_t name_string_id) const;
+  FakeWin32& win32() { return *win32_; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<FakeWin32> win32_;
+  int ok_ = 0;
+  std::string failure_;
+};
+
+}  // namespace qor::test
