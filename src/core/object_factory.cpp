@@ -4,8 +4,16 @@
 #include "core/game_obj.h"
 #include "core/game_root.h"
 #include "core/side_root.h"
+#include "world/cap_ship.h"
+#include "world/fight_squad.h"
+#include "world/fleet.h"
+#include "missions/story_character.h"
+#include "world/character.h"
+#include "world/role_container.h"
 #include "world/sector.h"
+#include "world/special_forces.h"
 #include "world/system_types.h"
+#include "world/troop_reg.h"
 
 namespace qor {
 
@@ -26,9 +34,23 @@ std::unique_ptr<GameObj> CreateGameObj(int32_t type_code) {
 
 void RegisterGameObjFactories() {
   // One line per concrete class, added with the class, in type-code order.
+  RegisterGameObjFactory(type_code::kMajorChar30, &MakeGameObj<MajorChar30>);
+  RegisterGameObjFactory(type_code::kImsa, &MakeGameObj<Imsa>);
+  RegisterGameObjFactory(type_code::kTarvo, &MakeGameObj<Tarvo>);
+  RegisterGameObjFactory(type_code::kDoskel, &MakeGameObj<Doskel>);
+  RegisterGameObjFactory(type_code::kMajorChar34, &MakeGameObj<MajorChar34>);
+  RegisterGameObjFactory(type_code::kMajorChar35, &MakeGameObj<MajorChar35>);
+  RegisterGameObjFactory(type_code::kCharacter38, &MakeGameObj<Character38>);
+  RegisterGameObjFactory(type_code::kSpecialForces, &MakeGameObj<SpecialForces>);
+  RegisterGameObjFactory(type_code::kFleet, &MakeGameObj<Fleet>);
+  RegisterGameObjFactory(type_code::kTroopReg, &MakeGameObj<TroopReg>);
+  RegisterGameObjFactory(type_code::kCapitalShip, &MakeGameObj<CapitalShip>);
+  RegisterGameObjFactory(type_code::kOssarak, &MakeGameObj<Ossarak>);
+  RegisterGameObjFactory(type_code::kFightSquad, &MakeGameObj<FightSquad>);
   RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
   RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
   RegisterGameObjFactory(type_code::kSystemType92, &MakeGameObj<SystemType92>);
+  RegisterGameObjFactory(type_code::kRoleContainer, &MakeGameObj<RoleContainer>);
   RegisterGameObjFactory(type_code::kGameRoot, &MakeGameObj<GameRoot>);
   RegisterGameObjFactory(type_code::kSideRoot, &MakeGameObj<SideRoot>);
 }

@@ -1,0 +1,356 @@
+// Characters: the rated, injurable, capturable people of the game with the mystic power, and the concrete
+// major and minor character classes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/property.h"
+#include "core/timer_spec.h"
+#include "world/role.h"
+
+namespace qor {
+
+// Timer events of a character's three timers.
+inline constexpr int32_t kCharacterInjuryTimerCode = 0x388;
+inline constexpr int32_t kCharacterDiscoveryTimerCode = 0x389;
+inline constexpr int32_t kCharacterEscapeTimerCode = 0x38A;
+
+// The largest injury a character can carry.
+inline constexpr int32_t kMaxInjury = 0x7FFF;
+
+// Capture states (State).
+inline constexpr int32_t kStateCaptured = 0;
+inline constexpr int32_t kStateEscaped = 1;
+inline constexpr int32_t kStateReleased = 2;
+inline constexpr int32_t kStateFreed = 3;
+inline constexpr int32_t kStateNeverCaptured = 4;
+
+// Refusals of domain 0x30.
+inline constexpr int32_t kRoleBusyReason = 1;  // on a mission, in command, or a major character
+inline constexpr int32_t kCapturedReason = 2;
+inline constexpr int32_t kInjuredReason = 3;
+inline constexpr int32_t kCommandNotPossibleReason = 4;
+inline constexpr int32_t kVyreTooLowReason = 6;
+
+// Bits of the character flag word (bit 3 is not used).
+struct CharacterFlags {
+  static constexpr uint32_t Captured = 1u << 0;
+  static constexpr uint32_t CanHeal = 1u << 1;
+  static constexpr uint32_t FastHeal = 1u << 2;
+  static constexpr uint32_t VyreAware = 1u << 4;
+  static constexpr uint32_t VyrePotential = 1u << 5;
+  static constexpr uint32_t Healing = 1u << 6;
+  static constexpr uint32_t DiscoveringVyreUser = 1u << 7;
+  static constexpr uint32_t CanEscape = 1u << 8;
+  static constexpr uint32_t EscapeRequest = 1u << 9;
+  static constexpr uint32_t EscapeAttempt = 1u << 10;
+};
+
+// The record of a character master: the role record, then the three timer settings, the key of the
+// captor (or of whoever freed the character) and the cause serial of a pending encounter.
+class CharacterData : public RoleData {
+ public:
+  CharacterData() = default;
+  ~CharacterData() override = default;
+
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+
+  TimerSpec* GetHealTimer() { return &heal_timer_; }
+  TimerSpec* GetDiscoveryTimer() { return &discovery_timer_; }
+  TimerSpec* GetEscapeTimer() { return &escape_timer_; }
+  ObjectKey GetStateSourceKey() const { return state_source_key_; }
+  void SetStateSourceKey(ObjectKey key) { state_source_key_ = key; }
+  int32_t GetEncounterSerial() const { return encounter_serial_; }
+  void SetEncounterSerial(int32_t serial) { encounter_serial_ = serial; }
+
+ private:
+  TimerSpec heal_timer_;
+  TimerSpec discovery_timer_;
+  TimerSpec escape_timer_;
+  ObjectKey state_source_key_;
+  int32_t encounter_serial_ = 0;
+};
+
+// Characters keep Enhanced ratings derived from their Base ratings and the mystic rating Vyre
+// (VyreExperience + VyreTraining); every derived value is stored through its own setter, so hooks and
+// notifications follow each step. Injury is kept within 0..kMaxInjury. A destroyed character stays
+// registered. The rules that involve several characters are the character manager's; it calls these.
+class Character : public Role {
+ public:
+  ~Character() override = default;
+
+  // ---- saved form: the role part, then sixteen 16-bit values, four keys and the flag word ----
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+  // The role part, then (sync mode 1) the thirty character properties in table order.
+  int32_t SyncView(const NotifyContext& ctx) override;
+  // ValidateRole, with no pending encounter and no state source.
+  int32_t ValidateCharacter() const;
+  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeTimers(side, ctx); }
+  // The GameObj initialisation, then the base delays and spreads of the three timers and
+  // DiscoveringVyreUser.
+  int32_t InitializeTimers(int32_t side, const NotifyContext& ctx);
+
+  // ---- operations of GameObj and the role with the character behaviour ----
+  // Stores the record, then takes its id as instance number.
+  int32_t SetTypeRecord(const DatRecord* record) override;
+  // MissionHyperdriveModifier while Existing, else 0.
+  int32_t GetTravelTimeFactor(int32_t flag) const override;
+  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t IsDeletedWhenDestroyed() const override { return 0; }
+  // Sides 1 and 2, whatever the record says.
+  int32_t CanBeControlledBy(int32_t side) const override;
+  int32_t OnParentControlChanged(const NotifyContext& ctx) override;
+  int32_t OnParentDestroyed(const NotifyContext& ctx) override;
+  int32_t DestroyAsExcess(const NotifyContext&) override { return 1; }
+  std::unique_ptr<GameObjData> NewData() const override;
+  int32_t OnParentChanged(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) override;
+  int32_t OnUsableChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnCreatedChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnEnrouteChanged(int32_t flag, const NotifyContext& ctx) override;
+  // Code 7 appends the text of the mystic rank; other codes as GameObj.
+  void FormatName(std::string& out, int32_t code, uint8_t escape) const override;
+
+  int32_t CheckActivityRule(const OrderOrigin& command, CheckResult* out) const override;
+  int32_t CheckMissionRule(const OrderOrigin& order, CheckResult* out) const override;
+  int32_t IsCaptured() const override { return GetCaptured(); }
+  int32_t IsCharacter() const override { return 1; }
+  int32_t GetDiplomacy() const override { return GetEnhancedDiplomacy(); }
+  int32_t GetEspionage() const override { return GetEnhancedEspionage(); }
+  int32_t GetShipyardRD() const override { return GetEnhancedShipyardRD(); }
+  int32_t GetTrainingFacilRD() const override { return GetEnhancedTrainingFacilRD(); }
+  int32_t GetConstructionYardRD() const override { return GetEnhancedConstructionYardRD(); }
+  int32_t GetCombat() const override { return GetEnhancedCombat(); }
+  int32_t GetLeadership() const override { return GetEnhancedLeadership(); }
+  int32_t GetLoyalty() const override { return GetEnhancedLoyalty(); }
+  int32_t OnDefeated(const NotifyContext& ctx) override;
+  int32_t Capture(ObjectKey captor_key, const NotifyContext& ctx) override;
+  int32_t Free(ObjectKey key, const NotifyContext& ctx) override;
+  int32_t Escape(const NotifyContext& ctx) override;
+  int32_t Release(const NotifyContext& ctx) override;
+#define QOR_CHARACTER_BASE_HOOK_(Prop) \
+  int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  QOR_ROLE_INT_PROPERTIES(QOR_CHARACTER_BASE_HOOK_)
+#undef QOR_CHARACTER_BASE_HOOK_
+  int32_t OnMissionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx) override;
+  int32_t OnMovingBetweenMissionsChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnAdriftChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnOnMissionChanged(int32_t flag, const NotifyContext& ctx) override;
+
+  // ---- operations the character adds ----
+  // Flag := the order's command kind is the one held, and nonzero; 0 when CheckCommand objects.
+  virtual int32_t IsCommandSatisfied(const OrderOrigin& order, int32_t* flag) const;
+  // The common order check; then (0x30, 1) on a mission, (0x30, 3) injured, (0x30, 2) captured; the
+  // order must be 608..611 (else 0); relieving needs a command held, the others the record's trait for it,
+  // else (0x30, 4).
+  virtual int32_t CheckCommandRule(const OrderOrigin& order, CheckResult* out) const;
+  virtual int32_t CheckCommand(const OrderOrigin& order, CheckResult* out) const;
+  // As the command rule's first part, then (0x30, 6) below the mystic rating the reveal order needs.
+  virtual int32_t CheckRevealRule(const OrderOrigin& order, CheckResult* out) const;
+  virtual int32_t CheckReveal(const OrderOrigin& order, CheckResult* out) const;
+  // Whether an injury kills the character; 0 here.
+  virtual int32_t DiesOfInjury() const { return 0; }
+  // Injury rolls; a nonzero amount goes to AddInjury.
+  virtual int32_t RollDefeatInjury(const NotifyContext& ctx);
+  virtual int32_t RollShipLossInjury(const NotifyContext& ctx);
+  virtual int32_t RollAssassinationInjury(const NotifyContext& ctx);
+  // 0 does nothing (1), a negative amount fails; otherwise Injury grows (up to kMaxInjury) and, when
+  // DiesOfInjury answers 1, the character is destroyed with the reason.
+  virtual int32_t AddInjury(int32_t amount, int32_t destroyed_reason, const NotifyContext& ctx);
+  // CheckCommand; with no objection and an order of 608..611, ApplyCommandKind.
+  virtual int32_t ExecuteCommandOrder(const OrderOrigin& order, ObjectKey commanding_key, const NotifyContext& ctx);
+  // The kind already held is relieved (CommandKind := 0); another kind is taken with its commanding key.
+  virtual int32_t ApplyCommandKind(int32_t kind, ObjectKey commanding_key, const NotifyContext& ctx);
+
+  // The action of the heal timer: Injury falls by the fast or slow amount, never below 0.
+  int32_t HealStep(const NotifyContext& ctx);
+  // The action of the escape timer: pulses EscapeAttempt while CanEscape.
+  int32_t EscapeStep(const NotifyContext& ctx);
+  // Side 1 or 2 (else 0): BaseLoyalty moves by the amount toward the side (0..100); characters whose
+  // record exempts them keep their loyalty.
+  int32_t ShiftLoyalty(int32_t amount, int32_t side, const NotifyContext& ctx);
+  // Flag := the record's discovery trait and Vyre at the mystic-user threshold; answers 1.
+  int32_t MeetsVyreThreshold(int32_t* flag) const;
+  // 1 when only the side-1 word of the record is set, 2 when only the side-2 word is, else 0.
+  int32_t GetTypeSide() const;
+  // Record words 46, 47, 48 (the three command traits), 49 (loyalty-shift exemption), 50 (discovery).
+  int32_t GetTypeExt25Word4() const { return TypeWord(46); }
+  int32_t GetTypeExt25Word5() const { return TypeWord(47); }
+  int32_t GetTypeExt25Word6() const { return TypeWord(48); }
+  int32_t GetTypeExt25Word7() const { return TypeWord(49); }
+  int32_t GetTypeExt25Word8() const { return TypeWord(50); }
+  // Characters may go on every mission kind the mission code knows by this mask.
+  static constexpr int32_t kMissionCapabilityMask = 0x10000;
+  int32_t GetMissionCapabilityMask() const { return kMissionCapabilityMask; }
+
+  // The master's data record; null on a view.
+  CharacterData* GetCharacterData() const;
+  // Null key / 0 without a record; the setters answer 0 without one.
+  ObjectKey GetStateSourceKey() const;
+  int32_t SetStateSourceKey(ObjectKey key);
+  int32_t GetEncounterSerial() const;
+  int32_t SetEncounterSerial(int32_t serial);
+
+  // ---- derived state: each stores through the property's setter ----
+  int32_t RecomputeEnhancedDiplomacy(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedEspionage(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedShipyardRD(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedTrainingFacilRD(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedConstructionYardRD(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedCombat(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedLeadership(const NotifyContext& ctx);
+  int32_t RecomputeEnhancedLoyalty(const NotifyContext& ctx);
+  int32_t RecomputeVyre(const NotifyContext& ctx);
+  // Needs a parent (else 0, nothing stored): a parent of the same allegiance, not captured, not Destroyed.
+  int32_t RecomputeCanHeal(const NotifyContext& ctx);
+  int32_t RecomputeFastHeal(const NotifyContext& ctx);
+  int32_t RecomputeHealing(const NotifyContext& ctx);
+  int32_t RecomputeDiscoveringVyreUser(const NotifyContext& ctx);
+  // A captive serves the side its record does not; otherwise its record's side.
+  int32_t RecomputeControlKind(const NotifyContext& ctx);
+  // A command lapses when its holder is injured, captured, not Existing or on a mission of kind 0x50 up.
+  int32_t CheckCommandEligibility(const NotifyContext& ctx);
+  // A captive that is Usable, asked to escape and not on a mission escapes.
+  int32_t CheckEscape(const NotifyContext& ctx);
+  // The first VyreExperience of an aware character with the potential; otherwise the value is kept.
+  int32_t InitVyreExperience(const NotifyContext& ctx);
+
+  // ---- properties, in table order ----
+#define QOR_CHARACTER_INT_PROPERTIES(X)                                                                    \
+  X(EnhancedDiplomacy) X(EnhancedEspionage) X(EnhancedShipyardRD) X(EnhancedTrainingFacilRD)                 \
+  X(EnhancedConstructionYardRD) X(EnhancedCombat) X(EnhancedLeadership) X(EnhancedLoyalty) X(Vyre)            \
+  X(VyreExperience) X(VyreTraining) X(LeadershipAdjustment) X(Injury) X(CommandKind) X(State)                 \
+  X(MissionHyperdriveModifier)
+#define QOR_CHARACTER_KEY_PROPERTIES(X) X(EncounterKey) X(TraitorDiscoveredKey) X(VyreUserDiscoveredKey) X(CommandingKey)
+#define QOR_CHARACTER_FLAG_PROPERTIES(X)                                                                    \
+  X(Captured) X(CanHeal) X(FastHeal) X(VyreAware) X(VyrePotential) X(Healing) X(DiscoveringVyreUser)          \
+  X(CanEscape) X(EscapeRequest) X(EscapeAttempt)
+
+#define QOR_CHARACTER_DECLARE_INT_(Prop) QOR_INT_PROPERTY(Prop);
+#define QOR_CHARACTER_DECLARE_KEY_(Prop) QOR_KEY_PROPERTY(Prop);
+#define QOR_CHARACTER_DECLARE_FLAG_(Prop) QOR_FLAG_PROPERTY(Prop);
+  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_DECLARE_INT_)
+  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_DECLARE_KEY_)
+  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_DECLARE_FLAG_)
+  uint32_t GetCharacterFlags() const { return character_flags_; }
+
+  // Master hooks in table order.
+#define QOR_CHARACTER_INT_HOOK_(Prop) \
+  virtual int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+#define QOR_CHARACTER_KEY_HOOK_(Prop) \
+  virtual int32_t On##Prop##Changed(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+#define QOR_CHARACTER_FLAG_HOOK_(Prop) virtual int32_t On##Prop##Changed(int32_t flag, const NotifyContext& ctx);
+  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_INT_HOOK_)
+  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_KEY_HOOK_)
+  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_FLAG_HOOK_)
+
+  // View handlers in the same order. State posts 0x1e0 without tracing.
+#define QOR_CHARACTER_INT_NOTIF_(Prop) \
+  virtual int32_t Prop##Notif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+#define QOR_CHARACTER_KEY_NOTIF_(Prop) \
+  virtual int32_t Prop##Notif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+#define QOR_CHARACTER_FLAG_NOTIF_(Prop) virtual int32_t Prop##Notif(int32_t flag, const NotifyContext& ctx);
+  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_INT_NOTIF_)
+  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_KEY_NOTIF_)
+  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_FLAG_NOTIF_)
+
+ protected:
+  Character();
+
+  // The first check of the command and reveal rules; answers the common order check's result.
+  int32_t CheckAvailability(const OrderOrigin& order, CheckResult* out) const;
+
+ private:
+  struct Props;
+
+  // Index 0..7 of the Enhanced rating in field order.
+  int32_t RecomputeEnhanced(int index, const NotifyContext& ctx);
+  int32_t IsInjured() const { return GetInjury() != 0 ? 1 : 0; }
+
+  int16_t enhanced_diplomacy_ = 0;
+  int16_t enhanced_espionage_ = 0;
+  int16_t enhanced_shipyard_rd_ = 0;
+  int16_t enhanced_training_facil_rd_ = 0;
+  int16_t enhanced_construction_yard_rd_ = 0;
+  int16_t enhanced_combat_ = 0;
+  int16_t enhanced_leadership_ = 0;
+  int16_t enhanced_loyalty_ = 0;
+  int16_t vyre_ = 0;
+  int16_t vyre_experience_ = 0;
+  int16_t vyre_training_ = 0;
+  int16_t leadership_adjustment_ = 0;
+  int16_t injury_ = 0;
+  int16_t command_kind_ = 0;
+  int16_t state_ = kStateNeverCaptured;
+  int16_t mission_hyperdrive_modifier_ = 0;
+  ObjectKey encounter_key_;
+  ObjectKey traitor_discovered_key_;
+  ObjectKey vyre_user_discovered_key_;
+  ObjectKey commanding_key_;
+  uint32_t character_flags_ = 0;
+};
+
+// The accepted orders of every character: those of a role and 608, 609, 610, 611, 616.
+const CommandCodeTable& CharacterCommands();
+
+// The named, unique or important characters (types 0x30-0x35): never scrapped by the role activity
+// command, never killed by their wounds, and leading missions before anyone else.
+class MajorCharacter : public Character {
+ public:
+  ~MajorCharacter() override = default;
+
+  // Always (0x30, 1).
+  int32_t CheckActivityRule(const OrderOrigin& command, CheckResult* out) const override;
+  int32_t IsMinorRole() const override { return 0; }
+  int32_t GetRoleRank() const override { return 3; }
+  int32_t DiesOfInjury() const override { return 0; }
+
+ protected:
+  MajorCharacter() = default;
+};
+
+// Every major character record of type 0x30.
+class MajorChar30 : public MajorCharacter {
+ public:
+  uint32_t GetTypeCode() const override { return type_code::kMajorChar30; }
+  // The character part and not Destroyed.
+  int32_t Validate() const override;
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar30>(); }
+};
+
+// The unique major characters 0x34/640 and 0x35/641; they must carry the mystic power.
+class MajorChar34 : public MajorCharacter {
+ public:
+  uint32_t GetTypeCode() const override { return type_code::kMajorChar34; }
+  // The character part, not Destroyed and Vyre nonzero.
+  int32_t Validate() const override;
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar34>(); }
+};
+
+class MajorChar35 : public MajorCharacter {
+ public:
+  uint32_t GetTypeCode() const override { return type_code::kMajorChar35; }
+  int32_t Validate() const override;
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar35>(); }
+};
+
+// The minor characters: recruited, and killed by a wound with the chance of general parameter 2577.
+class Character38 : public Character {
+ public:
+  uint32_t GetTypeCode() const override { return type_code::kCharacter38; }
+  // The character part; a destroyed minor character stays valid.
+  int32_t Validate() const override { return ValidateCharacter(); }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Character38>(); }
+  int32_t IsMinorRole() const override { return 1; }
+  int32_t GetRoleRank() const override { return 2; }
+  int32_t DiesOfInjury() const override;
+};
+
+}  // namespace qor

@@ -1,0 +1,191 @@
+// The common base of everything that goes on missions (characters and special forces): Base ratings,
+// the mission links and the mission-membership flags.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/check_result.h"
+#include "core/property.h"
+#include "core/unit_obj_base.h"
+#include "core/unit_obj_data.h"
+#include "sim/order_origin.h"
+
+namespace qor {
+
+// CheckResult domain of the refusals of roles and characters.
+inline constexpr int32_t kRoleCheckDomain = 0x30;
+
+// Bits of the role flag word.
+struct RoleFlags {
+  static constexpr uint32_t Decoy = 1u << 0;
+  static constexpr uint32_t MovingBetweenMissions = 1u << 1;
+  static constexpr uint32_t MissionRemoveRequest = 1u << 2;
+  static constexpr uint32_t MissionResignRequest = 1u << 3;
+  static constexpr uint32_t CanResignFromMission = 1u << 4;
+  static constexpr uint32_t IsDecoying = 1u << 5;
+  static constexpr uint32_t Adrift = 1u << 6;
+  static constexpr uint32_t OnMission = 1u << 7;
+  static constexpr uint32_t OnHiddenMission = 1u << 8;
+  static constexpr uint32_t OnMandatoryMission = 1u << 9;
+};
+
+// The data record of a role master: the unit record with nothing added.
+class RoleData : public UnitObjData {
+ public:
+  RoleData() = default;
+  ~RoleData() override = default;
+};
+
+// Research lines of the research mission: 0 shipyard, 1 construction yard, 2 training facility.
+inline constexpr int32_t kResearchShipyard = 0;
+inline constexpr int32_t kResearchConstructionYard = 1;
+inline constexpr int32_t kResearchTrainingFacil = 2;
+
+// A role joins a mission when the mission code sets MissionKey; OnMission follows it (or
+// MovingBetweenMissions, which keeps a role on its way between two missions counted as away) and
+// records the parent it left from. Leaving clears the per-mission flags. A role is scrapped only
+// through the role activity command (ScrapOnCommand), never by a scrap order.
+class Role : public UnitObjBase {
+ public:
+  ~Role() override = default;
+
+  // ---- saved form: the GameObj part, then the eight ratings, the four mission links and the flag word ----
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+  // The unit part, then (sync mode 1) the 22 role properties in table order.
+  int32_t SyncView(const NotifyContext& ctx) override;
+  // The common part of the concrete classes' Validate: a role adrift is invalid; one on a mission needs
+  // a parent; any other needs a live parent, unless it is itself Destroyed and Locked.
+  int32_t ValidateRole() const;
+
+  // ---- operations of GameObj with the role behaviour ----
+  // The general default factor while Existing, whatever the flag.
+  int32_t GetTravelTimeFactor(int32_t flag) const override;
+  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t InheritsObservation() const override { return 0; }
+  int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const override;
+  // The move rule, then the common order check; (1, 1) and 0 when either cannot be carried out.
+  int32_t CheckMove(const OrderOrigin& request, CheckResult* out) const override;
+  // On a view: clears the master's MissionKey, then syncs this view's MissionKey notifying both sides.
+  int32_t OnDestroyedInView(const NotifyContext& ctx) override;
+  std::unique_ptr<GameObjData> NewData() const override;
+  // A settled role that is not adrift reports failure when it moves while not on a mission.
+  int32_t OnParentChanged(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) override;
+  // The unit step, then the Base ratings rolled from the type record; 0 without a record.
+  int32_t OnCreatedChanged(int32_t flag, const NotifyContext& ctx) override;
+  // A destroyed role on a mission asks to be removed from it, and is no longer adrift.
+  int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
+  int32_t EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx) override;
+
+  // ---- operations the role adds ----
+  // The common order check; with no objection, (0x30, 1) while on a mission.
+  virtual int32_t CheckActivityRule(const OrderOrigin& command, CheckResult* out) const;
+  // Presets no objection and runs CheckActivityRule.
+  virtual int32_t CheckActivity(const OrderOrigin& command, CheckResult* out) const;
+  virtual int32_t CheckMissionRule(const OrderOrigin& order, CheckResult* out) const;
+  virtual int32_t CheckMission(const OrderOrigin& order, int32_t decoy, CheckResult* out) const;
+  virtual int32_t IsMinorRole() const { return 1; }
+  virtual int32_t IsCaptured() const { return 0; }
+  virtual int32_t IsCharacter() const { return 0; }
+  // The ratings rules and missions use.
+  virtual int32_t GetDiplomacy() const = 0;
+  virtual int32_t GetEspionage() const = 0;
+  virtual int32_t GetShipyardRD() const = 0;
+  virtual int32_t GetTrainingFacilRD() const = 0;
+  virtual int32_t GetConstructionYardRD() const = 0;
+  virtual int32_t GetCombat() const = 0;
+  virtual int32_t GetLeadership() const = 0;
+  virtual int32_t GetLoyalty() const = 0;
+  // The mission leader is the candidate of highest rank (ties: higher leadership).
+  virtual int32_t GetRoleRank() const = 0;
+  // The execution of the role activity command: CheckActivity, then ScrapRole when nothing objects;
+  // otherwise the check's own answer.
+  virtual int32_t ScrapOnCommand(const OrderOrigin& command, const NotifyContext& ctx);
+  // Scrap (destroyed reason 20).
+  virtual int32_t ScrapRole(const NotifyContext& ctx);
+  // A role that may resign from its mission asks to.
+  virtual int32_t OnDefeated(const NotifyContext& ctx);
+  virtual int32_t Capture(ObjectKey captor_key, const NotifyContext& ctx);
+  virtual int32_t Free(ObjectKey key, const NotifyContext& ctx);
+  virtual int32_t Escape(const NotifyContext& ctx);
+  virtual int32_t Release(const NotifyContext& ctx);
+
+  // Research ratings by line (kResearch...): 0 with output 0 for another line.
+  int32_t GetResearchRating(int32_t line, int32_t* out) const;
+  int32_t GetBaseResearchRating(int32_t line, int32_t* out) const;
+  int32_t SetBaseResearchRating(int32_t line, int32_t value, const NotifyContext& ctx);
+  // OnMission := MissionKey not null, or MovingBetweenMissions.
+  int32_t RecomputeOnMission(const NotifyContext& ctx);
+
+  // ---- properties, in table order ----
+#define QOR_ROLE_INT_PROPERTIES(X)                                                                 \
+  X(BaseDiplomacy) X(BaseEspionage) X(BaseShipyardRD) X(BaseTrainingFacilRD) X(BaseConstructionYardRD) \
+  X(BaseCombat) X(BaseLeadership) X(BaseLoyalty)
+#define QOR_ROLE_FLAG_PROPERTIES(X)                                                                     \
+  X(Decoy) X(MovingBetweenMissions) X(MissionRemoveRequest) X(MissionResignRequest) X(CanResignFromMission) \
+  X(IsDecoying) X(Adrift) X(OnMission) X(OnHiddenMission) X(OnMandatoryMission)
+
+#define QOR_ROLE_DECLARE_INT_(Prop) QOR_INT_PROPERTY(Prop);
+#define QOR_ROLE_DECLARE_FLAG_(Prop) QOR_FLAG_PROPERTY(Prop);
+  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_DECLARE_INT_)
+  QOR_KEY_PROPERTY(MissionKey);
+  QOR_VALUE_PROPERTY(TypeKey, MissionSeedKey);
+  QOR_KEY_PROPERTY(ParentAtMissionCompletionKey);
+  QOR_KEY_PROPERTY(LocationAtMissionCompletionKey);
+  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_DECLARE_FLAG_)
+  uint32_t GetRoleFlags() const { return role_flags_; }
+
+  // Master hooks in table order; their results do not count for the setters.
+#define QOR_ROLE_INT_HOOK_(Prop) \
+  virtual int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+#define QOR_ROLE_FLAG_HOOK_(Prop) virtual int32_t On##Prop##Changed(int32_t flag, const NotifyContext& ctx);
+  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_INT_HOOK_)
+  virtual int32_t OnMissionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t OnMissionSeedKeyChanged(TypeKey old_key, TypeKey new_key, const NotifyContext& ctx);
+  virtual int32_t OnParentAtMissionCompletionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t OnLocationAtMissionCompletionKeyChanged(ObjectKey old_key, ObjectKey new_key,
+                                                          const NotifyContext& ctx);
+  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_FLAG_HOOK_)
+
+  // View handlers, same order and arguments. MissionKey posts the key pair 0x380 and the event 0x321.
+#define QOR_ROLE_INT_NOTIF_(Prop) \
+  virtual int32_t Prop##Notif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+#define QOR_ROLE_FLAG_NOTIF_(Prop) virtual int32_t Prop##Notif(int32_t flag, const NotifyContext& ctx);
+  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_INT_NOTIF_)
+  virtual int32_t MissionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t MissionSeedKeyNotif(TypeKey old_key, TypeKey new_key, const NotifyContext& ctx);
+  virtual int32_t ParentAtMissionCompletionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t LocationAtMissionCompletionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_FLAG_NOTIF_)
+
+ protected:
+  Role() = default;
+
+  // A word of the type record; 0 without a record.
+  int32_t TypeWord(int label) const;
+
+ private:
+  struct Props;
+
+  int16_t base_diplomacy_ = 0;
+  int16_t base_espionage_ = 0;
+  int16_t base_shipyard_rd_ = 0;
+  int16_t base_training_facil_rd_ = 0;
+  int16_t base_construction_yard_rd_ = 0;
+  int16_t base_combat_ = 0;
+  int16_t base_leadership_ = 0;
+  int16_t base_loyalty_ = 0;
+  ObjectKey mission_key_;
+  TypeKey mission_seed_key_;
+  ObjectKey parent_at_mission_completion_key_;
+  ObjectKey location_at_mission_completion_key_;
+  uint32_t role_flags_ = 0;
+};
+
+// The accepted orders of every role: 513, 514, 516, 576, 577, 578.
+const CommandCodeTable& RoleCommands();
+
+}  // namespace qor

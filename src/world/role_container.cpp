@@ -1,0 +1,80 @@
+// Role containers: the room and capacity checks and the validation of what they hold.
+#include "world/role_container.h"
+
+#include "core/child_iterator.h"
+#include "data/dat_record.h"
+#include "world/role.h"
+
+namespace qor {
+
+namespace {
+
+constexpr TypeCodeRange kRoles{0x30, 0x40};
+constexpr int32_t kNotAccepted = 0x17;
+
+bool IsRoleRange(TypeCodeRange range) { return range.lo >= kRoles.lo && range.hi <= kRoles.hi; }
+
+// The entry check every place shares: the ordering side must be the place's, then (when
+// asked) the owner side too; the place must be Completed (when asked), not Destroyed and not under way.
+// Kept here until the shared one of the driver exists.
+int32_t CheckSideAndStateRoom(const GameObj& place, int32_t side, int32_t owner_side, bool require_completed,
+                              bool check_owner, CheckResult* out) {
+  out->SetAccepted();
+  const int32_t control = place.GetControlKind();
+  if (side != control) {
+    out->SetGeneral(0x24);
+  } else if (check_owner && owner_side != control) {
+    out->SetGeneral(0x28);
+  } else if (require_completed && !place.GetCompleted()) {
+    out->SetGeneral(0x20);
+  } else if (place.GetDestroyed()) {
+    out->SetGeneral(0x22);
+  } else if (place.GetEnroute()) {
+    out->SetGeneral(0x21);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t RoleContainer::GetLocationKey(ObjectKey* out) const {
+  *out = GetKey();
+  return 1;
+}
+
+int32_t RoleContainer::SetTypeRecord(const DatRecord* record) {
+  if (!GameObj::SetTypeRecord(record)) return 0;
+  if (record != nullptr) SetId(record->GetId());
+  return 1;
+}
+
+int32_t RoleContainer::CheckRoomFor(int32_t side, int32_t owner_side, int32_t order_type, TypeCodeRange child_range,
+                                    CheckResult* out) const {
+  CheckSideAndStateRoom(*this, side, owner_side, true, true, out);
+  if (order_type == kMissionOrder && IsRoleRange(child_range)) out->SetAccepted();
+  return 1;
+}
+
+int32_t RoleContainer::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* applies, int32_t* unlimited,
+                                       int32_t* free_count, CheckResult* out) const {
+  const int32_t roles = IsRoleRange(range) ? 1 : 0;
+  *applies = roles;
+  *unlimited = roles;
+  *free_count = 0;
+  out->SetGeneral(kNotAccepted);
+  return 1;
+}
+
+int32_t RoleContainer::ValidateContainer() const {
+  if (!ValidateBase()) return 0;
+  GameObjIterator children(this, kFilterAny);
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
+    const GameObj* child = children.GetCurrent();
+    if (!kRoles.Contains(child->GetTypeCode())) return 0;
+    const auto* role = static_cast<const Role*>(child);
+    if (!role->GetOnMission() && role->GetControlKind() != GetControlKind()) return 0;
+  }
+  return 1;
+}
+
+}  // namespace qor

@@ -1,0 +1,39 @@
+// Fuzzes the saved forms of the role classes (characters, story characters, special forces) and of a
+// role container with arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/crc32.h"
+#include "core/save_stream.h"
+#include "missions/story_character.h"
+#include "support/test_game_obj.h"
+#include "world/character.h"
+#include "world/role_container.h"
+#include "world/special_forces.h"
+
+namespace {
+
+template <class T>
+void ReadOne(const uint8_t* data, size_t size) {
+  qor::test::TestWorld world;
+  T object;
+  qor::io::MemoryReader reader(data, size);
+  if (object.Read(reader) != 1) return;
+  qor::io::MemoryWriter writer(1 << 20);
+  if (object.Write(writer) != 1) __builtin_trap();  // whatever was read can be written again
+  qor::Crc32 crc;
+  object.AddToCrc(crc);
+  object.Validate();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ReadOne<qor::MajorChar30>(data, size);
+  ReadOne<qor::Character38>(data, size);
+  ReadOne<qor::Tarvo>(data, size);
+  ReadOne<qor::SpecialForces>(data, size);
+  ReadOne<qor::RoleContainer>(data, size);
+  return 0;
+}
