@@ -588,6 +588,24 @@ int32_t GameObj::CanBeControlledBy(int32_t side) const {
   return 1;
 }
 
+int32_t GameObj::CheckCarrierState(int32_t ordering_side, int32_t moving_side, bool require_completed,
+                                   bool check_moving_side, CheckResult* out) const {
+  out->SetAccepted();
+  const int32_t control = GetControlKind();
+  if (ordering_side != control) {
+    out->SetGeneral(0x24);
+  } else if (check_moving_side && moving_side != control) {
+    out->SetGeneral(0x28);
+  } else if (require_completed && !GetCompleted()) {
+    out->SetGeneral(0x20);
+  } else if (GetDestroyed()) {
+    out->SetGeneral(0x22);
+  } else if (GetEnroute()) {
+    out->SetGeneral(0x21);
+  }
+  return 1;
+}
+
 int32_t GameObj::CheckMayEnter(const GameObj* other, CheckResult* out) const {
   if (other == nullptr) return 0;
   if (other->GetControlKind() != GetControlKind()) {

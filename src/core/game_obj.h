@@ -317,6 +317,11 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t InheritsObservation() const { return 1; }
   virtual int32_t CanBeControlledBy(int32_t side) const;
   virtual int32_t CheckMayEnter(const GameObj* other, CheckResult* out) const;
+  // The room check every carrier and place shares: the object must belong to the ordering side
+  // ((1, 0x24)), with the moving-side check to the moving side too ((1, 0x28)), be Completed when asked
+  // ((1, 0x20)), not Destroyed ((1, 0x22)) and not Enroute ((1, 0x21)). Answers 1.
+  int32_t CheckCarrierState(int32_t ordering_side, int32_t moving_side, bool require_completed,
+                            bool check_moving_side, CheckResult* out) const;
   virtual int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const;
   virtual int32_t CheckScrapRule(const OrderOrigin& request, CheckResult* out) const;
   virtual int32_t CheckScrap(const OrderOrigin& request, CheckResult* out) const;

@@ -14,27 +14,6 @@ constexpr int32_t kNotAccepted = 0x17;
 
 bool IsRoleRange(TypeCodeRange range) { return range.lo >= kRoles.lo && range.hi <= kRoles.hi; }
 
-// The entry check every place shares: the ordering side must be the place's, then (when
-// asked) the owner side too; the place must be Completed (when asked), not Destroyed and not under way.
-// Kept here until the shared one of the driver exists.
-int32_t CheckSideAndStateRoom(const GameObj& place, int32_t side, int32_t owner_side, bool require_completed,
-                              bool check_owner, CheckResult* out) {
-  out->SetAccepted();
-  const int32_t control = place.GetControlKind();
-  if (side != control) {
-    out->SetGeneral(0x24);
-  } else if (check_owner && owner_side != control) {
-    out->SetGeneral(0x28);
-  } else if (require_completed && !place.GetCompleted()) {
-    out->SetGeneral(0x20);
-  } else if (place.GetDestroyed()) {
-    out->SetGeneral(0x22);
-  } else if (place.GetEnroute()) {
-    out->SetGeneral(0x21);
-  }
-  return 1;
-}
-
 }  // namespace
 
 int32_t RoleContainer::GetLocationKey(ObjectKey* out) const {
@@ -50,7 +29,7 @@ int32_t RoleContainer::SetTypeRecord(const DatRecord* record) {
 
 int32_t RoleContainer::CheckRoomFor(int32_t side, int32_t owner_side, int32_t order_type, TypeCodeRange child_range,
                                     CheckResult* out) const {
-  CheckSideAndStateRoom(*this, side, owner_side, true, true, out);
+  CheckCarrierState(side, owner_side, true, true, out);
   if (order_type == kMissionOrder && IsRoleRange(child_range)) out->SetAccepted();
   return 1;
 }

@@ -461,3 +461,39 @@ TEST(CampaignValidationTest, EveryStepIsChecked) {
 
 }  // namespace
 }  // namespace qor
+
+// ---------------------------------------------------------------------------------------------------------
+// Determinism: the same data, settings and seed give the same campaign
+
+namespace qor {
+namespace {
+
+struct CampaignPrint {
+  Bytes saved;
+  uint32_t crc = 0;
+};
+
+// Builds a campaign, lets its generator run a fixed set of rule rolls, and answers its stream and checksum.
+CampaignPrint BuildAndPrint(const GameSettings& settings) {
+  test::TestCampaign campaign(settings, 3);
+  EXPECT_EQ(campaign.ok(), 1);
+  if (!campaign.ok()) return {};
+  for (int i = 0; i < 50; ++i) RollInRange(1, 1000);
+  return {SaveCampaign(*campaign.root()), CampaignCrc(*campaign.root())};
+}
+
+TEST(CampaignDeterminismTest, SameSettingsAndSeedGiveTheSameCampaign) {
+  const GameSettings settings(2, 1, 5, 12345);
+  const CampaignPrint first = BuildAndPrint(settings);
+  const CampaignPrint second = BuildAndPrint(settings);
+  ASSERT_FALSE(first.saved.empty());
+  EXPECT_EQ(first.saved, second.saved);
+  EXPECT_EQ(first.crc, second.crc);
+
+  // Another seed leaves another generator state in the saved campaign.
+  const CampaignPrint other = BuildAndPrint(GameSettings(2, 1, 5, 54321));
+  EXPECT_NE(other.saved, first.saved);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,211 @@
+// Detectors and combat units: their saved words, order sets, type-record ratings and the repair state.
+#include "world/combat_unit.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/crc32.h"
+#include "core/save_stream.h"
+#include "data/dat_record.h"
+
+namespace qor {
+
+namespace {
+
+const CommandCodeTable& DetectorCommands() {
+  static const CommandCodeTable table{};
+  return table;
+}
+
+// Scrap, move, confirmed move, object move.
+const CommandCodeTable& CombatUnitCommands() {
+  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x204};
+  return table;
+}
+
+}  // namespace
+
+int32_t ScaleRating(int32_t a, int32_t b) {
+  const int64_t product = int64_t{a} * int64_t{b};
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(product, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CombatUnitData
+
+int32_t CombatUnitData::Read(io::istream& in) {
+  if (!DetectorData::Read(in)) return 0;
+  repair_timer_.Read(in);
+  return in.good() ? 1 : 0;
+}
+
+int32_t CombatUnitData::Write(io::ostream& out) const {
+  if (!DetectorData::Write(out)) return 0;
+  repair_timer_.Write(out);
+  return out.good() ? 1 : 0;
+}
+
+int32_t CombatUnitData::AddToCrc(Crc32& crc) const {
+  DetectorData::AddToCrc(crc);
+  return repair_timer_.AddToCrc(crc);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Detector
+
+struct Detector::Props : Properties<Detector> {
+  static constexpr auto IsDecoyed = Flag(&Detector::detector_word_, 1u << 0, QOR_HOOKS(Detector, IsDecoyed),
+                                         TraceOnly("DetectorIsDecoyedNotif", "IsDecoyed"));
+  static constexpr auto kAll = List(IsDecoyed);
+  using Saved = SavedFields<&Detector::detector_word_>;
+};
+
+QOR_DEFINE_FLAG_PROPERTY(Detector, IsDecoyed)
+
+int32_t Detector::OnIsDecoyedChanged(int32_t, const NotifyContext&) { return 1; }
+
+int32_t Detector::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
+
+int32_t Detector::Write(io::ostream& out) const {
+  return WriteBase(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+}
+
+int32_t Detector::AddToCrc(Crc32& crc) const {
+  AddToCrcBase(crc);
+  return Props::Saved::AddToCrc(crc, *this);
+}
+
+int32_t Detector::Validate() const { return ValidateBase() && GetParent() != nullptr ? 1 : 0; }
+
+int32_t Detector::SyncView(const NotifyContext& ctx) {
+  return Props::kAll.SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
+}
+
+int32_t Detector::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+  return DetectorCommands().CopyTo(out);
+}
+
+int32_t Detector::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  return DetectorCommands().Check(command_code, out);
+}
+
+std::unique_ptr<GameObjData> Detector::NewData() const { return std::make_unique<DetectorData>(); }
+
+int32_t Detector::TypeWord(int label) const {
+  const DatRecord* record = GetTypeRecord();
+  return record != nullptr ? record->GetWord(label) : 0;
+}
+
+int32_t Detector::ParentAliveUnlessLocked(bool locked) const {
+  const GameObj* parent = GetParent();
+  if (parent == nullptr) return 0;
+  if (GetDestroyed() && locked) return 1;
+  return parent->GetDestroyed() ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CombatUnit
+
+struct CombatUnit::Props : Properties<CombatUnit> {
+  static constexpr auto UnderRepair =
+      Flag(&CombatUnit::repair_word_, 1u << 0, QOR_HOOKS(CombatUnit, UnderRepair),
+           TraceOnly("CombatUnitUnderRepairNotif", "UnderRepair"));
+  static constexpr auto FastRepair =
+      Flag(&CombatUnit::repair_word_, 1u << 1, QOR_HOOKS(CombatUnit, FastRepair),
+           TraceOnly("CombatUnitFastRepairNotif", "FastRepair"));
+  static constexpr auto kAll = List(UnderRepair, FastRepair);
+  using Saved = SavedFields<&CombatUnit::repair_word_>;
+};
+
+QOR_DEFINE_FLAG_PROPERTY(CombatUnit, UnderRepair)
+QOR_DEFINE_FLAG_PROPERTY(CombatUnit, FastRepair)
+
+int32_t CombatUnit::Read(io::istream& in) {
+  return Detector::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
+}
+
+int32_t CombatUnit::Write(io::ostream& out) const {
+  return Detector::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+}
+
+int32_t CombatUnit::AddToCrc(Crc32& crc) const {
+  Detector::AddToCrc(crc);
+  return Props::Saved::AddToCrc(crc, *this);
+}
+
+int32_t CombatUnit::SyncView(const NotifyContext& ctx) {
+  return Props::kAll.SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
+}
+
+int32_t CombatUnit::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+  return CombatUnitCommands().CopyTo(out);
+}
+
+int32_t CombatUnit::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  return CombatUnitCommands().Check(command_code, out);
+}
+
+int32_t CombatUnit::CheckMoveRule(const OrderOrigin& request, CheckResult* out) const {
+  return CheckOrderRule(request, out);
+}
+
+std::unique_ptr<GameObjData> CombatUnit::NewData() const { return std::make_unique<CombatUnitData>(); }
+
+int32_t CombatUnit::OnUsableChanged(int32_t flag, const NotifyContext& ctx) {
+  const int32_t unit = Detector::OnUsableChanged(flag, ctx);
+  const int32_t repair = RecomputeUnderRepair(ctx);
+  return unit && repair ? 1 : 0;
+}
+
+int32_t CombatUnit::OnDamagedChanged(int32_t flag, const NotifyContext& ctx) {
+  const int32_t unit = Detector::OnDamagedChanged(flag, ctx);
+  const int32_t repair = RecomputeUnderRepair(ctx);
+  return unit && repair ? 1 : 0;
+}
+
+int32_t CombatUnit::GetTripleBValue(int32_t index) const {
+  return index >= 0 && index < 3 ? TypeWord(48 + index) : 0;
+}
+
+int32_t CombatUnit::GetGridValue(int32_t row, int32_t column) const {
+  if (row < 0 || row >= 4 || column < 0 || column >= 3) return 0;
+  return TypeWord(33 + 3 * row + column);
+}
+
+int32_t CombatUnit::GetTripleAValue(int32_t index) const {
+  return index >= 0 && index < 3 ? TypeWord(45 + index) : 0;
+}
+
+int32_t CombatUnit::GetWeaponTripleLoss(int32_t) const { return 0; }
+
+int32_t CombatUnit::GetWeaponGridLoss(int32_t, int32_t) const { return 0; }
+
+int32_t CombatUnit::RecomputeUnderRepair(const NotifyContext& ctx) {
+  return SetUnderRepair(GetUsable() && GetDamaged() ? 1 : 0, ctx);
+}
+
+TimerSpec* CombatUnit::GetRepairTimer() const {
+  auto* data = dynamic_cast<CombatUnitData*>(GetData());
+  return data != nullptr ? data->GetRepairTimer() : nullptr;
+}
+
+int32_t CombatUnit::InitializeShip(int32_t side, const NotifyContext& ctx) {
+  if (!InitializeBase(side, ctx)) return 0;
+  TimerSpec* timer = GetRepairTimer();
+  if (timer == nullptr) return 0;
+  timer->SetBase(GetRepairInterval());
+  return 1;
+}
+
+int32_t CombatUnit::OnUnderRepairChanged(int32_t flag, const NotifyContext& ctx) {
+  TimerSpec* timer = GetRepairTimer();
+  return timer != nullptr ? timer->SetActive(kRepairTimerCode, flag, this, ctx) : 0;
+}
+
+int32_t CombatUnit::OnFastRepairChanged(int32_t, const NotifyContext& ctx) {
+  TimerSpec* timer = GetRepairTimer();
+  return timer != nullptr ? timer->SetDelay(kRepairTimerCode, GetRepairInterval(), this, ctx) : 0;
+}
+
+}  // namespace qor

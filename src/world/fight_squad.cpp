@@ -1,0 +1,118 @@
+// Fighter squadrons: the SquadSizeDamage property, craft losses and repairs, and the per-craft ratings.
+#include "world/fight_squad.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/child_iterator.h"
+#include "data/checked_arithmetic.h"
+#include "data/game_parameters.h"
+
+namespace qor {
+
+namespace {
+
+// The repair intervals of squadrons, in days.
+constexpr int32_t kSquadronFastRepairDays = 4608;
+constexpr int32_t kSquadronRepairDays = 4609;
+
+int32_t SquadSizeOf(const FightSquad& squad) { return squad.GetSquadSize(); }
+
+}  // namespace
+
+struct FightSquad::Props : Properties<FightSquad> {
+  static constexpr auto SquadSizeDamage = UpTo(
+      Int<&FightSquad::squad_size_damage_>(AnyValue(), QOR_HOOKS(FightSquad, SquadSizeDamage),
+                                           Posts("FightSquadSquadSizeDamageNotif", "SquadSizeDamage", 0x1A0)),
+      &SquadSizeOf, " Invalid SquadSizeDamage value!");
+  static constexpr auto kAll = List(SquadSizeDamage);
+  using Saved = SavedFields<&FightSquad::squad_size_damage_>;
+};
+
+QOR_DEFINE_INT_PROPERTY(FightSquad, SquadSizeDamage)
+
+int32_t FightSquad::OnSquadSizeDamageChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
+  if (new_value > GetSquadSize()) return 0;
+  return RecomputeDamaged(ctx);
+}
+
+int32_t FightSquad::RecomputeDamaged(const NotifyContext& ctx) {
+  return SetDamaged(squad_size_damage_ != 0 ? 1 : 0, ctx);
+}
+
+int32_t FightSquad::Read(io::istream& in) {
+  return CombatUnit::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
+}
+
+int32_t FightSquad::Write(io::ostream& out) const {
+  return CombatUnit::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+}
+
+int32_t FightSquad::AddToCrc(Crc32& crc) const {
+  CombatUnit::AddToCrc(crc);
+  return Props::Saved::AddToCrc(crc, *this);
+}
+
+int32_t FightSquad::SyncView(const NotifyContext& ctx) {
+  return Props::kAll.SyncViewAfter(CombatUnit::SyncView(ctx), *this, ctx);
+}
+
+int32_t FightSquad::Validate() const {
+  if (!CombatUnit::Validate() || FirstChild() != nullptr) return 0;
+  const int32_t size = GetSquadSize();
+  if (squad_size_damage_ < 0 || squad_size_damage_ > size) return 0;
+  if (squad_size_damage_ == size && !GetDestroyed()) return 0;
+  return ParentAliveUnlessLocked(GetLocked() != 0);
+}
+
+int32_t FightSquad::GetTravelTimeFactor(int32_t flag) const {
+  if (!GetExisting()) return 0;
+  const int32_t primary = GetPrimaryHyperdriveRating();
+  const int32_t primary_loss = GetPrimaryHyperdriveLoss();
+  if (primary_loss != primary) return primary - primary_loss;
+  const int32_t backup = GetBackupHyperdriveRating();
+  const int32_t backup_loss = GetBackupHyperdriveLoss();
+  if (backup_loss != backup) return backup - backup_loss;
+  return CombatUnit::GetTravelTimeFactor(flag);
+}
+
+int32_t FightSquad::OnParentControlChanged(const NotifyContext& ctx) {
+  if (GetDestroyed()) return 1;
+  return SetAutorouting(1, ctx);
+}
+
+int32_t FightSquad::GetRepairInterval() const {
+  return GetGeneralParamSlot(GetFastRepair() ? kSquadronFastRepairDays : kSquadronRepairDays);
+}
+
+int32_t FightSquad::GetBombardmentLoss() const {
+  const int32_t size = GetSquadSize();
+  if (size == 0) return 0;
+  return CheckedMulDiv(GetBombardmentBase(), CraftLost(), size);
+}
+
+int32_t FightSquad::RepairStep(const NotifyContext& ctx) {
+  if (squad_size_damage_ <= 0) return 1;
+  return SetSquadSizeDamage(squad_size_damage_ - 1, ctx);
+}
+
+int32_t FightSquad::RepairCraft(int32_t n, const NotifyContext& ctx) {
+  if (n < 0) return 0;
+  const int64_t lost = std::max<int64_t>(int64_t{squad_size_damage_} - n, 0);
+  return SetSquadSizeDamage(static_cast<int32_t>(std::min<int64_t>(lost, INT32_MAX)), ctx);
+}
+
+int32_t FightSquad::AddCraftLosses(int32_t n, int32_t destroyed_reason, const NotifyContext& ctx) {
+  if (n < 0) return 0;
+  const int32_t size = GetSquadSize();
+  const int64_t lost = std::min<int64_t>(int64_t{squad_size_damage_} + n, size);
+  if (!SetSquadSizeDamage(static_cast<int32_t>(lost), ctx)) return 0;
+  if (squad_size_damage_ == size) return Destroy(destroyed_reason, ctx);
+  return 1;
+}
+
+int32_t CountFightSquadsAt(const GameObj* object, int32_t side, int32_t state_filter) {
+  return CountChildrenWithControl(object, FightSquadIterator::kRange, side, state_filter);
+}
+
+}  // namespace qor

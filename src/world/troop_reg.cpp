@@ -1,0 +1,104 @@
+// Troop regiments: their two properties, the roll when they start to move, and their saved form.
+#include "world/troop_reg.h"
+
+#include "core/child_iterator.h"
+#include "data/checked_arithmetic.h"
+
+namespace qor {
+
+namespace {
+
+// Scrap, move, confirmed move, object move.
+const CommandCodeTable& TroopRegCommands() {
+  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x204};
+  return table;
+}
+
+constexpr int32_t kLostRunningBlockadeNotif = 0x340;
+constexpr int32_t kFreeWithdrawal = 100;
+
+}  // namespace
+
+struct TroopReg::Props : Properties<TroopReg> {
+  static constexpr auto DestroyedRunningBlockade =
+      Flag(&TroopReg::troop_flags_, 1u << 0, QOR_HOOKS(TroopReg, DestroyedRunningBlockade),
+           TraceOnly("TroopRegDestroyedRunningBlockadeNotif", "TroopRegDestroyedRunningBlockade"));
+  static constexpr auto WithdrawPercent = Int<&TroopReg::withdraw_percent_>(
+      Between(0, 100, "TroopReg: Invalid WithdrawPercent value!"), QOR_HOOKS(TroopReg, WithdrawPercent),
+      TraceOnly("TroopRegWithdrawPercentNotif", "WithdrawPercent"));
+  static constexpr auto kAll = List(DestroyedRunningBlockade, WithdrawPercent);
+  using Saved = SavedFields<&TroopReg::troop_flags_, &TroopReg::withdraw_percent_>;
+};
+
+QOR_DEFINE_FLAG_PROPERTY_OWN_NOTIF(TroopReg, DestroyedRunningBlockade)
+QOR_DEFINE_INT_PROPERTY(TroopReg, WithdrawPercent)
+
+int32_t TroopReg::DestroyedRunningBlockadeNotif(int32_t flag, const NotifyContext& ctx) {
+  if (!Props::DestroyedRunningBlockade.Notify(*this, flag, ctx)) return 0;
+  if (flag == 0) return 1;
+  ObjectKey where;
+  StoreParentKey(&where);
+  return PostKeyPairNotif(kLostRunningBlockadeNotif, *this, where, ObjectKey::Null(), ctx);
+}
+
+int32_t TroopReg::OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyContext& ctx) {
+  if (flag == 0) return 1;
+  return Destroy(kDestroyedRunningBlockade, ctx);
+}
+
+int32_t TroopReg::OnWithdrawPercentChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+
+int32_t TroopReg::Read(io::istream& in) {
+  return Detector::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
+}
+
+int32_t TroopReg::Write(io::ostream& out) const {
+  return Detector::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+}
+
+int32_t TroopReg::AddToCrc(Crc32& crc) const {
+  Detector::AddToCrc(crc);
+  return Props::Saved::AddToCrc(crc, *this);
+}
+
+int32_t TroopReg::SyncView(const NotifyContext& ctx) {
+  return Props::kAll.SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
+}
+
+int32_t TroopReg::Validate() const {
+  if (!Detector::Validate() || FirstChild() != nullptr) return 0;
+  return ParentAliveUnlessLocked(GetLocked() != 0);
+}
+
+int32_t TroopReg::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+  return TroopRegCommands().CopyTo(out);
+}
+
+int32_t TroopReg::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  return TroopRegCommands().Check(command_code, out);
+}
+
+int32_t TroopReg::CheckMoveRule(const OrderOrigin& request, CheckResult* out) const {
+  return CheckOrderRule(request, out);
+}
+
+int32_t TroopReg::OnUsableChanged(int32_t flag, const NotifyContext& ctx) {
+  const int32_t unit = Detector::OnUsableChanged(flag, ctx);
+  if (flag == 0) return unit;
+  const int32_t reset = SetWithdrawPercent(kFreeWithdrawal, ctx);
+  return unit && reset ? 1 : 0;
+}
+
+int32_t TroopReg::OnEnrouteActiveChanged(int32_t flag, const NotifyContext& ctx) {
+  const int32_t moved = Detector::OnEnrouteActiveChanged(flag, ctx);
+  if (flag == 0) return moved;
+  if (RollPercentChance(withdraw_percent_)) return moved;
+  const int32_t lost = SetDestroyedRunningBlockade(1, ctx);
+  return moved && lost ? 1 : 0;
+}
+
+int32_t CountTroopRegsAt(const GameObj* object, int32_t side, int32_t state_filter) {
+  return CountChildrenWithControl(object, TroopRegIterator::kRange, side, state_filter);
+}
+
+}  // namespace qor
