@@ -245,6 +245,26 @@ GameRoot* GameRoot::GetOwnedView(int32_t side) const {
   return side == kAllianceView || side == kEmpireView ? views_[side - 1].get() : nullptr;
 }
 
+GameRoot* GetGameRoot() { return g_running_root; }
+
+namespace {
+GameObj* RunningFixedObject(FixedObject which) {
+  return g_running_root != nullptr ? g_running_root->GetFixedObject(which) : nullptr;
+}
+}  // namespace
+
+GameObj* GetSideRoot() { return RunningFixedObject(FixedObject::kSideRoot); }
+GameObj* GetMissionMgr() { return RunningFixedObject(FixedObject::kMissionMgr); }
+GameObj* GetRulesMgr() { return RunningFixedObject(FixedObject::kRulesMgr); }
+GameObj* GetCharacterMgr() { return RunningFixedObject(FixedObject::kCharacterMgr); }
+GameObj* GetRoleContainer1153() { return RunningFixedObject(FixedObject::kRoleContainer1153); }
+
+GameObj* GetSide(int32_t side) {
+  if (side == 1) return RunningFixedObject(FixedObject::kSide1);
+  if (side == 2) return RunningFixedObject(FixedObject::kSide2);
+  return nullptr;
+}
+
 void InstallNextGameRootSerial() { InstallNextGameRootSerialHook(&RunningRootSerial); }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -203,6 +203,16 @@ class GameRoot : public GameObj {
 // The settings of the root, or the defaults without one (no game runs).
 GameSettings CopySettingsOut(const GameRoot* root);
 
+// The objects the running game's GameRoot holds; null when no game runs (no running root) or the root
+// does not hold one yet. GetSide answers null for a side other than 1 and 2.
+GameRoot* GetGameRoot();
+GameObj* GetSideRoot();
+GameObj* GetMissionMgr();
+GameObj* GetRulesMgr();
+GameObj* GetCharacterMgr();
+GameObj* GetSide(int32_t side);
+GameObj* GetRoleContainer1153();
+
 // Installs the running root's numbering behind NextGameRootSerial (new-game stage 2 and the load).
 void InstallNextGameRootSerial();
 

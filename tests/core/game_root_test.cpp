@@ -232,6 +232,33 @@ TEST_F(CampaignTest, BuiltCampaignValidatesAndNumbersFromItsRoot) {
   }
 }
 
+TEST_F(CampaignTest, GettersAnswerTheRunningRootsFixedObjects) {
+  EXPECT_EQ(GetGameRoot(), &root());
+  const struct {
+    GameObj* got;
+    ObjectKey key;
+  } cases[] = {
+      {GetSideRoot(), ObjectKey(0xF2000003u)},    {GetMissionMgr(), ObjectKey(0xF8000006u)},
+      {GetRulesMgr(), ObjectKey(0xF9000007u)},    {GetCharacterMgr(), ObjectKey(0xFA000008u)},
+      {GetSide(1), ObjectKey(0xF300000Fu)},       {GetSide(2), ObjectKey(0xF3000010u)},
+      {GetRoleContainer1153(), ObjectKey(0x98000481u)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.got, nullptr) << std::hex << c.key.Value();
+    EXPECT_EQ(c.got->GetKey(), c.key);
+  }
+  EXPECT_EQ(GetSide(0), nullptr);
+  EXPECT_EQ(GetSide(3), nullptr);
+}
+
+TEST(GameRootGettersTest, NoGameMeansNull) {
+  EXPECT_EQ(GetGameRoot(), nullptr);
+  EXPECT_EQ(GetSideRoot(), nullptr);
+  EXPECT_EQ(GetRulesMgr(), nullptr);
+  EXPECT_EQ(GetSide(1), nullptr);
+  EXPECT_EQ(GetRoleContainer1153(), nullptr);
+}
+
 TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   root().SetBattleInProgress(1);
   root().SetVictoryWord(6);
