@@ -633,3 +633,21 @@ struct Properties {
 #define QOR_DEFINE_KEY_PROPERTY_OWN_NOTIF(Class, Prop) \
   QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Class, ::qor::ObjectKey, Prop)
 #define QOR_DEFINE_KEY_PROPERTY(Class, Prop) QOR_DEFINE_VALUE_PROPERTY(Class, ::qor::ObjectKey, Prop)
+
+// The saved form and view refresh of a class whose own part is exactly its property table: Read, Write and
+// AddToCrc run the base class's part, then the table's saved fields; SyncView runs the base's part, then
+// the table's own steps.
+#define QOR_DEFINE_SAVED_PROPERTIES(Class, Base)                                              \
+  int32_t Class::Read(::qor::io::istream& in) {                                               \
+    return Base::Read(in) && Class::Props::Saved::Read(in, *this) ? 1 : 0;                    \
+  }                                                                                           \
+  int32_t Class::Write(::qor::io::ostream& out) const {                                       \
+    return Base::Write(out) && Class::Props::Saved::Write(out, *this) ? 1 : 0;                \
+  }                                                                                           \
+  int32_t Class::AddToCrc(::qor::Crc32& crc) const {                                          \
+    Base::AddToCrc(crc);                                                                      \
+    return Class::Props::Saved::AddToCrc(crc, *this);                                         \
+  }                                                                                           \
+  int32_t Class::SyncView(const ::qor::NotifyContext& ctx) {                                  \
+    return Class::Props::kAll.SyncViewAfter(Base::SyncView(ctx), *this, ctx);                 \
+  }

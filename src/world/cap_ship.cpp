@@ -156,22 +156,7 @@ int32_t CapShip::HitCounterSum() const {
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum, validation, views
 
-int32_t CapShip::Read(io::istream& in) {
-  return CombatUnit::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
-}
-
-int32_t CapShip::Write(io::ostream& out) const {
-  return CombatUnit::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
-}
-
-int32_t CapShip::AddToCrc(Crc32& crc) const {
-  CombatUnit::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
-}
-
-int32_t CapShip::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(CombatUnit::SyncView(ctx), *this, ctx);
-}
+QOR_DEFINE_SAVED_PROPERTIES(CapShip, CombatUnit)
 
 int32_t CapShip::Validate() const {
   if (!CombatUnit::Validate()) return 0;

@@ -214,20 +214,7 @@ Character::Character()
     : mission_hyperdrive_modifier_(
           static_cast<int16_t>(std::clamp<int32_t>(GetGeneralParamSlot(kDefaultTravelFactorParam), 0, 0x7FFF))) {}
 
-int32_t Character::Read(io::istream& in) { return Role::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
-
-int32_t Character::Write(io::ostream& out) const {
-  return Role::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
-}
-
-int32_t Character::AddToCrc(Crc32& crc) const {
-  Role::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
-}
-
-int32_t Character::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(Role::SyncView(ctx), *this, ctx);
-}
+QOR_DEFINE_SAVED_PROPERTIES(Character, Role)
 
 int32_t Character::ValidateCharacter() const {
   return ValidateRole() && !GetEncounterKey().IsValid() && !GetStateSourceKey().IsValid() ? 1 : 0;

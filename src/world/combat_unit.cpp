@@ -121,22 +121,7 @@ struct CombatUnit::Props : Properties<CombatUnit> {
 QOR_DEFINE_FLAG_PROPERTY(CombatUnit, UnderRepair)
 QOR_DEFINE_FLAG_PROPERTY(CombatUnit, FastRepair)
 
-int32_t CombatUnit::Read(io::istream& in) {
-  return Detector::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
-}
-
-int32_t CombatUnit::Write(io::ostream& out) const {
-  return Detector::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
-}
-
-int32_t CombatUnit::AddToCrc(Crc32& crc) const {
-  Detector::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
-}
-
-int32_t CombatUnit::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
-}
+QOR_DEFINE_SAVED_PROPERTIES(CombatUnit, Detector)
 
 int32_t CombatUnit::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
   return CombatUnitCommands().CopyTo(out);

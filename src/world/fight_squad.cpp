@@ -40,22 +40,7 @@ int32_t FightSquad::RecomputeDamaged(const NotifyContext& ctx) {
   return SetDamaged(squad_size_damage_ != 0 ? 1 : 0, ctx);
 }
 
-int32_t FightSquad::Read(io::istream& in) {
-  return CombatUnit::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
-}
-
-int32_t FightSquad::Write(io::ostream& out) const {
-  return CombatUnit::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
-}
-
-int32_t FightSquad::AddToCrc(Crc32& crc) const {
-  CombatUnit::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
-}
-
-int32_t FightSquad::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(CombatUnit::SyncView(ctx), *this, ctx);
-}
+QOR_DEFINE_SAVED_PROPERTIES(FightSquad, CombatUnit)
 
 int32_t FightSquad::Validate() const {
   if (!CombatUnit::Validate() || FirstChild() != nullptr) return 0;

@@ -48,22 +48,7 @@ int32_t TroopReg::OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyCo
 
 int32_t TroopReg::OnWithdrawPercentChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
-int32_t TroopReg::Read(io::istream& in) {
-  return Detector::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
-}
-
-int32_t TroopReg::Write(io::ostream& out) const {
-  return Detector::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
-}
-
-int32_t TroopReg::AddToCrc(Crc32& crc) const {
-  Detector::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
-}
-
-int32_t TroopReg::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
-}
+QOR_DEFINE_SAVED_PROPERTIES(TroopReg, Detector)
 
 int32_t TroopReg::Validate() const {
   if (!Detector::Validate() || FirstChild() != nullptr) return 0;
