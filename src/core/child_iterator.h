@@ -27,10 +27,11 @@ class ChildIterator {
                                                int32_t state_filter);
   virtual ~ChildIterator() = default;
 
-  // Current := the first matching child; null when there is none.
+  // Current := the first matching child (null when there is none). Answers the iterator itself, so
+  // test GetCurrent(), not the result.
   ChildIterator* First();
   // Current := the next matching child after the current one; null at the end, and when the
-  // current child is no longer the parent's.
+  // current child is no longer the parent's. Answers the iterator itself.
   ChildIterator* Next();
   // The number of matching children; leaves the iterator at its end.
   int32_t Count();

@@ -6,11 +6,15 @@
 #include "core/side_root.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
+#include "world/facility.h"
 #include "world/fleet.h"
+#include "world/manu_mgr.h"
 #include "missions/story_character.h"
 #include "world/character.h"
+#include "world/proc_facility.h"
 #include "world/role_container.h"
 #include "world/sector.h"
+#include "world/side.h"
 #include "world/special_forces.h"
 #include "world/system_types.h"
 #include "world/troop_reg.h"
@@ -47,12 +51,26 @@ void RegisterGameObjFactories() {
   RegisterGameObjFactory(type_code::kCapitalShip, &MakeGameObj<CapitalShip>);
   RegisterGameObjFactory(type_code::kOssarak, &MakeGameObj<Ossarak>);
   RegisterGameObjFactory(type_code::kFightSquad, &MakeGameObj<FightSquad>);
+  RegisterGameObjFactory(type_code::kAllFacility, &MakeGameObj<AllFacility>);
+  RegisterGameObjFactory(type_code::kDefenseFacility22, &MakeGameObj<DefenseFacility22>);
+  RegisterGameObjFactory(type_code::kDefenseFacility23, &MakeGameObj<DefenseFacility23>);
+  RegisterGameObjFactory(type_code::kDefenseFacility24, &MakeGameObj<DefenseFacility24>);
+  RegisterGameObjFactory(type_code::kDefenseFacility25, &MakeGameObj<DefenseFacility25>);
+  RegisterGameObjFactory(type_code::kManufacturingFacility28, &MakeGameObj<ManufacturingFacility28>);
+  RegisterGameObjFactory(type_code::kManufacturingFacility29, &MakeGameObj<ManufacturingFacility29>);
+  RegisterGameObjFactory(type_code::kManufacturingFacility2A, &MakeGameObj<ManufacturingFacility2A>);
+  RegisterGameObjFactory(type_code::kProductionFacilityType2C, &MakeGameObj<ProductionFacilityType2C>);
+  RegisterGameObjFactory(type_code::kProductionFacilityType2D, &MakeGameObj<ProductionFacilityType2D>);
   RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
   RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
   RegisterGameObjFactory(type_code::kSystemType92, &MakeGameObj<SystemType92>);
   RegisterGameObjFactory(type_code::kRoleContainer, &MakeGameObj<RoleContainer>);
+  RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
+  RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
+  RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
   RegisterGameObjFactory(type_code::kGameRoot, &MakeGameObj<GameRoot>);
   RegisterGameObjFactory(type_code::kSideRoot, &MakeGameObj<SideRoot>);
+  RegisterGameObjFactory(type_code::kSide, &MakeGameObj<Side>);
 }
 
 }  // namespace qor

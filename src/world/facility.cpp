@@ -1,0 +1,76 @@
+// Facilities: order sets, validation and the type-record words.
+#include "world/facility.h"
+
+#include "core/game_obj_child_set.h"
+#include "data/dat_record.h"
+
+namespace qor {
+
+namespace {
+
+// Scrap.
+const CommandCodeTable& FacilityCommands() {
+  static const CommandCodeTable table{0x200};
+  return table;
+}
+
+// Move, confirmed move, object move.
+const CommandCodeTable& AllFacilityCommands() {
+  static const CommandCodeTable table{0x201, 0x202, 0x204};
+  return table;
+}
+
+}  // namespace
+
+int32_t Facility::Validate() const {
+  if (!ValidateBase()) return 0;
+  if (FirstChild() != nullptr) return 0;
+  const GameObj* parent = GetParent();
+  if (parent == nullptr) return 0;
+  if (GetDestroyed() && GetLocked()) return 1;
+  return parent->GetDestroyed() ? 0 : 1;
+}
+
+int32_t Facility::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+  return FacilityCommands().CopyTo(out);
+}
+
+int32_t Facility::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  return FacilityCommands().Check(command_code, out);
+}
+
+int32_t Facility::GetProcessingDays() const {
+  const DatRecord* record = GetTypeRecord();
+  if (dynamic_cast<const ProductionFacilitySD*>(record) == nullptr &&
+      dynamic_cast<const ManufacturingFacilitySD*>(record) == nullptr &&
+      dynamic_cast<const DefenseFacilitySD*>(record) == nullptr) {
+    return 0;
+  }
+  return record->GetWord(28);
+}
+
+int32_t Facility::TypeWord(int label) const {
+  const DatRecord* record = GetTypeRecord();
+  return record != nullptr ? record->GetWord(label) : 0;
+}
+
+int32_t AllFacility::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+  return AllFacilityCommands().CopyTo(out);
+}
+
+int32_t AllFacility::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+  return AllFacilityCommands().Check(command_code, out);
+}
+
+int32_t AllFacility::CheckScrapRule(const OrderOrigin&, CheckResult* out) const {
+  if (out != nullptr) *out = CheckResult::General(0x17);
+  return 1;
+}
+
+int32_t AllFacility::CheckMoveRule(const OrderOrigin& request, CheckResult* out) const {
+  return CheckOrderRule(request, out);
+}
+
+int32_t DefenseFacility::DestroyAsExcess(const NotifyContext& ctx) { return Destroy(kDestroyedExcess, ctx); }
+
+}  // namespace qor

@@ -1,0 +1,299 @@
+// The Side object's property table, saved form, checks, research lines and unit numbering.
+#include "world/side.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/object_type_db.h"
+#include "core/property.h"
+#include "core/save_stream.h"
+#include "data/dat_record.h"
+
+namespace qor {
+
+namespace {
+
+int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < required ? 1 : 0; }
+
+}  // namespace
+
+struct Side::Props : Properties<Side> {
+#define QOR_SIDE_PAIR_ROW(Prop, member, labels) \
+  static constexpr auto Prop = Key(&Side::member, QOR_HOOKS(Side, Prop), labels)
+#define QOR_SIDE_INT_ROW(Prop, member, labels) \
+  static constexpr auto Prop = Int<&Side::member>(AnyValue(), QOR_HOOKS(Side, Prop), labels)
+#define QOR_SIDE_FLAG_ROW(Prop, member, labels) \
+  static constexpr auto Prop = Flag(&Side::member, 1u, QOR_HOOKS(Side, Prop), labels)
+  QOR_SIDE_PAIR_ROW(MaintState, maint_state_, Posts("SideMaintStateNotif", "MaintState", 0x600));
+  QOR_SIDE_PAIR_ROW(MineMaintState, mine_maint_state_, TraceOnly(nullptr, "MineMaintState"));
+  QOR_SIDE_PAIR_ROW(RefineryMaintState, refinery_maint_state_, TraceOnly(nullptr, "RefineryMaintState"));
+  QOR_SIDE_INT_ROW(MaintRequired, maint_required_, Posts("SideMaintRequiredNotif", "MaintRequired", 0x120));
+  QOR_SIDE_INT_ROW(RefineryMaintRequired, refinery_maint_required_, TraceOnly(nullptr, "RefineryMaintRequired"));
+  QOR_SIDE_INT_ROW(RawMaterial, raw_material_, Posts(nullptr, "RawMaterial", 0x121));
+  QOR_SIDE_INT_ROW(RefinedMaterial, refined_material_, Posts(nullptr, "RefinedMaterial", 0x122));
+  QOR_SIDE_INT_ROW(RefineryQueueCount, refinery_queue_count_, Posts(nullptr, "RefineryQueueCount", 0x123));
+  QOR_SIDE_INT_ROW(ManufacturerQueueCount, manufacturer_queue_count_,
+                   Posts(nullptr, "ManufacturerQueueCount", 0x124));
+  QOR_SIDE_INT_ROW(ShipyardRdPoints, shipyard_rd_points_, TraceOnly(nullptr, "ShipyardRdPoints"));
+  QOR_SIDE_INT_ROW(TrainingFacilRdPoints, training_facil_rd_points_, TraceOnly(nullptr, "TrainingFacilRdPoints"));
+  QOR_SIDE_INT_ROW(ConstructionYardRdPoints, construction_yard_rd_points_,
+                   TraceOnly(nullptr, "ConstructionYardRdPoints"));
+  QOR_SIDE_INT_ROW(ShipyardRdOrder, shipyard_rd_order_,
+                   Posts("SideShipyardRdOrderNotif", "ShipyardRdOrder", 0x125));
+  QOR_SIDE_INT_ROW(TrainingFacilRdOrder, training_facil_rd_order_,
+                   Posts("SideTrainingFacilRdOrderNotif", "TrainingFacilRdOrder", 0x126));
+  QOR_SIDE_INT_ROW(ConstructionYardRdOrder, construction_yard_rd_order_,
+                   Posts("SideConstructionYardRdOrderNotif", "ConstructionYardRdOrder", 0x127));
+  QOR_SIDE_FLAG_ROW(MaintDeficit, maint_deficit_, TraceOnly(nullptr, "MaintDeficit"));
+  QOR_SIDE_FLAG_ROW(ShipyardRdDone, shipyard_rd_done_, Posts("(SideShipyardRdDoneNotif)", "ShipyardRdDone", 0x129));
+  QOR_SIDE_FLAG_ROW(TrainingFacilRdDone, training_facil_rd_done_,
+                    Posts("(SideTrainingFacilRdDoneNotif)", "TrainingFacilRdDone", 0x12a));
+  QOR_SIDE_FLAG_ROW(ConstructionYardRdDone, construction_yard_rd_done_,
+                    Posts("(SideConstructionYardRdDoneNotif)", "ConstructionYardRdDone", 0x12b));
+  QOR_SIDE_FLAG_ROW(RecruitmentDone, recruitment_done_,
+                    Posts("(SideRecruitmentDoneNotif)", "RecruitmentDone", 0x12c));
+  QOR_SIDE_INT_ROW(VictoryConditions, victory_conditions_,
+                   Posts("SideVictoryConditionsNotif", "VictoryConditions", 0x128));
+#undef QOR_SIDE_PAIR_ROW
+#undef QOR_SIDE_INT_ROW
+#undef QOR_SIDE_FLAG_ROW
+  static constexpr auto kAll = List(MaintState, MineMaintState, RefineryMaintState, MaintRequired,
+                                    RefineryMaintRequired, RawMaterial, RefinedMaterial, RefineryQueueCount,
+                                    ManufacturerQueueCount, ShipyardRdPoints, TrainingFacilRdPoints,
+                                    ConstructionYardRdPoints, ShipyardRdOrder, TrainingFacilRdOrder,
+                                    ConstructionYardRdOrder, MaintDeficit, ShipyardRdDone, TrainingFacilRdDone,
+                                    ConstructionYardRdDone, RecruitmentDone, VictoryConditions);
+  using Counters = SavedFields<&Side::maint_required_, &Side::refinery_maint_required_, &Side::raw_material_,
+                               &Side::refined_material_, &Side::refinery_queue_count_,
+                               &Side::manufacturer_queue_count_>;
+  using Research = SavedFields<&Side::shipyard_rd_points_, &Side::training_facil_rd_points_,
+                               &Side::construction_yard_rd_points_, &Side::shipyard_rd_order_,
+                               &Side::training_facil_rd_order_, &Side::construction_yard_rd_order_,
+                               &Side::maint_deficit_, &Side::shipyard_rd_done_, &Side::training_facil_rd_done_,
+                               &Side::construction_yard_rd_done_, &Side::recruitment_done_,
+                               &Side::victory_conditions_, &Side::research_cost_scale_, &Side::tick_pace_>;
+};
+
+#define QOR_SIDE_PAIR_DEFINE(Prop)                                                                       \
+  QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Side, MaintPair, Prop)                                             \
+  int32_t Side::Prop##Notif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {        \
+    const PropertyNotif& labels = Props::Prop.labels;                                                    \
+    if (!TracePropertyNotif(*this, labels, {.old_value = old_value.capacity, .new_value = new_value.capacity}, \
+                            ctx)) {                                                                      \
+      return 0;                                                                                          \
+    }                                                                                                    \
+    if (labels.code == 0) return 1;                                                                      \
+    return PostIntQuadNotif(labels.code, *this, old_value.capacity, old_value.allocated, new_value.capacity, \
+                            new_value.allocated, ctx);                                                   \
+  }
+QOR_SIDE_PAIR_DEFINE(MaintState)
+QOR_SIDE_PAIR_DEFINE(MineMaintState)
+QOR_SIDE_PAIR_DEFINE(RefineryMaintState)
+#undef QOR_SIDE_PAIR_DEFINE
+QOR_DEFINE_INT_PROPERTY(Side, MaintRequired)
+QOR_DEFINE_INT_PROPERTY(Side, RefineryMaintRequired)
+QOR_DEFINE_INT_PROPERTY(Side, RawMaterial)
+QOR_DEFINE_INT_PROPERTY(Side, RefinedMaterial)
+QOR_DEFINE_INT_PROPERTY(Side, RefineryQueueCount)
+QOR_DEFINE_INT_PROPERTY(Side, ManufacturerQueueCount)
+QOR_DEFINE_INT_PROPERTY(Side, ShipyardRdPoints)
+QOR_DEFINE_INT_PROPERTY(Side, TrainingFacilRdPoints)
+QOR_DEFINE_INT_PROPERTY(Side, ConstructionYardRdPoints)
+QOR_DEFINE_INT_PROPERTY(Side, ShipyardRdOrder)
+QOR_DEFINE_INT_PROPERTY(Side, TrainingFacilRdOrder)
+QOR_DEFINE_INT_PROPERTY(Side, ConstructionYardRdOrder)
+QOR_DEFINE_FLAG_PROPERTY(Side, MaintDeficit)
+QOR_DEFINE_FLAG_PROPERTY(Side, ShipyardRdDone)
+QOR_DEFINE_FLAG_PROPERTY(Side, TrainingFacilRdDone)
+QOR_DEFINE_FLAG_PROPERTY(Side, ConstructionYardRdDone)
+QOR_DEFINE_FLAG_PROPERTY(Side, RecruitmentDone)
+QOR_DEFINE_INT_PROPERTY(Side, VictoryConditions)
+
+Side::Side() {
+  CreateOwnedParts();  // a part that could not be made fails Validate, Write and AddToCrc
+}
+
+Side::~Side() = default;
+
+int32_t Side::CreateOwnedParts() {
+  refinery_line_.reset(new (std::nothrow) FacilityRequestQueue());
+  manufacturing_line_.reset(new (std::nothrow) FacilityRequestQueue());
+  unit_numbers_.reset(new (std::nothrow) ObjectRefList());
+  return refinery_line_ && manufacturing_line_ && unit_numbers_ ? 1 : 0;
+}
+
+int32_t Side::GetSideNumber() const {
+  if (GetId() == kSide1Instance) return 1;
+  if (GetId() == kSide2Instance) return 2;
+  return 0;
+}
+
+int32_t Side::Initialize(int32_t side, const NotifyContext& ctx) {
+  if (side < 1 || side > 3) return 0;
+  SetId(side == 1 ? kSide1Instance : kSide2Instance);
+  if (!InitializeBase(side, ctx)) return 0;
+  return SetControlKind(side, ctx);
+}
+
+int32_t Side::Read(io::istream& in) {
+  if (!ReadBase(in)) return 0;
+  if (!CreateOwnedParts()) return 0;
+  for (MaintPair* pair : {&maint_state_, &mine_maint_state_, &refinery_maint_state_}) {
+    ReadInt32(in, &pair->capacity);
+    ReadInt32(in, &pair->allocated);
+  }
+  if (!Props::Counters::Read(in, *this)) return 0;
+  if (!refinery_line_->Read(in) || !manufacturing_line_->Read(in)) return 0;
+  if (!Props::Research::Read(in, *this)) return 0;
+  if (!unit_numbers_->ReadObjectRefs(in)) return 0;
+  if (!scrap_timer_.Read(in) || !research_timer_.Read(in)) return 0;
+  return in.fail() ? 0 : 1;
+}
+
+int32_t Side::Write(io::ostream& out) const {
+  if (!refinery_line_ || !manufacturing_line_ || !unit_numbers_) return 0;
+  if (!WriteBase(out)) return 0;
+  for (const MaintPair* pair : {&maint_state_, &mine_maint_state_, &refinery_maint_state_}) {
+    WriteInt32(out, pair->capacity);
+    WriteInt32(out, pair->allocated);
+  }
+  if (!Props::Counters::Write(out, *this)) return 0;
+  if (!refinery_line_->Write(out) || !manufacturing_line_->Write(out)) return 0;
+  if (!Props::Research::Write(out, *this)) return 0;
+  if (!unit_numbers_->WriteObjectRefs(out)) return 0;
+  if (!scrap_timer_.Write(out) || !research_timer_.Write(out)) return 0;
+  return out.fail() ? 0 : 1;
+}
+
+int32_t Side::AddToCrc(Crc32& crc) const {
+  if (!refinery_line_ || !manufacturing_line_ || !unit_numbers_) return 0;
+  if (!AddToCrcBase(crc)) return 0;
+  for (const MaintPair* pair : {&maint_state_, &mine_maint_state_, &refinery_maint_state_}) {
+    crc.AddUInt32(static_cast<uint32_t>(pair->capacity));
+    crc.AddUInt32(static_cast<uint32_t>(pair->allocated));
+  }
+  Props::Counters::AddToCrc(crc, *this);
+  refinery_line_->AddToCrc(crc);
+  manufacturing_line_->AddToCrc(crc);
+  Props::Research::AddToCrc(crc, *this);
+  unit_numbers_->ObjectRefsAddToCrc(crc);
+  return scrap_timer_.AddToCrc(crc) && research_timer_.AddToCrc(crc) ? 1 : 0;
+}
+
+int32_t Side::Validate() const {
+  if (!ValidateBase()) return 0;
+  return refinery_line_ && manufacturing_line_ && unit_numbers_ ? 1 : 0;
+}
+
+int32_t Side::SyncView(const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  int32_t ok = SyncViewBase(ctx);
+  if (ctx.syncMode == 2) {
+    ok &= SyncParent(ctx);
+    ok &= SyncControlKind(ctx);
+  } else if (ctx.syncMode == 1) {
+    ok &= Props::kAll.SyncAll(*this, ctx);
+  }
+  return ok;
+}
+
+int32_t Side::CheckMaintenanceRoom(TypeKey type, int32_t count, CheckResult& result) const {
+  result = CheckResult::Accepted();
+  const uint32_t code = type.GetTypeCode();
+  if (code < 0x10 || code > 0x3F) return 1;
+  const ObjectTypeDb* db = GetObjectTypeDb();
+  const DatRecord* record = db != nullptr ? db->FindRecord(type) : nullptr;
+  if (record == nullptr) return 0;
+  // 64 bits: a hostile count times a large cost must not wrap into a small need.
+  const int64_t need = int64_t{count} * record->GetWord(23);
+  const int64_t room = int64_t{maint_state_.capacity} - maint_state_.allocated;
+  if (need != 0 && room < need) result.Set(type_code::kSide, 1);
+  return 1;
+}
+
+int32_t Side::NextUnitNumber(TypeKey type, int32_t& number) {
+  number = 0;
+  if (!refinery_line_ || !manufacturing_line_ || !unit_numbers_) return 0;
+  const ObjectKey key(type.Value());
+  ObjectRefNode* found = nullptr;
+  for (uint32_t id = 1; id < unit_numbers_->GetNextFreeId() && found == nullptr; ++id) {
+    ObjectRefNode* node = unit_numbers_->FindAs<ObjectRefNode>(id);
+    if (node != nullptr && node->GetKey() == key) found = node;
+  }
+  if (found == nullptr) {
+    found = unit_numbers_->AddObjectRef(key);
+    if (found == nullptr) return 0;
+    found->SetValue(0);
+  }
+  found->SetValue(found->GetValue() + 1);
+  number = found->GetValue();
+  return 1;
+}
+
+int32_t Side::SetRdPointsByLine(int32_t line, int32_t value, const NotifyContext& ctx) {
+  switch (line) {
+    case 0: return SetShipyardRdPoints(value, ctx);
+    case 1: return SetConstructionYardRdPoints(value, ctx);
+    case 2: return SetTrainingFacilRdPoints(value, ctx);
+    default: return 0;
+  }
+}
+
+#define QOR_SIDE_BY_LINE(Getter, What)                                   \
+  int32_t Side::Getter(int32_t line, int32_t& value) const {             \
+    switch (line) {                                                      \
+      case 0: value = GetShipyard##What(); return 1;                     \
+      case 1: value = GetConstructionYard##What(); return 1;             \
+      case 2: value = GetTrainingFacil##What(); return 1;                \
+      default: value = 0; return 0;                                      \
+    }                                                                    \
+  }
+QOR_SIDE_BY_LINE(GetRdPointsByLine, RdPoints)
+QOR_SIDE_BY_LINE(GetRdOrderByLine, RdOrder)
+QOR_SIDE_BY_LINE(GetRdDoneByLine, RdDone)
+#undef QOR_SIDE_BY_LINE
+
+// Usable maintenance is what both the mines and the refineries can carry.
+int32_t Side::OnMineMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) {
+  const int32_t capacity = std::min(mine_maint_state_.capacity, refinery_maint_state_.capacity);
+  const int32_t allocated =
+      std::min(std::max(mine_maint_state_.allocated, refinery_maint_state_.allocated), capacity);
+  return SetMaintState(MaintPair{capacity, allocated}, ctx);
+}
+int32_t Side::OnRefineryMaintStateChanged(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
+  return OnMineMaintStateChanged(old_value, new_value, ctx);
+}
+
+int32_t Side::BalanceDeficit(const NotifyContext& ctx) {
+  const int32_t deficit =
+      FirstBelow(maint_state_, refinery_maint_required_) | FirstBelow(maint_state_, maint_required_);
+  return SetMaintDeficit(deficit, ctx);
+}
+int32_t Side::OnMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) { return BalanceDeficit(ctx); }
+int32_t Side::OnMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) { return BalanceDeficit(ctx); }
+int32_t Side::OnRefineryMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) {
+  return BalanceDeficit(ctx);
+}
+// The scrap timer runs only while the side cannot carry its units.
+int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext&) {
+  scrap_timer_.SetActiveBit(flag);
+  return 1;
+}
+
+int32_t Side::OnRawMaterialChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnRefinedMaterialChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnRefineryQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnManufacturerQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnShipyardRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnTrainingFacilRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnConstructionYardRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnShipyardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnTrainingFacilRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnConstructionYardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnShipyardRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnTrainingFacilRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnConstructionYardRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnRecruitmentDoneChanged(int32_t, const NotifyContext&) { return 1; }
+int32_t Side::OnVictoryConditionsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+
+}  // namespace qor

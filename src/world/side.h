@@ -1,0 +1,190 @@
+// The Side object: one side's maintenance, material lines, research, unit numbering and victory word.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/check_result.h"
+#include "core/game_obj.h"
+#include "core/id_map.h"
+#include "core/object_key.h"
+#include "core/property_decl.h"
+#include "core/timer_spec.h"
+#include "os/win32_resources.h"
+#include "world/facility_request_queue.h"
+
+namespace qor {
+
+// A (capacity, allocated) pair compared and copied as one value.
+struct MaintPair {
+  int32_t capacity = 0;
+  int32_t allocated = 0;
+  friend constexpr bool operator==(MaintPair a, MaintPair b) = default;
+};
+
+class Side : public GameObj {
+ public:
+  static constexpr int32_t kSide1Instance = 15;
+  static constexpr int32_t kSide2Instance = 16;
+  static constexpr int32_t kDefaultResearchCostScale = 100;
+
+  Side();
+  ~Side() override;
+
+  QOR_VALUE_PROPERTY(MaintPair, MaintState);
+  QOR_VALUE_PROPERTY(MaintPair, MineMaintState);
+  QOR_VALUE_PROPERTY(MaintPair, RefineryMaintState);
+  QOR_INT_PROPERTY(MaintRequired);
+  QOR_INT_PROPERTY(RefineryMaintRequired);
+  QOR_INT_PROPERTY(RawMaterial);
+  QOR_INT_PROPERTY(RefinedMaterial);
+  QOR_INT_PROPERTY(RefineryQueueCount);
+  QOR_INT_PROPERTY(ManufacturerQueueCount);
+  QOR_INT_PROPERTY(ShipyardRdPoints);
+  QOR_INT_PROPERTY(TrainingFacilRdPoints);
+  QOR_INT_PROPERTY(ConstructionYardRdPoints);
+  QOR_INT_PROPERTY(ShipyardRdOrder);
+  QOR_INT_PROPERTY(TrainingFacilRdOrder);
+  QOR_INT_PROPERTY(ConstructionYardRdOrder);
+  QOR_FLAG_PROPERTY(MaintDeficit);
+  QOR_FLAG_PROPERTY(ShipyardRdDone);
+  QOR_FLAG_PROPERTY(TrainingFacilRdDone);
+  QOR_FLAG_PROPERTY(ConstructionYardRdDone);
+  QOR_FLAG_PROPERTY(RecruitmentDone);
+  QOR_INT_PROPERTY(VictoryConditions);
+
+  uint32_t GetTypeCode() const override { return type_code::kSide; }
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+  int32_t Validate() const override;
+  int32_t SyncView(const NotifyContext& ctx) override;
+  int32_t Initialize(int32_t side, const NotifyContext& ctx) override;
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Side>(); }
+
+  // 1 for instance 15, 2 for instance 16, else 0.
+  int32_t GetSideNumber() const;
+
+  // Accepted, or (0xF3, 1) when `count` units of the type need more maintenance than is free. A type
+  // outside the units answers 1 without looking; a unit type without a record answers 0.
+  int32_t CheckMaintenanceRoom(TypeKey type, int32_t count, CheckResult& result) const;
+  // The next serial number of the type (counters start at 0, the first number is 1); 0 without a list.
+  int32_t NextUnitNumber(TypeKey type, int32_t& number);
+
+  // Research lines by index: 0 shipyard, 1 construction yard, 2 training facility; other lines answer 0.
+  int32_t SetRdPointsByLine(int32_t line, int32_t value, const NotifyContext& ctx);
+  int32_t GetRdPointsByLine(int32_t line, int32_t& value) const;
+  int32_t GetRdOrderByLine(int32_t line, int32_t& value) const;
+  int32_t GetRdDoneByLine(int32_t line, int32_t& value) const;
+
+  int32_t GetResearchCostScale() const { return research_cost_scale_; }
+  void SetResearchCostScale(int32_t value) {
+    if (value > 0) research_cost_scale_ = value;
+  }
+  int32_t GetTickPace() const { return tick_pace_; }
+  void SetTickPace(int32_t value) {
+    if (value != 0) tick_pace_ = value;
+  }
+
+  FacilityRequestQueue* GetRefineryLine() const { return refinery_line_.get(); }
+  FacilityRequestQueue* GetManufacturingLine() const { return manufacturing_line_.get(); }
+  const ObjectRefList* GetUnitNumbers() const { return unit_numbers_.get(); }
+  const TimerSpec& GetScrapTimer() const { return scrap_timer_; }
+  const TimerSpec& GetResearchTimer() const { return research_timer_; }
+
+  virtual int32_t OnMaintStateChanged(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
+  virtual int32_t OnMineMaintStateChanged(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
+  virtual int32_t OnRefineryMaintStateChanged(MaintPair old_value, MaintPair new_value,
+                                              const NotifyContext& ctx);
+  virtual int32_t OnMaintRequiredChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnRefineryMaintRequiredChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnRefinedMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnRefineryQueueCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnManufacturerQueueCountChanged(int32_t old_value, int32_t new_value,
+                                                  const NotifyContext& ctx);
+  virtual int32_t OnShipyardRdPointsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnTrainingFacilRdPointsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnConstructionYardRdPointsChanged(int32_t old_value, int32_t new_value,
+                                                    const NotifyContext& ctx);
+  virtual int32_t OnShipyardRdOrderChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnTrainingFacilRdOrderChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnConstructionYardRdOrderChanged(int32_t old_value, int32_t new_value,
+                                                   const NotifyContext& ctx);
+  virtual int32_t OnMaintDeficitChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnShipyardRdDoneChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnTrainingFacilRdDoneChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnConstructionYardRdDoneChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnRecruitmentDoneChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVictoryConditionsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+
+  virtual int32_t MaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
+  virtual int32_t MineMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
+  virtual int32_t RefineryMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
+  virtual int32_t MaintRequiredNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t RefineryMaintRequiredNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t RawMaterialNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t RefinedMaterialNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t RefineryQueueCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ManufacturerQueueCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ShipyardRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t TrainingFacilRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ConstructionYardRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ShipyardRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t TrainingFacilRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ConstructionYardRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t MaintDeficitNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ShipyardRdDoneNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t TrainingFacilRdDoneNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ConstructionYardRdDoneNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t RecruitmentDoneNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t VictoryConditionsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+
+ private:
+  struct Props;
+  int32_t CreateOwnedParts();
+  int32_t BalanceDeficit(const NotifyContext& ctx);
+
+  MaintPair maint_state_;
+  MaintPair mine_maint_state_;
+  MaintPair refinery_maint_state_;
+  int32_t maint_required_ = 0;
+  int32_t refinery_maint_required_ = 0;
+  int32_t raw_material_ = 0;
+  int32_t refined_material_ = 0;
+  int32_t refinery_queue_count_ = 0;
+  int32_t manufacturer_queue_count_ = 0;
+  std::unique_ptr<FacilityRequestQueue> refinery_line_;
+  std::unique_ptr<FacilityRequestQueue> manufacturing_line_;
+  int32_t shipyard_rd_points_ = 0;
+  int32_t training_facil_rd_points_ = 0;
+  int32_t construction_yard_rd_points_ = 0;
+  int32_t shipyard_rd_order_ = 0;
+  int32_t training_facil_rd_order_ = 0;
+  int32_t construction_yard_rd_order_ = 0;
+  uint32_t maint_deficit_ = 0;
+  uint32_t shipyard_rd_done_ = 0;
+  uint32_t training_facil_rd_done_ = 0;
+  uint32_t construction_yard_rd_done_ = 0;
+  uint32_t recruitment_done_ = 0;
+  int32_t victory_conditions_ = 0;
+  int32_t research_cost_scale_ = kDefaultResearchCostScale;
+  int32_t tick_pace_ = 1;
+  std::unique_ptr<ObjectRefList> unit_numbers_;
+  TimerSpec scrap_timer_;
+  TimerSpec research_timer_;
+};
+
+// Where the application's resource libraries are: the module in a slot, or null when none is loaded
+// there. The simulation never opens libraries itself; the application installs the finder.
+using ResourceModuleFinder = os::HMODULE (*)(int32_t slot);
+// Installs the finder (null removes it) and answers the previous one.
+ResourceModuleFinder InstallResourceModuleFinder(ResourceModuleFinder finder);
+// Null without a finder.
+os::HMODULE FindResourceModule(int32_t slot);
+
+// The side advisor's message table of `side` from resource module 2; 1 when a nonzero count was read.
+int32_t LoadAdvisorMessageTable(int32_t side, std::map<uint16_t, int32_t>& table);
+
+}  // namespace qor

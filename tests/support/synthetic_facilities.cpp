@@ -1,0 +1,137 @@
+// The facilities fixture: invented facility records, the production parameter and the facility factories.
+#include "support/synthetic_facilities.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/object_factory.h"
+#include "core/object_registry.h"
+#include "core/object_type_db.h"
+#include "core/random_generator.h"
+#include "core/save_stream.h"
+#include "data/checked_arithmetic.h"
+#include "data/dat_record.h"
+#include "data/g_data_tables.h"
+#include "data/game_parameters.h"
+#include "data/table.h"
+#include "world/facility.h"
+#include "world/proc_facility.h"
+
+namespace qor::test {
+
+namespace {
+
+using Words = std::map<int, int32_t>;
+
+struct Family {
+  int32_t low;
+  int32_t high;
+  std::vector<std::pair<TypeKey, Words>> types;
+};
+
+// Both sides may field every invented type (words 20 and 21).
+const std::vector<Family>& Families() {
+  static const std::vector<Family> families = {
+      {0x20, 0x22, {{facilities::kHeadquarters, {{20, 1}, {21, 1}, {26, 2}}}}},
+      {0x22,
+       0x28,
+       {{facilities::kDefense22, {{20, 1}, {21, 1}, {26, 3}, {28, 6}, {29, 2}}},
+        {facilities::kDefense23, {{20, 1}, {21, 1}, {26, 3}, {28, 6}, {29, 2}}},
+        {facilities::kDefense24, {{20, 1}, {21, 1}, {26, 3}, {28, 6}, {29, 2}}},
+        {facilities::kDefense25, {{20, 1}, {21, 1}, {26, 3}, {28, 6}, {29, 2}}}}},
+      {0x28,
+       0x2C,
+       {{facilities::kShipyard, {{20, 1}, {21, 1}, {26, 1}, {28, facilities::kShipyardDays}}},
+        {facilities::kTrainingFacility, {{20, 1}, {21, 1}, {26, 1}, {28, facilities::kTrainingDays}}},
+        {facilities::kConstructionYard, {{20, 1}, {21, 1}, {26, 1}, {28, facilities::kYardDays}}}}},
+      {0x2C,
+       0x30,
+       {{facilities::kMine, {{20, 1}, {21, 1}, {26, 1}, {28, facilities::kProductionDays}}},
+        {facilities::kRefinery, {{20, 1}, {21, 1}, {26, 1}, {28, facilities::kProductionDays}}}}},
+  };
+  return families;
+}
+
+std::unique_ptr<DatRecord> MakeRecord(const Family& family, TypeKey key, const Words& words) {
+  std::unique_ptr<DatRecord> record = CreateRecordForFamily(family.low, family.high);
+  if (!record) return nullptr;
+  io::MemoryWriter writer(4096);
+  for (int32_t word :
+       {static_cast<int32_t>(key.GetRecordId()), 1, 0, 0, static_cast<int32_t>(key.GetTypeCode())}) {
+    WriteInt32(writer, word);
+  }
+  WriteUInt16(writer, uint16_t{0});
+  WriteUInt16(writer, uint16_t{0});
+  for (const RecordFieldRun& run : record->GetLayout()) {
+    for (int label = run.first; label <= run.last; ++label) {
+      const auto found = words.find(label);
+      WriteInt32(writer, found != words.end() ? found->second : 0);
+    }
+  }
+  io::MemoryReader reader(writer.GetBytes());
+  record->Read(reader);
+  return record;
+}
+
+void InstallTypeDatabase() {
+  RegisterRecordFactories();
+  auto* db = new ObjectTypeDb();
+  InstallObjectTypeDb(db);
+  for (const Family& family : Families()) {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(family.low, family.high);
+    for (const auto& [key, words] : family.types) {
+      std::unique_ptr<DatRecord> record = MakeRecord(family, key, words);
+      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+    }
+    if (db->AddSeedListFile(file.get())) file.release();
+  }
+}
+
+}  // namespace
+
+FacilitiesFixture::FacilitiesFixture() {
+  RegisterGameObjFactories();
+  InstallTypeDatabase();
+  rules_.SetGeneral(param::kProductionAllocationPercent, facilities::kAllocationPercent);
+  rules_.Install();
+  ResetRuleParameters(0);
+}
+
+FacilitiesFixture::~FacilitiesFixture() {
+  SetRulesRandomGenerator(nullptr);
+  DeleteGDataTables();
+  DestroyObjectTypeDb();
+}
+
+GameObj* FacilitiesFixture::NewSystem(int32_t side) {
+  return world_.NewPlacedObject(type_code::kSystemType90, world_.GameRoot(), side);
+}
+
+GameObj* FacilitiesFixture::NewFacility(TypeKey type, GameObj* parent, int32_t side, int32_t created,
+                                        int32_t completed) {
+  if (parent == nullptr) return nullptr;
+  std::unique_ptr<GameObj> object = CreateObjectFromKey(type);
+  if (!object) return nullptr;
+  const NotifyContext ctx;
+  object->Initialize(side, ctx);
+  if (object->GetParent() == nullptr) return nullptr;
+  GameObj* child = object.release();
+  child->MoveTo(parent->GetKey(), ctx);
+  child->SetCreated(created, ctx);
+  child->SetCompleted(completed, ctx);
+  return child;
+}
+
+void FacilitiesFixture::SetGeneralParam(int32_t id, int32_t value) {
+  rules_.SetGeneral(id, value);
+  rules_.Install();
+  ResetRuleParameters(0);
+}
+
+void FacilitiesFixture::UseSeed(int32_t seed) {
+  random_ = std::make_unique<RandomGenerator>(seed);
+  SetRulesRandomGenerator(random_.get());
+}
+
+}  // namespace qor::test
