@@ -93,17 +93,18 @@ class DefenseFacility : public Facility {
   DefenseFacility() = default;
 };
 
-// The four defence kinds differ only in their type code.
-template <uint32_t kCode>
-class DefenseFacilityOf final : public DefenseFacility {
+// The four defence kinds differ only in their type code. They are classes of their own, not aliases, so
+// the typed lookups can name them ahead of this header.
+template <class Self, uint32_t kCode>
+class DefenseFacilityOf : public DefenseFacility {
  public:
   uint32_t GetTypeCode() const override { return kCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<DefenseFacilityOf>(); }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Self>(); }
 };
 
-using DefenseFacility22 = DefenseFacilityOf<type_code::kDefenseFacility22>;
-using DefenseFacility23 = DefenseFacilityOf<type_code::kDefenseFacility23>;
-using DefenseFacility24 = DefenseFacilityOf<type_code::kDefenseFacility24>;
-using DefenseFacility25 = DefenseFacilityOf<type_code::kDefenseFacility25>;
+class DefenseFacility22 final : public DefenseFacilityOf<DefenseFacility22, type_code::kDefenseFacility22> {};
+class DefenseFacility23 final : public DefenseFacilityOf<DefenseFacility23, type_code::kDefenseFacility23> {};
+class DefenseFacility24 final : public DefenseFacilityOf<DefenseFacility24, type_code::kDefenseFacility24> {};
+class DefenseFacility25 final : public DefenseFacilityOf<DefenseFacility25, type_code::kDefenseFacility25> {};
 
 }  // namespace qor

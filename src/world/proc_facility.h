@@ -142,17 +142,21 @@ class ManufacturingFacility : public ProcFacil {
   ManufacturingFacility() = default;
 };
 
-template <uint32_t kCode, int32_t kKind>
-class ManufacturingFacilityOf final : public ManufacturingFacility {
+// Classes of their own, not aliases, so the typed lookups can name them ahead of this header.
+template <class Self, uint32_t kCode, int32_t kKind>
+class ManufacturingFacilityOf : public ManufacturingFacility {
  public:
   uint32_t GetTypeCode() const override { return kCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<ManufacturingFacilityOf>(); }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Self>(); }
   int32_t GetManufacturingKind() const override { return kKind; }
 };
 
-using ManufacturingFacility28 = ManufacturingFacilityOf<type_code::kManufacturingFacility28, 0>;
-using ManufacturingFacility29 = ManufacturingFacilityOf<type_code::kManufacturingFacility29, 2>;
-using ManufacturingFacility2A = ManufacturingFacilityOf<type_code::kManufacturingFacility2A, 1>;
+class ManufacturingFacility28 final
+    : public ManufacturingFacilityOf<ManufacturingFacility28, type_code::kManufacturingFacility28, 0> {};
+class ManufacturingFacility29 final
+    : public ManufacturingFacilityOf<ManufacturingFacility29, type_code::kManufacturingFacility29, 2> {};
+class ManufacturingFacility2A final
+    : public ManufacturingFacilityOf<ManufacturingFacility2A, type_code::kManufacturingFacility2A, 1> {};
 
 // Mines and refineries: they wake and idle themselves, and their processing days follow their share of
 // the side's maintenance allocation.
