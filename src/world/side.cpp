@@ -1,13 +1,17 @@
-// The Side object's property table, saved form, checks, research lines and unit numbering.
+// The Side object's property table, saved form, checks, research lines, unit numbering and material flow.
 #include "world/side.h"
 
 #include <algorithm>
 #include <new>
 
+#include "core/host_hooks.h"
 #include "core/object_type_db.h"
+#include "core/object_registry.h"
 #include "core/property.h"
 #include "core/save_stream.h"
 #include "data/dat_record.h"
+#include "sim/event_posting.h"
+#include "world/proc_facility.h"
 
 namespace qor {
 
@@ -280,8 +284,92 @@ int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext&) {
   return 1;
 }
 
-int32_t Side::OnRawMaterialChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnRefinedMaterialChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+// Material arriving for a line that has facilities waiting wakes the line through one queue event;
+// the event keeps itself queued while both remain.
+int32_t Side::OnRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
+  if (old_value != 0 || new_value <= 0 || refinery_queue_count_ <= 0) return 1;
+  return PostObjectEvent(kRefineryQueueEventCode, this, ctx);
+}
+int32_t Side::OnRefinedMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
+  if (old_value != 0 || new_value <= 0 || manufacturer_queue_count_ <= 0) return 1;
+  return PostObjectEvent(kManufacturerQueueEventCode, this, ctx);
+}
+
+int32_t Side::StartMine(ProcFacil* mine, const NotifyContext& ctx) {
+  if (mine == nullptr) return 0;
+  return mine->GetPointPresent() ? 1 : mine->SetPointPresent(1, ctx);
+}
+
+int32_t Side::Deliver(ProcFacil* facility, int32_t (Side::*get_material)() const,
+                      int32_t (Side::*set_material)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
+  if (facility == nullptr) return 0;
+  if (!facility->GetPointProcessed()) return 1;
+  if (!facility->SetPointPresent(0, ctx)) return 0;
+  return (this->*set_material)((this->*get_material)() + 1, ctx);
+}
+int32_t Side::DeliverRawMaterial(ProcFacil* mine, const NotifyContext& ctx) {
+  return Deliver(mine, &Side::GetRawMaterial, &Side::SetRawMaterial, ctx);
+}
+int32_t Side::DeliverRefinedMaterial(ProcFacil* refinery, const NotifyContext& ctx) {
+  return Deliver(refinery, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial, ctx);
+}
+
+int32_t Side::QueueOrStart(ProcFacil* facility, int32_t consume, int32_t (Side::*get_material)() const,
+                           int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
+                           int32_t (Side::*get_count)() const,
+                           int32_t (Side::*set_count)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
+  if (facility == nullptr) return 0;
+  if (facility->GetPointPresent() || facility->GetProcFacilState() != kProcFacilWaiting) return 1;
+  if (!consume) return facility->SetPointPresent(1, ctx);
+  const int32_t material = (this->*get_material)();
+  if (material > 0) {
+    if (!(this->*set_material)(material - 1, ctx)) return 0;
+    return facility->SetPointPresent(1, ctx);
+  }
+  if (line == nullptr || !line->Push(std::make_unique<FacilityRequest>(facility->GetKey(), facility->GetStamp()))) {
+    return 0;
+  }
+  return (this->*set_count)((this->*get_count)() + 1, ctx);
+}
+// Until the new game is set up, refineries start without drawing on the raw material.
+int32_t Side::RequestRefinery(ProcFacil* refinery, const NotifyContext& ctx) {
+  return QueueOrStart(refinery, IsSetupFinished(), &Side::GetRawMaterial, &Side::SetRawMaterial,
+                      refinery_line_.get(), &Side::GetRefineryQueueCount, &Side::SetRefineryQueueCount, ctx);
+}
+int32_t Side::QueueManufacturingFacility(ProcFacil* facility, const NotifyContext& ctx) {
+  return QueueOrStart(facility, 1, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial,
+                      manufacturing_line_.get(), &Side::GetManufacturerQueueCount,
+                      &Side::SetManufacturerQueueCount, ctx);
+}
+
+int32_t Side::ServiceLine(int32_t& more, int32_t consume, int32_t (Side::*get_material)() const,
+                          int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
+                          int32_t (Side::*get_count)() const,
+                          int32_t (Side::*set_count)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
+  more = 0;
+  int32_t ok = 1;
+  if ((this->*get_count)() > 0 && (this->*get_material)() > 0) {
+    std::unique_ptr<FacilityRequest> request = line != nullptr ? line->Pop() : nullptr;
+    ok = (this->*set_count)((this->*get_count)() - 1, ctx);
+    ProcFacil* facility = request != nullptr ? dynamic_cast<ProcFacil*>(FindObject(request->facility)) : nullptr;
+    // A facility that is gone, no longer waiting or waited again since has a stale request.
+    if (ok && facility != nullptr && facility->GetProcFacilState() == kProcFacilWaiting &&
+        facility->GetStamp() == request->stamp) {
+      if (consume) ok = (this->*set_material)((this->*get_material)() - 1, ctx);
+      if (ok) ok = facility->SetPointPresent(1, ctx);
+    }
+  }
+  more = (this->*get_count)() > 0 && (this->*get_material)() > 0 ? 1 : 0;
+  return ok;
+}
+int32_t Side::ServiceRefineryQueue(int32_t& more, const NotifyContext& ctx) {
+  return ServiceLine(more, IsSetupFinished(), &Side::GetRawMaterial, &Side::SetRawMaterial, refinery_line_.get(),
+                     &Side::GetRefineryQueueCount, &Side::SetRefineryQueueCount, ctx);
+}
+int32_t Side::ServiceManufacturerQueue(int32_t& more, const NotifyContext& ctx) {
+  return ServiceLine(more, 1, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial, manufacturing_line_.get(),
+                     &Side::GetManufacturerQueueCount, &Side::SetManufacturerQueueCount, ctx);
+}
 int32_t Side::OnRefineryQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 int32_t Side::OnManufacturerQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 int32_t Side::OnShipyardRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }

@@ -16,6 +16,12 @@
 
 namespace qor {
 
+class ProcFacil;
+
+// Immediate events that start waiting facilities once material arrives for their line.
+inline constexpr int32_t kRefineryQueueEventCode = 0x370;
+inline constexpr int32_t kManufacturerQueueEventCode = 0x371;
+
 // A (capacity, allocated) pair compared and copied as one value.
 struct MaintPair {
   int32_t capacity = 0;
@@ -87,6 +93,18 @@ class Side : public GameObj {
     if (value != 0) tick_pace_ = value;
   }
 
+  // Material flow, run when a processing facility of this side (or, for deliveries, one smuggling to
+  // it) changes state. Each answers 0 on a failed setter and 1 otherwise.
+  int32_t StartMine(ProcFacil* mine, const NotifyContext& ctx);
+  int32_t DeliverRawMaterial(ProcFacil* mine, const NotifyContext& ctx);
+  int32_t RequestRefinery(ProcFacil* refinery, const NotifyContext& ctx);
+  int32_t DeliverRefinedMaterial(ProcFacil* refinery, const NotifyContext& ctx);
+  int32_t QueueManufacturingFacility(ProcFacil* facility, const NotifyContext& ctx);
+  // Start the oldest waiting facility of a line when material is there; stale requests are dropped.
+  // `more` is 1 while the line and the material both remain.
+  int32_t ServiceRefineryQueue(int32_t& more, const NotifyContext& ctx);
+  int32_t ServiceManufacturerQueue(int32_t& more, const NotifyContext& ctx);
+
   FacilityRequestQueue* GetRefineryLine() const { return refinery_line_.get(); }
   FacilityRequestQueue* GetManufacturingLine() const { return manufacturing_line_.get(); }
   const ObjectRefList* GetUnitNumbers() const { return unit_numbers_.get(); }
@@ -145,6 +163,17 @@ class Side : public GameObj {
   struct Props;
   int32_t CreateOwnedParts();
   int32_t BalanceDeficit(const NotifyContext& ctx);
+  // The shared shapes of the two material lines.
+  int32_t Deliver(ProcFacil* facility, int32_t (Side::*get_material)() const,
+                  int32_t (Side::*set_material)(int32_t, const NotifyContext&), const NotifyContext& ctx);
+  int32_t QueueOrStart(ProcFacil* facility, int32_t consume, int32_t (Side::*get_material)() const,
+                       int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
+                       int32_t (Side::*get_count)() const, int32_t (Side::*set_count)(int32_t, const NotifyContext&),
+                       const NotifyContext& ctx);
+  int32_t ServiceLine(int32_t& more, int32_t consume, int32_t (Side::*get_material)() const,
+                      int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
+                      int32_t (Side::*get_count)() const, int32_t (Side::*set_count)(int32_t, const NotifyContext&),
+                      const NotifyContext& ctx);
 
   MaintPair maint_state_;
   MaintPair mine_maint_state_;

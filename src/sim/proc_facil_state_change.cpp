@@ -1,0 +1,61 @@
+// The side's answer to a processing facility's state change.
+#include "sim/proc_facil_state_change.h"
+
+#include <cstdlib>
+
+#include "core/object_registry.h"
+#include "data/checked_arithmetic.h"
+#include "world/proc_facility.h"
+#include "world/side.h"
+#include "world/system.h"
+
+namespace qor {
+
+namespace {
+
+Side* SideMaster(int32_t side) {
+  const int32_t instance = side == 1 ? Side::kSide1Instance : Side::kSide2Instance;
+  return dynamic_cast<Side*>(FindObject(ObjectKey::Make(type_code::kSide, instance)));
+}
+
+// The own side, or the other one when the facility's system smuggles the delivery away.
+Side* ReceivingSide(const ProcFacil& facility, Side* own, Side* other) {
+  ObjectKey location;
+  if (!facility.GetLocationKey(&location)) return own;
+  const System* system = dynamic_cast<const System*>(FindObject(location));
+  if (system == nullptr) return own;
+  const int32_t percent = system->GetSmugglingPercent();
+  if (percent == 0) return own;
+  return RollPercentChance(std::abs(percent)) ? other : own;
+}
+
+bool IsManufacturing(uint32_t code) {
+  return code >= type_code::kManufacturingFacility28 && code <= type_code::kManufacturingFacility28 + 3;
+}
+
+}  // namespace
+
+int32_t HandleProcFacilStateChange(ObjectKey facility_key, int32_t, int32_t new_state, const NotifyContext& ctx) {
+  ProcFacil* facility = dynamic_cast<ProcFacil*>(FindObject(facility_key));
+  if (facility == nullptr || new_state < kProcFacilWaiting || new_state > kProcFacilIdle) return 0;
+  if (new_state != kProcFacilWaiting && new_state != kProcFacilDone) return 1;
+  const int32_t side = facility->GetControlKind();
+  if (side != 1 && side != 2) return 1;
+  Side* own = SideMaster(side);
+  Side* other = SideMaster(3 - side);
+  if (own == nullptr || other == nullptr) return 1;
+  const uint32_t code = facility->GetTypeCode();
+  const bool waiting = new_state == kProcFacilWaiting;
+  if (code == type_code::kProductionFacilityType2D) {
+    return waiting ? own->RequestRefinery(facility, ctx)
+                   : ReceivingSide(*facility, own, other)->DeliverRefinedMaterial(facility, ctx);
+  }
+  if (code == type_code::kProductionFacilityType2C) {
+    return waiting ? own->StartMine(facility, ctx)
+                   : ReceivingSide(*facility, own, other)->DeliverRawMaterial(facility, ctx);
+  }
+  if (IsManufacturing(code) && waiting) return own->QueueManufacturingFacility(facility, ctx);
+  return 1;
+}
+
+}  // namespace qor

@@ -1,0 +1,17 @@
+// The side's answer to a processing facility's state change: feeding, queueing and delivering points.
+#pragma once
+
+#include <cstdint>
+
+#include "core/notify_context.h"
+#include "core/object_key.h"
+
+namespace qor {
+
+// Run for each executed state event of a processing facility (old state unused). 0 for a key that is not
+// a processing facility or a new state outside 1..4; otherwise 1 combined with what it runs. Acts only on
+// WAITING and DONE, and only for a facility of side 1 or 2 whose own and other side's Side objects exist.
+int32_t HandleProcFacilStateChange(ObjectKey facility_key, int32_t old_state, int32_t new_state,
+                                   const NotifyContext& ctx);
+
+}  // namespace qor
