@@ -1,6 +1,8 @@
 // The facilities fixture: invented facility records, the production parameter and the facility factories.
 #include "support/synthetic_facilities.h"
 
+#include "support/type_record_builder.h"
+
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace qor::test {
 
 namespace {
 
-using Words = std::map<int, int32_t>;
+using Words = RecordWords;
 
 struct Family {
   int32_t low;
@@ -52,27 +54,6 @@ const std::vector<Family>& Families() {
   return families;
 }
 
-std::unique_ptr<DatRecord> MakeRecord(const Family& family, TypeKey key, const Words& words) {
-  std::unique_ptr<DatRecord> record = CreateRecordForFamily(family.low, family.high);
-  if (!record) return nullptr;
-  io::MemoryWriter writer(4096);
-  for (int32_t word :
-       {static_cast<int32_t>(key.GetRecordId()), 1, 0, 0, static_cast<int32_t>(key.GetTypeCode())}) {
-    WriteInt32(writer, word);
-  }
-  WriteUInt16(writer, uint16_t{0});
-  WriteUInt16(writer, uint16_t{0});
-  for (const RecordFieldRun& run : record->GetLayout()) {
-    for (int label = run.first; label <= run.last; ++label) {
-      const auto found = words.find(label);
-      WriteInt32(writer, found != words.end() ? found->second : 0);
-    }
-  }
-  io::MemoryReader reader(writer.GetBytes());
-  record->Read(reader);
-  return record;
-}
-
 void InstallTypeDatabase() {
   RegisterRecordFactories();
   auto* db = new ObjectTypeDb();
@@ -81,7 +62,7 @@ void InstallTypeDatabase() {
     auto file = std::make_unique<SeedListFile>();
     file->GetSeedList().SetFamily(family.low, family.high);
     for (const auto& [key, words] : family.types) {
-      std::unique_ptr<DatRecord> record = MakeRecord(family, key, words);
+      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
       if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
     }
     if (db->AddSeedListFile(file.get())) file.release();

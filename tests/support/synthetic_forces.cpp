@@ -54,29 +54,6 @@ const TypeFamily kFamilies[] = {
     {0x30, 0x38, {std::begin(forces::kOfficers), std::end(forces::kOfficers)}},
 };
 
-// A record of the family's class from its binary form: the common part, then the layout's words.
-std::unique_ptr<DatRecord> MakeRecord(const TypeFamily& family, TypeKey key) {
-  std::unique_ptr<DatRecord> record = CreateRecordForFamily(family.low, family.high);
-  if (!record) return nullptr;
-  const RecordWords words = ForceRecordWords(key);
-  io::MemoryWriter writer(4096);
-  for (int32_t word :
-       {static_cast<int32_t>(key.GetRecordId()), 1, 0, 0, static_cast<int32_t>(key.GetTypeCode())}) {
-    WriteInt32(writer, word);
-  }
-  WriteUInt16(writer, uint16_t{0});
-  WriteUInt16(writer, uint16_t{0});
-  for (const RecordFieldRun& run : record->GetLayout()) {
-    for (int label = run.first; label <= run.last; ++label) {
-      const auto found = words.find(label);
-      WriteInt32(writer, found != words.end() ? found->second : 0);
-    }
-  }
-  io::MemoryReader reader(writer.GetBytes());
-  record->Read(reader);
-  return record;
-}
-
 void InstallTypeDatabase() {
   RegisterRecordFactories();
   auto* db = new ObjectTypeDb();
@@ -85,7 +62,7 @@ void InstallTypeDatabase() {
     auto file = std::make_unique<SeedListFile>();
     file->GetSeedList().SetFamily(family.low, family.high);
     for (TypeKey key : family.types) {
-      std::unique_ptr<DatRecord> record = MakeRecord(family, key);
+      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, ForceRecordWords(key));
       if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
     }
     if (db->AddSeedListFile(file.get())) file.release();

@@ -9,6 +9,7 @@
 #include "core/notif_payload.h"
 #include "core/random_generator.h"
 #include "support/synthetic_parameters.h"
+#include "support/type_record_builder.h"
 #include "support/test_game_obj.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
@@ -18,7 +19,6 @@
 namespace qor::test {
 
 // The words of an invented type record, by label (w20 ... w63); words not named are 0.
-using RecordWords = std::map<int, int32_t>;
 
 // The invented unit types, by (type code, record id).
 namespace forces {

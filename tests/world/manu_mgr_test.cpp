@@ -10,6 +10,7 @@
 #include "core/save_stream.h"
 #include "data/dat_record.h"
 #include "support/synthetic_facilities.h"
+#include "support/type_record_builder.h"
 #include "world/proc_facility.h"
 
 namespace qor {
@@ -32,18 +33,12 @@ class ManuMgrTest : public ::testing::Test {
   void SetPointCost(TypeKey type, int32_t cost) {
     const DatRecord* record = GetObjectTypeDb()->FindRecord(type);
     ASSERT_NE(record, nullptr);
-    // Re-read the record from its own form with word 22 replaced (records are only ever filled by reading).
-    io::MemoryWriter writer(4096);
-    for (int32_t word : {static_cast<int32_t>(type.GetRecordId()), 1, 0, 0, static_cast<int32_t>(type.GetTypeCode())}) {
-      WriteInt32(writer, word);
-    }
-    WriteUInt16(writer, uint16_t{0});
-    WriteUInt16(writer, uint16_t{0});
+    // Records are only ever filled by reading: refill this one from its own words with word 22 replaced.
+    test::RecordWords words;
     for (const RecordFieldRun& run : record->GetLayout()) {
-      for (int label = run.first; label <= run.last; ++label) WriteInt32(writer, label == 22 ? cost : record->GetWord(label));
+      for (int label = run.first; label <= run.last; ++label) words[label] = label == 22 ? cost : record->GetWord(label);
     }
-    io::MemoryReader reader(writer.GetBytes());
-    const_cast<DatRecord*>(record)->Read(reader);
+    ASSERT_TRUE(test::FillTypeRecord(const_cast<DatRecord&>(*record), type, words));
     ASSERT_EQ(record->GetWord(22), cost);
   }
 

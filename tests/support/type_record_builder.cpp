@@ -1,0 +1,33 @@
+#include "support/type_record_builder.h"
+
+#include "core/save_stream.h"
+#include "data/dat_record.h"
+
+namespace qor::test {
+
+bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words) {
+  io::MemoryWriter writer(4096);
+  for (int32_t word :
+       {static_cast<int32_t>(key.GetRecordId()), 1, 0, 0, static_cast<int32_t>(key.GetTypeCode())}) {
+    WriteInt32(writer, word);
+  }
+  WriteUInt16(writer, uint16_t{0});
+  WriteUInt16(writer, uint16_t{0});
+  for (const RecordFieldRun& run : record.GetLayout()) {
+    for (int label = run.first; label <= run.last; ++label) {
+      const auto found = words.find(label);
+      WriteInt32(writer, found != words.end() ? found->second : 0);
+    }
+  }
+  io::MemoryReader reader(writer.GetBytes());
+  return record.Read(reader) != 0;
+}
+
+std::unique_ptr<DatRecord> MakeTypeRecord(int32_t family_low, int32_t family_high, TypeKey key,
+                                          const RecordWords& words) {
+  std::unique_ptr<DatRecord> record = CreateRecordForFamily(family_low, family_high);
+  if (record) FillTypeRecord(*record, key, words);
+  return record;
+}
+
+}  // namespace qor::test
