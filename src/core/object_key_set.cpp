@@ -27,25 +27,32 @@ io::ostream& ObjectKeyNode::Write(io::ostream& out) const {
 
 int ObjectKeyNode::AddToCrc(Crc32& crc) const { return key_.AddToCrc(crc); }
 
-std::unique_ptr<ObjectKeyNode> ObjectKeyValueNode::Clone() const {
-  return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) ObjectKeyValueNode(*this));
+template <class Self>
+std::unique_ptr<ObjectKeyNode> KeyValueNodeOf<Self>::Clone() const {
+  return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) Self(static_cast<const Self&>(*this)));
 }
 
-io::istream& ObjectKeyValueNode::Read(io::istream& in) {
+template <class Self>
+io::istream& KeyValueNodeOf<Self>::Read(io::istream& in) {
   ObjectKeyNode::Read(in);
   return ReadInt32(in, &value_);
 }
 
-io::ostream& ObjectKeyValueNode::Write(io::ostream& out) const {
+template <class Self>
+io::ostream& KeyValueNodeOf<Self>::Write(io::ostream& out) const {
   ObjectKeyNode::Write(out);
   return WriteInt32(out, value_);
 }
 
-int ObjectKeyValueNode::AddToCrc(Crc32& crc) const {
+template <class Self>
+int KeyValueNodeOf<Self>::AddToCrc(Crc32& crc) const {
   ObjectKeyNode::AddToCrc(crc);
   crc.AddUInt32(static_cast<uint32_t>(value_));
   return 1;
 }
+
+template class KeyValueNodeOf<ObjectKeyValueNode>;
+template class KeyValueNodeOf<IntPairNode>;
 
 std::unique_ptr<ObjectKeyNode> ObjectKeyPairNode::Clone() const {
   return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) ObjectKeyPairNode(*this));
@@ -66,26 +73,6 @@ io::ostream& ObjectKeyPairNode::Write(io::ostream& out) const {
 int ObjectKeyPairNode::AddToCrc(Crc32& crc) const {
   ObjectKeyNode::AddToCrc(crc);
   return second_key_.AddToCrc(crc);
-}
-
-std::unique_ptr<ObjectKeyNode> IntPairNode::Clone() const {
-  return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) IntPairNode(*this));
-}
-
-io::istream& IntPairNode::Read(io::istream& in) {
-  ObjectKeyNode::Read(in);
-  return ReadInt32(in, &value_);
-}
-
-io::ostream& IntPairNode::Write(io::ostream& out) const {
-  ObjectKeyNode::Write(out);
-  return WriteInt32(out, value_);
-}
-
-int IntPairNode::AddToCrc(Crc32& crc) const {
-  ObjectKeyNode::AddToCrc(crc);
-  crc.AddUInt32(static_cast<uint32_t>(value_));
-  return 1;
 }
 
 // --- the base set ---

@@ -40,11 +40,13 @@ class ObjectKeyNode : public AvlNode {
   ObjectKey key_;
 };
 
-// A key with an int32 value.
-class ObjectKeyValueNode : public ObjectKeyNode {
+// A key with an int32 value. Value sets and integer sets hold distinct node classes of this one shape
+// (run-time checks tell them apart), so each class names itself as Self.
+template <class Self>
+class KeyValueNodeOf : public ObjectKeyNode {
  public:
-  ObjectKeyValueNode() = default;
-  ObjectKeyValueNode(ObjectKey key, int32_t value) : ObjectKeyNode(key), value_(value) {}
+  KeyValueNodeOf() = default;
+  KeyValueNodeOf(ObjectKey key, int32_t value) : ObjectKeyNode(key), value_(value) {}
 
   int32_t GetValue() const { return value_; }
   void SetValue(int32_t value) { value_ = value; }
@@ -55,10 +57,17 @@ class ObjectKeyValueNode : public ObjectKeyNode {
   int AddToCrc(Crc32& crc) const override;
 
  protected:
-  ObjectKeyValueNode(const ObjectKeyValueNode&) = default;
+  KeyValueNodeOf(const KeyValueNodeOf&) = default;
 
  private:
   int32_t value_ = 0;
+};
+
+// The element of the value sets.
+class ObjectKeyValueNode : public KeyValueNodeOf<ObjectKeyValueNode> {
+ public:
+  using KeyValueNodeOf::KeyValueNodeOf;
+  ObjectKeyValueNode() = default;
 };
 
 // A key with a second key.
@@ -82,26 +91,11 @@ class ObjectKeyPairNode : public ObjectKeyNode {
   ObjectKey second_key_;
 };
 
-// A key with an int32 value: the element of the integer sets (same form as a value node,
-// a class of its own).
-class IntPairNode : public ObjectKeyNode {
+// The element of the integer sets: the value node's form, a class of its own.
+class IntPairNode : public KeyValueNodeOf<IntPairNode> {
  public:
+  using KeyValueNodeOf::KeyValueNodeOf;
   IntPairNode() = default;
-  IntPairNode(ObjectKey key, int32_t value) : ObjectKeyNode(key), value_(value) {}
-
-  int32_t GetValue() const { return value_; }
-  void SetValue(int32_t value) { value_ = value; }
-
-  std::unique_ptr<ObjectKeyNode> Clone() const override;
-  io::istream& Read(io::istream& in) override;
-  io::ostream& Write(io::ostream& out) const override;
-  int AddToCrc(Crc32& crc) const override;
-
- protected:
-  IntPairNode(const IntPairNode&) = default;
-
- private:
-  int32_t value_ = 0;
 };
 
 // An ordered multiset of owned key nodes: unsigned key order, equal keys in
