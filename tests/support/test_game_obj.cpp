@@ -32,21 +32,6 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
   return 1;
 }
 
-int32_t TestSourceEvent::Validate(CheckResult* out) {
-  out->SetAccepted();
-  return 1;
-}
-
-int32_t TestTwoKeyEvent::Validate(CheckResult* out) {
-  out->SetAccepted();
-  return 1;
-}
-
-int32_t TestTimerEvent::Validate(CheckResult* out) {
-  out->SetAccepted();
-  return 1;
-}
-
 void RegisterTestEventFactories() {
   for (int32_t code = kFirstValueEventCode; code <= kLastValueEventCode; ++code) {
     RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {

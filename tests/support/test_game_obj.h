@@ -50,12 +50,17 @@ struct PostedEvent {
   int32_t delay_days = -1;  // -1 for the type queue
 };
 
-// Test kinds of the event bases, registered for every code the object model posts.
-class TestSourceEvent : public SourceEvent {
+// Test kinds of the event bases, registered for every code the object model posts: they accept every
+// check and do nothing when they run.
+template <class Base>
+class TestEventOf : public Base {
  public:
-  explicit TestSourceEvent(int32_t code) : code_(code) {}
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestSourceEvent>(*this); }
-  int32_t Validate(CheckResult* out) override;
+  explicit TestEventOf(int32_t code) : code_(code) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestEventOf>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
   int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
   int32_t Execute() override { return 0; }
   int32_t TypeId() const override { return code_; }
@@ -64,31 +69,9 @@ class TestSourceEvent : public SourceEvent {
   int32_t code_;
 };
 
-class TestTwoKeyEvent : public TwoKeyEvent {
- public:
-  explicit TestTwoKeyEvent(int32_t code) : code_(code) {}
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestTwoKeyEvent>(*this); }
-  int32_t Validate(CheckResult* out) override;
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override { return 0; }
-  int32_t TypeId() const override { return code_; }
-
- private:
-  int32_t code_;
-};
-
-class TestTimerEvent : public TimerEvent {
- public:
-  explicit TestTimerEvent(int32_t code) : code_(code) {}
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestTimerEvent>(*this); }
-  int32_t Validate(CheckResult* out) override;
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override { return 0; }
-  int32_t TypeId() const override { return code_; }
-
- private:
-  int32_t code_;
-};
+using TestSourceEvent = TestEventOf<SourceEvent>;
+using TestTwoKeyEvent = TestEventOf<TwoKeyEvent>;
+using TestTimerEvent = TestEventOf<TimerEvent>;
 
 // Registers the test kinds for 0x300..0x31F, 0x320..0x323 and 0x380..0x396 (once per process).
 void RegisterTestEventFactories();
