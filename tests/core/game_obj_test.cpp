@@ -15,6 +15,7 @@
 #include "core/save_stream.h"
 #include "data/dat_record.h"
 #include "sim/order_origin.h"
+#include "support/saved_form.h"
 #include "support/test_game_obj.h"
 
 namespace qor {
@@ -39,13 +40,6 @@ std::unique_ptr<BasicSD> MakeRecord(int32_t id, const std::string& name) {
   return record;
 }
 
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 20);
-  EXPECT_EQ(object.Write(writer), 1);
-  auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
-
 std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes, size_t from = 0) {
   std::vector<uint32_t> words;
   for (size_t i = from; i + 4 <= bytes.size(); i += 4) {
@@ -54,12 +48,6 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& bytes, size_t from = 0) 
     words.push_back(word);
   }
   return words;
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
 }
 
 TEST(GameObjTest, NewObjectHasTheConstructorState) {
@@ -192,7 +180,7 @@ TEST(GameObjTest, SavedFormHasTheFieldsInOrderAndTheDataOnTheMasterOnly) {
   master->SetBattleSlot(77);
   master->GetHyperdriveTimer()->SetBase(12);
 
-  const std::vector<uint8_t> bytes = Bytes(*master);
+  const std::vector<uint8_t> bytes = test::SavedBytes(*master);
   // id, status, record id, name flag; then the name as a 16-bit length and its bytes.
   const auto head = Words(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16));
   EXPECT_EQ(head, (std::vector<uint32_t>{1280u, master->GetStatusWord(), 9u, 1u}));
@@ -208,7 +196,7 @@ TEST(GameObjTest, SavedFormHasTheFieldsInOrderAndTheDataOnTheMasterOnly) {
       77u, 0u, master->GetDeploymentLocationKey().Value(), 1u, 12u << 16};
   EXPECT_EQ(rest, expected);
 
-  const std::vector<uint8_t> view_bytes = Bytes(*master->GetView(kAllianceView));
+  const std::vector<uint8_t> view_bytes = test::SavedBytes(*master->GetView(kAllianceView));
   // The frozen Alliance view never took a name of its own, and a view writes no data record.
   EXPECT_EQ(Words(view_bytes).size(), 11u);
   EXPECT_EQ(Words(view_bytes)[2], 9u);
@@ -225,9 +213,9 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
     master->SetName("Outpost", kCtx);
     master->SetDeploymentCount(3, kCtx);
     master->SetBattleSlot(5);
-    master_bytes = Bytes(*master);
-    view_bytes = Bytes(*master->GetView(kAllianceView));
-    master_crc = CrcOf(*master);
+    master_bytes = test::SavedBytes(*master);
+    view_bytes = test::SavedBytes(*master->GetView(kAllianceView));
+    master_crc = test::ObjectCrc(*master);
   }
   TestWorld world;
   TestGameObj master(kFacility);
@@ -239,8 +227,8 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
   EXPECT_EQ(master.GetBattleSlot(), 5);
   EXPECT_EQ(master.GetParent(), nullptr);
   EXPECT_EQ(FindObject(master.GetKey()), &master);
-  EXPECT_EQ(Bytes(master), master_bytes);
-  EXPECT_EQ(CrcOf(master), master_crc);
+  EXPECT_EQ(test::SavedBytes(master), master_bytes);
+  EXPECT_EQ(test::ObjectCrc(master), master_crc);
 
   TestGameObj view(kFacility);
   io::MemoryReader view_reader(view_bytes.data(), view_bytes.size());
@@ -248,7 +236,7 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
   EXPECT_EQ(view.IsView(), 1);
   EXPECT_EQ(view.GetData(), nullptr);
   EXPECT_EQ(FindObjectCopy(master.GetKey(), kAllianceView), &view);
-  EXPECT_EQ(Bytes(view), view_bytes);
+  EXPECT_EQ(test::SavedBytes(view), view_bytes);
 }
 
 TEST(GameObjTest, TruncatedSavedFormFails) {
@@ -257,7 +245,7 @@ TEST(GameObjTest, TruncatedSavedFormFails) {
     TestWorld world;
     TestGameObj* master = world.NewObject(kFacility);
     master->SetName("Named", kCtx);
-    bytes = Bytes(*master);
+    bytes = test::SavedBytes(*master);
   }
   for (size_t length : {size_t{0}, size_t{3}, size_t{17}, size_t{22}, bytes.size() - 1}) {
     SCOPED_TRACE(length);
@@ -273,9 +261,9 @@ TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
   TestGameObj* object = world.NewObject(kFacility);
   ASSERT_NE(object, nullptr);
   object->SetETA(40, kCtx);
-  const uint32_t before = CrcOf(*object);
+  const uint32_t before = test::ObjectCrc(*object);
   object->SetName("Another name", kCtx);
-  EXPECT_EQ(CrcOf(*object), before);
+  EXPECT_EQ(test::ObjectCrc(*object), before);
 
   // The fields one by one, as 32-bit words, the counters as three zero-extended bytes.
   Crc32 expected;
@@ -287,7 +275,7 @@ TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
   EXPECT_EQ(before, expected.Value());
 
   // A saved form whose spare counters byte is set checksums as one whose byte is clear.
-  std::vector<uint8_t> bytes = Bytes(*object);
+  std::vector<uint8_t> bytes = test::SavedBytes(*object);
   TestGameObj copy_a(kFacility);
   const size_t counters_at = 4 * 4 + 2 + 12 + 4 * 3;  // head, the 12-byte name, flags and keys
   bytes[counters_at + 3] = 0x5A;
@@ -295,7 +283,7 @@ TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
   io::MemoryReader reader(bytes.data(), bytes.size());
   ASSERT_EQ(copy_a.Read(reader), 1);
   EXPECT_EQ(copy_a.GetCountersWord() >> 24, 0x5Au);
-  EXPECT_EQ(CrcOf(copy_a), before);
+  EXPECT_EQ(test::ObjectCrc(copy_a), before);
 }
 
 // A facility under a system-like parent, Enroute with valid travel data, for the validation cases.
@@ -353,7 +341,7 @@ TEST_F(ValidateTest, FailsWithoutTypeRecordOrRegistration) {
 
 TEST_F(ValidateTest, FailsForAViewHoldingADataRecord) {
   // Read the master's saved form into a stand-in and file it as the Alliance view: it keeps the record.
-  const std::vector<uint8_t> bytes = Bytes(*object_);
+  const std::vector<uint8_t> bytes = test::SavedBytes(*object_);
   GameObj* view = object_->GetView(kAllianceView);
   GameObj* view_parent = view->GetParent();
   UnregisterObject(view);

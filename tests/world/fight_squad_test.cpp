@@ -10,6 +10,7 @@
 #include "core/object_factory.h"
 #include "core/object_registry.h"
 #include "core/save_stream.h"
+#include "support/saved_form.h"
 #include "support/synthetic_forces.h"
 
 namespace qor {
@@ -208,19 +209,6 @@ TEST_F(FightSquadTest, CountsBySide) {
   EXPECT_EQ(CountFightSquadsAt(place, 3, kFilterUsable), 0);
 }
 
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
-
 TEST(FightSquadSaveTest, SaveLoadAndChecksumRoundTrip) {
   std::vector<uint8_t> bytes;
   uint32_t crc = 0;
@@ -228,17 +216,17 @@ TEST(FightSquadSaveTest, SaveLoadAndChecksumRoundTrip) {
     ForcesFixture fixture;
     FightSquad* squadron = fixture.NewSquadron(forces::kFighters, fixture.NewPlace(1), 1);
     ASSERT_EQ(squadron->SetSquadSizeDamage(4, NotifyContext()), 1);
-    bytes = Bytes(*squadron);
-    crc = CrcOf(*squadron);
+    bytes = test::SavedBytes(*squadron);
+    crc = test::ObjectCrc(*squadron);
     ASSERT_EQ(squadron->SetSquadSizeDamage(3, NotifyContext()), 1);
-    EXPECT_NE(CrcOf(*squadron), crc);
+    EXPECT_NE(test::ObjectCrc(*squadron), crc);
   }
   ForcesFixture fixture;
   std::unique_ptr<GameObj> copy = CreateGameObj(static_cast<int32_t>(type_code::kFightSquad));
   io::MemoryReader reader(bytes);
   ASSERT_EQ(copy->Read(reader), 1);
-  EXPECT_EQ(Bytes(*copy), bytes);
-  EXPECT_EQ(CrcOf(*copy), crc);
+  EXPECT_EQ(test::SavedBytes(*copy), bytes);
+  EXPECT_EQ(test::ObjectCrc(*copy), crc);
   EXPECT_EQ(static_cast<FightSquad*>(copy.get())->GetSquadSizeDamage(), 4);
   UnregisterObject(copy.get());
   std::unique_ptr<GameObj> cut = CreateGameObj(static_cast<int32_t>(type_code::kFightSquad));

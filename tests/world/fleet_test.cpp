@@ -12,6 +12,7 @@
 #include "core/save_stream.h"
 #include "core/typed_lookup.h"
 #include "sim/order_origin.h"
+#include "support/saved_form.h"
 #include "support/synthetic_forces.h"
 
 namespace qor {
@@ -460,19 +461,6 @@ TEST_F(FleetTest, CountFleetsBySide) {
   EXPECT_EQ(FleetIterator(place_, kFilterExisting).Count(), 3);
 }
 
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
-
 TEST(FleetSaveTest, SaveLoadAndChecksumRoundTrip) {
   std::vector<uint8_t> bytes[3];
   uint32_t crc[3] = {};
@@ -483,8 +471,8 @@ TEST(FleetSaveTest, SaveLoadAndChecksumRoundTrip) {
     ASSERT_EQ(fleet->SetBlockade(1, ctx), 1);
     ASSERT_EQ(fleet->SetAssault(1, ctx), 1);
     for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
-      bytes[view] = Bytes(*fleet->GetView(view));
-      crc[view] = CrcOf(*fleet->GetView(view));
+      bytes[view] = test::SavedBytes(*fleet->GetView(view));
+      crc[view] = test::ObjectCrc(*fleet->GetView(view));
     }
     // The flag word ends the saved form: AutoDisband, Blockade, Assault.
     ASSERT_GE(bytes[kMasterView].size(), 4u);
@@ -494,7 +482,7 @@ TEST(FleetSaveTest, SaveLoadAndChecksumRoundTrip) {
     EXPECT_EQ(flags, 0xA1u);
     // The checksum takes the flag word too.
     ASSERT_EQ(fleet->SetBombard(1, ctx), 1);
-    EXPECT_NE(CrcOf(*fleet), crc[kMasterView]);
+    EXPECT_NE(test::ObjectCrc(*fleet), crc[kMasterView]);
   }
   ForcesFixture fixture;
   std::unique_ptr<GameObj> copies[3];
@@ -502,8 +490,8 @@ TEST(FleetSaveTest, SaveLoadAndChecksumRoundTrip) {
     copies[view] = CreateGameObj(static_cast<int32_t>(type_code::kFleet));
     io::MemoryReader reader(bytes[view]);
     ASSERT_EQ(copies[view]->Read(reader), 1) << view;
-    EXPECT_EQ(Bytes(*copies[view]), bytes[view]) << view;
-    EXPECT_EQ(CrcOf(*copies[view]), crc[view]) << view;
+    EXPECT_EQ(test::SavedBytes(*copies[view]), bytes[view]) << view;
+    EXPECT_EQ(test::ObjectCrc(*copies[view]), crc[view]) << view;
   }
   const auto* fleet = static_cast<const Fleet*>(copies[kMasterView].get());
   EXPECT_EQ(fleet->GetBlockade(), 1);

@@ -14,6 +14,7 @@
 #include "core/object_registry.h"
 #include "core/save_stream.h"
 #include "sim/event_base.h"
+#include "support/saved_form.h"
 #include "support/synthetic_facilities.h"
 
 namespace qor {
@@ -23,19 +24,6 @@ using test::FacilitiesFixture;
 namespace facilities = test::facilities;
 
 const NotifyContext kCtx;
-
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
 
 // The (old, new) pairs of the state events posted so far, in posting order.
 std::vector<std::pair<int32_t, int32_t>> StateEvents(test::TestWorld& world) {
@@ -346,18 +334,18 @@ TEST(ProcFacilitySaveTest, SaveLoadAndChecksumRoundTrip) {
         production->SetProductionModifier(120, kCtx);
         production->SetMaintPair(50, 7, kCtx);
       }
-      bytes = Bytes(*facility);
-      crc = CrcOf(*facility);
+      bytes = test::SavedBytes(*facility);
+      crc = test::ObjectCrc(*facility);
       facility->SetETC(facility->GetETC() + 1, kCtx);
-      EXPECT_NE(CrcOf(*facility), crc);
+      EXPECT_NE(test::ObjectCrc(*facility), crc);
     }
     FacilitiesFixture fixture;
     std::unique_ptr<GameObj> copy = CreateGameObj(static_cast<int32_t>(type.GetTypeCode()));
     ASSERT_NE(copy, nullptr);
     io::MemoryReader reader(bytes);
     ASSERT_EQ(copy->Read(reader), 1);
-    EXPECT_EQ(Bytes(*copy), bytes);
-    EXPECT_EQ(CrcOf(*copy), crc);
+    EXPECT_EQ(test::SavedBytes(*copy), bytes);
+    EXPECT_EQ(test::ObjectCrc(*copy), crc);
     auto* loaded = static_cast<ProcFacil*>(copy.get());
     EXPECT_EQ(loaded->GetProcFacilState(), kProcFacilProcessing);
     EXPECT_EQ(loaded->GetPointPresent(), 1);

@@ -10,6 +10,7 @@
 #include "core/object_registry.h"
 #include "core/object_type_db.h"
 #include "core/save_stream.h"
+#include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
 #include "world/system.h"
 
@@ -19,18 +20,6 @@ namespace {
 using test::SyntheticGalaxy;
 
 const NotifyContext kCtx;
-
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  return std::vector<uint8_t>(writer.GetBytes().begin(), writer.GetBytes().end());
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
 
 TEST(SectorTest, ARecordGivesIdGroupAndPositionAndWithoutOneTheDefaults) {
   SyntheticGalaxy galaxy;
@@ -65,8 +54,8 @@ TEST(SectorTest, SavedFormAndChecksumRoundTrip) {
     ASSERT_NE(sector, nullptr);
     EXPECT_EQ(sector->GetParent(), galaxy.world().GameRoot());
     EXPECT_EQ(sector->Validate(), 1);
-    bytes = Bytes(*sector);
-    crc = CrcOf(*sector);
+    bytes = test::SavedBytes(*sector);
+    crc = test::ObjectCrc(*sector);
   }
   SyntheticGalaxy galaxy;
   std::unique_ptr<GameObj> copy = Sector().New();
@@ -75,8 +64,8 @@ TEST(SectorTest, SavedFormAndChecksumRoundTrip) {
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(copy->GetKey(), ObjectKey(0x8000000Bu));
   EXPECT_EQ(static_cast<Sector&>(*copy).GetSectorGroup(), 1);
-  EXPECT_EQ(Bytes(*copy), bytes);
-  EXPECT_EQ(CrcOf(*copy), crc);
+  EXPECT_EQ(test::SavedBytes(*copy), bytes);
+  EXPECT_EQ(test::ObjectCrc(*copy), crc);
 
   io::MemoryReader short_reader(bytes.data(), bytes.size() - 1);
   EXPECT_EQ(Sector().New()->Read(short_reader), 0);

@@ -15,6 +15,7 @@
 #include "core/object_registry.h"
 #include "core/property.h"
 #include "core/save_stream.h"
+#include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
 #include "world/character.h"
 #include "world/fleet.h"
@@ -30,18 +31,6 @@ using test::SyntheticGalaxy;
 const NotifyContext kCtx;
 constexpr uint32_t kSystem100 = 0x90000064u;  // type 0x90, sector 11
 constexpr uint32_t kSystem101 = 0x92000065u;  // type 0x92, sector 12
-
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  return std::vector<uint8_t>(writer.GetBytes().begin(), writer.GetBytes().end());
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
 
 System* ViewOf(const System* system, int32_t view) { return static_cast<System*>(system->GetView(view)); }
 
@@ -704,14 +693,14 @@ TEST(SystemSavedFormTest, MasterAndViewRoundTripAndTheChecksumFollowsTheFields) 
     system->SetBattleLosses(2, 17);
     system->SetBlockadingSide(1);
     system->SetPlaced(1);
-    master_bytes = Bytes(*system);
-    view_bytes = Bytes(*system->GetView(kAllianceView));
-    master_crc = CrcOf(*system);
+    master_bytes = test::SavedBytes(*system);
+    view_bytes = test::SavedBytes(*system->GetView(kAllianceView));
+    master_crc = test::ObjectCrc(*system);
 
     // Every ControlKind field counts in the checksum.
-    const uint32_t before = CrcOf(*system);
+    const uint32_t before = test::ObjectCrc(*system);
     system->SetControlKindBattleWon(1, kCtx);
-    EXPECT_NE(CrcOf(*system), before);
+    EXPECT_NE(test::ObjectCrc(*system), before);
   }
   SyntheticGalaxy galaxy;
   SystemType92 master;
@@ -729,15 +718,15 @@ TEST(SystemSavedFormTest, MasterAndViewRoundTripAndTheChecksumFollowsTheFields) 
   EXPECT_EQ(master.GetBlockadingSide(), 1);
   EXPECT_EQ(master.IsPlaced(), 1);
   EXPECT_EQ(master.GetPictureId(), 4);  // the record was found again by its id
-  EXPECT_EQ(Bytes(master), master_bytes);
-  EXPECT_EQ(CrcOf(master), master_crc);
+  EXPECT_EQ(test::SavedBytes(master), master_bytes);
+  EXPECT_EQ(test::ObjectCrc(master), master_crc);
 
   SystemType92 view;
   io::MemoryReader view_reader(view_bytes.data(), view_bytes.size());
   ASSERT_EQ(view.Read(view_reader), 1);
   EXPECT_EQ(view.IsView(), 1);
   EXPECT_EQ(view.GetSystemData(), nullptr);
-  EXPECT_EQ(Bytes(view), view_bytes);
+  EXPECT_EQ(test::SavedBytes(view), view_bytes);
 }
 
 TEST(SystemSavedFormTest, ShortReadsFailAndAnImpossibleControlDataReadsAsNone) {
@@ -746,7 +735,7 @@ TEST(SystemSavedFormTest, ShortReadsFailAndAnImpossibleControlDataReadsAsNone) {
     SyntheticGalaxy galaxy;
     System* system = galaxy.AddSystem(kSystem100, 2);
     ASSERT_NE(system, nullptr);
-    bytes = Bytes(*system);
+    bytes = test::SavedBytes(*system);
   }
   for (size_t cut : {size_t{1}, size_t{4}, size_t{52}, bytes.size() / 2}) {
     SCOPED_TRACE(cut);

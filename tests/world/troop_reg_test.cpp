@@ -10,6 +10,7 @@
 #include "core/object_registry.h"
 #include "core/save_stream.h"
 #include "sim/order_origin.h"
+#include "support/saved_form.h"
 #include "support/synthetic_forces.h"
 
 namespace qor {
@@ -174,19 +175,6 @@ TEST_F(TroopRegTest, ValidationAndCounts) {
   EXPECT_EQ(TroopRegIterator(place_, kFilterExisting).Count(), 2);
 }
 
-std::vector<uint8_t> Bytes(const GameObj& object) {
-  io::MemoryWriter writer(1 << 16);
-  EXPECT_EQ(object.Write(writer), 1);
-  auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
-
-uint32_t CrcOf(const GameObj& object) {
-  Crc32 crc;
-  object.AddToCrc(crc);
-  return crc.Value();
-}
-
 TEST(TroopRegSaveTest, SaveLoadAndChecksumRoundTrip) {
   std::vector<uint8_t> bytes;
   uint32_t crc = 0;
@@ -197,8 +185,8 @@ TEST(TroopRegSaveTest, SaveLoadAndChecksumRoundTrip) {
     ASSERT_EQ(regiment->SetWithdrawPercent(35, ctx), 1);
     ASSERT_EQ(regiment->SetIsDecoyed(1, ctx), 1);
     ASSERT_EQ(regiment->SetDestroyedRunningBlockade(1, ctx), 1);
-    bytes = Bytes(*regiment);
-    crc = CrcOf(*regiment);
+    bytes = test::SavedBytes(*regiment);
+    crc = test::ObjectCrc(*regiment);
     // Detector word, troop flag word, WithdrawPercent.
     ASSERT_GE(bytes.size(), 12u);
     io::MemoryReader tail(std::span<const uint8_t>(bytes).last(12));
@@ -212,8 +200,8 @@ TEST(TroopRegSaveTest, SaveLoadAndChecksumRoundTrip) {
   std::unique_ptr<GameObj> copy = CreateGameObj(static_cast<int32_t>(type_code::kTroopReg));
   io::MemoryReader reader(bytes);
   ASSERT_EQ(copy->Read(reader), 1);
-  EXPECT_EQ(Bytes(*copy), bytes);
-  EXPECT_EQ(CrcOf(*copy), crc);
+  EXPECT_EQ(test::SavedBytes(*copy), bytes);
+  EXPECT_EQ(test::ObjectCrc(*copy), crc);
   const auto* regiment = static_cast<const TroopReg*>(copy.get());
   EXPECT_EQ(regiment->GetWithdrawPercent(), 35);
   EXPECT_EQ(regiment->GetDestroyedRunningBlockade(), 1);
