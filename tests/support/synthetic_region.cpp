@@ -1,0 +1,102 @@
+// The region fixture: system, sector, manager and container records added to the forces fixture's database.
+#include "support/synthetic_region.h"
+
+#include <memory>
+
+#include "core/child_iterator.h"
+#include "core/object_factory.h"
+#include "core/object_type_db.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "support/synthetic_galaxy.h"
+#include "support/type_record_builder.h"
+#include "world/manu_mgr.h"
+#include "world/role_container.h"
+#include "world/sector.h"
+#include "world/system.h"
+#include "world/system_types.h"
+
+namespace qor::test {
+
+namespace {
+
+struct RegionFamily {
+  int32_t low;
+  int32_t high;
+  std::vector<TypeKey> types;
+};
+
+std::vector<RegionFamily> RegionFamilies() {
+  std::vector<TypeKey> systems;
+  for (uint32_t id : region::kSystemIds) systems.push_back(TypeKey::Make(type_code::kSystemType90, id));
+  return {
+      {0x80, 0x90, {region::kSector}},
+      {0x90, 0x98, systems},
+      {0x98, 0xA0, {region::kContainer}},
+      // The managers every system creates for its controlling side.
+      {0xA0, 0xB0, {TypeKey(0xA0000005u), TypeKey(0xA2000006u), TypeKey(0xA4000007u)}},
+  };
+}
+
+RecordWords RegionRecordWords(TypeKey key) {
+  // A system names its sector in word 20; nothing else here reads a word.
+  if (type_range::kSystems.Contains(key.GetTypeCode())) {
+    return {{20, static_cast<int32_t>(region::kSector.GetRecordId())}};
+  }
+  return {};
+}
+
+void AddRegionRecords() {
+  ObjectTypeDb* db = GetObjectTypeDb();
+  if (db == nullptr) return;
+  for (const RegionFamily& family : RegionFamilies()) {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(family.low, family.high);
+    for (TypeKey key : family.types) {
+      std::unique_ptr<DatRecord> record =
+          MakeTypeRecord(family.low, family.high, key, RegionRecordWords(key));
+      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+    }
+    if (db->AddSeedListFile(file.get())) file.release();
+  }
+}
+
+}  // namespace
+
+RegionFixture::RegionFixture() {
+  RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
+  RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
+  RegisterGameObjFactory(type_code::kRoleContainer, &MakeGameObj<RoleContainer>);
+  RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
+  RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
+  RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
+  AddRegionRecords();
+}
+
+System* RegionFixture::NewSystem(uint32_t id, int32_t side) {
+  const NotifyContext ctx;
+  if (sector_ == nullptr) {
+    sector_ = static_cast<Sector*>(world().GameRoot()->CreateChild(region::kSector, 3, ctx, 1, 1));
+    if (sector_ == nullptr) return nullptr;
+  }
+  GameObj* system = sector_->CreateChild(TypeKey::Make(type_code::kSystemType90, id), side, ctx, 1, 1);
+  return system != nullptr && type_range::kSystems.Contains(system->GetTypeCode())
+             ? static_cast<System*>(system)
+             : nullptr;
+}
+
+RoleContainer* RegionFixture::NewContainer(int32_t side) {
+  GameObj* container = world().GameRoot()->CreateChild(region::kContainer, side, NotifyContext(), 1, 1);
+  return container != nullptr && type_range::kRoleContainers.Contains(container->GetTypeCode())
+             ? static_cast<RoleContainer*>(container)
+             : nullptr;
+}
+
+void RegionFixture::ShowTree(GameObj* master) {
+  if (master == nullptr) return;
+  SyntheticGalaxy::ShowToBothSides(master);
+  GameObjIterator children(master, kFilterAny);
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) ShowTree(children.GetCurrent());
+}
+
+}  // namespace qor::test
