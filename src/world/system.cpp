@@ -31,7 +31,6 @@ constexpr TypeCodeRange kAllowedChildren[] = {type_range::kFleets,    type_range
 constexpr TypeCodeRange kUnits{0x10, 0x20};
 constexpr TypeCodeRange kMines{type_code::kProductionFacilityType2C, type_code::kProductionFacilityType2D};
 
-constexpr int32_t kInformantTimerCode = 0x38E;
 constexpr uint32_t kEmpireTroopKind6 = 0x10000006u;
 
 // Base delay and random spread (general parameters; 0 for none) of each timer setting, in saved order.
@@ -391,14 +390,6 @@ TimerSpec* System::GetTimerSpec(SystemTimer timer) const {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// View refresh
-
-int32_t System::RevealToSide(int32_t detail_level, int32_t side, const NotifyContext&) {
-  if (detail_level < 0 || detail_level > 12 || (side != 1 && side != 2)) return 0;
-  return 1;
-}
-
-// ---------------------------------------------------------------------------------------------------------
 // GameObj operations
 
 int32_t System::GetLocationKey(ObjectKey* out) const {
@@ -444,18 +435,6 @@ int32_t System::InitAtUnitPlacement(const NotifyContext& ctx) {
   return ok;
 }
 
-int32_t System::OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
-  return GameObj::OnControlKindChanged(old_side, new_side, ctx);
-}
-
-int32_t System::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
-  return GameObj::OnDestroyedChanged(flag, ctx);
-}
-
-int32_t System::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
-  return GameObj::OnExistingChanged(flag, ctx);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Initialization and new-game seeding
 
@@ -474,8 +453,7 @@ int32_t System::InitializeSystem(int32_t side, const NotifyContext& ctx) {
   }
   NotifyContext fresh(ctx);
   fresh.causeSerial = NextCauseSerial();
-  return data->GetTimer(SystemTimer::kInformant)
-      ->SetActive(kInformantTimerCode, side != 3 ? 1 : 0, this, fresh);
+  return SetInformantTimerActive(side != 3 ? 1 : 0, fresh);
 }
 
 int32_t System::SeedInitialFacilities(InitialFacilityPicker pick, const NotifyContext& ctx) {

@@ -154,9 +154,96 @@ class System : public GameObj {
   TimerSpec* GetInformantIncidentTimerSpec() const { return GetTimerSpec(SystemTimer::kInformant); }
   TimerSpec* GetTimerSpec(SystemTimer timer) const;
 
-  // ---- view refresh ----
-  // Refreshes side 1's or side 2's view at a detail level 0..12. Only the argument checks are in
-  // place so far: 0 for a level or side out of range, else 1.
+  // ---- derived state (each writes through the setters, so the hooks cascade; answers 1 when every
+  // step succeeded) ----
+  // Loyalty side, garrison side and current side into ControlData.
+  int32_t RecomputeControlData(const NotifyContext& ctx);
+  int32_t RecomputeTroopRegRequired(const NotifyContext& ctx);
+  int32_t RecomputeTroopRegSurplus(const NotifyContext& ctx);
+  // An uprising begins when the surplus turns negative on a populated system of side 1 or 2 and stays
+  // until something clears it.
+  int32_t RecomputeUprising(const NotifyContext& ctx);
+  int32_t RecomputeControlKindUprising(const NotifyContext& ctx);
+  int32_t RecomputeSuppressing(const NotifyContext& ctx);
+  int32_t RecomputeGarrisoned(const NotifyContext& ctx);
+  int32_t RecomputeSmuggling(const NotifyContext& ctx);
+  int32_t RecomputeProductionModifier(const NotifyContext& ctx);
+  int32_t RecomputeTroopRegWithdrawPercent(const NotifyContext& ctx);
+  int32_t RecomputeObservation(const NotifyContext& ctx);
+  int32_t RecomputePopulatedFromFacilities(const NotifyContext& ctx);
+  int32_t RecomputeNeverBeenControlled(const NotifyContext& ctx);
+  int32_t RecomputeRawMaterialCap(const NotifyContext& ctx);
+  // Facilities beyond SystemEnergy are removed at random; the headquarters goes last.
+  int32_t RecomputeEnergyAllocation(const NotifyContext& ctx);
+  // Production facilities beyond SystemRawMaterial are removed first in key order.
+  int32_t RecomputeRawMaterialAllocation(const NotifyContext& ctx);
+  // 0 without a shipyard manager.
+  int32_t RecomputeFastRepair(const NotifyContext& ctx);
+  int32_t RecomputeCombatUnitRepair(const NotifyContext& ctx);
+  int32_t RecomputeCombatUnitRepairOf(GameObj* unit, const NotifyContext& ctx);
+  int32_t RecomputeFleetBattleFlags(const NotifyContext& ctx);
+  int32_t RecomputeFleetBlockadeFlags(const NotifyContext& ctx);
+  int32_t RefreshProcessingFacilities(const NotifyContext& ctx);
+  // ManuMgr::AdjustFacilities on the manager of the kind; 0 without one.
+  int32_t RefreshManuMgrKind0(const NotifyContext& ctx);
+  int32_t RefreshManuMgrKind1(const NotifyContext& ctx);
+  int32_t RefreshManuMgrKind2(const NotifyContext& ctx);
+  int32_t ApplyProductionModifier(const NotifyContext& ctx);
+  int32_t ApplyProductionModifierTo(GameObj* facility, const NotifyContext& ctx);
+  int32_t ApplyWithdrawPercentToTroops(const NotifyContext& ctx);
+  int32_t ApplyWithdrawPercentToTroop(GameObj* troop, const NotifyContext& ctx);
+  // One holding fleet and one empty spare fleet per side; 0 for a broken set of reserve fleets.
+  int32_t EnsureHoldingFleets(const NotifyContext& ctx);
+  int32_t EnsureSpareFleets(const NotifyContext& ctx);
+  // Blockade, BattlePending and BattlePendingCausedCurrentBlockade from the forces present. Runs from
+  // event 0x311, once per queue step, never inside the move that caused it.
+  int32_t RecomputeBattleFlags(const NotifyContext& ctx);
+  // A fleet or squadron that leaves while a battle is pending marks its side as having withdrawn.
+  int32_t NoteBattleWithdrawal(GameObj* child, int32_t arrived, const NotifyContext& ctx);
+  // Loyalty toward side s changes by the damped change, within 0..100. Success without change for a
+  // side outside 1..3 or an unpopulated system; 0 for side 3.
+  int32_t AdjustLoyalty(int32_t change, int32_t side, const NotifyContext& ctx);
+  int32_t SetInformantTimerActive(int32_t flag, const NotifyContext& ctx);
+
+  // ---- timers and incidents ----
+  // What the six system timers do when they fire.
+  int32_t OnUprisingEndTimer(const NotifyContext& ctx);
+  int32_t OnUprisingLoyaltyTimer(const NotifyContext& ctx);
+  int32_t OnAssaultLoyaltyTimer(const NotifyContext& ctx);
+  int32_t OnBlockadeLoyaltyTimer(const NotifyContext& ctx);
+  int32_t OnUprisingPulseTimer(const NotifyContext& ctx);
+  int32_t OnInformantIncidentTimer(const NotifyContext& ctx);
+  // The unrest roll of an uprising incident (also run by the incite missions).
+  int32_t ResolveUprisingIncident(const NotifyContext& ctx);
+  // 0 outcome nothing, 1 a facility and 2 a regiment destroyed, 3 a character injured, 4 one and 5 every
+  // captive escapes; above 5 fails. Candidates are Usable objects of the side directly at the system.
+  int32_t ApplyIncidentOutcome(int32_t outcome, int32_t side, const NotifyContext& ctx);
+  // Reveals the system to the side that does not control it at a rolled detail level.
+  int32_t ResolveInformantIncident(const NotifyContext& ctx);
+  // Run by the subdue missions: ends the uprising when the garrison covers the plain requirement.
+  int32_t CheckUprisingSuppressed(const NotifyContext& ctx);
+  // The rules' random disaster: pulses DisasterIncident when the system has any slot.
+  int32_t PulseDisasterIncident(const NotifyContext& ctx);
+  // Lost slots, then facilities destroyed at random (reason 11).
+  int32_t RunDisaster(const NotifyContext& ctx);
+  // The rules' random resource change: one slot more or less.
+  int32_t ApplyResourceDrift(const NotifyContext& ctx);
+
+  // ---- order checks and view refresh ----
+  // Selection modes are single bits (bit 0 ignored): 4 facilities, 8 units, 16 fleets, 64 missions;
+  // modes 0 and 1 mean the system itself. The command sets of modes 4, 8, 16 and 64; 0 for another mode.
+  static int32_t GetAllowedCommandsForMode(int32_t mode, CommandCodeMap* out);
+  // (1, 0x17) unless the mode's set holds the order type id; 0 for a mode without a set.
+  static int32_t CheckCommandAllowedForMode(int32_t mode, int32_t order_type, CheckResult* out);
+  // Bombardment needs a system that is not Destroyed; an assault also needs a blockade ((0x90, 6)) and
+  // fewer Usable type-0x24 defences than the rule limit ((0x90, 5)). The second forms preset no
+  // objection and, when the rule cannot be carried out, leave no objection and answer 0.
+  int32_t CheckAssaultRule(const OrderOrigin& request, CheckResult* out) const;
+  int32_t CheckAssault(const OrderOrigin& request, CheckResult* out) const;
+  int32_t CheckBombardRule(const OrderOrigin& request, CheckResult* out) const;
+  int32_t CheckBombard(const OrderOrigin& request, CheckResult* out) const;
+  // Refreshes side 1's or side 2's view at a detail level 0..12, whatever the side sees of the system;
+  // another level, another side or a missing view change nothing (1).
   int32_t RevealToSide(int32_t detail_level, int32_t side, const NotifyContext& ctx);
 
   // ---- operations of GameObj with the system behaviour ----
@@ -168,8 +255,32 @@ class System : public GameObj {
   int32_t Destroy(int32_t reason, const NotifyContext& ctx) override;
   // The step both kinds begin with: Explored and NeverBeenControlled set.
   int32_t InitAtUnitPlacement(const NotifyContext& ctx) override;
+  // Every derived property, once, at the end of new-game setup.
+  int32_t InitAtSetupEnd(const NotifyContext& ctx) override;
   std::unique_ptr<GameObjData> NewData() const override;
-  // State hooks: the GameObj behaviour; the derived-state rules hook in here.
+  // Order targets: the system itself for modes 0 and 1, else Existing children of the ordering side.
+  int32_t CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySet* out) override;
+  // The system's command sets are chosen by selection mode, which an order origin does not carry: these
+  // forms answer as for mode 0 (the system itself takes no command).
+  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  // An unpopulated neutral system lets troop regiments of either side in.
+  int32_t CheckMayEnter(const GameObj* other, CheckResult* out) const override;
+  int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
+                       CheckResult* out) const override;
+  // Facility slots and raw-material slots are limited (the free count may be negative); fleets, units,
+  // roles, missions and managers are not.
+  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+                          int32_t* free_count, CheckResult* out) const override;
+  // At most one battle station in all the fleets at the system ((0x90, 3)).
+  int32_t GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+                                int32_t* unlimited, int32_t* free_count, CheckResult* out) const override;
+  // Content hooks: a child arrived or left, or changed in place.
+  int32_t OnExistingContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx) override;
+  int32_t OnUsableContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx) override;
+  int32_t OnExistingContentChangedSystem(GameObj* unit, int32_t flag, const NotifyContext& ctx) override;
+  int32_t OnUsableContentChangedSystem(GameObj* unit, int32_t flag, const NotifyContext& ctx) override;
+  // State hooks: the GameObj behaviour, then the derived-state rules.
   int32_t OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) override;
   int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
   int32_t OnExistingChanged(int32_t flag, const NotifyContext& ctx) override;
@@ -177,6 +288,11 @@ class System : public GameObj {
   // ---- operations the system adds ----
   // New-game facility seeding, once per system (the kinds differ in their draw).
   virtual int32_t CreateInitialFacilities(const NotifyContext& ctx) = 0;
+  // The build-queue manager of a manufacturing kind (0 shipyard, 1 construction yard, 2 training
+  // facility) among this copy's children, in any state, first in key order; null when there is none.
+  class ManuMgr* FindManuMgr(int32_t kind) const;
+  // On a view: brings the side's copies of the system's build-queue managers up to date.
+  int32_t SyncManuMgrViews(const NotifyContext& ctx);
 
   // ---- properties, in the order of the property table ----
   // Loyalty is stored toward side 1 and is refused while the system is not Populated; the four
@@ -269,5 +385,9 @@ class System : public GameObj {
 // The object's location key through GameObj::GetLocationKey (a system answers its own key); the
 // null key when there is none or it cannot be determined.
 ObjectKey GetObjectLocationKey(const GameObj* object);
+
+// On a view: syncs the side's copies of the object's characters that hold a command (nonzero
+// CommandKind) and re-homes a character copy whose parent no longer matches its master's. 0 on a master.
+int32_t RefreshCommanderViews(GameObj* view, const NotifyContext& ctx);
 
 }  // namespace qor

@@ -1,4 +1,5 @@
-// The system's property table, its hooks and view handlers, and the system part's saved and synced forms.
+// The system's property table and view handlers, and the system part's saved and synced forms (the master
+// hooks are with the derived-state rules).
 #include <string>
 
 #include "core/property.h"
@@ -198,51 +199,6 @@ int32_t System::BombardNotif(int32_t flag, const NotifyContext& ctx) {
 int32_t System::AssaultNotif(int32_t flag, const NotifyContext& ctx) {
   return NotifyWithControlSide(*this, Props::Assault.labels, flag, ctx);
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// Master hooks. The derived-state rules are not in place yet: every hook answers success.
-
-#define QOR_SYSTEM_INT_HOOK(Prop) \
-  int32_t System::On##Prop##Changed(int32_t, int32_t, const NotifyContext&) { return 1; }
-#define QOR_SYSTEM_FLAG_HOOK(Prop) \
-  int32_t System::On##Prop##Changed(int32_t, const NotifyContext&) { return 1; }
-QOR_SYSTEM_INT_HOOK(Loyalty)
-QOR_SYSTEM_INT_HOOK(SystemEnergy)
-QOR_SYSTEM_INT_HOOK(SystemEnergyAllocated)
-QOR_SYSTEM_INT_HOOK(SystemRawMaterial)
-QOR_SYSTEM_INT_HOOK(SystemRawMaterialAllocated)
-QOR_SYSTEM_INT_HOOK(SmugglingPercent)
-QOR_SYSTEM_INT_HOOK(ProductionModifier)
-QOR_SYSTEM_INT_HOOK(TroopRegWithdrawPercent)
-QOR_SYSTEM_INT_HOOK(ControlKindBattleWon)
-QOR_SYSTEM_INT_HOOK(ControlKindBattleWithdrew)
-QOR_SYSTEM_INT_HOOK(ControlKindUprising)
-QOR_SYSTEM_INT_HOOK(ControlKindBattleReady)
-QOR_SYSTEM_INT_HOOK(TroopRegSurplus)
-QOR_SYSTEM_INT_HOOK(TroopRegRequired)
-int32_t System::OnControlDataChanged(qor::ControlData, qor::ControlData, const NotifyContext&) { return 1; }
-QOR_SYSTEM_FLAG_HOOK(Populated)
-QOR_SYSTEM_FLAG_HOOK(Explored)
-QOR_SYSTEM_FLAG_HOOK(Uprising)
-QOR_SYSTEM_FLAG_HOOK(NeverBeenControlled)
-QOR_SYSTEM_FLAG_HOOK(Battle)
-QOR_SYSTEM_FLAG_HOOK(Blockade)
-QOR_SYSTEM_FLAG_HOOK(Bombard)
-QOR_SYSTEM_FLAG_HOOK(Assault)
-QOR_SYSTEM_FLAG_HOOK(Garrisoned)
-QOR_SYSTEM_FLAG_HOOK(Suppressing)
-QOR_SYSTEM_FLAG_HOOK(CombatUnitFastRepair)
-QOR_SYSTEM_FLAG_HOOK(OssarakNearby)
-QOR_SYSTEM_FLAG_HOOK(BattlePending)
-QOR_SYSTEM_FLAG_HOOK(LoyaltyCausedCurrentControlKind)
-QOR_SYSTEM_FLAG_HOOK(BattlePendingCausedCurrentBlockade)
-QOR_SYSTEM_FLAG_HOOK(UprisingIncident)
-QOR_SYSTEM_FLAG_HOOK(InformantIncident)
-QOR_SYSTEM_FLAG_HOOK(DisasterIncident)
-QOR_SYSTEM_FLAG_HOOK(ResourceIncident)
-QOR_SYSTEM_FLAG_HOOK(BlockadeAndBattlePendingManagementRequired)
-#undef QOR_SYSTEM_INT_HOOK
-#undef QOR_SYSTEM_FLAG_HOOK
 
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum and view sync of the system part

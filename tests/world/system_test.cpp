@@ -177,18 +177,24 @@ TEST_F(SystemTest, EachViewReportsLoyaltyTowardItsOwnSide) {
   System* system = NewSystem(kSystem100, 1);
   ASSERT_NE(system, nullptr);
   SyntheticGalaxy::ShowToBothSides(system);
+  // A system that becomes populated starts fully loyal to its controller.
   ASSERT_EQ(system->SetPopulated(1, kCtx), 1);
+  ASSERT_EQ(system->GetLoyalty(), 100);
   g_posted.clear();
   g_traced.clear();
 
   ASSERT_EQ(system->SetLoyalty(30, kCtx), 1);
-  EXPECT_EQ(PostedWithCode(0x140), (std::vector<Posted>{{1, 0x140, 50, 30}, {2, 0x140, 50, 70}}));
-  ASSERT_EQ(g_traced.size(), 2u);
-  EXPECT_EQ(g_traced[0].notif_name, "SystemLoyaltyNotif");
-  EXPECT_EQ(g_traced[0].property_name, "Loyalty");
-  EXPECT_EQ(g_traced[0].text, "Delta=-20");
-  EXPECT_EQ(g_traced[1].view, 2);
-  EXPECT_EQ(g_traced[1].text, "Delta=20");
+  EXPECT_EQ(PostedWithCode(0x140), (std::vector<Posted>{{1, 0x140, 100, 30}, {2, 0x140, 0, 70}}));
+  // The derived properties that follow the loyalty trace their own changes; only loyalty's count here.
+  std::vector<Traced> loyalty;
+  for (const Traced& traced : g_traced) {
+    if (traced.property_name == "Loyalty") loyalty.push_back(traced);
+  }
+  ASSERT_EQ(loyalty.size(), 2u);
+  EXPECT_EQ(loyalty[0].notif_name, "SystemLoyaltyNotif");
+  EXPECT_EQ(loyalty[0].text, "Delta=-70");
+  EXPECT_EQ(loyalty[1].view, 2);
+  EXPECT_EQ(loyalty[1].text, "Delta=70");
   // The views store the value toward side 1, as the master does.
   EXPECT_EQ(ViewOf(system, kEmpireView)->GetLoyalty(), 30);
   EXPECT_EQ(ViewOf(system, kEmpireView)->GetLoyalty(2), 70);
@@ -611,6 +617,7 @@ TEST(SystemValidateTest, ASystemValidatesOnlyWithItsManagersSlotsAndChildrenInOr
        0},
       {"raw material allocated up to the raw material",
        [](System& s, test::TestWorld&) {
+         s.SetSystemEnergy(2, kCtx);  // raw material never exceeds the energy
          s.SetSystemRawMaterial(2, kCtx);
          s.SetSystemRawMaterialAllocated(2, kCtx);
        },
