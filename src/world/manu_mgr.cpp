@@ -4,7 +4,9 @@
 #include <climits>
 
 #include "core/child_iterator.h"
+#include "core/game_root.h"
 #include "core/host_hooks.h"
+#include "core/notif_payload.h"
 #include "core/object_registry.h"
 #include "core/object_type_db.h"
 #include "core/property.h"
@@ -35,6 +37,14 @@ const ObjectKeyValueSet& EmptyQueue() {
   return empty;
 }
 
+int32_t QueueHoldsUnit(const GameObj& manager, ObjectKey unit) {
+  const auto* queue = dynamic_cast<const ManuMgr*>(&manager);
+  return queue != nullptr ? queue->QueueHasKey(unit) : 0;
+}
+
+// The campaign check asks the build queues through the root's hook; the managers bring it with them.
+[[maybe_unused]] const bool kQueueHookInstalled = (InstallBuildQueueHoldsUnitHook(&QueueHoldsUnit), true);
+
 }  // namespace
 
 int32_t ManuMgrData::Read(io::istream& in) { return GameObjData::Read(in) && queue_.Read(in) ? 1 : 0; }
@@ -53,14 +63,16 @@ struct ManuMgr::Props : Properties<ManuMgr> {
   static constexpr auto OverflowPointCount =
       Int<&ManuMgr::overflow_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, OverflowPointCount),
           TraceOnly("(ManuMgrOverflowPointCountNotif)", "OverflowPointCount"));
-  static constexpr auto SeedKey = Key(&ManuMgr::seed_key_, QOR_HOOKS(ManuMgr, SeedKey),
-                                      TraceOnly("ManuMgrSeedKeyNotif", "SeedKey"));
+  // Posts a nullable key pair: an unset seed key is 0, not the null key.
+  static constexpr auto SeedKey =
+      Key(&ManuMgr::seed_key_, QOR_HOOKS(ManuMgr, SeedKey), Posts("ManuMgrSeedKeyNotif", "SeedKey", 0x400));
   static constexpr auto RequiredPointCount =
       Int<&ManuMgr::required_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, RequiredPointCount),
           Posts("ManuMgrRequiredPointCountNotif", "RequiredPointCount", 0x162));
   static constexpr auto TotalRequiredPointCount =
       Int<&ManuMgr::total_required_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, TotalRequiredPointCount),
           TraceOnly("(ManuMgrTotalRequiredPointCountNotif)", "TotalRequiredPointCount"));
+  // An int field that is told as a flag.
   static constexpr auto Reserved = Int<&ManuMgr::reserved_>(AnyValue(), QOR_HOOKS(ManuMgr, Reserved),
                                                            Posts("ManuMgrReservedNotif", "Reserved", 0x163));
   static constexpr auto ProductKey = Key(&ManuMgr::product_key_, QOR_HOOKS(ManuMgr, ProductKey),
@@ -69,9 +81,12 @@ struct ManuMgr::Props : Properties<ManuMgr> {
                                             Posts("ManuMgrDeploymentKeyNotif", "DeploymentKey", 0x321));
   static constexpr auto TargetKey = Key(&ManuMgr::target_key_, QOR_HOOKS(ManuMgr, TargetKey),
                                         TraceOnly("ManuMgrTargetKeyNotif", "TargetKey"));
+  static constexpr auto ProductName = Key(&ManuMgr::product_name_, QOR_HOOKS(ManuMgr, ProductName),
+                                          Posts("ManuMgrProductNameNotif", "ProductName", 0x520));
   static constexpr auto kAll = List(RemainingGameObjCount, CompletedPointCount, OverflowPointCount, SeedKey,
                                     RequiredPointCount, TotalRequiredPointCount, Reserved, ProductKey,
-                                    DeploymentKey, TargetKey);
+                                    DeploymentKey, TargetKey, ProductName);
+  // The name follows the ten fields in the saved form and is not checksummed.
   using Saved = SavedFields<&ManuMgr::remaining_game_obj_count_, &ManuMgr::completed_point_count_,
                             &ManuMgr::overflow_point_count_, &ManuMgr::seed_key_,
                             &ManuMgr::required_point_count_, &ManuMgr::total_required_point_count_,
@@ -82,20 +97,37 @@ struct ManuMgr::Props : Properties<ManuMgr> {
 QOR_DEFINE_INT_PROPERTY(ManuMgr, RemainingGameObjCount)
 QOR_DEFINE_INT_PROPERTY(ManuMgr, CompletedPointCount)
 QOR_DEFINE_INT_PROPERTY(ManuMgr, OverflowPointCount)
-QOR_DEFINE_VALUE_PROPERTY(ManuMgr, TypeKey, SeedKey)
+QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(ManuMgr, TypeKey, SeedKey)
 QOR_DEFINE_INT_PROPERTY(ManuMgr, RequiredPointCount)
 QOR_DEFINE_INT_PROPERTY(ManuMgr, TotalRequiredPointCount)
-QOR_DEFINE_INT_PROPERTY(ManuMgr, Reserved)
+QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(ManuMgr, Reserved)
 QOR_DEFINE_KEY_PROPERTY(ManuMgr, ProductKey)
 QOR_DEFINE_KEY_PROPERTY(ManuMgr, DeploymentKey)
 QOR_DEFINE_KEY_PROPERTY(ManuMgr, TargetKey)
+QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(ManuMgr, std::string, ProductName)
 
-int32_t ManuMgr::SetProductName(const std::string& name, const NotifyContext&) {
-  if (IsView()) return 0;
-  // Without a product only the empty name is accepted.
-  if (!product_key_.IsValid() && !name.empty()) return 0;
-  product_name_ = name;
-  return 1;
+int32_t ManuMgr::SeedKeyNotif(TypeKey old_value, TypeKey new_value, const NotifyContext& ctx) {
+  const PropertyNotif& labels = Props::SeedKey.labels;
+  const PropertyTraceValues values{.old_value = static_cast<int32_t>(old_value.Value()),
+                                   .new_value = static_cast<int32_t>(new_value.Value())};
+  if (!TracePropertyNotif(*this, labels, values, ctx)) return 0;
+  return PostNullableKeyPairNotif(labels.code, *this, old_value.Value(), new_value.Value(), ctx);
+}
+
+int32_t ManuMgr::ReservedNotif(int32_t, int32_t new_value, const NotifyContext& ctx) {
+  const PropertyNotif& labels = Props::Reserved.labels;
+  if (!TracePropertyNotif(*this, labels, {.old_value = new_value == 0 ? 1 : 0, .new_value = new_value}, ctx)) {
+    return 0;
+  }
+  return PostFlagNotif(labels.code, *this, new_value, ctx);
+}
+
+int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, const NotifyContext& ctx) {
+  const PropertyNotif& labels = Props::ProductName.labels;
+  if (!TracePropertyNotif(*this, labels, {.old_text = old_value.c_str(), .new_text = new_value.c_str()}, ctx)) {
+    return 0;
+  }
+  return PostStringPairNotif(labels.code, *this, old_value, new_value, ctx);
 }
 
 int32_t ManuMgr::Read(io::istream& in) {
@@ -112,7 +144,8 @@ int32_t ManuMgr::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && Props:
 
 int32_t ManuMgr::Validate() const {
   if (!ValidateBase()) return 0;
-  return static_cast<int64_t>(GetQueueKeys().Size()) == remaining_game_obj_count_ || IsView() ? 1 : 0;
+  // Only the master holds the queue; a view's count is the master's.
+  return IsView() || static_cast<int64_t>(GetQueueKeys().Size()) == remaining_game_obj_count_ ? 1 : 0;
 }
 
 int32_t ManuMgr::SyncView(const NotifyContext& ctx) {
@@ -121,11 +154,19 @@ int32_t ManuMgr::SyncView(const NotifyContext& ctx) {
     ok &= SyncParent(ctx);
     ok &= SyncDeploymentKey(ctx);
     ok &= SyncTargetKey(ctx);
-  } else if (ctx.syncMode == 1) {
-    ok &= Props::kAll.SyncAll(*this, ctx);
-    if (const ManuMgr* master = dynamic_cast<const ManuMgr*>(GetView(kMasterView))) product_name_ = master->product_name_;
   }
-  return ok;
+  return Props::kAll.SyncViewAfter(ok, *this, ctx);
+}
+
+void ManuMgr::FormatName(std::string& out, int32_t code, uint8_t escape) const {
+  if (code == 6) {
+    out += std::to_string(remaining_game_obj_count_);
+  } else if (code == 5) {
+    const DatRecord* record = seed_key_.IsSet() ? FindTypeRecord(seed_key_) : nullptr;
+    if (record != nullptr) out += record->GetName();
+  } else {
+    GameObj::FormatName(out, code, escape);
+  }
 }
 
 int32_t ManuMgr::FacilityServes(const GameObj& facility) const {
@@ -156,6 +197,26 @@ const ObjectKeyValueSet& ManuMgr::GetQueueKeys() const {
 int32_t ManuMgr::QueueHasKey(ObjectKey key) const {
   const ManuMgrData* data = GetManuMgrData();
   return data != nullptr && data->Queue().Find(key) != nullptr ? 1 : 0;
+}
+
+int32_t ManuMgr::CopyQueueKeys(ObjectKeyValueSet* out) const {
+  const ManuMgrData* data = GetManuMgrData();
+  if (data == nullptr || out == nullptr) return 0;
+  out->Assign(data->Queue());
+  return 1;
+}
+
+GameObj* ManuMgr::FindProduct() const { return product_key_.IsValid() ? FindObject(product_key_) : nullptr; }
+
+int32_t ManuMgr::CreateProducts(std::span<const ManufactureEntry> entries, const NotifyContext& ctx) {
+  int32_t ok = 1;
+  for (const ManufactureEntry& entry : entries) {
+    GameObj* location = FindObject(entry.location);
+    GameObj* product =
+        location != nullptr ? location->CreateChild(entry.type, GetControlKind(), ctx, 1, 0) : nullptr;
+    if (product == nullptr || !product->SetBuilderKey(GetKey(), ctx)) ok = 0;
+  }
+  return ok;
 }
 
 int32_t ManuMgr::AddPoint(const NotifyContext& ctx) {
@@ -231,13 +292,22 @@ int32_t ManuMgr::OnProductMoved(ObjectKey key, const NotifyContext& ctx) {
   return AdjustFacilities(ctx) && ok;
 }
 
+int32_t ManuMgr::OnProductParentChanged(ObjectKey key, ObjectKey, ObjectKey, const NotifyContext& ctx) {
+  if (!key.IsValid() || key != product_key_) return 1;
+  return RecomputeDeploymentKey(ctx);
+}
+
 int32_t ManuMgr::OnProductStateChanged(ObjectKey key, int32_t, const NotifyContext& ctx) {
   if (!UpdateQueueMembership(key, ctx)) return 0;
   const int32_t carried = std::min(required_point_count_, overflow_point_count_);
   // The overflow leaves first, so a carried point that completes the next product at once does not
   // count twice.
   int32_t ok = SetOverflowPointCount(overflow_point_count_ - carried, ctx);
+  // The setter runs the completion hook only on a change: points carried that equal the count the
+  // finished product left must still complete the next product.
+  const bool unchanged = completed_point_count_ == carried;
   ok &= SetCompletedPointCount(carried, ctx);
+  if (unchanged) ok &= OnCompletedPointCountChanged(carried, carried, ctx);
   return AdjustFacilities(ctx) && ok;
 }
 
@@ -285,12 +355,43 @@ int32_t ManuMgr::OnProductKeyChanged(ObjectKey, ObjectKey new_value, const Notif
   const GameObj* product = new_value.IsValid() ? FindObject(new_value) : nullptr;
   int32_t ok = SetSeedKey(product != nullptr ? TypeKeyOf(*product) : TypeKey(), ctx);
   ok &= RecomputeDeploymentKey(ctx);
-  if (product == nullptr) product_name_.clear();
+  ok &= SetProductName(product != nullptr ? product->GetNameRef() : std::string(), ctx);
   return ok;
 }
 
 int32_t ManuMgr::OnTargetKeyChanged(ObjectKey, ObjectKey, const NotifyContext& ctx) {
   return RecomputeDeploymentKey(ctx);
+}
+
+int32_t ManuMgr::OnProductNameChanged(std::string, std::string new_value, const NotifyContext& ctx) {
+  GameObj* product = FindProduct();
+  if (product == nullptr) return new_value.empty() ? 1 : 0;
+  return product->SetName(new_value, ctx);
+}
+
+int32_t ManuMgr::OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
+  int32_t ok = GameObj::OnControlKindChanged(old_side, new_side, ctx);
+  // What was being built for the old side is lost with the change.
+  if (GetCreated()) ok &= CancelQueue(ctx);
+  ok &= SetReserved(0, ctx);
+  return ok;
+}
+
+int32_t ManuMgr::OnCreatedChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = GameObj::OnCreatedChanged(flag, ctx);
+  if (GetParent() == nullptr) return 0;
+  ok &= SetTargetKey(GetParent()->GetKey(), ctx);
+  ok &= RecomputeDeploymentKey(ctx);
+  return ok;
+}
+
+int32_t ManuMgr::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = GameObj::OnExistingChanged(flag, ctx);
+  if (flag != 0) return ok;
+  ok &= CancelQueue(ctx);
+  ok &= SetControlKind(3, ctx);
+  ok &= SetReserved(0, ctx);
+  return ok;
 }
 
 int32_t ManuMgr::ForEachWorking(int32_t state, ProcFacil** best, bool largest) const {
@@ -352,7 +453,7 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
   result = CheckResult::Accepted();
   rate = 0;
   if (CountFacilities(0) == 0) {
-    result.Set(kDomain, CountFacilities(1) > 0 ? 4 : 3);
+    result.Set(kDomain, CountFacilities(1) > 0 ? kNoneProducing : kNoFacility);
     return 1;
   }
   bool waiting_seen = false;
@@ -368,7 +469,7 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
       rate += CheckedPercentRatio(1, days);  // a facility of 0 days is a data error and adds nothing
     }
   }
-  if (rate == 0) result.Set(kDomain, waiting_seen ? 6 : 4);
+  if (rate == 0) result.Set(kDomain, waiting_seen ? kOnlyWaiting : kNoneProducing);
   return 1;
 }
 
@@ -377,7 +478,7 @@ int32_t ManuMgr::CountPointsWithin(int32_t days, int32_t with_progress, CheckRes
   result = CheckResult::Accepted();
   points = 0;
   if (CountFacilities(0) == 0) {
-    result.Set(kDomain, CountFacilities(1) > 0 ? 4 : 3);
+    result.Set(kDomain, CountFacilities(1) > 0 ? kNoneProducing : kNoFacility);
     return 1;
   }
   const int64_t today = GetGameDay();
@@ -449,6 +550,42 @@ int32_t ManuMgr::EstimateBuildDays(TypeKey type, int32_t count, int32_t with_pro
   }
   days = n + slowest;
   return 1;
+}
+
+int32_t ManuMgr::EstimateQueuePlaceDays(int64_t place, CheckResult& result, int32_t& days) const {
+  if (!seed_key_.IsSet()) return 1;
+  if (place > INT32_MAX) return 0;
+  return EstimateBuildDays(seed_key_, static_cast<int32_t>(place), 1, result, days);
+}
+
+int32_t ManuMgr::EstimateQueuePositionDays(ObjectKey key, CheckResult& result, int32_t& days) const {
+  result = CheckResult::Accepted();
+  days = 0;
+  const ObjectKeyValueSet& queue = GetQueueKeys();
+  if (queue.Empty()) {
+    result.Set(kDomain, kNoProduct);
+    return 1;
+  }
+  if (GetVisibilityMode() != kVisibilityFollows) return 1;
+  int64_t place = 0;
+  for (const auto& [queued, node] : queue.GetItems()) {
+    ++place;
+    if (queued == key) return EstimateQueuePlaceDays(place, result, days);
+  }
+  result.Set(kDomain, kNotQueued);
+  return 1;
+}
+
+int32_t ManuMgr::EstimateQueueEndDays(CheckResult& result, int32_t& days) const {
+  result = CheckResult::Accepted();
+  days = 0;
+  const ObjectKeyValueSet& queue = GetQueueKeys();
+  if (queue.Empty()) {
+    result.Set(kDomain, kNoProduct);
+    return 1;
+  }
+  if (GetVisibilityMode() != kVisibilityFollows) return 1;
+  return EstimateQueuePlaceDays(static_cast<int64_t>(queue.Size()), result, days);
 }
 
 }  // namespace qor

@@ -13,6 +13,8 @@
 #include "data/game_parameters.h"
 #include "data/table.h"
 #include "world/fleet.h"
+#include "world/manu_mgr.h"
+#include "world/proc_facility.h"
 #include "world/sector.h"
 #include "world/system.h"
 #include "world/system_types.h"
@@ -21,22 +23,17 @@ namespace qor::test {
 
 namespace {
 
-template <uint32_t kTypeCode>
-std::unique_ptr<GameObj> MakeStandIn() {
-  return std::make_unique<TestGameObj>(kTypeCode);
-}
-
 void RegisterGalaxyFactories() {
   RegisterGameObjFactory(type_code::kFleet, &MakeGameObj<Fleet>);
   RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
   RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
   RegisterGameObjFactory(type_code::kSystemType92, &MakeGameObj<SystemType92>);
-  // The managers and facilities a system creates only need to exist here.
-  RegisterGameObjFactory(0xA0, &MakeStandIn<0xA0>);
-  RegisterGameObjFactory(0xA2, &MakeStandIn<0xA2>);
-  RegisterGameObjFactory(0xA4, &MakeStandIn<0xA4>);
-  RegisterGameObjFactory(0x2C, &MakeStandIn<0x2C>);
-  RegisterGameObjFactory(0x2D, &MakeStandIn<0x2D>);
+  // The build-queue managers every system creates and the mines and refineries of its initial seeding.
+  RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
+  RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
+  RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
+  RegisterGameObjFactory(type_code::kProductionFacilityType2C, &MakeGameObj<ProductionFacilityType2C>);
+  RegisterGameObjFactory(type_code::kProductionFacilityType2D, &MakeGameObj<ProductionFacilityType2D>);
 }
 
 SeedListFile* ParseSeedList(const std::string& text) {
@@ -109,7 +106,8 @@ SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
   auto* db = new ObjectTypeDb();
   InstallObjectTypeDb(db);
   for (const std::string& text : {SectorList(sectors), SystemList(systems), std::string(kManagerList),
-                                  std::string(kFleetList), std::string(kTroopList), std::string(kProductionList)}) {
+                                  std::string(kFleetList), std::string(kTroopList),
+                                  std::string(kProductionList)}) {
     SeedListFile* file = ParseSeedList(text);
     if (file != nullptr && db->AddSeedListFile(file) == 0) delete file;
   }

@@ -40,7 +40,7 @@ std::vector<GalaxySystemRecord> DefaultGalaxySystems();
 // While it lives: a TestWorld; an object type database holding the given sectors and systems, the three
 // build-queue managers every system creates (0xA0/5, 0xA2/6, 0xA4/7), the reserve fleet (0x08/4), two troop
 // regiments (0x10/2, 0x10/6) and a mine and a refinery (0x2C/1, 0x2D/2); factories for Fleet, Sector,
-// SystemType90 and SystemType92, and plain test objects for the manager and facility codes; the rules
+// SystemType90, SystemType92, the three build-queue managers, the mine and the refinery; the rules
 // tables of a RulesTablesBuilder loaded in column 0 with a seeded rules generator. Undone on destruction.
 // One at a time.
 class SyntheticGalaxy {
