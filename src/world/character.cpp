@@ -11,6 +11,7 @@
 #include "core/text_ref.h"
 #include "data/checked_arithmetic.h"
 #include "data/dat_record.h"
+#include "data/g_data_tables.h"
 #include "data/game_parameters.h"
 #include "data/rule_formulas.h"
 #include "sim/event_posting.h"
@@ -491,6 +492,12 @@ int32_t Character::ApplyCommandKind(int32_t kind, ObjectKey commanding_key, cons
   const int32_t ok = SetCommandKind(kind, ctx);
   if (GetCommandKind() == 0) return ok;
   return SetCommandingKey(commanding_key, ctx) && ok;
+}
+
+int32_t Character::ResolveDuel(ObjectKey opponent_key, int32_t opponent_combat, const NotifyContext& ctx) {
+  int32_t withstood = 0;
+  if (!RollDuelTableChance(GetEnhancedCombat(), opponent_combat, withstood)) return 0;
+  return withstood ? OnDefeated(ctx) : Capture(opponent_key, ctx);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,0 +1,47 @@
+// The character manager's walks over the cast and over one place's characters (its two source files only).
+#pragma once
+
+#include <cstdint>
+
+#include "core/child_iterator.h"
+#include "core/notify_context.h"
+#include "core/typed_lookup.h"
+#include "world/character.h"
+
+namespace qor {
+
+// Runs `step` on every character master (0x30-0x3b) in key order, passing over those under the SideRoot;
+// every step runs, and the answer is the AND of their answers.
+template <class Step>
+int32_t ForEveryCharacter(Step&& step) {
+  int32_t ok = 1;
+  for (Character* character = FirstCharacter(); character != nullptr;
+       character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 1)) {
+    ok = step(*character) && ok;
+  }
+  return ok;
+}
+
+// Every character's Character::ShiftLoyalty (amount, side); an amount of 0 changes nothing and answers 1.
+inline int32_t ShiftEveryCharacter(int32_t amount, int32_t side, const NotifyContext& ctx) {
+  if (amount == 0) return 1;
+  return ForEveryCharacter([&](Character& character) { return character.ShiftLoyalty(amount, side, ctx); });
+}
+
+// Runs `step` on the characters directly under `parent` that pass the state filter (and, for a nonzero
+// side, are controlled by it), in key order; the AND of the answers.
+template <class Step>
+int32_t ForEachChildCharacter(const GameObj* parent, int32_t state_filter, Step&& step, int32_t side = 0) {
+  CharacterIterator walk = side != 0
+                               ? CharacterIterator::CharacterIteratorControlled(parent, side, state_filter)
+                               : CharacterIterator(parent, state_filter);
+  int32_t ok = 1;
+  for (walk.First(); walk.GetCurrent() != nullptr;) {
+    Character* character = walk.CurrentAs<Character>();
+    walk.Next();
+    ok = step(*character) && ok;
+  }
+  return ok;
+}
+
+}  // namespace qor
