@@ -1,9 +1,13 @@
 // The hook pointers, their wrappers with the answers given while nothing is installed, and the set-up stage.
 #include "core/host_hooks.h"
 
+#include <stdexcept>
 #include <utility>
 
+#include "core/check_result.h"
 #include "core/notif_payload.h"
+#include "data/rules_mgr.h"
+#include "world/manu_mgr.h"
 // Only for deleting the events that no queue took.
 #include "sim/event_base.h"
 
@@ -106,6 +110,48 @@ void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
   if (g_hooks.session_send_ready_for_delete != nullptr) {
     g_hooks.session_send_ready_for_delete(view_index, key);
   }
+}
+
+// The interface calls these outside any event, so an estimate the checked arithmetic cannot make is
+// answered as a failed query here instead of escaping into the window code.
+namespace {
+
+template <class Query>
+int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query query) {
+  if (result == nullptr || day == nullptr) return 0;
+  result->SetAccepted();
+  *day = 0;
+  if (!valid_argument) {
+    result->SetGeneral(1);
+    return 0;
+  }
+  const RulesMgr* rules = FindRulesMgr();
+  if (rules == nullptr) return 1;
+  try {
+    query(*rules);
+  } catch (const std::domain_error&) {
+    result->SetGeneral(1);
+    *day = 0;
+    return 0;
+  } catch (const std::overflow_error&) {
+    result->SetGeneral(1);
+    *day = 0;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day) {
+  const auto* queue = dynamic_cast<const ManuMgr*>(manager);
+  return AskRules(queue != nullptr, result, day,
+                  [&](const RulesMgr& rules) { rules.GetBuildCompletionDay(*queue, result, day); });
+}
+
+int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day) {
+  return AskRules(object != nullptr, result, day,
+                  [&](const RulesMgr& rules) { rules.GetArrivalDay(*object, result, day); });
 }
 
 int32_t GetSetupStage() { return g_setup_stage; }

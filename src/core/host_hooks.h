@@ -11,6 +11,7 @@ namespace qor {
 class EventBase;
 class GameObj;
 class NotifPayload;
+struct CheckResult;
 
 // The object model knows neither the game manager nor the players. The host installs plain function
 // pointers here, and the object model calls them through the wrappers below, each of which has a
@@ -74,6 +75,14 @@ void DeliverNotification(std::unique_ptr<NotifPayload> payload);
 const char* GetDataLocation();
 // Makes the controller of side 1 or 2 send a ReadyForDelete order for the key; nothing without a hook.
 void SessionSendReadyForDelete(int32_t view_index, ObjectKey key);
+
+// ---- what the interface asks of the rules (direct calls, not hooks) ----
+// Both preset no objection and day 0 and answer 1; with a rules manager in the running game the day is the
+// game day a build-queue manager's queue is done (RulesMgr::GetBuildCompletionDay) / the game day an
+// object arrives (RulesMgr::GetArrivalDay). An argument that is not a build-queue manager, a null argument,
+// or an estimate the rules' arithmetic cannot make answers 0 with the result (1, 1) and day 0.
+int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day);
+int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day);
 
 // New-game progress: 1 after a campaign's teardown (and at start-up), 2 when a new game begins, 2..25
 // while the set-up stages run, 26 when set-up has finished, 27 while a saved campaign loads. Events

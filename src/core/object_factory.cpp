@@ -4,6 +4,7 @@
 #include "core/game_obj.h"
 #include "core/game_root.h"
 #include "core/side_root.h"
+#include "data/rules_mgr.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 #include "world/facility.h"
@@ -11,6 +12,7 @@
 #include "world/manu_mgr.h"
 #include "missions/story_character.h"
 #include "world/character.h"
+#include "world/character_mgr.h"
 #include "world/proc_facility.h"
 #include "world/role_container.h"
 #include "world/sector.h"
@@ -71,6 +73,8 @@ void RegisterGameObjFactories() {
   RegisterGameObjFactory(type_code::kGameRoot, &MakeGameObj<GameRoot>);
   RegisterGameObjFactory(type_code::kSideRoot, &MakeGameObj<SideRoot>);
   RegisterGameObjFactory(type_code::kSide, &MakeGameObj<Side>);
+  RegisterGameObjFactory(type_code::kRulesMgr, &MakeGameObj<RulesMgr>);
+  RegisterGameObjFactory(type_code::kCharacterMgr, &MakeGameObj<CharacterMgr>);
 }
 
 }  // namespace qor

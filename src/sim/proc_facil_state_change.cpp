@@ -1,7 +1,8 @@
 // The side's answer to a processing facility's state change.
 #include "sim/proc_facil_state_change.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 
 #include "core/object_registry.h"
 #include "data/checked_arithmetic.h"
@@ -24,9 +25,11 @@ Side* ReceivingSide(const ProcFacil& facility, Side* own, Side* other) {
   if (!facility.GetLocationKey(&location)) return own;
   const System* system = dynamic_cast<const System*>(FindObject(location));
   if (system == nullptr) return own;
-  const int32_t percent = system->GetSmugglingPercent();
+  const int64_t percent = system->GetSmugglingPercent();
   if (percent == 0) return own;
-  return RollPercentChance(std::abs(percent)) ? other : own;
+  // Beyond 100 the roll always succeeds; the clamp keeps a corrupt value from overflowing the magnitude.
+  const int32_t chance = static_cast<int32_t>(std::min<int64_t>(percent < 0 ? -percent : percent, 100));
+  return RollPercentChance(chance) ? other : own;
 }
 
 bool IsManufacturing(uint32_t code) {
@@ -54,7 +57,9 @@ int32_t HandleProcFacilStateChange(ObjectKey facility_key, int32_t, int32_t new_
     return waiting ? own->StartMine(facility, ctx)
                    : ReceivingSide(*facility, own, other)->DeliverRawMaterial(facility, ctx);
   }
-  if (IsManufacturing(code) && waiting) return own->QueueManufacturingFacility(facility, ctx);
+  if (IsManufacturing(code)) {
+    return waiting ? own->QueueManufacturingFacility(facility, ctx) : own->FinishManufacturing(facility, ctx);
+  }
   return 1;
 }
 

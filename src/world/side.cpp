@@ -1,23 +1,72 @@
-// The Side object's property table, saved form, checks, research lines, unit numbering and material flow.
+// The Side object's property table, saved form, view refresh, naming, timer set-up, checks, research lines
+// by index and unit numbering.
 #include "world/side.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
-#include "core/host_hooks.h"
 #include "core/object_type_db.h"
-#include "core/object_registry.h"
 #include "core/property.h"
 #include "core/save_stream.h"
+#include "core/string_utils.h"
+#include "core/text_ref.h"
 #include "data/dat_record.h"
-#include "sim/event_posting.h"
-#include "world/proc_facility.h"
+#include "data/game_parameters.h"
 
 namespace qor {
 
 namespace {
 
-int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < required ? 1 : 0; }
+// General parameters of the side timers, in days.
+constexpr int32_t kScrapTimerDelayParam = 7168;
+constexpr int32_t kResearchTimerDelayParam = 7169;
+constexpr int32_t kResearchTimerSpreadParam = 7170;
+
+// The side's texts in resource module 2; each odd id is the side-2 text of the even one below it.
+constexpr TextRef kTextModule = TextRef(2) << 16;
+constexpr int32_t kShortNameText = 19792;
+constexpr int32_t kLongNameText = 19808;
+constexpr int32_t kMemberNameText = 19824;
+constexpr int32_t kFirstNumberedText = 19840;
+constexpr TextRef kConsonantArticle = 19873 | kTextModule;
+constexpr TextRef kVowelArticle = 19874 | kTextModule;
+
+// The text id of a name form, or 0 for a form the side has no text for.
+int32_t NameTextOf(int32_t form) {
+  switch (form) {
+    case 1:
+    case 32:
+      return kShortNameText;
+    case 2:
+    case 33:
+      return kLongNameText;
+    case 4:
+      return kMemberNameText;
+    default:
+      return form >= 16 && form <= 25 ? kFirstNumberedText + 2 * (form - 16) : 0;
+  }
+}
+
+// The trace text of a maintenance pair: "(capacity/allocated)".
+std::string PairText(MaintPair pair) {
+  return "(" + std::to_string(pair.capacity) + "/" + std::to_string(pair.allocated) + ")";
+}
+
+// The trace text of the victory word: one three-letter code per victory bit, three blanks for a clear bit.
+std::string VictoryText(int32_t word) {
+  struct Bit {
+    int shift;
+    const char* code;
+  };
+  // Headquarters lost, four leaders captured, the capital held by side 1 or destroyed, side 2 or side 1
+  // won, the game decided.
+  static constexpr Bit kBits[] = {{0, "HQL"},  {4, "TCP"},  {5, "LCP"},  {8, "CAP"},  {9, "CDS"},
+                                  {12, "ECP"}, {13, "XCP"}, {20, "S2W"}, {24, "S1W"}, {28, "DEC"}};
+  std::string text;
+  for (const Bit& bit : kBits) text += (static_cast<uint32_t>(word) >> bit.shift) & 1u ? bit.code : "   ";
+  return text;
+}
 
 }  // namespace
 
@@ -49,7 +98,8 @@ struct Side::Props : Properties<Side> {
   QOR_SIDE_INT_ROW(ConstructionYardRdOrder, construction_yard_rd_order_,
                    Posts("SideConstructionYardRdOrderNotif", "ConstructionYardRdOrder", 0x127));
   QOR_SIDE_FLAG_ROW(MaintDeficit, maint_deficit_, TraceOnly(nullptr, "MaintDeficit"));
-  QOR_SIDE_FLAG_ROW(ShipyardRdDone, shipyard_rd_done_, Posts("(SideShipyardRdDoneNotif)", "ShipyardRdDone", 0x129));
+  QOR_SIDE_FLAG_ROW(ShipyardRdDone, shipyard_rd_done_,
+                    Posts("(SideShipyardRdDoneNotif)", "ShipyardRdDone", 0x129));
   QOR_SIDE_FLAG_ROW(TrainingFacilRdDone, training_facil_rd_done_,
                     Posts("(SideTrainingFacilRdDoneNotif)", "TrainingFacilRdDone", 0x12a));
   QOR_SIDE_FLAG_ROW(ConstructionYardRdDone, construction_yard_rd_done_,
@@ -82,7 +132,11 @@ struct Side::Props : Properties<Side> {
   QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Side, MaintPair, Prop)                                             \
   int32_t Side::Prop##Notif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {        \
     const PropertyNotif& labels = Props::Prop.labels;                                                    \
-    if (!TracePropertyNotif(*this, labels, {.old_value = old_value.capacity, .new_value = new_value.capacity}, \
+    const std::string old_text = PairText(old_value);                                                    \
+    const std::string new_text = PairText(new_value);                                                    \
+    if (!TracePropertyNotif(*this, labels,                                                               \
+                            {.old_value = old_value.capacity, .new_value = new_value.capacity,           \
+                             .old_text = old_text.c_str(), .new_text = new_text.c_str()},                \
                             ctx)) {                                                                      \
       return 0;                                                                                          \
     }                                                                                                    \
@@ -111,10 +165,24 @@ QOR_DEFINE_FLAG_PROPERTY(Side, ShipyardRdDone)
 QOR_DEFINE_FLAG_PROPERTY(Side, TrainingFacilRdDone)
 QOR_DEFINE_FLAG_PROPERTY(Side, ConstructionYardRdDone)
 QOR_DEFINE_FLAG_PROPERTY(Side, RecruitmentDone)
-QOR_DEFINE_INT_PROPERTY(Side, VictoryConditions)
+QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(Side, VictoryConditions)
+
+int32_t Side::VictoryConditionsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
+  const PropertyNotif& labels = Props::VictoryConditions.labels;
+  const std::string old_text = VictoryText(old_value);
+  const std::string new_text = VictoryText(new_value);
+  if (!TracePropertyNotif(*this, labels,
+                          {.old_value = old_value, .new_value = new_value, .old_text = old_text.c_str(),
+                           .new_text = new_text.c_str()},
+                          ctx)) {
+    return 0;
+  }
+  return PostIntPairNotif(labels.code, *this, old_value, new_value, ctx);
+}
 
 Side::Side() {
-  CreateOwnedParts();  // a part that could not be made fails Validate, Write and AddToCrc
+  // A side without its parts reports itself unusable; Validate, Write and AddToCrc fail on it too.
+  if (!CreateOwnedParts()) status_ &= ~kStatusBit31;
 }
 
 Side::~Side() = default;
@@ -137,6 +205,33 @@ int32_t Side::Initialize(int32_t side, const NotifyContext& ctx) {
   SetId(side == 1 ? kSide1Instance : kSide2Instance);
   if (!InitializeBase(side, ctx)) return 0;
   return SetControlKind(side, ctx);
+}
+
+// The scrap timer waits for a deficit (its hook arms it); the research timer runs from now on. The
+// research timer is switched off and on so that exactly one event with its new setting is scheduled.
+int32_t Side::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = GameObj::OnExistingChanged(flag, ctx);
+  if (!flag || IsView()) return ok;
+  ok = scrap_timer_.SetDelay(kScrapTimerCode, GetGeneralParamSlot(kScrapTimerDelayParam), this, ctx) && ok;
+  research_timer_.SetBase(GetGeneralParamSlot(kResearchTimerDelayParam));
+  research_timer_.SetSpread(GetGeneralParamSlot(kResearchTimerSpreadParam));
+  research_timer_.SetActiveBit(0);
+  return research_timer_.SetActive(kResearchTimerCode, 1, this, ctx) && ok;
+}
+
+void Side::FormatName(std::string& out, int32_t code, uint8_t /*escape*/) const {
+  int32_t text = NameTextOf(code);
+  if (text == 0) return;
+  if (GetControlKind() != 1) text |= 1;
+  const std::string name = LoadTextRef(static_cast<TextRef>(text) | kTextModule);
+  if (code == 32 || code == 33) out += LoadTextRef(StartsWithNonVowel(name) ? kConsonantArticle : kVowelArticle);
+  out += name;
+}
+
+int32_t Side::AddClamped(int32_t value, int64_t amount) {
+  const int64_t sum = int64_t{value} + amount;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 int32_t Side::Read(io::istream& in) {
@@ -186,7 +281,10 @@ int32_t Side::AddToCrc(Crc32& crc) const {
 
 int32_t Side::Validate() const {
   if (!ValidateBase()) return 0;
-  return refinery_line_ && manufacturing_line_ && unit_numbers_ ? 1 : 0;
+  if (!refinery_line_ || !manufacturing_line_ || !unit_numbers_) return 0;
+  // The world walks compare against the masters; a view only mirrors the properties.
+  if (IsView()) return 1;
+  return ValidateMaintenanceTotals() && ValidateLines() ? 1 : 0;
 }
 
 int32_t Side::SyncView(const NotifyContext& ctx) {
@@ -211,7 +309,7 @@ int32_t Side::CheckMaintenanceRoom(TypeKey type, int32_t count, CheckResult& res
   // 64 bits: a hostile count times a large cost must not wrap into a small need.
   const int64_t need = int64_t{count} * record->GetWord(23);
   const int64_t room = int64_t{maint_state_.capacity} - maint_state_.allocated;
-  if (need != 0 && room < need) result.Set(type_code::kSide, 1);
+  if (need != 0 && room < need) result.Set(type_code::kSide, kNoMaintenanceRoomReason);
   return 1;
 }
 
@@ -257,124 +355,6 @@ QOR_SIDE_BY_LINE(GetRdOrderByLine, RdOrder)
 QOR_SIDE_BY_LINE(GetRdDoneByLine, RdDone)
 #undef QOR_SIDE_BY_LINE
 
-// Usable maintenance is what both the mines and the refineries can carry.
-int32_t Side::OnMineMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) {
-  const int32_t capacity = std::min(mine_maint_state_.capacity, refinery_maint_state_.capacity);
-  const int32_t allocated =
-      std::min(std::max(mine_maint_state_.allocated, refinery_maint_state_.allocated), capacity);
-  return SetMaintState(MaintPair{capacity, allocated}, ctx);
-}
-int32_t Side::OnRefineryMaintStateChanged(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
-  return OnMineMaintStateChanged(old_value, new_value, ctx);
-}
-
-int32_t Side::BalanceDeficit(const NotifyContext& ctx) {
-  const int32_t deficit =
-      FirstBelow(maint_state_, refinery_maint_required_) | FirstBelow(maint_state_, maint_required_);
-  return SetMaintDeficit(deficit, ctx);
-}
-int32_t Side::OnMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) { return BalanceDeficit(ctx); }
-int32_t Side::OnMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) { return BalanceDeficit(ctx); }
-int32_t Side::OnRefineryMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) {
-  return BalanceDeficit(ctx);
-}
-// The scrap timer runs only while the side cannot carry its units.
-int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext&) {
-  scrap_timer_.SetActiveBit(flag);
-  return 1;
-}
-
-// Material arriving for a line that has facilities waiting wakes the line through one queue event;
-// the event keeps itself queued while both remain.
-int32_t Side::OnRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
-  if (old_value != 0 || new_value <= 0 || refinery_queue_count_ <= 0) return 1;
-  return PostObjectEvent(kRefineryQueueEventCode, this, ctx);
-}
-int32_t Side::OnRefinedMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
-  if (old_value != 0 || new_value <= 0 || manufacturer_queue_count_ <= 0) return 1;
-  return PostObjectEvent(kManufacturerQueueEventCode, this, ctx);
-}
-
-int32_t Side::StartMine(ProcFacil* mine, const NotifyContext& ctx) {
-  if (mine == nullptr) return 0;
-  return mine->GetPointPresent() ? 1 : mine->SetPointPresent(1, ctx);
-}
-
-int32_t Side::Deliver(ProcFacil* facility, int32_t (Side::*get_material)() const,
-                      int32_t (Side::*set_material)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
-  if (facility == nullptr) return 0;
-  if (!facility->GetPointProcessed()) return 1;
-  if (!facility->SetPointPresent(0, ctx)) return 0;
-  return (this->*set_material)((this->*get_material)() + 1, ctx);
-}
-int32_t Side::DeliverRawMaterial(ProcFacil* mine, const NotifyContext& ctx) {
-  return Deliver(mine, &Side::GetRawMaterial, &Side::SetRawMaterial, ctx);
-}
-int32_t Side::DeliverRefinedMaterial(ProcFacil* refinery, const NotifyContext& ctx) {
-  return Deliver(refinery, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial, ctx);
-}
-
-int32_t Side::QueueOrStart(ProcFacil* facility, int32_t consume, int32_t (Side::*get_material)() const,
-                           int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
-                           int32_t (Side::*get_count)() const,
-                           int32_t (Side::*set_count)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
-  if (facility == nullptr) return 0;
-  if (facility->GetPointPresent() || facility->GetProcFacilState() != kProcFacilWaiting) return 1;
-  if (!consume) return facility->SetPointPresent(1, ctx);
-  const int32_t material = (this->*get_material)();
-  if (material > 0) {
-    if (!(this->*set_material)(material - 1, ctx)) return 0;
-    return facility->SetPointPresent(1, ctx);
-  }
-  if (line == nullptr || !line->Push(std::make_unique<FacilityRequest>(facility->GetKey(), facility->GetStamp()))) {
-    return 0;
-  }
-  return (this->*set_count)((this->*get_count)() + 1, ctx);
-}
-// Until the new game is set up, refineries start without drawing on the raw material.
-int32_t Side::RequestRefinery(ProcFacil* refinery, const NotifyContext& ctx) {
-  return QueueOrStart(refinery, IsSetupFinished(), &Side::GetRawMaterial, &Side::SetRawMaterial,
-                      refinery_line_.get(), &Side::GetRefineryQueueCount, &Side::SetRefineryQueueCount, ctx);
-}
-int32_t Side::QueueManufacturingFacility(ProcFacil* facility, const NotifyContext& ctx) {
-  return QueueOrStart(facility, 1, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial,
-                      manufacturing_line_.get(), &Side::GetManufacturerQueueCount,
-                      &Side::SetManufacturerQueueCount, ctx);
-}
-
-int32_t Side::ServiceLine(int32_t& more, int32_t consume, int32_t (Side::*get_material)() const,
-                          int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
-                          int32_t (Side::*get_count)() const,
-                          int32_t (Side::*set_count)(int32_t, const NotifyContext&), const NotifyContext& ctx) {
-  more = 0;
-  int32_t ok = 1;
-  if ((this->*get_count)() > 0 && (this->*get_material)() > 0) {
-    std::unique_ptr<FacilityRequest> request = line != nullptr ? line->Pop() : nullptr;
-    ok = (this->*set_count)((this->*get_count)() - 1, ctx);
-    ProcFacil* facility = request != nullptr ? dynamic_cast<ProcFacil*>(FindObject(request->facility)) : nullptr;
-    // A facility that is gone, no longer waiting or waited again since has a stale request.
-    if (ok && facility != nullptr && facility->GetProcFacilState() == kProcFacilWaiting &&
-        facility->GetStamp() == request->stamp) {
-      if (consume) ok = (this->*set_material)((this->*get_material)() - 1, ctx);
-      if (ok) ok = facility->SetPointPresent(1, ctx);
-    }
-  }
-  more = (this->*get_count)() > 0 && (this->*get_material)() > 0 ? 1 : 0;
-  return ok;
-}
-int32_t Side::ServiceRefineryQueue(int32_t& more, const NotifyContext& ctx) {
-  return ServiceLine(more, IsSetupFinished(), &Side::GetRawMaterial, &Side::SetRawMaterial, refinery_line_.get(),
-                     &Side::GetRefineryQueueCount, &Side::SetRefineryQueueCount, ctx);
-}
-int32_t Side::ServiceManufacturerQueue(int32_t& more, const NotifyContext& ctx) {
-  return ServiceLine(more, 1, &Side::GetRefinedMaterial, &Side::SetRefinedMaterial, manufacturing_line_.get(),
-                     &Side::GetManufacturerQueueCount, &Side::SetManufacturerQueueCount, ctx);
-}
-int32_t Side::OnRefineryQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnManufacturerQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnShipyardRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnTrainingFacilRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnConstructionYardRdPointsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 int32_t Side::OnShipyardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 int32_t Side::OnTrainingFacilRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 int32_t Side::OnConstructionYardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/check_result.h"
 #include "core/game_obj.h"
@@ -17,6 +19,7 @@
 namespace qor {
 
 class ProcFacil;
+class ProductionFacility;
 
 // Immediate events that start waiting facilities once material arrives for their line.
 inline constexpr int32_t kRefineryQueueEventCode = 0x370;
@@ -34,6 +37,11 @@ class Side : public GameObj {
   static constexpr int32_t kSide1Instance = 15;
   static constexpr int32_t kSide2Instance = 16;
   static constexpr int32_t kDefaultResearchCostScale = 100;
+  // The two timers the Side owns, by their event codes.
+  static constexpr int32_t kResearchTimerCode = 0x381;
+  static constexpr int32_t kScrapTimerCode = 0x382;
+  // The refusal of a manufacture order that the side cannot maintain.
+  static constexpr int32_t kNoMaintenanceRoomReason = 1;
 
   Side();
   ~Side() override;
@@ -64,14 +72,24 @@ class Side : public GameObj {
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;
+  // The GameObj checks and the owned parts; on the master also the stored maintenance totals and the
+  // material lines against the units and facilities of the side.
   int32_t Validate() const override;
   int32_t SyncView(const NotifyContext& ctx) override;
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Side>(); }
+  // The GameObj behaviour; a side that comes into existence sets its timers' delays from the rules and
+  // starts its research timer.
+  int32_t OnExistingChanged(int32_t flag, const NotifyContext& ctx) override;
+  // Forms 1, 2, 4, 16..25, 32 and 33 (32 and 33 with an article): the side's texts of resource module 2.
+  void FormatName(std::string& out, int32_t code, uint8_t escape) const override;
 
   // 1 for instance 15, 2 for instance 16, else 0.
   int32_t GetSideNumber() const;
 
+  // The maintenance pass: the mine and refinery totals and the units' requirement recomputed from the
+  // units of the side, then the allocations balanced against the requirement. Master only.
+  int32_t RecomputeMaintenance(const NotifyContext& ctx);
   // Accepted, or (0xF3, 1) when `count` units of the type need more maintenance than is free. A type
   // outside the units answers 1 without looking; a unit type without a record answers 0.
   int32_t CheckMaintenanceRoom(TypeKey type, int32_t count, CheckResult& result) const;
@@ -83,6 +101,16 @@ class Side : public GameObj {
   int32_t GetRdPointsByLine(int32_t line, int32_t& value) const;
   int32_t GetRdOrderByLine(int32_t line, int32_t& value) const;
   int32_t GetRdDoneByLine(int32_t line, int32_t& value) const;
+  // Replaces `list` by name nodes of the research family's types (40 shipyard, 41 training facility, 42
+  // construction yard) open to this side up to the line's RdOrder; 0 for another family.
+  int32_t ListAvailableTypes(int32_t family, StatusIdMap& list) const;
+
+  // The side's timers fire these. Scrap: while the side cannot carry its units, one unit that costs
+  // maintenance is picked at random and asked to scrap itself. Research: every system of the side adds
+  // the facilities of its three build queues to the research points of their lines; a system missing a
+  // queue ends the pass with 0 before any point is added.
+  int32_t RunScrapTimer(const NotifyContext& ctx);
+  int32_t RunResearchTimer(const NotifyContext& ctx);
 
   int32_t GetResearchCostScale() const { return research_cost_scale_; }
   void SetResearchCostScale(int32_t value) {
@@ -100,6 +128,12 @@ class Side : public GameObj {
   int32_t RequestRefinery(ProcFacil* refinery, const NotifyContext& ctx);
   int32_t DeliverRefinedMaterial(ProcFacil* refinery, const NotifyContext& ctx);
   int32_t QueueManufacturingFacility(ProcFacil* facility, const NotifyContext& ctx);
+  // A manufacturing facility's processed point goes to the build queue of its kind at its system; 0 when
+  // there is no rules manager, the facility is not at a system or the system has no such queue.
+  int32_t FinishManufacturing(ProcFacil* facility, const NotifyContext& ctx);
+  // A Completed unit lost to scrapping (DestroyedReason 20, 21 or 22) gives back half its point cost as
+  // refined material; any other unit changes nothing.
+  int32_t AddScrapRefund(const GameObj* unit, const NotifyContext& ctx);
   // Start the oldest waiting facility of a line when material is there; stale requests are dropped.
   // `more` is 1 while the line and the material both remain.
   int32_t ServiceRefineryQueue(int32_t& more, const NotifyContext& ctx);
@@ -161,19 +195,33 @@ class Side : public GameObj {
 
  private:
   struct Props;
+  // One research line: its family and its three properties.
+  struct ResearchLine;
+  using PairSetter = int32_t (Side::*)(MaintPair, const NotifyContext&);
+
   int32_t CreateOwnedParts();
-  int32_t BalanceDeficit(const NotifyContext& ctx);
-  // The shared shapes of the two material lines.
-  int32_t Deliver(ProcFacil* facility, int32_t (Side::*get_material)() const,
-                  int32_t (Side::*set_material)(int32_t, const NotifyContext&), const NotifyContext& ctx);
-  int32_t QueueOrStart(ProcFacil* facility, int32_t consume, int32_t (Side::*get_material)() const,
-                       int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
-                       int32_t (Side::*get_count)() const, int32_t (Side::*set_count)(int32_t, const NotifyContext&),
-                       const NotifyContext& ctx);
-  int32_t ServiceLine(int32_t& more, int32_t consume, int32_t (Side::*get_material)() const,
-                      int32_t (Side::*set_material)(int32_t, const NotifyContext&), FacilityRequestQueue* line,
-                      int32_t (Side::*get_count)() const, int32_t (Side::*set_count)(int32_t, const NotifyContext&),
-                      const NotifyContext& ctx);
+  int32_t RecomputeDeficit(const NotifyContext& ctx);
+  // Moves allocation of one facility kind (0x2C mines, 0x2D refineries) towards the requirement and
+  // stores the pair through `store`.
+  int32_t BalanceAllocation(uint32_t kind, MaintPair pair, int32_t required, PairSetter store,
+                            const NotifyContext& ctx);
+  // The side's mines or refineries that carry maintenance: Existing, Usable, not Suspended, in key order.
+  std::vector<ProductionFacility*> MaintenanceFacilities(uint32_t kind) const;
+  // The RdPoints hook of one line: advances the line while its points cover the next level.
+  int32_t AdvanceResearch(const ResearchLine& line, const NotifyContext& ctx);
+  // The invariants of the material lines over this side's waiting facilities.
+  int32_t ValidateLines() const;
+  int32_t ValidateMaintenanceTotals() const;
+  // value + amount, held within int32: counters never wrap.
+  static int32_t AddClamped(int32_t value, int64_t amount);
+  // The two material lines share one shape: the refinery line waits for raw material, the manufacturing
+  // line for refined material.
+  struct MaterialLine;
+  static const MaterialLine kRefineryLine;
+  static const MaterialLine kManufacturingLine;
+  int32_t Deliver(ProcFacil* facility, const MaterialLine& to, const NotifyContext& ctx);
+  int32_t QueueOrStart(ProcFacil* facility, int32_t consume, const MaterialLine& in, const NotifyContext& ctx);
+  int32_t ServiceLine(int32_t& more, int32_t consume, const MaterialLine& in, const NotifyContext& ctx);
 
   MaintPair maint_state_;
   MaintPair mine_maint_state_;

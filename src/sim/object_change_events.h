@@ -1,0 +1,136 @@
+// The object-change events of the type queue and the change handlers they run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/check_result.h"
+#include "core/notify_context.h"
+#include "core/object_key.h"
+#include "sim/event_base.h"
+
+namespace qor {
+
+// ---- the change handlers ----
+// A handler runs once the property has changed: it cannot refuse or undo it. It tells every listener
+// (a failing one does not stop the later ones), combines their answers with logical and and answers that;
+// the event discards the answer. "Key" is the event's target, "parent" and "location" the keys the event
+// recorded when it was posted, "new" and "old" its values. Listeners that the running game does not have
+// are skipped.
+
+int32_t HandleExistingChange(ObjectKey key, ObjectKey parent, ObjectKey location, int32_t new_value,
+                             const NotifyContext& ctx);
+int32_t HandleUsableChange(ObjectKey key, ObjectKey parent, ObjectKey location, int32_t new_value,
+                           const NotifyContext& ctx);
+int32_t HandleDamagedChange(ObjectKey key, ObjectKey parent, ObjectKey location, int32_t new_value,
+                            const NotifyContext& ctx);
+int32_t HandleControlKindChange(ObjectKey key, int32_t old_side, int32_t new_side, const NotifyContext& ctx);
+int32_t HandleControlKindViewRefresh(ObjectKey key, int32_t old_side, int32_t new_side,
+                                     const NotifyContext& ctx);
+int32_t HandleParentChange(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent,
+                           const NotifyContext& ctx);
+int32_t HandleCompletedChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleHyperdriveChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleAutoroutingChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleLockedChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleReadyForDeleteChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleCharacterStateChange(ObjectKey key, int32_t old_state, int32_t new_state,
+                                   const NotifyContext& ctx);
+int32_t HandleEscapeAttemptChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleStoryFlagChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleProcFacilStateEvent(ObjectKey key, int32_t old_state, int32_t new_state,
+                                  const NotifyContext& ctx);
+// Systems.
+int32_t HandleUprisingChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleBattlePendingChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleBlockadeChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleBattleChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleAssaultChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleBombardChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleBattleManagementChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleSystemDestroyedChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleControlDataChange(ObjectKey key, int32_t old_value, int32_t new_value,
+                                const NotifyContext& ctx);
+// The role requests, each one reaction of the mission manager.
+int32_t HandleRemoveRequestChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleRoleStateChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandlePersonRemovedChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+int32_t HandleResignRequestChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+
+// ---- the event classes ----
+
+// How an event hands its fields to a handler: the handler's parameter list picks the fields.
+using ContentHandler = int32_t (*)(ObjectKey, ObjectKey, ObjectKey, int32_t, const NotifyContext&);
+using ValuePairHandler = int32_t (*)(ObjectKey, int32_t, int32_t, const NotifyContext&);
+using NewValueHandler = int32_t (*)(ObjectKey, int32_t, const NotifyContext&);
+using KeyPairHandler = int32_t (*)(ObjectKey, ObjectKey, ObjectKey, const NotifyContext&);
+
+inline int32_t RunChangeHandler(ContentHandler handler, const SourceEvent& event, const NotifyContext& ctx) {
+  return handler(event.GetTarget(), event.GetParentKey(), event.GetLocationKey(), event.GetNewValue(), ctx);
+}
+inline int32_t RunChangeHandler(ValuePairHandler handler, const SourceEvent& event,
+                                const NotifyContext& ctx) {
+  return handler(event.GetTarget(), event.GetOldValue(), event.GetNewValue(), ctx);
+}
+inline int32_t RunChangeHandler(NewValueHandler handler, const SourceEvent& event, const NotifyContext& ctx) {
+  return handler(event.GetTarget(), event.GetNewValue(), ctx);
+}
+inline int32_t RunChangeHandler(KeyPairHandler handler, const TwoKeyEvent& event, const NotifyContext& ctx) {
+  return handler(event.GetTarget(), event.GetOldKey(), event.GetNewKey(), ctx);
+}
+
+// Every object-change event has this one shape: it adds no field to its base (SourceEvent or TwoKeyEvent),
+// accepts every check, and on execution runs its handler with a copy of its context, discards the
+// handler's answer and answers 0, so the queue deletes it after its single run.
+template <class Base, int32_t kCode, int32_t kPriority, auto kHandler>
+class ObjectChangeEvent final : public Base {
+ public:
+  static constexpr int32_t kTypeId = kCode;
+
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<ObjectChangeEvent>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override {
+    const NotifyContext ctx(this->GetContext());
+    RunChangeHandler(kHandler, *this, ctx);
+    return 0;
+  }
+  int32_t TypeId() const override { return kCode; }
+  int32_t Priority() const override { return kPriority; }
+};
+
+// The kinds, by type code. The type queue runs lower priorities first: every 0x302 before any 0x318, and
+// 0x318 after all of these but 0x319 and 0x31a.
+using Event300 = ObjectChangeEvent<SourceEvent, 0x300, 16, &HandleExistingChange>;
+using Event301 = ObjectChangeEvent<SourceEvent, 0x301, 16, &HandleUsableChange>;
+using Event302 = ObjectChangeEvent<SourceEvent, 0x302, 16, &HandleControlKindChange>;
+using SystemEvent303 = ObjectChangeEvent<SourceEvent, 0x303, 16, &HandleUprisingChange>;
+using SystemEvent304 = ObjectChangeEvent<SourceEvent, 0x304, 16, &HandleBattlePendingChange>;
+using SystemEvent305 = ObjectChangeEvent<SourceEvent, 0x305, 16, &HandleBlockadeChange>;
+using Event306 = ObjectChangeEvent<SourceEvent, 0x306, 16, &HandleHyperdriveChange>;
+using Event307 = ObjectChangeEvent<SourceEvent, 0x307, 768, &HandleAutoroutingChange>;
+using Event308 = ObjectChangeEvent<SourceEvent, 0x308, 16, &HandleCompletedChange>;
+using SystemEvent309 = ObjectChangeEvent<SourceEvent, 0x309, 16, &HandleBattleChange>;
+using Event30a = ObjectChangeEvent<SourceEvent, 0x30a, 16, &HandleCharacterStateChange>;
+using RemoveRequestEvent = ObjectChangeEvent<SourceEvent, 0x30b, 336, &HandleRemoveRequestChange>;
+using RoleStateEvent = ObjectChangeEvent<SourceEvent, 0x30e, 512, &HandleRoleStateChange>;
+using SystemEvent30f = ObjectChangeEvent<SourceEvent, 0x30f, 16, &HandleAssaultChange>;
+using SystemEvent310 = ObjectChangeEvent<SourceEvent, 0x310, 16, &HandleBombardChange>;
+using SystemEvent311 = ObjectChangeEvent<SourceEvent, 0x311, 1024, &HandleBattleManagementChange>;
+using PersonRemovedEvent = ObjectChangeEvent<SourceEvent, 0x312, 16, &HandlePersonRemovedChange>;
+using Event313 = ObjectChangeEvent<SourceEvent, 0x313, 16, &HandleStoryFlagChange>;
+using ResignRequestEvent = ObjectChangeEvent<SourceEvent, 0x314, 338, &HandleResignRequestChange>;
+using Event315 = ObjectChangeEvent<SourceEvent, 0x315, 16, &HandleProcFacilStateEvent>;
+using Event316 = ObjectChangeEvent<SourceEvent, 0x316, 16, &HandleLockedChange>;
+using Event317 = ObjectChangeEvent<SourceEvent, 0x317, 16, &HandleEscapeAttemptChange>;
+using Event318 = ObjectChangeEvent<SourceEvent, 0x318, 2048, &HandleControlKindViewRefresh>;
+using SystemEvent319 = ObjectChangeEvent<SourceEvent, 0x319, 2049, &HandleSystemDestroyedChange>;
+using Event31a = ObjectChangeEvent<SourceEvent, 0x31a, 2457, &HandleReadyForDeleteChange>;
+using SystemEvent31b = ObjectChangeEvent<SourceEvent, 0x31b, 16, &HandleControlDataChange>;
+using Event31d = ObjectChangeEvent<SourceEvent, 0x31d, 16, &HandleDamagedChange>;
+using Event320 = ObjectChangeEvent<TwoKeyEvent, 0x320, 16, &HandleParentChange>;
+
+}  // namespace qor

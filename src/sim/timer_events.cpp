@@ -1,0 +1,46 @@
+// The checks and the firing cycle every timer event kind shares.
+#include "sim/timer_events.h"
+
+#include "core/timer_spec.h"
+
+namespace qor {
+
+namespace {
+constexpr int32_t kReasonWrongTarget = 0x17;
+constexpr int32_t kReasonOwnerGone = 0x12;
+}  // namespace
+
+int32_t OwnedTimerEvent::Validate(CheckResult* out) {
+  out->SetAccepted();
+  if (!TargetTypeRange().Contains(GetTarget())) {
+    out->SetGeneral(kReasonWrongTarget);
+    return 0;
+  }
+  return CheckGameObjKey<GameObj>(GetTarget(), nullptr, CheckResult::General(kReasonOwnerGone), out);
+}
+
+GameObj* OwnedTimerEvent::FindOwner() {
+  CheckResult valid;
+  if (!ValidateForExecution(&valid) || valid.IsRefused()) return nullptr;
+  GameObj* owner = nullptr;
+  CheckResult typed;
+  const CheckResult gone = CheckResult::General(kReasonOwnerGone);
+  if (!CheckKeyInTypeRange(GetTarget(), TargetTypeRange(), &owner, gone, &typed) || typed.IsRefused()) return nullptr;
+  return owner;
+}
+
+int32_t OwnedTimerEvent::Execute() {
+  CheckResult valid;
+  if (!ValidateForExecution(&valid) || valid.IsRefused()) return 0;
+  // A setting changed since this event was made has scheduled its own event already.
+  const TimerSpec* live = TimerSpecOf();
+  if (live == nullptr || live->GetChangeCount() != GetSpecCopy().GetChangeCount()) return 0;
+  Fire();
+  const int64_t next_due = static_cast<int64_t>(GetDueDay()) + DelayOf();
+  // A due day beyond the calendar ends the timer rather than wrap into the past.
+  if (next_due > INT32_MAX) return 0;
+  SetDueDay(static_cast<int32_t>(next_due));
+  return 1;
+}
+
+}  // namespace qor

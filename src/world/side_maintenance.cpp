@@ -1,0 +1,184 @@
+// The Side's maintenance: the pass over its units, the balancing of mine and refinery allocations, the
+// deficit with its scrap timer, and the invariant of the stored totals.
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "core/object_registry.h"
+#include "core/typed_lookup.h"
+#include "data/checked_arithmetic.h"
+#include "data/dat_record.h"
+#include "world/proc_facility.h"
+#include "world/side.h"
+
+namespace qor {
+
+namespace {
+
+constexpr TypeCodeRange kUnits = lookup_range::kUnitObjBase;
+
+struct MaintenanceTotals {
+  MaintPair mines;
+  MaintPair refineries;
+  int32_t required = 0;
+};
+
+int32_t Clamp32(int64_t value) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Every Existing unit of the side, masters in key order (parked ones too: Existing decides).
+template <class Visit>
+void ForEachUnitOfSide(int32_t side, Visit visit) {
+  for (GameObj* unit = FirstInTypeRange(kUnits, kMasterView, 0); unit != nullptr;
+       unit = NextInTypeRange(unit, kUnits, 0)) {
+    if (unit->GetExisting() && unit->GetControlKind() == side) visit(*unit);
+  }
+}
+
+int32_t MaintenanceCost(const GameObj& unit) {
+  const DatRecord* record = unit.GetTypeRecord();
+  return record != nullptr ? record->GetWord(23) : 0;
+}
+
+// A mine or refinery that is Usable and not Suspended carries its share of the side's maintenance.
+const ProductionFacility* CarrierOf(const GameObj& unit, uint32_t kind) {
+  if (unit.GetTypeCode() != kind) return nullptr;
+  const auto* facility = dynamic_cast<const ProductionFacility*>(&unit);
+  return facility != nullptr && facility->GetUsable() && !facility->GetSuspended() ? facility : nullptr;
+}
+
+MaintenanceTotals ComputeTotals(int32_t side) {
+  int64_t required = 0;
+  int64_t sums[2][2] = {};  // [mines, refineries][capacity, allocated]
+  ForEachUnitOfSide(side, [&](const GameObj& unit) {
+    required += MaintenanceCost(unit);
+    constexpr uint32_t kKinds[2] = {type_code::kProductionFacilityType2C, type_code::kProductionFacilityType2D};
+    for (int kind = 0; kind < 2; ++kind) {
+      if (const ProductionFacility* facility = CarrierOf(unit, kKinds[kind])) {
+        sums[kind][0] += facility->GetCapacity();
+        sums[kind][1] += facility->GetAllocated();
+      }
+    }
+  });
+  MaintenanceTotals totals;
+  totals.mines = MaintPair{Clamp32(sums[0][0]), Clamp32(sums[0][1])};
+  totals.refineries = MaintPair{Clamp32(sums[1][0]), Clamp32(sums[1][1])};
+  totals.required = Clamp32(required);
+  return totals;
+}
+
+int32_t FirstBelow(MaintPair pair, int32_t required) { return pair.capacity < required ? 1 : 0; }
+
+}  // namespace
+
+std::vector<ProductionFacility*> Side::MaintenanceFacilities(uint32_t kind) const {
+  std::vector<ProductionFacility*> facilities;
+  ForEachUnitOfSide(GetControlKind(), [&](GameObj& unit) {
+    if (CarrierOf(unit, kind) != nullptr) facilities.push_back(static_cast<ProductionFacility*>(&unit));
+  });
+  return facilities;
+}
+
+int32_t Side::RecomputeMaintenance(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  const MaintenanceTotals totals = ComputeTotals(GetControlKind());
+  if (!SetMineMaintState(totals.mines, ctx) || !SetRefineryMaintState(totals.refineries, ctx) ||
+      !SetMaintRequired(totals.required, ctx) || !SetRefineryMaintRequired(totals.required, ctx)) {
+    return 0;
+  }
+  if (!BalanceAllocation(type_code::kProductionFacilityType2C, mine_maint_state_, maint_required_,
+                         &Side::SetMineMaintState, ctx)) {
+    return 0;
+  }
+  return BalanceAllocation(type_code::kProductionFacilityType2D, refinery_maint_state_, refinery_maint_required_,
+                           &Side::SetRefineryMaintState, ctx);
+}
+
+// Shares move in passes over the facilities so that the allocation spreads over them instead of filling
+// the first one; a pass is repeated while some facility could still move.
+int32_t Side::BalanceAllocation(uint32_t kind, MaintPair pair, int32_t required, PairSetter store,
+                                const NotifyContext& ctx) {
+  const int64_t delta =
+      std::min(int64_t{pair.capacity} - pair.allocated, int64_t{required} - pair.allocated);
+  if (delta == 0) return 1;
+  const bool grow = delta > 0;
+  int64_t left = grow ? delta : -delta;
+  const std::vector<ProductionFacility*> facilities = MaintenanceFacilities(kind);
+  bool again = true;
+  while (left > 0 && again) {
+    again = false;
+    int64_t moved = 0;
+    for (ProductionFacility* facility : facilities) {
+      const int32_t units = Clamp32(left);
+      int32_t step = 0;
+      if (grow) {
+        facility->AllocateShare(units, pair.capacity, pair.allocated, &step, ctx);
+      } else {
+        facility->ReleaseShare(units, pair.capacity, pair.allocated, &step, ctx);
+      }
+      if (step > 0) {
+        left -= step;
+        moved += step;
+        pair.allocated = AddClamped(pair.allocated, grow ? step : -int64_t{step});
+      }
+      if (grow ? facility->GetAllocated() < facility->GetCapacity() : facility->GetAllocated() > 0) again = true;
+    }
+    // Totals that do not match the facilities could leave every share stuck: stop rather than spin.
+    if (moved == 0) break;
+  }
+  return (this->*store)(pair, ctx);
+}
+
+int32_t Side::ValidateMaintenanceTotals() const {
+  const MaintenanceTotals totals = ComputeTotals(GetControlKind());
+  return mine_maint_state_ == totals.mines && refinery_maint_state_ == totals.refineries &&
+                 maint_required_ == totals.required && refinery_maint_required_ == totals.required
+             ? 1
+             : 0;
+}
+
+// Usable maintenance is what both the mines and the refineries can carry.
+int32_t Side::OnMineMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) {
+  const int32_t capacity = std::min(mine_maint_state_.capacity, refinery_maint_state_.capacity);
+  const int32_t allocated =
+      std::min(std::max(mine_maint_state_.allocated, refinery_maint_state_.allocated), capacity);
+  return SetMaintState(MaintPair{capacity, allocated}, ctx);
+}
+int32_t Side::OnRefineryMaintStateChanged(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
+  return OnMineMaintStateChanged(old_value, new_value, ctx);
+}
+
+int32_t Side::RecomputeDeficit(const NotifyContext& ctx) {
+  const int32_t deficit =
+      FirstBelow(maint_state_, refinery_maint_required_) | FirstBelow(maint_state_, maint_required_);
+  return SetMaintDeficit(deficit, ctx);
+}
+int32_t Side::OnMaintStateChanged(MaintPair, MaintPair, const NotifyContext& ctx) { return RecomputeDeficit(ctx); }
+int32_t Side::OnMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) { return RecomputeDeficit(ctx); }
+int32_t Side::OnRefineryMaintRequiredChanged(int32_t, int32_t, const NotifyContext& ctx) {
+  return RecomputeDeficit(ctx);
+}
+
+// The scrap timer runs only while the side cannot carry its units.
+int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext& ctx) {
+  return scrap_timer_.SetActive(kScrapTimerCode, flag, this, ctx);
+}
+
+int32_t Side::RunScrapTimer(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  if (FirstInTypeRange(kUnits, kMasterView, 0) == nullptr) return 1;
+  if (maint_state_.capacity >= maint_required_ && maint_state_.capacity >= refinery_maint_required_) return 1;
+  std::vector<GameObj*> costly;
+  ForEachUnitOfSide(GetControlKind(), [&](GameObj& unit) {
+    if (unit.GetCompleted() && MaintenanceCost(unit) != 0) costly.push_back(&unit);
+  });
+  // The timer keeps running: units that cost maintenance may still appear.
+  if (costly.empty()) return 1;
+  const int32_t pick = RollUpTo(static_cast<int32_t>(costly.size()) - 1);
+  if (pick < 0 || static_cast<size_t>(pick) >= costly.size()) return 0;
+  return costly[static_cast<size_t>(pick)]->SetAutoscrapRequest(1, ctx);
+}
+
+}  // namespace qor

@@ -1,0 +1,132 @@
+// The guarded execution: an arithmetic error of the rules ends its own event, is logged once, and goes no
+// further.
+#include "sim/event_execution.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/checked_arithmetic.h"
+#include "sim/event_base.h"
+
+namespace qor {
+namespace {
+
+std::vector<std::string>& LogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void RecordLine(const char* line) { LogLines().push_back(line); }
+
+// An event whose execution is the test's.
+class ScriptedEvent : public PlainEvent {
+ public:
+  ScriptedEvent(int32_t code, std::function<int32_t()> body) : code_(code), body_(std::move(body)) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<ScriptedEvent>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override {
+    ++runs_;
+    return body_();
+  }
+  int32_t TypeId() const override { return code_; }
+  int32_t runs() const { return runs_; }
+
+ private:
+  int32_t code_;
+  std::function<int32_t()> body_;
+  int32_t runs_ = 0;
+};
+
+class EventExecutionTest : public ::testing::Test {
+ protected:
+  EventExecutionTest() {
+    LogLines().clear();
+    InstallSimLogHook(&RecordLine);
+  }
+  ~EventExecutionTest() override { InstallSimLogHook(nullptr); }
+};
+
+TEST_F(EventExecutionTest, AnEventThatRunsNormallyAnswersItsOwnResult) {
+  for (int32_t answer : {0, 1}) {
+    ScriptedEvent event(0x370, [answer] { return answer; });
+    EXPECT_EQ(ExecuteEvent(event), answer);
+    EXPECT_EQ(event.runs(), 1);
+  }
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(EventExecutionTest, AnArithmeticErrorDropsTheEventWithOneLogLine) {
+  struct Case {
+    const char* label;
+    int32_t code;
+    std::function<int32_t()> body;
+    std::string line;
+  };
+  const Case kCases[] = {
+      // A timer that would have asked to be filed again is dropped all the same.
+      {"overflow", 0x384,
+       [] {
+         CheckedPercentOf(INT32_MAX, 200);
+         return 1;
+       },
+       "QOR_SIM: event 0x384 dropped: integer math result is outside int range"},
+      {"division by zero", 0x373, [] { return CheckedDivide(5, 0); },
+       "QOR_SIM: event 0x373 dropped: division by zero"},
+      {"division overflow", 0x201, [] { return CheckedDivide(INT32_MIN, -1); },
+       "QOR_SIM: event 0x201 dropped: integer division result is outside int range"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    LogLines().clear();
+    int32_t changed_before_error = 0;
+    ScriptedEvent event(c.code, [&] {
+      changed_before_error = 1;
+      return c.body();
+    });
+    EXPECT_EQ(ExecuteEvent(event), 0);
+    EXPECT_EQ(changed_before_error, 1);  // what the event did first stays done
+    EXPECT_EQ(LogLines(), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(EventExecutionTest, OtherErrorsAreNotTheGuardsToHide) {
+  ScriptedEvent event(0x300, []() -> int32_t { throw std::logic_error("not an arithmetic error"); });
+  EXPECT_THROW(ExecuteEvent(event), std::logic_error);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(EventExecutionTest, TheGuardServesOtherUnitsOfTheStepToo) {
+  EXPECT_EQ(RunGuarded("message", 0x201, [] { return 7; }), 7);
+  EXPECT_EQ(RunGuarded("message", 0x201, [] { return CheckedMulDiv(INT32_MAX, 4, 1); }), 0);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "QOR_SIM: message 0x201 dropped: integer math result is outside int range"});
+}
+
+TEST_F(EventExecutionTest, ALongMessageIsCutNotOverrun) {
+  const std::string long_text(1000, 'x');
+  LogDroppedAfterArithmeticError("event", 0x300, long_text.c_str());
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_LT(LogLines()[0].size(), 256u);
+  EXPECT_EQ(LogLines()[0].rfind("QOR_SIM: event 0x300 dropped: xxx", 0), 0u);
+}
+
+TEST(EventExecutionDefaultLogTest, TheDefaultLogWritesOneLineToStandardError) {
+  InstallSimLogHook(nullptr);
+  testing::internal::CaptureStderr();
+  ScriptedEvent event(0x311, [] { return CheckedDivide(1, 0); });
+  EXPECT_EQ(ExecuteEvent(event), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QOR_SIM: event 0x311 dropped: division by zero\n");
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,98 @@
+// A small event pump for tests: the three event queues and the game day, run in the game's order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/object_key.h"
+#include "sim/event_base.h"
+
+namespace qor::test {
+
+struct PostedEvent;
+
+// Stands in for the game manager's queues until the step driver exists. While it lives it is the event
+// sink of the object model (the type queue, the timer queue and the command queue behind the posting
+// hooks) and answers the game day. It keeps the queues' orders: the type queue by priority (lower first),
+// the timer queue by due day, the command queue first in, first out, each placing an event after the ones
+// that compare equal to it. Each call of RunOne runs one event from the first queue that offers one, tried
+// in the fixed order type queue, timer queue (only when its first event is due), command queue; every event
+// runs through ExecuteEvent, and one that answers nonzero is filed again (a timer has moved its due day).
+// One pump at a time; it takes over the hooks from whatever installed them before and clears them again.
+class EventPump {
+ public:
+  // What ran: the event's type code and target key, and the game day it ran on.
+  struct Executed {
+    int32_t code;
+    ObjectKey key;
+    int32_t day;
+    friend bool operator==(const Executed&, const Executed&) = default;
+  };
+
+  // The game manager's day counter starts at 1.
+  static constexpr int32_t kFirstDay = 1;
+  // A day that runs this many events has a timer that keeps falling due on the same day; the pump stops the
+  // day there instead of spinning.
+  static constexpr int32_t kMaxEventsPerDay = 10000;
+
+  EventPump();
+  ~EventPump();
+  EventPump(const EventPump&) = delete;
+  EventPump& operator=(const EventPump&) = delete;
+
+  // The posting entry points the hooks lead to. A type-queue event that is not a PlainEvent, or a timer that
+  // is not a TimedEvent, cannot be ordered: it is deleted and counted in Refused().
+  void Post(std::unique_ptr<EventBase> event);
+  void Schedule(std::unique_ptr<EventBase> event, int32_t delay_days);
+  void PostCommand(std::unique_ptr<EventBase> event);
+  // Files events that were posted before the pump took over the hooks (as a TestWorld collects them during
+  // set-up), as if they had been posted to it today, in their order.
+  void Adopt(std::vector<PostedEvent>& posted);
+
+  int32_t Day() const { return day_; }
+
+  // Runs one event; 1 when one ran.
+  int32_t RunOne();
+  // Runs every event due today, then starts the next day. Answers the number of events run.
+  int32_t RunDay();
+  // Runs days until the game day is `day` (the events of `day` itself are not run).
+  void RunUntilDay(int32_t day);
+
+  const std::vector<Executed>& ExecutedEvents() const { return executed_; }
+  // The executed events of one game day, in their order.
+  std::vector<Executed> ExecutedOn(int32_t day) const;
+  int32_t Refused() const { return refused_; }
+  // Whether a day stopped at kMaxEventsPerDay.
+  bool Stalled() const { return stalled_; }
+  size_t TypeQueueSize() const { return type_queue_.size(); }
+  size_t TimerQueueSize() const { return timer_queue_.size(); }
+  size_t CommandQueueSize() const { return command_queue_.size(); }
+  // The timers waiting, as (due day, code), in queue order.
+  std::vector<std::pair<int32_t, int32_t>> PendingTimers() const;
+
+ private:
+  using Queue = std::multimap<int64_t, std::unique_ptr<EventBase>>;
+
+  static void PostHook(std::unique_ptr<EventBase> event);
+  static void ScheduleHook(std::unique_ptr<EventBase> event, int32_t delay_days);
+  static void CommandHook(std::unique_ptr<EventBase> event);
+  static int32_t DayHook();
+
+  // Takes the first event of the queue out, runs it and files it again when it asks to be kept.
+  void RunFirst(Queue& queue);
+  void File(Queue& queue, std::unique_ptr<EventBase> event);
+  // The ordering key of the event in the queue; false when the event has no place in it.
+  bool OrderKey(const Queue& queue, const EventBase& event, int64_t* key) const;
+
+  Queue type_queue_;
+  Queue timer_queue_;
+  Queue command_queue_;
+  int32_t day_ = kFirstDay;
+  int32_t refused_ = 0;
+  bool stalled_ = false;
+  std::vector<Executed> executed_;
+};
+
+}  // namespace qor::test

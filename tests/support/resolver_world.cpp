@@ -1,0 +1,195 @@
+// The rule tests' campaign: the synthetic galaxy with forces, facilities, leaders, both sides and a running root.
+#include "support/resolver_world.h"
+
+#include <utility>
+
+#include "core/game_root.h"
+#include "core/object_factory.h"
+#include "core/object_registry.h"
+#include "core/object_type_db.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "data/game_parameters.h"
+#include "data/rules_mgr.h"
+#include "sim/loyalty_event.h"
+#include "support/rules_world.h"
+#include "support/type_record_builder.h"
+#include "world/cap_ship.h"
+#include "world/character.h"
+#include "world/character_mgr.h"
+#include "world/facility.h"
+#include "world/fleet.h"
+#include "world/side.h"
+#include "world/system.h"
+#include "world/troop_reg.h"
+
+namespace qor::test {
+
+namespace {
+
+using namespace resolver_world;
+
+struct Family {
+  int32_t low;
+  int32_t high;
+  std::vector<std::pair<TypeKey, RecordWords>> types;
+};
+
+// Both sides may field every type (words 20 and 21).
+RecordWords Fielded(RecordWords words) {
+  words.emplace(20, 1);
+  words.emplace(21, 1);
+  return words;
+}
+
+RecordWords Ship(TypeKey key) { return ForceRecordWords(key); }
+
+const std::vector<Family>& Families() {
+  static const std::vector<Family> families = {
+      {0x14,
+       0x1C,
+       {{forces::kCruiser, Ship(forces::kCruiser)},
+        {forces::kTransport, Ship(forces::kTransport)},
+        {forces::kHulk, Ship(forces::kHulk)},
+        {forces::kBattleStation, Ship(forces::kBattleStation)}}},
+      {0x1C, 0x20, {{forces::kFighters, Ship(forces::kFighters)}}},
+      {0x20, 0x22, {{kHeadquarters, Fielded({{26, 2}})}}},
+      {0x22,
+       0x28,
+       {{kDefense22, Fielded({{26, 3}, {28, 6}, {29, 2}})},
+        {kDefense23, Fielded({{26, 3}, {28, 4}, {29, 2}})},
+        {kDefense24, Fielded({{26, 3}, {28, 6}, {29, 5}})},
+        {kDefense25, Fielded({{26, 3}, {28, 6}, {29, 2}})}}},
+      {0x28, 0x2C, {{kShipyard, Fielded({{26, 1}, {28, 5}})}}},
+      {0x30,
+       0x38,
+       {{kMajorChar30, {{20, 1}}}, {kTarvo, {{20, 1}}}, {kMajorChar34, {{21, 1}}}, {kMajorChar35, {{21, 1}}}}},
+      {0x38, 0x3C, {{kOfficer, {{20, 1}}}, {kAgent, {{21, 1}}}}},
+  };
+  return families;
+}
+
+void AddFamilies(ObjectTypeDb& db) {
+  for (const Family& family : Families()) {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(family.low, family.high);
+    for (const auto& [key, words] : family.types) {
+      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
+      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+    }
+    if (db.AddSeedListFile(file.get())) file.release();
+  }
+}
+
+}  // namespace
+
+ResolverWorld::ResolverWorld(int32_t victory_mode) {
+  RegisterGameObjFactories();
+  if (ObjectTypeDb* db = GetObjectTypeDb()) AddFamilies(*db);
+  root_ = std::make_unique<GameRoot>();
+  root_->CopySettingsIn(GameSettings(1, victory_mode, 0, kSeed));
+  root_->BeginNewGame();
+  ApplyRules();
+}
+
+ResolverWorld::~ResolverWorld() = default;
+
+int32_t ResolverWorld::ApplyRules(int32_t seed) {
+  rules_.Install();
+  const int32_t ok = ResetRuleParameters(0);
+  root_->ReplaceRandomGenerator(seed);
+  return ok;
+}
+
+System* ResolverWorld::AddSystem(ObjectKey key, int32_t side, int32_t loyalty) {
+  System* system = galaxy_.AddSystem(key.Value(), side);
+  if (system == nullptr) return nullptr;
+  const NotifyContext ctx;
+  system->SetPopulated(1, ctx);
+  system->SetNeverBeenControlled(0, ctx);
+  system->SetLoyalty(loyalty, ctx);
+  return system;
+}
+
+GameObj* ResolverWorld::AddUnit(TypeKey record, GameObj* parent, int32_t side, int32_t created, int32_t completed) {
+  if (parent == nullptr) return nullptr;
+  std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
+  if (!object) return nullptr;
+  const NotifyContext ctx;
+  const int32_t initialized = object->Initialize(side, ctx);
+  // Once parked under the SideRoot, the SideRoot's child set owns the master.
+  if (object->GetParent() == nullptr || !initialized) return nullptr;
+  GameObj* unit = object.release();
+  if (!unit->MoveTo(parent->GetKey(), ctx) || unit->GetParent() != parent) return nullptr;
+  unit->SetCreated(created, ctx);
+  unit->SetCompleted(completed, ctx);
+  return unit;
+}
+
+Fleet* ResolverWorld::AddFleet(GameObj* place, int32_t side) {
+  return static_cast<Fleet*>(AddUnit(kFleet, place, side));
+}
+
+CapShip* ResolverWorld::AddShip(TypeKey record, GameObj* fleet, int32_t side) {
+  auto* ship = static_cast<CapShip*>(AddUnit(record, fleet, side));
+  // The ship became Usable in place, which its fleet hears of only when a ship arrives or leaves.
+  if (ship != nullptr && fleet != nullptr && fleet->GetTypeCode() == type_code::kFleet) {
+    static_cast<Fleet*>(fleet)->RecomputeUsable(NotifyContext());
+  }
+  return ship;
+}
+
+TroopReg* ResolverWorld::AddRegiment(GameObj* parent, int32_t side) {
+  return static_cast<TroopReg*>(AddUnit(side == 1 ? kRegiment1 : kRegiment2, parent, side));
+}
+
+Facility* ResolverWorld::AddFacility(TypeKey record, GameObj* system, int32_t side) {
+  return static_cast<Facility*>(AddUnit(record, system, side));
+}
+
+Character* ResolverWorld::AddCharacter(TypeKey record, GameObj* parent, int32_t side) {
+  return static_cast<Character*>(AddUnit(record, parent, side));
+}
+
+void ResolverWorld::AddSides() {
+  for (int32_t side = 1; side <= 2; ++side) {
+    if (sides_[side - 1] != nullptr) continue;
+    sides_[side - 1] = world().InitializeNewOf(std::make_unique<Side>(), side);
+    root_->SetFixedObject(side == 1 ? FixedObject::kSide1 : FixedObject::kSide2, sides_[side - 1]);
+  }
+}
+
+void ResolverWorld::AddManagers() {
+  const NotifyContext ctx;
+  auto place = [&](GameObj* manager, FixedObject which) {
+    if (manager == nullptr) return;
+    manager->SetParent(world().GameRoot(), ctx);
+    manager->SetCreated(1, ctx);
+    manager->SetCompleted(1, ctx);
+    root_->SetFixedObject(which, manager);
+  };
+  if (rules_mgr_ == nullptr) {
+    rules_mgr_ = world().InitializeNewOf(std::make_unique<RulesMgr>(), 3);
+    place(rules_mgr_, FixedObject::kRulesMgr);
+  }
+  if (character_mgr_ == nullptr) {
+    character_mgr_ = world().InitializeNewOf(std::make_unique<CharacterMgr>(), 3);
+    place(character_mgr_, FixedObject::kCharacterMgr);
+  }
+}
+
+void ResolverWorld::ShowTree(GameObj* master) { RulesWorld::Show(master); }
+
+Side* ResolverWorld::side(int32_t side) const { return side == 1 || side == 2 ? sides_[side - 1] : nullptr; }
+
+std::vector<const LoyaltyEvent373*> ResolverWorld::LoyaltyEvents() {
+  std::vector<const LoyaltyEvent373*> events;
+  for (const PostedEvent& posted : world().Events()) {
+    if (posted.delay_days < 0 && posted.event->TypeId() == LoyaltyEvent373::kTypeId) {
+      events.push_back(static_cast<const LoyaltyEvent373*>(posted.event.get()));
+    }
+  }
+  return events;
+}
+
+}  // namespace qor::test

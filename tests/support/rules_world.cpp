@@ -1,0 +1,140 @@
+// The rules world: force and headquarters records added to the synthetic galaxy, a rules manager and its game.
+#include "support/rules_world.h"
+
+#include <utility>
+
+#include "core/child_iterator.h"
+#include "core/object_factory.h"
+#include "core/object_type_db.h"
+#include "data/dat_record.h"
+#include "data/table.h"
+#include "sim/event_factory.h"
+#include "sim/timer_events.h"
+#include "support/synthetic_facilities.h"
+#include "support/synthetic_forces.h"
+#include "support/type_record_builder.h"
+#include "world/cap_ship.h"
+#include "world/facility.h"
+#include "world/fight_squad.h"
+#include "world/fleet.h"
+#include "world/system.h"
+
+namespace qor::test {
+
+namespace {
+
+struct RulesFamily {
+  int32_t low;
+  int32_t high;
+  std::vector<std::pair<TypeKey, RecordWords>> types;
+};
+
+std::vector<RulesFamily> RulesFamilies() {
+  return {
+      {0x14,
+       0x1C,
+       {{forces::kCruiser, ForceRecordWords(forces::kCruiser)},
+        {forces::kTransport, ForceRecordWords(forces::kTransport)},
+        {forces::kHulk, ForceRecordWords(forces::kHulk)},
+        {forces::kBattleStation, ForceRecordWords(forces::kBattleStation)}}},
+      {0x1C, 0x20, {{forces::kFighters, ForceRecordWords(forces::kFighters)}}},
+      // The headquarters: both sides may have it, energy use 2.
+      {0x20, 0x22, {{facilities::kHeadquarters, {{20, 1}, {21, 1}, {26, 2}}}}},
+  };
+}
+
+void AddRulesRecords() {
+  ObjectTypeDb* db = GetObjectTypeDb();
+  if (db == nullptr) return;
+  for (const RulesFamily& family : RulesFamilies()) {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(family.low, family.high);
+    for (const auto& [key, words] : family.types) {
+      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
+      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+    }
+    if (db->AddSeedListFile(file.get())) file.release();
+  }
+}
+
+}  // namespace
+
+// Before the world registers its accepting test kinds, so the real timer kinds are the ones made.
+RulesWorld::Registrations::Registrations() {
+  RegisterEventFactory(kHyperdriveTimerCode, &MakeEvent<HyperdriveTimer>);
+  RegisterEventFactory(kDisasterTimerCode, &MakeEvent<SideStatATimer>);
+  RegisterEventFactory(kResourceTimerCode, &MakeEvent<SideStatBTimer>);
+  RegisterGameObjFactory(type_code::kCapitalShip, &MakeGameObj<CapitalShip>);
+  RegisterGameObjFactory(type_code::kOssarak, &MakeGameObj<Ossarak>);
+  RegisterGameObjFactory(type_code::kFightSquad, &MakeGameObj<FightSquad>);
+  RegisterGameObjFactory(type_code::kTroopReg, &MakeGameObj<TroopReg>);
+  RegisterGameObjFactory(type_code::kAllFacility, &MakeGameObj<AllFacility>);
+  RegisterGameObjFactory(type_code::kRulesMgr, &MakeGameObj<RulesMgr>);
+}
+
+RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTablesBuilder& tables)
+    : running_root_([] {
+        auto root = std::make_unique<GameRoot>();
+        root->BeginNewGame();
+        return root;
+      }()),
+      galaxy_(DefaultGalaxySectors(), std::move(systems)) {
+  AddRulesRecords();
+  galaxy_.LoadRules(tables);
+  const NotifyContext ctx;
+  rules_ = world().InitializeNewOf(std::make_unique<RulesMgr>(), 3);
+  if (rules_ != nullptr) {
+    rules_->SetParent(world().GameRoot(), ctx);
+    rules_->SetCreated(1, ctx);
+    rules_->SetCompleted(1, ctx);
+  }
+  running_root_->SetFixedObject(FixedObject::kRulesMgr, rules_);
+}
+
+RulesWorld::~RulesWorld() { running_root_->SetFixedObject(FixedObject::kRulesMgr, nullptr); }
+
+void RulesWorld::SetRunningRulesMgr(GameObj* rules) {
+  running_root_->SetFixedObject(FixedObject::kRulesMgr, rules);
+}
+
+int32_t RulesWorld::LoadRules(const RulesTablesBuilder& tables) { return galaxy_.LoadRules(tables); }
+
+System* RulesWorld::AddSystem(uint32_t key_value, int32_t side) {
+  System* system = galaxy_.AddSystem(key_value, side);
+  if (system != nullptr) {
+    Show(system->GetParent());
+    Show(system);
+  }
+  return system;
+}
+
+Fleet* RulesWorld::NewFleet(GameObj* place, int32_t side) {
+  return static_cast<Fleet*>(NewUnit(TypeKey::Make(type_code::kFleet, 4), place, side));
+}
+
+GameObj* RulesWorld::NewUnit(TypeKey type, GameObj* parent, int32_t side, int32_t created, int32_t completed) {
+  if (parent == nullptr) return nullptr;
+  const NotifyContext ctx;
+  GameObj* unit = parent->CreateChild(type, side, ctx, created, completed);
+  // The change events that would tell a fleet about its new ship do not run here.
+  if (unit != nullptr && type_range::kFleets.Contains(parent->GetTypeCode())) parent->RecomputeUsable(ctx);
+  Show(unit);
+  return unit;
+}
+
+void RulesWorld::Show(GameObj* master) {
+  if (master == nullptr) return;
+  SyntheticGalaxy::ShowToBothSides(master);
+  GameObjIterator children(master, kFilterAny);
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) Show(children.GetCurrent());
+}
+
+std::vector<PostedEvent*> RulesWorld::ScheduledTimers(int32_t code) {
+  std::vector<PostedEvent*> found;
+  for (PostedEvent& posted : world().Events()) {
+    if (posted.delay_days >= 0 && posted.event->TypeId() == code) found.push_back(&posted);
+  }
+  return found;
+}
+
+}  // namespace qor::test

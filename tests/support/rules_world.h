@@ -1,0 +1,68 @@
+// A galaxy for the rules tests: positioned systems, forces to move, a rules manager and a running GameRoot.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/game_root.h"
+#include "data/rules_mgr.h"
+#include "support/synthetic_galaxy.h"
+#include "support/synthetic_parameters.h"
+
+namespace qor {
+class Fleet;
+class System;
+}  // namespace qor
+
+namespace qor::test {
+
+// While it lives: a SyntheticGalaxy over the given systems, whose type database also holds the forces
+// fixture's ship, battle station and squadron types (forces::kCruiser ...) and the headquarters
+// (facilities::kHeadquarters); the real classes of those, of the rules manager and of the timer kinds
+// registered; a rules manager master under the GameRoot; and a running GameRoot stand-in whose only use is
+// to make GetRulesMgr answer that manager. The rules are loaded from `tables` (column 0) before the manager
+// is made. One at a time.
+class RulesWorld {
+ public:
+  explicit RulesWorld(std::vector<GalaxySystemRecord> systems = DefaultGalaxySystems(),
+                      const RulesTablesBuilder& tables = RulesTablesBuilder());
+  ~RulesWorld();
+  RulesWorld(const RulesWorld&) = delete;
+  RulesWorld& operator=(const RulesWorld&) = delete;
+
+  SyntheticGalaxy& galaxy() { return galaxy_; }
+  TestWorld& world() { return galaxy_.world(); }
+  RulesMgr* rules() const { return rules_; }
+  // Makes the running game's rules manager some other object (null: none).
+  void SetRunningRulesMgr(GameObj* rules);
+  // Reinstalls the tables and reloads column 0; 1 when the load succeeded.
+  int32_t LoadRules(const RulesTablesBuilder& tables);
+
+  // The system of the record key (type code << 24 | id) for the side, shown to both sides.
+  System* AddSystem(uint32_t key_value, int32_t side);
+  // A fleet (record 0x08/4) of the side in the place, Created and Completed.
+  Fleet* NewFleet(GameObj* place, int32_t side);
+  // A master of the type for the side under the parent, Created and Completed as asked, shown to both
+  // sides; null when the creation fails. A fleet receiving it recomputes its Usable flag, as the change
+  // events (which do not run here) would make it.
+  GameObj* NewUnit(TypeKey type, GameObj* parent, int32_t side, int32_t created = 1, int32_t completed = 1);
+  // Both sides' views of the object and everything under it follow their masters and are brought up to date.
+  static void Show(GameObj* master);
+
+  // The timer events of the code that were scheduled, in scheduling order (still owned by the world).
+  std::vector<PostedEvent*> ScheduledTimers(int32_t code);
+
+ private:
+  struct Registrations {
+    Registrations();
+  };
+
+  Registrations registrations_;
+  // Declared before the galaxy so that it goes last: its teardown then finds nothing left to free.
+  std::unique_ptr<GameRoot> running_root_;
+  SyntheticGalaxy galaxy_;
+  RulesMgr* rules_ = nullptr;
+};
+
+}  // namespace qor::test

@@ -1,0 +1,287 @@
+// Tests of the side's maintenance: the pass over its units, the balancing of mine and refinery shares, the
+// deficit with its scrap timer, and the invariant of the stored totals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/random_generator.h"
+#include "data/checked_arithmetic.h"
+#include "data/dat_record.h"
+#include "support/synthetic_facilities.h"
+#include "support/test_game_obj.h"
+#include "support/type_record_builder.h"
+#include "world/proc_facility.h"
+#include "world/side.h"
+
+namespace qor {
+namespace {
+
+namespace facilities = test::facilities;
+
+const NotifyContext kCtx;
+
+// A facilities world with both sides, one place of side 1, and units whose types cost what a test asks.
+class MaintenanceWorld {
+ public:
+  MaintenanceWorld() {
+    side = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 1);
+    other = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 2);
+    place = fixture_.NewSystem(1);
+    // Set-up gives every copy of a side its static record; validation wants it.
+    side_record_ = test::MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
+    for (Side* each : {side, other}) {
+      for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+        each->GetView(view)->SetTypeRecord(side_record_.get());
+      }
+    }
+  }
+
+  // A placed unit (Created and Completed, so Existing) of the side whose type costs `cost` maintenance.
+  GameObj* NewUnit(int32_t cost, int32_t unit_side = 1) {
+    GameObj* unit = fixture_.world().NewPlacedObject(type_code::kCapitalShip, place, unit_side);
+    EXPECT_EQ(unit->SetTypeRecord(NewRecord(cost)), 1);
+    return unit;
+  }
+  // A unit of side 1 that is Created (so Existing) but not Completed.
+  GameObj* NewUnfinishedUnit(int32_t cost) {
+    GameObj* unit = fixture_.world().NewObject(type_code::kCapitalShip, 1);
+    EXPECT_EQ(unit->SetTypeRecord(NewRecord(cost)), 1);
+    unit->MoveTo(place->GetKey(), kCtx);
+    unit->SetCreated(1, kCtx);
+    return unit;
+  }
+  // A unit of side 1 that was never Created.
+  GameObj* NewUnplacedUnit(int32_t cost) {
+    GameObj* unit = fixture_.world().NewObject(type_code::kCapitalShip, 1);
+    EXPECT_EQ(unit->SetTypeRecord(NewRecord(cost)), 1);
+    return unit;
+  }
+  // A mine or refinery; a refinery that woke up is started as set-up starts it, without raw material.
+  ProductionFacility* NewFacility(TypeKey type, int32_t facility_side = 1) {
+    auto* facility = static_cast<ProductionFacility*>(fixture_.NewFacility(type, place, facility_side));
+    if (type == test::facilities::kRefinery) (facility_side == 1 ? side : other)->RequestRefinery(facility, kCtx);
+    return facility;
+  }
+  std::vector<ProductionFacility*> NewFacilities(TypeKey type, int32_t count) {
+    std::vector<ProductionFacility*> made;
+    for (int32_t i = 0; i < count; ++i) made.push_back(NewFacility(type));
+    return made;
+  }
+
+  Side* side = nullptr;
+  Side* other = nullptr;
+  GameObj* place = nullptr;
+
+ private:
+  const DatRecord* NewRecord(int32_t cost) {
+    const TypeKey key = TypeKey::Make(type_code::kCapitalShip, static_cast<uint32_t>(records_.size() + 1));
+    records_.push_back(test::MakeTypeRecord(0x14, 0x1C, key, {{22, 2 * cost}, {23, cost}}));
+    return records_.back().get();
+  }
+
+  // Records outlive the objects that point at them.
+  std::unique_ptr<DatRecord> side_record_;
+  std::vector<std::unique_ptr<DatRecord>> records_;
+  test::FacilitiesFixture fixture_;
+};
+
+std::vector<int32_t> Allocations(const std::vector<ProductionFacility*>& list) {
+  std::vector<int32_t> allocations;
+  for (const ProductionFacility* facility : list) allocations.push_back(facility->GetAllocated());
+  return allocations;
+}
+
+class SideMaintenanceTest : public ::testing::Test {
+ protected:
+  MaintenanceWorld world_;
+  Side* side_ = world_.side;
+  Side* other_ = world_.other;
+};
+
+// The capacity of mines and refineries (50 each) is allocated to the units' requirement, spread over the
+// facilities of each kind; usable maintenance is what both kinds carry.
+TEST(SideMaintenancePassTest, AllocatesTheRequirementOverMinesAndRefineries) {
+  struct Case {
+    const char* what;
+    int32_t mines;
+    int32_t refineries;
+    std::vector<int32_t> costs;
+    MaintPair mine_state;
+    MaintPair refinery_state;
+    std::vector<int32_t> mine_shares;
+    MaintPair state;
+    int32_t deficit;
+  };
+  const Case cases[] = {
+      {"no facilities", 0, 0, {3}, {0, 0}, {0, 0}, {}, {0, 0}, 1},
+      {"one of each", 1, 1, {10, 20}, {50, 30}, {50, 30}, {30}, {50, 30}, 0},
+      {"spread over mines", 2, 1, {30}, {100, 30}, {50, 30}, {15, 15}, {50, 30}, 0},
+      {"uneven spread", 3, 1, {10}, {150, 10}, {50, 10}, {4, 3, 3}, {50, 10}, 0},
+      {"more than capacity", 1, 1, {40, 30}, {50, 50}, {50, 50}, {50}, {50, 50}, 1},
+      {"refineries short", 2, 1, {70}, {100, 70}, {50, 50}, {35, 35}, {50, 50}, 1},
+      {"nothing required", 2, 2, {0}, {100, 0}, {100, 0}, {0, 0}, {100, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MaintenanceWorld world;
+    Side* side = world.side;
+    for (int32_t cost : c.costs) world.NewUnit(cost);
+    const std::vector<ProductionFacility*> mines = world.NewFacilities(facilities::kMine, c.mines);
+    world.NewFacilities(facilities::kRefinery, c.refineries);
+
+    ASSERT_EQ(side->RecomputeMaintenance(kCtx), 1);
+    EXPECT_EQ(side->GetMineMaintState(), c.mine_state);
+    EXPECT_EQ(side->GetRefineryMaintState(), c.refinery_state);
+    EXPECT_EQ(Allocations(mines), c.mine_shares);
+    EXPECT_EQ(side->GetMaintState(), c.state);
+    int32_t required = 0;
+    for (int32_t cost : c.costs) required += cost;
+    EXPECT_EQ(side->GetMaintRequired(), required);
+    EXPECT_EQ(side->GetRefineryMaintRequired(), required);
+    EXPECT_EQ(side->GetMaintDeficit(), c.deficit);
+    EXPECT_EQ(side->GetScrapTimer().IsActive(), c.deficit);
+    EXPECT_EQ(side->Validate(), 1);
+  }
+}
+
+// Only the side's Existing units count, and only its Usable, not Suspended facilities carry maintenance.
+TEST_F(SideMaintenanceTest, PassCountsOnlyTheSidesExistingUnitsAndRunningFacilities) {
+  world_.NewUnit(5);
+  world_.NewUnit(7, 2);  // the other side's
+  world_.NewUnplacedUnit(11);
+  ProductionFacility* mine = world_.NewFacility(facilities::kMine);
+  ProductionFacility* suspended = world_.NewFacility(facilities::kMine);
+  ASSERT_EQ(suspended->SetSuspended(1, kCtx), 1);
+  world_.NewFacility(facilities::kMine, 2);
+  world_.NewFacility(facilities::kRefinery);
+
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(side_->GetMaintRequired(), 5);
+  EXPECT_EQ(side_->GetMineMaintState(), (MaintPair{50, 5}));
+  EXPECT_EQ(mine->GetAllocated(), 5);
+  EXPECT_EQ(suspended->GetAllocated(), 0);
+  ASSERT_EQ(other_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(other_->GetMaintRequired(), 7);
+  EXPECT_EQ(other_->GetMineMaintState(), (MaintPair{50, 7}));
+  EXPECT_EQ(other_->GetRefineryMaintState(), (MaintPair{0, 0}));
+  EXPECT_EQ(other_->GetMaintDeficit(), 1);
+  // Not on a view.
+  EXPECT_EQ(static_cast<Side*>(side_->GetView(kAllianceView))->RecomputeMaintenance(kCtx), 0);
+}
+
+// A requirement that falls gives the shares back evenly; one that rises again takes them up again.
+TEST_F(SideMaintenanceTest, FallingRequirementReleasesTheSharesEvenly) {
+  GameObj* big = world_.NewUnit(20);
+  world_.NewUnit(10);
+  const std::vector<ProductionFacility*> mines = world_.NewFacilities(facilities::kMine, 2);
+  const std::vector<ProductionFacility*> refineries = world_.NewFacilities(facilities::kRefinery, 2);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(Allocations(mines), (std::vector<int32_t>{15, 15}));
+  EXPECT_EQ(Allocations(refineries), (std::vector<int32_t>{15, 15}));
+
+  ASSERT_EQ(big->SetCreated(0, kCtx), 1);  // no longer Existing
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(side_->GetMaintRequired(), 10);
+  EXPECT_EQ(Allocations(mines), (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(Allocations(refineries), (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(side_->GetMaintState(), (MaintPair{100, 10}));
+  EXPECT_EQ(side_->Validate(), 1);
+
+  // A suspended mine's share leaves the totals; the other mine carries the requirement alone.
+  ASSERT_EQ(mines[0]->SetSuspended(1, kCtx), 1);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  EXPECT_EQ(side_->GetMineMaintState(), (MaintPair{50, 10}));
+  EXPECT_EQ(mines[1]->GetAllocated(), 10);
+  EXPECT_EQ(side_->Validate(), 1);
+}
+
+// The stored totals are what a pass over the world gives; anything else fails validation.
+TEST_F(SideMaintenanceTest, ValidateComparesTheTotalsWithTheWorld) {
+  world_.NewUnit(12);
+  world_.NewFacilities(facilities::kMine, 2);
+  world_.NewFacility(facilities::kRefinery);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  ASSERT_EQ(side_->Validate(), 1);
+  struct Case {
+    const char* what;
+    void (*breaker)(Side& side, MaintenanceWorld& world);
+  };
+  const Case cases[] = {
+      {"mine totals", [](Side& s, MaintenanceWorld&) { s.SetMineMaintState({100, 11}, kCtx); }},
+      {"refinery totals", [](Side& s, MaintenanceWorld&) { s.SetRefineryMaintState({49, 12}, kCtx); }},
+      {"requirement", [](Side& s, MaintenanceWorld&) { s.SetMaintRequired(13, kCtx); }},
+      {"refinery requirement", [](Side& s, MaintenanceWorld&) { s.SetRefineryMaintRequired(0, kCtx); }},
+      {"a new unit", [](Side&, MaintenanceWorld& w) { w.NewUnit(1); }},
+      {"a new refinery", [](Side&, MaintenanceWorld& w) { w.NewFacility(facilities::kRefinery); }},
+  };
+  for (const Case& c : cases) {
+    c.breaker(*side_, world_);
+    EXPECT_EQ(side_->Validate(), 0) << c.what;
+    ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+    EXPECT_EQ(side_->Validate(), 1) << c.what;
+  }
+  // A view mirrors the properties; the world walks are the master's.
+  EXPECT_EQ(side_->GetView(kEmpireView)->Validate(), 1);
+}
+
+// The scrap timer picks one of the side's Existing, Completed units that cost maintenance, counted in key
+// order, and only while capacity falls short of a requirement.
+TEST_F(SideMaintenanceTest, ScrapTimerAsksOneCostlyUnitToScrapItself) {
+  GameObj* free_unit = world_.NewUnit(0);
+  GameObj* foreign = world_.NewUnit(4, 2);
+  GameObj* unfinished = world_.NewUnfinishedUnit(6);
+  GameObj* first = world_.NewUnit(3);
+  GameObj* second = world_.NewUnit(5);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  ASSERT_EQ(side_->GetMaintDeficit(), 1);
+
+  // Without a rules generator the draw is 0: the first costly unit in key order.
+  ASSERT_EQ(side_->RunScrapTimer(kCtx), 1);
+  EXPECT_EQ(first->GetAutoscrapRequest(), 1);
+  EXPECT_EQ(first->GetDestroyedReason(), kDestroyedAutoscrap);
+  for (const GameObj* spared : {free_unit, foreign, unfinished, second}) {
+    EXPECT_EQ(spared->GetAutoscrapRequest(), 0) << spared->GetKey().Value();
+  }
+  EXPECT_EQ(static_cast<Side*>(side_->GetView(kAllianceView))->RunScrapTimer(kCtx), 0);
+}
+
+TEST_F(SideMaintenanceTest, SeededScrapDrawPicksAmongTheCostlyUnits) {
+  std::vector<GameObj*> costly;
+  for (int32_t i = 0; i < 4; ++i) costly.push_back(world_.NewUnit(2 + i));
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  RandomGenerator generator(99);
+  SetRulesRandomGenerator(&generator);
+  RandomGenerator expected(99);
+  const int32_t pick = expected.UniformBetween(0, 3);
+  ASSERT_EQ(side_->RunScrapTimer(kCtx), 1);
+  SetRulesRandomGenerator(nullptr);
+  for (size_t i = 0; i < costly.size(); ++i) {
+    EXPECT_EQ(costly[i]->GetAutoscrapRequest(), static_cast<int32_t>(i) == pick ? 1 : 0) << i;
+  }
+}
+
+// Nothing is scrapped without any unit, while capacity covers both requirements, or when no unit costs
+// maintenance; the timer stays armed while the deficit lasts.
+TEST_F(SideMaintenanceTest, ScrapTimerLeavesUnitsAloneWithoutADeficitOrACostlyUnit) {
+  ASSERT_EQ(side_->SetMaintRequired(5, kCtx), 1);  // a deficit with no unit object at all
+  ASSERT_EQ(side_->GetMaintDeficit(), 1);
+  EXPECT_EQ(side_->RunScrapTimer(kCtx), 1);
+
+  GameObj* free_unit = world_.NewUnit(0);
+  EXPECT_EQ(side_->RunScrapTimer(kCtx), 1);
+  EXPECT_EQ(free_unit->GetAutoscrapRequest(), 0);
+  EXPECT_EQ(side_->GetScrapTimer().IsActive(), 1);
+
+  GameObj* costly = world_.NewUnit(8);
+  world_.NewFacility(facilities::kMine);
+  world_.NewFacility(facilities::kRefinery);
+  ASSERT_EQ(side_->RecomputeMaintenance(kCtx), 1);
+  ASSERT_EQ(side_->GetMaintDeficit(), 0);
+  EXPECT_EQ(side_->GetScrapTimer().IsActive(), 0);
+  EXPECT_EQ(side_->RunScrapTimer(kCtx), 1);
+  EXPECT_EQ(costly->GetAutoscrapRequest(), 0);
+}
+
+}  // namespace
+}  // namespace qor
