@@ -12,7 +12,8 @@
 
 namespace qor {
 
-int32_t ApplyLoyaltyEffectToChildren(const GameObj* parent, const LoyaltyEffect& effect, const NotifyContext& ctx) {
+int32_t ApplyLoyaltyEffectToChildren(const GameObj* parent, const LoyaltyEffect& effect,
+                                     const NotifyContext& ctx) {
   if (effect.amount == 0) return 1;
   int32_t ok = 1;
   SystemIterator systems(parent, kFilterUsable);
@@ -39,8 +40,9 @@ int32_t ApplyLoyaltyEffect(const System& system, const LoyaltyEffect& effect, co
   event->SetTarget(system.GetKey());
   // Negating the most negative int would overflow; no rule builds such an amount, so it is held at the
   // largest shift instead.
-  const int32_t toward_side_2 =
-      effect.amount == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -effect.amount;
+  const int32_t toward_side_2 = effect.amount == std::numeric_limits<int32_t>::min()
+                                    ? std::numeric_limits<int32_t>::max()
+                                    : -effect.amount;
   event->SetLoyaltyChange(effect.direction_side == 1 ? effect.amount : toward_side_2);
   event->SetContext(ctx);
   PostTypeQueueEvent(std::move(event));

@@ -15,7 +15,8 @@ struct LoyaltyEffect;
 
 // ApplyLoyaltyEffect on every Usable system (0x90-0x97) directly under the parent, in key order. Every
 // system is tried; 1 only when each answered 1. An effect with amount 0 answers 1 and posts nothing.
-int32_t ApplyLoyaltyEffectToChildren(const GameObj* parent, const LoyaltyEffect& effect, const NotifyContext& ctx);
+int32_t ApplyLoyaltyEffectToChildren(const GameObj* parent, const LoyaltyEffect& effect,
+                                     const NotifyContext& ctx);
 
 // The effect on one system master (0 on a view). A malformed effect or a system it does not reach answers
 // 1 and posts nothing: the threshold side must be 1 or 2, the required controller at most 3, the direction

@@ -39,7 +39,8 @@ int32_t TroopPicker::Visit(TroopReg& regiment, CapShip*, Fleet* fleet, int32_t* 
   return 1;
 }
 
-int32_t TroopReparenter::Visit(TroopReg& regiment, CapShip*, Fleet*, int32_t* stop, const NotifyContext& ctx) {
+int32_t TroopReparenter::Visit(TroopReg& regiment, CapShip*, Fleet*, int32_t* stop,
+                               const NotifyContext& ctx) {
   if (count == limit) {
     *stop = 1;
     return 1;
@@ -48,7 +49,8 @@ int32_t TroopReparenter::Visit(TroopReg& regiment, CapShip*, Fleet*, int32_t* st
   return regiment.SetParent(walker_->system, ctx);
 }
 
-int32_t AssaultCombat::Visit(TroopReg& attacker, CapShip*, Fleet* fleet, int32_t* stop, const NotifyContext& ctx) {
+int32_t AssaultCombat::Visit(TroopReg& attacker, CapShip*, Fleet* fleet, int32_t* stop,
+                             const NotifyContext& ctx) {
   AssaultWalker& w = *walker_;
   // The draw spans the defenders counted before the fighting, so it may miss the ones still alive.
   const int32_t index = RollUpTo(w.defenders_total - 1);
@@ -90,7 +92,8 @@ int32_t AssaultWalker::WalkAttackers(TroopVisitor& visitor, const NotifyContext&
   auto troops_aboard = [&](Fleet& fleet, CapShip& ship) {
     return VisitMatches(TroopRegIterator::TroopRegIteratorControlled(&ship, side, kFilterUsable),
                         [&](GameObj& regiment, int32_t* stop) {
-                          const int32_t answer = visitor.Visit(static_cast<TroopReg&>(regiment), &ship, &fleet, stop, ctx);
+                          const int32_t answer =
+                              visitor.Visit(static_cast<TroopReg&>(regiment), &ship, &fleet, stop, ctx);
                           stopped = *stop;
                           return answer;
                         });

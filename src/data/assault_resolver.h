@@ -55,7 +55,8 @@ class TroopVisitor {
 class TroopCounter final : public TroopVisitor {
  public:
   using TroopVisitor::TroopVisitor;
-  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop, const NotifyContext& ctx) override;
+  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop,
+                const NotifyContext& ctx) override;
   int32_t count = 0;
 };
 
@@ -63,7 +64,8 @@ class TroopCounter final : public TroopVisitor {
 class TroopPicker final : public TroopVisitor {
  public:
   TroopPicker(AssaultWalker* walker, int32_t wanted) : TroopVisitor(walker), index(wanted) {}
-  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop, const NotifyContext& ctx) override;
+  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop,
+                const NotifyContext& ctx) override;
   int32_t count = 0;
   int32_t index;
   TroopReg* picked = nullptr;
@@ -74,7 +76,8 @@ class TroopPicker final : public TroopVisitor {
 class TroopReparenter final : public TroopVisitor {
  public:
   TroopReparenter(AssaultWalker* walker, int32_t most) : TroopVisitor(walker), limit(most) {}
-  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop, const NotifyContext& ctx) override;
+  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop,
+                const NotifyContext& ctx) override;
   int32_t count = 0;
   int32_t limit;
 };
@@ -83,7 +86,8 @@ class TroopReparenter final : public TroopVisitor {
 class AssaultCombat final : public TroopVisitor {
  public:
   using TroopVisitor::TroopVisitor;
-  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop, const NotifyContext& ctx) override;
+  int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop,
+                const NotifyContext& ctx) override;
 };
 
 // The state of one assault and the two walks over the regiments taking part.

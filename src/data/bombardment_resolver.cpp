@@ -145,7 +145,8 @@ int32_t BombardWalker::WalkShips(ShipVisitor& visitor, const NotifyContext& ctx)
                         const int32_t answer = VisitMatches(
                             CapShipIterator::CapShipIteratorControlled(&fleet, side, kFilterUsable),
                             [&](GameObj& ship, int32_t* stop_ships) {
-                              const int32_t visited = visitor.Visit(static_cast<CapShip&>(ship), fleet, stop_ships, ctx);
+                              const int32_t visited =
+                                  visitor.Visit(static_cast<CapShip&>(ship), fleet, stop_ships, ctx);
                               stopped = *stop_ships;
                               return visited;
                             });
@@ -164,7 +165,8 @@ int32_t BombardWalker::WalkTargets(DefenderVisitor& visitor, const NotifyContext
     return answer;
   };
   auto walk_facilities = [&](TypeCodeRange range) {
-    return VisitMatches(ChildIterator::ChildIteratorControlled(system, side, range, kFilterUsable), as_facility);
+    return VisitMatches(ChildIterator::ChildIteratorControlled(system, side, range, kFilterUsable),
+                        as_facility);
   };
   if (target_units_and_defences) {
     const int32_t ok = VisitMatches(TroopRegIterator::TroopRegIteratorControlled(system, side, kFilterUsable),
@@ -247,8 +249,8 @@ int32_t BombardResolver::Begin(const NotifyContext& ctx) {
     OssarakFinder finder(&w);
     if (!w.WalkShips(finder, ctx)) ok = 0;
     if (finder.found) {
-      const int32_t reason = w.system->GetControlKind() == w.attacking_side ? kDestroyedBombardOwn
-                                                                             : kDestroyedBombardEnemy;
+      const int32_t reason =
+          w.system->GetControlKind() == w.attacking_side ? kDestroyedBombardOwn : kDestroyedBombardEnemy;
       ok = w.system->Destroy(reason, ctx) && ok;
       w.economy_hit = 1;
       w.system_destroyed = 1;
@@ -323,13 +325,14 @@ int32_t BombardResolver::Bombard(const NotifyContext& ctx) {
                    });
   if (!found_commanders) return 0;
   int64_t shielding = 0;
-  DefenseFacility24Iterator shields =
-      DefenseFacility24Iterator::DefenseFacility24IteratorControlled(w.system, w.defending_side, kFilterUsable);
+  DefenseFacility24Iterator shields = DefenseFacility24Iterator::DefenseFacility24IteratorControlled(
+      w.system, w.defending_side, kFilterUsable);
   for (shields.First(); shields.GetCurrent() != nullptr; shields.Next()) {
     shielding += shields.CurrentAs<DefenseFacility>()->GetTypeWord29();
   }
   const int64_t surplus = strength - shielding;
-  const int32_t hits = surplus > 0 ? static_cast<int32_t>(std::min<int64_t>(surplus, std::numeric_limits<int32_t>::max())) : 0;
+  const int32_t hits =
+      surplus > 0 ? static_cast<int32_t>(std::min<int64_t>(surplus, std::numeric_limits<int32_t>::max())) : 0;
 
   int32_t ok = 1;
   if (hits > 0 && w.strike_roll) ok = StrikeFacility(ctx);
@@ -341,8 +344,8 @@ int32_t BombardResolver::StrikeFacility(const NotifyContext& ctx) {
   BombardWalker& w = walker_;
   // The more targets the system offers, the less likely the strike lands on its economy.
   if (RollUpTo(w.defenders) != 0) return 1;
-  ChildIterator facilities =
-      ChildIterator::ChildIteratorControlled(w.system, w.defending_side, ProcFacilIterator::kRange, kFilterUsable);
+  ChildIterator facilities = ChildIterator::ChildIteratorControlled(w.system, w.defending_side,
+                                                                    ProcFacilIterator::kRange, kFilterUsable);
   if (!PickRandomChild(facilities)) return 0;
   auto* facility = facilities.CurrentAs<Facility>();
   if (facility == nullptr) return 1;

@@ -80,8 +80,8 @@ class DefenderVisitor {
  public:
   explicit DefenderVisitor(BombardWalker* walker) : walker_(walker) {}
   virtual ~DefenderVisitor() = default;
-  virtual int32_t Visit(Facility* facility, TroopReg* regiment, int32_t energy, int32_t raw_material, int32_t* stop,
-                        const NotifyContext& ctx) = 0;
+  virtual int32_t Visit(Facility* facility, TroopReg* regiment, int32_t energy, int32_t raw_material,
+                        int32_t* stop, const NotifyContext& ctx) = 0;
 
  protected:
   BombardWalker* walker_;

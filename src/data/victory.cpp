@@ -1,4 +1,5 @@
-// The victory conditions and the loyalty effects of systems changing hands, of the headquarters and of battles.
+// The victory conditions and the loyalty effects of systems changing hands, of the headquarters and of
+// battles.
 #include "data/victory.h"
 
 #include "core/child_iterator.h"
@@ -19,11 +20,14 @@ namespace {
 
 int32_t IsCaptured(const Character* leader) { return leader != nullptr && leader->GetCaptured() ? 1 : 0; }
 
-int32_t IsCapital(const System& system) { return system.GetKey().GetInstance() == kCapitalSystemInstance ? 1 : 0; }
+int32_t IsCapital(const System& system) {
+  return system.GetKey().GetInstance() == kCapitalSystemInstance ? 1 : 0;
+}
 
 Side* SideObject(int32_t side) {
   GameObj* object = GetSide(side);
-  return object != nullptr && object->GetTypeCode() == type_code::kSide ? static_cast<Side*>(object) : nullptr;
+  return object != nullptr && object->GetTypeCode() == type_code::kSide ? static_cast<Side*>(object)
+                                                                        : nullptr;
 }
 
 // The once-per-step limit of loyalty-caused changes of hands: the two counters of the old current side.
@@ -72,7 +76,8 @@ int32_t EvaluateVictoryConditions(const NotifyContext& ctx) {
   }
   const int32_t old_word = root->GetVictoryWord();
   if (side_1_wins && side_2_wins) {
-    const bool side_2_first = (old_word & VictoryBits::Side1Won) == 0 && (old_word & VictoryBits::Side2Won) != 0;
+    const bool side_2_first =
+        (old_word & VictoryBits::Side1Won) == 0 && (old_word & VictoryBits::Side2Won) != 0;
     side_1_wins = !side_2_first;
     side_2_wins = side_2_first;
   }
@@ -159,7 +164,8 @@ int32_t ApplyControlChangeRules(const System& system, ControlData old_value, Con
   return ok;
 }
 
-int32_t ApplyHeadquartersLostEffect(const GameObj*, int32_t flag, ObjectKey location_key, const NotifyContext& ctx) {
+int32_t ApplyHeadquartersLostEffect(const GameObj*, int32_t flag, ObjectKey location_key,
+                                    const NotifyContext& ctx) {
   if (flag != 0) return 1;
   LoyaltyEffect effect;
   int32_t ok = HeadquartersLostEffect(effect);

@@ -1,4 +1,5 @@
-// The victory conditions and the loyalty effects of systems changing hands, of the headquarters and of battles.
+// The victory conditions and the loyalty effects of systems changing hands, of the headquarters and of
+// battles.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// The settlement of a battle on the GameRoot: choosing the battle system, then control, ownership, withdrawal.
+// The settlement of a battle on the GameRoot: choosing the battle system, then control, ownership,
+// withdrawal.
 #include "data/victory_battle.h"
 
 #include "core/child_iterator.h"
@@ -24,8 +25,9 @@ System* BattleSystem(const GameRoot& root) { return FindSystem(root.GetCurrentBa
 
 CharacterMgr* FindCharacterManager() {
   GameObj* object = GetCharacterMgr();
-  return object != nullptr && object->GetTypeCode() == type_code::kCharacterMgr ? static_cast<CharacterMgr*>(object)
-                                                                                : nullptr;
+  return object != nullptr && object->GetTypeCode() == type_code::kCharacterMgr
+             ? static_cast<CharacterMgr*>(object)
+             : nullptr;
 }
 
 void EndBattle(GameRoot& root) {
@@ -38,7 +40,8 @@ template <class Test>
 Fleet* FindFleetWithShip(const System& system, int32_t side, Test test) {
   FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable);
   for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    CapShipIterator ships = CapShipIterator::CapShipIteratorControlled(fleets.GetCurrent(), side, kFilterUsable);
+    CapShipIterator ships =
+        CapShipIterator::CapShipIteratorControlled(fleets.GetCurrent(), side, kFilterUsable);
     for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
       if (test(*ships.CurrentAs<CapShip>())) return fleets.CurrentAs<Fleet>();
     }
@@ -130,7 +133,8 @@ int32_t SettleBattleOwnership(GameRoot& root) {
   int32_t ok = 1;
   if (!(side_1 && side_2)) ok = system->SetControlKindBattleWon(present, ctx);
   if (present != 0) {
-    ok = ApplyBattleBalanceEffect(*system, present, system->GetBattleLosses(1), system->GetBattleLosses(2), ctx) &&
+    ok = ApplyBattleBalanceEffect(*system, present, system->GetBattleLosses(1), system->GetBattleLosses(2),
+                                  ctx) &&
          ok;
   }
   CharacterMgr* characters = FindCharacterManager();
@@ -152,9 +156,11 @@ int32_t AssessWithdrawal(GameRoot& root, int32_t side, int32_t* enemy_word55, in
     *enemy_word55 = 1;
   }
 
-  GameObj* unit = FindFleetWithShip(*system, side, [](const CapShip& ship) { return ship.GetTravelTimeFactor(0) != 0; });
+  GameObj* unit =
+      FindFleetWithShip(*system, side, [](const CapShip& ship) { return ship.GetTravelTimeFactor(0) != 0; });
   if (unit == nullptr) {
-    FightSquadIterator squadrons = FightSquadIterator::FightSquadIteratorControlled(system, side, kFilterUsable);
+    FightSquadIterator squadrons =
+        FightSquadIterator::FightSquadIteratorControlled(system, side, kFilterUsable);
     for (squadrons.First(); squadrons.GetCurrent() != nullptr && unit == nullptr; squadrons.Next()) {
       if (squadrons.GetCurrent()->GetTravelTimeFactor(0) != 0) unit = squadrons.GetCurrent();
     }

@@ -1,4 +1,5 @@
-// The settlement of a battle on the GameRoot: choosing the battle system, then control, ownership, withdrawal.
+// The settlement of a battle on the GameRoot: choosing the battle system, then control, ownership,
+// withdrawal.
 #pragma once
 
 #include <cstdint>

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"Reached", nullptr, nullptr, true, 7},
         FilterCase{"ThresholdSideNone", [](LoyaltyEffect& e) { e.threshold_side = 0; }, nullptr, false, 0},
         FilterCase{"ThresholdSideThree", [](LoyaltyEffect& e) { e.threshold_side = 3; }, nullptr, false, 0},
-        FilterCase{"RequiredControllerFour", [](LoyaltyEffect& e) { e.required_controller = 4; }, nullptr, false, 0},
+        FilterCase{"RequiredControllerFour", [](LoyaltyEffect& e) { e.required_controller = 4; }, nullptr,
+                   false, 0},
         FilterCase{"DirectionSideNone", [](LoyaltyEffect& e) { e.direction_side = 0; }, nullptr, false, 0},
         FilterCase{"DirectionSideFour", [](LoyaltyEffect& e) { e.direction_side = 4; }, nullptr, false, 0},
         FilterCase{"AmountZero", [](LoyaltyEffect& e) { e.amount = 0; }, nullptr, false, 0},
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"OtherController", [](LoyaltyEffect& e) { e.required_controller = 1; }, nullptr, false, 0},
         FilterCase{"SameController", [](LoyaltyEffect& e) { e.required_controller = 2; }, nullptr, true, 7},
         FilterCase{"Unpopulated", nullptr, [](System& s) { s.SetPopulated(0, kCtx); }, false, 0},
-        FilterCase{"NeverControlled", nullptr, [](System& s) { s.SetNeverBeenControlled(1, kCtx); }, false, 0},
+        FilterCase{"NeverControlled", nullptr, [](System& s) { s.SetNeverBeenControlled(1, kCtx); }, false,
+                   0},
         // Loyalty 40 toward side 1: a threshold of 40 is not above it, 41 is.
         FilterCase{"LoyaltyAtThreshold", [](LoyaltyEffect& e) { e.threshold = 40; }, nullptr, false, 0},
         FilterCase{"LoyaltyBelowThreshold", [](LoyaltyEffect& e) { e.threshold = 41; }, nullptr, true, 7},
@@ -100,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    nullptr, true, 7},
         FilterCase{"TowardSideTwo", [](LoyaltyEffect& e) { e.direction_side = 2; }, nullptr, true, -7},
-        FilterCase{"TowardSideThreeLikeTwo", [](LoyaltyEffect& e) { e.direction_side = 3; }, nullptr, true, -7},
+        FilterCase{"TowardSideThreeLikeTwo", [](LoyaltyEffect& e) { e.direction_side = 3; }, nullptr, true,
+                   -7},
         FilterCase{"NegativeAmountTowardTwo",
                    [](LoyaltyEffect& e) {
                      e.direction_side = 2;

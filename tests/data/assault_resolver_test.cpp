@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Requirements, AssaultGarrisonTest,
                                            GarrisonCase{"NoneAtThresholdZero", 0, -4, 0},
                                            // A negative requirement lands everyone.
                                            GarrisonCase{"NegativeLandsAll", 5, 4, 3}),
-                         [](const ::testing::TestParamInfo<GarrisonCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GarrisonCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct ThresholdCase {
   const char* name;
@@ -130,7 +132,8 @@ struct ThresholdCase {
   bool defender_survives;
 };
 
-class AssaultThresholdTest : public AssaultResolverTest, public ::testing::WithParamInterface<ThresholdCase> {};
+class AssaultThresholdTest : public AssaultResolverTest,
+                             public ::testing::WithParamInterface<ThresholdCase> {};
 
 // Side 1's regiment attacks with 4, side 2's defends with 4; without leaders or a roll the score is 0.
 TEST_P(AssaultThresholdTest, TheScoreAgainstTheThresholdsDecidesWhoFalls) {
@@ -146,18 +149,21 @@ TEST_P(AssaultThresholdTest, TheScoreAgainstTheThresholdsDecidesWhoFalls) {
   EXPECT_EQ(resolver.walker().attackers_left, c.attacker_survives ? 1 : 0);
   EXPECT_EQ(resolver.walker().defenders_left, c.defender_survives ? 1 : 0);
   for (const TroopReg* fallen : {attackers[0], defenders[0]}) {
-    if (fallen->GetDestroyed()) EXPECT_EQ(fallen->GetDestroyedReason(), kDestroyedAssault);
+    if (fallen->GetDestroyed()) {
+      EXPECT_EQ(fallen->GetDestroyedReason(), kDestroyedAssault);
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, AssaultThresholdTest,
-    ::testing::Values(ThresholdCase{"DefenderFalls", -1, 0, true, false},
-                      ThresholdCase{"AttackerFalls", 0, 1, false, true},
-                      ThresholdCase{"NobodyFalls", -1, 1, true, true},
-                      // A score that meets both thresholds fells only the defender.
-                      ThresholdCase{"BothMetDefenderFalls", 0, 0, true, false}),
-    [](const ::testing::TestParamInfo<ThresholdCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, AssaultThresholdTest,
+                         ::testing::Values(ThresholdCase{"DefenderFalls", -1, 0, true, false},
+                                           ThresholdCase{"AttackerFalls", 0, 1, false, true},
+                                           ThresholdCase{"NobodyFalls", -1, 1, true, true},
+                                           // A score that meets both thresholds fells only the defender.
+                                           ThresholdCase{"BothMetDefenderFalls", 0, 0, true, false}),
+                         [](const ::testing::TestParamInfo<ThresholdCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(AssaultResolverTest, CommandersLeadershipShiftsTheScore) {
   const auto attackers = AddAttackers(1);
@@ -273,8 +279,11 @@ TEST_P(AssaultDamageTest, WithOnlyTheHeadquartersTheHitFallsOnTheResources) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, AssaultDamageTest,
-                         ::testing::Values(DamageCase{"Energy", 2, 1, 1, 1}, DamageCase{"Nothing", 0, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(DamageCase{"Energy", 2, 1, 1, 1},
+                                           DamageCase{"Nothing", 0, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Raw material never exceeds energy, so it is hit only by the draw past the energy.
 TEST_F(AssaultResolverTest, TheDrawPastTheEnergyHitsTheRawMaterial) {
@@ -358,8 +367,8 @@ TEST_F(AssaultResolverTest, APickBeyondTheLiveDefendersSkipsTheFightAndIsNoComba
   for (int32_t candidate = 1; candidate < 500 && seed == 0; ++candidate) {
     RandomGenerator copy(candidate);
     SetRulesRandomGenerator(&copy);
-    RollUpTo(1);             // the first attacker's pick
-    RollUpTo(3);             // its fight
+    RollUpTo(1);                             // the first attacker's pick
+    RollUpTo(3);                             // its fight
     if (RollUpTo(1) == 1) seed = candidate;  // the second attacker's pick
     SetRulesRandomGenerator(nullptr);
   }

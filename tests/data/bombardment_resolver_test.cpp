@@ -111,7 +111,8 @@ struct ShieldingCase {
   bool hit;
 };
 
-class BombardShieldingTest : public BombardResolverTest, public ::testing::WithParamInterface<ShieldingCase> {};
+class BombardShieldingTest : public BombardResolverTest,
+                             public ::testing::WithParamInterface<ShieldingCase> {};
 
 TEST_P(BombardShieldingTest, OnlyStrengthAboveTheShieldingHits) {
   const ShieldingCase& c = GetParam();
@@ -124,7 +125,9 @@ TEST_P(BombardShieldingTest, OnlyStrengthAboveTheShieldingHits) {
   BombardResolver resolver;
   EXPECT_EQ(Run(resolver, 0), 1);
   EXPECT_EQ(regiment->GetDestroyed(), c.hit ? 1 : 0);
-  if (c.hit) EXPECT_EQ(regiment->GetDestroyedReason(), kDestroyedBombardEnemy);
+  if (c.hit) {
+    EXPECT_EQ(regiment->GetDestroyedReason(), kDestroyedBombardEnemy);
+  }
   // Troops are no part of the economy: no loyalty is lost either way.
   EXPECT_EQ(resolver.walker().economy_hit, 0);
   EXPECT_EQ(system_->GetLoyalty(1), loyalty);
@@ -135,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Shielding, BombardShieldingTest,
                          ::testing::Values(ShieldingCase{"EqualToStrength", 4, false},
                                            ShieldingCase{"AboveStrength", 5, false},
                                            ShieldingCase{"BelowStrength", 3, true}),
-                         [](const ::testing::TestParamInfo<ShieldingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ShieldingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(BombardResolverTest, ASecondBombardingSideCancelsEverythingBeforeAnyFlagIsSet) {
   TroopReg* regiment = world_.AddRegiment(system_, 2);
@@ -212,7 +217,9 @@ TEST_P(BombardKindTest, EachKindHitsItsOwnTargets) {
   EXPECT_EQ(mine->GetDestroyed(), c.mine_falls ? 1 : 0);
   EXPECT_EQ(system_->GetSystemEnergy(), c.energy_after);
   EXPECT_EQ(system_->GetSystemRawMaterial(), c.energy_after == 2 ? 1 : 0);
-  if (c.mine_falls) EXPECT_EQ(mine->GetDestroyedReason(), kDestroyedBombardEnemy);
+  if (c.mine_falls) {
+    EXPECT_EQ(mine->GetDestroyedReason(), kDestroyedBombardEnemy);
+  }
 
   // Every kind here hits the economy: the attacker loses loyalty 6 and the sector's 0x90 systems shift by
   // the bombardment effect (the 0x92 half reaches none of them).
@@ -232,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, BombardKindTest,
     ::testing::Values(
         // Units and defences, and the strike on the economy (always landing without a generator).
-        KindCase{"Order220", 0, true, true, true, 2},
-        KindCase{"Order221", 1, false, false, true, 2},
+        KindCase{"Order220", 0, true, true, true, 2}, KindCase{"Order221", 1, false, false, true, 2},
         KindCase{"Order222", 2, true, true, true, 0},
         // The battle-station kind without a battle station bombards like kind 2.
         KindCase{"Order223WithoutStation", 3, true, true, true, 0}),
@@ -271,7 +277,7 @@ TEST_F(BombardResolverTest, AnIndexBeyondTheLiveTargetsWastesTheHit) {
   ship_->SetHullValueDamage(23, kCtx);
   ASSERT_EQ(fleet_->GetBombardmentStrength(), 2);
   ASSERT_NE(UseSeedWhere([] {
-              RollUpTo(1);             // the first hit destroys one of them
+              RollUpTo(1);              // the first hit destroys one of them
               return RollUpTo(1) == 1;  // the second draws the index of the one gone
             }),
             0);

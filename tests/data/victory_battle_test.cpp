@@ -147,7 +147,8 @@ TEST_P(SettleControlTest, TheLoserRetreats) {
   Fleet* fleet_1 = AddFleet(1);
   ASSERT_NE(fleet_1, nullptr);
   Fleet* fleet_2 = c.side_2_stays ? AddFleet(2) : nullptr;
-  auto* squadron_2 = c.side_2_stays ? static_cast<FightSquad*>(world_.AddUnit(forces::kFighters, system_, 2)) : nullptr;
+  auto* squadron_2 =
+      c.side_2_stays ? static_cast<FightSquad*>(world_.AddUnit(forces::kFighters, system_, 2)) : nullptr;
   system_->SetBattleResultSide(c.result_side);
   system_->SetControlKindBattleReady(c.battle_ready, kCtx);
   ResolverWorld::ShowTree(system_->GetParent());
@@ -155,10 +156,16 @@ TEST_P(SettleControlTest, TheLoserRetreats) {
   EXPECT_EQ(SettleBattleControl(world_.root()), 1);
   EXPECT_EQ(system_->GetBattle(), 0);
   EXPECT_EQ(fleet_1->GetAutorouting(), c.retreating == 1 ? 1 : 0);
-  if (fleet_2 != nullptr) EXPECT_EQ(fleet_2->GetAutorouting(), c.retreating == 2 ? 1 : 0);
-  if (squadron_2 != nullptr) EXPECT_EQ(squadron_2->GetAutorouting(), c.retreating == 2 ? 1 : 0);
+  if (fleet_2 != nullptr) {
+    EXPECT_EQ(fleet_2->GetAutorouting(), c.retreating == 2 ? 1 : 0);
+  }
+  if (squadron_2 != nullptr) {
+    EXPECT_EQ(squadron_2->GetAutorouting(), c.retreating == 2 ? 1 : 0);
+  }
   // The winner's squadrons only go through the placement rules: they stay where they are.
-  if (squadron_2 != nullptr) EXPECT_EQ(squadron_2->GetParent(), system_);
+  if (squadron_2 != nullptr) {
+    EXPECT_EQ(squadron_2->GetParent(), system_);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

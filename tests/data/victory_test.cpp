@@ -1,4 +1,5 @@
-// Tests of the victory conditions and of the loyalty effects of changes of hands, the headquarters and battles.
+// Tests of the victory conditions and of the loyalty effects of changes of hands, the headquarters and
+// battles.
 #include "data/victory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The rule tests' campaign: the synthetic galaxy with forces, facilities, leaders, both sides and a running root.
+// The rule tests' campaign: the synthetic galaxy with forces, facilities, leaders, both sides and a running
+// root.
 #include "support/resolver_world.h"
 
 #include <utility>
@@ -8,9 +9,9 @@
 #include "core/object_registry.h"
 #include "core/object_type_db.h"
 #include "data/dat_record.h"
-#include "data/table.h"
 #include "data/game_parameters.h"
 #include "data/rules_mgr.h"
+#include "data/table.h"
 #include "sim/loyalty_event.h"
 #include "support/rules_world.h"
 #include "support/type_record_builder.h"
@@ -63,8 +64,11 @@ const std::vector<Family>& Families() {
       {0x28, 0x2C, {{kShipyard, Fielded({{26, 1}, {28, 5}})}}},
       {0x30,
        0x38,
-       {{kMajorChar30, {{20, 1}}}, {kTarvo, {{20, 1}}}, {kMajorChar34, {{21, 1}}}, {kMajorChar35, {{21, 1}}}}},
-      {0x38, 0x3C, {{kOfficer, {{20, 1}}}, {kAgent, {{21, 1}}}}},
+       {{kMajorChar30, {{20, 1}}},
+        {kTarvo, {{20, 1}}},
+        {kMajorChar34, {{21, 1}}},
+        {kMajorChar35, {{21, 1}}}}},
+      {0x38, 0x3C, {{kAgent, {{21, 1}}}}},
   };
   return families;
 }
@@ -111,7 +115,8 @@ System* ResolverWorld::AddSystem(ObjectKey key, int32_t side, int32_t loyalty) {
   return system;
 }
 
-GameObj* ResolverWorld::AddUnit(TypeKey record, GameObj* parent, int32_t side, int32_t created, int32_t completed) {
+GameObj* ResolverWorld::AddUnit(TypeKey record, GameObj* parent, int32_t side, int32_t created,
+                                int32_t completed) {
   if (parent == nullptr) return nullptr;
   std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
   if (!object) return nullptr;

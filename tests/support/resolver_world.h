@@ -1,4 +1,5 @@
-// A small campaign for the rule tests: the synthetic galaxy with forces, facilities, leaders, sides and a root.
+// A small campaign for the rule tests: the synthetic galaxy with forces, facilities, leaders, sides and a
+// root.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,7 @@ inline constexpr TypeKey kFleet = TypeKey::Make(type_code::kFleet, 4);
 inline constexpr TypeKey kRegiment1 = TypeKey::Make(type_code::kTroopReg, 2);
 inline constexpr TypeKey kRegiment2 = TypeKey::Make(type_code::kTroopReg, 6);
 // Facilities, with word 26 (energy use, also the bombardment resistance), 28 and 29.
-inline constexpr TypeKey kHeadquarters = TypeKey::Make(type_code::kAllFacility, 1);   // 26: 2
+inline constexpr TypeKey kHeadquarters = TypeKey::Make(type_code::kAllFacility, 1);     // 26: 2
 inline constexpr TypeKey kDefense22 = TypeKey::Make(type_code::kDefenseFacility22, 1);  // 26: 3, 28: 6, 29: 2
 inline constexpr TypeKey kDefense23 = TypeKey::Make(type_code::kDefenseFacility23, 2);  // 26: 3, 28: 4, 29: 2
 inline constexpr TypeKey kDefense24 = TypeKey::Make(type_code::kDefenseFacility24, 3);  // 26: 3, 28: 6, 29: 5
@@ -41,12 +42,11 @@ inline constexpr TypeKey kDefense25 = TypeKey::Make(type_code::kDefenseFacility2
 inline constexpr TypeKey kShipyard = TypeKey::Make(type_code::kManufacturingFacility28, 1);  // 26: 1, 28: 5
 inline constexpr TypeKey kMine = TypeKey::Make(type_code::kProductionFacilityType2C, 1);
 // The four leaders the victory conditions name (their records' ids are the leaders' instance numbers),
-// and two minor characters.
+// and a minor character.
 inline constexpr TypeKey kMajorChar30 = TypeKey::Make(type_code::kMajorChar30, 576);  // side 1
 inline constexpr TypeKey kTarvo = TypeKey::Make(type_code::kTarvo, 578);              // side 1
 inline constexpr TypeKey kMajorChar34 = TypeKey::Make(type_code::kMajorChar34, 640);  // side 2
 inline constexpr TypeKey kMajorChar35 = TypeKey::Make(type_code::kMajorChar35, 641);  // side 2
-inline constexpr TypeKey kOfficer = TypeKey::Make(type_code::kCharacter38, 800);      // side 1
 inline constexpr TypeKey kAgent = TypeKey::Make(type_code::kCharacter38, 801);        // side 2
 // The galaxy's systems.
 inline constexpr ObjectKey kSystem100 = ObjectKey::Make(type_code::kSystemType90, 100);
