@@ -10,7 +10,9 @@
 
 #include "core/host_hooks.h"
 #include "core/object_registry.h"
+#include "core/object_key_set.h"
 #include "core/save_stream.h"
+#include "sim/order_origin.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
@@ -779,6 +781,41 @@ TEST(RulesMgrTest, BattleStationsGuardEveryUsableSystemOfTheirSector) {
   EXPECT_EQ(RecomputeOssarakNearby(ctx), 1);
   EXPECT_EQ(g.s100->GetOssarakNearby(), 0);
   EXPECT_EQ(g.s102->GetOssarakNearby(), 0);
+}
+
+TEST(RulesMgrTest, AFleetOrderCollectsEachFleetsSystemOnce) {
+  Galaxy g;
+  Fleet* first = g.FleetWith(g.s100, 1);
+  Fleet* second = g.FleetWith(g.s100, 1);
+  Fleet* third = g.FleetWith(g.s102, 1);
+  GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+  OrderOrigin origin;
+  origin.side = 1;
+  origin.targetKey = g.s101->GetKey();
+  origin.orderTypeId = 0x220;
+  const auto keys = [](std::initializer_list<const GameObj*> objects) {
+    ObjectKeyValueSet set;
+    for (const GameObj* object : objects) set.InsertValue(object->GetKey(), 0);
+    return set;
+  };
+
+  ObjectKeySet places;
+  CheckResult result;
+  EXPECT_EQ(CollectFleetLocations(origin, keys({first, second, third}), &places, &result), 1);
+  EXPECT_EQ(result, CheckResult::Accepted());
+  std::vector<ObjectKey> collected;
+  for (const auto& item : places.GetItems()) collected.push_back(item.first);
+  EXPECT_EQ(collected, (std::vector<ObjectKey>{g.s100->GetKey(), g.s102->GetKey()}));
+
+  EXPECT_EQ(CollectFleetLocations(origin, keys({first, regiment}), &places, &result), 1);
+  EXPECT_EQ(result, CheckResult::General(0x12));
+  second->SetDestroyedReason(12, NotifyContext());
+  EXPECT_EQ(CollectFleetLocations(origin, keys({second}), &places, &result), 1);
+  EXPECT_EQ(result, CheckResult::General(0x12));
+  ObjectKeyValueSet unknown;
+  unknown.InsertValue(ObjectKey(0x08FFFFF0u), 0);
+  EXPECT_EQ(CollectFleetLocations(origin, unknown, &places, &result), 1);
+  EXPECT_EQ(result, CheckResult::General(0x12));
 }
 
 TEST(RulesMgrTest, LookupsOfLocationsAndSides) {
