@@ -10,6 +10,7 @@
 
 #include "core/crc32.h"
 #include "core/game_root.h"
+#include "core/host_hooks.h"
 #include "core/object_registry.h"
 #include "core/object_tree.h"
 #include "data/checked_arithmetic.h"
@@ -18,6 +19,7 @@
 #include "support/event_pump.h"
 #include "support/rules_world.h"
 #include "support/synthetic_forces.h"
+#include "support/test_game_obj.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -145,7 +147,6 @@ class MiniCampaign {
            relief_ != nullptr && relief_ship_ != nullptr && world_.rules() != nullptr && neighbours_built_;
   }
 
-  System* system(uint32_t key) { return systems_.at(key); }
   System* capital() { return systems_.at(kCapital); }
   Fleet* empire() const { return empire_; }
   Fleet* relief() const { return relief_; }
@@ -253,7 +254,6 @@ void ExpectFlagsChangeAtManagement(
 class FleetMoveEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SCOPED_TRACE(testing::Message() << "seed " << kSeed);
     campaign_ = std::make_unique<MiniCampaign>(kSeed);
     ASSERT_TRUE(campaign_->Built());
   }
@@ -262,6 +262,7 @@ class FleetMoveEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(FleetMoveEndToEndTest, AMoveRunsThroughTransitArrivalBlockadeAndAPendingBattle) {
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
   MiniCampaign& game = *campaign_;
   EventPump& pump = game.pump();
   Fleet* empire = game.empire();
@@ -318,10 +319,66 @@ TEST_F(FleetMoveEndToEndTest, AMoveRunsThroughTransitArrivalBlockadeAndAPendingB
   ASSERT_NE(GetGameRoot(), nullptr);
   EXPECT_EQ(GetGameRoot()->GetBattleInProgress(), 1);
 
-  pump.RunDay();
+  pump.RunUntilDay(kLastExpectedDay + 1);
   EXPECT_EQ(pump.ExecutedEvents(), ExpectedRun(game));
   EXPECT_EQ(pump.Refused(), 0);
   EXPECT_FALSE(pump.Stalled());
+}
+
+// ---- the pump's own order ----
+
+// A plain event of a chosen priority that asks to be filed again `keep` times.
+class PriorityEvent final : public PlainEvent {
+ public:
+  PriorityEvent(int32_t code, int32_t priority, int32_t keep = 0)
+      : code_(code), priority_(priority), keep_(keep) {}
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<PriorityEvent>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override { return keep_-- > 0 ? 1 : 0; }
+  int32_t TypeId() const override { return code_; }
+  int32_t Priority() const override { return priority_; }
+
+ private:
+  int32_t code_;
+  int32_t priority_;
+  int32_t keep_;
+};
+
+std::unique_ptr<EventBase> Timer(int32_t code) { return std::make_unique<test::TestTimerEvent>(code); }
+
+std::vector<int32_t> CodesOn(const EventPump& pump, int32_t day) {
+  std::vector<int32_t> codes;
+  for (const EventPump::Executed& event : pump.ExecutedOn(day)) codes.push_back(event.code);
+  return codes;
+}
+
+TEST(EventPumpTest, RunsTheQueuesInTheGamesOrder) {
+  EventPump pump;
+  // Filed on day 1: a command, two timers, a plain event of priority 32, then three of priority 16 of which
+  // the first asks once to be kept.
+  PostCommandEvent(std::make_unique<PriorityEvent>(0x201, 16));
+  ScheduleTimerEvent(Timer(0x383), 2);
+  ScheduleTimerEvent(Timer(0x384), 0);
+  PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x370, 32));
+  PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x302, 16, 1));
+  PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x300, 16));
+  PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x301, 16));
+  // A type-queue event that is no plain event has no place in the queue.
+  PostTypeQueueEvent(Timer(0x385));
+  EXPECT_EQ(pump.Refused(), 1);
+
+  pump.RunUntilDay(4);
+  // Lower priorities first, equal ones in filing order, a kept event after those equal to it; the type queue
+  // is empty before the due timer runs, and the command comes last.
+  EXPECT_EQ(CodesOn(pump, 1), (std::vector<int32_t>{0x302, 0x300, 0x301, 0x302, 0x370, 0x384, 0x201}));
+  EXPECT_TRUE(CodesOn(pump, 2).empty());
+  EXPECT_EQ(CodesOn(pump, 3), (std::vector<int32_t>{0x383}));
+  EXPECT_EQ(GetGameDay(), 4);
+  EXPECT_EQ(pump.TypeQueueSize() + pump.TimerQueueSize() + pump.CommandQueueSize(), 0u);
 }
 
 // The executed events, the campaign checksum and the rules generator's next draw after a run.
@@ -355,7 +412,9 @@ TEST(FleetMoveDeterminismTest, TheSameMoveFromTheSameSeedRunsTheSameWay) {
   ASSERT_FALSE(first.executed.empty());
   // The run reached the rules manager's incident timers, whose due days are drawn.
   bool incident = false;
-  for (const EventPump::Executed& event : first.executed) incident = incident || event.code == kDisasterTimerCode;
+  for (const EventPump::Executed& event : first.executed) {
+    if (event.code == kDisasterTimerCode) incident = true;
+  }
   EXPECT_TRUE(incident);
   EXPECT_EQ(first.executed, second.executed);
   EXPECT_EQ(first.checksum, second.checksum);

@@ -1,9 +1,11 @@
 // A small event pump for tests: the three event queues and the game day, run in the game's order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/object_key.h"
