@@ -24,6 +24,9 @@ class Crc32 {
   void AddUInt16(uint16_t value);
   // The register inverted; 0 for a fresh register.
   uint32_t Value() const { return ~register_; }
+  // The register as it is, for records that carry a running checksum across a save or the wire.
+  uint32_t GetRegister() const { return register_; }
+  void SetRegister(uint32_t value) { register_ = value; }
 
  private:
   uint32_t register_ = 0xFFFFFFFFu;
