@@ -328,6 +328,9 @@ class UiNotif1e0 : public UiNotifOf<0x1E0, IntPairPayload, 2> {
 // then the mission key and the leader flag.
 class UiNotif200 : public UiNotifOf<0x200, IntPairPayload, 4> {
  public:
+  // Takes the mission from the posting side's view of the role; the leader flag says whether the
+  // role leads it, as far as that side's view of the mission tells. Nothing without the role view.
+  void ResolveKeys() override;
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
 
@@ -342,6 +345,11 @@ class UiNotif200 : public UiNotifOf<0x200, IntPairPayload, 4> {
   ObjectKey mission_key_;
   int32_t leader_flag_ = 0;
 };
+
+// The Leader key of a side's view of a mission, installed by the missions code; while none is
+// installed no role counts as a leader.
+using MissionLeaderKeyHook = ObjectKey (*)(const GameObj& mission_view);
+void InstallMissionLeaderKeyHook(MissionLeaderKeyHook hook);
 
 // An object's destruction. An ungrouped one (sequence number 0) is acknowledged at once with a
 // ReadyForDelete order; so is one that no notice takes.

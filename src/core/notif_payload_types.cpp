@@ -5,8 +5,10 @@
 #include "core/notif_payload.h"
 #include "core/object_registry.h"
 #include "core/save_stream.h"
+#include "core/typed_lookup.h"
 #include "sim/player_controller.h"
 #include "ui/player/ui_notice.h"
+#include "world/role.h"
 
 namespace qor {
 
@@ -233,6 +235,23 @@ int32_t UiNotif1e0::Write(io::ostream& out) const {
   system_key_.Write(out);
   role_container_key_.Write(out);
   return 1;
+}
+
+namespace {
+MissionLeaderKeyHook g_mission_leader_key = nullptr;
+}  // namespace
+
+void InstallMissionLeaderKeyHook(MissionLeaderKeyHook hook) { g_mission_leader_key = hook; }
+
+void UiNotif200::ResolveKeys() {
+  const Role* role = FindRoleView(GetViewIndex(), GetObjectKey());
+  if (role == nullptr) return;
+  mission_key_ = role->GetMissionKey();
+  if (!mission_key_.IsValid()) return;
+  const GameObj* mission = FindMissionView<GameObj>(GetViewIndex(), mission_key_);
+  if (mission == nullptr) return;
+  const ObjectKey leader = g_mission_leader_key != nullptr ? g_mission_leader_key(*mission) : ObjectKey::Null();
+  leader_flag_ = leader.IsValid() && leader == role->GetKey() ? 1 : 0;
 }
 
 int32_t UiNotif200::Read(io::istream& in) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/notif_payload.h"
 #include "core/object_factory.h"
 #include "core/object_type_db.h"
 #include "core/save_stream.h"
@@ -380,6 +381,42 @@ TEST(RoleTest, SaveLoadAndChecksumRoundTripForEveryClass) {
     EXPECT_EQ(view->IsView(), 1);
     EXPECT_EQ(SavedForm(*view), view_bytes);
   }
+}
+
+// The enroute notification of a role learns its mission, and whether it leads it, from the posting side.
+ObjectKey g_leader;
+ObjectKey LeaderOf(const GameObj&) { return g_leader; }
+
+TEST(RoleTest, EnrouteNotificationLearnsTheMissionAndWhetherTheRoleLeadsIt) {
+  RoleScene scene;
+  const ObjectKey mission = scene.cast.world().NewObject(0x41, 1)->GetKey();
+  ASSERT_EQ(scene.commander->SetMissionKey(mission, kCtx), 1);
+  SyntheticCharacters::Reveal(scene.commander);
+  InstallMissionLeaderKeyHook(&LeaderOf);
+  struct Case {
+    const char* name;
+    ObjectKey role;
+    ObjectKey leader;
+    ObjectKey mission;
+    int32_t leader_flag;
+  };
+  const Case cases[] = {
+      {"the leader", scene.commander->GetKey(), scene.commander->GetKey(), mission, 1},
+      {"a member", scene.commander->GetKey(), scene.officer->GetKey(), mission, 0},
+      {"a role on no mission", scene.officer->GetKey(), scene.officer->GetKey(), ObjectKey::Null(), 0},
+      {"no such role", ObjectKey::Make(0x30, 999), scene.commander->GetKey(), ObjectKey::Null(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_leader = c.leader;
+    UiNotif200 payload;
+    payload.SetObjectKey(c.role);
+    payload.SetViewIndex(1);
+    payload.ResolveKeys();
+    EXPECT_EQ(payload.GetMissionKey(), c.mission);
+    EXPECT_EQ(payload.GetLeaderFlag(), c.leader_flag);
+  }
+  InstallMissionLeaderKeyHook(nullptr);
 }
 
 }  // namespace
