@@ -13,6 +13,8 @@ namespace qor {
 
 namespace {
 
+constexpr TypeCodeRange kProcessingFacilityTypes{0x28, 0x30};
+
 ObjectTypeDb* g_object_type_db = nullptr;
 
 const char* const kSideNames[4] = {"UNKNOWN!", "Alliance", "Empire  ", "Neutral "};
@@ -90,6 +92,15 @@ int ObjectTypeDb::Load(std::string* failure) {
     for (const auto& [id, node] : file->GetSeedList().GetRecords().GetItems()) {
       auto& record = static_cast<DatRecord&>(*node);
       record.SetName(LoadTextRef(record.GetNameText()));
+      // A processing facility divides by its processing days; a record without any is unusable.
+      if (kProcessingFacilityTypes.Contains(uint32_t(record.GetTypeCode())) && record.GetWord(28) <= 0) {
+        if (result && failure != nullptr) {
+          *failure = "Seed list " + std::to_string(file_id) + ": facility record " +
+                     std::to_string(record.GetTypeCode()) + "/" + std::to_string(record.GetId()) + " (" +
+                     record.GetName() + ") has no processing days.";
+        }
+        result = 0;
+      }
     }
     if (!AddSeedListFile(file.get())) {
       if (failure != nullptr) *failure = "Seed list " + std::to_string(file_id) + " cannot be filed.";

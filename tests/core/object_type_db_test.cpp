@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -173,6 +175,26 @@ TEST_F(ObjectTypeDbTest, AMissingOrDamagedSeedListFailsTheBuild) {
     EXPECT_EQ(GetObjectTypeDb(), nullptr);  // the old database went too
     EXPECT_NE(failure.find("1714"), std::string::npos) << failure;
   }
+}
+
+TEST_F(ObjectTypeDbTest, AProcessingFacilityWithoutProcessingDaysFailsTheBuildNamingIt) {
+  test::SyntheticReleaseFixture release;
+  ASSERT_EQ(release.ok(), 1) << release.failure();
+  test::SyntheticDataFile file = *test::SyntheticRelease::FindFile(1706);
+  const std::string line = "Shipyard,2,0x29,2602,1,1,10,1,1,10,1,5\n";
+  const size_t at = file.text.find(line);
+  ASSERT_NE(at, std::string::npos);
+  file.text.replace(at, line.size(), "Shipyard,2,0x29,2602,1,1,10,1,1,10,1,0\n");
+  const std::vector<unsigned char> bytes = test::SyntheticRelease::BuildBinary(file);
+  ASSERT_FALSE(bytes.empty());
+  std::ofstream(release.DiskPath(1706), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+  std::string failure;
+  EXPECT_EQ(BuildObjectTypeDb(&failure), 0);
+  EXPECT_EQ(GetObjectTypeDb(), nullptr);
+  EXPECT_NE(failure.find("1706"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("41/2"), std::string::npos) << failure;
 }
 
 TEST_F(ObjectTypeDbTest, TheUnloadedList1713IsNotNeeded) {
