@@ -12,14 +12,40 @@
 
 namespace qor {
 
-namespace {
-
-// A commander's EnhancedLeadership; 0 without one.
 int32_t LeadershipOf(const Character* commander) {
   return commander != nullptr ? commander->GetEnhancedLeadership() : 0;
 }
 
-}  // namespace
+int32_t VisitFlaggedFleetShips(System& system, int32_t side, int32_t (Fleet::*flag)() const,
+                               const FleetShipVisit& visit) {
+  // A stop among the ships ends the walk over the fleets too.
+  int32_t stopped = 0;
+  return VisitMatches(FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable),
+                      [&](GameObj& object, int32_t* stop) {
+                        auto& fleet = static_cast<Fleet&>(object);
+                        if (!(fleet.*flag)()) return 1;
+                        const int32_t answer = VisitMatches(
+                            CapShipIterator::CapShipIteratorControlled(&fleet, side, kFilterUsable),
+                            [&](GameObj& ship, int32_t* stop_ships) {
+                              const int32_t visited = visit(fleet, static_cast<CapShip&>(ship), stop_ships);
+                              stopped = *stop_ships;
+                              return visited;
+                            });
+                        *stop = stopped;
+                        return answer;
+                      });
+}
+
+int32_t ClearFleetFlag(System& system, int32_t side, int32_t (Fleet::*set)(int32_t, const NotifyContext&),
+                       const NotifyContext& ctx) {
+  int32_t ok = 1;
+  VisitMatches(FleetIterator::FleetIteratorControlled(&system, side, kFilterAny),
+               [&](GameObj& fleet, int32_t*) {
+                 ok = (static_cast<Fleet&>(fleet).*set)(0, ctx) && ok;
+                 return 1;
+               });
+  return ok;
+}
 
 // ---- visitors ----
 
@@ -88,32 +114,20 @@ int32_t AssaultWalker::WalkAttackers(TroopVisitor& visitor, const NotifyContext&
   if (system == nullptr) return 0;
   const int32_t side = attacking_side;
   // A visitor's stop ends the walks of all three levels.
-  int32_t stopped = 0;
-  auto troops_aboard = [&](Fleet& fleet, CapShip& ship) {
-    return VisitMatches(TroopRegIterator::TroopRegIteratorControlled(&ship, side, kFilterUsable),
-                        [&](GameObj& regiment, int32_t* stop) {
-                          const int32_t answer =
-                              visitor.Visit(static_cast<TroopReg&>(regiment), &ship, &fleet, stop, ctx);
-                          stopped = *stop;
-                          return answer;
-                        });
-  };
-  auto ships_of = [&](Fleet& fleet) {
-    return VisitMatches(CapShipIterator::CapShipIteratorControlled(&fleet, side, kFilterUsable),
-                        [&](GameObj& ship, int32_t* stop) {
-                          const int32_t answer = troops_aboard(fleet, static_cast<CapShip&>(ship));
-                          *stop = stopped;
-                          return answer;
-                        });
-  };
-  return VisitMatches(FleetIterator::FleetIteratorControlled(system, side, kFilterUsable),
-                      [&](GameObj& object, int32_t* stop) {
-                        auto& fleet = static_cast<Fleet&>(object);
-                        if (!fleet.GetAssault()) return 1;
-                        const int32_t answer = ships_of(fleet);
-                        *stop = stopped;
-                        return answer;
-                      });
+  return VisitFlaggedFleetShips(
+      *system, side, &Fleet::GetAssault, [&](Fleet& fleet, CapShip& ship, int32_t* stop) {
+        int32_t stopped = 0;
+        const int32_t answer =
+            VisitMatches(TroopRegIterator::TroopRegIteratorControlled(&ship, side, kFilterUsable),
+                         [&](GameObj& regiment, int32_t* stop_troops) {
+                           const int32_t visited = visitor.Visit(static_cast<TroopReg&>(regiment), &ship,
+                                                                 &fleet, stop_troops, ctx);
+                           stopped = *stop_troops;
+                           return visited;
+                         });
+        *stop = stopped;
+        return answer;
+      });
 }
 
 int32_t AssaultWalker::WalkDefenders(TroopVisitor& visitor, const NotifyContext& ctx) {
@@ -246,13 +260,8 @@ int32_t AssaultResolver::Garrison(const NotifyContext& ctx) {
 int32_t AssaultResolver::Finish(const NotifyContext& ctx) {
   AssaultWalker& w = walker_;
   if (w.system == nullptr) return 0;
-  int32_t ok = w.system->SetAssault(0, ctx);
-  VisitMatches(FleetIterator::FleetIteratorControlled(w.system, w.attacking_side, kFilterAny),
-               [&](GameObj& fleet, int32_t*) {
-                 ok = static_cast<Fleet&>(fleet).SetAssault(0, ctx) && ok;
-                 return 1;
-               });
-  return ok;
+  const int32_t ok = w.system->SetAssault(0, ctx);
+  return ClearFleetFlag(*w.system, w.attacking_side, &Fleet::SetAssault, ctx) && ok;
 }
 
 }  // namespace qor

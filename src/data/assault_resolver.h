@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/child_iterator.h"
 #include "core/game_obj.h"
@@ -9,6 +10,7 @@
 namespace qor {
 
 class CapShip;
+class Character;
 class Fleet;
 class System;
 class TroopReg;
@@ -36,6 +38,21 @@ int32_t VisitMatches(ChildIterator iterator, Visit visit) {
   }
   return 1;
 }
+
+// What the assault and the bombardment share.
+
+// A commander's EnhancedLeadership; 0 without one.
+int32_t LeadershipOf(const Character* commander);
+// Runs `visit` (fleet, ship, out stop) on the side's Usable ships (0x14-0x1B) in its Usable fleets at the
+// system that have `flag` set, fleets and ships each in child order, as VisitMatches does; a visit's stop
+// ends both walks with 1.
+using FleetShipVisit = std::function<int32_t(Fleet& fleet, CapShip& ship, int32_t* stop)>;
+int32_t VisitFlaggedFleetShips(System& system, int32_t side, int32_t (Fleet::*flag)() const,
+                               const FleetShipVisit& visit);
+// Clears the flag through `set` on every fleet of the side at the system, whatever its state; 1 when every
+// fleet took the change.
+int32_t ClearFleetFlag(System& system, int32_t side, int32_t (Fleet::*set)(int32_t, const NotifyContext&),
+                       const NotifyContext& ctx);
 
 class AssaultWalker;
 

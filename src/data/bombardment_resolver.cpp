@@ -40,10 +40,6 @@ constexpr BombardKind kBombardKinds[] = {
 };
 constexpr int32_t kBombardKindCount = 4;
 
-int32_t LeadershipOf(const Character* commander) {
-  return commander != nullptr ? commander->GetEnhancedLeadership() : 0;
-}
-
 // Accumulators hold sums of fire; a damaged data table must not make them wrap.
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   const int64_t sum = static_cast<int64_t>(a) + b;
@@ -136,23 +132,10 @@ int32_t DefenderPicker::Visit(Facility* target_facility, TroopReg* target_regime
 
 int32_t BombardWalker::WalkShips(ShipVisitor& visitor, const NotifyContext& ctx) {
   if (system == nullptr) return 0;
-  const int32_t side = attacking_side;
-  int32_t stopped = 0;
-  return VisitMatches(FleetIterator::FleetIteratorControlled(system, side, kFilterUsable),
-                      [&](GameObj& object, int32_t* stop) {
-                        auto& fleet = static_cast<Fleet&>(object);
-                        if (!fleet.GetBombard()) return 1;
-                        const int32_t answer = VisitMatches(
-                            CapShipIterator::CapShipIteratorControlled(&fleet, side, kFilterUsable),
-                            [&](GameObj& ship, int32_t* stop_ships) {
-                              const int32_t visited =
-                                  visitor.Visit(static_cast<CapShip&>(ship), fleet, stop_ships, ctx);
-                              stopped = *stop_ships;
-                              return visited;
-                            });
-                        *stop = stopped;
-                        return answer;
-                      });
+  return VisitFlaggedFleetShips(*system, attacking_side, &Fleet::GetBombard,
+                                [&](Fleet& fleet, CapShip& ship, int32_t* stop) {
+                                  return visitor.Visit(ship, fleet, stop, ctx);
+                                });
 }
 
 int32_t BombardWalker::WalkTargets(DefenderVisitor& visitor, const NotifyContext& ctx) {
@@ -419,12 +402,7 @@ int32_t BombardResolver::Finish(const NotifyContext& ctx) {
     }
   }
   ok = w.system->SetBombard(0, ctx) && ok;
-  VisitMatches(FleetIterator::FleetIteratorControlled(w.system, w.attacking_side, kFilterAny),
-               [&](GameObj& fleet, int32_t*) {
-                 ok = static_cast<Fleet&>(fleet).SetBombard(0, ctx) && ok;
-                 return 1;
-               });
-  return ok;
+  return ClearFleetFlag(*w.system, w.attacking_side, &Fleet::SetBombard, ctx) && ok;
 }
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 #include "core/typed_lookup.h"
 #include "data/loyalty_effect.h"
 #include "data/rule_formulas.h"
+#include "data/rules_mgr.h"
 #include "world/character.h"
 #include "world/combat_unit.h"
 #include "world/side.h"
@@ -22,12 +23,6 @@ int32_t IsCaptured(const Character* leader) { return leader != nullptr && leader
 
 int32_t IsCapital(const System& system) {
   return system.GetKey().GetInstance() == kCapitalSystemInstance ? 1 : 0;
-}
-
-Side* SideObject(int32_t side) {
-  GameObj* object = GetSide(side);
-  return object != nullptr && object->GetTypeCode() == type_code::kSide ? static_cast<Side*>(object)
-                                                                        : nullptr;
 }
 
 // The once-per-step limit of loyalty-caused changes of hands: the two counters of the old current side.
@@ -102,8 +97,10 @@ int32_t EvaluateVictoryConditions(const NotifyContext& ctx) {
 
 int32_t UpdateVictoryConditions() {
   GameRoot* root = GetGameRoot();
-  Side* side_1 = SideObject(1);
-  Side* side_2 = SideObject(2);
+  Side* side_1 = nullptr;
+  Side* side_2 = nullptr;
+  FindSideObject(1, &side_1);
+  FindSideObject(2, &side_2);
   if (root == nullptr || side_1 == nullptr || side_2 == nullptr) return 1;
   NotifyContext ctx = root->GetVictoryContext();
   if (IsSetupFinished()) EvaluateVictoryConditions(ctx);

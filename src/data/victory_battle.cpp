@@ -23,13 +23,6 @@ bool IsReadyForBattle(const GameRoot& root) { return root.GetRandomGenerator() !
 
 System* BattleSystem(const GameRoot& root) { return FindSystem(root.GetCurrentBattleSystem()); }
 
-CharacterMgr* FindCharacterManager() {
-  GameObj* object = GetCharacterMgr();
-  return object != nullptr && object->GetTypeCode() == type_code::kCharacterMgr
-             ? static_cast<CharacterMgr*>(object)
-             : nullptr;
-}
-
 void EndBattle(GameRoot& root) {
   root.SetCurrentBattleSystem(ObjectKey());
   root.GetBattleContext() = NotifyContext();
@@ -137,7 +130,7 @@ int32_t SettleBattleOwnership(GameRoot& root) {
                                   ctx) &&
          ok;
   }
-  CharacterMgr* characters = FindCharacterManager();
+  CharacterMgr* characters = FindCharacterMgr();
   ok = (characters != nullptr && characters->ApplySystemLoyaltyShift(system, present, ctx)) && ok;
   EndBattle(root);
   return side_1 && side_2 ? 0 : ok;

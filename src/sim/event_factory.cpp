@@ -41,10 +41,23 @@ void RegisterEventFactories() {
   RegisterEventFactory(Event320::kTypeId, &MakeEvent<Event320>);
   RegisterEventFactory(kRefineryQueueEventCode, &MakeEvent<RefineryQueueEvent>);
   RegisterEventFactory(kManufacturerQueueEventCode, &MakeEvent<ManufacturerQueueEvent>);
+  RegisterEventFactory(LoyaltyEvent373::kTypeId, &MakeEvent<LoyaltyEvent373>);
+  RegisterEventFactory(kRepairTimerCode, &MakeEvent<FleetSlot138Timer>);
+  RegisterEventFactory(Side::kResearchTimerCode, &MakeEvent<SideResearchTimer>);
+  RegisterEventFactory(Side::kScrapTimerCode, &MakeEvent<SideScrapTimer>);
+  RegisterEventFactory(kUprisingEndTimerCode, &MakeEvent<UprisingEndTimer>);
+  RegisterEventFactory(kUprisingLoyaltyTimerCode, &MakeEvent<UprisingLoyaltyTimer>);
+  RegisterEventFactory(kAssaultLoyaltyTimerCode, &MakeEvent<AssaultLoyaltyTimer>);
+  RegisterEventFactory(kBlockadeLoyaltyTimerCode, &MakeEvent<BlockadeLoyaltyTimer>);
   RegisterEventFactory(kHyperdriveTimerCode, &MakeEvent<HyperdriveTimer>);
+  RegisterEventFactory(kCharacterInjuryTimerCode, &MakeEvent<CharacterInjuryTimer>);
+  RegisterEventFactory(kCharacterDiscoveryTimerCode, &MakeEvent<CharacterTimer389>);
+  RegisterEventFactory(kCharacterEscapeTimerCode, &MakeEvent<CharacterEscapeTimer>);
+  RegisterEventFactory(kUprisingPulseTimerCode, &MakeEvent<UprisingPulseTimer>);
+  RegisterEventFactory(kInformantIncidentTimerCode, &MakeEvent<InformantIncidentTimer>);
   RegisterEventFactory(kDisasterTimerCode, &MakeEvent<SideStatATimer>);
   RegisterEventFactory(kResourceTimerCode, &MakeEvent<SideStatBTimer>);
-  RegisterEventFactory(LoyaltyEvent373::kTypeId, &MakeEvent<LoyaltyEvent373>);
+  RegisterEventFactory(kProcFacilTimerCode, &MakeEvent<ProcFacilTimer>);
 }
 
 }  // namespace qor

@@ -39,46 +39,42 @@ void InstallChangeListeners(ChangeListeners* listeners) {
 
 // ---- character manager (each skipped without one) ----
 
-namespace {
-CharacterMgr* RunningCharacterMgr() { return dynamic_cast<CharacterMgr*>(GetCharacterMgr()); }
-}  // namespace
-
 int32_t ChangeListeners::CharacterMgrHandleExistingChanged(ObjectKey key, ObjectKey parent,
                                                            ObjectKey location, int32_t flag,
                                                            const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleExistingChanged(key, parent, location, flag, ctx) : 1;
 }
 
 int32_t ChangeListeners::CharacterMgrHandleUsableChanged(ObjectKey key, ObjectKey parent, ObjectKey location,
                                                          int32_t flag, const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleUsableChanged(key, parent, location, flag, ctx) : 1;
 }
 
 int32_t ChangeListeners::CharacterMgrHandleParentChanged(ObjectKey key, ObjectKey old_parent,
                                                          ObjectKey new_parent, const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleParentChanged(key, old_parent, new_parent, ctx) : 1;
 }
 
 int32_t ChangeListeners::CharacterMgrHandleCharacterStateChanged(ObjectKey key, int32_t old_state,
                                                                  int32_t new_state,
                                                                  const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleCharacterStateChanged(key, old_state, new_state, ctx) : 1;
 }
 
 int32_t ChangeListeners::CharacterMgrHandleSystemBlockadeChanged(ObjectKey system, int32_t flag,
                                                                  const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleSystemBlockadeChanged(system, flag, ctx) : 1;
 }
 
 int32_t ChangeListeners::CharacterMgrHandleSystemControlDataChanged(ObjectKey system, int32_t old_value,
                                                                     int32_t new_value,
                                                                     const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   return mgr != nullptr ? mgr->HandleSystemControlDataChanged(system, ControlData::FromInt(old_value),
                                                               ControlData::FromInt(new_value), ctx)
                         : 1;
@@ -86,7 +82,7 @@ int32_t ChangeListeners::CharacterMgrHandleSystemControlDataChanged(ObjectKey sy
 
 int32_t ChangeListeners::CharacterMgrResolveEscapeAttempt(GameObj& character, int32_t flag,
                                                           const NotifyContext& ctx) {
-  CharacterMgr* mgr = RunningCharacterMgr();
+  CharacterMgr* mgr = FindCharacterMgr();
   if (mgr == nullptr) return 1;
   auto* captive = dynamic_cast<Character*>(&character);
   return captive != nullptr ? mgr->ResolveEscapeAttempt(captive, flag, ctx) : 0;

@@ -14,11 +14,6 @@ namespace qor {
 
 namespace {
 
-Side* SideMaster(int32_t side) {
-  const int32_t instance = side == 1 ? Side::kSide1Instance : Side::kSide2Instance;
-  return dynamic_cast<Side*>(FindObject(ObjectKey::Make(type_code::kSide, instance)));
-}
-
 // The own side, or the other one when the facility's system smuggles the delivery away.
 Side* ReceivingSide(const ProcFacil& facility, Side* own, Side* other) {
   ObjectKey location;
@@ -44,8 +39,8 @@ int32_t HandleProcFacilStateChange(ObjectKey facility_key, int32_t, int32_t new_
   if (new_state != kProcFacilWaiting && new_state != kProcFacilDone) return 1;
   const int32_t side = facility->GetControlKind();
   if (side != 1 && side != 2) return 1;
-  Side* own = SideMaster(side);
-  Side* other = SideMaster(3 - side);
+  Side* own = FindSideMaster(side);
+  Side* other = FindSideMaster(3 - side);
   if (own == nullptr || other == nullptr) return 1;
   const uint32_t code = facility->GetTypeCode();
   const bool waiting = new_state == kProcFacilWaiting;

@@ -235,21 +235,27 @@ int32_t RouteContext::RateCarrier(const GameObj& candidate, const UnitCountTable
   return 1;
 }
 
-int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKey place_key,
-                                          CheckResult* verdict, CapacityScratch* rating,
-                                          ObjectKey* carrier_key) const {
-  carrier_key->SetNull();
+int32_t RouteContext::StartCarrierSearch(const UnitCountTable& counts, ObjectKey key, CheckResult* verdict,
+                                         CapacityScratch* rating, const GameObj** target) const {
+  *target = nullptr;
   verdict->SetAccepted();
   rating->Reset();
   if (!counts.IsValid()) return Fail(verdict);
   *verdict = verdict_;
   if (verdict->IsRefused()) return 1;
   if (!IsOrderingSideValid()) return Fail(verdict);
-  const GameObj* place = View(place_key);
-  if (place == nullptr) {
-    verdict->SetGeneral(kReasonTargetNotVisible);
-    return 1;
-  }
+  *target = View(key);
+  if (*target == nullptr) verdict->SetGeneral(kReasonTargetNotVisible);
+  return 1;
+}
+
+int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKey place_key,
+                                          CheckResult* verdict, CapacityScratch* rating,
+                                          ObjectKey* carrier_key) const {
+  carrier_key->SetNull();
+  const GameObj* place = nullptr;
+  const int32_t started = StartCarrierSearch(counts, place_key, verdict, rating, &place);
+  if (place == nullptr) return started;
   const CapacityLeg* best = nullptr;
   CapacityScratch best_rating;
   if (!RateCarrier(*place, counts, &best, &best_rating)) return Fail(verdict);
@@ -289,17 +295,9 @@ int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKe
 
 int32_t RouteContext::FindCarrierAt(const UnitCountTable& counts, ObjectKey carrier_key, CheckResult* verdict,
                                     CapacityScratch* rating) const {
-  verdict->SetAccepted();
-  rating->Reset();
-  if (!counts.IsValid()) return Fail(verdict);
-  *verdict = verdict_;
-  if (verdict->IsRefused()) return 1;
-  if (!IsOrderingSideValid()) return Fail(verdict);
-  const GameObj* carrier = View(carrier_key);
-  if (carrier == nullptr) {
-    verdict->SetGeneral(kReasonTargetNotVisible);
-    return 1;
-  }
+  const GameObj* carrier = nullptr;
+  const int32_t started = StartCarrierSearch(counts, carrier_key, verdict, rating, &carrier);
+  if (carrier == nullptr) return started;
   const CapacityLeg* best = nullptr;
   if (!RateCarrier(*carrier, counts, &best, rating)) return Fail(verdict);
   *verdict = rating->FirstObjection();

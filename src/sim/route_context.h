@@ -129,6 +129,11 @@ class RouteContext : public ObjectKeySet {
   int32_t IsOrderingSideValid() const { return ordering_side_ == 1 || ordering_side_ == 2; }
   // The ordering side's view of the key, or null.
   GameObj* View(ObjectKey key) const;
+  // The start of both carrier searches: verdict accepted and rating reset, then bad counts, the context's
+  // own refusal, a bad ordering side and a target the side does not see. Leaves `*target` null when the
+  // search ends there, answering what the search answers; else the side's view of the key.
+  int32_t StartCarrierSearch(const UnitCountTable& counts, ObjectKey key, CheckResult* verdict,
+                             CapacityScratch* rating, const GameObj** target) const;
   // Steps 1 to 3 of loading: the target and its location as the ordering side sees them; a refusal is
   // kept in the verdict. Null when refused.
   GameObj* CheckPlace(ObjectKey key, GameObj** location);

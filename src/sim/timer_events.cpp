@@ -1,7 +1,9 @@
-// The checks and the firing cycle every timer event kind shares.
+// The checks and the firing cycle every timer event kind shares, and the steps that need an adapter.
 #include "sim/timer_events.h"
 
+#include "core/game_root.h"
 #include "core/timer_spec.h"
+#include "world/character_mgr.h"
 
 namespace qor {
 
@@ -25,7 +27,8 @@ GameObj* OwnedTimerEvent::FindOwner() {
   GameObj* owner = nullptr;
   CheckResult typed;
   const CheckResult gone = CheckResult::General(kReasonOwnerGone);
-  if (!CheckKeyInTypeRange(GetTarget(), TargetTypeRange(), &owner, gone, &typed) || typed.IsRefused()) return nullptr;
+  if (!CheckKeyInTypeRange(GetTarget(), TargetTypeRange(), &owner, gone, &typed) || typed.IsRefused())
+    return nullptr;
   return owner;
 }
 
@@ -41,6 +44,11 @@ int32_t OwnedTimerEvent::Execute() {
   if (next_due > INT32_MAX) return 0;
   SetDueDay(static_cast<int32_t>(next_due));
   return 1;
+}
+
+int32_t RunVyreDiscovery(Character& character, const NotifyContext& ctx) {
+  auto* manager = dynamic_cast<CharacterMgr*>(GetCharacterMgr());
+  return manager != nullptr ? manager->DiscoverVyreUsers(&character, ctx) : 1;
 }
 
 }  // namespace qor

@@ -8,6 +8,11 @@
 #include "core/typed_lookup.h"
 #include "data/rules_mgr.h"
 #include "sim/event_base.h"
+#include "world/character.h"
+#include "world/combat_unit.h"
+#include "world/proc_facility.h"
+#include "world/side.h"
+#include "world/system.h"
 
 namespace qor {
 
@@ -67,11 +72,53 @@ class TimerEventOf final : public OwnedTimerEvent {
 };
 
 // ---- the kinds, one line each ----
+
+// The system's six timers; the system names their codes only through SystemTimerCode.
+inline constexpr int32_t kUprisingEndTimerCode = 0x383;
+inline constexpr int32_t kUprisingLoyaltyTimerCode = 0x384;
+inline constexpr int32_t kAssaultLoyaltyTimerCode = 0x385;
+inline constexpr int32_t kBlockadeLoyaltyTimerCode = 0x386;
+inline constexpr int32_t kUprisingPulseTimerCode = 0x38D;
+inline constexpr int32_t kInformantIncidentTimerCode = 0x38E;
+
+// The discovery timer's step: the character manager looks for mystic users around the character. Without a
+// manager nothing is looked for and the timer runs on (1).
+int32_t RunVyreDiscovery(Character& character, const NotifyContext& ctx);
+
+using FleetSlot138Timer = TimerEventOf<kRepairTimerCode, CombatUnit, lookup_range::kCombatUnit,
+                                       &CombatUnit::GetRepairTimer, &CombatUnit::RepairStep>;
+using SideResearchTimer = TimerEventOf<Side::kResearchTimerCode, Side, lookup_range::kSide,
+                                       &Side::GetResearchTimer, &Side::RunResearchTimer>;
+using SideScrapTimer = TimerEventOf<Side::kScrapTimerCode, Side, lookup_range::kSide, &Side::GetScrapTimer,
+                                    &Side::RunScrapTimer>;
+using UprisingEndTimer = TimerEventOf<kUprisingEndTimerCode, System, lookup_range::kSystem,
+                                      &System::GetUprisingEndTimerSpec, &System::OnUprisingEndTimer>;
+using UprisingLoyaltyTimer =
+    TimerEventOf<kUprisingLoyaltyTimerCode, System, lookup_range::kSystem,
+                 &System::GetUprisingLoyaltyTimerSpec, &System::OnUprisingLoyaltyTimer>;
+using AssaultLoyaltyTimer = TimerEventOf<kAssaultLoyaltyTimerCode, System, lookup_range::kSystem,
+                                         &System::GetAssaultLoyaltyTimerSpec, &System::OnAssaultLoyaltyTimer>;
+using BlockadeLoyaltyTimer =
+    TimerEventOf<kBlockadeLoyaltyTimerCode, System, lookup_range::kSystem,
+                 &System::GetBlockadeLoyaltyTimerSpec, &System::OnBlockadeLoyaltyTimer>;
 using HyperdriveTimer = TimerEventOf<kHyperdriveTimerCode, GameObj, lookup_range::kGameObj,
                                      &GameObj::GetHyperdriveTimer, &GameObj::StopHyperdrive>;
+using CharacterInjuryTimer = TimerEventOf<kCharacterInjuryTimerCode, Character, lookup_range::kCharacter,
+                                          &Character::GetHealTimer, &Character::HealStep>;
+using CharacterTimer389 = TimerEventOf<kCharacterDiscoveryTimerCode, Character, lookup_range::kCharacter,
+                                       &Character::GetDiscoveryTimer, &RunVyreDiscovery>;
+using CharacterEscapeTimer = TimerEventOf<kCharacterEscapeTimerCode, Character, lookup_range::kCharacter,
+                                          &Character::GetEscapeTimer, &Character::EscapeStep>;
+using UprisingPulseTimer = TimerEventOf<kUprisingPulseTimerCode, System, lookup_range::kSystem,
+                                        &System::GetUprisingPulseTimerSpec, &System::OnUprisingPulseTimer>;
+using InformantIncidentTimer =
+    TimerEventOf<kInformantIncidentTimerCode, System, lookup_range::kSystem,
+                 &System::GetInformantIncidentTimerSpec, &System::OnInformantIncidentTimer>;
 using SideStatATimer = TimerEventOf<kDisasterTimerCode, RulesMgr, lookup_range::kRulesMgr,
                                     &RulesMgr::GetDisasterTimer, &RunRandomDisasterIncident>;
 using SideStatBTimer = TimerEventOf<kResourceTimerCode, RulesMgr, lookup_range::kRulesMgr,
                                     &RulesMgr::GetResourceTimer, &RunRandomResourceIncident>;
+using ProcFacilTimer = TimerEventOf<kProcFacilTimerCode, ProcFacil, lookup_range::kProcFacil,
+                                    &ProcFacil::GetProcessingTimer, &ProcFacil::OnTimerFired>;
 
 }  // namespace qor

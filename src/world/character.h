@@ -195,6 +195,19 @@ class Character : public Role {
 
   // The master's data record; null on a view.
   CharacterData* GetCharacterData() const;
+  // The record's three timer settings; null on a view.
+  TimerSpec* GetHealTimer() const {
+    CharacterData* data = GetCharacterData();
+    return data != nullptr ? data->GetHealTimer() : nullptr;
+  }
+  TimerSpec* GetDiscoveryTimer() const {
+    CharacterData* data = GetCharacterData();
+    return data != nullptr ? data->GetDiscoveryTimer() : nullptr;
+  }
+  TimerSpec* GetEscapeTimer() const {
+    CharacterData* data = GetCharacterData();
+    return data != nullptr ? data->GetEscapeTimer() : nullptr;
+  }
   // Null key / 0 without a record; the setters answer 0 without one.
   ObjectKey GetStateSourceKey() const;
   int32_t SetStateSourceKey(ObjectKey key);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/crc32.h"
+#include "core/game_root.h"
 #include "core/property.h"
 #include "core/save_stream.h"
 #include "core/typed_lookup.h"
@@ -49,16 +50,19 @@ bool KeyInRange(ObjectKey key, TypeCodeRange range) {
   return code >= range.lo && code < range.hi;
 }
 
-// The character a hook's key names: `found` 0 when no object is filed under the key (the hooks then
-// answer 1), `found` 1 with null when the object is not a character (they answer 0).
-Character* LookUpCharacter(ObjectKey key, int32_t* found) {
+// Runs `hook` on the character an order hook's key names, answering what it answers; 1 when no object is
+// filed under the key, 0 when the object is not a character.
+template <class Hook>
+int32_t WithCharacter(ObjectKey key, Hook&& hook) {
   GameObj* object = FindObject(key);
-  *found = object != nullptr ? 1 : 0;
-  if (object == nullptr || !KeyInRange(key, lookup_range::kCharacter)) return nullptr;
-  return static_cast<Character*>(object);
+  if (object == nullptr) return 1;
+  if (!KeyInRange(key, lookup_range::kCharacter)) return 0;
+  return hook(*static_cast<Character*>(object));
 }
 
 }  // namespace
+
+CharacterMgr* FindCharacterMgr() { return dynamic_cast<CharacterMgr*>(GetCharacterMgr()); }
 
 // ---------------------------------------------------------------------------------------------------------
 // The object part
@@ -129,104 +133,90 @@ int32_t LocateCharacter(const Character& character, CapShip** ship, Fleet** flee
 
 int32_t CharacterMgr::IsCommandOrderSatisfied(ObjectKey key, const OrderOrigin& order, int32_t* flag) const {
   *flag = 0;
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  return character != nullptr ? character->IsCommandSatisfied(order, flag) : 0;
+  return WithCharacter(key,
+                       [&](const Character& character) { return character.IsCommandSatisfied(order, flag); });
 }
 
 int32_t CharacterMgr::CheckCommandOrder(ObjectKey key, const OrderOrigin& order, CheckResult* out) const {
   out->SetAccepted();
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  int32_t kind = 0;
-  if (character == nullptr || !MapCommandIndex(order.orderTypeId, kind)) return 0;
-  CapShip* ship = nullptr;
-  Fleet* fleet = nullptr;
-  System* system = nullptr;
-  if (!LocateCharacter(*character, &ship, &fleet, &system)) return 0;
-  if (system == nullptr) {
-    out->Set(kRoleCheckDomain, kNoCommandSystemReason);
-    return 1;
-  }
-  if (order.orderTypeId == kFleetCommandOrder && fleet == nullptr) {
-    out->Set(kRoleCheckDomain, kNotAboardFleetReason);
-    return 1;
-  }
-  return character->CheckCommandRule(order, out);
+  return WithCharacter(key, [&](const Character& character) {
+    int32_t kind = 0;
+    if (!MapCommandIndex(order.orderTypeId, kind)) return 0;
+    CapShip* ship = nullptr;
+    Fleet* fleet = nullptr;
+    System* system = nullptr;
+    if (!LocateCharacter(character, &ship, &fleet, &system)) return 0;
+    if (system == nullptr) {
+      out->Set(kRoleCheckDomain, kNoCommandSystemReason);
+      return 1;
+    }
+    if (order.orderTypeId == kFleetCommandOrder && fleet == nullptr) {
+      out->Set(kRoleCheckDomain, kNotAboardFleetReason);
+      return 1;
+    }
+    return character.CheckCommandRule(order, out);
+  });
 }
 
 int32_t CharacterMgr::CheckCommandOrderForExecution(ObjectKey key, const OrderOrigin& order,
                                                     CheckResult* out) const {
   out->SetGeneral(1);
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  return character != nullptr ? character->CheckCommand(order, out) : 0;
+  return WithCharacter(key, [&](const Character& character) { return character.CheckCommand(order, out); });
 }
 
 int32_t CharacterMgr::CheckRevealOrder(ObjectKey key, const OrderOrigin& order, CheckResult* out) const {
   out->SetAccepted();
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  return character != nullptr ? character->CheckRevealRule(order, out) : 0;
+  return WithCharacter(key,
+                       [&](const Character& character) { return character.CheckRevealRule(order, out); });
 }
 
 int32_t CharacterMgr::CheckRevealOrderForExecution(ObjectKey key, const OrderOrigin& order,
                                                    CheckResult* out) const {
   out->SetGeneral(1);
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  if (character == nullptr) return 0;
-  const int32_t ok = character->CheckReveal(order, out);
-  if (out->IsRefused()) return ok;
-  const Character* target = FindCharacterView(character->GetControlKind(), order.targetKey);
-  if (target == nullptr) return 0;
-  if (target->GetTypeSide() != character->GetControlKind()) out->SetGeneral(kOtherSideReason);
-  return ok;
+  return WithCharacter(key, [&](const Character& character) {
+    const int32_t ok = character.CheckReveal(order, out);
+    if (out->IsRefused()) return ok;
+    const Character* target = FindCharacterView(character.GetControlKind(), order.targetKey);
+    if (target == nullptr) return 0;
+    if (target->GetTypeSide() != character.GetControlKind()) out->SetGeneral(kOtherSideReason);
+    return ok;
+  });
 }
 
 int32_t CharacterMgr::ExecuteCommandOrder(ObjectKey key, const OrderOrigin& order, const NotifyContext& ctx) {
-  int32_t found = 0;
-  Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  if (character == nullptr) return 0;
-  int32_t kind = 0;
-  MapCommandIndex(order.orderTypeId, kind);
-  // The kind already held is given up, so nobody else needs to give it up.
-  if (kind == character->GetCommandKind()) kind = 0;
-  ObjectKey commanding_key = ObjectKey::Null();
-  if (kind != 0) {
-    CapShip* ship = nullptr;
-    Fleet* fleet = nullptr;
-    System* system = nullptr;
-    LocateCharacter(*character, &ship, &fleet, &system);
-    if (system != nullptr) {
-      Character* holder = nullptr;
-      if (fleet != nullptr) {
-        commanding_key = fleet->GetKey();
-        fleet->FindCommander(kind, &holder);
-      } else {
-        commanding_key = system->GetKey();
-        system->FindCharacterByCommandKind(kind, &holder);
+  return WithCharacter(key, [&](Character& character) {
+    int32_t kind = 0;
+    MapCommandIndex(order.orderTypeId, kind);
+    // The kind already held is given up, so nobody else needs to give it up.
+    if (kind == character.GetCommandKind()) kind = 0;
+    ObjectKey commanding_key = ObjectKey::Null();
+    if (kind != 0) {
+      CapShip* ship = nullptr;
+      Fleet* fleet = nullptr;
+      System* system = nullptr;
+      LocateCharacter(character, &ship, &fleet, &system);
+      if (system != nullptr) {
+        Character* holder = nullptr;
+        if (fleet != nullptr) {
+          commanding_key = fleet->GetKey();
+          fleet->FindCommander(kind, &holder);
+        } else {
+          commanding_key = system->GetKey();
+          system->FindCharacterByCommandKind(kind, &holder);
+        }
+        if (holder != nullptr && holder != &character) holder->SetCommandKind(0, ctx);
       }
-      if (holder != nullptr && holder != character) holder->SetCommandKind(0, ctx);
     }
-  }
-  character->ExecuteCommandOrder(order, commanding_key, ctx);
-  return 0;
+    character.ExecuteCommandOrder(order, commanding_key, ctx);
+    return 0;
+  });
 }
 
 int32_t CharacterMgr::ExecuteRevealOrder(ObjectKey key, const OrderOrigin& order, const NotifyContext& ctx) {
-  int32_t found = 0;
-  const Character* character = LookUpCharacter(key, &found);
-  if (!found) return 1;
-  if (character == nullptr) return 0;
-  const RulesMgr* rules = FindRulesMgr();
-  return rules != nullptr ? rules->RevealObjectToSide(order.targetKey, character->GetControlKind(), ctx) : 0;
+  return WithCharacter(key, [&](const Character& character) {
+    const RulesMgr* rules = FindRulesMgr();
+    return rules != nullptr ? rules->RevealObjectToSide(order.targetKey, character.GetControlKind(), ctx) : 0;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------------------

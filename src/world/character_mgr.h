@@ -183,4 +183,7 @@ class CharacterMgr : public GameObj {
   int32_t galaxy_size_ = 0;
 };
 
+// The running game's character manager; null without one (or when the fixed object is not a CharacterMgr).
+CharacterMgr* FindCharacterMgr();
+
 }  // namespace qor

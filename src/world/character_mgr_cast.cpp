@@ -200,9 +200,8 @@ int32_t CharacterMgr::RecruitMinorCharacter(GameObj* place, int32_t side, Object
   *recruit = candidates[static_cast<size_t>(pick)];
   int32_t ok = PlaceCharacter(*recruit, place, ctx);
   if (candidates.size() == 1) {
-    auto* side_object =
-        dynamic_cast<Side*>(FindObject(side == 1 ? lookup_key::kAllianceSide : lookup_key::kEmpireSide));
-    ok = (side == 1 || side == 2) && side_object != nullptr && side_object->SetRecruitmentDone(1, ctx) && ok;
+    Side* side_object = FindSideMaster(side);
+    ok = side_object != nullptr && side_object->SetRecruitmentDone(1, ctx) && ok;
   }
   return ok;
 }

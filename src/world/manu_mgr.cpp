@@ -558,17 +558,22 @@ int32_t ManuMgr::EstimateQueuePlaceDays(int64_t place, CheckResult& result, int3
   return EstimateBuildDays(seed_key_, static_cast<int32_t>(place), 1, result, days);
 }
 
-int32_t ManuMgr::EstimateQueuePositionDays(ObjectKey key, CheckResult& result, int32_t& days) const {
+const ObjectKeyValueSet* ManuMgr::EstimatedQueue(CheckResult& result, int32_t& days) const {
   result = CheckResult::Accepted();
   days = 0;
   const ObjectKeyValueSet& queue = GetQueueKeys();
   if (queue.Empty()) {
     result.Set(kDomain, kNoProduct);
-    return 1;
+    return nullptr;
   }
-  if (GetVisibilityMode() != kVisibilityFollows) return 1;
+  return GetVisibilityMode() == kVisibilityFollows ? &queue : nullptr;
+}
+
+int32_t ManuMgr::EstimateQueuePositionDays(ObjectKey key, CheckResult& result, int32_t& days) const {
+  const ObjectKeyValueSet* queue = EstimatedQueue(result, days);
+  if (queue == nullptr) return 1;
   int64_t place = 0;
-  for (const auto& [queued, node] : queue.GetItems()) {
+  for (const auto& [queued, node] : queue->GetItems()) {
     ++place;
     if (queued == key) return EstimateQueuePlaceDays(place, result, days);
   }
@@ -577,15 +582,9 @@ int32_t ManuMgr::EstimateQueuePositionDays(ObjectKey key, CheckResult& result, i
 }
 
 int32_t ManuMgr::EstimateQueueEndDays(CheckResult& result, int32_t& days) const {
-  result = CheckResult::Accepted();
-  days = 0;
-  const ObjectKeyValueSet& queue = GetQueueKeys();
-  if (queue.Empty()) {
-    result.Set(kDomain, kNoProduct);
-    return 1;
-  }
-  if (GetVisibilityMode() != kVisibilityFollows) return 1;
-  return EstimateQueuePlaceDays(static_cast<int64_t>(queue.Size()), result, days);
+  const ObjectKeyValueSet* queue = EstimatedQueue(result, days);
+  if (queue == nullptr) return 1;
+  return EstimateQueuePlaceDays(static_cast<int64_t>(queue->Size()), result, days);
 }
 
 }  // namespace qor

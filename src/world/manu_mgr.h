@@ -225,6 +225,9 @@ class ManuMgr : public GameObj {
   int32_t CompleteProduct(const NotifyContext& ctx);
   // Serving, not Suspended facilities in the state, in key order.
   int32_t ForEachWorking(int32_t state, ProcFacil** best, bool largest) const;
+  // The queue the two queue estimates count places in, after setting result and days to accepted and 0;
+  // null when they stop at once with 1: an empty queue ((0xA0, 1)) or a copy that does not follow its master.
+  const ObjectKeyValueSet* EstimatedQueue(CheckResult& result, int32_t& days) const;
   // The estimate of the queue up to its `place`-th key (1-based) at the current product's cost.
   int32_t EstimateQueuePlaceDays(int64_t place, CheckResult& result, int32_t& days) const;
 

@@ -109,6 +109,11 @@ class ProcFacil : public Facility {
 
   // The master's record; null on a view.
   ProcFacilData* GetProcFacilData() const { return dynamic_cast<ProcFacilData*>(GetData()); }
+  // The record's processing timer setting; null on a view.
+  TimerSpec* GetProcessingTimer() const {
+    ProcFacilData* data = GetProcFacilData();
+    return data != nullptr ? data->GetTimer() : nullptr;
+  }
   // The record's processing days; 0 without a record.
   int32_t GetRecordProcessingDays() const;
 

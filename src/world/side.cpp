@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "core/object_registry.h"
 #include "core/object_type_db.h"
 #include "core/property.h"
 #include "core/save_stream.h"
@@ -192,6 +193,12 @@ int32_t Side::CreateOwnedParts() {
   manufacturing_line_.reset(new (std::nothrow) FacilityRequestQueue());
   unit_numbers_.reset(new (std::nothrow) ObjectRefList());
   return refinery_line_ && manufacturing_line_ && unit_numbers_ ? 1 : 0;
+}
+
+Side* FindSideMaster(int32_t side) {
+  if (side != 1 && side != 2) return nullptr;
+  const int32_t instance = side == 1 ? Side::kSide1Instance : Side::kSide2Instance;
+  return dynamic_cast<Side*>(FindObject(ObjectKey::Make(type_code::kSide, instance)));
 }
 
 int32_t Side::GetSideNumber() const {

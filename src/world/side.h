@@ -253,6 +253,10 @@ class Side : public GameObj {
   TimerSpec research_timer_;
 };
 
+// The master Side of side 1 or 2 as the registry holds it, with or without a running game root; null for
+// any other side or when that key holds no Side.
+Side* FindSideMaster(int32_t side);
+
 // Where the application's resource libraries are: the module in a slot, or null when none is loaded
 // there. The simulation never opens libraries itself; the application installs the finder.
 using ResourceModuleFinder = os::HMODULE (*)(int32_t slot);

@@ -1,7 +1,6 @@
 // The system's derived state: the rules that recompute its properties, and the master, content and state
 // hooks that run them.
 #include <algorithm>
-#include <exception>
 #include <vector>
 
 #include "core/child_iterator.h"
@@ -17,40 +16,24 @@
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"
 #include "world/system.h"
+#include "world/system_rules.h"
 #include "world/troop_reg.h"
 
 namespace qor {
+
+using namespace system_rules;
 
 namespace {
 
 constexpr TypeCodeRange kHeadquarters{0x20, 0x22};
 constexpr TypeCodeRange kDefense22{0x22, 0x23};
-constexpr TypeCodeRange kProcessing{0x28, 0x30};
 constexpr TypeCodeRange kProduction{0x2C, 0x30};
-constexpr TypeCodeRange kMinesAndRefineries{0x2C, 0x2E};
-constexpr TypeCodeRange kShips{0x14, 0x1C};
 constexpr TypeCodeRange kShipsAndSquadrons{0x14, 0x20};
 constexpr TypeCodeRange kUnits{0x10, 0x20};
 // The headquarters is spared by excess removal while anything else can go.
 constexpr ObjectKey kHeadquartersKey{0x20000005u};
 
-int32_t Ok(int32_t result) { return result != 0 ? 1 : 0; }
-bool IsPlayingSide(int32_t side) { return side == 1 || side == 2; }
-int32_t P(int32_t id) { return GetGeneralParamSlot(id); }
-
 int32_t ClampLoyalty(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 100)); }
-
-// The rule formulas report a broken parameter table (a zero divisor, an overflow) by throwing; a system
-// rule then fails rather than let the error escape through the property hooks.
-template <class Rule>
-bool RunRule(Rule&& rule) {
-  try {
-    rule();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 // The matching children, collected first so that the work on them may change the child set.
 std::vector<ObjectKey> ChildKeys(const GameObj* parent, TypeCodeRange range, int32_t state_filter) {

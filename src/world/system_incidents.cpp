@@ -1,6 +1,5 @@
 // The system's timers and incidents: what its six timers do when they fire, and the uprising, informant,
 // disaster and resource incidents.
-#include <exception>
 #include <vector>
 
 #include "core/child_iterator.h"
@@ -11,20 +10,17 @@
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/system.h"
+#include "world/system_rules.h"
 
 namespace qor {
+
+using namespace system_rules;
 
 namespace {
 
 constexpr int32_t kDestroyedUprising = 8;
 constexpr int32_t kDestroyedDisaster = 11;
-constexpr TypeCodeRange kProcessing{0x28, 0x30};
-constexpr TypeCodeRange kDefences{0x22, 0x28};
 constexpr TypeCodeRange kMines{0x2C, 0x2D};
-
-int32_t Ok(int32_t result) { return result != 0 ? 1 : 0; }
-bool IsPlayingSide(int32_t side) { return side == 1 || side == 2; }
-int32_t P(int32_t id) { return GetGeneralParamSlot(id); }
 
 // A one-shot incident: the flag is set, so that its hook runs once, and cleared again at once.
 int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContext&),
@@ -32,17 +28,6 @@ int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContex
   int32_t ok = Ok((system.*set)(1, ctx));
   ok &= Ok((system.*set)(0, ctx));
   return ok;
-}
-
-// The rule formulas report a broken parameter table by throwing; the incident then fails instead.
-template <class Rule>
-bool RunRule(Rule&& rule) {
-  try {
-    rule();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 // The Usable objects of the side directly at the system in the range, in key order, that pass `keep`.

@@ -12,22 +12,19 @@
 #include "world/character.h"
 #include "world/role.h"
 #include "world/system.h"
+#include "world/system_rules.h"
 
 namespace qor {
+
+using namespace system_rules;
 
 namespace {
 
 constexpr int32_t kSystemDomain = 0x90;
-constexpr TypeCodeRange kProcessing{0x28, 0x30};
-constexpr TypeCodeRange kDefences{0x22, 0x28};
 constexpr TypeCodeRange kDefence24{0x24, 0x25};
-constexpr TypeCodeRange kMinesAndRefineries{0x2C, 0x2E};
 constexpr TypeCodeRange kCharacterClasses{0x30, 0x3C};
-constexpr TypeCodeRange kShips{0x14, 0x1C};
 constexpr TypeCodeRange kEverything{0x01, 0xFF};
 
-int32_t Ok(int32_t result) { return result != 0 ? 1 : 0; }
-bool IsPlayingSide(int32_t side) { return side == 1 || side == 2; }
 bool IsSingleBit(int32_t bits) { return bits > 0 && (bits & (bits - 1)) == 0; }
 bool Within(TypeCodeRange range, uint32_t lo, uint32_t hi) { return range.lo >= lo && range.hi <= hi; }
 

@@ -292,17 +292,11 @@ TEST_F(AssaultResolverTest, TheDrawPastTheEnergyHitsTheRawMaterial) {
   system_->SetSystemEnergy(1, kCtx);
   system_->SetSystemRawMaterial(1, kCtx);
   Rules({{517, 100}});
-  int32_t seed = 0;
-  for (int32_t candidate = 1; candidate < 500 && seed == 0; ++candidate) {
-    RandomGenerator copy(candidate);
-    SetRulesRandomGenerator(&copy);
-    RollPercentChance(100);                  // the fight's hit
-    if (RollUpTo(1) == 1) seed = candidate;  // the target among energy and raw material
-    SetRulesRandomGenerator(nullptr);
-  }
-  ASSERT_NE(seed, 0);
-  RandomGenerator generator(seed);
-  SetRulesRandomGenerator(&generator);
+  ASSERT_NE(world_.UseSeedWhere([] {
+              RollPercentChance(100);   // the fight's hit
+              return RollUpTo(1) == 1;  // the target among energy and raw material
+            }),
+            0);
   AssaultResolver resolver;
   EXPECT_EQ(Run(resolver), 1);
   SetRulesRandomGenerator(nullptr);
@@ -363,18 +357,12 @@ TEST_F(AssaultResolverTest, APickBeyondTheLiveDefendersSkipsTheFightAndIsNoComba
   const auto attackers = AddAttackers(2);
   const auto defenders = AddDefenders(2);
   Rules({{514, 3}, {515, -100}, {516, -100}, {7761, 0}});  // every fight fells the defender
-  int32_t seed = 0;
-  for (int32_t candidate = 1; candidate < 500 && seed == 0; ++candidate) {
-    RandomGenerator copy(candidate);
-    SetRulesRandomGenerator(&copy);
-    RollUpTo(1);                             // the first attacker's pick
-    RollUpTo(3);                             // its fight
-    if (RollUpTo(1) == 1) seed = candidate;  // the second attacker's pick
-    SetRulesRandomGenerator(nullptr);
-  }
-  ASSERT_NE(seed, 0);
-  RandomGenerator generator(seed);
-  SetRulesRandomGenerator(&generator);
+  ASSERT_NE(world_.UseSeedWhere([] {
+              RollUpTo(1);              // the first attacker's pick
+              RollUpTo(3);              // its fight
+              return RollUpTo(1) == 1;  // the second attacker's pick
+            }),
+            0);
   AssaultResolver resolver;
   EXPECT_EQ(Run(resolver), 1);
   SetRulesRandomGenerator(nullptr);

@@ -75,31 +75,21 @@ class BombardResolverTest : public ::testing::Test {
     SetRulesRandomGenerator(nullptr);
   }
 
+  // Side 2's commander at the system (command kind 3, the defence's) with the base leadership.
+  Character* AddDefendingCommander(int32_t leadership) {
+    Character* commander = world_.AddCharacter(rw::kMajorChar34, system_, 2);
+    if (commander == nullptr) return nullptr;
+    commander->SetCommandKind(3, kCtx);
+    commander->SetBaseLeadership(leadership, kCtx);
+    return commander;
+  }
+
   int32_t Run(BombardResolver& resolver, int32_t kind) {
     world_.ClearEvents();
     return resolver.Run(system_, OrderOfKind(kind), kCtx);
   }
 
-  // Finds a seed whose first draws, replayed by `draws` on a copy of the generator, say yes, and installs
-  // a generator with it; 0 when none below 500 does.
-  template <class Draws>
-  int32_t UseSeedWhere(Draws draws) {
-    for (int32_t candidate = 1; candidate < 500; ++candidate) {
-      RandomGenerator copy(candidate);
-      SetRulesRandomGenerator(&copy);
-      const bool wanted = draws();
-      SetRulesRandomGenerator(nullptr);
-      if (wanted) {
-        generator_ = RandomGenerator(candidate);
-        SetRulesRandomGenerator(&generator_);
-        return candidate;
-      }
-    }
-    return 0;
-  }
-
   ResolverWorld world_;
-  RandomGenerator generator_;
   System* system_ = nullptr;
   Fleet* fleet_ = nullptr;
   CapShip* ship_ = nullptr;
@@ -251,7 +241,7 @@ TEST_F(BombardResolverTest, TheStrikeLandsWithOneChanceInDefendersPlusOne) {
   Facility* mine = world_.AddFacility(rw::kMine, system_, 2);
   ASSERT_NE(mine, nullptr);
   // Kind 0 counts only the two regiments as targets, so the strike draws over 0..2 and lands on 0.
-  ASSERT_NE(UseSeedWhere([] { return RollUpTo(2) != 0; }), 0);
+  ASSERT_NE(world_.UseSeedWhere([] { return RollUpTo(2) != 0; }), 0);
   BombardResolver missed;
   EXPECT_EQ(Run(missed, 0), 1);
   SetRulesRandomGenerator(nullptr);
@@ -262,7 +252,7 @@ TEST_F(BombardResolverTest, TheStrikeLandsWithOneChanceInDefendersPlusOne) {
   // Both regiments fell to the hits; with one target left the strike draws over 0..1.
   fleet_->SetBombard(1, kCtx);
   world_.AddRegiment(system_, 2);
-  ASSERT_NE(UseSeedWhere([] { return RollUpTo(1) == 0; }), 0);
+  ASSERT_NE(world_.UseSeedWhere([] { return RollUpTo(1) == 0; }), 0);
   BombardResolver struck;
   EXPECT_EQ(Run(struck, 0), 1);
   SetRulesRandomGenerator(nullptr);
@@ -276,7 +266,7 @@ TEST_F(BombardResolverTest, AnIndexBeyondTheLiveTargetsWastesTheHit) {
   // Hull damage 23 of 25 leaves the cruiser a strength of 20 - 20 * 23 / 25 = 2: two hits over two targets.
   ship_->SetHullValueDamage(23, kCtx);
   ASSERT_EQ(fleet_->GetBombardmentStrength(), 2);
-  ASSERT_NE(UseSeedWhere([] {
+  ASSERT_NE(world_.UseSeedWhere([] {
               RollUpTo(1);              // the first hit destroys one of them
               return RollUpTo(1) == 1;  // the second draws the index of the one gone
             }),
@@ -315,10 +305,7 @@ TEST_F(BombardResolverTest, Type22FireAboveTheShieldStaysInTheFirstAccumulatorAn
   TroopReg* regiment = world_.AddRegiment(system_, 2);
   ASSERT_NE(world_.AddFacility(rw::kDefense22, system_, 2), nullptr);
   // The defending commander's leadership 100 / 10 makes each shot count 6 x 11 = 66 against a shield of 40.
-  Character* commander = world_.AddCharacter(rw::kMajorChar34, system_, 2);
-  ASSERT_NE(commander, nullptr);
-  commander->SetCommandKind(3, kCtx);
-  commander->SetBaseLeadership(100, kCtx);
+  ASSERT_NE(AddDefendingCommander(100), nullptr);
   BombardResolver resolver;
   EXPECT_EQ(Run(resolver, 0), 1);
   // The excess never reached the hull, and the ship had no strength left to bombard with.
@@ -333,10 +320,7 @@ TEST_F(BombardResolverTest, Type23FireThroughTheShieldDamagesTheHull) {
   TroopReg* regiment = world_.AddRegiment(system_, 2);
   ASSERT_NE(world_.AddFacility(rw::kDefense23, system_, 2), nullptr);
   // 4 x 11 = 44 against a shield of 40: 4 points of hull damage.
-  Character* commander = world_.AddCharacter(rw::kMajorChar34, system_, 2);
-  ASSERT_NE(commander, nullptr);
-  commander->SetCommandKind(3, kCtx);
-  commander->SetBaseLeadership(100, kCtx);
+  ASSERT_NE(AddDefendingCommander(100), nullptr);
   BombardResolver resolver;
   EXPECT_EQ(Run(resolver, 0), 1);
   EXPECT_EQ(ship_->GetHullValueDamage(), 4);
@@ -350,10 +334,7 @@ TEST_F(BombardResolverTest, Type23FireThroughTheShieldDamagesTheHull) {
 TEST_F(BombardResolverTest, FireThatDestroysEveryShipEndsTheBombardment) {
   TroopReg* regiment = world_.AddRegiment(system_, 2);
   ASSERT_NE(world_.AddFacility(rw::kDefense23, system_, 2), nullptr);
-  Character* commander = world_.AddCharacter(rw::kMajorChar34, system_, 2);
-  ASSERT_NE(commander, nullptr);
-  commander->SetCommandKind(3, kCtx);
-  commander->SetBaseLeadership(1000, kCtx);  // 4 x 101 = 404: far beyond shield and hull
+  ASSERT_NE(AddDefendingCommander(1000), nullptr);  // 4 x 101 = 404: far beyond shield and hull
   BombardResolver resolver;
   EXPECT_EQ(Run(resolver, 0), 1);
   EXPECT_EQ(ship_->GetDestroyed(), 1);

@@ -323,6 +323,39 @@ TEST_F(FleetMoveEndToEndTest, AMoveRunsThroughTransitArrivalBlockadeAndAPendingB
   EXPECT_EQ(pump.ExecutedEvents(), ExpectedRun(game));
   EXPECT_EQ(pump.Refused(), 0);
   EXPECT_FALSE(pump.Stalled());
+
+  // The blockade loyalty timer armed at the Empire fleet's arrival is still queued. The blockade ended on
+  // day 9, so on its due day it is dropped without firing and is not filed again.
+  const auto blockade_timers = [&pump] {
+    int32_t due = 0;
+    for (const auto& [day, code] : pump.PendingTimers()) {
+      if (code == 0x386) due = day;
+    }
+    return due;
+  };
+  const int32_t blockade_due = blockade_timers();
+  ASSERT_GT(blockade_due, kLastExpectedDay);
+  const int32_t loyalty = capital->GetLoyalty();
+  pump.RunUntilDay(blockade_due + 1);
+  std::vector<EventPump::Executed> blockade_runs;
+  for (const EventPump::Executed& event : pump.ExecutedEvents()) {
+    if (event.code == 0x386) blockade_runs.push_back(event);
+  }
+  EXPECT_EQ(blockade_runs, (std::vector<EventPump::Executed>{{0x386, ObjectKey(kCapital), blockade_due}}));
+  EXPECT_EQ(blockade_timers(), 0);
+  EXPECT_EQ(capital->GetLoyalty(), loyalty);
+  // Meanwhile the informant timers of the six controlled systems have fallen due, and each one that fired
+  // is queued again.
+  int32_t informant_runs = 0;
+  for (const EventPump::Executed& event : pump.ExecutedEvents()) {
+    if (event.code == 0x38E) ++informant_runs;
+  }
+  EXPECT_GT(informant_runs, 0);
+  int32_t informants_queued = 0;
+  for (const auto& [day, code] : pump.PendingTimers()) {
+    if (code == 0x38E) ++informants_queued;
+  }
+  EXPECT_EQ(informants_queued, static_cast<int32_t>(std::size(kSystems)));
 }
 
 // ---- the pump's own order ----

@@ -6,11 +6,25 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/game_root.h"
+#include "core/host_hooks.h"
+#include "core/notif_payload.h"
+#include "core/object_registry.h"
+#include "core/object_type_db.h"
 #include "core/save_stream.h"
+#include "data/dat_record.h"
+#include "data/table.h"
 #include "sim/event_factory.h"
 #include "support/rules_world.h"
+#include "support/synthetic_character_mgr.h"
 #include "support/synthetic_forces.h"
+#include "support/type_record_builder.h"
+#include "world/cap_ship.h"
+#include "world/character.h"
+#include "world/character_mgr.h"
 #include "world/fleet.h"
+#include "world/proc_facility.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor {
@@ -59,10 +73,16 @@ struct Journey {
 
 TEST(TimerEventsTest, TheRegisteredFactoryMakesTheRealKinds) {
   RegisterEventFactories();
+  constexpr TypeCodeRange kSystems{0x90, 0x98};
+  constexpr TypeCodeRange kSides{0xF3, 0xF4};
+  constexpr TypeCodeRange kCharacters{0x30, 0x3C};
   const struct {
     int32_t code;
     TypeCodeRange targets;
-  } kinds[] = {{0x387, {0x01, 0xFF}}, {0x38F, {0xF9, 0xFA}}, {0x390, {0xF9, 0xFA}}};
+  } kinds[] = {{0x380, {0x14, 0x20}}, {0x381, kSides},       {0x382, kSides},       {0x383, kSystems},
+               {0x384, kSystems},     {0x385, kSystems},     {0x386, kSystems},     {0x387, {0x01, 0xFF}},
+               {0x388, kCharacters},  {0x389, kCharacters},  {0x38A, kCharacters},  {0x38D, kSystems},
+               {0x38E, kSystems},     {0x38F, {0xF9, 0xFA}}, {0x390, {0xF9, 0xFA}}, {0x394, {0x28, 0x30}}};
   for (const auto& kind : kinds) {
     std::unique_ptr<EventBase> event = CreateEvent(kind.code);
     auto* timer = dynamic_cast<OwnedTimerEvent*>(event.get());
@@ -224,6 +244,420 @@ TEST(TimerEventsTest, TheRulesIncidentTimersStrikeOneExistingSystemAndFileThemse
   std::vector<test::PostedEvent*> resources = world.ScheduledTimers(kResourceTimerCode);
   ASSERT_EQ(resources.size(), 1u);
   EXPECT_EQ(resources[0]->event->Execute(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Every kind on its real owner
+
+// The owners of all the kinds in one small campaign: the character manager's galaxy with its cast, both
+// sides and the manager, which the running game knows as its character manager; a shipyard type for the
+// research lines; set-up finished, so the owners' changes post their events; the notifications of the
+// views recorded. The rule parameters give each timer its own delay.
+class OwnersWorld {
+ public:
+  static constexpr int32_t kArmDay = 20;
+
+  OwnersWorld() {
+    g_owners = this;
+    InstallPostNotificationHook(&OwnersWorld::TakeNotification);
+    world_.rules()
+        .SetGeneral(7697, -7)  // uprising: the controller's loyalty
+        .SetGeneral(7698, 3)   // ... every 3 days
+        .SetGeneral(7691, -4)  // garrison: side 2's loyalty
+        .SetGeneral(7692, 4)
+        .SetGeneral(7693, 6)  // blockade, the people leaning to the blockader
+        .SetGeneral(7694, 5)
+        .SetGeneral(7695, 3)  // blockade, the people resisting
+        .SetGeneral(7696, 5)
+        .SetGeneral(7699, 2)  // uprising end
+        .SetGeneral(7700, 0)
+        .SetGeneral(7701, 6)  // uprising incident
+        .SetGeneral(7702, 0)
+        .SetGeneral(7703, 8)  // informant
+        .SetGeneral(7704, 0)
+        .SetGeneral(7168, 5)   // the side's scrap timer
+        .SetGeneral(7169, 10)  // its research timer
+        .SetGeneral(7170, 0);
+    world_.ApplyRules();
+    AddShipyardType();
+    manager_key_ = world_.manager().GetKey();
+    GetGameRoot()->SetFixedObject(FixedObject::kCharacterMgr, &world_.manager());
+    world_.world().FinishSetup();
+  }
+  ~OwnersWorld() {
+    GetGameRoot()->SetFixedObject(FixedObject::kCharacterMgr, nullptr);
+    InstallPostNotificationHook(nullptr);
+    g_owners = nullptr;
+  }
+  OwnersWorld(const OwnersWorld&) = delete;
+  OwnersWorld& operator=(const OwnersWorld&) = delete;
+
+  test::CharacterMgrWorld& campaign() { return world_; }
+  test::TestWorld& world() { return world_.world(); }
+  ObjectKey ManagerKey() const { return manager_key_; }
+
+  // System 100 (seen by both sides) for the side, with a regiment of the garrison side (0: none), populated,
+  // its loyalty toward side 1 as given. Without a garrison the people's loyalty decides who controls it.
+  System* PopulatedSystem(int32_t side, int32_t loyalty_toward_1, int32_t garrison_side = 0) {
+    System* system = world_.AddSystem(test::mgr_cast::kSystem100, side);
+    if (system == nullptr) return nullptr;
+    if (garrison_side != 0) world_.AddRegiment(system, garrison_side);
+    system->SetPopulated(1, ctx_);
+    system->SetLoyalty(loyalty_toward_1, ctx_);
+    return system;
+  }
+  // A Usable fleet of the side at the place with one cruiser aboard.
+  CapShip* ShipAt(GameObj* place, int32_t side) {
+    Fleet* fleet = world_.AddFleet(place, side);
+    if (fleet == nullptr) return nullptr;
+    CapShip* ship = world_.AddShip(fleet, side);
+    fleet->RecomputeUsable(ctx_);
+    return ship;
+  }
+  GameObj* Shipyard(GameObj* system) {
+    return system->CreateChild(kShipyard, system->GetControlKind(), ctx_, 1, 1);
+  }
+
+  // The notifications of the code posted so far.
+  int32_t NotificationsOf(int32_t code) const {
+    int32_t count = 0;
+    for (int32_t posted : notifications_) count += posted == code ? 1 : 0;
+    return count;
+  }
+  // The type-queue events of the code posted so far with the new value.
+  int32_t PostedChanges(int32_t code, int32_t new_value) {
+    int32_t count = 0;
+    for (const test::PostedEvent& posted : world().Events()) {
+      const auto* source = dynamic_cast<const SourceEvent*>(posted.event.get());
+      if (posted.delay_days < 0 && source != nullptr && source->TypeId() == code &&
+          source->GetNewValue() == new_value) {
+        ++count;
+      }
+    }
+    return count;
+  }
+  void Forget() {
+    world().ClearEvents();
+    notifications_.clear();
+  }
+
+  const NotifyContext& ctx() const { return ctx_; }
+
+ private:
+  static constexpr TypeKey kShipyard = TypeKey::Make(type_code::kManufacturingFacility28, 1);
+
+  static int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
+    if (g_owners == nullptr || payload == nullptr) return 0;
+    g_owners->notifications_.push_back(payload->GetCode());
+    return 1;
+  }
+  void AddShipyardType() {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(0x28, 0x2C);
+    std::unique_ptr<DatRecord> record =
+        test::MakeTypeRecord(0x28, 0x2C, kShipyard, {{20, 1}, {21, 1}, {26, 1}, {28, 5}});
+    if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+    if (GetObjectTypeDb()->AddSeedListFile(file.get())) file.release();
+  }
+
+  static inline OwnersWorld* g_owners = nullptr;
+
+  // The real kinds are registered before the test world registers its accepting stand-ins (the first
+  // registration of a code wins).
+  struct RealKinds {
+    RealKinds() { RegisterEventFactories(); }
+  } real_kinds_;
+  // The running game whose character manager the discovery step asks for; it goes last.
+  std::unique_ptr<GameRoot> running_root_ = [] {
+    auto root = std::make_unique<GameRoot>();
+    root->BeginNewGame();
+    return root;
+  }();
+  test::CharacterMgrWorld world_;
+  ObjectKey manager_key_;
+  std::vector<int32_t> notifications_;
+  NotifyContext ctx_;
+};
+
+ObjectKey KeyOf(TypeKey record) { return ObjectKey(record.Value()); }
+
+// One kind on its owner: how to make the owner, the owner's own switch of the setting the kind follows, and
+// what one firing of the step changes.
+struct KindCase {
+  const char* name;
+  int32_t code;
+  GameObj* (*make)(OwnersWorld&);
+  // Switches the owner's setting on (1) or off (0) through the owner's properties.
+  void (*set)(OwnersWorld&, GameObj&, int32_t on);
+  int32_t (*observe)(OwnersWorld&, GameObj&);
+  int32_t before;
+  int32_t after;
+};
+
+System& AsSystem(GameObj& owner) { return static_cast<System&>(owner); }
+Side& AsSide(GameObj& owner) { return static_cast<Side&>(owner); }
+Character& AsCharacter(GameObj& owner) { return static_cast<Character&>(owner); }
+int32_t LoyaltyToward1(OwnersWorld&, GameObj& owner) { return AsSystem(owner).GetLoyalty(); }
+
+const std::vector<KindCase>& KindCases() {
+  static const std::vector<KindCase> cases = {
+      {"a damaged ship is repaired by a tenth of its hull", kRepairTimerCode,
+       [](OwnersWorld& w) -> GameObj* { return w.ShipAt(w.PopulatedSystem(1, 80), 1); },
+       [](OwnersWorld& w, GameObj& ship, int32_t on) {
+         static_cast<CapShip&>(ship).SetHullValueDamage(on ? 5 : 0, w.ctx());
+       },
+       [](OwnersWorld&, GameObj& ship) { return static_cast<CapShip&>(ship).GetHullValueDamage(); }, 5, 3},
+      {"an existing side adds its shipyards to its research line", Side::kResearchTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         w.Shipyard(w.PopulatedSystem(1, 80));
+         return w.campaign().side(1);
+       },
+       [](OwnersWorld& w, GameObj& side, int32_t on) { side.SetCreated(on, w.ctx()); },
+       [](OwnersWorld&, GameObj& side) { return AsSide(side).GetShipyardRdPoints(); }, 0, 1},
+      {"a side short of maintenance asks its one costly unit to scrap itself", Side::kScrapTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         w.ShipAt(w.PopulatedSystem(1, 80), 1);
+         Side* side = w.campaign().side(1);
+         side->SetCreated(1, w.ctx());
+         return side;
+       },
+       [](OwnersWorld& w, GameObj& side, int32_t on) { AsSide(side).SetMaintRequired(on ? 4 : 0, w.ctx()); },
+       [](OwnersWorld&, GameObj&) {
+         int32_t asking = 0;
+         for (GameObj* unit = FirstInTypeRange({0x14, 0x1C}, kMasterView, 0); unit != nullptr;
+              unit = NextInTypeRange(unit, {0x14, 0x1C}, 0)) {
+           asking += unit->GetAutoscrapRequest();
+         }
+         return asking;
+       },
+       0, 1},
+      {"a suppressed uprising ends", kUprisingEndTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         System* system = w.PopulatedSystem(1, 80);
+         system->SetUprising(1, w.ctx());
+         return system;
+       },
+       [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetSuppressing(on, w.ctx()); },
+       [](OwnersWorld&, GameObj& system) { return AsSystem(system).GetUprising(); }, 1, 0},
+      {"an uprising costs the controller loyalty", kUprisingLoyaltyTimerCode,
+       [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 60); },
+       [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetUprising(on, w.ctx()); },
+       &LoyaltyToward1, 60, 53},
+      {"side 2's garrison costs side 2 loyalty", kAssaultLoyaltyTimerCode,
+       [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(2, 20, 2); },
+       [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetGarrisoned(on, w.ctx()); },
+       &LoyaltyToward1, 20, 24},
+      {"the blockader the people lean to gains loyalty", kBlockadeLoyaltyTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         System* system = w.PopulatedSystem(1, 40);
+         w.ShipAt(system, 2);
+         return system;
+       },
+       [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetBlockade(on, w.ctx()); },
+       &LoyaltyToward1, 40, 34},
+      {"an injured character heals by the slow amount", kCharacterInjuryTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         return w.campaign().AddCharacter(test::mgr_cast::kCommander, w.PopulatedSystem(1, 80));
+       },
+       [](OwnersWorld& w, GameObj& character, int32_t on) {
+         AsCharacter(character).SetInjury(on ? 30 : 0, w.ctx());
+       },
+       [](OwnersWorld&, GameObj& character) { return AsCharacter(character).GetInjury(); }, 30, 25},
+      {"a discoverer makes a companion with the potential aware", kCharacterDiscoveryTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         System* home = w.PopulatedSystem(1, 80);
+         Character* discoverer = w.campaign().AddCharacter(test::mgr_cast::kVeteran, home);
+         w.campaign().AddCharacter(test::mgr_cast::kAdept, home);
+         return discoverer;
+       },
+       [](OwnersWorld& w, GameObj& character, int32_t on) {
+         AsCharacter(character).SetDiscoveringVyreUser(on, w.ctx());
+       },
+       [](OwnersWorld&, GameObj&) {
+         auto* adept = dynamic_cast<Character*>(FindObject(KeyOf(test::mgr_cast::kAdept)));
+         return adept != nullptr ? adept->GetVyreAware() : -1;
+       },
+       0, 1},
+      {"a captive who can escape attempts it", kCharacterEscapeTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         return w.campaign().AddCharacter(test::mgr_cast::kCommander, w.PopulatedSystem(1, 80));
+       },
+       [](OwnersWorld& w, GameObj& character, int32_t on) {
+         AsCharacter(character).SetCanEscape(on, w.ctx());
+       },
+       [](OwnersWorld& w, GameObj&) { return w.PostedChanges(0x317, 1); }, 0, 1},
+      {"an uprising has its incident", kUprisingPulseTimerCode,
+       [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 60); },
+       [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetUprising(on, w.ctx()); },
+       // Set and cleared again, each change told to the controller's view.
+       [](OwnersWorld& w, GameObj&) { return w.NotificationsOf(0x152); }, 0, 2},
+      // Held by its garrison against a people of no loyalty at all, so the informant always talks; both
+      // sides' views are told of the incident and of its end.
+      {"a disloyal people's informant talks", kInformantIncidentTimerCode,
+       [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 0, 1); },
+       [](OwnersWorld& w, GameObj& system, int32_t on) {
+         AsSystem(system).SetInformantTimerActive(on, w.ctx());
+       },
+       [](OwnersWorld& w, GameObj&) { return w.NotificationsOf(0x153); }, 0, 4},
+      {"a processing mine finishes its point", kProcFacilTimerCode,
+       [](OwnersWorld& w) -> GameObj* {
+         auto* mine = static_cast<ProcFacil*>(w.campaign().AddObject(
+             TypeKey::Make(type_code::kProductionFacilityType2C, 1), w.PopulatedSystem(1, 80), 1));
+         if (mine == nullptr) return nullptr;
+         mine->Wake(w.ctx());
+         mine->SetPointPresent(1, w.ctx());
+         return mine->GetProcFacilState() == kProcFacilProcessing ? mine : nullptr;
+       },
+       [](OwnersWorld& w, GameObj& mine, int32_t on) {
+         static_cast<ProcFacil&>(mine).SetProcessing(on, w.ctx());
+       },
+       [](OwnersWorld&, GameObj& mine) { return static_cast<ProcFacil&>(mine).GetPointProcessed(); }, 0, 1},
+  };
+  return cases;
+}
+
+// The owner made, its setting off, the world's events forgotten, and the setting switched on on the arming
+// day: the one timer of the kind scheduled for the owner, taken from the world and given its due day as the
+// queue would.
+struct Armed {
+  GameObj* owner = nullptr;
+  std::unique_ptr<OwnedTimerEvent> timer;
+  int32_t delay = -1;
+};
+
+std::vector<test::PostedEvent*> ScheduledFor(OwnersWorld& w, int32_t code, const GameObj& owner) {
+  std::vector<test::PostedEvent*> found;
+  for (test::PostedEvent& posted : w.world().Events()) {
+    if (posted.delay_days >= 0 && posted.event != nullptr && posted.event->TypeId() == code &&
+        posted.event->GetTarget() == owner.GetKey()) {
+      found.push_back(&posted);
+    }
+  }
+  return found;
+}
+
+Armed TakeTimer(OwnersWorld& w, const KindCase& c, const GameObj& owner) {
+  Armed armed;
+  std::vector<test::PostedEvent*> scheduled = ScheduledFor(w, c.code, owner);
+  EXPECT_EQ(scheduled.size(), 1u);
+  if (scheduled.empty()) return armed;
+  test::PostedEvent& last = *scheduled.back();
+  auto* timer = dynamic_cast<OwnedTimerEvent*>(last.event.get());
+  EXPECT_NE(timer, nullptr);
+  if (timer == nullptr) return armed;
+  last.event.release();
+  armed.timer.reset(timer);
+  armed.delay = last.delay_days;
+  armed.timer->SetDueDay(GetGameDay() + armed.delay);
+  return armed;
+}
+
+Armed Arm(OwnersWorld& w, const KindCase& c) {
+  Armed armed;
+  armed.owner = c.make(w);
+  EXPECT_NE(armed.owner, nullptr);
+  if (armed.owner == nullptr) return armed;
+  c.set(w, *armed.owner, 0);
+  w.Forget();
+  w.world().SetGameDay(OwnersWorld::kArmDay);
+  c.set(w, *armed.owner, 1);
+  Armed taken = TakeTimer(w, c, *armed.owner);
+  taken.owner = armed.owner;
+  return taken;
+}
+
+TEST(TimerKindsTest, EachKindFiresItsOwnersStepOnItsDueDayAndFilesItselfAgain) {
+  for (const KindCase& c : KindCases()) {
+    SCOPED_TRACE(c.name);
+    OwnersWorld w;
+    Armed armed = Arm(w, c);
+    ASSERT_NE(armed.timer, nullptr);
+    OwnedTimerEvent& timer = *armed.timer;
+    EXPECT_EQ(timer.TypeId(), c.code);
+    // The first due day: the arming day plus the base delay and a draw over the spread.
+    const TimerSpec copy = timer.GetSpecCopy();
+    EXPECT_GT(copy.GetBase(), 0);
+    EXPECT_GE(armed.delay, copy.GetBase());
+    EXPECT_LE(armed.delay, copy.GetBase() + copy.GetSpread());
+    ASSERT_NE(timer.TimerSpecOf(), nullptr);
+    EXPECT_EQ(*timer.TimerSpecOf(), copy);
+
+    const int32_t due = OwnersWorld::kArmDay + armed.delay;
+    w.world().SetGameDay(due);
+    EXPECT_EQ(c.observe(w, *armed.owner), c.before);
+    CheckResult result;
+    EXPECT_EQ(timer.Validate(&result), 1);
+    EXPECT_EQ(result, CheckResult::Accepted());
+    EXPECT_EQ(timer.Execute(), 1);
+    EXPECT_EQ(c.observe(w, *armed.owner), c.after);
+    EXPECT_GE(timer.GetDueDay(), due + copy.GetBase());
+    EXPECT_LE(timer.GetDueDay(), due + copy.GetBase() + copy.GetSpread());
+  }
+}
+
+TEST(TimerKindsTest, ASupersededSettingDropsItsOldTimerWithoutFiringAndTheNewOneFires) {
+  for (const KindCase& c : KindCases()) {
+    SCOPED_TRACE(c.name);
+    OwnersWorld w;
+    Armed first = Arm(w, c);
+    ASSERT_NE(first.timer, nullptr);
+    // Off and on again on the same day: the first event is stale, a second one is scheduled.
+    c.set(w, *first.owner, 0);
+    c.set(w, *first.owner, 1);
+    Armed second = TakeTimer(w, c, *first.owner);
+    ASSERT_NE(second.timer, nullptr);
+    EXPECT_NE(second.timer->GetSpecCopy().GetChangeCount(), first.timer->GetSpecCopy().GetChangeCount());
+
+    EXPECT_EQ(c.observe(w, *first.owner), c.before);
+    EXPECT_EQ(first.timer->Execute(), 0);
+    EXPECT_EQ(c.observe(w, *first.owner), c.before);
+    EXPECT_EQ(second.timer->Execute(), 1);
+    EXPECT_EQ(c.observe(w, *first.owner), c.after);
+  }
+}
+
+TEST(TimerKindsTest, ATimerAimedAtAnotherKindOrAtADestroyedOwnerIsDroppedWithoutFiring) {
+  for (const KindCase& c : KindCases()) {
+    SCOPED_TRACE(c.name);
+    OwnersWorld w;
+    Armed armed = Arm(w, c);
+    ASSERT_NE(armed.timer, nullptr);
+
+    // The character manager is of none of the kinds' owner classes.
+    std::unique_ptr<EventBase> clone = armed.timer->Clone();
+    auto& misdirected = static_cast<OwnedTimerEvent&>(*clone);
+    misdirected.SetTarget(w.ManagerKey());
+    CheckResult result;
+    EXPECT_EQ(misdirected.Validate(&result), 0);
+    EXPECT_EQ(result, CheckResult::General(0x17));
+    EXPECT_EQ(misdirected.TimerSpecOf(), nullptr);
+    EXPECT_EQ(misdirected.Execute(), 0);
+    EXPECT_EQ(c.observe(w, *armed.owner), c.before);
+
+    ASSERT_EQ(armed.owner->SetDestroyedReason(12, w.ctx()), 1);
+    const int32_t after_destruction = c.observe(w, *armed.owner);
+    EXPECT_EQ(armed.timer->Validate(&result), 1);
+    EXPECT_EQ(result, CheckResult::General(0x12));
+    EXPECT_EQ(armed.timer->TimerSpecOf(), nullptr);
+    EXPECT_EQ(armed.timer->Fire(), 0);
+    EXPECT_EQ(armed.timer->Execute(), 0);
+    EXPECT_EQ(c.observe(w, *armed.owner), after_destruction);
+  }
+}
+
+TEST(TimerKindsTest, TheDiscoveryStepIsSkippedWithoutACharacterManager) {
+  OwnersWorld w;
+  const KindCase* discovery = nullptr;
+  for (const KindCase& c : KindCases()) {
+    if (c.code == kCharacterDiscoveryTimerCode) discovery = &c;
+  }
+  ASSERT_NE(discovery, nullptr);
+  Armed armed = Arm(w, *discovery);
+  ASSERT_NE(armed.timer, nullptr);
+  GetGameRoot()->SetFixedObject(FixedObject::kCharacterMgr, nullptr);
+  EXPECT_EQ(RunVyreDiscovery(AsCharacter(*armed.owner), w.ctx()), 1);
+  EXPECT_EQ(armed.timer->Execute(), 1);
+  EXPECT_EQ(discovery->observe(w, *armed.owner), discovery->before);
 }
 
 }  // namespace

@@ -8,10 +8,9 @@
 #include "core/object_factory.h"
 #include "core/object_registry.h"
 #include "core/object_type_db.h"
-#include "data/dat_record.h"
+#include "data/checked_arithmetic.h"
 #include "data/game_parameters.h"
 #include "data/rules_mgr.h"
-#include "data/table.h"
 #include "sim/loyalty_event.h"
 #include "support/rules_world.h"
 #include "support/type_record_builder.h"
@@ -30,12 +29,6 @@ namespace {
 
 using namespace resolver_world;
 
-struct Family {
-  int32_t low;
-  int32_t high;
-  std::vector<std::pair<TypeKey, RecordWords>> types;
-};
-
 // Both sides may field every type (words 20 and 21).
 RecordWords Fielded(RecordWords words) {
   words.emplace(20, 1);
@@ -43,18 +36,10 @@ RecordWords Fielded(RecordWords words) {
   return words;
 }
 
-RecordWords Ship(TypeKey key) { return ForceRecordWords(key); }
-
-const std::vector<Family>& Families() {
-  static const std::vector<Family> families = {
-      {0x14,
-       0x1C,
-       {{forces::kCruiser, Ship(forces::kCruiser)},
-        {forces::kTransport, Ship(forces::kTransport)},
-        {forces::kHulk, Ship(forces::kHulk)},
-        {forces::kBattleStation, Ship(forces::kBattleStation)}}},
-      {0x1C, 0x20, {{forces::kFighters, Ship(forces::kFighters)}}},
-      {0x20, 0x22, {{kHeadquarters, Fielded({{26, 2}})}}},
+// The rules world's ships, squadrons and headquarters, then the defences, the shipyard and the cast.
+std::vector<TypeRecordFamily> Families() {
+  std::vector<TypeRecordFamily> families = RulesWorldFamilies();
+  families.insert(families.end(), {
       {0x22,
        0x28,
        {{kDefense22, Fielded({{26, 3}, {28, 6}, {29, 2}})},
@@ -69,27 +54,15 @@ const std::vector<Family>& Families() {
         {kMajorChar34, {{21, 1}}},
         {kMajorChar35, {{21, 1}}}}},
       {0x38, 0x3C, {{kAgent, {{21, 1}}}}},
-  };
+  });
   return families;
-}
-
-void AddFamilies(ObjectTypeDb& db) {
-  for (const Family& family : Families()) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(family.low, family.high);
-    for (const auto& [key, words] : family.types) {
-      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (db.AddSeedListFile(file.get())) file.release();
-  }
 }
 
 }  // namespace
 
 ResolverWorld::ResolverWorld(int32_t victory_mode) {
   RegisterGameObjFactories();
-  if (ObjectTypeDb* db = GetObjectTypeDb()) AddFamilies(*db);
+  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, Families());
   root_ = std::make_unique<GameRoot>();
   root_->CopySettingsIn(GameSettings(1, victory_mode, 0, kSeed));
   root_->BeginNewGame();
@@ -103,6 +76,21 @@ int32_t ResolverWorld::ApplyRules(int32_t seed) {
   const int32_t ok = ResetRuleParameters(0);
   root_->ReplaceRandomGenerator(seed);
   return ok;
+}
+
+int32_t ResolverWorld::UseSeedWhere(const std::function<bool()>& draws) {
+  for (int32_t candidate = 1; candidate < 500; ++candidate) {
+    RandomGenerator copy(candidate);
+    SetRulesRandomGenerator(&copy);
+    const bool wanted = draws();
+    SetRulesRandomGenerator(nullptr);
+    if (wanted) {
+      seeded_ = RandomGenerator(candidate);
+      SetRulesRandomGenerator(&seeded_);
+      return candidate;
+    }
+  }
+  return 0;
 }
 
 System* ResolverWorld::AddSystem(ObjectKey key, int32_t side, int32_t loyalty) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/object_key.h"
+#include "core/random_generator.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
@@ -76,6 +78,10 @@ class ResolverWorld {
   RulesTablesBuilder& rules() { return rules_; }
   int32_t ApplyRules(int32_t seed = kSeed);
   void FinishSetup() { world().FinishSetup(); }
+  // Finds a seed whose first draws, replayed by `draws` on a generator of that seed, say yes, and installs
+  // a generator of it (kept by the world) as the rules generator; 0, with none installed, when no seed
+  // below 500 does.
+  int32_t UseSeedWhere(const std::function<bool()>& draws);
 
   // A system of the galaxy for the side, Created, Completed, Populated and no longer NeverBeenControlled,
   // with the given loyalty toward side 1.
@@ -106,6 +112,8 @@ class ResolverWorld {
   void ClearEvents() { world().ClearEvents(); }
 
  private:
+  // Destroyed last, so that a test's rules generator outlives everything that might draw from it.
+  RandomGenerator seeded_;
   // Destroyed after the galaxy: the running root's teardown then finds the game's globals already gone.
   std::unique_ptr<GameRoot> root_;
   SyntheticGalaxy galaxy_;

@@ -6,8 +6,6 @@
 #include "core/child_iterator.h"
 #include "core/object_factory.h"
 #include "core/object_type_db.h"
-#include "data/dat_record.h"
-#include "data/table.h"
 #include "sim/event_factory.h"
 #include "sim/timer_events.h"
 #include "support/synthetic_facilities.h"
@@ -21,15 +19,7 @@
 
 namespace qor::test {
 
-namespace {
-
-struct RulesFamily {
-  int32_t low;
-  int32_t high;
-  std::vector<std::pair<TypeKey, RecordWords>> types;
-};
-
-std::vector<RulesFamily> RulesFamilies() {
+std::vector<TypeRecordFamily> RulesWorldFamilies() {
   return {
       {0x14,
        0x1C,
@@ -42,22 +32,6 @@ std::vector<RulesFamily> RulesFamilies() {
       {0x20, 0x22, {{facilities::kHeadquarters, {{20, 1}, {21, 1}, {26, 2}}}}},
   };
 }
-
-void AddRulesRecords() {
-  ObjectTypeDb* db = GetObjectTypeDb();
-  if (db == nullptr) return;
-  for (const RulesFamily& family : RulesFamilies()) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(family.low, family.high);
-    for (const auto& [key, words] : family.types) {
-      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (db->AddSeedListFile(file.get())) file.release();
-  }
-}
-
-}  // namespace
 
 // Before the world registers its accepting test kinds, so the real timer kinds are the ones made.
 RulesWorld::Registrations::Registrations() {
@@ -79,7 +53,7 @@ RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTable
         return root;
       }()),
       galaxy_(DefaultGalaxySectors(), std::move(systems)) {
-  AddRulesRecords();
+  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, RulesWorldFamilies());
   galaxy_.LoadRules(tables);
   const NotifyContext ctx;
   rules_ = world().InitializeNewOf(std::make_unique<RulesMgr>(), 3);

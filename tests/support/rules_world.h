@@ -9,6 +9,7 @@
 #include "data/rules_mgr.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
+#include "support/type_record_builder.h"
 
 namespace qor {
 class Fleet;
@@ -16,6 +17,10 @@ class System;
 }  // namespace qor
 
 namespace qor::test {
+
+// The type families RulesWorld adds to the galaxy's database: the forces fixture's ships, battle station and
+// squadrons with their ForceRecordWords, and the headquarters (both sides, energy use 2).
+std::vector<TypeRecordFamily> RulesWorldFamilies();
 
 // While it lives: a SyntheticGalaxy over the given systems, whose type database also holds the forces
 // fixture's ship, battle station and squadron types (forces::kCruiser ...) and the headquarters

@@ -12,7 +12,6 @@
 #include "data/checked_arithmetic.h"
 #include "data/dat_record.h"
 #include "data/game_parameters.h"
-#include "data/table.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"
@@ -39,17 +38,6 @@ RecordWords CastWords(const CastRecord& cast) {
   const int32_t ratings[] = {40, 30, 20, 15, 10, cast.combat, 60, 70};
   for (int i = 0; i < 8; ++i) words[26 + 2 * i] = ratings[i];
   return words;
-}
-
-void AddFamily(ObjectTypeDb& db, int32_t low, int32_t high,
-               const std::vector<std::pair<TypeKey, RecordWords>>& records) {
-  auto file = std::make_unique<SeedListFile>();
-  file->GetSeedList().SetFamily(low, high);
-  for (const auto& [key, words] : records) {
-    std::unique_ptr<DatRecord> record = MakeTypeRecord(low, high, key, words);
-    if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-  }
-  if (db.AddSeedListFile(file.get())) file.release();
 }
 
 }  // namespace
@@ -117,14 +105,14 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) : rule
   RegisterGameObjFactories();
   RegisterNotifPayloads();
   ObjectTypeDb& db = *GetObjectTypeDb();
-  std::vector<std::pair<TypeKey, RecordWords>> majors;
-  std::vector<std::pair<TypeKey, RecordWords>> minors;
+  TypeRecords majors;
+  TypeRecords minors;
   for (const CastRecord& record : cast) {
     (record.key.GetTypeCode() < 0x38 ? majors : minors).emplace_back(record.key, CastWords(record));
   }
-  AddFamily(db, 0x30, 0x38, majors);
-  AddFamily(db, 0x38, 0x3C, minors);
-  AddFamily(db, 0x14, 0x1C, {{forces::kCruiser, ForceRecordWords(forces::kCruiser)}});
+  AddTypeFamily(db, 0x30, 0x38, majors);
+  AddTypeFamily(db, 0x38, 0x3C, minors);
+  AddTypeFamily(db, 0x14, 0x1C, {{forces::kCruiser, ForceRecordWords(forces::kCruiser)}});
   ApplyRules();
 
   const NotifyContext ctx;
@@ -153,9 +141,7 @@ int32_t CharacterMgrWorld::ApplyRules(int32_t seed) {
   return ResetRuleParameters(0);
 }
 
-Side* CharacterMgrWorld::side(int32_t side) const {
-  return dynamic_cast<Side*>(FindObject(side == 1 ? lookup_key::kAllianceSide : lookup_key::kEmpireSide));
-}
+Side* CharacterMgrWorld::side(int32_t side) const { return FindSideMaster(side); }
 
 System* CharacterMgrWorld::AddSystem(ObjectKey key, int32_t side) {
   return galaxy_.AddSystem(key.Value(), side);

@@ -15,25 +15,17 @@
 #include "data/dat_record.h"
 #include "data/g_data_tables.h"
 #include "data/game_parameters.h"
-#include "data/table.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"
+#include "world/side.h"
 
 namespace qor::test {
 
 namespace {
 
-using Words = RecordWords;
-
-struct Family {
-  int32_t low;
-  int32_t high;
-  std::vector<std::pair<TypeKey, Words>> types;
-};
-
 // Both sides may field every invented type (words 20 and 21).
-const std::vector<Family>& Families() {
-  static const std::vector<Family> families = {
+const std::vector<TypeRecordFamily>& Families() {
+  static const std::vector<TypeRecordFamily> families = {
       {0x20, 0x22, {{facilities::kHeadquarters, {{20, 1}, {21, 1}, {26, 2}}}}},
       {0x22,
        0x28,
@@ -58,15 +50,7 @@ void InstallTypeDatabase() {
   RegisterRecordFactories();
   auto* db = new ObjectTypeDb();
   InstallObjectTypeDb(db);
-  for (const Family& family : Families()) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(family.low, family.high);
-    for (const auto& [key, words] : family.types) {
-      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, words);
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (db->AddSeedListFile(file.get())) file.release();
-  }
+  AddTypeFamilies(*db, Families());
 }
 
 }  // namespace
@@ -87,6 +71,16 @@ FacilitiesFixture::~FacilitiesFixture() {
 
 GameObj* FacilitiesFixture::NewSystem(int32_t side) {
   return world_.NewPlacedObject(type_code::kSystemType90, world_.GameRoot(), side);
+}
+
+Side* FacilitiesFixture::NewSide(int32_t side) {
+  if (!side_record_) side_record_ = MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
+  Side* made = world_.InitializeNewOf(std::make_unique<Side>(), side);
+  if (made == nullptr) return nullptr;
+  for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+    made->GetView(view)->SetTypeRecord(side_record_.get());
+  }
+  return made;
 }
 
 GameObj* FacilitiesFixture::NewFacility(TypeKey type, GameObj* parent, int32_t side, int32_t created,

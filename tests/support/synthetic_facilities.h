@@ -10,6 +10,11 @@
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 
+namespace qor {
+class DatRecord;
+class Side;
+}  // namespace qor
+
 namespace qor::test {
 
 namespace facilities {
@@ -51,6 +56,9 @@ class FacilitiesFixture {
 
   // A system-like place (type 0x90) of the side, under the GameRoot, Created and Completed.
   GameObj* NewSystem(int32_t side);
+  // A Side of the number, every copy of it carrying a static side record as set-up gives it (validation
+  // wants one); null when it cannot be made.
+  Side* NewSide(int32_t side);
   // A new master of the type, initialised for the side and moved under the parent, then Created and
   // Completed as asked; null when the factory or the record is missing.
   GameObj* NewFacility(TypeKey type, GameObj* parent, int32_t side, int32_t created = 1, int32_t completed = 1);
@@ -59,6 +67,8 @@ class FacilitiesFixture {
   void FinishSetup() { world_.FinishSetup(); }
 
  private:
+  // Outlives the world, whose sides point at it.
+  std::unique_ptr<DatRecord> side_record_;
   TestWorld world_;
   RulesTablesBuilder rules_;
   std::unique_ptr<RandomGenerator> random_;

@@ -6,8 +6,6 @@
 #include "core/child_iterator.h"
 #include "core/object_factory.h"
 #include "core/object_type_db.h"
-#include "data/dat_record.h"
-#include "data/table.h"
 #include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"
 #include "world/manu_mgr.h"
@@ -20,45 +18,24 @@ namespace qor::test {
 
 namespace {
 
-struct RegionFamily {
-  int32_t low;
-  int32_t high;
-  std::vector<TypeKey> types;
-};
-
-std::vector<RegionFamily> RegionFamilies() {
-  std::vector<TypeKey> systems;
-  for (uint32_t id : region::kSystemIds) systems.push_back(TypeKey::Make(type_code::kSystemType90, id));
+std::vector<TypeRecordFamily> RegionFamilies() {
+  // A system names its sector in word 20; nothing else here reads a word.
+  TypeRecords systems;
+  for (uint32_t id : region::kSystemIds) {
+    systems.push_back({TypeKey::Make(type_code::kSystemType90, id),
+                       {{20, static_cast<int32_t>(region::kSector.GetRecordId())}}});
+  }
   return {
-      {0x80, 0x90, {region::kSector}},
+      {0x80, 0x90, {{region::kSector, {}}}},
       {0x90, 0x98, systems},
-      {0x98, 0xA0, {region::kContainer}},
+      {0x98, 0xA0, {{region::kContainer, {}}}},
       // The managers every system creates for its controlling side.
-      {0xA0, 0xB0, {TypeKey(0xA0000005u), TypeKey(0xA2000006u), TypeKey(0xA4000007u)}},
+      {0xA0, 0xB0, {{TypeKey(0xA0000005u), {}}, {TypeKey(0xA2000006u), {}}, {TypeKey(0xA4000007u), {}}}},
   };
 }
 
-RecordWords RegionRecordWords(TypeKey key) {
-  // A system names its sector in word 20; nothing else here reads a word.
-  if (type_range::kSystems.Contains(key.GetTypeCode())) {
-    return {{20, static_cast<int32_t>(region::kSector.GetRecordId())}};
-  }
-  return {};
-}
-
 void AddRegionRecords() {
-  ObjectTypeDb* db = GetObjectTypeDb();
-  if (db == nullptr) return;
-  for (const RegionFamily& family : RegionFamilies()) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(family.low, family.high);
-    for (TypeKey key : family.types) {
-      std::unique_ptr<DatRecord> record =
-          MakeTypeRecord(family.low, family.high, key, RegionRecordWords(key));
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (db->AddSeedListFile(file.get())) file.release();
-  }
+  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, RegionFamilies());
 }
 
 }  // namespace

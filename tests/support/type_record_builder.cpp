@@ -1,7 +1,9 @@
 #include "support/type_record_builder.h"
 
+#include "core/object_type_db.h"
 #include "core/save_stream.h"
 #include "data/dat_record.h"
+#include "data/table.h"
 
 namespace qor::test {
 
@@ -28,6 +30,22 @@ std::unique_ptr<DatRecord> MakeTypeRecord(int32_t family_low, int32_t family_hig
   std::unique_ptr<DatRecord> record = CreateRecordForFamily(family_low, family_high);
   if (record) FillTypeRecord(*record, key, words);
   return record;
+}
+
+bool AddTypeFamily(ObjectTypeDb& db, int32_t low, int32_t high, const TypeRecords& records) {
+  auto file = std::make_unique<SeedListFile>();
+  file->GetSeedList().SetFamily(low, high);
+  for (const auto& [key, words] : records) {
+    std::unique_ptr<DatRecord> record = MakeTypeRecord(low, high, key, words);
+    if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+  }
+  if (!db.AddSeedListFile(file.get())) return false;
+  file.release();
+  return true;
+}
+
+void AddTypeFamilies(ObjectTypeDb& db, const std::vector<TypeRecordFamily>& families) {
+  for (const TypeRecordFamily& family : families) AddTypeFamily(db, family.low, family.high, family.records);
 }
 
 }  // namespace qor::test

@@ -79,14 +79,12 @@ class BuildQueueWorld {
   // The galaxy's own manufacturing records when it has them, else a list of ours.
   void AddManufacturingTypes() {
     if (GetObjectTypeDb()->FindSeedList(0x28) != nullptr) return;
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(0x28, 0x2C);
+    test::TypeRecords records;
     for (uint32_t code : {0x28u, 0x29u, 0x2Au}) {
-      std::unique_ptr<DatRecord> record =
-          test::MakeTypeRecord(0x28, 0x2C, TypeKey::Make(code, code - 0x27), {{20, 1}, {21, 1}, {26, 1}, {28, 5}});
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
+      records.emplace_back(TypeKey::Make(code, code - 0x27),
+                           test::RecordWords{{20, 1}, {21, 1}, {26, 1}, {28, 5}});
     }
-    if (GetObjectTypeDb()->AddSeedListFile(file.get())) file.release();
+    test::AddTypeFamily(*GetObjectTypeDb(), 0x28, 0x2C, records);
   }
   static TypeKey TypeOf(uint32_t code) {
     for (const DatRecord* record : ListTypeRecords(code)) {

@@ -30,16 +30,9 @@ class SideFlowTest : public ::testing::Test {
  protected:
   SideFlowTest() {
     RegisterEventFactories();
-    side_ = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 1);
-    other_ = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 2);
+    side_ = fixture_.NewSide(1);
+    other_ = fixture_.NewSide(2);
     system_ = fixture_.NewSystem(1);
-    // Set-up gives every copy of a side its static record; validation wants it.
-    side_record_ = test::MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
-    for (Side* side : {side_, other_}) {
-      for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
-        side->GetView(view)->SetTypeRecord(side_record_.get());
-      }
-    }
   }
 
   ProcFacil* New(TypeKey type) { return static_cast<ProcFacil*>(fixture_.NewFacility(type, system_, 1)); }
@@ -104,7 +97,6 @@ class SideFlowTest : public ::testing::Test {
     return plain != nullptr ? plain->Priority() : PlainEvent::kDefaultPriority;
   }
 
-  std::unique_ptr<DatRecord> side_record_;
   FacilitiesFixture fixture_;
   Side* side_ = nullptr;
   Side* other_ = nullptr;

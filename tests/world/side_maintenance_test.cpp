@@ -25,16 +25,9 @@ const NotifyContext kCtx;
 class MaintenanceWorld {
  public:
   MaintenanceWorld() {
-    side = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 1);
-    other = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 2);
+    side = fixture_.NewSide(1);
+    other = fixture_.NewSide(2);
     place = fixture_.NewSystem(1);
-    // Set-up gives every copy of a side its static record; validation wants it.
-    side_record_ = test::MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
-    for (Side* each : {side, other}) {
-      for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
-        each->GetView(view)->SetTypeRecord(side_record_.get());
-      }
-    }
   }
 
   // A placed unit (Created and Completed, so Existing) of the side whose type costs `cost` maintenance.
@@ -81,7 +74,6 @@ class MaintenanceWorld {
   }
 
   // Records outlive the objects that point at them.
-  std::unique_ptr<DatRecord> side_record_;
   std::vector<std::unique_ptr<DatRecord>> records_;
   test::FacilitiesFixture fixture_;
 };

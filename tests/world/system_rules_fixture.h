@@ -161,13 +161,9 @@ class SystemRulesWorld {
   static RecordWords FacilityWords(TypeKey) { return {{20, 1}, {21, 1}, {26, 1}, {28, 4}}; }
 
   void AddFamily(int32_t low, int32_t high, std::vector<TypeKey> types, RecordWords (*words)(TypeKey)) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(low, high);
-    for (TypeKey key : types) {
-      std::unique_ptr<DatRecord> record = MakeTypeRecord(low, high, key, words(key));
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (GetObjectTypeDb()->AddSeedListFile(file.get())) file.release();
+    TypeRecords records;
+    for (TypeKey key : types) records.emplace_back(key, words(key));
+    AddTypeFamily(*GetObjectTypeDb(), low, high, records);
   }
 
   void Tell(System* system, GameObj* child, int32_t arriving) {

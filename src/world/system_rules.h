@@ -1,0 +1,35 @@
+// What the system's rule files (derived state, incidents, order checks) share: result folding, the side
+// test, the parameter shorthand, the running of a throwing rule and the type-code ranges they walk.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+
+#include "core/object_key.h"
+#include "data/game_parameters.h"
+
+namespace qor::system_rules {
+
+// Any nonzero answer counts as success; the hooks fold results with &=, so they need exactly 1.
+inline int32_t Ok(int32_t result) { return result != 0 ? 1 : 0; }
+inline bool IsPlayingSide(int32_t side) { return side == 1 || side == 2; }
+inline int32_t P(int32_t id) { return GetGeneralParamSlot(id); }
+
+// The rule formulas report a broken parameter table (a zero divisor, an overflow) by throwing; a system
+// rule then fails rather than let the error escape through the property hooks.
+template <class Rule>
+bool RunRule(Rule&& rule) {
+  try {
+    rule();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+inline constexpr TypeCodeRange kShips{0x14, 0x1C};
+inline constexpr TypeCodeRange kDefences{0x22, 0x28};
+inline constexpr TypeCodeRange kProcessing{0x28, 0x30};
+inline constexpr TypeCodeRange kMinesAndRefineries{0x2C, 0x2E};
+
+}  // namespace qor::system_rules
