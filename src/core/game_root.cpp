@@ -2,7 +2,11 @@
 // stream.
 #include "core/game_root.h"
 
+#include <utility>
+
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/crc32.h"
 #include "core/game_obj_child_set.h"
@@ -29,6 +33,8 @@ BuildNeighbourTableHook g_build_neighbour_table = nullptr;
 BuildQueueHoldsUnitHook g_build_queue_holds_unit = nullptr;
 LockHolderKeyHook g_mission_objective_key = nullptr;
 LockHolderKeyHook g_role_mission_key = nullptr;
+// The generator a root installed for the rule functions; only that root may take it away again.
+RandomGenerator* g_rules_generator = nullptr;
 
 constexpr int32_t kSetupStageTornDown = 1;
 constexpr int32_t kSetupStageNewGame = 2;
@@ -288,15 +294,24 @@ int32_t GameRoot::SetPerStepCounter(int32_t index, int32_t value) {
 int32_t GameRoot::ReplaceRandomGenerator(int32_t seed) {
   DeleteRandomGenerator();
   random_ = std::make_unique<RandomGenerator>(seed);
-  SetRulesRandomGenerator(random_.get());
+  InstallGeneratorForRules();
   return 1;
 }
 
 void GameRoot::DeleteRandomGenerator() {
   if (!random_) return;
-  // The rules must never draw from a generator that is gone.
-  SetRulesRandomGenerator(nullptr);
+  // The rules must never draw from a generator that is gone; a generator another root installed since
+  // (a campaign loaded over this one) stays.
+  if (random_.get() == g_rules_generator) {
+    SetRulesRandomGenerator(nullptr);
+    g_rules_generator = nullptr;
+  }
   random_.reset();
+}
+
+void GameRoot::InstallGeneratorForRules() {
+  g_rules_generator = random_.get();
+  SetRulesRandomGenerator(g_rules_generator);
 }
 
 void GameRoot::LookUpFixedObjects() {
@@ -395,44 +410,154 @@ int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc) {
   return ok;
 }
 
-int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out) {
+namespace {
+
+// What ran before a load: the copies its registry filed (in key order, master first), its root, its
+// generator and its setup stage. A failed load files the copies again in a fresh registry, so the
+// running campaign comes back exactly as it was; its static data and deleted keys are never touched.
+class PreviousGame {
+ public:
+  PreviousGame() : root_(g_running_root), stage_(GetSetupStage()) {
+    const ObjectRegistry* registry = CurrentObjectRegistry();
+    had_registry_ = registry != nullptr;
+    if (registry == nullptr) return;
+    for (const auto& [key, entry] : registry->GetEntries()) {
+      for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+        if (GameObj* copy = entry->GetCopy(view)) copies_.push_back(copy);
+      }
+    }
+  }
+
+  GameRoot* root() const { return root_; }
+
+  // The load failed and whatever it read is gone: the old registry, numbering and stage.
+  // 1 when every copy was filed again.
+  int32_t Restore() {
+    g_running_root = root_;
+    int32_t ok = 1;
+    if (had_registry_) {
+      CreateObjectRegistry();
+      for (GameObj* copy : copies_) ok = RegisterObject(copy) && ok;
+    } else {
+      DestroyObjectRegistry();
+    }
+    SetSetupStage(stage_);
+    return ok;
+  }
+
+  // The load succeeded: the old copies are filed nowhere now, so nothing may reach the registry
+  // through them.
+  void Retire() {
+    for (GameObj* copy : copies_) copy->SetEntry(nullptr);
+  }
+
+ private:
+  GameRoot* root_;
+  int32_t stage_;
+  bool had_registry_ = false;
+  std::vector<GameObj*> copies_;
+};
+
+int32_t FailLoad(std::string* failure, const std::string& why) {
+  if (failure != nullptr) *failure = why;
+  return 0;
+}
+
+}  // namespace
+
+int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure) {
+  if (out == nullptr) return FailLoad(failure, "the loaded campaign has no receiver");
+  PreviousGame previous;
   SetSetupStage(kSetupStageLoading);
+
+  // A running game's objects point into its type records: its static data stays, and a load that
+  // fails leaves it untouched. Only a load without one builds the data afresh (and releases it again
+  // when the load fails).
+  const bool own_static_data = previous.root() == nullptr;
+  std::string why;
+  int32_t data = 1;
+  if (own_static_data || GetObjectTypeDb() == nullptr) data = BuildObjectTypeDb(&why);
+  if (data && (own_static_data || GetGDataTables() == nullptr)) {
+    data = ReloadGDataTables();
+    if (!data) why = GetGDataTablesFailure();
+  }
+
   auto master = std::make_unique<GameRoot>();
   GameRoot* root = master.get();
-  // From here the new root is the running one: whatever is built below is torn down with it.
-  g_running_root = root;
-  InstallNextGameRootSerial();
-
-  int32_t ok = BuildObjectTypeDb();
-  ok = ReloadGDataTables() && ok;
-  CreateObjectRegistry();
-  ReadDeletedObjectKeys(in);
-  int32_t read = io::IsStreamGood(in);
-  read = read && ReadCopy(*root, kMasterView, in);
-  for (int32_t side = kAllianceView; side <= kEmpireView && read; ++side) {
-    auto view = std::make_unique<GameRoot>();
-    read = ReadCopy(*view, side, in);
-    root->views_[side - 1] = std::move(view);
+  ObjectKeySet deleted_keys;
+  int32_t read = 0;
+  int32_t neighbours = 0;
+  int32_t rules = 0;
+  bool rules_reset = false;
+  int32_t difficulty = 0;
+  if (data) {
+    CreateObjectRegistry();
+    // While it reads, the new root numbers whatever is made.
+    g_running_root = root;
+    InstallNextGameRootSerial();
+    deleted_keys.Read(in);
+    read = io::IsStreamGood(in);
+    read = read && ReadCopy(*root, kMasterView, in);
+    for (int32_t side = kAllianceView; side <= kEmpireView && read; ++side) {
+      auto view = std::make_unique<GameRoot>();
+      read = ReadCopy(*view, side, in);
+      root->views_[side - 1] = std::move(view);
+    }
+    if (read) {
+      root->LookUpFixedObjects();
+      GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
+      if (rules_mgr != nullptr && g_build_neighbour_table != nullptr) {
+        neighbours = g_build_neighbour_table(*rules_mgr);
+      }
+      difficulty = root->GetSettings().difficulty;
+      if (neighbours) {
+        rules_reset = true;
+        rules = ResetRuleParameters(difficulty);
+      }
+    }
   }
-  ok = read && ok;
 
-  root->LookUpFixedObjects();
-  GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
-  const int32_t neighbours =
-      rules_mgr != nullptr && g_build_neighbour_table != nullptr ? g_build_neighbour_table(*rules_mgr) : 0;
-  const int32_t rules = ResetRuleParameters(root->GetSettings().difficulty);
-  SetSetupStage(kSetupStageFinished);
-  // Without a receiver the game is discarded here, torn down with its root.
-  if (out != nullptr) *out = std::move(master);
-  return ok && neighbours && rules ? 1 : 0;
+  if (data && read && neighbours && rules) {
+    previous.Retire();
+    CreateDeletedObjectKeys();
+    GetDeletedObjectKeys()->Assign(deleted_keys);
+    SetSetupStage(kSetupStageFinished);
+    *out = std::move(master);
+    return 1;
+  }
+
+  // The partial campaign goes first, while its own registry is still installed; it is not the running
+  // root, so its destruction frees only what it read.
+  g_running_root = previous.root();
+  master.reset();
+  previous.Restore();
+  if (previous.root() != nullptr) {
+    previous.root()->InstallGeneratorForRules();
+    // The rules were loaded for the saved difficulty before the failure showed: load the running
+    // game's again.
+    if (rules_reset) ResetRuleParameters(previous.root()->GetSettings().difficulty);
+  } else if (own_static_data) {
+    DestroyObjectTypeDb();
+    DeleteGDataTables();
+  }
+  if (!data) return FailLoad(failure, "the static data could not be loaded: " + why);
+  if (!read) return FailLoad(failure, "the saved campaign is truncated or damaged");
+  if (!neighbours) return FailLoad(failure, "the system neighbour table could not be built");
+  return FailLoad(failure, "the rules could not be loaded for difficulty " + std::to_string(difficulty));
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Hooks
 
-void InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook) { g_build_neighbour_table = hook; }
-void InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook) { g_build_queue_holds_unit = hook; }
-void InstallMissionObjectiveKeyHook(LockHolderKeyHook hook) { g_mission_objective_key = hook; }
-void InstallRoleMissionKeyHook(LockHolderKeyHook hook) { g_role_mission_key = hook; }
+BuildNeighbourTableHook InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook) {
+  return std::exchange(g_build_neighbour_table, hook);
+}
+BuildQueueHoldsUnitHook InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook) {
+  return std::exchange(g_build_queue_holds_unit, hook);
+}
+LockHolderKeyHook InstallMissionObjectiveKeyHook(LockHolderKeyHook hook) {
+  return std::exchange(g_mission_objective_key, hook);
+}
+LockHolderKeyHook InstallRoleMissionKeyHook(LockHolderKeyHook hook) { return std::exchange(g_role_mission_key, hook); }
 
 }  // namespace qor

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/game_obj.h"
 #include "core/id_map.h"
@@ -178,9 +179,11 @@ class GameRoot : public GameObj {
   void SetSetupCursor(GameObj* system) { setup_cursor_ = system; }
 
  private:
-  friend int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out);
+  friend int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure);
 
   void TearDownRunningGame();
+  // Makes this root's generator the one the rule functions draw from (none when it has none).
+  void InstallGeneratorForRules();
 
   GameSettings settings_;
   int32_t next_instance_ = kFirstFreeInstance;
@@ -223,14 +226,20 @@ void InstallNextGameRootSerial();
 int32_t SaveCampaignTree(const GameRoot& master, io::ostream& out);
 // For the master, view 1 and view 2: the copy's AddToCrc and its tree checksum. 0 without both views.
 int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc);
-// Setup stage 27; the root numbering installed; the type database, the rules tables and an empty
-// registry rebuilt; the deleted keys read; then three GameRoots read with their trees (each must be
-// the GameRoot identity with view index 0, 1, 2 in turn, else the fail bit is set). Then the fixed
-// pointers are looked up, the rules manager rebuilds the neighbour table and the rules are loaded for
-// the loaded difficulty; the setup stage becomes 26 whatever the outcome. `out` receives the master
-// (the running root) even on failure: the caller discards the game then. 1 only when the static data,
-// every read, the neighbour table and the rules loaded.
-int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out);
+// Reads a saved campaign into fresh structures and makes it the running game only when all of it
+// loaded. Setup stage 27 while it reads; a fresh registry and the root numbering installed; the type
+// database and the rules tables rebuilt unless a running game already holds them (they are the same
+// release's data, and its objects point into them); the deleted keys read; then three GameRoots read
+// with their trees (each must be the GameRoot identity with view index 0, 1, 2 in turn, else the fail
+// bit is set). Then the fixed pointers are looked up, the rules manager rebuilds the neighbour table and
+// the rules are loaded for the loaded difficulty.
+// Success (1): the setup stage is 26, `out` receives the master, the new running root, and a game that
+// ran before no longer runs: its objects are filed nowhere and its root only frees what it owns (discard
+// it). Failure (0): everything read is deleted and what ran before is put back as it was (registry,
+// numbering, generator, rules, setup stage; with no game before, the static data built here is released
+// again); `out` is left alone and `failure`, when given, says why. A bad saved game never costs the
+// running campaign. `out` must not be null.
+int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure = nullptr);
 
 // ---- what the root needs of classes built on top of the object model ----
 // Each class's module installs its function; while one is missing the answer is as stated.
@@ -242,9 +251,10 @@ using BuildQueueHoldsUnitHook = int32_t (*)(const GameObj& manager, ObjectKey un
 // The mission master's Objective key, or a role view's MissionKey; the null key while not installed.
 using LockHolderKeyHook = ObjectKey (*)(const GameObj& object);
 
-void InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook);
-void InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook);
-void InstallMissionObjectiveKeyHook(LockHolderKeyHook hook);
-void InstallRoleMissionKeyHook(LockHolderKeyHook hook);
+// Each answers the hook it replaced, so a test can put it back.
+BuildNeighbourTableHook InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook);
+BuildQueueHoldsUnitHook InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook);
+LockHolderKeyHook InstallMissionObjectiveKeyHook(LockHolderKeyHook hook);
+LockHolderKeyHook InstallRoleMissionKeyHook(LockHolderKeyHook hook);
 
 }  // namespace qor

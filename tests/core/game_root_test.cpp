@@ -346,10 +346,14 @@ TEST_F(CampaignTest, SavedGeneratorStateMustBeUnseededOrInRange) {
     int good = 0;
     EXPECT_EQ(LoadInto(campaign_, patched, &good), c.loads) << c.state;
     EXPECT_EQ(good, c.loads) << c.state;  // a refused state sets the fail bit
-    EXPECT_EQ(GetSetupStage(), kSetupStageFinished);
-    ASSERT_NE(campaign_.root(), nullptr);
     if (c.loads) {
+      EXPECT_EQ(GetSetupStage(), kSetupStageFinished);
+      ASSERT_NE(campaign_.root(), nullptr);
       EXPECT_EQ(root().GetRandomGenerator()->GetState(), c.state);
+    } else {
+      // LoadInto discarded the campaign first: after a failed load nothing runs and nothing is handed over.
+      EXPECT_NE(GetSetupStage(), kSetupStageFinished);
+      EXPECT_EQ(campaign_.root(), nullptr);
     }
   }
 }
@@ -361,8 +365,10 @@ TEST_F(CampaignTest, TruncatedOrTangledStreamsFailTheLoad) {
     int good = 1;
     EXPECT_EQ(LoadInto(campaign_, truncated, &good), 0) << size;
     EXPECT_EQ(good, 0);
-    EXPECT_EQ(GetSetupStage(), kSetupStageFinished);
-    EXPECT_NE(campaign_.root(), nullptr);  // handed over for the caller to discard
+    // Nothing ran before (LoadInto discarded the campaign), so the failed load leaves nothing running.
+    EXPECT_NE(GetSetupStage(), kSetupStageFinished);
+    EXPECT_EQ(campaign_.root(), nullptr);
+    EXPECT_EQ(CurrentObjectRegistry(), nullptr);
   }
   ASSERT_EQ(LoadInto(campaign_, saved), 1);
 }
@@ -381,8 +387,9 @@ TEST_F(CampaignTest, MasterSavedWithAViewIndexIsRefused) {
 
 TEST_F(CampaignTest, LoadNeedsTheNeighbourTable) {
   const Bytes saved = SaveCampaign(root());
-  InstallBuildNeighbourTableHook(nullptr);
+  const BuildNeighbourTableHook previous = InstallBuildNeighbourTableHook(nullptr);
   EXPECT_EQ(LoadInto(campaign_, saved), 0);
+  InstallBuildNeighbourTableHook(previous);
 }
 
 TEST_F(CampaignTest, ViewsWriteAndChecksumOnlyTheirGameObjPart) {
@@ -475,13 +482,15 @@ TEST(CampaignValidationTest, EveryStepIsChecked) {
       {"a finished unit keeps its builder key",
        [&](TestCampaign& c) { c.AddObject(0x10, c.root(), 1)->SetBuilderKey(c.fleets()[0], ctx); }, 1},
   };
+  const BuildQueueHoldsUnitHook queue_hook = InstallBuildQueueHoldsUnitHook(nullptr);
+  InstallBuildQueueHoldsUnitHook(queue_hook);
   for (const Case& c : cases) {
     TestCampaign campaign;
     ASSERT_EQ(campaign.ok(), 1);
     c.change(campaign);
     EXPECT_EQ(campaign.root()->Validate(), c.valid) << c.what;
     InstallMissionObjectiveKeyHook(nullptr);
-    InstallBuildQueueHoldsUnitHook(nullptr);
+    InstallBuildQueueHoldsUnitHook(queue_hook);
     gLockHolder = nullptr;
   }
 }

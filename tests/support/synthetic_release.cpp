@@ -266,9 +266,14 @@ std::vector<unsigned char> SyntheticRelease::BuildBinary(const SyntheticDataFile
 }
 
 int SyntheticRelease::WriteFiles(const std::filesystem::path& root, std::string* failure) {
+  return WriteFiles(root, Files(), failure);
+}
+
+int SyntheticRelease::WriteFiles(const std::filesystem::path& root, const std::vector<SyntheticDataFile>& files,
+                                 std::string* failure) {
   std::error_code error;
   std::filesystem::create_directories(root / kDiskFolder, error);
-  for (const SyntheticDataFile& file : Files()) {
+  for (const SyntheticDataFile& file : files) {
     std::vector<unsigned char> bytes = BuildBinary(file);
     std::filesystem::path path = root / kDiskFolder / file.DiskName();
     std::ofstream out(path, std::ios::binary);
@@ -286,8 +291,11 @@ void SyntheticRelease::AddNameTexts(FakeResources& resources, os::HMODULE module
   for (const SyntheticDataFile& file : Files()) resources.AddText(module, file.name_string_id, file.DosName());
 }
 
-SyntheticReleaseFixture::SyntheticReleaseFixture() : win32_(std::make_unique<FakeWin32>()) {
-  ok_ = SyntheticRelease::WriteFiles(dir_.path(), &failure_);
+SyntheticReleaseFixture::SyntheticReleaseFixture() : SyntheticReleaseFixture(SyntheticRelease::Files()) {}
+
+SyntheticReleaseFixture::SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files)
+    : win32_(std::make_unique<FakeWin32>()) {
+  ok_ = SyntheticRelease::WriteFiles(dir_.path(), files, &failure_);
   SyntheticRelease::AddNameTexts(win32_->resources());
   SetFileResourceModule(nullptr);
   g_data_location = dir_.path().string();

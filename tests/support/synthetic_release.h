@@ -39,6 +39,9 @@ class SyntheticRelease {
   // Registers the entry and record classes, parses every text with the classes' own readers and writes
   // the binary files into root/Data. Answers 1 when every file parsed and was written; else 0 and why.
   static int WriteFiles(const std::filesystem::path& root, std::string* failure = nullptr);
+  // The same for another set of files (a variant of Files() with some texts replaced).
+  static int WriteFiles(const std::filesystem::path& root, const std::vector<SyntheticDataFile>& files,
+                        std::string* failure = nullptr);
   // The binary form of one file, as WriteFiles writes it; empty when its text does not parse.
   static std::vector<unsigned char> BuildBinary(const SyntheticDataFile& file);
   // Adds the RCDATA texts 1602, 1700-1717 and 1800-1886 to the module (null: the default module).
@@ -52,6 +55,9 @@ class SyntheticRelease {
 class SyntheticReleaseFixture {
  public:
   SyntheticReleaseFixture();
+  // The release with these files instead of Files(); each must keep the name text id of the file it
+  // stands in for.
+  explicit SyntheticReleaseFixture(const std::vector<SyntheticDataFile>& files);
   ~SyntheticReleaseFixture();
   SyntheticReleaseFixture(const SyntheticReleaseFixture&) = delete;
   SyntheticReleaseFixture& operator=(const SyntheticReleaseFixture&) = delete;

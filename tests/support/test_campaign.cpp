@@ -68,7 +68,7 @@ std::vector<ObjectKey>& TestCampaign::NeighbourTableCalls() {
 TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
   RegisterTestCampaignFactories();
   NeighbourTableCalls().clear();
-  InstallBuildNeighbourTableHook(&RecordNeighbourTable);
+  previous_neighbour_table_ = InstallBuildNeighbourTableHook(&RecordNeighbourTable);
   if (!release_.ok()) return;
 
   root_ = std::make_unique<GameRoot>();
@@ -121,7 +121,7 @@ TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
 
 TestCampaign::~TestCampaign() {
   root_.reset();
-  InstallBuildNeighbourTableHook(nullptr);
+  InstallBuildNeighbourTableHook(previous_neighbour_table_);
   InstallNextGameRootSerialHook(nullptr);
   // A root handed elsewhere may leave the running game's globals behind; the next test starts clean.
   DestroyObjectRegistry();

@@ -43,6 +43,7 @@ class TestCampaign {
   static std::vector<ObjectKey>& NeighbourTableCalls();
 
  private:
+  BuildNeighbourTableHook previous_neighbour_table_ = nullptr;
   SyntheticReleaseFixture release_;
   std::unique_ptr<GameRoot> root_;
   std::vector<ObjectKey> fleets_;

@@ -1,0 +1,65 @@
+// The cost of building a new campaign and of one whole-campaign checksum, on the largest synthetic
+// galaxy (200 systems, every system id of the galaxy).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/crc32.h"
+#include "core/game_root.h"
+#include "core/host_hooks.h"
+#include "core/object_registry.h"
+#include "core/save_stream.h"
+#include "support/synthetic_campaign.h"
+
+namespace {
+
+const qor::GameSettings kSettings(1, 0, 7, 12345);
+
+// The data files are written once; every set-up loads them again, as a new game does.
+qor::test::SyntheticCampaign& LargestCampaign() {
+  static qor::test::SyntheticCampaign* campaign = [] {
+    qor::test::CampaignData data;
+    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    return new qor::test::SyntheticCampaign(data);
+  }();
+  return *campaign;
+}
+
+void BM_NewGameSetup(benchmark::State& state) {
+  qor::test::SyntheticCampaign& campaign = LargestCampaign();
+  if (!campaign.ok()) {
+    state.SkipWithError("the synthetic data could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    if (!campaign.NewGame(kSettings)) {
+      state.SkipWithError("set-up failed");
+      return;
+    }
+    benchmark::DoNotOptimize(campaign.root());
+  }
+  campaign.EndGame();
+}
+BENCHMARK(BM_NewGameSetup)->Unit(benchmark::kMillisecond);
+
+void BM_CampaignChecksum(benchmark::State& state) {
+  qor::test::SyntheticCampaign& campaign = LargestCampaign();
+  if (!campaign.ok() || !campaign.NewGame(kSettings)) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    qor::Crc32 crc;
+    qor::AddCampaignTreeToCrc(*campaign.root(), crc);
+    benchmark::DoNotOptimize(crc.Value());
+  }
+  // The size of what is checksummed: the identities filed and the campaign's saved form.
+  qor::io::MemoryWriter writer(1 << 26);
+  qor::SaveCampaignTree(*campaign.root(), writer.Stream());
+  state.counters["objects"] = static_cast<double>(qor::CurrentObjectRegistry()->GetEntries().size());
+  state.counters["saved_bytes"] = static_cast<double>(writer.GetBytes().size());
+  campaign.EndGame();
+}
+BENCHMARK(BM_CampaignChecksum)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

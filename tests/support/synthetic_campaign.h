@@ -1,0 +1,121 @@
+// A whole minimal classic data set for new-game set-up, written as the release's files, and a fixture that
+// begins a new game over it and runs the set-up stages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_root.h"
+#include "core/object_key.h"
+#include "support/synthetic_release.h"
+
+namespace qor::test {
+
+struct CampaignSector {
+  uint32_t id;    // not 1: an object carrying id 1 counts as not yet numbered
+  int32_t group;  // 1: the core, whose systems are dealt to the sides
+  int32_t minimum_galaxy_size;
+};
+
+struct CampaignSystem {
+  uint32_t type_code;  // 0x90 or 0x92
+  uint32_t id;         // 100..299, the system's instance number
+  uint32_t sector_id;
+};
+
+struct CampaignGalaxy {
+  std::vector<CampaignSector> sectors;
+  std::vector<CampaignSystem> systems;
+
+  // The systems whose sector a game of this galaxy size creates.
+  int32_t CountSystems(int32_t galaxy_size) const;
+  // The same, only the core sectors' systems.
+  int32_t CountCoreSystems(int32_t galaxy_size) const;
+
+ private:
+  int32_t Count(int32_t galaxy_size, bool core_only) const;
+};
+
+// Five sectors and 18 systems: the core sectors 11 (six systems, the capital 0x90000109 among them) and 12
+// (four) and the rim sector 13 (four, side 1's home 0x92000121 among them) for every galaxy size; the rim
+// sector 14 (two systems) from galaxy size 2 and the core sector 15 (two) from galaxy size 3.
+CampaignGalaxy DefaultCampaignGalaxy();
+// `system_count` systems (2 to 200) in sectors of ten, core and rim sectors alternating, all for galaxy
+// size 1: the capital and side 1's home, then the ids from 100 up in between. 200 systems take every id
+// of 100..299.
+CampaignGalaxy GeneratedCampaignGalaxy(int32_t system_count);
+
+// The data set. Rules tables not named in `table_lines` keep the campaign's own lines (seed families 3, 4
+// and 80-86; the parameters 60 and 61, the synthetic release's with small system energies, mostly
+// populated systems and garrisons for the strongholds) or the synthetic release's (every other table).
+struct CampaignData {
+  CampaignGalaxy galaxy = DefaultCampaignGalaxy();
+  // Table id -> the entry lines that replace the table's own (the header stays).
+  std::map<int32_t, std::string> table_lines;
+};
+
+// The synthetic release's files with the campaign's seed lists and tables in place of the small ones.
+std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data);
+
+// The record keys of the campaign's data, for tests that look at what was placed.
+namespace campaign {
+inline constexpr TypeKey kSide1Regiment = TypeKey::Make(0x10, 2);  // upkeep 1
+inline constexpr TypeKey kSide2Regiment = TypeKey::Make(0x10, 8);  // upkeep 1
+inline constexpr TypeKey kCruiser = TypeKey::Make(0x14, 1);        // side 1, upkeep 3
+inline constexpr TypeKey kDestroyer = TypeKey::Make(0x14, 2);      // side 2, upkeep 3
+inline constexpr TypeKey kFighters = TypeKey::Make(0x1C, 1);       // upkeep 1
+inline constexpr TypeKey kSetupFleet = TypeKey::Make(0x08, 4);     // no upkeep
+// Side parameters 5168-5170, every column: the share of its free maintenance a side populates.
+inline constexpr int32_t kSystemSharePercent = 50;
+}  // namespace campaign
+
+// While it lives: the campaign's files on disk as the release (SyntheticReleaseFixture), the factories of
+// every real class (and a plain stand-in for the mission manager, which has no class yet) and of the
+// events. Begin starts a new game the way the game manager does; the root is then the running root, and
+// destroying it (EndGame, or the fixture's end) tears the game down. One at a time.
+class SyntheticCampaign {
+ public:
+  struct StageCall {
+    int32_t stage;   // the stage number the call ran
+    int32_t result;  // the routine's answer
+  };
+
+  explicit SyntheticCampaign(const CampaignData& data = CampaignData());
+  ~SyntheticCampaign();
+  SyntheticCampaign(const SyntheticCampaign&) = delete;
+  SyntheticCampaign& operator=(const SyntheticCampaign&) = delete;
+
+  // 1 when every data file was written.
+  int32_t ok() const { return release_.ok(); }
+  const std::string& failure() const { return release_.failure(); }
+
+  // Ends any game, builds a fresh GameRoot with the settings and begins the new game (stage 2).
+  void Begin(const GameSettings& settings);
+  // One dispatcher call, recorded; answers the finished flag.
+  int32_t Step();
+  // Calls until the stage number is `stage` or set-up has finished, at most `max_calls`; answers 1 when
+  // the stage was reached.
+  int32_t RunUntilStage(int32_t stage, int32_t max_calls = 100000);
+  // Begin, then calls until finished; answers 1 when set-up finished with every stage answering 1.
+  int32_t NewGame(const GameSettings& settings);
+  // The running root is destroyed: the game is torn down.
+  void EndGame() { root_.reset(); }
+
+  GameRoot* root() const { return root_.get(); }
+  std::unique_ptr<GameRoot>& root_holder() { return root_; }
+  const std::vector<StageCall>& calls() const { return calls_; }
+  // The calls that ran the stage, in order.
+  std::vector<StageCall> CallsOf(int32_t stage) const;
+  // 1 when every recorded call answered 1.
+  int32_t AllStagesSucceeded() const;
+
+ private:
+  SyntheticReleaseFixture release_;
+  std::unique_ptr<GameRoot> root_;
+  std::vector<StageCall> calls_;
+};
+
+}  // namespace qor::test
