@@ -181,13 +181,19 @@ int32_t PopulateSide(GameRoot& root, int32_t side, const NotifyContext& ctx) {
       dynamic_cast<const Side*>(root.GetFixedObject(side == 1 ? FixedObject::kSide1 : FixedObject::kSide2));
   if (side_object == nullptr) return 0;
   const MaintPair maintenance = side_object->GetMaintState();
+  // Both sums come from the data's upkeep values: the free capacity is reckoned in 64 bits and held to
+  // int32 instead of wrapping.
+  const int64_t free_capacity = int64_t{maintenance.capacity} - maintenance.allocated;
+  const auto amount = static_cast<int32_t>(std::clamp<int64_t>(free_capacity, INT32_MIN, INT32_MAX));
   int32_t budget = 0;
-  int32_t ok = GetSideSystemShare(side, maintenance.capacity - maintenance.allocated,
-                                  root.GetSettings().galaxy_size, budget);
+  int32_t ok = GetSideSystemShare(side, amount, root.GetSettings().galaxy_size, budget);
   int64_t left = budget;
   while (true) {
     int32_t count = 0;
     ObjectRefList family;
+    // A missing or empty table ends the population; so does a draw below the table's first key, which
+    // finds no family: like a family that costs nothing it never spends the budget, and with a first key
+    // above 100 every draw would miss.
     if (!PickSideSeedFamily(side, count, family)) return 0;
     const std::vector<ObjectKey> keys = FamilyKeys(family);
     bool found = true;

@@ -167,10 +167,23 @@ int32_t DealSystemShares(GameRoot& root) {
     ++total;
   }
 
-  // 3: the share counts of the core systems; the neutral share takes the rest.
+  // The sides learn the galaxy's size whatever the dealing below answers (even when the rules' checked
+  // arithmetic gives up on a share).
+  int32_t ok = 1;
+  for (const FixedObject which : {FixedObject::kSide1, FixedObject::kSide2}) {
+    auto* side = dynamic_cast<Side*>(root.GetFixedObject(which));
+    if (side == nullptr) {
+      ok = 0;
+      continue;
+    }
+    side->SetResearchCostScale(total);
+  }
+
+  // 3: the share counts of the core systems; the neutral share takes the rest. The percentages come from
+  // the data, so the rest is reckoned in 64 bits: shares that add up past int32 cannot wrap it.
   const int32_t n = static_cast<int32_t>(core.Size());
-  std::array<int32_t, std::size(kShares) + 1> quota{};
-  int32_t neutral_quota = n;
+  std::array<int64_t, std::size(kShares) + 1> quota{};
+  int64_t neutral_quota = n;
   for (size_t i = 0; i < std::size(kShares); ++i) {
     quota[i] = CheckedPercentOf(n, InitialControlShare(kShares[i].side, kShares[i].second_group));
     neutral_quota -= quota[i];
@@ -191,8 +204,7 @@ int32_t DealSystemShares(GameRoot& root) {
   }
 
   // 6: the remaining core systems, drawn one by one into the first share with room left.
-  std::array<int32_t, std::size(kShares) + 1> dealt{};
-  int32_t ok = 1;
+  std::array<int64_t, std::size(kShares) + 1> dealt{};
   for (int32_t i = 0; i < n - 1; ++i) {
     ObjectRefNode* entry = EntryAt(core, RollUpTo(static_cast<int32_t>(core.Size()) - 1));
     if (entry == nullptr) {
@@ -214,14 +226,6 @@ int32_t DealSystemShares(GameRoot& root) {
   for (int32_t i = 0; i < kSetupSystemListCount; ++i)
     listed += root.GetSetupSystemList(static_cast<SetupSystemList>(i)).Size();
   if (listed != static_cast<size_t>(total) || total == 0) ok = 0;
-  for (const FixedObject which : {FixedObject::kSide1, FixedObject::kSide2}) {
-    auto* side = dynamic_cast<Side*>(root.GetFixedObject(which));
-    if (side == nullptr) {
-      ok = 0;
-      continue;
-    }
-    side->SetResearchCostScale(total);
-  }
   return ok;
 }
 

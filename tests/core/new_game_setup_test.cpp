@@ -203,6 +203,111 @@ TEST_F(NewGameSetupTest, SharesDealTheCoreAndSide2sShareAHoldsOneFewer) {
   EXPECT_EQ(sector->group, 2);
 }
 
+// Stage 11's draws replayed on a copy of the generator: the start system at RollUpTo (m - 2) among the
+// other sectors' systems (m counted with side 1's home still listed), then each remaining core system at
+// RollUpTo (k - 1) among the k still undealt, into the first share with room.
+TEST_F(NewGameSetupTest, SharesAreDealtByTheDrawsInListOrder) {
+  // Draws over neighbouring ranges often agree, so many seeds are needed to tell the ranges apart.
+  for (int32_t seed = 1; seed <= 40; ++seed) {
+    campaign_.Begin(GameSettings(1, 0, 7, seed));
+    ASSERT_EQ(campaign_.RunUntilStage(11), 1);
+    GameRoot& root = *campaign_.root();
+    RandomGenerator replay = *root.GetRandomGenerator();
+    auto roll_up_to = [&replay](int32_t n) {
+      return n >= 0 ? replay.UniformBetween(0, n) : replay.UniformBetween(n, 0);
+    };
+
+    // The lists as stage 11 first fills them: record id order, by the sector's group.
+    const test::CampaignGalaxy galaxy = test::DefaultCampaignGalaxy();
+    std::vector<test::CampaignSystem> systems = galaxy.systems;
+    std::sort(systems.begin(), systems.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    std::vector<uint32_t> core;
+    std::vector<uint32_t> other;
+    for (const test::CampaignSystem& system : systems) {
+      const auto sector = std::find_if(galaxy.sectors.begin(), galaxy.sectors.end(),
+                                       [&](const auto& s) { return s.id == system.sector_id; });
+      if (sector->minimum_galaxy_size > 1) continue;
+      (sector->group == 1 ? core : other).push_back(ObjectKey::Make(system.type_code, system.id).Value());
+    }
+    const int32_t n = static_cast<int32_t>(core.size());
+    const int32_t m = static_cast<int32_t>(other.size());
+    std::vector<uint32_t> headquarters = {kCapitalSystemKey.Value(), kSide1HomeSystemKey.Value()};
+    std::erase(core, kCapitalSystemKey.Value());
+    std::erase(other, kSide1HomeSystemKey.Value());
+    const int32_t start = roll_up_to(m - 2);
+    ASSERT_GE(start, 0);
+    ASSERT_LT(start, static_cast<int32_t>(other.size()));
+    headquarters.push_back(other[static_cast<size_t>(start)]);
+    other.erase(other.begin() + start);
+
+    const SetupSystemList order[] = {SetupSystemList::kSide1ShareA, SetupSystemList::kSide1ShareB,
+                                     SetupSystemList::kSide2ShareA, SetupSystemList::kSide2ShareB,
+                                     SetupSystemList::kNeutralShare};
+    const int32_t share = n * 20 / 100;
+    const int32_t room[] = {share, share, share - 1, share, n};
+    std::vector<std::vector<uint32_t>> dealt(std::size(order));
+    for (int32_t i = 0; i < n - 1; ++i) {
+      const int32_t r = roll_up_to(static_cast<int32_t>(core.size()) - 1);
+      size_t to = 0;
+      while (static_cast<int32_t>(dealt[to].size()) >= room[to]) ++to;
+      dealt[to].push_back(core[static_cast<size_t>(r)]);
+      core.erase(core.begin() + r);
+    }
+
+    ASSERT_EQ(campaign_.RunUntilStage(12), 1);
+    EXPECT_EQ(campaign_.CallsOf(11)[0].result, 1);
+    auto keys_of = [&root](SetupSystemList list) {
+      std::vector<uint32_t> keys;
+      for (const auto& [id, node] : root.GetSetupSystemList(list).GetItems())
+        keys.push_back(static_cast<const ObjectRefNode&>(*node).GetKey().Value());
+      return keys;
+    };
+    for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(keys_of(order[i]), dealt[i]) << seed << " " << i;
+    EXPECT_EQ(keys_of(SetupSystemList::kOtherSectorSystems), other) << seed;
+    EXPECT_EQ(keys_of(SetupSystemList::kHeadquartersSystems), headquarters) << seed;
+    EXPECT_EQ(root.GetStartSystemType().Value(), headquarters[2]) << seed;
+    // Nothing else drew: the generator stands where the replay does.
+    EXPECT_EQ(root.GetRandomGenerator()->GetState(), replay.GetState()) << seed;
+  }
+}
+
+// Each list's systems are made for the list's side, the second-group shares as initial strongholds; the
+// headquarters systems are side 1's but for the capital, and the drawn one becomes the start system.
+TEST_F(NewGameSetupTest, EachListsSystemsGetItsSideAndStrongholdFlag) {
+  campaign_.Begin(kSettings);
+  ASSERT_EQ(campaign_.RunUntilStage(12), 1);
+  GameRoot& root = *campaign_.root();
+  const struct {
+    SetupSystemList list;
+    int32_t side;  // 0: the headquarters rule
+    int32_t stronghold;
+  } cases[] = {
+      {SetupSystemList::kSide1ShareA, 1, 0},  {SetupSystemList::kSide1ShareB, 1, 1},
+      {SetupSystemList::kSide2ShareA, 2, 0},  {SetupSystemList::kSide2ShareB, 2, 1},
+      {SetupSystemList::kNeutralShare, 3, 0}, {SetupSystemList::kOtherSectorSystems, 3, 0},
+      {SetupSystemList::kHeadquartersSystems, 0, 0},
+  };
+  std::vector<std::vector<ObjectKey>> listed;
+  for (const auto& c : cases) {
+    listed.emplace_back();
+    for (const auto& [id, node] : root.GetSetupSystemList(c.list).GetItems())
+      listed.back().push_back(static_cast<const ObjectRefNode&>(*node).GetKey());
+  }
+  ASSERT_EQ(campaign_.RunUntilStage(13), 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(root.GetSetupSystemList(cases[i].list).Empty()) << i;
+    for (const ObjectKey key : listed[i]) {
+      System* system = FindSystem(key);
+      ASSERT_NE(system, nullptr) << std::hex << key.Value();
+      const int32_t side = cases[i].side != 0 ? cases[i].side : (key == kCapitalSystemKey ? 2 : 1);
+      EXPECT_EQ(system->GetControlKind(), side) << std::hex << key.Value();
+      EXPECT_EQ(system->IsInitialStronghold(), cases[i].stronghold) << std::hex << key.Value();
+    }
+  }
+  ASSERT_EQ(listed[6].size(), 3u);
+  EXPECT_EQ(root.GetStartSystem(), listed[6][2]);
+}
+
 // Stage 12 makes at most 40 systems a call; the call that finds the lists empty reports done.
 TEST(NewGameSystemBatchesTest, FortySystemsPerCall) {
   const struct {
@@ -229,6 +334,30 @@ TEST(NewGameSystemBatchesTest, FortySystemsPerCall) {
     EXPECT_EQ(CountMasters(type_range::kSystems), c.systems);
     EXPECT_EQ(campaign.root()->Validate(), 1);
     EXPECT_EQ(ValidateObjectRegistry(), 1);
+  }
+}
+
+// Share percentages come from the data: ones that add up past int32 leave stage 11 failed, not wrapped,
+// and every listed system is still dealt, created and counted by both sides.
+TEST(NewGameSharesTest, SharePercentsPastInt32FailTheDealCleanly) {
+  const struct {
+    int32_t side_1;
+    int32_t side_2;
+  } cases[] = {{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}};
+  for (const auto& c : cases) {
+    CampaignData data;
+    data.galaxy = test::GeneratedCampaignGalaxy(200);  // 100 core systems: each share is the percentage
+    data.side_params[7680] = {c.side_1, c.side_2};
+    SyntheticCampaign campaign(data);
+    ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
+    campaign.Begin(kSettings);
+    ASSERT_EQ(campaign.RunUntilStage(kSetupStageFinished, 1000), 1) << c.side_1 << " " << c.side_2;
+    ASSERT_EQ(campaign.CallsOf(11).size(), 1u);
+    EXPECT_EQ(campaign.CallsOf(11)[0].result, 0) << c.side_1 << " " << c.side_2;
+    EXPECT_EQ(CountMasters(type_range::kSystems), 200);
+    for (int32_t side = 1; side <= 2; ++side) {
+      EXPECT_EQ(static_cast<Side*>(GetSide(side))->GetResearchCostScale(), 200) << side;
+    }
   }
 }
 
@@ -388,11 +517,15 @@ TEST_F(PopulationTest, TheFirstFamilyThatOverdrawsEndsThePopulation) {
 TEST_F(PopulationTest, ASideWithoutFreeMaintenancePlacesNothing) {
   UseFamilies({{1, 1, {ObjectKey(0), Key(test::campaign::kSide1Regiment)}}});
   auto* side = static_cast<Side*>(GetSide(1));
-  const MaintPair full{side->GetMaintState().capacity, side->GetMaintState().capacity};
-  ASSERT_EQ(side->SetMaintState(full, ctx()), 1);
-  const int32_t regiments = CountMasters(type_range::kRegiments, 1);
-  EXPECT_EQ(PopulateSide(root(), 1, ctx()), 1);
-  EXPECT_EQ(CountMasters(type_range::kRegiments, 1), regiments);
+  const int32_t capacity = side->GetMaintState().capacity;
+  // Used up, and overdrawn past what int32 can hold as the free capacity.
+  const MaintPair cases[] = {{capacity, capacity}, {INT32_MIN, 1}, {-2, INT32_MAX}};
+  for (const MaintPair& maintenance : cases) {
+    ASSERT_EQ(side->SetMaintState(maintenance, ctx()), 1);
+    const int32_t regiments = CountMasters(type_range::kRegiments, 1);
+    EXPECT_EQ(PopulateSide(root(), 1, ctx()), 1) << maintenance.capacity << "/" << maintenance.allocated;
+    EXPECT_EQ(CountMasters(type_range::kRegiments, 1), regiments);
+  }
 }
 
 // A family that costs nothing never uses the budget up: the population stops with a data error instead

@@ -2,6 +2,7 @@
 // begins a new game over it and runs the set-up stages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ struct CampaignData {
   CampaignGalaxy galaxy = DefaultCampaignGalaxy();
   // Table id -> the entry lines that replace the table's own (the header stays).
   std::map<int32_t, std::string> table_lines;
+  // Side parameter id -> {side 1, side 2} in every column, over the campaign's values.
+  std::map<int32_t, std::array<int32_t, 2>> side_params;
 };
 
 // The synthetic release's files with the campaign's seed lists and tables in place of the small ones.
