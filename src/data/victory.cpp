@@ -152,7 +152,8 @@ int32_t ApplyControlChangeRules(const System& system, ControlData old_value, Con
     }
   }
   if (!IsCapital(system)) return ok;
-  ok = EvaluateVictoryConditions(ctx) && ok;
+  // For the capital the answer is that of its own rule alone.
+  ok = EvaluateVictoryConditions(ctx);
   if (side_changed) {
     LoyaltyEffect capital_effect;
     ok = CapitalControlChangeEffect(old_value.Value(), new_value.Value(), capital_effect) && ok;

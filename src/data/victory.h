@@ -59,8 +59,8 @@ int32_t ApplyEffectToAllSectors(const LoyaltyEffect& effect, const NotifyContext
 
 // System::ApplyControlChangeRules, run when the system's ControlData changed. A new current side shifts
 // the loyalty of the sector's systems; a change that loyalty alone caused (no garrison side in either
-// value) does so at most once per step for each old current side 1 and 2. For the capital the answer also
-// covers the victory re-evaluation and the capital's own sector effect.
+// value) does so at most once per step for each old current side 1 and 2. For the capital the answer is
+// that of the victory re-evaluation and the capital's own sector effect alone.
 int32_t ApplyControlChangeRules(const System& system, ControlData old_value, ControlData new_value,
                                 const NotifyContext& ctx);
 // The headquarters was lost (flag 0): the loss effect on the sector of the system the location key names,

@@ -222,6 +222,46 @@ TEST_F(AssaultResolverTest, DefenceFireDestroysAttackersBeforeTheFight) {
   EXPECT_EQ(fleet_->GetAssault(), 0);
 }
 
+struct DefenceIndexCase {
+  const char* name;
+  int32_t second_index;    // the second battery's draw over the attackers counted before the fire
+  bool first_survives;
+  int32_t attackers_left;
+};
+
+class AssaultDefenceIndexTest : public AssaultResolverTest,
+                                public ::testing::WithParamInterface<DefenceIndexCase> {};
+
+// Two batteries that always hit; the first draws index 1 and destroys the second attacker. The second
+// battery's draw counts the live attackers only: 0 names the first, 1 lies past the one left.
+TEST_P(AssaultDefenceIndexTest, AHitCountsOnlyTheLiveAttackers) {
+  const DefenceIndexCase& c = GetParam();
+  const auto attackers = AddAttackers(2);
+  ASSERT_NE(world_.AddFacility(rw::kBattery25, system_, 2), nullptr);
+  ASSERT_NE(world_.AddFacility(rw::kBattery25, system_, 2), nullptr);
+  Rules({{512, 1}, {7761, 0}});
+  const int32_t second_index = c.second_index;
+  ASSERT_NE(world_.UseSeedWhere([second_index] {
+              if (!RollPercentChance(100) || RollUpTo(1) != 1) return false;
+              return RollPercentChance(100) && RollUpTo(1) == second_index;
+            }),
+            0);
+  AssaultResolver resolver;
+  EXPECT_EQ(Run(resolver), 1);
+  SetRulesRandomGenerator(nullptr);
+  EXPECT_EQ(resolver.walker().attackers_total, 2);
+  EXPECT_EQ(resolver.walker().attackers_left, c.attackers_left);
+  EXPECT_EQ(attackers[1]->GetDestroyed(), 1);
+  EXPECT_EQ(attackers[0]->GetDestroyed() == 0, c.first_survives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, AssaultDefenceIndexTest,
+                         ::testing::Values(DefenceIndexCase{"FirstLiveAttacker", 0, false, 0},
+                                           DefenceIndexCase{"PastTheLiveAttackers", 1, true, 1}),
+                         [](const ::testing::TestParamInfo<DefenceIndexCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(AssaultResolverTest, WeakDefencesMissAltogether) {
   const auto attackers = AddAttackers(1);
   ASSERT_NE(world_.AddFacility(rw::kDefense22, system_, 2), nullptr);

@@ -41,6 +41,8 @@ inline constexpr TypeKey kDefense22 = TypeKey::Make(type_code::kDefenseFacility2
 inline constexpr TypeKey kDefense23 = TypeKey::Make(type_code::kDefenseFacility23, 2);  // 26: 3, 28: 4, 29: 2
 inline constexpr TypeKey kDefense24 = TypeKey::Make(type_code::kDefenseFacility24, 3);  // 26: 3, 28: 6, 29: 5
 inline constexpr TypeKey kDefense25 = TypeKey::Make(type_code::kDefenseFacility25, 4);  // 26: 3, 28: 6, 29: 2
+// A defence whose assault fire hits for sure at parameter 512 = 1 (26: 3, 28: 100, 29: 2).
+inline constexpr TypeKey kBattery25 = TypeKey::Make(type_code::kDefenseFacility25, 5);
 inline constexpr TypeKey kShipyard = TypeKey::Make(type_code::kManufacturingFacility28, 1);  // 26: 1, 28: 5
 inline constexpr TypeKey kMine = TypeKey::Make(type_code::kProductionFacilityType2C, 1);
 // The four leaders the victory conditions name (their records' ids are the leaders' instance numbers),
