@@ -323,7 +323,9 @@ int32_t RulesMgr::MoveObject(ObjectKey object_key, ObjectKey destination_key, co
   if (object == nullptr || destination == nullptr) return 0;
   int32_t ok = 1;
   if (object->IsMobile()) {
-    // A destroyed object neither starts a journey nor goes anywhere.
+    // A destroyed object neither starts a journey nor goes anywhere. Marking it EnrouteActive first, as
+    // the rule's order would, leaves it EnrouteActive with no journey behind it: a state that fails
+    // validation and stays until the object is deleted.
     if (object->GetDestroyed()) return 1;
     int32_t same = 1;
     ok = CompareLocations(*object, *destination, &same);

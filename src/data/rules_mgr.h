@@ -140,8 +140,8 @@ class RulesMgr : public GameObj {
   // or unknown; 0 when a key names no object. May throw (before any change).
   int32_t BeginTransit(GameObj& object, ObjectKey from_key, ObjectKey to_key, const NotifyContext& ctx) const;
   // Moves the object under the destination; a mobile object not in hyperdrive gets EnrouteActive when the
-  // locations differ (cleared when they match), and a destroyed one goes nowhere. 0 for an unknown object
-  // or destination, nothing changed.
+  // locations differ (cleared when they match); a destroyed mobile one is left as it is. 0 for an
+  // unknown object or destination, nothing changed.
   int32_t MoveObject(ObjectKey object_key, ObjectKey destination_key, const NotifyContext& ctx) const;
   // Starts the next leg when the object is not where it was heading; `settled` is 1 when no hyperdrive
   // journey runs afterwards. May throw (before any change).

@@ -345,6 +345,41 @@ TEST(RulesMgrTest, MoveObjectWithAnUnknownKeyChangesNothing) {
   EXPECT_EQ(fleet->GetStateFlags(), flags);
 }
 
+// A move marks a mobile unit Enroute when it leaves its location and clears the mark when it stays; a
+// destroyed mobile unit is left as it is (a mark with no journey behind it would fail validation), while one
+// that does not travel moves at once.
+TEST(RulesMgrTest, AMoveMarksTheJourneyAndADestroyedUnitGoesNowhere) {
+  const struct {
+    const char* what;
+    bool destroyed;
+    bool completed;
+    bool was_enroute;
+    bool to_own_system;
+    int32_t enroute_after;
+    bool moves;
+  } cases[] = {
+      {"away", false, true, false, false, 1, true},
+      {"within its location", false, true, true, true, 0, true},
+      {"destroyed, away", true, true, false, false, 0, false},
+      {"destroyed, within its location", true, true, true, true, 1, false},
+      {"not mobile", false, false, false, false, 0, true},
+  };
+  for (const auto& c : cases) {
+    Galaxy g;
+    const NotifyContext ctx;
+    GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1, 1, c.completed ? 1 : 0);
+    ASSERT_NE(regiment, nullptr) << c.what;
+    if (c.destroyed) regiment->SetDestroyedReason(12, ctx);
+    if (c.was_enroute) regiment->SetEnrouteActive(1, ctx);
+    ASSERT_EQ(regiment->GetEnrouteActive(), c.was_enroute ? 1 : 0) << c.what;
+    ASSERT_EQ(regiment->GetDestroyed(), c.destroyed ? 1 : 0) << c.what;
+    GameObj* destination = c.to_own_system ? static_cast<GameObj*>(g.s100) : g.s102;
+    EXPECT_EQ(g.world.rules()->MoveObject(regiment->GetKey(), destination->GetKey(), ctx), 1) << c.what;
+    EXPECT_EQ(regiment->GetEnrouteActive(), c.enroute_after) << c.what;
+    EXPECT_EQ(regiment->GetParent(), c.moves ? destination : g.s100) << c.what;
+  }
+}
+
 TEST(RulesMgrTest, AMoveStartsAJourneyWithItsHyperdriveTimerAndArrivalDay) {
   Galaxy g;
   g.world.world().SetGameDay(40);
