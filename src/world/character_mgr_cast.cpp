@@ -37,6 +37,9 @@ constexpr int32_t kHeritageWoundVyreParam = 3077;
 constexpr int32_t kWoundReason = 10;
 // The detail level at which both sides learn the system of an encounter.
 constexpr int32_t kEncounterRevealLevel = 6;
+// The recruit count comes from the data; far more rounds than any cast has minor characters would only
+// stall the set-up.
+constexpr int32_t kMaxRecruitRounds = 1024;
 
 int32_t P(int32_t id) { return GetGeneralParamSlot(id); }
 
@@ -158,13 +161,17 @@ int32_t CharacterMgr::PlaceCharacters(const NotifyContext& ctx) {
     int32_t count = 0;
     GetSideCharacterParam(side, galaxy_size_, count);
     int32_t all = 1;
-    // The count comes from the data: once no place or no candidate is left, no later round finds one.
-    for (int32_t i = 0; i < count; ++i) {
+    // Every round draws its place, even one that finds none or comes after the last candidate, so that
+    // the rounds after it draw what they always draw. Only a count no cast could use is cut short.
+    const int32_t rounds = MinInt(count, kMaxRecruitRounds);
+    for (int32_t i = 0; i < rounds; ++i) {
       GameObj* place = nullptr;
-      if (!PickRandomPlace(side, &place, ctx)) return 0;
+      if (!PickRandomPlace(side, &place, ctx)) {
+        all = 0;
+        continue;
+      }
       ObjectKey recruit_key;
       all = RecruitMinorCharacter(place, side, &recruit_key, ctx) && all;
-      if (!recruit_key.IsValid()) break;
     }
     return all;
   };

@@ -135,7 +135,7 @@ TEST_P(PlacementRecruits, EachSideRecruitsItsParameterForTheGalaxySize) {
 
 INSTANTIATE_TEST_SUITE_P(CharacterMgr, PlacementRecruits, ::testing::Values(1, 2, 3));
 
-TEST(CharacterMgrPlacement, AHugeRecruitCountStopsWhenTheCandidatesRunOut) {
+TEST(CharacterMgrPlacement, AHugeRecruitCountStillEndsWithEveryCandidateRecruited) {
   PlacementWorld p;
   p.w.rules().SetSide(5120, 1000000000, 1000000000);
   ASSERT_EQ(p.w.ApplyRules(), 1);
@@ -146,6 +146,59 @@ TEST(CharacterMgrPlacement, AHugeRecruitCountStopsWhenTheCandidatesRunOut) {
   EXPECT_EQ(p.w.side(1)->GetRecruitmentDone(), 1);
   EXPECT_EQ(p.w.side(2)->GetRecruitmentDone(), 1);
 }
+
+// Every recruit round draws its place, also one that finds no place and one after the last candidate: two
+// more rounds leave the generator exactly two place draws further on. Only side 2's three uncreated minor
+// characters are in the cast, so no other placement draws.
+struct RecruitRoundsCase {
+  const char* name;
+  bool side_2_places;  // side 2 holds two systems; else it has no place at all
+  int32_t rounds;
+  int32_t recruited;
+  int32_t answer;
+};
+
+class RecruitRounds : public ::testing::TestWithParam<RecruitRoundsCase> {};
+
+TEST_P(RecruitRounds, EveryRoundDrawsItsPlace) {
+  const RecruitRoundsCase& c = GetParam();
+  std::vector<CastRecord> cast_records;
+  for (TypeKey key : {cast::kRecruit2a, cast::kRecruit2b, cast::kAdept2}) {
+    for (const CastRecord& record : test::DefaultCast()) {
+      if (record.key == key) cast_records.push_back(record);
+    }
+  }
+  ASSERT_EQ(cast_records.size(), 3u);
+  // The generator after the stage with `rounds` side-2 rounds.
+  auto run = [&](int32_t rounds, int32_t* recruited, int32_t* answer) {
+    CharacterMgrWorld w(cast_records);
+    w.AddSystem(cast::kSystem100, c.side_2_places ? 2 : 1);
+    w.AddSystem(cast::kSystem101, c.side_2_places ? 2 : 1);
+    w.rules().SetSide(5120, 0, rounds);
+    EXPECT_EQ(w.ApplyRules(), 1);
+    w.manager().SetGalaxySize(1);
+    w.manager().CreateCharacters(kCtx);
+    *answer = w.manager().PlaceCharacters(kCtx);
+    *recruited = 0;
+    for (const CastRecord& record : cast_records) *recruited += Find(record.key)->GetCreated();
+    return RandomGenerator(w.random());
+  };
+  int32_t recruited = 0;
+  int32_t answer = 1;
+  RandomGenerator expected = run(c.rounds, &recruited, &answer);
+  EXPECT_EQ(recruited, c.recruited);
+  EXPECT_EQ(answer, c.answer);  // the fixed places and characters are missing in any case
+  // A side without a place draws RollUpTo (-1) each round; one with two systems RollUpTo (1).
+  for (int i = 0; i < 2; ++i) expected.UniformBetween(c.side_2_places ? 0 : -1, c.side_2_places ? 1 : 0);
+  const RandomGenerator after = run(c.rounds + 2, &recruited, &answer);
+  EXPECT_EQ(recruited, c.recruited);
+  EXPECT_EQ(after.GetState(), expected.GetState());
+}
+
+INSTANTIATE_TEST_SUITE_P(CharacterMgr, RecruitRounds,
+                         ::testing::Values(RecruitRoundsCase{"NoPlaceForTheSide", false, 1, 0, 0},
+                                           RecruitRoundsCase{"AfterTheLastCandidate", true, 3, 3, 0}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(CharacterMgrPlacement, AMissingFixedPlaceFailsTheStageButTheRestIsPlaced) {
   CharacterMgrWorld w;
