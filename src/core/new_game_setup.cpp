@@ -1,6 +1,7 @@
 // The new-game stage dispatcher and the stages that load the data, build the root and its fixed objects,
 // and finish the campaign off (maintenance, characters, the final object pass, the sides' first knowledge).
 #include "core/new_game_setup.h"
+#include "core/sim_log.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -247,13 +248,7 @@ int32_t RunSetupStage(GameRoot& root, int32_t* result) {
     bool done = false;
     // The rules' checked arithmetic throws on bad data; here that is the stage's failure, and the stage
     // has already moved on (an entry taken, a cursor advanced), so a repeating stage still ends.
-    try {
-      answer = kStages[stage - kFirstStage](root, &done);
-    } catch (const std::domain_error&) {
-      answer = 0;
-    } catch (const std::overflow_error&) {
-      answer = 0;
-    }
+    answer = RunGuarded("set-up stage", stage, [&] { return kStages[stage - kFirstStage](root, &done); });
     const bool repeats = stage == 12 || stage == 15;
     if (!repeats || (answer && done)) AdvanceSetupStage();
   }

@@ -1,42 +1,17 @@
-// The one guarded place where an event or a command runs, and the simulation's log line hook.
+// The one guarded place where an event runs.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+
+#include "core/sim_log.h"
 
 namespace qor {
 
 class EventBase;
 
-// The simulation's one-line log: each line is handed over without its end of line. The default writes it
-// to standard error; a host or a test may install its own (null restores the default). Game thread only.
-using SimLogHook = void (*)(const char* line);
-void InstallSimLogHook(SimLogHook hook);
-void SimLogLine(const char* line);
-
-// Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the log hook.
-void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why);
-
-// Runs one unit of the step. The checked arithmetic of the rules raises an error for a zero divisor
-// (std::domain_error) or a result outside the int range (std::overflow_error) instead of answering a
-// wrong number; such an error belongs to the one event or command whose parameters caused it, so it ends
-// there, is logged, and answers 0, and the step goes on. Whatever the unit changed before the error
-// stays changed: nothing already done is undone. Other exceptions are not the rules' and pass on.
-template <class Body>
-int32_t RunGuarded(const char* kind, int32_t code, Body&& body) {
-  try {
-    return body();
-  } catch (const std::domain_error& error) {
-    LogDroppedAfterArithmeticError(kind, code, error.what());
-  } catch (const std::overflow_error& error) {
-    LogDroppedAfterArithmeticError(kind, code, error.what());
-  }
-  return 0;
-}
-
-// The event's EventBase::Execute under that guard: its answer (nonzero asks the queue to file the
+// The event's EventBase::Execute under RunGuarded: its answer (nonzero asks the queue to file the
 // event again), or 0 after an arithmetic error, so that the queue deletes the event. Every queue runs
-// its events through here.
+// its events through here; commands and messages run through RunGuarded with their own kind.
 int32_t ExecuteEvent(EventBase& event);
 
 }  // namespace qor

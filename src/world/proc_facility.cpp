@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <exception>
 #include <stdexcept>
 
 #include "core/crc32.h"
 #include "core/host_hooks.h"
 #include "core/save_stream.h"
+#include "core/sim_log.h"
 #include "data/checked_arithmetic.h"
 #include "data/game_parameters.h"
 
@@ -394,7 +394,9 @@ int32_t ProductionFacilityType2D::OnCreatedChanged(int32_t flag, const NotifyCon
 }
 
 int32_t ProductionFacilityType2D::ComputeProcessingDays(int32_t* out) const {
-  try {
+  // Days outside the int range: the record keeps 0 rather than a wrapped value.
+  *out = 0;
+  return RunGuarded("processing days", static_cast<int32_t>(GetKey().Value()), [&]() -> int32_t {
     const int32_t d = CheckedPercentOf(GetCapacity(), GetGeneralParamSlot(param::kProductionAllocationPercent));
     const int32_t e = CheckedCeilDivide(GetAllocated(), d != 0 ? d : 1);
     const int64_t base = int64_t{GetProcessingDays()} + e;
@@ -408,11 +410,7 @@ int32_t ProductionFacilityType2D::ComputeProcessingDays(int32_t* out) const {
     if (days < INT32_MIN || days > INT32_MAX) throw std::overflow_error("integer math result is outside int range");
     *out = static_cast<int32_t>(days);
     return 1;
-  } catch (const std::exception&) {
-    // Days outside the int range: the record keeps 0 rather than a wrapped value.
-    *out = 0;
-    return 0;
-  }
+  });
 }
 
 }  // namespace qor

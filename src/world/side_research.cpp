@@ -1,9 +1,8 @@
 // The Side's research: the research timer's pass over the build queues, the advance of a line through
 // its RdPoints hook, and the types a line has opened.
-#include <exception>
-
 #include "core/object_registry.h"
 #include "core/object_type_db.h"
+#include "core/sim_log.h"
 #include "core/typed_lookup.h"
 #include "data/checked_arithmetic.h"
 #include "world/manu_mgr.h"
@@ -62,10 +61,12 @@ int32_t Side::AdvanceResearch(const ResearchLine& line, const NotifyContext& ctx
   }
   if (!found) return (this->*line.set_done)(1, ctx);
   int32_t cost = 0;
-  try {
-    cost = CheckedPercentOf(points, research_cost_scale_);
-  } catch (const std::exception&) {
-    return 0;  // a cost beyond int32 is never reached
+  // A cost beyond int32 is never reached: the line fails, with the log line of a dropped unit.
+  if (!RunGuarded("research cost", line.family, [&] {
+        cost = CheckedPercentOf(points, research_cost_scale_);
+        return 1;
+      })) {
+    return 0;
   }
   const int32_t gathered = (this->*line.get_points)();
   if (gathered < cost) return 1;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 #include "core/object_key.h"
+#include "core/sim_log.h"
 #include "data/game_parameters.h"
 
 namespace qor::system_rules {
@@ -15,16 +15,15 @@ inline int32_t Ok(int32_t result) { return result != 0 ? 1 : 0; }
 inline bool IsPlayingSide(int32_t side) { return side == 1 || side == 2; }
 inline int32_t P(int32_t id) { return GetGeneralParamSlot(id); }
 
-// The rule formulas report a broken parameter table (a zero divisor, an overflow) by throwing; a system
-// rule then fails rather than let the error escape through the property hooks.
+// The rule formulas report a broken parameter table (a zero divisor, an overflow) by throwing. The system
+// rules run inside property hooks, also outside any event (set-up), so such a rule fails there, with the
+// log line of every dropped unit, before it has changed anything.
 template <class Rule>
 bool RunRule(Rule&& rule) {
-  try {
-    rule();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return RunGuarded("system rule", 0, [&rule] {
+           rule();
+           return 1;
+         }) != 0;
 }
 
 inline constexpr TypeCodeRange kShips{0x14, 0x1C};
