@@ -1,6 +1,8 @@
 // Stream and checksum forms of the event bases, and the process-wide event factory table.
 #include "sim/event_base.h"
 
+#include <algorithm>
+
 #include <utility>
 #include <vector>
 
@@ -123,7 +125,9 @@ int32_t TwoKeyEvent::Checksum(Crc32& crc) const {
 }
 
 int32_t TimerEvent::DelayOf() const {
-  return RollUpTo(spec_copy_.GetSpread()) + spec_copy_.GetBase();
+  // Never the same day: a timer whose step re-arms it (a processing facility with 0 processing days)
+  // would otherwise fire again and again within one day, and the day would never end.
+  return std::max(1, RollUpTo(spec_copy_.GetSpread()) + spec_copy_.GetBase());
 }
 
 int32_t TimerEvent::Load(io::istream& in) {

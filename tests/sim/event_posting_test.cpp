@@ -211,6 +211,14 @@ TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
   EXPECT_EQ(*delays.rbegin(), 8);
 }
 
+// A timer with no delay at all still waits for the next day, so one that re-arms itself cannot hold a day.
+TEST_F(EventPostingTest, AZeroDelayTimerIsDueTheNextDay) {
+  TimerSpec spec;
+  ASSERT_EQ(spec.SetActive(0x394, 1, unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 1u);
+  EXPECT_EQ(world_.Events()[0].delay_days, 1);
+}
+
 // Save, load into a fresh event of the same kind, save again: the same bytes and checksum.
 template <typename Kind>
 void ExpectRoundTrip(Kind& event, size_t expected_bytes) {
