@@ -1,11 +1,11 @@
 // The hook pointers, their wrappers with the answers given while nothing is installed, and the set-up stage.
 #include "core/host_hooks.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "core/check_result.h"
 #include "core/notif_payload.h"
+#include "core/sim_log.h"
 #include "data/rules_mgr.h"
 #include "world/manu_mgr.h"
 // Only for deleting the events that no queue took.
@@ -127,13 +127,10 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
   }
   const RulesMgr* rules = FindRulesMgr();
   if (rules == nullptr) return 1;
-  try {
-    query(*rules);
-  } catch (const std::domain_error&) {
-    result->SetGeneral(1);
-    *day = 0;
-    return 0;
-  } catch (const std::overflow_error&) {
+  if (!RunGuarded("interface query", 0, [&] {
+        query(*rules);
+        return 1;
+      })) {
     result->SetGeneral(1);
     *day = 0;
     return 0;

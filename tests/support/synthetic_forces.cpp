@@ -59,13 +59,9 @@ void InstallTypeDatabase() {
   auto* db = new ObjectTypeDb();
   InstallObjectTypeDb(db);
   for (const TypeFamily& family : kFamilies) {
-    auto file = std::make_unique<SeedListFile>();
-    file->GetSeedList().SetFamily(family.low, family.high);
-    for (TypeKey key : family.types) {
-      std::unique_ptr<DatRecord> record = MakeTypeRecord(family.low, family.high, key, ForceRecordWords(key));
-      if (record && file->GetSeedList().GetRecords().Insert(record.get()) != 0) record.release();
-    }
-    if (db->AddSeedListFile(file.get())) file.release();
+    TypeRecords records;
+    for (TypeKey key : family.types) records.emplace_back(key, ForceRecordWords(key));
+    AddTypeFamily(*db, family.low, family.high, records);
   }
 }
 
