@@ -105,11 +105,7 @@ int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySe
   }
   out->Clear();
   GameObjIterator children(this, kFilterExisting);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj* child = children.GetCurrent();
-    if (child->GetControlKind() == GetControlKind() && !out->InsertKey(child->GetKey())) return 0;
-  }
-  return 1;
+  return AddSideObjectsToKeySet(children, out, 1, GetControlKind());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -221,6 +221,8 @@ class ManuMgr : public GameObj {
   int32_t IsBuilding(const GameObj& object) const;
   int32_t RecomputeTotalRequired(const NotifyContext& ctx);
   int32_t ChooseProduct(const NotifyContext& ctx);
+  // SeedKey := the type key of the product's record; the null key without a product.
+  int32_t RecomputeSeedKey(const NotifyContext& ctx);
   int32_t RecomputeDeploymentKey(const NotifyContext& ctx);
   int32_t CompleteProduct(const NotifyContext& ctx);
   // Serving, not Suspended facilities in the state, in key order.

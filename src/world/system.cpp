@@ -1,6 +1,9 @@
 // The system: queries, forces at the system, the data record, initialization, destruction and validation.
 #include "world/system.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
 #include "core/base/host_hooks.h"
@@ -22,14 +25,11 @@ const SystemSD* SystemRecordOf(const GameObj& object) {
 
 // The build-queue managers every system keeps for its controlling side, created in this order.
 constexpr TypeKey kInitialManagers[] = {TypeKey(0xA2000006u), TypeKey(0xA4000007u), TypeKey(0xA0000005u)};
-// Exactly one of each kind (by type range) must be present, of the controlling side.
-constexpr TypeCodeRange kManagerKinds[] = {{0xA0, 0xA2}, {0xA2, 0xA4}, {0xA4, 0xA6}};
 // The kinds of children a system may hold; capital ships only ever sit inside fleets.
 constexpr TypeCodeRange kAllowedChildren[] = {type_range::kFleets,    type_range::kRegiments,
                                               type_range::kSquadrons, {0x20, 0x40},
                                               type_range::kMissions,  type_range::kManuMgrs};
 constexpr TypeCodeRange kUnits{0x10, 0x20};
-constexpr TypeCodeRange kMines{type_code::kProductionFacilityType2C, type_code::kProductionFacilityType2D};
 
 constexpr uint32_t kEmpireTroopKind6 = 0x10000006u;
 
@@ -280,8 +280,10 @@ int32_t System::SetBattleLosses(int32_t side, int32_t value) {
 int32_t System::GetBlockadeLossTotal(int32_t side) const {
   const int32_t blockading = GetBlockadingSide();
   if ((blockading != 1 && blockading != 2) || (side != 1 && side != 2)) return 0;
-  const int32_t own = GetBlockadeLosses(side) + GetBlockadeLossesB(side);
-  return side == blockading ? own : own + GetBlockadeLosses(3) + GetBlockadeLossesB(3);
+  // Summed wide and held in range, as the loyalty formula that takes the totals does.
+  int64_t total = static_cast<int64_t>(GetBlockadeLosses(side)) + GetBlockadeLossesB(side);
+  if (side != blockading) total += static_cast<int64_t>(GetBlockadeLosses(3)) + GetBlockadeLossesB(3);
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 int32_t System::GetBlockadingSide() const {
@@ -460,7 +462,7 @@ int32_t System::SeedInitialFacilities(InitialFacilityPicker pick, const NotifyCo
   const int32_t energy = GetSystemEnergy();
   const int32_t side = GetControlKind();
   for (int32_t i = 0; i < energy; ++i) {
-    const int32_t mines = CountChildrenWithControl(this, kMines, side, kFilterUsable);
+    const int32_t mines = CountProductionFacility2C(side, kFilterUsable);
     int32_t create = 0;
     TypeKey type_key;
     if (!pick(GetSystemRawMaterial(), mines, create, type_key)) return 0;
@@ -476,8 +478,9 @@ int32_t System::ValidateSystem() const {
   if (!ValidateBase()) return 0;
   const int32_t side = GetControlKind();
   if (!GetDestroyed()) {
-    for (TypeCodeRange kind : kManagerKinds) {
-      if (CountChildrenWithControl(this, kind, side, kFilterAny) != 1) return 0;
+    if (CountConstructionYardManuMgr(side, kFilterAny) != 1 || CountShipyardManuMgr(side, kFilterAny) != 1 ||
+        CountTrainingFacilManuMgr(side, kFilterAny) != 1) {
+      return 0;
     }
   }
   if (!IsInRange(GetSystemEnergyAllocated(), 0, GetSystemEnergy(), "Invalid SystemEnergyAllocated value!") ||

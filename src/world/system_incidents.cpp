@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kDestroyedUprising = 8;
 constexpr int32_t kDestroyedDisaster = 11;
-constexpr TypeCodeRange kMines{0x2C, 0x2D};
 
 // A one-shot incident: the flag is set, so that its hook runs once, and cleared again at once.
 int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContext&),
@@ -209,7 +208,7 @@ int32_t System::RunDisaster(const NotifyContext& ctx) {
 
 int32_t System::ApplyResourceDrift(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
-  const bool has_mine = ChildIterator::ChildIteratorControlled(this, c, kMines, kFilterUsable).Any() != 0;
+  const bool has_mine = CountProductionFacility2C(c, kFilterUsable) != 0;
   const bool has_facility =
       ChildIterator::ChildIteratorControlled(this, c, type_range::kFacilities, kFilterUsable).Any() != 0;
   int32_t raw_material = GetSystemRawMaterial();

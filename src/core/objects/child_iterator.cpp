@@ -1,6 +1,7 @@
 // The child walker: matching, First and Next over a copy's key-ordered child set.
 #include "core/objects/child_iterator.h"
 
+#include "core/base/object_key_set.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
 
@@ -74,6 +75,16 @@ int32_t ChildIterator::Count() {
 int32_t ChildIterator::Any() {
   First();
   return current_ != nullptr ? 1 : 0;
+}
+
+int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side) {
+  if (keys == nullptr) return 0;
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
+    const GameObj& child = *children.GetCurrent();
+    if (side_flag != 0 && child.GetControlKind() != side) continue;
+    if (!keys->InsertKey(child.GetKey())) return 0;
+  }
+  return 1;
 }
 
 }  // namespace qor

@@ -151,8 +151,8 @@ class GameRoot : public GameObj {
   ObjectKey GetCurrentBattleSystem() const { return current_battle_system_; }
   void SetCurrentBattleSystem(ObjectKey key) { current_battle_system_ = key; }
   // The context of the new-game stages, later of the battle being settled.
-  NotifyContext& GetBattleContext() { return contexts_[0]; }
-  const NotifyContext& GetBattleContext() const { return contexts_[0]; }
+  NotifyContext& BattleContext() { return contexts_[0]; }
+  const NotifyContext& BattleContext() const { return contexts_[0]; }
   // The context of the last change of the victory word.
   NotifyContext& GetVictoryContext() { return contexts_[3]; }
 

@@ -75,7 +75,7 @@ int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, RoomCheck ro
 
 }  // namespace
 
-TypeCodeRange UnitCategoryRange(int32_t index) {
+TypeCodeRange UnitTypeRange(int32_t index) {
   if (index < 0 || index >= kUnitCategoryCount) return TypeCodeRange{};
   return kUnitCategoryRanges[index];
 }

@@ -28,7 +28,7 @@ inline constexpr TypeCodeRange kUnitCategoryRanges[kUnitCategoryCount] = {
 };
 
 // The range of category `index` (0 to 8); an empty range for any other index.
-TypeCodeRange UnitCategoryRange(int32_t index);
+TypeCodeRange UnitTypeRange(int32_t index);
 // 1 when the type code lies in some category (0x08 to 0x7F).
 int32_t IsCountableType(uint32_t type_code);
 

@@ -16,6 +16,7 @@
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
+#include "support/synthetic_campaign.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
@@ -238,6 +239,43 @@ TEST(RulesMgrTest, MoveDestinationChecks) {
   EXPECT_EQ(result, CheckResult::General(1));
   EXPECT_EQ(MoveObjectByRules(fleet->GetKey(), g.s101->GetKey(), NotifyContext()), 0);
   EXPECT_EQ(fleet->GetParent(), g.s100);
+}
+
+// An order's move check weighs the destination's room for the ordering side's order: the same verdict as
+// the object's own move check for its own side, and a failure for what cannot be loaded.
+TEST(RulesMgrTest, ACommandMoveChecksTheDestinationsRoomForTheOrder) {
+  Galaxy g;
+  Fleet* fleet = g.FleetWith(g.s100, 1);
+  GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+  GameObj* parked = g.world.world().NewObject(0x10, 1);
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_NE(regiment, nullptr);
+  const ObjectKey nothing(0x08FFFFF0u);
+  OrderOrigin origin;
+  origin.side = 1;
+  origin.orderTypeId = 0x201;
+  const struct {
+    const char* what;
+    const GameObj* object;
+    ObjectKey destination;
+    int32_t answer;
+  } cases[] = {
+      {"a regiment to its side's other system", regiment, g.s102->GetKey(), 1},
+      {"a regiment into its side's fleet", regiment, fleet->GetKey(), 1},
+      {"a fleet to the enemy", fleet, g.s101->GetKey(), 1},
+      {"a fleet to a neutral system", fleet, g.s103->GetKey(), 1},
+      {"a destination that names nothing", regiment, nothing, 0},
+      {"an object without a parent", parked, g.s102->GetKey(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckResult command = CheckResult::General(0x77);
+    EXPECT_EQ(g.world.rules()->CheckCommandMove(*c.object, c.destination, origin, &command), c.answer);
+    CheckResult own = CheckResult::General(0x77);
+    EXPECT_EQ(g.world.rules()->CheckObjectMove(*c.object, c.destination, &own), c.answer);
+    EXPECT_EQ(command, own);
+    if (c.answer == 0) EXPECT_EQ(command, CheckResult::General(1));
+  }
 }
 
 // Escape chance: 100 - 23 per ship - 1 per squadron, so three ships leave 31 and a squadron more 30.
@@ -851,6 +889,39 @@ TEST(RulesMgrTest, AFleetOrderCollectsEachFleetsSystemOnce) {
   unknown.InsertValue(ObjectKey(0x08FFFFF0u), 0);
   EXPECT_EQ(CollectFleetLocations(origin, unknown, &places, &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x12));
+}
+
+// The character walk over a real cast: every character (0x30-0x3B, never a special force) once, in key
+// order, each step in the copy it started from.
+TEST(RulesMgrCastTest, NextCharacterWalksTheCastInKeyOrderInOneCopy) {
+  test::SyntheticCampaign campaign;
+  ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
+  ASSERT_EQ(campaign.NewGame(GameSettings(1, 0, 7, 12345)), 1);
+  constexpr TypeCodeRange kCast{0x30, 0x3C};
+  std::vector<ObjectKey> registered;
+  for (GameObj* object = FirstMasterInTypeRange(kCast); object != nullptr;
+       object = NextInTypeRange(object, kCast, 0)) {
+    registered.push_back(object->GetKey());
+  }
+  ASSERT_GT(registered.size(), 2u);
+  std::vector<ObjectKey> walked;
+  for (GameObj* character = FirstMasterInTypeRange(kCast); character != nullptr;
+       character = NextCharacter(*character)) {
+    EXPECT_EQ(character->IsMaster(), 1);
+    walked.push_back(character->GetKey());
+  }
+  EXPECT_EQ(walked, registered);
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+
+  // A side's copy walks on among that side's copies.
+  GameObj* view = FirstViewInTypeRange(kCast, kAllianceView, 0);
+  ASSERT_NE(view, nullptr);
+  int32_t steps = 0;
+  for (; view != nullptr; view = NextCharacter(*view), ++steps) {
+    EXPECT_EQ(view->GetViewIndex(), kAllianceView);
+    EXPECT_LT(view->GetTypeCode(), 0x3Cu);
+  }
+  EXPECT_GT(steps, 0);
 }
 
 TEST(RulesMgrTest, LookupsOfLocationsAndSides) {
