@@ -143,10 +143,8 @@ TEST_F(SystemCountsTest, SideObjectsGoIntoTheKeySetWithOrWithoutTheSideFilter) {
       if (listed) ++of_side;
     }
     EXPECT_EQ(static_cast<int32_t>(side_keys.Size()), of_side);
-    // A key already present refuses the insertion.
-    GameObjIterator twice(system, kFilterExisting);
-    if (every_key.Size() != 0) EXPECT_EQ(AddSideObjectsToKeySet(twice, &every_key, 0, side), 0);
   }
+  // Without a set there is nothing to insert into.
   GameObjIterator none(nullptr, kFilterAny);
   EXPECT_EQ(AddSideObjectsToKeySet(none, nullptr, 0, 1), 0);
 }

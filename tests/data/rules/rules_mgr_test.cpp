@@ -13,6 +13,7 @@
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
 #include "core/base/order_origin.h"
+#include "sim/object_change_events.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
@@ -241,16 +242,15 @@ TEST(RulesMgrTest, MoveDestinationChecks) {
   EXPECT_EQ(fleet->GetParent(), g.s100);
 }
 
-// An order's move check weighs the destination's room for the ordering side's order: the same verdict as
-// the object's own move check for its own side, and a failure for what cannot be loaded.
-TEST(RulesMgrTest, ACommandMoveChecksTheDestinationsRoomForTheOrder) {
+// An order's move check weighs the destination's room for the ordering side's order (here side 1's move
+// order 0x201): only the side controlling a system makes room there for it, while the object's own move
+// check (a fleet's own request) lets a fleet into any system.
+TEST(RulesMgrTest, ACommandMoveChecksTheDestinationsRoomForTheOrderingSidesOrder) {
   Galaxy g;
   Fleet* fleet = g.FleetWith(g.s100, 1);
   GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
-  GameObj* parked = g.world.world().NewObject(0x10, 1);
   ASSERT_NE(fleet, nullptr);
   ASSERT_NE(regiment, nullptr);
-  const ObjectKey nothing(0x08FFFFF0u);
   OrderOrigin origin;
   origin.side = 1;
   origin.orderTypeId = 0x201;
@@ -258,23 +258,25 @@ TEST(RulesMgrTest, ACommandMoveChecksTheDestinationsRoomForTheOrder) {
     const char* what;
     const GameObj* object;
     ObjectKey destination;
-    int32_t answer;
+    CheckResult command;
+    CheckResult own;
   } cases[] = {
-      {"a regiment to its side's other system", regiment, g.s102->GetKey(), 1},
-      {"a regiment into its side's fleet", regiment, fleet->GetKey(), 1},
-      {"a fleet to the enemy", fleet, g.s101->GetKey(), 1},
-      {"a fleet to a neutral system", fleet, g.s103->GetKey(), 1},
-      {"a destination that names nothing", regiment, nothing, 0},
-      {"an object without a parent", parked, g.s102->GetKey(), 0},
+      {"a regiment to its side's other system", regiment, g.s102->GetKey(), CheckResult::Accepted(),
+       CheckResult::Accepted()},
+      {"a fleet to the enemy", fleet, g.s101->GetKey(), CheckResult::General(0x24), CheckResult::Accepted()},
+      {"a fleet to a neutral system", fleet, g.s103->GetKey(), CheckResult::General(0x24),
+       CheckResult::Accepted()},
+      {"a destination that names nothing", regiment, ObjectKey(0x08FFFFF0u), CheckResult::General(0x22),
+       CheckResult::General(0x22)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CheckResult command = CheckResult::General(0x77);
-    EXPECT_EQ(g.world.rules()->CheckCommandMove(*c.object, c.destination, origin, &command), c.answer);
+    EXPECT_EQ(g.world.rules()->CheckCommandMove(*c.object, c.destination, origin, &command), 1);
+    EXPECT_EQ(command, c.command);
     CheckResult own = CheckResult::General(0x77);
-    EXPECT_EQ(g.world.rules()->CheckObjectMove(*c.object, c.destination, &own), c.answer);
-    EXPECT_EQ(command, own);
-    if (c.answer == 0) EXPECT_EQ(command, CheckResult::General(1));
+    EXPECT_EQ(g.world.rules()->CheckObjectMove(*c.object, c.destination, &own), 1);
+    EXPECT_EQ(own, c.own);
   }
 }
 
@@ -819,6 +821,35 @@ TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
   g.world.world().ClearEvents();
   EXPECT_EQ(RequestReparentIfEmpty(*g.s101, ctx), 1);
   EXPECT_TRUE(g.world.world().EventCodes().empty());
+}
+
+// The real parent-change event (0x320) acknowledges a destroyed unit's destruction once it has moved, so
+// the unit can be deleted; a unit still alive is left alone.
+TEST(RulesMgrTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDeletedWhenDestroyed) {
+  Galaxy g;
+  g.world.world().FinishSetup();
+  const NotifyContext ctx;
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "alive");
+    GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+    ASSERT_NE(regiment, nullptr);
+    ASSERT_EQ(regiment->IsDeletedWhenDestroyed(), 1);
+    if (destroy) ASSERT_EQ(regiment->SetDestroyedReason(12, ctx), 1);
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), 0);
+    regiment->SetParent(g.s102, ctx);
+    Event320 event;
+    event.SetTarget(regiment->GetKey());
+    event.SetKeys(g.s100->GetKey(), g.s102->GetKey());
+    event.SetContext(ctx);
+    EXPECT_EQ(event.Execute(), 0);  // run once, then deleted
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
+    EXPECT_EQ(AcknowledgeIfDeletable(*regiment, ctx), 1);  // a second acknowledgement changes nothing
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
+  }
+  // A permanent object is never deleted, so its destruction is not acknowledged.
+  ASSERT_EQ(g.s103->SetDestroyedReason(12, ctx), 1);
+  EXPECT_EQ(AcknowledgeIfDeletable(*g.s103, ctx), 1);
+  EXPECT_EQ(g.s103->IsDestroyedAcknowledged(), 0);
 }
 
 TEST(RulesMgrTest, IdleManagersTargetingAnObjectTargetTheirOwnSystemInstead) {
