@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/child_iterator.h"
-#include "core/game_obj.h"
-#include "core/property.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/property.h"
 
 namespace qor {
 
