@@ -175,15 +175,10 @@ class PropertyTest : public ::testing::Test {
  protected:
   PropertyTest() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
-    InstallPropertyTraceHook(&TakeTrace);
+    host_.post_notification = &TakeNotification;
+    host_.trace_property = &TakeTrace;
     world_.FinishSetup();
     g_seen.Clear();
-  }
-  ~PropertyTest() override {
-    InstallPostNotificationHook(nullptr);
-    InstallPropertyTraceHook(nullptr);
-    InstallNotificationsEnabledHook(nullptr);
   }
 
   // An Alliance-controlled probe: its Alliance view follows, its Empire view is frozen.
@@ -200,6 +195,7 @@ class PropertyTest : public ::testing::Test {
   }
 
   TestWorld world_;
+  test::TestHost host_;
 };
 
 // One property reached through its setter and getter, for the tables of cases.
@@ -404,7 +400,7 @@ TEST_F(PropertyTest, AViewThatStartsToSeeTheObjectTakesEveryChangeInOnePass) {
 }
 
 TEST_F(PropertyTest, WithNotificationsOffTheViewsTakeValuesAndNoHandlerRuns) {
-  InstallNotificationsEnabledHook(&NotificationsOff);
+  host_.notifications_enabled = &NotificationsOff;
   Probe* probe = NewProbe();
   Probe* alliance = ViewOf(probe, kAllianceView);
   Probe* empire = ViewOf(probe, kEmpireView);
