@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/host.h"
-#include "data/table_entry.h"
+#include "core/base/host.h"
+#include "data/tables/table_entry.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 

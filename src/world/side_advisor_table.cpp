@@ -1,8 +1,8 @@
 // The resource modules the host finds and the side advisor's message table read through them.
 #include <cstring>
 
-#include "core/campaign.h"
-#include "core/host.h"
+#include "core/base/campaign.h"
+#include "core/base/host.h"
 #include "world/side.h"
 
 namespace qor {

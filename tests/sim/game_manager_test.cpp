@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/campaign.h"
-#include "core/crc32.h"
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 namespace {

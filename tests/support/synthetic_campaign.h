@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/campaign.h"
-#include "core/game_root.h"
-#include "core/object_key.h"
+#include "core/base/campaign.h"
+#include "core/objects/game_root.h"
+#include "core/base/object_key.h"
 #include "support/synthetic_release.h"
 
 namespace qor::test {

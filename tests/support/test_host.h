@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "core/campaign.h"
-#include "core/host.h"
-#include "core/notif_payload.h"
-#include "core/property.h"
+#include "core/base/campaign.h"
+#include "core/base/host.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/property.h"
 #include "os/win32_resources.h"
-#include "sim/event_base.h"
+#include "sim/posting/event_base.h"
 
 namespace qor::test {
 

@@ -1,0 +1,66 @@
+// The object model's calls to its host (the driver, the game flow and the players) and the set-up stage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/base/object_key.h"
+
+namespace qor {
+
+class EventBase;
+class GameObj;
+class NotifPayload;
+struct CheckResult;
+
+// The object model's entry points to its host: each asks the current campaign's host (core/base/host.h),
+// whose defaults are the answers given while no game runs. All of it runs on the game thread. Every
+// entry point that is handed an event or a payload takes it.
+
+// The running GameRoot's next instance number, counted on, once the campaign's root numbers objects
+// (new-game stage 2, a load); else the host's answer. 0: the registry numbers the object itself.
+int32_t NextGameRootSerial(GameObj* object);
+// 1 without a host, so view handlers still run their trace hooks when no game manager exists.
+int32_t NotificationsEnabled();
+// Hands the payload to the game manager's numbering sink. 1 without a host (the payload is
+// deleted undelivered); otherwise the sink's answer.
+int32_t PostNotification(std::unique_ptr<NotifPayload> payload);
+// Each counts the manager's serial on and answers the new value; 0 without a host. All
+// notifications of one action share one cause serial.
+int32_t NextCauseSerial();
+int32_t NextRequestSerial();
+// 0 without a host.
+int32_t GetStepCount();
+// The current game day, base of due days and estimates; 0 without a host.
+int32_t GetGameDay();
+// Files the event in the timer queue, due on the current day plus the delay.
+void ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days);
+void PostCommandEvent(std::unique_ptr<EventBase> event);
+// The immediate queue, where the change events of master hooks go.
+void PostTypeQueueEvent(std::unique_ptr<EventBase> event);
+// Hands the payload to the controller of the side its view index names.
+void DeliverNotification(std::unique_ptr<NotifPayload> payload);
+// The data folder of the running step driver; null without a host.
+const char* GetDataLocation();
+// Makes the controller of side 1 or 2 send a ReadyForDelete order for the key; nothing without a host.
+void SessionSendReadyForDelete(int32_t view_index, ObjectKey key);
+
+// ---- what the interface asks of the rules (direct calls, not hooks) ----
+// Both preset no objection and day 0 and answer 1; with a rules manager in the running game the day is the
+// game day a build-queue manager's queue is done (RulesMgr::GetBuildCompletionDay) / the game day an
+// object arrives (RulesMgr::GetArrivalDay). An argument that is not a build-queue manager, a null argument,
+// or an estimate the rules' arithmetic cannot make answers 0 with the result (1, 1) and day 0.
+int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day);
+int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day);
+
+// The current campaign's new-game progress: 1 after a campaign's teardown (and at start-up), 2 when a new
+// game begins, 2..25 while the set-up stages run, 26 when set-up has finished, 27 while a saved campaign loads. Events
+// and notifications are posted only once set-up has finished.
+inline constexpr int32_t kSetupStageFinished = 26;
+int32_t GetSetupStage();
+void SetSetupStage(int32_t stage);
+void AdvanceSetupStage();
+// 1 exactly when the stage is 26.
+int32_t IsSetupFinished();
+
+}  // namespace qor

@@ -1,0 +1,15 @@
+// The trace hook of the view notification handlers.
+#include "core/objects/property.h"
+
+#include "core/base/campaign.h"
+#include "core/base/host.h"
+
+namespace qor {
+
+int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
+                          const PropertyTraceValues& values, const NotifyContext& ctx) {
+  CurrentCampaign().GetHost().TraceProperty(object, notif_name, property_name, values, ctx);
+  return 1;
+}
+
+}  // namespace qor
