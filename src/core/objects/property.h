@@ -44,15 +44,11 @@ struct PropertyTraceValues {
   const char* new_text = nullptr;
 };
 
-using PropertyTraceFunction = void (*)(const GameObj& object, const char* notif_name, const char* property_name,
-                                       const PropertyTraceValues& values, const NotifyContext& ctx);
-
-// Called by every view notification handler with its labels before it posts. Does nothing unless a
-// function is installed (tests and diagnostics install one); answers 1 either way.
+// Called by every view notification handler with its labels before it posts: hands them to the current
+// campaign's host (Host::TraceProperty, which does nothing unless a test or diagnostics host overrides
+// it); answers 1 either way. Game thread only.
 int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
                           const PropertyTraceValues& values, const NotifyContext& ctx);
-// Installing null removes the function. Game thread only.
-void InstallPropertyTraceHook(PropertyTraceFunction function);
 
 // ---------------------------------------------------------------------------------------------------------
 // The parts of a table row

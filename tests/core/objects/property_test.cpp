@@ -139,15 +139,10 @@ class PropertyTest : public ::testing::Test {
  protected:
   PropertyTest() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
-    InstallPropertyTraceHook(&TakeTrace);
+    host_.post_notification = &TakeNotification;
+    host_.trace_property = &TakeTrace;
     world_.FinishSetup();
     g_seen.Clear();
-  }
-  ~PropertyTest() override {
-    InstallPostNotificationHook(nullptr);
-    InstallPropertyTraceHook(nullptr);
-    InstallNotificationsEnabledHook(nullptr);
   }
 
   // An Alliance-controlled probe: its Alliance view follows, its Empire view is frozen.
@@ -164,6 +159,7 @@ class PropertyTest : public ::testing::Test {
   }
 
   TestWorld world_;
+  test::TestHost host_;
 };
 
 // One property reached through its setter and getter, for the tables of cases.
@@ -368,7 +364,7 @@ TEST_F(PropertyTest, AViewThatStartsToSeeTheObjectTakesEveryChangeInOnePass) {
 }
 
 TEST_F(PropertyTest, WithNotificationsOffTheViewsTakeValuesAndNoHandlerRuns) {
-  InstallNotificationsEnabledHook(&NotificationsOff);
+  host_.notifications_enabled = &NotificationsOff;
   Probe* probe = NewProbe();
   Probe* alliance = ViewOf(probe, kAllianceView);
   Probe* empire = ViewOf(probe, kEmpireView);
