@@ -2,6 +2,7 @@
 #include "support/test_campaign.h"
 
 #include <fstream>
+#include <utility>
 
 #include "core/host_hooks.h"
 #include "core/object_factory.h"
@@ -13,6 +14,7 @@
 #include "data/game_parameters.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor::test {
 
@@ -140,13 +142,7 @@ GameObj* TestCampaign::AddObject(uint32_t type_code, GameObj* parent, int32_t si
       break;
     }
   }
-  const NotifyContext ctx;
-  if (!object->Initialize(side, ctx) || object->GetParent() == nullptr) return nullptr;
-  GameObj* placed = object.release();  // owned by the SideRoot's child set, then by the parent's
-  if (parent != nullptr && !placed->SetParent(parent, ctx)) return nullptr;
-  placed->SetCreated(1, ctx);
-  placed->SetCompleted(1, ctx);
-  return placed;
+  return PlaceNewObject(std::move(object), parent, side, {.require_parent = true});
 }
 
 }  // namespace qor::test

@@ -1,10 +1,11 @@
-// The test game object, the test event kinds and the test world with its hooks.
+// The test game object and the test world with its hooks.
 #include "support/test_game_obj.h"
 
 #include <utility>
 
 #include "core/host_hooks.h"
 #include "core/object_registry.h"
+#include "sim/event_factory.h"
 #include "sim/event_posting.h"
 
 namespace qor::test {
@@ -32,24 +33,6 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
   return 1;
 }
 
-void RegisterTestEventFactories() {
-  for (int32_t code = kFirstValueEventCode; code <= kLastValueEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestSourceEvent>(c);
-    });
-  }
-  for (int32_t code = kFirstKeyPairEventCode; code <= kLastKeyPairEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestTwoKeyEvent>(c);
-    });
-  }
-  for (int32_t code = kFirstTimerEventCode; code <= kLastTimerEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestTimerEvent>(c);
-    });
-  }
-}
-
 namespace {
 
 TestWorld* g_world = nullptr;
@@ -58,7 +41,7 @@ TestWorld* g_world = nullptr;
 
 TestWorld::TestWorld() {
   g_world = this;
-  RegisterTestEventFactories();
+  RegisterEventFactories();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();
