@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/crc32.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/base/crc32.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 #include "support/fuzz_round_trip.h"
 
 namespace {

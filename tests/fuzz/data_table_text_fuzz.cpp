@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/strstream.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/base/crc32.h"
+#include "core/base/strstream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 #include "support/fuzz_round_trip.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/object_factory.h"
+#include "core/objects/object_factory.h"
 #include "support/fuzz_round_trip.h"
 #include "support/synthetic_forces.h"
 

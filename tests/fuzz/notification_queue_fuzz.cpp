@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/notif_payload.h"
+#include "core/objects/notif_payload.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 #include "support/fuzz_round_trip.h"

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/id_map.h"
-#include "core/object_key_set.h"
+#include "core/base/id_map.h"
+#include "core/base/object_key_set.h"
 #include "support/fuzz_round_trip.h"
 
 namespace {

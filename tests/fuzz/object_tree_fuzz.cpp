@@ -6,12 +6,12 @@
 #include <memory>
 #include <set>
 
-#include "core/crc32.h"
-#include "core/game_obj.h"
-#include "core/game_obj_child_set.h"
-#include "core/object_registry.h"
-#include "core/object_tree.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_tree.h"
+#include "core/base/save_stream.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "missions/story_character.h"
+#include "world/story_character.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "world/character.h"

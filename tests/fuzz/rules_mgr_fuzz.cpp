@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/rules_mgr.h"
+#include "data/rules/rules_mgr.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/game_obj.h"
-#include "data/rules_mgr.h"
-#include "sim/event_posting.h"
+#include "core/objects/game_obj.h"
+#include "data/rules/rules_mgr.h"
+#include "sim/posting/event_posting.h"
 #include "sim/object_change_events.h"
 #include "support/rules_world.h"
 #include "world/fleet.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/classic_stream.h"
-#include "core/crc32.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
+#include "core/base/classic_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
 
 namespace qor::test {
 

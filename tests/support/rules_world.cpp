@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/object_factory.h"
+#include "core/objects/object_factory.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "core/crc32.h"
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/object_factory.h"
-#include "core/save_stream.h"
-#include "core/text_ref.h"
-#include "missions/story_character.h"
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
+#include "core/base/save_stream.h"
+#include "core/base/text_ref.h"
+#include "world/story_character.h"
 #include "world/character.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"

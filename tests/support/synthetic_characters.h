@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"

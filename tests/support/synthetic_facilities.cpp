@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/object_factory.h"
-#include "data/dat_record.h"
-#include "data/game_parameters.h"
+#include "core/objects/object_factory.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/game_parameters.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"
 #include "world/side.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"

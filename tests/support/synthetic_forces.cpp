@@ -4,10 +4,10 @@
 #include <iterator>
 #include <utility>
 
-#include "core/host_hooks.h"
-#include "core/object_factory.h"
-#include "data/dat_record.h"
-#include "data/game_parameters.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_factory.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/game_parameters.h"
 #include "world/character.h"
 
 namespace qor::test {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/notif_payload.h"
+#include "core/objects/notif_payload.h"
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "support/test_game_obj.h"

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "data/dat_record.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "data/tables/dat_record.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"

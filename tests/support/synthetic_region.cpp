@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/object_factory.h"
+#include "core/objects/object_factory.h"
 #include "support/type_record_builder.h"
 #include "world/manu_mgr.h"
 #include "world/role_container.h"

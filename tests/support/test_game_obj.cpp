@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
 #include "sim/event_factory.h"
-#include "sim/event_posting.h"
+#include "sim/posting/event_posting.h"
 
 namespace qor::test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/game_root.h"
-#include "core/object_key.h"
-#include "core/random_generator.h"
+#include "core/objects/game_root.h"
+#include "core/base/object_key.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"
