@@ -99,7 +99,7 @@ RulesTablesBuilder CharacterMgrRules() {
 CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) {
   galaxy_.builder().rules() = CharacterMgrRules();
   g_cause_serial = &cause_serial_;
-  InstallNextCauseSerialHook(&NextSerial);
+  host_.next_cause_serial = &NextSerial;
   RegisterGameObjFactories();
   RegisterNotifPayloads();
   TypeRecords majors;
@@ -122,7 +122,6 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) {
 }
 
 CharacterMgrWorld::~CharacterMgrWorld() {
-  InstallNextCauseSerialHook(nullptr);
   g_cause_serial = nullptr;
 }
 

@@ -140,6 +140,8 @@ class CharacterMgrWorld {
 
  private:
   SyntheticGalaxy galaxy_;
+  // The cause serials, over the galaxy's hosts.
+  TestHost host_;
   CharacterMgr* manager_ = nullptr;
   int32_t cause_serial_ = 0;
 };

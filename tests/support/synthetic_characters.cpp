@@ -136,14 +136,12 @@ SyntheticCharacters::SyntheticCharacters() {
     builder_.AddSeedList(text);
   }
   builder_.InstallGenerator();
-  SetTextRefLoader(&LoadText);
-  InstallPostNotificationHook(&TakeNotification);
+  host_.load_text = &LoadText;
+  host_.post_notification = &TakeNotification;
   LoadRules(CharacterRules());
 }
 
 SyntheticCharacters::~SyntheticCharacters() {
-  InstallPostNotificationHook(nullptr);
-  SetTextRefLoader(nullptr);
   g_cast = nullptr;
 }
 

@@ -117,11 +117,10 @@ ForcesFixture::ForcesFixture() {
       .SetGeneral(2569, forces::kShipLossInjury)
       .SetGeneral(2570, 0);
   builder_.LoadRules();
-  InstallPostNotificationHook(&ForcesFixture::TakeNotification);
+  host_.post_notification = &ForcesFixture::TakeNotification;
 }
 
 ForcesFixture::~ForcesFixture() {
-  InstallPostNotificationHook(nullptr);
   g_fixture = nullptr;
 }
 

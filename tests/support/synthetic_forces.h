@@ -104,6 +104,8 @@ class ForcesFixture {
   WorldBuilder builder_;
   bool seeded_ = false;
   std::vector<std::unique_ptr<NotifPayload>> notifications_;
+  // The notification sink, over the world's host.
+  TestHost host_;
 };
 
 }  // namespace qor::test
