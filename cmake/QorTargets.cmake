@@ -25,8 +25,19 @@ function(qor_test_folder folder)
   set(target "${prefix}_tests")
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support GTest::gmock GTest::gtest_main)
+  qor_fixed_address(${target})
   qor_batch(${target} PCH_FROM qortest_pch)
   qor_add_test_suites(${target})
+endfunction()
+
+# qor_fixed_address(<target>): link a test program at a fixed address. As a
+# position-independent program a sanitized test program carries over a
+# million relocations that the loader applies each time one starts, and CTest
+# starts one per suite.
+function(qor_fixed_address target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # qor_add_test_suites(<target>): after <target> links, list its cases and add
@@ -104,6 +115,7 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
 ")
   add_executable(fuzz_replay ${sources} "${table}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp")
   target_link_libraries(fuzz_replay PRIVATE ${ARG_LIBS} qortest_support)
+  qor_fixed_address(fuzz_replay)
   qor_batch(fuzz_replay NO_UNITY PCH_FROM qorsim)
   foreach(name IN LISTS names)
     add_test(NAME fuzz_${name}
