@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/object_factory.h"
+#include "core/objects/object_factory.h"
 
 namespace qor {
 

@@ -1,7 +1,7 @@
 // The player controller's notification intake and its do-nothing handlers.
 #include "sim/player_controller.h"
 
-#include "core/notif_payload.h"
+#include "core/objects/notif_payload.h"
 
 namespace qor {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 
