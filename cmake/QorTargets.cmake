@@ -130,23 +130,26 @@ endfunction()
 # the sources fall into them.
 set(QOR_UNITY_ALONE
   # src/
-  character_mgr_cast.cpp game_obj.cpp game_obj_child_set.cpp game_root.cpp new_game_setup.cpp
-  new_game_setup_forces.cpp object_registry.cpp object_tree.cpp rules_mgr.cpp side.cpp system.cpp
-  system_derived_state.cpp system_types.cpp table.cpp typed_lookup.cpp win32_registry.cpp
+  character.cpp dat_record.cpp game_obj.cpp game_obj_child_set.cpp game_obj_properties.cpp game_root.cpp
+  new_game_setup.cpp new_game_setup_forces.cpp object_tree.cpp rule_formulas.cpp rules_mgr_placement.cpp
+  system.cpp system_derived_state.cpp system_properties.cpp system_types.cpp table.cpp win32_resources.cpp
   # tests/support/
   synthetic_campaign.cpp synthetic_character_mgr.cpp synthetic_facilities.cpp synthetic_galaxy.cpp
-  # tests/
-  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp id_map_test.cpp
-  loyalty_effect_application_test.cpp object_key_set_test.cpp object_key_test.cpp
-  object_registry_test.cpp save_stream_test.cpp state_checksum_record_test.cpp unit_obj_data_test.cpp
-  bombardment_resolver_test.cpp victory_battle_test.cpp victory_test.cpp
-  capacity_test.cpp fleet_move_end_to_end_test.cpp loyalty_event_test.cpp proc_facil_state_change_test.cpp
-  route_context_test.cpp
-  cap_ship_test.cpp character_mgr_test.cpp character_test.cpp combat_unit_test.cpp facility_test.cpp
-  fight_squad_test.cpp fleet_test.cpp manu_mgr_system_test.cpp proc_facility_test.cpp
-  role_container_test.cpp role_test.cpp sector_test.cpp side_build_queues_test.cpp side_flow_test.cpp
-  side_maintenance_test.cpp side_research_test.cpp special_forces_test.cpp system_orders_test.cpp
-  system_test.cpp troop_reg_test.cpp)
+  # tests/core/
+  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp notif_payload_test.cpp
+  object_key_set_test.cpp object_registry_test.cpp object_tree_test.cpp save_stream_test.cpp
+  state_checksum_record_test.cpp
+  # tests/data/
+  assault_resolver_test.cpp bombardment_resolver_test.cpp capacity_test.cpp route_context_test.cpp
+  victory_battle_test.cpp victory_test.cpp
+  # tests/world/
+  cap_ship_test.cpp character_mgr_cast_test.cpp character_mgr_test.cpp character_test.cpp facility_test.cpp
+  fight_squad_test.cpp fleet_test.cpp manu_mgr_system_test.cpp proc_facility_test.cpp role_container_test.cpp
+  role_test.cpp sector_test.cpp side_build_queues_test.cpp side_flow_test.cpp side_maintenance_test.cpp
+  side_research_test.cpp special_forces_test.cpp story_character_test.cpp system_incidents_test.cpp
+  system_test.cpp troop_reg_test.cpp
+  # tests/sim/
+  fleet_move_end_to_end_test.cpp loyalty_event_test.cpp side_queue_events_test.cpp)
 set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
     <functional> <limits> <map> <memory> <set> <span> <string> <utility> <vector>)
 
