@@ -39,8 +39,10 @@ void RegisterEventFactories() {
   RegisterEventFactory(SystemEvent31b::kTypeId, &MakeEvent<SystemEvent31b>);
   RegisterEventFactory(Event31d::kTypeId, &MakeEvent<Event31d>);
   RegisterEventFactory(Event320::kTypeId, &MakeEvent<Event320>);
+  RegisterEventFactory(LockTransferEvent::kTypeId, &MakeEvent<LockTransferEvent>);
   RegisterEventFactory(kRefineryQueueEventCode, &MakeEvent<RefineryQueueEvent>);
   RegisterEventFactory(kManufacturerQueueEventCode, &MakeEvent<ManufacturerQueueEvent>);
+  RegisterEventFactory(ReparentToRootEvent::kTypeId, &MakeEvent<ReparentToRootEvent>);
   RegisterEventFactory(LoyaltyEvent373::kTypeId, &MakeEvent<LoyaltyEvent373>);
   RegisterEventFactory(kRepairTimerCode, &MakeEvent<FleetSlot138Timer>);
   RegisterEventFactory(Side::kResearchTimerCode, &MakeEvent<SideResearchTimer>);

@@ -2,7 +2,9 @@
 #include "support/test_campaign.h"
 
 #include <fstream>
+#include <utility>
 
+#include "core/base/campaign.h"
 #include "core/base/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -13,6 +15,7 @@
 #include "data/tables/game_parameters.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor::test {
 
@@ -122,7 +125,7 @@ TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
 TestCampaign::~TestCampaign() {
   root_.reset();
   InstallBuildNeighbourTableHook(previous_neighbour_table_);
-  InstallNextGameRootSerialHook(nullptr);
+  CurrentCampaign().SetRootNumbering(false);
   // A root handed elsewhere may leave the running game's globals behind; the next test starts clean.
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();
@@ -140,13 +143,7 @@ GameObj* TestCampaign::AddObject(uint32_t type_code, GameObj* parent, int32_t si
       break;
     }
   }
-  const NotifyContext ctx;
-  if (!object->Initialize(side, ctx) || object->GetParent() == nullptr) return nullptr;
-  GameObj* placed = object.release();  // owned by the SideRoot's child set, then by the parent's
-  if (parent != nullptr && !placed->SetParent(parent, ctx)) return nullptr;
-  placed->SetCreated(1, ctx);
-  placed->SetCompleted(1, ctx);
-  return placed;
+  return PlaceNewObject(std::move(object), parent, side, {.require_parent = true});
 }
 
 }  // namespace qor::test

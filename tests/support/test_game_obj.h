@@ -9,6 +9,7 @@
 
 #include "core/objects/game_obj.h"
 #include "sim/posting/event_base.h"
+#include "support/test_host.h"
 
 namespace qor::test {
 
@@ -50,8 +51,9 @@ struct PostedEvent {
   int32_t delay_days = -1;  // -1 for the type queue
 };
 
-// Test kinds of the event bases, registered for every code the object model posts: they accept every
-// check and do nothing when they run.
+// Test kinds of the event bases for tests of the posters and queues themselves: they accept every check and
+// do nothing when they run. Never registered for a code the game defines; the world registers the game's
+// own classes.
 template <class Base>
 class TestEventOf : public Base {
  public:
@@ -70,16 +72,14 @@ class TestEventOf : public Base {
 };
 
 using TestSourceEvent = TestEventOf<SourceEvent>;
-using TestTwoKeyEvent = TestEventOf<TwoKeyEvent>;
+using TestPlainEvent = TestEventOf<PlainEvent>;
 using TestTimerEvent = TestEventOf<TimerEvent>;
 
-// Registers the test kinds for 0x300..0x31F, 0x320..0x323 and 0x380..0x396 (once per process).
-void RegisterTestEventFactories();
-
 // A fresh registry and deleted-key set, a GameRoot (type 0xF1, instance 4) whose three copies the
-// world owns, and a SideRoot (type 0xF2, instance 3) under it. While the world lives it installs
-// hooks that number new objects from 1280, answer its game day, and collect every posted event.
-// One world at a time.
+// world owns, and a SideRoot (type 0xF2, instance 3) under it. The event factory holds the real event
+// classes (RegisterEventFactories), so every posted event is the kind the game makes. While the world
+// lives it installs hooks that number new objects from 1280, answer its game day, and collect every
+// posted event without running it. One world at a time.
 class TestWorld {
  public:
   TestWorld();
@@ -113,11 +113,8 @@ class TestWorld {
   void ClearEvents() { events_.clear(); }
 
  private:
-  static int32_t NextSerial(GameObj* object);
-  static int32_t GameDay();
-  static void TakeTypeQueueEvent(std::unique_ptr<EventBase> event);
-  static void TakeTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days);
-
+  // The numbering, the game day and the collection of posted events, while the world lives.
+  TestHost host_;
   std::unique_ptr<GameObj> game_root_[3];
   int32_t next_serial_ = 1280;
   int32_t game_day_ = 0;

@@ -12,6 +12,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
+#include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
@@ -19,6 +20,7 @@
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
+#include "support/test_host.h"
 #include "data/tables/dat_record.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
@@ -81,7 +83,8 @@ int32_t CountCause() { return ++g_cause_serial; }
 
 TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothIncidentTimers) {
   g_cause_serial = 0;
-  InstallNextCauseSerialHook(&CountCause);
+  test::TestHost host;
+  host.next_cause_serial = &CountCause;
   {
     RulesWorld world(test::DefaultGalaxySystems(), RulesTablesBuilder()
                                                        .SetGeneral(7717, 30)
@@ -126,7 +129,6 @@ TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothInci
     // Each timer starts under a cause of its own.
     EXPECT_EQ(causes, (std::vector<int32_t>{1, 2}));
   }
-  InstallNextCauseSerialHook(nullptr);
 }
 
 TEST(RulesMgrTest, SavedFormIsTheObjectPartAndBothTimersAndTheTableIsNeverSaved) {
@@ -748,9 +750,6 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
 // Change rules
 
 TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
-  RegisterEventFactory(kReparentToRootEventCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestEventOf<PlainEvent>>(code);
-  });
   Galaxy g;
   g.world.world().FinishSetup();
   const NotifyContext ctx;
@@ -775,6 +774,13 @@ TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
     EXPECT_EQ(RequestReparentIfEmpty(*fleet, ctx), 1) << c.what;
     const std::vector<int32_t> codes = g.world.world().EventCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kReparentToRootEventCode), c.posts ? 1 : 0) << c.what;
+    // The game's own event runs the move.
+    for (test::PostedEvent& posted : g.world.world().Events()) {
+      if (posted.event->TypeId() != kReparentToRootEventCode) continue;
+      ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(posted.event.get()), nullptr) << c.what;
+      EXPECT_EQ(posted.event->Execute(), 0) << c.what;
+    }
+    EXPECT_EQ(fleet->GetParent() == g.world.world().SideRoot(), c.posts) << c.what;
   }
   // A permanent object stays where it is.
   g.s101->SetDestroyedReason(12, ctx);
