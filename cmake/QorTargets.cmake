@@ -136,7 +136,7 @@ set(QOR_UNITY_ALONE
   # tests/support/
   synthetic_campaign.cpp synthetic_character_mgr.cpp synthetic_facilities.cpp synthetic_galaxy.cpp
   # tests/core/
-  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp notif_payload_test.cpp
+  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp id_map_test.cpp notif_payload_test.cpp
   object_key_set_test.cpp object_registry_test.cpp object_tree_test.cpp save_stream_test.cpp
   state_checksum_record_test.cpp
   # tests/data/
@@ -149,7 +149,7 @@ set(QOR_UNITY_ALONE
   side_research_test.cpp special_forces_test.cpp story_character_test.cpp system_incidents_test.cpp
   system_test.cpp troop_reg_test.cpp
   # tests/sim/
-  fleet_move_end_to_end_test.cpp loyalty_event_test.cpp side_queue_events_test.cpp)
+  fleet_move_end_to_end_test.cpp lock_and_root_events_test.cpp loyalty_event_test.cpp side_queue_events_test.cpp)
 set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
     <functional> <limits> <map> <memory> <set> <span> <string> <utility> <vector>)
 
