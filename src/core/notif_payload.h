@@ -2,6 +2,7 @@
 // their factory by code, and the post functions through which the views' change handlers send them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/factory_table.h"
 #include "core/object_key.h"
 
 namespace qor {
@@ -486,15 +488,31 @@ class UiNotif302 : public UiNotif302Base {
   void DispatchGeneric(UiNotice* notice) const override;
 };
 
-// The factory table: a new, empty payload of one class.
+// The factory table: a new, empty payload of one class, keyed by the class's own kCode.
 using NotifPayloadFactory = std::unique_ptr<NotifPayload> (*)();
 
 inline constexpr size_t kMaxNotifPayloadFactories = 2047;
 
+struct NotifPayloadKeys {
+  using Key = int32_t;
+  template <class T>
+  static constexpr std::array<Key, 1> KeysOf() {
+    return {T::kCode};
+  }
+};
+
+using NotifPayloadFactoryTable =
+    FactoryTable<NotifPayloadFactory, static_cast<int32_t>(kMaxNotifPayloadFactories), NotifPayloadKeys>;
+
+// The process-wide table; entries are never removed.
+NotifPayloadFactoryTable& NotifPayloadFactories();
+
 // Appends (code, factory) unless the code is already registered or the table is full; either way
-// nothing else happens. Entries are never removed.
+// nothing else happens.
 void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory);
-// Registers every payload class; run once per process (a second run changes nothing).
+// Files every class of the code list in the table, each under its own kCode.
+void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table);
+// RegisterNotifPayloadClasses on the process-wide table; a second run changes nothing.
 void RegisterNotifPayloads();
 // A new payload of the code's class, or null for an unknown code.
 std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code);

@@ -130,18 +130,10 @@ int32_t UiNotif200::Write(io::ostream& out) const {
   return 1;
 }
 
-namespace {
+#define QOR_REGISTER_NOTIF(cls, code, shape, kind, route, notice) table.Register<QOR_NOTIF_CLASS_NAME_##cls>();
 
-template <class Payload>
-std::unique_ptr<NotifPayload> MakePayload() {
-  return std::make_unique<Payload>();
-}
+void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table) { QOR_UI_NOTIF_LIST(QOR_REGISTER_NOTIF) }
 
-#define QOR_REGISTER_NOTIF(cls, code, shape, kind, route, notice) \
-  RegisterNotifPayload(QOR_NOTIF_CLASS_NAME_##cls::kCode, &MakePayload<QOR_NOTIF_CLASS_NAME_##cls>);
-
-}  // namespace
-
-void RegisterNotifPayloads() { QOR_UI_NOTIF_LIST(QOR_REGISTER_NOTIF) }
+void RegisterNotifPayloads() { RegisterNotifPayloadClasses(NotifPayloadFactories()); }
 
 }  // namespace qor

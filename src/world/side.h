@@ -68,7 +68,8 @@ class Side : public GameObj {
   QOR_FLAG_PROPERTY(RecruitmentDone);
   QOR_INT_PROPERTY(VictoryConditions);
 
-  uint32_t GetTypeCode() const override { return type_code::kSide; }
+  static constexpr uint32_t kTypeCode = type_code::kSide;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;

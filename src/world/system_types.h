@@ -13,7 +13,8 @@ class SystemType90 final : public System {
   SystemType90() = default;
   ~SystemType90() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kSystemType90; }
+  static constexpr uint32_t kTypeCode = type_code::kSystemType90;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Read(io::istream& in) override { return ReadSystem(in); }
   int32_t Write(io::ostream& out) const override { return WriteSystem(out); }
   int32_t AddToCrc(Crc32& crc) const override { return AddToCrcSystem(crc); }
@@ -38,7 +39,8 @@ class SystemType92 final : public System {
   SystemType92() = default;
   ~SystemType92() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kSystemType92; }
+  static constexpr uint32_t kTypeCode = type_code::kSystemType92;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Read(io::istream& in) override { return ReadSystem(in); }
   int32_t Write(io::ostream& out) const override { return WriteSystem(out); }
   int32_t AddToCrc(Crc32& crc) const override { return AddToCrcSystem(crc); }
