@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/refusal_reasons.h"
+
 namespace qor {
 
 // Kept as two int32 so it stays the 8-byte pair that order checks write through out pointers.

@@ -36,12 +36,8 @@ constexpr int32_t kDefaultTravelFactorParam = 1;
 constexpr TypeCodeRange kCombatUnitTypes{0x14, 0x20};
 constexpr int32_t kHyperdriveRatingWord = 31;
 
-constexpr int32_t kReasonFailed = 1;
-constexpr int32_t kReasonCannotTravel = 0x18;
-constexpr int32_t kReasonOtherSide = 0x28;
-
 int32_t Refuse(CheckResult* out) {
-  out->SetGeneral(kReasonFailed);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -171,7 +167,7 @@ int32_t RulesMgr::CheckMoveDestination(ObjectKey object_key, ObjectKey destinati
     out->SetGeneral(kReasonCannotTravel);
   } else if (type_range::kRegiments.Contains(object->GetTypeCode()) &&
              destination->GetControlKind() != object->GetControlKind()) {
-    out->SetGeneral(kReasonOtherSide);
+    out->SetGeneral(kReasonNotMovingSide);
   }
   return 1;
 }
