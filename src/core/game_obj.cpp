@@ -574,7 +574,7 @@ int32_t GameObj::GetNameTextId() const {
 
 int32_t GameObj::GetTravelTimeFactor(int32_t flag) const {
   if (flag == 0 || !GetExisting()) return 0;
-  return GetGeneralParamSlot(1);
+  return GetGeneralParamSlot(param::kDefaultTravelFactor);
 }
 
 int32_t GameObj::GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const {

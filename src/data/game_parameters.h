@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/id_map.h"
+#include "data/rule_param_ids.h"
 
 namespace qor {
 
@@ -13,19 +14,6 @@ inline constexpr int32_t kSideParamTableId = 61;
 inline constexpr int32_t kParamColumnCount = 8;
 // Parameter ids below this have a slot; every id the loaders read is far below it.
 inline constexpr int32_t kParamSlotCount = 8192;
-
-// Parameters that other rules know by name.
-namespace param {
-// Upper bound of a capital ship's 4-bit hit counters, and the divisor of its hit losses.
-inline constexpr int32_t kCapShipHitMaximum = 2048;
-inline constexpr int32_t kCapShipHitRollRange = 2049;
-inline constexpr int32_t kCapShipHitThreshold = 2050;
-// Key range of table 5, the capital-ship hit effects.
-inline constexpr int32_t kCapShipHitTableRange = 2051;
-inline constexpr int32_t kCapShipFastRepairDays = 2052;
-inline constexpr int32_t kCapShipRepairDays = 2053;
-inline constexpr int32_t kProductionAllocationPercent = 4096;
-}  // namespace param
 
 // The column 0..7 every lookup reads (the game's difficulty); any other value makes lookups yield 0.
 // Answers 1.

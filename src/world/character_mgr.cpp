@@ -36,9 +36,6 @@ QOR_DEFINE_FLAG_PROPERTY(CharacterMgr, PickupInProgress)
 
 namespace {
 
-// General parameters of the manager's rules.
-constexpr int32_t kSeatOfPowerLeadershipParam = 3076;
-
 constexpr int32_t kRelieveOrder = 608;
 constexpr int32_t kFleetCommandOrder = 610;
 
@@ -233,7 +230,7 @@ int32_t CharacterMgr::UpdateSeatOfPower(const NotifyContext& ctx) {
 int32_t CharacterMgr::ApplySeatOfPowerAdjustment(Character* character, const NotifyContext& ctx) {
   if (character == nullptr) return 0;
   const bool adjusted = GetSeatOfPower() && character->GetTypeSide() == 2;
-  return character->SetLeadershipAdjustment(adjusted ? GetGeneralParamSlot(kSeatOfPowerLeadershipParam) : 0,
+  return character->SetLeadershipAdjustment(adjusted ? GetGeneralParamSlot(param::kSeatOfPowerLeadership) : 0,
                                             ctx);
 }
 

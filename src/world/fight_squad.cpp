@@ -12,10 +12,6 @@ namespace qor {
 
 namespace {
 
-// The repair intervals of squadrons, in days.
-constexpr int32_t kSquadronFastRepairDays = 4608;
-constexpr int32_t kSquadronRepairDays = 4609;
-
 int32_t SquadSizeOf(const FightSquad& squad) { return squad.GetSquadSize(); }
 
 }  // namespace
@@ -67,7 +63,7 @@ int32_t FightSquad::OnParentControlChanged(const NotifyContext& ctx) {
 }
 
 int32_t FightSquad::GetRepairInterval() const {
-  return GetGeneralParamSlot(GetFastRepair() ? kSquadronFastRepairDays : kSquadronRepairDays);
+  return GetGeneralParamSlot(GetFastRepair() ? param::kSquadronFastRepairDays : param::kSquadronRepairDays);
 }
 
 int32_t FightSquad::GetBombardmentLoss() const {
