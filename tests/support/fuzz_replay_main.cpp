@@ -1,6 +1,10 @@
 // Replays a fuzz target's kept corpus, then a bounded set of seeded mutations
 // of it, so every build exercises the parser with hostile input without libFuzzer.
+// QOR_FUZZ_SECONDS bounds a run's time by cutting the mutations short; the
+// kept corpus always runs in full. The n-th mutation is the same whatever the
+// budget, so a failure found under a budget shows again without one.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,18 +65,27 @@ int main(int argc, char** argv) {
   if (const char* env = std::getenv("QOR_FUZZ_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
   long rounds = 2000;
   if (const char* env = std::getenv("QOR_FUZZ_ROUNDS")) rounds = std::strtol(env, nullptr, 10);
+  double budget = 0;  // seconds; zero or less means no budget
+  if (const char* env = std::getenv("QOR_FUZZ_SECONDS")) budget = std::strtod(env, nullptr);
 
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(budget > 0 ? budget : 0));
   auto corpus = LoadCorpus(dir);
   for (const auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
   if (corpus.empty()) corpus.emplace_back();
 
   std::mt19937 rng(seed);
-  for (long i = 0; i < rounds; ++i) {
+  long done = 0;
+  for (; done < rounds; ++done) {
+    if (budget > 0 && Clock::now() >= deadline) break;
     std::vector<uint8_t> bytes = corpus[rng() % corpus.size()];
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
-  std::printf("fuzz replay: %zu corpus inputs, %ld mutations, seed %u\n", corpus.size(), rounds, seed);
+  std::printf("fuzz replay: %zu corpus inputs, %ld of %ld mutations, seed %u", corpus.size(), done, rounds, seed);
+  if (budget > 0) std::printf(", budget %g s", budget);
+  std::printf("\n");
   return 0;
 }
