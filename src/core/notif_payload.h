@@ -55,6 +55,9 @@ class KeyedNotifPayload : public NotifPayload {
  public:
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
+  // A payload outside the code list goes nowhere; UiNotifOf routes each listed code.
+  void Dispatch(UiNotifHandlers&) const override {}
+  void DispatchGeneric(UiNotice*) const override {}
 
   // Set by the sink; 0 for payloads that belong to no group.
   int32_t GetSequenceNumber() const { return sequence_number_; }

@@ -28,7 +28,9 @@ TEST(EventFactoryTest, EveryClassRegistersUnderItsOwnTypeCode) {
   }
   for (int32_t code = 0; code < 0x1000; ++code) {
     std::unique_ptr<EventBase> event = table.Create(code, code);
-    if (event != nullptr) EXPECT_EQ(event->TypeId(), code);
+    if (event != nullptr) {
+      EXPECT_EQ(event->TypeId(), code);
+    }
   }
   for (int32_t code : {0x31C, 0x3FF, 0, -1}) EXPECT_EQ(table.Create(code, code), nullptr) << code;
 }
