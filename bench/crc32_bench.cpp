@@ -1,5 +1,5 @@
 // Throughput of the state checksum, which runs over the whole campaign every step.
-#include "core/crc32.h"
+#include "core/base/crc32.h"
 
 #include <benchmark/benchmark.h>
 

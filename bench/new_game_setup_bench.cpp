@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "core/crc32.h"
-#include "core/game_root.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
 #include "support/synthetic_campaign.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/sim_log.h"
+#include "core/base/sim_log.h"
 
 namespace qor {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/event_base.h"
+#include "sim/posting/event_base.h"
 
 namespace qor {
 

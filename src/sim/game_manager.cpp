@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/object_key.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/table_entry.h"
+#include "data/tables/table_entry.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 

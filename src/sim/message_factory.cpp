@@ -2,11 +2,11 @@
 // simulation's one-time registration step.
 #include "sim/message_factory.h"
 
-#include "core/notif_payload.h"
-#include "core/object_factory.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
 
 namespace qor {

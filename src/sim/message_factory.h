@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/factory_table.h"
+#include "core/base/factory_table.h"
 
 namespace qor {
 

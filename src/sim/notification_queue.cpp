@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/game_obj.h"
-#include "core/game_root.h"
-#include "core/typed_lookup.h"
-#include "data/rules_mgr.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
+#include "data/rules/rules_mgr.h"
 #include "sim/object_change_events_listeners.h"
 #include "world/sector.h"
 #include "world/system.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/check_result.h"
-#include "core/notify_context.h"
-#include "core/object_key.h"
-#include "sim/event_base.h"
+#include "core/base/check_result.h"
+#include "core/base/notify_context.h"
+#include "core/base/object_key.h"
+#include "sim/posting/event_base.h"
 
 namespace qor {
 

@@ -1,11 +1,11 @@
 // The listeners of the object-change handlers as the running game has them, and the mission hook.
 #include "sim/object_change_events_listeners.h"
 
-#include "core/game_obj.h"
-#include "core/game_root.h"
-#include "core/object_type_db.h"
-#include "data/rules_mgr.h"
-#include "data/victory.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_root.h"
+#include "core/objects/object_type_db.h"
+#include "data/rules/rules_mgr.h"
+#include "data/rules/victory.h"
 #include "sim/proc_facil_state_change.h"
 #include "world/character.h"
 #include "world/character_mgr.h"

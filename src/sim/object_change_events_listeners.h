@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "core/check_result.h"
-#include "core/notify_context.h"
-#include "core/object_key.h"
+#include "core/base/check_result.h"
+#include "core/base/notify_context.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/notif_payload.h"
-#include "core/object_key.h"
+#include "core/base/object_key.h"
+#include "core/objects/notif_payload.h"
 
 namespace qor {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/object_registry.h"
-#include "data/checked_arithmetic.h"
+#include "core/objects/object_registry.h"
+#include "data/tables/checked_arithmetic.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "core/notify_context.h"
-#include "core/object_key.h"
+#include "core/base/notify_context.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 

@@ -1,7 +1,7 @@
 // The run of the side-queue events.
 #include "sim/side_queue_events.h"
 
-#include "core/typed_lookup.h"
+#include "core/objects/typed_lookup.h"
 
 namespace qor {
 

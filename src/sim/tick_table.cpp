@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "data/table_entry.h"
+#include "data/tables/table_entry.h"
 
 namespace qor {
 

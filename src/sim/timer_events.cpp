@@ -1,8 +1,8 @@
 // The checks and the firing cycle every timer event kind shares, and the steps that need an adapter.
 #include "sim/timer_events.h"
 
-#include "core/game_root.h"
-#include "core/timer_spec.h"
+#include "core/objects/game_root.h"
+#include "core/base/timer_spec.h"
 #include "world/character_mgr.h"
 
 namespace qor {

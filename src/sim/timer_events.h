@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/typed_lookup.h"
-#include "data/rules_mgr.h"
-#include "sim/event_base.h"
+#include "core/objects/typed_lookup.h"
+#include "data/rules/rules_mgr.h"
+#include "sim/posting/event_base.h"
 #include "world/character.h"
 #include "world/combat_unit.h"
 #include "world/proc_facility.h"

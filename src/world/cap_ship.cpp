@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "data/checked_arithmetic.h"
-#include "data/g_data_tables.h"
-#include "data/game_parameters.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
 #include "world/character.h"
 
 namespace qor {

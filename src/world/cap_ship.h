@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/child_iterator.h"
+#include "core/objects/child_iterator.h"
 #include "world/combat_unit.h"
 
 namespace qor {

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/crc32.h"
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
-#include "core/text_ref.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
-#include "data/g_data_tables.h"
-#include "data/game_parameters.h"
-#include "data/rule_formulas.h"
-#include "sim/event_posting.h"
+#include "core/base/crc32.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
+#include "core/base/text_ref.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/rule_formulas.h"
+#include "sim/posting/event_posting.h"
 
 namespace qor {
 

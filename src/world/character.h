@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/property.h"
-#include "core/timer_spec.h"
+#include "core/objects/property.h"
+#include "core/base/timer_spec.h"
 #include "world/role.h"
 
 namespace qor {

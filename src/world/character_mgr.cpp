@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "core/crc32.h"
-#include "core/game_root.h"
-#include "core/property.h"
-#include "core/save_stream.h"
-#include "core/typed_lookup.h"
-#include "data/game_parameters.h"
-#include "data/rule_formulas.h"
-#include "data/rules_mgr.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "core/objects/property.h"
+#include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/rule_formulas.h"
+#include "data/rules/rules_mgr.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr_walks.h"

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/check_result.h"
-#include "core/game_obj.h"
-#include "core/object_key.h"
-#include "core/object_type_db.h"
-#include "core/property_decl.h"
-#include "sim/order_origin.h"
+#include "core/base/check_result.h"
+#include "core/objects/game_obj.h"
+#include "core/base/object_key.h"
+#include "core/objects/object_type_db.h"
+#include "core/objects/property_decl.h"
+#include "core/base/order_origin.h"
 
 namespace qor {
 

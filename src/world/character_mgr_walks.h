@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "core/child_iterator.h"
-#include "core/notify_context.h"
-#include "core/typed_lookup.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/notify_context.h"
+#include "core/objects/typed_lookup.h"
 #include "world/character.h"
 
 namespace qor {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "data/dat_record.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "data/tables/dat_record.h"
 
 namespace qor {
 

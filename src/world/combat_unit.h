@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/property.h"
-#include "core/timer_spec.h"
-#include "core/unit_obj_base.h"
-#include "core/unit_obj_data.h"
+#include "core/objects/property.h"
+#include "core/base/timer_spec.h"
+#include "core/objects/unit_obj_base.h"
+#include "core/objects/unit_obj_data.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
 // Facilities: order sets, validation and the type-record words.
 #include "world/facility.h"
 
-#include "core/game_obj_child_set.h"
-#include "data/dat_record.h"
+#include "core/objects/game_obj_child_set.h"
+#include "data/tables/dat_record.h"
 
 namespace qor {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/unit_obj_base.h"
-#include "core/unit_obj_data.h"
+#include "core/objects/unit_obj_base.h"
+#include "core/objects/unit_obj_data.h"
 
 namespace qor {
 

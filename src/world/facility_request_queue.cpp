@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "core/save_stream.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 

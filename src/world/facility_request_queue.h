@@ -5,9 +5,9 @@
 #include <deque>
 #include <memory>
 
-#include "core/classic_stream.h"
-#include "core/crc32.h"
-#include "core/object_key.h"
+#include "core/base/classic_stream.h"
+#include "core/base/crc32.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 

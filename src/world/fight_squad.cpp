@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/child_iterator.h"
-#include "data/checked_arithmetic.h"
-#include "data/game_parameters.h"
+#include "core/objects/child_iterator.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/game_parameters.h"
 
 namespace qor {
 

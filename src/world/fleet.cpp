@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "core/object_key_set.h"
-#include "core/object_registry.h"
-#include "sim/order_origin.h"
+#include "core/base/object_key_set.h"
+#include "core/objects/object_registry.h"
+#include "core/base/order_origin.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/child_iterator.h"
-#include "core/property.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/property.h"
 
 namespace qor {
 

@@ -3,16 +3,16 @@
 
 #include <climits>
 
-#include "core/child_iterator.h"
-#include "core/game_root.h"
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "core/property.h"
-#include "core/save_stream.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_root.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "core/objects/property.h"
+#include "core/base/save_stream.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
 #include "world/proc_facility.h"
 
 namespace qor {

@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "core/check_result.h"
-#include "core/game_obj.h"
-#include "core/object_key.h"
-#include "core/object_key_set.h"
-#include "core/property_decl.h"
+#include "core/base/check_result.h"
+#include "core/objects/game_obj.h"
+#include "core/base/object_key.h"
+#include "core/base/object_key_set.h"
+#include "core/objects/property_decl.h"
 
 namespace qor {
 

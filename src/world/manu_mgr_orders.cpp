@@ -1,9 +1,9 @@
 // The build-queue manager's orders: the accepted order codes, the order checks and the commands.
 #include <vector>
 
-#include "core/typed_lookup.h"
-#include "core/unit_obj_base.h"
-#include "sim/order_origin.h"
+#include "core/objects/typed_lookup.h"
+#include "core/objects/unit_obj_base.h"
+#include "core/base/order_origin.h"
 #include "world/manu_mgr.h"
 
 namespace qor {

@@ -5,12 +5,12 @@
 #include <climits>
 #include <stdexcept>
 
-#include "core/crc32.h"
-#include "core/host_hooks.h"
-#include "core/save_stream.h"
-#include "core/sim_log.h"
-#include "data/checked_arithmetic.h"
-#include "data/game_parameters.h"
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/base/save_stream.h"
+#include "core/base/sim_log.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/game_parameters.h"
 
 namespace qor {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/property.h"
-#include "core/timer_spec.h"
+#include "core/objects/property.h"
+#include "core/base/timer_spec.h"
 #include "world/facility.h"
 
 namespace qor {

@@ -3,13 +3,13 @@
 
 #include <limits>
 
-#include "core/crc32.h"
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
-#include "core/typed_lookup.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
-#include "sim/event_posting.h"
+#include "core/base/crc32.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
+#include "sim/posting/event_posting.h"
 
 namespace qor {
 

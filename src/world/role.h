@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/check_result.h"
-#include "core/property.h"
-#include "core/unit_obj_base.h"
-#include "core/unit_obj_data.h"
-#include "sim/order_origin.h"
+#include "core/base/check_result.h"
+#include "core/objects/property.h"
+#include "core/objects/unit_obj_base.h"
+#include "core/objects/unit_obj_data.h"
+#include "core/base/order_origin.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
 // Role containers: the room and capacity checks and the validation of what they hold.
 #include "world/role_container.h"
 
-#include "core/child_iterator.h"
-#include "data/dat_record.h"
+#include "core/objects/child_iterator.h"
+#include "data/tables/dat_record.h"
 #include "world/role.h"
 
 namespace qor {

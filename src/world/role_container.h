@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/game_obj.h"
+#include "core/objects/game_obj.h"
 
 namespace qor {
 

@@ -6,14 +6,14 @@
 #include <limits>
 #include <new>
 
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "core/property.h"
-#include "core/save_stream.h"
-#include "core/string_utils.h"
-#include "core/text_ref.h"
-#include "data/dat_record.h"
-#include "data/game_parameters.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "core/objects/property.h"
+#include "core/base/save_stream.h"
+#include "core/base/string_utils.h"
+#include "core/base/text_ref.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/game_parameters.h"
 
 namespace qor {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/check_result.h"
-#include "core/game_obj.h"
-#include "core/id_map.h"
-#include "core/object_key.h"
-#include "core/property_decl.h"
-#include "core/timer_spec.h"
+#include "core/base/check_result.h"
+#include "core/objects/game_obj.h"
+#include "core/base/id_map.h"
+#include "core/base/object_key.h"
+#include "core/objects/property_decl.h"
+#include "core/base/timer_spec.h"
 #include "os/win32_resources.h"
 #include "world/facility_request_queue.h"
 

@@ -2,11 +2,11 @@
 // waiting lines, finished points for the build queues and the refund of scrapped units.
 #include <memory>
 
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "core/typed_lookup.h"
-#include "data/dat_record.h"
-#include "sim/event_posting.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/dat_record.h"
+#include "sim/posting/event_posting.h"
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"
 #include "world/side.h"

@@ -4,10 +4,10 @@
 #include <limits>
 #include <vector>
 
-#include "core/object_registry.h"
-#include "core/typed_lookup.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 

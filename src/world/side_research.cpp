@@ -1,10 +1,10 @@
 // The Side's research: the research timer's pass over the build queues, the advance of a line through
 // its RdPoints hook, and the types a line has opened.
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "core/sim_log.h"
-#include "core/typed_lookup.h"
-#include "data/checked_arithmetic.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/sim_log.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/checked_arithmetic.h"
 #include "world/manu_mgr.h"
 #include "world/side.h"
 #include "world/system.h"

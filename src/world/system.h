@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/game_obj.h"
-#include "core/object_type_db.h"
-#include "core/property_decl.h"
-#include "core/unit_obj_data.h"
-#include "data/rule_formulas.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/object_type_db.h"
+#include "core/objects/property_decl.h"
+#include "core/objects/unit_obj_data.h"
+#include "data/tables/rule_formulas.h"
 
 namespace qor {
 

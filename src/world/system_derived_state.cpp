@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "data/checked_arithmetic.h"
-#include "data/game_parameters.h"
-#include "data/rule_formulas.h"
-#include "sim/event_posting.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/rule_formulas.h"
+#include "sim/posting/event_posting.h"
 #include "world/combat_unit.h"
 #include "world/facility.h"
 #include "world/fleet.h"

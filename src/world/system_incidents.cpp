@@ -2,11 +2,11 @@
 // disaster and resource incidents.
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/object_registry.h"
-#include "data/checked_arithmetic.h"
-#include "data/game_parameters.h"
-#include "data/rule_formulas.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_registry.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/rule_formulas.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/system.h"

@@ -1,5 +1,5 @@
 // The system's side of its build-queue managers: finding the one of a kind and refreshing their views.
-#include "core/child_iterator.h"
+#include "core/objects/child_iterator.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "core/typed_lookup.h"
-#include "data/rule_formulas.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/rule_formulas.h"
 #include "world/system.h"
 
 namespace qor {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 

@@ -3,12 +3,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/object_key_set.h"
-#include "core/object_registry.h"
-#include "core/unit_obj_base.h"
-#include "data/rule_formulas.h"
-#include "sim/order_origin.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/object_key_set.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/unit_obj_base.h"
+#include "data/tables/rule_formulas.h"
+#include "core/base/order_origin.h"
 #include "world/character.h"
 #include "world/role.h"
 #include "world/system.h"

@@ -2,8 +2,8 @@
 // hooks are with the derived-state rules).
 #include <string>
 
-#include "core/property.h"
-#include "core/save_stream.h"
+#include "core/objects/property.h"
+#include "core/base/save_stream.h"
 #include "world/system.h"
 
 namespace qor {

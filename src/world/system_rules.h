@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/object_key.h"
-#include "core/sim_log.h"
-#include "data/game_parameters.h"
+#include "core/base/object_key.h"
+#include "core/base/sim_log.h"
+#include "data/tables/game_parameters.h"
 
 namespace qor::system_rules {
 

@@ -1,8 +1,8 @@
 // Troop regiments: their two properties, the roll when they start to move, and their saved form.
 #include "world/troop_reg.h"
 
-#include "core/child_iterator.h"
-#include "data/checked_arithmetic.h"
+#include "core/objects/child_iterator.h"
+#include "data/tables/checked_arithmetic.h"
 
 namespace qor {
 

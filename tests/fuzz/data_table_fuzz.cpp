@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "core/strstream.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/base/strstream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/crc32.h"
-#include "core/game_obj.h"
-#include "core/game_root.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_root.h"
+#include "core/base/save_stream.h"
 #include "support/synthetic_release.h"
 #include "support/test_campaign.h"
 

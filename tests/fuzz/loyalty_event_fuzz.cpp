@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "core/save_stream.h"
-#include "sim/loyalty_event.h"
+#include "core/base/save_stream.h"
+#include "sim/world_events/loyalty_event.h"
 
 namespace {
 

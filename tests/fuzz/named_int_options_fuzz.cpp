@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/named_int_options.h"
+#include "core/base/named_int_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor::NamedIntOptions options;

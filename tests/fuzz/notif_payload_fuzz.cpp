@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
 #include "sim/player_controller.h"
 
 namespace {

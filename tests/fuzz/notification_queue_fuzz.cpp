@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/id_map.h"
-#include "core/object_key_set.h"
-#include "core/save_stream.h"
+#include "core/base/id_map.h"
+#include "core/base/object_key_set.h"
+#include "core/base/save_stream.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/game_obj.h"
-#include "core/game_obj_child_set.h"
-#include "core/object_registry.h"
-#include "core/object_tree.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_tree.h"
+#include "core/base/save_stream.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 

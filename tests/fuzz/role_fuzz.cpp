@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "missions/story_character.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "world/story_character.h"
 #include "support/test_game_obj.h"
 #include "world/character.h"
 #include "world/role_container.h"

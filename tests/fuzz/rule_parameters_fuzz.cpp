@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/random_generator.h"
-#include "data/checked_arithmetic.h"
-#include "data/g_data_tables.h"
-#include "data/game_parameters.h"
-#include "data/rule_formulas.h"
+#include "core/base/random_generator.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/rule_formulas.h"
 #include "support/synthetic_parameters.h"
 
 namespace {

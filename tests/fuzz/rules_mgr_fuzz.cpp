@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "data/rules_mgr.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "data/rules/rules_mgr.h"
 #include "support/test_game_obj.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/save_stream.h"
-#include "core/strstream.h"
+#include "core/base/save_stream.h"
+#include "core/base/strstream.h"
 
 namespace {
 

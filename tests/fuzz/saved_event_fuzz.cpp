@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "sim/event_base.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "sim/posting/event_base.h"
 #include "sim/event_factory.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/game_root.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "core/object_tree.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_tree.h"
 #include "support/event_pump.h"
 #include "support/synthetic_campaign.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/crc32.h"
-#include "core/game_root.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "core/base/save_stream.h"
 #include "support/event_pump.h"
 #include "support/synthetic_campaign.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/checked_arithmetic.h"
-#include "sim/event_base.h"
+#include "data/tables/checked_arithmetic.h"
+#include "sim/posting/event_base.h"
 
 namespace qor {
 namespace {

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/game_root.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "core/object_tree.h"
-#include "data/checked_arithmetic.h"
-#include "data/rules_mgr.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_tree.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/rules/rules_mgr.h"
 #include "sim/event_factory.h"
 #include "support/event_pump.h"
 #include "support/rules_world.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/notif_payload.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/objects/notif_payload.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 
 namespace qor {
 namespace {

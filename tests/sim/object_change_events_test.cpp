@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/game_obj_child_set.h"
-#include "core/game_root.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/objects/game_root.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
 #include "sim/event_factory.h"
-#include "sim/event_posting.h"
+#include "sim/posting/event_posting.h"
 #include "sim/object_change_events_listeners.h"
 #include "support/test_campaign.h"
 #include "support/test_game_obj.h"

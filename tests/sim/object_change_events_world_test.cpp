@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/object_registry.h"
+#include "core/objects/object_registry.h"
 #include "sim/event_factory.h"
 #include "sim/object_change_events.h"
 #include "sim/object_change_events_listeners.h"

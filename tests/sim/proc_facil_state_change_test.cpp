@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/object_factory.h"
+#include "core/objects/object_factory.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"

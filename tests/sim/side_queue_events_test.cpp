@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
 #include "sim/event_factory.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"

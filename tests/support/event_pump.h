@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/object_key.h"
-#include "sim/event_base.h"
+#include "core/base/object_key.h"
+#include "sim/posting/event_base.h"
 
 namespace qor::test {
 

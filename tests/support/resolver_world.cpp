@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "core/game_root.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "data/checked_arithmetic.h"
-#include "data/game_parameters.h"
-#include "data/rules_mgr.h"
-#include "sim/loyalty_event.h"
+#include "core/objects/game_root.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/game_parameters.h"
+#include "data/rules/rules_mgr.h"
+#include "sim/world_events/loyalty_event.h"
 #include "support/rules_world.h"
 #include "support/type_record_builder.h"
 #include "world/cap_ship.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/object_key.h"
-#include "core/random_generator.h"
+#include "core/base/object_key.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"

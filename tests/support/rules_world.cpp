@@ -3,9 +3,9 @@
 
 #include <utility>
 
-#include "core/child_iterator.h"
-#include "core/object_factory.h"
-#include "core/object_type_db.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
 #include "sim/event_factory.h"
 #include "sim/timer_events.h"
 #include "support/synthetic_facilities.h"

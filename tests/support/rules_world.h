@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_root.h"
-#include "data/rules_mgr.h"
+#include "core/objects/game_root.h"
+#include "data/rules/rules_mgr.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"

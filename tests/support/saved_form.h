@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/game_obj.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_obj.h"
+#include "core/base/save_stream.h"
 
 namespace qor::test {
 

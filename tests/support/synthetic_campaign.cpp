@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "core/host_hooks.h"
-#include "core/new_game_setup.h"
-#include "core/object_factory.h"
-#include "data/dat_record.h"
-#include "data/table_entry.h"
+#include "core/base/host_hooks.h"
+#include "campaign/new_game_setup.h"
+#include "core/objects/object_factory.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"

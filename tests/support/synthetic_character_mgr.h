@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/object_key.h"
-#include "core/random_generator.h"
+#include "core/base/object_key.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/object_key.h"
-#include "core/random_generator.h"
+#include "core/base/object_key.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 

@@ -4,16 +4,16 @@
 #include <iterator>
 #include <utility>
 
-#include "core/host_hooks.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "core/save_stream.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
-#include "data/g_data_tables.h"
-#include "data/game_parameters.h"
-#include "data/table.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/save_stream.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
+#include "data/tables/table.h"
 #include "world/character.h"
 
 namespace qor::test {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/notif_payload.h"
-#include "core/random_generator.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "support/test_game_obj.h"

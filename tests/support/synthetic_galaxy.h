@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/random_generator.h"
+#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 

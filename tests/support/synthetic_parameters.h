@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 class GDataTables;

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "core/child_iterator.h"
-#include "core/object_factory.h"
-#include "core/object_type_db.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
 #include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"
 #include "world/manu_mgr.h"

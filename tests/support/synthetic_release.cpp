@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/file_error.h"
-#include "core/host_hooks.h"
-#include "core/save_stream.h"
-#include "core/strstream.h"
-#include "data/dat_record.h"
-#include "data/data_table_file.h"
-#include "data/table.h"
-#include "data/table_entry.h"
+#include "core/base/file_error.h"
+#include "core/base/host_hooks.h"
+#include "core/base/save_stream.h"
+#include "core/base/strstream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/data_table_file.h"
+#include "data/tables/table.h"
+#include "data/tables/table_entry.h"
 
 namespace qor::test {
 

@@ -3,14 +3,14 @@
 
 #include <fstream>
 
-#include "core/host_hooks.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/object_type_db.h"
-#include "core/side_root.h"
-#include "data/dat_record.h"
-#include "data/g_data_tables.h"
-#include "data/game_parameters.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "core/objects/side_root.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 

@@ -3,9 +3,9 @@
 
 #include <utility>
 
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
-#include "sim/event_posting.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
+#include "sim/posting/event_posting.h"
 
 namespace qor::test {
 

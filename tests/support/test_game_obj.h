@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/game_obj.h"
-#include "sim/event_base.h"
+#include "core/objects/game_obj.h"
+#include "sim/posting/event_base.h"
 
 namespace qor::test {
 

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <utility>
 
-#include "core/crc32.h"
-#include "core/object_factory.h"
-#include "core/save_stream.h"
+#include "core/base/crc32.h"
+#include "core/objects/object_factory.h"
+#include "core/base/save_stream.h"
 
 namespace qor::test {
 

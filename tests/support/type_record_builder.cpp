@@ -1,9 +1,9 @@
 #include "support/type_record_builder.h"
 
-#include "core/object_type_db.h"
-#include "core/save_stream.h"
-#include "data/dat_record.h"
-#include "data/table.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/save_stream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
 
 namespace qor::test {
 

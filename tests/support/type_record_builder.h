@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/object_key.h"
+#include "core/base/object_key.h"
 
 namespace qor {
 class DatRecord;

@@ -7,13 +7,13 @@
 #include <climits>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
-#include "core/typed_lookup.h"
-#include "data/game_parameters.h"
-#include "sim/order_origin.h"
+#include "core/base/crc32.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
+#include "data/tables/game_parameters.h"
+#include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
 #include "world/character.h"
 

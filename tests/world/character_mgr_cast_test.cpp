@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/object_registry.h"
-#include "core/side_root.h"
-#include "core/typed_lookup.h"
-#include "missions/story_character.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/side_root.h"
+#include "core/objects/typed_lookup.h"
+#include "world/story_character.h"
 #include "support/synthetic_character_mgr.h"
 #include "world/cap_ship.h"
 #include "world/character.h"

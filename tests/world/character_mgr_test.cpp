@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/save_stream.h"
-#include "core/typed_lookup.h"
-#include "missions/story_character.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
+#include "world/story_character.h"
 #include "support/saved_form.h"
 #include "support/synthetic_character_mgr.h"
 #include "world/cap_ship.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
 #include "support/synthetic_characters.h"
 
 namespace qor::test {

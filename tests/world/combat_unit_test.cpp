@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/save_stream.h"
-#include "sim/order_origin.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
 
 namespace qor {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/save_stream.h"
+#include "core/base/save_stream.h"
 
 namespace qor {
 namespace {

@@ -6,11 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
-#include "sim/order_origin.h"
+#include "core/base/crc32.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
+#include "core/base/order_origin.h"
 #include "support/synthetic_facilities.h"
 #include "world/proc_facility.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
 #include "support/synthetic_galaxy.h"
 #include "world/system.h"
 

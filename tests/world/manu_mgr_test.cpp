@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/object_type_db.h"
-#include "core/save_stream.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "sim/order_origin.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/save_stream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "core/base/order_origin.h"
 #include "support/synthetic_facilities.h"
 #include "support/type_record_builder.h"
 #include "world/proc_facility.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/crc32.h"
-#include "core/object_factory.h"
-#include "core/object_registry.h"
-#include "core/save_stream.h"
-#include "sim/event_base.h"
+#include "core/base/crc32.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
+#include "sim/posting/event_base.h"
 #include "support/saved_form.h"
 #include "support/synthetic_facilities.h"
 

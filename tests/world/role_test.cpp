@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/notif_payload.h"
-#include "core/object_factory.h"
-#include "core/object_type_db.h"
-#include "core/save_stream.h"
-#include "missions/story_character.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/save_stream.h"
+#include "world/story_character.h"
 #include "support/synthetic_characters.h"
 #include "world/character.h"
 #include "world/role_container.h"

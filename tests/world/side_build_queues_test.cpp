@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/object_factory.h"
-#include "core/object_type_db.h"
-#include "data/dat_record.h"
-#include "data/table.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/host_hooks.h"
-#include "sim/event_base.h"
+#include "core/base/host_hooks.h"
+#include "sim/posting/event_base.h"
 #include "sim/event_factory.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"
-#include "data/dat_record.h"
+#include "data/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/random_generator.h"
-#include "data/checked_arithmetic.h"
-#include "data/dat_record.h"
+#include "core/base/random_generator.h"
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/dat_record.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"

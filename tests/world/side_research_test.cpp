@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/object_type_db.h"
-#include "data/dat_record.h"
-#include "data/table.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
 #include "support/synthetic_facilities.h"
 #include "support/type_record_builder.h"
 #include "world/side.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/object_registry.h"
+#include "core/objects/object_registry.h"
 #include "support/synthetic_characters.h"
 
 namespace qor::test {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/host_hooks.h"
-#include "core/object_registry.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_registry.h"
 #include "world/fleet.h"
 #include "world/system.h"
 #include "world/system_rules_fixture.h"

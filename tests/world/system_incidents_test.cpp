@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/child_iterator.h"
+#include "core/objects/child_iterator.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/system.h"

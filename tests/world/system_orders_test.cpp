@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/object_key_set.h"
-#include "sim/order_origin.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/object_key_set.h"
+#include "core/base/order_origin.h"
 #include "world/fleet.h"
 #include "world/system.h"
 #include "world/system_rules_fixture.h"

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/notif_payload.h"
-#include "core/object_factory.h"
-#include "core/object_type_db.h"
-#include "data/dat_record.h"
-#include "data/table.h"
-#include "sim/event_base.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/table.h"
+#include "sim/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"

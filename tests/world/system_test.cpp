@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/child_iterator.h"
-#include "core/crc32.h"
-#include "core/host_hooks.h"
-#include "core/notif_payload.h"
-#include "core/object_registry.h"
-#include "core/property.h"
-#include "core/save_stream.h"
+#include "core/objects/child_iterator.h"
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/property.h"
+#include "core/base/save_stream.h"
 #include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
 #include "world/character.h"

@@ -1,0 +1,301 @@
+// Byte-form primitives of saved and sent state, and the in-memory writer and reader they run on.
+#include "core/base/save_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace qor::io {
+
+namespace {
+
+constexpr int64_t kMaxSpan = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+// ---------------------------------------------------------------- MemoryWriter
+
+MemoryWriter::Buffer::Buffer(uint64_t limit)
+    : limit_(static_cast<int64_t>(std::min<uint64_t>(limit, MemoryWriter::kMaxLimit))) {}
+
+MemoryWriter::Buffer::~Buffer() = default;
+
+int MemoryWriter::Buffer::xsputn(const char* bytes, int n) {
+  if (n <= 0) return 0;
+  if (limit_ - position_ < n) return 0;
+  size_t end = static_cast<size_t>(position_ + n);
+  // Growing fills any gap left by a seek past the end with zero bytes.
+  if (bytes_.size() < end) bytes_.resize(end, 0);
+  std::memcpy(bytes_.data() + position_, bytes, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int MemoryWriter::Buffer::overflow(int c) {
+  if (c == kEof) return 0;
+  if (position_ >= limit_) return kEof;
+  char byte = static_cast<char>(c);
+  return xsputn(&byte, 1) == 1 ? static_cast<unsigned char>(c) : kEof;
+}
+
+streampos MemoryWriter::Buffer::seekpos(streampos position, int mode) {
+  if (!(mode & ios::out) || position < 0 || position > limit_) return kEof;
+  position_ = position;
+  return position;
+}
+
+streampos MemoryWriter::Buffer::seekoff(streamoff offset, int direction, int mode) {
+  if (!(mode & ios::out)) return kEof;
+  int64_t from;
+  switch (direction) {
+    case ios::beg: from = 0; break;
+    case ios::cur: from = position_; break;
+    case ios::end: from = static_cast<int64_t>(bytes_.size()); break;
+    default: return kEof;
+  }
+  int64_t target = from + offset;
+  if (target < 0 || target > limit_) return kEof;
+  position_ = target;
+  return static_cast<streampos>(target);
+}
+
+std::vector<uint8_t> MemoryWriter::Buffer::Take() {
+  std::vector<uint8_t> taken = std::move(bytes_);
+  bytes_.clear();
+  position_ = 0;
+  return taken;
+}
+
+MemoryWriter::MemoryWriter(uint64_t limit) : buffer_(limit), stream_(&buffer_) {}
+
+MemoryWriter::~MemoryWriter() = default;
+
+std::span<const uint8_t> MemoryWriter::GetBytes() const { return {buffer_.bytes().data(), buffer_.bytes().size()}; }
+
+std::vector<uint8_t> MemoryWriter::TakeBytes() { return buffer_.Take(); }
+
+// ---------------------------------------------------------------- MemoryReader
+
+// The get area lies over the caller's bytes; they are only ever read.
+MemoryReader::Buffer::Buffer(const uint8_t* data, size_t size) {
+  if (size > static_cast<size_t>(kMaxSpan)) {
+    oversized_ = true;
+    empty_ = true;
+    return;
+  }
+  if (data == nullptr || size == 0) {
+    empty_ = true;
+    return;
+  }
+  data_ = reinterpret_cast<char*>(const_cast<uint8_t*>(data));
+  size_ = static_cast<int32_t>(size);
+  setg(data_, data_, data_ + size_);
+}
+
+MemoryReader::Buffer::~Buffer() = default;
+
+int32_t MemoryReader::Buffer::Position() const {
+  return gptr() == nullptr ? 0 : static_cast<int32_t>(gptr() - data_);
+}
+
+void MemoryReader::Buffer::RunOffEnd() {
+  empty_ = true;
+  // No get area while empty, so a put back cannot step in before a seek.
+  if (data_ != nullptr) setg(data_ + size_, data_ + size_, data_ + size_);
+}
+
+bool MemoryReader::Buffer::AtEnd() const { return empty_ || Position() == size_; }
+
+int MemoryReader::Buffer::xsgetn(char* buffer, int n) {
+  if (n <= 0 || empty_) return 0;
+  int32_t remaining = size_ - Position();
+  int32_t taken = std::min(n, remaining);
+  if (taken > 0) std::memcpy(buffer, gptr(), static_cast<size_t>(taken));
+  gbump(taken);
+  if (n > remaining) RunOffEnd();
+  return taken;
+}
+
+int MemoryReader::Buffer::underflow() {
+  if (!empty_ && gptr() < egptr()) return static_cast<unsigned char>(*gptr());
+  RunOffEnd();
+  return kEof;
+}
+
+int MemoryReader::Buffer::pbackfail(int c) {
+  int32_t position = Position();
+  if (empty_ || position == 0) return kEof;
+  unsigned char before = static_cast<unsigned char>(data_[position - 1]);
+  if (c != kEof && static_cast<unsigned char>(c) != before) return kEof;
+  setg(data_, data_ + position - 1, data_ + size_);
+  return before;
+}
+
+streampos MemoryReader::Buffer::seekoff(streamoff offset, int direction, int mode) {
+  if (!(mode & ios::in) || oversized_) return kEof;
+  int64_t from;
+  switch (direction) {
+    case ios::beg: from = 0; break;
+    case ios::cur: from = empty_ ? size_ : Position(); break;
+    case ios::end: from = size_; break;
+    default: return kEof;
+  }
+  int64_t target = from + offset;
+  if (target < 0 || target > size_) return kEof;
+  if (size_ > 0) {
+    setg(data_, data_ + target, data_ + size_);
+    empty_ = false;
+  }
+  return static_cast<streampos>(target);
+}
+
+streampos MemoryReader::Buffer::seekpos(streampos position, int mode) { return seekoff(position, ios::beg, mode); }
+
+MemoryReader::MemoryReader(const void* data, size_t size)
+    : buffer_(static_cast<const uint8_t*>(data), size), stream_(&buffer_) {
+  if (buffer_.oversized()) stream_.setstate(ios::failbit);
+}
+
+MemoryReader::~MemoryReader() = default;
+
+int IsStreamGood(const ios& stream) { return stream.rdstate() == 0 ? 1 : 0; }
+
+int IsStreamGood(const MemoryWriter& writer) { return IsStreamGood(writer.Stream()); }
+
+int IsStreamGood(const MemoryReader& reader) { return IsStreamGood(reader.Stream()); }
+
+}  // namespace qor::io
+
+namespace qor {
+
+namespace {
+
+// Reads exactly n bytes; false (destination untouched by the caller) on a short read.
+bool ReadExactly(io::istream& stream, uint8_t* bytes, int n) {
+  stream.read(bytes, n);
+  return stream.gcount() == n;
+}
+
+uint32_t FromLittleEndian(const uint8_t* bytes, int n) {
+  uint32_t value = 0;
+  for (int i = n - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+io::ostream& WriteLittleEndian(io::ostream& stream, uint32_t value, int n) {
+  uint8_t bytes[4];
+  for (int i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  return stream.write(bytes, n);
+}
+
+}  // namespace
+
+io::istream& ReadInt32(io::istream& stream, uint32_t* value) {
+  uint8_t bytes[4];
+  if (ReadExactly(stream, bytes, 4) && value != nullptr) *value = FromLittleEndian(bytes, 4);
+  return stream;
+}
+
+io::istream& ReadInt32(io::istream& stream, int32_t* value) {
+  uint32_t word = 0;
+  uint8_t bytes[4];
+  if (ReadExactly(stream, bytes, 4) && value != nullptr) {
+    word = FromLittleEndian(bytes, 4);
+    *value = static_cast<int32_t>(word);
+  }
+  return stream;
+}
+
+io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
+  return WriteLittleEndian(stream, static_cast<uint32_t>(value), 4);
+}
+
+io::istream& ReadUInt16(io::istream& stream, uint16_t* value) {
+  uint8_t bytes[2];
+  if (ReadExactly(stream, bytes, 2) && value != nullptr) *value = static_cast<uint16_t>(FromLittleEndian(bytes, 2));
+  return stream;
+}
+
+io::ostream& WriteUInt16(io::ostream& stream, uint16_t value) { return WriteLittleEndian(stream, value, 2); }
+
+io::istream& ReadByte(io::istream& stream, uint8_t* value) {
+  uint8_t byte;
+  if (ReadExactly(stream, &byte, 1) && value != nullptr) *value = byte;
+  return stream;
+}
+
+io::ostream& WriteByte(io::ostream& stream, uint8_t value) { return stream.write(&value, 1); }
+
+int WriteCount(io::ostream& stream, uint64_t size) {
+  if (size > 0xFFFFFFFFull) {
+    stream.setstate(io::ios::failbit);
+    return 0;
+  }
+  WriteLittleEndian(stream, static_cast<uint32_t>(size), 4);
+  return (stream.rdstate() & io::ios::failbit) ? 0 : 1;
+}
+
+int WriteString(io::ostream& stream, const std::string& text) {
+  if (text.size() > 0xFFFF) {
+    stream.setstate(io::ios::failbit);
+    return 0;
+  }
+  WriteUInt16(stream, static_cast<uint16_t>(text.size()));
+  if (!text.empty()) stream.write(text.data(), static_cast<int>(text.size()));
+  return stream.rdstate() == 0 ? 1 : 0;
+}
+
+int ReadString(io::istream& stream, std::string* text) {
+  uint8_t length_bytes[2];
+  if (!ReadExactly(stream, length_bytes, 2) || stream.rdstate() != 0) return 0;
+  int length = static_cast<int>(FromLittleEndian(length_bytes, 2));
+  std::string read(static_cast<size_t>(length), '\0');
+  if (length > 0 && !ReadExactly(stream, reinterpret_cast<uint8_t*>(read.data()), length)) return 0;
+  if (stream.rdstate() != 0 || text == nullptr) return 0;
+  *text = std::move(read);
+  return 1;
+}
+
+io::ostream& WritePositionMarker(io::ostream& stream) { return WriteInt32(stream, stream.tellp()); }
+
+int ReadPositionMarker(io::istream& stream) {
+  io::streampos position = stream.tellg();
+  int32_t marker = io::kEof;
+  ReadInt32(stream, &marker);
+  if (stream.rdstate() == 0 && marker == position) return 1;
+  stream.setstate(io::ios::failbit);
+  return 0;
+}
+
+int FlagWord::Read(io::istream& stream) {
+  ReadInt32(stream, &word_);
+  return stream.rdstate() == 0 ? 1 : 0;
+}
+
+int FlagWord::Write(io::ostream& stream) const {
+  WriteInt32(stream, &word_);
+  return stream.rdstate() == 0 ? 1 : 0;
+}
+
+int ReadWordField(int32_t& word, io::istream& stream) {
+  ReadInt32(stream, &word);
+  return 1;
+}
+
+int ReadWordField(uint32_t& word, io::istream& stream) {
+  ReadInt32(stream, &word);
+  return 1;
+}
+
+int WriteWordField(int32_t word, io::ostream& stream) {
+  WriteInt32(stream, word);
+  return 1;
+}
+
+int WriteWordField(uint32_t word, io::ostream& stream) {
+  WriteInt32(stream, static_cast<int32_t>(word));
+  return 1;
+}
+
+}  // namespace qor

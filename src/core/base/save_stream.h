@@ -1,0 +1,191 @@
+// Byte-form primitives of saved and sent state, and the in-memory writer and reader they run on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/base/classic_stream.h"
+
+namespace qor::io {
+
+// An ostream over an owned growable byte vector with a size limit; a write past
+// the limit writes nothing and sets fail and bad.
+class MemoryWriter {
+ public:
+  static constexpr uint64_t kMaxLimit = 2147483647;
+
+  class Buffer : public streambuf {
+   public:
+    explicit Buffer(uint64_t limit);
+    ~Buffer() override;
+
+    int sync() override { return 0; }
+    streampos seekoff(streamoff offset, int direction, int mode = ios::in | ios::out) override;
+    streampos seekpos(streampos position, int mode = ios::in | ios::out) override;
+    int xsputn(const char* bytes, int n) override;
+    int overflow(int c = kEof) override;
+
+    std::vector<uint8_t>& bytes() { return bytes_; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Leaves the buffer empty with position 0.
+    std::vector<uint8_t> Take();
+
+   private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+    int64_t limit_;
+  };
+
+  // The limit is min(limit, 2147483647).
+  explicit MemoryWriter(uint64_t limit);
+  ~MemoryWriter();
+  MemoryWriter(const MemoryWriter&) = delete;
+  MemoryWriter& operator=(const MemoryWriter&) = delete;
+
+  ostream& Stream() { return stream_; }
+  const ostream& Stream() const { return stream_; }
+  operator ostream&() { return stream_; }
+
+  // Everything written so far, up to the furthest position ever written.
+  std::span<const uint8_t> GetBytes() const;
+  // Moves the bytes out; the writer is left empty with position 0.
+  std::vector<uint8_t> TakeBytes();
+
+ private:
+  Buffer buffer_;
+  ostream stream_;
+};
+
+// An istream over a caller's byte span, read in place (the bytes must outlive
+// the reader). A span of 0 bytes, or above 2147483647, gives an empty reader;
+// the oversized one also fails its stream.
+class MemoryReader {
+ public:
+  class Buffer : public streambuf {
+   public:
+    Buffer(const uint8_t* data, size_t size);
+    ~Buffer() override;
+
+    int sync() override { return 0; }
+    streampos seekoff(streamoff offset, int direction, int mode = ios::in | ios::out) override;
+    streampos seekpos(streampos position, int mode = ios::in | ios::out) override;
+    int xsgetn(char* buffer, int n) override;
+    int underflow() override;
+    int pbackfail(int c) override;
+
+    bool oversized() const { return oversized_; }
+    // Every byte read, or the reader empty.
+    bool AtEnd() const;
+
+   private:
+    int32_t Position() const;
+    // Marks the reader empty after a read ran past the end.
+    void RunOffEnd();
+
+    char* data_ = nullptr;
+    int32_t size_ = 0;
+    bool oversized_ = false;
+    bool empty_ = false;
+  };
+
+  MemoryReader(const void* data, size_t size);
+  explicit MemoryReader(std::span<const uint8_t> bytes) : MemoryReader(bytes.data(), bytes.size()) {}
+  ~MemoryReader();
+  MemoryReader(const MemoryReader&) = delete;
+  MemoryReader& operator=(const MemoryReader&) = delete;
+
+  istream& Stream() { return stream_; }
+  const istream& Stream() const { return stream_; }
+  operator istream&() { return stream_; }
+
+  // 1 when every byte of the span has been read, or the reader is empty.
+  int AtEnd() const { return buffer_.AtEnd() ? 1 : 0; }
+
+ private:
+  Buffer buffer_;
+  istream stream_;
+};
+
+// 1 when the stream's state word is 0.
+int IsStreamGood(const ios& stream);
+int IsStreamGood(const MemoryWriter& writer);
+int IsStreamGood(const MemoryReader& reader);
+
+}  // namespace qor::io
+
+namespace qor {
+
+// Every primitive writes or reads least significant byte first. A short read sets
+// eof and fail and leaves the destination unchanged; a short write sets fail and
+// bad. Once any state bit is set, later reads and writes do nothing but set fail.
+io::istream& ReadInt32(io::istream& stream, int32_t* value);
+io::istream& ReadInt32(io::istream& stream, uint32_t* value);
+inline io::istream& ReadInt32(io::istream& stream, int32_t& value) { return ReadInt32(stream, &value); }
+inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return ReadInt32(stream, &value); }
+io::ostream& WriteInt32(io::ostream& stream, int32_t value);
+inline io::ostream& WriteInt32(io::ostream& stream, const int32_t* value) { return WriteInt32(stream, *value); }
+inline io::ostream& WriteInt32(io::ostream& stream, const uint32_t* value) {
+  return WriteInt32(stream, static_cast<int32_t>(*value));
+}
+
+io::istream& ReadUInt16(io::istream& stream, uint16_t* value);
+inline io::istream& ReadUInt16(io::istream& stream, uint16_t& value) { return ReadUInt16(stream, &value); }
+io::ostream& WriteUInt16(io::ostream& stream, uint16_t value);
+inline io::ostream& WriteUInt16(io::ostream& stream, const uint16_t* value) { return WriteUInt16(stream, *value); }
+
+io::istream& ReadByte(io::istream& stream, uint8_t* value);
+inline io::istream& ReadByte(io::istream& stream, uint8_t& value) { return ReadByte(stream, &value); }
+io::ostream& WriteByte(io::ostream& stream, uint8_t value);
+inline io::ostream& WriteByte(io::ostream& stream, const uint8_t* value) { return WriteByte(stream, *value); }
+
+// A container size as an int32 (read back with ReadInt32). 2^32 or more sets
+// fail, writes nothing and answers 0; else 1 when fail is not set afterwards.
+int WriteCount(io::ostream& stream, uint64_t size);
+
+// A uint16 length, then the bytes. Longer than 65535 bytes sets fail, writes
+// nothing and answers 0; else 1 when the state word is 0 afterwards.
+int WriteString(io::ostream& stream, const std::string& text);
+// 1 and the text replaced, or 0 with the text unchanged.
+int ReadString(io::istream& stream, std::string* text);
+inline int ReadString(io::istream& stream, std::string& text) { return ReadString(stream, &text); }
+
+// The marker's own stream position as an int32; a loader that read more or fewer
+// bytes than were written stops at the next marker.
+io::ostream& WritePositionMarker(io::ostream& stream);
+// 1 when the state is 0 and the marker holds the read position; else sets fail, 0.
+int ReadPositionMarker(io::istream& stream);
+
+// A 32-bit word of flags with its own int32 stream form.
+class FlagWord {
+ public:
+  explicit FlagWord(uint32_t value = 0) : word_(value) {}
+
+  uint32_t Value() const { return word_; }
+  void SetValue(uint32_t value) { word_ = value; }
+  bool Has(uint32_t bits) const { return (word_ & bits) != 0; }
+  void SetBits(uint32_t bits) { word_ |= bits; }
+  void ClearBits(uint32_t bits) { word_ &= ~bits; }
+  bool operator==(const FlagWord& other) const = default;
+
+  // Answer 1 when the stream's state word is 0 afterwards.
+  int Read(io::istream& stream);
+  int Write(io::ostream& stream) const;
+
+ private:
+  uint32_t word_;
+};
+
+inline int ReadFlagWord(io::istream& stream, FlagWord& word) { return word.Read(stream); }
+inline int WriteFlagWord(io::ostream& stream, const FlagWord& word) { return word.Write(stream); }
+
+// The stream form of a one-word record: its first 32-bit field as one int32.
+// Both answer 1; the stream's fail bit tells a failure.
+int ReadWordField(int32_t& word, io::istream& stream);
+int ReadWordField(uint32_t& word, io::istream& stream);
+int WriteWordField(int32_t word, io::ostream& stream);
+int WriteWordField(uint32_t word, io::ostream& stream);
+
+}  // namespace qor

@@ -1,0 +1,39 @@
+// The record in which the game manager keeps one of its state checksums, with its saved and wire form.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/classic_stream.h"
+#include "core/base/crc32.h"
+
+namespace qor {
+
+class StateChecksumRecord {
+ public:
+  int32_t GetStep() const { return step_; }
+  void SetStep(int32_t step) { step_ = step; }
+  int32_t GetChecksumStep() const { return checksum_step_; }
+  void SetChecksumStep(int32_t step) { checksum_step_ = step; }
+  int32_t GetVersion() const { return version_; }
+  void SetVersion(int32_t version) { version_ = version; }
+  Crc32& StateChecksum() { return state_; }
+  const Crc32& StateChecksum() const { return state_; }
+  Crc32& StaticChecksum() { return static_; }
+  const Crc32& StaticChecksum() const { return static_; }
+
+  // Five int32: the step, the checksum step, the version, then the two registers as they are (not
+  // inverted). Read answers 0 on a short stream and leaves the record unchanged.
+  int32_t Read(io::istream& in);
+  int32_t Write(io::ostream& out) const;
+
+  bool operator==(const StateChecksumRecord& other) const;
+
+ private:
+  int32_t step_ = 0;
+  int32_t checksum_step_ = 0;
+  int32_t version_ = 0;
+  Crc32 state_;
+  Crc32 static_;
+};
+
+}  // namespace qor

@@ -1,0 +1,79 @@
+// The child walker: matching, First and Next over a copy's key-ordered child set.
+#include "core/objects/child_iterator.h"
+
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+
+namespace qor {
+
+ChildIterator::ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter)
+    : parent_(parent), range_(range), state_filter_(state_filter) {}
+
+ChildIterator ChildIterator::ChildIteratorControlled(const GameObj* parent, int32_t side, TypeCodeRange range,
+                                                     int32_t state_filter) {
+  ChildIterator iterator(parent, range, state_filter);
+  iterator.FilterBySide(side);
+  return iterator;
+}
+
+int32_t ChildIterator::Matches(const GameObj& child) const {
+  if (!range_.Contains(child.GetTypeCode())) return 0;
+  if (child.PassesStateFilter(state_filter_) == 0) return 0;
+  if (side_filter_on_ != 0 && child.GetControlKind() != side_) return 0;
+  return 1;
+}
+
+void ChildIterator::SeekFrom(ObjectKey from, bool after) {
+  current_ = nullptr;
+  current_key_ = ObjectKey::Null();
+  const GameObjChildSet* children = parent_ != nullptr ? parent_->GetChildSet() : nullptr;
+  if (children == nullptr) return;
+  const auto& items = children->GetItems();
+  // Keys order by type code first, so the walk can skip to the range and stop after it; the
+  // children it passes over could never match.
+  for (auto it = after ? items.upper_bound(from) : items.lower_bound(from); it != items.end(); ++it) {
+    if (it->first.GetTypeCode() >= range_.hi) return;
+    if (Matches(*it->second) != 0) {
+      current_ = it->second.get();
+      current_key_ = it->first;
+      return;
+    }
+  }
+}
+
+ChildIterator* ChildIterator::First() {
+  // A range starting past the last type code holds nothing (and would not shift into a key).
+  if (range_.lo > 0xFFu || range_.lo >= range_.hi) {
+    current_ = nullptr;
+    current_key_ = ObjectKey::Null();
+    return this;
+  }
+  SeekFrom(ObjectKey(range_.lo << 24), false);
+  return this;
+}
+
+ChildIterator* ChildIterator::Next() {
+  if (current_ == nullptr) return this;
+  const GameObjChildSet* children = parent_ != nullptr ? parent_->GetChildSet() : nullptr;
+  if (children == nullptr || children->Find(current_key_) != current_) {
+    // The current child has left the parent (or was replaced under its key): the walk ends.
+    current_ = nullptr;
+    current_key_ = ObjectKey::Null();
+    return this;
+  }
+  SeekFrom(current_key_, true);
+  return this;
+}
+
+int32_t ChildIterator::Count() {
+  int32_t count = 0;
+  for (First(); current_ != nullptr; Next()) ++count;
+  return count;
+}
+
+int32_t ChildIterator::Any() {
+  First();
+  return current_ != nullptr ? 1 : 0;
+}
+
+}  // namespace qor

@@ -1,0 +1,136 @@
+// Walks over the children of one object copy, filtered by type-code range, state and controlling side.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/object_key.h"
+
+namespace qor {
+
+class GameObj;
+
+// The one walker over a copy's child set. Children come in key order and match when their type
+// code lies in the half-open range, they pass the state filter (GameObj::PassesStateFilter: 1
+// Usable, 2 Enroute, 3 Existing, 4 any) and, with the side filter on, their ControlKind equals
+// the side. A null parent or one without children matches nothing.
+//
+// The usual walk: First, then while GetCurrent() is not null, remember the current child, call
+// Next and work on the remembered one. A child taken out of the parent while it is current ends
+// the walk at the next call of Next; a child added behind the current one is reached, one added
+// before it is not. The iterator never dereferences a current child that has left the parent, so
+// that child may already be deleted when Next runs.
+class ChildIterator {
+ public:
+  ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter);
+  // The same with the side filter on.
+  static ChildIterator ChildIteratorControlled(const GameObj* parent, int32_t side, TypeCodeRange range,
+                                               int32_t state_filter);
+  virtual ~ChildIterator() = default;
+
+  // Current := the first matching child (null when there is none). Answers the iterator itself, so
+  // test GetCurrent(), not the result.
+  ChildIterator* First();
+  // Current := the next matching child after the current one; null at the end, and when the
+  // current child is no longer the parent's. Answers the iterator itself.
+  ChildIterator* Next();
+  // The number of matching children; leaves the iterator at its end.
+  int32_t Count();
+  // 1 when some child matches; leaves the iterator at the first match.
+  int32_t Any();
+
+  GameObj* GetCurrent() const { return current_; }
+  // The current child as the class its type range stands for; the range is what vouches for it.
+  template <class T>
+  T* CurrentAs() const {
+    return static_cast<T*>(current_);
+  }
+
+  const GameObj* GetParent() const { return parent_; }
+  TypeCodeRange GetRange() const { return range_; }
+  int32_t GetStateFilter() const { return state_filter_; }
+  int32_t IsSideFilterOn() const { return side_filter_on_; }
+  int32_t GetSide() const { return side_; }
+
+ protected:
+  void FilterBySide(int32_t side) {
+    side_filter_on_ = 1;
+    side_ = side;
+  }
+
+ private:
+  int32_t Matches(const GameObj& child) const;
+  // Makes the first matching child at or after `from` (a key) current.
+  void SeekFrom(ObjectKey from, bool after);
+
+  const GameObj* parent_;
+  TypeCodeRange range_;
+  int32_t state_filter_;
+  int32_t side_filter_on_ = 0;
+  int32_t side_ = 0;
+  GameObj* current_ = nullptr;
+  // The key the current child was filed under: Next finds its place again by this key and checks
+  // that the same child is still there, without touching the child itself.
+  ObjectKey current_key_;
+};
+
+// A typed iterator is a ChildIterator with a fixed type range and no field of its own; the
+// controlled kinds also have the side-filtered constructor Name::NameControlled (parent, side,
+// state filter). Later headers may declare further kinds with the same macros.
+#define QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                        \
+ public:                                                                                             \
+  static constexpr TypeCodeRange kRange{lo, hi};                                                     \
+  Name(const GameObj* parent, int32_t state_filter) : ChildIterator(parent, kRange, state_filter) {}
+
+#define QOR_CHILD_ITERATOR(Name, lo, hi)  \
+  class Name : public ChildIterator {     \
+    QOR_CHILD_ITERATOR_BODY(Name, lo, hi) \
+  };
+
+#define QOR_CONTROLLED_CHILD_ITERATOR(Name, lo, hi)                                           \
+  class Name : public ChildIterator {                                                         \
+    QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                     \
+    static Name Name##Controlled(const GameObj* parent, int32_t side, int32_t state_filter) { \
+      Name iterator(parent, state_filter);                                                    \
+      iterator.FilterBySide(side);                                                            \
+      return iterator;                                                                        \
+    }                                                                                         \
+  };
+
+QOR_CHILD_ITERATOR(GameObjIterator, 0x01, 0xFF)
+QOR_CHILD_ITERATOR(UnitIterator, 0x10, 0x40)
+QOR_CONTROLLED_CHILD_ITERATOR(FleetIterator, 0x08, 0x10)
+QOR_CONTROLLED_CHILD_ITERATOR(TroopRegIterator, 0x10, 0x14)
+QOR_CONTROLLED_CHILD_ITERATOR(CapShipIterator, 0x14, 0x1C)
+QOR_CHILD_ITERATOR(CapitalShipIterator, 0x14, 0x18)
+QOR_CHILD_ITERATOR(OssarakIterator, 0x18, 0x1C)
+QOR_CONTROLLED_CHILD_ITERATOR(FightSquadIterator, 0x1C, 0x20)
+QOR_CHILD_ITERATOR(FacilityIterator, 0x20, 0x30)
+QOR_CONTROLLED_CHILD_ITERATOR(AllFacilityIterator, 0x20, 0x22)
+QOR_CONTROLLED_CHILD_ITERATOR(DefenseFacilityIterator, 0x22, 0x28)
+QOR_CONTROLLED_CHILD_ITERATOR(DefenseFacility22Iterator, 0x22, 0x23)
+QOR_CHILD_ITERATOR(DefenseFacility23Iterator, 0x23, 0x24)
+QOR_CONTROLLED_CHILD_ITERATOR(DefenseFacility24Iterator, 0x24, 0x25)
+QOR_CHILD_ITERATOR(DefenseFacility25Iterator, 0x25, 0x26)
+QOR_CHILD_ITERATOR(ProcFacilIterator, 0x28, 0x30)
+QOR_CHILD_ITERATOR(ManufacturingFacilityIterator, 0x28, 0x2C)
+QOR_CHILD_ITERATOR(ManufacturingFacility28Iterator, 0x28, 0x29)
+QOR_CHILD_ITERATOR(ManufacturingFacility29Iterator, 0x29, 0x2A)
+QOR_CHILD_ITERATOR(ManufacturingFacility2AIterator, 0x2A, 0x2B)
+QOR_CHILD_ITERATOR(ProductionFacilityType2CIterator, 0x2C, 0x2D)
+QOR_CHILD_ITERATOR(ProductionFacilityType2DIterator, 0x2D, 0x2E)
+QOR_CHILD_ITERATOR(RoleIterator, 0x30, 0x40)
+QOR_CONTROLLED_CHILD_ITERATOR(CharacterIterator, 0x30, 0x3C)
+QOR_CHILD_ITERATOR(CharacterRangeIterator, 0x30, 0x38)
+QOR_CHILD_ITERATOR(MinorCharacterIterator, 0x38, 0x3C)
+QOR_CONTROLLED_CHILD_ITERATOR(SpecialForceIterator, 0x3C, 0x40)
+QOR_CHILD_ITERATOR(MissionIterator, 0x40, 0x80)
+QOR_CHILD_ITERATOR(MissionTargetKindIterator, 0x50, 0x60)
+QOR_CHILD_ITERATOR(MissionResearchIterator, 0x53, 0x54)
+QOR_CHILD_ITERATOR(MissionInciteIterator, 0x56, 0x57)
+QOR_CHILD_ITERATOR(MissionSubdueIterator, 0x57, 0x58)
+QOR_CHILD_ITERATOR(MissionVelariTrainingIterator, 0x58, 0x59)
+QOR_CHILD_ITERATOR(CharacterTargetMissionIterator, 0x60, 0x68)
+QOR_CHILD_ITERATOR(ManuMgrIterator, 0xA0, 0xB0)
+QOR_CHILD_ITERATOR(SystemIterator, 0x90, 0x98)
+
+}  // namespace qor

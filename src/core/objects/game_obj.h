@@ -1,0 +1,458 @@
+// The base of every simulated object: identity, the master and two side views, the object tree, the
+// common properties, the per-master data record, and the saved and checksummed form of one object.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/base/base_node.h"
+#include "core/base/check_result.h"
+#include "core/base/notify_context.h"
+#include "core/base/object_key.h"
+#include "core/objects/property_decl.h"
+#include "core/base/timer_spec.h"
+
+namespace qor {
+
+class Crc32;
+class DatRecord;
+class GameObj;
+class GameObjChildSet;
+class ObjectEntry;
+class ObjectKeySet;
+struct OrderOrigin;
+namespace io {
+class istream;
+class ostream;
+}  // namespace io
+
+// The accepted command codes of a class: command code -> 1.
+using CommandCodeMap = std::map<int32_t, int32_t>;
+
+// The eighteen state flags of every object (bit 10 is not assigned).
+struct GameObjStateFlags {
+  static constexpr uint32_t Usable = 1u << 0;
+  static constexpr uint32_t Created = 1u << 1;
+  static constexpr uint32_t Completed = 1u << 2;
+  static constexpr uint32_t Destroyed = 1u << 3;
+  static constexpr uint32_t Enroute = 1u << 4;
+  static constexpr uint32_t EnrouteActive = 1u << 5;
+  static constexpr uint32_t Existing = 1u << 6;
+  static constexpr uint32_t ObservedByAlliance = 1u << 7;
+  static constexpr uint32_t ObservedByEmpire = 1u << 8;
+  static constexpr uint32_t Damaged = 1u << 9;
+  static constexpr uint32_t HyperdriveActive = 1u << 11;
+  static constexpr uint32_t Autorouting = 1u << 12;
+  static constexpr uint32_t AutoscrapRequest = 1u << 13;
+  static constexpr uint32_t Locked = 1u << 14;
+  static constexpr uint32_t ReadyForDelete = 1u << 15;
+  static constexpr uint32_t Constructed = 1u << 16;
+  static constexpr uint32_t Deployed = 1u << 17;
+};
+
+// State filters of the child walks and counts.
+inline constexpr int32_t kFilterUsable = 1;
+inline constexpr int32_t kFilterEnroute = 2;
+inline constexpr int32_t kFilterExisting = 3;
+inline constexpr int32_t kFilterAny = 4;
+
+// View indexes: the master and the two side views of one identity.
+inline constexpr int32_t kMasterView = 0;
+inline constexpr int32_t kAllianceView = 1;
+inline constexpr int32_t kEmpireView = 2;
+
+// Visibility modes of a copy (status bits 0-3).
+inline constexpr int32_t kVisibilityFollows = 1;
+inline constexpr int32_t kVisibilityFrozen = 2;
+inline constexpr int32_t kVisibilityAlways = 3;
+
+// DestroyedReason codes the base class itself uses.
+inline constexpr int32_t kDestroyedControlLost = 3;
+inline constexpr int32_t kDestroyedExcess = 4;
+inline constexpr int32_t kDestroyedScrapped = 20;
+inline constexpr int32_t kDestroyedAutoscrap = 21;
+
+// Per-master record that never reaches the views; classes derive their own kinds.
+class GameObjData {
+ public:
+  GameObjData() = default;
+  virtual ~GameObjData() = default;
+
+  // BattleSlot, LockCount, DeploymentLocationKey, HyperdriveTimer; subclasses append their fields.
+  virtual int32_t Read(io::istream& in);
+  virtual int32_t Write(io::ostream& out) const;
+  virtual int32_t AddToCrc(Crc32& crc) const;
+  virtual int32_t Validate() const { return 1; }
+
+  int32_t GetBattleSlot() const { return battle_slot_; }
+  void SetBattleSlot(int32_t slot) { battle_slot_ = slot; }
+  int32_t GetLockCount() const { return lock_count_; }
+  void SetLockCount(int32_t count) { lock_count_ = count; }
+  ObjectKey GetDeploymentLocationKey() const { return deployment_location_key_; }
+  void SetDeploymentLocationKey(ObjectKey key) { deployment_location_key_ = key; }
+  TimerSpec* GetHyperdriveTimer() { return &hyperdrive_timer_; }
+  const TimerSpec* GetHyperdriveTimer() const { return &hyperdrive_timer_; }
+
+ private:
+  int32_t battle_slot_ = 0;
+  int32_t lock_count_ = 0;
+  ObjectKey deployment_location_key_;
+  TimerSpec hyperdrive_timer_;
+};
+
+// Tree links and the status word every copy carries.
+class GameObjRoot : public IdNode {
+ public:
+  static constexpr uint32_t kStatusBit31 = 0x80000000u;
+  static constexpr uint32_t kVisibilityMask = 0x0Fu;
+  static constexpr uint32_t kViewIndexMask = 0x30u;
+  static constexpr uint32_t kControlKindMask = 0xC0u;
+  static constexpr uint32_t kDestroyedAckBit = 0x100u;
+
+  ~GameObjRoot() override = default;
+
+  virtual uint32_t GetTypeCode() const = 0;
+  virtual int32_t IsChecksummed() const { return 1; }
+  // Asks the parent chain; without a parent the null key.
+  virtual int32_t GetLocationKey(ObjectKey* out) const = 0;
+  virtual int32_t IsUnderSideRoot() const = 0;
+  virtual int32_t Read(io::istream& in) = 0;
+  virtual int32_t Write(io::ostream& out) const = 0;
+  virtual int32_t AddToCrc(Crc32& crc) const = 0;
+  virtual int32_t Validate() const = 0;
+
+  uint32_t GetStatusWord() const { return status_; }
+  int32_t GetVisibilityMode() const { return static_cast<int32_t>(status_ & kVisibilityMask); }
+  void SetVisibilityMode(int32_t mode) { status_ = (status_ & ~kVisibilityMask) | (mode & kVisibilityMask); }
+  int32_t GetViewIndex() const { return static_cast<int32_t>((status_ & kViewIndexMask) >> 4); }
+  void SetViewIndex(int32_t index) {
+    status_ = (status_ & ~kViewIndexMask) | ((static_cast<uint32_t>(index) << 4) & kViewIndexMask);
+  }
+  int32_t GetControlKind() const { return static_cast<int32_t>((status_ & kControlKindMask) >> 6); }
+  int32_t IsDestroyedAcknowledged() const { return (status_ & kDestroyedAckBit) != 0 ? 1 : 0; }
+
+  GameObj* GetParent() const { return parent_; }
+  ObjectEntry* GetEntry() const { return entry_; }
+  // The registry files and unfiles copies; nothing else sets the entry.
+  void SetEntry(ObjectEntry* entry) { entry_ = entry; }
+
+ protected:
+  GameObjRoot() = default;
+
+  GameObj* parent_ = nullptr;
+  ObjectEntry* entry_ = nullptr;
+  uint32_t status_ = 0x800000C1u;
+};
+
+// Owns the children and holds the static type record.
+class GameObjNotifier : public GameObjRoot {
+ public:
+  ~GameObjNotifier() override;
+
+  virtual int32_t SyncView(const NotifyContext& ctx) = 0;
+  // 0 when a non-null record is of another type code than the object.
+  virtual int32_t SetTypeRecord(const DatRecord* record);
+  // Empties `out` and inserts this object's key with value 0.
+  virtual int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) = 0;
+
+  const DatRecord* GetTypeRecord() const { return type_record_; }
+  GameObjChildSet* GetChildSet() const { return children_.get(); }
+
+ protected:
+  GameObjNotifier();
+
+  std::unique_ptr<GameObjChildSet> children_;
+  const DatRecord* type_record_ = nullptr;
+};
+
+class GameObj : public GameObjNotifier, public ObjectBase {
+ public:
+  GameObj();
+  GameObj(const GameObj&) = delete;
+  GameObj& operator=(const GameObj&) = delete;
+  // Frees the own name and the data record; the child set deletes the whole subtree.
+  ~GameObj() override;
+
+  // ---- identity ----
+  ObjectKey GetKey() const { return ObjectKey::Make(GetTypeCode(), static_cast<uint32_t>(GetId())); }
+  // The TypeKey of the static type record; 0 without one.
+  TypeKey GetTypeKey() const;
+  int32_t GetTypeRecordId() const;
+  GameObj* GetView(int32_t view_index) const;
+  int32_t IsMaster() const { return GetViewIndex() == kMasterView ? 1 : 0; }
+  int32_t IsView() const { return GetViewIndex() != kMasterView ? 1 : 0; }
+  int32_t IsVisibleTo(int32_t visibility_mask) const;
+  int32_t IsFullyRegistered() const;
+
+  // ---- tree ----
+  using GameObjRoot::GetParent;
+  int32_t GetParent(GameObj** out) const;
+  int32_t GetParentKey(ObjectKey* out) const;
+  int32_t StoreParentKey(ObjectKey* out) const;
+  GameObj* FirstChild() const;
+  GameObj* FirstChildInRange(TypeCodeRange range) const;
+  GameObj* NextSiblingInRange(TypeCodeRange range) const;
+  // This copy adopts `child` (same view index); reports the child's previous parent.
+  int32_t AttachChild(GameObj* child, GameObj** old_parent);
+  int32_t Detach();
+  int32_t CanAdopt(const GameObj* child) const;
+  int32_t PassesStateFilter(int32_t filter) const;
+  int32_t IsGameRoot() const { return GetTypeCode() == type_code::kGameRoot ? 1 : 0; }
+  int32_t IsSideRoot() const { return GetTypeCode() == type_code::kSideRoot ? 1 : 0; }
+
+  // ---- names ----
+  // The own name if set, else the type record's name, else empty. A copy: the record's name is
+  // held by the type database.
+  std::string GetNameRef() const;
+  std::string GetName() const { return GetNameRef(); }
+  int32_t HasOwnName() const { return own_name_ != nullptr ? 1 : 0; }
+  void FormatName(std::string& out, int32_t code, uint8_t escape) const override;
+
+  // ---- life cycle ----
+  int32_t InitializeBase(int32_t side, const NotifyContext& ctx);
+  GameObj* CreateChild(TypeKey type_key, int32_t side, const NotifyContext& ctx, int32_t created,
+                       int32_t completed);
+  int32_t CreateChildren(int32_t count, TypeKey type_key, int32_t side, const NotifyContext& ctx,
+                         int32_t created, int32_t completed);
+  int32_t AddLock(const NotifyContext& ctx);
+  int32_t ReleaseLock(const NotifyContext& ctx);
+  int32_t StopHyperdrive(const NotifyContext& ctx);
+  int32_t SetHyperdriveDelay(int32_t delay, const NotifyContext& ctx);
+  int32_t DestroyWithParent(const NotifyContext& ctx);
+  int32_t RecomputeEnroute(const NotifyContext& ctx);
+  int32_t RecomputeETA(const NotifyContext& ctx);
+  int32_t RecomputeDestinationKey(const NotifyContext& ctx);
+  int32_t AcknowledgeDestroyed(const NotifyContext& ctx);
+  // Runs on any copy; acts on the master of `copy`.
+  static int32_t CheckReadyForDelete(GameObj* copy, const NotifyContext& ctx);
+  int32_t IsReadyForDeletion() const;
+  int32_t DeleteReadyObject();
+  int32_t RecordDeletedKey() const;
+  int32_t CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const;
+
+  // ---- per-master data record (views have none) ----
+  GameObjData* GetData() const { return data_.get(); }
+  int32_t GetBattleSlot() const;
+  int32_t SetBattleSlot(int32_t slot);
+  int32_t GetLockCount(int32_t* out) const;
+  ObjectKey GetDeploymentLocationKey() const;
+  int32_t SetDeploymentLocationKey(ObjectKey key);
+  TimerSpec* GetHyperdriveTimer() const;
+
+  // ---- saved form, checksum, validation of the GameObj part ----
+  int32_t ReadBase(io::istream& in);
+  int32_t WriteBase(io::ostream& out) const;
+  int32_t AddToCrcBase(Crc32& crc) const;
+  int32_t ValidateBase() const;
+
+  // ---- properties (the table is GameObj::Props in game_obj_properties.cpp) ----
+  // Setters work on the master only (0 on a view or for a refused value); Sync steps on a view only
+  // (0 on a master). Name, ControlKind and Parent have shapes of their own.
+  int32_t SetName(const std::string& text, const NotifyContext& ctx);
+  int32_t SyncName(const NotifyContext& ctx);
+  // 1..3; the getter is GameObjRoot::GetControlKind.
+  int32_t SetControlKind(int32_t side, const NotifyContext& ctx);
+  int32_t SyncControlKind(const NotifyContext& ctx);
+  int32_t SetParent(GameObj* new_parent, const NotifyContext& ctx);
+  int32_t SyncParent(const NotifyContext& ctx);
+  QOR_KEY_PROPERTY(BuilderKey);
+  QOR_KEY_PROPERTY(DestinationLocationAtDepartureKey);
+  // The three counters are bytes of the counters word: 0..255.
+  QOR_INT_PROPERTY(DestroyedReason);
+  QOR_INT_PROPERTY(DeploymentCount);
+  QOR_INT_PROPERTY(DestinationCount);
+  QOR_INT_PROPERTY(ETA);
+  QOR_FLAG_PROPERTY(Usable);
+  QOR_FLAG_PROPERTY(Created);
+  QOR_FLAG_PROPERTY(Completed);
+  QOR_FLAG_PROPERTY(Destroyed);
+  QOR_FLAG_PROPERTY(Enroute);
+  QOR_FLAG_PROPERTY(EnrouteActive);
+  QOR_FLAG_PROPERTY(Existing);
+  QOR_FLAG_PROPERTY(ObservedByAlliance);
+  QOR_FLAG_PROPERTY(ObservedByEmpire);
+  QOR_FLAG_PROPERTY(Damaged);
+  QOR_FLAG_PROPERTY(HyperdriveActive);
+  QOR_FLAG_PROPERTY(Autorouting);
+  QOR_FLAG_PROPERTY(AutoscrapRequest);
+  QOR_FLAG_PROPERTY(Locked);
+  QOR_FLAG_PROPERTY(ReadyForDelete);
+  QOR_FLAG_PROPERTY(Constructed);
+  QOR_FLAG_PROPERTY(Deployed);
+
+  uint32_t GetCountersWord() const { return counters_; }
+  int32_t GetExtraWord1() const { return extra_word1_; }
+  int32_t GetExtraWord2() const { return extra_word2_; }
+  uint32_t GetStateFlags() const { return state_flags_; }
+  int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }
+  // The setter and sync step of the state flag `mask` (one GameObjStateFlags bit); 0 for any other mask.
+  int32_t SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx);
+  int32_t SyncStateFlag(uint32_t mask, const NotifyContext& ctx);
+  // Nonzero when notifications are on and the context asks for this view's side.
+  int32_t ShouldNotifyView(const NotifyContext& ctx) const;
+
+  // ---- view synchronisation of one object and of a view's children ----
+  int32_t SyncViewBase(const NotifyContext& ctx);
+  int32_t SyncViewAt(int32_t view_index, const NotifyContext& ctx);
+  int32_t RecomputeViewVisibility(const NotifyContext& ctx);
+  int32_t ReparentChild(GameObj* child, const NotifyContext& ctx);
+  int32_t CheckViewParent(const NotifyContext& ctx);
+  int32_t ParkUnderSideRoot(const NotifyContext& ctx);
+  int32_t SweepSideRootView(const NotifyContext& ctx);
+  int32_t RetireDestroyedView(const NotifyContext& ctx);
+  int32_t RefreshViewChildren(TypeCodeRange range, const NotifyContext& ctx);
+  int32_t RefreshAllViewChildren(const NotifyContext& ctx);
+  int32_t ResyncView(const NotifyContext& ctx);
+
+  // ---- virtual operations of GameObj, in slot order after those of its bases ----
+  virtual int32_t GetNameTextId() const;
+  virtual int32_t GetTravelTimeFactor(int32_t flag) const;
+  virtual int32_t IsMobile() const { return GetConstructed(); }
+  virtual int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const;
+  virtual int32_t IsPermanent() const { return 0; }
+  virtual int32_t IsDeletedWhenDestroyed() const { return IsPermanent() ? 0 : 1; }
+  virtual int32_t IsShipOrFleet() const { return 0; }
+  virtual int32_t InheritsObservation() const { return 1; }
+  virtual int32_t CanBeControlledBy(int32_t side) const;
+  virtual int32_t CheckMayEnter(const GameObj* other, CheckResult* out) const;
+  // The room check every carrier and place shares: the object must belong to the ordering side
+  // ((1, 0x24)), with the moving-side check to the moving side too ((1, 0x28)), be Completed when asked
+  // ((1, 0x20)), not Destroyed ((1, 0x22)) and not Enroute ((1, 0x21)). Answers 1.
+  int32_t CheckCarrierState(int32_t ordering_side, int32_t moving_side, bool require_completed,
+                            bool check_moving_side, CheckResult* out) const;
+  virtual int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const;
+  virtual int32_t CheckScrapRule(const OrderOrigin& request, CheckResult* out) const;
+  virtual int32_t CheckScrap(const OrderOrigin& request, CheckResult* out) const;
+  virtual int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name, CheckResult* out) const;
+  virtual int32_t CheckRename(const OrderOrigin& request, const std::string& name, CheckResult* out) const;
+  virtual int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const;
+  virtual int32_t CheckMove(const OrderOrigin& request, CheckResult* out) const;
+  virtual int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
+                               CheckResult* out) const;
+  virtual int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const;
+  virtual int32_t CheckNestedRoomFor(int32_t side, int32_t second_side, int32_t order_type,
+                                     TypeCodeRange child_range, CheckResult* out) const;
+  virtual int32_t GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+                                        int32_t* unlimited, int32_t* free_count, CheckResult* out) const;
+  virtual int32_t RecomputeUsable(const NotifyContext& ctx);
+  virtual int32_t RecomputeExisting(const NotifyContext& ctx);
+  virtual int32_t RecomputeObservedByAlliance(const NotifyContext& ctx);
+  virtual int32_t RecomputeObservedByEmpire(const NotifyContext& ctx);
+  virtual int32_t Initialize(int32_t side, const NotifyContext& ctx) = 0;
+  virtual int32_t RequestScrap(const OrderOrigin& request, const NotifyContext& ctx);
+  virtual int32_t RequestRename(const OrderOrigin& request, const std::string& name, const NotifyContext& ctx);
+  virtual int32_t Scrap(const NotifyContext& ctx);
+  virtual int32_t Rename(const std::string& name, const NotifyContext& ctx);
+  virtual int32_t MoveTo(ObjectKey parent_key, const NotifyContext& ctx);
+  virtual int32_t Destroy(int32_t reason, const NotifyContext& ctx);
+  virtual int32_t OnParentControlChanged(const NotifyContext& ctx);
+  virtual int32_t OnParentDestroyed(const NotifyContext& ctx);
+  virtual int32_t DestroyAsExcess(const NotifyContext& ctx);
+  virtual int32_t InitAtUnitPlacement(const NotifyContext& ctx);
+  virtual int32_t InitAtSetupEnd(const NotifyContext& ctx);
+  virtual int32_t OnExistingContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx);
+  virtual int32_t OnUsableContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx);
+  virtual int32_t OnDamagedContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx);
+  virtual int32_t OnExistingContentChangedSystem(GameObj* unit, int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnUsableContentChangedSystem(GameObj* unit, int32_t flag, const NotifyContext& ctx);
+  virtual int32_t RefreshSideView(int32_t side, int32_t ignored, const NotifyContext& ctx);
+  virtual int32_t OnDestroyedInView(const NotifyContext& ctx);
+  virtual int32_t AutoscrapIfRequested(const NotifyContext& ctx);
+  // A new, empty, unregistered object of the same class.
+  virtual std::unique_ptr<GameObj> New() const = 0;
+  virtual std::unique_ptr<GameObjData> NewData() const;
+
+  // Master hooks, in the order of the property table; their results are ignored by the setters.
+  virtual int32_t OnNameChanged(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx);
+  virtual int32_t OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx);
+  virtual int32_t OnParentChanged(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx);
+  virtual int32_t OnBuilderKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t OnDestinationLocationAtDepartureKeyChanged(ObjectKey old_key, ObjectKey new_key,
+                                                             const NotifyContext& ctx);
+  virtual int32_t OnDestroyedReasonChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnDeploymentCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnDestinationCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnETAChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnUsableChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnCreatedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnCompletedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnEnrouteChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnEnrouteActiveChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnExistingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnObservedByAllianceChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnObservedByEmpireChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDamagedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnHyperdriveActiveChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnAutoscrapRequestChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnLockedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnReadyForDeleteChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnConstructedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDeployedChanged(int32_t flag, const NotifyContext& ctx);
+
+  // View notification handlers, same order and arguments; they answer the sync step's result.
+  virtual int32_t NameNotif(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx);
+  virtual int32_t ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx);
+  virtual int32_t ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx);
+  virtual int32_t BuilderKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t DestinationLocationAtDepartureKeyNotif(ObjectKey old_key, ObjectKey new_key,
+                                                         const NotifyContext& ctx);
+  virtual int32_t DestroyedReasonNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t DeploymentCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t DestinationCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ETANotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t UsableNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t CreatedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t CompletedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t DestroyedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t EnrouteNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ExistingNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ObservedByAllianceNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ObservedByEmpireNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t DamagedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t HyperdriveActiveNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t AutoroutingNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t AutoscrapRequestNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t LockedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ReadyForDeleteNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t ConstructedNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t DeployedNotif(int32_t flag, const NotifyContext& ctx);
+
+  // ---- bases' operations with the GameObj behaviour ----
+  int32_t GetLocationKey(ObjectKey* out) const override;
+  int32_t IsUnderSideRoot() const override;
+  int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) override;
+
+ private:
+  // The property table; as a nested type it may name the stored fields.
+  struct Props;
+
+  int32_t DetachFromParent();
+  int32_t IsSettled() const;
+  int32_t IsDescendantOf(const GameObj* ancestor) const;
+
+  std::unique_ptr<std::string> own_name_;
+  ObjectKey builder_key_;
+  ObjectKey destination_key_;
+  // Bits 0-7 DestroyedReason, 8-15 DeploymentCount, 16-23 DestinationCount, 24-31 spare.
+  uint32_t counters_ = 0;
+  int32_t eta_ = 0;
+  int32_t extra_word1_ = 0;
+  int32_t extra_word2_ = 0;
+  uint32_t state_flags_ = 0;
+  std::unique_ptr<GameObjData> data_;
+};
+
+// Counts the parent's children in the range that pass the filter and whose ControlKind is `side`.
+int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter);
+// Copies the masked bits of source into target; 1 when target changed.
+int32_t CopyFlagBits(uint32_t mask, uint32_t source, uint32_t* target);
+// Sets or clears the masked bits of target; 1 when target changed.
+int32_t SetFlagBits(uint32_t mask, int32_t on, uint32_t* target);
+
+}  // namespace qor

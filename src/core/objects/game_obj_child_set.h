@@ -1,0 +1,65 @@
+// The owned, key-ordered children of one game object copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/base/object_key.h"
+
+namespace qor::io {
+class istream;
+}  // namespace qor::io
+
+namespace qor {
+
+class GameObj;
+
+// Children filed by key (type code << 24 | instance); destroying or clearing
+// the set deletes them. Children without an instance number are numbered from
+// the next free instance number on insertion.
+class GameObjChildSet {
+ public:
+  using Items = std::map<ObjectKey, std::unique_ptr<GameObj>>;
+
+  GameObjChildSet();
+  GameObjChildSet(const GameObjChildSet&) = delete;
+  GameObjChildSet& operator=(const GameObjChildSet&) = delete;
+  ~GameObjChildSet();
+
+  // Files the child and takes ownership; answers its instance number, or 0
+  // when refused (null child, no number to give, key already filed). A
+  // refused child stays with the caller.
+  uint32_t Insert(GameObj* child);
+  // Takes out the entry under the child's key when it holds exactly this
+  // child; the child is not deleted.
+  void Remove(GameObj* child);
+  // Takes out whatever is filed under the child's key (not deleted); 1 when
+  // an entry was removed.
+  int RemoveByKey(GameObj* child);
+
+  // Deletes every child, restarts numbering at 1 and reads the version word; answers 1.
+  int ResetForRead(io::istream& in);
+  // Deletes every child and restarts numbering at 1.
+  void Clear();
+
+  // The first child in key order above lo << 24, when its type code is below hi; else null.
+  GameObj* FirstInTypeRange(TypeCodeRange range) const;
+  GameObj* Find(ObjectKey key) const;
+
+  int32_t GetVersion() const { return version_; }
+  void SetVersion(int32_t version) { version_ = version; }
+  uint32_t GetNextFreeInstance() const { return next_free_instance_; }
+  std::size_t Size() const { return items_.size(); }
+  bool Empty() const { return items_.empty(); }
+  // Children in key order.
+  const Items& GetItems() const { return items_; }
+
+ private:
+  int32_t version_ = 1;
+  Items items_;
+  uint32_t next_free_instance_ = 1;
+};
+
+}  // namespace qor

@@ -1,0 +1,644 @@
+// The GameObj properties: the property table, the three properties of their own shape, the derived
+// flags, the master change hooks, the view notification handlers and the view synchronisation steps.
+#include <string>
+#include <vector>
+
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/property.h"
+#include "sim/posting/event_posting.h"
+
+namespace qor {
+
+// The 26 properties in the order of their hooks and handlers. The labels are the trace names; the
+// property words differ from the member names for the keys and the two observation flags.
+struct GameObj::Props : Properties<GameObj> {
+  static constexpr auto ControlKind =
+      Bits<&GameObj::status_, 6, 2>(Between(1, 3, nullptr), QOR_HOOKS(GameObj, ControlKind),
+                                    Posts("GameObjControlKindNotif", "ControlKind", 0x100));
+  static constexpr auto BuilderKey =
+      Key(&GameObj::builder_key_, QOR_HOOKS(GameObj, BuilderKey), TraceOnly("GameObjBuilderKeyNotif", "Builder"));
+  static constexpr auto DestinationLocationAtDepartureKey =
+      Key(&GameObj::destination_key_, QOR_HOOKS(GameObj, DestinationLocationAtDepartureKey),
+          TraceOnly("GameObjDestinationLocationAtDepartureKeyNotif", "DestinationLocationAtDeparture"));
+  static constexpr auto DestroyedReason = Bits<&GameObj::counters_, 0, 8>(
+      AtLeastZero("Invalid DestroyedReason value!"), QOR_HOOKS(GameObj, DestroyedReason),
+      TraceOnly("GameObjDestroyedReasonNotif", "DestroyedReason"));
+  static constexpr auto DeploymentCount = Bits<&GameObj::counters_, 8, 8>(
+      AtLeastZero("capshp: Invalid DeploymentCount value!"), QOR_HOOKS(GameObj, DeploymentCount),
+      TraceOnly("GameObjDeploymentCountNotif", "DeploymentCount"));
+  static constexpr auto DestinationCount = Bits<&GameObj::counters_, 16, 8>(
+      AtLeastZero("capshp: Invalid DestinationCount value!"), QOR_HOOKS(GameObj, DestinationCount),
+      TraceOnly("GameObjDestinationCountNotif", "DestinationCount"));
+  static constexpr auto ETA = Int<&GameObj::eta_>(AtLeastZero("Invalid ETA value!"), QOR_HOOKS(GameObj, ETA),
+                                                  TraceOnly("GameObjETANotif", "ETA"));
+
+// The state flags are bits of one word; their rows differ only in the bit and the labels.
+#define QOR_STATE_FLAG(Prop, notif) \
+  Flag(&GameObj::state_flags_, GameObjStateFlags::Prop, QOR_HOOKS(GameObj, Prop), notif)
+  static constexpr auto Usable = QOR_STATE_FLAG(Usable, Posts("GameObjUsableNotif", "Usable", 0x101));
+  static constexpr auto Created = QOR_STATE_FLAG(Created, Posts("GameObjCreatedNotif", "Created", 0x102));
+  static constexpr auto Completed = QOR_STATE_FLAG(Completed, Posts("GameObjCompletedNotif", "Completed", 0x103));
+  // Its handler posts key pairs, and its view step ends by offering the copy for deletion.
+  static constexpr auto Destroyed = QOR_STATE_FLAG(Destroyed, Posts("GameObjDestroyedNotif", "Destroyed", 0x302))
+                                        .WithSync(&GameObj::SyncDestroyed);
+  static constexpr auto Enroute = QOR_STATE_FLAG(Enroute, Posts("GameObjEnrouteNotif", "Enroute", 0x104));
+  static constexpr auto EnrouteActive =
+      QOR_STATE_FLAG(EnrouteActive, Posts("GameObjEnrouteActiveNotif", "EnrouteActive", 0x105));
+  static constexpr auto Existing = QOR_STATE_FLAG(Existing, TraceOnly("GameObjExistingNotif", "Existing"));
+  static constexpr auto ObservedByAlliance =
+      QOR_STATE_FLAG(ObservedByAlliance, TraceOnly("GameObjObservedByAlliance", "Observed"));
+  static constexpr auto ObservedByEmpire =
+      QOR_STATE_FLAG(ObservedByEmpire, TraceOnly("GameObjObservedByEmpire", "Observed"));
+  static constexpr auto Damaged = QOR_STATE_FLAG(Damaged, Posts("GameObjDamagedNotif", "Damaged", 0x106));
+  static constexpr auto HyperdriveActive =
+      QOR_STATE_FLAG(HyperdriveActive, TraceOnly("GameObjHyperdriveActiveNotif", "HyperdriveActive"));
+  static constexpr auto Autorouting =
+      QOR_STATE_FLAG(Autorouting, TraceOnly("GameObjAutoroutingNotif", "Autorouting"));
+  static constexpr auto AutoscrapRequest =
+      QOR_STATE_FLAG(AutoscrapRequest, TraceOnly("GameObjAutoscrapRequestNotif", "AutoscrapRequest"));
+  static constexpr auto Locked = QOR_STATE_FLAG(Locked, TraceOnly("GameObjLockedNotif", "Locked"));
+  static constexpr auto ReadyForDelete =
+      QOR_STATE_FLAG(ReadyForDelete, TraceOnly("GameObjReadyForDeleteNotif", "ReadyForDelete"));
+  static constexpr auto Constructed =
+      QOR_STATE_FLAG(Constructed, TraceOnly("GameObjConstructedNotif", "Constructed"));
+  static constexpr auto Deployed = QOR_STATE_FLAG(Deployed, Posts("GameObjDeployedNotif", "Deployed", 0x107));
+#undef QOR_STATE_FLAG
+
+  static constexpr const FlagProperty<GameObj>* kStateFlags[] = {
+      &Usable,           &Created,     &Completed,          &Destroyed,        &Enroute,
+      &EnrouteActive,    &Existing,    &ObservedByAlliance, &ObservedByEmpire, &Damaged,
+      &HyperdriveActive, &Autorouting, &AutoscrapRequest,   &Locked,           &ReadyForDelete,
+      &Constructed,      &Deployed};
+
+  // The full refresh of SyncViewBase.
+  static constexpr auto kAll =
+      List(&GameObj::SyncParent, ControlKind, &GameObj::SyncName, BuilderKey, DestinationLocationAtDepartureKey,
+           DestroyedReason, DeploymentCount, DestinationCount, ETA, Usable, Created, Completed, Destroyed, Enroute,
+           EnrouteActive, Existing, ObservedByAlliance, ObservedByEmpire, Damaged, HyperdriveActive, Autorouting,
+           AutoscrapRequest, Locked, ReadyForDelete, Constructed, Deployed);
+
+  static const FlagProperty<GameObj>* FindStateFlag(uint32_t mask) {
+    for (const FlagProperty<GameObj>* row : kStateFlags) {
+      if (row->mask == mask) return row;
+    }
+    return nullptr;
+  }
+};
+
+QOR_DEFINE_KEY_PROPERTY(GameObj, BuilderKey)
+QOR_DEFINE_KEY_PROPERTY(GameObj, DestinationLocationAtDepartureKey)
+QOR_DEFINE_INT_PROPERTY(GameObj, DestroyedReason)
+QOR_DEFINE_INT_PROPERTY(GameObj, DeploymentCount)
+QOR_DEFINE_INT_PROPERTY(GameObj, DestinationCount)
+QOR_DEFINE_INT_PROPERTY(GameObj, ETA)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Usable)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Created)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Completed)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Enroute)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, EnrouteActive)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Existing)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByAlliance)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByEmpire)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Damaged)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, HyperdriveActive)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Autorouting)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, AutoscrapRequest)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Locked)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, ReadyForDelete)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Constructed)
+QOR_DEFINE_FLAG_PROPERTY(GameObj, Deployed)
+
+// ---------------------------------------------------------------------------------------------------------
+// ControlKind, Destroyed, Name and Parent
+
+int32_t GameObj::SetControlKind(int32_t side, const NotifyContext& ctx) {
+  return Props::ControlKind.Set(*this, side, ctx);
+}
+
+int32_t GameObj::SyncControlKind(const NotifyContext& ctx) { return Props::ControlKind.Sync(*this, ctx); }
+
+int32_t GameObj::ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
+  return Props::ControlKind.Notify(*this, old_side, new_side, ctx);
+}
+
+int32_t GameObj::GetDestroyed() const { return Props::Destroyed.Get(*this); }
+
+int32_t GameObj::SetDestroyed(int32_t on, const NotifyContext& ctx) { return Props::Destroyed.Set(*this, on, ctx); }
+
+int32_t GameObj::SyncDestroyed(const NotifyContext& ctx) {
+  int32_t flag = 0;
+  const ViewTake take = Props::Destroyed.Take(*this, ctx, &flag);
+  if (take != ViewTake::kTaken) return TakeResult(take);
+  // The handler's result does not count: the copy must still be offered for deletion.
+  if (ShouldNotifyView(ctx)) DestroyedNotif(flag, ctx);
+  CheckReadyForDelete(this, ctx);
+  return 1;
+}
+
+int32_t GameObj::SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx) {
+  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
+  return row != nullptr ? row->Set(*this, on, ctx) : 0;
+}
+
+int32_t GameObj::SyncStateFlag(uint32_t mask, const NotifyContext& ctx) {
+  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
+  return row != nullptr ? row->RunViewStep(*this, ctx) : 0;
+}
+
+int32_t GameObj::SetName(const std::string& text, const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  const std::string old_name = GetNameRef();
+  if (text == old_name) return 1;
+  if (!own_name_) own_name_ = std::make_unique<std::string>();
+  *own_name_ = text;
+  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+    if (GameObj* copy = GetView(view)) copy->SyncName(ctx);
+  }
+  OnNameChanged(old_name, *own_name_, ctx);
+  return 1;
+}
+
+int32_t GameObj::SyncName(const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  const GameObj* master = GetView(kMasterView);
+  if (master == nullptr) return 0;
+  if (!IsVisibleTo(ctx.visibleSides)) return 1;
+  const std::string old_name = GetNameRef();
+  const std::string new_name = master->GetNameRef();
+  if (old_name == new_name) return 1;
+  if (!own_name_) own_name_ = std::make_unique<std::string>();
+  *own_name_ = new_name;
+  if (ShouldNotifyView(ctx)) return NameNotif(old_name, new_name, ctx);
+  return 1;
+}
+
+int32_t GameObj::SetParent(GameObj* new_parent, const NotifyContext& ctx) {
+  if (new_parent == nullptr || IsView() || new_parent->IsView() || !new_parent->CanAdopt(this)) return 0;
+  if (new_parent == parent_) return 1;
+  GameObj* old_parent = parent_;
+  const int32_t moved = new_parent->ReparentChild(this, ctx);
+  if (!moved) return 0;
+  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+    if (GameObj* copy = GetView(view)) copy->SyncParent(ctx);
+  }
+  OnParentChanged(old_parent, new_parent, ctx);
+  return moved;
+}
+
+int32_t GameObj::ShouldNotifyView(const NotifyContext& ctx) const {
+  return (NotificationsEnabled() && ctx.NotifiesSide(GetViewIndex())) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Derived flags and travel values
+
+namespace {
+
+// Runs `step` on every child that passes the filter, in key order. Steps may move children out of
+// the set, so each child is looked up again by key before its turn.
+template <typename Step>
+int32_t ForEachChild(GameObj& parent, int32_t filter, Step step) {
+  const GameObjChildSet* set = parent.GetChildSet();
+  if (set == nullptr) return 1;
+  std::vector<ObjectKey> keys;
+  keys.reserve(set->Size());
+  for (const auto& item : set->GetItems()) keys.push_back(item.first);
+  int32_t all = 1;
+  for (ObjectKey key : keys) {
+    set = parent.GetChildSet();
+    GameObj* child = set != nullptr ? set->Find(key) : nullptr;
+    if (child == nullptr || !child->PassesStateFilter(filter)) continue;
+    if (!step(*child)) all = 0;
+  }
+  return all;
+}
+
+ObjectKey KeyOf(const GameObj* object) { return object != nullptr ? object->GetKey() : ObjectKey::Null(); }
+
+}  // namespace
+
+int32_t GameObj::RecomputeUsable(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  return SetUsable((GetExisting() && GetCompleted() && !GetEnroute()) ? 1 : 0, ctx);
+}
+
+int32_t GameObj::RecomputeExisting(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  return SetExisting((GetCreated() && !GetDestroyed()) ? 1 : 0, ctx);
+}
+
+int32_t GameObj::RecomputeObservedByAlliance(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  const bool observed = !IsGameRoot() && parent_ != nullptr && parent_->GetObservedByAlliance() &&
+                        !GetEnrouteActive() && InheritsObservation();
+  return SetObservedByAlliance(observed ? 1 : 0, ctx);
+}
+
+int32_t GameObj::RecomputeObservedByEmpire(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  const bool observed = !IsGameRoot() && parent_ != nullptr && parent_->GetObservedByEmpire() &&
+                        !GetEnrouteActive() && InheritsObservation();
+  return SetObservedByEmpire(observed ? 1 : 0, ctx);
+}
+
+namespace {
+
+// Whether the object is under way: by itself, or carried by an Enroute parent.
+bool TravelsNow(const GameObj& object) {
+  const GameObj* parent = object.GetParent();
+  return !object.IsGameRoot() && object.GetConstructed() && !object.GetDestroyed() &&
+         (object.GetEnrouteActive() || (parent != nullptr && parent->GetEnroute()));
+}
+
+}  // namespace
+
+int32_t GameObj::RecomputeEnroute(const NotifyContext& ctx) { return SetEnroute(TravelsNow(*this) ? 1 : 0, ctx); }
+
+int32_t GameObj::RecomputeETA(const NotifyContext& ctx) {
+  if (!TravelsNow(*this)) return SetETA(0, ctx);
+  if (GetEnrouteActive()) return IsMaster();
+  return SetETA(parent_ != nullptr ? parent_->GetETA() : 0, ctx);
+}
+
+int32_t GameObj::RecomputeDestinationKey(const NotifyContext& ctx) {
+  if (!TravelsNow(*this)) return SetDestinationLocationAtDepartureKey(ObjectKey::Null(), ctx);
+  if (GetEnrouteActive()) return IsMaster();
+  const ObjectKey key = parent_ != nullptr ? parent_->GetDestinationLocationAtDepartureKey() : ObjectKey::Null();
+  return SetDestinationLocationAtDepartureKey(key, ctx);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Master hooks
+
+int32_t GameObj::OnNameChanged(const std::string&, const std::string&, const NotifyContext&) { return 1; }
+
+int32_t GameObj::OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
+  int32_t ok = RecomputeViewVisibility(ctx);
+  ok =
+      ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentControlChanged(ctx); }) && ok;
+  ok = PostIntPairEvent(0x302, this, old_side, new_side, ctx) && ok;
+  ok = PostIntPairEvent(0x318, this, old_side, new_side, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnParentChanged(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) {
+  if (old_parent == nullptr || new_parent == nullptr) return 0;
+  int32_t ok = SetAutorouting(0, ctx);
+  if (GetEnrouteActive() && GetDestinationCount() < 255) {
+    ok = SetDestinationCount(GetDestinationCount() + 1, ctx) && ok;
+  }
+  ok = RecomputeObservedByAlliance(ctx) && ok;
+  ok = RecomputeObservedByEmpire(ctx) && ok;
+  ok = RecomputeEnroute(ctx) && ok;
+  ok = RecomputeETA(ctx) && ok;
+  ok = RecomputeDestinationKey(ctx) && ok;
+  if (GetDestroyed() && new_parent->IsSideRoot()) {
+    for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+      GameObj* copy = GetView(view);
+      ok = (copy != nullptr && copy->SweepSideRootView(ctx)) && ok;
+    }
+  }
+  ok = PostKeyPairEvent(0x320, this, old_parent->GetKey(), new_parent->GetKey(), ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnBuilderKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
+
+int32_t GameObj::OnDestinationLocationAtDepartureKeyChanged(ObjectKey, ObjectKey, const NotifyContext& ctx) {
+  return ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeDestinationKey(ctx); });
+}
+
+int32_t GameObj::OnDestroyedReasonChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
+  return SetDestroyed(new_value != 0 ? 1 : 0, ctx);
+}
+
+int32_t GameObj::OnDeploymentCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
+  if ((old_value == 0) != (new_value == 0)) return SetDeployed(1, ctx);
+  return 1;
+}
+
+int32_t GameObj::OnDestinationCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+
+int32_t GameObj::OnETAChanged(int32_t, int32_t, const NotifyContext& ctx) {
+  return ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeETA(ctx); });
+}
+
+int32_t GameObj::OnUsableChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = RecomputeViewVisibility(ctx);
+  if (!IsGameRoot()) {
+    ObjectKey parent_key;
+    // Without a parent the hook reports failure but goes on.
+    if (!GetParentKey(&parent_key)) {
+      ok = 0;
+    } else if (parent_key != GetDeploymentLocationKey()) {
+      if (GetDeploymentCount() < 255) ok = SetDeploymentCount(GetDeploymentCount() + 1, ctx) && ok;
+      ok = SetDeploymentLocationKey(parent_key) && ok;
+    }
+  }
+  ok = AutoscrapIfRequested(ctx) && ok;
+  ok = PostFlagEvent(0x301, this, flag, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnCreatedChanged(int32_t, const NotifyContext& ctx) { return RecomputeExisting(ctx); }
+
+int32_t GameObj::OnCompletedChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = SetConstructed(1, ctx);
+  ok = RecomputeUsable(ctx) && ok;
+  ok = PostFlagEvent(0x308, this, flag, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = RecomputeExisting(ctx);
+  ok = ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentDestroyed(ctx); }) && ok;
+  if (flag != 0) {
+    ok = SetEnrouteActive(0, ctx) && ok;
+    ok = SetHyperdriveActive(0, ctx) && ok;
+    ok = SetAutorouting(0, ctx) && ok;
+  }
+  ok = RecomputeEnroute(ctx) && ok;
+  ok = RecomputeETA(ctx) && ok;
+  ok = RecomputeDestinationKey(ctx) && ok;
+  ok = CheckReadyForDelete(this, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnEnrouteChanged(int32_t, const NotifyContext& ctx) {
+  int32_t ok = RecomputeUsable(ctx);
+  ok = ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeEnroute(ctx); }) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnEnrouteActiveChanged(int32_t, const NotifyContext& ctx) {
+  int32_t ok = SetDestinationCount(0, ctx);
+  ok = RecomputeObservedByAlliance(ctx) && ok;
+  ok = RecomputeObservedByEmpire(ctx) && ok;
+  ok = RecomputeEnroute(ctx) && ok;
+  ok = RecomputeETA(ctx) && ok;
+  ok = RecomputeDestinationKey(ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
+  int32_t ok = RecomputeUsable(ctx);
+  ok = PostFlagEvent(0x300, this, flag, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnObservedByAllianceChanged(int32_t, const NotifyContext& ctx) {
+  int32_t ok = RecomputeViewVisibility(ctx);
+  ok =
+      ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeObservedByAlliance(ctx); }) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnObservedByEmpireChanged(int32_t, const NotifyContext& ctx) {
+  int32_t ok = RecomputeViewVisibility(ctx);
+  ok = ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeObservedByEmpire(ctx); }) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnDamagedChanged(int32_t flag, const NotifyContext& ctx) {
+  return PostFlagEvent(0x31D, this, flag, ctx);
+}
+
+int32_t GameObj::OnHyperdriveActiveChanged(int32_t flag, const NotifyContext& ctx) {
+  TimerSpec* timer = GetHyperdriveTimer();
+  int32_t ok = timer != nullptr ? timer->SetActive(0x387, flag, this, ctx) : 0;
+  ok = PostFlagEvent(0x306, this, flag, ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx) {
+  return PostFlagEvent(0x307, this, flag, ctx);
+}
+
+int32_t GameObj::OnAutoscrapRequestChanged(int32_t, const NotifyContext& ctx) { return AutoscrapIfRequested(ctx); }
+
+int32_t GameObj::OnLockedChanged(int32_t flag, const NotifyContext& ctx) {
+  return PostFlagEvent(0x316, this, flag, ctx);
+}
+
+int32_t GameObj::OnReadyForDeleteChanged(int32_t flag, const NotifyContext& ctx) {
+  return PostFlagEvent(0x31A, this, flag, ctx);
+}
+
+int32_t GameObj::OnConstructedChanged(int32_t, const NotifyContext& ctx) {
+  int32_t ok = RecomputeEnroute(ctx);
+  ok = RecomputeETA(ctx) && ok;
+  ok = RecomputeDestinationKey(ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::OnDeployedChanged(int32_t, const NotifyContext&) { return 1; }
+
+// ---------------------------------------------------------------------------------------------------------
+// View notification handlers with bodies of their own
+
+int32_t GameObj::NameNotif(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  PropertyTraceHook(*this, "GameObjNameNotif", "Name", {.old_text = old_name.c_str(), .new_text = new_name.c_str()},
+                    ctx);
+  return PostStringPairNotif(0x500, *this, old_name, new_name, ctx);
+}
+
+int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  const ObjectKey old_key = KeyOf(old_parent);
+  const ObjectKey new_key = KeyOf(new_parent);
+  const PropertyTraceValues keys{.old_value = static_cast<int32_t>(old_key.Value()),
+                                 .new_value = static_cast<int32_t>(new_key.Value())};
+  PropertyTraceHook(*this, "GameObjParentNotif", "Parent", keys, ctx);
+  int32_t posted = PostKeyPairNotif(0x300, *this, old_key, new_key, ctx);
+  if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
+    PropertyTraceHook(*this, "GameObjParentReroutedNotif", "ParentRerouted", keys, ctx);
+    posted = PostKeyPairNotif(0x301, *this, old_key, new_key, ctx);
+  }
+  return posted;
+}
+
+int32_t GameObj::DestroyedNotif(int32_t flag, const NotifyContext& ctx) {
+  if (!IsView() || parent_ == nullptr) return 0;
+  const ObjectKey parent_key = parent_->GetKey();
+  const ObjectKey none = ObjectKey::Null();
+  const PropertyTraceValues flags{.old_value = flag == 0 ? 1 : 0, .new_value = flag};
+  PropertyTraceHook(*this, "GameObjDestroyedNotif", "Destroyed", flags, ctx);
+  int32_t posted = PostKeyPairNotif(0x302, *this, parent_key, none, ctx);
+  if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
+    PropertyTraceHook(*this, "GameObjDestroyedOnArrivalNotif", "DestroyedOnArrival", flags, ctx);
+    posted = PostKeyPairNotif(0x303, *this, parent_key, none, ctx);
+  }
+  struct ReasonNotif {
+    int32_t reason;
+    int32_t code;
+    const char* notif_name;
+    const char* property_name;
+  };
+  static constexpr ReasonNotif kReasonNotifs[] = {
+      {kDestroyedAutoscrap, 0x304, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
+      {6, 0x305, "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
+      {7, 0x306, "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
+  };
+  for (const ReasonNotif& row : kReasonNotifs) {
+    if (posted && GetDestroyedReason() == row.reason) {
+      PropertyTraceHook(*this, row.notif_name, row.property_name, flags, ctx);
+      posted = PostKeyPairNotif(row.code, *this, parent_key, none, ctx);
+    }
+  }
+  return posted;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// View synchronisation
+
+int32_t GameObj::SyncViewBase(const NotifyContext& ctx) {
+  if (ctx.syncMode == 2) {
+    SyncName(ctx);
+  } else if (ctx.syncMode == 1) {
+    Props::kAll.SyncAll(*this, ctx);
+  }
+  return IsView();
+}
+
+int32_t GameObj::SyncViewAt(int32_t view_index, const NotifyContext& ctx) {
+  GameObj* copy = GetView(view_index);
+  return copy != nullptr ? copy->SyncView(ctx) : 1;
+}
+
+int32_t GameObj::RecomputeViewVisibility(const NotifyContext& ctx) {
+  if (IsView()) return 0;
+  for (int32_t side = 1; side <= 2; ++side) {
+    GameObj* view = GetView(side);
+    if (view == nullptr) return 0;
+    const int32_t observed = side == 1 ? GetObservedByAlliance() : GetObservedByEmpire();
+    const bool sees = GetControlKind() == side || (GetCompleted() && !GetEnroute() && observed);
+    const int32_t wanted = sees ? kVisibilityFollows : kVisibilityFrozen;
+    const int32_t old_mode = view->GetVisibilityMode();
+    if (old_mode == wanted) continue;
+    view->SetVisibilityMode(wanted);
+    if (old_mode == kVisibilityFrozen && wanted == kVisibilityFollows) {
+      // The side has just begun to see the object: bring the frozen copy and its children up to date.
+      NotifyContext refresh(ctx);
+      refresh.visibleSides = 1;
+      if (!view->SyncView(refresh)) return 0;
+      if (!view->RefreshAllViewChildren(refresh)) return 0;
+    }
+  }
+  return 1;
+}
+
+int32_t GameObj::ReparentChild(GameObj* child, const NotifyContext& ctx) {
+  GameObj* old_parent = nullptr;
+  if (!AttachChild(child, &old_parent)) return 0;
+  if (GetDestroyed()) CheckReadyForDelete(this, ctx);
+  if (old_parent != nullptr && old_parent->GetDestroyed()) CheckReadyForDelete(old_parent, ctx);
+  return 1;
+}
+
+int32_t GameObj::SyncParent(const NotifyContext& ctx) {
+  if (IsView() && IsGameRoot()) return 1;
+  if (!IsView()) return 0;
+  const GameObj* master = GetView(kMasterView);
+  const GameObj* master_parent = master != nullptr ? master->parent_ : nullptr;
+  if (master_parent == nullptr || !master_parent->IsFullyRegistered()) return 0;
+  if (parent_ == nullptr || !parent_->IsFullyRegistered()) return 0;
+  GameObj* target = master_parent->GetView(GetViewIndex());
+  if (target == nullptr || !target->IsView()) return 0;
+  if (parent_->GetKey() == target->GetKey()) return 1;
+  if (IsVisibleTo(ctx.visibleSides)) {
+    GameObj* old_parent = parent_;
+    if (!target->ReparentChild(this, ctx)) return 0;
+    if (ShouldNotifyView(ctx) && !ParentNotif(old_parent, target, ctx)) return 0;
+    return SweepSideRootView(ctx);
+  }
+  if (parent_->IsVisibleTo(ctx.visibleSides)) {
+    if (!CheckViewParent(ctx)) return 0;
+    return SweepSideRootView(ctx);
+  }
+  // A hidden object under a hidden parent stays where it is.
+  return 1;
+}
+
+int32_t GameObj::CheckViewParent(const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  const GameObj* master = GetView(kMasterView);
+  const GameObj* master_parent = master != nullptr ? master->parent_ : nullptr;
+  const GameObj* target = master_parent != nullptr ? master_parent->GetView(GetViewIndex()) : nullptr;
+  if (parent_ != nullptr && parent_ == target) return 1;
+  return ParkUnderSideRoot(ctx);
+}
+
+int32_t GameObj::ParkUnderSideRoot(const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  if (IsGameRoot()) return 1;
+  if (parent_ == nullptr || !parent_->IsFullyRegistered()) return 0;
+  GameObj* side_root =
+      FirstInTypeRange(TypeCodeRange{type_code::kSideRoot, type_code::kSideRoot + 1}, GetViewIndex(), 0);
+  if (side_root == nullptr) return 0;
+  GameObj* old_parent = nullptr;
+  const int32_t adopted = side_root->AttachChild(this, &old_parent);
+  if (side_root->GetDestroyed()) CheckReadyForDelete(side_root, ctx);
+  if (old_parent != nullptr && old_parent->GetDestroyed()) CheckReadyForDelete(old_parent, ctx);
+  int32_t notified = 1;
+  if (adopted && ShouldNotifyView(ctx)) notified = ParentNotif(old_parent, side_root, ctx);
+  return (adopted && notified) ? 1 : 0;
+}
+
+int32_t GameObj::SweepSideRootView(const NotifyContext& ctx) {
+  if (parent_ == nullptr || !IsUnderSideRoot()) return 1;
+  int32_t ok = ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.SweepSideRootView(ctx); });
+  ok = RetireDestroyedView(ctx) && ok;
+  return ok;
+}
+
+int32_t GameObj::RetireDestroyedView(const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  const GameObj* master = GetView(kMasterView);
+  if (master == nullptr || master->parent_ == nullptr) return 0;
+  if (!master->GetDestroyed() || master->GetLocked() || !master->parent_->IsSideRoot()) return 1;
+  int32_t ok = ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.ParkUnderSideRoot(ctx); });
+  NotifyContext last(ctx);
+  last.syncMode = 1;
+  last.visibleSides = 3;
+  // A side that never saw the object come into being is not told that it went.
+  if (!GetCreated()) last.SetNotifiesSide(GetViewIndex(), 0);
+  ok = OnDestroyedInView(last) && ok;
+  ok = SyncDestroyed(last) && ok;
+  ok = CheckViewParent(last) && ok;
+  return ok;
+}
+
+int32_t GameObj::RefreshViewChildren(TypeCodeRange range, const NotifyContext& ctx) {
+  if (!IsView()) return 0;
+  GameObj* master = GetView(kMasterView);
+  if (master != nullptr) {
+    const int32_t view_index = GetViewIndex();
+    ForEachChild(*master, kFilterAny, [&](GameObj& child) {
+      if (range.Contains(child.GetTypeCode())) child.SyncViewAt(view_index, ctx);
+      return 1;
+    });
+  }
+  return ForEachChild(*this, kFilterAny, [&](GameObj& child) {
+    if (!range.Contains(child.GetTypeCode())) return 1;
+    const int32_t parent_ok = child.CheckViewParent(ctx);
+    const int32_t swept = child.SweepSideRootView(ctx);
+    return (parent_ok && swept) ? 1 : 0;
+  });
+}
+
+int32_t GameObj::RefreshAllViewChildren(const NotifyContext& ctx) {
+  return RefreshViewChildren(TypeCodeRange{1, 0xFF}, ctx);
+}
+
+int32_t GameObj::ResyncView(const NotifyContext& ctx) {
+  const int32_t parent_ok = CheckViewParent(ctx);
+  const int32_t swept = SweepSideRootView(ctx);
+  return (parent_ok && swept) ? 1 : 0;
+}
+
+}  // namespace qor

@@ -1,0 +1,306 @@
+// The object registry, its type-range walks, default placement and the deleted-key set.
+#include "core/objects/object_registry.h"
+
+#include "core/objects/game_obj.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/object_factory.h"
+#include "core/base/object_key_set.h"
+#include "core/objects/object_type_db.h"
+
+namespace qor {
+namespace {
+
+std::unique_ptr<ObjectRegistry> g_registry;
+std::unique_ptr<ObjectKeySet> g_deleted_keys;
+
+constexpr int32_t kSideRootInstance = 3;
+constexpr TypeCodeRange kGameRootRange{type_code::kGameRoot, type_code::kGameRoot + 1};
+constexpr TypeCodeRange kSideRootRange{type_code::kSideRoot, type_code::kSideRoot + 1};
+
+bool IsValidViewIndex(int32_t view_index) { return view_index >= 0 && view_index < ObjectEntry::kCopyCount; }
+
+ObjectKey KeyOf(uint32_t type_code, uint32_t instance) { return ObjectKey::Make(type_code, instance); }
+
+// The SideRoot sits under the GameRoot, every other object but the GameRoot under the SideRoot;
+// the parent copy is looked up at the moment of placement and may not exist yet.
+GameObj* FindDefaultParent(const GameObj* object, int32_t view_index) {
+  if ((static_cast<uint32_t>(object->GetId()) & 0xFFFFFFu) == kSideRootInstance) {
+    return FirstInTypeRange(kGameRootRange, view_index, 1);
+  }
+  if (object->IsGameRoot()) return nullptr;
+  return FirstInTypeRange(kSideRootRange, view_index, 1);
+}
+
+void AttachUnderDefaultParent(GameObj* object, int32_t view_index) {
+  GameObj* parent = FindDefaultParent(object, view_index);
+  if (parent == nullptr) return;
+  GameObj* old_parent = nullptr;
+  parent->AttachChild(object, &old_parent);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// ObjectEntry
+
+ObjectEntry::ObjectEntry(uint32_t instance, int32_t type_code)
+    : IdNode(static_cast<int32_t>(instance)), type_code_(type_code) {}
+
+GameObj* ObjectEntry::GetCopy(int32_t view_index) const {
+  return IsValidViewIndex(view_index) ? copies_[view_index] : nullptr;
+}
+
+int32_t ObjectEntry::IsComplete() const {
+  for (GameObj* copy : copies_) {
+    if (copy == nullptr || copy->GetEntry() != this) return 0;
+    if (copy->GetParent() == nullptr && !copy->IsGameRoot()) return 0;
+  }
+  return 1;
+}
+
+ObjectKey ObjectEntry::GetKey() const { return KeyOf(static_cast<uint32_t>(type_code_), GetInstance()); }
+
+int32_t ObjectEntry::RemoveCopy(GameObj* object) {
+  if (object == nullptr) return 0;
+  const int32_t view_index = object->GetViewIndex();
+  if (!IsValidViewIndex(view_index)) return 0;
+  if (static_cast<int32_t>(object->GetTypeCode()) != type_code_) return 0;
+  if (copies_[view_index] != object) return 0;
+  copies_[view_index] = nullptr;
+  object->SetEntry(nullptr);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// ObjectRegistry
+
+int32_t ObjectRegistry::Validate() const {
+  for (const auto& [key, entry] : entries_) {
+    if (!entry->IsComplete()) return 0;
+  }
+  return 1;
+}
+
+uint32_t ObjectRegistry::InsertEntry(ObjectEntry* entry) {
+  if (entry == nullptr) return 0;
+  uint32_t instance = entry->GetInstance();
+  if (instance == 0) instance = next_free_instance_;
+  if (instance == 0) return 0;
+  const ObjectKey key = KeyOf(static_cast<uint32_t>(entry->GetTypeCode()), instance);
+  if (entries_.count(key) != 0) return 0;
+  entry->SetId(static_cast<int32_t>(instance));
+  entries_.emplace(key, std::unique_ptr<ObjectEntry>(entry));
+  if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
+  return instance;
+}
+
+int32_t ObjectRegistry::Register(GameObj* object) {
+  if (object == nullptr) return 0;
+  const int32_t view_index = object->GetViewIndex();
+  // Refused before anything is filed: an empty entry left behind would end every walk over its range.
+  if (!IsValidViewIndex(view_index)) return 0;
+  const int32_t type_code = static_cast<int32_t>(object->GetTypeCode());
+  ObjectEntry* entry = FindEntry(object->GetKey());
+  if (entry == nullptr) {
+    auto fresh = std::make_unique<ObjectEntry>(static_cast<uint32_t>(object->GetId()), type_code);
+    const uint32_t instance = InsertEntry(fresh.get());
+    if (instance == 0) return 0;  // not filed: the entry is freed here, the copy stays unregistered
+    entry = fresh.release();
+    // A copy that came without a number takes the one the registry gave its entry, so it can be
+    // found and unfiled under its own key.
+    if (object->GetId() == 0) object->SetId(static_cast<int32_t>(instance));
+  }
+  if (entry->type_code_ != type_code || entry->copies_[view_index] != nullptr) return 0;
+  entry->copies_[view_index] = object;
+  object->SetEntry(entry);
+  return 1;
+}
+
+int32_t ObjectRegistry::Unregister(GameObj* object) {
+  if (object == nullptr) return 0;
+  const auto found = entries_.find(object->GetKey());
+  if (found == entries_.end()) return 0;
+  ObjectEntry* entry = found->second.get();
+  if (entry->RemoveCopy(object) == 0) return 0;
+  for (GameObj* copy : entry->copies_) {
+    if (copy != nullptr) return 1;
+  }
+  entries_.erase(found);
+  return 1;
+}
+
+ObjectEntry* ObjectRegistry::FindEntry(ObjectKey key) const {
+  const auto found = entries_.find(key);
+  return found == entries_.end() ? nullptr : found->second.get();
+}
+
+GameObj* ObjectRegistry::FirstInTypeRange(TypeCodeRange range, int32_t view_index,
+                                          int32_t skip_side_root) const {
+  const auto first = entries_.upper_bound(ObjectKey(range.lo << 24));
+  if (first == entries_.end()) return nullptr;
+  const ObjectEntry* entry = first->second.get();
+  if (static_cast<uint32_t>(entry->GetTypeCode()) >= range.hi) return nullptr;
+  // An incomplete first entry ends the walk; later entries are not looked at.
+  if (!entry->IsComplete()) return nullptr;
+  if (!IsValidViewIndex(view_index)) return nullptr;
+  GameObj* copy = entry->GetCopy(view_index);
+  if (skip_side_root != 0 && copy != nullptr && copy->IsUnderSideRoot() != 0) {
+    return NextInTypeRange(copy, range, skip_side_root);
+  }
+  return copy;
+}
+
+GameObj* ObjectRegistry::NextInTypeRange(const GameObj* object, TypeCodeRange range,
+                                         int32_t skip_side_root) const {
+  if (object == nullptr) return nullptr;
+  const ObjectEntry* entry = object->GetEntry();
+  if (entry == nullptr || !entry->IsComplete()) return nullptr;
+  // The entry's own key gives its position; an entry that is not filed here has no successor.
+  auto it = entries_.find(entry->GetKey());
+  if (it == entries_.end() || it->second.get() != entry) return nullptr;
+  const int32_t view_index = object->GetViewIndex();
+  for (++it; it != entries_.end(); ++it) {
+    const ObjectEntry* next = it->second.get();
+    if (!range.Contains(static_cast<uint32_t>(next->GetTypeCode()))) return nullptr;
+    if (!next->IsComplete()) continue;
+    GameObj* copy = next->GetCopy(view_index);
+    if (skip_side_root != 0 && copy != nullptr && copy->IsUnderSideRoot() != 0) continue;
+    return copy;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The running game's registry
+
+ObjectRegistry* CurrentObjectRegistry() { return g_registry.get(); }
+
+void CreateObjectRegistry() {
+  g_registry.reset();
+  g_registry = std::make_unique<ObjectRegistry>();
+}
+
+void DestroyObjectRegistry() { g_registry.reset(); }
+
+int32_t ValidateObjectRegistry() { return g_registry ? g_registry->Validate() : 0; }
+
+int32_t RegisterObject(GameObj* object) { return g_registry ? g_registry->Register(object) : 0; }
+
+int32_t UnregisterObject(GameObj* object) { return g_registry ? g_registry->Unregister(object) : 0; }
+
+GameObj* FindObject(ObjectKey key) { return FindObjectCopy(key, kMasterView); }
+
+GameObj* FindObjectCopy(ObjectKey key, int32_t view_index) {
+  if (!g_registry) return nullptr;
+  const ObjectEntry* entry = g_registry->FindEntry(key);
+  return entry == nullptr ? nullptr : entry->GetCopy(view_index);
+}
+
+GameObj* FindObjectView(ObjectKey key, int32_t side) {
+  if (side != kAllianceView && side != kEmpireView) return nullptr;
+  return FindObjectCopy(key, side);
+}
+
+GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root) {
+  return g_registry ? g_registry->FirstInTypeRange(range, view_index, skip_side_root) : nullptr;
+}
+
+GameObj* FirstViewInTypeRange(TypeCodeRange range, int32_t side, int32_t skip_side_root) {
+  if (side != kAllianceView && side != kEmpireView) return nullptr;
+  return FirstInTypeRange(range, side, skip_side_root);
+}
+
+GameObj* FirstMasterInTypeRange(TypeCodeRange range) { return FirstInTypeRange(range, kMasterView, 1); }
+
+GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root) {
+  return g_registry ? g_registry->NextInTypeRange(object, range, skip_side_root) : nullptr;
+}
+
+std::unique_ptr<GameObj> CreateObjectFromKey(TypeKey key) {
+  if (key.GetTypeCode() == 0) return nullptr;
+  const DatRecord* record = FindTypeRecord(key);
+  if (record == nullptr) return nullptr;
+  std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(key.GetTypeCode()));
+  if (!object) return nullptr;
+  // An object left without its record would be unusable, so a refused record refuses the object.
+  if (object->SetTypeRecord(record) == 0) return nullptr;
+  return object;
+}
+
+int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in, ObjectKeySet* out,
+                         CheckResult* result) {
+  if (out == nullptr || result == nullptr) return 0;
+  result->SetAccepted();
+  out->Clear();
+  int32_t answer = 1;
+  ObjectKeySet scratch;
+  for (const auto& [key, node] : in.GetItems()) {
+    GameObj* master = FindObject(key);
+    if (master == nullptr) {
+      result->SetGeneral(kReasonObjectGone);
+      return 1;
+    }
+    scratch.Clear();
+    const auto* valued = dynamic_cast<const ObjectKeyValueNode*>(node.get());
+    answer = master->CollectKeys(origin, valued != nullptr ? valued->GetValue() : 0, &scratch);
+    for (const auto& [collected, ignored] : scratch.GetItems()) {
+      if (out->Find(collected) == nullptr) out->InsertValue(collected, 0);
+    }
+    if (answer == 0) {
+      result->SetGeneral(kReasonCheckFailed);
+      return 0;
+    }
+  }
+  return answer;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Default placement
+
+int32_t PlaceNewMaster(GameObj* object) {
+  if (object == nullptr) return 0;
+  if (object->GetId() == 1) object->SetId(NextGameRootSerial(object));
+  object->SetViewIndex(kMasterView);
+  object->SetVisibilityMode(kVisibilityFollows);
+  AttachUnderDefaultParent(object, kMasterView);
+  return 1;
+}
+
+int32_t PlaceNewView(GameObj* object, const GameObj* master, int32_t view_index) {
+  if (object == nullptr || master == nullptr) return 0;
+  object->SetTypeRecord(master->GetTypeRecord());
+  object->SetId(master->GetId());
+  object->SetViewIndex(view_index);
+  object->SetVisibilityMode(kVisibilityFrozen);
+  AttachUnderDefaultParent(object, view_index);
+  return 1;
+}
+
+int32_t DetachForDeletion(GameObj* object) {
+  if (object == nullptr) return 0;
+  if (FindDefaultParent(object, object->GetViewIndex()) != nullptr) object->Detach();
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Deleted keys
+
+ObjectKeySet* GetDeletedObjectKeys() { return g_deleted_keys.get(); }
+
+void CreateDeletedObjectKeys() { g_deleted_keys = std::make_unique<ObjectKeySet>(); }
+
+void DestroyDeletedObjectKeys() { g_deleted_keys.reset(); }
+
+int32_t WriteDeletedObjectKeys(io::ostream& out) {
+  if (!g_deleted_keys) return 0;
+  g_deleted_keys->Write(out);
+  return 1;
+}
+
+int32_t ReadDeletedObjectKeys(io::istream& in) {
+  g_deleted_keys = std::make_unique<ObjectKeySet>();
+  g_deleted_keys->Read(in);
+  return 1;
+}
+
+}  // namespace qor

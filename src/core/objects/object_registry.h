@@ -1,0 +1,154 @@
+// The object registry (key -> master and two side views), its type-range walks, default
+// placement of new copies, and the saved set of deleted keys.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/base/base_node.h"
+#include "core/base/check_result.h"
+#include "core/base/object_key.h"
+
+namespace qor::io {
+class istream;
+class ostream;
+}  // namespace qor::io
+
+namespace qor {
+
+class GameObj;
+class ObjectKeySet;
+class ObjectKeyValueSet;
+struct OrderOrigin;
+
+// The three copies of one identity. The id is the instance number. The registry owns the
+// entry; the copies are owned by their parents' child sets and are only filed here.
+class ObjectEntry : public IdNode {
+ public:
+  static constexpr int32_t kCopyCount = 3;
+
+  ObjectEntry(uint32_t instance, int32_t type_code);
+  ~ObjectEntry() override = default;
+
+  // View index 0 master, 1 Alliance view, 2 Empire view; null for any other index.
+  GameObj* GetCopy(int32_t view_index) const;
+  // All three copies present, each pointing back here, each with a parent or a GameRoot.
+  int32_t IsComplete() const;
+  ObjectKey GetKey() const;
+  int32_t GetTypeCode() const { return type_code_; }
+  uint32_t GetInstance() const { return static_cast<uint32_t>(GetId()); }
+  // Clears the slot holding `object` and its entry pointer; 0 when the object is null, has view
+  // index 3 or another type code, or is not the copy in its slot. The entry stays filed.
+  int32_t RemoveCopy(GameObj* object);
+
+ private:
+  friend class ObjectRegistry;
+
+  [[maybe_unused]] int32_t word_ = 1;  // always 1
+  int32_t type_code_;
+  GameObj* copies_[kCopyCount] = {nullptr, nullptr, nullptr};
+};
+
+// One per running game. Has no saved form: a load rebuilds it by registering every copy it reads.
+class ObjectRegistry {
+ public:
+  using Entries = std::map<ObjectKey, std::unique_ptr<ObjectEntry>>;
+
+  ObjectRegistry() = default;
+  ObjectRegistry(const ObjectRegistry&) = delete;
+  ObjectRegistry& operator=(const ObjectRegistry&) = delete;
+  // Deletes the entries, not the objects they file.
+  ~ObjectRegistry() = default;
+
+  // 1 when every entry is complete (also when there are none).
+  int32_t Validate() const;
+  // Files the entry and takes it; an entry with instance 0 is numbered from the next free
+  // instance number. Answers the instance number, or 0 (the entry stays with the caller) when
+  // no number can be given or the key is already filed.
+  uint32_t InsertEntry(ObjectEntry* entry);
+  // Files one copy; 0 when the object is null, its view index is 3, the filed entry has another
+  // type code or already holds a copy at that index, or the entry cannot be filed.
+  int32_t Register(GameObj* object);
+  // Unfiles one copy; the entry goes when its last copy does.
+  int32_t Unregister(GameObj* object);
+
+  ObjectEntry* FindEntry(ObjectKey key) const;
+  // The walks behind the typed First and Next lookups; see the free functions below.
+  GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root) const;
+  GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root) const;
+
+  int32_t GetStatus() const { return status_; }
+  uint32_t GetNextFreeInstance() const { return next_free_instance_; }
+  const Entries& GetEntries() const { return entries_; }
+
+ private:
+  int32_t status_ = 1;
+  Entries entries_;
+  uint32_t next_free_instance_ = 1;
+};
+
+// ---- the running game's registry ----
+
+// Null before a game is set up and after its teardown.
+ObjectRegistry* CurrentObjectRegistry();
+// Replaces the current registry by an empty one (the old entries go, the objects stay).
+void CreateObjectRegistry();
+void DestroyObjectRegistry();
+// 0 without a registry.
+int32_t ValidateObjectRegistry();
+// The registry's answer; 0 without a registry.
+int32_t RegisterObject(GameObj* object);
+int32_t UnregisterObject(GameObj* object);
+
+// ---- lookups (all null without a registry or for a key that is not filed) ----
+
+GameObj* FindObject(ObjectKey key);
+// Copy 0, 1 or 2; null for any other index.
+GameObj* FindObjectCopy(ObjectKey key, int32_t view_index);
+// Side 1 gives the Alliance view, side 2 the Empire view, any other side null.
+GameObj* FindObjectView(ObjectKey key, int32_t side);
+// The copy at `view_index` of the first entry whose key lies above range.lo << 24, when that
+// entry is in the range and complete; with `skip_side_root`, copies parked under the SideRoot
+// are passed over.
+GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root);
+GameObj* FirstViewInTypeRange(TypeCodeRange range, int32_t side, int32_t skip_side_root);
+GameObj* FirstMasterInTypeRange(TypeCodeRange range);
+// The same copy of the next complete entry after the object's, in key order, while the type code
+// stays in the range; incomplete entries (and, with `skip_side_root`, parked copies) are passed over.
+GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root);
+
+// A new, unregistered and unplaced object of the key's type code, holding the key's static type
+// record; null for a key without a type code, a record that is not found, a type code no factory
+// builds, or a record the object refuses.
+std::unique_ptr<GameObj> CreateObjectFromKey(TypeKey key);
+
+// Expands each input key through its master's CollectKeys into `out` (each key once, value 0).
+// A key with no master gives result (1, 0x12) and answers 1; a failing CollectKeys gives (1, 1)
+// and answers 0; otherwise the last CollectKeys answer (1 for an empty input).
+int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in, ObjectKeySet* out,
+                         CheckResult* result);
+
+// ---- default placement of new copies and removal of deleted ones ----
+
+// Numbers the object when its id is still the constructor's 1, makes it a master with visibility
+// mode 1 and attaches it under its default parent's master, when that is registered. 0 for null.
+int32_t PlaceNewMaster(GameObj* object);
+// Gives the view the master's id and type record, the view index and visibility mode 2, and
+// attaches it under the default parent's copy of that view index. 0 for null.
+int32_t PlaceNewView(GameObj* object, const GameObj* master, int32_t view_index);
+// Detaches the object from its parent when its default parent's copy of its view exists.
+int32_t DetachForDeletion(GameObj* object);
+
+// ---- the keys of objects deleted during the campaign ----
+
+// Null when there is none.
+ObjectKeySet* GetDeletedObjectKeys();
+void CreateDeletedObjectKeys();
+void DestroyDeletedObjectKeys();
+// The set's stream form; 0 and nothing written without a set.
+int32_t WriteDeletedObjectKeys(io::ostream& out);
+// Replaces the set by one read from the stream; read errors show in the stream's fail bit.
+int32_t ReadDeletedObjectKeys(io::istream& in);
+
+}  // namespace qor

@@ -1,0 +1,133 @@
+// Reading, writing and checksumming the saved child tree of a game object.
+#include "core/objects/object_tree.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/base/crc32.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
+
+namespace qor {
+
+namespace {
+
+constexpr int32_t kNoChildren = 0;
+constexpr int32_t kHasChildren = 1;
+
+int32_t Fail(io::ios& stream) {
+  stream.setstate(io::ios::failbit);
+  return 0;
+}
+
+// Takes the object and everything under it out of the registry before they are freed. Only slots
+// that hold these very copies are cleared, so a sibling filed under the same key stays filed.
+void UnregisterSubtree(GameObj* object) {
+  UnregisterObject(object);
+  if (const GameObjChildSet* children = object->GetChildSet()) {
+    for (const auto& item : children->GetItems()) UnregisterSubtree(item.second.get());
+  }
+}
+
+// A child that was read (and may have filed itself) but will not join the tree.
+int32_t DiscardChild(std::unique_ptr<GameObj> child, io::istream& in) {
+  UnregisterSubtree(child.get());
+  child.reset();
+  return Fail(in);
+}
+
+// `depth` is how many levels below the tree's owner the object's children lie.
+int32_t ReadTreeAt(GameObj* object, io::istream& in, int32_t depth) {
+  int32_t has_children = kNoChildren;
+  ReadInt32(in, &has_children);
+  if (in.fail()) return 0;
+  if (has_children == kNoChildren) return 1;
+
+  GameObjChildSet* children = object->GetChildSet();
+  if (children == nullptr) {
+    // AttachChild makes the set before it looks at the child; without a child it makes only the set.
+    object->AttachChild(nullptr, nullptr);
+    children = object->GetChildSet();
+    if (children == nullptr) return Fail(in);
+  } else {
+    for (const auto& item : children->GetItems()) UnregisterSubtree(item.second.get());
+  }
+  children->ResetForRead(in);
+
+  uint32_t count = 0;
+  ReadInt32(in, &count);
+  if (in.fail()) return 0;
+  if (count == 0) return 1;
+  if (count > kMaxTreeChildren || depth > kMaxTreeDepth) return Fail(in);
+  if (!ReadPositionMarker(in)) return 0;
+
+  for (uint32_t i = 0; i < count; ++i) {
+    int32_t type_code = 0;
+    ReadInt32(in, &type_code);
+    if (in.fail()) return 0;
+    std::unique_ptr<GameObj> child = CreateGameObj(type_code);
+    if (child == nullptr) return Fail(in);
+    // A Read that answers 1 on a failed stream has left the object half-filled all the same.
+    if (child->Read(in) == 0 || in.fail()) return DiscardChild(std::move(child), in);
+    GameObj* placed = child.get();
+    if (object->AttachChild(placed, nullptr) == 0) return DiscardChild(std::move(child), in);
+    child.release();  // owned by the child set from here on
+    if (ReadTreeAt(placed, in, depth + 1) == 0) return Fail(in);
+  }
+  return 1;
+}
+
+int32_t WriteTreeAt(const GameObj& object, io::ostream& out, int32_t depth) {
+  const GameObjChildSet* children = object.GetChildSet();
+  if (children == nullptr) {
+    WriteInt32(out, kNoChildren);
+    return out.fail() ? 0 : 1;
+  }
+  // What the reader would refuse is not written at all.
+  if (!children->Empty() && (children->Size() > kMaxTreeChildren || depth > kMaxTreeDepth)) return Fail(out);
+
+  WriteInt32(out, kHasChildren);
+  WriteInt32(out, children->GetVersion());
+  if (!WriteCount(out, children->Size())) return 0;
+  if (children->Empty()) return out.fail() ? 0 : 1;
+  WritePositionMarker(out);
+  for (const auto& item : children->GetItems()) {
+    const GameObj& child = *item.second;
+    WriteInt32(out, static_cast<int32_t>(child.GetTypeCode()));
+    if (child.Write(out) == 0) return 0;
+    if (WriteTreeAt(child, out, depth + 1) == 0) return 0;
+  }
+  return out.fail() ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t ReadTree(GameObj* object, io::istream& in) {
+  if (object == nullptr) return Fail(in);
+  return ReadTreeAt(object, in, 1);
+}
+
+int32_t WriteTree(const GameObj& object, io::ostream& out) { return WriteTreeAt(object, out, 1); }
+
+int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
+  const GameObjChildSet* children = object.GetChildSet();
+  if (children == nullptr) return 1;
+  crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
+  // The checksum carries the count after the children, the saved form before them.
+  uint32_t fed = 0;
+  for (const auto& item : children->GetItems()) {
+    const GameObj& child = *item.second;
+    if (child.IsChecksummed() == 0) continue;
+    crc.AddUInt32(child.GetTypeCode());
+    child.AddToCrc(crc);
+    AddTreeToCrc(child, crc);
+    ++fed;
+  }
+  crc.AddUInt32(fed);
+  return 1;
+}
+
+}  // namespace qor

@@ -1,2 +1,0 @@
-// The SideRoot has only inline operations; this unit keeps its header compiled on its own.
-#include "core/side_root.h"

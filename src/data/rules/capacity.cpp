@@ -1,0 +1,237 @@
+// The capacity model: filling carrier legs, counting units, rating carriers and consuming their room.
+#include "data/rules/capacity.h"
+
+#include <new>
+
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+
+namespace qor {
+
+namespace {
+
+// One category of a carrier against one count entry. A category not involved never makes a carrier worse;
+// an overflow objects exactly when the carrier's class gave a full verdict.
+CapacityScratch RateCategory(const CapacitySlot& slot, const UnitCount& entry) {
+  CapacityScratch rating;
+  if (entry.present == 0) return rating;
+  if (slot.roomCheck.IsRefused()) {
+    rating.roomCheck = slot.roomCheck;
+  } else if (slot.unlimited == 0) {
+    rating.unlimited = 0;
+    rating.free = slot.free - entry.count;
+    if (rating.free < 0) rating.fullCheck = slot.fullCheck;
+  }
+  return rating;
+}
+
+// The worst category rating, in category order; on equal standing the earlier one (and its objection)
+// stays.
+CapacityScratch RateArray(const CapacitySlotArray& slots, const UnitCountArray& counts) {
+  CapacityScratch worst = RateCategory(slots.slots[0], counts.entries[0]);
+  for (int32_t i = 1; i < kUnitCategoryCount; ++i) {
+    const CapacityScratch rating = RateCategory(slots.slots[i], counts.entries[i]);
+    if (worst.IsBetterThan(rating)) worst = rating;
+  }
+  return worst;
+}
+
+void CountInto(UnitCountArray& counts, uint32_t type_code, int32_t amount) {
+  for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
+    if (!kUnitCategoryRanges[i].Contains(type_code)) continue;
+    counts.entries[i].present = 1;
+    counts.entries[i].count += amount;
+  }
+}
+
+using RoomCheck = int32_t (GameObj::*)(int32_t, int32_t, int32_t, TypeCodeRange, CheckResult*) const;
+using FreeCapacity = int32_t (GameObj::*)(TypeCodeRange, int32_t, int32_t*, int32_t*, int32_t*,
+                                          CheckResult*) const;
+
+int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, RoomCheck room, FreeCapacity capacity,
+                  int32_t ordering_side, int32_t moving_side, int32_t order_type_id, int32_t state_filter) {
+  for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
+    const TypeCodeRange range = kUnitCategoryRanges[i];
+    CapacitySlot& slot = array.slots[i];
+    slot.Reset();
+    CheckResult objection = CheckResult::Accepted();
+    if (!(carrier.*room)(ordering_side, moving_side, order_type_id, range, &objection)) return 0;
+    if (objection.IsRefused()) {
+      slot.roomCheck = objection;
+      continue;
+    }
+    int32_t applies = 0;
+    int32_t unlimited = 0;
+    int32_t free_count = 0;
+    CheckResult full = CheckResult::Accepted();
+    if (!(carrier.*capacity)(range, state_filter, &applies, &unlimited, &free_count, &full)) return 0;
+    slot.unlimited = unlimited;
+    slot.free = free_count;
+    slot.fullCheck = full;
+    if (!applies) slot.roomCheck = CheckResult::General(kReasonNoCapacity);
+  }
+  return 1;
+}
+
+}  // namespace
+
+TypeCodeRange UnitCategoryRange(int32_t index) {
+  if (index < 0 || index >= kUnitCategoryCount) return TypeCodeRange{};
+  return kUnitCategoryRanges[index];
+}
+
+int32_t IsCountableType(uint32_t type_code) {
+  for (const TypeCodeRange& range : kUnitCategoryRanges) {
+    if (range.Contains(type_code)) return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Slots and ratings
+
+int32_t CapacitySlot::IsBetterThan(const CapacitySlot& other) const {
+  if (roomCheck.IsRefused()) return 0;
+  if (other.roomCheck.IsRefused()) return 1;
+  if (fullCheck.IsRefused()) return 0;
+  if (other.fullCheck.IsRefused()) return 1;
+  if (unlimited != 0 || other.unlimited != 0) return (unlimited != 0 && other.unlimited == 0) ? 1 : 0;
+  return free > other.free ? 1 : 0;
+}
+
+CheckResult CapacitySlot::FirstObjection() const {
+  if (roomCheck.IsRefused()) return roomCheck;
+  if (fullCheck.IsRefused()) return fullCheck;
+  return CheckResult::Accepted();
+}
+
+int32_t RateLeg(const CapacityLeg& carrier, const UnitCountTable& counts, CapacityScratch* overall,
+                CapacityScratch* direct) {
+  *direct = RateArray(carrier.table.direct, counts.direct);
+  const CapacityScratch nested = RateArray(carrier.table.nested, counts.nested);
+  *overall = direct->IsBetterThan(nested) ? nested : *direct;
+  return 1;
+}
+
+int32_t RateParentNested(const CapacityLeg& parent, const UnitCountTable& counts, CapacityScratch* out) {
+  *out = RateArray(parent.table.nested, counts.direct);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Counting
+
+int32_t UnitCountTable::IsValid() const {
+  for (const UnitCountArray* array : {&direct, &nested}) {
+    for (const UnitCount& entry : array->entries) {
+      if (entry.count < 0) return 0;
+    }
+  }
+  return 1;
+}
+
+int32_t CountUnit(UnitCountTable* table, const GameObj& unit, int32_t state_filter, int32_t invert,
+                  CheckResult* out) {
+  out->SetAccepted();
+  if (!IsCountableType(unit.GetTypeCode())) {
+    out->SetGeneral(kReasonNotCountable);
+    return 1;
+  }
+  if (unit.GetDestroyed()) {
+    out->SetGeneral(kReasonObjectGone);
+    return 1;
+  }
+  if (!unit.GetCreated()) {
+    out->SetGeneral(kReasonNotCreated);
+    return 1;
+  }
+  // The carrier's free room already includes what passes the filter; the inverted count serves the check
+  // whether a unit still fits where it is.
+  const auto counted = [&](const GameObj& object) {
+    return ((object.PassesStateFilter(state_filter) != 0) != (invert != 0)) ? 1 : 0;
+  };
+  CountInto(table->direct, unit.GetTypeCode(), counted(unit));
+  GameObjIterator children(&unit, kFilterAny);
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
+    const GameObj& child = *children.GetCurrent();
+    CountInto(table->nested, child.GetTypeCode(), counted(child));
+  }
+  return 1;
+}
+
+int32_t CountType(UnitCountTable* table, uint32_t type_code, int32_t amount, CheckResult* out) {
+  out->SetAccepted();
+  if (!IsCountableType(type_code)) {
+    out->SetGeneral(kReasonNotCountable);
+    return 1;
+  }
+  CountInto(table->direct, type_code, amount);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Consumption and release
+
+int32_t CapacitySlotArray::ApplyCounts(const UnitCountArray& counts, int32_t consume) {
+  CapacitySlotArray applied = *this;
+  for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
+    const UnitCount& entry = counts.entries[i];
+    CapacitySlot& slot = applied.slots[i];
+    if (entry.present == 0) continue;
+    if (slot.roomCheck.IsRefused()) {
+      if (consume) return 0;
+      continue;
+    }
+    if (slot.unlimited != 0) continue;
+    if (!consume) {
+      slot.free += entry.count;
+      continue;
+    }
+    slot.free -= entry.count;
+    if (slot.free < 0 && slot.fullCheck.IsRefused()) return 0;
+  }
+  *this = applied;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Legs
+
+std::unique_ptr<ObjectKeyNode> CapacityLeg::Clone() const {
+  return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) CapacityLeg(*this));
+}
+
+int32_t CapacityLeg::Fill(int32_t ordering_side, int32_t moving_side, int32_t order_type_id,
+                          int32_t state_filter, const GameObj& carrier) {
+  SetKey(carrier.GetKey());
+  parentKey.SetNull();
+  if (!carrier.IsGameRoot()) {
+    const GameObj* parent = carrier.GetParent();
+    if (parent == nullptr) return 0;
+    parentKey = parent->GetKey();
+  }
+  if (!FillSlots(table.direct, carrier, &GameObj::CheckRoomFor, &GameObj::GetFreeCapacity, ordering_side,
+                 moving_side, order_type_id, state_filter)) {
+    return 0;
+  }
+  return FillSlots(table.nested, carrier, &GameObj::CheckNestedRoomFor, &GameObj::GetNestedFreeCapacity,
+                   ordering_side, moving_side, order_type_id, state_filter);
+}
+
+int32_t CapacityLeg::ApplyOwn(const UnitCountTable& counts, int32_t consume) {
+  // Like every service here it carries on after a failure: a failed nested part leaves the direct one
+  // applied.
+  int32_t ok = table.direct.ApplyCounts(counts.direct, consume);
+  ok = table.nested.ApplyCounts(counts.nested, consume) && ok;
+  return ok;
+}
+
+int32_t CapacityLeg::ApplyNested(const UnitCountTable& counts, int32_t consume) {
+  return table.nested.ApplyCounts(counts.direct, consume);
+}
+
+void CapacityLeg::RefuseAll() {
+  for (CapacitySlot& slot : table.direct.slots) slot.roomCheck = CheckResult::General(kReasonExcluded);
+}
+
+}  // namespace qor

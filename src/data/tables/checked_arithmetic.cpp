@@ -1,0 +1,134 @@
+// Checked rule arithmetic and the rules' random rolls.
+#include "data/tables/checked_arithmetic.h"
+
+#include <stdexcept>
+
+#include "core/objects/child_iterator.h"
+#include "core/base/random_generator.h"
+
+namespace qor {
+namespace {
+
+RandomGenerator* g_rules_random_generator = nullptr;
+
+[[noreturn]] void ThrowDivisionByZero() { throw std::domain_error("division by zero"); }
+
+int32_t ToInt32(int64_t value) {
+  if (value < INT32_MIN || value > INT32_MAX) throw std::overflow_error("integer math result is outside int range");
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t ClampInt(int32_t value, int32_t low, int32_t high) {
+  if (value < low) value = low;
+  if (value > high) value = high;
+  return value;
+}
+
+int32_t MinInt(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t MaxInt(int32_t a, int32_t b) { return a > b ? a : b; }
+int32_t ClampNonNegative(int32_t value) { return value <= 0 ? 0 : value; }
+int32_t ClampPercent(int32_t value) { return ClampInt(value, 0, 100); }
+
+int32_t CheckedDivide(int32_t a, int32_t b) {
+  if (b == 0) ThrowDivisionByZero();
+  if (a == INT32_MIN && b == -1) throw std::overflow_error("integer division result is outside int range");
+  return a / b;
+}
+
+int32_t CheckedCeilDivide(int32_t a, int32_t b) {
+  if (b == 0) ThrowDivisionByZero();
+  const int64_t quotient = int64_t(a) / b;
+  const bool same_sign = (a > 0 && b > 0) || (a < 0 && b < 0);
+  // A negative quotient truncates toward zero, which is already its ceiling.
+  return ToInt32(same_sign && int64_t(a) % b != 0 ? quotient + 1 : quotient);
+}
+
+int32_t CheckedMulDiv(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) ThrowDivisionByZero();
+  return ToInt32(int64_t(a) * b / c);
+}
+
+int32_t CheckedPercentOf(int32_t value, int32_t percent) { return ToInt32(int64_t(value) * percent / 100); }
+
+int32_t CheckedPercentRatio(int32_t a, int32_t b) {
+  if (b == 0) ThrowDivisionByZero();
+  return ToInt32(int64_t(a) * 100 / b);
+}
+
+uint32_t IntSqrt(uint64_t value) {
+  uint64_t low = 0;
+  uint64_t high = uint64_t(1) << 32;
+  while (low + 1 < high) {
+    const uint64_t mid = low + (high - low) / 2;
+    if (value / mid < mid)
+      high = mid;
+    else
+      low = mid;
+  }
+  return static_cast<uint32_t>(low);
+}
+
+int32_t PercentOfValue(int32_t value, int32_t percent) { return CheckedPercentOf(value, percent); }
+
+int ApplyPercent(int32_t value, int32_t percent, int32_t& out) {
+  out = ToInt32(int64_t(value) + CheckedPercentOf(value, percent));
+  return 1;
+}
+
+int ApplyPercentMinus(int32_t value, int32_t percent, int32_t deduction, int32_t& out) {
+  const int64_t result = int64_t(value) + CheckedPercentOf(value, percent) - deduction;
+  out = result <= 0 ? 0 : ToInt32(result);
+  return 1;
+}
+
+int32_t SplitDifference(int32_t a, int32_t b, int32_t& excess_of_a, int32_t& excess_of_b) {
+  const int32_t difference = ToInt32(int64_t(b) - a);
+  if (b < a) {
+    excess_of_a = ToInt32(int64_t(a) - b);
+    excess_of_b = 0;
+  } else {
+    excess_of_a = 0;
+    excess_of_b = difference;
+  }
+  return difference;
+}
+
+void SetRulesRandomGenerator(RandomGenerator* generator) { g_rules_random_generator = generator; }
+
+int32_t RollUpTo(int32_t n) {
+  if (g_rules_random_generator == nullptr) return 0;
+  return n >= 0 ? g_rules_random_generator->UniformBetween(0, n) : g_rules_random_generator->UniformBetween(n, 0);
+}
+
+int32_t RollInRange(int32_t a, int32_t b) {
+  if (g_rules_random_generator == nullptr) return a;
+  return g_rules_random_generator->UniformBetween(MinInt(a, b), MaxInt(a, b));
+}
+
+int32_t RollBelow(int32_t n) {
+  if (g_rules_random_generator == nullptr || n < 2) return 0;
+  return g_rules_random_generator->UniformBelow(n);
+}
+
+int32_t RollPercent() {
+  if (g_rules_random_generator == nullptr) return 0;
+  return g_rules_random_generator->UniformBetween(0, 99);
+}
+
+int RollPercentChance(int32_t p) {
+  if (g_rules_random_generator == nullptr) return p > 0 ? 1 : 0;
+  return g_rules_random_generator->UniformBetween(0, 99) < p ? 1 : 0;
+}
+
+int PickRandomChild(ChildIterator& iterator) {
+  const int32_t count = iterator.Count();
+  if (count == 0) return 1;
+  const int32_t k = RollUpTo(count - 1);
+  iterator.First();
+  for (int32_t i = 0; i < k; ++i) iterator.Next();
+  return iterator.GetCurrent() != nullptr ? 1 : 0;
+}
+
+}  // namespace qor

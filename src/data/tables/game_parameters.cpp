@@ -1,0 +1,307 @@
+// The rule parameters: lookups in rules tables 60 and 61, the process-wide slots the rules read, their loaders.
+#include "data/tables/game_parameters.h"
+
+#include <array>
+#include <span>
+
+#include "data/tables/checked_arithmetic.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/table_entry.h"
+
+namespace qor {
+
+namespace {
+
+int32_t g_param_column = 0;
+std::array<int32_t, kParamSlotCount> g_general_slots{};
+// Side 1 at [id][0], side 2 at [id][1].
+std::array<std::array<int32_t, 2>, kParamSlotCount> g_side_slots{};
+
+bool HasSlot(int32_t id) { return id >= 0 && id < kParamSlotCount; }
+
+// An inclusive run of parameter ids.
+struct ParamRange {
+  int32_t first;
+  int32_t last;
+};
+
+// A parameter the rules divide by, or one whose value must lie in a range.
+struct ParamBound {
+  int32_t id;
+  bool side;     // a side parameter: both sides are checked
+  bool divisor;  // must not be 0; else it must lie in [low, high]
+  int32_t low;
+  int32_t high;
+  const char* role;
+};
+
+// What one loader reads: general ids, then side ids (side 1 before side 2 per id), then its bounds.
+struct ParamLoaderLists {
+  std::span<const ParamRange> general;
+  std::span<const ParamRange> side;
+  std::span<const ParamBound> bounds;
+};
+
+constexpr ParamBound Divisor(int32_t id, const char* role, bool side = false) {
+  return ParamBound{id, side, true, 0, 0, role};
+}
+
+constexpr ParamRange kTravelGeneral[] = {{1, 1}};
+constexpr ParamRange kAssaultGeneral[] = {{512, 517}};
+constexpr ParamBound kAssaultBounds[] = {Divisor(512, "the assault strength divisor"),
+                                         Divisor(513, "the assault bonus divisor")};
+constexpr ParamRange kBombardGeneral[] = {{1536, 1542}};
+constexpr ParamBound kBombardBounds[] = {Divisor(1536, "the bombardment shot divisor"),
+                                         Divisor(1537, "the bombardment target divisor")};
+constexpr ParamRange kCapShipGeneral[] = {{2048, 2053}};
+// The hit counters of a ship are four bits wide.
+constexpr ParamBound kCapShipBounds[] = {{param::kCapShipHitMaximum, false, false, 0, 15, "CapShipHitMaximum"}};
+constexpr ParamRange kCharacterGeneral[] = {{2560, 2585}, {2592, 2593}};
+constexpr ParamRange kCharacterSide[] = {{2560, 2562}};
+constexpr ParamBound kCharacterBounds[] = {Divisor(2560, "the system control character shift divisor", true)};
+constexpr ParamRange kCharacterMgrGeneral[] = {{3072, 3087}};
+constexpr ParamRange kMissionOddsGeneral[] = {{3584, 3589}};
+constexpr ParamRange kFacilityGeneral[] = {{4096, 4096}};
+constexpr ParamRange kSquadronGeneral[] = {{4608, 4609}};
+constexpr ParamRange kSetupGeneral[] = {{5120, 5143}, {5152, 5152}};
+constexpr ParamRange kSetupSide[] = {{5120, 5122}, {5128, 5131}, {5136, 5141},
+                                     {5152, 5155}, {5168, 5170}, {5184, 5189}};
+constexpr ParamBound kSetupBounds[] = {Divisor(5120, "the travel speed divisor"),
+                                       Divisor(5152, "the battle balance divisor")};
+// 6182 is not a parameter of the game.
+constexpr ParamRange kMissionGeneral[] = {{6144, 6181}, {6183, 6190}};
+constexpr ParamBound kMissionBounds[] = {Divisor(6144, "the mission scale divisor"),
+                                         Divisor(6154, "the first palace score divisor"),
+                                         Divisor(6155, "the second palace score divisor"),
+                                         Divisor(6175, "the Zelvoth training divisor")};
+constexpr ParamRange kSideTimerGeneral[] = {{7168, 7170}};
+constexpr ParamRange kSystemGeneral[] = {{7680, 7737}, {7760, 7767}};
+constexpr ParamRange kSystemSide[] = {{7680, 7685}};
+constexpr ParamBound kSystemBounds[] = {Divisor(7680, "the Ossarak troop divisor"),
+                                        Divisor(7681, "the Ossarak loyalty divisor"),
+                                        Divisor(7762, "the garrison divisor")};
+
+// Lists at most this many missing ids per loader in a failure text; the rest are counted.
+constexpr int kMaxListedMissing = 8;
+
+void AppendSentence(std::string* failure, const std::string& sentence) {
+  if (failure == nullptr) return;
+  if (!failure->empty()) failure->append(" ");
+  failure->append(sentence);
+}
+
+// Collects the ids one loader could not find, for one sentence per table.
+class MissingIds {
+ public:
+  explicit MissingIds(const char* what) : what_(what) {}
+  void Add(int32_t id, int32_t side) {
+    if (listed_ < kMaxListedMissing) {
+      text_ += (listed_ == 0 ? " " : ", ") + std::to_string(id);
+      if (side != 0) text_ += " (side " + std::to_string(side) + ")";
+      ++listed_;
+    } else {
+      ++unlisted_;
+    }
+  }
+  void Report(std::string* failure) const {
+    if (listed_ == 0) return;
+    std::string sentence = std::string(what_) + text_;
+    if (unlisted_ > 0) sentence += " and " + std::to_string(unlisted_) + " more";
+    AppendSentence(failure, sentence + ".");
+  }
+
+ private:
+  const char* what_;
+  std::string text_;
+  int listed_ = 0;
+  int unlisted_ = 0;
+};
+
+int CheckBound(const ParamBound& bound, int32_t side, std::string* failure) {
+  int32_t value = side == 0 ? GetGeneralParamSlot(bound.id) : GetSideParamSlot(bound.id, side);
+  bool divisor = bound.divisor;
+  bool usable = divisor ? value != 0 : value >= bound.low && value <= bound.high;
+  if (usable) return 1;
+  std::string name = side == 0 ? "General rule parameter " + std::to_string(bound.id)
+                               : "Side rule parameter " + std::to_string(bound.id) + " of side " +
+                                     std::to_string(side);
+  std::string sentence = name + " (" + bound.role + ") is " + std::to_string(value);
+  if (divisor) {
+    sentence += "; the rules divide by it, so it must not be 0.";
+  } else {
+    sentence += "; it must lie in " + std::to_string(bound.low) + ".." + std::to_string(bound.high) + ".";
+  }
+  AppendSentence(failure, sentence);
+  return 0;
+}
+
+int RunLoader(const ParamLoaderLists& lists, std::string* failure) {
+  int result = 1;
+  MissingIds missing_general("General rule parameters missing from table 60:");
+  MissingIds missing_side("Side rule parameters missing from table 61:");
+  for (const ParamRange& range : lists.general) {
+    for (int32_t id = range.first; id <= range.last; ++id) {
+      int32_t value = 0;
+      int found = GetGeneralParam(id, value);
+      g_general_slots[id] = value;
+      if (!found) {
+        missing_general.Add(id, 0);
+        result = 0;
+      }
+    }
+  }
+  for (const ParamRange& range : lists.side) {
+    for (int32_t id = range.first; id <= range.last; ++id) {
+      for (int32_t side = 1; side <= 2; ++side) {
+        int32_t value = 0;
+        int found = GetSideParam(id, side, value);
+        g_side_slots[id][side - 1] = value;
+        if (!found) {
+          missing_side.Add(id, side);
+          result = 0;
+        }
+      }
+    }
+  }
+  missing_general.Report(failure);
+  missing_side.Report(failure);
+  for (const ParamBound& bound : lists.bounds) {
+    if (bound.side) {
+      for (int32_t side = 1; side <= 2; ++side) result &= CheckBound(bound, side, failure);
+    } else {
+      result &= CheckBound(bound, 0, failure);
+    }
+  }
+  return result;
+}
+
+int Load(std::span<const ParamRange> general, std::span<const ParamRange> side, std::span<const ParamBound> bounds,
+         std::string* failure) {
+  return RunLoader(ParamLoaderLists{general, side, bounds}, failure);
+}
+
+int GetSeedFamilyRange(int32_t table_id, int32_t first_param, int32_t& table, int32_t& first_key,
+                       int32_t& last_key) {
+  table = table_id;
+  first_key = GetGeneralParamSlot(first_param);
+  last_key = GetGeneralParamSlot(first_param + 1);
+  return 1;
+}
+
+}  // namespace
+
+int SetParamColumn(int32_t column) {
+  g_param_column = column;
+  return 1;
+}
+
+int32_t GetParamColumn() { return g_param_column; }
+
+int GetGeneralParam(int32_t id, int32_t& value) {
+  value = 0;
+  const auto* entry = dynamic_cast<const GeneralParamTableEntry*>(FindTableEntry(kGeneralParamTableId, id));
+  if (entry == nullptr || entry->GetKey() != id) return 0;
+  value = entry->GetColumnValue(g_param_column);
+  return 1;
+}
+
+int GetSideParam(int32_t id, int32_t side, int32_t& value) {
+  value = 0;
+  if (side != 1 && side != 2) return 0;
+  const auto* entry = dynamic_cast<const SideParamTableEntry*>(FindTableEntry(kSideParamTableId, id));
+  if (entry == nullptr || entry->GetKey() != id) return 0;
+  value = entry->GetSideValue(g_param_column, side);
+  return 1;
+}
+
+int32_t GetGeneralParamSlot(int32_t id) { return HasSlot(id) ? g_general_slots[id] : 0; }
+
+int32_t GetSideParamSlot(int32_t id, int32_t side) {
+  if (!HasSlot(id) || (side != 1 && side != 2)) return 0;
+  return g_side_slots[id][side - 1];
+}
+
+int LoadTravelFactorParam(std::string* failure) { return Load(kTravelGeneral, {}, {}, failure); }
+int LoadAssaultParams(std::string* failure) { return Load(kAssaultGeneral, {}, kAssaultBounds, failure); }
+int LoadBombardParams(std::string* failure) { return Load(kBombardGeneral, {}, kBombardBounds, failure); }
+int LoadCapShipParameters(std::string* failure) { return Load(kCapShipGeneral, {}, kCapShipBounds, failure); }
+int LoadCharacterParams(std::string* failure) {
+  return Load(kCharacterGeneral, kCharacterSide, kCharacterBounds, failure);
+}
+int LoadCharacterMgrParams(std::string* failure) { return Load(kCharacterMgrGeneral, {}, {}, failure); }
+int LoadMissionOddsParams(std::string* failure) { return Load(kMissionOddsGeneral, {}, {}, failure); }
+int LoadFacilityParams(std::string* failure) { return Load(kFacilityGeneral, {}, {}, failure); }
+int LoadSquadronParams(std::string* failure) { return Load(kSquadronGeneral, {}, {}, failure); }
+int LoadSetupParams(std::string* failure) { return Load(kSetupGeneral, kSetupSide, kSetupBounds, failure); }
+int LoadMissionParams(std::string* failure) { return Load(kMissionGeneral, {}, kMissionBounds, failure); }
+int LoadSideTimerParams(std::string* failure) { return Load(kSideTimerGeneral, {}, {}, failure); }
+int LoadSystemParams(std::string* failure) { return Load(kSystemGeneral, kSystemSide, kSystemBounds, failure); }
+
+int ResetRuleParameters(int32_t column, std::string* failure) {
+  if (failure != nullptr) failure->clear();
+  SetParamColumn(column);
+  using Loader = int (*)(std::string*);
+  static constexpr Loader kLoaders[] = {
+      LoadTravelFactorParam, LoadAssaultParams,     LoadBombardParams,  LoadCapShipParameters,
+      LoadCharacterParams,   LoadCharacterMgrParams, LoadMissionOddsParams, LoadFacilityParams,
+      LoadSquadronParams,    LoadSetupParams,       LoadMissionParams,  LoadSideTimerParams,
+      LoadSystemParams,
+  };
+  int result = 1;
+  for (Loader loader : kLoaders) result &= loader(failure);
+  return result;
+}
+
+int RollSetupFleetPlacement(int32_t& out) {
+  out = RollPercentChance(GetGeneralParamSlot(param::kSetupFleetPlacementChance));
+  return 1;
+}
+
+int GetSeedFamilyRange80(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(80, param::kSeedFamilyRange80, table, first, last);
+}
+int GetSeedFamilyRange81(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(81, param::kSeedFamilyRange81, table, first, last);
+}
+int GetSeedFamilyRange82(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(82, param::kSeedFamilyRange82, table, first, last);
+}
+int GetSeedFamilyRange83(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(83, param::kSeedFamilyRange83, table, first, last);
+}
+int GetSeedFamilyRange84(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(84, param::kSeedFamilyRange84, table, first, last);
+}
+int GetSeedFamilyRange85(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(85, param::kSeedFamilyRange85, table, first, last);
+}
+int GetSeedFamilyRange86(int32_t& table, int32_t& first, int32_t& last) {
+  return GetSeedFamilyRange(86, param::kSeedFamilyRange86, table, first, last);
+}
+
+int GetSideSystemShare(int32_t side, int32_t amount, int32_t kind, int32_t& out) {
+  out = 0;
+  if (kind < 1 || kind > 3 || (side != 1 && side != 2)) return 0;
+  out = CheckedPercentOf(amount, GetSideParamSlot(side_param::kSystemShare1 - 1 + kind, side));
+  return 1;
+}
+
+int PickSideSeedFamily(int32_t side, int32_t& value, ObjectRefList& list) {
+  value = 0;
+  if (side != 1 && side != 2) return 0;
+  int32_t key = RollInRange(1, 100);
+  const auto* entry = dynamic_cast<const SeedFamilyTableEntry*>(FindTableEntry(side == 1 ? 3 : 4, key));
+  if (entry == nullptr) return 0;
+  value = entry->GetValue();
+  list.AssignObjectRefs(entry->GetObjects());
+  return list.GetStatus();
+}
+
+int GetSideCharacterParam(int32_t side, int32_t index, int32_t& out) {
+  out = 0;
+  if ((side == 1 || side == 2) && index >= 1 && index <= 3)
+    out = GetSideParamSlot(side_param::kCharacterParam1 - 1 + index, side);
+  return 1;
+}
+
+}  // namespace qor

@@ -1,0 +1,133 @@
+// Change-event posters of the game objects and the scheduling members of the timer setting.
+#include "sim/posting/event_posting.h"
+
+#include <utility>
+
+#include "core/objects/game_obj.h"
+#include "core/base/host_hooks.h"
+#include "core/base/notify_context.h"
+#include "core/base/timer_spec.h"
+#include "sim/posting/event_base.h"
+
+namespace qor {
+
+namespace {
+
+bool InCodeRange(int32_t code, int32_t lo, int32_t hi) { return code >= lo && code <= hi; }
+
+// Makes the keyed event and narrows it to the kind the poster fills in; a code registered with
+// another kind of event cannot carry the values and is dropped.
+template <typename Kind>
+int32_t MakeKindEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
+                      std::unique_ptr<Kind>* out) {
+  std::unique_ptr<KeyedEvent> keyed;
+  const int32_t made = MakeObjectEvent(code, object, ctx, &keyed);
+  if (!keyed) return made;
+  if (dynamic_cast<Kind*>(keyed.get()) == nullptr) return 0;
+  out->reset(static_cast<Kind*>(keyed.release()));
+  return made;
+}
+
+}  // namespace
+
+int32_t IsInRange(int32_t value, int32_t lo, int32_t hi, const char* message) {
+  (void)message;
+  return (lo <= value && value <= hi) ? 1 : 0;
+}
+
+int32_t MakeObjectEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
+                        std::unique_ptr<KeyedEvent>* out) {
+  out->reset();
+  if (!IsSetupFinished()) return 1;
+  std::unique_ptr<EventBase> event = CreateEvent(code);
+  if (!event || event->GetStatus() == 0) return 0;
+  auto* keyed = dynamic_cast<KeyedEvent*>(event.get());
+  if (keyed == nullptr) return 0;
+  ObjectKey parent_key;
+  object.StoreParentKey(&parent_key);
+  ObjectKey location_key;
+  const int32_t located = object.GetLocationKey(&location_key);
+  if (!located) return 0;
+  keyed->SetTarget(object.GetKey());
+  keyed->SetParentKey(parent_key);
+  keyed->SetLocationKey(location_key);
+  keyed->SetContext(ctx);
+  keyed->SetViewIndex(object.GetViewIndex());
+  event.release();
+  out->reset(keyed);
+  return located;
+}
+
+int32_t PostIntPairEvent(int32_t code, const GameObj* object, int32_t old_value, int32_t new_value,
+                         const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code, kFirstValueEventCode, kLastValueEventCode)) return 0;
+  std::unique_ptr<SourceEvent> event;
+  const int32_t made = MakeKindEvent(code, *object, ctx, &event);
+  if (!event) return made;
+  event->SetValues(old_value, new_value);
+  PostTypeQueueEvent(std::move(event));
+  return 1;
+}
+
+int32_t PostFlagEvent(int32_t code, const GameObj* object, int32_t flag, const NotifyContext& ctx) {
+  return PostIntPairEvent(code, object, flag == 0 ? 1 : 0, flag, ctx);
+}
+
+int32_t PostKeyPairEvent(int32_t code, const GameObj* object, ObjectKey first, ObjectKey second,
+                         const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code, kFirstKeyPairEventCode, kLastKeyPairEventCode)) return 0;
+  std::unique_ptr<TwoKeyEvent> event;
+  const int32_t made = MakeKindEvent(code, *object, ctx, &event);
+  if (!event) return made;
+  event->SetKeys(first, second);
+  PostTypeQueueEvent(std::move(event));
+  return 1;
+}
+
+int32_t PostObjectEvent(int32_t code, const GameObj* object, const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code, kFirstValueEventCode, kLastObjectEventCode)) return 0;
+  std::unique_ptr<EventBase> event = CreateEvent(code);
+  if (!event || event->GetStatus() == 0) return 0;
+  event->SetTarget(object->GetKey());
+  event->SetContext(ctx);
+  PostTypeQueueEvent(std::move(event));
+  return 1;
+}
+
+int32_t PostEventOk(std::unique_ptr<EventBase> event) {
+  PostTypeQueueEvent(std::move(event));
+  return 1;
+}
+
+int32_t ScheduleObjectTimer(int32_t code, const GameObj* object, const TimerSpec& spec, const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code, kFirstTimerEventCode, kLastTimerEventCode)) return 0;
+  std::unique_ptr<EventBase> event = CreateEvent(code);
+  if (!event) return 0;
+  auto* timer = dynamic_cast<TimerEvent*>(event.get());
+  const uint32_t status = event->GetStatus();
+  if (timer == nullptr || status == 0) return 0;
+  timer->SetTarget(object->GetKey());
+  timer->SetSpecCopy(spec);
+  timer->SetContext(ctx);
+  const int32_t delay = timer->DelayOf();
+  ScheduleTimerEvent(std::move(event), delay);
+  return static_cast<int32_t>(status);
+}
+
+// The scheduling members of the timer setting live with the driver, which owns the timer events.
+
+int32_t TimerSpec::SetActive(int32_t timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx) {
+  const uint32_t before = change_count_;
+  SetActiveBit(flag);
+  if (change_count_ == before || !IsActive()) return 1;
+  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+}
+
+int32_t TimerSpec::SetDelay(int32_t timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx) {
+  const uint32_t before = change_count_;
+  SetBase(delay);
+  if (change_count_ == before || !IsActive()) return 1;
+  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+}
+
+}  // namespace qor

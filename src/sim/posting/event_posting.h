@@ -1,0 +1,56 @@
+// How game objects raise events: the range check of the setters, the change-event posters and timer scheduling.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/base/object_key.h"
+
+namespace qor {
+
+class EventBase;
+class GameObj;
+class KeyedEvent;
+class NotifyContext;
+class TimerSpec;
+
+// Change events: codes 0x300..0x31F carry a value pair, 0x320..0x323 a key pair; PostObjectEvent
+// takes any code 0x300..0x37F; timers are 0x380..0x396.
+inline constexpr int32_t kFirstValueEventCode = 0x300;
+inline constexpr int32_t kLastValueEventCode = 0x31F;
+inline constexpr int32_t kFirstKeyPairEventCode = 0x320;
+inline constexpr int32_t kLastKeyPairEventCode = 0x323;
+inline constexpr int32_t kLastObjectEventCode = 0x37F;
+inline constexpr int32_t kFirstTimerEventCode = 0x380;
+inline constexpr int32_t kLastTimerEventCode = 0x396;
+
+// 1 when lo <= value <= hi. The message is the setter's text for a bad value; it is neither shown,
+// logged nor stored.
+int32_t IsInRange(int32_t value, int32_t lo, int32_t hi, const char* message);
+
+// The common maker of keyed events: until set-up has finished it answers 1 and makes nothing;
+// otherwise it creates the event of the code and stamps the object's key, parent key, location
+// key, view index and a copy of the context. 0 when the event cannot be made, reports itself
+// unusable, is not a keyed event, or the object's location key cannot be determined.
+int32_t MakeObjectEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
+                        std::unique_ptr<KeyedEvent>* out);
+
+// Each answers 1 when posted or while set-up runs, 0 for a code outside its range or an event
+// that cannot be made. An event the type queue does not take is freed by the hook wrapper.
+int32_t PostIntPairEvent(int32_t code, const GameObj* object, int32_t old_value, int32_t new_value,
+                         const NotifyContext& ctx);
+// Stores (not flag, flag).
+int32_t PostFlagEvent(int32_t code, const GameObj* object, int32_t flag, const NotifyContext& ctx);
+int32_t PostKeyPairEvent(int32_t code, const GameObj* object, ObjectKey first, ObjectKey second,
+                         const NotifyContext& ctx);
+// Stamps only the object's key and the context; does not wait for the end of set-up.
+int32_t PostObjectEvent(int32_t code, const GameObj* object, const NotifyContext& ctx);
+// Posts the event to the type queue; 1.
+int32_t PostEventOk(std::unique_ptr<EventBase> event);
+
+// Creates the timer event of the code for the object with copies of the setting and the context
+// and schedules it after the setting's base delay plus a rules draw over its spread. Answers the
+// event's status; 0 when it cannot be made. Does not wait for the end of set-up.
+int32_t ScheduleObjectTimer(int32_t code, const GameObj* object, const TimerSpec& spec, const NotifyContext& ctx);
+
+}  // namespace qor

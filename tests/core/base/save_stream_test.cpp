@@ -1,0 +1,379 @@
+// Tests of the save-stream primitives and the in-memory writer and reader.
+#include "core/base/save_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/crc32.h"
+#include "core/base/file_stream.h"
+#include "support/temp_dir.h"
+
+namespace qor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using io::ios;
+using io::MemoryReader;
+using io::MemoryWriter;
+
+constexpr uint64_t kLimit = 0x4000000;
+
+Bytes BytesOf(const MemoryWriter& writer) {
+  auto span = writer.GetBytes();
+  return Bytes(span.begin(), span.end());
+}
+
+struct WriteCase {
+  const char* name;
+  std::function<void(io::ostream&)> write;
+  Bytes expected;
+};
+
+class PrimitiveWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(PrimitiveWriteTest, WritesLittleEndianBytes) {
+  MemoryWriter writer(kLimit);
+  GetParam().write(writer);
+  EXPECT_EQ(BytesOf(writer), GetParam().expected);
+  EXPECT_TRUE(io::IsStreamGood(writer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteForms, PrimitiveWriteTest,
+    ::testing::Values(
+        WriteCase{"Int32MinusTwo", [](io::ostream& s) { WriteInt32(s, -2); }, {0xFE, 0xFF, 0xFF, 0xFF}},
+        WriteCase{"Int32Mixed", [](io::ostream& s) { WriteInt32(s, 0x12345678); }, {0x78, 0x56, 0x34, 0x12}},
+        WriteCase{"UInt16", [](io::ostream& s) { WriteUInt16(s, 0xBEEF); }, {0xEF, 0xBE}},
+        WriteCase{"Byte", [](io::ostream& s) { WriteByte(s, 0x7F); }, {0x7F}},
+        WriteCase{"CountMax", [](io::ostream& s) { EXPECT_EQ(WriteCount(s, 4294967295ull), 1); },
+                  {0xFF, 0xFF, 0xFF, 0xFF}},
+        WriteCase{"EmptyString", [](io::ostream& s) { EXPECT_EQ(WriteString(s, ""), 1); }, {0x00, 0x00}},
+        WriteCase{"String", [](io::ostream& s) { EXPECT_EQ(WriteString(s, "abc"), 1); },
+                  {0x03, 0x00, 'a', 'b', 'c'}},
+        WriteCase{"FirstMarker", [](io::ostream& s) { WritePositionMarker(s); }, {0, 0, 0, 0}},
+        WriteCase{"FlagWord", [](io::ostream& s) { EXPECT_EQ(WriteFlagWord(s, FlagWord(0x80000001u)), 1); },
+                  {0x01, 0x00, 0x00, 0x80}},
+        WriteCase{"WordField", [](io::ostream& s) { EXPECT_EQ(WriteWordField(0x4321u, s), 1); },
+                  {0x21, 0x43, 0x00, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Int32ReadCase {
+  Bytes bytes;
+  int32_t expected;
+};
+
+TEST(SaveStreamTest, ReadInt32DecodesLittleEndian) {
+  const Int32ReadCase cases[] = {
+      {{0x01, 0x00, 0x00, 0x80}, -2147483647},
+      {{0xFE, 0xFF, 0xFF, 0xFF}, -2},
+      {{0x78, 0x56, 0x34, 0x12}, 0x12345678},
+      {{0x00, 0x00, 0x00, 0x00}, 0},
+  };
+  for (const auto& c : cases) {
+    MemoryReader reader(c.bytes.data(), c.bytes.size());
+    int32_t value = 99;
+    ReadInt32(reader, &value);
+    EXPECT_EQ(value, c.expected);
+    EXPECT_TRUE(io::IsStreamGood(reader));
+    EXPECT_EQ(reader.AtEnd(), 1);
+  }
+}
+
+TEST(SaveStreamTest, RoundTripOfEveryPrimitive) {
+  MemoryWriter writer(kLimit);
+  WriteInt32(writer, -123456);
+  WriteUInt16(writer, 54321);
+  WriteByte(writer, 200);
+  WriteCount(writer, 77);
+  WriteString(writer, std::string("hello\0world", 11));
+  WritePositionMarker(writer);
+  FlagWord(0xDEADBEEFu).Write(writer);
+  WriteWordField(int32_t{-9}, writer);
+  ASSERT_TRUE(io::IsStreamGood(writer));
+
+  Bytes bytes = writer.TakeBytes();
+  MemoryReader reader(bytes.data(), bytes.size());
+  int32_t i32 = 0;
+  uint16_t u16 = 0;
+  uint8_t u8 = 0;
+  int32_t count = 0;
+  std::string text;
+  FlagWord flags;
+  int32_t field = 0;
+  ReadInt32(reader, i32);
+  ReadUInt16(reader, u16);
+  ReadByte(reader, u8);
+  ReadInt32(reader, count);
+  EXPECT_EQ(ReadString(reader, text), 1);
+  EXPECT_EQ(ReadPositionMarker(reader), 1);
+  EXPECT_EQ(ReadFlagWord(reader, flags), 1);
+  EXPECT_EQ(ReadWordField(field, reader), 1);
+  EXPECT_TRUE(io::IsStreamGood(reader));
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(i32, -123456);
+  EXPECT_EQ(u16, 54321);
+  EXPECT_EQ(u8, 200);
+  EXPECT_EQ(count, 77);
+  EXPECT_EQ(text, std::string("hello\0world", 11));
+  EXPECT_EQ(flags.Value(), 0xDEADBEEFu);
+  EXPECT_EQ(field, -9);
+}
+
+TEST(SaveStreamTest, StringLengthLimit) {
+  MemoryWriter longest(kLimit);
+  std::string text(65535, 'q');
+  EXPECT_EQ(WriteString(longest, text), 1);
+  Bytes bytes = BytesOf(longest);
+  ASSERT_EQ(bytes.size(), 65537u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFF);
+  EXPECT_EQ(std::string(bytes.begin() + 2, bytes.end()), text);
+
+  MemoryWriter too_long(kLimit);
+  EXPECT_EQ(WriteString(too_long, std::string(65536, 'q')), 0);
+  EXPECT_TRUE(too_long.GetBytes().empty());
+  EXPECT_EQ(too_long.Stream().rdstate(), ios::failbit);
+}
+
+TEST(SaveStreamTest, CountOfTwoToThe32Fails) {
+  MemoryWriter writer(kLimit);
+  EXPECT_EQ(WriteCount(writer, 4294967296ull), 0);
+  EXPECT_TRUE(writer.GetBytes().empty());
+  EXPECT_EQ(writer.Stream().rdstate(), ios::failbit);
+}
+
+TEST(SaveStreamTest, MarkerHoldsItsOwnPosition) {
+  MemoryWriter writer(kLimit);
+  WriteInt32(writer, 5);
+  WriteString(writer, "abc");
+  WritePositionMarker(writer);
+  Bytes bytes = BytesOf(writer);
+  ASSERT_EQ(bytes.size(), 13u);
+  EXPECT_EQ(Bytes(bytes.begin() + 9, bytes.end()), (Bytes{9, 0, 0, 0}));
+
+  // A loader that skipped the string finds the marker out of place and stops there.
+  MemoryReader reader(bytes.data(), bytes.size());
+  int32_t value = 0;
+  ReadInt32(reader, value);
+  EXPECT_EQ(ReadPositionMarker(reader), 0);
+  EXPECT_TRUE(reader.Stream().rdstate() & ios::failbit);
+}
+
+TEST(SaveStreamTest, MarkerCountsBytesBeforeTheStateInAFile) {
+  test::TempDir dir;
+  std::string path = dir.File("save.bin");
+  {
+    io::ofstream out(path.c_str(), ios::out | ios::binary, 0600);
+    out.write("HEADER", 6);
+    WriteInt32(out, 42);
+    WritePositionMarker(out);
+    out.close();
+    EXPECT_TRUE(out.good());
+  }
+  Bytes bytes = dir.Read("save.bin");
+  ASSERT_EQ(bytes.size(), 14u);
+  EXPECT_EQ(Bytes(bytes.begin() + 10, bytes.end()), (Bytes{10, 0, 0, 0}));
+
+  io::ifstream in(path.c_str(), ios::in | ios::nocreate | ios::binary);
+  char header[6];
+  in.read(header, 6);
+  int32_t value = 0;
+  ReadInt32(in, value);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(ReadPositionMarker(in), 1);
+  EXPECT_TRUE(in.good());
+}
+
+TEST(SaveStreamTest, WriterLimitRefusesAThirdInt32) {
+  MemoryWriter writer(8);
+  WriteInt32(writer, 1);
+  WriteInt32(writer, 2);
+  EXPECT_TRUE(io::IsStreamGood(writer));
+  WriteInt32(writer, 3);
+  EXPECT_EQ(BytesOf(writer), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(writer.Stream().rdstate(), ios::failbit | ios::badbit);
+}
+
+TEST(SaveStreamTest, NothingIsWrittenAfterAFailure) {
+  MemoryWriter writer(kLimit);
+  WriteInt32(writer, 1);
+  WriteString(writer, std::string(70000, 'x'));
+  WriteInt32(writer, 2);
+  WriteByte(writer, 3);
+  EXPECT_EQ(BytesOf(writer), (Bytes{1, 0, 0, 0}));
+  EXPECT_TRUE(writer.Stream().rdstate() & ios::failbit);
+}
+
+TEST(SaveStreamTest, SeekPastTheEndFillsTheGapWithZeros) {
+  MemoryWriter writer(kLimit);
+  writer.Stream().seekp(10);
+  WriteInt32(writer, 0x01020304);
+  Bytes expected(10, 0);
+  expected.insert(expected.end(), {4, 3, 2, 1});
+  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_EQ(writer.Stream().tellp(), 14);
+  EXPECT_TRUE(io::IsStreamGood(writer));
+}
+
+TEST(SaveStreamTest, WriterSeeksStayWithinTheLimit) {
+  MemoryWriter writer(16);
+  io::ostream& out = writer.Stream();
+  WriteInt32(out, 7);
+  out.seekp(-2, ios::end);
+  EXPECT_EQ(out.tellp(), 2);
+  out.seekp(16);
+  EXPECT_TRUE(out.good());
+  out.seekp(17);
+  EXPECT_TRUE(out.rdstate() & ios::failbit);
+
+  MemoryWriter other(16);
+  other.Stream().seekp(-1, ios::cur);
+  EXPECT_TRUE(other.Stream().rdstate() & ios::failbit);
+}
+
+TEST(SaveStreamTest, TakeBytesLeavesAnEmptyWriter) {
+  MemoryWriter writer(kLimit);
+  WriteInt32(writer, 1);
+  EXPECT_EQ(writer.TakeBytes(), (Bytes{1, 0, 0, 0}));
+  EXPECT_TRUE(writer.GetBytes().empty());
+  WriteByte(writer, 9);
+  EXPECT_EQ(BytesOf(writer), (Bytes{9}));
+}
+
+struct ShortReadCase {
+  const char* name;
+  Bytes bytes;
+  // Reads into a destination holding a sentinel; answers whether the sentinel survived.
+  std::function<bool(io::istream&)> read_keeps_destination;
+};
+
+class ShortReadTest : public ::testing::TestWithParam<ShortReadCase> {};
+
+TEST_P(ShortReadTest, FailsWithoutTouchingTheDestination) {
+  const Bytes& bytes = GetParam().bytes;
+  MemoryReader reader(bytes.data(), bytes.size());
+  EXPECT_TRUE(GetParam().read_keeps_destination(reader));
+  EXPECT_EQ(reader.Stream().rdstate(), ios::eofbit | ios::failbit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PastTheEnd, ShortReadTest,
+    ::testing::Values(
+        ShortReadCase{"Int32FromThree", {1, 2, 3},
+                      [](io::istream& s) {
+                        int32_t v = 77;
+                        ReadInt32(s, &v);
+                        return v == 77;
+                      }},
+        ShortReadCase{"UInt16FromOne", {1},
+                      [](io::istream& s) {
+                        uint16_t v = 77;
+                        ReadUInt16(s, &v);
+                        return v == 77;
+                      }},
+        ShortReadCase{"StringLengthFromOne", {1},
+                      [](io::istream& s) {
+                        std::string v = "kept";
+                        return ReadString(s, &v) == 0 && v == "kept";
+                      }},
+        ShortReadCase{"StringBodyShort", {5, 0, 'a', 'b'},
+                      [](io::istream& s) {
+                        std::string v = "kept";
+                        return ReadString(s, &v) == 0 && v == "kept";
+                      }},
+        ShortReadCase{"FlagWordFromTwo", {1, 2},
+                      [](io::istream& s) {
+                        FlagWord v(5);
+                        return v.Read(s) == 0 && v.Value() == 5;
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveStreamTest, ReaderAtEndAfterItsBytes) {
+  const uint8_t bytes[] = {1, 0, 0, 0};
+  MemoryReader reader(bytes, sizeof(bytes));
+  EXPECT_EQ(reader.AtEnd(), 0);
+  int32_t value = 0;
+  ReadInt32(reader, value);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_TRUE(io::IsStreamGood(reader));
+  ReadInt32(reader, value);
+  EXPECT_EQ(reader.Stream().rdstate(), ios::eofbit | ios::failbit);
+  EXPECT_EQ(value, 1);
+}
+
+TEST(SaveStreamTest, EmptyAndOversizedReaders) {
+  MemoryReader empty(nullptr, 0);
+  EXPECT_EQ(empty.AtEnd(), 1);
+  EXPECT_TRUE(io::IsStreamGood(empty));
+
+  // The span is never touched: an oversized reader refuses every read.
+  const uint8_t byte = 0;
+  MemoryReader oversized(&byte, 0x80000000ull);
+  EXPECT_EQ(oversized.AtEnd(), 1);
+  EXPECT_EQ(oversized.Stream().rdstate(), ios::failbit);
+  oversized.Stream().clear();
+  oversized.Stream().seekg(0);
+  EXPECT_TRUE(oversized.Stream().rdstate() & ios::failbit);
+}
+
+TEST(SaveStreamTest, ReaderSeeksAndPutBack) {
+  const uint8_t bytes[] = {10, 20, 30, 40, 50};
+  MemoryReader reader(bytes, sizeof(bytes));
+  io::istream& in = reader.Stream();
+  uint8_t value = 0;
+  in.seekg(-2, ios::end);
+  EXPECT_EQ(in.tellg(), 3);
+  ReadByte(in, value);
+  EXPECT_EQ(value, 40);
+  in.seekg(1);
+  ReadByte(in, value);
+  EXPECT_EQ(value, 20);
+  EXPECT_EQ(in.rdbuf()->sputbackc(static_cast<char>(99)), io::kEof);
+  EXPECT_EQ(in.rdbuf()->sputbackc(static_cast<char>(20)), 20);
+  EXPECT_EQ(in.tellg(), 1);
+  in.seekg(6);
+  EXPECT_TRUE(in.rdstate() & ios::failbit);
+
+  // Running off the end and seeking back makes the reader usable again.
+  MemoryReader again(bytes, sizeof(bytes));
+  int32_t word = 0;
+  int32_t tail = 0;
+  ReadInt32(again, word);
+  ReadInt32(again, tail);
+  EXPECT_EQ(again.AtEnd(), 1);
+  again.Stream().clear();
+  again.Stream().seekg(4);
+  EXPECT_EQ(again.AtEnd(), 0);
+  ReadByte(again, value);
+  EXPECT_EQ(value, 50);
+  EXPECT_TRUE(io::IsStreamGood(again));
+}
+
+TEST(SaveStreamTest, ChecksumOfAValueEqualsChecksumOfItsStreamForm) {
+  const uint32_t values[] = {0, 1, 0xFFFFFFFEu, 0x12345678u, 0x80000001u};
+  for (uint32_t value : values) {
+    MemoryWriter writer(kLimit);
+    WriteInt32(writer, static_cast<int32_t>(value));
+    Crc32 of_bytes;
+    of_bytes.AddBytes(writer.GetBytes().data(), static_cast<int>(writer.GetBytes().size()));
+    Crc32 of_value;
+    of_value.AddUInt32(value);
+    EXPECT_EQ(of_bytes.Value(), of_value.Value()) << value;
+
+    MemoryWriter short_writer(kLimit);
+    WriteUInt16(short_writer, static_cast<uint16_t>(value));
+    Crc32 of_short_bytes;
+    of_short_bytes.AddBytes(short_writer.GetBytes().data(), 2);
+    Crc32 of_short;
+    of_short.AddUInt16(static_cast<uint16_t>(value));
+    EXPECT_EQ(of_short_bytes.Value(), of_short.Value()) << value;
+  }
+}
+
+}  // namespace
+}  // namespace qor

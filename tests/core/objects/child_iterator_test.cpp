@@ -1,0 +1,305 @@
+// Tests of the child walker and its typed kinds: ranges, state and side filters, children that leave
+// or join the parent during a walk, and the random pick among an iterator's matches.
+#include "core/objects/child_iterator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/base/random_generator.h"
+#include "data/tables/checked_arithmetic.h"
+#include "support/test_game_obj.h"
+
+namespace qor {
+namespace {
+
+using test::TestGameObj;
+
+enum class State { kUsable, kExistingOnly, kEnroute, kGone };
+
+// A parent outside any registry with children attached directly, so a test can take a child out
+// of the set, or delete it, without the object model's protocol getting in the way.
+class ChildIteratorTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetRulesRandomGenerator(nullptr); }
+
+  // Attaches a child of the type, instance and side in the state; the parent owns it.
+  TestGameObj* Add(uint32_t type, int32_t instance, int32_t side = 1, State state = State::kUsable) {
+    auto child = std::make_unique<TestGameObj>(type);
+    child->SetId(instance);
+    const NotifyContext ctx;
+    EXPECT_EQ(child->SetControlKind(side, ctx), 1);
+    if (state != State::kGone) child->SetCreated(1, ctx);
+    if (state == State::kUsable || state == State::kEnroute) child->SetCompleted(1, ctx);
+    if (state == State::kEnroute) child->SetEnroute(1, ctx);
+    TestGameObj* raw = child.get();
+    EXPECT_EQ(parent_.AttachChild(child.release(), nullptr), 1);
+    return raw;
+  }
+
+  // The keys the iterator meets from First on.
+  static std::vector<uint32_t> Walk(ChildIterator& iterator) {
+    std::vector<uint32_t> keys;
+    for (iterator.First(); iterator.GetCurrent() != nullptr; iterator.Next()) {
+      keys.push_back(iterator.GetCurrent()->GetKey().Value());
+    }
+    return keys;
+  }
+
+  TestGameObj parent_{0x90};
+};
+
+TEST_F(ChildIteratorTest, TypedIteratorsSeeOnlyTheirRangeInKeyOrder) {
+  // Added out of key order: the walk follows the set's key order, not the order of insertion.
+  for (uint32_t type : {0x91u, 0x08u, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x22u, 0x24u, 0x30u, 0x38u, 0x3Cu,
+                        0x56u, 0x90u, 0x98u, 0xA0u, 0xFFu, 0x00u}) {
+    Add(type, 7);
+  }
+  Add(0x90, 3);
+  struct Case {
+    const char* name;
+    ChildIterator iterator;
+    std::vector<uint32_t> expected;
+  };
+  const auto key = [](uint32_t type, uint32_t instance = 7) {
+    return ObjectKey::Make(type, instance).Value();
+  };
+  const int32_t any = kFilterAny;
+  std::vector<Case> cases = {
+      {"GameObj", GameObjIterator(&parent_, any),
+       {key(0x08), key(0x10), key(0x14), key(0x18), key(0x1C), key(0x22), key(0x24), key(0x30), key(0x38),
+        key(0x3C), key(0x56), key(0x90, 3), key(0x90), key(0x91), key(0x98), key(0xA0)}},
+      {"System", SystemIterator(&parent_, any), {key(0x90, 3), key(0x90), key(0x91)}},
+      {"Fleet", FleetIterator(&parent_, any), {key(0x08)}},
+      {"Unit", UnitIterator(&parent_, any),
+       {key(0x10), key(0x14), key(0x18), key(0x1C), key(0x22), key(0x24), key(0x30), key(0x38), key(0x3C)}},
+      {"CapShip", CapShipIterator(&parent_, any), {key(0x14), key(0x18)}},
+      {"CapitalShip", CapitalShipIterator(&parent_, any), {key(0x14)}},
+      {"Ossarak", OssarakIterator(&parent_, any), {key(0x18)}},
+      {"DefenseFacility", DefenseFacilityIterator(&parent_, any), {key(0x22), key(0x24)}},
+      {"DefenseFacility24", DefenseFacility24Iterator(&parent_, any), {key(0x24)}},
+      {"DefenseFacility23", DefenseFacility23Iterator(&parent_, any), {}},
+      {"Role", RoleIterator(&parent_, any), {key(0x30), key(0x38), key(0x3C)}},
+      {"Character", CharacterIterator(&parent_, any), {key(0x30), key(0x38)}},
+      {"CharacterRange", CharacterRangeIterator(&parent_, any), {key(0x30)}},
+      {"MinorCharacter", MinorCharacterIterator(&parent_, any), {key(0x38)}},
+      {"SpecialForce", SpecialForceIterator(&parent_, any), {key(0x3C)}},
+      {"MissionTargetKind", MissionTargetKindIterator(&parent_, any), {key(0x56)}},
+      {"MissionIncite", MissionInciteIterator(&parent_, any), {key(0x56)}},
+      {"MissionSubdue", MissionSubdueIterator(&parent_, any), {}},
+      {"ManuMgr", ManuMgrIterator(&parent_, any), {key(0xA0)}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.iterator), c.expected);
+    EXPECT_EQ(c.iterator.Count(), static_cast<int32_t>(c.expected.size()));
+    EXPECT_EQ(c.iterator.GetCurrent(), nullptr) << "Count leaves the iterator at its end";
+    EXPECT_EQ(c.iterator.Any(), c.expected.empty() ? 0 : 1);
+  }
+}
+
+TEST_F(ChildIteratorTest, NothingMatchesWithoutParentOrChildren) {
+  TestGameObj no_children(0x90);  // never had a child: no child set at all
+  ASSERT_EQ(no_children.GetChildSet(), nullptr);
+  TestGameObj emptied(0x90);
+  auto child = std::make_unique<TestGameObj>(0x08);
+  child->SetId(1);
+  ASSERT_EQ(emptied.AttachChild(child.get(), nullptr), 1);
+  ASSERT_EQ(child->Detach(), 1);  // an empty child set
+  const GameObj* parents[] = {nullptr, &no_children, &emptied};
+  for (const GameObj* parent : parents) {
+    GameObjIterator iterator(parent, kFilterAny);
+    EXPECT_EQ(iterator.First()->GetCurrent(), nullptr);
+    EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+    EXPECT_EQ(iterator.Count(), 0);
+    EXPECT_EQ(iterator.Any(), 0);
+  }
+}
+
+TEST_F(ChildIteratorTest, StateFilterPicksChildrenByState) {
+  Add(0x08, 1, 1, State::kUsable);
+  Add(0x08, 2, 1, State::kExistingOnly);
+  Add(0x08, 3, 1, State::kEnroute);
+  Add(0x08, 4, 1, State::kGone);
+  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
+  struct Case {
+    int32_t filter;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {kFilterUsable, {fleet(1)}},
+      {kFilterEnroute, {fleet(3)}},
+      {kFilterExisting, {fleet(1), fleet(2), fleet(3)}},
+      {kFilterAny, {fleet(1), fleet(2), fleet(3), fleet(4)}},
+      {0, {}},  // not a filter: matches nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    FleetIterator iterator(&parent_, c.filter);
+    EXPECT_EQ(Walk(iterator), c.expected);
+  }
+}
+
+TEST_F(ChildIteratorTest, SideFilterMatchesTheControlKind) {
+  Add(0x08, 1, 1);
+  Add(0x08, 2, 2);
+  Add(0x08, 3, 3);
+  Add(0x08, 4, 2, State::kGone);
+  Add(0x14, 5, 2);
+  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
+
+  FleetIterator side2 = FleetIterator::FleetIteratorControlled(&parent_, 2, kFilterAny);
+  EXPECT_EQ(side2.IsSideFilterOn(), 1);
+  EXPECT_EQ(Walk(side2), (std::vector<uint32_t>{fleet(2), fleet(4)}));
+  FleetIterator side2_existing = FleetIterator::FleetIteratorControlled(&parent_, 2, kFilterExisting);
+  EXPECT_EQ(Walk(side2_existing), (std::vector<uint32_t>{fleet(2)}));
+  FleetIterator side3 = FleetIterator::FleetIteratorControlled(&parent_, 3, kFilterAny);
+  EXPECT_EQ(Walk(side3), (std::vector<uint32_t>{fleet(3)}));
+  FleetIterator unfiltered(&parent_, kFilterAny);
+  EXPECT_EQ(unfiltered.IsSideFilterOn(), 0);
+  EXPECT_EQ(unfiltered.Count(), 4);
+
+  // The general form with the caller's range, and the count of the same walk.
+  ChildIterator units =
+      ChildIterator::ChildIteratorControlled(&parent_, 2, TypeCodeRange{0x08, 0x20}, kFilterExisting);
+  EXPECT_EQ(units.Count(), 2);
+  EXPECT_EQ(CountChildrenWithControl(&parent_, TypeCodeRange{0x08, 0x20}, 2, kFilterExisting), 2);
+  EXPECT_EQ(CapShipIterator::CapShipIteratorControlled(&parent_, 1, kFilterAny).Count(), 0);
+}
+
+TEST_F(ChildIteratorTest, RemovingTheCurrentChildEndsTheWalk) {
+  TestGameObj* first = Add(0x08, 1);
+  Add(0x08, 2);
+  Add(0x08, 3);
+  FleetIterator iterator(&parent_, kFilterAny);
+  ASSERT_EQ(iterator.First()->GetCurrent(), first);
+  std::unique_ptr<GameObj> taken(first);
+  ASSERT_EQ(first->Detach(), 1);
+  EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+  EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+  // A fresh walk sees the children that stayed.
+  EXPECT_EQ(iterator.Count(), 2);
+}
+
+TEST_F(ChildIteratorTest, RemovingTheChildAfterNextKeepsTheWalk) {
+  Add(0x08, 1);
+  Add(0x08, 2);
+  Add(0x08, 3);
+  FleetIterator iterator(&parent_, kFilterAny);
+  std::vector<uint32_t> seen;
+  // The usual walk: remember the child, move on, then take the child out and delete it.
+  for (iterator.First(); iterator.GetCurrent() != nullptr;) {
+    GameObj* child = iterator.GetCurrent();
+    iterator.Next();
+    seen.push_back(child->GetKey().Value());
+    ASSERT_EQ(child->Detach(), 1);
+    delete child;
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(parent_.GetChildSet()->Empty());
+}
+
+TEST_F(ChildIteratorTest, ADeletedCurrentChildIsNeverTouched) {
+  TestGameObj* doomed = Add(0x08, 1);
+  Add(0x08, 2);
+  FleetIterator iterator(&parent_, kFilterAny);
+  ASSERT_EQ(iterator.First()->GetCurrent(), doomed);
+  ASSERT_EQ(doomed->Detach(), 1);
+  delete doomed;  // the sanitizer would catch any use of the dangling current child
+  EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+}
+
+TEST_F(ChildIteratorTest, AChildReplacedUnderTheCurrentKeyEndsTheWalk) {
+  TestGameObj* current = Add(0x08, 1);
+  Add(0x08, 2);
+  FleetIterator iterator(&parent_, kFilterAny);
+  ASSERT_EQ(iterator.First()->GetCurrent(), current);
+  std::unique_ptr<GameObj> taken(current);
+  ASSERT_EQ(current->Detach(), 1);
+  Add(0x08, 1);  // another object now filed under the same key
+  EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+}
+
+TEST_F(ChildIteratorTest, ChildrenAddedBehindTheCurrentOneAreReached) {
+  Add(0x08, 5);
+  FleetIterator iterator(&parent_, kFilterAny);
+  ASSERT_NE(iterator.First()->GetCurrent(), nullptr);
+  Add(0x08, 2);  // before the current child: not reached
+  Add(0x08, 9);  // behind it: reached
+  EXPECT_EQ(iterator.Next()->GetCurrent()->GetKey(), ObjectKey::Make(0x08, 9));
+  EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
+}
+
+TEST_F(ChildIteratorTest, AnyStopsAtTheFirstMatch) {
+  Add(0x30, 1, 1, State::kGone);
+  TestGameObj* usable = Add(0x38, 2);
+  Add(0x38, 3);
+  CharacterIterator iterator(&parent_, kFilterUsable);
+  EXPECT_EQ(iterator.Any(), 1);
+  EXPECT_EQ(iterator.GetCurrent(), usable);
+  EXPECT_EQ(iterator.CurrentAs<TestGameObj>(), usable);
+}
+
+// ---- the random pick among the matches ----
+
+TEST_F(ChildIteratorTest, PickRandomChildWithNothingToPick) {
+  Add(0x14, 1);
+  RandomGenerator generator(12345);
+  const int32_t before = generator.GetState();
+  SetRulesRandomGenerator(&generator);
+  FleetIterator iterator(&parent_, kFilterAny);
+  EXPECT_EQ(PickRandomChild(iterator), 1);
+  EXPECT_EQ(iterator.GetCurrent(), nullptr);
+  EXPECT_EQ(generator.GetState(), before) << "no draw without a match";
+}
+
+TEST_F(ChildIteratorTest, PickRandomChildWithoutGeneratorTakesTheFirstMatch) {
+  Add(0x08, 1, 1, State::kGone);
+  TestGameObj* first_usable = Add(0x08, 2);
+  Add(0x08, 3);
+  FleetIterator iterator(&parent_, kFilterUsable);
+  EXPECT_EQ(PickRandomChild(iterator), 1);
+  EXPECT_EQ(iterator.GetCurrent(), first_usable);
+}
+
+TEST_F(ChildIteratorTest, PickRandomChildOfOneMatchDrawsNothing) {
+  TestGameObj* only = Add(0x08, 1);
+  RandomGenerator generator(777);
+  const int32_t before = generator.GetState();
+  SetRulesRandomGenerator(&generator);
+  FleetIterator iterator(&parent_, kFilterAny);
+  EXPECT_EQ(PickRandomChild(iterator), 1);
+  EXPECT_EQ(iterator.GetCurrent(), only);
+  EXPECT_EQ(generator.GetState(), before);
+}
+
+TEST_F(ChildIteratorTest, PickRandomChildDrawsOnceOverTheMatches) {
+  std::vector<GameObj*> matches;
+  for (int32_t i = 1; i <= 5; ++i) {
+    matches.push_back(Add(0x08, i * 10));
+    Add(0x14, i * 10);  // never matches a fleet walk
+  }
+  const int32_t seed = 424242;
+  SCOPED_TRACE(seed);
+  RandomGenerator picker(seed);
+  RandomGenerator expected(seed);
+  SetRulesRandomGenerator(&picker);
+  std::vector<int> times_picked(matches.size(), 0);
+  for (int round = 0; round < 200; ++round) {
+    FleetIterator iterator(&parent_, kFilterAny);
+    ASSERT_EQ(PickRandomChild(iterator), 1);
+    // The same seed gives the same pick: the k-th match of one draw over [0, count - 1].
+    const int32_t k = expected.UniformBetween(0, 4);
+    ASSERT_EQ(iterator.GetCurrent(), matches[k]) << "round " << round;
+    ++times_picked[k];
+  }
+  EXPECT_EQ(picker.GetState(), expected.GetState());
+  for (int picked : times_picked) EXPECT_GT(picked, 0);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,548 @@
+#include "core/objects/property.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
+#include "core/base/save_stream.h"
+#include "data/tables/dat_record.h"
+#include "support/test_game_obj.h"
+
+namespace qor {
+namespace {
+
+using test::TestGameObj;
+using test::TestWorld;
+
+constexpr uint32_t kProbeType = 0x21;
+const NotifyContext kCtx;
+
+// What the hooks, the trace hook and the notification sink saw.
+struct Seen {
+  std::vector<std::string> hooks;
+  struct Trace {
+    int32_t view;
+    std::string notif_name;
+    std::string property_name;
+    int32_t old_value;
+    int32_t new_value;
+  };
+  std::vector<Trace> traces;
+  std::vector<std::pair<int32_t, int32_t>> posts;  // (view index, code)
+
+  void Clear() {
+    hooks.clear();
+    traces.clear();
+    posts.clear();
+  }
+  std::vector<int32_t> CodesFrom(int32_t view) const {
+    std::vector<int32_t> codes;
+    for (const auto& [v, code] : posts) {
+      if (v == view) codes.push_back(code);
+    }
+    return codes;
+  }
+  std::vector<std::string> TracesFrom(int32_t view) const {
+    std::vector<std::string> names;
+    for (const Trace& trace : traces) {
+      if (trace.view == view) names.push_back(trace.notif_name);
+    }
+    return names;
+  }
+};
+Seen g_seen;
+
+// A class with one property of each shape: an int32 with a range, a packed byte, an int16, a masked
+// two-bit field, a flag in a word of its own and a key.
+class Probe : public TestGameObj {
+ public:
+  Probe() : TestGameObj(kProbeType) {}
+
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Probe>(); }
+  int32_t SyncView(const NotifyContext& ctx) override;
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+
+  QOR_INT_PROPERTY(Energy);
+  QOR_INT_PROPERTY(Stock);
+  QOR_INT_PROPERTY(Rating);
+  QOR_INT_PROPERTY(Mode);
+  QOR_FLAG_PROPERTY(Alert);
+  QOR_KEY_PROPERTY(Patron);
+
+  virtual int32_t OnEnergyChanged(int32_t old_value, int32_t new_value, const NotifyContext&) {
+    return Log("Energy", old_value, new_value);
+  }
+  virtual int32_t OnStockChanged(int32_t old_value, int32_t new_value, const NotifyContext&) {
+    return Log("Stock", old_value, new_value);
+  }
+  virtual int32_t OnRatingChanged(int32_t old_value, int32_t new_value, const NotifyContext&) {
+    return Log("Rating", old_value, new_value);
+  }
+  virtual int32_t OnModeChanged(int32_t old_value, int32_t new_value, const NotifyContext&) {
+    return Log("Mode", old_value, new_value);
+  }
+  virtual int32_t OnAlertChanged(int32_t flag, const NotifyContext&) { return Log("Alert", -1, flag); }
+  virtual int32_t OnPatronChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext&) {
+    return Log("Patron", static_cast<int32_t>(old_key.Value()), static_cast<int32_t>(new_key.Value()));
+  }
+
+  virtual int32_t EnergyNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t StockNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t RatingNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t ModeNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t AlertNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t PatronNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+
+  uint32_t GetPackedWord() const { return packed_; }
+
+ private:
+  struct Props;
+
+  static int32_t Log(const char* name, int32_t old_value, int32_t new_value) {
+    g_seen.hooks.push_back(std::string(name) + " " + std::to_string(old_value) + "->" + std::to_string(new_value));
+    return 1;
+  }
+
+  int32_t energy_ = 0;
+  uint32_t packed_ = 0;  // bits 8-15 Stock, bits 16-17 Mode
+  int16_t rating_ = 0;
+  uint32_t probe_flags_ = 0;
+  ObjectKey patron_;
+};
+
+struct Probe::Props : Properties<Probe> {
+  static constexpr auto Energy =
+      Int<&Probe::energy_>(Between(0, 500, "Invalid Energy value!"), QOR_HOOKS(Probe, Energy),
+                           Posts("ProbeEnergyNotif", "Energy", 0x141));
+  static constexpr auto Stock = Bits<&Probe::packed_, 8, 8>(
+      AtLeastZero("Invalid Stock value!"), QOR_HOOKS(Probe, Stock), TraceOnly("ProbeStockNotif", "Stock"));
+  static constexpr auto Rating =
+      Int<&Probe::rating_>(AnyValue(), QOR_HOOKS(Probe, Rating), Posts("ProbeRatingNotif", "Rating", 0x146));
+  static constexpr auto Mode =
+      Bits<&Probe::packed_, 16, 2>(Masked(), QOR_HOOKS(Probe, Mode), TraceOnly("ProbeModeNotif", "Mode"));
+  static constexpr auto Alert =
+      Flag(&Probe::probe_flags_, 1u << 3, QOR_HOOKS(Probe, Alert), Posts("ProbeAlertNotif", "Alert", 0x149));
+  static constexpr auto Patron =
+      Key(&Probe::patron_, QOR_HOOKS(Probe, Patron), Posts("ProbePatronNotif", "Patron", 0x380));
+  static constexpr auto kAll = List(Energy, Stock, Rating, Mode, Alert, Patron);
+  using Saved =
+      SavedFields<&Probe::energy_, &Probe::packed_, &Probe::rating_, &Probe::probe_flags_, &Probe::patron_>;
+};
+
+QOR_DEFINE_INT_PROPERTY(Probe, Energy)
+QOR_DEFINE_INT_PROPERTY(Probe, Stock)
+QOR_DEFINE_INT_PROPERTY(Probe, Rating)
+QOR_DEFINE_INT_PROPERTY(Probe, Mode)
+QOR_DEFINE_FLAG_PROPERTY(Probe, Alert)
+QOR_DEFINE_KEY_PROPERTY(Probe, Patron)
+
+int32_t Probe::SyncView(const NotifyContext& ctx) {
+  return Props::kAll.SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+}
+int32_t Probe::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this); }
+int32_t Probe::Write(io::ostream& out) const { return WriteBase(out) && Props::Saved::Write(out, *this); }
+int32_t Probe::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && Props::Saved::AddToCrc(crc, *this); }
+
+int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
+  const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
+  g_seen.posts.emplace_back(keyed != nullptr ? keyed->GetViewIndex() : -1, payload->GetCode());
+  return 1;
+}
+
+void TakeTrace(const GameObj& object, const char* notif_name, const char* property_name,
+               const PropertyTraceValues& values, const NotifyContext&) {
+  g_seen.traces.push_back({object.GetViewIndex(), notif_name, property_name, values.old_value, values.new_value});
+}
+
+int32_t NotificationsOff() { return 0; }
+
+Probe* ViewOf(const GameObj* object, int32_t view_index) {
+  return static_cast<Probe*>(object->GetView(view_index));
+}
+
+class PropertyTest : public ::testing::Test {
+ protected:
+  PropertyTest() {
+    RegisterNotifPayloads();
+    InstallPostNotificationHook(&TakeNotification);
+    InstallPropertyTraceHook(&TakeTrace);
+    world_.FinishSetup();
+    g_seen.Clear();
+  }
+  ~PropertyTest() override {
+    InstallPostNotificationHook(nullptr);
+    InstallPropertyTraceHook(nullptr);
+    InstallNotificationsEnabledHook(nullptr);
+  }
+
+  // An Alliance-controlled probe: its Alliance view follows, its Empire view is frozen.
+  Probe* NewProbe(int32_t side = 1) {
+    Probe* probe = world_.InitializeNewOf(std::make_unique<Probe>(), side);
+    EXPECT_NE(probe, nullptr);
+    return probe;
+  }
+  // Lets the Empire side see the probe too.
+  static void RevealToEmpire(Probe* probe) {
+    probe->SetCompleted(1, kCtx);
+    probe->SetObservedByEmpire(1, kCtx);
+    ASSERT_EQ(probe->GetView(kEmpireView)->GetVisibilityMode(), kVisibilityFollows);
+  }
+
+  TestWorld world_;
+};
+
+// One property reached through its setter and getter, for the tables of cases.
+struct Access {
+  const char* name;
+  std::function<int32_t(Probe&, int32_t, const NotifyContext&)> set;
+  std::function<int32_t(const Probe&)> get;
+};
+
+const Access kEnergy{"Energy", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetEnergy(v, c); },
+                     [](const Probe& p) { return p.GetEnergy(); }};
+const Access kStock{"Stock", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetStock(v, c); },
+                    [](const Probe& p) { return p.GetStock(); }};
+const Access kRating{"Rating", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetRating(v, c); },
+                     [](const Probe& p) { return p.GetRating(); }};
+const Access kMode{"Mode", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetMode(v, c); },
+                   [](const Probe& p) { return p.GetMode(); }};
+const Access kAlert{"Alert", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetAlert(v, c); },
+                    [](const Probe& p) { return p.GetAlert(); }};
+const Access kPatron{
+    "Patron",
+    [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetPatron(ObjectKey(static_cast<uint32_t>(v)), c); },
+    [](const Probe& p) { return static_cast<int32_t>(p.GetPatron().Value()); }};
+const Access kETA{"ETA", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetETA(v, c); },
+                  [](const Probe& p) { return p.GetETA(); }};
+const Access kDestroyedReason{
+    "DestroyedReason", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetDestroyedReason(v, c); },
+    [](const Probe& p) { return p.GetDestroyedReason(); }};
+const Access kDeploymentCount{
+    "DeploymentCount", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetDeploymentCount(v, c); },
+    [](const Probe& p) { return p.GetDeploymentCount(); }};
+const Access kDestinationCount{
+    "DestinationCount", [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetDestinationCount(v, c); },
+    [](const Probe& p) { return p.GetDestinationCount(); }};
+const Access kControlKind{"ControlKind",
+                          [](Probe& p, int32_t v, const NotifyContext& c) { return p.SetControlKind(v, c); },
+                          [](const Probe& p) { return p.GetControlKind(); }};
+
+TEST_F(PropertyTest, SettingTheCurrentValueRunsNoSyncNoHookAndNoPost) {
+  struct Case {
+    const Access& property;
+    int32_t value;
+  };
+  const Case cases[] = {{kEnergy, 42},
+                        {kStock, 7},
+                        {kRating, -3},
+                        {kMode, 2},
+                        {kAlert, 1},
+                        {kETA, 12},
+                        {kPatron, static_cast<int32_t>(0x90000101u)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property.name);
+    Probe* probe = NewProbe();
+    Probe* empire = ViewOf(probe, kEmpireView);
+    ASSERT_EQ(c.property.set(*probe, c.value, kCtx), 1);
+    ASSERT_NE(c.property.get(*empire), c.value);  // frozen: it missed the change
+    // A view that now follows would take the value from any sync step that ran.
+    empire->SetVisibilityMode(kVisibilityFollows);
+    g_seen.Clear();
+
+    EXPECT_EQ(c.property.set(*probe, c.value, kCtx), 1);
+    EXPECT_NE(c.property.get(*empire), c.value);
+    EXPECT_TRUE(g_seen.hooks.empty());
+    EXPECT_TRUE(g_seen.traces.empty());
+    EXPECT_TRUE(g_seen.posts.empty());
+  }
+}
+
+TEST_F(PropertyTest, RangesAndFieldWidthsRefuseValuesAndChangeNothing) {
+  struct Case {
+    const Access& property;
+    int32_t value;
+    int32_t accepted;
+    int32_t stored;  // what the getter answers afterwards
+  };
+  const Case cases[] = {
+      {kETA, -1, 0, 0},
+      {kETA, INT_MAX, 1, INT_MAX},
+      {kEnergy, -1, 0, 0},
+      {kEnergy, 501, 0, 0},
+      {kEnergy, 500, 1, 500},
+      {kStock, -1, 0, 0},
+      {kStock, 256, 0, 0},
+      {kStock, 255, 1, 255},
+      {kRating, 32768, 0, 0},
+      {kRating, -32769, 0, 0},
+      {kRating, -32768, 1, -32768},
+      {kRating, 32767, 1, 32767},
+      {kDestroyedReason, 256, 0, 0},
+      {kDestroyedReason, -1, 0, 0},
+      {kDeploymentCount, 256, 0, 0},
+      {kDeploymentCount, 255, 1, 255},
+      {kDestinationCount, 300, 0, 0},
+      {kControlKind, 0, 0, 1},
+      {kControlKind, 4, 0, 1},
+      // A masked field keeps the low bits of anything.
+      {kMode, 6, 1, 2},
+      {kMode, -1, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property.name) + " " + std::to_string(c.value));
+    Probe* probe = NewProbe();
+    Probe* alliance = ViewOf(probe, kAllianceView);
+    const uint32_t packed_before = probe->GetPackedWord();
+    const uint32_t counters_before = probe->GetCountersWord();
+    g_seen.Clear();
+
+    EXPECT_EQ(c.property.set(*probe, c.value, kCtx), c.accepted);
+    EXPECT_EQ(c.property.get(*probe), c.stored);
+    EXPECT_EQ(c.property.get(*alliance), c.stored);
+    if (c.accepted == 0) {
+      EXPECT_EQ(probe->GetPackedWord(), packed_before);
+      EXPECT_EQ(probe->GetCountersWord(), counters_before);
+      EXPECT_TRUE(g_seen.hooks.empty());
+      EXPECT_TRUE(g_seen.traces.empty());
+      EXPECT_TRUE(g_seen.posts.empty());
+    }
+  }
+}
+
+TEST_F(PropertyTest, SettersAndSyncStepsRefuseTheWrongCopy) {
+  Probe* probe = NewProbe();
+  Probe* alliance = ViewOf(probe, kAllianceView);
+  EXPECT_EQ(alliance->SetEnergy(5, kCtx), 0);
+  EXPECT_EQ(alliance->SetAlert(1, kCtx), 0);
+  EXPECT_EQ(alliance->SetPatron(ObjectKey(0x90000101u), kCtx), 0);
+  EXPECT_EQ(alliance->GetEnergy(), 0);
+  for (auto step : {&Probe::SyncEnergy, &Probe::SyncStock, &Probe::SyncRating, &Probe::SyncMode, &Probe::SyncAlert,
+                    &Probe::SyncPatron}) {
+    EXPECT_EQ((probe->*step)(kCtx), 0);
+  }
+  EXPECT_EQ(probe->EnergyNotif(0, 1, kCtx), 0);
+  EXPECT_TRUE(g_seen.hooks.empty());
+}
+
+TEST_F(PropertyTest, AChangeReachesTheSeeingViewWithItsHookAndNotHiddenOne) {
+  Probe* probe = NewProbe();
+  Probe* alliance = ViewOf(probe, kAllianceView);
+  Probe* empire = ViewOf(probe, kEmpireView);
+  g_seen.Clear();
+
+  ASSERT_EQ(probe->SetEnergy(42, kCtx), 1);
+  EXPECT_EQ(alliance->GetEnergy(), 42);
+  EXPECT_EQ(empire->GetEnergy(), 0);
+  EXPECT_EQ(g_seen.hooks, std::vector<std::string>{"Energy 0->42"});
+  EXPECT_EQ(g_seen.CodesFrom(kAllianceView), std::vector<int32_t>{0x141});
+  EXPECT_TRUE(g_seen.CodesFrom(kEmpireView).empty());
+  ASSERT_EQ(g_seen.traces.size(), 1u);
+  EXPECT_EQ(g_seen.traces[0].view, kAllianceView);
+  EXPECT_EQ(g_seen.traces[0].notif_name, "ProbeEnergyNotif");
+  EXPECT_EQ(g_seen.traces[0].property_name, "Energy");
+  EXPECT_EQ(g_seen.traces[0].old_value, 0);
+  EXPECT_EQ(g_seen.traces[0].new_value, 42);
+
+  // A handler that posts nothing still traces; a flag traces as (not flag, flag).
+  g_seen.Clear();
+  probe->SetStock(3, kCtx);
+  probe->SetAlert(1, kCtx);
+  EXPECT_EQ(g_seen.CodesFrom(kAllianceView), std::vector<int32_t>{0x149});
+  ASSERT_EQ(g_seen.traces.size(), 2u);
+  EXPECT_EQ(g_seen.traces[0].notif_name, "ProbeStockNotif");
+  EXPECT_EQ(g_seen.traces[1].notif_name, "ProbeAlertNotif");
+  EXPECT_EQ(g_seen.traces[1].old_value, 0);
+  EXPECT_EQ(g_seen.traces[1].new_value, 1);
+  EXPECT_EQ(g_seen.hooks, (std::vector<std::string>{"Stock 0->3", "Alert -1->1"}));
+}
+
+TEST_F(PropertyTest, AViewThatStartsToSeeTheObjectTakesEveryChangeInOnePass) {
+  Probe* probe = NewProbe();
+  Probe* empire = ViewOf(probe, kEmpireView);
+  probe->SetCompleted(1, kCtx);
+  probe->SetDeploymentCount(2, kCtx);
+  probe->SetEnergy(42, kCtx);
+  probe->SetStock(7, kCtx);
+  probe->SetRating(-3, kCtx);
+  probe->SetAlert(1, kCtx);
+  probe->SetPatron(ObjectKey(0x90000101u), kCtx);
+  ASSERT_EQ(empire->GetEnergy(), 0);
+  g_seen.Clear();
+
+  ASSERT_EQ(probe->SetObservedByEmpire(1, kCtx), 1);
+  EXPECT_EQ(empire->GetVisibilityMode(), kVisibilityFollows);
+  EXPECT_EQ(empire->GetCompleted(), 1);
+  EXPECT_EQ(empire->GetDeploymentCount(), 2);
+  EXPECT_EQ(empire->GetEnergy(), 42);
+  EXPECT_EQ(empire->GetStock(), 7);
+  EXPECT_EQ(empire->GetRating(), -3);
+  EXPECT_EQ(empire->GetAlert(), 1);
+  EXPECT_EQ(empire->GetPatron(), ObjectKey(0x90000101u));
+  // The GameObj part first, then the class's steps in table order; each change posts once.
+  const std::vector<int32_t> codes = g_seen.CodesFrom(kEmpireView);
+  std::vector<int32_t> ordered;
+  for (int32_t code : codes) {
+    if (code == 0x103 || code == 0x141 || code == 0x146 || code == 0x149 || code == 0x380) ordered.push_back(code);
+  }
+  EXPECT_EQ(ordered, (std::vector<int32_t>{0x103, 0x141, 0x146, 0x149, 0x380}));
+  const std::vector<std::string> traces = g_seen.TracesFrom(kEmpireView);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "ProbeStockNotif"), 1);
+  EXPECT_EQ(std::count(traces.begin(), traces.end(), "GameObjDeploymentCountNotif"), 1);
+  // The Alliance view had every value already.
+  EXPECT_TRUE(g_seen.CodesFrom(kAllianceView).empty());
+}
+
+TEST_F(PropertyTest, WithNotificationsOffTheViewsTakeValuesAndNoHandlerRuns) {
+  InstallNotificationsEnabledHook(&NotificationsOff);
+  Probe* probe = NewProbe();
+  Probe* alliance = ViewOf(probe, kAllianceView);
+  Probe* empire = ViewOf(probe, kEmpireView);
+  g_seen.Clear();
+
+  probe->SetEnergy(9, kCtx);
+  probe->SetAlert(1, kCtx);
+  RevealToEmpire(probe);
+  for (const Probe* view : {alliance, empire}) {
+    EXPECT_EQ(view->GetEnergy(), 9);
+    EXPECT_EQ(view->GetAlert(), 1);
+  }
+  EXPECT_TRUE(g_seen.traces.empty());
+  EXPECT_TRUE(g_seen.posts.empty());
+  EXPECT_EQ(g_seen.hooks, (std::vector<std::string>{"Energy 0->9", "Alert -1->1"}));
+}
+
+TEST_F(PropertyTest, AContextThatLeavesASideOutUpdatesThatViewSilently) {
+  Probe* probe = NewProbe();
+  RevealToEmpire(probe);
+  g_seen.Clear();
+
+  NotifyContext alliance_only;
+  alliance_only.notifySide2 = 0;
+  probe->SetEnergy(9, alliance_only);
+  probe->SetPatron(ObjectKey(0x90000101u), alliance_only);
+  EXPECT_EQ(ViewOf(probe, kEmpireView)->GetEnergy(), 9);
+  EXPECT_EQ(ViewOf(probe, kEmpireView)->GetPatron(), ObjectKey(0x90000101u));
+  EXPECT_EQ(g_seen.CodesFrom(kAllianceView), (std::vector<int32_t>{0x141, 0x380}));
+  EXPECT_TRUE(g_seen.CodesFrom(kEmpireView).empty());
+  EXPECT_TRUE(g_seen.TracesFrom(kEmpireView).empty());
+}
+
+TEST_F(PropertyTest, DestroyingAnArrivingAutoscrappedObjectPostsThreeNotificationsFromEachSeeingView) {
+  TestGameObj* place = world_.NewObject(0x90, 1);
+  place->SetCreated(1, kCtx);
+  TestGameObj* unit = world_.NewPlacedObject(0x14, place, 1);
+  unit->SetEnrouteActive(1, kCtx);
+  unit->SetHyperdriveActive(1, kCtx);
+  unit->SetDestinationCount(2, kCtx);
+  // En route, the Empire side sees it only through a view that always follows.
+  unit->RefreshSideView(2, 0, kCtx);
+  unit->GetView(kEmpireView)->SetVisibilityMode(kVisibilityAlways);
+  ASSERT_EQ(unit->GetView(kEmpireView)->GetDestinationCount(), 2);
+  g_seen.Clear();
+
+  ASSERT_EQ(unit->Destroy(kDestroyedAutoscrap, kCtx), 1);
+  for (int32_t view : {kAllianceView, kEmpireView}) {
+    SCOPED_TRACE(view);
+    std::vector<int32_t> destroyed;
+    for (int32_t code : g_seen.CodesFrom(view)) {
+      if (code >= 0x302 && code <= 0x306) destroyed.push_back(code);
+    }
+    EXPECT_EQ(destroyed, (std::vector<int32_t>{0x302, 0x303, 0x304}));
+    EXPECT_EQ(unit->GetView(view)->GetEnrouteActive(), 0);  // cleared by the hook after the view steps
+  }
+}
+
+// A static type record of the probe's type.
+std::unique_ptr<BasicSD> MakeRecord(const std::string& name) {
+  io::MemoryWriter writer(1024);
+  for (int32_t word : {1, 0, 0, 0, static_cast<int32_t>(kProbeType)}) WriteInt32(writer, word);
+  WriteUInt16(writer, uint16_t{0});
+  WriteUInt16(writer, uint16_t{0});
+  auto record = std::make_unique<BasicSD>();
+  io::MemoryReader reader(writer.GetBytes());
+  record->Read(reader);
+  record->SetName(name);
+  return record;
+}
+
+TEST_F(PropertyTest, SetNameWithTheTypesNameCreatesNothingAndPostsNothing) {
+  Probe* probe = NewProbe();
+  ASSERT_EQ(probe->HasOwnName(), 0);  // no record at Initialize: the empty name equals the display name
+  auto record = MakeRecord("Mine");
+  for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+    ASSERT_EQ(probe->GetView(view)->SetTypeRecord(record.get()), 1);
+  }
+  g_seen.Clear();
+
+  EXPECT_EQ(probe->SetName("Mine", kCtx), 1);
+  for (int32_t view = kMasterView; view <= kEmpireView; ++view) EXPECT_EQ(probe->GetView(view)->HasOwnName(), 0);
+  EXPECT_TRUE(g_seen.posts.empty());
+  EXPECT_TRUE(g_seen.traces.empty());
+
+  EXPECT_EQ(probe->SetName("Dock", kCtx), 1);
+  EXPECT_EQ(g_seen.CodesFrom(kAllianceView), std::vector<int32_t>{0x500});
+  EXPECT_EQ(ViewOf(probe, kAllianceView)->GetNameRef(), "Dock");
+  EXPECT_EQ(ViewOf(probe, kEmpireView)->HasOwnName(), 0);
+}
+
+TEST(PropertySavedFieldsTest, TheClassFieldsFollowTheBasePartInTheirOwnWidths) {
+  std::vector<uint8_t> bytes;
+  uint32_t crc = 0;
+  {
+    TestWorld world;
+    Probe* probe = world.InitializeNewOf(std::make_unique<Probe>(), 1);
+    ASSERT_NE(probe, nullptr);
+    probe->SetEnergy(300, kCtx);
+    probe->SetStock(0xAB, kCtx);
+    probe->SetRating(-2, kCtx);
+    probe->SetAlert(1, kCtx);
+    probe->SetPatron(ObjectKey(0x90000101u), kCtx);
+    io::MemoryWriter writer(1 << 16);
+    ASSERT_EQ(probe->Write(writer), 1);
+    bytes.assign(writer.GetBytes().begin(), writer.GetBytes().end());
+    Crc32 sum;
+    probe->AddToCrc(sum);
+    crc = sum.Value();
+  }
+  // energy (4), the packed word (4), the int16 rating (2), the flag word (4), the key (4).
+  ASSERT_GE(bytes.size(), 18u);
+  const std::vector<uint8_t> tail(bytes.end() - 18, bytes.end());
+  const std::vector<uint8_t> expected = {0x2C, 0x01, 0, 0, 0, 0xAB, 0,    0, 0xFE,
+                                         0xFF, 8,    0, 0, 0, 0x01, 0x01, 0, 0x90};
+  EXPECT_EQ(tail, expected);
+
+  TestWorld world;
+  Probe copy;
+  io::MemoryReader reader(bytes.data(), bytes.size());
+  ASSERT_EQ(copy.Read(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(copy.GetEnergy(), 300);
+  EXPECT_EQ(copy.GetStock(), 0xAB);
+  EXPECT_EQ(copy.GetRating(), -2);
+  EXPECT_EQ(copy.GetAlert(), 1);
+  EXPECT_EQ(copy.GetPatron(), ObjectKey(0x90000101u));
+  Crc32 sum;
+  copy.AddToCrc(sum);
+  EXPECT_EQ(sum.Value(), crc);
+  UnregisterObject(&copy);
+
+  // A saved form cut inside the class's fields fails.
+  Probe cut;
+  io::MemoryReader short_reader(bytes.data(), bytes.size() - 3);
+  EXPECT_EQ(cut.Read(short_reader), 0);
+  UnregisterObject(&cut);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,150 @@
+// The unit and system data records: the system record's saved and checksummed form, its refusals, and the
+// cost getters on type records.
+#include "core/objects/unit_obj_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/base/strstream.h"
+#include "data/tables/dat_record.h"
+#include "data/tables/data_table_file.h"
+#include "support/test_game_obj.h"
+
+namespace qor {
+namespace {
+
+std::vector<uint8_t> Written(const GameObjData& data) {
+  io::MemoryWriter writer(1 << 16);
+  EXPECT_EQ(data.Write(writer.Stream()), 1);
+  auto bytes = writer.GetBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<int32_t> Words(const std::vector<uint8_t>& bytes) {
+  std::vector<int32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  return words;
+}
+
+// A system record with every field distinct.
+SystemData FilledSystemData() {
+  SystemData data;
+  data.SetBattleSlot(1);
+  data.SetLockCount(2);
+  data.SetDeploymentLocationKey(ObjectKey(3));
+  *data.GetHyperdriveTimer() = TimerSpec(4, 5);
+  for (int32_t i = 0; i < kSystemTimerCount; ++i) {
+    *data.GetTimer(static_cast<SystemTimer>(i)) = TimerSpec(uint32_t(10 + 2 * i), uint32_t(11 + 2 * i));
+  }
+  for (int32_t side = 1; side <= 3; ++side) {
+    data.BlockadeLossesA().Set(side, 100 + side);
+    data.BlockadeLossesB().Set(side, 200 + side);
+    data.BattleLosses().Set(side, 300 + side);
+  }
+  data.SetBlockadingSide(2);
+  data.SetBattleResultSide(3);
+  data.SetInciteStrength(40);
+  data.SetSubdueStrength(41);
+  data.SetInciteLoyaltyShift(-42);
+  data.SetDataFlag(SystemData::kPlaced, 1);
+  data.SetDataFlag(SystemData::kBattleReviewPending, 1);
+  return data;
+}
+
+TEST(SystemDataTest, SavedFormFollowsTheRecordOrder) {
+  const std::vector<int32_t> expected = {
+      1,   2,   3,   4,   5,                                    // the GameObjData part
+      10,  11,  12,  13,  14,  15,  16,  17,  18,  19, 20, 21,  // six timers
+      101, 201, 301, 102, 202, 302, 103, 203, 303,              // per side: losses A, B, battle
+      2,   3,   40,  41,  -42, 0xA,                             // side words, mission words, flags
+  };
+  const SystemData data = FilledSystemData();
+  const std::vector<uint8_t> bytes = Written(data);
+  EXPECT_EQ(Words(bytes), expected);
+
+  Crc32 crc;
+  EXPECT_EQ(data.AddToCrc(crc), 1);
+  Crc32 of_bytes;
+  of_bytes.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  EXPECT_EQ(crc.Value(), of_bytes.Value());  // the checksum feeds the saved values in saved order
+
+  SystemData read;
+  io::MemoryReader reader(bytes.data(), bytes.size());
+  EXPECT_EQ(read.Read(reader.Stream()), 1);
+  EXPECT_EQ(Written(read), bytes);
+}
+
+TEST(SystemDataTest, ShortReadFails) {
+  const std::vector<uint8_t> bytes = Written(FilledSystemData());
+  for (const size_t size : {size_t{0}, size_t{8}, size_t{60}, bytes.size() - 1}) {
+    SystemData read;
+    io::MemoryReader reader(bytes.data(), size);
+    EXPECT_EQ(read.Read(reader.Stream()), 0) << size;
+  }
+}
+
+TEST(SystemDataTest, StartsZeroedAndRefusesOtherSides) {
+  SystemData data;
+  std::vector<int32_t> zeroed(32, 0);
+  zeroed[2] = 2;  // the null deployment location key
+  EXPECT_EQ(Words(Written(data)), zeroed);
+
+  EXPECT_EQ(data.BattleLosses().Set(0, 5), 0);
+  EXPECT_EQ(data.BattleLosses().Set(4, 5), 0);
+  EXPECT_EQ(data.BattleLosses().Get(0), 0);
+  EXPECT_EQ(data.BattleLosses().Get(4), 0);
+  for (const int32_t side : {0, 3, -1}) {
+    EXPECT_EQ(data.SetBlockadingSide(side), 0);
+    EXPECT_EQ(data.GetBlockadingSide(), 0);
+  }
+  EXPECT_EQ(data.SetBlockadingSide(1), 1);
+  EXPECT_EQ(data.GetBlockadingSide(), 1);
+  for (const int32_t side : {4, -1}) EXPECT_EQ(data.SetBattleResultSide(side), 0);
+  EXPECT_EQ(data.SetBattleResultSide(0), 1);
+  EXPECT_EQ(data.SetBattleResultSide(3), 1);
+  EXPECT_EQ(data.GetBattleResultSide(), 3);
+}
+
+TEST(SystemDataTest, TimerCodes) {
+  const int32_t codes[kSystemTimerCount] = {0x383, 0x384, 0x385, 0x386, 0x38D, 0x38E};
+  for (int32_t i = 0; i < kSystemTimerCount; ++i)
+    EXPECT_EQ(SystemTimerCode(static_cast<SystemTimer>(i)), codes[i]);
+  EXPECT_EQ(SystemTimerCode(static_cast<SystemTimer>(kSystemTimerCount)), 0);
+}
+
+std::unique_ptr<DatRecord> ParseRecord(int32_t low, int32_t high, const std::string& line) {
+  RegisterRecordFactories();
+  auto record = CreateRecordForFamily(low, high);
+  io::istrstream in(line.c_str());
+  TextLineReader reader(in);
+  EXPECT_EQ(record->ParseText(reader), 1) << line;
+  return record;
+}
+
+TEST(TypeRecordCostTest, CostsComeFromTheUnitKindsOfRecord) {
+  const auto troop = ParseRecord(0x10, 0x14, "Regiment,1,16,2101,1,0,4,7,1,10,1,2,3,4,5\n");
+  const auto system = ParseRecord(0x90, 0x98, "Outpost,100,144,3403,1,3,22,120,110,1\n");
+  test::TestGameObj unit(0x10);
+  ASSERT_EQ(unit.SetTypeRecord(troop.get()), 1);
+  EXPECT_EQ(GetTypePointCost(unit), 4);
+  EXPECT_EQ(GetMaintenanceCost(unit), 7);
+
+  test::TestGameObj place(0x90);
+  ASSERT_EQ(place.SetTypeRecord(system.get()), 1);
+  ASSERT_NE(system->GetWord(22), 0);  // a system record uses w22 and w23 for other things
+  EXPECT_EQ(GetTypePointCost(place), 0);
+  EXPECT_EQ(GetMaintenanceCost(place), 0);
+
+  const test::TestGameObj bare(0x10);
+  EXPECT_EQ(GetTypePointCost(bare), 0);
+  EXPECT_EQ(GetMaintenanceCost(bare), 0);
+}
+
+}  // namespace
+}  // namespace qor

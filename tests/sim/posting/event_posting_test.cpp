@@ -1,0 +1,291 @@
+#include "sim/posting/event_posting.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/base/random_generator.h"
+#include "core/base/save_stream.h"
+#include "data/tables/checked_arithmetic.h"
+#include "sim/posting/event_base.h"
+#include "support/test_game_obj.h"
+
+namespace qor {
+namespace {
+
+using test::TestGameObj;
+using test::TestWorld;
+
+constexpr int32_t kUnusableCode = 0x31E;
+constexpr int32_t kWrongKindCode = 0x31C;
+constexpr int32_t kPlainCode = 0x372;
+
+class TestPlainEvent : public PlainEvent {
+ public:
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestPlainEvent>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override { return 0; }
+  int32_t TypeId() const override { return kPlainCode; }
+  int32_t Priority() const override { return 2456; }
+};
+
+// Codes with unusual factories, registered before the test kinds so they win.
+void RegisterFactories() {
+  RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+    auto event = std::make_unique<test::TestSourceEvent>(code);
+    event->SetStatus(0);
+    return event;
+  });
+  RegisterEventFactory(kWrongKindCode, [](int32_t) -> std::unique_ptr<EventBase> {
+    return std::make_unique<TestPlainEvent>();
+  });
+  RegisterEventFactory(kPlainCode, [](int32_t) -> std::unique_ptr<EventBase> {
+    return std::make_unique<TestPlainEvent>();
+  });
+  test::RegisterTestEventFactories();
+}
+
+struct FactoriesFirst {
+  FactoriesFirst() { RegisterFactories(); }
+};
+
+class EventPostingTest : public ::testing::Test {
+ protected:
+  EventPostingTest() {
+    place_ = world_.NewObject(0x90, 1);
+    place_->SetCreated(1, ctx_);
+    unit_ = world_.NewPlacedObject(0x14, place_, 1);
+    ctx_.causeSerial = 17;
+    ctx_.causeCode = 0x201;
+    world_.ClearEvents();
+  }
+
+  FactoriesFirst factories_;  // before the world, which registers the plain test kinds
+  TestWorld world_;
+  NotifyContext ctx_;
+  TestGameObj* place_ = nullptr;
+  TestGameObj* unit_ = nullptr;
+};
+
+TEST(IsInRangeTest, BothEndsIncluded) {
+  EXPECT_EQ(IsInRange(0, 0, 5, "message"), 1);
+  EXPECT_EQ(IsInRange(5, 0, 5, nullptr), 1);
+  EXPECT_EQ(IsInRange(-1, 0, 5, "message"), 0);
+  EXPECT_EQ(IsInRange(6, 0, 5, "message"), 0);
+  EXPECT_EQ(IsInRange(3, 5, 0, "message"), 0);
+}
+
+TEST_F(EventPostingTest, NothingIsPostedBeforeSetupHasFinished) {
+  EXPECT_EQ(PostIntPairEvent(0x300, unit_, 1, 2, ctx_), 1);
+  EXPECT_EQ(PostFlagEvent(0x301, unit_, 1, ctx_), 1);
+  EXPECT_EQ(PostKeyPairEvent(0x320, unit_, place_->GetKey(), place_->GetKey(), ctx_), 1);
+  EXPECT_TRUE(world_.Events().empty());
+  // The object events do not wait for the end of set-up.
+  EXPECT_EQ(PostObjectEvent(kPlainCode, unit_, ctx_), 1);
+  EXPECT_EQ(world_.EventCodes(), std::vector<int32_t>{kPlainCode});
+}
+
+TEST_F(EventPostingTest, CodesOutsideEachRangeAreRefused) {
+  world_.FinishSetup();
+  EXPECT_EQ(PostIntPairEvent(0x320, unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostIntPairEvent(0x2FF, unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostFlagEvent(0x320, unit_, 1, ctx_), 0);
+  EXPECT_EQ(PostKeyPairEvent(0x31F, unit_, ObjectKey(), ObjectKey(), ctx_), 0);
+  EXPECT_EQ(PostKeyPairEvent(0x324, unit_, ObjectKey(), ObjectKey(), ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(0x380, unit_, ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(0x2FF, unit_, ctx_), 0);
+  EXPECT_EQ(PostIntPairEvent(0x300, nullptr, 0, 1, ctx_), 0);
+  EXPECT_TRUE(world_.Events().empty());
+}
+
+TEST_F(EventPostingTest, ValueEventsCarryTheObjectAndTheContext) {
+  world_.FinishSetup();
+  GameObj* view = unit_->GetView(kAllianceView);
+  struct Case {
+    int32_t flag;
+    int32_t old_value;
+  };
+  for (const Case c : {Case{1, 0}, Case{5, 0}, Case{0, 1}}) {
+    SCOPED_TRACE(c.flag);
+    world_.ClearEvents();
+    ASSERT_EQ(PostFlagEvent(0x31D, view, c.flag, ctx_), 1);
+    ASSERT_EQ(world_.Events().size(), 1u);
+    const auto* event = dynamic_cast<const SourceEvent*>(world_.Events()[0].event.get());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->TypeId(), 0x31D);
+    EXPECT_EQ(event->GetOldValue(), c.old_value);
+    EXPECT_EQ(event->GetNewValue(), c.flag);
+    EXPECT_EQ(event->GetTarget(), unit_->GetKey());
+    EXPECT_EQ(event->GetParentKey(), place_->GetKey());
+    EXPECT_EQ(event->GetLocationKey(), place_->GetKey());
+    EXPECT_EQ(event->GetViewIndex(), kAllianceView);
+    EXPECT_EQ(event->GetContext().causeSerial, 17);
+    EXPECT_EQ(event->GetContext().causeCode, 0x201);
+  }
+
+  world_.ClearEvents();
+  ASSERT_EQ(PostKeyPairEvent(0x320, unit_, place_->GetKey(), world_.SideRoot()->GetKey(), ctx_), 1);
+  const auto* pair = dynamic_cast<const TwoKeyEvent*>(world_.Events().at(0).event.get());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->GetOldKey(), place_->GetKey());
+  EXPECT_EQ(pair->GetNewKey(), world_.SideRoot()->GetKey());
+  EXPECT_EQ(pair->GetViewIndex(), kMasterView);
+}
+
+TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
+  world_.FinishSetup();
+  EXPECT_EQ(PostIntPairEvent(kUnusableCode, unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostIntPairEvent(kWrongKindCode, unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(kUnusableCode, unit_, ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(0x37F, unit_, ctx_), 0);  // no factory
+  // An Existing object directly under the SideRoot has no location: nothing is posted.
+  TestGameObj* loose = world_.NewObject(0x14, 1);
+  loose->SetCreated(1, ctx_);
+  world_.ClearEvents();
+  EXPECT_EQ(PostFlagEvent(0x300, loose, 1, ctx_), 0);
+  EXPECT_TRUE(world_.Events().empty());
+}
+
+void IgnoreEvent(std::unique_ptr<EventBase>) {}
+
+TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
+  RegisterFactories();
+  TestGameObj object(0x20);
+  SetSetupStage(kSetupStageFinished);
+  // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
+  EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
+  // A sink that refuses the event by not taking it.
+  InstallPostTypeQueueEventHook(&IgnoreEvent);
+  EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
+  EXPECT_EQ(PostEventOk(std::make_unique<TestPlainEvent>()), 1);
+  InstallPostTypeQueueEventHook(nullptr);
+  TimerSpec spec;
+  EXPECT_EQ(spec.SetActive(0x387, 1, &object, NotifyContext()), 1);
+  SetSetupStage(1);
+}
+
+TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
+  TimerSpec spec;
+  spec.SetBase(5);
+  ASSERT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 1u);
+  const auto* timer = dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get());
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(world_.Events()[0].delay_days, 5);
+  EXPECT_EQ(timer->GetTarget(), unit_->GetKey());
+  EXPECT_EQ(timer->GetSpecCopy(), spec);
+  EXPECT_EQ(timer->GetContext().causeSerial, 17);
+
+  EXPECT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);  // no change: nothing scheduled
+  EXPECT_EQ(spec.SetDelay(0x387, 9, unit_, ctx_), 1);   // active and changed: rescheduled
+  ASSERT_EQ(world_.Events().size(), 2u);
+  EXPECT_EQ(world_.Events()[1].delay_days, 9);
+  EXPECT_EQ(spec.SetActive(0x387, 0, unit_, ctx_), 1);  // switched off: nothing
+  EXPECT_EQ(spec.SetDelay(0x387, 4, unit_, ctx_), 1);   // inactive: nothing
+  EXPECT_EQ(world_.Events().size(), 2u);
+  EXPECT_EQ(spec.SetActive(0x300, 1, unit_, ctx_), 0);  // not a timer code
+  EXPECT_EQ(spec.IsActive(), 1);
+}
+
+TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
+  RandomGenerator generator(12345);
+  SetRulesRandomGenerator(&generator);
+  std::set<int32_t> delays;
+  for (int i = 0; i < 60; ++i) {
+    TimerSpec spec;
+    spec.SetBase(5);
+    spec.SetSpread(3);
+    spec.SetActive(0x383, 1, place_, ctx_);
+  }
+  SetRulesRandomGenerator(nullptr);
+  for (const auto& posted : world_.Events()) delays.insert(posted.delay_days);
+  EXPECT_EQ(world_.Events().size(), 60u);
+  EXPECT_EQ(*delays.begin(), 5);
+  EXPECT_EQ(*delays.rbegin(), 8);
+}
+
+// A timer with no delay at all still waits for the next day, so one that re-arms itself cannot hold a day.
+TEST_F(EventPostingTest, AZeroDelayTimerIsDueTheNextDay) {
+  TimerSpec spec;
+  ASSERT_EQ(spec.SetActive(0x394, 1, unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 1u);
+  EXPECT_EQ(world_.Events()[0].delay_days, 1);
+}
+
+// Save, load into a fresh event of the same kind, save again: the same bytes and checksum.
+template <typename Kind>
+void ExpectRoundTrip(Kind& event, size_t expected_bytes) {
+  io::MemoryWriter writer(1024);
+  EXPECT_EQ(event.Save(writer), 1);
+  ASSERT_EQ(writer.GetBytes().size(), expected_bytes);
+  std::unique_ptr<EventBase> back = CreateEvent(event.TypeId());
+  ASSERT_NE(back, nullptr);
+  io::MemoryReader reader(writer.GetBytes());
+  EXPECT_EQ(back->Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  io::MemoryWriter again(1024);
+  back->Save(again);
+  EXPECT_TRUE(std::equal(writer.GetBytes().begin(), writer.GetBytes().end(), again.GetBytes().begin()));
+  Crc32 a;
+  Crc32 b;
+  event.Checksum(a);
+  back->Checksum(b);
+  EXPECT_EQ(a.Value(), b.Value());
+  Crc32 raw;
+  raw.AddBytes(writer.GetBytes().data(), static_cast<int>(expected_bytes));
+  EXPECT_EQ(a.Value(), raw.Value());
+}
+
+TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
+  RegisterFactories();
+  NotifyContext ctx;
+  ctx.visibleSides = 3;
+  ctx.causeSerial = 99;
+
+  test::TestSourceEvent source(0x305);
+  source.SetSpare(7);
+  source.SetContext(ctx);
+  source.SetTarget(ObjectKey(0x90000101u));
+  source.SetParentKey(ObjectKey(0x80000001u));
+  source.SetLocationKey(ObjectKey(0x90000101u));
+  source.SetViewIndex(2);
+  source.SetValues(-3, 4);
+  ExpectRoundTrip(source, 4 * (2 + 1 + 6 + 3 + 2));
+
+  test::TestTwoKeyEvent pair(0x321);
+  pair.SetKeys(ObjectKey(0x41000500u), ObjectKey(0x42000501u));
+  ExpectRoundTrip(pair, 4 * (2 + 1 + 6 + 3 + 2));
+
+  test::TestTimerEvent timer(0x387);
+  timer.SetDueDay(250);
+  timer.SetSpecCopy(TimerSpec(3, 0x00050001u));
+  ExpectRoundTrip(timer, 4 * (2 + 1 + 6 + 1 + 2));
+
+  TestPlainEvent plain;
+  plain.SetTarget(ObjectKey(0xF3000010u));
+  ExpectRoundTrip(plain, 4 * (2 + 1 + 6));
+  EXPECT_EQ(plain.Priority(), 2456);
+}
+
+TEST(EventBaseTest, FactoryKeepsTheFirstRegistration) {
+  RegisterFactories();
+  EXPECT_EQ(CreateEvent(0x7FFF), nullptr);
+  RegisterEventFactory(kPlainCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+    return std::make_unique<test::TestSourceEvent>(code);
+  });
+  auto event = CreateEvent(kPlainCode);
+  ASSERT_NE(event, nullptr);
+  EXPECT_NE(dynamic_cast<TestPlainEvent*>(event.get()), nullptr);
+  EXPECT_EQ(event->GetStatus(), 1u);
+  EXPECT_EQ(event->GetTarget(), ObjectKey::Null());
+}
+
+}  // namespace
+}  // namespace qor
