@@ -475,7 +475,7 @@ int32_t System::SeedInitialFacilities(InitialFacilityPicker pick, const NotifyCo
 // ---------------------------------------------------------------------------------------------------------
 // Validation
 
-int32_t System::ValidateSystem() const {
+int32_t System::Validate() const {
   if (!ValidateBase()) return 0;
   const int32_t side = GetControlKind();
   if (!GetDestroyed()) {

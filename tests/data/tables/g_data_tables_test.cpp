@@ -164,7 +164,8 @@ TEST_F(GDataTablesTest, AShortFileFailsTheLoadNamingIt) {
 const char* NoSuchFolder() { return "/no/such/game/folder"; }
 
 TEST_F(GDataTablesTest, AWrongGameFolderStartsNoGameWithEmptyRules) {
-  InstallGetDataLocationHook(NoSuchFolder);
+  test::TestHost host;
+  host.data_location = &NoSuchFolder;
   EXPECT_EQ(ReloadGDataTables(), 0);
   EXPECT_EQ(GetGDataTables(), nullptr);
   EXPECT_NE(GetGDataTablesFailure().find("RULES01.DAT"), std::string::npos) << GetGDataTablesFailure();
