@@ -12,6 +12,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
+#include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
@@ -749,9 +750,6 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
 // Change rules
 
 TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
-  RegisterEventFactory(kReparentToRootEventCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestEventOf<PlainEvent>>(code);
-  });
   Galaxy g;
   g.world.world().FinishSetup();
   const NotifyContext ctx;
@@ -776,6 +774,13 @@ TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
     EXPECT_EQ(RequestReparentIfEmpty(*fleet, ctx), 1) << c.what;
     const std::vector<int32_t> codes = g.world.world().EventCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kReparentToRootEventCode), c.posts ? 1 : 0) << c.what;
+    // The game's own event runs the move.
+    for (test::PostedEvent& posted : g.world.world().Events()) {
+      if (posted.event->TypeId() != kReparentToRootEventCode) continue;
+      ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(posted.event.get()), nullptr) << c.what;
+      EXPECT_EQ(posted.event->Execute(), 0) << c.what;
+    }
+    EXPECT_EQ(fleet->GetParent() == g.world.world().SideRoot(), c.posts) << c.what;
   }
   // A permanent object stays where it is.
   g.s101->SetDestroyedReason(12, ctx);
