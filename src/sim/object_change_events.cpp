@@ -20,8 +20,8 @@ namespace {
 constexpr int32_t kDestroyedNoFallbackPlace = 2;
 constexpr int32_t kDestroyedCannotTravel = 5;
 constexpr int32_t kSystemRevealDetail = 11;
-constexpr CheckResult kNoSuchCharacter = CheckResult::General(0x12);
-constexpr CheckResult kNoSuchObject = CheckResult::General(0x12);
+constexpr CheckResult kNoSuchCharacter = CheckResult::General(kReasonObjectGone);
+constexpr CheckResult kNoSuchObject = CheckResult::General(kReasonObjectGone);
 
 ChangeListeners& Tell() { return CurrentChangeListeners(); }
 
@@ -306,7 +306,7 @@ int32_t HandleAutoroutingChange(ObjectKey key, int32_t new_value, const NotifyCo
   ObjectKey location;
   object->GetLocationKey(&location);
   if (IsSystemKey(location) && HasRulesMgr()) {
-    CheckResult result = CheckResult::General(1);
+    CheckResult result = CheckResult::General(kReasonCheckFailed);
     if (!tell.RulesMgrFindFallbackDestination(*object, location, preferred, 0, 1, &destination, &result)) {
       destination = ObjectKey::Null();
     } else if (result.IsRefused()) {

@@ -40,9 +40,12 @@ struct TimerSetting {
   int32_t spread_param;
 };
 constexpr TimerSetting kTimerSettings[] = {
-    {SystemTimer::kUprisingEnd, 7699, 7700},   {SystemTimer::kUprisingLoyalty, 7698, 0},
-    {SystemTimer::kAssaultLoyalty, 7692, 0},   {SystemTimer::kBlockadeLoyalty, 7694, 0},
-    {SystemTimer::kUprisingPulse, 7701, 7702}, {SystemTimer::kInformant, 7703, 7704},
+    {SystemTimer::kUprisingEnd, param::kUprisingEndDelay, param::kUprisingEndSpread},
+    {SystemTimer::kUprisingLoyalty, param::kUprisingLoyaltyDelay, 0},
+    {SystemTimer::kAssaultLoyalty, param::kAssaultLoyaltyDelay, 0},
+    {SystemTimer::kBlockadeLoyalty, param::kBlockadeLoyaltyDelayFavoured, 0},
+    {SystemTimer::kUprisingPulse, param::kUprisingPulseDelay, param::kUprisingPulseSpread},
+    {SystemTimer::kInformant, param::kInformantDelay, param::kInformantSpread},
 };
 
 bool IsAllowedChild(uint32_t type_code) {

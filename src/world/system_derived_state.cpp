@@ -476,7 +476,7 @@ int32_t System::OnLoyaltyChanged(int32_t, int32_t, const NotifyContext& ctx) {
     int32_t favoured = 0;
     ok &= IsBlockaderFavoured(&favoured);
     TimerSpec* spec = GetBlockadeLoyaltyTimerSpec();
-    const int32_t delay = P(favoured ? 7694 : 7696);
+    const int32_t delay = P(favoured ? param::kBlockadeLoyaltyDelayFavoured : param::kBlockadeLoyaltyDelayUnfavoured);
     ok &= spec != nullptr
               ? Ok(spec->SetDelay(SystemTimerCode(SystemTimer::kBlockadeLoyalty), delay, this, ctx))
               : 0;

@@ -65,12 +65,12 @@ int32_t System::OnUprisingEndTimer(const NotifyContext& ctx) {
 int32_t System::OnUprisingLoyaltyTimer(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
   if (!GetUprising() || !GetPopulated() || !IsPlayingSide(c)) return 1;
-  return AdjustLoyalty(P(7697), c, ctx);
+  return AdjustLoyalty(P(param::kUprisingLoyaltyChange), c, ctx);
 }
 
 int32_t System::OnAssaultLoyaltyTimer(const NotifyContext& ctx) {
   if (!GetGarrisoned() || !GetPopulated() || GetUprising() || GetControlKind() != 2) return 1;
-  return AdjustLoyalty(P(7691), 2, ctx);
+  return AdjustLoyalty(P(param::kAssaultLoyaltyChange), 2, ctx);
 }
 
 int32_t System::OnBlockadeLoyaltyTimer(const NotifyContext& ctx) {
@@ -82,7 +82,8 @@ int32_t System::OnBlockadeLoyaltyTimer(const NotifyContext& ctx) {
   if (!GetPopulated() || !IsPlayingSide(blockader)) return 1;
   int32_t favoured = 0;
   const int32_t ok = IsBlockaderFavoured(&favoured);
-  return ok & AdjustLoyalty(P(favoured ? 7693 : 7695), blockader, ctx);
+  const int32_t change = P(favoured ? param::kBlockadeLoyaltyChangeFavoured : param::kBlockadeLoyaltyChangeUnfavoured);
+  return ok & AdjustLoyalty(change, blockader, ctx);
 }
 
 int32_t System::OnUprisingPulseTimer(const NotifyContext& ctx) {

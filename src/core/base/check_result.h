@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/int32_pair.h"
+#include "core/base/refusal_reasons.h"
 
 namespace qor {
 

@@ -72,7 +72,7 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
   result->SetAccepted();
   *day = 0;
   if (!valid_argument) {
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   const RulesMgr* rules = FindRulesMgr();
@@ -81,7 +81,7 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
         query(*rules);
         return 1;
       })) {
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     *day = 0;
     return 0;
   }

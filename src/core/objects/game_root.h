@@ -103,7 +103,8 @@ class GameRoot : public GameObj {
   GameRoot();
   ~GameRoot() override;
 
-  uint32_t GetTypeCode() const override { return type_code::kGameRoot; }
+  static constexpr uint32_t kTypeCode = type_code::kGameRoot;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The GameObj part; on the master then: a generator made afresh from the settings' seed, the settings,
   // the eight counters, the battle system key, the battle context and the generator state (a state other
   // than -1 and 1..0x7FFFFFFE sets the fail bit). 0 when a piece or the stream failed.
