@@ -157,6 +157,12 @@ class RulesMgr : public GameObj {
   // level 5); then the side's view of the object is brought up to date.
   int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx) const;
 
+  // ---- location lookup ----
+  // The master of the object at the location of `object` (a facility, a builder): null and 1 for the null
+  // location, null and 0 for a location that names nothing. It needs no manager's state, so it serves
+  // callers that have none.
+  static int32_t FindLocationObject(const GameObj& object, GameObj** out);
+
  private:
   TimerSpec disaster_timer_;
   TimerSpec resource_timer_;
