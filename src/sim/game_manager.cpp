@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/object_key.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "sim/event_execution.h"
 #include "support/test_game_obj.h"
 

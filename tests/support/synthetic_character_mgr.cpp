@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -12,6 +12,7 @@
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"
+#include "sim/game_obj_classes.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"

@@ -15,6 +15,7 @@
 #include "data/tables/dat_record.h"
 #include "data/tables/g_data_tables.h"
 #include "data/tables/game_parameters.h"
+#include "sim/game_obj_classes.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"
 #include "world/side.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

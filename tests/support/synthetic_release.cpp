@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/base/data_location.h"
 #include "core/base/file_error.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "data/tables/dat_record.h"

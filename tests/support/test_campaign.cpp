@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "sim/posting/event_base.h"
 #include "sim/event_factory.h"
 #include "sim/proc_facil_state_change.h"

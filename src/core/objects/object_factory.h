@@ -59,7 +59,5 @@ GameObjFactoryTable& GameObjFactories();
 int32_t RegisterGameObjFactory(int32_t type_code, GameObjFactory factory);
 // A new object from the first factory registered for the code; null for an unknown code.
 std::unique_ptr<GameObj> CreateGameObj(int32_t type_code);
-// Registers the factory of every concrete class, one per type code.
-void RegisterGameObjFactories();
 
 }  // namespace qor

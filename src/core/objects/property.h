@@ -71,8 +71,8 @@
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
 #include "core/objects/property_decl.h"
+#include "core/base/range_check.h"
 #include "core/base/save_stream.h"
-#include "sim/posting/event_posting.h"
 
 namespace qor {
 

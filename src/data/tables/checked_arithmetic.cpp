@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "core/objects/child_iterator.h"
 #include "core/base/random_generator.h"
 
 namespace qor {
@@ -120,15 +119,6 @@ int32_t RollPercent() {
 int RollPercentChance(int32_t p) {
   if (g_rules_random_generator == nullptr) return p > 0 ? 1 : 0;
   return g_rules_random_generator->UniformBetween(0, 99) < p ? 1 : 0;
-}
-
-int PickRandomChild(ChildIterator& iterator) {
-  const int32_t count = iterator.Count();
-  if (count == 0) return 1;
-  const int32_t k = RollUpTo(count - 1);
-  iterator.First();
-  for (int32_t i = 0; i < k; ++i) iterator.Next();
-  return iterator.GetCurrent() != nullptr ? 1 : 0;
 }
 
 }  // namespace qor

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/base/data_location.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/data_table_file.h"
 #include "data/tables/table.h"

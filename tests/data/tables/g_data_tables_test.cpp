@@ -8,8 +8,9 @@
 #include <string>
 
 #include "core/base/crc32.h"
+#include "core/base/data_location.h"
 #include "core/base/file_error.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/strstream.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"

@@ -1,5 +1,5 @@
 // Host hooks: the answers without a hook, the hand-over to installed hooks, ownership, the set-up stage.
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/data_location.h"
 #include "core/objects/notif_payload.h"
 #include "sim/posting/event_base.h"
 

@@ -1,13 +1,9 @@
 // The hook pointers, their wrappers with the answers given while nothing is installed, and the set-up stage.
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 
 #include <utility>
 
-#include "core/base/check_result.h"
 #include "core/objects/notif_payload.h"
-#include "core/base/sim_log.h"
-#include "data/rules/rules_mgr.h"
-#include "world/manu_mgr.h"
 // Only for deleting the events that no queue took.
 #include "sim/posting/event_base.h"
 
@@ -27,7 +23,6 @@ struct HostHooks {
   PostEventHook post_command_event = nullptr;
   PostEventHook post_type_queue_event = nullptr;
   DeliverNotificationHook deliver_notification = nullptr;
-  GetDataLocationHook get_data_location = nullptr;
   SessionSendReadyForDeleteHook session_send_ready_for_delete = nullptr;
 };
 
@@ -51,7 +46,6 @@ void InstallScheduleTimerEventHook(ScheduleTimerEventHook hook) { g_hooks.schedu
 void InstallPostCommandEventHook(PostEventHook hook) { g_hooks.post_command_event = hook; }
 void InstallPostTypeQueueEventHook(PostEventHook hook) { g_hooks.post_type_queue_event = hook; }
 void InstallDeliverNotificationHook(DeliverNotificationHook hook) { g_hooks.deliver_notification = hook; }
-void InstallGetDataLocationHook(GetDataLocationHook hook) { g_hooks.get_data_location = hook; }
 void InstallSessionSendReadyForDeleteHook(SessionSendReadyForDeleteHook hook) {
   g_hooks.session_send_ready_for_delete = hook;
 }
@@ -102,53 +96,10 @@ void DeliverNotification(std::unique_ptr<NotifPayload> payload) {
   }
 }
 
-const char* GetDataLocation() {
-  return g_hooks.get_data_location != nullptr ? g_hooks.get_data_location() : nullptr;
-}
-
 void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
   if (g_hooks.session_send_ready_for_delete != nullptr) {
     g_hooks.session_send_ready_for_delete(view_index, key);
   }
-}
-
-// The interface calls these outside any event, so an estimate the checked arithmetic cannot make is
-// answered as a failed query here instead of escaping into the window code.
-namespace {
-
-template <class Query>
-int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query query) {
-  if (result == nullptr || day == nullptr) return 0;
-  result->SetAccepted();
-  *day = 0;
-  if (!valid_argument) {
-    result->SetGeneral(1);
-    return 0;
-  }
-  const RulesMgr* rules = FindRulesMgr();
-  if (rules == nullptr) return 1;
-  if (!RunGuarded("interface query", 0, [&] {
-        query(*rules);
-        return 1;
-      })) {
-    result->SetGeneral(1);
-    *day = 0;
-    return 0;
-  }
-  return 1;
-}
-
-}  // namespace
-
-int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day) {
-  const auto* queue = dynamic_cast<const ManuMgr*>(manager);
-  return AskRules(queue != nullptr, result, day,
-                  [&](const RulesMgr& rules) { rules.GetBuildCompletionDay(*queue, result, day); });
-}
-
-int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day) {
-  return AskRules(object != nullptr, result, day,
-                  [&](const RulesMgr& rules) { rules.GetArrivalDay(*object, result, day); });
 }
 
 int32_t GetSetupStage() { return g_setup_stage; }
