@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "core/base/campaign.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
@@ -70,9 +71,24 @@ int32_t BeginSetup(GameRoot& root) {
   return 1;
 }
 
-int32_t BuildTypeDatabase(GameRoot&) { return BuildObjectTypeDb(); }
+// A campaign that shares a release's static data keeps it: the same release, loaded once.
+int32_t BuildTypeDatabase(GameRoot&) {
+  Campaign& campaign = CurrentCampaign();
+  if (campaign.SharesStaticData() && campaign.GetSharedStaticData()->type_db != nullptr) {
+    campaign.SetTypeDb(campaign.GetSharedStaticData()->type_db);
+    return 1;
+  }
+  return BuildObjectTypeDb();
+}
 
-int32_t LoadStaticTables(GameRoot&) { return ReloadGDataTables(); }
+int32_t LoadStaticTables(GameRoot&) {
+  Campaign& campaign = CurrentCampaign();
+  if (campaign.SharesStaticData() && campaign.GetSharedStaticData()->data_tables != nullptr) {
+    campaign.SetDataTables(campaign.GetSharedStaticData()->data_tables);
+    return 1;
+  }
+  return ReloadGDataTables();
+}
 
 int32_t LoadRules(GameRoot& root) { return ResetRuleParameters(root.GetSettings().difficulty); }
 
@@ -254,6 +270,32 @@ int32_t RunSetupStage(GameRoot& root, int32_t* result) {
   }
   if (result != nullptr) *result = answer;
   return IsSetupFinished();
+}
+
+std::shared_ptr<const StaticData> LoadStaticData(std::string* failure) {
+  Campaign& current = CurrentCampaign();
+  // Loaded in a campaign of its own, so the current one keeps its data and its file helpers' state.
+  Campaign loader;
+  loader.SetHost(&current.GetHost());
+  loader.TakeFileState(current);
+  std::string why;
+  int32_t ok = 0;
+  {
+    CampaignScope scope(loader);
+    ok = BuildObjectTypeDb(&why);
+    if (ok && !ReloadGDataTables()) {
+      ok = 0;
+      why = GetGDataTablesFailure();
+    }
+  }
+  if (!ok) {
+    if (failure != nullptr) *failure = why;
+    return nullptr;
+  }
+  auto data = std::make_shared<StaticData>();
+  data->type_db = loader.GetSharedTypeDb();
+  data->data_tables = loader.GetSharedDataTables();
+  return data;
 }
 
 }  // namespace qor

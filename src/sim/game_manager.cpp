@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/object_key.h"
@@ -12,24 +13,10 @@ namespace qor {
 
 namespace {
 
-GameManager* g_current_manager = nullptr;
-
 // Instance numbers of the two Side objects, for view index 1 and otherwise.
 constexpr uint32_t kSideOneInstance = 15;
 constexpr uint32_t kSideTwoInstance = 16;
 constexpr int32_t kAnnouncementCode = 2;
-
-int32_t NextRequestSerialOfGame() {
-  GameManager* manager = CurrentGameManager();
-  return manager != nullptr ? manager->NextRequestSerial() : 0;
-}
-
-// A payload the manager refuses is freed here when the argument goes out of scope.
-int32_t PostNotificationToGame(std::unique_ptr<NotifPayload> payload) {
-  GameManager* manager = CurrentGameManager();
-  if (manager == nullptr) return 1;
-  return manager->PostNotification(payload);
-}
 
 }  // namespace
 
@@ -124,13 +111,20 @@ int32_t GameManager::AllocateSequence(const SeedKey& key, int32_t* number) {
   return 1;
 }
 
-GameManager* CurrentGameManager() { return g_current_manager; }
+GameManager* CurrentGameManager() { return CurrentCampaign().GetGameManager(); }
 
-void SetCurrentGameManager(GameManager* manager) { g_current_manager = manager; }
+void SetCurrentGameManager(GameManager* manager) { CurrentCampaign().SetGameManager(manager); }
 
-void InstallGameHooks() {
-  InstallNextRequestSerialHook(&NextRequestSerialOfGame);
-  InstallPostNotificationHook(&PostNotificationToGame);
+int32_t GameManagerHost::NextRequestSerial() {
+  GameManager* manager = CurrentGameManager();
+  return manager != nullptr ? manager->NextRequestSerial() : 0;
+}
+
+// A payload the manager refuses is freed here when the argument goes out of scope.
+int32_t GameManagerHost::PostNotification(std::unique_ptr<NotifPayload> payload) {
+  GameManager* manager = CurrentGameManager();
+  if (manager == nullptr) return 1;
+  return manager->PostNotification(payload);
 }
 
 }  // namespace qor

@@ -1,10 +1,11 @@
 // The game manager: the running simulation's owner. So far it holds the numbering of notifications
-// and the two outgoing notification queues, the sink behind the object model's PostNotification hook.
+// and the two outgoing notification queues, the sink behind the host's PostNotification.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "core/base/host.h"
 #include "data/tables/table_entry.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
@@ -59,13 +60,18 @@ class GameManager {
   std::unique_ptr<TickTable> tick_table_;
 };
 
-// The running game's manager, through which the hooks answer; null when no game runs.
+// The current campaign's game manager, through which GameManagerHost answers; null when no game runs.
 GameManager* CurrentGameManager();
 // Set by the owner of the running manager when it creates or deletes it (null: no game).
 void SetCurrentGameManager(GameManager* manager);
 
-// Installs the object model's hooks that answer through CurrentGameManager: NextRequestSerial
-// (0 without a game) and PostNotification (1 without a game; the payload is then dropped).
-void InstallGameHooks();
+// The host services the game manager supplies, answered through CurrentGameManager: NextRequestSerial
+// (0 without a game) and PostNotification (1 without a game; the payload is then dropped). Every other
+// service keeps the default answer; a step driver's host derives from it.
+class GameManagerHost : public Host {
+ public:
+  int32_t NextRequestSerial() override;
+  int32_t PostNotification(std::unique_ptr<NotifPayload> payload) override;
+};
 
 }  // namespace qor

@@ -32,11 +32,6 @@ constexpr int32_t kHitDestroys = 7;
 
 int32_t HitMaximum() { return GetGeneralParamSlot(param::kCapShipHitMaximum); }
 
-int32_t HullMaximumOf(const CapShip& ship) { return ship.GetHullMaximum(); }
-int32_t HitMaximumOf(const CapShip&) { return HitMaximum(); }
-int32_t PrimaryDriveOf(const CapShip& ship) { return ship.HasPrimaryHyperdrive(); }
-int32_t BackupDriveOf(const CapShip& ship) { return ship.HasBackupHyperdrive(); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -62,40 +57,6 @@ int32_t CapShipData::AddToCrc(Crc32& crc) const {
 
 // ---------------------------------------------------------------------------------------------------------
 // Properties
-
-struct CapShip::Props : Properties<CapShip> {
-  static constexpr auto HullValueDamage =
-      UpTo(Int<&CapShip::hull_value_damage_>(AnyValue(), QOR_HOOKS(CapShip, HullValueDamage),
-                                             Posts("CapShipHullValueDamageNotif", "HullValueDamage", 0x1C0)),
-           &HullMaximumOf, "Invalid HullValueDamage value!");
-  // The six hit counters: four bits each of the counter word, whatever the bound says. Their labels
-  // and messages follow from their names.
-#define QOR_HIT_COUNTER(Prop, shift, code, upper)                                                     \
-  static constexpr auto Prop =                                                                        \
-      UpTo(Bits<&CapShip::ch_allocated_word_, shift, 4>(AnyValue(), QOR_HOOKS(CapShip, Prop),         \
-                                                        Posts("CapShip" #Prop "Notif", #Prop, code)), \
-           upper, "Invalid " #Prop " value!")
-  QOR_HIT_COUNTER(ShieldRechargeRateCHAllocated, 0, 0x1C1, &HitMaximumOf);
-  QOR_HIT_COUNTER(WeaponRechargeRateCHAllocated, 4, 0x1C2, &HitMaximumOf);
-  QOR_HIT_COUNTER(TractorBeamPowerCHAllocated, 8, 0x1C3, &HitMaximumOf);
-  QOR_HIT_COUNTER(SpeedCHAllocated, 12, 0x1C4, &HitMaximumOf);
-  QOR_HIT_COUNTER(PrimaryHyperdriveModifierCHAllocated, 16, 0x1C5, &PrimaryDriveOf);
-  QOR_HIT_COUNTER(BackupHyperdriveModifierCHAllocated, 20, 0x1C6, &BackupDriveOf);
-#undef QOR_HIT_COUNTER
-  static constexpr auto kAll =
-      List(HullValueDamage, ShieldRechargeRateCHAllocated, WeaponRechargeRateCHAllocated,
-           TractorBeamPowerCHAllocated, SpeedCHAllocated, PrimaryHyperdriveModifierCHAllocated,
-           BackupHyperdriveModifierCHAllocated);
-  using Saved = SavedFields<&CapShip::hull_value_damage_, &CapShip::ch_allocated_word_>;
-};
-
-QOR_DEFINE_INT_PROPERTY(CapShip, HullValueDamage)
-QOR_DEFINE_INT_PROPERTY(CapShip, ShieldRechargeRateCHAllocated)
-QOR_DEFINE_INT_PROPERTY(CapShip, WeaponRechargeRateCHAllocated)
-QOR_DEFINE_INT_PROPERTY(CapShip, TractorBeamPowerCHAllocated)
-QOR_DEFINE_INT_PROPERTY(CapShip, SpeedCHAllocated)
-QOR_DEFINE_INT_PROPERTY(CapShip, PrimaryHyperdriveModifierCHAllocated)
-QOR_DEFINE_INT_PROPERTY(CapShip, BackupHyperdriveModifierCHAllocated)
 
 namespace {
 
@@ -142,6 +103,8 @@ int32_t CapShip::OnPrimaryHyperdriveModifierCHAllocatedChanged(int32_t, int32_t,
 int32_t CapShip::OnBackupHyperdriveModifierCHAllocatedChanged(int32_t, int32_t, const NotifyContext& ctx) {
   return RecomputeDamaged(ctx);
 }
+
+int32_t CapShip::HitCounterMaximum() const { return HitMaximum(); }
 
 int32_t CapShip::RecomputeDamaged(const NotifyContext& ctx) {
   return SetDamaged(hull_value_damage_ > 0 || (ch_allocated_word_ & kCounterBits) != 0 ? 1 : 0, ctx);

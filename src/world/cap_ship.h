@@ -147,16 +147,26 @@ class CapShip : public CombatUnit {
   void SetBombardAccumulatorC(int32_t value);
 
   // ---- properties ----
-  QOR_INT_PROPERTY(HullValueDamage);
-  uint32_t GetCHAllocatedWord() const { return ch_allocated_word_; }
+  QOR_PROPERTIES(CapShip);
+  QOR_INT(HullValueDamage, int32_t, hull_value_damage_, UpTo(&CapShip::GetHullMaximum), Posts<UiNotif1c0>(),
+          Hooked());
+  QOR_FIELD(uint32_t, ch_allocated_word_);
   // Bits 0-3, 4-7, 8-11, 12-15 of the counter word, each 0..CapShipHitMaximum.
-  QOR_INT_PROPERTY(ShieldRechargeRateCHAllocated);
-  QOR_INT_PROPERTY(WeaponRechargeRateCHAllocated);
-  QOR_INT_PROPERTY(TractorBeamPowerCHAllocated);
-  QOR_INT_PROPERTY(SpeedCHAllocated);
+  QOR_BITS(ShieldRechargeRateCHAllocated, ch_allocated_word_, 0, 4, UpTo(&CapShip::HitCounterMaximum),
+           Posts<UiNotif1c1>(), Hooked());
+  QOR_BITS(WeaponRechargeRateCHAllocated, ch_allocated_word_, 4, 4, UpTo(&CapShip::HitCounterMaximum),
+           Posts<UiNotif1c2>(), Hooked());
+  QOR_BITS(TractorBeamPowerCHAllocated, ch_allocated_word_, 8, 4, UpTo(&CapShip::HitCounterMaximum),
+           Posts<UiNotif1c3>(), Hooked());
+  QOR_BITS(SpeedCHAllocated, ch_allocated_word_, 12, 4, UpTo(&CapShip::HitCounterMaximum), Posts<UiNotif1c4>(),
+           Hooked());
   // Bits 16-19 and 20-23: 0..1 on a ship with that drive, else only 0.
-  QOR_INT_PROPERTY(PrimaryHyperdriveModifierCHAllocated);
-  QOR_INT_PROPERTY(BackupHyperdriveModifierCHAllocated);
+  QOR_BITS(PrimaryHyperdriveModifierCHAllocated, ch_allocated_word_, 16, 4, UpTo(&CapShip::HasPrimaryHyperdrive),
+           Posts<UiNotif1c5>(), Hooked());
+  QOR_BITS(BackupHyperdriveModifierCHAllocated, ch_allocated_word_, 20, 4, UpTo(&CapShip::HasBackupHyperdrive),
+           Posts<UiNotif1c6>(), Hooked());
+  QOR_END_PROPERTIES();
+  uint32_t GetCHAllocatedWord() const { return ch_allocated_word_; }
 
   virtual int32_t OnHullValueDamageChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnShieldRechargeRateCHAllocatedChanged(int32_t old_value, int32_t new_value,
@@ -170,25 +180,13 @@ class CapShip : public CombatUnit {
                                                                 const NotifyContext& ctx);
   virtual int32_t OnBackupHyperdriveModifierCHAllocatedChanged(int32_t old_value, int32_t new_value,
                                                                const NotifyContext& ctx);
-  virtual int32_t HullValueDamageNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ShieldRechargeRateCHAllocatedNotif(int32_t old_value, int32_t new_value,
-                                                     const NotifyContext& ctx);
-  virtual int32_t WeaponRechargeRateCHAllocatedNotif(int32_t old_value, int32_t new_value,
-                                                     const NotifyContext& ctx);
-  virtual int32_t TractorBeamPowerCHAllocatedNotif(int32_t old_value, int32_t new_value,
-                                                   const NotifyContext& ctx);
-  virtual int32_t SpeedCHAllocatedNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t PrimaryHyperdriveModifierCHAllocatedNotif(int32_t old_value, int32_t new_value,
-                                                            const NotifyContext& ctx);
-  virtual int32_t BackupHyperdriveModifierCHAllocatedNotif(int32_t old_value, int32_t new_value,
-                                                           const NotifyContext& ctx);
 
  protected:
   CapShip() = default;
 
  private:
-  struct Props;
-
+  // The rule bound of every hit counter.
+  int32_t HitCounterMaximum() const;
   // The rating b after a counter h and the hull damage: b - b (M - h) / M (H - D) / H; 0 when M or H is 0.
   int32_t HitLoss(int32_t base, int32_t hits) const;
   CapShipData* GetShipData() const;
@@ -196,9 +194,6 @@ class CapShip : public CombatUnit {
   // of range.
   int32_t BoundedHullDamage() const;
   int32_t HitCounterSum() const;
-
-  int32_t hull_value_damage_ = 0;
-  uint32_t ch_allocated_word_ = 0;
 };
 
 class CapitalShip final : public CapShip {

@@ -18,103 +18,6 @@
 
 namespace qor {
 
-#define QOR_CHARACTER_INT_ROW_(Prop, field, range, labels) \
-  static constexpr auto Prop =                             \
-      Int<&Character::field>(range, &Character::On##Prop##Changed, &Character::Prop##Notif, labels);
-#define QOR_CHARACTER_TRACED_INT_ROW_(Prop, field) \
-  QOR_CHARACTER_INT_ROW_(Prop, field, AnyValue(), TraceOnly("Character" #Prop "Notif", #Prop))
-#define QOR_CHARACTER_KEY_ROW_(Prop, field, word, code)                                                  \
-  static constexpr auto Prop = Key(&Character::field, &Character::On##Prop##Changed, &Character::Prop##Notif, \
-                                   Posts("Character" #Prop "Notif", word, code));
-#define QOR_CHARACTER_FLAG_ROW_(Prop)                                                                      \
-  static constexpr auto Prop = Flag(&Character::character_flags_, CharacterFlags::Prop,                     \
-                                    &Character::On##Prop##Changed, &Character::Prop##Notif,                  \
-                                    TraceOnly("Character" #Prop "Notif", #Prop));
-
-struct Character::Props : Properties<Character> {
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedDiplomacy, enhanced_diplomacy_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedEspionage, enhanced_espionage_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedShipyardRD, enhanced_shipyard_rd_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedTrainingFacilRD, enhanced_training_facil_rd_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedConstructionYardRD, enhanced_construction_yard_rd_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedCombat, enhanced_combat_)
-  QOR_CHARACTER_TRACED_INT_ROW_(EnhancedLeadership, enhanced_leadership_)
-  QOR_CHARACTER_INT_ROW_(EnhancedLoyalty, enhanced_loyalty_, Between(0, 100, "charac: Invalid EnhancedLoyalty value!"),
-                         TraceOnly("CharacterEnhancedLoyaltyNotif", "EnhancedLoyalty"))
-  QOR_CHARACTER_INT_ROW_(Vyre, vyre_, AnyValue(), Posts("CharacterVyreNotif", "Vyre", 0x1E1))
-  QOR_CHARACTER_INT_ROW_(VyreExperience, vyre_experience_, AnyValue(),
-                         Posts("CharacterVyreExperienceNotif", "VyreExperience", 0x1E4))
-  QOR_CHARACTER_INT_ROW_(VyreTraining, vyre_training_, AnyValue(),
-                         Posts("CharacterVyreTrainingNotif", "VyreTraining", 0x1E5))
-  QOR_CHARACTER_TRACED_INT_ROW_(LeadershipAdjustment, leadership_adjustment_)
-  // Injury never goes negative and never past kMaxInjury.
-  QOR_CHARACTER_INT_ROW_(Injury, injury_, Between(0, kMaxInjury, "Invalid Injury value!"),
-                         Posts("CharacterInjuryNotif", "Injury", 0x1E3))
-  QOR_CHARACTER_INT_ROW_(CommandKind, command_kind_, AtLeastZero("Invalid CommandKind value!"),
-                         Posts("CharacterCommandKindNotif", "CommandKind", 0x1E2))
-  QOR_CHARACTER_INT_ROW_(State, state_, Between(0, 4, "Invalid State value!"), Posts("CharacterStateNotif", "State", 0x1E0))
-  QOR_CHARACTER_INT_ROW_(MissionHyperdriveModifier, mission_hyperdrive_modifier_,
-                         AtLeastZero("Invalid MissionHyperdriveModifier value!"),
-                         TraceOnly("MissionHyperdriveModifierNotif", "MissionHyperdriveModifier"))
-  QOR_CHARACTER_KEY_ROW_(EncounterKey, encounter_key_, "Encounter", 0x360)
-  QOR_CHARACTER_KEY_ROW_(TraitorDiscoveredKey, traitor_discovered_key_, "TraitorDiscovered", 0x361)
-  QOR_CHARACTER_KEY_ROW_(VyreUserDiscoveredKey, vyre_user_discovered_key_, "VyreUserDiscovered", 0x362)
-  QOR_CHARACTER_KEY_ROW_(CommandingKey, commanding_key_, "Commanding", 0x362)
-  QOR_CHARACTER_FLAG_ROW_(Captured)
-  QOR_CHARACTER_FLAG_ROW_(CanHeal)
-  QOR_CHARACTER_FLAG_ROW_(FastHeal)
-  QOR_CHARACTER_FLAG_ROW_(VyreAware)
-  QOR_CHARACTER_FLAG_ROW_(VyrePotential)
-  QOR_CHARACTER_FLAG_ROW_(Healing)
-  QOR_CHARACTER_FLAG_ROW_(DiscoveringVyreUser)
-  QOR_CHARACTER_FLAG_ROW_(CanEscape)
-  QOR_CHARACTER_FLAG_ROW_(EscapeRequest)
-  QOR_CHARACTER_FLAG_ROW_(EscapeAttempt)
-
-  static constexpr auto kAll =
-      List(EnhancedDiplomacy, EnhancedEspionage, EnhancedShipyardRD, EnhancedTrainingFacilRD,
-           EnhancedConstructionYardRD, EnhancedCombat, EnhancedLeadership, EnhancedLoyalty, Vyre, VyreExperience,
-           VyreTraining, LeadershipAdjustment, Injury, CommandKind, State, MissionHyperdriveModifier, EncounterKey,
-           TraitorDiscoveredKey, VyreUserDiscoveredKey, CommandingKey, Captured, CanHeal, FastHeal, VyreAware,
-           VyrePotential, Healing, DiscoveringVyreUser, CanEscape, EscapeRequest, EscapeAttempt);
-  using Saved = SavedFields<
-      &Character::enhanced_diplomacy_, &Character::enhanced_espionage_, &Character::enhanced_shipyard_rd_,
-      &Character::enhanced_training_facil_rd_, &Character::enhanced_construction_yard_rd_,
-      &Character::enhanced_combat_, &Character::enhanced_leadership_, &Character::enhanced_loyalty_,
-      &Character::vyre_, &Character::vyre_experience_, &Character::vyre_training_,
-      &Character::leadership_adjustment_, &Character::injury_, &Character::command_kind_, &Character::state_,
-      &Character::mission_hyperdrive_modifier_, &Character::encounter_key_, &Character::traitor_discovered_key_,
-      &Character::vyre_user_discovered_key_, &Character::commanding_key_, &Character::character_flags_>;
-};
-
-#undef QOR_CHARACTER_INT_ROW_
-#undef QOR_CHARACTER_TRACED_INT_ROW_
-#undef QOR_CHARACTER_KEY_ROW_
-#undef QOR_CHARACTER_FLAG_ROW_
-
-#define QOR_CHARACTER_DEFINE_KEY_(Prop) QOR_DEFINE_KEY_PROPERTY(Character, Prop)
-#define QOR_CHARACTER_DEFINE_FLAG_(Prop) QOR_DEFINE_FLAG_PROPERTY(Character, Prop)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedDiplomacy)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedEspionage)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedShipyardRD)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedTrainingFacilRD)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedConstructionYardRD)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedCombat)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedLeadership)
-QOR_DEFINE_INT_PROPERTY(Character, EnhancedLoyalty)
-QOR_DEFINE_INT_PROPERTY(Character, Vyre)
-QOR_DEFINE_INT_PROPERTY(Character, VyreExperience)
-QOR_DEFINE_INT_PROPERTY(Character, VyreTraining)
-QOR_DEFINE_INT_PROPERTY(Character, LeadershipAdjustment)
-QOR_DEFINE_INT_PROPERTY(Character, Injury)
-QOR_DEFINE_INT_PROPERTY(Character, CommandKind)
-QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(Character, State)
-QOR_DEFINE_INT_PROPERTY(Character, MissionHyperdriveModifier)
-QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_DEFINE_KEY_)
-QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_DEFINE_FLAG_)
-#undef QOR_CHARACTER_DEFINE_KEY_
-#undef QOR_CHARACTER_DEFINE_FLAG_
-
 namespace {
 
 // Record words of the character kinds.
@@ -143,7 +46,6 @@ constexpr int32_t kEscapeSpreadParam = 2585;
 constexpr int32_t kMissionOrder = 576;
 constexpr int32_t kStateEvent = 0x30A;
 constexpr int32_t kEscapeAttemptEvent = 0x317;
-constexpr int32_t kStateNotif = 0x1E0;
 constexpr int32_t kWoundReason = 10;
 constexpr int32_t kAssassinationReason = 7;
 // Missions of kind 0x50 and above keep their members from holding a command.
@@ -695,19 +597,6 @@ int32_t Character::InitVyreExperience(const NotifyContext& ctx) {
 // ---------------------------------------------------------------------------------------------------------
 // Master hooks of the character properties
 
-#define QOR_CHARACTER_PLAIN_INT_HOOK_(Prop) \
-  int32_t Character::On##Prop##Changed(int32_t, int32_t, const NotifyContext&) { return 1; }
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedDiplomacy)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedEspionage)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedShipyardRD)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedTrainingFacilRD)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedConstructionYardRD)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedCombat)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedLeadership)
-QOR_CHARACTER_PLAIN_INT_HOOK_(EnhancedLoyalty)
-QOR_CHARACTER_PLAIN_INT_HOOK_(MissionHyperdriveModifier)
-#undef QOR_CHARACTER_PLAIN_INT_HOOK_
-
 int32_t Character::OnVyreChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
   // A rating that falls to 0 leaves everything it fed as it was.
   if (new_value == 0) return 1;
@@ -768,10 +657,6 @@ int32_t Character::OnEncounterKeyChanged(ObjectKey, ObjectKey, const NotifyConte
   return ok;
 }
 
-int32_t Character::OnTraitorDiscoveredKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
-int32_t Character::OnVyreUserDiscoveredKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
-int32_t Character::OnCommandingKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
-
 int32_t Character::OnCapturedChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = SetCanEscape(flag, ctx);
   ok = SetEscapeRequest(0, ctx) && ok;
@@ -814,10 +699,9 @@ int32_t Character::OnEscapeAttemptChanged(int32_t flag, const NotifyContext& ctx
   return PostFlagEvent(kEscapeAttemptEvent, this, flag, ctx);
 }
 
-// The State handler posts without tracing.
 int32_t Character::StateNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
   if (!IsView()) return 0;
-  return PostIntPairNotif(kStateNotif, *this, old_value, new_value, ctx);
+  return PostIntPairNotif(StateProperty().labels.code, *this, old_value, new_value, ctx);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -135,10 +135,15 @@ class Character : public Role {
   int32_t Free(ObjectKey key, const NotifyContext& ctx) override;
   int32_t Escape(const NotifyContext& ctx) override;
   int32_t Release(const NotifyContext& ctx) override;
-#define QOR_CHARACTER_BASE_HOOK_(Prop) \
-  int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
-  QOR_ROLE_INT_PROPERTIES(QOR_CHARACTER_BASE_HOOK_)
-#undef QOR_CHARACTER_BASE_HOOK_
+  // A base rating change recomputes the Enhanced rating.
+  int32_t OnBaseDiplomacyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseEspionageChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseShipyardRDChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseTrainingFacilRDChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseConstructionYardRDChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseCombatChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseLeadershipChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
+  int32_t OnBaseLoyaltyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) override;
   int32_t OnMissionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx) override;
   int32_t OnMovingBetweenMissionsChanged(int32_t flag, const NotifyContext& ctx) override;
   int32_t OnAdriftChanged(int32_t flag, const NotifyContext& ctx) override;
@@ -239,43 +244,66 @@ class Character : public Role {
   int32_t InitVyreExperience(const NotifyContext& ctx);
 
   // ---- properties, in table order ----
-#define QOR_CHARACTER_INT_PROPERTIES(X)                                                                    \
-  X(EnhancedDiplomacy) X(EnhancedEspionage) X(EnhancedShipyardRD) X(EnhancedTrainingFacilRD)                 \
-  X(EnhancedConstructionYardRD) X(EnhancedCombat) X(EnhancedLeadership) X(EnhancedLoyalty) X(Vyre)            \
-  X(VyreExperience) X(VyreTraining) X(LeadershipAdjustment) X(Injury) X(CommandKind) X(State)                 \
-  X(MissionHyperdriveModifier)
-#define QOR_CHARACTER_KEY_PROPERTIES(X) X(EncounterKey) X(TraitorDiscoveredKey) X(VyreUserDiscoveredKey) X(CommandingKey)
-#define QOR_CHARACTER_FLAG_PROPERTIES(X)                                                                    \
-  X(Captured) X(CanHeal) X(FastHeal) X(VyreAware) X(VyrePotential) X(Healing) X(DiscoveringVyreUser)          \
-  X(CanEscape) X(EscapeRequest) X(EscapeAttempt)
-
-#define QOR_CHARACTER_DECLARE_INT_(Prop) QOR_INT_PROPERTY(Prop);
-#define QOR_CHARACTER_DECLARE_KEY_(Prop) QOR_KEY_PROPERTY(Prop);
-#define QOR_CHARACTER_DECLARE_FLAG_(Prop) QOR_FLAG_PROPERTY(Prop);
-  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_DECLARE_INT_)
-  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_DECLARE_KEY_)
-  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_DECLARE_FLAG_)
+  QOR_PROPERTIES(Character);
+  QOR_INT(EnhancedDiplomacy, int16_t, enhanced_diplomacy_);
+  QOR_INT(EnhancedEspionage, int16_t, enhanced_espionage_);
+  QOR_INT(EnhancedShipyardRD, int16_t, enhanced_shipyard_rd_);
+  QOR_INT(EnhancedTrainingFacilRD, int16_t, enhanced_training_facil_rd_);
+  QOR_INT(EnhancedConstructionYardRD, int16_t, enhanced_construction_yard_rd_);
+  QOR_INT(EnhancedCombat, int16_t, enhanced_combat_);
+  QOR_INT(EnhancedLeadership, int16_t, enhanced_leadership_);
+  QOR_INT(EnhancedLoyalty, int16_t, enhanced_loyalty_, Between(0, 100),
+          Message("charac: Invalid EnhancedLoyalty value!"));
+  QOR_INT(Vyre, int16_t, vyre_, Posts<UiNotif1e1>(), Hooked());
+  QOR_INT(VyreExperience, int16_t, vyre_experience_, Posts<UiNotif1e4>(), Hooked());
+  QOR_INT(VyreTraining, int16_t, vyre_training_, Posts<UiNotif1e5>(), Hooked());
+  QOR_INT(LeadershipAdjustment, int16_t, leadership_adjustment_, Hooked());
+  // Injury never goes negative and never past kMaxInjury.
+  QOR_INT(Injury, int16_t, injury_, Between(0, kMaxInjury), Posts<UiNotif1e3>(), Hooked());
+  QOR_INT(CommandKind, int16_t, command_kind_, AtLeastZero(), Posts<UiNotif1e2>(), Hooked());
+  // Its handler posts without tracing.
+  QOR_INT(State, int16_t, state_, Between(0, 4), Posts<UiNotif1e0>(), Initially(kStateNeverCaptured), Hooked(),
+          OwnNotif());
+  QOR_INT(MissionHyperdriveModifier, int16_t, mission_hyperdrive_modifier_, AtLeastZero(),
+          NotifName("MissionHyperdriveModifierNotif"));
+  QOR_KEY(EncounterKey, encounter_key_, PropertyName("Encounter"), Posts<UiNotif360>(), Hooked());
+  QOR_KEY(TraitorDiscoveredKey, traitor_discovered_key_, PropertyName("TraitorDiscovered"), Posts<UiNotif361>());
+  QOR_KEY(VyreUserDiscoveredKey, vyre_user_discovered_key_, PropertyName("VyreUserDiscovered"), Posts<UiNotif362>());
+  QOR_KEY(CommandingKey, commanding_key_, PropertyName("Commanding"), Posts<UiNotif362>());
+  QOR_FIELD(uint32_t, character_flags_);
+  QOR_FLAG(Captured, character_flags_, CharacterFlags::Captured, Hooked());
+  QOR_FLAG(CanHeal, character_flags_, CharacterFlags::CanHeal, Hooked());
+  QOR_FLAG(FastHeal, character_flags_, CharacterFlags::FastHeal, Hooked());
+  QOR_FLAG(VyreAware, character_flags_, CharacterFlags::VyreAware, Hooked());
+  QOR_FLAG(VyrePotential, character_flags_, CharacterFlags::VyrePotential, Hooked());
+  QOR_FLAG(Healing, character_flags_, CharacterFlags::Healing, Hooked());
+  QOR_FLAG(DiscoveringVyreUser, character_flags_, CharacterFlags::DiscoveringVyreUser, Hooked());
+  QOR_FLAG(CanEscape, character_flags_, CharacterFlags::CanEscape, Hooked());
+  QOR_FLAG(EscapeRequest, character_flags_, CharacterFlags::EscapeRequest, Hooked());
+  QOR_FLAG(EscapeAttempt, character_flags_, CharacterFlags::EscapeAttempt, Hooked());
+  QOR_END_PROPERTIES();
   uint32_t GetCharacterFlags() const { return character_flags_; }
 
-  // Master hooks in table order.
-#define QOR_CHARACTER_INT_HOOK_(Prop) \
-  virtual int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_CHARACTER_KEY_HOOK_(Prop) \
-  virtual int32_t On##Prop##Changed(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-#define QOR_CHARACTER_FLAG_HOOK_(Prop) virtual int32_t On##Prop##Changed(int32_t flag, const NotifyContext& ctx);
-  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_INT_HOOK_)
-  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_KEY_HOOK_)
-  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_FLAG_HOOK_)
-
-  // View handlers in the same order. State posts 0x1e0 without tracing.
-#define QOR_CHARACTER_INT_NOTIF_(Prop) \
-  virtual int32_t Prop##Notif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_CHARACTER_KEY_NOTIF_(Prop) \
-  virtual int32_t Prop##Notif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-#define QOR_CHARACTER_FLAG_NOTIF_(Prop) virtual int32_t Prop##Notif(int32_t flag, const NotifyContext& ctx);
-  QOR_CHARACTER_INT_PROPERTIES(QOR_CHARACTER_INT_NOTIF_)
-  QOR_CHARACTER_KEY_PROPERTIES(QOR_CHARACTER_KEY_NOTIF_)
-  QOR_CHARACTER_FLAG_PROPERTIES(QOR_CHARACTER_FLAG_NOTIF_)
+  // Master hooks.
+  virtual int32_t OnVyreChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnVyreExperienceChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnVyreTrainingChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnLeadershipAdjustmentChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnInjuryChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnCommandKindChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnStateChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnEncounterKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+  virtual int32_t OnCapturedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnCanHealChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnFastHealChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVyreAwareChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVyrePotentialChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnHealingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDiscoveringVyreUserChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnCanEscapeChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnEscapeRequestChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnEscapeAttemptChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t StateNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
 
  protected:
   Character();
@@ -284,33 +312,9 @@ class Character : public Role {
   int32_t CheckAvailability(const OrderOrigin& order, CheckResult* out) const;
 
  private:
-  struct Props;
-
   // Index 0..7 of the Enhanced rating in field order.
   int32_t RecomputeEnhanced(int index, const NotifyContext& ctx);
   int32_t IsInjured() const { return GetInjury() != 0 ? 1 : 0; }
-
-  int16_t enhanced_diplomacy_ = 0;
-  int16_t enhanced_espionage_ = 0;
-  int16_t enhanced_shipyard_rd_ = 0;
-  int16_t enhanced_training_facil_rd_ = 0;
-  int16_t enhanced_construction_yard_rd_ = 0;
-  int16_t enhanced_combat_ = 0;
-  int16_t enhanced_leadership_ = 0;
-  int16_t enhanced_loyalty_ = 0;
-  int16_t vyre_ = 0;
-  int16_t vyre_experience_ = 0;
-  int16_t vyre_training_ = 0;
-  int16_t leadership_adjustment_ = 0;
-  int16_t injury_ = 0;
-  int16_t command_kind_ = 0;
-  int16_t state_ = kStateNeverCaptured;
-  int16_t mission_hyperdrive_modifier_ = 0;
-  ObjectKey encounter_key_;
-  ObjectKey traitor_discovered_key_;
-  ObjectKey vyre_user_discovered_key_;
-  ObjectKey commanding_key_;
-  uint32_t character_flags_ = 0;
 };
 
 // The accepted orders of every character: those of a role and 608, 609, 610, 611, 616.

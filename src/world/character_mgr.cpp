@@ -19,20 +19,6 @@
 
 namespace qor {
 
-struct CharacterMgr::Props : Properties<CharacterMgr> {
-  static constexpr auto SeatOfPower =
-      Flag(&CharacterMgr::flags_, CharacterMgrFlags::SeatOfPower, QOR_HOOKS(CharacterMgr, SeatOfPower),
-           Posts("CharacterMgrSeatOfPowerNotif", "SeatOfPower", 0x230));
-  static constexpr auto PickupInProgress = Flag(
-      &CharacterMgr::flags_, CharacterMgrFlags::PickupInProgress, QOR_HOOKS(CharacterMgr, PickupInProgress),
-      Posts("CharacterMgrPickupInProgressNotif", "PickupInProgress", 0x231));
-  static constexpr auto kAll = List(SeatOfPower, PickupInProgress);
-  using Saved = SavedFields<&CharacterMgr::flags_>;
-};
-
-QOR_DEFINE_FLAG_PROPERTY(CharacterMgr, SeatOfPower)
-QOR_DEFINE_FLAG_PROPERTY(CharacterMgr, PickupInProgress)
-
 namespace {
 
 // General parameters of the manager's rules.
@@ -67,26 +53,26 @@ CharacterMgr* FindCharacterMgr() { return dynamic_cast<CharacterMgr*>(GetCharact
 // The object part
 
 int32_t CharacterMgr::Read(io::istream& in) {
-  if (!ReadBase(in) || !Props::Saved::Read(in, *this)) return 0;
+  if (!ReadBase(in) || !PropertyTable<CharacterMgr>::Read(in, *this)) return 0;
   if (IsMaster()) ReadInt32(in, &galaxy_size_);
   return in.good() ? 1 : 0;
 }
 
 int32_t CharacterMgr::Write(io::ostream& out) const {
-  if (!WriteBase(out) || !Props::Saved::Write(out, *this)) return 0;
+  if (!WriteBase(out) || !PropertyTable<CharacterMgr>::Write(out, *this)) return 0;
   if (IsMaster()) WriteInt32(out, galaxy_size_);
   return out.good() ? 1 : 0;
 }
 
 int32_t CharacterMgr::AddToCrc(Crc32& crc) const {
   AddToCrcBase(crc);
-  Props::Saved::AddToCrc(crc, *this);
+  PropertyTable<CharacterMgr>::AddToCrc(crc, *this);
   if (IsMaster()) crc.AddUInt32(static_cast<uint32_t>(galaxy_size_));
   return 1;
 }
 
 int32_t CharacterMgr::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+  return PropertyTable<CharacterMgr>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
 }
 
 // Both sides always see the manager.
@@ -241,8 +227,6 @@ int32_t CharacterMgr::ApplySeatOfPowerAdjustment(Character* character, const Not
 int32_t CharacterMgr::OnSeatOfPowerChanged(int32_t, const NotifyContext& ctx) {
   return ForEveryCharacter([&](Character& character) { return ApplySeatOfPowerAdjustment(&character, ctx); });
 }
-
-int32_t CharacterMgr::OnPickupInProgressChanged(int32_t, const NotifyContext&) { return 1; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Loyalty shifts

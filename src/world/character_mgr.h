@@ -10,7 +10,7 @@
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/objects/object_type_db.h"
-#include "core/objects/property_decl.h"
+#include "core/objects/property.h"
 #include "core/base/order_origin.h"
 
 namespace qor {
@@ -102,17 +102,16 @@ class CharacterMgr : public GameObj {
   virtual int32_t ExecuteRevealOrder(ObjectKey key, const OrderOrigin& order, const NotifyContext& ctx);
 
   // ---- properties ----
+  QOR_PROPERTIES(CharacterMgr);
+  QOR_FIELD(uint32_t, flags_);
   // Only UpdateSeatOfPower writes SeatOfPower.
-  int32_t GetSeatOfPower() const;
-  int32_t SyncSeatOfPower(const NotifyContext& ctx);
+  QOR_FLAG(SeatOfPower, flags_, CharacterMgrFlags::SeatOfPower, Posts<UiNotif230>(), Hooked());
   // Set by the story code while a pickup mission gathers its captives.
-  QOR_FLAG_PROPERTY(PickupInProgress);
+  QOR_FLAG(PickupInProgress, flags_, CharacterMgrFlags::PickupInProgress, Posts<UiNotif231>());
+  QOR_END_PROPERTIES();
   uint32_t GetManagerFlags() const { return flags_; }
   // Every character's LeadershipAdjustment follows the seat of power.
   virtual int32_t OnSeatOfPowerChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnPickupInProgressChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t SeatOfPowerNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t PickupInProgressNotif(int32_t flag, const NotifyContext& ctx);
 
   // ---- reactions to object-change events (called by the change handlers) ----
   // Event 0x300. A headquarters facility (0x20-0x21) that stops existing shifts every character's
@@ -174,12 +173,8 @@ class CharacterMgr : public GameObj {
   int32_t ResolveEncounter(Character* a, Character* b, const NotifyContext& ctx);
 
  private:
-  struct Props;
-
-  int32_t SetSeatOfPower(int32_t on, const NotifyContext& ctx);
   int32_t ApplyStoryGains(Character& hero, Character& rival, const NotifyContext& ctx);
 
-  uint32_t flags_ = 0;
   int32_t galaxy_size_ = 0;
 };
 

@@ -54,32 +54,21 @@ int32_t CombatUnitData::AddToCrc(Crc32& crc) const {
 // ---------------------------------------------------------------------------------------------------------
 // Detector
 
-struct Detector::Props : Properties<Detector> {
-  static constexpr auto IsDecoyed = Flag(&Detector::detector_word_, 1u << 0, QOR_HOOKS(Detector, IsDecoyed),
-                                         TraceOnly("DetectorIsDecoyedNotif", "IsDecoyed"));
-  static constexpr auto kAll = List(IsDecoyed);
-  using Saved = SavedFields<&Detector::detector_word_>;
-};
-
-QOR_DEFINE_FLAG_PROPERTY(Detector, IsDecoyed)
-
-int32_t Detector::OnIsDecoyedChanged(int32_t, const NotifyContext&) { return 1; }
-
-int32_t Detector::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
+int32_t Detector::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Detector>::Read(in, *this) ? 1 : 0; }
 
 int32_t Detector::Write(io::ostream& out) const {
-  return WriteBase(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+  return WriteBase(out) && PropertyTable<Detector>::Write(out, *this) ? 1 : 0;
 }
 
 int32_t Detector::AddToCrc(Crc32& crc) const {
   AddToCrcBase(crc);
-  return Props::Saved::AddToCrc(crc, *this);
+  return PropertyTable<Detector>::AddToCrc(crc, *this);
 }
 
 int32_t Detector::Validate() const { return ValidateBase() && GetParent() != nullptr ? 1 : 0; }
 
 int32_t Detector::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
+  return PropertyTable<Detector>::SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
 }
 
 int32_t Detector::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
@@ -106,20 +95,6 @@ int32_t Detector::ParentAliveUnlessLocked(bool locked) const {
 
 // ---------------------------------------------------------------------------------------------------------
 // CombatUnit
-
-struct CombatUnit::Props : Properties<CombatUnit> {
-  static constexpr auto UnderRepair =
-      Flag(&CombatUnit::repair_word_, 1u << 0, QOR_HOOKS(CombatUnit, UnderRepair),
-           TraceOnly("CombatUnitUnderRepairNotif", "UnderRepair"));
-  static constexpr auto FastRepair =
-      Flag(&CombatUnit::repair_word_, 1u << 1, QOR_HOOKS(CombatUnit, FastRepair),
-           TraceOnly("CombatUnitFastRepairNotif", "FastRepair"));
-  static constexpr auto kAll = List(UnderRepair, FastRepair);
-  using Saved = SavedFields<&CombatUnit::repair_word_>;
-};
-
-QOR_DEFINE_FLAG_PROPERTY(CombatUnit, UnderRepair)
-QOR_DEFINE_FLAG_PROPERTY(CombatUnit, FastRepair)
 
 QOR_DEFINE_SAVED_PROPERTIES(CombatUnit, Detector)
 

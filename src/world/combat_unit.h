@@ -14,32 +14,6 @@ namespace qor {
 // The timer that drives a combat unit's repair steps.
 inline constexpr int32_t kRepairTimerCode = 0x380;
 
-// An integer property whose upper bound depends on the object (a ship's hull value, a squadron's size,
-// a rule parameter): the setter refuses values outside 0..upper(object) before the row's own protocol
-// runs; the view steps and the handler are the row's.
-template <class Obj>
-struct UpToProperty {
-  IntProperty<Obj> row;
-  int32_t (*upper)(const Obj&);
-  // Handed to IsInRange; never shown.
-  const char* message;
-
-  int32_t Get(const Obj& object) const { return row.Get(object); }
-  int32_t Set(Obj& object, int32_t value, const NotifyContext& ctx) const {
-    if (object.IsView() || !IsInRange(value, 0, upper(object), message)) return 0;
-    return row.Set(object, value, ctx);
-  }
-  int32_t Sync(Obj& copy, const NotifyContext& ctx) const { return row.Sync(copy, ctx); }
-  int32_t Notify(const Obj& copy, int32_t old_value, int32_t new_value, const NotifyContext& ctx) const {
-    return row.Notify(copy, old_value, new_value, ctx);
-  }
-};
-
-template <class Obj>
-constexpr UpToProperty<Obj> UpTo(IntProperty<Obj> row, int32_t (*upper)(const Obj&), const char* message) {
-  return {row, upper, message};
-}
-
 // The record of a detector master: the unit record with nothing of its own.
 class DetectorData : public UnitObjData {
  public:
@@ -93,11 +67,12 @@ class Detector : public UnitObjBase {
   virtual int32_t GetLossValueDeduction() const { return 0; }
   virtual int32_t GetSecondDetectorQuery() const { return 0; }
 
-  uint32_t GetDetectorWord() const { return detector_word_; }
+  QOR_PROPERTIES(Detector);
+  QOR_FIELD(uint32_t, detector_word_);
   // Bit 0 of the detector word; set and cleared by the missions.
-  QOR_FLAG_PROPERTY(IsDecoyed);
-  virtual int32_t OnIsDecoyedChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t IsDecoyedNotif(int32_t flag, const NotifyContext& ctx);
+  QOR_FLAG(IsDecoyed, detector_word_, 1u << 0);
+  QOR_END_PROPERTIES();
+  uint32_t GetDetectorWord() const { return detector_word_; }
 
  protected:
   Detector() = default;
@@ -107,10 +82,6 @@ class Detector : public UnitObjBase {
   // Unless the unit is Destroyed and `locked` holds, its parent must not be Destroyed; 0 without a parent.
   int32_t ParentAliveUnlessLocked(bool locked) const;
 
- private:
-  struct Props;
-
-  uint32_t detector_word_ = 0;
 };
 
 // Capital ships, battle stations and fighter squadrons: their repair state and timer, and the ratings that
@@ -175,27 +146,19 @@ class CombatUnit : public Detector {
   // GetRepairInterval.
   int32_t InitializeShip(int32_t side, const NotifyContext& ctx);
 
-  uint32_t GetRepairWord() const { return repair_word_; }
-  // Bit 0 of the repair word: the repair timer runs while it is set.
-  int32_t GetUnderRepair() const;
-  int32_t SyncUnderRepair(const NotifyContext& ctx);
+  QOR_PROPERTIES(CombatUnit);
+  QOR_FIELD(uint32_t, repair_word_);
+  // Bit 0 of the repair word: the repair timer runs while it is set. Only RecomputeUnderRepair sets it.
+  QOR_FLAG(UnderRepair, repair_word_, 1u << 0, Hooked());
   // Bit 1: set by the system the unit is at; it only changes the repair interval.
-  QOR_FLAG_PROPERTY(FastRepair);
+  QOR_FLAG(FastRepair, repair_word_, 1u << 1, Hooked());
+  QOR_END_PROPERTIES();
+  uint32_t GetRepairWord() const { return repair_word_; }
   virtual int32_t OnUnderRepairChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnFastRepairChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t UnderRepairNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t FastRepairNotif(int32_t flag, const NotifyContext& ctx);
 
  protected:
   CombatUnit() = default;
-
-  // Only RecomputeUnderRepair sets it.
-  int32_t SetUnderRepair(int32_t on, const NotifyContext& ctx);
-
- private:
-  struct Props;
-
-  uint32_t repair_word_ = 0;
 };
 
 // a x b in 64 bits, held to the int32 range: the ratings scale type words by craft counts, and a damaged

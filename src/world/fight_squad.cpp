@@ -16,20 +16,7 @@ namespace {
 constexpr int32_t kSquadronFastRepairDays = 4608;
 constexpr int32_t kSquadronRepairDays = 4609;
 
-int32_t SquadSizeOf(const FightSquad& squad) { return squad.GetSquadSize(); }
-
 }  // namespace
-
-struct FightSquad::Props : Properties<FightSquad> {
-  static constexpr auto SquadSizeDamage = UpTo(
-      Int<&FightSquad::squad_size_damage_>(AnyValue(), QOR_HOOKS(FightSquad, SquadSizeDamage),
-                                           Posts("FightSquadSquadSizeDamageNotif", "SquadSizeDamage", 0x1A0)),
-      &SquadSizeOf, " Invalid SquadSizeDamage value!");
-  static constexpr auto kAll = List(SquadSizeDamage);
-  using Saved = SavedFields<&FightSquad::squad_size_damage_>;
-};
-
-QOR_DEFINE_INT_PROPERTY(FightSquad, SquadSizeDamage)
 
 int32_t FightSquad::OnSquadSizeDamageChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
   if (new_value > GetSquadSize()) return 0;

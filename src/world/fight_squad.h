@@ -73,18 +73,17 @@ class FightSquad : public CombatUnit {
   int32_t AddCraftLosses(int32_t n, int32_t destroyed_reason, const NotifyContext& ctx);
 
   // Craft lost, 0..squad size.
-  QOR_INT_PROPERTY(SquadSizeDamage);
+  QOR_PROPERTIES(FightSquad);
+  QOR_INT(SquadSizeDamage, int32_t, squad_size_damage_, UpTo(&FightSquad::GetSquadSize),
+          Message(" Invalid SquadSizeDamage value!"), Posts<UiNotif1a0>(), Hooked());
+  QOR_END_PROPERTIES();
   virtual int32_t OnSquadSizeDamageChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t SquadSizeDamageNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
 
  private:
-  struct Props;
 
   // The craft lost held to 0..squad size: a damaged saved game must not push the rules' arithmetic out of
   // range.
   int32_t CraftLost() const { return std::clamp(squad_size_damage_, 0, std::max(GetSquadSize(), 0)); }
-
-  int32_t squad_size_damage_ = 0;
 };
 
 // Squadrons 0x1C-0x1F of the side under the object that pass the filter.

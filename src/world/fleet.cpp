@@ -26,56 +26,17 @@ bool IsSettledShip(const GameObj& unit) { return unit.GetCompleted() && !unit.Ge
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
-// Properties
-
-struct Fleet::Props : Properties<Fleet> {
-  static constexpr auto AutoDisband = Flag(&Fleet::fleet_flags_, 1u << 0, QOR_HOOKS(Fleet, AutoDisband),
-                                           TraceOnly("FleetAutoDisbandNotif", "AutoDisband"));
-  static constexpr auto HoldingFleet = Flag(&Fleet::fleet_flags_, 1u << 1, QOR_HOOKS(Fleet, HoldingFleet),
-                                            TraceOnly("FleetHoldingFleetNotif", "HoldingFleet"));
-  static constexpr auto SpareFleet = Flag(&Fleet::fleet_flags_, 1u << 2, QOR_HOOKS(Fleet, SpareFleet),
-                                          TraceOnly("FleetSpareFleetNotif", "SpareFleet"));
-  static constexpr auto Battle = Flag(&Fleet::fleet_flags_, 1u << 4, QOR_HOOKS(Fleet, Battle),
-                                      Posts("FleetBattleNotif", "Battle", 0x180));
-  static constexpr auto Blockade = Flag(&Fleet::fleet_flags_, 1u << 5, QOR_HOOKS(Fleet, Blockade),
-                                        Posts("FleetBlockadeNotif", "Blockade", 0x181));
-  static constexpr auto Bombard = Flag(&Fleet::fleet_flags_, 1u << 6, QOR_HOOKS(Fleet, Bombard),
-                                       Posts("FleetBombardNotif", "Bombard", 0x182));
-  static constexpr auto Assault = Flag(&Fleet::fleet_flags_, 1u << 7, QOR_HOOKS(Fleet, Assault),
-                                       Posts("FleetAssaultNotif", "Assault", 0x183));
-  static constexpr auto kAll =
-      List(AutoDisband, HoldingFleet, SpareFleet, Battle, Blockade, Bombard, Assault);
-  using Saved = SavedFields<&Fleet::fleet_flags_>;
-};
-
-QOR_DEFINE_FLAG_PROPERTY(Fleet, AutoDisband)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, HoldingFleet)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, SpareFleet)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, Battle)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, Blockade)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, Bombard)
-QOR_DEFINE_FLAG_PROPERTY(Fleet, Assault)
-
-int32_t Fleet::OnAutoDisbandChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnHoldingFleetChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnSpareFleetChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnBattleChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnBlockadeChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnBombardChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Fleet::OnAssaultChanged(int32_t, const NotifyContext&) { return 1; }
-
-// ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum, validation, views
 
-int32_t Fleet::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
+int32_t Fleet::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Fleet>::Read(in, *this) ? 1 : 0; }
 
 int32_t Fleet::Write(io::ostream& out) const {
-  return WriteBase(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+  return WriteBase(out) && PropertyTable<Fleet>::Write(out, *this) ? 1 : 0;
 }
 
 int32_t Fleet::AddToCrc(Crc32& crc) const {
   AddToCrcBase(crc);
-  return Props::Saved::AddToCrc(crc, *this);
+  return PropertyTable<Fleet>::AddToCrc(crc, *this);
 }
 
 int32_t Fleet::Validate() const {
@@ -96,7 +57,7 @@ int32_t Fleet::Validate() const {
 }
 
 int32_t Fleet::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+  return PropertyTable<Fleet>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
 }
 
 int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) {

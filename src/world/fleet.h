@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
 #include "core/objects/property.h"
 
 namespace qor {
@@ -107,42 +108,27 @@ class Fleet : public GameObj {
   int32_t CheckOrderOnContents(const OrderOrigin& request, CheckResult* out) const;
 
   // ---- the fleet flag word ----
-  uint32_t GetFleetFlags() const { return fleet_flags_; }
-  QOR_FLAG_PROPERTY(AutoDisband);
-  QOR_FLAG_PROPERTY(HoldingFleet);
-  QOR_FLAG_PROPERTY(SpareFleet);
+  QOR_PROPERTIES(Fleet);
+  QOR_FIELD(uint32_t, fleet_flags_);
+  QOR_FLAG(AutoDisband, fleet_flags_, 1u << 0);
+  QOR_FLAG(HoldingFleet, fleet_flags_, 1u << 1);
+  QOR_FLAG(SpareFleet, fleet_flags_, 1u << 2);
   // Set by the system while the fleet is Usable at a system in battle / under blockade.
-  QOR_FLAG_PROPERTY(Battle);
-  QOR_FLAG_PROPERTY(Blockade);
+  QOR_FLAG(Battle, fleet_flags_, 1u << 4, Posts<UiNotif180>());
+  QOR_FLAG(Blockade, fleet_flags_, 1u << 5, Posts<UiNotif181>());
   // Set by the fleet commands; cleared when the fleet is destroyed and by the resolvers.
-  QOR_FLAG_PROPERTY(Bombard);
-  QOR_FLAG_PROPERTY(Assault);
-  virtual int32_t OnAutoDisbandChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnHoldingFleetChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnSpareFleetChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnBattleChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnBlockadeChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnBombardChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnAssaultChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t AutoDisbandNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t HoldingFleetNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t SpareFleetNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t BattleNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t BlockadeNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t BombardNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t AssaultNotif(int32_t flag, const NotifyContext& ctx);
+  QOR_FLAG(Bombard, fleet_flags_, 1u << 6, Posts<UiNotif182>());
+  QOR_FLAG(Assault, fleet_flags_, 1u << 7, Posts<UiNotif183>());
+  QOR_END_PROPERTIES();
+  uint32_t GetFleetFlags() const { return fleet_flags_; }
 
  private:
-  struct Props;
-
   // Presets no objection and runs the common order check; (1, 1) when it cannot be carried out.
   int32_t CheckOrderRule(const OrderOrigin& request, CheckResult* out) const;
   // 1 when an Existing ship of the fleet's side is Completed and not EnrouteActive.
   int32_t HasSettledShip() const;
   // 1 when an Existing ship of the fleet's side is aboard.
   int32_t HasShip() const;
-
-  uint32_t fleet_flags_ = 0;
 };
 
 // Fleets 0x08-0x0F of the side under the object that pass the filter.

@@ -53,61 +53,8 @@ int32_t ManuMgrData::AddToCrc(Crc32& crc) const {
   return GameObjData::AddToCrc(crc) && queue_.AddToCrc(crc) ? 1 : 0;
 }
 
-struct ManuMgr::Props : Properties<ManuMgr> {
-  static constexpr auto RemainingGameObjCount =
-      Int<&ManuMgr::remaining_game_obj_count_>(AnyValue(), QOR_HOOKS(ManuMgr, RemainingGameObjCount),
-          Posts("ManuMgrRemainingGameObjCountNotif", "RemainingGameObjCount", 0x160));
-  static constexpr auto CompletedPointCount =
-      Int<&ManuMgr::completed_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, CompletedPointCount),
-          Posts("ManuMgrCompletedPointCountNotif", "CompletedPointCount", 0x161));
-  static constexpr auto OverflowPointCount =
-      Int<&ManuMgr::overflow_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, OverflowPointCount),
-          TraceOnly("(ManuMgrOverflowPointCountNotif)", "OverflowPointCount"));
-  // Posts a nullable key pair: an unset seed key is 0, not the null key.
-  static constexpr auto SeedKey =
-      Key(&ManuMgr::seed_key_, QOR_HOOKS(ManuMgr, SeedKey), Posts("ManuMgrSeedKeyNotif", "SeedKey", 0x400));
-  static constexpr auto RequiredPointCount =
-      Int<&ManuMgr::required_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, RequiredPointCount),
-          Posts("ManuMgrRequiredPointCountNotif", "RequiredPointCount", 0x162));
-  static constexpr auto TotalRequiredPointCount =
-      Int<&ManuMgr::total_required_point_count_>(AnyValue(), QOR_HOOKS(ManuMgr, TotalRequiredPointCount),
-          TraceOnly("(ManuMgrTotalRequiredPointCountNotif)", "TotalRequiredPointCount"));
-  // An int field that is told as a flag.
-  static constexpr auto Reserved = Int<&ManuMgr::reserved_>(AnyValue(), QOR_HOOKS(ManuMgr, Reserved),
-                                                           Posts("ManuMgrReservedNotif", "Reserved", 0x163));
-  static constexpr auto ProductKey = Key(&ManuMgr::product_key_, QOR_HOOKS(ManuMgr, ProductKey),
-                                         Posts("ManuMgrProductKeyNotif", "ProductKey", 0x320));
-  static constexpr auto DeploymentKey = Key(&ManuMgr::deployment_key_, QOR_HOOKS(ManuMgr, DeploymentKey),
-                                            Posts("ManuMgrDeploymentKeyNotif", "DeploymentKey", 0x321));
-  static constexpr auto TargetKey = Key(&ManuMgr::target_key_, QOR_HOOKS(ManuMgr, TargetKey),
-                                        TraceOnly("ManuMgrTargetKeyNotif", "TargetKey"));
-  static constexpr auto ProductName = Key(&ManuMgr::product_name_, QOR_HOOKS(ManuMgr, ProductName),
-                                          Posts("ManuMgrProductNameNotif", "ProductName", 0x520));
-  static constexpr auto kAll = List(RemainingGameObjCount, CompletedPointCount, OverflowPointCount, SeedKey,
-                                    RequiredPointCount, TotalRequiredPointCount, Reserved, ProductKey,
-                                    DeploymentKey, TargetKey, ProductName);
-  // The name follows the ten fields in the saved form and is not checksummed.
-  using Saved = SavedFields<&ManuMgr::remaining_game_obj_count_, &ManuMgr::completed_point_count_,
-                            &ManuMgr::overflow_point_count_, &ManuMgr::seed_key_,
-                            &ManuMgr::required_point_count_, &ManuMgr::total_required_point_count_,
-                            &ManuMgr::reserved_, &ManuMgr::product_key_, &ManuMgr::deployment_key_,
-                            &ManuMgr::target_key_>;
-};
-
-QOR_DEFINE_INT_PROPERTY(ManuMgr, RemainingGameObjCount)
-QOR_DEFINE_INT_PROPERTY(ManuMgr, CompletedPointCount)
-QOR_DEFINE_INT_PROPERTY(ManuMgr, OverflowPointCount)
-QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(ManuMgr, TypeKey, SeedKey)
-QOR_DEFINE_INT_PROPERTY(ManuMgr, RequiredPointCount)
-QOR_DEFINE_INT_PROPERTY(ManuMgr, TotalRequiredPointCount)
-QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(ManuMgr, Reserved)
-QOR_DEFINE_KEY_PROPERTY(ManuMgr, ProductKey)
-QOR_DEFINE_KEY_PROPERTY(ManuMgr, DeploymentKey)
-QOR_DEFINE_KEY_PROPERTY(ManuMgr, TargetKey)
-QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(ManuMgr, std::string, ProductName)
-
 int32_t ManuMgr::SeedKeyNotif(TypeKey old_value, TypeKey new_value, const NotifyContext& ctx) {
-  const PropertyNotif& labels = Props::SeedKey.labels;
+  const PropertyNotif& labels = SeedKeyProperty().labels;
   const PropertyTraceValues values{.old_value = static_cast<int32_t>(old_value.Value()),
                                    .new_value = static_cast<int32_t>(new_value.Value())};
   if (!TracePropertyNotif(*this, labels, values, ctx)) return 0;
@@ -115,7 +62,7 @@ int32_t ManuMgr::SeedKeyNotif(TypeKey old_value, TypeKey new_value, const Notify
 }
 
 int32_t ManuMgr::ReservedNotif(int32_t, int32_t new_value, const NotifyContext& ctx) {
-  const PropertyNotif& labels = Props::Reserved.labels;
+  const PropertyNotif& labels = ReservedProperty().labels;
   if (!TracePropertyNotif(*this, labels, {.old_value = new_value == 0 ? 1 : 0, .new_value = new_value}, ctx)) {
     return 0;
   }
@@ -123,7 +70,7 @@ int32_t ManuMgr::ReservedNotif(int32_t, int32_t new_value, const NotifyContext& 
 }
 
 int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, const NotifyContext& ctx) {
-  const PropertyNotif& labels = Props::ProductName.labels;
+  const PropertyNotif& labels = ProductNameProperty().labels;
   if (!TracePropertyNotif(*this, labels, {.old_text = old_value.c_str(), .new_text = new_value.c_str()}, ctx)) {
     return 0;
   }
@@ -131,16 +78,18 @@ int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, 
 }
 
 int32_t ManuMgr::Read(io::istream& in) {
-  if (!ReadBase(in) || !Props::Saved::Read(in, *this)) return 0;
+  if (!ReadBase(in) || !PropertyTable<ManuMgr>::Read(in, *this)) return 0;
   return ReadString(in, product_name_) && in.good() ? 1 : 0;
 }
 
 int32_t ManuMgr::Write(io::ostream& out) const {
-  if (!WriteBase(out) || !Props::Saved::Write(out, *this)) return 0;
+  if (!WriteBase(out) || !PropertyTable<ManuMgr>::Write(out, *this)) return 0;
   return WriteString(out, product_name_) && out.good() ? 1 : 0;
 }
 
-int32_t ManuMgr::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && Props::Saved::AddToCrc(crc, *this); }
+int32_t ManuMgr::AddToCrc(Crc32& crc) const {
+  return AddToCrcBase(crc) && PropertyTable<ManuMgr>::AddToCrc(crc, *this);
+}
 
 int32_t ManuMgr::Validate() const {
   if (!ValidateBase()) return 0;
@@ -155,7 +104,7 @@ int32_t ManuMgr::SyncView(const NotifyContext& ctx) {
     ok &= SyncDeploymentKey(ctx);
     ok &= SyncTargetKey(ctx);
   }
-  return Props::kAll.SyncViewAfter(ok, *this, ctx);
+  return PropertyTable<ManuMgr>::SyncViewAfter(ok, *this, ctx);
 }
 
 void ManuMgr::FormatName(std::string& out, int32_t code, uint8_t escape) const {
@@ -339,17 +288,10 @@ int32_t ManuMgr::OnRemainingGameObjCountChanged(int32_t, int32_t new_value, cons
   return ok;
 }
 
-int32_t ManuMgr::OnOverflowPointCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-
 int32_t ManuMgr::OnSeedKeyChanged(TypeKey, TypeKey new_value, const NotifyContext& ctx) {
   const int32_t cost = new_value.Value() != 0 ? PointCostOf(new_value) : 0;
   return SetRequiredPointCount(cost < 0 ? 0 : cost, ctx);
 }
-
-int32_t ManuMgr::OnRequiredPointCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t ManuMgr::OnTotalRequiredPointCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t ManuMgr::OnReservedChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t ManuMgr::OnDeploymentKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
 
 int32_t ManuMgr::OnProductKeyChanged(ObjectKey, ObjectKey new_value, const NotifyContext& ctx) {
   const GameObj* product = new_value.IsValid() ? FindObject(new_value) : nullptr;

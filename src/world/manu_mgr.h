@@ -10,7 +10,7 @@
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
-#include "core/objects/property_decl.h"
+#include "core/objects/property.h"
 
 namespace qor {
 
@@ -59,18 +59,24 @@ class ManuMgr : public GameObj {
 
   ~ManuMgr() override = default;
 
-  QOR_INT_PROPERTY(RemainingGameObjCount);
-  QOR_INT_PROPERTY(CompletedPointCount);
-  QOR_INT_PROPERTY(OverflowPointCount);
-  QOR_VALUE_PROPERTY(TypeKey, SeedKey);
-  QOR_INT_PROPERTY(RequiredPointCount);
-  QOR_INT_PROPERTY(TotalRequiredPointCount);
-  QOR_INT_PROPERTY(Reserved);
-  QOR_KEY_PROPERTY(ProductKey);
-  QOR_KEY_PROPERTY(DeploymentKey);
-  QOR_KEY_PROPERTY(TargetKey);
-  // The current product's name; "" without one. The setter compares the strings and stores a copy.
-  QOR_VALUE_PROPERTY(std::string, ProductName);
+  QOR_PROPERTIES(ManuMgr);
+  QOR_INT(RemainingGameObjCount, int32_t, remaining_game_obj_count_, Posts<UiNotif160>(), Hooked());
+  QOR_INT(CompletedPointCount, int32_t, completed_point_count_, Posts<UiNotif161>(), Hooked());
+  QOR_INT(OverflowPointCount, int32_t, overflow_point_count_, NotifName("(ManuMgrOverflowPointCountNotif)"));
+  // Posts a nullable key pair: an unset seed key is 0, not the null key.
+  QOR_VALUE(SeedKey, TypeKey, seed_key_, Posts<UiNotif400>(), Hooked(), OwnNotif());
+  QOR_INT(RequiredPointCount, int32_t, required_point_count_, Posts<UiNotif162>());
+  QOR_INT(TotalRequiredPointCount, int32_t, total_required_point_count_,
+          NotifName("(ManuMgrTotalRequiredPointCountNotif)"));
+  // An int field that is told as a flag.
+  QOR_INT(Reserved, int32_t, reserved_, Posts<UiNotif163>(), OwnNotif());
+  QOR_KEY(ProductKey, product_key_, Posts<UiNotif320>(), Hooked());
+  QOR_KEY(DeploymentKey, deployment_key_, Posts<UiNotif321>());
+  QOR_KEY(TargetKey, target_key_, Hooked());
+  // The current product's name; "" without one. The setter compares the strings and stores a copy. It
+  // follows the other fields in the saved form and is not checksummed.
+  QOR_VALUE(ProductName, std::string, product_name_, Posts<UiNotif520>(), Hooked(), OwnNotif(), NotSaved());
+  QOR_END_PROPERTIES();
 
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
@@ -190,33 +196,19 @@ class ManuMgr : public GameObj {
 
   virtual int32_t OnRemainingGameObjCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnCompletedPointCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnOverflowPointCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnSeedKeyChanged(TypeKey old_value, TypeKey new_value, const NotifyContext& ctx);
-  virtual int32_t OnRequiredPointCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnTotalRequiredPointCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnReservedChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnProductKeyChanged(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
-  virtual int32_t OnDeploymentKeyChanged(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
   virtual int32_t OnTargetKeyChanged(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
   // Renames the product; without one only the empty name succeeds.
   virtual int32_t OnProductNameChanged(std::string old_value, std::string new_value, const NotifyContext& ctx);
-  virtual int32_t RemainingGameObjCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t CompletedPointCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OverflowPointCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t SeedKeyNotif(TypeKey old_value, TypeKey new_value, const NotifyContext& ctx);
-  virtual int32_t RequiredPointCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t TotalRequiredPointCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t ReservedNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ProductKeyNotif(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
-  virtual int32_t DeploymentKeyNotif(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
-  virtual int32_t TargetKeyNotif(ObjectKey old_value, ObjectKey new_value, const NotifyContext& ctx);
   virtual int32_t ProductNameNotif(std::string old_value, std::string new_value, const NotifyContext& ctx);
 
  protected:
   ManuMgr() = default;
 
  private:
-  struct Props;
   ManuMgrData* GetManuMgrData() const { return dynamic_cast<ManuMgrData*>(GetData()); }
   int32_t IsBuilding(const GameObj& object) const;
   int32_t RecomputeTotalRequired(const NotifyContext& ctx);
@@ -231,17 +223,6 @@ class ManuMgr : public GameObj {
   // The estimate of the queue up to its `place`-th key (1-based) at the current product's cost.
   int32_t EstimateQueuePlaceDays(int64_t place, CheckResult& result, int32_t& days) const;
 
-  int32_t remaining_game_obj_count_ = 0;
-  int32_t completed_point_count_ = 0;
-  int32_t overflow_point_count_ = 0;
-  TypeKey seed_key_;
-  int32_t required_point_count_ = 0;
-  int32_t total_required_point_count_ = 0;
-  int32_t reserved_ = 0;
-  ObjectKey product_key_;
-  ObjectKey deployment_key_;
-  ObjectKey target_key_;
-  std::string product_name_;
 };
 
 template <uint32_t kCode, int32_t kKind, int32_t kOrder>

@@ -56,29 +56,6 @@ int32_t ProcFacilData::AddToCrc(Crc32& crc) const {
 // ---------------------------------------------------------------------------------------------------------
 // ProcFacil
 
-struct ProcFacil::Props : Properties<ProcFacil> {
-  static constexpr auto ProcFacilState = Int<&ProcFacil::state_>(AtLeastZero("Invalid ProcFacilState value!"),
-      QOR_HOOKS(ProcFacil, ProcFacilState), TraceOnly("ProcFacilProcFacilStateNotif", "ProcFacilState"));
-  static constexpr auto ETC = Int<&ProcFacil::etc_>(AtLeastZero("Invalid ETC value!"),
-      QOR_HOOKS(ProcFacil, ETC), TraceOnly("ProcFacilETCNotif", "ETC"));
-  static constexpr auto Suspended = Flag(&ProcFacil::flags_, 1u << 0,
-      QOR_HOOKS(ProcFacil, Suspended), TraceOnly("ProcFacilSuspendedNotif", "Suspended"));
-  static constexpr auto PointPresent = Flag(&ProcFacil::flags_, 1u << 1,
-      QOR_HOOKS(ProcFacil, PointPresent), TraceOnly("ProcFacilPointPresentNotif", "PointPresent"));
-  static constexpr auto PointProcessed = Flag(&ProcFacil::flags_, 1u << 2,
-      QOR_HOOKS(ProcFacil, PointProcessed), TraceOnly("ProcFacilPointProcessedNotif", "PointProcessed"));
-  static constexpr auto Processing = Flag(&ProcFacil::flags_, 1u << 3,
-      QOR_HOOKS(ProcFacil, Processing), TraceOnly("ProcFacilProcessingNotif", "Processing"));
-  static constexpr auto OnStartupCycle = Flag(&ProcFacil::flags_, 1u << 4, &ProcFacil::OnStartupCycleChanged,
-      &ProcFacil::OnStartupCycleNotif, TraceOnly("ProcFacilOnStartupCycleNotif", "OnStartupCycle"));
-  static constexpr auto kAll =
-      List(ProcFacilState, ETC, Suspended, PointPresent, PointProcessed, Processing, OnStartupCycle);
-  using Saved = SavedFields<&ProcFacil::state_, &ProcFacil::etc_, &ProcFacil::flags_>;
-};
-
-QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(ProcFacil, ProcFacilState)
-
-// The state trace names the two states; nothing is posted.
 int32_t ProcFacil::ProcFacilStateNotif(int32_t old_state, int32_t new_state, const NotifyContext& ctx) {
   return PropertyTraceHook(*this, "ProcFacilProcFacilStateNotif", "ProcFacilState",
                            {.old_value = old_state,
@@ -87,22 +64,18 @@ int32_t ProcFacil::ProcFacilStateNotif(int32_t old_state, int32_t new_state, con
                             .new_text = ProcFacilStateText(new_state)},
                            ctx);
 }
-QOR_DEFINE_INT_PROPERTY(ProcFacil, ETC)
-QOR_DEFINE_FLAG_PROPERTY(ProcFacil, Suspended)
-QOR_DEFINE_FLAG_PROPERTY(ProcFacil, PointPresent)
-QOR_DEFINE_FLAG_PROPERTY(ProcFacil, PointProcessed)
-QOR_DEFINE_FLAG_PROPERTY(ProcFacil, Processing)
-QOR_DEFINE_FLAG_PROPERTY(ProcFacil, OnStartupCycle)
 
-int32_t ProcFacil::Read(io::istream& in) { return Facility::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
+int32_t ProcFacil::Read(io::istream& in) {
+  return Facility::Read(in) && PropertyTable<ProcFacil>::Read(in, *this) ? 1 : 0;
+}
 
 int32_t ProcFacil::Write(io::ostream& out) const {
-  return Facility::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+  return Facility::Write(out) && PropertyTable<ProcFacil>::Write(out, *this) ? 1 : 0;
 }
 
 int32_t ProcFacil::AddToCrc(Crc32& crc) const {
   Facility::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
+  return PropertyTable<ProcFacil>::AddToCrc(crc, *this);
 }
 
 int32_t ProcFacil::Validate() const { return Facility::Validate() && ValidateCycle() ? 1 : 0; }
@@ -118,7 +91,7 @@ int32_t ProcFacil::ValidateCycle() const {
 }
 
 int32_t ProcFacil::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(Facility::SyncView(ctx), *this, ctx);
+  return PropertyTable<ProcFacil>::SyncViewAfter(Facility::SyncView(ctx), *this, ctx);
 }
 
 int32_t ProcFacil::DestroyAsExcess(const NotifyContext& ctx) { return Destroy(kDestroyedExcess, ctx); }
@@ -164,8 +137,6 @@ int32_t ProcFacil::OnProcFacilStateChanged(int32_t old_state, int32_t new_state,
   return startup_set && processing_set && next_set && posted ? 1 : 0;
 }
 
-int32_t ProcFacil::OnETCChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-
 int32_t ProcFacil::OnSuspendedChanged(int32_t flag, const NotifyContext& ctx) {
   return flag ? GoIdle(ctx) : 1;
 }
@@ -196,8 +167,6 @@ int32_t ProcFacil::OnProcessingChanged(int32_t flag, const NotifyContext& ctx) {
   const int32_t etc = SetETC(static_cast<int32_t>(std::clamp<int64_t>(due, 0, INT32_MAX)), ctx);
   return delay && armed && etc ? 1 : 0;
 }
-
-int32_t ProcFacil::OnStartupCycleChanged(int32_t, const NotifyContext&) { return 1; }
 
 int32_t ProcFacil::Wake(const NotifyContext& ctx) {
   if (GetProcFacilState() == kProcFacilIdle && GetUsable() && !GetSuspended()) {
@@ -235,28 +204,17 @@ int32_t ManufacturingFacility::InitializeFacility(int32_t side, const NotifyCont
 // ---------------------------------------------------------------------------------------------------------
 // ProductionFacility
 
-struct ProductionFacility::Props : Properties<ProductionFacility> {
-  static constexpr auto ProductionModifier = Int<&ProductionFacility::production_modifier_>(
-      AtLeastZero("Invalid ProductionModifier value!"), QOR_HOOKS(ProductionFacility, ProductionModifier),
-      TraceOnly("ProcFacilProductionModifierNotif", "ProductionModifier"));
-  static constexpr auto kAll = List(&ProductionFacility::SyncMaintPair, ProductionModifier);
-  using Saved = SavedFields<&ProductionFacility::capacity_, &ProductionFacility::allocated_,
-                            &ProductionFacility::production_modifier_>;
-};
-
-QOR_DEFINE_INT_PROPERTY(ProductionFacility, ProductionModifier)
-
 int32_t ProductionFacility::Read(io::istream& in) {
-  return ProcFacil::Read(in) && Props::Saved::Read(in, *this) ? 1 : 0;
+  return ProcFacil::Read(in) && PropertyTable<ProductionFacility>::Read(in, *this) ? 1 : 0;
 }
 
 int32_t ProductionFacility::Write(io::ostream& out) const {
-  return ProcFacil::Write(out) && Props::Saved::Write(out, *this) ? 1 : 0;
+  return ProcFacil::Write(out) && PropertyTable<ProductionFacility>::Write(out, *this) ? 1 : 0;
 }
 
 int32_t ProductionFacility::AddToCrc(Crc32& crc) const {
   ProcFacil::AddToCrc(crc);
-  return Props::Saved::AddToCrc(crc, *this);
+  return PropertyTable<ProductionFacility>::AddToCrc(crc, *this);
 }
 
 int32_t ProductionFacility::Validate() const {
@@ -266,7 +224,7 @@ int32_t ProductionFacility::Validate() const {
 }
 
 int32_t ProductionFacility::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(ProcFacil::SyncView(ctx), *this, ctx);
+  return PropertyTable<ProductionFacility>::SyncViewAfter(ProcFacil::SyncView(ctx), *this, ctx);
 }
 
 int32_t ProductionFacility::GetAllocation(int32_t* capacity, int32_t* allocated) const {

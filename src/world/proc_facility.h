@@ -72,30 +72,28 @@ class ProcFacil : public Facility {
   // The facility hook, then IDLE when no longer Usable.
   int32_t OnUsableChanged(int32_t flag, const NotifyContext& ctx) override;
 
-  QOR_INT_PROPERTY(ProcFacilState);
+  QOR_PROPERTIES(ProcFacil);
+  QOR_INT(ProcFacilState, int32_t, state_, AtLeastZero(), Initially(kProcFacilIdle), Hooked(), OwnNotif());
   // The game day on which the point in process is done; 0 when not processing.
-  QOR_INT_PROPERTY(ETC);
-  QOR_FLAG_PROPERTY(Suspended);
-  QOR_FLAG_PROPERTY(PointPresent);
-  QOR_FLAG_PROPERTY(PointProcessed);
-  QOR_FLAG_PROPERTY(Processing);
-  QOR_FLAG_PROPERTY(OnStartupCycle);
+  QOR_INT(ETC, int32_t, etc_, AtLeastZero());
+  QOR_FIELD(uint32_t, flags_);
+  QOR_FLAG(Suspended, flags_, 1u << 0, Hooked());
+  QOR_FLAG(PointPresent, flags_, 1u << 1, Hooked());
+  QOR_FLAG(PointProcessed, flags_, 1u << 2, Hooked());
+  QOR_FLAG(Processing, flags_, 1u << 3, Hooked());
+  QOR_FLAG(OnStartupCycle, flags_, 1u << 4, HookedBy(&ProcFacil::OnStartupCycleChanged));
+  QOR_END_PROPERTIES();
   uint32_t GetFlagWord() const { return flags_; }
 
   virtual int32_t OnProcFacilStateChanged(int32_t old_state, int32_t new_state, const NotifyContext& ctx);
-  virtual int32_t OnETCChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnSuspendedChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnPointPresentChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnPointProcessedChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnProcessingChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnStartupCycleChanged(int32_t flag, const NotifyContext& ctx);
+  // Nothing here; production facilities recompute their processing days.
+  virtual int32_t OnStartupCycleChanged(int32_t, const NotifyContext&) { return 1; }
+  // The state trace names the two states; nothing is posted.
   virtual int32_t ProcFacilStateNotif(int32_t old_state, int32_t new_state, const NotifyContext& ctx);
-  virtual int32_t ETCNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t SuspendedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t PointPresentNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t PointProcessedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ProcessingNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnStartupCycleNotif(int32_t flag, const NotifyContext& ctx);
 
   // IDLE, Usable and not Suspended: WAITING; any other state: IDLE.
   int32_t Wake(const NotifyContext& ctx);
@@ -123,12 +121,6 @@ class ProcFacil : public Facility {
   // The ProcFacil rule of Validate (manufacturing facilities use it as it stands).
   int32_t ValidateCycle() const;
 
- private:
-  struct Props;
-
-  int32_t state_ = kProcFacilIdle;
-  int32_t etc_ = 0;
-  uint32_t flags_ = 0;
 };
 
 // Shipyards, training facilities and construction yards: their processing days are fixed at creation and
@@ -190,15 +182,21 @@ class ProductionFacility : public ProcFacil {
   int32_t GetAllocation(int32_t* capacity, int32_t* allocated) const;
   int32_t SetMaintPair(int32_t capacity, int32_t allocated, const NotifyContext& ctx);
   int32_t SyncMaintPair(const NotifyContext& ctx);
+
+  QOR_PROPERTIES(ProductionFacility);
+  QOR_FIELD(int32_t, capacity_);
+  QOR_FIELD(int32_t, allocated_);
+  QOR_VIEW_STEP(SyncMaintPair);
   // Percent applied to the processing days.
-  QOR_INT_PROPERTY(ProductionModifier);
+  QOR_INT(ProductionModifier, int32_t, production_modifier_, AtLeastZero(), Initially(100),
+          NotifName("ProcFacilProductionModifierNotif"), Hooked());
+  QOR_END_PROPERTIES();
 
   virtual int32_t OnAllocationChanged(int32_t old_allocated, int32_t new_allocated, const NotifyContext& ctx);
   virtual int32_t OnProductionModifierChanged(int32_t, int32_t, const NotifyContext& ctx) {
     return RecomputeProcessingDays(ctx);
   }
   virtual int32_t AllocationNotif(int32_t, int32_t, const NotifyContext&) { return 1; }
-  virtual int32_t ProductionModifierNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t CanProduce(int32_t capacity, int32_t allocated) const = 0;
   // The processing days in `out`; 0 when they cannot be computed.
   virtual int32_t ComputeProcessingDays(int32_t* out) const = 0;
@@ -221,14 +219,8 @@ class ProductionFacility : public ProcFacil {
   ProductionFacility() = default;
 
  private:
-  struct Props;
-
   // allocated := 0 unless Usable, not Suspended and not of ControlKind 3.
   int32_t ClearAllocationUnlessRunning(const NotifyContext& ctx);
-
-  int32_t capacity_ = 0;
-  int32_t allocated_ = 0;
-  int32_t production_modifier_ = 100;
 };
 
 // The refinery: turns raw material into refined material.

@@ -13,73 +13,6 @@
 
 namespace qor {
 
-// Rows whose handler only traces, labelled "Role<Prop>Notif" with the property's own name.
-#define QOR_ROLE_INT_ROW_(Prop, field, range)                                                        \
-  static constexpr auto Prop = Int<&Role::field>(range, &Role::On##Prop##Changed, &Role::Prop##Notif, \
-                                                 TraceOnly("Role" #Prop "Notif", #Prop));
-#define QOR_ROLE_FLAG_ROW_(Prop)                                                                    \
-  static constexpr auto Prop = Flag(&Role::role_flags_, RoleFlags::Prop, &Role::On##Prop##Changed, \
-                                    &Role::Prop##Notif, TraceOnly("Role" #Prop "Notif", #Prop));
-
-struct Role::Props : Properties<Role> {
-  QOR_ROLE_INT_ROW_(BaseDiplomacy, base_diplomacy_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseEspionage, base_espionage_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseShipyardRD, base_shipyard_rd_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseTrainingFacilRD, base_training_facil_rd_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseConstructionYardRD, base_construction_yard_rd_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseCombat, base_combat_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseLeadership, base_leadership_, AnyValue())
-  QOR_ROLE_INT_ROW_(BaseLoyalty, base_loyalty_, Between(0, 100, "Invalid BaseLoyalty value!"))
-  static constexpr auto MissionKey = Key(&Role::mission_key_, &Role::OnMissionKeyChanged, &Role::MissionKeyNotif,
-                                         Posts("RoleMissionKeyNotif", "Mission", 0x380));
-  static constexpr auto MissionSeedKey =
-      Key(&Role::mission_seed_key_, &Role::OnMissionSeedKeyChanged, &Role::MissionSeedKeyNotif,
-          TraceOnly("RoleMissionSeedKeyNotif", "MissionSeed"));
-  static constexpr auto ParentAtMissionCompletionKey =
-      Key(&Role::parent_at_mission_completion_key_, &Role::OnParentAtMissionCompletionKeyChanged,
-          &Role::ParentAtMissionCompletionKeyNotif,
-          TraceOnly("RoleParentAtMissionCompletionKeyNotif", "ParentAtMissionCompletion"));
-  static constexpr auto LocationAtMissionCompletionKey =
-      Key(&Role::location_at_mission_completion_key_, &Role::OnLocationAtMissionCompletionKeyChanged,
-          &Role::LocationAtMissionCompletionKeyNotif,
-          TraceOnly("RoleLocationAtMissionCompletionKeyNotif", "LocationAtMissionCompletion"));
-  QOR_ROLE_FLAG_ROW_(Decoy)
-  QOR_ROLE_FLAG_ROW_(MovingBetweenMissions)
-  QOR_ROLE_FLAG_ROW_(MissionRemoveRequest)
-  QOR_ROLE_FLAG_ROW_(MissionResignRequest)
-  QOR_ROLE_FLAG_ROW_(CanResignFromMission)
-  QOR_ROLE_FLAG_ROW_(IsDecoying)
-  QOR_ROLE_FLAG_ROW_(Adrift)
-  QOR_ROLE_FLAG_ROW_(OnMission)
-  QOR_ROLE_FLAG_ROW_(OnHiddenMission)
-  QOR_ROLE_FLAG_ROW_(OnMandatoryMission)
-
-  static constexpr auto kAll =
-      List(BaseDiplomacy, BaseEspionage, BaseShipyardRD, BaseTrainingFacilRD, BaseConstructionYardRD, BaseCombat,
-           BaseLeadership, BaseLoyalty, MissionKey, MissionSeedKey, ParentAtMissionCompletionKey,
-           LocationAtMissionCompletionKey, Decoy, MovingBetweenMissions, MissionRemoveRequest, MissionResignRequest,
-           CanResignFromMission, IsDecoying, Adrift, OnMission, OnHiddenMission, OnMandatoryMission);
-  using Saved = SavedFields<&Role::base_diplomacy_, &Role::base_espionage_, &Role::base_shipyard_rd_,
-                            &Role::base_training_facil_rd_, &Role::base_construction_yard_rd_, &Role::base_combat_,
-                            &Role::base_leadership_, &Role::base_loyalty_, &Role::mission_key_,
-                            &Role::mission_seed_key_, &Role::parent_at_mission_completion_key_,
-                            &Role::location_at_mission_completion_key_, &Role::role_flags_>;
-};
-
-#undef QOR_ROLE_INT_ROW_
-#undef QOR_ROLE_FLAG_ROW_
-
-#define QOR_ROLE_DEFINE_INT_(Prop) QOR_DEFINE_INT_PROPERTY(Role, Prop)
-#define QOR_ROLE_DEFINE_FLAG_(Prop) QOR_DEFINE_FLAG_PROPERTY(Role, Prop)
-QOR_ROLE_INT_PROPERTIES(QOR_ROLE_DEFINE_INT_)
-QOR_DEFINE_KEY_PROPERTY_OWN_NOTIF(Role, MissionKey)
-QOR_DEFINE_VALUE_PROPERTY(Role, TypeKey, MissionSeedKey)
-QOR_DEFINE_KEY_PROPERTY(Role, ParentAtMissionCompletionKey)
-QOR_DEFINE_KEY_PROPERTY(Role, LocationAtMissionCompletionKey)
-QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_DEFINE_FLAG_)
-#undef QOR_ROLE_DEFINE_INT_
-#undef QOR_ROLE_DEFINE_FLAG_
-
 namespace {
 
 // Words 26-41 of the type record: (base, spread) per rating, in the order of the rating fields.
@@ -103,17 +36,17 @@ const CommandCodeTable& RoleCommands() {
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, view sync, validation
 
-int32_t Role::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this) ? 1 : 0; }
+int32_t Role::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Role>::Read(in, *this) ? 1 : 0; }
 
-int32_t Role::Write(io::ostream& out) const { return WriteBase(out) && Props::Saved::Write(out, *this) ? 1 : 0; }
+int32_t Role::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Role>::Write(out, *this) ? 1 : 0; }
 
 int32_t Role::AddToCrc(Crc32& crc) const {
   AddToCrcBase(crc);
-  return Props::Saved::AddToCrc(crc, *this);
+  return PropertyTable<Role>::AddToCrc(crc, *this);
 }
 
 int32_t Role::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
+  return PropertyTable<Role>::SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
 }
 
 int32_t Role::ValidateRole() const {
@@ -284,11 +217,6 @@ int32_t Role::TypeWord(int label) const {
 // ---------------------------------------------------------------------------------------------------------
 // Master hooks
 
-#define QOR_ROLE_PLAIN_INT_HOOK_(Prop) \
-  int32_t Role::On##Prop##Changed(int32_t, int32_t, const NotifyContext&) { return 1; }
-QOR_ROLE_INT_PROPERTIES(QOR_ROLE_PLAIN_INT_HOOK_)
-#undef QOR_ROLE_PLAIN_INT_HOOK_
-
 int32_t Role::OnMissionKeyChanged(ObjectKey, ObjectKey new_key, const NotifyContext& ctx) {
   int32_t ok = RecomputeOnMission(ctx);
   if (new_key.IsValid()) return SetMovingBetweenMissions(0, ctx) && ok;
@@ -300,17 +228,11 @@ int32_t Role::OnMissionKeyChanged(ObjectKey, ObjectKey new_key, const NotifyCont
   return ok;
 }
 
-int32_t Role::OnMissionSeedKeyChanged(TypeKey, TypeKey, const NotifyContext&) { return 1; }
-
 int32_t Role::OnParentAtMissionCompletionKeyChanged(ObjectKey, ObjectKey new_key, const NotifyContext& ctx) {
   ObjectKey location = ObjectKey::Null();
   if (const GameObj* place = FindGameObj(new_key)) place->GetLocationKey(&location);
   return SetLocationAtMissionCompletionKey(location, ctx);
 }
-
-int32_t Role::OnLocationAtMissionCompletionKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
-
-int32_t Role::OnDecoyChanged(int32_t, const NotifyContext&) { return 1; }
 
 int32_t Role::OnMovingBetweenMissionsChanged(int32_t, const NotifyContext& ctx) { return RecomputeOnMission(ctx); }
 
@@ -323,9 +245,6 @@ int32_t Role::OnMissionRemoveRequestChanged(int32_t flag, const NotifyContext& c
 int32_t Role::OnMissionResignRequestChanged(int32_t flag, const NotifyContext& ctx) {
   return PostFlagEvent(kResignRequestEvent, this, flag, ctx);
 }
-
-int32_t Role::OnCanResignFromMissionChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Role::OnIsDecoyingChanged(int32_t, const NotifyContext&) { return 1; }
 
 int32_t Role::OnAdriftChanged(int32_t flag, const NotifyContext& ctx) {
   return PostFlagEvent(kRoleStateEvent, this, flag, ctx);
@@ -340,14 +259,11 @@ int32_t Role::OnOnMissionChanged(int32_t flag, const NotifyContext& ctx) {
   return PostFlagEvent(kPersonRemovedEvent, this, flag, ctx) && ok;
 }
 
-int32_t Role::OnOnHiddenMissionChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Role::OnOnMandatoryMissionChanged(int32_t, const NotifyContext&) { return 1; }
-
 // ---------------------------------------------------------------------------------------------------------
 // View handlers with a body of their own
 
 int32_t Role::MissionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx) {
-  if (!Props::MissionKey.Notify(*this, old_key, new_key, ctx)) return 0;
+  if (!MissionKeyProperty().Notify(*this, old_key, new_key, ctx)) return 0;
   // The lock of the mission moves with the role: the mission code counts it from this event.
   return PostKeyPairEvent(kLockTransferEvent, this, old_key, new_key, ctx);
 }

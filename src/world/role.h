@@ -121,45 +121,54 @@ class Role : public UnitObjBase {
   int32_t RecomputeOnMission(const NotifyContext& ctx);
 
   // ---- properties, in table order ----
-#define QOR_ROLE_INT_PROPERTIES(X)                                                                 \
-  X(BaseDiplomacy) X(BaseEspionage) X(BaseShipyardRD) X(BaseTrainingFacilRD) X(BaseConstructionYardRD) \
-  X(BaseCombat) X(BaseLeadership) X(BaseLoyalty)
-#define QOR_ROLE_FLAG_PROPERTIES(X)                                                                     \
-  X(Decoy) X(MovingBetweenMissions) X(MissionRemoveRequest) X(MissionResignRequest) X(CanResignFromMission) \
-  X(IsDecoying) X(Adrift) X(OnMission) X(OnHiddenMission) X(OnMandatoryMission)
-
-#define QOR_ROLE_DECLARE_INT_(Prop) QOR_INT_PROPERTY(Prop);
-#define QOR_ROLE_DECLARE_FLAG_(Prop) QOR_FLAG_PROPERTY(Prop);
-  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_DECLARE_INT_)
-  QOR_KEY_PROPERTY(MissionKey);
-  QOR_VALUE_PROPERTY(TypeKey, MissionSeedKey);
-  QOR_KEY_PROPERTY(ParentAtMissionCompletionKey);
-  QOR_KEY_PROPERTY(LocationAtMissionCompletionKey);
-  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_DECLARE_FLAG_)
+  QOR_PROPERTIES(Role);
+  QOR_INT(BaseDiplomacy, int16_t, base_diplomacy_, Hooked());
+  QOR_INT(BaseEspionage, int16_t, base_espionage_, Hooked());
+  QOR_INT(BaseShipyardRD, int16_t, base_shipyard_rd_, Hooked());
+  QOR_INT(BaseTrainingFacilRD, int16_t, base_training_facil_rd_, Hooked());
+  QOR_INT(BaseConstructionYardRD, int16_t, base_construction_yard_rd_, Hooked());
+  QOR_INT(BaseCombat, int16_t, base_combat_, Hooked());
+  QOR_INT(BaseLeadership, int16_t, base_leadership_, Hooked());
+  QOR_INT(BaseLoyalty, int16_t, base_loyalty_, Between(0, 100), Hooked());
+  // Posts the key pair 0x380 and the event 0x321.
+  QOR_KEY(MissionKey, mission_key_, PropertyName("Mission"), Posts<UiNotif380>(), Hooked(), OwnNotif());
+  QOR_VALUE(MissionSeedKey, TypeKey, mission_seed_key_, PropertyName("MissionSeed"));
+  QOR_KEY(ParentAtMissionCompletionKey, parent_at_mission_completion_key_,
+          PropertyName("ParentAtMissionCompletion"), Hooked());
+  QOR_KEY(LocationAtMissionCompletionKey, location_at_mission_completion_key_,
+          PropertyName("LocationAtMissionCompletion"));
+  QOR_FIELD(uint32_t, role_flags_);
+  QOR_FLAG(Decoy, role_flags_, RoleFlags::Decoy);
+  QOR_FLAG(MovingBetweenMissions, role_flags_, RoleFlags::MovingBetweenMissions, Hooked());
+  QOR_FLAG(MissionRemoveRequest, role_flags_, RoleFlags::MissionRemoveRequest, Hooked());
+  QOR_FLAG(MissionResignRequest, role_flags_, RoleFlags::MissionResignRequest, Hooked());
+  QOR_FLAG(CanResignFromMission, role_flags_, RoleFlags::CanResignFromMission);
+  QOR_FLAG(IsDecoying, role_flags_, RoleFlags::IsDecoying);
+  QOR_FLAG(Adrift, role_flags_, RoleFlags::Adrift, Hooked());
+  QOR_FLAG(OnMission, role_flags_, RoleFlags::OnMission, Hooked());
+  QOR_FLAG(OnHiddenMission, role_flags_, RoleFlags::OnHiddenMission);
+  QOR_FLAG(OnMandatoryMission, role_flags_, RoleFlags::OnMandatoryMission);
+  QOR_END_PROPERTIES();
   uint32_t GetRoleFlags() const { return role_flags_; }
 
-  // Master hooks in table order; their results do not count for the setters.
-#define QOR_ROLE_INT_HOOK_(Prop) \
-  virtual int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_ROLE_FLAG_HOOK_(Prop) virtual int32_t On##Prop##Changed(int32_t flag, const NotifyContext& ctx);
-  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_INT_HOOK_)
+  // Master hooks; their results do not count for the setters. A role itself does nothing when a base
+  // rating changes: a character recomputes its Enhanced rating.
+  virtual int32_t OnBaseDiplomacyChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseEspionageChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseShipyardRDChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseTrainingFacilRDChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseConstructionYardRDChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseCombatChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseLeadershipChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
+  virtual int32_t OnBaseLoyaltyChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
   virtual int32_t OnMissionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  virtual int32_t OnMissionSeedKeyChanged(TypeKey old_key, TypeKey new_key, const NotifyContext& ctx);
   virtual int32_t OnParentAtMissionCompletionKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  virtual int32_t OnLocationAtMissionCompletionKeyChanged(ObjectKey old_key, ObjectKey new_key,
-                                                          const NotifyContext& ctx);
-  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_FLAG_HOOK_)
-
-  // View handlers, same order and arguments. MissionKey posts the key pair 0x380 and the event 0x321.
-#define QOR_ROLE_INT_NOTIF_(Prop) \
-  virtual int32_t Prop##Notif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_ROLE_FLAG_NOTIF_(Prop) virtual int32_t Prop##Notif(int32_t flag, const NotifyContext& ctx);
-  QOR_ROLE_INT_PROPERTIES(QOR_ROLE_INT_NOTIF_)
+  virtual int32_t OnMovingBetweenMissionsChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnMissionRemoveRequestChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnMissionResignRequestChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnAdriftChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnOnMissionChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t MissionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  virtual int32_t MissionSeedKeyNotif(TypeKey old_key, TypeKey new_key, const NotifyContext& ctx);
-  virtual int32_t ParentAtMissionCompletionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  virtual int32_t LocationAtMissionCompletionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  QOR_ROLE_FLAG_PROPERTIES(QOR_ROLE_FLAG_NOTIF_)
 
  protected:
   Role() = default;
@@ -167,22 +176,6 @@ class Role : public UnitObjBase {
   // A word of the type record; 0 without a record.
   int32_t TypeWord(int label) const;
 
- private:
-  struct Props;
-
-  int16_t base_diplomacy_ = 0;
-  int16_t base_espionage_ = 0;
-  int16_t base_shipyard_rd_ = 0;
-  int16_t base_training_facil_rd_ = 0;
-  int16_t base_construction_yard_rd_ = 0;
-  int16_t base_combat_ = 0;
-  int16_t base_leadership_ = 0;
-  int16_t base_loyalty_ = 0;
-  ObjectKey mission_key_;
-  TypeKey mission_seed_key_;
-  ObjectKey parent_at_mission_completion_key_;
-  ObjectKey location_at_mission_completion_key_;
-  uint32_t role_flags_ = 0;
 };
 
 // The accepted orders of every role: 513, 514, 516, 576, 577, 578.

@@ -71,53 +71,7 @@ std::string VictoryText(int32_t word) {
 
 }  // namespace
 
-struct Side::Props : Properties<Side> {
-#define QOR_SIDE_PAIR_ROW(Prop, member, labels) \
-  static constexpr auto Prop = Key(&Side::member, QOR_HOOKS(Side, Prop), labels)
-#define QOR_SIDE_INT_ROW(Prop, member, labels) \
-  static constexpr auto Prop = Int<&Side::member>(AnyValue(), QOR_HOOKS(Side, Prop), labels)
-#define QOR_SIDE_FLAG_ROW(Prop, member, labels) \
-  static constexpr auto Prop = Flag(&Side::member, 1u, QOR_HOOKS(Side, Prop), labels)
-  QOR_SIDE_PAIR_ROW(MaintState, maint_state_, Posts("SideMaintStateNotif", "MaintState", 0x600));
-  QOR_SIDE_PAIR_ROW(MineMaintState, mine_maint_state_, TraceOnly(nullptr, "MineMaintState"));
-  QOR_SIDE_PAIR_ROW(RefineryMaintState, refinery_maint_state_, TraceOnly(nullptr, "RefineryMaintState"));
-  QOR_SIDE_INT_ROW(MaintRequired, maint_required_, Posts("SideMaintRequiredNotif", "MaintRequired", 0x120));
-  QOR_SIDE_INT_ROW(RefineryMaintRequired, refinery_maint_required_, TraceOnly(nullptr, "RefineryMaintRequired"));
-  QOR_SIDE_INT_ROW(RawMaterial, raw_material_, Posts(nullptr, "RawMaterial", 0x121));
-  QOR_SIDE_INT_ROW(RefinedMaterial, refined_material_, Posts(nullptr, "RefinedMaterial", 0x122));
-  QOR_SIDE_INT_ROW(RefineryQueueCount, refinery_queue_count_, Posts(nullptr, "RefineryQueueCount", 0x123));
-  QOR_SIDE_INT_ROW(ManufacturerQueueCount, manufacturer_queue_count_,
-                   Posts(nullptr, "ManufacturerQueueCount", 0x124));
-  QOR_SIDE_INT_ROW(ShipyardRdPoints, shipyard_rd_points_, TraceOnly(nullptr, "ShipyardRdPoints"));
-  QOR_SIDE_INT_ROW(TrainingFacilRdPoints, training_facil_rd_points_, TraceOnly(nullptr, "TrainingFacilRdPoints"));
-  QOR_SIDE_INT_ROW(ConstructionYardRdPoints, construction_yard_rd_points_,
-                   TraceOnly(nullptr, "ConstructionYardRdPoints"));
-  QOR_SIDE_INT_ROW(ShipyardRdOrder, shipyard_rd_order_,
-                   Posts("SideShipyardRdOrderNotif", "ShipyardRdOrder", 0x125));
-  QOR_SIDE_INT_ROW(TrainingFacilRdOrder, training_facil_rd_order_,
-                   Posts("SideTrainingFacilRdOrderNotif", "TrainingFacilRdOrder", 0x126));
-  QOR_SIDE_INT_ROW(ConstructionYardRdOrder, construction_yard_rd_order_,
-                   Posts("SideConstructionYardRdOrderNotif", "ConstructionYardRdOrder", 0x127));
-  QOR_SIDE_FLAG_ROW(MaintDeficit, maint_deficit_, TraceOnly(nullptr, "MaintDeficit"));
-  QOR_SIDE_FLAG_ROW(ShipyardRdDone, shipyard_rd_done_,
-                    Posts("(SideShipyardRdDoneNotif)", "ShipyardRdDone", 0x129));
-  QOR_SIDE_FLAG_ROW(TrainingFacilRdDone, training_facil_rd_done_,
-                    Posts("(SideTrainingFacilRdDoneNotif)", "TrainingFacilRdDone", 0x12a));
-  QOR_SIDE_FLAG_ROW(ConstructionYardRdDone, construction_yard_rd_done_,
-                    Posts("(SideConstructionYardRdDoneNotif)", "ConstructionYardRdDone", 0x12b));
-  QOR_SIDE_FLAG_ROW(RecruitmentDone, recruitment_done_,
-                    Posts("(SideRecruitmentDoneNotif)", "RecruitmentDone", 0x12c));
-  QOR_SIDE_INT_ROW(VictoryConditions, victory_conditions_,
-                   Posts("SideVictoryConditionsNotif", "VictoryConditions", 0x128));
-#undef QOR_SIDE_PAIR_ROW
-#undef QOR_SIDE_INT_ROW
-#undef QOR_SIDE_FLAG_ROW
-  static constexpr auto kAll = List(MaintState, MineMaintState, RefineryMaintState, MaintRequired,
-                                    RefineryMaintRequired, RawMaterial, RefinedMaterial, RefineryQueueCount,
-                                    ManufacturerQueueCount, ShipyardRdPoints, TrainingFacilRdPoints,
-                                    ConstructionYardRdPoints, ShipyardRdOrder, TrainingFacilRdOrder,
-                                    ConstructionYardRdOrder, MaintDeficit, ShipyardRdDone, TrainingFacilRdDone,
-                                    ConstructionYardRdDone, RecruitmentDone, VictoryConditions);
+struct Side::SavedParts {
   using Counters = SavedFields<&Side::maint_required_, &Side::refinery_maint_required_, &Side::raw_material_,
                                &Side::refined_material_, &Side::refinery_queue_count_,
                                &Side::manufacturer_queue_count_>;
@@ -129,47 +83,38 @@ struct Side::Props : Properties<Side> {
                                &Side::victory_conditions_, &Side::research_cost_scale_, &Side::tick_pace_>;
 };
 
-#define QOR_SIDE_PAIR_DEFINE(Prop)                                                                       \
-  QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Side, MaintPair, Prop)                                             \
-  int32_t Side::Prop##Notif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {        \
-    const PropertyNotif& labels = Props::Prop.labels;                                                    \
-    const std::string old_text = PairText(old_value);                                                    \
-    const std::string new_text = PairText(new_value);                                                    \
-    if (!TracePropertyNotif(*this, labels,                                                               \
-                            {.old_value = old_value.capacity, .new_value = new_value.capacity,           \
-                             .old_text = old_text.c_str(), .new_text = new_text.c_str()},                \
-                            ctx)) {                                                                      \
-      return 0;                                                                                          \
-    }                                                                                                    \
-    if (labels.code == 0) return 1;                                                                      \
-    return PostIntQuadNotif(labels.code, *this, old_value.capacity, old_value.allocated, new_value.capacity, \
-                            new_value.allocated, ctx);                                                   \
+namespace {
+
+// The pairs' handler: their capacities and texts traced, (capacity, allocated) old and new posted.
+int32_t NotifyMaintPair(const Side& copy, const PropertyNotif& labels, MaintPair old_value, MaintPair new_value,
+                        const NotifyContext& ctx) {
+  const std::string old_text = PairText(old_value);
+  const std::string new_text = PairText(new_value);
+  if (!TracePropertyNotif(copy, labels,
+                          {.old_value = old_value.capacity, .new_value = new_value.capacity,
+                           .old_text = old_text.c_str(), .new_text = new_text.c_str()},
+                          ctx)) {
+    return 0;
   }
-QOR_SIDE_PAIR_DEFINE(MaintState)
-QOR_SIDE_PAIR_DEFINE(MineMaintState)
-QOR_SIDE_PAIR_DEFINE(RefineryMaintState)
-#undef QOR_SIDE_PAIR_DEFINE
-QOR_DEFINE_INT_PROPERTY(Side, MaintRequired)
-QOR_DEFINE_INT_PROPERTY(Side, RefineryMaintRequired)
-QOR_DEFINE_INT_PROPERTY(Side, RawMaterial)
-QOR_DEFINE_INT_PROPERTY(Side, RefinedMaterial)
-QOR_DEFINE_INT_PROPERTY(Side, RefineryQueueCount)
-QOR_DEFINE_INT_PROPERTY(Side, ManufacturerQueueCount)
-QOR_DEFINE_INT_PROPERTY(Side, ShipyardRdPoints)
-QOR_DEFINE_INT_PROPERTY(Side, TrainingFacilRdPoints)
-QOR_DEFINE_INT_PROPERTY(Side, ConstructionYardRdPoints)
-QOR_DEFINE_INT_PROPERTY(Side, ShipyardRdOrder)
-QOR_DEFINE_INT_PROPERTY(Side, TrainingFacilRdOrder)
-QOR_DEFINE_INT_PROPERTY(Side, ConstructionYardRdOrder)
-QOR_DEFINE_FLAG_PROPERTY(Side, MaintDeficit)
-QOR_DEFINE_FLAG_PROPERTY(Side, ShipyardRdDone)
-QOR_DEFINE_FLAG_PROPERTY(Side, TrainingFacilRdDone)
-QOR_DEFINE_FLAG_PROPERTY(Side, ConstructionYardRdDone)
-QOR_DEFINE_FLAG_PROPERTY(Side, RecruitmentDone)
-QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(Side, VictoryConditions)
+  if (labels.code == 0) return 1;
+  return PostIntQuadNotif(labels.code, copy, old_value.capacity, old_value.allocated, new_value.capacity,
+                          new_value.allocated, ctx);
+}
+
+}  // namespace
+
+int32_t Side::MaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
+  return NotifyMaintPair(*this, MaintStateProperty().labels, old_value, new_value, ctx);
+}
+int32_t Side::MineMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
+  return NotifyMaintPair(*this, MineMaintStateProperty().labels, old_value, new_value, ctx);
+}
+int32_t Side::RefineryMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx) {
+  return NotifyMaintPair(*this, RefineryMaintStateProperty().labels, old_value, new_value, ctx);
+}
 
 int32_t Side::VictoryConditionsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
-  const PropertyNotif& labels = Props::VictoryConditions.labels;
+  const PropertyNotif& labels = VictoryConditionsProperty().labels;
   const std::string old_text = VictoryText(old_value);
   const std::string new_text = VictoryText(new_value);
   if (!TracePropertyNotif(*this, labels,
@@ -248,9 +193,9 @@ int32_t Side::Read(io::istream& in) {
     ReadInt32(in, &pair->capacity);
     ReadInt32(in, &pair->allocated);
   }
-  if (!Props::Counters::Read(in, *this)) return 0;
+  if (!SavedParts::Counters::Read(in, *this)) return 0;
   if (!refinery_line_->Read(in) || !manufacturing_line_->Read(in)) return 0;
-  if (!Props::Research::Read(in, *this)) return 0;
+  if (!SavedParts::Research::Read(in, *this)) return 0;
   if (!unit_numbers_->ReadObjectRefs(in)) return 0;
   if (!scrap_timer_.Read(in) || !research_timer_.Read(in)) return 0;
   return in.fail() ? 0 : 1;
@@ -263,9 +208,9 @@ int32_t Side::Write(io::ostream& out) const {
     WriteInt32(out, pair->capacity);
     WriteInt32(out, pair->allocated);
   }
-  if (!Props::Counters::Write(out, *this)) return 0;
+  if (!SavedParts::Counters::Write(out, *this)) return 0;
   if (!refinery_line_->Write(out) || !manufacturing_line_->Write(out)) return 0;
-  if (!Props::Research::Write(out, *this)) return 0;
+  if (!SavedParts::Research::Write(out, *this)) return 0;
   if (!unit_numbers_->WriteObjectRefs(out)) return 0;
   if (!scrap_timer_.Write(out) || !research_timer_.Write(out)) return 0;
   return out.fail() ? 0 : 1;
@@ -278,10 +223,10 @@ int32_t Side::AddToCrc(Crc32& crc) const {
     crc.AddUInt32(static_cast<uint32_t>(pair->capacity));
     crc.AddUInt32(static_cast<uint32_t>(pair->allocated));
   }
-  Props::Counters::AddToCrc(crc, *this);
+  SavedParts::Counters::AddToCrc(crc, *this);
   refinery_line_->AddToCrc(crc);
   manufacturing_line_->AddToCrc(crc);
-  Props::Research::AddToCrc(crc, *this);
+  SavedParts::Research::AddToCrc(crc, *this);
   unit_numbers_->ObjectRefsAddToCrc(crc);
   return scrap_timer_.AddToCrc(crc) && research_timer_.AddToCrc(crc) ? 1 : 0;
 }
@@ -301,7 +246,7 @@ int32_t Side::SyncView(const NotifyContext& ctx) {
     ok &= SyncParent(ctx);
     ok &= SyncControlKind(ctx);
   } else if (ctx.syncMode == 1) {
-    ok &= Props::kAll.SyncAll(*this, ctx);
+    ok &= PropertyTable<Side>::SyncAll(*this, ctx);
   }
   return ok;
 }
@@ -361,14 +306,5 @@ QOR_SIDE_BY_LINE(GetRdPointsByLine, RdPoints)
 QOR_SIDE_BY_LINE(GetRdOrderByLine, RdOrder)
 QOR_SIDE_BY_LINE(GetRdDoneByLine, RdDone)
 #undef QOR_SIDE_BY_LINE
-
-int32_t Side::OnShipyardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnTrainingFacilRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnConstructionYardRdOrderChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnShipyardRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnTrainingFacilRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnConstructionYardRdDoneChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnRecruitmentDoneChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnVictoryConditionsChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 }  // namespace qor

@@ -11,7 +11,7 @@
 #include "core/objects/game_obj.h"
 #include "core/base/id_map.h"
 #include "core/base/object_key.h"
-#include "core/objects/property_decl.h"
+#include "core/objects/property.h"
 #include "core/base/timer_spec.h"
 #include "os/win32_resources.h"
 #include "world/facility_request_queue.h"
@@ -46,27 +46,38 @@ class Side : public GameObj {
   Side();
   ~Side() override;
 
-  QOR_VALUE_PROPERTY(MaintPair, MaintState);
-  QOR_VALUE_PROPERTY(MaintPair, MineMaintState);
-  QOR_VALUE_PROPERTY(MaintPair, RefineryMaintState);
-  QOR_INT_PROPERTY(MaintRequired);
-  QOR_INT_PROPERTY(RefineryMaintRequired);
-  QOR_INT_PROPERTY(RawMaterial);
-  QOR_INT_PROPERTY(RefinedMaterial);
-  QOR_INT_PROPERTY(RefineryQueueCount);
-  QOR_INT_PROPERTY(ManufacturerQueueCount);
-  QOR_INT_PROPERTY(ShipyardRdPoints);
-  QOR_INT_PROPERTY(TrainingFacilRdPoints);
-  QOR_INT_PROPERTY(ConstructionYardRdPoints);
-  QOR_INT_PROPERTY(ShipyardRdOrder);
-  QOR_INT_PROPERTY(TrainingFacilRdOrder);
-  QOR_INT_PROPERTY(ConstructionYardRdOrder);
-  QOR_FLAG_PROPERTY(MaintDeficit);
-  QOR_FLAG_PROPERTY(ShipyardRdDone);
-  QOR_FLAG_PROPERTY(TrainingFacilRdDone);
-  QOR_FLAG_PROPERTY(ConstructionYardRdDone);
-  QOR_FLAG_PROPERTY(RecruitmentDone);
-  QOR_INT_PROPERTY(VictoryConditions);
+  // The view steps in line order. The saved form is the side's own (it interleaves the owned parts), so
+  // the lines' saved fields are not used.
+  QOR_PROPERTIES(Side);
+  QOR_VALUE(MaintState, MaintPair, maint_state_, Posts<UiNotif600>(), Hooked(), OwnNotif());
+  QOR_VALUE(MineMaintState, MaintPair, mine_maint_state_, NotifName(nullptr), Hooked(), OwnNotif());
+  QOR_VALUE(RefineryMaintState, MaintPair, refinery_maint_state_, NotifName(nullptr), Hooked(), OwnNotif());
+  QOR_INT(MaintRequired, int32_t, maint_required_, Posts<UiNotif120>(), Hooked());
+  QOR_INT(RefineryMaintRequired, int32_t, refinery_maint_required_, NotifName(nullptr), Hooked());
+  QOR_INT(RawMaterial, int32_t, raw_material_, NotifName(nullptr), Posts<UiNotif121>(), Hooked());
+  QOR_INT(RefinedMaterial, int32_t, refined_material_, NotifName(nullptr), Posts<UiNotif122>(), Hooked());
+  QOR_INT(RefineryQueueCount, int32_t, refinery_queue_count_, NotifName(nullptr), Posts<UiNotif123>());
+  QOR_INT(ManufacturerQueueCount, int32_t, manufacturer_queue_count_, NotifName(nullptr), Posts<UiNotif124>());
+  QOR_INT(ShipyardRdPoints, int32_t, shipyard_rd_points_, NotifName(nullptr), Hooked());
+  QOR_INT(TrainingFacilRdPoints, int32_t, training_facil_rd_points_, NotifName(nullptr), Hooked());
+  QOR_INT(ConstructionYardRdPoints, int32_t, construction_yard_rd_points_, NotifName(nullptr), Hooked());
+  QOR_INT(ShipyardRdOrder, int32_t, shipyard_rd_order_, Posts<UiNotif125>());
+  QOR_INT(TrainingFacilRdOrder, int32_t, training_facil_rd_order_, Posts<UiNotif126>());
+  QOR_INT(ConstructionYardRdOrder, int32_t, construction_yard_rd_order_, Posts<UiNotif127>());
+  QOR_FIELD(uint32_t, maint_deficit_);
+  QOR_FLAG(MaintDeficit, maint_deficit_, 1u, NotifName(nullptr), Hooked());
+  QOR_FIELD(uint32_t, shipyard_rd_done_);
+  QOR_FLAG(ShipyardRdDone, shipyard_rd_done_, 1u, NotifName("(SideShipyardRdDoneNotif)"), Posts<UiNotif129>());
+  QOR_FIELD(uint32_t, training_facil_rd_done_);
+  QOR_FLAG(TrainingFacilRdDone, training_facil_rd_done_, 1u, NotifName("(SideTrainingFacilRdDoneNotif)"),
+           Posts<UiNotif12a>());
+  QOR_FIELD(uint32_t, construction_yard_rd_done_);
+  QOR_FLAG(ConstructionYardRdDone, construction_yard_rd_done_, 1u, NotifName("(SideConstructionYardRdDoneNotif)"),
+           Posts<UiNotif12b>());
+  QOR_FIELD(uint32_t, recruitment_done_);
+  QOR_FLAG(RecruitmentDone, recruitment_done_, 1u, NotifName("(SideRecruitmentDoneNotif)"), Posts<UiNotif12c>());
+  QOR_INT(VictoryConditions, int32_t, victory_conditions_, Posts<UiNotif128>(), OwnNotif());
+  QOR_END_PROPERTIES();
 
   uint32_t GetTypeCode() const override { return type_code::kSide; }
   int32_t Read(io::istream& in) override;
@@ -153,48 +164,22 @@ class Side : public GameObj {
   virtual int32_t OnRefineryMaintRequiredChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnRefinedMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnRefineryQueueCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnManufacturerQueueCountChanged(int32_t old_value, int32_t new_value,
-                                                  const NotifyContext& ctx);
   virtual int32_t OnShipyardRdPointsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnTrainingFacilRdPointsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnConstructionYardRdPointsChanged(int32_t old_value, int32_t new_value,
                                                     const NotifyContext& ctx);
-  virtual int32_t OnShipyardRdOrderChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnTrainingFacilRdOrderChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnConstructionYardRdOrderChanged(int32_t old_value, int32_t new_value,
-                                                   const NotifyContext& ctx);
   virtual int32_t OnMaintDeficitChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnShipyardRdDoneChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnTrainingFacilRdDoneChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnConstructionYardRdDoneChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnRecruitmentDoneChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnVictoryConditionsChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
 
+  // The pairs trace their capacities and texts and post (capacity, allocated) twice; the victory word
+  // traces its flags as text.
   virtual int32_t MaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
   virtual int32_t MineMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
   virtual int32_t RefineryMaintStateNotif(MaintPair old_value, MaintPair new_value, const NotifyContext& ctx);
-  virtual int32_t MaintRequiredNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t RefineryMaintRequiredNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t RawMaterialNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t RefinedMaterialNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t RefineryQueueCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ManufacturerQueueCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ShipyardRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t TrainingFacilRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ConstructionYardRdPointsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ShipyardRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t TrainingFacilRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ConstructionYardRdOrderNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t MaintDeficitNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ShipyardRdDoneNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t TrainingFacilRdDoneNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ConstructionYardRdDoneNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t RecruitmentDoneNotif(int32_t flag, const NotifyContext& ctx);
   virtual int32_t VictoryConditionsNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
 
  private:
-  struct Props;
+  // The two runs of saved fields.
+  struct SavedParts;
   // One research line: its family and its three properties.
   struct ResearchLine;
   using PairSetter = int32_t (Side::*)(MaintPair, const NotifyContext&);
@@ -223,29 +208,8 @@ class Side : public GameObj {
   int32_t QueueOrStart(ProcFacil* facility, int32_t consume, const MaterialLine& in, const NotifyContext& ctx);
   int32_t ServiceLine(int32_t& more, int32_t consume, const MaterialLine& in, const NotifyContext& ctx);
 
-  MaintPair maint_state_;
-  MaintPair mine_maint_state_;
-  MaintPair refinery_maint_state_;
-  int32_t maint_required_ = 0;
-  int32_t refinery_maint_required_ = 0;
-  int32_t raw_material_ = 0;
-  int32_t refined_material_ = 0;
-  int32_t refinery_queue_count_ = 0;
-  int32_t manufacturer_queue_count_ = 0;
   std::unique_ptr<FacilityRequestQueue> refinery_line_;
   std::unique_ptr<FacilityRequestQueue> manufacturing_line_;
-  int32_t shipyard_rd_points_ = 0;
-  int32_t training_facil_rd_points_ = 0;
-  int32_t construction_yard_rd_points_ = 0;
-  int32_t shipyard_rd_order_ = 0;
-  int32_t training_facil_rd_order_ = 0;
-  int32_t construction_yard_rd_order_ = 0;
-  uint32_t maint_deficit_ = 0;
-  uint32_t shipyard_rd_done_ = 0;
-  uint32_t training_facil_rd_done_ = 0;
-  uint32_t construction_yard_rd_done_ = 0;
-  uint32_t recruitment_done_ = 0;
-  int32_t victory_conditions_ = 0;
   int32_t research_cost_scale_ = kDefaultResearchCostScale;
   int32_t tick_pace_ = 1;
   std::unique_ptr<ObjectRefList> unit_numbers_;
@@ -258,11 +222,8 @@ class Side : public GameObj {
 Side* FindSideMaster(int32_t side);
 
 // Where the application's resource libraries are: the module in a slot, or null when none is loaded
-// there. The simulation never opens libraries itself; the application installs the finder.
-using ResourceModuleFinder = os::HMODULE (*)(int32_t slot);
-// Installs the finder (null removes it) and answers the previous one.
-ResourceModuleFinder InstallResourceModuleFinder(ResourceModuleFinder finder);
-// Null without a finder.
+// there. The simulation never opens libraries itself; the current campaign's host finds them
+// (Host::FindResourceModule; null with the default host).
 os::HMODULE FindResourceModule(int32_t slot);
 
 // The side advisor's message table of `side` from resource module 2; 1 when a nonzero count was read.

@@ -1,13 +1,13 @@
-// The resource-module finder hook and the side advisor's message table read through it.
+// The resource modules the host finds and the side advisor's message table read through them.
 #include <cstring>
 
+#include "core/base/campaign.h"
+#include "core/base/host.h"
 #include "world/side.h"
 
 namespace qor {
 
 namespace {
-
-ResourceModuleFinder g_resource_module_finder = nullptr;
 
 // The resource's bytes and size, or null when the module lacks it.
 const uint8_t* FindRcData(os::HMODULE module, uint16_t id, uint32_t& size) {
@@ -26,15 +26,7 @@ uint16_t WordAt(const uint8_t* bytes, uint32_t offset) {
 
 }  // namespace
 
-ResourceModuleFinder InstallResourceModuleFinder(ResourceModuleFinder finder) {
-  ResourceModuleFinder previous = g_resource_module_finder;
-  g_resource_module_finder = finder;
-  return previous;
-}
-
-os::HMODULE FindResourceModule(int32_t slot) {
-  return g_resource_module_finder != nullptr ? g_resource_module_finder(slot) : nullptr;
-}
+os::HMODULE FindResourceModule(int32_t slot) { return CurrentCampaign().GetHost().FindResourceModule(slot); }
 
 int32_t LoadAdvisorMessageTable(int32_t side, std::map<uint16_t, int32_t>& table) {
   constexpr int32_t kAdvisorModuleSlot = 2;

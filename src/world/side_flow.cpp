@@ -116,8 +116,6 @@ int32_t Side::ServiceRefineryQueue(int32_t& more, const NotifyContext& ctx) {
 int32_t Side::ServiceManufacturerQueue(int32_t& more, const NotifyContext& ctx) {
   return ServiceLine(more, 1, kManufacturingLine, ctx);
 }
-int32_t Side::OnRefineryQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t Side::OnManufacturerQueueCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 int32_t Side::FinishManufacturing(ProcFacil* facility, const NotifyContext& ctx) {
   auto* manufacturing = dynamic_cast<ManufacturingFacility*>(facility);

@@ -1,27 +1,10 @@
-// The story characters: their flag word in the saved form and the KnowsHeritage properties.
+// The story characters: their flag word in the saved form and the view steps of KnowsHeritage.
 #include "world/story_character.h"
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 
 namespace qor {
-
-struct Tarvo::Props : Properties<Tarvo> {
-  static constexpr auto KnowsHeritage =
-      Flag(&Tarvo::hero_flags_, StoryFlags::KnowsHeritage, &Tarvo::OnKnowsHeritageChanged,
-           &Tarvo::KnowsHeritageNotif, Posts("TarvoKnowsHeritageNotif", "KnowsHeritage", 0x211));
-  static constexpr auto kAll = List(KnowsHeritage);
-};
-
-struct Imsa::Props : Properties<Imsa> {
-  static constexpr auto KnowsHeritage =
-      Flag(&Imsa::hero_flags_, StoryFlags::KnowsHeritage, &Imsa::OnKnowsHeritageChanged, &Imsa::KnowsHeritageNotif,
-           TraceOnly("ImsaKnowsHeritageNotif", "KnowsHeritage"));
-  static constexpr auto kAll = List(KnowsHeritage);
-};
-
-QOR_DEFINE_FLAG_PROPERTY(Tarvo, KnowsHeritage)
-QOR_DEFINE_FLAG_PROPERTY(Imsa, KnowsHeritage)
 
 int32_t StoryCharacter::Read(io::istream& in) {
   if (!MajorCharacter::Read(in)) return 0;
@@ -46,15 +29,11 @@ int32_t StoryCharacter::Validate() const { return ValidateCharacter() && !GetDes
 int32_t Tarvo::Validate() const { return StoryCharacter::Validate() && GetVyre() != 0 ? 1 : 0; }
 
 int32_t Tarvo::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(StoryCharacter::SyncView(ctx), *this, ctx);
+  return PropertyTable<Tarvo>::SyncViewAfter(StoryCharacter::SyncView(ctx), *this, ctx);
 }
-
-int32_t Tarvo::OnKnowsHeritageChanged(int32_t, const NotifyContext&) { return 1; }
 
 int32_t Imsa::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(StoryCharacter::SyncView(ctx), *this, ctx);
+  return PropertyTable<Imsa>::SyncViewAfter(StoryCharacter::SyncView(ctx), *this, ctx);
 }
-
-int32_t Imsa::OnKnowsHeritageChanged(int32_t, const NotifyContext&) { return 1; }
 
 }  // namespace qor

@@ -47,15 +47,11 @@ class Tarvo : public StoryCharacter {
   int32_t SyncView(const NotifyContext& ctx) override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Tarvo>(); }
 
-  // Bit 0 of the story flags; set when he meets the Empire's mystic and learns who he is.
-  QOR_FLAG_PROPERTY(KnowsHeritage);
-  // Nothing here; the story code ties the final-battle rule to it.
-  virtual int32_t OnKnowsHeritageChanged(int32_t flag, const NotifyContext& ctx);
-  // Posts the flag notification 0x211.
-  virtual int32_t KnowsHeritageNotif(int32_t flag, const NotifyContext& ctx);
-
- private:
-  struct Props;
+  // Bit 0 of the story flags; set when he meets the Empire's mystic and learns who he is. The story
+  // code ties the final-battle rule to it.
+  QOR_PROPERTIES(Tarvo);
+  QOR_FLAG(KnowsHeritage, hero_flags_, StoryFlags::KnowsHeritage, Posts<UiNotif211>());
+  QOR_END_PROPERTIES();
 };
 
 // 0x31/577; learns her heritage when Tarvo, knowing his, discovers her potential.
@@ -66,12 +62,9 @@ class Imsa : public StoryCharacter {
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Imsa>(); }
 
   // Bit 0 of the story flags; its handler only traces.
-  QOR_FLAG_PROPERTY(KnowsHeritage);
-  virtual int32_t OnKnowsHeritageChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t KnowsHeritageNotif(int32_t flag, const NotifyContext& ctx);
-
- private:
-  struct Props;
+  QOR_PROPERTIES(Imsa);
+  QOR_FLAG(KnowsHeritage, hero_flags_, StoryFlags::KnowsHeritage);
+  QOR_END_PROPERTIES();
 };
 
 // 0x33/579; his flags belong to the bounty story.

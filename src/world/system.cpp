@@ -3,6 +3,7 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
+#include "core/base/range_check.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
@@ -472,7 +473,7 @@ int32_t System::SeedInitialFacilities(InitialFacilityPicker pick, const NotifyCo
 // ---------------------------------------------------------------------------------------------------------
 // Validation
 
-int32_t System::ValidateSystem() const {
+int32_t System::Validate() const {
   if (!ValidateBase()) return 0;
   const int32_t side = GetControlKind();
   if (!GetDestroyed()) {

@@ -6,7 +6,7 @@
 
 #include "core/objects/game_obj.h"
 #include "core/objects/object_type_db.h"
-#include "core/objects/property_decl.h"
+#include "core/objects/property.h"
 #include "core/objects/unit_obj_data.h"
 #include "data/tables/rule_formulas.h"
 
@@ -246,7 +246,17 @@ class System : public GameObj {
   // another level, another side or a missing view change nothing (1).
   int32_t RevealToSide(int32_t detail_level, int32_t side, const NotifyContext& ctx);
 
-  // ---- operations of GameObj with the system behaviour ----
+  // ---- operations of GameObj with the system behaviour (both kinds share them) ----
+  // The GameObj part, then the system's saved fields and ControlData as one word; a value no setter
+  // could have stored fails the read.
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+  int32_t Validate() const override;
+  // On a view only: the GameObj part, then the system's own steps (sync mode 1) or where the system is
+  // and whether it exists (sync mode 2).
+  int32_t SyncView(const NotifyContext& ctx) override;
+  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeSystem(side, ctx); }
   int32_t GetLocationKey(ObjectKey* out) const override;
   // Stores the SystemSD record and makes its id the system's id.
   int32_t SetTypeRecord(const DatRecord* record) override;
@@ -296,59 +306,93 @@ class System : public GameObj {
 
   // ---- properties, in the order of the property table ----
   // Loyalty is stored toward side 1 and is refused while the system is not Populated; the four
-  // ControlKind fields keep the low two bits of any value.
-#define QOR_SYSTEM_INT_PROPERTIES(X)                                                                        \
-  X(Loyalty) X(SystemEnergy) X(SystemEnergyAllocated) X(SystemRawMaterial) X(SystemRawMaterialAllocated)     \
-  X(SmugglingPercent) X(ProductionModifier) X(TroopRegWithdrawPercent) X(ControlKindBattleWon)               \
-  X(ControlKindBattleWithdrew) X(ControlKindUprising) X(ControlKindBattleReady) X(TroopRegSurplus)          \
-  X(TroopRegRequired)
-#define QOR_SYSTEM_FLAG_PROPERTIES(X)                                                                       \
-  X(Populated) X(Explored) X(Uprising) X(NeverBeenControlled) X(Battle) X(Blockade) X(Bombard) X(Assault)    \
-  X(Garrisoned) X(Suppressing) X(CombatUnitFastRepair) X(OssarakNearby) X(BattlePending)                    \
-  X(LoyaltyCausedCurrentControlKind) X(BattlePendingCausedCurrentBlockade) X(UprisingIncident)               \
-  X(InformantIncident) X(DisasterIncident) X(ResourceIncident) X(BlockadeAndBattlePendingManagementRequired)
-
-#define QOR_SYSTEM_DECLARE_INT_(Prop) QOR_INT_PROPERTY(Prop);
-#define QOR_SYSTEM_DECLARE_FLAG_(Prop) QOR_FLAG_PROPERTY(Prop);
-  QOR_SYSTEM_INT_PROPERTIES(QOR_SYSTEM_DECLARE_INT_)
-  QOR_VALUE_PROPERTY(ControlData, ControlData);
-  QOR_SYSTEM_FLAG_PROPERTIES(QOR_SYSTEM_DECLARE_FLAG_)
+  // ControlKind fields keep the low two bits of any value. The saved form: the eight integers, the flag
+  // word, the ControlKind word and the two troop counts, then ControlData as one word.
+  QOR_PROPERTIES(System);
+  // Each side's view reports loyalty toward its own side.
+  QOR_INT(Loyalty, uint32_t, loyalty_, Between(0, 100), NoMessage(), Initially(50), OnlyWhile(&System::GetPopulated),
+          Posts<UiNotif140>(), Hooked(), OwnNotif());
+  QOR_INT(SystemEnergy, int32_t, system_energy_, AtLeastZero(), Posts<UiNotif141>(), Hooked());
+  QOR_INT(SystemEnergyAllocated, int32_t, system_energy_allocated_, AtLeastZero(), Posts<UiNotif142>());
+  QOR_INT(SystemRawMaterial, int32_t, system_raw_material_, AtLeastZero(), Posts<UiNotif143>(), Hooked());
+  QOR_INT(SystemRawMaterialAllocated, int32_t, system_raw_material_allocated_, AtLeastZero(), Posts<UiNotif144>());
+  QOR_INT(SmugglingPercent, int32_t, smuggling_percent_, Between(-100, 100), Posts<UiNotif145>());
+  QOR_INT(ProductionModifier, int32_t, production_modifier_, AtLeastZero(), Initially(100), Posts<UiNotif146>(),
+          Hooked());
+  QOR_INT(TroopRegWithdrawPercent, int32_t, troop_reg_withdraw_percent_, Between(0, 100), Initially(100),
+          Posts<UiNotif147>(), Hooked());
+  QOR_FIELD(uint32_t, system_flags_);
+  QOR_FIELD(uint32_t, control_kind_word_);
+  QOR_BITS(ControlKindBattleWon, control_kind_word_, SystemControlKindShift::BattleWon, 2, Masked(), Hooked());
+  QOR_BITS(ControlKindBattleWithdrew, control_kind_word_, SystemControlKindShift::BattleWithdrew, 2, Masked(),
+           Hooked());
+  QOR_BITS(ControlKindUprising, control_kind_word_, SystemControlKindShift::Uprising, 2, Masked(),
+           Posts<UiNotif151>());
+  QOR_BITS(ControlKindBattleReady, control_kind_word_, SystemControlKindShift::BattleReady, 2, Masked());
+  QOR_INT(TroopRegSurplus, int32_t, troop_reg_surplus_, Posts<UiNotif148>(), Hooked());
+  QOR_INT(TroopRegRequired, int32_t, troop_reg_required_, Posts<UiNotif156>(), Hooked());
+  QOR_VALUE(ControlData, ControlData, control_data_, NotSaved(), Hooked());
+  // Bombard and Assault report (controlling side, new flag).
+  QOR_FLAG(Populated, system_flags_, SystemFlags::Populated, Posts<UiNotif149>(), Hooked());
+  QOR_FLAG(Explored, system_flags_, SystemFlags::Explored, Posts<UiNotif14a>());
+  QOR_FLAG(Uprising, system_flags_, SystemFlags::Uprising, Posts<UiNotif14b>(), Hooked());
+  QOR_FLAG(NeverBeenControlled, system_flags_, SystemFlags::NeverBeenControlled, Posts<UiNotif14c>());
+  QOR_FLAG(Battle, system_flags_, SystemFlags::Battle, Posts<UiNotif14d>(), Hooked());
+  QOR_FLAG(Blockade, system_flags_, SystemFlags::Blockade, Posts<UiNotif14e>(), Hooked());
+  QOR_FLAG(Bombard, system_flags_, SystemFlags::Bombard, Posts<UiNotif14f>(), Hooked(), OwnNotif());
+  QOR_FLAG(Assault, system_flags_, SystemFlags::Assault, Posts<UiNotif150>(), Hooked(), OwnNotif());
+  QOR_FLAG(Garrisoned, system_flags_, SystemFlags::Garrisoned, Hooked());
+  QOR_FLAG(Suppressing, system_flags_, SystemFlags::Suppressing, Hooked());
+  QOR_FLAG(CombatUnitFastRepair, system_flags_, SystemFlags::CombatUnitFastRepair, Hooked());
+  QOR_FLAG(OssarakNearby, system_flags_, SystemFlags::OssarakNearby, Hooked());
+  QOR_FLAG(BattlePending, system_flags_, SystemFlags::BattlePending, Hooked());
+  QOR_FLAG(LoyaltyCausedCurrentControlKind, system_flags_, SystemFlags::LoyaltyCausedCurrentControlKind);
+  QOR_FLAG(BattlePendingCausedCurrentBlockade, system_flags_, SystemFlags::BattlePendingCausedCurrentBlockade,
+           NotifName("SystemBattlePendingCausedCurrentBlockade"));
+  QOR_FLAG(UprisingIncident, system_flags_, SystemFlags::UprisingIncident, Posts<UiNotif152>(), Hooked());
+  QOR_FLAG(InformantIncident, system_flags_, SystemFlags::InformantIncident, Posts<UiNotif153>(), Hooked());
+  QOR_FLAG(DisasterIncident, system_flags_, SystemFlags::DisasterIncident, Posts<UiNotif154>(), Hooked());
+  QOR_FLAG(ResourceIncident, system_flags_, SystemFlags::ResourceIncident, Posts<UiNotif155>());
+  QOR_FLAG(BlockadeAndBattlePendingManagementRequired, system_flags_,
+           SystemFlags::BlockadeAndBattlePendingManagementRequired, Hooked());
+  QOR_END_PROPERTIES();
   uint32_t GetSystemFlags() const { return system_flags_; }
   uint32_t GetControlKindWord() const { return control_kind_word_; }
 
-  // Master hooks, one per property in table order; their results do not count for the setters.
-#define QOR_SYSTEM_INT_HOOK_(Prop) \
-  virtual int32_t On##Prop##Changed(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_SYSTEM_FLAG_HOOK_(Prop) virtual int32_t On##Prop##Changed(int32_t flag, const NotifyContext& ctx);
-  QOR_SYSTEM_INT_PROPERTIES(QOR_SYSTEM_INT_HOOK_)
-  virtual int32_t OnControlDataChanged(ControlData old_value, ControlData new_value,
-                                       const NotifyContext& ctx);
-  QOR_SYSTEM_FLAG_PROPERTIES(QOR_SYSTEM_FLAG_HOOK_)
+  // Master hooks; their results do not count for the setters.
+  virtual int32_t OnLoyaltyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnSystemEnergyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnSystemRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnProductionModifierChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnTroopRegWithdrawPercentChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnControlKindBattleWonChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnControlKindBattleWithdrewChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnTroopRegSurplusChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnTroopRegRequiredChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t OnControlDataChanged(ControlData old_value, ControlData new_value, const NotifyContext& ctx);
+  virtual int32_t OnPopulatedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnUprisingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnBattleChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnBlockadeChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnBombardChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnAssaultChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnGarrisonedChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnSuppressingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnCombatUnitFastRepairChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnOssarakNearbyChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnBattlePendingChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnUprisingIncidentChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnInformantIncidentChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDisasterIncidentChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnBlockadeAndBattlePendingManagementRequiredChanged(int32_t flag, const NotifyContext& ctx);
 
-  // View notification handlers, the same order and arguments. The side-2 view reports loyalty toward
-  // side 2; Bombard and Assault report (controlling side, new flag).
-#define QOR_SYSTEM_INT_NOTIF_(Prop) \
-  virtual int32_t Prop##Notif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-#define QOR_SYSTEM_FLAG_NOTIF_(Prop) virtual int32_t Prop##Notif(int32_t flag, const NotifyContext& ctx);
-  QOR_SYSTEM_INT_PROPERTIES(QOR_SYSTEM_INT_NOTIF_)
-  virtual int32_t ControlDataNotif(ControlData old_value, ControlData new_value, const NotifyContext& ctx);
-  QOR_SYSTEM_FLAG_PROPERTIES(QOR_SYSTEM_FLAG_NOTIF_)
-#undef QOR_SYSTEM_DECLARE_INT_
-#undef QOR_SYSTEM_DECLARE_FLAG_
-#undef QOR_SYSTEM_INT_HOOK_
-#undef QOR_SYSTEM_FLAG_HOOK_
-#undef QOR_SYSTEM_INT_NOTIF_
-#undef QOR_SYSTEM_FLAG_NOTIF_
+  virtual int32_t LoyaltyNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+  virtual int32_t BombardNotif(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t AssaultNotif(int32_t flag, const NotifyContext& ctx);
 
  protected:
   System() = default;
 
-  // The bodies the concrete kinds run for their GameObj operations.
-  int32_t ReadSystem(io::istream& in);
-  int32_t WriteSystem(io::ostream& out) const;
-  int32_t AddToCrcSystem(Crc32& crc) const;
-  int32_t ValidateSystem() const;
-  int32_t SyncViewSystem(const NotifyContext& ctx);
   // Views, registration and name, the three build-queue managers of the controlling side and the
   // six timer settings; the informant timer runs unless the system starts neutral.
   int32_t InitializeSystem(int32_t side, const NotifyContext& ctx);
@@ -362,24 +406,8 @@ class System : public GameObj {
   int32_t ForceIntoBothViews(int32_t (System::*sync)(const NotifyContext&), const NotifyContext& ctx);
 
  private:
-  // The property table and the saved-field lists.
-  struct Props;
-
-  uint32_t loyalty_ = 50;
-  int32_t system_energy_ = 0;
-  int32_t system_energy_allocated_ = 0;
-  int32_t system_raw_material_ = 0;
-  int32_t system_raw_material_allocated_ = 0;
-  int32_t smuggling_percent_ = 0;
-  int32_t production_modifier_ = 100;
-  int32_t troop_reg_withdraw_percent_ = 100;
-  // Bits 0-1 ControlKindBattleWon, 2-3 ControlKindBattleWithdrew, 4-5 ControlKindUprising, 6-7
-  // ControlKindBattleReady.
-  uint32_t control_kind_word_ = 0;
-  int32_t troop_reg_surplus_ = 0;
-  int32_t troop_reg_required_ = 0;
-  ControlData control_data_;
-  uint32_t system_flags_ = 0;
+  // The checksum's runs of saved fields.
+  struct CheckedParts;
 };
 
 // The object's location key through GameObj::GetLocationKey (a system answers its own key); the

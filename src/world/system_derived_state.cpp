@@ -490,16 +490,11 @@ int32_t System::OnSystemEnergyChanged(int32_t, int32_t, const NotifyContext& ctx
   return ok;
 }
 
-int32_t System::OnSystemEnergyAllocatedChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-
 int32_t System::OnSystemRawMaterialChanged(int32_t, int32_t, const NotifyContext& ctx) {
   int32_t ok = RecomputeRawMaterialCap(ctx);
   ok &= RecomputeRawMaterialAllocation(ctx);
   return ok;
 }
-
-int32_t System::OnSystemRawMaterialAllocatedChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t System::OnSmugglingPercentChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 int32_t System::OnProductionModifierChanged(int32_t, int32_t, const NotifyContext& ctx) {
   return ApplyProductionModifier(ctx);
@@ -518,9 +513,6 @@ int32_t System::OnControlKindBattleWonChanged(int32_t, int32_t, const NotifyCont
 int32_t System::OnControlKindBattleWithdrewChanged(int32_t, int32_t, const NotifyContext& ctx) {
   return ForceIntoBothViews(&System::SyncControlKindBattleWithdrew, ctx);
 }
-
-int32_t System::OnControlKindUprisingChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
-int32_t System::OnControlKindBattleReadyChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 int32_t System::OnTroopRegSurplusChanged(int32_t, int32_t, const NotifyContext& ctx) {
   if (!IsSetupFinished()) return 1;
@@ -561,8 +553,6 @@ int32_t System::OnPopulatedChanged(int32_t flag, const NotifyContext& ctx) {
   return ok;
 }
 
-int32_t System::OnExploredChanged(int32_t, const NotifyContext&) { return 1; }
-
 int32_t System::OnUprisingChanged(int32_t flag, const NotifyContext& ctx) {
   if (!IsSetupFinished()) return 1;
   int32_t ok = RefreshProcessingFacilities(ctx);
@@ -578,8 +568,6 @@ int32_t System::OnUprisingChanged(int32_t flag, const NotifyContext& ctx) {
   ok &= SwitchTimer(*this, SystemTimer::kUprisingPulse, flag, ctx);
   return ok;
 }
-
-int32_t System::OnNeverBeenControlledChanged(int32_t, const NotifyContext&) { return 1; }
 
 int32_t System::OnBattleChanged(int32_t flag, const NotifyContext& ctx) {
   if (!IsSetupFinished()) return 1;
@@ -687,9 +675,6 @@ int32_t System::OnBattlePendingChanged(int32_t flag, const NotifyContext& ctx) {
   return ok;
 }
 
-int32_t System::OnLoyaltyCausedCurrentControlKindChanged(int32_t, const NotifyContext&) { return 1; }
-int32_t System::OnBattlePendingCausedCurrentBlockadeChanged(int32_t, const NotifyContext&) { return 1; }
-
 int32_t System::OnUprisingIncidentChanged(int32_t flag, const NotifyContext& ctx) {
   return flag ? ResolveUprisingIncident(ctx) : 1;
 }
@@ -703,8 +688,6 @@ int32_t System::OnInformantIncidentChanged(int32_t flag, const NotifyContext& ct
 int32_t System::OnDisasterIncidentChanged(int32_t flag, const NotifyContext& ctx) {
   return flag ? RunDisaster(ctx) : 1;
 }
-
-int32_t System::OnResourceIncidentChanged(int32_t, const NotifyContext&) { return 1; }
 
 // The flag only asks for the blockade and battle state to be worked out once the queue gets to it.
 int32_t System::OnBlockadeAndBattlePendingManagementRequiredChanged(int32_t flag, const NotifyContext& ctx) {

@@ -14,12 +14,6 @@ class SystemType90 final : public System {
   ~SystemType90() override = default;
 
   uint32_t GetTypeCode() const override { return type_code::kSystemType90; }
-  int32_t Read(io::istream& in) override { return ReadSystem(in); }
-  int32_t Write(io::ostream& out) const override { return WriteSystem(out); }
-  int32_t AddToCrc(Crc32& crc) const override { return AddToCrcSystem(crc); }
-  int32_t Validate() const override { return ValidateSystem(); }
-  int32_t SyncView(const NotifyContext& ctx) override { return SyncViewSystem(ctx); }
-  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeSystem(side, ctx); }
   // New-game population, loyalty, energy and raw material; the capital system starts fully loyal to
   // side 2 whenever it is populated.
   int32_t InitAtUnitPlacement(const NotifyContext& ctx) override;
@@ -39,12 +33,6 @@ class SystemType92 final : public System {
   ~SystemType92() override = default;
 
   uint32_t GetTypeCode() const override { return type_code::kSystemType92; }
-  int32_t Read(io::istream& in) override { return ReadSystem(in); }
-  int32_t Write(io::ostream& out) const override { return WriteSystem(out); }
-  int32_t AddToCrc(Crc32& crc) const override { return AddToCrcSystem(crc); }
-  int32_t Validate() const override { return ValidateSystem(); }
-  int32_t SyncView(const NotifyContext& ctx) override { return SyncViewSystem(ctx); }
-  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeSystem(side, ctx); }
   // New-game values; a side-1 system and side 1's home system start populated and fully loyal.
   int32_t InitAtUnitPlacement(const NotifyContext& ctx) override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<SystemType92>(); }

@@ -14,39 +14,22 @@ const CommandCodeTable& TroopRegCommands() {
   return table;
 }
 
-constexpr int32_t kLostRunningBlockadeNotif = 0x340;
 constexpr int32_t kFreeWithdrawal = 100;
 
 }  // namespace
 
-struct TroopReg::Props : Properties<TroopReg> {
-  static constexpr auto DestroyedRunningBlockade =
-      Flag(&TroopReg::troop_flags_, 1u << 0, QOR_HOOKS(TroopReg, DestroyedRunningBlockade),
-           TraceOnly("TroopRegDestroyedRunningBlockadeNotif", "TroopRegDestroyedRunningBlockade"));
-  static constexpr auto WithdrawPercent = Int<&TroopReg::withdraw_percent_>(
-      Between(0, 100, "TroopReg: Invalid WithdrawPercent value!"), QOR_HOOKS(TroopReg, WithdrawPercent),
-      TraceOnly("TroopRegWithdrawPercentNotif", "WithdrawPercent"));
-  static constexpr auto kAll = List(DestroyedRunningBlockade, WithdrawPercent);
-  using Saved = SavedFields<&TroopReg::troop_flags_, &TroopReg::withdraw_percent_>;
-};
-
-QOR_DEFINE_FLAG_PROPERTY_OWN_NOTIF(TroopReg, DestroyedRunningBlockade)
-QOR_DEFINE_INT_PROPERTY(TroopReg, WithdrawPercent)
-
 int32_t TroopReg::DestroyedRunningBlockadeNotif(int32_t flag, const NotifyContext& ctx) {
-  if (!Props::DestroyedRunningBlockade.Notify(*this, flag, ctx)) return 0;
+  if (!DestroyedRunningBlockadeProperty().Notify(*this, flag, ctx)) return 0;
   if (flag == 0) return 1;
   ObjectKey where;
   StoreParentKey(&where);
-  return PostKeyPairNotif(kLostRunningBlockadeNotif, *this, where, ObjectKey::Null(), ctx);
+  return PostKeyPairNotif(UiNotif340::kCode, *this, where, ObjectKey::Null(), ctx);
 }
 
 int32_t TroopReg::OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyContext& ctx) {
   if (flag == 0) return 1;
   return Destroy(kDestroyedRunningBlockade, ctx);
 }
-
-int32_t TroopReg::OnWithdrawPercentChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 QOR_DEFINE_SAVED_PROPERTIES(TroopReg, Detector)
 

@@ -48,23 +48,20 @@ class TroopReg : public Detector {
   virtual int32_t GetUnusedTroopRating2() const { return 0; }
   virtual int32_t GetUnusedTroopRating3() const { return 0; }
 
-  uint32_t GetTroopFlagWord() const { return troop_flags_; }
+  QOR_PROPERTIES(TroopReg);
+  QOR_FIELD(uint32_t, troop_flags_);
   // Bit 0 of the troop flag word; setting it loses the regiment.
-  QOR_FLAG_PROPERTY(DestroyedRunningBlockade);
+  QOR_FLAG(DestroyedRunningBlockade, troop_flags_, 1u << 0, PropertyName("TroopRegDestroyedRunningBlockade"),
+           Hooked(), OwnNotif());
   // 0..100; written by the system.
-  QOR_INT_PROPERTY(WithdrawPercent);
+  QOR_INT(WithdrawPercent, int32_t, withdraw_percent_, Between(0, 100),
+          Message("TroopReg: Invalid WithdrawPercent value!"), Initially(100));
+  QOR_END_PROPERTIES();
+  uint32_t GetTroopFlagWord() const { return troop_flags_; }
   // Destroys the regiment with reason 13.
   virtual int32_t OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnWithdrawPercentChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   // Tells the side, when the flag became set, where the regiment was lost (0x340: parent key, null key).
   virtual int32_t DestroyedRunningBlockadeNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t WithdrawPercentNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-
- private:
-  struct Props;
-
-  uint32_t troop_flags_ = 0;
-  int32_t withdraw_percent_ = 100;
 };
 
 // Regiments 0x10-0x13 of the side under the object that pass the filter.

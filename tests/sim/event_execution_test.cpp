@@ -13,6 +13,7 @@
 
 #include "data/tables/checked_arithmetic.h"
 #include "sim/posting/event_base.h"
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -51,9 +52,10 @@ class EventExecutionTest : public ::testing::Test {
  protected:
   EventExecutionTest() {
     LogLines().clear();
-    InstallSimLogHook(&RecordLine);
+    host_.log_line = &RecordLine;
   }
-  ~EventExecutionTest() override { InstallSimLogHook(nullptr); }
+
+  test::TestHost host_;
 };
 
 TEST_F(EventExecutionTest, AnEventThatRunsNormallyAnswersItsOwnResult) {
@@ -121,7 +123,6 @@ TEST_F(EventExecutionTest, ALongMessageIsCutNotOverrun) {
 }
 
 TEST(EventExecutionDefaultLogTest, TheDefaultLogWritesOneLineToStandardError) {
-  InstallSimLogHook(nullptr);
   testing::internal::CaptureStderr();
   ScriptedEvent event(0x311, [] { return CheckedDivide(1, 0); });
   EXPECT_EQ(ExecuteEvent(event), 0);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
@@ -150,18 +151,20 @@ TEST_F(GameManagerSinkTest, WithoutQueuesNothingIsNumbered) {
   EXPECT_EQ(manager_.GetRequestSerial(), 0);
 }
 
-// The hooks reach the current manager; a refused payload is freed by the hook.
+// The game manager's host reaches the current manager; a refused payload is freed on the way.
 class GameHooksTest : public GameManagerSinkTest {
  protected:
   void SetUp() override {
-    InstallGameHooks();
+    previous_host_ = CurrentCampaign().SetHost(&host_);
     SetCurrentGameManager(&manager_);
   }
   void TearDown() override {
     SetCurrentGameManager(nullptr);
-    InstallPostNotificationHook(nullptr);
-    InstallNextRequestSerialHook(nullptr);
+    CurrentCampaign().SetHost(previous_host_);
   }
+
+  GameManagerHost host_;
+  Host* previous_host_ = nullptr;
 };
 
 TEST_F(GameHooksTest, HooksAnswerThroughTheCurrentManager) {

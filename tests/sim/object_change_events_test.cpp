@@ -911,12 +911,13 @@ TEST_F(ObjectChangeEventsTest, ThePostersFillTheEventsTheHandlersRead) {
   // End to end: the objects' own hooks post, the type queue hook collects, the events run.
   std::vector<std::unique_ptr<EventBase>>& queue = PostedEvents();
   queue.clear();
-  InstallPostTypeQueueEventHook(&CollectPosted);
+  test::TestHost host;
+  host.post_type_queue_event = &CollectPosted;
   SetSetupStage(kSetupStageFinished);
   const NotifyContext ctx;
   ship_->SetControlKind(2, ctx);
   SetSetupStage(2);
-  InstallPostTypeQueueEventHook(nullptr);
+  host.post_type_queue_event = [](std::unique_ptr<EventBase>) {};
 
   std::vector<int32_t> codes;
   for (const auto& event : queue) codes.push_back(event->TypeId());

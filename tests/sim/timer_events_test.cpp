@@ -259,7 +259,7 @@ class OwnersWorld {
 
   OwnersWorld() {
     g_owners = this;
-    InstallPostNotificationHook(&OwnersWorld::TakeNotification);
+    host_.post_notification = &OwnersWorld::TakeNotification;
     world_.rules()
         .SetGeneral(7697, -7)  // uprising: the controller's loyalty
         .SetGeneral(7698, 3)   // ... every 3 days
@@ -286,7 +286,6 @@ class OwnersWorld {
   }
   ~OwnersWorld() {
     GetGameRoot()->SetFixedObject(FixedObject::kCharacterMgr, nullptr);
-    InstallPostNotificationHook(nullptr);
     g_owners = nullptr;
   }
   OwnersWorld(const OwnersWorld&) = delete;
@@ -377,6 +376,7 @@ class OwnersWorld {
   ObjectKey manager_key_;
   std::vector<int32_t> notifications_;
   NotifyContext ctx_;
+  test::TestHost host_;
 };
 
 ObjectKey KeyOf(TypeKey record) { return ObjectKey(record.Value()); }

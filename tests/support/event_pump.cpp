@@ -1,49 +1,14 @@
-// The event pump: three ordered queues behind the posting hooks, run one event at a time.
+// The event pump: three ordered queues behind the host's posting, run one event at a time.
 #include "support/event_pump.h"
 
 #include <utility>
 
-#include "core/objects/host_hooks.h"
 #include "sim/event_execution.h"
 #include "support/test_game_obj.h"
 
 namespace qor::test {
 
-namespace {
-
-EventPump* g_pump = nullptr;
-
-}  // namespace
-
-EventPump::EventPump() {
-  g_pump = this;
-  InstallPostTypeQueueEventHook(&EventPump::PostHook);
-  InstallScheduleTimerEventHook(&EventPump::ScheduleHook);
-  InstallPostCommandEventHook(&EventPump::CommandHook);
-  InstallGetGameDayHook(&EventPump::DayHook);
-}
-
-EventPump::~EventPump() {
-  InstallPostTypeQueueEventHook(nullptr);
-  InstallScheduleTimerEventHook(nullptr);
-  InstallPostCommandEventHook(nullptr);
-  InstallGetGameDayHook(nullptr);
-  g_pump = nullptr;
-}
-
-void EventPump::PostHook(std::unique_ptr<EventBase> event) {
-  if (g_pump != nullptr) g_pump->Post(std::move(event));
-}
-
-void EventPump::ScheduleHook(std::unique_ptr<EventBase> event, int32_t delay_days) {
-  if (g_pump != nullptr) g_pump->Schedule(std::move(event), delay_days);
-}
-
-void EventPump::CommandHook(std::unique_ptr<EventBase> event) {
-  if (g_pump != nullptr) g_pump->PostCommand(std::move(event));
-}
-
-int32_t EventPump::DayHook() { return g_pump != nullptr ? g_pump->day_ : 0; }
+EventPump::~EventPump() { Uninstall(); }
 
 bool EventPump::OrderKey(const Queue& queue, const EventBase& event, int64_t* key) const {
   if (&queue == &type_queue_) {
@@ -106,6 +71,7 @@ void EventPump::RunFirst(Queue& queue) {
 }
 
 int32_t EventPump::RunOne() {
+  CampaignScope scope(campaign());
   if (!type_queue_.empty()) {
     RunFirst(type_queue_);
   } else if (!timer_queue_.empty() && timer_queue_.begin()->first <= day_) {

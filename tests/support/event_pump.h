@@ -10,20 +10,22 @@
 
 #include "core/base/object_key.h"
 #include "sim/posting/event_base.h"
+#include "support/test_host.h"
 
 namespace qor::test {
 
 struct PostedEvent;
 
-// Stands in for the game manager's queues until the step driver exists. While it lives it is the event
-// sink of the object model (the type queue, the timer queue and the command queue behind the posting
-// hooks) and answers the game day. It keeps the queues' orders: the type queue by priority (lower first),
+// Stands in for the game manager's queues until the step driver exists. While it lives it is the host of
+// the campaign current when it was made, as the event sink (the type queue, the timer queue and the command
+// queue) and the game day; the host below it answers the other services. It keeps the queues' orders: the type queue by priority (lower first),
 // the timer queue by due day, the command queue first in, first out, each placing an event after the ones
 // that compare equal to it. Each call of RunOne runs one event from the first queue that offers one, tried
 // in the fixed order type queue, timer queue (only when its first event is due), command queue; every event
 // runs through ExecuteEvent, and one that answers nonzero is filed again (a timer has moved its due day).
-// One pump at a time; it takes over the hooks from whatever installed them before and clears them again.
-class EventPump {
+// Its events run in its own campaign, whichever is current when it is asked: pumps of two campaigns can
+// run side by side.
+class EventPump : public TestHost {
  public:
   // What ran: the event's type code and target key, and the game day it ran on.
   struct Executed {
@@ -39,17 +41,17 @@ class EventPump {
   // day there instead of spinning.
   static constexpr int32_t kMaxEventsPerDay = 10000;
 
-  EventPump();
-  ~EventPump();
-  EventPump(const EventPump&) = delete;
-  EventPump& operator=(const EventPump&) = delete;
+  EventPump() = default;
+  // The host of that campaign instead of the current one.
+  explicit EventPump(Campaign& campaign) : TestHost(campaign) {}
+  ~EventPump() override;
 
-  // The posting entry points the hooks lead to. A type-queue event that is not a PlainEvent, or a timer that
+  // The posting entry points of the host. A type-queue event that is not a PlainEvent, or a timer that
   // is not a TimedEvent, cannot be ordered: it is deleted and counted in Refused().
   void Post(std::unique_ptr<EventBase> event);
   void Schedule(std::unique_ptr<EventBase> event, int32_t delay_days);
   void PostCommand(std::unique_ptr<EventBase> event);
-  // Files events that were posted before the pump took over the hooks (as a TestWorld collects them during
+  // Files events that were posted before the pump was installed (as a TestWorld collects them during
   // set-up), as if they had been posted to it today, in their order.
   void Adopt(std::vector<PostedEvent>& posted);
 
@@ -77,10 +79,12 @@ class EventPump {
  private:
   using Queue = std::multimap<int64_t, std::unique_ptr<EventBase>>;
 
-  static void PostHook(std::unique_ptr<EventBase> event);
-  static void ScheduleHook(std::unique_ptr<EventBase> event, int32_t delay_days);
-  static void CommandHook(std::unique_ptr<EventBase> event);
-  static int32_t DayHook();
+  void PostTypeQueueEvent(std::unique_ptr<EventBase> event) override { Post(std::move(event)); }
+  void ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) override {
+    Schedule(std::move(event), delay_days);
+  }
+  void PostCommandEvent(std::unique_ptr<EventBase> event) override { PostCommand(std::move(event)); }
+  int32_t GetGameDay() override { return day_; }
 
   // Takes the first event of the queue out, runs it and files it again when it asks to be kept.
   void RunFirst(Queue& queue);

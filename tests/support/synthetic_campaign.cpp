@@ -338,13 +338,40 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
 // ---------------------------------------------------------------------------------------------
 // The fixture
 
+std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data, std::string* failure) {
+  RegisterCampaignFactories();
+  SyntheticReleaseFixture release(SyntheticCampaignFiles(data));
+  if (!release.ok()) {
+    if (failure != nullptr) *failure = release.failure();
+    return nullptr;
+  }
+  return LoadStaticData(failure);
+}
+
 SyntheticCampaign::SyntheticCampaign(const CampaignData& data)
-    : release_((RegisterCampaignFactories(), SyntheticCampaignFiles(data))) {}
+    : release_(std::make_unique<SyntheticReleaseFixture>((RegisterCampaignFactories(), SyntheticCampaignFiles(data)))),
+      campaign_(&CurrentCampaign()) {}
+
+SyntheticCampaign::SyntheticCampaign(std::shared_ptr<const StaticData> data)
+    : own_campaign_(std::make_unique<Campaign>((RegisterCampaignFactories(), std::move(data)))),
+      campaign_(own_campaign_.get()) {}
 
 SyntheticCampaign::~SyntheticCampaign() { EndGame(); }
 
+int32_t SyntheticCampaign::ok() const {
+  if (release_ != nullptr) return release_->ok();
+  const auto& shared = campaign_->GetSharedStaticData();
+  return shared != nullptr && shared->type_db != nullptr && shared->data_tables != nullptr ? 1 : 0;
+}
+
+const std::string& SyntheticCampaign::failure() const {
+  static const std::string kNoSharedData = "the shared static data is missing";
+  return release_ != nullptr ? release_->failure() : kNoSharedData;
+}
+
 void SyntheticCampaign::Begin(const GameSettings& settings) {
   EndGame();
+  CampaignScope scope(*campaign_);
   calls_.clear();
   root_ = std::make_unique<GameRoot>();
   root_->CopySettingsIn(settings);
@@ -352,6 +379,7 @@ void SyntheticCampaign::Begin(const GameSettings& settings) {
 }
 
 int32_t SyntheticCampaign::Step() {
+  CampaignScope scope(*campaign_);
   const int32_t stage = GetSetupStage();
   int32_t result = 0;
   const int32_t finished = RunSetupStage(*root_, &result);
@@ -360,6 +388,7 @@ int32_t SyntheticCampaign::Step() {
 }
 
 int32_t SyntheticCampaign::RunUntilStage(int32_t stage, int32_t max_calls) {
+  CampaignScope scope(*campaign_);
   for (int32_t i = 0; i < max_calls && GetSetupStage() != stage && !IsSetupFinished(); ++i) Step();
   return GetSetupStage() == stage ? 1 : 0;
 }

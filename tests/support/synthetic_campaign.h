@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/base/object_key.h"
 #include "support/synthetic_release.h"
@@ -75,10 +76,18 @@ inline constexpr TypeKey kSetupFleet = TypeKey::Make(0x08, 4);     // no upkeep
 inline constexpr int32_t kSystemSharePercent = 50;
 }  // namespace campaign
 
-// While it lives: the campaign's files on disk as the release (SyntheticReleaseFixture), the factories of
-// every real class (and a plain stand-in for the mission manager, which has no class yet) and of the
-// events. Begin starts a new game the way the game manager does; the root is then the running root, and
-// destroying it (EndGame, or the fixture's end) tears the game down. One at a time.
+// The campaign data's static data (type database and rules tables), loaded once from its files, which are
+// gone again when this answers; null (and why) when they did not load. Campaigns made over the bundle
+// share it, so a test suite can load it once and give each case a fresh campaign.
+std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data = CampaignData(),
+                                                          std::string* failure = nullptr);
+
+// The factories of every real class (and a plain stand-in for the mission manager, which has no class yet)
+// and of the events; and either the campaign's files on disk as the release (SyntheticReleaseFixture), in
+// the current campaign, one at a time; or a campaign of its own over shared static data, any number side
+// by side. Begin starts a new game the way the game manager does; the root is then the running root, and
+// destroying it (EndGame, or the fixture's end) tears the game down. Every call runs in the fixture's
+// campaign, whichever is current.
 class SyntheticCampaign {
  public:
   struct StageCall {
@@ -87,13 +96,17 @@ class SyntheticCampaign {
   };
 
   explicit SyntheticCampaign(const CampaignData& data = CampaignData());
+  // A campaign of its own over the bundle (LoadSyntheticStaticData); no files.
+  explicit SyntheticCampaign(std::shared_ptr<const StaticData> data);
   ~SyntheticCampaign();
   SyntheticCampaign(const SyntheticCampaign&) = delete;
   SyntheticCampaign& operator=(const SyntheticCampaign&) = delete;
 
-  // 1 when every data file was written.
-  int32_t ok() const { return release_.ok(); }
-  const std::string& failure() const { return release_.failure(); }
+  // 1 when every data file was written (or the shared static data is there).
+  int32_t ok() const;
+  const std::string& failure() const;
+  // The campaign the fixture runs in: its own, or the one current when it was made.
+  Campaign& campaign() const { return *campaign_; }
 
   // Ends any game, builds a fresh GameRoot with the settings and begins the new game (stage 2).
   void Begin(const GameSettings& settings);
@@ -116,7 +129,9 @@ class SyntheticCampaign {
   int32_t AllStagesSucceeded() const;
 
  private:
-  SyntheticReleaseFixture release_;
+  std::unique_ptr<SyntheticReleaseFixture> release_;
+  std::unique_ptr<Campaign> own_campaign_;
+  Campaign* campaign_;
   std::unique_ptr<GameRoot> root_;
   std::vector<StageCall> calls_;
 };

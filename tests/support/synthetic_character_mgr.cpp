@@ -102,7 +102,7 @@ RulesTablesBuilder CharacterMgrRules() {
 
 CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) : rules_(CharacterMgrRules()) {
   g_cause_serial = &cause_serial_;
-  InstallNextCauseSerialHook(&NextSerial);
+  host_.next_cause_serial = &NextSerial;
   RegisterGameObjFactories();
   RegisterNotifPayloads();
   ObjectTypeDb& db = *GetObjectTypeDb();
@@ -131,7 +131,6 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) : rule
 
 CharacterMgrWorld::~CharacterMgrWorld() {
   SetRulesRandomGenerator(nullptr);
-  InstallNextCauseSerialHook(nullptr);
   g_cause_serial = nullptr;
 }
 

@@ -142,6 +142,8 @@ class CharacterMgrWorld {
   SyntheticGalaxy galaxy_;
   RandomGenerator random_;
   RulesTablesBuilder rules_;
+  // The cause serials, over the galaxy's hosts.
+  TestHost host_;
   CharacterMgr* manager_ = nullptr;
   int32_t cause_serial_ = 0;
 };

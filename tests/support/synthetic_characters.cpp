@@ -155,14 +155,12 @@ SyntheticCharacters::SyntheticCharacters() {
     if (file != nullptr && db->AddSeedListFile(file) == 0) delete file;
   }
   SetRulesRandomGenerator(&generator_);
-  SetTextRefLoader(&LoadText);
-  InstallPostNotificationHook(&TakeNotification);
+  host_.load_text = &LoadText;
+  host_.post_notification = &TakeNotification;
   LoadRules(CharacterRules());
 }
 
 SyntheticCharacters::~SyntheticCharacters() {
-  InstallPostNotificationHook(nullptr);
-  SetTextRefLoader(nullptr);
   SetRulesRandomGenerator(nullptr);
   DeleteGDataTables();
   DestroyObjectTypeDb();

@@ -119,6 +119,8 @@ class SyntheticCharacters {
   TestWorld world_;
   RandomGenerator generator_;
   std::vector<PostedNotif> notifications_;
+  // The names and the notification sink, over the world's host.
+  TestHost host_;
 };
 
 // The saved form of one copy (0 bytes when Write fails) and its checksum.

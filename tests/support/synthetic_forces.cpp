@@ -123,11 +123,10 @@ ForcesFixture::ForcesFixture() {
       .SetGeneral(2569, forces::kShipLossInjury)
       .SetGeneral(2570, 0);
   InstallRules();
-  InstallPostNotificationHook(&ForcesFixture::TakeNotification);
+  host_.post_notification = &ForcesFixture::TakeNotification;
 }
 
 ForcesFixture::~ForcesFixture() {
-  InstallPostNotificationHook(nullptr);
   SetRulesRandomGenerator(nullptr);
   DeleteGDataTables();
   DestroyObjectTypeDb();

@@ -106,6 +106,8 @@ class ForcesFixture {
   RulesTablesBuilder rules_;
   std::unique_ptr<RandomGenerator> random_;
   std::vector<std::unique_ptr<NotifPayload>> notifications_;
+  // The notification sink, over the world's host.
+  TestHost host_;
 };
 
 }  // namespace qor::test

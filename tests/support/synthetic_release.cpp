@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/base/data_location.h"
 #include "core/base/file_error.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
@@ -221,10 +220,6 @@ std::string NumberedName(const char* stem, int number) {
   return name;
 }
 
-// GetDataLocation answers the folder of the fixture that is alive.
-std::string g_data_location;
-const char* FixtureDataLocation() { return g_data_location.c_str(); }
-
 }  // namespace
 
 std::string SyntheticDataFile::DosName() const {
@@ -299,13 +294,12 @@ SyntheticReleaseFixture::SyntheticReleaseFixture(const std::vector<SyntheticData
   ok_ = SyntheticRelease::WriteFiles(dir_.path(), files, &failure_);
   SyntheticRelease::AddNameTexts(win32_->resources());
   SetFileResourceModule(nullptr);
-  g_data_location = dir_.path().string();
-  InstallGetDataLocationHook(FixtureDataLocation);
+  data_location_ = dir_.path().string();
+  host_.data_location = [this] { return data_location_.c_str(); };
 }
 
 SyntheticReleaseFixture::~SyntheticReleaseFixture() {
-  InstallGetDataLocationHook(nullptr);
-  g_data_location.clear();
+  host_.data_location = nullptr;
   // The fake module goes away with this fixture: drop it, then select whatever backend is left.
   win32_.reset();
   SetFileResourceModule(nullptr);

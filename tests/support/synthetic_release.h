@@ -9,6 +9,7 @@
 
 #include "support/fake_win32.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
 
 namespace qor::test {
 
@@ -75,6 +76,9 @@ class SyntheticReleaseFixture {
   std::unique_ptr<FakeWin32> win32_;
   int ok_ = 0;
   std::string failure_;
+  std::string data_location_;
+  // Answers the data location while the fixture lives.
+  TestHost host_;
 };
 
 }  // namespace qor::test

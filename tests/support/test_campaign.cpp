@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -122,7 +123,7 @@ TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
 TestCampaign::~TestCampaign() {
   root_.reset();
   InstallBuildNeighbourTableHook(previous_neighbour_table_);
-  InstallNextGameRootSerialHook(nullptr);
+  CurrentCampaign().SetRootNumbering(false);
   // A root handed elsewhere may leave the running game's globals behind; the next test starts clean.
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();

@@ -50,22 +50,19 @@ void RegisterTestEventFactories() {
   }
 }
 
-namespace {
-
-TestWorld* g_world = nullptr;
-
-}  // namespace
-
 TestWorld::TestWorld() {
-  g_world = this;
   RegisterTestEventFactories();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();
-  InstallNextGameRootSerialHook(&TestWorld::NextSerial);
-  InstallGetGameDayHook(&TestWorld::GameDay);
-  InstallPostTypeQueueEventHook(&TestWorld::TakeTypeQueueEvent);
-  InstallScheduleTimerEventHook(&TestWorld::TakeTimerEvent);
+  host_.next_game_root_serial = [this](GameObj*) { return next_serial_++; };
+  host_.game_day = [this] { return game_day_; };
+  host_.post_type_queue_event = [this](std::unique_ptr<EventBase> event) {
+    events_.push_back({std::move(event), -1});
+  };
+  host_.schedule_timer_event = [this](std::unique_ptr<EventBase> event, int32_t delay_days) {
+    events_.push_back({std::move(event), delay_days});
+  };
 
   // The GameRoot is attached nowhere: the world keeps its three copies, each following its master.
   for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
@@ -100,12 +97,7 @@ TestWorld::~TestWorld() {
   for (auto& root : game_root_) root.reset();
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();
-  InstallNextGameRootSerialHook(nullptr);
-  InstallGetGameDayHook(nullptr);
-  InstallPostTypeQueueEventHook(nullptr);
-  InstallScheduleTimerEventHook(nullptr);
   SetSetupStage(1);
-  g_world = nullptr;
 }
 
 GameObj* TestWorld::SideRoot(int32_t view_index) const {
@@ -146,18 +138,6 @@ std::vector<int32_t> TestWorld::EventCodes() const {
     if (posted.delay_days < 0) codes.push_back(posted.event->TypeId());
   }
   return codes;
-}
-
-int32_t TestWorld::NextSerial(GameObj*) { return g_world != nullptr ? g_world->next_serial_++ : 0; }
-
-int32_t TestWorld::GameDay() { return g_world != nullptr ? g_world->game_day_ : 0; }
-
-void TestWorld::TakeTypeQueueEvent(std::unique_ptr<EventBase> event) {
-  if (g_world != nullptr) g_world->events_.push_back({std::move(event), -1});
-}
-
-void TestWorld::TakeTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) {
-  if (g_world != nullptr) g_world->events_.push_back({std::move(event), delay_days});
 }
 
 }  // namespace qor::test

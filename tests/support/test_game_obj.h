@@ -9,6 +9,7 @@
 
 #include "core/objects/game_obj.h"
 #include "sim/posting/event_base.h"
+#include "support/test_host.h"
 
 namespace qor::test {
 
@@ -113,11 +114,8 @@ class TestWorld {
   void ClearEvents() { events_.clear(); }
 
  private:
-  static int32_t NextSerial(GameObj* object);
-  static int32_t GameDay();
-  static void TakeTypeQueueEvent(std::unique_ptr<EventBase> event);
-  static void TakeTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days);
-
+  // The numbering, the game day and the collection of posted events, while the world lives.
+  TestHost host_;
   std::unique_ptr<GameObj> game_root_[3];
   int32_t next_serial_ = 1280;
   int32_t game_day_ = 0;

@@ -122,10 +122,12 @@ TEST(CharacterMgrObject, TheFlagsReachBothViewsWithTheirNotifications) {
   test::SyntheticGalaxy::ShowToBothSides(&manager);
   w.world().FinishSetup();
   g_posted.clear();
-  InstallPostNotificationHook(&TakeNotification);
-  manager.SetPickupInProgress(1, kCtx);
-  manager.UpdateSeatOfPower(kCtx);
-  InstallPostNotificationHook(nullptr);
+  {
+    test::TestHost host;
+    host.post_notification = &TakeNotification;
+    manager.SetPickupInProgress(1, kCtx);
+    manager.UpdateSeatOfPower(kCtx);
+  }
   const std::vector<std::pair<int32_t, int32_t>> expected = {{1, 0x231}, {2, 0x231}, {1, 0x230}, {2, 0x230}};
   EXPECT_EQ(g_posted, expected);
   for (int32_t view : {kAllianceView, kEmpireView}) {

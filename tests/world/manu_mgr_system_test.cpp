@@ -69,10 +69,11 @@ class ManuMgrSystemTest : public ::testing::Test {
  protected:
   ManuMgrSystemTest() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
+    host_.post_notification = &TakeNotification;
     g_posted.clear();
   }
-  ~ManuMgrSystemTest() override { InstallPostNotificationHook(nullptr); }
+
+  test::TestHost host_;
 };
 
 TEST_F(ManuMgrSystemTest, TheSystemFindsItsManagerOfEachKind) {

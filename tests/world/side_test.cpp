@@ -201,13 +201,14 @@ TEST(SideNameTest, FormsPickTheSidesTextsAndArticles) {
       {19824, "rebel"},     {19825, "imperial"}, {19840, "First"},    {19841, "Primus"},
       {19858, "Tenth"},     {19859, "Decimus"},  {19873, "a "},       {19874, "an "},
   };
-  SetTextRefLoader([](TextRef ref, int size, char* buffer) -> int {
+  test::TestHost host;
+  host.load_text = [](TextRef ref, int size, char* buffer) -> int {
     if ((ref >> 16) != 2) return 0;  // every text of the side is in module 2
     const auto found = texts.find(ref & 0xFFFFu);
     if (found == texts.end()) return 0;
     snprintf(buffer, static_cast<size_t>(size), "%s", found->second.c_str());
     return 1;
-  });
+  };
   test::TestWorld world;
   Side* sides[] = {world.InitializeNewOf(std::make_unique<Side>(), 1),
                    world.InitializeNewOf(std::make_unique<Side>(), 2)};
@@ -228,7 +229,6 @@ TEST(SideNameTest, FormsPickTheSidesTextsAndArticles) {
     sides[c.side - 1]->FormatName(out, c.form, 0);
     EXPECT_EQ(out, std::string("<") + c.text) << c.side << "/" << c.form;
   }
-  SetTextRefLoader(nullptr);
 }
 
 // The trace texts: a maintenance pair as "(capacity/allocated)", the victory word as one code per bit.
@@ -240,12 +240,13 @@ TEST(SideTraceTest, PairsAndVictoryWordAreTracedAsTexts) {
   };
   static std::vector<Trace> traces;
   traces.clear();
-  InstallPropertyTraceHook([](const GameObj& copy, const char*, const char* property,
-                              const PropertyTraceValues& values, const NotifyContext&) {
+  test::TestHost host;
+  host.trace_property = [](const GameObj& copy, const char*, const char* property,
+                           const PropertyTraceValues& values, const NotifyContext&) {
     if (copy.GetViewIndex() != kAllianceView) return;
     traces.push_back({property, values.old_text != nullptr ? values.old_text : "",
                       values.new_text != nullptr ? values.new_text : ""});
-  });
+  };
   test::TestWorld world;
   Side* side = world.InitializeNewOf(std::make_unique<Side>(), 1);
   ShowToBothSides(side);
@@ -253,7 +254,7 @@ TEST(SideTraceTest, PairsAndVictoryWordAreTracedAsTexts) {
   side->SetMineMaintState({10, 4}, ctx);
   side->SetRefineryMaintState({8, 6}, ctx);
   side->SetVictoryConditions((1 << 0) | (1 << 9) | (1 << 24) | (1 << 28), ctx);
-  InstallPropertyTraceHook(nullptr);
+  host.trace_property = nullptr;
 
   auto find = [](const std::string& property) {
     for (const Trace& trace : traces) {
@@ -377,10 +378,9 @@ class AdvisorTableTest : public ::testing::Test {
   void SetUp() override {
     previous_backend_ = os::InstallResourceBackend(&resources_);
     module_ = resources_.AddModule("advisor.dll");
-    previous_finder_ = InstallResourceModuleFinder(&Finder);
+    host_.find_resource_module = &Finder;
   }
   void TearDown() override {
-    InstallResourceModuleFinder(previous_finder_);
     os::InstallResourceBackend(previous_backend_);
     module_ = nullptr;
   }
@@ -388,7 +388,7 @@ class AdvisorTableTest : public ::testing::Test {
 
   test::FakeResources resources_;
   os::ResourceBackend* previous_backend_ = nullptr;
-  ResourceModuleFinder previous_finder_ = nullptr;
+  test::TestHost host_;
   static inline os::HMODULE module_ = nullptr;
 };
 
@@ -415,7 +415,7 @@ TEST_F(AdvisorTableTest, MissingOrEmptyCountGivesZero) {
   EXPECT_EQ(LoadAdvisorMessageTable(1, table), 0);
   Add(0x6800, {0, 0});
   EXPECT_EQ(LoadAdvisorMessageTable(2, table), 0);
-  InstallResourceModuleFinder(nullptr);
+  host_.find_resource_module = nullptr;
   Add(0x6000, {1, 0});
   EXPECT_EQ(LoadAdvisorMessageTable(1, table), 0);  // no module
   EXPECT_TRUE(table.empty());

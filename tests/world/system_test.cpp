@@ -121,15 +121,11 @@ class SystemTest : public ::testing::Test {
  protected:
   SystemTest() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
-    InstallPropertyTraceHook(&TakeTrace);
+    host_.post_notification = &TakeNotification;
+    host_.trace_property = &TakeTrace;
     EXPECT_EQ(galaxy_.LoadRules(SystemRules()), 1);
     g_posted.clear();
     g_traced.clear();
-  }
-  ~SystemTest() override {
-    InstallPostNotificationHook(nullptr);
-    InstallPropertyTraceHook(nullptr);
   }
 
   System* NewSystem(uint32_t key = kSystem100, int32_t side = 3) {
@@ -139,6 +135,7 @@ class SystemTest : public ::testing::Test {
   }
 
   SyntheticGalaxy galaxy_;
+  test::TestHost host_;
 };
 
 // ---------------------------------------------------------------------------------------------------------

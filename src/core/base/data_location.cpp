@@ -1,16 +1,11 @@
-// The data-location hook and its wrapper.
+// The data location, from the current campaign's host.
 #include "core/base/data_location.h"
+
+#include "core/base/campaign.h"
+#include "core/base/host.h"
 
 namespace qor {
 
-namespace {
-
-GetDataLocationHook g_get_data_location = nullptr;
-
-}  // namespace
-
-void InstallGetDataLocationHook(GetDataLocationHook hook) { g_get_data_location = hook; }
-
-const char* GetDataLocation() { return g_get_data_location != nullptr ? g_get_data_location() : nullptr; }
+const char* GetDataLocation() { return CurrentCampaign().GetHost().GetDataLocation(); }
 
 }  // namespace qor

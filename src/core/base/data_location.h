@@ -1,14 +1,10 @@
-// Where the data tables load from: the host's hook, kept below the tables so that loading needs
-// nothing of the object model.
+// Where the data tables load from, asked of the current campaign's host below the tables, so that
+// loading needs nothing of the object model.
 #pragma once
 
 namespace qor {
 
-// Installing replaces the previous function; installing null restores the no-hook answer.
-using GetDataLocationHook = const char* (*)();
-void InstallGetDataLocationHook(GetDataLocationHook hook);
-
-// The data folder of the running step driver; null without a hook.
+// The data folder of the running step driver; null without a host.
 const char* GetDataLocation();
 
 }  // namespace qor

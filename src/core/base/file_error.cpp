@@ -1,26 +1,22 @@
-// Process-wide state of the data-file helpers.
+// The data-file helpers' state, kept by the current campaign.
 #include "core/base/file_error.h"
 
+#include "core/base/campaign.h"
 #include "core/base/file_stream.h"
 
 namespace qor {
-namespace {
-
-os::HMODULE g_file_resource_module = nullptr;
-int32_t g_file_error_code = kFileErrorNone;
-
-}  // namespace
 
 void SetFileResourceModule(os::HMODULE module) {
-  g_file_resource_module = module != nullptr ? module : os::GetModuleHandleA(nullptr);
-  g_file_error_code = kFileErrorNone;
+  Campaign& campaign = CurrentCampaign();
+  campaign.SetFileResourceModule(module != nullptr ? module : os::GetModuleHandleA(nullptr));
+  campaign.SetFileErrorCode(kFileErrorNone);
 }
 
-os::HMODULE GetFileResourceModule() { return g_file_resource_module; }
+os::HMODULE GetFileResourceModule() { return CurrentCampaign().GetFileResourceModule(); }
 
-int32_t GetFileErrorCode() { return g_file_error_code; }
+int32_t GetFileErrorCode() { return CurrentCampaign().GetFileErrorCode(); }
 
-void SetFileErrorCode(int32_t code) { g_file_error_code = code; }
+void SetFileErrorCode(int32_t code) { CurrentCampaign().SetFileErrorCode(code); }
 
 void CloseInputFile(io::ifstream& in) { in.close(); }
 

@@ -17,12 +17,12 @@ inline constexpr int32_t kFileErrorEmptyName = 1;
 inline constexpr int32_t kFileErrorOpenFailed = 2;
 inline constexpr int32_t kFileErrorMissingText = 4;
 
-// Selects the module whose text resources name the data files (null: the default module) and resets the
-// error code to kFileErrorNone.
+// Selects the current campaign's module whose text resources name the data files (null: the default
+// module) and resets the error code to kFileErrorNone.
 void SetFileResourceModule(os::HMODULE module);
 os::HMODULE GetFileResourceModule();
 
-// The code last written by the file helpers. Both run on the game thread only.
+// The code last written by the file helpers, the current campaign's. Both run on the game thread only.
 int32_t GetFileErrorCode();
 void SetFileErrorCode(int32_t code);
 

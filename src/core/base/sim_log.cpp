@@ -1,21 +1,14 @@
-// The simulation's log line hook and the report of a unit dropped after an arithmetic error.
+// The simulation's log line and the report of a unit dropped after an arithmetic error.
 #include "core/base/sim_log.h"
 
 #include <cstdio>
 
+#include "core/base/campaign.h"
+#include "core/base/host.h"
+
 namespace qor {
 
-namespace {
-
-void WriteToStandardError(const char* line) { std::fprintf(stderr, "%s\n", line); }
-
-SimLogHook g_log_hook = &WriteToStandardError;
-
-}  // namespace
-
-void InstallSimLogHook(SimLogHook hook) { g_log_hook = hook != nullptr ? hook : &WriteToStandardError; }
-
-void SimLogLine(const char* line) { g_log_hook(line != nullptr ? line : ""); }
+void SimLogLine(const char* line) { CurrentCampaign().GetHost().LogLine(line != nullptr ? line : ""); }
 
 void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why) {
   // The line is cut at the buffer's end rather than overrun by a long message.

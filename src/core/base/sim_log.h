@@ -6,13 +6,11 @@
 
 namespace qor {
 
-// The simulation's one-line log: each line is handed over without its end of line. The default writes it
-// to standard error; a host or a test may install its own (null restores the default). Game thread only.
-using SimLogHook = void (*)(const char* line);
-void InstallSimLogHook(SimLogHook hook);
+// The simulation's one-line log: each line is handed to the current campaign's host (Host::LogLine)
+// without its end of line; the default host writes it to standard error. Game thread only.
 void SimLogLine(const char* line);
 
-// Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the log hook.
+// Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the host's log.
 void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why);
 
 // Runs one unit of work. The checked arithmetic of the rules raises an error for a zero divisor

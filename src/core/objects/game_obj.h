@@ -11,7 +11,7 @@
 #include "core/base/check_result.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
-#include "core/objects/property_decl.h"
+#include "core/objects/property.h"
 #include "core/base/timer_spec.h"
 
 namespace qor {
@@ -57,11 +57,6 @@ inline constexpr int32_t kFilterUsable = 1;
 inline constexpr int32_t kFilterEnroute = 2;
 inline constexpr int32_t kFilterExisting = 3;
 inline constexpr int32_t kFilterAny = 4;
-
-// View indexes: the master and the two side views of one identity.
-inline constexpr int32_t kMasterView = 0;
-inline constexpr int32_t kAllianceView = 1;
-inline constexpr int32_t kEmpireView = 2;
 
 // Visibility modes of a copy (status bits 0-3).
 inline constexpr int32_t kVisibilityFollows = 1;
@@ -247,40 +242,51 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t AddToCrcBase(Crc32& crc) const;
   int32_t ValidateBase() const;
 
-  // ---- properties (the table is GameObj::Props in game_obj_properties.cpp) ----
+  // ---- properties ----
   // Setters work on the master only (0 on a view or for a refused value); Sync steps on a view only
-  // (0 on a master). Name, ControlKind and Parent have shapes of their own.
+  // (0 on a master). Name and Parent have shapes of their own; their steps stand in the list.
   int32_t SetName(const std::string& text, const NotifyContext& ctx);
   int32_t SyncName(const NotifyContext& ctx);
-  // 1..3; the getter is GameObjRoot::GetControlKind.
-  int32_t SetControlKind(int32_t side, const NotifyContext& ctx);
-  int32_t SyncControlKind(const NotifyContext& ctx);
   int32_t SetParent(GameObj* new_parent, const NotifyContext& ctx);
   int32_t SyncParent(const NotifyContext& ctx);
-  QOR_KEY_PROPERTY(BuilderKey);
-  QOR_KEY_PROPERTY(DestinationLocationAtDepartureKey);
-  // The three counters are bytes of the counters word: 0..255.
-  QOR_INT_PROPERTY(DestroyedReason);
-  QOR_INT_PROPERTY(DeploymentCount);
-  QOR_INT_PROPERTY(DestinationCount);
-  QOR_INT_PROPERTY(ETA);
-  QOR_FLAG_PROPERTY(Usable);
-  QOR_FLAG_PROPERTY(Created);
-  QOR_FLAG_PROPERTY(Completed);
-  QOR_FLAG_PROPERTY(Destroyed);
-  QOR_FLAG_PROPERTY(Enroute);
-  QOR_FLAG_PROPERTY(EnrouteActive);
-  QOR_FLAG_PROPERTY(Existing);
-  QOR_FLAG_PROPERTY(ObservedByAlliance);
-  QOR_FLAG_PROPERTY(ObservedByEmpire);
-  QOR_FLAG_PROPERTY(Damaged);
-  QOR_FLAG_PROPERTY(HyperdriveActive);
-  QOR_FLAG_PROPERTY(Autorouting);
-  QOR_FLAG_PROPERTY(AutoscrapRequest);
-  QOR_FLAG_PROPERTY(Locked);
-  QOR_FLAG_PROPERTY(ReadyForDelete);
-  QOR_FLAG_PROPERTY(Constructed);
-  QOR_FLAG_PROPERTY(Deployed);
+  QOR_PROPERTIES(GameObj);
+  QOR_VIEW_STEP(SyncParent);
+  // 1..3 in status bits 6-7 (the word is GameObjRoot's).
+  QOR_BITS(ControlKind, status_, 6, 2, Between(1, 3), NoMessage(), Posts<UiNotif100>(), Hooked());
+  QOR_VIEW_STEP(SyncName);
+  QOR_KEY(BuilderKey, builder_key_, PropertyName("Builder"));
+  QOR_KEY(DestinationLocationAtDepartureKey, destination_key_, PropertyName("DestinationLocationAtDeparture"),
+          Hooked());
+  // Bits 0-7 DestroyedReason, 8-15 DeploymentCount, 16-23 DestinationCount, 24-31 spare: 0..255 each.
+  QOR_FIELD(uint32_t, counters_);
+  QOR_BITS(DestroyedReason, counters_, 0, 8, AtLeastZero(), Hooked());
+  QOR_BITS(DeploymentCount, counters_, 8, 8, AtLeastZero(), Message("capshp: Invalid DeploymentCount value!"),
+           Hooked());
+  QOR_BITS(DestinationCount, counters_, 16, 8, AtLeastZero(), Message("capshp: Invalid DestinationCount value!"));
+  QOR_INT(ETA, int32_t, eta_, AtLeastZero(), Hooked());
+  QOR_FIELD(uint32_t, state_flags_);
+  QOR_FLAG(Usable, state_flags_, GameObjStateFlags::Usable, Posts<UiNotif101>(), Hooked());
+  QOR_FLAG(Created, state_flags_, GameObjStateFlags::Created, Posts<UiNotif102>(), Hooked());
+  QOR_FLAG(Completed, state_flags_, GameObjStateFlags::Completed, Posts<UiNotif103>(), Hooked());
+  // Its handler posts key pairs, and its view step ends by offering the copy for deletion.
+  QOR_FLAG(Destroyed, state_flags_, GameObjStateFlags::Destroyed, Posts<UiNotif302>(), Hooked(), OwnNotif(),
+           OwnSync(&GameObj::TakeDestroyed));
+  QOR_FLAG(Enroute, state_flags_, GameObjStateFlags::Enroute, Posts<UiNotif104>(), Hooked());
+  QOR_FLAG(EnrouteActive, state_flags_, GameObjStateFlags::EnrouteActive, Posts<UiNotif105>(), Hooked(), OwnNotif());
+  QOR_FLAG(Existing, state_flags_, GameObjStateFlags::Existing, Hooked());
+  QOR_FLAG(ObservedByAlliance, state_flags_, GameObjStateFlags::ObservedByAlliance,
+           NotifName("GameObjObservedByAlliance"), PropertyName("Observed"), Hooked());
+  QOR_FLAG(ObservedByEmpire, state_flags_, GameObjStateFlags::ObservedByEmpire, NotifName("GameObjObservedByEmpire"),
+           PropertyName("Observed"), Hooked());
+  QOR_FLAG(Damaged, state_flags_, GameObjStateFlags::Damaged, Posts<UiNotif106>(), Hooked());
+  QOR_FLAG(HyperdriveActive, state_flags_, GameObjStateFlags::HyperdriveActive, Hooked());
+  QOR_FLAG(Autorouting, state_flags_, GameObjStateFlags::Autorouting, Hooked());
+  QOR_FLAG(AutoscrapRequest, state_flags_, GameObjStateFlags::AutoscrapRequest, Hooked());
+  QOR_FLAG(Locked, state_flags_, GameObjStateFlags::Locked, Hooked());
+  QOR_FLAG(ReadyForDelete, state_flags_, GameObjStateFlags::ReadyForDelete, Hooked());
+  QOR_FLAG(Constructed, state_flags_, GameObjStateFlags::Constructed, Hooked());
+  QOR_FLAG(Deployed, state_flags_, GameObjStateFlags::Deployed, Posts<UiNotif107>());
+  QOR_END_PROPERTIES();
 
   uint32_t GetCountersWord() const { return counters_; }
   int32_t GetExtraWord1() const { return extra_word1_; }
@@ -365,16 +371,14 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual std::unique_ptr<GameObj> New() const = 0;
   virtual std::unique_ptr<GameObjData> NewData() const;
 
-  // Master hooks, in the order of the property table; their results are ignored by the setters.
+  // Master hooks; their results are ignored by the setters.
   virtual int32_t OnNameChanged(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx);
   virtual int32_t OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx);
   virtual int32_t OnParentChanged(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx);
-  virtual int32_t OnBuilderKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
   virtual int32_t OnDestinationLocationAtDepartureKeyChanged(ObjectKey old_key, ObjectKey new_key,
                                                              const NotifyContext& ctx);
   virtual int32_t OnDestroyedReasonChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnDeploymentCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t OnDestinationCountChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnETAChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
   virtual int32_t OnUsableChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnCreatedChanged(int32_t flag, const NotifyContext& ctx);
@@ -392,36 +396,15 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t OnLockedChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnReadyForDeleteChanged(int32_t flag, const NotifyContext& ctx);
   virtual int32_t OnConstructedChanged(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t OnDeployedChanged(int32_t flag, const NotifyContext& ctx);
 
-  // View notification handlers, same order and arguments; they answer the sync step's result.
+  // View notification handlers of their own; they answer the sync step's result.
   virtual int32_t NameNotif(const std::string& old_name, const std::string& new_name, const NotifyContext& ctx);
-  virtual int32_t ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx);
   virtual int32_t ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx);
-  virtual int32_t BuilderKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-  virtual int32_t DestinationLocationAtDepartureKeyNotif(ObjectKey old_key, ObjectKey new_key,
-                                                         const NotifyContext& ctx);
-  virtual int32_t DestroyedReasonNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t DeploymentCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t DestinationCountNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ETANotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t UsableNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t CreatedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t CompletedNotif(int32_t flag, const NotifyContext& ctx);
   virtual int32_t DestroyedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t EnrouteNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ExistingNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ObservedByAllianceNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ObservedByEmpireNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t DamagedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t HyperdriveActiveNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t AutoroutingNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t AutoscrapRequestNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t LockedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ReadyForDeleteNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t ConstructedNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t DeployedNotif(int32_t flag, const NotifyContext& ctx);
+  // The plain handler; roles add an event of their own.
+  virtual int32_t EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx) {
+    return EnrouteActiveProperty().Notify(*this, flag, ctx);
+  }
 
   // ---- bases' operations with the GameObj behaviour ----
   int32_t GetLocationKey(ObjectKey* out) const override;
@@ -429,30 +412,19 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) override;
 
  private:
-  // The property table; as a nested type it may name the stored fields.
-  struct Props;
-
+  // The Destroyed view step: the handler's result does not count, the copy is then offered for deletion.
+  int32_t TakeDestroyed(const NotifyContext& ctx);
   int32_t DetachFromParent();
   int32_t IsSettled() const;
   int32_t IsDescendantOf(const GameObj* ancestor) const;
 
   std::unique_ptr<std::string> own_name_;
-  ObjectKey builder_key_;
-  ObjectKey destination_key_;
-  // Bits 0-7 DestroyedReason, 8-15 DeploymentCount, 16-23 DestinationCount, 24-31 spare.
-  uint32_t counters_ = 0;
-  int32_t eta_ = 0;
   int32_t extra_word1_ = 0;
   int32_t extra_word2_ = 0;
-  uint32_t state_flags_ = 0;
   std::unique_ptr<GameObjData> data_;
 };
 
 // Counts the parent's children in the range that pass the filter and whose ControlKind is `side`.
 int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter);
-// Copies the masked bits of source into target; 1 when target changed.
-int32_t CopyFlagBits(uint32_t mask, uint32_t source, uint32_t* target);
-// Sets or clears the masked bits of target; 1 when target changed.
-int32_t SetFlagBits(uint32_t mask, int32_t on, uint32_t* target);
 
 }  // namespace qor

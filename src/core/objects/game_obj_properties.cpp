@@ -1,5 +1,5 @@
-// The GameObj properties: the property table, the three properties of their own shape, the derived
-// flags, the master change hooks, the view notification handlers and the view synchronisation steps.
+// The GameObj properties of their own shape (Name, Parent, the Destroyed step), the derived flags, the
+// master change hooks, the view notification handlers and the view synchronisation steps.
 #include <string>
 #include <vector>
 
@@ -13,125 +13,12 @@
 
 namespace qor {
 
-// The 26 properties in the order of their hooks and handlers. The labels are the trace names; the
-// property words differ from the member names for the keys and the two observation flags.
-struct GameObj::Props : Properties<GameObj> {
-  static constexpr auto ControlKind =
-      Bits<&GameObj::status_, 6, 2>(Between(1, 3, nullptr), QOR_HOOKS(GameObj, ControlKind),
-                                    Posts("GameObjControlKindNotif", "ControlKind", 0x100));
-  static constexpr auto BuilderKey =
-      Key(&GameObj::builder_key_, QOR_HOOKS(GameObj, BuilderKey), TraceOnly("GameObjBuilderKeyNotif", "Builder"));
-  static constexpr auto DestinationLocationAtDepartureKey =
-      Key(&GameObj::destination_key_, QOR_HOOKS(GameObj, DestinationLocationAtDepartureKey),
-          TraceOnly("GameObjDestinationLocationAtDepartureKeyNotif", "DestinationLocationAtDeparture"));
-  static constexpr auto DestroyedReason = Bits<&GameObj::counters_, 0, 8>(
-      AtLeastZero("Invalid DestroyedReason value!"), QOR_HOOKS(GameObj, DestroyedReason),
-      TraceOnly("GameObjDestroyedReasonNotif", "DestroyedReason"));
-  static constexpr auto DeploymentCount = Bits<&GameObj::counters_, 8, 8>(
-      AtLeastZero("capshp: Invalid DeploymentCount value!"), QOR_HOOKS(GameObj, DeploymentCount),
-      TraceOnly("GameObjDeploymentCountNotif", "DeploymentCount"));
-  static constexpr auto DestinationCount = Bits<&GameObj::counters_, 16, 8>(
-      AtLeastZero("capshp: Invalid DestinationCount value!"), QOR_HOOKS(GameObj, DestinationCount),
-      TraceOnly("GameObjDestinationCountNotif", "DestinationCount"));
-  static constexpr auto ETA = Int<&GameObj::eta_>(AtLeastZero("Invalid ETA value!"), QOR_HOOKS(GameObj, ETA),
-                                                  TraceOnly("GameObjETANotif", "ETA"));
-
-// The state flags are bits of one word; their rows differ only in the bit and the labels.
-#define QOR_STATE_FLAG(Prop, notif) \
-  Flag(&GameObj::state_flags_, GameObjStateFlags::Prop, QOR_HOOKS(GameObj, Prop), notif)
-  static constexpr auto Usable = QOR_STATE_FLAG(Usable, Posts("GameObjUsableNotif", "Usable", 0x101));
-  static constexpr auto Created = QOR_STATE_FLAG(Created, Posts("GameObjCreatedNotif", "Created", 0x102));
-  static constexpr auto Completed = QOR_STATE_FLAG(Completed, Posts("GameObjCompletedNotif", "Completed", 0x103));
-  // Its handler posts key pairs, and its view step ends by offering the copy for deletion.
-  static constexpr auto Destroyed = QOR_STATE_FLAG(Destroyed, Posts("GameObjDestroyedNotif", "Destroyed", 0x302))
-                                        .WithSync(&GameObj::SyncDestroyed);
-  static constexpr auto Enroute = QOR_STATE_FLAG(Enroute, Posts("GameObjEnrouteNotif", "Enroute", 0x104));
-  static constexpr auto EnrouteActive =
-      QOR_STATE_FLAG(EnrouteActive, Posts("GameObjEnrouteActiveNotif", "EnrouteActive", 0x105));
-  static constexpr auto Existing = QOR_STATE_FLAG(Existing, TraceOnly("GameObjExistingNotif", "Existing"));
-  static constexpr auto ObservedByAlliance =
-      QOR_STATE_FLAG(ObservedByAlliance, TraceOnly("GameObjObservedByAlliance", "Observed"));
-  static constexpr auto ObservedByEmpire =
-      QOR_STATE_FLAG(ObservedByEmpire, TraceOnly("GameObjObservedByEmpire", "Observed"));
-  static constexpr auto Damaged = QOR_STATE_FLAG(Damaged, Posts("GameObjDamagedNotif", "Damaged", 0x106));
-  static constexpr auto HyperdriveActive =
-      QOR_STATE_FLAG(HyperdriveActive, TraceOnly("GameObjHyperdriveActiveNotif", "HyperdriveActive"));
-  static constexpr auto Autorouting =
-      QOR_STATE_FLAG(Autorouting, TraceOnly("GameObjAutoroutingNotif", "Autorouting"));
-  static constexpr auto AutoscrapRequest =
-      QOR_STATE_FLAG(AutoscrapRequest, TraceOnly("GameObjAutoscrapRequestNotif", "AutoscrapRequest"));
-  static constexpr auto Locked = QOR_STATE_FLAG(Locked, TraceOnly("GameObjLockedNotif", "Locked"));
-  static constexpr auto ReadyForDelete =
-      QOR_STATE_FLAG(ReadyForDelete, TraceOnly("GameObjReadyForDeleteNotif", "ReadyForDelete"));
-  static constexpr auto Constructed =
-      QOR_STATE_FLAG(Constructed, TraceOnly("GameObjConstructedNotif", "Constructed"));
-  static constexpr auto Deployed = QOR_STATE_FLAG(Deployed, Posts("GameObjDeployedNotif", "Deployed", 0x107));
-#undef QOR_STATE_FLAG
-
-  static constexpr const FlagProperty<GameObj>* kStateFlags[] = {
-      &Usable,           &Created,     &Completed,          &Destroyed,        &Enroute,
-      &EnrouteActive,    &Existing,    &ObservedByAlliance, &ObservedByEmpire, &Damaged,
-      &HyperdriveActive, &Autorouting, &AutoscrapRequest,   &Locked,           &ReadyForDelete,
-      &Constructed,      &Deployed};
-
-  // The full refresh of SyncViewBase.
-  static constexpr auto kAll =
-      List(&GameObj::SyncParent, ControlKind, &GameObj::SyncName, BuilderKey, DestinationLocationAtDepartureKey,
-           DestroyedReason, DeploymentCount, DestinationCount, ETA, Usable, Created, Completed, Destroyed, Enroute,
-           EnrouteActive, Existing, ObservedByAlliance, ObservedByEmpire, Damaged, HyperdriveActive, Autorouting,
-           AutoscrapRequest, Locked, ReadyForDelete, Constructed, Deployed);
-
-  static const FlagProperty<GameObj>* FindStateFlag(uint32_t mask) {
-    for (const FlagProperty<GameObj>* row : kStateFlags) {
-      if (row->mask == mask) return row;
-    }
-    return nullptr;
-  }
-};
-
-QOR_DEFINE_KEY_PROPERTY(GameObj, BuilderKey)
-QOR_DEFINE_KEY_PROPERTY(GameObj, DestinationLocationAtDepartureKey)
-QOR_DEFINE_INT_PROPERTY(GameObj, DestroyedReason)
-QOR_DEFINE_INT_PROPERTY(GameObj, DeploymentCount)
-QOR_DEFINE_INT_PROPERTY(GameObj, DestinationCount)
-QOR_DEFINE_INT_PROPERTY(GameObj, ETA)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Usable)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Created)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Completed)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Enroute)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, EnrouteActive)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Existing)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByAlliance)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, ObservedByEmpire)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Damaged)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, HyperdriveActive)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Autorouting)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, AutoscrapRequest)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Locked)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, ReadyForDelete)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Constructed)
-QOR_DEFINE_FLAG_PROPERTY(GameObj, Deployed)
-
 // ---------------------------------------------------------------------------------------------------------
-// ControlKind, Destroyed, Name and Parent
+// Destroyed and the state flags by mask
 
-int32_t GameObj::SetControlKind(int32_t side, const NotifyContext& ctx) {
-  return Props::ControlKind.Set(*this, side, ctx);
-}
-
-int32_t GameObj::SyncControlKind(const NotifyContext& ctx) { return Props::ControlKind.Sync(*this, ctx); }
-
-int32_t GameObj::ControlKindNotif(int32_t old_side, int32_t new_side, const NotifyContext& ctx) {
-  return Props::ControlKind.Notify(*this, old_side, new_side, ctx);
-}
-
-int32_t GameObj::GetDestroyed() const { return Props::Destroyed.Get(*this); }
-
-int32_t GameObj::SetDestroyed(int32_t on, const NotifyContext& ctx) { return Props::Destroyed.Set(*this, on, ctx); }
-
-int32_t GameObj::SyncDestroyed(const NotifyContext& ctx) {
+int32_t GameObj::TakeDestroyed(const NotifyContext& ctx) {
   int32_t flag = 0;
-  const ViewTake take = Props::Destroyed.Take(*this, ctx, &flag);
+  const ViewTake take = DestroyedProperty().Take(*this, ctx, &flag);
   if (take != ViewTake::kTaken) return TakeResult(take);
   // The handler's result does not count: the copy must still be offered for deletion.
   if (ShouldNotifyView(ctx)) DestroyedNotif(flag, ctx);
@@ -139,15 +26,38 @@ int32_t GameObj::SyncDestroyed(const NotifyContext& ctx) {
   return 1;
 }
 
+namespace {
+
+// The state flag rows in bit order.
+constexpr FlagProperty<GameObj> kStateFlags[] = {
+    GameObj::UsableProperty(),           GameObj::CreatedProperty(),          GameObj::CompletedProperty(),
+    GameObj::DestroyedProperty(),        GameObj::EnrouteProperty(),          GameObj::EnrouteActiveProperty(),
+    GameObj::ExistingProperty(),         GameObj::ObservedByAllianceProperty(), GameObj::ObservedByEmpireProperty(),
+    GameObj::DamagedProperty(),          GameObj::HyperdriveActiveProperty(), GameObj::AutoroutingProperty(),
+    GameObj::AutoscrapRequestProperty(), GameObj::LockedProperty(),           GameObj::ReadyForDeleteProperty(),
+    GameObj::ConstructedProperty(),      GameObj::DeployedProperty()};
+
+const FlagProperty<GameObj>* FindStateFlag(uint32_t mask) {
+  for (const FlagProperty<GameObj>& row : kStateFlags) {
+    if (row.mask == mask) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int32_t GameObj::SetStateFlag(uint32_t mask, int32_t on, const NotifyContext& ctx) {
-  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
+  const FlagProperty<GameObj>* row = FindStateFlag(mask);
   return row != nullptr ? row->Set(*this, on, ctx) : 0;
 }
 
 int32_t GameObj::SyncStateFlag(uint32_t mask, const NotifyContext& ctx) {
-  const FlagProperty<GameObj>* row = Props::FindStateFlag(mask);
-  return row != nullptr ? row->RunViewStep(*this, ctx) : 0;
+  const FlagProperty<GameObj>* row = FindStateFlag(mask);
+  return row != nullptr ? row->Sync(*this, ctx) : 0;
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Name and Parent
 
 int32_t GameObj::SetName(const std::string& text, const NotifyContext& ctx) {
   if (IsView()) return 0;
@@ -306,8 +216,6 @@ int32_t GameObj::OnParentChanged(GameObj* old_parent, GameObj* new_parent, const
   return ok;
 }
 
-int32_t GameObj::OnBuilderKeyChanged(ObjectKey, ObjectKey, const NotifyContext&) { return 1; }
-
 int32_t GameObj::OnDestinationLocationAtDepartureKeyChanged(ObjectKey, ObjectKey, const NotifyContext& ctx) {
   return ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeDestinationKey(ctx); });
 }
@@ -320,8 +228,6 @@ int32_t GameObj::OnDeploymentCountChanged(int32_t old_value, int32_t new_value, 
   if ((old_value == 0) != (new_value == 0)) return SetDeployed(1, ctx);
   return 1;
 }
-
-int32_t GameObj::OnDestinationCountChanged(int32_t, int32_t, const NotifyContext&) { return 1; }
 
 int32_t GameObj::OnETAChanged(int32_t, int32_t, const NotifyContext& ctx) {
   return ForEachChild(*this, kFilterAny, [&](GameObj& child) { return child.RecomputeETA(ctx); });
@@ -435,8 +341,6 @@ int32_t GameObj::OnConstructedChanged(int32_t, const NotifyContext& ctx) {
   return ok;
 }
 
-int32_t GameObj::OnDeployedChanged(int32_t, const NotifyContext&) { return 1; }
-
 // ---------------------------------------------------------------------------------------------------------
 // View notification handlers with bodies of their own
 
@@ -500,7 +404,7 @@ int32_t GameObj::SyncViewBase(const NotifyContext& ctx) {
   if (ctx.syncMode == 2) {
     SyncName(ctx);
   } else if (ctx.syncMode == 1) {
-    Props::kAll.SyncAll(*this, ctx);
+    PropertyTable<GameObj>::SyncAll(*this, ctx);
   }
   return IsView();
 }

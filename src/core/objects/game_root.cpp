@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
@@ -26,15 +27,10 @@ namespace qor {
 
 namespace {
 
-// The master that began a new game or that the load built; null while no game runs.
-GameRoot* g_running_root = nullptr;
-
 BuildNeighbourTableHook g_build_neighbour_table = nullptr;
 BuildQueueHoldsUnitHook g_build_queue_holds_unit = nullptr;
 LockHolderKeyHook g_mission_objective_key = nullptr;
 LockHolderKeyHook g_role_mission_key = nullptr;
-// The generator a root installed for the rule functions; only that root may take it away again.
-RandomGenerator* g_rules_generator = nullptr;
 
 constexpr int32_t kSetupStageTornDown = 1;
 constexpr int32_t kSetupStageNewGame = 2;
@@ -60,10 +56,6 @@ constexpr TypeCodeRange kUnits{0x10, 0x40};
 constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 constexpr TypeCodeRange kAllObjects{0x01, 0xFF};
 constexpr ObjectKey kGameRootKey = ObjectKey::Make(type_code::kGameRoot, GameRoot::kInstance);
-
-int32_t RunningRootSerial(GameObj*) {
-  return g_running_root != nullptr ? g_running_root->TakeNextInstanceNumber() : 0;
-}
 
 // The registry's copies at one view index whose type code is in the range, in key order.
 template <class Visit>
@@ -204,9 +196,11 @@ GameSettings CopySettingsOut(const GameRoot* root) {
 // ---------------------------------------------------------------------------------------------------------
 // Construction and teardown
 
-GameRoot::GameRoot() { SetId(kInstance); }
+GameRoot::GameRoot() : campaign_(&CurrentCampaign()) { SetId(kInstance); }
 
 GameRoot::~GameRoot() {
+  // A root may go while another campaign is current: what it frees is its own campaign's.
+  CampaignScope scope(*campaign_);
   if (IsRunningRoot()) TearDownRunningGame();
   DeleteRandomGenerator();
 }
@@ -215,21 +209,25 @@ void GameRoot::TearDownRunningGame() {
   for (auto& view : views_) view.reset();
   DestroyObjectTypeDb();
   DeleteGDataTables();
+  // Data shared with other campaigns outlives the games that use it.
+  campaign_->RestoreSharedStaticData();
   DeleteRandomGenerator();
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();
   SetSetupStage(kSetupStageTornDown);
   fixed_.fill(nullptr);
   setup_cursor_ = nullptr;
-  g_running_root = nullptr;
+  campaign_->SetRunningRoot(nullptr);
+  campaign_->SetRootNumbering(false);
 }
 
-int32_t GameRoot::IsRunningRoot() const { return g_running_root == this ? 1 : 0; }
+int32_t GameRoot::IsRunningRoot() const { return campaign_->GetRunningRoot() == this ? 1 : 0; }
 
 int32_t GameRoot::BeginNewGame() {
   if (settings_ == GameSettings()) settings_.galaxy_size = 1;
   SetSetupStage(kSetupStageNewGame);
-  g_running_root = this;
+  campaign_ = &CurrentCampaign();
+  campaign_->SetRunningRoot(this);
   return 1;
 }
 
@@ -251,11 +249,12 @@ GameRoot* GameRoot::GetOwnedView(int32_t side) const {
   return side == kAllianceView || side == kEmpireView ? views_[side - 1].get() : nullptr;
 }
 
-GameRoot* GetGameRoot() { return g_running_root; }
+GameRoot* GetGameRoot() { return CurrentCampaign().GetRunningRoot(); }
 
 namespace {
 GameObj* RunningFixedObject(FixedObject which) {
-  return g_running_root != nullptr ? g_running_root->GetFixedObject(which) : nullptr;
+  const GameRoot* root = GetGameRoot();
+  return root != nullptr ? root->GetFixedObject(which) : nullptr;
 }
 }  // namespace
 
@@ -271,7 +270,7 @@ GameObj* GetSide(int32_t side) {
   return nullptr;
 }
 
-void InstallNextGameRootSerial() { InstallNextGameRootSerialHook(&RunningRootSerial); }
+void InstallNextGameRootSerial() { CurrentCampaign().SetRootNumbering(true); }
 
 // ---------------------------------------------------------------------------------------------------------
 // Counters and the generator
@@ -300,19 +299,13 @@ int32_t GameRoot::ReplaceRandomGenerator(int32_t seed) {
 
 void GameRoot::DeleteRandomGenerator() {
   if (!random_) return;
-  // The rules must never draw from a generator that is gone; a generator another root installed since
-  // (a campaign loaded over this one) stays.
-  if (random_.get() == g_rules_generator) {
-    SetRulesRandomGenerator(nullptr);
-    g_rules_generator = nullptr;
-  }
+  // The rules must never draw from a generator that is gone; a generator installed since (a campaign
+  // loaded over this one) stays.
+  if (campaign_->GetRulesGenerator() == random_.get()) campaign_->SetRulesGenerator(nullptr);
   random_.reset();
 }
 
-void GameRoot::InstallGeneratorForRules() {
-  g_rules_generator = random_.get();
-  SetRulesRandomGenerator(g_rules_generator);
-}
+void GameRoot::InstallGeneratorForRules() { campaign_->SetRulesGenerator(random_.get()); }
 
 void GameRoot::LookUpFixedObjects() {
   for (int32_t i = 0; i < kFixedObjectCount; ++i)
@@ -412,52 +405,6 @@ int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc) {
 
 namespace {
 
-// What ran before a load: the copies its registry filed (in key order, master first), its root, its
-// generator and its setup stage. A failed load files the copies again in a fresh registry, so the
-// running campaign comes back exactly as it was; its static data and deleted keys are never touched.
-class PreviousGame {
- public:
-  PreviousGame() : root_(g_running_root), stage_(GetSetupStage()) {
-    const ObjectRegistry* registry = CurrentObjectRegistry();
-    had_registry_ = registry != nullptr;
-    if (registry == nullptr) return;
-    for (const auto& [key, entry] : registry->GetEntries()) {
-      for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
-        if (GameObj* copy = entry->GetCopy(view)) copies_.push_back(copy);
-      }
-    }
-  }
-
-  GameRoot* root() const { return root_; }
-
-  // The load failed and whatever it read is gone: the old registry, numbering and stage.
-  // 1 when every copy was filed again.
-  int32_t Restore() {
-    g_running_root = root_;
-    int32_t ok = 1;
-    if (had_registry_) {
-      CreateObjectRegistry();
-      for (GameObj* copy : copies_) ok = RegisterObject(copy) && ok;
-    } else {
-      DestroyObjectRegistry();
-    }
-    SetSetupStage(stage_);
-    return ok;
-  }
-
-  // The load succeeded: the old copies are filed nowhere now, so nothing may reach the registry
-  // through them.
-  void Retire() {
-    for (GameObj* copy : copies_) copy->SetEntry(nullptr);
-  }
-
- private:
-  GameRoot* root_;
-  int32_t stage_;
-  bool had_registry_ = false;
-  std::vector<GameObj*> copies_;
-};
-
 int32_t FailLoad(std::string* failure, const std::string& why) {
   if (failure != nullptr) *failure = why;
   return 0;
@@ -465,80 +412,99 @@ int32_t FailLoad(std::string* failure, const std::string& why) {
 
 }  // namespace
 
+void GameRoot::MoveToCampaign(Campaign& campaign) {
+  campaign_ = &campaign;
+  for (auto& view : views_) {
+    if (view != nullptr) view->campaign_ = &campaign;
+  }
+}
+
 int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure) {
   if (out == nullptr) return FailLoad(failure, "the loaded campaign has no receiver");
-  PreviousGame previous;
-  SetSetupStage(kSetupStageLoading);
+  Campaign& running = CurrentCampaign();
 
-  // A running game's objects point into its type records: its static data stays, and a load that
-  // fails leaves it untouched. Only a load without one builds the data afresh (and releases it again
-  // when the load fails).
-  const bool own_static_data = previous.root() == nullptr;
-  std::string why;
-  int32_t data = 1;
-  if (own_static_data || GetObjectTypeDb() == nullptr) data = BuildObjectTypeDb(&why);
-  if (data && (own_static_data || GetGDataTables() == nullptr)) {
-    data = ReloadGDataTables();
-    if (!data) why = GetGDataTablesFailure();
+  // Everything is read into a campaign of its own, which becomes the running game only when all of it
+  // loaded: a failure costs the running campaign nothing, not even its parameters or its generator.
+  Campaign staging(running.GetSharedStaticData());
+  staging.SetHost(&running.GetHost());
+  staging.TakeFileState(running);
+  // A running game's objects point into its type records: its static data stays. Only a load without
+  // one builds the data afresh.
+  const bool own_static_data = running.GetRunningRoot() == nullptr && !running.SharesStaticData();
+  if (!own_static_data) {
+    staging.SetTypeDb(running.GetSharedTypeDb());
+    staging.SetDataTables(running.GetSharedDataTables());
   }
 
-  auto master = std::make_unique<GameRoot>();
-  GameRoot* root = master.get();
-  ObjectKeySet deleted_keys;
+  std::unique_ptr<GameRoot> master;
+  std::string why;
+  int32_t data = 1;
   int32_t read = 0;
   int32_t neighbours = 0;
   int32_t rules = 0;
-  bool rules_reset = false;
   int32_t difficulty = 0;
-  if (data) {
-    CreateObjectRegistry();
-    // While it reads, the new root numbers whatever is made.
-    g_running_root = root;
-    InstallNextGameRootSerial();
-    deleted_keys.Read(in);
-    read = io::IsStreamGood(in);
-    read = read && ReadCopy(*root, kMasterView, in);
-    for (int32_t side = kAllianceView; side <= kEmpireView && read; ++side) {
-      auto view = std::make_unique<GameRoot>();
-      read = ReadCopy(*view, side, in);
-      root->views_[side - 1] = std::move(view);
+  {
+    CampaignScope scope(staging);
+    SetSetupStage(kSetupStageLoading);
+    if (GetObjectTypeDb() == nullptr) data = BuildObjectTypeDb(&why);
+    if (data && GetGDataTables() == nullptr) {
+      data = ReloadGDataTables();
+      if (!data) why = GetGDataTablesFailure();
     }
-    if (read) {
-      root->LookUpFixedObjects();
-      GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
-      if (rules_mgr != nullptr && g_build_neighbour_table != nullptr) {
-        neighbours = g_build_neighbour_table(*rules_mgr);
+
+    master = std::make_unique<GameRoot>();
+    GameRoot* root = master.get();
+    ObjectKeySet deleted_keys;
+    if (data) {
+      CreateObjectRegistry();
+      // While it reads, the new root numbers whatever is made.
+      staging.SetRunningRoot(root);
+      InstallNextGameRootSerial();
+      deleted_keys.Read(in);
+      read = io::IsStreamGood(in);
+      read = read && ReadCopy(*root, kMasterView, in);
+      for (int32_t side = kAllianceView; side <= kEmpireView && read; ++side) {
+        auto view = std::make_unique<GameRoot>();
+        read = ReadCopy(*view, side, in);
+        root->views_[side - 1] = std::move(view);
       }
-      difficulty = root->GetSettings().difficulty;
-      if (neighbours) {
-        rules_reset = true;
-        rules = ResetRuleParameters(difficulty);
+      if (read) {
+        root->LookUpFixedObjects();
+        GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
+        if (rules_mgr != nullptr && g_build_neighbour_table != nullptr) {
+          neighbours = g_build_neighbour_table(*rules_mgr);
+        }
+        difficulty = root->GetSettings().difficulty;
+        if (neighbours) rules = ResetRuleParameters(difficulty);
       }
+    }
+
+    if (data && read && neighbours && rules) {
+      CreateDeletedObjectKeys();
+      GetDeletedObjectKeys()->Assign(deleted_keys);
+      SetSetupStage(kSetupStageFinished);
+    } else {
+      // The partial campaign goes with everything the staging campaign built for it.
+      master.reset();
     }
   }
 
-  if (data && read && neighbours && rules) {
-    previous.Retire();
-    CreateDeletedObjectKeys();
-    GetDeletedObjectKeys()->Assign(deleted_keys);
-    SetSetupStage(kSetupStageFinished);
+  // The data-file helpers' state is left as they left it, as for any load of data.
+  running.TakeFileState(staging);
+  if (master != nullptr) {
+    // The game that ran before no longer runs: its copies are filed nowhere now, so nothing may reach
+    // the registry through them, and its root only frees what it owns.
+    if (const ObjectRegistry* registry = running.GetRegistry()) {
+      for (const auto& [key, entry] : registry->GetEntries()) {
+        for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
+          if (GameObj* copy = entry->GetCopy(view)) copy->SetEntry(nullptr);
+        }
+      }
+    }
+    running.AdoptGame(staging);
+    master->MoveToCampaign(running);
     *out = std::move(master);
     return 1;
-  }
-
-  // The partial campaign goes first, while its own registry is still installed; it is not the running
-  // root, so its destruction frees only what it read.
-  g_running_root = previous.root();
-  master.reset();
-  previous.Restore();
-  if (previous.root() != nullptr) {
-    previous.root()->InstallGeneratorForRules();
-    // The rules were loaded for the saved difficulty before the failure showed: load the running
-    // game's again.
-    if (rules_reset) ResetRuleParameters(previous.root()->GetSettings().difficulty);
-  } else if (own_static_data) {
-    DestroyObjectTypeDb();
-    DeleteGDataTables();
   }
   if (!data) return FailLoad(failure, "the static data could not be loaded: " + why);
   if (!read) return FailLoad(failure, "the saved campaign is truncated or damaged");

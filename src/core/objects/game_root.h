@@ -14,6 +14,7 @@
 
 namespace qor {
 
+class Campaign;
 class RandomGenerator;
 
 // Galaxy size, victory mode, difficulty and random seed; the names are those of the simulation result
@@ -86,10 +87,12 @@ inline constexpr int32_t kSetupSystemListCount = 7;
 // counters, the rules' random generator and the pointers to the fixed top-level objects, and owns the
 // master tree and the two views; each view owns its side's tree. The views carry only the GameObj part.
 //
-// The master that began a new game, or that a campaign load built, is the running root: it answers
-// NextGameRootSerial, and its destruction tears the running game down (the two views, the type
-// database, the rules tables, the generator, the registry and the deleted keys; the setup stage goes
-// back to 1). Destroying any other GameRoot frees only what it owns. Game thread only.
+// The master that began a new game, or that a campaign load built, is its campaign's running root: it
+// answers NextGameRootSerial, and its destruction tears that campaign's game down (the two views, the
+// type database, the rules tables unless the campaign shares them, the generator, the registry and the
+// deleted keys; the setup stage goes back to 1), whichever campaign is current then. Destroying any
+// other GameRoot frees only what it owns. A root belongs to the campaign current when it was made (or
+// began its game) and must go before that campaign does. Game thread only.
 class GameRoot : public GameObj {
  public:
   static constexpr int32_t kInstance = 4;
@@ -158,9 +161,10 @@ class GameRoot : public GameObj {
 
   // ---- the rules' random generator ----
   RandomGenerator* GetRandomGenerator() const { return random_.get(); }
-  // Deletes the generator and makes one seeded with `seed`, installed for the rule functions. Answers 1.
+  // Deletes the generator and makes one seeded with `seed`, the one the root's campaign's rules draw
+  // from. Answers 1.
   int32_t ReplaceRandomGenerator(int32_t seed);
-  // Deletes the generator and uninstalls it from the rule functions.
+  // Deletes the generator; the rules no longer draw from it.
   void DeleteRandomGenerator();
 
   // ---- fixed top-level objects and the new-game scratch state ----
@@ -182,9 +186,12 @@ class GameRoot : public GameObj {
   friend int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure);
 
   void TearDownRunningGame();
-  // Makes this root's generator the one the rule functions draw from (none when it has none).
+  // Makes this root's generator the one its campaign's rules draw from (none when it has none).
   void InstallGeneratorForRules();
+  // The root and its views belong to the campaign from now on.
+  void MoveToCampaign(Campaign& campaign);
 
+  Campaign* campaign_;
   GameSettings settings_;
   int32_t next_instance_ = kFirstFreeInstance;
   int32_t battle_in_progress_ = 0;
@@ -216,7 +223,8 @@ GameObj* GetCharacterMgr();
 GameObj* GetSide(int32_t side);
 GameObj* GetRoleContainer1153();
 
-// Installs the running root's numbering behind NextGameRootSerial (new-game stage 2 and the load).
+// From now on the current campaign's running root numbers the objects made (NextGameRootSerial), until
+// its game is torn down (new-game stage 2 and the load).
 void InstallNextGameRootSerial();
 
 // ---- the campaign's stream form, for the game manager's save, load and checksum ----
@@ -226,19 +234,18 @@ void InstallNextGameRootSerial();
 int32_t SaveCampaignTree(const GameRoot& master, io::ostream& out);
 // For the master, view 1 and view 2: the copy's AddToCrc and its tree checksum. 0 without both views.
 int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc);
-// Reads a saved campaign into fresh structures and makes it the running game only when all of it
-// loaded. Setup stage 27 while it reads; a fresh registry and the root numbering installed; the type
-// database and the rules tables rebuilt unless a running game already holds them (they are the same
-// release's data, and its objects point into them); the deleted keys read; then three GameRoots read
-// with their trees (each must be the GameRoot identity with view index 0, 1, 2 in turn, else the fail
-// bit is set). Then the fixed pointers are looked up, the rules manager rebuilds the neighbour table and
-// the rules are loaded for the loaded difficulty.
+// Reads a saved campaign into a campaign of its own and makes it the current campaign's running game only
+// when all of it loaded. While it reads: setup stage 27, a fresh registry and the root numbering; the
+// type database and the rules tables built unless the current campaign runs a game or shares static data
+// (they are the same release's data, and its objects point into them); the deleted keys read; then three
+// GameRoots read with their trees (each must be the GameRoot identity with view index 0, 1, 2 in turn,
+// else the fail bit is set). Then the fixed pointers are looked up, the rules manager rebuilds the
+// neighbour table and the rules are loaded for the loaded difficulty.
 // Success (1): the setup stage is 26, `out` receives the master, the new running root, and a game that
 // ran before no longer runs: its objects are filed nowhere and its root only frees what it owns (discard
-// it). Failure (0): everything read is deleted and what ran before is put back as it was (registry,
-// numbering, generator, rules, setup stage; with no game before, the static data built here is released
-// again); `out` is left alone and `failure`, when given, says why. A bad saved game never costs the
-// running campaign. `out` must not be null.
+// it). Failure (0): everything read is deleted and the current campaign is untouched (registry,
+// numbering, generator, parameters, static data, setup stage); `out` is left alone and `failure`, when
+// given, says why. A bad saved game never costs the running campaign. `out` must not be null.
 int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure = nullptr);
 
 // ---- what the root needs of classes built on top of the object model ----

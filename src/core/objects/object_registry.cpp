@@ -1,6 +1,7 @@
 // The object registry, its type-range walks, default placement and the deleted-key set.
 #include "core/objects/object_registry.h"
 
+#include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
@@ -9,9 +10,6 @@
 
 namespace qor {
 namespace {
-
-std::unique_ptr<ObjectRegistry> g_registry;
-std::unique_ptr<ObjectKeySet> g_deleted_keys;
 
 constexpr int32_t kReasonUnknownObject = 0x12;
 constexpr int32_t kReasonStepFailed = 1;
@@ -175,26 +173,37 @@ GameObj* ObjectRegistry::NextInTypeRange(const GameObj* object, TypeCodeRange ra
 // ---------------------------------------------------------------------------------------------------------
 // The running game's registry
 
-ObjectRegistry* CurrentObjectRegistry() { return g_registry.get(); }
+ObjectRegistry* CurrentObjectRegistry() { return CurrentCampaign().GetRegistry(); }
 
 void CreateObjectRegistry() {
-  g_registry.reset();
-  g_registry = std::make_unique<ObjectRegistry>();
+  Campaign& campaign = CurrentCampaign();
+  campaign.SetRegistry(nullptr);
+  campaign.SetRegistry(std::make_shared<ObjectRegistry>());
 }
 
-void DestroyObjectRegistry() { g_registry.reset(); }
+void DestroyObjectRegistry() { CurrentCampaign().SetRegistry(nullptr); }
 
-int32_t ValidateObjectRegistry() { return g_registry ? g_registry->Validate() : 0; }
+int32_t ValidateObjectRegistry() {
+  ObjectRegistry* registry = CurrentObjectRegistry();
+  return registry != nullptr ? registry->Validate() : 0;
+}
 
-int32_t RegisterObject(GameObj* object) { return g_registry ? g_registry->Register(object) : 0; }
+int32_t RegisterObject(GameObj* object) {
+  ObjectRegistry* registry = CurrentObjectRegistry();
+  return registry != nullptr ? registry->Register(object) : 0;
+}
 
-int32_t UnregisterObject(GameObj* object) { return g_registry ? g_registry->Unregister(object) : 0; }
+int32_t UnregisterObject(GameObj* object) {
+  ObjectRegistry* registry = CurrentObjectRegistry();
+  return registry != nullptr ? registry->Unregister(object) : 0;
+}
 
 GameObj* FindObject(ObjectKey key) { return FindObjectCopy(key, kMasterView); }
 
 GameObj* FindObjectCopy(ObjectKey key, int32_t view_index) {
-  if (!g_registry) return nullptr;
-  const ObjectEntry* entry = g_registry->FindEntry(key);
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  if (registry == nullptr) return nullptr;
+  const ObjectEntry* entry = registry->FindEntry(key);
   return entry == nullptr ? nullptr : entry->GetCopy(view_index);
 }
 
@@ -204,7 +213,8 @@ GameObj* FindObjectView(ObjectKey key, int32_t side) {
 }
 
 GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root) {
-  return g_registry ? g_registry->FirstInTypeRange(range, view_index, skip_side_root) : nullptr;
+  ObjectRegistry* registry = CurrentObjectRegistry();
+  return registry != nullptr ? registry->FirstInTypeRange(range, view_index, skip_side_root) : nullptr;
 }
 
 GameObj* FirstViewInTypeRange(TypeCodeRange range, int32_t side, int32_t skip_side_root) {
@@ -215,7 +225,8 @@ GameObj* FirstViewInTypeRange(TypeCodeRange range, int32_t side, int32_t skip_si
 GameObj* FirstMasterInTypeRange(TypeCodeRange range) { return FirstInTypeRange(range, kMasterView, 1); }
 
 GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root) {
-  return g_registry ? g_registry->NextInTypeRange(object, range, skip_side_root) : nullptr;
+  ObjectRegistry* registry = CurrentObjectRegistry();
+  return registry != nullptr ? registry->NextInTypeRange(object, range, skip_side_root) : nullptr;
 }
 
 std::unique_ptr<GameObj> CreateObjectFromKey(TypeKey key) {
@@ -287,21 +298,22 @@ int32_t DetachForDeletion(GameObj* object) {
 // ---------------------------------------------------------------------------------------------------------
 // Deleted keys
 
-ObjectKeySet* GetDeletedObjectKeys() { return g_deleted_keys.get(); }
+ObjectKeySet* GetDeletedObjectKeys() { return CurrentCampaign().GetDeletedKeys(); }
 
-void CreateDeletedObjectKeys() { g_deleted_keys = std::make_unique<ObjectKeySet>(); }
+void CreateDeletedObjectKeys() { CurrentCampaign().ResetDeletedKeys(true); }
 
-void DestroyDeletedObjectKeys() { g_deleted_keys.reset(); }
+void DestroyDeletedObjectKeys() { CurrentCampaign().ResetDeletedKeys(false); }
 
 int32_t WriteDeletedObjectKeys(io::ostream& out) {
-  if (!g_deleted_keys) return 0;
-  g_deleted_keys->Write(out);
+  const ObjectKeySet* keys = GetDeletedObjectKeys();
+  if (keys == nullptr) return 0;
+  keys->Write(out);
   return 1;
 }
 
 int32_t ReadDeletedObjectKeys(io::istream& in) {
-  g_deleted_keys = std::make_unique<ObjectKeySet>();
-  g_deleted_keys->Read(in);
+  CreateDeletedObjectKeys();
+  GetDeletedObjectKeys()->Read(in);
   return 1;
 }
 

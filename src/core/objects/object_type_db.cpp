@@ -2,8 +2,10 @@
 #include "core/objects/object_type_db.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 
+#include "core/base/campaign.h"
 #include "core/base/text_ref.h"
 #include "data/tables/data_table_file.h"
 #include "data/tables/dat_record.h"
@@ -15,7 +17,6 @@ namespace {
 
 constexpr TypeCodeRange kProcessingFacilityTypes{0x28, 0x30};
 
-ObjectTypeDb* g_object_type_db = nullptr;
 
 const char* const kSideNames[4] = {"UNKNOWN!", "Alliance", "Empire  ", "Neutral "};
 
@@ -136,32 +137,30 @@ int BuildObjectTypeDb(std::string* failure) {
     return 0;
   }
   if (!db->Load(failure)) return 0;
-  g_object_type_db = db.release();
+  CurrentCampaign().SetTypeDb(std::move(db));
   return 1;
 }
 
-void DestroyObjectTypeDb() {
-  delete g_object_type_db;
-  g_object_type_db = nullptr;
-}
+// Campaigns that share the database only drop their reference.
+void DestroyObjectTypeDb() { CurrentCampaign().SetTypeDb(nullptr); }
 
-ObjectTypeDb* GetObjectTypeDb() { return g_object_type_db; }
+ObjectTypeDb* GetObjectTypeDb() { return CurrentCampaign().GetTypeDb(); }
 
 void InstallObjectTypeDb(ObjectTypeDb* db) {
-  if (db == g_object_type_db) return;
+  if (db == GetObjectTypeDb()) return;
   DestroyObjectTypeDb();
-  g_object_type_db = db;
+  CurrentCampaign().SetTypeDb(std::shared_ptr<ObjectTypeDb>(db));
 }
 
 // Lookups.
 
 const DatRecord* FindTypeRecord(TypeKey key) {
-  return g_object_type_db != nullptr ? g_object_type_db->FindRecord(key) : nullptr;
+  return GetObjectTypeDb() != nullptr ? GetObjectTypeDb()->FindRecord(key) : nullptr;
 }
 
 std::vector<const DatRecord*> ListTypeRecords(uint32_t type_code) {
   std::vector<const DatRecord*> records;
-  const SeedList* list = g_object_type_db != nullptr ? g_object_type_db->FindSeedList(type_code) : nullptr;
+  const SeedList* list = GetObjectTypeDb() != nullptr ? GetObjectTypeDb()->FindSeedList(type_code) : nullptr;
   if (list == nullptr) return records;
   records.reserve(list->GetRecords().Size());
   for (const auto& [id, node] : list->GetRecords().GetItems()) records.push_back(static_cast<const DatRecord*>(node.get()));
@@ -170,8 +169,8 @@ std::vector<const DatRecord*> ListTypeRecords(uint32_t type_code) {
 
 int ListAllTypeKeys(ObjectRefList& list) {
   list.Clear();
-  if (g_object_type_db == nullptr) return 0;
-  for (const auto& [file_id, file_node] : g_object_type_db->GetSeedListFiles().GetItems()) {
+  if (GetObjectTypeDb() == nullptr) return 0;
+  for (const auto& [file_id, file_node] : GetObjectTypeDb()->GetSeedListFiles().GetItems()) {
     const SeedList& seeds = static_cast<const SeedListFile&>(*file_node).GetSeedList();
     for (const auto& [record_id, record_node] : seeds.GetRecords().GetItems()) {
       TypeKey key = static_cast<const DatRecord&>(*record_node).GetTypeKey();
@@ -182,8 +181,8 @@ int ListAllTypeKeys(ObjectRefList& list) {
 }
 
 int AddObjectTypeDbToCrc(Crc32& crc) {
-  if (g_object_type_db == nullptr) return 0;
-  for (const auto& [id, node] : g_object_type_db->GetSeedListFiles().GetItems()) {
+  if (GetObjectTypeDb() == nullptr) return 0;
+  for (const auto& [id, node] : GetObjectTypeDb()->GetSeedListFiles().GetItems()) {
     if (!static_cast<const SeedListFile&>(*node).GetSeedList().AddToCrc(crc)) return 0;
   }
   return 1;
@@ -196,10 +195,10 @@ int ListResearchRecords(int32_t side, int32_t family, int32_t level, bool take_b
   if ((side != 1 && side != 2) || !IsResearchFamily(family)) return 0;
   list.Clear();
   highest = 0;
-  if (g_object_type_db == nullptr) return 1;
+  if (GetObjectTypeDb() == nullptr) return 1;
   bool first = true;
   int result = 1;
-  ForEachResearchRecord(*g_object_type_db, side, family, [&](const SdRecord& record) {
+  ForEachResearchRecord(*GetObjectTypeDb(), side, family, [&](const SdRecord& record) {
     const int32_t record_level = record.GetResearchLevel();
     if (first || record_level > highest) highest = record_level;
     first = false;
@@ -252,13 +251,13 @@ int FindNextResearchLevel(int32_t side, int32_t family, int32_t current, int32_t
   StatusIdMap none;
   int32_t highest = 0;
   if (!ListResearchRecords(side, family, current, false, false, false, none, highest)) return 0;
-  if (g_object_type_db == nullptr) return 1;
+  if (GetObjectTypeDb() == nullptr) return 1;
   // Trying current + 1, current + 2, ... up to the highest level finds the lowest level above current
   // that has a record; taking that level straight away keeps a far-off highest level from costing a walk
   // of the records per level.
   bool any = false;
   int32_t next = std::numeric_limits<int32_t>::max();
-  ForEachResearchRecord(*g_object_type_db, side, family, [&](const SdRecord& record) {
+  ForEachResearchRecord(*GetObjectTypeDb(), side, family, [&](const SdRecord& record) {
     const int32_t record_level = record.GetResearchLevel();
     if (record_level > current && record_level <= highest && record_level <= next) {
       next = record_level;

@@ -1,80 +1,36 @@
-// The property protocol: one table row per property gives its setter, view sync step and view handler.
+// The property protocol: each property is one declaration line in its class, which gives its setter,
+// view step, handler and saved field.
 #pragma once
 
-// clang-format off
-// How a class declares its properties. A class with an int32, a packed byte, an int16, a flag and a key
-// (hooks and handlers are virtual operations: all hooks first, then all handlers, in table order):
-//
-//   // fleet.h
-//   class Fleet : public GameObj {
-//    public:
-//     QOR_INT_PROPERTY(Energy);    // GetEnergy, SetEnergy(value, ctx), SyncEnergy(ctx)
-//     QOR_INT_PROPERTY(Crew);
-//     QOR_INT_PROPERTY(Rating);
-//     QOR_FLAG_PROPERTY(Battle);   // GetBattle, SetBattle(on, ctx), SyncBattle(ctx)
-//     QOR_KEY_PROPERTY(Patron);    // ObjectKey GetPatron, SetPatron(key, ctx), SyncPatron(ctx)
-//     int32_t SyncView(const NotifyContext& ctx) override;
-//     virtual int32_t OnEnergyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-//     ...                          // OnCrewChanged, OnRatingChanged, OnBattleChanged(flag, ctx), OnPatronChanged
-//     virtual int32_t EnergyNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-//     ...                          // CrewNotif, RatingNotif, BattleNotif(flag, ctx), PatronNotif(old, new, ctx)
-//    private:
-//     struct Props;                // the table (fleet.cpp); as a nested type it may name the fields
-//     int32_t energy_ = 0;
-//     uint32_t packed_ = 0;        // bits 8-15: Crew
-//     int16_t rating_ = 0;
-//     uint32_t flags_ = 0;
-//     ObjectKey patron_;
-//   };
-//
-//   // fleet.cpp
-//   struct Fleet::Props : Properties<Fleet> {
-//     static constexpr auto Energy = Int<&Fleet::energy_>(AtLeastZero("Invalid Energy value!"),
-//         QOR_HOOKS(Fleet, Energy), Posts("FleetEnergyNotif", "Energy", 0x141));
-//     static constexpr auto Crew = Bits<&Fleet::packed_, 8, 8>(AnyValue(),
-//         QOR_HOOKS(Fleet, Crew), TraceOnly("FleetCrewNotif", "Crew"));         // posts nothing
-//     static constexpr auto Rating = Int<&Fleet::rating_>(Between(0, 100, "Invalid Rating value!"),
-//         QOR_HOOKS(Fleet, Rating), TraceOnly("FleetRatingNotif", "Rating"));
-//     static constexpr auto Battle = Flag(&Fleet::flags_, 1u << 4,
-//         QOR_HOOKS(Fleet, Battle), Posts("FleetBattleNotif", "Battle", 0x180));  // a flag notification
-//     static constexpr auto Patron = Key(&Fleet::patron_,
-//         QOR_HOOKS(Fleet, Patron), Posts("FleetPatronNotif", "Patron", 0x380));  // a key-pair notification
-//     static constexpr auto kAll = List(Energy, Crew, Rating, Battle, Patron);     // the SyncView order
-//     using Saved = SavedFields<&Fleet::energy_, &Fleet::packed_, &Fleet::rating_, &Fleet::flags_,
-//                               &Fleet::patron_>;                                 // Read, Write, AddToCrc
-//   };
-//   QOR_DEFINE_INT_PROPERTY(Fleet, Energy)       // GetEnergy, SetEnergy, SyncEnergy and the default EnergyNotif
-//   QOR_DEFINE_INT_PROPERTY(Fleet, Crew)
-//   QOR_DEFINE_INT_PROPERTY(Fleet, Rating)
-//   QOR_DEFINE_FLAG_PROPERTY(Fleet, Battle)
-//   QOR_DEFINE_KEY_PROPERTY(Fleet, Patron)
-//   int32_t Fleet::SyncView(const NotifyContext& ctx) {
-//     return Props::kAll.SyncViewAfter(SyncViewBase(ctx), *this, ctx);      // the base part, then syncMode 1 only
-//   }
-//   int32_t Fleet::Write(io::ostream& out) const { return WriteBase(out) && Props::Saved::Write(out, *this); }
-//
-// A handler with a body of its own uses the _OWN_NOTIF form of the define macro and may call the row's
-// Notify, or TracePropertyNotif and a post function. Every packed or narrow field refuses a value its width
-// cannot hold; Masked() keeps the low bits instead. A view step of the class's own (Parent, Name) may stand
-// in List() as a member pointer.
-// clang-format on
-
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "core/base/crc32.h"
-#include "core/objects/game_obj.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
-#include "core/objects/property_decl.h"
 #include "core/base/range_check.h"
 #include "core/base/save_stream.h"
 
 namespace qor {
+
+class GameObj;
+
+// View indexes: the master and the two side views of one identity.
+inline constexpr int32_t kMasterView = 0;
+inline constexpr int32_t kAllianceView = 1;
+inline constexpr int32_t kEmpireView = 2;
+
+// Copies the masked bits of source into target; 1 when target changed.
+int32_t CopyFlagBits(uint32_t mask, uint32_t source, uint32_t* target);
+// Sets or clears the masked bits of target; 1 when target changed.
+int32_t SetFlagBits(uint32_t mask, int32_t on, uint32_t* target);
 
 // ---------------------------------------------------------------------------------------------------------
 // The trace hook
@@ -88,15 +44,11 @@ struct PropertyTraceValues {
   const char* new_text = nullptr;
 };
 
-using PropertyTraceFunction = void (*)(const GameObj& object, const char* notif_name, const char* property_name,
-                                       const PropertyTraceValues& values, const NotifyContext& ctx);
-
-// Called by every view notification handler with its labels before it posts. Does nothing unless a
-// function is installed (tests and diagnostics install one); answers 1 either way.
+// Called by every view notification handler with its labels before it posts: hands them to the current
+// campaign's host (Host::TraceProperty, which does nothing unless a test or diagnostics host overrides
+// it); answers 1 either way. Game thread only.
 int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
                           const PropertyTraceValues& values, const NotifyContext& ctx);
-// Installing null removes the function. Game thread only.
-void InstallPropertyTraceHook(PropertyTraceFunction function);
 
 // ---------------------------------------------------------------------------------------------------------
 // The parts of a table row
@@ -112,7 +64,7 @@ struct PropertyNotif {
 // The setter's check. Whatever it says, a value outside what the field can store is refused, except
 // for kMasked, where the field keeps only the bits it has.
 struct PropertyRange {
-  enum class Kind { kAny, kBetween, kAtLeastZero, kMasked };
+  enum class Kind { kAny, kBetween, kAtLeastZero, kMasked, kUpTo };
   Kind kind;
   int32_t lo;
   int32_t hi;
@@ -146,10 +98,10 @@ struct FieldShape {
 namespace property_detail {
 
 // A copy of the same identity, as the class of the table: all three copies are made by one class's New.
-template <class Obj>
-Obj* CopyAt(const GameObj& object, int32_t view_index) {
-  GameObj* copy = object.GetView(view_index);
-  if constexpr (std::is_same_v<Obj, GameObj>) {
+template <class Obj, class From>
+Obj* CopyAt(const From& object, int32_t view_index) {
+  auto* copy = object.GetView(view_index);
+  if constexpr (std::is_same_v<Obj, std::remove_pointer_t<decltype(copy)>>) {
     return copy;
   } else {
     return dynamic_cast<Obj*>(copy);
@@ -183,6 +135,7 @@ void StoreBits(Obj& object, int32_t value) {
 inline int32_t WordOf(ObjectKey key) { return static_cast<int32_t>(key.Value()); }
 inline int32_t WordOf(TypeKey key) { return static_cast<int32_t>(key.Value()); }
 template <class T>
+  requires requires(const T& value) { value.Value(); }
 int32_t WordOf(const T& value) {
   return static_cast<int32_t>(value.Value());
 }
@@ -195,8 +148,9 @@ enum class ViewTake { kRefused, kKept, kTaken };
 inline int32_t TakeResult(ViewTake take) { return take == ViewTake::kRefused ? 0 : 1; }
 
 // The trace of one handler; 0 on a master.
-inline int32_t TracePropertyNotif(const GameObj& copy, const PropertyNotif& notif,
-                                  const PropertyTraceValues& values, const NotifyContext& ctx) {
+template <class Obj>
+int32_t TracePropertyNotif(const Obj& copy, const PropertyNotif& notif, const PropertyTraceValues& values,
+                           const NotifyContext& ctx) {
   if (!copy.IsView()) return 0;
   PropertyTraceHook(copy, notif.notif_name, notif.property_name, values, ctx);
   return 1;
@@ -208,22 +162,31 @@ inline int32_t TracePropertyNotif(const GameObj& copy, const PropertyNotif& noti
 template <class Obj>
 struct IntProperty {
   using Hook = int32_t (Obj::*)(int32_t, int32_t, const NotifyContext&);
+  using Query = int32_t (Obj::*)() const;
 
   int32_t (*get)(const Obj&);
   void (*store)(Obj&, int32_t);
   FieldShape shape;
   PropertyRange range;
+  // The master hook and the class's own view handler; null for none (the default handler runs).
   Hook hook;
   Hook notif;
   PropertyNotif labels;
+  // The upper bound of kUpTo, which depends on the object.
+  Query upper = nullptr;
+  // When set, the setter refuses every value while it answers 0.
+  Query admits = nullptr;
 
   int32_t Get(const Obj& object) const { return get(object); }
 
   // The value the field would hold, or 0 when the setter refuses it.
-  int32_t Admit(int32_t value, int32_t* stored) const {
+  int32_t Admit(const Obj& object, int32_t value, int32_t* stored) const {
     using Kind = PropertyRange::Kind;
     *stored = value;
     switch (range.kind) {
+      case Kind::kUpTo:
+        if (!IsInRange(value, 0, (object.*upper)(), range.message)) return 0;
+        return shape.width >= 32 ? 1 : IsInRange(value, shape.Min(), shape.Max(), nullptr);
       case Kind::kMasked:
         *stored = shape.Narrow(value);
         return 1;
@@ -241,14 +204,15 @@ struct IntProperty {
   // Master only: check, store, sync view 1 then view 2, run the hook (its result does not count).
   int32_t Set(Obj& object, int32_t value, const NotifyContext& ctx) const {
     int32_t stored = 0;
-    if (object.IsView() || !Admit(value, &stored)) return 0;
+    if (object.IsView() || (admits != nullptr && !(object.*admits)())) return 0;
+    if (!Admit(object, value, &stored)) return 0;
     const int32_t old_value = get(object);
     if (stored == old_value) return 1;
     store(object, stored);
     for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
       if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
     }
-    (object.*hook)(old_value, stored, ctx);
+    if (hook != nullptr) (object.*hook)(old_value, stored, ctx);
     return 1;
   }
 
@@ -269,8 +233,8 @@ struct IntProperty {
     int32_t new_value = 0;
     const ViewTake take = Take(copy, ctx, &old_value, &new_value);
     if (take != ViewTake::kTaken) return TakeResult(take);
-    if (copy.ShouldNotifyView(ctx)) return (copy.*notif)(old_value, new_value, ctx);
-    return 1;
+    if (!copy.ShouldNotifyView(ctx)) return 1;
+    return notif != nullptr ? (copy.*notif)(old_value, new_value, ctx) : Notify(copy, old_value, new_value, ctx);
   }
 
   // The default handler: trace, then post the int pair when the row has a code.
@@ -294,14 +258,8 @@ struct FlagProperty {
   Hook hook;
   Hook notif;
   PropertyNotif labels;
-  // A view step of the class's own that the setter and the lists run instead of Sync.
+  // A view step of the class's own that runs in place of the plain one (it may use Take).
   Step own_sync = nullptr;
-
-  constexpr FlagProperty WithSync(Step step) const {
-    FlagProperty row = *this;
-    row.own_sync = step;
-    return row;
-  }
 
   int32_t Get(const Obj& object) const { return (object.*word & mask) != 0 ? 1 : 0; }
 
@@ -309,14 +267,10 @@ struct FlagProperty {
     if (object.IsView()) return 0;
     if (!SetFlagBits(mask, on, &(object.*word))) return 1;
     for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-      if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) RunViewStep(*copy, ctx);
+      if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
     }
-    (object.*hook)(on, ctx);
+    if (hook != nullptr) (object.*hook)(on, ctx);
     return 1;
-  }
-
-  int32_t RunViewStep(Obj& copy, const NotifyContext& ctx) const {
-    return own_sync != nullptr ? (copy.*own_sync)(ctx) : Sync(copy, ctx);
   }
 
   ViewTake Take(Obj& copy, const NotifyContext& ctx, int32_t* flag) const {
@@ -330,11 +284,12 @@ struct FlagProperty {
   }
 
   int32_t Sync(Obj& copy, const NotifyContext& ctx) const {
+    if (own_sync != nullptr) return (copy.*own_sync)(ctx);
     int32_t flag = 0;
     const ViewTake take = Take(copy, ctx, &flag);
     if (take != ViewTake::kTaken) return TakeResult(take);
-    if (copy.ShouldNotifyView(ctx)) return (copy.*notif)(flag, ctx);
-    return 1;
+    if (!copy.ShouldNotifyView(ctx)) return 1;
+    return notif != nullptr ? (copy.*notif)(flag, ctx) : Notify(copy, flag, ctx);
   }
 
   int32_t Notify(const Obj& copy, int32_t flag, const NotifyContext& ctx) const {
@@ -366,7 +321,7 @@ struct ValueProperty {
     for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
       if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
     }
-    (object.*hook)(old_value, value, ctx);
+    if (hook != nullptr) (object.*hook)(old_value, value, ctx);
     return 1;
   }
 
@@ -387,9 +342,17 @@ struct ValueProperty {
     T new_value{};
     const ViewTake take = Take(copy, ctx, &old_value, &new_value);
     if (take != ViewTake::kTaken) return TakeResult(take);
-    if (copy.ShouldNotifyView(ctx)) return (copy.*notif)(old_value, new_value, ctx);
-    return 1;
+    if (!copy.ShouldNotifyView(ctx)) return 1;
+    if (notif != nullptr) return (copy.*notif)(old_value, new_value, ctx);
+    if constexpr (kHasDefaultNotify) {
+      return Notify(copy, old_value, new_value, ctx);
+    } else {
+      return 1;
+    }
   }
+
+  // Values without a word of their own (texts, pairs) need a handler of the class's own.
+  static constexpr bool kHasDefaultNotify = requires(const T& value) { property_detail::WordOf(value); };
 
   // Keys post a key pair; other values post their words as an int pair.
   int32_t Notify(const Obj& copy, T old_value, T new_value, const NotifyContext& ctx) const {
@@ -432,10 +395,6 @@ class PropertyList {
   template <class C>
   static int32_t RunStep(int32_t (C::*step)(const NotifyContext&), Obj& copy, const NotifyContext& ctx) {
     return (copy.*step)(ctx);
-  }
-  template <class O>
-  static int32_t RunStep(const FlagProperty<O>& row, Obj& copy, const NotifyContext& ctx) {
-    return row.RunViewStep(copy, ctx);
   }
   template <class Row>
   static int32_t RunStep(const Row& row, Obj& copy, const NotifyContext& ctx) {
@@ -525,129 +484,554 @@ struct SavedFields {
 };
 
 // ---------------------------------------------------------------------------------------------------------
-// The row builders: a class's Props struct derives from Properties<Class> and names them unqualified
+// Declaring a class's properties: one line per property in the class body (the macros at the end)
 
 template <class Obj>
-struct Properties {
-  static constexpr PropertyRange AnyValue() { return {PropertyRange::Kind::kAny, 0, 0, nullptr}; }
-  static constexpr PropertyRange AtLeastZero(const char* message) {
-    return {PropertyRange::Kind::kAtLeastZero, 0, 0, message};
-  }
-  static constexpr PropertyRange Between(int32_t lo, int32_t hi, const char* message) {
-    return {PropertyRange::Kind::kBetween, lo, hi, message};
-  }
-  // The field keeps the low bits of any value; nothing is refused.
-  static constexpr PropertyRange Masked() { return {PropertyRange::Kind::kMasked, 0, 0, nullptr}; }
+struct PropertyTable;
 
-  static constexpr PropertyNotif Posts(const char* notif_name, const char* property_name, int32_t code) {
-    return {notif_name, property_name, code};
-  }
-  static constexpr PropertyNotif TraceOnly(const char* notif_name, const char* property_name) {
-    return {notif_name, property_name, 0};
-  }
+namespace property_detail {
 
-  // A whole integer member of 8, 16 or 32 bits.
-  template <auto Member>
-  static constexpr IntProperty<Obj> Int(PropertyRange range, typename IntProperty<Obj>::Hook hook,
-                                        typename IntProperty<Obj>::Hook notif, PropertyNotif labels) {
-    using Field = std::remove_cvref_t<decltype(std::declval<const Obj&>().*Member)>;
-    static_assert(std::is_integral_v<Field> && sizeof(Field) <= 4, "integer properties are at most 32 bits");
-    constexpr FieldShape shape{static_cast<int32_t>(8 * sizeof(Field)), std::is_signed_v<Field>};
-    return {&property_detail::GetMember<Obj, Member>,
-            &property_detail::StoreMember<Obj, Member>,
-            shape,
-            range,
-            hook,
-            notif,
-            labels};
-  }
+// A declaration line's place in its class: the lists follow the order of the lines.
+template <int Line>
+struct LineTag {};
 
-  // An unsigned field of `Width` bits at bit `Shift` of a 32-bit word.
-  template <auto Word, int Shift, int Width>
-  static constexpr IntProperty<Obj> Bits(PropertyRange range, typename IntProperty<Obj>::Hook hook,
-                                         typename IntProperty<Obj>::Hook notif, PropertyNotif labels) {
-    static_assert(Width > 0 && Width < 32 && Shift >= 0 && Shift + Width <= 32, "the field lies inside its word");
-    return {&property_detail::GetBits<Obj, Word, Shift, Width>,
-            &property_detail::StoreBits<Obj, Word, Shift, Width>,
-            FieldShape{Width, false},
-            range,
-            hook,
-            notif,
-            labels};
-  }
+// What the options of one declaration line say.
+template <class Obj>
+struct PropertySpec {
+  PropertyRange range{PropertyRange::Kind::kAny, 0, 0, nullptr};
+  bool message_given = false;
+  const char* message = nullptr;
+  int32_t code = 0;
+  bool notif_name_given = false;
+  const char* notif_name = nullptr;
+  const char* property_name = nullptr;
+  bool hooked = false;
+  bool own_notif = false;
+  int32_t (Obj::*upper)() const = nullptr;
+  int32_t (Obj::*admits)() const = nullptr;
+  int32_t (Obj::*own_sync)(const NotifyContext&) = nullptr;
+  // A flag's master hook under a name of its own.
+  int32_t (Obj::*flag_hook)(int32_t, const NotifyContext&) = nullptr;
+  bool saved = true;
+  int64_t initial = 0;
+};
 
-  template <class C>
-  static constexpr FlagProperty<Obj> Flag(uint32_t C::*word, uint32_t mask, typename FlagProperty<Obj>::Hook hook,
-                                          typename FlagProperty<Obj>::Hook notif, PropertyNotif labels) {
-    return {word, mask, hook, notif, labels};
+struct RangeOption {
+  PropertyRange::Kind kind;
+  int32_t lo;
+  int32_t hi;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.range.kind = kind;
+    spec.range.lo = lo;
+    spec.range.hi = hi;
   }
-
-  template <class T, class C>
-  static constexpr ValueProperty<Obj, T> Key(T C::*member, typename ValueProperty<Obj, T>::Hook hook,
-                                             typename ValueProperty<Obj, T>::Hook notif, PropertyNotif labels) {
-    return {member, hook, notif, labels};
+};
+template <class C>
+struct UpToOption {
+  int32_t (C::*upper)() const;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.range.kind = PropertyRange::Kind::kUpTo;
+    spec.upper = upper;
   }
-
-  template <class... Steps>
-  static constexpr PropertyList<Obj, Steps...> List(Steps... steps) {
-    return PropertyList<Obj, Steps...>(steps...);
+};
+struct MessageOption {
+  const char* text;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.message_given = true;
+    spec.message = text;
+  }
+};
+struct PostsOption {
+  int32_t code;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.code = code;
+  }
+};
+struct NotifNameOption {
+  const char* text;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.notif_name_given = true;
+    spec.notif_name = text;
+  }
+};
+struct PropertyNameOption {
+  const char* text;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.property_name = text;
+  }
+};
+struct HookedOption {
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.hooked = true;
+  }
+};
+struct OwnNotifOption {
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.own_notif = true;
+  }
+};
+template <class C>
+struct OnlyWhileOption {
+  int32_t (C::*admits)() const;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.admits = admits;
+  }
+};
+template <class C>
+struct OwnSyncOption {
+  int32_t (C::*step)(const NotifyContext&);
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.own_sync = step;
+  }
+};
+template <class C>
+struct FlagHookOption {
+  int32_t (C::*hook)(int32_t, const NotifyContext&);
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.flag_hook = hook;
+  }
+};
+struct NotSavedOption {
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.saved = false;
+  }
+};
+struct InitiallyOption {
+  int64_t value;
+  template <class Obj>
+  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
+    spec.initial = value;
   }
 };
 
+// The options a declaration line may name, unqualified. Without a range any value the field can hold
+// is taken; without Posts the handler only traces; without Hooked the master hook does nothing.
+template <class Obj>
+struct PropertyOptions {
+  static constexpr RangeOption AnyValue() { return {PropertyRange::Kind::kAny, 0, 0}; }
+  // The value is its own upper bound: only negative values are refused.
+  static constexpr RangeOption AtLeastZero() { return {PropertyRange::Kind::kAtLeastZero, 0, 0}; }
+  static constexpr RangeOption Between(int32_t lo, int32_t hi) { return {PropertyRange::Kind::kBetween, lo, hi}; }
+  // The field keeps the low bits of any value; nothing is refused.
+  static constexpr RangeOption Masked() { return {PropertyRange::Kind::kMasked, 0, 0}; }
+  // 0 up to what the object answers.
+  template <class C>
+  static constexpr UpToOption<C> UpTo(int32_t (C::*upper)() const) {
+    return {upper};
+  }
+  // The range check's message is "Invalid <Prop> value!" unless the line gives another (or none).
+  static constexpr MessageOption Message(const char* text) { return {text}; }
+  static constexpr MessageOption NoMessage() { return {nullptr}; }
+  // The notification the view handler posts, named by its payload class.
+  template <class Payload>
+  static constexpr PostsOption Posts() {
+    return {Payload::kCode};
+  }
+  // The labels the handler traces are "<Class><Prop>Notif" and "<Prop>" unless the line gives others.
+  static constexpr NotifNameOption NotifName(const char* text) { return {text}; }
+  static constexpr PropertyNameOption PropertyName(const char* text) { return {text}; }
+  // The class has a master hook On<Prop>Changed / a view handler <Prop>Notif of its own.
+  static constexpr HookedOption Hooked() { return {}; }
+  static constexpr OwnNotifOption OwnNotif() { return {}; }
+  // A flag's master hook whose name does not follow the property's (a property named On...).
+  template <class C>
+  static constexpr FlagHookOption<C> HookedBy(int32_t (C::*hook)(int32_t, const NotifyContext&)) {
+    return {hook};
+  }
+  // The setter refuses every value while the object answers 0.
+  template <class C>
+  static constexpr OnlyWhileOption<C> OnlyWhile(int32_t (C::*admits)() const) {
+    return {admits};
+  }
+  // A view step of the class's own runs in place of the flag's plain one.
+  template <class C>
+  static constexpr OwnSyncOption<C> OwnSync(int32_t (C::*step)(const NotifyContext&)) {
+    return {step};
+  }
+  // The property's own member is not part of the class's saved fields (the class writes it itself).
+  static constexpr NotSavedOption NotSaved() { return {}; }
+  static constexpr InitiallyOption Initially(int64_t value) { return {value}; }
+
+  template <class... Options>
+  static constexpr PropertySpec<Obj> MakeSpec(Options... options) {
+    PropertySpec<Obj> spec;
+    (options.ApplyTo(spec), ...);
+    return spec;
+  }
+};
+
+// "<Class><Prop>Notif" as one text.
+template <size_t A, size_t B>
+constexpr std::array<char, A + B + 4> JoinNotifName(const char (&class_name)[A], const char (&prop)[B]) {
+  std::array<char, A + B + 4> text{};
+  size_t at = 0;
+  for (size_t i = 0; i + 1 < A; ++i) text[at++] = class_name[i];
+  for (size_t i = 0; i + 1 < B; ++i) text[at++] = prop[i];
+  for (char c : {'N', 'o', 't', 'i', 'f'}) text[at++] = c;
+  text[at] = '\0';
+  return text;
+}
+
+template <class Obj, class Spec>
+constexpr PropertyNotif LabelsOf() {
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  return {spec.notif_name_given ? spec.notif_name : Spec::kNotifName.data(),
+          spec.property_name != nullptr ? spec.property_name : Spec::kName, spec.code};
+}
+
+template <class Obj, class Spec>
+constexpr PropertyRange RangeOf() {
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  PropertyRange range = spec.range;
+  using Kind = PropertyRange::Kind;
+  const bool checked = range.kind == Kind::kAtLeastZero || range.kind == Kind::kBetween || range.kind == Kind::kUpTo;
+  range.message = !checked ? nullptr : spec.message_given ? spec.message : Spec::kMessage;
+  return range;
+}
+
+template <class Obj, class Spec, class Hook>
+constexpr Hook HookOf() {
+  constexpr bool hooked = Spec::Options().hooked;
+  static_assert(hooked || !Spec::template DeclaresHook<Obj>(),
+                "the class declares a master hook for this property: the line needs Hooked()");
+  if constexpr (hooked) {
+    return Spec::template Hook<Obj>();
+  } else {
+    return nullptr;
+  }
+}
+
+template <class Obj, class Spec, class Hook>
+constexpr Hook HandlerOf() {
+  constexpr bool own = Spec::Options().own_notif;
+  static_assert(own || !Spec::template DeclaresHandler<Obj>(),
+                "the class declares a view handler for this property: the line needs OwnNotif()");
+  if constexpr (own) {
+    return Spec::template Handler<Obj>();
+  } else {
+    return nullptr;
+  }
+}
+
+template <class Obj, class Spec, auto Member>
+constexpr IntProperty<Obj> MakeInt() {
+  using Field = std::remove_cvref_t<decltype(std::declval<const Obj&>().*Member)>;
+  static_assert(std::is_integral_v<Field> && sizeof(Field) <= 4, "integer properties are at most 32 bits");
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  using Hook = typename IntProperty<Obj>::Hook;
+  return {&GetMember<Obj, Member>,
+          &StoreMember<Obj, Member>,
+          FieldShape{static_cast<int32_t>(8 * sizeof(Field)), std::is_signed_v<Field>},
+          RangeOf<Obj, Spec>(),
+          HookOf<Obj, Spec, Hook>(),
+          HandlerOf<Obj, Spec, Hook>(),
+          LabelsOf<Obj, Spec>(),
+          spec.upper,
+          spec.admits};
+}
+
+// An unsigned field of `Width` bits at bit `Shift` of a 32-bit word.
+template <class Obj, class Spec, auto Word, int Shift, int Width>
+constexpr IntProperty<Obj> MakeBits() {
+  static_assert(Width > 0 && Width < 32 && Shift >= 0 && Shift + Width <= 32, "the field lies inside its word");
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  using Hook = typename IntProperty<Obj>::Hook;
+  return {&GetBits<Obj, Word, Shift, Width>,
+          &StoreBits<Obj, Word, Shift, Width>,
+          FieldShape{Width, false},
+          RangeOf<Obj, Spec>(),
+          HookOf<Obj, Spec, Hook>(),
+          HandlerOf<Obj, Spec, Hook>(),
+          LabelsOf<Obj, Spec>(),
+          spec.upper,
+          spec.admits};
+}
+
+template <class Obj, class Spec, class C>
+constexpr FlagProperty<Obj> MakeFlag(uint32_t C::*word, uint32_t mask) {
+  using Hook = typename FlagProperty<Obj>::Hook;
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  const Hook hook = spec.flag_hook != nullptr ? spec.flag_hook : HookOf<Obj, Spec, Hook>();
+  return {word, mask, hook, HandlerOf<Obj, Spec, Hook>(), LabelsOf<Obj, Spec>(), spec.own_sync};
+}
+
+template <class Obj, class Spec, class T, class C>
+constexpr ValueProperty<Obj, T> MakeValue(T C::*member) {
+  using Hook = typename ValueProperty<Obj, T>::Hook;
+  return {member, HookOf<Obj, Spec, Hook>(), HandlerOf<Obj, Spec, Hook>(), LabelsOf<Obj, Spec>()};
+}
+
+// A view step of a class's own.
+template <class Obj>
+using ViewStep = int32_t (Obj::*)(const NotifyContext&);
+
+// A member of the saved form, and whether the class's saved fields hold it.
+template <class Member>
+struct FieldEntry {
+  Member member;
+  bool saved;
+};
+template <class Member>
+constexpr FieldEntry<Member> Field(Member member, bool saved) {
+  return {member, saved};
+}
+
+template <class Type, class Obj>
+constexpr Type InitialOf(const PropertySpec<Obj>& spec) {
+  if constexpr (std::is_integral_v<Type>) {
+    return static_cast<Type>(spec.initial);
+  } else {
+    return Type{};
+  }
+}
+
+}  // namespace property_detail
+
+// What a class's declaration lines give: its own view steps in line order, and its saved fields (the
+// members the lines declare, and their words) in line order, each in the form of its type.
+template <class Obj>
+struct PropertyTable {
+  // Runs every step in order whatever each answers; 1 on a view, 0 on a master.
+  static int32_t SyncAll(Obj& copy, const NotifyContext& ctx) { return kSteps.SyncAll(copy, ctx); }
+  // The tail of a class's SyncView: its own steps only in a full refresh; answers the base part's result.
+  static int32_t SyncViewAfter(int32_t base_result, Obj& copy, const NotifyContext& ctx) {
+    return kSteps.SyncViewAfter(base_result, copy, ctx);
+  }
+  // A short read leaves the remaining fields as they were and shows in the stream's state: 0.
+  static int32_t Read(io::istream& in, Obj& object) {
+    std::apply([&](auto... member) { (property_detail::ReadField(in, object.*member), ...); }, kFields);
+    return in.good() ? 1 : 0;
+  }
+  static int32_t Write(io::ostream& out, const Obj& object) {
+    std::apply([&](auto... member) { (property_detail::WriteField(out, object.*member), ...); }, kFields);
+    return out.good() ? 1 : 0;
+  }
+  static int32_t AddToCrc(Crc32& crc, const Obj& object) {
+    std::apply([&](auto... member) { (property_detail::AddFieldToCrc(crc, object.*member), ...); }, kFields);
+    return 1;
+  }
+
+ private:
+  static constexpr int kFirstLine = Obj::kFirstPropertyLine + 1;
+  using Lines = std::make_integer_sequence<int, Obj::kLastPropertyLine - kFirstLine>;
+
+  template <int Line>
+  static constexpr auto StepAt() {
+    if constexpr (requires { Obj::PropertyStepAt(property_detail::LineTag<Line>{}); }) {
+      return std::tuple(Obj::PropertyStepAt(property_detail::LineTag<Line>{}));
+    } else {
+      return std::tuple<>();
+    }
+  }
+  template <int Line>
+  static constexpr auto FieldAt() {
+    if constexpr (requires { Obj::PropertyFieldAt(property_detail::LineTag<Line>{}); }) {
+      constexpr auto entry = Obj::PropertyFieldAt(property_detail::LineTag<Line>{});
+      if constexpr (entry.saved) {
+        return std::tuple(entry.member);
+      } else {
+        return std::tuple<>();
+      }
+    } else {
+      return std::tuple<>();
+    }
+  }
+  template <int... Offsets>
+  static constexpr auto StepsOn(std::integer_sequence<int, Offsets...>) {
+    return std::apply([](auto... steps) { return PropertyList<Obj, decltype(steps)...>(steps...); },
+                      std::tuple_cat(StepAt<kFirstLine + Offsets>()...));
+  }
+  template <int... Offsets>
+  static constexpr auto FieldsOn(std::integer_sequence<int, Offsets...>) {
+    return std::tuple_cat(FieldAt<kFirstLine + Offsets>()...);
+  }
+
+  static constexpr auto kSteps = StepsOn(Lines{});
+  static constexpr auto kFields = FieldsOn(Lines{});
+};
+
 }  // namespace qor
-
-// The master hook On<Prop>Changed and the view handler <Prop>Notif of a row, named as every class names them.
-#define QOR_HOOKS(Class, Prop) &Class::On##Prop##Changed, &Class::Prop##Notif
-
-// ---------------------------------------------------------------------------------------------------------
-// Member definitions (in the class's .cpp, after its Props struct); the declarations are in property_decl.h.
-// The _OWN_NOTIF forms leave the view handler to the class.
-
-#define QOR_DEFINE_PROPERTY_STEPS_(Class, Type, Prop)                     \
-  Type Class::Get##Prop() const { return Class::Props::Prop.Get(*this); } \
-  int32_t Class::Set##Prop(Type value, const ::qor::NotifyContext& ctx) { \
-    return Class::Props::Prop.Set(*this, value, ctx);                     \
-  }                                                                       \
-  int32_t Class::Sync##Prop(const ::qor::NotifyContext& ctx) { return Class::Props::Prop.Sync(*this, ctx); }
-
-#define QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(Class, Prop) QOR_DEFINE_PROPERTY_STEPS_(Class, int32_t, Prop)
-#define QOR_DEFINE_INT_PROPERTY(Class, Prop)                                                          \
-  QOR_DEFINE_INT_PROPERTY_OWN_NOTIF(Class, Prop)                                                      \
-  int32_t Class::Prop##Notif(int32_t old_value, int32_t new_value, const ::qor::NotifyContext& ctx) { \
-    return Class::Props::Prop.Notify(*this, old_value, new_value, ctx);                               \
-  }
-
-#define QOR_DEFINE_FLAG_PROPERTY_OWN_NOTIF(Class, Prop) QOR_DEFINE_PROPERTY_STEPS_(Class, int32_t, Prop)
-#define QOR_DEFINE_FLAG_PROPERTY(Class, Prop)                                 \
-  QOR_DEFINE_FLAG_PROPERTY_OWN_NOTIF(Class, Prop)                             \
-  int32_t Class::Prop##Notif(int32_t flag, const ::qor::NotifyContext& ctx) { \
-    return Class::Props::Prop.Notify(*this, flag, ctx);                       \
-  }
-
-#define QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Class, Type, Prop) QOR_DEFINE_PROPERTY_STEPS_(Class, Type, Prop)
-#define QOR_DEFINE_VALUE_PROPERTY(Class, Type, Prop)                                            \
-  QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Class, Type, Prop)                                        \
-  int32_t Class::Prop##Notif(Type old_value, Type new_value, const ::qor::NotifyContext& ctx) { \
-    return Class::Props::Prop.Notify(*this, old_value, new_value, ctx);                         \
-  }
-#define QOR_DEFINE_KEY_PROPERTY_OWN_NOTIF(Class, Prop) \
-  QOR_DEFINE_VALUE_PROPERTY_OWN_NOTIF(Class, ::qor::ObjectKey, Prop)
-#define QOR_DEFINE_KEY_PROPERTY(Class, Prop) QOR_DEFINE_VALUE_PROPERTY(Class, ::qor::ObjectKey, Prop)
 
 // The saved form and view refresh of a class whose own part is exactly its property table: Read, Write and
 // AddToCrc run the base class's part, then the table's saved fields; SyncView runs the base's part, then
 // the table's own steps.
 #define QOR_DEFINE_SAVED_PROPERTIES(Class, Base)                                              \
   int32_t Class::Read(::qor::io::istream& in) {                                               \
-    return Base::Read(in) && Class::Props::Saved::Read(in, *this) ? 1 : 0;                    \
+    return Base::Read(in) && ::qor::PropertyTable<Class>::Read(in, *this) ? 1 : 0;                    \
   }                                                                                           \
   int32_t Class::Write(::qor::io::ostream& out) const {                                       \
-    return Base::Write(out) && Class::Props::Saved::Write(out, *this) ? 1 : 0;                \
+    return Base::Write(out) && ::qor::PropertyTable<Class>::Write(out, *this) ? 1 : 0;                \
   }                                                                                           \
   int32_t Class::AddToCrc(::qor::Crc32& crc) const {                                          \
     Base::AddToCrc(crc);                                                                      \
-    return Class::Props::Saved::AddToCrc(crc, *this);                                         \
+    return ::qor::PropertyTable<Class>::AddToCrc(crc, *this);                                         \
   }                                                                                           \
   int32_t Class::SyncView(const ::qor::NotifyContext& ctx) {                                  \
-    return Class::Props::kAll.SyncViewAfter(Base::SyncView(ctx), *this, ctx);                 \
+    return ::qor::PropertyTable<Class>::SyncViewAfter(Base::SyncView(ctx), *this, ctx);                 \
   }
+
+// ---------------------------------------------------------------------------------------------------------
+// The declaration lines. A class lists its properties in its public part, between QOR_PROPERTIES and
+// QOR_END_PROPERTIES, one line each; the order of the lines is the order of its view steps and of its
+// saved fields:
+//
+//   class Fleet : public GameObj {
+//    public:
+//     QOR_PROPERTIES(Fleet);
+//     QOR_FIELD(uint32_t, fleet_flags_);                                   // a saved word
+//     QOR_FLAG(AutoDisband, fleet_flags_, 1u << 0);                        // traces only, no hook
+//     QOR_FLAG(Battle, fleet_flags_, 1u << 4, Posts<UiNotif180>());
+//     QOR_INT(Energy, int32_t, energy_, AtLeastZero(), Posts<UiNotif141>(), Hooked());
+//     QOR_BITS(Crew, packed_, 8, 8, Between(0, 100), Message("fleet: Invalid Crew value!"));
+//     QOR_KEY(Patron, patron_, Posts<UiNotif380>(), OwnNotif());
+//     QOR_END_PROPERTIES();
+//     virtual int32_t OnEnergyChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
+//     virtual int32_t PatronNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+//   };
+//
+//   int32_t Fleet::SyncView(const NotifyContext& ctx) {
+//     return PropertyTable<Fleet>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+//   }
+//   int32_t Fleet::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Fleet>::Write(out, *this); }
+//
+// Each property line gives Get<Prop>, Set<Prop>(value, ctx) (master only; 0 on a view or for a refused
+// value), Sync<Prop>(ctx) (view only; 0 on a master) and <Prop>Property(), its row. QOR_INT, QOR_KEY and
+// QOR_VALUE also declare the property's own member (private, zero unless Initially() says otherwise);
+// QOR_FLAG and QOR_BITS live in a word a QOR_FIELD line (or a base class) declares. A master hook
+// On<Prop>Changed and a view handler <Prop>Notif exist only where the class has behaviour for them: it
+// declares them as virtual operations and marks the line Hooked() / OwnNotif(); the default handler
+// traces and posts the row's notification. QOR_VIEW_STEP places a view step of the class's own. The
+// lists are read from the finished class: the operations that use PropertyTable<Class> are defined outside
+// its body (a body inside it fails to compile rather than see a short list).
+
+#define QOR_PROPERTIES(Class)                                                  \
+  using PropertyClass = Class;                                                 \
+  friend struct ::qor::PropertyTable<Class>;                                   \
+  static constexpr char kPropertyLabel[] = #Class;                             \
+  static constexpr int kFirstPropertyLine = __LINE__;                          \
+  static void PropertyStepAt(::qor::property_detail::LineTag<0>);              \
+  static void PropertyFieldAt(::qor::property_detail::LineTag<0>)
+
+#define QOR_END_PROPERTIES() static constexpr int kLastPropertyLine = __LINE__
+
+// The options, labels and hook names of one property.
+#define QOR_PROPERTY_SPEC_(Prop, ...)                                                                         \
+  struct Prop##Spec_ : ::qor::property_detail::PropertyOptions<PropertyClass> {                               \
+    static constexpr const char kName[] = #Prop;                                                              \
+    static constexpr const char kMessage[] = "Invalid " #Prop " value!";                                      \
+    static constexpr auto kNotifName = ::qor::property_detail::JoinNotifName(PropertyClass::kPropertyLabel, #Prop); \
+    static constexpr ::qor::property_detail::PropertySpec<PropertyClass> Options() { return MakeSpec(__VA_ARGS__); } \
+    template <class S>                                                                                        \
+    static constexpr auto Hook() {                                                                            \
+      return &S::On##Prop##Changed;                                                                           \
+    }                                                                                                         \
+    template <class S>                                                                                        \
+    static constexpr auto Handler() {                                                                         \
+      return &S::Prop##Notif;                                                                                 \
+    }                                                                                                         \
+    template <class S>                                                                                        \
+    static constexpr bool DeclaresHook() {                                                                    \
+      return requires { &S::On##Prop##Changed; };                                                             \
+    }                                                                                                         \
+    template <class S>                                                                                        \
+    static constexpr bool DeclaresHandler() {                                                                 \
+      return requires { &S::Prop##Notif; };                                                                   \
+    }                                                                                                         \
+  }
+
+// The row functions have declared types, so the class's lists find every line wherever they are used.
+#define QOR_PROPERTY_MEMBERS_(Type, Prop)                                                                       \
+  Type Get##Prop() const {                                                                                      \
+    static_assert(std::is_same_v<PropertyClass, std::remove_cvref_t<decltype(*this)>>,                         \
+                  "the class's property lines follow its own QOR_PROPERTIES");                                 \
+    return Prop##Property().Get(*this);                                                                         \
+  }                                                                                                             \
+  int32_t Set##Prop(Type value, const ::qor::NotifyContext& ctx) { return Prop##Property().Set(*this, value, ctx); } \
+  int32_t Sync##Prop(const ::qor::NotifyContext& ctx) { return Prop##Property().Sync(*this, ctx); }             \
+  static constexpr decltype(Prop##Property()) PropertyStepAt(::qor::property_detail::LineTag<__LINE__>) {       \
+    return Prop##Property();                                                                                    \
+  }
+
+#define QOR_PROPERTY_STORAGE_(Type, member, Prop)                                                     \
+  static constexpr ::qor::property_detail::FieldEntry<Type PropertyClass::*> PropertyFieldAt(         \
+      ::qor::property_detail::LineTag<__LINE__>) {                                                    \
+    return ::qor::property_detail::Field(&PropertyClass::member, Prop##Spec_::Options().saved);          \
+  }                                                                                                   \
+                                                                                                      \
+ private:                                                                                             \
+  Type member = ::qor::property_detail::InitialOf<Type>(Prop##Spec_::Options());                         \
+                                                                                                      \
+ public:                                                                                              \
+  static_assert(true)
+
+// An integer property with a member of its own (8, 16 or 32 bits).
+#define QOR_INT(Prop, Type, member, ...)                                                                    \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                      \
+  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                                     \
+    return ::qor::property_detail::MakeInt<PropertyClass, Prop##Spec_, &PropertyClass::member>();           \
+  }                                                                                                         \
+  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                      \
+  QOR_PROPERTY_STORAGE_(Type, member, Prop)
+
+// An unsigned integer property of `width` bits at bit `shift` of a 32-bit word.
+#define QOR_BITS(Prop, word, shift, width, ...)                                                                 \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                          \
+  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                                         \
+    return ::qor::property_detail::MakeBits<PropertyClass, Prop##Spec_, &PropertyClass::word, shift, width>(); \
+  }                                                                                                             \
+  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                          \
+  static_assert(true)
+
+// A flag: the bits of `mask` in a 32-bit word; Get answers 0 or 1, Set takes any nonzero value as set.
+#define QOR_FLAG(Prop, word, mask, ...)                                                                \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                 \
+  static constexpr ::qor::FlagProperty<PropertyClass> Prop##Property() {                               \
+    return ::qor::property_detail::MakeFlag<PropertyClass, Prop##Spec_>(&PropertyClass::word, (mask)); \
+  }                                                                                                    \
+  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                 \
+  static_assert(true)
+
+// A value compared as a whole, with a member of its own: a TypeKey, a ControlData, a text, a pair.
+#define QOR_VALUE(Prop, Type, member, ...)                                                           \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                               \
+  static constexpr ::qor::ValueProperty<PropertyClass, Type> Prop##Property() {                      \
+    return ::qor::property_detail::MakeValue<PropertyClass, Prop##Spec_, Type>(&PropertyClass::member); \
+  }                                                                                                  \
+  QOR_PROPERTY_MEMBERS_(Type, Prop)                                                                  \
+  QOR_PROPERTY_STORAGE_(Type, member, Prop)
+
+// An ObjectKey property; its handler posts a key pair.
+#define QOR_KEY(Prop, member, ...) QOR_VALUE(Prop, ::qor::ObjectKey, member __VA_OPT__(, ) __VA_ARGS__)
+
+// A saved member that is no property itself (a word of flags or bit fields); braces take its initial value.
+#define QOR_FIELD(Type, member, ...)                                                  \
+  static constexpr ::qor::property_detail::FieldEntry<Type PropertyClass::*> PropertyFieldAt( \
+      ::qor::property_detail::LineTag<__LINE__>) {                                    \
+    return ::qor::property_detail::Field(&PropertyClass::member, true);               \
+  }                                                                                   \
+                                                                                      \
+ private:                                                                             \
+  Type member{__VA_ARGS__};                                                           \
+                                                                                      \
+ public:                                                                              \
+  static_assert(true)
+
+// A view step of the class's own (int32_t (Class::*)(const NotifyContext&)) in the list.
+#define QOR_VIEW_STEP(Step)                                                                               \
+  static constexpr ::qor::property_detail::ViewStep<PropertyClass> PropertyStepAt(                       \
+      ::qor::property_detail::LineTag<__LINE__>) {                                                        \
+    return &PropertyClass::Step;                                                                          \
+  }                                                                                                       \
+  static_assert(true)

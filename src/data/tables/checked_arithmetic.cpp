@@ -3,12 +3,13 @@
 
 #include <stdexcept>
 
+#include "core/base/campaign.h"
 #include "core/base/random_generator.h"
 
 namespace qor {
 namespace {
 
-RandomGenerator* g_rules_random_generator = nullptr;
+RandomGenerator* RulesGenerator() { return CurrentCampaign().GetRulesGenerator(); }
 
 [[noreturn]] void ThrowDivisionByZero() { throw std::domain_error("division by zero"); }
 
@@ -94,31 +95,36 @@ int32_t SplitDifference(int32_t a, int32_t b, int32_t& excess_of_a, int32_t& exc
   return difference;
 }
 
-void SetRulesRandomGenerator(RandomGenerator* generator) { g_rules_random_generator = generator; }
+void SetRulesRandomGenerator(RandomGenerator* generator) { CurrentCampaign().SetRulesGenerator(generator); }
 
 int32_t RollUpTo(int32_t n) {
-  if (g_rules_random_generator == nullptr) return 0;
-  return n >= 0 ? g_rules_random_generator->UniformBetween(0, n) : g_rules_random_generator->UniformBetween(n, 0);
+  RandomGenerator* generator = RulesGenerator();
+  if (generator == nullptr) return 0;
+  return n >= 0 ? generator->UniformBetween(0, n) : generator->UniformBetween(n, 0);
 }
 
 int32_t RollInRange(int32_t a, int32_t b) {
-  if (g_rules_random_generator == nullptr) return a;
-  return g_rules_random_generator->UniformBetween(MinInt(a, b), MaxInt(a, b));
+  RandomGenerator* generator = RulesGenerator();
+  if (generator == nullptr) return a;
+  return generator->UniformBetween(MinInt(a, b), MaxInt(a, b));
 }
 
 int32_t RollBelow(int32_t n) {
-  if (g_rules_random_generator == nullptr || n < 2) return 0;
-  return g_rules_random_generator->UniformBelow(n);
+  RandomGenerator* generator = RulesGenerator();
+  if (generator == nullptr || n < 2) return 0;
+  return generator->UniformBelow(n);
 }
 
 int32_t RollPercent() {
-  if (g_rules_random_generator == nullptr) return 0;
-  return g_rules_random_generator->UniformBetween(0, 99);
+  RandomGenerator* generator = RulesGenerator();
+  if (generator == nullptr) return 0;
+  return generator->UniformBetween(0, 99);
 }
 
 int RollPercentChance(int32_t p) {
-  if (g_rules_random_generator == nullptr) return p > 0 ? 1 : 0;
-  return g_rules_random_generator->UniformBetween(0, 99) < p ? 1 : 0;
+  RandomGenerator* generator = RulesGenerator();
+  if (generator == nullptr) return p > 0 ? 1 : 0;
+  return generator->UniformBetween(0, 99) < p ? 1 : 0;
 }
 
 }  // namespace qor

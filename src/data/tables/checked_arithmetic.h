@@ -38,8 +38,9 @@ int ApplyPercentMinus(int32_t value, int32_t percent, int32_t deduction, int32_t
 // Sets the excess of the larger side and 0 for the other (b wins ties); answers b - a.
 int32_t SplitDifference(int32_t a, int32_t b, int32_t& excess_of_a, int32_t& excess_of_b);
 
-// The generator behind the rolls below (not owned): the game root installs its own whenever it replaces
-// or removes it (null). Each roll is exactly one draw when a generator is installed.
+// The generator behind the rolls below (not owned), the current campaign's: the running root makes its own
+// the one whenever it replaces it, and removes it (null) with it. Each roll is exactly one draw when a
+// generator is installed.
 void SetRulesRandomGenerator(RandomGenerator* generator);
 
 // Uniform in [0, n] (n >= 0) or [n, 0] (n < 0); 0 without a generator.

@@ -16,14 +16,14 @@ namespace qor {
 
 namespace {
 
-// Every load overwrites the previous text: callers use it before the next load.
-char g_resource_text[256];
+// The longest text a name resource gives.
+constexpr size_t kMaxResourceText = 255;
 
 bool IsLineFeed(int c) { return c == '\n'; }
 
 }  // namespace
 
-const char* LoadResourceText(uint16_t resource_id) {
+std::string LoadResourceText(uint16_t resource_id) {
   os::HMODULE module = GetFileResourceModule();
   if (module == nullptr) module = os::GetModuleHandleA(nullptr);
   os::HRSRC resource = os::FindResourceA(module, os::MakeIntResource(resource_id), os::MakeIntResource(os::RT_RCDATA));
@@ -35,16 +35,13 @@ const char* LoadResourceText(uint16_t resource_id) {
   }
   if (text == nullptr) {
     SetFileErrorCode(kFileErrorMissingText);
-    g_resource_text[0] = '\0';
-    return g_resource_text;
+    return std::string();
   }
   // The resource need not be terminated within its size: never read past it.
   size_t length = 0;
-  const size_t limit = size < sizeof(g_resource_text) - 1 ? size : sizeof(g_resource_text) - 1;
+  const size_t limit = size < kMaxResourceText ? size : kMaxResourceText;
   while (length < limit && text[length] != '\0') ++length;
-  std::memcpy(g_resource_text, text, length);
-  g_resource_text[length] = '\0';
-  return g_resource_text;
+  return std::string(text, length);
 }
 
 int OpenInputFile(io::ifstream& in, const std::string& name) {

@@ -14,10 +14,9 @@ namespace qor {
 // Resource ids of the folder prefix and the file names of the data files (RCDATA texts).
 inline constexpr uint16_t kDataFolderStringId = 1602;
 
-// The text of an RCDATA resource of the text-resource module, copied into one static buffer of 256
-// characters (at most 255 and a terminating zero) that every load overwrites. A missing resource sets
-// the file error code to 4 and empties the buffer. Answers the buffer in both cases.
-const char* LoadResourceText(uint16_t resource_id);
+// The text of an RCDATA resource of the text-resource module: at most 255 characters, up to its first
+// zero. A missing resource sets the file error code to 4 and answers the empty text.
+std::string LoadResourceText(uint16_t resource_id);
 
 // Sets the file error code to 0; an empty name sets 1 and opens nothing; otherwise opens the file for
 // binary reading without creating it. The name may be written the Windows way: backslashes and any

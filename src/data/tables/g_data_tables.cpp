@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/data_location.h"
 #include "data/tables/checked_arithmetic.h"
@@ -25,8 +26,6 @@ constexpr DataTableSource kDataTableSources[] = {
 
 constexpr int32_t kDuelTable = 13;
 
-GDataTables* g_data_tables = nullptr;
-std::string g_data_tables_failure;
 
 }  // namespace
 
@@ -77,39 +76,42 @@ int GDataTables::AddToCrc(Crc32& crc) const {
 
 int ReloadGDataTables() {
   DeleteGDataTables();
+  std::string& failure = CurrentCampaign().DataTablesFailure();
   std::unique_ptr<GDataTables> tables(new (std::nothrow) GDataTables());
   if (!tables || tables->GetStatus() != 1) {
-    g_data_tables_failure = "cannot build the rules table set";
+    failure = "cannot build the rules table set";
     return 0;
   }
   if (tables->LoadAll() == 0) {
-    g_data_tables_failure = tables->GetFailure();
+    failure = tables->GetFailure();
     return 0;
   }
-  g_data_tables_failure.clear();
-  g_data_tables = tables.release();
+  failure.clear();
+  CurrentCampaign().SetDataTables(std::move(tables));
   return 1;
 }
 
-const std::string& GetGDataTablesFailure() { return g_data_tables_failure; }
+const std::string& GetGDataTablesFailure() { return CurrentCampaign().DataTablesFailure(); }
 
-void DeleteGDataTables() {
-  delete g_data_tables;
-  g_data_tables = nullptr;
-}
+// Campaigns that share the set only drop their reference.
+void DeleteGDataTables() { CurrentCampaign().SetDataTables(nullptr); }
 
-GDataTables* GetGDataTables() { return g_data_tables; }
+GDataTables* GetGDataTables() { return CurrentCampaign().GetDataTables(); }
 
 void InstallGDataTables(GDataTables* tables) {
-  if (tables == g_data_tables) return;
+  if (tables == GetGDataTables()) return;
   DeleteGDataTables();
-  g_data_tables = tables;
+  CurrentCampaign().SetDataTables(std::shared_ptr<GDataTables>(tables));
 }
 
-int AddGDataTablesToCrc(Crc32& crc) { return g_data_tables != nullptr ? g_data_tables->AddToCrc(crc) : 1; }
+int AddGDataTablesToCrc(Crc32& crc) {
+  const GDataTables* tables = GetGDataTables();
+  return tables != nullptr ? tables->AddToCrc(crc) : 1;
+}
 
 const TableEntry* FindTableEntry(int32_t table_id, int32_t key) {
-  return g_data_tables != nullptr ? g_data_tables->FindEntry(table_id, key) : nullptr;
+  const GDataTables* tables = GetGDataTables();
+  return tables != nullptr ? tables->FindEntry(table_id, key) : nullptr;
 }
 
 int GetTableValue(int32_t table_id, int32_t key, int32_t& value) {

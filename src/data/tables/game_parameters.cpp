@@ -1,9 +1,11 @@
-// The rule parameters: lookups in rules tables 60 and 61, the process-wide slots the rules read, their loaders.
+// The rule parameters: lookups in rules tables 60 and 61, the campaign's slots the rules read, their loaders.
 #include "data/tables/game_parameters.h"
 
 #include <array>
+#include <memory>
 #include <span>
 
+#include "core/base/campaign.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/g_data_tables.h"
 #include "data/tables/table_entry.h"
@@ -12,10 +14,11 @@ namespace qor {
 
 namespace {
 
-int32_t g_param_column = 0;
-std::array<int32_t, kParamSlotCount> g_general_slots{};
-// Side 1 at [id][0], side 2 at [id][1].
-std::array<std::array<int32_t, 2>, kParamSlotCount> g_side_slots{};
+RuleParameters& Params() {
+  std::shared_ptr<RuleParameters>& slot = CurrentCampaign().RuleParametersSlot();
+  if (slot == nullptr) slot = std::make_shared<RuleParameters>();
+  return *slot;
+}
 
 bool HasSlot(int32_t id) { return id >= 0 && id < kParamSlotCount; }
 
@@ -143,7 +146,7 @@ int RunLoader(const ParamLoaderLists& lists, std::string* failure) {
     for (int32_t id = range.first; id <= range.last; ++id) {
       int32_t value = 0;
       int found = GetGeneralParam(id, value);
-      g_general_slots[id] = value;
+      Params().general[id] = value;
       if (!found) {
         missing_general.Add(id, 0);
         result = 0;
@@ -155,7 +158,7 @@ int RunLoader(const ParamLoaderLists& lists, std::string* failure) {
       for (int32_t side = 1; side <= 2; ++side) {
         int32_t value = 0;
         int found = GetSideParam(id, side, value);
-        g_side_slots[id][side - 1] = value;
+        Params().side[id][side - 1] = value;
         if (!found) {
           missing_side.Add(id, side);
           result = 0;
@@ -190,18 +193,20 @@ int GetSeedFamilyRange(int32_t table_id, int32_t first_param, int32_t& table, in
 
 }  // namespace
 
+const RuleParameters& GetRuleParameters() { return Params(); }
+
 int SetParamColumn(int32_t column) {
-  g_param_column = column;
+  Params().column = column;
   return 1;
 }
 
-int32_t GetParamColumn() { return g_param_column; }
+int32_t GetParamColumn() { return Params().column; }
 
 int GetGeneralParam(int32_t id, int32_t& value) {
   value = 0;
   const auto* entry = dynamic_cast<const GeneralParamTableEntry*>(FindTableEntry(kGeneralParamTableId, id));
   if (entry == nullptr || entry->GetKey() != id) return 0;
-  value = entry->GetColumnValue(g_param_column);
+  value = entry->GetColumnValue(GetParamColumn());
   return 1;
 }
 
@@ -210,15 +215,15 @@ int GetSideParam(int32_t id, int32_t side, int32_t& value) {
   if (side != 1 && side != 2) return 0;
   const auto* entry = dynamic_cast<const SideParamTableEntry*>(FindTableEntry(kSideParamTableId, id));
   if (entry == nullptr || entry->GetKey() != id) return 0;
-  value = entry->GetSideValue(g_param_column, side);
+  value = entry->GetSideValue(GetParamColumn(), side);
   return 1;
 }
 
-int32_t GetGeneralParamSlot(int32_t id) { return HasSlot(id) ? g_general_slots[id] : 0; }
+int32_t GetGeneralParamSlot(int32_t id) { return HasSlot(id) ? Params().general[id] : 0; }
 
 int32_t GetSideParamSlot(int32_t id, int32_t side) {
   if (!HasSlot(id) || (side != 1 && side != 2)) return 0;
-  return g_side_slots[id][side - 1];
+  return Params().side[id][side - 1];
 }
 
 int LoadTravelFactorParam(std::string* failure) { return Load(kTravelGeneral, {}, {}, failure); }

@@ -1,6 +1,7 @@
-// The rule parameters: lookups in rules tables 60 and 61, the process-wide slots the rules read, their loaders.
+// The rule parameters: lookups in rules tables 60 and 61, the campaign's slots the rules read, their loaders.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,19 @@ inline constexpr int32_t kCapShipRepairDays = 2053;
 inline constexpr int32_t kProductionAllocationPercent = 4096;
 }  // namespace param
 
+// What one campaign's rules read: the column and the slots as the last reset left them. Each campaign has
+// its own (made on first use, all 0), so a load that fails or a second campaign never changes another's.
+struct RuleParameters {
+  int32_t column = 0;
+  std::array<int32_t, kParamSlotCount> general{};
+  // Side 1 at [id][0], side 2 at [id][1].
+  std::array<std::array<int32_t, 2>, kParamSlotCount> side{};
+
+  friend bool operator==(const RuleParameters&, const RuleParameters&) = default;
+};
+// The current campaign's.
+const RuleParameters& GetRuleParameters();
+
 // The column 0..7 every lookup reads (the game's difficulty); any other value makes lookups yield 0.
 // Answers 1.
 int SetParamColumn(int32_t column);
@@ -38,8 +52,8 @@ int GetGeneralParam(int32_t id, int32_t& value);
 // The same over table 61 for side 1 or 2; 0 for any other side.
 int GetSideParam(int32_t id, int32_t side, int32_t& value);
 
-// The slots as the last reset left them (0 before any load, for ids no loader reads and for parameters
-// that were missing). Game thread only, like the rest of the rules.
+// The current campaign's slots as the last reset left them (0 before any load, for ids no loader reads and
+// for parameters that were missing). Game thread only, like the rest of the rules.
 int32_t GetGeneralParamSlot(int32_t id);
 // Side 1 or 2; 0 for any other side.
 int32_t GetSideParamSlot(int32_t id, int32_t side);

@@ -1,9 +1,11 @@
-// Loading resource texts through the application's hook.
+// Loading resource texts through the host.
 #include "core/base/text_ref.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -34,17 +36,18 @@ int FillEveryByte(TextRef, int size, char* buffer) {
 class TextRefTest : public ::testing::Test {
  protected:
   void SetUp() override { g_calls = 0; }
-  void TearDown() override { SetTextRefLoader(nullptr); }
+
+  test::TestHost host_;
 };
 
 TEST_F(TextRefTest, ZeroNeverAsksTheLoader) {
-  SetTextRefLoader(CopyGreeting);
+  host_.load_text = &CopyGreeting;
   EXPECT_EQ(LoadTextRef(0), "");
   EXPECT_EQ(g_calls, 0);
 }
 
 TEST_F(TextRefTest, LoaderGetsTheReferenceAndA256ByteBuffer) {
-  SetTextRefLoader(CopyGreeting);
+  host_.load_text = &CopyGreeting;
   const TextRef ref = (2u << 16) | 19873u;
   EXPECT_EQ(LoadTextRef(ref), "an Admiral");
   EXPECT_EQ(g_calls, 1);
@@ -52,16 +55,16 @@ TEST_F(TextRefTest, LoaderGetsTheReferenceAndA256ByteBuffer) {
   EXPECT_EQ(g_last_size, 256);
 }
 
-TEST_F(TextRefTest, RefusalGivesEmptyAndNoLoaderGivesTheZeroedBuffer) {
-  SetTextRefLoader(Refuse);
+TEST_F(TextRefTest, RefusalGivesEmptyAndTheDefaultHostGivesTheZeroedBuffer) {
+  host_.load_text = &Refuse;
   EXPECT_EQ(LoadTextRef(5), "");
   EXPECT_EQ(g_calls, 1);
-  SetTextRefLoader(nullptr);
+  host_.load_text = nullptr;
   EXPECT_EQ(LoadTextRef(5), "");
 }
 
 TEST_F(TextRefTest, TextIsCutAt255Characters) {
-  SetTextRefLoader(FillEveryByte);
+  host_.load_text = &FillEveryByte;
   EXPECT_EQ(LoadTextRef(7), std::string(255, 'x'));
 }
 

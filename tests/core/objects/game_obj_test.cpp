@@ -546,11 +546,10 @@ class NotifyingWorld : public ::testing::Test {
  protected:
   NotifyingWorld() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
+    host_.post_notification = &TakeNotification;
     world_.FinishSetup();
     g_notifications.clear();
   }
-  ~NotifyingWorld() override { InstallPostNotificationHook(nullptr); }
 
   // The codes one view posted, in order, limited to [lo, hi].
   static std::vector<int32_t> CodesFrom(int32_t view_index, int32_t lo = 0, int32_t hi = 0xFFFF) {
@@ -562,6 +561,7 @@ class NotifyingWorld : public ::testing::Test {
   }
 
   TestWorld world_;
+  test::TestHost host_;
 };
 
 TEST_F(NotifyingWorld, AChangeReachesOnlyTheViewsThatSeeTheObject) {

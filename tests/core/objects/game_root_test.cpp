@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/object_key_set.h"
@@ -197,8 +198,9 @@ TEST(GameRootTest, NextGameRootSerialCountsOnTheRunningRootOnly) {
     root.SetNextInstanceNumber(0xFFFFFF);
     EXPECT_EQ(NextGameRootSerial(nullptr), 0xFFFFFF);
   }
+  // The teardown ends the root's numbering too.
   EXPECT_EQ(NextGameRootSerial(nullptr), 0);
-  InstallNextGameRootSerialHook(nullptr);
+  EXPECT_FALSE(CurrentCampaign().GetRootNumbering());
 }
 
 TEST(GameRootTest, PerStepCountersRefuseOtherIndexes) {

@@ -1,4 +1,5 @@
-// Host hooks: the answers without a hook, the hand-over to installed hooks, ownership, the set-up stage.
+// The host entry points: the answers of the default host, the hand-over to an installed host, ownership,
+// the set-up stage.
 #include "core/objects/host_hooks.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/data_location.h"
 #include "core/objects/notif_payload.h"
 #include "sim/posting/event_base.h"
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -47,39 +50,24 @@ std::vector<std::unique_ptr<EventBase>> g_kept_events;
 std::vector<std::unique_ptr<NotifPayload>> g_kept_payloads;
 std::vector<int32_t> g_delays;
 
-void InstallNoHooks() {
-  InstallNextGameRootSerialHook(nullptr);
-  InstallNotificationsEnabledHook(nullptr);
-  InstallPostNotificationHook(nullptr);
-  InstallNextCauseSerialHook(nullptr);
-  InstallNextRequestSerialHook(nullptr);
-  InstallGetStepCountHook(nullptr);
-  InstallGetGameDayHook(nullptr);
-  InstallScheduleTimerEventHook(nullptr);
-  InstallPostCommandEventHook(nullptr);
-  InstallPostTypeQueueEventHook(nullptr);
-  InstallDeliverNotificationHook(nullptr);
-  InstallGetDataLocationHook(nullptr);
-  InstallSessionSendReadyForDeleteHook(nullptr);
-}
-
+// Each case runs in a campaign of its own, whose host is the default one until the case installs one.
 class HostHooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallNoHooks();
     g_events_deleted = 0;
     g_payloads_deleted = 0;
   }
   void TearDown() override {
-    InstallNoHooks();
     g_kept_events.clear();
     g_kept_payloads.clear();
     g_delays.clear();
-    SetSetupStage(1);
   }
+
+  Campaign campaign_;
+  CampaignScope scope_{campaign_};
 };
 
-TEST_F(HostHooksTest, WithoutHooksEveryWrapperGivesItsFixedAnswer) {
+TEST_F(HostHooksTest, TheDefaultHostGivesTheAnswersOfNoGame) {
   EXPECT_EQ(NextGameRootSerial(nullptr), 0);
   EXPECT_EQ(NotificationsEnabled(), 1);
   EXPECT_EQ(NextCauseSerial(), 0);
@@ -103,13 +91,14 @@ TEST_F(HostHooksTest, WithoutHooksEveryWrapperGivesItsFixedAnswer) {
 }
 
 TEST_F(HostHooksTest, InstalledCountersAndQueriesAnswerForTheHost) {
-  InstallNextGameRootSerialHook([](GameObj* object) { return object == nullptr ? 1280 : -1; });
-  InstallNotificationsEnabledHook([] { return 0; });
-  InstallNextCauseSerialHook([] { return 11; });
-  InstallNextRequestSerialHook([] { return 12; });
-  InstallGetStepCountHook([] { return 13; });
-  InstallGetGameDayHook([] { return 14; });
-  InstallGetDataLocationHook([] { return "C:\\QORV\\DATA"; });
+  test::TestHost host;
+  host.next_game_root_serial = [](GameObj* object) { return object == nullptr ? 1280 : -1; };
+  host.notifications_enabled = [] { return 0; };
+  host.next_cause_serial = [] { return 11; };
+  host.next_request_serial = [] { return 12; };
+  host.step_count = [] { return 13; };
+  host.game_day = [] { return 14; };
+  host.data_location = [] { return "C:\\QORV\\DATA"; };
   EXPECT_EQ(NextGameRootSerial(nullptr), 1280);
   EXPECT_EQ(NotificationsEnabled(), 0);
   EXPECT_EQ(NextCauseSerial(), 11);
@@ -118,21 +107,54 @@ TEST_F(HostHooksTest, InstalledCountersAndQueriesAnswerForTheHost) {
   EXPECT_EQ(GetGameDay(), 14);
   EXPECT_STREQ(GetDataLocation(), "C:\\QORV\\DATA");
 
-  // Installing again replaces the hook; installing null restores the answer without one.
-  InstallGetGameDayHook([] { return 15; });
+  // A service set again answers anew; one left unset answers as the host below (here the default).
+  host.game_day = [] { return 15; };
   EXPECT_EQ(GetGameDay(), 15);
-  InstallGetGameDayHook(nullptr);
+  host.game_day = nullptr;
   EXPECT_EQ(GetGameDay(), 0);
 }
 
-TEST_F(HostHooksTest, EventHooksTakeTheEventsTheyKeep) {
-  InstallScheduleTimerEventHook([](std::unique_ptr<EventBase> event, int32_t delay) {
+TEST_F(HostHooksTest, HostsStackAndGoBackInAnyOrder) {
+  auto lower = std::make_unique<test::TestHost>();
+  lower->game_day = [] { return 3; };
+  lower->step_count = [] { return 4; };
+  auto upper = std::make_unique<test::TestHost>();
+  upper->game_day = [] { return 5; };
+  EXPECT_EQ(GetGameDay(), 5);
+  EXPECT_EQ(GetStepCount(), 4);  // asked of the host below
+  lower.reset();                  // out of turn: the upper one now sits on the default host
+  EXPECT_EQ(GetGameDay(), 5);
+  EXPECT_EQ(GetStepCount(), 0);
+  upper.reset();
+  EXPECT_EQ(GetGameDay(), 0);
+  EXPECT_EQ(&campaign_.GetHost(), &DefaultHost());
+}
+
+TEST_F(HostHooksTest, EachCampaignAsksItsOwnHost) {
+  test::TestHost host;
+  host.game_day = [] { return 9; };
+  SetSetupStage(26);
+  Campaign other;
+  {
+    CampaignScope scope(other);
+    EXPECT_EQ(GetGameDay(), 0);
+    EXPECT_EQ(GetSetupStage(), 1);
+    test::TestHost other_host;
+    other_host.game_day = [] { return 21; };
+    EXPECT_EQ(GetGameDay(), 21);
+  }
+  EXPECT_EQ(GetGameDay(), 9);
+  EXPECT_EQ(GetSetupStage(), 26);
+}
+
+TEST_F(HostHooksTest, EventServicesTakeTheEventsTheyKeep) {
+  test::TestHost host;
+  host.schedule_timer_event = [](std::unique_ptr<EventBase> event, int32_t delay) {
     g_delays.push_back(delay);
     g_kept_events.push_back(std::move(event));
-  });
-  InstallPostCommandEventHook(
-      [](std::unique_ptr<EventBase> event) { g_kept_events.push_back(std::move(event)); });
-  InstallPostTypeQueueEventHook([](std::unique_ptr<EventBase>) {});  // a queue that takes nothing
+  };
+  host.post_command_event = [](std::unique_ptr<EventBase> event) { g_kept_events.push_back(std::move(event)); };
+  host.post_type_queue_event = [](std::unique_ptr<EventBase>) {};  // a queue that takes nothing
   ScheduleTimerEvent(NewEvent(), 7);
   PostCommandEvent(NewEvent());
   PostTypeQueueEvent(NewEvent());
@@ -144,27 +166,27 @@ TEST_F(HostHooksTest, EventHooksTakeTheEventsTheyKeep) {
 }
 
 TEST_F(HostHooksTest, TheSinkAnswersAndWhatItRefusesIsFreed) {
-  InstallPostNotificationHook([](std::unique_ptr<NotifPayload> payload) -> int32_t {
+  test::TestHost host;
+  host.post_notification = [](std::unique_ptr<NotifPayload> payload) -> int32_t {
     if (dynamic_cast<KeyedNotifPayload&>(*payload).GetViewIndex() != 1) return 0;
     g_kept_payloads.push_back(std::move(payload));
     return 1;
-  });
+  };
   EXPECT_EQ(PostNotification(NewPayload(1)), 1);
   EXPECT_EQ(PostNotification(NewPayload(2)), 0);
   EXPECT_EQ(g_kept_payloads.size(), 1u);
   EXPECT_EQ(g_payloads_deleted, 1);
 }
 
-TEST_F(HostHooksTest, DeliveryAndAcknowledgementReachTheirHooks) {
-  static std::vector<std::pair<int32_t, ObjectKey>> acknowledged;
-  acknowledged.clear();
-  InstallDeliverNotificationHook([](std::unique_ptr<NotifPayload> payload) {
+TEST_F(HostHooksTest, DeliveryAndAcknowledgementReachTheHost) {
+  std::vector<std::pair<int32_t, ObjectKey>> acknowledged;
+  test::TestHost host;
+  host.deliver_notification = [](std::unique_ptr<NotifPayload> payload) {
     // The session's rule: a payload of neither side is deleted.
     const int32_t view = dynamic_cast<KeyedNotifPayload&>(*payload).GetViewIndex();
     if (view == 1 || view == 2) g_kept_payloads.push_back(std::move(payload));
-  });
-  InstallSessionSendReadyForDeleteHook(
-      [](int32_t view_index, ObjectKey key) { acknowledged.emplace_back(view_index, key); });
+  };
+  host.ready_for_delete = [&](int32_t view_index, ObjectKey key) { acknowledged.emplace_back(view_index, key); };
   DeliverNotification(NewPayload(2));
   DeliverNotification(NewPayload(0));
   EXPECT_EQ(g_kept_payloads.size(), 1u);

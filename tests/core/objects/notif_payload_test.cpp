@@ -16,6 +16,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "sim/player_controller.h"
+#include "support/test_host.h"
 #include "core/objects/ui_notice.h"
 
 namespace qor {
@@ -325,10 +326,10 @@ class NotifPayloadTest : public ::testing::Test {
   static void SetUpTestSuite() { RegisterNotifPayloads(); }
   void SetUp() override {
     g_ready_for_delete.clear();
-    InstallSessionSendReadyForDeleteHook(
-        [](int32_t view_index, ObjectKey key) { g_ready_for_delete.push_back({view_index, key}); });
+    host_.ready_for_delete = [](int32_t view_index, ObjectKey key) { g_ready_for_delete.push_back({view_index, key}); };
   }
-  void TearDown() override { InstallSessionSendReadyForDeleteHook(nullptr); }
+
+  test::TestHost host_;
 };
 
 TEST_F(NotifPayloadTest, EveryCodeHasItsClassKindAndStreamForm) {
@@ -549,12 +550,11 @@ class PostNotifTest : public NotifPayloadTest {
     g_posted.clear();
     g_sink_answer = 1;
     SetSetupStage(kSetupStageFinished);
-    InstallPostNotificationHook(&CapturingSink);
+    host_.post_notification = &CapturingSink;
     ctx_.causeSerial = 9;
     ctx_.causeCode = 0x30C;
   }
   void TearDown() override {
-    InstallPostNotificationHook(nullptr);
     SetSetupStage(1);
     g_posted.clear();
     NotifPayloadTest::TearDown();
@@ -658,7 +658,7 @@ TEST_F(PostNotifTest, ARefusalOrAMissingSinkIsNotTheProperty) {
   // The refused payloads are freed by the wrapper; LeakSanitizer checks nothing stays behind.
   g_sink_answer = 0;
   EXPECT_EQ(PostOneOfEach(), std::vector<int32_t>(6, 1));
-  InstallPostNotificationHook(nullptr);
+  host_.post_notification = nullptr;
   EXPECT_EQ(PostOneOfEach(), std::vector<int32_t>(6, 1));
   EXPECT_TRUE(g_posted.empty());
 }

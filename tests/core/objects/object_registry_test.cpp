@@ -19,6 +19,7 @@
 #include "core/base/text_ref.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -83,7 +84,6 @@ class ObjectRegistryTest : public ::testing::Test {
   void TearDown() override {
     DestroyObjectRegistry();
     DestroyDeletedObjectKeys();
-    InstallNextGameRootSerialHook(nullptr);
   }
 
   enum class Place { kUnderGameRoot, kUnderSideRoot, kNowhere };
@@ -122,6 +122,8 @@ class ObjectRegistryTest : public ::testing::Test {
   std::unique_ptr<TestObj> roots_[3];
   Copies side_roots_;
   std::vector<std::unique_ptr<TestObj>> loose_;
+
+  test::TestHost host_;
 };
 
 TEST_F(ObjectRegistryTest, MasterAndViewsAreFoundByKeyAndView) {
@@ -350,7 +352,7 @@ TEST_F(ObjectRegistryTest, LongWalksVisitEveryEntryOnce) {
 }
 
 TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {
-  InstallNextGameRootSerialHook([](GameObj*) { return int32_t{1280}; });
+  host_.next_game_root_serial = [](GameObj*) { return int32_t{1280}; };
   auto master = std::make_unique<TestObj>(type_code::kFleet, 1, 2);
   master->SetVisibilityMode(kVisibilityFrozen);
   ASSERT_EQ(PlaceNewMaster(master.get()), 1);
@@ -513,7 +515,7 @@ class CreateObjectFromKeyTest : public ::testing::Test {
   }
   void SetUp() override {
     RegisterRecordFactories();
-    SetTextRefLoader(EmptyName);
+    host_.load_text = &EmptyName;
     RegisterGameObjFactory(0x10, [] { return std::unique_ptr<GameObj>(new TestObj(0x10, 1, 0)); });
     RegisterGameObjFactory(0x12, [] { return std::unique_ptr<GameObj>(new TestObj(0x12, 1, 0)); });
     const std::string text =
@@ -533,8 +535,9 @@ class CreateObjectFromKeyTest : public ::testing::Test {
   void TearDown() override {
     DestroyObjectRegistry();
     DestroyObjectTypeDb();
-    SetTextRefLoader(nullptr);
   }
+
+  test::TestHost host_;
 };
 
 TEST_F(CreateObjectFromKeyTest, BuildsAnUnplacedObjectHoldingItsRecord) {

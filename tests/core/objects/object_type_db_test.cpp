@@ -16,6 +16,7 @@
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "support/synthetic_release.h"
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -84,12 +85,11 @@ class ObjectTypeDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRecordFactories();
-    SetTextRefLoader(NameLoader);
+    host_.load_text = &NameLoader;
   }
-  void TearDown() override {
-    DestroyObjectTypeDb();
-    SetTextRefLoader(nullptr);
-  }
+  void TearDown() override { DestroyObjectTypeDb(); }
+
+  test::TestHost host_;
 };
 
 TEST_F(ObjectTypeDbTest, BuildsFromTheReleaseInLoadOrder) {

@@ -73,12 +73,17 @@ class Probe : public TestGameObj {
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;
 
-  QOR_INT_PROPERTY(Energy);
-  QOR_INT_PROPERTY(Stock);
-  QOR_INT_PROPERTY(Rating);
-  QOR_INT_PROPERTY(Mode);
-  QOR_FLAG_PROPERTY(Alert);
-  QOR_KEY_PROPERTY(Patron);
+  // The property list: the lines give the setters, view steps, handlers and the saved form.
+  QOR_PROPERTIES(Probe);
+  QOR_INT(Energy, int32_t, energy_, Between(0, 500), Posts<UiNotif141>(), Hooked());
+  QOR_FIELD(uint32_t, packed_);  // bits 8-15 Stock, bits 16-17 Mode
+  QOR_BITS(Stock, packed_, 8, 8, AtLeastZero(), Hooked());
+  QOR_INT(Rating, int16_t, rating_, Posts<UiNotif146>(), Hooked());
+  QOR_BITS(Mode, packed_, 16, 2, Masked(), Hooked());
+  QOR_FIELD(uint32_t, probe_flags_);
+  QOR_FLAG(Alert, probe_flags_, 1u << 3, Posts<UiNotif149>(), Hooked());
+  QOR_KEY(Patron, patron_, Posts<UiNotif380>(), Hooked());
+  QOR_END_PROPERTIES();
 
   virtual int32_t OnEnergyChanged(int32_t old_value, int32_t new_value, const NotifyContext&) {
     return Log("Energy", old_value, new_value);
@@ -97,62 +102,21 @@ class Probe : public TestGameObj {
     return Log("Patron", static_cast<int32_t>(old_key.Value()), static_cast<int32_t>(new_key.Value()));
   }
 
-  virtual int32_t EnergyNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t StockNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t RatingNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t ModeNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx);
-  virtual int32_t AlertNotif(int32_t flag, const NotifyContext& ctx);
-  virtual int32_t PatronNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
-
   uint32_t GetPackedWord() const { return packed_; }
 
  private:
-  struct Props;
-
   static int32_t Log(const char* name, int32_t old_value, int32_t new_value) {
     g_seen.hooks.push_back(std::string(name) + " " + std::to_string(old_value) + "->" + std::to_string(new_value));
     return 1;
   }
-
-  int32_t energy_ = 0;
-  uint32_t packed_ = 0;  // bits 8-15 Stock, bits 16-17 Mode
-  int16_t rating_ = 0;
-  uint32_t probe_flags_ = 0;
-  ObjectKey patron_;
 };
-
-struct Probe::Props : Properties<Probe> {
-  static constexpr auto Energy =
-      Int<&Probe::energy_>(Between(0, 500, "Invalid Energy value!"), QOR_HOOKS(Probe, Energy),
-                           Posts("ProbeEnergyNotif", "Energy", 0x141));
-  static constexpr auto Stock = Bits<&Probe::packed_, 8, 8>(
-      AtLeastZero("Invalid Stock value!"), QOR_HOOKS(Probe, Stock), TraceOnly("ProbeStockNotif", "Stock"));
-  static constexpr auto Rating =
-      Int<&Probe::rating_>(AnyValue(), QOR_HOOKS(Probe, Rating), Posts("ProbeRatingNotif", "Rating", 0x146));
-  static constexpr auto Mode =
-      Bits<&Probe::packed_, 16, 2>(Masked(), QOR_HOOKS(Probe, Mode), TraceOnly("ProbeModeNotif", "Mode"));
-  static constexpr auto Alert =
-      Flag(&Probe::probe_flags_, 1u << 3, QOR_HOOKS(Probe, Alert), Posts("ProbeAlertNotif", "Alert", 0x149));
-  static constexpr auto Patron =
-      Key(&Probe::patron_, QOR_HOOKS(Probe, Patron), Posts("ProbePatronNotif", "Patron", 0x380));
-  static constexpr auto kAll = List(Energy, Stock, Rating, Mode, Alert, Patron);
-  using Saved =
-      SavedFields<&Probe::energy_, &Probe::packed_, &Probe::rating_, &Probe::probe_flags_, &Probe::patron_>;
-};
-
-QOR_DEFINE_INT_PROPERTY(Probe, Energy)
-QOR_DEFINE_INT_PROPERTY(Probe, Stock)
-QOR_DEFINE_INT_PROPERTY(Probe, Rating)
-QOR_DEFINE_INT_PROPERTY(Probe, Mode)
-QOR_DEFINE_FLAG_PROPERTY(Probe, Alert)
-QOR_DEFINE_KEY_PROPERTY(Probe, Patron)
 
 int32_t Probe::SyncView(const NotifyContext& ctx) {
-  return Props::kAll.SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+  return PropertyTable<Probe>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
 }
-int32_t Probe::Read(io::istream& in) { return ReadBase(in) && Props::Saved::Read(in, *this); }
-int32_t Probe::Write(io::ostream& out) const { return WriteBase(out) && Props::Saved::Write(out, *this); }
-int32_t Probe::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && Props::Saved::AddToCrc(crc, *this); }
+int32_t Probe::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Probe>::Read(in, *this); }
+int32_t Probe::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Probe>::Write(out, *this); }
+int32_t Probe::AddToCrc(Crc32& crc) const { return AddToCrcBase(crc) && PropertyTable<Probe>::AddToCrc(crc, *this); }
 
 int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
   const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
@@ -175,15 +139,10 @@ class PropertyTest : public ::testing::Test {
  protected:
   PropertyTest() {
     RegisterNotifPayloads();
-    InstallPostNotificationHook(&TakeNotification);
-    InstallPropertyTraceHook(&TakeTrace);
+    host_.post_notification = &TakeNotification;
+    host_.trace_property = &TakeTrace;
     world_.FinishSetup();
     g_seen.Clear();
-  }
-  ~PropertyTest() override {
-    InstallPostNotificationHook(nullptr);
-    InstallPropertyTraceHook(nullptr);
-    InstallNotificationsEnabledHook(nullptr);
   }
 
   // An Alliance-controlled probe: its Alliance view follows, its Empire view is frozen.
@@ -200,6 +159,7 @@ class PropertyTest : public ::testing::Test {
   }
 
   TestWorld world_;
+  test::TestHost host_;
 };
 
 // One property reached through its setter and getter, for the tables of cases.
@@ -331,7 +291,7 @@ TEST_F(PropertyTest, SettersAndSyncStepsRefuseTheWrongCopy) {
                     &Probe::SyncPatron}) {
     EXPECT_EQ((probe->*step)(kCtx), 0);
   }
-  EXPECT_EQ(probe->EnergyNotif(0, 1, kCtx), 0);
+  EXPECT_EQ(Probe::EnergyProperty().Notify(*probe, 0, 1, kCtx), 0);
   EXPECT_TRUE(g_seen.hooks.empty());
 }
 
@@ -404,7 +364,7 @@ TEST_F(PropertyTest, AViewThatStartsToSeeTheObjectTakesEveryChangeInOnePass) {
 }
 
 TEST_F(PropertyTest, WithNotificationsOffTheViewsTakeValuesAndNoHandlerRuns) {
-  InstallNotificationsEnabledHook(&NotificationsOff);
+  host_.notifications_enabled = &NotificationsOff;
   Probe* probe = NewProbe();
   Probe* alliance = ViewOf(probe, kAllianceView);
   Probe* empire = ViewOf(probe, kEmpireView);
@@ -542,6 +502,78 @@ TEST(PropertySavedFieldsTest, TheClassFieldsFollowTheBasePartInTheirOwnWidths) {
   io::MemoryReader short_reader(bytes.data(), bytes.size() - 3);
   EXPECT_EQ(cut.Read(short_reader), 0);
   UnregisterObject(&cut);
+}
+
+// A class whose whole property part is one declaration line: the line alone gives the setter with its
+// range check and message, the view step, the saved field and the notification.
+class Beacon : public TestGameObj {
+ public:
+  Beacon() : TestGameObj(kProbeType) {}
+
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Beacon>(); }
+  int32_t SyncView(const NotifyContext& ctx) override;
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+
+  QOR_PROPERTIES(Beacon);
+  QOR_INT(Charge, int32_t, charge_, AtLeastZero(), Posts<UiNotif143>());
+  QOR_END_PROPERTIES();
+};
+
+int32_t Beacon::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<Beacon>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
+}
+int32_t Beacon::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Beacon>::Read(in, *this); }
+int32_t Beacon::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Beacon>::Write(out, *this); }
+int32_t Beacon::AddToCrc(Crc32& crc) const {
+  return AddToCrcBase(crc) && PropertyTable<Beacon>::AddToCrc(crc, *this);
+}
+
+TEST_F(PropertyTest, OneDeclarationLineGivesSetterViewStepSavedFieldAndNotification) {
+  constexpr auto row = Beacon::ChargeProperty();
+  EXPECT_STREQ(row.range.message, "Invalid Charge value!");
+  EXPECT_STREQ(row.labels.notif_name, "BeaconChargeNotif");
+  EXPECT_STREQ(row.labels.property_name, "Charge");
+  EXPECT_EQ(row.labels.code, UiNotif143::kCode);
+  EXPECT_EQ(row.hook, nullptr);  // no behaviour of its own: nothing to run on the master
+
+  Beacon* beacon = world_.InitializeNewOf(std::make_unique<Beacon>(), 1);
+  ASSERT_NE(beacon, nullptr);
+  g_seen.Clear();
+  EXPECT_EQ(beacon->SetCharge(-1, kCtx), 0);
+  EXPECT_EQ(beacon->GetCharge(), 0);
+  EXPECT_TRUE(g_seen.posts.empty());
+
+  ASSERT_EQ(beacon->SetCharge(7, kCtx), 1);
+  auto* alliance = static_cast<Beacon*>(beacon->GetView(kAllianceView));
+  auto* empire = static_cast<Beacon*>(beacon->GetView(kEmpireView));
+  EXPECT_EQ(alliance->GetCharge(), 7);
+  EXPECT_EQ(empire->GetCharge(), 0);  // frozen
+  EXPECT_EQ(g_seen.CodesFrom(kAllianceView), std::vector<int32_t>{UiNotif143::kCode});
+  EXPECT_EQ(g_seen.TracesFrom(kAllianceView), std::vector<std::string>{"BeaconChargeNotif"});
+
+  // The full refresh of a view that comes to follow takes the value through the same step.
+  empire->SetVisibilityMode(kVisibilityFollows);
+  NotifyContext full;
+  full.syncMode = 1;
+  full.visibleSides = 3;
+  ASSERT_EQ(empire->SyncView(full), 1);
+  EXPECT_EQ(empire->GetCharge(), 7);
+
+  // The class's saved fields are the one member, and they read back.
+  io::MemoryWriter writer(64);
+  ASSERT_EQ(PropertyTable<Beacon>::Write(writer, *beacon), 1);
+  const std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 0, 0, 0}));
+  io::MemoryReader reader(bytes.data(), bytes.size());
+  ASSERT_EQ(PropertyTable<Beacon>::Read(reader, *empire), 1);
+  EXPECT_EQ(empire->GetCharge(), 7);
+  Crc32 with_field;
+  beacon->AddToCrc(with_field);
+  Crc32 base_only;
+  beacon->AddToCrcBase(base_only);
+  EXPECT_NE(with_field.Value(), base_only.Value());
 }
 
 }  // namespace

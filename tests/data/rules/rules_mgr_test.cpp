@@ -20,6 +20,7 @@
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
+#include "support/test_host.h"
 #include "data/tables/dat_record.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
@@ -82,7 +83,8 @@ int32_t CountCause() { return ++g_cause_serial; }
 
 TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothIncidentTimers) {
   g_cause_serial = 0;
-  InstallNextCauseSerialHook(&CountCause);
+  test::TestHost host;
+  host.next_cause_serial = &CountCause;
   {
     RulesWorld world(test::DefaultGalaxySystems(), RulesTablesBuilder()
                                                        .SetGeneral(7717, 30)
@@ -127,7 +129,6 @@ TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothInci
     // Each timer starts under a cause of its own.
     EXPECT_EQ(causes, (std::vector<int32_t>{1, 2}));
   }
-  InstallNextCauseSerialHook(nullptr);
 }
 
 TEST(RulesMgrTest, SavedFormIsTheObjectPartAndBothTimersAndTheTableIsNeverSaved) {

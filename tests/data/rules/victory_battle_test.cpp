@@ -13,6 +13,7 @@
 #include "data/rules/rules_mgr.h"
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
+#include "support/test_host.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
@@ -37,7 +38,7 @@ class SelectBattleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_cause_serial = 40;
-    InstallNextCauseSerialHook(&NextSerial);
+    host_.next_cause_serial = &NextSerial;
     // In key order: 100, the capital 265, then 101 (type 0x92).
     first_ = world_.AddSystem(rw::kSystem100, 2);
     capital_ = world_.AddSystem(rw::kCapital, 2);
@@ -49,12 +50,11 @@ class SelectBattleTest : public ::testing::Test {
     world_.root().SetBattleInProgress(1);
     world_.root().SetCurrentBattleSystem(last_->GetKey());
   }
-  void TearDown() override { InstallNextCauseSerialHook(nullptr); }
-
   ResolverWorld world_;
   System* first_ = nullptr;
   System* capital_ = nullptr;
   System* last_ = nullptr;
+  test::TestHost host_;
 };
 
 TEST_F(SelectBattleTest, WithNothingPendingTheKeyStaysNullAndNoBattleIsInProgress) {

@@ -13,6 +13,7 @@
 #include "data/tables/rule_formulas.h"
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
+#include "support/test_host.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"
@@ -188,7 +189,7 @@ class ControlChangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_step = 1;
-    InstallGetStepCountHook(&CurrentStep);
+    host_.step_count = &CurrentStep;
     changed_ = world_.AddSystem(rw::kSystem101, 1, 40);
     neighbour_ = world_.AddSystem(rw::kHome, 2, 40);
     ASSERT_NE(changed_, nullptr);
@@ -198,7 +199,6 @@ class ControlChangeTest : public ::testing::Test {
     ASSERT_EQ(world_.ApplyRules(), 1);
     world_.ClearEvents();
   }
-  void TearDown() override { InstallGetStepCountHook(nullptr); }
 
   // First side, L side, G side.
   static ControlData Control(int32_t first, int32_t l, int32_t g) {
@@ -214,6 +214,7 @@ class ControlChangeTest : public ::testing::Test {
   ResolverWorld world_;
   System* changed_ = nullptr;
   System* neighbour_ = nullptr;
+  test::TestHost host_;
 };
 
 TEST_F(ControlChangeTest, ANewControllerShiftsTheSector) {

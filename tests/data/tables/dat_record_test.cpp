@@ -13,6 +13,7 @@
 #include "core/base/strstream.h"
 #include "core/base/text_ref.h"
 #include "data/tables/data_table_file.h"
+#include "support/test_host.h"
 
 namespace qor {
 namespace {
@@ -194,7 +195,8 @@ int ArticleLoader(TextRef ref, int size, char* buffer) {
 }
 
 TEST_F(DatRecordTest, FormatNameForms) {
-  SetTextRefLoader(ArticleLoader);
+  test::TestHost host;
+  host.load_text = &ArticleLoader;
   auto record = CreateRecordForFamily(0x08, 0x10);
   struct Case {
     const char* name;
@@ -211,7 +213,6 @@ TEST_F(DatRecordTest, FormatNameForms) {
     record->FormatName(out, c.form, 0);
     EXPECT_EQ(out, std::string("<") + c.expected) << c.name << " " << c.form;
   }
-  SetTextRefLoader(nullptr);
 }
 
 TEST_F(DatRecordTest, FactoriesNeedTheExactFamily) {

@@ -143,23 +143,23 @@ class ResourceTextTest : public ::testing::Test {
 TEST_F(ResourceTextTest, CopiesAtMost255CharactersAndLeavesTheCodeAlone) {
   resources().AddText(nullptr, 1800, std::string(300, 'n'));
   SetFileErrorCode(kFileErrorEmptyName);
-  EXPECT_EQ(std::string(LoadResourceText(1800)), std::string(255, 'n'));
+  EXPECT_EQ(LoadResourceText(1800), std::string(255, 'n'));
   EXPECT_EQ(GetFileErrorCode(), kFileErrorEmptyName);
   // A text not terminated within its resource stops at the resource's end.
   resources().AddResource(nullptr, 1801, os::RT_RCDATA, {'A', 'B', 'C'});
-  EXPECT_STREQ(LoadResourceText(1801), "ABC");
+  EXPECT_EQ(LoadResourceText(1801), "ABC");
 }
 
-TEST_F(ResourceTextTest, MissingTextEmptiesTheBufferAndSetsCode4) {
+TEST_F(ResourceTextTest, MissingTextIsEmptyAndSetsCode4) {
   resources().AddText(nullptr, 1602, "DATA\\");
-  EXPECT_STREQ(LoadResourceText(1602), "DATA\\");
-  EXPECT_STREQ(LoadResourceText(1999), "");
+  EXPECT_EQ(LoadResourceText(1602), "DATA\\");
+  EXPECT_EQ(LoadResourceText(1999), "");
   EXPECT_EQ(GetFileErrorCode(), kFileErrorMissingText);
   // Another module selected: its texts, not the default module's.
   os::HMODULE other = resources().AddModule("texts.dll");
   resources().AddText(other, 1602, "OTHER\\");
   SetFileResourceModule(other);
-  EXPECT_STREQ(LoadResourceText(1602), "OTHER\\");
+  EXPECT_EQ(LoadResourceText(1602), "OTHER\\");
   EXPECT_EQ(GetFileErrorCode(), kFileErrorNone);
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/base/crc32.h"
-#include "core/base/data_location.h"
 #include "core/base/file_error.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/strstream.h"
@@ -165,7 +164,8 @@ TEST_F(GDataTablesTest, AShortFileFailsTheLoadNamingIt) {
 const char* NoSuchFolder() { return "/no/such/game/folder"; }
 
 TEST_F(GDataTablesTest, AWrongGameFolderStartsNoGameWithEmptyRules) {
-  InstallGetDataLocationHook(NoSuchFolder);
+  test::TestHost host;
+  host.data_location = &NoSuchFolder;
   EXPECT_EQ(ReloadGDataTables(), 0);
   EXPECT_EQ(GetGDataTables(), nullptr);
   EXPECT_NE(GetGDataTablesFailure().find("RULES01.DAT"), std::string::npos) << GetGDataTablesFailure();

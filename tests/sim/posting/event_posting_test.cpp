@@ -154,10 +154,12 @@ TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
   EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
   // A sink that refuses the event by not taking it.
-  InstallPostTypeQueueEventHook(&IgnoreEvent);
-  EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
-  EXPECT_EQ(PostEventOk(std::make_unique<TestPlainEvent>()), 1);
-  InstallPostTypeQueueEventHook(nullptr);
+  {
+    test::TestHost host;
+    host.post_type_queue_event = &IgnoreEvent;
+    EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
+    EXPECT_EQ(PostEventOk(std::make_unique<TestPlainEvent>()), 1);
+  }
   TimerSpec spec;
   EXPECT_EQ(spec.SetActive(0x387, 1, &object, NotifyContext()), 1);
   SetSetupStage(1);
