@@ -25,8 +25,19 @@ function(qor_test_folder folder)
   set(target "${prefix}_tests")
   add_executable(${target} ${tests})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support GTest::gmock GTest::gtest_main)
+  qor_fixed_address(${target})
   qor_batch(${target} PCH_FROM qortest_pch)
   qor_add_test_suites(${target})
+endfunction()
+
+# qor_fixed_address(<target>): link a test program at a fixed address. As a
+# position-independent program a sanitized test program carries over a
+# million relocations that the loader applies each time one starts, and CTest
+# starts one per suite.
+function(qor_fixed_address target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # qor_add_test_suites(<target>): after <target> links, list its cases and add
@@ -52,32 +63,93 @@ function(qor_add_test_suites target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
 
-# qor_fuzz_target(<name> LIBS <libs>...): tests/fuzz/<name>_fuzz.cpp defines
-# LLVMFuzzerTestOneInput. Normal builds link it with a replay driver that runs
-# the kept corpus and a bounded, seeded set of mutations as a CTest case; with
-# QOR_LIBFUZZER it becomes a real libFuzzer binary.
-function(qor_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  set(src "${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
-  set(target "fuzz_${name}")
+# qor_fuzz_targets(LIBS <libs>... SOURCES <files>...): each tests/fuzz/<name>_fuzz.cpp
+# defines LLVMFuzzerTestOneInput. With QOR_LIBFUZZER each becomes a real
+# libFuzzer binary fuzz_<name>. Otherwise all of them link into one replay
+# program, each entry point renamed QorFuzz_<name>, and CTest case fuzz_<name>
+# runs "fuzz_replay <name> <corpus>": the kept corpus and a bounded, seeded set
+# of mutations. One program links the sanitized library once, not once a target.
+function(qor_fuzz_targets)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  set(names)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(name "${src}" NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" name "${name}")
+    list(APPEND names ${name})
+  endforeach()
+  list(SORT names)
   if(QOR_LIBFUZZER)
-    add_executable(${target} "${src}")
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support)
-  else()
-    add_executable(${target} "${src}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support)
-    qor_batch(${target} NO_UNITY PCH_FROM qorsim)
-    add_test(NAME ${target}
-      COMMAND ${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+    foreach(name IN LISTS names)
+      set(target "fuzz_${name}")
+      add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support)
+    endforeach()
+    return()
   endif()
+  set(table "${CMAKE_CURRENT_BINARY_DIR}/fuzz_targets.cpp")
+  set(declarations "")
+  set(entries "")
+  set(sources)
+  foreach(name IN LISTS names)
+    set(src "${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
+    set_source_files_properties("${src}" PROPERTIES COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=QorFuzz_${name}")
+    list(APPEND sources "${src}")
+    string(APPEND declarations "extern \"C\" int QorFuzz_${name}(const uint8_t* data, size_t size);\n")
+    string(APPEND entries "    {\"${name}\", &QorFuzz_${name}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${table}" CONTENT
+"// Written by qor_fuzz_targets: every fuzz target linked into fuzz_replay.
+#include <cstddef>
+#include <cstdint>
+
+#include \"support/fuzz_targets.h\"
+
+${declarations}
+namespace qor::test {
+const FuzzTarget kFuzzTargets[] = {
+${entries}};
+const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
+}  // namespace qor::test
+")
+  add_executable(fuzz_replay ${sources} "${table}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp")
+  target_link_libraries(fuzz_replay PRIVATE ${ARG_LIBS} qortest_support)
+  qor_fixed_address(fuzz_replay)
+  qor_batch(fuzz_replay NO_UNITY PCH_FROM qorsim)
+  foreach(name IN LISTS names)
+    add_test(NAME fuzz_${name}
+      COMMAND fuzz_replay ${name} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  endforeach()
 endfunction()
 
 # Unity batches and precompiled headers (QOR_UNITY, QOR_PCH). A batch compiles
-# several sources as one, so their file-local names meet: a source whose local
-# names clash with another's is listed in QOR_UNITY_ALONE and compiled by itself.
-set(QOR_UNITY_ALONE)
+# several sources as one, so their file-local names meet: of two sources of one
+# target whose file-local names clash, one is named here (by file name) and
+# compiled by itself. Naming one of each pair keeps batches sound whichever way
+# the sources fall into them.
+set(QOR_UNITY_ALONE
+  # src/
+  character.cpp dat_record.cpp game_obj.cpp game_obj_child_set.cpp game_obj_properties.cpp game_root.cpp
+  new_game_setup.cpp new_game_setup_forces.cpp object_tree.cpp rule_formulas.cpp rules_mgr_placement.cpp
+  system.cpp system_derived_state.cpp system_properties.cpp system_types.cpp table.cpp win32_resources.cpp
+  # tests/support/
+  synthetic_campaign.cpp synthetic_character_mgr.cpp synthetic_facilities.cpp synthetic_galaxy.cpp
+  # tests/core/
+  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp id_map_test.cpp notif_payload_test.cpp
+  object_key_set_test.cpp object_registry_test.cpp object_tree_test.cpp save_stream_test.cpp
+  state_checksum_record_test.cpp
+  # tests/data/
+  assault_resolver_test.cpp bombardment_resolver_test.cpp capacity_test.cpp route_context_test.cpp
+  victory_battle_test.cpp victory_test.cpp
+  # tests/world/
+  cap_ship_test.cpp character_mgr_cast_test.cpp character_mgr_test.cpp character_test.cpp facility_test.cpp
+  fight_squad_test.cpp fleet_test.cpp manu_mgr_system_test.cpp proc_facility_test.cpp role_container_test.cpp
+  role_test.cpp sector_test.cpp side_build_queues_test.cpp side_flow_test.cpp side_maintenance_test.cpp
+  side_research_test.cpp special_forces_test.cpp story_character_test.cpp system_incidents_test.cpp
+  system_test.cpp troop_reg_test.cpp
+  # tests/sim/
+  fleet_move_end_to_end_test.cpp lock_and_root_events_test.cpp loyalty_event_test.cpp side_queue_events_test.cpp)
 set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
     <functional> <limits> <map> <memory> <set> <span> <string> <utility> <vector>)
 
@@ -90,8 +162,8 @@ function(qor_batch target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QOR_UNITY_BATCH})
     get_target_property(sources ${target} SOURCES)
     foreach(src IN LISTS sources)
-      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
-      if(rel IN_LIST QOR_UNITY_ALONE)
+      get_filename_component(name "${src}" NAME)
+      if(name IN_LIST QOR_UNITY_ALONE)
         set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()

@@ -67,7 +67,7 @@ T* Fixed(const GameRoot& root, FixedObject which) {
 
 int32_t BeginSetup(GameRoot& root) {
   InstallNextGameRootSerial();
-  root.GetBattleContext() = NotifyContext();
+  root.BattleContext() = NotifyContext();
   return 1;
 }
 
@@ -101,7 +101,7 @@ int32_t CreateRegistry(GameRoot&) {
 int32_t ValidateRegistry(GameRoot&) { return ValidateObjectRegistry(); }
 
 int32_t InitializeRoot(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   const DatRecord* record = FindTypeRecord(TypeKey::Make(type_code::kGameRoot, 1));
   int32_t ok = record != nullptr && root.SetTypeRecord(record) ? 1 : 0;
   root.ReplaceRandomGenerator(root.GetSettings().seed);
@@ -113,7 +113,7 @@ int32_t InitializeRoot(GameRoot& root) {
 }
 
 int32_t CreateFixedObjects(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   int32_t ok = 1;
   for (const auto& fixed : kFixedObjects) {
     GameObj* object =
@@ -139,7 +139,7 @@ int32_t BuildNeighbourTable(GameRoot& root) {
 }
 
 int32_t RecomputeMaintenance(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   int32_t ok = 1;
   for (const FixedObject which : {FixedObject::kSide1, FixedObject::kSide2}) {
     auto* side = Fixed<Side>(root, which);
@@ -150,18 +150,18 @@ int32_t RecomputeMaintenance(GameRoot& root) {
 
 int32_t CreateCharacters(GameRoot& root) {
   auto* characters = Fixed<CharacterMgr>(root, FixedObject::kCharacterMgr);
-  return characters != nullptr ? characters->CreateCharacters(root.GetBattleContext()) : 0;
+  return characters != nullptr ? characters->CreateCharacters(root.BattleContext()) : 0;
 }
 
 int32_t PlaceCharacters(GameRoot& root) {
   auto* characters = Fixed<CharacterMgr>(root, FixedObject::kCharacterMgr);
-  return characters != nullptr ? characters->PlaceCharacters(root.GetBattleContext()) : 0;
+  return characters != nullptr ? characters->PlaceCharacters(root.BattleContext()) : 0;
 }
 
 // Every master once more in key order: its numbered name, its derived state, and a processing
 // facility's first state (its energy use stands for the state it starts in).
 int32_t FinishObjects(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   int32_t ok = 1;
   for (GameObj* object = FirstMasterInTypeRange(kAllObjects); object != nullptr;
        object = NextInTypeRange(object, kAllObjects, 1)) {
@@ -178,7 +178,7 @@ int32_t FinishObjects(GameRoot& root) {
 // What one side knows when the campaign starts: every child of the root, every system's name and build
 // queues, and the type-0x90 systems with their facilities in full.
 int32_t RevealInitialKnowledge(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   NotifyContext full(ctx);
   full.syncMode = 1;
   full.visibleSides = 2;
@@ -204,7 +204,7 @@ int32_t RevealInitialKnowledge(GameRoot& root) {
       ok = sector->RefreshType90SystemViews(full) && ok;
       ChildIterator type90(sector, kType90Systems, kFilterAny);
       for (type90.First(); type90.GetCurrent() != nullptr; type90.Next()) {
-        ok = type90.GetCurrent()->RefreshViewChildren(type_range::kFacilities, full) && ok;
+        ok = type90.CurrentAs<System>()->SyncFacilityViews(full) && ok;
       }
     }
     // Side 2 knows side 1's home system; this runs in both passes.

@@ -30,7 +30,6 @@ constexpr TypeKey kSetupFleetType = TypeKey::Make(type_code::kFleet, 4);
 constexpr TypeKey kSide1GarrisonType = TypeKey::Make(type_code::kTroopReg, 2);
 constexpr TypeKey kSide2GarrisonType = TypeKey::Make(type_code::kTroopReg, 8);
 constexpr TypeCodeRange kType90Systems{0x90, 0x92};
-constexpr TypeCodeRange kProductionFacilities2C{0x2C, 0x2D};
 // Capital ships and battle stations: a family led by one goes into a fleet.
 constexpr TypeCodeRange kFleetShips{0x14, 0x1C};
 // A seed family is placed at most this many times: no family of the game comes near it, and the count
@@ -61,7 +60,7 @@ int32_t SeedHeadquartersSystem(System& system, SeedRangeGetter getter, const Not
   const int32_t facilities =
       CountChildrenWithControl(&system, type_range::kFacilities, side, kFilterExisting);
   if (facilities > system.GetSystemEnergy()) ok = system.SetSystemEnergy(facilities, ctx) && ok;
-  const int32_t mines = CountChildrenWithControl(&system, kProductionFacilities2C, side, kFilterExisting);
+  const int32_t mines = system.CountProductionFacility2C(side, kFilterExisting);
   if (mines > system.GetSystemRawMaterial()) ok = system.SetSystemRawMaterial(mines, ctx) && ok;
   return ok;
 }
@@ -223,7 +222,7 @@ int32_t PopulateSide(GameRoot& root, int32_t side, const NotifyContext& ctx) {
 namespace setup_stage {
 
 int32_t SeedHeadquarters(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   System* start = FindSystem(root.GetStartSystem());
   int32_t ok = start != nullptr && SeedHeadquartersSystem(*start, &GetSeedFamilyRange85, ctx) ? 1 : 0;
   root.SetFixedObject(FixedObject::kAllFacility, FindObject(FixedObjectKey(FixedObject::kAllFacility)));
@@ -233,7 +232,7 @@ int32_t SeedHeadquarters(GameRoot& root) {
 }
 
 int32_t PopulateGalaxy(GameRoot& root) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   int32_t ok = PlaceGarrisons(ctx);
 
   // The fixed families of the three headquarters systems; a system that is missing is passed over.

@@ -126,7 +126,7 @@ int32_t CreateSystem(GameRoot& root, TypeKey key, int32_t side, int32_t initial_
 }  // namespace
 
 int32_t CreateSectors(GameRoot& root) {
-  NotifyContext ctx(root.GetBattleContext());
+  NotifyContext ctx(root.BattleContext());
   ctx.syncMode = 1;
   ctx.visibleSides = 2;
   const int32_t galaxy_size = root.GetSettings().galaxy_size;
@@ -230,7 +230,7 @@ int32_t DealSystemShares(GameRoot& root) {
 }
 
 int32_t CreateSystems(GameRoot& root, bool* done) {
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   *done = false;
   int32_t ok = 1;
   for (int32_t made = 0; made < kSystemsPerSetupCall; ++made) {
@@ -268,7 +268,7 @@ int32_t SeedNextSystemFacilities(GameRoot& root, bool* done) {
   // The cursor moves on first, so a system whose seeding fails is not seeded again.
   root.SetSetupCursor(NextInTypeRange(cursor, type_range::kSystems, 1));
   auto* system = dynamic_cast<System*>(cursor);
-  return system != nullptr ? system->CreateInitialFacilities(root.GetBattleContext()) : 0;
+  return system != nullptr ? system->CreateInitialFacilities(root.BattleContext()) : 0;
 }
 
 }  // namespace qor::setup_stage

@@ -8,56 +8,59 @@
 
 namespace qor {
 
-void RegisterEventFactories() {
-  // One line per class, added with the class, in type-code order:
-  //   RegisterEventFactory(0x201, &MakeEvent<MoveCommand>);
-  RegisterEventFactory(Event300::kTypeId, &MakeEvent<Event300>);
-  RegisterEventFactory(Event301::kTypeId, &MakeEvent<Event301>);
-  RegisterEventFactory(Event302::kTypeId, &MakeEvent<Event302>);
-  RegisterEventFactory(SystemEvent303::kTypeId, &MakeEvent<SystemEvent303>);
-  RegisterEventFactory(SystemEvent304::kTypeId, &MakeEvent<SystemEvent304>);
-  RegisterEventFactory(SystemEvent305::kTypeId, &MakeEvent<SystemEvent305>);
-  RegisterEventFactory(Event306::kTypeId, &MakeEvent<Event306>);
-  RegisterEventFactory(Event307::kTypeId, &MakeEvent<Event307>);
-  RegisterEventFactory(Event308::kTypeId, &MakeEvent<Event308>);
-  RegisterEventFactory(SystemEvent309::kTypeId, &MakeEvent<SystemEvent309>);
-  RegisterEventFactory(Event30a::kTypeId, &MakeEvent<Event30a>);
-  RegisterEventFactory(RemoveRequestEvent::kTypeId, &MakeEvent<RemoveRequestEvent>);
-  RegisterEventFactory(RoleStateEvent::kTypeId, &MakeEvent<RoleStateEvent>);
-  RegisterEventFactory(SystemEvent30f::kTypeId, &MakeEvent<SystemEvent30f>);
-  RegisterEventFactory(SystemEvent310::kTypeId, &MakeEvent<SystemEvent310>);
-  RegisterEventFactory(SystemEvent311::kTypeId, &MakeEvent<SystemEvent311>);
-  RegisterEventFactory(PersonRemovedEvent::kTypeId, &MakeEvent<PersonRemovedEvent>);
-  RegisterEventFactory(Event313::kTypeId, &MakeEvent<Event313>);
-  RegisterEventFactory(ResignRequestEvent::kTypeId, &MakeEvent<ResignRequestEvent>);
-  RegisterEventFactory(Event315::kTypeId, &MakeEvent<Event315>);
-  RegisterEventFactory(Event316::kTypeId, &MakeEvent<Event316>);
-  RegisterEventFactory(Event317::kTypeId, &MakeEvent<Event317>);
-  RegisterEventFactory(Event318::kTypeId, &MakeEvent<Event318>);
-  RegisterEventFactory(SystemEvent319::kTypeId, &MakeEvent<SystemEvent319>);
-  RegisterEventFactory(Event31a::kTypeId, &MakeEvent<Event31a>);
-  RegisterEventFactory(SystemEvent31b::kTypeId, &MakeEvent<SystemEvent31b>);
-  RegisterEventFactory(Event31d::kTypeId, &MakeEvent<Event31d>);
-  RegisterEventFactory(Event320::kTypeId, &MakeEvent<Event320>);
-  RegisterEventFactory(kRefineryQueueEventCode, &MakeEvent<RefineryQueueEvent>);
-  RegisterEventFactory(kManufacturerQueueEventCode, &MakeEvent<ManufacturerQueueEvent>);
-  RegisterEventFactory(LoyaltyEvent373::kTypeId, &MakeEvent<LoyaltyEvent373>);
-  RegisterEventFactory(kRepairTimerCode, &MakeEvent<FleetSlot138Timer>);
-  RegisterEventFactory(Side::kResearchTimerCode, &MakeEvent<SideResearchTimer>);
-  RegisterEventFactory(Side::kScrapTimerCode, &MakeEvent<SideScrapTimer>);
-  RegisterEventFactory(kUprisingEndTimerCode, &MakeEvent<UprisingEndTimer>);
-  RegisterEventFactory(kUprisingLoyaltyTimerCode, &MakeEvent<UprisingLoyaltyTimer>);
-  RegisterEventFactory(kAssaultLoyaltyTimerCode, &MakeEvent<AssaultLoyaltyTimer>);
-  RegisterEventFactory(kBlockadeLoyaltyTimerCode, &MakeEvent<BlockadeLoyaltyTimer>);
-  RegisterEventFactory(kHyperdriveTimerCode, &MakeEvent<HyperdriveTimer>);
-  RegisterEventFactory(kCharacterInjuryTimerCode, &MakeEvent<CharacterInjuryTimer>);
-  RegisterEventFactory(kCharacterDiscoveryTimerCode, &MakeEvent<CharacterTimer389>);
-  RegisterEventFactory(kCharacterEscapeTimerCode, &MakeEvent<CharacterEscapeTimer>);
-  RegisterEventFactory(kUprisingPulseTimerCode, &MakeEvent<UprisingPulseTimer>);
-  RegisterEventFactory(kInformantIncidentTimerCode, &MakeEvent<InformantIncidentTimer>);
-  RegisterEventFactory(kDisasterTimerCode, &MakeEvent<SideStatATimer>);
-  RegisterEventFactory(kResourceTimerCode, &MakeEvent<SideStatBTimer>);
-  RegisterEventFactory(kProcFacilTimerCode, &MakeEvent<ProcFacilTimer>);
+void RegisterEventClasses(EventFactoryTable& table) {
+  // One class per line, added with the class, in type-code order; each registers under its own kTypeId.
+  table.RegisterEach<Event300,
+                     Event301,
+                     Event302,
+                     SystemEvent303,
+                     SystemEvent304,
+                     SystemEvent305,
+                     Event306,
+                     Event307,
+                     Event308,
+                     SystemEvent309,
+                     Event30a,
+                     RemoveRequestEvent,
+                     RoleStateEvent,
+                     SystemEvent30f,
+                     SystemEvent310,
+                     SystemEvent311,
+                     PersonRemovedEvent,
+                     Event313,
+                     ResignRequestEvent,
+                     Event315,
+                     Event316,
+                     Event317,
+                     Event318,
+                     SystemEvent319,
+                     Event31a,
+                     SystemEvent31b,
+                     Event31d,
+                     Event320,
+                     LockTransferEvent,
+                     RefineryQueueEvent,
+                     ManufacturerQueueEvent,
+                     ReparentToRootEvent,
+                     LoyaltyEvent373,
+                     FleetSlot138Timer,
+                     SideResearchTimer,
+                     SideScrapTimer,
+                     UprisingEndTimer,
+                     UprisingLoyaltyTimer,
+                     AssaultLoyaltyTimer,
+                     BlockadeLoyaltyTimer,
+                     HyperdriveTimer,
+                     CharacterInjuryTimer,
+                     CharacterTimer389,
+                     CharacterEscapeTimer,
+                     UprisingPulseTimer,
+                     InformantIncidentTimer,
+                     SideStatATimer,
+                     SideStatBTimer,
+                     ProcFacilTimer>();
 }
+
+void RegisterEventFactories() { RegisterEventClasses(EventFactories()); }
 
 }  // namespace qor

@@ -14,7 +14,9 @@ std::unique_ptr<EventBase> MakeEvent(int32_t /*code*/) {
   return std::make_unique<T>();
 }
 
-// Registers the factory of every event class with RegisterEventFactory.
+// Files every event, command and timer class in the table, each under its own kTypeId.
+void RegisterEventClasses(EventFactoryTable& table);
+// RegisterEventClasses on the process-wide table.
 void RegisterEventFactories();
 
 }  // namespace qor

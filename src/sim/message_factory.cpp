@@ -3,6 +3,7 @@
 #include "sim/message_factory.h"
 
 #include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
@@ -27,8 +28,9 @@ MessageFactory FindPlayerMessageFactory(int32_t type_id) {
 }
 
 void RegisterMessageFactories() {
-  // One line per class, added with the class, in type-id order:
-  //   RegisterMessageFactory(0x201, &MakeMessage<MoveOrder>);
+  // One class per line, added with the class, in type-id order:
+  //   MessageFactories().RegisterEach<PayloadMessage,
+  //                                   ScrapOrder, MoveOrder, ...>();
 }
 
 void RegisterSimulationFactories() {

@@ -2,11 +2,12 @@
 // one-time registration of every factory table of the simulation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
 
-#include "core/objects/object_factory.h"
+#include "core/base/factory_table.h"
 
 namespace qor {
 
@@ -14,7 +15,17 @@ class MessageBase;
 
 // Builds a new message of one class.
 using MessageFactory = std::unique_ptr<MessageBase> (*)();
-using MessageFactoryTable = FactoryTable<MessageFactory, 1022>;
+
+// A message class's key is its type id, which the class carries as kTypeId.
+struct MessageKeys {
+  using Key = int32_t;
+  template <class T>
+  static constexpr std::array<Key, 1> KeysOf() {
+    return {static_cast<Key>(T::kTypeId)};
+  }
+};
+
+using MessageFactoryTable = FactoryTable<MessageFactory, 1022, MessageKeys>;
 
 // The factory of a message class: MakeMessage<MoveOrder> builds an empty MoveOrder.
 template <class T>
@@ -49,7 +60,8 @@ std::unique_ptr<Message> CreatePlayerMessage(int32_t type_id) {
   return factory != nullptr ? factory() : nullptr;
 }
 
-// Registers the factory of the payload message (3) and of every order class (from 0x200).
+// Registers the factory of the payload message (3) and of every order class (from 0x200), each with
+// MessageFactories().Register<Class>() under its own kTypeId.
 void RegisterMessageFactories();
 
 // The one-time registration step of the simulation, run before any game is created or loaded: the

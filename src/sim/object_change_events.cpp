@@ -20,7 +20,8 @@ namespace {
 constexpr int32_t kDestroyedNoFallbackPlace = 2;
 constexpr int32_t kDestroyedCannotTravel = 5;
 constexpr int32_t kSystemRevealDetail = 11;
-constexpr CheckResult kNoSuchCharacter = CheckResult::General(0x12);
+constexpr CheckResult kNoSuchCharacter = CheckResult::General(kReasonObjectGone);
+constexpr CheckResult kNoSuchObject = CheckResult::General(kReasonObjectGone);
 
 ChangeListeners& Tell() { return CurrentChangeListeners(); }
 
@@ -305,7 +306,7 @@ int32_t HandleAutoroutingChange(ObjectKey key, int32_t new_value, const NotifyCo
   ObjectKey location;
   object->GetLocationKey(&location);
   if (IsSystemKey(location) && HasRulesMgr()) {
-    CheckResult result = CheckResult::General(1);
+    CheckResult result = CheckResult::General(kReasonCheckFailed);
     if (!tell.RulesMgrFindFallbackDestination(*object, location, preferred, 0, 1, &destination, &result)) {
       destination = ObjectKey::Null();
     } else if (result.IsRefused()) {
@@ -485,5 +486,38 @@ int32_t HandlePersonRemovedChange(ObjectKey key, int32_t new_value, const Notify
 int32_t HandleResignRequestChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx) {
   return ReactToFlag(MissionReaction::kRoleResignRequest, key, new_value, ctx);
 }
+
+// ---- locks and the SideRoot ----
+
+namespace {
+
+// The mission a lock key names: null keys and keys below the mission type codes name none.
+GameObj* FindLockedMission(ObjectKey key) {
+  if (!key.IsValid() || key.GetTypeCode() < type_range::kMissions.lo) return nullptr;
+  return FindMission<GameObj>(key);
+}
+
+}  // namespace
+
+int32_t HandleLockTransfer(ObjectKey, ObjectKey old_mission, ObjectKey new_mission,
+                           const NotifyContext& ctx) {
+  // Take before release, so a role moving within one mission never lets its count touch 0 on the way.
+  if (GameObj* taken = FindLockedMission(new_mission)) taken->AddLock(ctx);
+  if (GameObj* released = FindLockedMission(old_mission)) released->ReleaseLock(ctx);
+  return 1;
+}
+
+int32_t HandleReparentToRoot(ObjectKey key, const NotifyContext& ctx) {
+  GameObj* object = nullptr;
+  CheckResult result;
+  // A Destroyed object is still moved: emptied and destroyed is exactly what this event is posted for.
+  if (!CheckGameObjKey(key, &object, kNoSuchObject, &result) || object == nullptr) return 0;
+  GameObj* side_root = GetSideRoot();
+  if (side_root == nullptr) return 0;
+  if (object->GetParent() == side_root) return 1;
+  return object->MoveTo(side_root->GetKey(), ctx);
+}
+
+static_assert(ReparentToRootEvent::kTypeId == kReparentToRootEventCode);
 
 }  // namespace qor

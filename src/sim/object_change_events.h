@@ -56,6 +56,13 @@ int32_t HandleRemoveRequestChange(ObjectKey key, int32_t new_value, const Notify
 int32_t HandleRoleStateChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
 int32_t HandlePersonRemovedChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
 int32_t HandleResignRequestChange(ObjectKey key, int32_t new_value, const NotifyContext& ctx);
+// A role changed mission: the new mission takes a lock, then the old one releases one. Keys that are null,
+// below the mission type codes or name no mission are passed over. Answers 1.
+int32_t HandleLockTransfer(ObjectKey key, ObjectKey old_mission, ObjectKey new_mission,
+                           const NotifyContext& ctx);
+// Moves the object (Destroyed or not) under the SideRoot unless it is there already; 0 when the object or
+// the SideRoot is missing.
+int32_t HandleReparentToRoot(ObjectKey key, const NotifyContext& ctx);
 
 // ---- the event classes ----
 
@@ -64,6 +71,7 @@ using ContentHandler = int32_t (*)(ObjectKey, ObjectKey, ObjectKey, int32_t, con
 using ValuePairHandler = int32_t (*)(ObjectKey, int32_t, int32_t, const NotifyContext&);
 using NewValueHandler = int32_t (*)(ObjectKey, int32_t, const NotifyContext&);
 using KeyPairHandler = int32_t (*)(ObjectKey, ObjectKey, ObjectKey, const NotifyContext&);
+using TargetHandler = int32_t (*)(ObjectKey, const NotifyContext&);
 
 inline int32_t RunChangeHandler(ContentHandler handler, const SourceEvent& event, const NotifyContext& ctx) {
   return handler(event.GetTarget(), event.GetParentKey(), event.GetLocationKey(), event.GetNewValue(), ctx);
@@ -78,10 +86,13 @@ inline int32_t RunChangeHandler(NewValueHandler handler, const SourceEvent& even
 inline int32_t RunChangeHandler(KeyPairHandler handler, const TwoKeyEvent& event, const NotifyContext& ctx) {
   return handler(event.GetTarget(), event.GetOldKey(), event.GetNewKey(), ctx);
 }
+inline int32_t RunChangeHandler(TargetHandler handler, const PlainEvent& event, const NotifyContext& ctx) {
+  return handler(event.GetTarget(), ctx);
+}
 
-// Every object-change event has this one shape: it adds no field to its base (SourceEvent or TwoKeyEvent),
-// accepts every check, and on execution runs its handler with a copy of its context, discards the
-// handler's answer and answers 0, so the queue deletes it after its single run.
+// Every object-change event has this one shape: it adds no field to its base (SourceEvent, TwoKeyEvent or
+// PlainEvent), accepts every check, and on execution runs its handler with a copy of its context, discards
+// the handler's answer and answers 0, so the queue deletes it after its single run.
 template <class Base, int32_t kCode, int32_t kPriority, auto kHandler>
 class ObjectChangeEvent final : public Base {
  public:
@@ -132,5 +143,8 @@ using Event31a = ObjectChangeEvent<SourceEvent, 0x31a, 2457, &HandleReadyForDele
 using SystemEvent31b = ObjectChangeEvent<SourceEvent, 0x31b, 16, &HandleControlDataChange>;
 using Event31d = ObjectChangeEvent<SourceEvent, 0x31d, 16, &HandleDamagedChange>;
 using Event320 = ObjectChangeEvent<TwoKeyEvent, 0x320, 16, &HandleParentChange>;
+using LockTransferEvent = ObjectChangeEvent<TwoKeyEvent, 0x321, 16, &HandleLockTransfer>;
+// Runs after every change event but 0x31a, so an emptied object moves once its last changes are told.
+using ReparentToRootEvent = ObjectChangeEvent<PlainEvent, 0x372, 2456, &HandleReparentToRoot>;
 
 }  // namespace qor

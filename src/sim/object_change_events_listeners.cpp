@@ -139,7 +139,7 @@ int32_t ChangeListeners::RulesMgrFindFallbackDestination(GameObj& object, Object
   const RulesMgr* rules = FindRulesMgr();
   if (rules == nullptr) {
     *destination = ObjectKey::Null();
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   return rules->FindFallbackDestination(object, location, preferred, skip_parent_check, try_containers,

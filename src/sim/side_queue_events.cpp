@@ -9,7 +9,7 @@ int32_t ServeSideQueue(ObjectKey target, SideQueueService service, const NotifyC
   Side* side = nullptr;
   CheckResult result;
   // A side that is gone (or another object under the key) ends the event.
-  if (!CheckSideKey(target, &side, CheckResult::General(0x12), &result) || result.IsRefused() || side == nullptr) {
+  if (!CheckSideKey(target, &side, CheckResult::General(kReasonObjectGone), &result) || result.IsRefused() || side == nullptr) {
     return 0;
   }
   int32_t more = 0;

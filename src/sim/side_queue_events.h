@@ -25,6 +25,8 @@ int32_t ServeSideQueue(ObjectKey target, SideQueueService service, const NotifyC
 template <class Self, int32_t kCode, int32_t kPriority, SideQueueService kService>
 class SideQueueEventOf : public PlainEvent {
  public:
+  static constexpr int32_t kTypeId = kCode;
+
   std::unique_ptr<EventBase> Clone() const override {
     return std::make_unique<Self>(static_cast<const Self&>(*this));
   }

@@ -7,18 +7,13 @@
 
 namespace qor {
 
-namespace {
-constexpr int32_t kReasonWrongTarget = 0x17;
-constexpr int32_t kReasonOwnerGone = 0x12;
-}  // namespace
-
 int32_t OwnedTimerEvent::Validate(CheckResult* out) {
   out->SetAccepted();
   if (!TargetTypeRange().Contains(GetTarget())) {
-    out->SetGeneral(kReasonWrongTarget);
+    out->SetGeneral(kReasonCommandNotAccepted);
     return 0;
   }
-  return CheckGameObjKey<GameObj>(GetTarget(), nullptr, CheckResult::General(kReasonOwnerGone), out);
+  return CheckGameObjKey<GameObj>(GetTarget(), nullptr, CheckResult::General(kReasonObjectGone), out);
 }
 
 GameObj* OwnedTimerEvent::FindOwner() {
@@ -26,7 +21,7 @@ GameObj* OwnedTimerEvent::FindOwner() {
   if (!ValidateForExecution(&valid) || valid.IsRefused()) return nullptr;
   GameObj* owner = nullptr;
   CheckResult typed;
-  const CheckResult gone = CheckResult::General(kReasonOwnerGone);
+  const CheckResult gone = CheckResult::General(kReasonObjectGone);
   if (!CheckKeyInTypeRange(GetTarget(), TargetTypeRange(), &owner, gone, &typed) || typed.IsRefused())
     return nullptr;
   return owner;

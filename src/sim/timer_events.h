@@ -54,6 +54,8 @@ inline const TimerSpec* SpecPointer(const TimerSpec& spec) { return &spec; }
 template <int32_t kCode, class Owner, TypeCodeRange kOwners, auto kSpecOf, auto kStep>
 class TimerEventOf final : public OwnedTimerEvent {
  public:
+  static constexpr int32_t kTypeId = kCode;
+
   TimerEventOf() = default;
 
   std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TimerEventOf>(*this); }

@@ -165,22 +165,22 @@ int32_t CapShip::CheckRoomFor(int32_t side, int32_t second_side, int32_t, TypeCo
   out->SetAccepted();
   const int32_t control = GetControlKind();
   if (side != control) {
-    out->SetGeneral(0x24);
+    out->SetGeneral(kReasonOtherAllegiance);
   } else if (second_side != control) {
-    out->SetGeneral(0x28);
+    out->SetGeneral(kReasonNotMovingSide);
   } else if (!GetCompleted()) {
-    out->SetGeneral(0x20);
+    out->SetGeneral(kReasonCarrierNotCompleted);
   } else if (GetDestroyed()) {
-    out->SetGeneral(0x22);
+    out->SetGeneral(kReasonTargetGone);
   } else if (GetEnroute()) {
-    out->SetGeneral(0x21);
+    out->SetGeneral(kReasonCarrierEnroute);
   }
   return 1;
 }
 
 int32_t CapShip::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   *applies = 1;
   *unlimited = 0;
   *free_count = 0;

@@ -198,7 +198,8 @@ class CapShip : public CombatUnit {
 
 class CapitalShip final : public CapShip {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kCapitalShip; }
+  static constexpr uint32_t kTypeCode = type_code::kCapitalShip;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<CapitalShip>(); }
 };
 
@@ -206,7 +207,8 @@ class CapitalShip final : public CapShip {
 // bombardment rules, which recognise it by its type code.
 class Ossarak final : public CapShip {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kOssarak; }
+  static constexpr uint32_t kTypeCode = type_code::kOssarak;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Ossarak>(); }
 };
 

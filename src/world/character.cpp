@@ -32,17 +32,6 @@ constexpr int kDiscoveryTraitWord = 50;
 // Record words of the three command traits, by command kind 1..3.
 constexpr int kCommandTraitWords[] = {0, 47, 46, 48};
 
-// General parameters of the character rules.
-constexpr int32_t kDefaultTravelFactorParam = 1;
-constexpr int32_t kFastHealDelayParam = 2561;
-constexpr int32_t kSlowHealDelayParam = 2562;
-constexpr int32_t kFastHealAmountParam = 2563;
-constexpr int32_t kSlowHealAmountParam = 2564;
-constexpr int32_t kDiscoveryDelayParam = 2582;
-constexpr int32_t kDiscoverySpreadParam = 2583;
-constexpr int32_t kEscapeDelayParam = 2584;
-constexpr int32_t kEscapeSpreadParam = 2585;
-
 constexpr int32_t kMissionOrder = 576;
 constexpr int32_t kStateEvent = 0x30A;
 constexpr int32_t kEscapeAttemptEvent = 0x317;
@@ -115,7 +104,7 @@ int32_t CharacterData::AddToCrc(Crc32& crc) const {
 
 Character::Character()
     : mission_hyperdrive_modifier_(
-          static_cast<int16_t>(std::clamp<int32_t>(GetGeneralParamSlot(kDefaultTravelFactorParam), 0, 0x7FFF))) {}
+          static_cast<int16_t>(std::clamp<int32_t>(GetGeneralParamSlot(param::kDefaultTravelFactor), 0, 0x7FFF))) {}
 
 QOR_DEFINE_SAVED_PROPERTIES(Character, Role)
 
@@ -127,11 +116,11 @@ int32_t Character::InitializeTimers(int32_t side, const NotifyContext& ctx) {
   int32_t ok = InitializeBase(side, ctx);
   CharacterData* data = GetCharacterData();
   if (data == nullptr) return 0;
-  data->GetHealTimer()->SetBase(GetGeneralParamSlot(GetFastHeal() ? kFastHealDelayParam : kSlowHealDelayParam));
-  data->GetEscapeTimer()->SetBase(GetGeneralParamSlot(kEscapeDelayParam));
-  data->GetEscapeTimer()->SetSpread(GetGeneralParamSlot(kEscapeSpreadParam));
-  data->GetDiscoveryTimer()->SetBase(GetGeneralParamSlot(kDiscoveryDelayParam));
-  data->GetDiscoveryTimer()->SetSpread(GetGeneralParamSlot(kDiscoverySpreadParam));
+  data->GetHealTimer()->SetBase(GetGeneralParamSlot(GetFastHeal() ? param::kFastHealDelay : param::kSlowHealDelay));
+  data->GetEscapeTimer()->SetBase(GetGeneralParamSlot(param::kEscapeDelay));
+  data->GetEscapeTimer()->SetSpread(GetGeneralParamSlot(param::kEscapeSpread));
+  data->GetDiscoveryTimer()->SetBase(GetGeneralParamSlot(param::kDiscoveryDelay));
+  data->GetDiscoveryTimer()->SetSpread(GetGeneralParamSlot(param::kDiscoverySpread));
   return RecomputeDiscoveringVyreUser(ctx) && ok;
 }
 
@@ -307,7 +296,7 @@ int32_t Character::OnMissionKeyChanged(ObjectKey old_key, ObjectKey new_key, con
   const int32_t ok = Role::OnMissionKeyChanged(old_key, new_key, ctx);
   // Back from a mission, the character travels at the default speed again.
   if (!ok || new_key.IsValid()) return ok;
-  return SetMissionHyperdriveModifier(GetGeneralParamSlot(kDefaultTravelFactorParam), ctx);
+  return SetMissionHyperdriveModifier(GetGeneralParamSlot(param::kDefaultTravelFactor), ctx);
 }
 
 int32_t Character::OnMovingBetweenMissionsChanged(int32_t flag, const NotifyContext& ctx) {
@@ -434,7 +423,7 @@ int32_t Character::AddInjury(int32_t amount, int32_t destroyed_reason, const Not
 
 int32_t Character::HealStep(const NotifyContext& ctx) {
   if (GetInjury() == 0) return 1;
-  const int32_t heal = GetGeneralParamSlot(GetFastHeal() ? kFastHealAmountParam : kSlowHealAmountParam);
+  const int32_t heal = GetGeneralParamSlot(GetFastHeal() ? param::kFastHealAmount : param::kSlowHealAmount);
   return SetInjury(ClampInjury(int64_t{GetInjury()} - heal), ctx);
 }
 
@@ -671,7 +660,7 @@ int32_t Character::OnCanHealChanged(int32_t, const NotifyContext& ctx) { return 
 int32_t Character::OnFastHealChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
   if (data == nullptr) return 0;
-  const int32_t delay = GetGeneralParamSlot(flag != 0 ? kFastHealDelayParam : kSlowHealDelayParam);
+  const int32_t delay = GetGeneralParamSlot(flag != 0 ? param::kFastHealDelay : param::kSlowHealDelay);
   return data->GetHealTimer()->SetDelay(kCharacterInjuryTimerCode, delay, this, ctx);
 }
 

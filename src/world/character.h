@@ -339,7 +339,8 @@ class MajorCharacter : public Character {
 // Every major character record of type 0x30.
 class MajorChar30 : public MajorCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kMajorChar30; }
+  static constexpr uint32_t kTypeCode = type_code::kMajorChar30;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The character part and not Destroyed.
   int32_t Validate() const override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar30>(); }
@@ -348,7 +349,8 @@ class MajorChar30 : public MajorCharacter {
 // The unique major characters 0x34/640 and 0x35/641; they must carry the mystic power.
 class MajorChar34 : public MajorCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kMajorChar34; }
+  static constexpr uint32_t kTypeCode = type_code::kMajorChar34;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The character part, not Destroyed and Vyre nonzero.
   int32_t Validate() const override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar34>(); }
@@ -356,7 +358,8 @@ class MajorChar34 : public MajorCharacter {
 
 class MajorChar35 : public MajorCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kMajorChar35; }
+  static constexpr uint32_t kTypeCode = type_code::kMajorChar35;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Validate() const override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<MajorChar35>(); }
 };
@@ -364,7 +367,8 @@ class MajorChar35 : public MajorCharacter {
 // The minor characters: recruited, and killed by a wound with the chance of general parameter 2577.
 class Character38 : public Character {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kCharacter38; }
+  static constexpr uint32_t kTypeCode = type_code::kCharacter38;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The character part; a destroyed minor character stays valid.
   int32_t Validate() const override { return ValidateCharacter(); }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Character38>(); }

@@ -21,13 +21,8 @@ namespace qor {
 
 namespace {
 
-// General parameters of the manager's rules.
-constexpr int32_t kSeatOfPowerLeadershipParam = 3076;
-
 constexpr int32_t kRelieveOrder = 608;
 constexpr int32_t kFleetCommandOrder = 610;
-// The general reasons of the reveal target check.
-constexpr int32_t kOtherSideReason = 0x24;
 
 // Whether the key's type code lies in the range.
 bool KeyInRange(ObjectKey key, TypeCodeRange range) {
@@ -145,7 +140,7 @@ int32_t CharacterMgr::CheckCommandOrder(ObjectKey key, const OrderOrigin& order,
 
 int32_t CharacterMgr::CheckCommandOrderForExecution(ObjectKey key, const OrderOrigin& order,
                                                     CheckResult* out) const {
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return WithCharacter(key, [&](const Character& character) { return character.CheckCommand(order, out); });
 }
 
@@ -157,13 +152,13 @@ int32_t CharacterMgr::CheckRevealOrder(ObjectKey key, const OrderOrigin& order, 
 
 int32_t CharacterMgr::CheckRevealOrderForExecution(ObjectKey key, const OrderOrigin& order,
                                                    CheckResult* out) const {
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return WithCharacter(key, [&](const Character& character) {
     const int32_t ok = character.CheckReveal(order, out);
     if (out->IsRefused()) return ok;
     const Character* target = FindCharacterView(character.GetControlKind(), order.targetKey);
     if (target == nullptr) return 0;
-    if (target->GetTypeSide() != character.GetControlKind()) out->SetGeneral(kOtherSideReason);
+    if (target->GetTypeSide() != character.GetControlKind()) out->SetGeneral(kReasonOtherAllegiance);
     return ok;
   });
 }
@@ -220,7 +215,7 @@ int32_t CharacterMgr::UpdateSeatOfPower(const NotifyContext& ctx) {
 int32_t CharacterMgr::ApplySeatOfPowerAdjustment(Character* character, const NotifyContext& ctx) {
   if (character == nullptr) return 0;
   const bool adjusted = GetSeatOfPower() && character->GetTypeSide() == 2;
-  return character->SetLeadershipAdjustment(adjusted ? GetGeneralParamSlot(kSeatOfPowerLeadershipParam) : 0,
+  return character->SetLeadershipAdjustment(adjusted ? GetGeneralParamSlot(param::kSeatOfPowerLeadership) : 0,
                                             ctx);
 }
 

@@ -61,7 +61,8 @@ class CharacterMgr : public GameObj {
   CharacterMgr() { SetId(kInstance); }
   ~CharacterMgr() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kCharacterMgr; }
+  static constexpr uint32_t kTypeCode = type_code::kCharacterMgr;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The GameObj part, the flag word, then (master only) GalaxySize.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;

@@ -30,9 +30,6 @@ namespace {
 constexpr int kSide1Word = 20;
 constexpr int kSide2Word = 21;
 
-// General parameters of the encounter and story rules.
-constexpr int32_t kCombatExperienceParam = 2578;
-constexpr int32_t kHeritageWoundVyreParam = 3077;
 // The DestroyedReason an encounter's wounds carry.
 constexpr int32_t kWoundReason = 10;
 // The detail level at which both sides learn the system of an encounter.
@@ -286,11 +283,11 @@ int32_t CharacterMgr::ResolveEncounter(Character* a, Character* b, const NotifyC
   // Whoever wounds the other learns from it.
   if (b_wound != 0) {
     ok = b->AddInjury(b_wound, kWoundReason, cause) && ok;
-    ok = AddToRating(*a, a->GetBaseCombat(), P(kCombatExperienceParam), &Character::SetBaseCombat, cause) &&
+    ok = AddToRating(*a, a->GetBaseCombat(), P(param::kCombatExperience), &Character::SetBaseCombat, cause) &&
          ok;
   }
   if (a_wound != 0) {
-    ok = AddToRating(*b, b->GetBaseCombat(), P(kCombatExperienceParam), &Character::SetBaseCombat, cause) &&
+    ok = AddToRating(*b, b->GetBaseCombat(), P(param::kCombatExperience), &Character::SetBaseCombat, cause) &&
          ok;
   }
 
@@ -322,7 +319,7 @@ int32_t CharacterMgr::ApplyStoryGains(Character& hero, Character& rival, const N
     auto& tarvo = static_cast<Tarvo&>(hero);
     if (rival_is_warlord && !tarvo.GetKnowsHeritage()) {
       ok = tarvo.SetKnowsHeritage(1, ctx);
-      if (!tarvo.GetCaptured() && tarvo.GetVyre() < P(kHeritageWoundVyreParam)) {
+      if (!tarvo.GetCaptured() && tarvo.GetVyre() < P(param::kHeritageWoundVyre)) {
         int32_t wound = 0;
         RollStoryCharacterGain(wound);
         ok = tarvo.AddInjury(wound, kWoundReason, ctx) && ok;

@@ -63,7 +63,7 @@ int32_t AllFacility::CheckCommandAllowed(const OrderOrigin*, int32_t command_cod
 }
 
 int32_t AllFacility::CheckScrapRule(const OrderOrigin&, CheckResult* out) const {
-  if (out != nullptr) *out = CheckResult::General(0x17);
+  if (out != nullptr) *out = CheckResult::General(kReasonCommandNotAccepted);
   return 1;
 }
 

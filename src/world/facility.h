@@ -62,7 +62,8 @@ class AllFacility final : public Facility {
   AllFacility() { SetId(kInstance); }
   ~AllFacility() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kAllFacility; }
+  static constexpr uint32_t kTypeCode = type_code::kAllFacility;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<AllFacility>(); }
   int32_t IsDeletedWhenDestroyed() const override { return 0; }
   // Move, confirmed move and object move orders; not the scrap order.
@@ -98,7 +99,8 @@ class DefenseFacility : public Facility {
 template <class Self, uint32_t kCode>
 class DefenseFacilityOf : public DefenseFacility {
  public:
-  uint32_t GetTypeCode() const override { return kCode; }
+  static constexpr uint32_t kTypeCode = kCode;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Self>(); }
 };
 

@@ -10,14 +10,6 @@
 
 namespace qor {
 
-namespace {
-
-// The repair intervals of squadrons, in days.
-constexpr int32_t kSquadronFastRepairDays = 4608;
-constexpr int32_t kSquadronRepairDays = 4609;
-
-}  // namespace
-
 int32_t FightSquad::OnSquadSizeDamageChanged(int32_t, int32_t new_value, const NotifyContext& ctx) {
   if (new_value > GetSquadSize()) return 0;
   return RecomputeDamaged(ctx);
@@ -54,7 +46,7 @@ int32_t FightSquad::OnParentControlChanged(const NotifyContext& ctx) {
 }
 
 int32_t FightSquad::GetRepairInterval() const {
-  return GetGeneralParamSlot(GetFastRepair() ? kSquadronFastRepairDays : kSquadronRepairDays);
+  return GetGeneralParamSlot(GetFastRepair() ? param::kSquadronFastRepairDays : param::kSquadronRepairDays);
 }
 
 int32_t FightSquad::GetBombardmentLoss() const {

@@ -18,7 +18,8 @@ class FightSquad : public CombatUnit {
   FightSquad() = default;
   ~FightSquad() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kFightSquad; }
+  static constexpr uint32_t kTypeCode = type_code::kFightSquad;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The combat-unit part, then SquadSizeDamage.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;

@@ -66,11 +66,7 @@ int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySe
   }
   out->Clear();
   GameObjIterator children(this, kFilterExisting);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj* child = children.GetCurrent();
-    if (child->GetControlKind() == GetControlKind() && !out->InsertKey(child->GetKey())) return 0;
-  }
-  return 1;
+  return AddSideObjectsToKeySet(children, out, 1, GetControlKind());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -169,7 +165,7 @@ int32_t Fleet::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, Che
 int32_t Fleet::CheckOrderRule(const OrderOrigin& request, CheckResult* out) const {
   out->SetAccepted();
   if (CheckOrderForSide(request, out)) return 1;
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -183,7 +179,7 @@ int32_t Fleet::CheckMoveRule(const OrderOrigin& request, CheckResult* out) const
 
 int32_t Fleet::CheckOrderOnContents(const OrderOrigin& request, CheckResult* out) const {
   if (!CheckOrderForSide(request, out)) {
-    out->SetGeneral(1);
+    out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   if (out->IsRefused()) return 1;
@@ -196,9 +192,9 @@ int32_t Fleet::CheckOrderOnContents(const OrderOrigin& request, CheckResult* out
   if (last == nullptr) {
     out->Set(kFleetDomain, kFleetEmpty);
   } else if (!last->GetCompleted()) {
-    out->SetGeneral(0x10);
+    out->SetGeneral(kReasonNotCompleted);
   } else {
-    out->SetGeneral(0x11);
+    out->SetGeneral(kReasonEnroute);
   }
   return 1;
 }
@@ -213,7 +209,7 @@ int32_t Fleet::CheckAssaultRule(const OrderOrigin& request, CheckResult* out) co
 int32_t Fleet::CheckAssault(const OrderOrigin& request, CheckResult* out) const {
   out->SetAccepted();
   const int32_t checked = CheckAssaultRule(request, out);
-  if (!checked) out->SetGeneral(1);
+  if (!checked) out->SetGeneral(kReasonCheckFailed);
   return checked;
 }
 
@@ -225,7 +221,7 @@ int32_t Fleet::CheckBombardRule(const OrderOrigin& request, CheckResult* out) co
 int32_t Fleet::CheckBombard(const OrderOrigin& request, CheckResult* out) const {
   out->SetAccepted();
   const int32_t checked = CheckBombardRule(request, out);
-  if (!checked) out->SetGeneral(1);
+  if (!checked) out->SetGeneral(kReasonCheckFailed);
   return checked;
 }
 
@@ -261,7 +257,7 @@ int32_t Fleet::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* applies, i
   } else {
     *applies = 0;
     *unlimited = 0;
-    out->SetGeneral(0x17);
+    out->SetGeneral(kReasonCommandNotAccepted);
   }
   return 1;
 }

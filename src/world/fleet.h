@@ -29,7 +29,8 @@ class Fleet : public GameObj {
   Fleet() = default;
   ~Fleet() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kFleet; }
+  static constexpr uint32_t kTypeCode = type_code::kFleet;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The GameObj part, then the fleet flag word.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;

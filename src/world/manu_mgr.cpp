@@ -229,6 +229,11 @@ int32_t ManuMgr::ChooseProduct(const NotifyContext& ctx) {
   return SetProductKey(choice, ctx);
 }
 
+int32_t ManuMgr::RecomputeSeedKey(const NotifyContext& ctx) {
+  const GameObj* product = product_key_.IsValid() ? FindObject(product_key_) : nullptr;
+  return SetSeedKey(product != nullptr ? TypeKeyOf(*product) : TypeKey(), ctx);
+}
+
 int32_t ManuMgr::RecomputeDeploymentKey(const NotifyContext& ctx) {
   if (!product_key_.IsValid()) return SetDeploymentKey(target_key_, ctx);
   const GameObj* product = FindObject(product_key_);
@@ -295,7 +300,7 @@ int32_t ManuMgr::OnSeedKeyChanged(TypeKey, TypeKey new_value, const NotifyContex
 
 int32_t ManuMgr::OnProductKeyChanged(ObjectKey, ObjectKey new_value, const NotifyContext& ctx) {
   const GameObj* product = new_value.IsValid() ? FindObject(new_value) : nullptr;
-  int32_t ok = SetSeedKey(product != nullptr ? TypeKeyOf(*product) : TypeKey(), ctx);
+  int32_t ok = RecomputeSeedKey(ctx);
   ok &= RecomputeDeploymentKey(ctx);
   ok &= SetProductName(product != nullptr ? product->GetNameRef() : std::string(), ctx);
   return ok;

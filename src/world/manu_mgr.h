@@ -213,6 +213,8 @@ class ManuMgr : public GameObj {
   int32_t IsBuilding(const GameObj& object) const;
   int32_t RecomputeTotalRequired(const NotifyContext& ctx);
   int32_t ChooseProduct(const NotifyContext& ctx);
+  // SeedKey := the type key of the product's record; the null key without a product.
+  int32_t RecomputeSeedKey(const NotifyContext& ctx);
   int32_t RecomputeDeploymentKey(const NotifyContext& ctx);
   int32_t CompleteProduct(const NotifyContext& ctx);
   // Serving, not Suspended facilities in the state, in key order.
@@ -228,7 +230,8 @@ class ManuMgr : public GameObj {
 template <uint32_t kCode, int32_t kKind, int32_t kOrder>
 class ManuMgrOf final : public ManuMgr {
  public:
-  uint32_t GetTypeCode() const override { return kCode; }
+  static constexpr uint32_t kTypeCode = kCode;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<ManuMgrOf>(); }
   int32_t GetManufacturingKind() const override { return kKind; }
   int32_t GetManufactureOrderCode() const override { return kOrder; }

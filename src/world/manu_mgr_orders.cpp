@@ -36,7 +36,7 @@ const CommandCodeTable& CommandsOfKind(int32_t kind) {
 // refusal.
 int32_t AsPlainCheck(int32_t rule_answer, CheckResult* out) {
   if (rule_answer) return 1;
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -57,7 +57,7 @@ int32_t ManuMgr::CheckManufactureRule(const OrderOrigin& origin, CheckResult* ou
   if (!CheckOrderForSide(origin, out)) return 0;
   if (out->IsRefused()) return 1;
   if (GetParent() == nullptr) {
-    out->SetGeneral(1);
+    out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   if (CountFacilities(0) == 0) out->Set(kDomain, kNoFacility);
@@ -79,7 +79,7 @@ int32_t ManuMgr::CheckRenameProductRule(const OrderOrigin& origin, const std::st
   }
   const GameObj* product = FindProduct();
   if (product == nullptr) {
-    out->SetGeneral(1);
+    out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   // The product judges the rename as a rename order of its own.
@@ -123,7 +123,7 @@ int32_t ManuMgr::CheckReserve(const OrderOrigin& origin, int32_t value, CheckRes
 
 int32_t ManuMgr::CheckDestinationRule(const OrderOrigin& origin, CheckResult* out) const {
   if (!CheckOrderForSide(origin, out)) return 0;
-  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(1);
+  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(kReasonCheckFailed);
   return 1;
 }
 

@@ -143,7 +143,8 @@ class ManufacturingFacility : public ProcFacil {
 template <class Self, uint32_t kCode, int32_t kKind>
 class ManufacturingFacilityOf : public ManufacturingFacility {
  public:
-  uint32_t GetTypeCode() const override { return kCode; }
+  static constexpr uint32_t kTypeCode = kCode;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Self>(); }
   int32_t GetManufacturingKind() const override { return kKind; }
 };
@@ -229,7 +230,8 @@ class ProductionFacilityType2D : public ProductionFacility {
   ProductionFacilityType2D() = default;
   ~ProductionFacilityType2D() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kProductionFacilityType2D; }
+  static constexpr uint32_t kTypeCode = type_code::kProductionFacilityType2D;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<ProductionFacilityType2D>(); }
   // The unit hook, then the maintenance pair := (50, 0).
   int32_t OnCreatedChanged(int32_t flag, const NotifyContext& ctx) override;
@@ -242,7 +244,8 @@ class ProductionFacilityType2D : public ProductionFacility {
 // The mine: its points become raw material, and it uses raw material.
 class ProductionFacilityType2C final : public ProductionFacilityType2D {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kProductionFacilityType2C; }
+  static constexpr uint32_t kTypeCode = type_code::kProductionFacilityType2C;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<ProductionFacilityType2C>(); }
   int32_t GetRawMaterialUse() const override { return 1; }
 };

@@ -79,7 +79,7 @@ int32_t Role::CheckMoveRule(const OrderOrigin&, CheckResult* out) const {
 int32_t Role::CheckMove(const OrderOrigin& request, CheckResult* out) const {
   out->SetAccepted();
   if (CheckMoveRule(request, out) && (out->IsRefused() || CheckOrderForSide(request, out))) return 1;
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 

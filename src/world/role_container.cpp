@@ -10,7 +10,6 @@ namespace qor {
 namespace {
 
 constexpr TypeCodeRange kRoles{0x30, 0x40};
-constexpr int32_t kNotAccepted = 0x17;
 
 bool IsRoleRange(TypeCodeRange range) { return range.lo >= kRoles.lo && range.hi <= kRoles.hi; }
 
@@ -40,7 +39,7 @@ int32_t RoleContainer::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* ap
   *applies = roles;
   *unlimited = roles;
   *free_count = 0;
-  out->SetGeneral(kNotAccepted);
+  out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
 }
 

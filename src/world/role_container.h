@@ -15,7 +15,8 @@ class RoleContainer : public GameObj {
   // The mission order, which may place roles into a container of any side.
   static constexpr int32_t kMissionOrder = 576;
 
-  uint32_t GetTypeCode() const override { return type_code::kRoleContainer; }
+  static constexpr uint32_t kTypeCode = type_code::kRoleContainer;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t GetLocationKey(ObjectKey* out) const override;
   int32_t Read(io::istream& in) override { return ReadBase(in); }
   int32_t Write(io::ostream& out) const override { return WriteBase(out); }

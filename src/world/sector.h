@@ -15,7 +15,8 @@ class Sector : public GameObj {
   Sector() = default;
   ~Sector() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kSector; }
+  static constexpr uint32_t kTypeCode = type_code::kSector;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Read(io::istream& in) override { return ReadBase(in); }
   int32_t Write(io::ostream& out) const override { return WriteBase(out); }
   int32_t AddToCrc(Crc32& crc) const override { return AddToCrcBase(crc); }

@@ -19,11 +19,6 @@ namespace qor {
 
 namespace {
 
-// General parameters of the side timers, in days.
-constexpr int32_t kScrapTimerDelayParam = 7168;
-constexpr int32_t kResearchTimerDelayParam = 7169;
-constexpr int32_t kResearchTimerSpreadParam = 7170;
-
 // The side's texts in resource module 2; each odd id is the side-2 text of the even one below it.
 constexpr TextRef kTextModule = TextRef(2) << 16;
 constexpr int32_t kShortNameText = 19792;
@@ -164,9 +159,9 @@ int32_t Side::Initialize(int32_t side, const NotifyContext& ctx) {
 int32_t Side::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = GameObj::OnExistingChanged(flag, ctx);
   if (!flag || IsView()) return ok;
-  ok = scrap_timer_.SetDelay(kScrapTimerCode, GetGeneralParamSlot(kScrapTimerDelayParam), this, ctx) && ok;
-  research_timer_.SetBase(GetGeneralParamSlot(kResearchTimerDelayParam));
-  research_timer_.SetSpread(GetGeneralParamSlot(kResearchTimerSpreadParam));
+  ok = scrap_timer_.SetDelay(kScrapTimerCode, GetGeneralParamSlot(param::kScrapTimerDelay), this, ctx) && ok;
+  research_timer_.SetBase(GetGeneralParamSlot(param::kResearchTimerDelay));
+  research_timer_.SetSpread(GetGeneralParamSlot(param::kResearchTimerSpread));
   research_timer_.SetActiveBit(0);
   return research_timer_.SetActive(kResearchTimerCode, 1, this, ctx) && ok;
 }

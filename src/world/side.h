@@ -79,7 +79,8 @@ class Side : public GameObj {
   QOR_INT(VictoryConditions, int32_t, victory_conditions_, Posts<UiNotif128>(), OwnNotif());
   QOR_END_PROPERTIES();
 
-  uint32_t GetTypeCode() const override { return type_code::kSide; }
+  static constexpr uint32_t kTypeCode = type_code::kSide;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;

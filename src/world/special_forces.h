@@ -14,7 +14,8 @@ inline constexpr int32_t kSpecialForcesCapturedReason = 9;
 // A role of type 0x3c whose ratings are its Base ratings. A destroyed force is put up for deletion.
 class SpecialForces : public Role {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kSpecialForces; }
+  static constexpr uint32_t kTypeCode = type_code::kSpecialForces;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t Validate() const override { return ValidateRole(); }
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<SpecialForces>(); }

@@ -40,7 +40,8 @@ class StoryCharacter : public MajorCharacter {
 // The hero (0x32/578); he must carry the mystic power.
 class Tarvo : public StoryCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kTarvo; }
+  static constexpr uint32_t kTypeCode = type_code::kTarvo;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The story character part and Vyre nonzero.
   int32_t Validate() const override;
   // The character part, then (sync mode 1) KnowsHeritage.
@@ -57,7 +58,8 @@ class Tarvo : public StoryCharacter {
 // 0x31/577; learns her heritage when Tarvo, knowing his, discovers her potential.
 class Imsa : public StoryCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kImsa; }
+  static constexpr uint32_t kTypeCode = type_code::kImsa;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   int32_t SyncView(const NotifyContext& ctx) override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Imsa>(); }
 
@@ -70,7 +72,8 @@ class Imsa : public StoryCharacter {
 // 0x33/579; his flags belong to the bounty story.
 class Doskel : public StoryCharacter {
  public:
-  uint32_t GetTypeCode() const override { return type_code::kDoskel; }
+  static constexpr uint32_t kTypeCode = type_code::kDoskel;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Doskel>(); }
 };
 

@@ -1,6 +1,9 @@
 // The system: queries, forces at the system, the data record, initialization, destruction and validation.
 #include "world/system.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
 #include "core/base/range_check.h"
@@ -23,14 +26,11 @@ const SystemSD* SystemRecordOf(const GameObj& object) {
 
 // The build-queue managers every system keeps for its controlling side, created in this order.
 constexpr TypeKey kInitialManagers[] = {TypeKey(0xA2000006u), TypeKey(0xA4000007u), TypeKey(0xA0000005u)};
-// Exactly one of each kind (by type range) must be present, of the controlling side.
-constexpr TypeCodeRange kManagerKinds[] = {{0xA0, 0xA2}, {0xA2, 0xA4}, {0xA4, 0xA6}};
 // The kinds of children a system may hold; capital ships only ever sit inside fleets.
 constexpr TypeCodeRange kAllowedChildren[] = {type_range::kFleets,    type_range::kRegiments,
                                               type_range::kSquadrons, {0x20, 0x40},
                                               type_range::kMissions,  type_range::kManuMgrs};
 constexpr TypeCodeRange kUnits{0x10, 0x20};
-constexpr TypeCodeRange kMines{type_code::kProductionFacilityType2C, type_code::kProductionFacilityType2D};
 
 constexpr uint32_t kEmpireTroopKind6 = 0x10000006u;
 
@@ -41,9 +41,12 @@ struct TimerSetting {
   int32_t spread_param;
 };
 constexpr TimerSetting kTimerSettings[] = {
-    {SystemTimer::kUprisingEnd, 7699, 7700},   {SystemTimer::kUprisingLoyalty, 7698, 0},
-    {SystemTimer::kAssaultLoyalty, 7692, 0},   {SystemTimer::kBlockadeLoyalty, 7694, 0},
-    {SystemTimer::kUprisingPulse, 7701, 7702}, {SystemTimer::kInformant, 7703, 7704},
+    {SystemTimer::kUprisingEnd, param::kUprisingEndDelay, param::kUprisingEndSpread},
+    {SystemTimer::kUprisingLoyalty, param::kUprisingLoyaltyDelay, 0},
+    {SystemTimer::kAssaultLoyalty, param::kAssaultLoyaltyDelay, 0},
+    {SystemTimer::kBlockadeLoyalty, param::kBlockadeLoyaltyDelayFavoured, 0},
+    {SystemTimer::kUprisingPulse, param::kUprisingPulseDelay, param::kUprisingPulseSpread},
+    {SystemTimer::kInformant, param::kInformantDelay, param::kInformantSpread},
 };
 
 bool IsAllowedChild(uint32_t type_code) {
@@ -281,8 +284,10 @@ int32_t System::SetBattleLosses(int32_t side, int32_t value) {
 int32_t System::GetBlockadeLossTotal(int32_t side) const {
   const int32_t blockading = GetBlockadingSide();
   if ((blockading != 1 && blockading != 2) || (side != 1 && side != 2)) return 0;
-  const int32_t own = GetBlockadeLosses(side) + GetBlockadeLossesB(side);
-  return side == blockading ? own : own + GetBlockadeLosses(3) + GetBlockadeLossesB(3);
+  // Summed wide and held in range, as the loyalty formula that takes the totals does.
+  int64_t total = static_cast<int64_t>(GetBlockadeLosses(side)) + GetBlockadeLossesB(side);
+  if (side != blockading) total += static_cast<int64_t>(GetBlockadeLosses(3)) + GetBlockadeLossesB(3);
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 int32_t System::GetBlockadingSide() const {
@@ -461,7 +466,7 @@ int32_t System::SeedInitialFacilities(InitialFacilityPicker pick, const NotifyCo
   const int32_t energy = GetSystemEnergy();
   const int32_t side = GetControlKind();
   for (int32_t i = 0; i < energy; ++i) {
-    const int32_t mines = CountChildrenWithControl(this, kMines, side, kFilterUsable);
+    const int32_t mines = CountProductionFacility2C(side, kFilterUsable);
     int32_t create = 0;
     TypeKey type_key;
     if (!pick(GetSystemRawMaterial(), mines, create, type_key)) return 0;
@@ -477,8 +482,9 @@ int32_t System::Validate() const {
   if (!ValidateBase()) return 0;
   const int32_t side = GetControlKind();
   if (!GetDestroyed()) {
-    for (TypeCodeRange kind : kManagerKinds) {
-      if (CountChildrenWithControl(this, kind, side, kFilterAny) != 1) return 0;
+    if (CountConstructionYardManuMgr(side, kFilterAny) != 1 || CountShipyardManuMgr(side, kFilterAny) != 1 ||
+        CountTrainingFacilManuMgr(side, kFilterAny) != 1) {
+      return 0;
     }
   }
   if (!IsInRange(GetSystemEnergyAllocated(), 0, GetSystemEnergy(), "Invalid SystemEnergyAllocated value!") ||

@@ -294,6 +294,9 @@ class System : public GameObj {
   int32_t OnControlKindChanged(int32_t old_side, int32_t new_side, const NotifyContext& ctx) override;
   int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
   int32_t OnExistingChanged(int32_t flag, const NotifyContext& ctx) override;
+  // The uprising-loyalty and the assault-loyalty timer settings; null without a record.
+  TimerSpec* GetStatATimerSpec() const override { return GetUprisingLoyaltyTimerSpec(); }
+  TimerSpec* GetStatBTimerSpec() const override { return GetAssaultLoyaltyTimerSpec(); }
 
   // ---- operations the system adds ----
   // New-game facility seeding, once per system (the kinds differ in their draw).
@@ -303,6 +306,25 @@ class System : public GameObj {
   class ManuMgr* FindManuMgr(int32_t kind) const;
   // On a view: brings the side's copies of the system's build-queue managers up to date.
   int32_t SyncManuMgrViews(const NotifyContext& ctx);
+  // On a view: brings the side's copies of the system's facilities (0x20..0x2F) up to date.
+  int32_t SyncFacilityViews(const NotifyContext& ctx);
+
+  // ---- facility and manager counts: children of the kind with that control side passing the filter ----
+  int32_t CountAllFacility(int32_t side, int32_t state_filter) const;
+  int32_t CountDefenseFacilities(int32_t side, int32_t state_filter) const;
+  int32_t CountDefenseFacility22(int32_t side, int32_t state_filter) const;
+  int32_t CountDefenseFacility23(int32_t side, int32_t state_filter) const;
+  int32_t CountDefenseFacility24(int32_t side, int32_t state_filter) const;
+  int32_t CountDefenseFacility25(int32_t side, int32_t state_filter) const;
+  int32_t CountManufacturingFacilities(int32_t side, int32_t state_filter) const;
+  int32_t CountManufacturingFacility28(int32_t side, int32_t state_filter) const;
+  int32_t CountManufacturingFacility29(int32_t side, int32_t state_filter) const;
+  int32_t CountManufacturingFacility2A(int32_t side, int32_t state_filter) const;
+  int32_t CountProductionFacility2C(int32_t side, int32_t state_filter) const;
+  int32_t CountProductionFacility2D(int32_t side, int32_t state_filter) const;
+  int32_t CountConstructionYardManuMgr(int32_t side, int32_t state_filter) const;
+  int32_t CountShipyardManuMgr(int32_t side, int32_t state_filter) const;
+  int32_t CountTrainingFacilManuMgr(int32_t side, int32_t state_filter) const;
 
   // ---- properties, in the order of the property table ----
   // Loyalty is stored toward side 1 and is refused while the system is not Populated; the four

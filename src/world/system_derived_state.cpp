@@ -476,7 +476,7 @@ int32_t System::OnLoyaltyChanged(int32_t, int32_t, const NotifyContext& ctx) {
     int32_t favoured = 0;
     ok &= IsBlockaderFavoured(&favoured);
     TimerSpec* spec = GetBlockadeLoyaltyTimerSpec();
-    const int32_t delay = P(favoured ? 7694 : 7696);
+    const int32_t delay = P(favoured ? param::kBlockadeLoyaltyDelayFavoured : param::kBlockadeLoyaltyDelayUnfavoured);
     ok &= spec != nullptr
               ? Ok(spec->SetDelay(SystemTimerCode(SystemTimer::kBlockadeLoyalty), delay, this, ctx))
               : 0;
@@ -782,15 +782,15 @@ int32_t System::OnExistingContentChangedSystem(GameObj* unit, int32_t flag, cons
   if (flag || !unit->GetDestroyed() || !kUnits.Contains(unit->GetTypeCode())) return 1;
   const auto* detector = dynamic_cast<const Detector*>(unit);
   if (detector == nullptr) return 1;
-  const int32_t loss = detector->GetTypeWord26() - detector->GetLossValueDeduction();
+  const int64_t loss = static_cast<int64_t>(detector->GetTypeWord26()) - detector->GetLossValueDeduction();
   const int32_t side = unit->GetControlKind();
   switch (unit->GetDestroyedReason()) {
     case 12:
-      return SetBattleLosses(side, GetBattleLosses(side) + loss);
+      return SetBattleLosses(side, SystemData::AddLoss(GetBattleLosses(side), loss));
     case 14:
-      return SetBlockadeLosses(side, GetBlockadeLosses(side) + loss);
+      return SetBlockadeLosses(side, SystemData::AddLoss(GetBlockadeLosses(side), loss));
     case 15:
-      return SetBlockadeLossesB(side, GetBlockadeLossesB(side) + loss);
+      return SetBlockadeLossesB(side, SystemData::AddLoss(GetBlockadeLossesB(side), loss));
     default:
       return 1;
   }

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kDestroyedUprising = 8;
 constexpr int32_t kDestroyedDisaster = 11;
-constexpr TypeCodeRange kMines{0x2C, 0x2D};
 
 // A one-shot incident: the flag is set, so that its hook runs once, and cleared again at once.
 int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContext&),
@@ -66,12 +65,12 @@ int32_t System::OnUprisingEndTimer(const NotifyContext& ctx) {
 int32_t System::OnUprisingLoyaltyTimer(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
   if (!GetUprising() || !GetPopulated() || !IsPlayingSide(c)) return 1;
-  return AdjustLoyalty(P(7697), c, ctx);
+  return AdjustLoyalty(P(param::kUprisingLoyaltyChange), c, ctx);
 }
 
 int32_t System::OnAssaultLoyaltyTimer(const NotifyContext& ctx) {
   if (!GetGarrisoned() || !GetPopulated() || GetUprising() || GetControlKind() != 2) return 1;
-  return AdjustLoyalty(P(7691), 2, ctx);
+  return AdjustLoyalty(P(param::kAssaultLoyaltyChange), 2, ctx);
 }
 
 int32_t System::OnBlockadeLoyaltyTimer(const NotifyContext& ctx) {
@@ -83,7 +82,8 @@ int32_t System::OnBlockadeLoyaltyTimer(const NotifyContext& ctx) {
   if (!GetPopulated() || !IsPlayingSide(blockader)) return 1;
   int32_t favoured = 0;
   const int32_t ok = IsBlockaderFavoured(&favoured);
-  return ok & AdjustLoyalty(P(favoured ? 7693 : 7695), blockader, ctx);
+  const int32_t change = P(favoured ? param::kBlockadeLoyaltyChangeFavoured : param::kBlockadeLoyaltyChangeUnfavoured);
+  return ok & AdjustLoyalty(change, blockader, ctx);
 }
 
 int32_t System::OnUprisingPulseTimer(const NotifyContext& ctx) {
@@ -209,7 +209,7 @@ int32_t System::RunDisaster(const NotifyContext& ctx) {
 
 int32_t System::ApplyResourceDrift(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
-  const bool has_mine = ChildIterator::ChildIteratorControlled(this, c, kMines, kFilterUsable).Any() != 0;
+  const bool has_mine = CountProductionFacility2C(c, kFilterUsable) != 0;
   const bool has_facility =
       ChildIterator::ChildIteratorControlled(this, c, type_range::kFacilities, kFilterUsable).Any() != 0;
   int32_t raw_material = GetSystemRawMaterial();

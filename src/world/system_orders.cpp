@@ -51,11 +51,8 @@ const CommandCodeTable* CommandsOfMode(int32_t mode) {
 
 // Inserts the keys of the side's Existing children in the range, in key order.
 int32_t AddSideChildren(const GameObj& system, int32_t side, TypeCodeRange range, ObjectKeySet* out) {
-  ChildIterator children = ChildIterator::ChildIteratorControlled(&system, side, range, kFilterExisting);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    if (!out->InsertKey(children.GetCurrent()->GetKey())) return 0;
-  }
-  return 1;
+  ChildIterator children(&system, range, kFilterExisting);
+  return AddSideObjectsToKeySet(children, out, 1, side);
 }
 
 int32_t AddSideChildren(const GameObj& system, int32_t side, std::initializer_list<TypeCodeRange> ranges,
@@ -79,7 +76,7 @@ int32_t System::GetAllowedCommandsForMode(int32_t mode, CommandCodeMap* out) {
 
 int32_t System::CheckCommandAllowedForMode(int32_t mode, int32_t order_type, CheckResult* out) {
   if (out == nullptr) return 0;
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   const CommandCodeTable* commands = CommandsOfMode(mode);
   return commands != nullptr ? commands->Check(order_type, out) : 0;
 }
@@ -158,7 +155,7 @@ int32_t System::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_ty
   const bool troop_request = moving && child_range.lo > 15 && child_range.hi <= 20;
   const bool fleet_request = moving && child_range.hi <= 16;
   if (!fleet_request && !mission_request && GetDestroyed()) {
-    out->SetGeneral(0x22);
+    out->SetGeneral(kReasonTargetGone);
     return 1;
   }
   CheckCarrierState(side, second_side, true, true, out);
@@ -234,7 +231,7 @@ int32_t System::CheckAssaultRule(const OrderOrigin&, CheckResult* out) const {
   if (out == nullptr) return 0;
   out->SetAccepted();
   if (GetDestroyed()) {
-    out->SetGeneral(0x22);
+    out->SetGeneral(kReasonTargetGone);
   } else if (!GetBlockade()) {
     out->Set(kSystemDomain, 6);
   } else if (ChildIterator(this, kDefence24, kFilterUsable).Count() >= GetDefenseFacility24Limit()) {
@@ -254,7 +251,7 @@ int32_t System::CheckAssault(const OrderOrigin& request, CheckResult* out) const
 int32_t System::CheckBombardRule(const OrderOrigin&, CheckResult* out) const {
   if (out == nullptr) return 0;
   out->SetAccepted();
-  if (GetDestroyed()) out->SetGeneral(0x22);
+  if (GetDestroyed()) out->SetGeneral(kReasonTargetGone);
   return 1;
 }
 

@@ -13,7 +13,8 @@ class SystemType90 final : public System {
   SystemType90() = default;
   ~SystemType90() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kSystemType90; }
+  static constexpr uint32_t kTypeCode = type_code::kSystemType90;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // New-game population, loyalty, energy and raw material; the capital system starts fully loyal to
   // side 2 whenever it is populated.
   int32_t InitAtUnitPlacement(const NotifyContext& ctx) override;
@@ -32,7 +33,8 @@ class SystemType92 final : public System {
   SystemType92() = default;
   ~SystemType92() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kSystemType92; }
+  static constexpr uint32_t kTypeCode = type_code::kSystemType92;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // New-game values; a side-1 system and side 1's home system start populated and fully loyal.
   int32_t InitAtUnitPlacement(const NotifyContext& ctx) override;
   std::unique_ptr<GameObj> New() const override { return std::make_unique<SystemType92>(); }

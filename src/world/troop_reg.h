@@ -19,7 +19,8 @@ class TroopReg : public Detector {
   TroopReg() = default;
   ~TroopReg() override = default;
 
-  uint32_t GetTypeCode() const override { return type_code::kTroopReg; }
+  static constexpr uint32_t kTypeCode = type_code::kTroopReg;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The detector part, then the troop flag word and WithdrawPercent.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;

@@ -470,7 +470,7 @@ class PopulationTest : public ::testing::Test {
   }
 
   GameRoot& root() { return *campaign_.root(); }
-  const NotifyContext& ctx() { return root().GetBattleContext(); }
+  const NotifyContext& ctx() { return root().BattleContext(); }
 
   SyntheticCampaign campaign_;
 };

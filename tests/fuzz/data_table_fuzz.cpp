@@ -4,23 +4,21 @@
 #include <type_traits>
 
 #include "core/base/crc32.h"
-#include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
+#include "support/fuzz_round_trip.h"
 
 namespace {
 
 template <class T>
 void Exercise(const uint8_t* data, size_t size) {
-  T table;
-  qor::io::MemoryReader reader(data, size);
-  table.Read(reader.Stream());
-  qor::io::MemoryWriter writer(1 << 24);
-  table.Write(writer.Stream());
-  qor::Crc32 crc;
-  table.AddToCrc(crc);
-  if constexpr (std::is_same_v<T, qor::Table>) table.FindFloorEntry(int32_t(size));
+  auto form = qor::test::ReadWriteForm<T>([size](T& table) {
+    qor::Crc32 crc;
+    table.AddToCrc(crc);
+    if constexpr (std::is_same_v<T, qor::Table>) table.FindFloorEntry(int32_t(size));
+  });
+  qor::test::FuzzRoundTrip(data, size, form);
 }
 
 }  // namespace

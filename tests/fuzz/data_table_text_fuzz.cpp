@@ -2,26 +2,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/crc32.h"
-#include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
+#include "support/fuzz_round_trip.h"
 
 namespace {
 
+// What parsed writes a binary form that itself round-trips.
 template <class T>
 void Exercise(const std::string& text) {
   T table;
   // A positive size reads exactly the bytes, zero bytes included.
   qor::io::istrstream in(text.c_str(), text.empty() ? 0 : int(text.size()));
   table.ParseText(in);
-  qor::io::MemoryWriter writer(1 << 24);
-  table.Write(writer.Stream());
   qor::Crc32 crc;
   table.AddToCrc(crc);
+  auto form = qor::test::ReadWriteForm<T>();
+  const std::vector<uint8_t> written = qor::test::FuzzWritten(table, form);
+  qor::test::FuzzRoundTrip(written, form);
 }
 
 }  // namespace

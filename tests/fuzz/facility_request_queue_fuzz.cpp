@@ -1,26 +1,17 @@
 // Feeds untrusted bytes to the facility request line reader.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "core/base/save_stream.h"
+#include "support/fuzz_round_trip.h"
 #include "world/facility_request_queue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qor::FacilityRequestQueue queue;
-  qor::io::MemoryReader reader(data, size);
-  if (!queue.Read(reader)) return 0;
-  // A line that read cleanly writes a form that reads back the same.
-  qor::io::MemoryWriter writer(1 << 22);
-  if (!queue.Write(writer)) std::abort();
-  qor::FacilityRequestQueue again;
-  qor::io::MemoryReader again_reader(writer.GetBytes());
-  if (!again.Read(again_reader) || again.Size() != queue.Size()) std::abort();
-  qor::Crc32 a, b;
-  queue.AddToCrc(a);
-  again.AddToCrc(b);
-  if (a.Value() != b.Value()) std::abort();
-  while (queue.Pop()) {
-  }
+  auto form = qor::test::ReadWriteForm<qor::FacilityRequestQueue>([](qor::FacilityRequestQueue& queue) {
+    qor::Crc32 crc;
+    queue.AddToCrc(crc);
+    while (queue.Pop()) {
+    }
+  });
+  qor::test::FuzzRoundTrip(data, size, form);
   return 0;
 }

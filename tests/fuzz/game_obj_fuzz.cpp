@@ -1,24 +1,18 @@
 // Fuzzes the saved form of one game object (master or view) and of a value event with arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-#include "core/base/crc32.h"
-#include "core/base/save_stream.h"
+#include "sim/posting/event_base.h"
+#include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qor::test::TestWorld world;
-  qor::test::TestGameObj object(0x20);
-  qor::io::MemoryReader reader(data, size);
-  if (object.Read(reader) == 1) {
-    qor::io::MemoryWriter writer(1 << 20);
-    if (object.Write(writer) != 1) __builtin_trap();  // whatever was read can be written again
-    qor::Crc32 crc;
-    object.AddToCrc(crc);
-    object.Validate();
-  }
-  qor::test::TestSourceEvent event(0x300);
-  qor::io::MemoryReader event_reader(data, size);
-  event.Load(event_reader);
+  qor::test::TestWorld world;  // it also fills the event factory with the game's classes
+  qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<qor::test::TestGameObj>([] {
+                             return std::make_unique<qor::test::TestGameObj>(0x20);
+                           }));
+  qor::test::FuzzRoundTrip(data, size,
+                           qor::test::EventForm<qor::EventBase>([] { return qor::CreateEvent(0x300); }));
   return 0;
 }

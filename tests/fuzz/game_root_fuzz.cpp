@@ -8,6 +8,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "support/fuzz_round_trip.h"
 #include "support/synthetic_release.h"
 #include "support/test_campaign.h"
 
@@ -24,19 +25,33 @@ struct Setup {
   qor::test::SyntheticReleaseFixture release;
 };
 
+// A loaded campaign is the running game: freeing the root tears it down before the next load.
+struct LoadedCampaign {
+  std::unique_ptr<qor::GameRoot> root;
+};
+
+qor::test::FuzzForm<LoadedCampaign> CampaignForm() {
+  qor::test::FuzzForm<LoadedCampaign> form;
+  form.make = [] { return std::make_unique<LoadedCampaign>(); };
+  form.read = [](LoadedCampaign& campaign, qor::io::istream& in) {
+    return qor::LoadCampaignTree(in, &campaign.root) == 1;
+  };
+  form.write = [](const LoadedCampaign& campaign, qor::io::ostream& out) {
+    return qor::SaveCampaignTree(*campaign.root, out) == 1;
+  };
+  form.probe = [](LoadedCampaign& campaign) {
+    qor::Crc32 crc;
+    qor::AddCampaignTreeToCrc(*campaign.root, crc);
+    campaign.root->Validate();
+  };
+  form.release = [](LoadedCampaign& campaign) { campaign.root.reset(); };
+  return form;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  std::unique_ptr<qor::GameRoot> root;
-  qor::io::MemoryReader reader(data, size);
-  if (qor::LoadCampaignTree(reader.Stream(), &root) == 1) {
-    qor::Crc32 crc;
-    qor::AddCampaignTreeToCrc(*root, crc);
-    root->Validate();
-    qor::io::MemoryWriter writer(1 << 24);
-    if (qor::SaveCampaignTree(*root, writer.Stream()) != 1) __builtin_trap();  // what loaded saves again
-  }
-  root.reset();  // the running game's teardown
+  qor::test::FuzzRoundTrip(data, size, CampaignForm());
   return 0;
 }

@@ -2,25 +2,28 @@
 // dispatched, written back and read again; the second form must equal the first.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 #include "sim/player_controller.h"
+#include "support/fuzz_round_trip.h"
 
 namespace {
 
 // Far more than a step produces; a hostile count must not make the loop run on.
 constexpr int32_t kMaxPayloads = 4096;
 
-using Queue = std::vector<std::unique_ptr<qor::NotifPayload>>;
+struct SavedQueue {
+  int32_t status = 0;
+  std::vector<std::unique_ptr<qor::NotifPayload>> payloads;
+};
 
-Queue ReadQueue(qor::io::istream& in, int32_t* status) {
-  Queue queue;
+// Reads as far as the payloads go: a queue cut short keeps the payloads before the cut.
+bool ReadQueue(SavedQueue& queue, qor::io::istream& in) {
   int32_t count = 0;
-  qor::ReadInt32(in, status);
+  qor::ReadInt32(in, &queue.status);
   qor::ReadInt32(in, &count);
   for (int32_t i = 0; i < count && i < kMaxPayloads && qor::io::IsStreamGood(in); ++i) {
     int32_t code = 0;
@@ -29,21 +32,19 @@ Queue ReadQueue(qor::io::istream& in, int32_t* status) {
     if (payload == nullptr) break;
     payload->Read(in);
     if (!qor::io::IsStreamGood(in)) break;
-    queue.push_back(std::move(payload));
+    queue.payloads.push_back(std::move(payload));
   }
-  return queue;
+  return true;
 }
 
-std::vector<uint8_t> WriteQueue(int32_t status, const Queue& queue) {
-  qor::io::MemoryWriter writer(0x4000000);
-  qor::WriteInt32(writer, status);
-  qor::WriteCount(writer, queue.size());
-  for (const auto& payload : queue) {
-    qor::WriteInt32(writer, payload->GetCode());
-    payload->Write(writer);
+bool WriteQueue(const SavedQueue& queue, qor::io::ostream& out) {
+  qor::WriteInt32(out, queue.status);
+  qor::WriteCount(out, queue.payloads.size());
+  for (const auto& payload : queue.payloads) {
+    qor::WriteInt32(out, payload->GetCode());
+    payload->Write(out);
   }
-  if (!qor::io::IsStreamGood(writer)) std::abort();
-  return writer.TakeBytes();
+  return qor::io::IsStreamGood(out) != 0;
 }
 
 }  // namespace
@@ -51,22 +52,19 @@ std::vector<uint8_t> WriteQueue(int32_t status, const Queue& queue) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (qor::RegisterNotifPayloads(), true);
   (void)registered;
-
-  qor::io::MemoryReader reader(data, size);
-  int32_t status = 0;
-  Queue queue = ReadQueue(reader, &status);
-
+  qor::test::FuzzForm<SavedQueue> form;
+  form.make = [] { return std::make_unique<SavedQueue>(); };
+  form.read = &ReadQueue;
+  form.write = &WriteQueue;
   // Hostile values reach the routes too; the base controller and a missing notice must take them.
-  qor::PlayerController controller;
-  for (const auto& payload : queue) {
-    payload->Dispatch(controller);
-    payload->DispatchGeneric(nullptr);
-  }
-
-  const std::vector<uint8_t> first = WriteQueue(status, queue);
-  qor::io::MemoryReader again(first);
-  int32_t status_again = 0;
-  Queue reread = ReadQueue(again, &status_again);
-  if (reread.size() != queue.size() || WriteQueue(status_again, reread) != first) std::abort();
+  form.probe = [](SavedQueue& queue) {
+    qor::PlayerController controller;
+    for (const auto& payload : queue.payloads) {
+      payload->Dispatch(controller);
+      payload->DispatchGeneric(nullptr);
+    }
+  };
+  form.writer_limit = 0x4000000;
+  qor::test::FuzzRoundTrip(data, size, form);
   return 0;
 }

@@ -2,30 +2,36 @@
 // must write back to a form that loads again to the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "core/objects/notif_payload.h"
-#include "core/base/save_stream.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
+#include "support/fuzz_round_trip.h"
 
 namespace {
 
-template <class Record>
-std::vector<uint8_t> SaveRecord(const Record& record) {
-  qor::io::MemoryWriter writer(0x4000000);
-  if (record.Save(writer) == 0) std::abort();
-  return writer.TakeBytes();
-}
+// The two records as the game manager saves them, one after the other; the table counts only when it
+// loaded too.
+struct SavedRecords {
+  qor::NotificationQueue queue;
+  qor::TickTable table;
+  bool has_table = false;
+};
 
-// A record that loaded must come back unchanged from its own byte form.
-template <class Record>
-void CheckRoundTrip(const Record& record) {
-  const std::vector<uint8_t> first = SaveRecord(record);
-  Record again;
-  qor::io::MemoryReader reader(first);
-  if (again.Load(reader) == 0 || SaveRecord(again) != first) std::abort();
+qor::test::FuzzForm<SavedRecords> RecordsForm() {
+  qor::test::FuzzForm<SavedRecords> form;
+  form.make = [] { return std::make_unique<SavedRecords>(); };
+  form.read = [](SavedRecords& records, qor::io::istream& in) {
+    if (records.queue.Load(in) == 0) return false;
+    records.has_table = records.table.Load(in) != 0;
+    return true;
+  };
+  form.write = [](const SavedRecords& records, qor::io::ostream& out) {
+    return records.queue.Save(out) != 0 && (!records.has_table || records.table.Save(out) != 0);
+  };
+  form.writer_limit = 0x4000000;
+  return form;
 }
 
 }  // namespace
@@ -33,14 +39,6 @@ void CheckRoundTrip(const Record& record) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (qor::RegisterNotifPayloads(), true);
   (void)registered;
-
-  qor::io::MemoryReader reader(data, size);
-  qor::NotificationQueue queue;
-  if (queue.Load(reader) == 0) return 0;
-  CheckRoundTrip(queue);
-
-  qor::TickTable table;
-  if (table.Load(reader) == 0) return 0;
-  CheckRoundTrip(table);
+  qor::test::FuzzRoundTrip(data, size, RecordsForm());
   return 0;
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <vector>
 
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
@@ -13,6 +12,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
 #include "core/base/save_stream.h"
+#include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 
@@ -34,7 +34,8 @@ void CheckRegistry(const qor::GameObj& root) {
   for (const auto& entry : qor::CurrentObjectRegistry()->GetEntries()) {
     for (int32_t view = 0; view < qor::ObjectEntry::kCopyCount; ++view) {
       const qor::GameObj* copy = entry.second->GetCopy(view);
-      if (copy != nullptr && (live.count(copy) == 0 || copy->GetEntry() != entry.second.get())) __builtin_trap();
+      if (copy != nullptr && (live.count(copy) == 0 || copy->GetEntry() != entry.second.get()))
+        __builtin_trap();
     }
   }
 }
@@ -46,25 +47,35 @@ std::unique_ptr<qor::GameObj> NewRoot(int32_t view) {
   return root;
 }
 
-// Reads the tree into a fresh registry; on success answers its written form.
-bool ReadAndWrite(int32_t view, const uint8_t* data, size_t size, std::vector<uint8_t>* written) {
-  qor::CreateObjectRegistry();
-  std::unique_ptr<qor::GameObj> root = NewRoot(view);
-  qor::io::MemoryReader reader(data, size);
-  const int32_t result = qor::ReadTree(root.get(), reader);
-  if (result == 1 && reader.Stream().fail()) __builtin_trap();
-  if (result == 0 && !reader.Stream().fail()) __builtin_trap();
-  CheckRegistry(*root);
-  if (result == 1) {
-    qor::io::MemoryWriter writer(kWriterLimit);
-    if (qor::WriteTree(*root, writer) != 1) __builtin_trap();
-    qor::Crc32 crc;
-    qor::AddTreeToCrc(*root, crc);
-    *written = writer.TakeBytes();
+// A tree read into a registry of its own, which goes with it.
+struct ReadTreeRoot {
+  explicit ReadTreeRoot(int32_t view) : root((qor::CreateObjectRegistry(), NewRoot(view))) {}
+  ~ReadTreeRoot() {
+    root.reset();
+    qor::DestroyObjectRegistry();
   }
-  root.reset();
-  qor::DestroyObjectRegistry();
-  return result == 1;
+  std::unique_ptr<qor::GameObj> root;
+};
+
+qor::test::FuzzForm<ReadTreeRoot> TreeForm(int32_t view) {
+  qor::test::FuzzForm<ReadTreeRoot> form;
+  form.make = [view] { return std::make_unique<ReadTreeRoot>(view); };
+  form.read = [](ReadTreeRoot& tree, qor::io::istream& in) {
+    const int32_t result = qor::ReadTree(tree.root.get(), in);
+    if (result == 1 && in.fail()) qor::test::FuzzFault();
+    if (result == 0 && !in.fail()) qor::test::FuzzFault();
+    CheckRegistry(*tree.root);
+    return result == 1;
+  };
+  form.write = [](const ReadTreeRoot& tree, qor::io::ostream& out) {
+    return qor::WriteTree(*tree.root, out) == 1;
+  };
+  form.probe = [](ReadTreeRoot& tree) {
+    qor::Crc32 crc;
+    qor::AddTreeToCrc(*tree.root, crc);
+  };
+  form.writer_limit = kWriterLimit;
+  return form;
 }
 
 }  // namespace
@@ -73,10 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (qor::test::RegisterTestObjectFactories(), true);
   (void)registered;
   if (size == 0) return 0;
-  const int32_t view = data[0] % 3;
-  std::vector<uint8_t> first;
-  if (!ReadAndWrite(view, data + 1, size - 1, &first)) return 0;
-  std::vector<uint8_t> second;
-  if (!ReadAndWrite(view, first.data(), first.size(), &second) || second != first) __builtin_trap();
+  qor::test::FuzzRoundTrip(data + 1, size - 1, TreeForm(data[0] % 3));
   return 0;
 }

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/base/crc32.h"
-#include "core/base/save_stream.h"
 #include "world/story_character.h"
+#include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "world/character.h"
 #include "world/role_container.h"
@@ -17,14 +16,7 @@ namespace {
 template <class T>
 void ReadOne(const uint8_t* data, size_t size) {
   qor::test::TestWorld world;
-  T object;
-  qor::io::MemoryReader reader(data, size);
-  if (object.Read(reader) != 1) return;
-  qor::io::MemoryWriter writer(1 << 20);
-  if (object.Write(writer) != 1) __builtin_trap();  // whatever was read can be written again
-  qor::Crc32 crc;
-  object.AddToCrc(crc);
-  object.Validate();
+  qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<T>());
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/crc32.h"
-#include "core/base/save_stream.h"
+#include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "world/manu_mgr.h"
 #include "world/side.h"
@@ -13,14 +12,7 @@ namespace {
 template <class Obj>
 void ReadObject(const uint8_t* data, size_t size) {
   qor::test::TestWorld world;
-  Obj object;
-  qor::io::MemoryReader reader(data, size);
-  if (object.Read(reader) != 1) return;
-  qor::io::MemoryWriter writer(1 << 22);
-  if (object.Write(writer) != 1) __builtin_trap();  // whatever was read can be written again
-  qor::Crc32 crc;
-  object.AddToCrc(crc);
-  object.Validate();
+  qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<Obj>());
 }
 
 }  // namespace

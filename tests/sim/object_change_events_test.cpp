@@ -407,6 +407,7 @@ TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEv
       {0x312, 16, false},   {0x313, 16, false}, {0x314, 338, false},  {0x315, 16, false},
       {0x316, 16, false},   {0x317, 16, false}, {0x318, 2048, false}, {0x319, 2049, false},
       {0x31a, 2457, false}, {0x31b, 16, false}, {0x31d, 16, false},   {0x320, 16, true},
+      {0x321, 16, true},
   };
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.code);
@@ -431,6 +432,18 @@ TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEv
   }
   // The mission events and the codes no change posts are not object-change kinds.
   for (int32_t code : {0x30c, 0x30d, 0x31c, 0x31e, 0x31f}) EXPECT_EQ(CreateEvent(code), nullptr) << code;
+  // The move under the SideRoot carries only its target, and runs after every change event but 0x31a.
+  std::unique_ptr<EventBase> reparent = CreateEvent(0x372);
+  ASSERT_NE(reparent, nullptr);
+  EXPECT_EQ(reparent->TypeId(), 0x372);
+  auto* plain = dynamic_cast<PlainEvent*>(reparent.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->Priority(), 2456);
+  EXPECT_EQ(dynamic_cast<KeyedEvent*>(reparent.get()), nullptr);
+  CheckResult result = CheckResult::General(7);
+  EXPECT_EQ(reparent->ValidateForExecution(&result), 1);
+  EXPECT_EQ(result, CheckResult::Accepted());
+  EXPECT_EQ(reparent->Execute(), 0);
 }
 
 TEST(ObjectChangeEventKindsTest, CloneAndTheSavedFormKeepEveryField) {

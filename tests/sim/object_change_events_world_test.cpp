@@ -38,7 +38,6 @@ std::unique_ptr<SourceEvent> ValueEvent(int32_t code, const GameObj& target, int
 class ObjectChangeEventsWorldTest : public ::testing::Test {
  protected:
   ObjectChangeEventsWorldTest() {
-    RegisterEventFactories();  // before the world registers its test kinds, so the real ones win
     std::vector<test::GalaxySystemRecord> systems = test::DefaultGalaxySystems();
     for (uint32_t id = 102; id <= 105; ++id)
       systems.push_back({0x90, id, 11, 1, static_cast<int16_t>(id), 5});

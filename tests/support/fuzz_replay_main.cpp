@@ -1,5 +1,6 @@
 // Replays a fuzz target's kept corpus, then a bounded set of seeded mutations
 // of it, so every build exercises the parser with hostile input without libFuzzer.
+// Every target is linked in; the first argument names the one to run.
 // QOR_FUZZ_SECONDS bounds a run's time by cutting the mutations short; the
 // kept corpus always runs in full. The n-th mutation is the same whatever the
 // budget, so a failure found under a budget shows again without one.
@@ -12,9 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "support/fuzz_targets.h"
 
 namespace {
 
@@ -60,7 +62,17 @@ void Mutate(std::vector<uint8_t>& bytes, std::mt19937& rng) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* dir = argc > 1 ? argv[1] : "";
+  const qor::test::FuzzTarget* target = nullptr;
+  for (size_t i = 0; argc > 1 && i < qor::test::kFuzzTargetCount; ++i)
+    if (std::string_view(qor::test::kFuzzTargets[i].name) == argv[1]) target = &qor::test::kFuzzTargets[i];
+  if (target == nullptr) {
+    std::fprintf(stderr, "usage: %s <target> [corpus folder]; targets:", argv[0]);
+    for (size_t i = 0; i < qor::test::kFuzzTargetCount; ++i)
+      std::fprintf(stderr, " %s", qor::test::kFuzzTargets[i].name);
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  const char* dir = argc > 2 ? argv[2] : "";
   unsigned seed = 20261215;
   if (const char* env = std::getenv("QOR_FUZZ_SEED")) seed = unsigned(std::strtoul(env, nullptr, 10));
   long rounds = 2000;
@@ -72,7 +84,7 @@ int main(int argc, char** argv) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(budget > 0 ? budget : 0));
   auto corpus = LoadCorpus(dir);
-  for (const auto& input : corpus) LLVMFuzzerTestOneInput(input.data(), input.size());
+  for (const auto& input : corpus) target->run(input.data(), input.size());
   if (corpus.empty()) corpus.emplace_back();
 
   std::mt19937 rng(seed);
@@ -82,9 +94,10 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes = corpus[rng() % corpus.size()];
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    target->run(bytes.data(), bytes.size());
   }
-  std::printf("fuzz replay: %zu corpus inputs, %ld of %ld mutations, seed %u", corpus.size(), done, rounds, seed);
+  std::printf("fuzz replay %s: %zu corpus inputs, %ld of %ld mutations, seed %u", target->name, corpus.size(), done,
+              rounds, seed);
   if (budget > 0) std::printf(", budget %g s", budget);
   std::printf("\n");
   return 0;

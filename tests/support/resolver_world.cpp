@@ -64,19 +64,16 @@ std::vector<TypeRecordFamily> Families() {
 
 ResolverWorld::ResolverWorld(int32_t victory_mode) {
   RegisterGameObjFactories();
-  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, Families());
-  root_ = std::make_unique<GameRoot>();
-  root_->CopySettingsIn(GameSettings(1, victory_mode, 0, kSeed));
-  root_->BeginNewGame();
+  galaxy_.builder().AddFamilies(Families());
+  galaxy_.builder().RunRoot(GameSettings(1, victory_mode, 0, kSeed));
   ApplyRules();
 }
 
 ResolverWorld::~ResolverWorld() = default;
 
 int32_t ResolverWorld::ApplyRules(int32_t seed) {
-  rules_.Install();
-  const int32_t ok = ResetRuleParameters(0);
-  root_->ReplaceRandomGenerator(seed);
+  const int32_t ok = galaxy_.builder().LoadRules(rules_);
+  root().ReplaceRandomGenerator(seed);
   return ok;
 }
 
@@ -87,8 +84,7 @@ int32_t ResolverWorld::UseSeedWhere(const std::function<bool()>& draws) {
     const bool wanted = draws();
     SetRulesRandomGenerator(nullptr);
     if (wanted) {
-      seeded_ = RandomGenerator(candidate);
-      SetRulesRandomGenerator(&seeded_);
+      galaxy_.builder().UseSeed(candidate);
       return candidate;
     }
   }
@@ -107,18 +103,7 @@ System* ResolverWorld::AddSystem(ObjectKey key, int32_t side, int32_t loyalty) {
 
 GameObj* ResolverWorld::AddUnit(TypeKey record, GameObj* parent, int32_t side, int32_t created,
                                 int32_t completed) {
-  if (parent == nullptr) return nullptr;
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
-  if (!object) return nullptr;
-  const NotifyContext ctx;
-  const int32_t initialized = object->Initialize(side, ctx);
-  // Once parked under the SideRoot, the SideRoot's child set owns the master.
-  if (object->GetParent() == nullptr || !initialized) return nullptr;
-  GameObj* unit = object.release();
-  if (!unit->MoveTo(parent->GetKey(), ctx) || unit->GetParent() != parent) return nullptr;
-  unit->SetCreated(created, ctx);
-  unit->SetCompleted(completed, ctx);
-  return unit;
+  return galaxy_.builder().Place(record, parent, side, {created, completed, true, true});
 }
 
 Fleet* ResolverWorld::AddFleet(GameObj* place, int32_t side) {
@@ -150,30 +135,16 @@ void ResolverWorld::AddSides() {
   for (int32_t side = 1; side <= 2; ++side) {
     if (sides_[side - 1] != nullptr) continue;
     sides_[side - 1] = world().InitializeNewOf(std::make_unique<Side>(), side);
-    root_->SetFixedObject(side == 1 ? FixedObject::kSide1 : FixedObject::kSide2, sides_[side - 1]);
+    galaxy_.builder().SetFixed(side == 1 ? FixedObject::kSide1 : FixedObject::kSide2, sides_[side - 1]);
   }
 }
 
 void ResolverWorld::AddManagers() {
-  const NotifyContext ctx;
-  auto place = [&](GameObj* manager, FixedObject which) {
-    if (manager == nullptr) return;
-    manager->SetParent(world().GameRoot(), ctx);
-    manager->SetCreated(1, ctx);
-    manager->SetCompleted(1, ctx);
-    root_->SetFixedObject(which, manager);
-  };
-  if (rules_mgr_ == nullptr) {
-    rules_mgr_ = world().InitializeNewOf(std::make_unique<RulesMgr>(), 3);
-    place(rules_mgr_, FixedObject::kRulesMgr);
-  }
+  if (rules_mgr_ == nullptr) rules_mgr_ = galaxy_.builder().AddFixed<RulesMgr>(FixedObject::kRulesMgr);
   if (character_mgr_ == nullptr) {
-    character_mgr_ = world().InitializeNewOf(std::make_unique<CharacterMgr>(), 3);
-    place(character_mgr_, FixedObject::kCharacterMgr);
+    character_mgr_ = galaxy_.builder().AddFixed<CharacterMgr>(FixedObject::kCharacterMgr);
   }
 }
-
-void ResolverWorld::ShowTree(GameObj* master) { RulesWorld::Show(master); }
 
 Side* ResolverWorld::side(int32_t side) const { return side == 1 || side == 2 ? sides_[side - 1] : nullptr; }
 

@@ -74,7 +74,7 @@ class ResolverWorld {
   ResolverWorld& operator=(const ResolverWorld&) = delete;
 
   TestWorld& world() { return galaxy_.world(); }
-  GameRoot& root() const { return *root_; }
+  GameRoot& root() const { return *galaxy_.builder().running_root(); }
   // The rules a test may change before ApplyRules installs them (column 0) and reseeds the root's
   // generator. Answers the parameter load's result.
   RulesTablesBuilder& rules() { return rules_; }
@@ -107,17 +107,13 @@ class ResolverWorld {
   CharacterMgr* character_mgr() const { return character_mgr_; }
   // Both sides' views of the object and of everything under it follow their masters, as if both sides
   // observed them (the route checks look at the views).
-  static void ShowTree(GameObj* master);
+  static void ShowTree(GameObj* master) { WorldBuilder::ShowTree(master); }
 
   // The loyalty events posted to the immediate queue, in posting order.
   std::vector<const LoyaltyEvent373*> LoyaltyEvents();
   void ClearEvents() { world().ClearEvents(); }
 
  private:
-  // Destroyed last, so that a test's rules generator outlives everything that might draw from it.
-  RandomGenerator seeded_;
-  // Destroyed after the galaxy: the running root's teardown then finds the game's globals already gone.
-  std::unique_ptr<GameRoot> root_;
   SyntheticGalaxy galaxy_;
   RulesTablesBuilder rules_;
   Side* sides_[2] = {nullptr, nullptr};

@@ -3,11 +3,7 @@
 
 #include <utility>
 
-#include "core/objects/child_iterator.h"
 #include "core/objects/object_factory.h"
-#include "core/objects/object_type_db.h"
-#include "sim/event_factory.h"
-#include "sim/timer_events.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"
@@ -33,11 +29,7 @@ std::vector<TypeRecordFamily> RulesWorldFamilies() {
   };
 }
 
-// Before the world registers its accepting test kinds, so the real timer kinds are the ones made.
 RulesWorld::Registrations::Registrations() {
-  RegisterEventFactory(kHyperdriveTimerCode, &MakeEvent<HyperdriveTimer>);
-  RegisterEventFactory(kDisasterTimerCode, &MakeEvent<SideStatATimer>);
-  RegisterEventFactory(kResourceTimerCode, &MakeEvent<SideStatBTimer>);
   RegisterGameObjFactory(type_code::kCapitalShip, &MakeGameObj<CapitalShip>);
   RegisterGameObjFactory(type_code::kOssarak, &MakeGameObj<Ossarak>);
   RegisterGameObjFactory(type_code::kFightSquad, &MakeGameObj<FightSquad>);
@@ -47,28 +39,20 @@ RulesWorld::Registrations::Registrations() {
 }
 
 RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTablesBuilder& tables)
-    : running_root_([] {
-        auto root = std::make_unique<GameRoot>();
-        root->BeginNewGame();
-        return root;
-      }()),
-      galaxy_(DefaultGalaxySectors(), std::move(systems)) {
-  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, RulesWorldFamilies());
+    : galaxy_(DefaultGalaxySectors(), std::move(systems)) {
+  WorldBuilder& builder = galaxy_.builder();
+  builder.RunRoot();
+  builder.AddFamilies(RulesWorldFamilies());
   galaxy_.LoadRules(tables);
-  const NotifyContext ctx;
   rules_ = world().InitializeNewOf(std::make_unique<RulesMgr>(), 3);
-  if (rules_ != nullptr) {
-    rules_->SetParent(world().GameRoot(), ctx);
-    rules_->SetCreated(1, ctx);
-    rules_->SetCompleted(1, ctx);
-  }
-  running_root_->SetFixedObject(FixedObject::kRulesMgr, rules_);
+  builder.PlaceUnderRoot(rules_);
+  builder.SetFixed(FixedObject::kRulesMgr, rules_);
 }
 
-RulesWorld::~RulesWorld() { running_root_->SetFixedObject(FixedObject::kRulesMgr, nullptr); }
+RulesWorld::~RulesWorld() = default;
 
 void RulesWorld::SetRunningRulesMgr(GameObj* rules) {
-  running_root_->SetFixedObject(FixedObject::kRulesMgr, rules);
+  galaxy_.builder().SetFixed(FixedObject::kRulesMgr, rules);
 }
 
 int32_t RulesWorld::LoadRules(const RulesTablesBuilder& tables) { return galaxy_.LoadRules(tables); }
@@ -94,13 +78,6 @@ GameObj* RulesWorld::NewUnit(TypeKey type, GameObj* parent, int32_t side, int32_
   if (unit != nullptr && type_range::kFleets.Contains(parent->GetTypeCode())) parent->RecomputeUsable(ctx);
   Show(unit);
   return unit;
-}
-
-void RulesWorld::Show(GameObj* master) {
-  if (master == nullptr) return;
-  SyntheticGalaxy::ShowToBothSides(master);
-  GameObjIterator children(master, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) Show(children.GetCurrent());
 }
 
 std::vector<PostedEvent*> RulesWorld::ScheduledTimers(int32_t code) {

@@ -24,10 +24,10 @@ std::vector<TypeRecordFamily> RulesWorldFamilies();
 
 // While it lives: a SyntheticGalaxy over the given systems, whose type database also holds the forces
 // fixture's ship, battle station and squadron types (forces::kCruiser ...) and the headquarters
-// (facilities::kHeadquarters); the real classes of those, of the rules manager and of the timer kinds
+// (facilities::kHeadquarters); the real classes of those, of the rules manager and of the events
 // registered; a rules manager master under the GameRoot; and a running GameRoot stand-in whose only use is
-// to make GetRulesMgr answer that manager. The rules are loaded from `tables` (column 0) before the manager
-// is made. One at a time.
+// to make GetRulesMgr answer that manager and GetSideRoot the world's SideRoot. The rules are loaded from
+// `tables` (column 0) before the manager is made. One at a time.
 class RulesWorld {
  public:
   explicit RulesWorld(std::vector<GalaxySystemRecord> systems = DefaultGalaxySystems(),
@@ -41,6 +41,7 @@ class RulesWorld {
   RulesMgr* rules() const { return rules_; }
   // Makes the running game's rules manager some other object (null: none).
   void SetRunningRulesMgr(GameObj* rules);
+  GameRoot& running_root() const { return *galaxy_.builder().running_root(); }
   // Reinstalls the tables and reloads column 0; 1 when the load succeeded.
   int32_t LoadRules(const RulesTablesBuilder& tables);
 
@@ -53,7 +54,7 @@ class RulesWorld {
   // events (which do not run here) would make it.
   GameObj* NewUnit(TypeKey type, GameObj* parent, int32_t side, int32_t created = 1, int32_t completed = 1);
   // Both sides' views of the object and everything under it follow their masters and are brought up to date.
-  static void Show(GameObj* master);
+  static void Show(GameObj* master) { WorldBuilder::ShowTree(master); }
 
   // The timer events of the code that were scheduled, in scheduling order (still owned by the world).
   std::vector<PostedEvent*> ScheduledTimers(int32_t code);
@@ -64,8 +65,6 @@ class RulesWorld {
   };
 
   Registrations registrations_;
-  // Declared before the galaxy so that it goes last: its teardown then finds nothing left to free.
-  std::unique_ptr<GameRoot> running_root_;
   SyntheticGalaxy galaxy_;
   RulesMgr* rules_ = nullptr;
 };

@@ -7,15 +7,12 @@
 #include "core/base/notify_context.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
-#include "core/objects/object_type_db.h"
 #include "core/objects/typed_lookup.h"
-#include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"
 #include "sim/game_obj_classes.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
-#include "support/type_record_builder.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
@@ -100,20 +97,20 @@ RulesTablesBuilder CharacterMgrRules() {
   return tables;
 }
 
-CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) : rules_(CharacterMgrRules()) {
+CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) {
+  galaxy_.builder().rules() = CharacterMgrRules();
   g_cause_serial = &cause_serial_;
   host_.next_cause_serial = &NextSerial;
   RegisterGameObjFactories();
   RegisterNotifPayloads();
-  ObjectTypeDb& db = *GetObjectTypeDb();
   TypeRecords majors;
   TypeRecords minors;
   for (const CastRecord& record : cast) {
     (record.key.GetTypeCode() < 0x38 ? majors : minors).emplace_back(record.key, CastWords(record));
   }
-  AddTypeFamily(db, 0x30, 0x38, majors);
-  AddTypeFamily(db, 0x38, 0x3C, minors);
-  AddTypeFamily(db, 0x14, 0x1C, {{forces::kCruiser, ForceRecordWords(forces::kCruiser)}});
+  galaxy_.builder().AddFamilies({{0x30, 0x38, majors},
+                                 {0x38, 0x3C, minors},
+                                 {0x14, 0x1C, {{forces::kCruiser, ForceRecordWords(forces::kCruiser)}}}});
   ApplyRules();
 
   const NotifyContext ctx;
@@ -122,23 +119,18 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) : rule
     if (side_object != nullptr) side_object->SetParent(world().GameRoot(), ctx);
   }
   manager_ = world().InitializeNewOf(std::make_unique<CharacterMgr>(), 3);
-  if (manager_ != nullptr) {
-    manager_->SetParent(world().GameRoot(), ctx);
-    manager_->SetCreated(1, ctx);
-    manager_->SetCompleted(1, ctx);
-  }
+  galaxy_.builder().PlaceUnderRoot(manager_);
 }
 
 CharacterMgrWorld::~CharacterMgrWorld() {
-  SetRulesRandomGenerator(nullptr);
   g_cause_serial = nullptr;
 }
 
 int32_t CharacterMgrWorld::ApplyRules(int32_t seed) {
-  rules_.Install();
-  random_.Seed(static_cast<uint32_t>(seed));
-  SetRulesRandomGenerator(&random_);
-  return ResetRuleParameters(0);
+  WorldBuilder& builder = galaxy_.builder();
+  builder.Seed(seed);
+  builder.InstallGenerator();
+  return builder.LoadRules();
 }
 
 Side* CharacterMgrWorld::side(int32_t side) const { return FindSideMaster(side); }
@@ -149,16 +141,7 @@ System* CharacterMgrWorld::AddSystem(ObjectKey key, int32_t side) {
 
 GameObj* CharacterMgrWorld::AddObject(TypeKey record, GameObj* parent, int32_t side, int32_t created,
                                       int32_t completed) {
-  if (parent == nullptr) return nullptr;
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
-  if (!object) return nullptr;
-  GameObj* master = world().InitializeNew(std::move(object), side);
-  if (master == nullptr) return nullptr;
-  const NotifyContext ctx;
-  master->MoveTo(parent->GetKey(), ctx);
-  master->SetCreated(created, ctx);
-  master->SetCompleted(completed, ctx);
-  return master;
+  return galaxy_.builder().Place(record, parent, side, {created, completed});
 }
 
 Fleet* CharacterMgrWorld::AddFleet(GameObj* place, int32_t side) {

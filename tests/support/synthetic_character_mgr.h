@@ -117,10 +117,10 @@ class CharacterMgrWorld {
   CharacterMgr& manager() const { return *manager_; }
   Side* side(int32_t side) const;
   // The rules a test may change before ApplyRules installs them and reseeds the generator.
-  RulesTablesBuilder& rules() { return rules_; }
+  RulesTablesBuilder& rules() { return galaxy_.builder().rules(); }
   int32_t ApplyRules(int32_t seed = kSeed);
   // The rules generator; a copy of it predicts the draws a rule is about to make.
-  RandomGenerator& random() { return random_; }
+  RandomGenerator& random() { return galaxy_.builder().generator(); }
 
   // A system of the default galaxy for the side, Created and Completed.
   System* AddSystem(ObjectKey key, int32_t side);
@@ -140,8 +140,6 @@ class CharacterMgrWorld {
 
  private:
   SyntheticGalaxy galaxy_;
-  RandomGenerator random_;
-  RulesTablesBuilder rules_;
   // The cause serials, over the galaxy's hosts.
   TestHost host_;
   CharacterMgr* manager_ = nullptr;

@@ -9,16 +9,8 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
-#include "core/objects/object_registry.h"
-#include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
-#include "core/base/strstream.h"
 #include "core/base/text_ref.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/table.h"
 #include "world/story_character.h"
 #include "world/character.h"
 #include "world/role_container.h"
@@ -80,13 +72,6 @@ constexpr const char* kContainerList =
     "Alliance holding,1088,0x98,3501\n"
     "Empire holding,1152,0x98,3502\n";
 
-SeedListFile* ParseSeedList(const std::string& text) {
-  auto file = std::make_unique<SeedListFile>();
-  io::istrstream in(text.c_str());
-  if (file->GetSeedList().ParseText(in) != 1) return nullptr;
-  return file.release();
-}
-
 int LoadText(TextRef ref, int size, char* buffer) {
   const std::string text = SyntheticCharacters::TextOf(ref);
   if (size <= 0) return 0;
@@ -145,78 +130,47 @@ RulesTablesBuilder CharacterRules() {
 
 SyntheticCharacters::SyntheticCharacters() {
   g_cast = this;
-  RegisterRecordFactories();
   RegisterCastFactories();
   RegisterNotifPayloads();
-  auto* db = new ObjectTypeDb();
-  InstallObjectTypeDb(db);
   for (const std::string& text : {MajorList(), MinorList(), SpecialForcesList(), std::string(kContainerList)}) {
-    SeedListFile* file = ParseSeedList(text);
-    if (file != nullptr && db->AddSeedListFile(file) == 0) delete file;
+    builder_.AddSeedList(text);
   }
-  SetRulesRandomGenerator(&generator_);
+  builder_.InstallGenerator();
   host_.load_text = &LoadText;
   host_.post_notification = &TakeNotification;
   LoadRules(CharacterRules());
 }
 
 SyntheticCharacters::~SyntheticCharacters() {
-  SetRulesRandomGenerator(nullptr);
-  DeleteGDataTables();
-  DestroyObjectTypeDb();
   g_cast = nullptr;
 }
 
 int32_t SyntheticCharacters::LoadRules(const RulesTablesBuilder& tables, int32_t seed) {
-  tables.Install();
-  generator_.Seed(static_cast<uint32_t>(seed));
-  return ResetRuleParameters(0);
+  builder_.Seed(seed);
+  return builder_.LoadRules(tables);
 }
 
 TestGameObj* SyntheticCharacters::AddPlace(int32_t side) {
-  TestGameObj* place = world_.NewPlacedObject(0x90, world_.GameRoot(), side);
+  TestGameObj* place = world().NewPlacedObject(0x90, world().GameRoot(), side);
   if (place != nullptr) ShowToBothSides(place);
   return place;
 }
 
 GameObj* SyntheticCharacters::AddRole(TypeKey record, int32_t side, GameObj* parent) {
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
-  if (!object || parent == nullptr) return nullptr;
-  const NotifyContext ctx;
-  const int32_t initialized = object->Initialize(side, ctx);
-  // Once parked under the SideRoot, the SideRoot's child set owns the master.
-  if (object->GetParent() == nullptr || !initialized) return nullptr;
-  GameObj* role = object.release();
-  role->MoveTo(parent->GetKey(), ctx);
-  role->SetCreated(1, ctx);
-  role->SetCompleted(1, ctx);
-  Reveal(role);
+  GameObj* role = builder_.Place(record, parent, side);
+  if (role != nullptr) Reveal(role);
   return role;
 }
 
 GameObj* SyntheticCharacters::AddContainer(TypeKey record, int32_t side) {
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(record);
-  if (!object) return nullptr;
-  const NotifyContext ctx;
-  const int32_t initialized = object->Initialize(side, ctx);
-  if (object->GetParent() == nullptr || !initialized) return nullptr;
-  GameObj* container = object.release();
-  container->SetParent(world_.GameRoot(), ctx);
-  container->SetCreated(1, ctx);
-  container->SetCompleted(1, ctx);
-  Reveal(container);
+  GameObj* container = builder_.Place(record, world().GameRoot(), side);
+  if (container != nullptr) Reveal(container);
   return container;
 }
 
 void SyntheticCharacters::Reveal(GameObj* master) {
   ShowToBothSides(master);
   for (int32_t side = 1; side <= 2; ++side) master->RefreshSideView(side, 0, NotifyContext());
-}
-
-void SyntheticCharacters::ShowToBothSides(GameObj* master) {
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    if (GameObj* copy = master->GetView(view)) copy->SetVisibilityMode(kVisibilityFollows);
-  }
 }
 
 std::vector<int32_t> SyntheticCharacters::NotifCodes(int32_t view_index) const {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/base/object_key.h"
-#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor::test {
 
@@ -74,7 +74,7 @@ struct PostedNotif {
   ObjectKey new_key;
 };
 
-// While it lives: a TestWorld; an object type database of the cast; the factories of the character,
+// While it lives: a WorldBuilder whose type database holds the cast; the factories of the character,
 // special-force and container classes; every payload class; the CharacterRules loaded in column 0 with
 // a seeded rules generator; a text loader answering "<module>:<string id>"; and a notification sink
 // that records every payload. Undone on destruction. One at a time.
@@ -85,7 +85,8 @@ class SyntheticCharacters {
   SyntheticCharacters(const SyntheticCharacters&) = delete;
   SyntheticCharacters& operator=(const SyntheticCharacters&) = delete;
 
-  TestWorld& world() { return world_; }
+  WorldBuilder& builder() { return builder_; }
+  TestWorld& world() { return builder_.world(); }
   // Installs the tables and loads column 0 (1 when the load succeeded); the generator is reseeded.
   int32_t LoadRules(const RulesTablesBuilder& tables, int32_t seed = 4242);
 
@@ -103,7 +104,7 @@ class SyntheticCharacters {
   // The record's container, Created and Completed under the GameRoot for the side.
   GameObj* AddContainer(TypeKey record, int32_t side);
   // Makes both views of the object follow their master.
-  static void ShowToBothSides(GameObj* master);
+  static void ShowToBothSides(GameObj* master) { WorldBuilder::FollowBothSides(master); }
   // ShowToBothSides, then both views brought up to date (as a side that comes to see the object).
   static void Reveal(GameObj* master);
 
@@ -116,8 +117,7 @@ class SyntheticCharacters {
   static std::string TextOf(uint32_t text_ref);
 
  private:
-  TestWorld world_;
-  RandomGenerator generator_;
+  WorldBuilder builder_;
   std::vector<PostedNotif> notifications_;
   // The names and the notification sink, over the world's host.
   TestHost host_;

@@ -7,13 +7,7 @@
 #include <vector>
 
 #include "core/objects/object_factory.h"
-#include "core/objects/object_registry.h"
-#include "core/objects/object_type_db.h"
-#include "core/base/random_generator.h"
-#include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
 #include "data/tables/game_parameters.h"
 #include "sim/game_obj_classes.h"
 #include "world/facility.h"
@@ -47,36 +41,22 @@ const std::vector<TypeRecordFamily>& Families() {
   return families;
 }
 
-void InstallTypeDatabase() {
-  RegisterRecordFactories();
-  auto* db = new ObjectTypeDb();
-  InstallObjectTypeDb(db);
-  AddTypeFamilies(*db, Families());
-}
-
 }  // namespace
 
 FacilitiesFixture::FacilitiesFixture() {
   RegisterGameObjFactories();
-  InstallTypeDatabase();
-  rules_.SetGeneral(param::kProductionAllocationPercent, facilities::kAllocationPercent);
-  rules_.Install();
-  ResetRuleParameters(0);
+  builder_.AddFamilies(Families());
+  builder_.rules().SetGeneral(param::kProductionAllocationPercent, facilities::kAllocationPercent);
+  builder_.LoadRules();
 }
 
-FacilitiesFixture::~FacilitiesFixture() {
-  SetRulesRandomGenerator(nullptr);
-  DeleteGDataTables();
-  DestroyObjectTypeDb();
-}
+FacilitiesFixture::~FacilitiesFixture() = default;
 
-GameObj* FacilitiesFixture::NewSystem(int32_t side) {
-  return world_.NewPlacedObject(type_code::kSystemType90, world_.GameRoot(), side);
-}
+GameObj* FacilitiesFixture::NewSystem(int32_t side) { return builder_.NewPlace(side); }
 
 Side* FacilitiesFixture::NewSide(int32_t side) {
   if (!side_record_) side_record_ = MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
-  Side* made = world_.InitializeNewOf(std::make_unique<Side>(), side);
+  Side* made = world().InitializeNewOf(std::make_unique<Side>(), side);
   if (made == nullptr) return nullptr;
   for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
     made->GetView(view)->SetTypeRecord(side_record_.get());
@@ -86,28 +66,14 @@ Side* FacilitiesFixture::NewSide(int32_t side) {
 
 GameObj* FacilitiesFixture::NewFacility(TypeKey type, GameObj* parent, int32_t side, int32_t created,
                                         int32_t completed) {
-  if (parent == nullptr) return nullptr;
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(type);
-  if (!object) return nullptr;
-  const NotifyContext ctx;
-  object->Initialize(side, ctx);
-  if (object->GetParent() == nullptr) return nullptr;
-  GameObj* child = object.release();
-  child->MoveTo(parent->GetKey(), ctx);
-  child->SetCreated(created, ctx);
-  child->SetCompleted(completed, ctx);
-  return child;
+  return builder_.Place(type, parent, side, {created, completed, false, false});
 }
 
 void FacilitiesFixture::SetGeneralParam(int32_t id, int32_t value) {
-  rules_.SetGeneral(id, value);
-  rules_.Install();
-  ResetRuleParameters(0);
+  builder_.rules().SetGeneral(id, value);
+  builder_.LoadRules();
 }
 
-void FacilitiesFixture::UseSeed(int32_t seed) {
-  random_ = std::make_unique<RandomGenerator>(seed);
-  SetRulesRandomGenerator(random_.get());
-}
+void FacilitiesFixture::UseSeed(int32_t seed) { builder_.UseSeed(seed); }
 
 }  // namespace qor::test

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/base/object_key.h"
-#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor {
 class DatRecord;
@@ -42,7 +42,7 @@ inline constexpr int32_t kProductionDays = 4;
 inline constexpr int32_t kAllocationPercent = 10;
 }  // namespace facilities
 
-// A TestWorld with the invented facility types in an installed type database, the rules tables (the
+// A WorldBuilder with the invented facility types in its type database, the rules tables (the
 // production allocation percent) and the facility classes registered with the object factory. No rules
 // random generator is installed until UseSeed: without one every RollUpTo answers 0. One fixture at a time.
 class FacilitiesFixture {
@@ -52,7 +52,8 @@ class FacilitiesFixture {
   FacilitiesFixture(const FacilitiesFixture&) = delete;
   FacilitiesFixture& operator=(const FacilitiesFixture&) = delete;
 
-  TestWorld& world() { return world_; }
+  WorldBuilder& builder() { return builder_; }
+  TestWorld& world() { return builder_.world(); }
 
   // A system-like place (type 0x90) of the side, under the GameRoot, Created and Completed.
   GameObj* NewSystem(int32_t side);
@@ -64,14 +65,12 @@ class FacilitiesFixture {
   GameObj* NewFacility(TypeKey type, GameObj* parent, int32_t side, int32_t created = 1, int32_t completed = 1);
   void SetGeneralParam(int32_t id, int32_t value);
   void UseSeed(int32_t seed);
-  void FinishSetup() { world_.FinishSetup(); }
+  void FinishSetup() { world().FinishSetup(); }
 
  private:
   // Outlives the world, whose sides point at it.
   std::unique_ptr<DatRecord> side_record_;
-  TestWorld world_;
-  RulesTablesBuilder rules_;
-  std::unique_ptr<RandomGenerator> random_;
+  WorldBuilder builder_;
 };
 
 }  // namespace qor::test

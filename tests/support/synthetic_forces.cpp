@@ -6,14 +6,8 @@
 
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
-#include "core/objects/object_registry.h"
-#include "core/objects/object_type_db.h"
-#include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
 #include "data/tables/game_parameters.h"
-#include "data/tables/table.h"
 #include "world/character.h"
 
 namespace qor::test {
@@ -54,15 +48,14 @@ const TypeFamily kFamilies[] = {
     {0x30, 0x38, {std::begin(forces::kOfficers), std::end(forces::kOfficers)}},
 };
 
-void InstallTypeDatabase() {
-  RegisterRecordFactories();
-  auto* db = new ObjectTypeDb();
-  InstallObjectTypeDb(db);
+std::vector<TypeRecordFamily> ForceFamilies() {
+  std::vector<TypeRecordFamily> families;
   for (const TypeFamily& family : kFamilies) {
     TypeRecords records;
     for (TypeKey key : family.types) records.emplace_back(key, ForceRecordWords(key));
-    AddTypeFamily(*db, family.low, family.high, records);
+    families.push_back({family.low, family.high, std::move(records)});
   }
+  return families;
 }
 
 }  // namespace
@@ -107,8 +100,9 @@ ForcesFixture::ForcesFixture() {
   RegisterGameObjFactory(static_cast<int32_t>(type_code::kOssarak), &MakeGameObj<Ossarak>);
   RegisterGameObjFactory(static_cast<int32_t>(type_code::kFightSquad), &MakeGameObj<FightSquad>);
   RegisterGameObjFactory(static_cast<int32_t>(type_code::kMajorChar30), &MakeGameObj<MajorChar30>);
-  InstallTypeDatabase();
-  rules_.SetGeneral(1, forces::kBaseTravelFactor)
+  builder_.AddFamilies(ForceFamilies());
+  builder_.rules()
+      .SetGeneral(1, forces::kBaseTravelFactor)
       .SetGeneral(param::kCapShipHitMaximum, forces::kHitMaximum)
       .SetGeneral(param::kCapShipHitRollRange, 0)
       .SetGeneral(param::kCapShipHitThreshold, forces::kHitThreshold)
@@ -122,20 +116,12 @@ ForcesFixture::ForcesFixture() {
       .SetGeneral(2568, 100)
       .SetGeneral(2569, forces::kShipLossInjury)
       .SetGeneral(2570, 0);
-  InstallRules();
+  builder_.LoadRules();
   host_.post_notification = &ForcesFixture::TakeNotification;
 }
 
 ForcesFixture::~ForcesFixture() {
-  SetRulesRandomGenerator(nullptr);
-  DeleteGDataTables();
-  DestroyObjectTypeDb();
   g_fixture = nullptr;
-}
-
-void ForcesFixture::InstallRules() {
-  rules_.Install();
-  ResetRuleParameters(0);
 }
 
 int32_t ForcesFixture::TakeNotification(std::unique_ptr<NotifPayload> payload) {
@@ -159,25 +145,11 @@ std::vector<int32_t> ForcesFixture::NotificationCodes(int32_t view_index) const 
   return codes;
 }
 
-GameObj* ForcesFixture::NewPlace(int32_t side) {
-  return world_.NewPlacedObject(type_code::kSystemType90, world_.GameRoot(), side);
-}
+GameObj* ForcesFixture::NewPlace(int32_t side) { return builder_.NewPlace(side); }
 
 GameObj* ForcesFixture::NewUnit(TypeKey type, GameObj* parent, int32_t side, int32_t created,
                                 int32_t completed) {
-  if (parent == nullptr) return nullptr;
-  // The steps of GameObj::CreateChild: made for the record, initialised (which parks it under the
-  // SideRoot, whose child set then owns it), moved under the parent, then the two flags.
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(type);
-  if (!object) return nullptr;
-  const NotifyContext ctx;
-  object->Initialize(side, ctx);
-  if (object->GetParent() == nullptr) return nullptr;
-  GameObj* child = object.release();
-  child->MoveTo(parent->GetKey(), ctx);
-  child->SetCreated(created, ctx);
-  child->SetCompleted(completed, ctx);
-  return child;
+  return builder_.Place(type, parent, side, {created, completed, false, false});
 }
 
 Fleet* ForcesFixture::NewFleet(GameObj* place, int32_t side, int32_t created, int32_t completed) {
@@ -198,27 +170,27 @@ TroopReg* ForcesFixture::NewRegiment(GameObj* parent, int32_t side) {
 }
 
 void ForcesFixture::SetGeneralParam(int32_t id, int32_t value) {
-  rules_.SetGeneral(id, value);
-  InstallRules();
+  builder_.rules().SetGeneral(id, value);
+  builder_.LoadRules();
 }
 
 void ForcesFixture::SetHitEffect(int32_t effect, bool present) {
   if (present) {
-    rules_.SetIntTable(5, {{0, effect}});
+    builder_.rules().SetIntTable(5, {{0, effect}});
   } else {
-    rules_.SetIntTable(5, {});
+    builder_.rules().SetIntTable(5, {});
   }
-  InstallRules();
+  builder_.LoadRules();
 }
 
 void ForcesFixture::UseSeed(int32_t seed) {
-  random_ = std::make_unique<RandomGenerator>(seed);
-  SetRulesRandomGenerator(random_.get());
+  builder_.UseSeed(seed);
+  seeded_ = true;
 }
 
 void ForcesFixture::NoRandom() {
-  SetRulesRandomGenerator(nullptr);
-  random_.reset();
+  builder_.NoRandom();
+  seeded_ = false;
 }
 
 }  // namespace qor::test

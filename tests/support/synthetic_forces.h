@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/objects/notif_payload.h"
-#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
@@ -56,7 +56,7 @@ inline constexpr int32_t kBaseTravelFactor = 100;
 // The words of the record of an invented type; empty for an unknown key.
 RecordWords ForceRecordWords(TypeKey key);
 
-// A TestWorld with the invented types in an installed type database, the rules tables (parameters plus
+// A WorldBuilder with the invented types in its type database, the rules tables (parameters plus
 // table 5, every key naming `hit_effect`), the force classes registered with the object factory and the
 // notification payloads registered. Posted notifications are collected once set-up has finished. No rules
 // random generator is installed until UseSeed: without one every RollUpTo answers 0 and a percent chance
@@ -68,7 +68,8 @@ class ForcesFixture {
   ForcesFixture(const ForcesFixture&) = delete;
   ForcesFixture& operator=(const ForcesFixture&) = delete;
 
-  TestWorld& world() { return world_; }
+  WorldBuilder& builder() { return builder_; }
+  TestWorld& world() { return builder_.world(); }
 
   // A system-like place (type 0x90) of the side, under the GameRoot, Created and Completed.
   GameObj* NewPlace(int32_t side);
@@ -88,10 +89,10 @@ class ForcesFixture {
   void UseSeed(int32_t seed);
   void NoRandom();
   // The installed rules generator, or null.
-  RandomGenerator* random() { return random_.get(); }
+  RandomGenerator* random() { return seeded_ ? &builder_.generator() : nullptr; }
 
   // Set-up finished: events and notifications are posted from now on.
-  void FinishSetup() { world_.FinishSetup(); }
+  void FinishSetup() { world().FinishSetup(); }
   std::vector<std::unique_ptr<NotifPayload>>& Notifications() { return notifications_; }
   // The codes of the collected notifications, in posting order, and the codes posted from one side's view.
   std::vector<int32_t> NotificationCodes() const;
@@ -100,11 +101,8 @@ class ForcesFixture {
 
  private:
   static int32_t TakeNotification(std::unique_ptr<NotifPayload> payload);
-  void InstallRules();
-
-  TestWorld world_;
-  RulesTablesBuilder rules_;
-  std::unique_ptr<RandomGenerator> random_;
+  WorldBuilder builder_;
+  bool seeded_ = false;
   std::vector<std::unique_ptr<NotifPayload>> notifications_;
   // The notification sink, over the world's host.
   TestHost host_;

@@ -5,13 +5,7 @@
 
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
-#include "core/objects/object_type_db.h"
-#include "core/base/strstream.h"
-#include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/table.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"
@@ -34,13 +28,6 @@ void RegisterGalaxyFactories() {
   RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
   RegisterGameObjFactory(type_code::kProductionFacilityType2C, &MakeGameObj<ProductionFacilityType2C>);
   RegisterGameObjFactory(type_code::kProductionFacilityType2D, &MakeGameObj<ProductionFacilityType2D>);
-}
-
-SeedListFile* ParseSeedList(const std::string& text) {
-  auto file = std::make_unique<SeedListFile>();
-  io::istrstream in(text.c_str());
-  if (file->GetSeedList().ParseText(in) != 1) return nullptr;
-  return file.release();
 }
 
 std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
@@ -101,36 +88,27 @@ std::vector<GalaxySystemRecord> DefaultGalaxySystems() {
 
 SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
                                  std::vector<GalaxySystemRecord> systems) {
-  RegisterRecordFactories();
   RegisterGalaxyFactories();
-  auto* db = new ObjectTypeDb();
-  InstallObjectTypeDb(db);
   for (const std::string& text : {SectorList(sectors), SystemList(systems), std::string(kManagerList),
                                   std::string(kFleetList), std::string(kTroopList),
                                   std::string(kProductionList)}) {
-    SeedListFile* file = ParseSeedList(text);
-    if (file != nullptr && db->AddSeedListFile(file) == 0) delete file;
+    builder_.AddSeedList(text);
   }
-  SetRulesRandomGenerator(&generator_);
+  builder_.InstallGenerator();
 }
 
-SyntheticGalaxy::~SyntheticGalaxy() {
-  SetRulesRandomGenerator(nullptr);
-  DeleteGDataTables();
-  DestroyObjectTypeDb();
-}
+SyntheticGalaxy::~SyntheticGalaxy() = default;
 
 int32_t SyntheticGalaxy::LoadRules(const RulesTablesBuilder& tables, int32_t seed) {
-  tables.Install();
-  generator_.Seed(static_cast<uint32_t>(seed));
-  return ResetRuleParameters(0);
+  builder_.Seed(seed);
+  return builder_.LoadRules(tables);
 }
 
 Sector* SyntheticGalaxy::AddSector(uint32_t id, const NotifyContext& ctx) {
   const ObjectKey key = ObjectKey::Make(type_code::kSector, id);
   if (GameObj* present = FindObject(key)) return static_cast<Sector*>(present);
   return static_cast<Sector*>(
-      world_.GameRoot()->CreateChild(TypeKey::Make(type_code::kSector, id), 3, ctx, 1, 1));
+      world().GameRoot()->CreateChild(TypeKey::Make(type_code::kSector, id), 3, ctx, 1, 1));
 }
 
 System* SyntheticGalaxy::AddSystem(uint32_t key_value, int32_t side, const NotifyContext& ctx) {
@@ -140,17 +118,6 @@ System* SyntheticGalaxy::AddSystem(uint32_t key_value, int32_t side, const Notif
   Sector* sector = AddSector(static_cast<uint32_t>(record->GetSectorId()), ctx);
   if (sector == nullptr) return nullptr;
   return static_cast<System*>(sector->CreateChild(type_key, side, ctx, 1, 1));
-}
-
-void SyntheticGalaxy::ShowToBothSides(GameObj* master) {
-  NotifyContext every_copy;
-  every_copy.visibleSides = 3;
-  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-    GameObj* copy = master->GetView(view);
-    if (copy == nullptr) continue;
-    copy->SetVisibilityMode(kVisibilityFollows);
-    copy->SyncView(every_copy);
-  }
 }
 
 }  // namespace qor::test

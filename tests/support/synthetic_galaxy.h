@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/random_generator.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor {
 class Sector;
@@ -37,12 +37,11 @@ std::vector<GalaxySectorRecord> DefaultGalaxySectors();
 // 100 (0x90) and 265 (0x90, the capital) in sector 11; 101 (0x92) and 289 (0x92, side 1's home) in sector 12.
 std::vector<GalaxySystemRecord> DefaultGalaxySystems();
 
-// While it lives: a TestWorld; an object type database holding the given sectors and systems, the three
+// While it lives: a WorldBuilder whose type database holds the given sectors and systems, the three
 // build-queue managers every system creates (0xA0/5, 0xA2/6, 0xA4/7), the reserve fleet (0x08/4), two troop
 // regiments (0x10/2, 0x10/6) and a mine and a refinery (0x2C/1, 0x2D/2); factories for Fleet, Sector,
-// SystemType90, SystemType92, the three build-queue managers, the mine and the refinery; the rules
-// tables of a RulesTablesBuilder loaded in column 0 with a seeded rules generator. Undone on destruction.
-// One at a time.
+// SystemType90, SystemType92, the three build-queue managers, the mine and the refinery; the builder's
+// generator as the rules generator, seeded by LoadRules. Undone on destruction. One at a time.
 class SyntheticGalaxy {
  public:
   explicit SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors = DefaultGalaxySectors(),
@@ -51,7 +50,9 @@ class SyntheticGalaxy {
   SyntheticGalaxy(const SyntheticGalaxy&) = delete;
   SyntheticGalaxy& operator=(const SyntheticGalaxy&) = delete;
 
-  TestWorld& world() { return world_; }
+  WorldBuilder& builder() { return builder_; }
+  const WorldBuilder& builder() const { return builder_; }
+  TestWorld& world() { return builder_.world(); }
   // Installs the tables and loads column 0 (1 when the load succeeded); the generator is reseeded.
   int32_t LoadRules(const RulesTablesBuilder& tables, int32_t seed = 12345);
 
@@ -60,13 +61,10 @@ class SyntheticGalaxy {
   // The system of the record key (type code << 24 | id), created in its sector for the side, Created
   // and Completed; null when the creation fails.
   System* AddSystem(uint32_t key_value, int32_t side, const NotifyContext& ctx = NotifyContext());
-  // Makes both views of the object follow their master, as if both sides observed it, and brings them
-  // up to date (which may post notifications).
-  static void ShowToBothSides(GameObj* master);
+  static void ShowToBothSides(GameObj* master) { WorldBuilder::ShowToBothSides(master); }
 
  private:
-  TestWorld world_;
-  RandomGenerator generator_;
+  WorldBuilder builder_;
 };
 
 }  // namespace qor::test

@@ -3,10 +3,7 @@
 
 #include <memory>
 
-#include "core/objects/child_iterator.h"
 #include "core/objects/object_factory.h"
-#include "core/objects/object_type_db.h"
-#include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"
 #include "world/manu_mgr.h"
 #include "world/role_container.h"
@@ -34,10 +31,6 @@ std::vector<TypeRecordFamily> RegionFamilies() {
   };
 }
 
-void AddRegionRecords() {
-  if (ObjectTypeDb* db = GetObjectTypeDb()) AddTypeFamilies(*db, RegionFamilies());
-}
-
 }  // namespace
 
 RegionFixture::RegionFixture() {
@@ -47,7 +40,7 @@ RegionFixture::RegionFixture() {
   RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
   RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
   RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
-  AddRegionRecords();
+  forces_.builder().AddFamilies(RegionFamilies());
 }
 
 System* RegionFixture::NewSystem(uint32_t id, int32_t side) {
@@ -67,13 +60,6 @@ RoleContainer* RegionFixture::NewContainer(int32_t side) {
   return container != nullptr && type_range::kRoleContainers.Contains(container->GetTypeCode())
              ? static_cast<RoleContainer*>(container)
              : nullptr;
-}
-
-void RegionFixture::ShowTree(GameObj* master) {
-  if (master == nullptr) return;
-  SyntheticGalaxy::ShowToBothSides(master);
-  GameObjIterator children(master, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) ShowTree(children.GetCurrent());
 }
 
 }  // namespace qor::test

@@ -41,7 +41,7 @@ class RegionFixture {
 
   // Both sides' views of the object and of everything under it follow their masters and are brought up to
   // date, parents first, as if both sides observed them.
-  static void ShowTree(GameObj* master);
+  static void ShowTree(GameObj* master) { WorldBuilder::ShowTree(master); }
 
  private:
   ForcesFixture forces_;

@@ -2,6 +2,7 @@
 #include "support/test_campaign.h"
 
 #include <fstream>
+#include <utility>
 
 #include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
@@ -14,6 +15,7 @@
 #include "data/tables/game_parameters.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/world_builder.h"
 
 namespace qor::test {
 
@@ -141,13 +143,7 @@ GameObj* TestCampaign::AddObject(uint32_t type_code, GameObj* parent, int32_t si
       break;
     }
   }
-  const NotifyContext ctx;
-  if (!object->Initialize(side, ctx) || object->GetParent() == nullptr) return nullptr;
-  GameObj* placed = object.release();  // owned by the SideRoot's child set, then by the parent's
-  if (parent != nullptr && !placed->SetParent(parent, ctx)) return nullptr;
-  placed->SetCreated(1, ctx);
-  placed->SetCompleted(1, ctx);
-  return placed;
+  return PlaceNewObject(std::move(object), parent, side, {.require_parent = true});
 }
 
 }  // namespace qor::test

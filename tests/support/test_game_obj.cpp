@@ -1,10 +1,11 @@
-// The test game object, the test event kinds and the test world with its hooks.
+// The test game object and the test world with its hooks.
 #include "support/test_game_obj.h"
 
 #include <utility>
 
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
+#include "sim/event_factory.h"
 #include "sim/posting/event_posting.h"
 
 namespace qor::test {
@@ -32,26 +33,8 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
   return 1;
 }
 
-void RegisterTestEventFactories() {
-  for (int32_t code = kFirstValueEventCode; code <= kLastValueEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestSourceEvent>(c);
-    });
-  }
-  for (int32_t code = kFirstKeyPairEventCode; code <= kLastKeyPairEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestTwoKeyEvent>(c);
-    });
-  }
-  for (int32_t code = kFirstTimerEventCode; code <= kLastTimerEventCode; ++code) {
-    RegisterEventFactory(code, [](int32_t c) -> std::unique_ptr<EventBase> {
-      return std::make_unique<TestTimerEvent>(c);
-    });
-  }
-}
-
 TestWorld::TestWorld() {
-  RegisterTestEventFactories();
+  RegisterEventFactories();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();

@@ -51,8 +51,9 @@ struct PostedEvent {
   int32_t delay_days = -1;  // -1 for the type queue
 };
 
-// Test kinds of the event bases, registered for every code the object model posts: they accept every
-// check and do nothing when they run.
+// Test kinds of the event bases for tests of the posters and queues themselves: they accept every check and
+// do nothing when they run. Never registered for a code the game defines; the world registers the game's
+// own classes.
 template <class Base>
 class TestEventOf : public Base {
  public:
@@ -71,16 +72,14 @@ class TestEventOf : public Base {
 };
 
 using TestSourceEvent = TestEventOf<SourceEvent>;
-using TestTwoKeyEvent = TestEventOf<TwoKeyEvent>;
+using TestPlainEvent = TestEventOf<PlainEvent>;
 using TestTimerEvent = TestEventOf<TimerEvent>;
 
-// Registers the test kinds for 0x300..0x31F, 0x320..0x323 and 0x380..0x396 (once per process).
-void RegisterTestEventFactories();
-
 // A fresh registry and deleted-key set, a GameRoot (type 0xF1, instance 4) whose three copies the
-// world owns, and a SideRoot (type 0xF2, instance 3) under it. While the world lives it installs
-// hooks that number new objects from 1280, answer its game day, and collect every posted event.
-// One world at a time.
+// world owns, and a SideRoot (type 0xF2, instance 3) under it. The event factory holds the real event
+// classes (RegisterEventFactories), so every posted event is the kind the game makes. While the world
+// lives it installs hooks that number new objects from 1280, answer its game day, and collect every
+// posted event without running it. One world at a time.
 class TestWorld {
  public:
   TestWorld();

@@ -9,8 +9,6 @@
 
 #include "core/objects/host_hooks.h"
 #include "sim/posting/event_base.h"
-#include "sim/event_factory.h"
-#include "sim/proc_facil_state_change.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"
@@ -29,7 +27,6 @@ const NotifyContext kCtx;
 class SideFlowTest : public ::testing::Test {
  protected:
   SideFlowTest() {
-    RegisterEventFactories();
     side_ = fixture_.NewSide(1);
     other_ = fixture_.NewSide(2);
     system_ = fixture_.NewSystem(1);
@@ -65,8 +62,10 @@ class SideFlowTest : public ::testing::Test {
   }
 
   // Runs the collected type-queue events the way the game manager's type queue does: the lowest priority
-  // first, posting order within one priority, an event that asks to stay filed again. The facilities'
-  // state events go to the side's handler. Answers how often each code ran.
+  // first, posting order within one priority, an event that asks to stay filed again. Only the facilities'
+  // state events and the side's two line events run; the other change events are dropped unrun, since
+  // their handlers look for the galaxy's systems and this fixture's place only stands in for one. Answers
+  // how often each code ran.
   std::map<int32_t, int32_t> RunTypeQueue() {
     std::map<int32_t, int32_t> runs;
     std::vector<test::PostedEvent>& events = fixture_.world().Events();
@@ -79,16 +78,13 @@ class SideFlowTest : public ::testing::Test {
       if (next == events.end()) break;
       std::unique_ptr<EventBase> event = std::move(next->event);
       events.erase(next);
-      ++runs[event->TypeId()];
-      int32_t keep = 0;
-      if (event->TypeId() == kProcFacilStateEventCode) {
-        const auto& change = static_cast<const SourceEvent&>(*event);
-        HandleProcFacilStateChange(change.GetTarget(), change.GetOldValue(), change.GetNewValue(),
-                                   change.GetContext());
-      } else {
-        keep = event->Execute();
+      const int32_t code = event->TypeId();
+      if (code != kProcFacilStateEventCode && code != kRefineryQueueEventCode &&
+          code != kManufacturerQueueEventCode) {
+        continue;
       }
-      if (keep != 0) events.push_back({std::move(event), -1});
+      ++runs[code];
+      if (event->Execute() != 0) events.push_back({std::move(event), -1});
     }
     return runs;
   }

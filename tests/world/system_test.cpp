@@ -777,6 +777,82 @@ TEST(SystemSavedFormTest, ShortReadsFailAndAnImpossibleControlDataReadsAsNone) {
   }
 }
 
+// A saved game is outside input: loss words beyond their bound and side words no setter stores refuse the
+// record, so the blockade totals can never overflow.
+TEST(SystemSavedFormTest, LossAndSideWordsOutsideTheirBoundsRefuseTheRecord) {
+  std::vector<uint8_t> bytes;
+  {
+    SyntheticGalaxy galaxy;
+    System* system = galaxy.AddSystem(kSystem100, 2);
+    ASSERT_NE(system, nullptr);
+    bytes = test::SavedBytes(*system);
+  }
+  // The data record's words before the 13 of the system part, counted back from it: the flag word 1,
+  // the three mission words 2-4, battle result side 5, blockading side 6, then side 3's battle, B and A
+  // losses 7-9, side 2's 10-12 and side 1's 13-15.
+  const size_t system_part = bytes.size() - 13 * 4;
+  const auto word_back = [&](int k) { return system_part - static_cast<size_t>(k) * 4; };
+  constexpr int32_t kMax = SystemData::kMaxLoss;
+  struct Case {
+    const char* what;
+    int back;
+    int32_t value;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"side 1 A at the bound", 15, kMax, 1},
+      {"side 1 A past the bound", 15, kMax + 1, 0},
+      {"side 1 B at the negative bound", 14, -kMax, 1},
+      {"side 1 B at the lowest word", 14, INT32_MIN, 0},
+      {"side 2 battle losses at the highest word", 10, INT32_MAX, 0},
+      {"side 3 A past the bound", 9, kMax + 1, 0},
+      {"side 3 B past the bound", 8, kMax + 1, 0},
+      {"side 3 battle losses past the bound", 7, -kMax - 1, 0},
+      {"no blockading side", 6, 0, 1},
+      {"blockading side 2", 6, 2, 1},
+      {"blockading side 3", 6, 3, 0},
+      {"blockading side -1", 6, -1, 0},
+      {"battle result side 3", 5, 3, 1},
+      {"battle result side 4", 5, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = bytes;
+    const uint32_t word = static_cast<uint32_t>(c.value);
+    for (int i = 0; i < 4; ++i) damaged[word_back(c.back) + i] = static_cast<uint8_t>(word >> (8 * i));
+    SyntheticGalaxy galaxy;
+    SystemType90 system;
+    io::MemoryReader reader(damaged.data(), damaged.size());
+    EXPECT_EQ(system.Read(reader), c.result);
+  }
+}
+
+TEST_F(SystemTest, BlockadeLossTotalsOfLossesAtTheirBoundFitAndLossesStayWithinIt) {
+  System* system = NewSystem();
+  ASSERT_NE(system, nullptr);
+  constexpr int32_t kMax = SystemData::kMaxLoss;
+  for (int32_t side = 1; side <= 3; ++side) {
+    ASSERT_EQ(system->SetBlockadeLosses(side, kMax), 1);
+    ASSERT_EQ(system->SetBlockadeLossesB(side, kMax), 1);
+  }
+  ASSERT_EQ(system->SetBlockadingSide(1), 1);
+  EXPECT_EQ(system->GetBlockadeLossTotal(1), 2 * kMax);
+  EXPECT_EQ(system->GetBlockadeLossTotal(2), 4 * kMax);
+
+  const struct {
+    int32_t losses;
+    int64_t loss;
+    int32_t sum;
+  } adds[] = {
+      {5, 7, 12},
+      {kMax - 1, 5, kMax},
+      {-kMax + 1, -5, -kMax},
+      {0, int64_t{INT32_MAX} + 10, kMax},  // a record word minus a deduction can exceed 32 bits
+      {kMax, -kMax, 0},
+  };
+  for (const auto& a : adds) EXPECT_EQ(SystemData::AddLoss(a.losses, a.loss), a.sum) << a.losses << " " << a.loss;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The two kinds: new-game values
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "core/base/int32_pair.h"
+#include "core/base/refusal_reasons.h"
+
 namespace qor {
 
 // Kept as two int32 so it stays the 8-byte pair that order checks write through out pointers.
@@ -24,6 +27,8 @@ struct CheckResult {
   // Presets the "no objection" verdict that later steps may overwrite.
   void SetAccepted() { Set(kGeneralDomain, kNoObjection); }
   void SetGeneral(int32_t why) { Set(kGeneralDomain, why); }
+  // Back to the default pair (0, 0).
+  void Clear() { ClearInt32Pair(domain, reason); }
   bool IsAccepted() const { return reason == kNoObjection; }
   bool IsRefused() const { return reason != kNoObjection; }
 

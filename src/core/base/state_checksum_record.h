@@ -10,10 +10,9 @@ namespace qor {
 
 class StateChecksumRecord {
  public:
-  int32_t GetStep() const { return step_; }
-  void SetStep(int32_t step) { step_ = step; }
-  int32_t GetChecksumStep() const { return checksum_step_; }
-  void SetChecksumStep(int32_t step) { checksum_step_ = step; }
+  // One 64-bit word, so a step count past 2^31 is still held.
+  int64_t GetStep() const { return step_; }
+  void SetStep(int64_t step) { step_ = step; }
   int32_t GetVersion() const { return version_; }
   void SetVersion(int32_t version) { version_ = version; }
   Crc32& StateChecksum() { return state_; }
@@ -21,7 +20,7 @@ class StateChecksumRecord {
   Crc32& StaticChecksum() { return static_; }
   const Crc32& StaticChecksum() const { return static_; }
 
-  // Five int32: the step, the checksum step, the version, then the two registers as they are (not
+  // Five int32: the step's low then high half, the version, then the two registers as they are (not
   // inverted). Read answers 0 on a short stream and leaves the record unchanged.
   int32_t Read(io::istream& in);
   int32_t Write(io::ostream& out) const;
@@ -29,8 +28,7 @@ class StateChecksumRecord {
   bool operator==(const StateChecksumRecord& other) const;
 
  private:
-  int32_t step_ = 0;
-  int32_t checksum_step_ = 0;
+  int64_t step_ = 0;
   int32_t version_ = 0;
   Crc32 state_;
   Crc32 static_;

@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "core/base/crc32.h"
-#include "core/base/save_stream.h"
+#include "core/base/int32_pair.h"
 
 namespace qor {
 
@@ -35,21 +34,15 @@ void TimerSpec::SetSpread(int32_t value) {
 }
 
 int32_t TimerSpec::Read(io::istream& in) {
-  ReadInt32(in, &change_count_);
-  ReadInt32(in, &packed_);
-  return 1;
+  return ReadInt32Pair(in, change_count_, packed_);
 }
 
 int32_t TimerSpec::Write(io::ostream& out) const {
-  WriteInt32(out, &change_count_);
-  WriteInt32(out, &packed_);
-  return 1;
+  return WriteInt32Pair(out, change_count_, packed_);
 }
 
 int32_t TimerSpec::AddToCrc(Crc32& crc) const {
-  crc.AddUInt32(change_count_);
-  crc.AddUInt32(packed_);
-  return 1;
+  return Int32PairAddToCrc(crc, change_count_, packed_);
 }
 
 }  // namespace qor

@@ -1,6 +1,7 @@
 // The child walker: matching, First and Next over a copy's key-ordered child set.
 #include "core/objects/child_iterator.h"
 
+#include "core/base/object_key_set.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
 #include "data/tables/checked_arithmetic.h"
@@ -84,6 +85,16 @@ int PickRandomChild(ChildIterator& iterator) {
   iterator.First();
   for (int32_t i = 0; i < k; ++i) iterator.Next();
   return iterator.GetCurrent() != nullptr ? 1 : 0;
+}
+
+int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side) {
+  if (keys == nullptr) return 0;
+  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
+    const GameObj& child = *children.GetCurrent();
+    if (side_flag != 0 && child.GetControlKind() != side) continue;
+    if (!keys->InsertKey(child.GetKey())) return 0;
+  }
+  return 1;
 }
 
 }  // namespace qor

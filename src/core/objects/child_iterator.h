@@ -8,6 +8,7 @@
 namespace qor {
 
 class GameObj;
+class ObjectKeySet;
 
 // The one walker over a copy's child set. Children come in key order and match when their type
 // code lies in the half-open range, they pass the state filter (GameObj::PassesStateFilter: 1
@@ -101,6 +102,10 @@ int PickRandomChild(ChildIterator& iterator);
       return iterator;                                                                        \
     }                                                                                         \
   };
+
+// Walks `children` from its first match and inserts the key of every child, or with `side_flag` of every
+// child whose ControlKind is `side`; 0 when an insertion fails.
+int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side);
 
 QOR_CHILD_ITERATOR(GameObjIterator, 0x01, 0xFF)
 QOR_CHILD_ITERATOR(UnitIterator, 0x10, 0x40)

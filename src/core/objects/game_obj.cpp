@@ -407,19 +407,19 @@ int32_t GameObj::RecordDeletedKey() const {
 int32_t GameObj::CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const {
   out->SetAccepted();
   if (!CheckCommandAllowed(&origin, origin.orderTypeId, out)) {
-    out->SetGeneral(1);
+    out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   if (out->IsRefused()) return 1;
   const int32_t control = GetControlKind();
   if ((control != 1 && control != 2) || control != origin.side) {
-    out->SetGeneral(0x14);
+    out->SetGeneral(kReasonMixedAllegiance);
   } else if (!GetCompleted() && !AcceptedBeforeCompletion(origin.orderTypeId)) {
-    out->SetGeneral(0x10);
+    out->SetGeneral(kReasonNotCompleted);
   } else if (GetDestroyed()) {
-    out->SetGeneral(0x12);
+    out->SetGeneral(kReasonObjectGone);
   } else if (GetEnroute()) {
-    out->SetGeneral(0x11);
+    out->SetGeneral(kReasonEnroute);
   }
   return 1;
 }
@@ -574,7 +574,7 @@ int32_t GameObj::GetNameTextId() const {
 
 int32_t GameObj::GetTravelTimeFactor(int32_t flag) const {
   if (flag == 0 || !GetExisting()) return 0;
-  return GetGeneralParamSlot(1);
+  return GetGeneralParamSlot(param::kDefaultTravelFactor);
 }
 
 int32_t GameObj::GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const {
@@ -593,15 +593,15 @@ int32_t GameObj::CheckCarrierState(int32_t ordering_side, int32_t moving_side, b
   out->SetAccepted();
   const int32_t control = GetControlKind();
   if (ordering_side != control) {
-    out->SetGeneral(0x24);
+    out->SetGeneral(kReasonOtherAllegiance);
   } else if (check_moving_side && moving_side != control) {
-    out->SetGeneral(0x28);
+    out->SetGeneral(kReasonNotMovingSide);
   } else if (require_completed && !GetCompleted()) {
-    out->SetGeneral(0x20);
+    out->SetGeneral(kReasonCarrierNotCompleted);
   } else if (GetDestroyed()) {
-    out->SetGeneral(0x22);
+    out->SetGeneral(kReasonTargetGone);
   } else if (GetEnroute()) {
-    out->SetGeneral(0x21);
+    out->SetGeneral(kReasonCarrierEnroute);
   }
   return 1;
 }
@@ -609,7 +609,7 @@ int32_t GameObj::CheckCarrierState(int32_t ordering_side, int32_t moving_side, b
 int32_t GameObj::CheckMayEnter(const GameObj* other, CheckResult* out) const {
   if (other == nullptr) return 0;
   if (other->GetControlKind() != GetControlKind()) {
-    out->SetGeneral(0x24);
+    out->SetGeneral(kReasonOtherAllegiance);
   } else {
     out->SetAccepted();
   }
@@ -619,13 +619,13 @@ int32_t GameObj::CheckMayEnter(const GameObj* other, CheckResult* out) const {
 int32_t GameObj::CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const {
   (void)origin;
   (void)command_code;
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
 }
 
 int32_t GameObj::CheckScrapRule(const OrderOrigin& request, CheckResult* out) const {
   (void)request;
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
 }
 
@@ -637,7 +637,7 @@ int32_t GameObj::CheckScrap(const OrderOrigin& request, CheckResult* out) const 
 int32_t GameObj::CheckRenameRule(const OrderOrigin& request, const std::string& name, CheckResult* out) const {
   (void)request;
   (void)name;
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
 }
 
@@ -648,7 +648,7 @@ int32_t GameObj::CheckRename(const OrderOrigin& request, const std::string& name
 
 int32_t GameObj::CheckMoveRule(const OrderOrigin& request, CheckResult* out) const {
   (void)request;
-  out->SetGeneral(0x17);
+  out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
 }
 
@@ -663,7 +663,7 @@ int32_t GameObj::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_t
   (void)second_side;
   (void)order_type;
   (void)child_range;
-  out->SetGeneral(0x25);
+  out->SetGeneral(kReasonNoRoom);
   return 1;
 }
 
@@ -674,7 +674,7 @@ int32_t GameObj::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int3
   *applies = 0;
   *unlimited = 0;
   *free_count = 0;
-  out->SetGeneral(0x27);
+  out->SetGeneral(kReasonNoCapacity);
   return 1;
 }
 

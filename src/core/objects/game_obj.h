@@ -367,6 +367,9 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t RefreshSideView(int32_t side, int32_t ignored, const NotifyContext& ctx);
   virtual int32_t OnDestroyedInView(const NotifyContext& ctx);
   virtual int32_t AutoscrapIfRequested(const NotifyContext& ctx);
+  // The two stat timer settings a class may keep; null unless the class has them.
+  virtual TimerSpec* GetStatATimerSpec() const { return nullptr; }
+  virtual TimerSpec* GetStatBTimerSpec() const { return nullptr; }
   // A new, empty, unregistered object of the same class.
   virtual std::unique_ptr<GameObj> New() const = 0;
   virtual std::unique_ptr<GameObjData> NewData() const;

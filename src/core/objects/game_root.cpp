@@ -333,7 +333,7 @@ int32_t GameRoot::Read(io::istream& in) {
   ReadInt32(in, &step_stamp_);
   for (int32_t& counter : per_step_counters_) ReadInt32(in, &counter);
   current_battle_system_.Read(in);
-  GetBattleContext().Read(in);
+  BattleContext().Read(in);
   if (!random_) return 0;
   random_->Read(in);
   return io::IsStreamGood(in);
@@ -350,7 +350,7 @@ int32_t GameRoot::Write(io::ostream& out) const {
   WriteInt32(out, step_stamp_);
   for (const int32_t counter : per_step_counters_) WriteInt32(out, counter);
   current_battle_system_.Write(out);
-  GetBattleContext().Write(out);
+  BattleContext().Write(out);
   WriteInt32(out, random_->GetState());
   return io::IsStreamGood(out);
 }
@@ -366,7 +366,7 @@ int32_t GameRoot::AddToCrc(Crc32& crc) const {
   crc.AddUInt32(static_cast<uint32_t>(step_stamp_));
   for (const int32_t counter : per_step_counters_) crc.AddUInt32(static_cast<uint32_t>(counter));
   current_battle_system_.AddToCrc(crc);
-  GetBattleContext().AddToCrc(crc);
+  BattleContext().AddToCrc(crc);
   return 1;
 }
 

@@ -103,7 +103,8 @@ class GameRoot : public GameObj {
   GameRoot();
   ~GameRoot() override;
 
-  uint32_t GetTypeCode() const override { return type_code::kGameRoot; }
+  static constexpr uint32_t kTypeCode = type_code::kGameRoot;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The GameObj part; on the master then: a generator made afresh from the settings' seed, the settings,
   // the eight counters, the battle system key, the battle context and the generator state (a state other
   // than -1 and 1..0x7FFFFFFE sets the fail bit). 0 when a piece or the stream failed.
@@ -154,8 +155,8 @@ class GameRoot : public GameObj {
   ObjectKey GetCurrentBattleSystem() const { return current_battle_system_; }
   void SetCurrentBattleSystem(ObjectKey key) { current_battle_system_ = key; }
   // The context of the new-game stages, later of the battle being settled.
-  NotifyContext& GetBattleContext() { return contexts_[0]; }
-  const NotifyContext& GetBattleContext() const { return contexts_[0]; }
+  NotifyContext& BattleContext() { return contexts_[0]; }
+  const NotifyContext& BattleContext() const { return contexts_[0]; }
   // The context of the last change of the victory word.
   NotifyContext& GetVictoryContext() { return contexts_[3]; }
 

@@ -1,8 +1,6 @@
 // Payload stream forms, the payload factory table, and the post functions of the view handlers.
 #include "core/objects/notif_payload.h"
 
-#include <vector>
-
 #include "core/objects/game_obj.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
@@ -104,16 +102,6 @@ int32_t NullableKeyPairPayload::Write(io::ostream& out) const {
 
 namespace {
 
-struct PayloadFactoryEntry {
-  int32_t code;
-  NotifPayloadFactory factory;
-};
-
-std::vector<PayloadFactoryEntry>& PayloadFactories() {
-  static std::vector<PayloadFactoryEntry> table;
-  return table;
-}
-
 // The common steps of the post functions; `fill` stores the shape's own values.
 template <class Shape, class Fill>
 int32_t PostShapedNotif(int32_t code, int32_t lowest, int32_t highest, const GameObj& object,
@@ -141,27 +129,16 @@ int32_t PostShapedNotif(int32_t code, int32_t lowest, int32_t highest, const Gam
 
 }  // namespace
 
-void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory) {
-  std::vector<PayloadFactoryEntry>& table = PayloadFactories();
-  if (factory == nullptr || table.size() >= kMaxNotifPayloadFactories) {
-    return;
-  }
-  for (const PayloadFactoryEntry& entry : table) {
-    if (entry.code == code) {
-      return;
-    }
-  }
-  table.push_back({code, factory});
+NotifPayloadFactoryTable& NotifPayloadFactories() {
+  static NotifPayloadFactoryTable table;
+  return table;
 }
 
-std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code) {
-  for (const PayloadFactoryEntry& entry : PayloadFactories()) {
-    if (entry.code == code) {
-      return entry.factory();
-    }
-  }
-  return nullptr;
+void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory) {
+  NotifPayloadFactories().Register(code, factory);
 }
+
+std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code) { return NotifPayloadFactories().Create(code); }
 
 int32_t PostIntPairNotif(int32_t code, const GameObj& object, int32_t old_value, int32_t new_value,
                          const NotifyContext& ctx) {

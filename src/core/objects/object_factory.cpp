@@ -15,9 +15,6 @@ int32_t RegisterGameObjFactory(int32_t type_code, GameObjFactory factory) {
   return 0;
 }
 
-std::unique_ptr<GameObj> CreateGameObj(int32_t type_code) {
-  const GameObjFactory factory = GameObjFactories().Find(type_code);
-  return factory != nullptr ? factory() : nullptr;
-}
+std::unique_ptr<GameObj> CreateGameObj(int32_t type_code) { return GameObjFactories().Create(type_code); }
 
 }  // namespace qor

@@ -11,8 +11,6 @@
 namespace qor {
 namespace {
 
-constexpr int32_t kReasonUnknownObject = 0x12;
-constexpr int32_t kReasonStepFailed = 1;
 constexpr int32_t kSideRootInstance = 3;
 constexpr TypeCodeRange kGameRootRange{type_code::kGameRoot, type_code::kGameRoot + 1};
 constexpr TypeCodeRange kSideRootRange{type_code::kSideRoot, type_code::kSideRoot + 1};
@@ -250,7 +248,7 @@ int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in,
   for (const auto& [key, node] : in.GetItems()) {
     GameObj* master = FindObject(key);
     if (master == nullptr) {
-      result->SetGeneral(kReasonUnknownObject);
+      result->SetGeneral(kReasonObjectGone);
       return 1;
     }
     scratch.Clear();
@@ -260,7 +258,7 @@ int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in,
       if (out->Find(collected) == nullptr) out->InsertValue(collected, 0);
     }
     if (answer == 0) {
-      result->SetGeneral(kReasonStepFailed);
+      result->SetGeneral(kReasonCheckFailed);
       return 0;
     }
   }

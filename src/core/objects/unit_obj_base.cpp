@@ -36,7 +36,7 @@ int32_t UnitObjBase::CanBeControlledBy(int32_t side) const {
 int32_t UnitObjBase::CheckOrderRule(const OrderOrigin& request, CheckResult* out) const {
   out->SetAccepted();
   if (CheckOrderForSide(request, out)) return 1;
-  out->SetGeneral(1);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // The system data record's saved and checksummed form, and the cost getters on type records.
 #include "core/objects/unit_obj_data.h"
 
+#include <algorithm>
+
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
@@ -42,9 +44,18 @@ int32_t SystemData::SetBattleResultSide(int32_t side) {
   return 1;
 }
 
+int32_t SystemData::AddLoss(int32_t losses, int64_t loss) {
+  const int64_t sum = losses + std::clamp<int64_t>(loss, -kMaxLoss, kMaxLoss);
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, -kMaxLoss, kMaxLoss));
+}
+
 int32_t SystemData::Read(io::istream& in) {
   if (!GameObjData::Read(in)) return 0;
   for (TimerSpec& timer : timers_) timer.Read(in);
+  // A saved game is outside input: a loss word no game could have counted would overflow the blockade
+  // totals and shift every character's loyalty by a wrong amount, so the record is refused instead.
+  bool storable = true;
+  const auto loss_ok = [](int32_t loss) { return loss >= -kMaxLoss && loss <= kMaxLoss; };
   for (int32_t side = 1; side <= 3; ++side) {
     int32_t a = 0;
     int32_t b = 0;
@@ -52,6 +63,7 @@ int32_t SystemData::Read(io::istream& in) {
     ReadInt32(in, &a);
     ReadInt32(in, &b);
     ReadInt32(in, &battle);
+    storable = storable && loss_ok(a) && loss_ok(b) && loss_ok(battle);
     blockade_losses_a_.Set(side, a);
     blockade_losses_b_.Set(side, b);
     battle_losses_.Set(side, battle);
@@ -62,7 +74,10 @@ int32_t SystemData::Read(io::istream& in) {
   ReadInt32(in, &subdue_strength_);
   ReadInt32(in, &incite_loyalty_shift_);
   ReadInt32(in, &data_flags_);
-  return io::IsStreamGood(in);
+  if (!io::IsStreamGood(in)) return 0;
+  storable = storable && blockading_side_ >= 0 && blockading_side_ <= 2 && battle_result_side_ >= 0 &&
+             battle_result_side_ <= 3;
+  return storable ? 1 : 0;
 }
 
 int32_t SystemData::Write(io::ostream& out) const {

@@ -56,12 +56,17 @@ class SystemData : public GameObjData {
   static constexpr uint32_t kBattleResultPresent = 1u << 2;
   static constexpr uint32_t kBattleReviewPending = 1u << 3;
 
+  // A loss word stays within this bound either way: the blockade totals add four of them, which then
+  // always fit in 32 bits.
+  static constexpr int32_t kMaxLoss = INT32_MAX / 4;
+
   SystemData() = default;
   ~SystemData() override = default;
 
   // The GameObjData fields first, then the six timers, the three per-side triples side by side, the two
   // side words, the three mission words and the flag word, each as one 32-bit word. Read and Write answer
-  // 0 when the stream failed.
+  // 0 when the stream failed; Read also answers 0 for a loss word beyond kMaxLoss or a side word its
+  // setter refuses (0 stays allowed for the blockading side: a system never blockaded has none).
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;
@@ -76,6 +81,9 @@ class SystemData : public GameObjData {
   const SideTriple& BlockadeLossesB() const { return blockade_losses_b_; }
   SideTriple& BattleLosses() { return battle_losses_; }
   const SideTriple& BattleLosses() const { return battle_losses_; }
+
+  // The loss word plus one unit's loss, held within kMaxLoss.
+  static int32_t AddLoss(int32_t losses, int64_t loss);
 
   int32_t GetBlockadingSide() const { return blockading_side_; }
   // Only side 1 or 2 is taken; anything else answers 0 and changes nothing.

@@ -351,9 +351,9 @@ int32_t BombardResolver::Hit(const NotifyContext& ctx) {
   } else if (picker.regiment != nullptr) {
     resistance = picker.regiment->GetTypeWord28();
   } else if (picker.energy) {
-    resistance = GetGeneralParamSlot(1540);
+    resistance = GetGeneralParamSlot(param::kBombardEnergyResistance);
   } else {
-    resistance = GetGeneralParamSlot(1541);
+    resistance = GetGeneralParamSlot(param::kBombardRawMaterialResistance);
   }
   int32_t destroyed = 0;
   RollBombardEvade(resistance, destroyed);

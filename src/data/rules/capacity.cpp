@@ -68,14 +68,14 @@ int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, RoomCheck ro
     slot.unlimited = unlimited;
     slot.free = free_count;
     slot.fullCheck = full;
-    if (!applies) slot.roomCheck = CheckResult::General(kReasonNotApplicable);
+    if (!applies) slot.roomCheck = CheckResult::General(kReasonNoCapacity);
   }
   return 1;
 }
 
 }  // namespace
 
-TypeCodeRange UnitCategoryRange(int32_t index) {
+TypeCodeRange UnitTypeRange(int32_t index) {
   if (index < 0 || index >= kUnitCategoryCount) return TypeCodeRange{};
   return kUnitCategoryRanges[index];
 }
@@ -138,7 +138,7 @@ int32_t CountUnit(UnitCountTable* table, const GameObj& unit, int32_t state_filt
     return 1;
   }
   if (unit.GetDestroyed()) {
-    out->SetGeneral(0x12);
+    out->SetGeneral(kReasonObjectGone);
     return 1;
   }
   if (!unit.GetCreated()) {

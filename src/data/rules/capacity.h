@@ -28,15 +28,9 @@ inline constexpr TypeCodeRange kUnitCategoryRanges[kUnitCategoryCount] = {
 };
 
 // The range of category `index` (0 to 8); an empty range for any other index.
-TypeCodeRange UnitCategoryRange(int32_t index);
+TypeCodeRange UnitTypeRange(int32_t index);
 // 1 when the type code lies in some category (0x08 to 0x7F).
 int32_t IsCountableType(uint32_t type_code);
-
-// General reasons of the capacity model.
-inline constexpr int32_t kReasonNotCountable = 0x19;
-inline constexpr int32_t kReasonNotCreated = 0x1A;
-inline constexpr int32_t kReasonNotApplicable = 0x27;
-inline constexpr int32_t kReasonExcluded = 0x29;
 
 // One category of one carrier, and also the rating of a carrier: whether the room is unlimited, the room
 // left (negative after an overflowing consumption), the carrier's objection to the category at all, and

@@ -19,7 +19,7 @@ constexpr TypeCodeRange kShipsAndStations{0x14, 0x1C};
 
 // Answers the failure of an operation: the verdict callers would make of it anyway.
 int32_t Fail(CheckResult* verdict) {
-  if (verdict != nullptr) verdict->SetGeneral(1);
+  if (verdict != nullptr) verdict->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -96,7 +96,7 @@ GameObj* RouteContext::CheckPlace(ObjectKey key, GameObj** location) {
   *location = nullptr;
   GameObj* target = View(key);
   if (target == nullptr) {
-    verdict_.SetGeneral(kReasonTargetNotVisible);
+    verdict_.SetGeneral(kReasonTargetGone);
     return nullptr;
   }
   ObjectKey location_key;
@@ -107,7 +107,7 @@ GameObj* RouteContext::CheckPlace(ObjectKey key, GameObj** location) {
     return nullptr;
   }
   if (!IsPlaceType(target->GetTypeCode())) {
-    verdict_.SetGeneral(kReasonNotAPlace);
+    verdict_.SetGeneral(kReasonNoRoom);
     return nullptr;
   }
   *location = place;
@@ -160,7 +160,7 @@ int32_t RouteContext::CountUnitKey(ObjectKey unit_key, int32_t invert, UnitCount
                                    CheckResult* verdict) const {
   const GameObj* unit = View(unit_key);
   if (unit == nullptr) {
-    verdict->SetGeneral(0x12);
+    verdict->SetGeneral(kReasonObjectGone);
     return 1;
   }
   return CountUnit(counts, *unit, state_filter_, invert, verdict);
@@ -181,7 +181,7 @@ int32_t RouteContext::ReleaseUnit(ObjectKey unit_key, CheckResult* verdict) {
   if (verdict->IsRefused()) return 1;
   const GameObj* unit = View(unit_key);
   if (unit == nullptr) {
-    verdict->SetGeneral(0x12);
+    verdict->SetGeneral(kReasonObjectGone);
     return 1;
   }
   UnitCountTable counts;
@@ -245,7 +245,7 @@ int32_t RouteContext::StartCarrierSearch(const UnitCountTable& counts, ObjectKey
   if (verdict->IsRefused()) return 1;
   if (!IsOrderingSideValid()) return Fail(verdict);
   *target = View(key);
-  if (*target == nullptr) verdict->SetGeneral(kReasonTargetNotVisible);
+  if (*target == nullptr) verdict->SetGeneral(kReasonTargetGone);
   return 1;
 }
 

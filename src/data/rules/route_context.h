@@ -14,11 +14,6 @@ class GameObj;
 class ManuMgr;
 struct OrderOrigin;
 
-// General reasons of the route checks.
-inline constexpr int32_t kReasonTargetNotVisible = 0x22;
-inline constexpr int32_t kReasonLocationNotVisible = 0x23;
-inline constexpr int32_t kReasonNotAPlace = 0x25;
-
 // The order types a unit's own checks ask the carriers for.
 inline constexpr int32_t kObjectMoveOrder = 0x204;
 inline constexpr int32_t kMissionTeamOrder = 0x241;
@@ -152,7 +147,7 @@ class RouteContext : public ObjectKeySet {
   int32_t Place(const Counting& counting, bool release, ObjectKey place_key, bool in_region,
                 CheckResult* verdict, CapacityScratch* rating, ObjectKey* carrier_key);
 
-  CheckResult verdict_ = CheckResult::General(1);
+  CheckResult verdict_ = CheckResult::General(kReasonCheckFailed);
   int32_t ordering_side_ = 0;
   int32_t moving_side_ = 0;
   int32_t order_type_id_ = 0;

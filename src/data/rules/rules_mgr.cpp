@@ -25,23 +25,12 @@ namespace qor {
 
 namespace {
 
-// The incident timers' base delays and spreads.
-constexpr int32_t kDisasterBaseParam = 7717;
-constexpr int32_t kDisasterSpreadParam = 7718;
-constexpr int32_t kResourceBaseParam = 7719;
-constexpr int32_t kResourceSpreadParam = 7720;
-// The default travel-time factor of a product without a hyperdrive rating of its own.
-constexpr int32_t kDefaultTravelFactorParam = 1;
 // A combat unit's record gives its hyperdrive rating in word 31.
 constexpr TypeCodeRange kCombatUnitTypes{0x14, 0x20};
 constexpr int32_t kHyperdriveRatingWord = 31;
 
-constexpr int32_t kReasonFailed = 1;
-constexpr int32_t kReasonCannotTravel = 0x18;
-constexpr int32_t kReasonOtherSide = 0x28;
-
 int32_t Refuse(CheckResult* out) {
-  out->SetGeneral(kReasonFailed);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -134,10 +123,10 @@ int32_t RulesMgr::RecomputeObservedByEmpire(const NotifyContext& ctx) {
 
 int32_t RulesMgr::Initialize(int32_t side, const NotifyContext& ctx) {
   if (!InitializeBase(side, ctx)) return 0;
-  int32_t ok = StartIncidentTimer(disaster_timer_, kDisasterTimerCode, kDisasterBaseParam, kDisasterSpreadParam,
-                                  this, ctx);
-  ok = StartIncidentTimer(resource_timer_, kResourceTimerCode, kResourceBaseParam, kResourceSpreadParam, this,
-                          ctx) &&
+  int32_t ok = StartIncidentTimer(disaster_timer_, kDisasterTimerCode, param::kDisasterTimerBase,
+                                  param::kDisasterTimerSpread, this, ctx);
+  ok = StartIncidentTimer(resource_timer_, kResourceTimerCode, param::kResourceTimerBase, param::kResourceTimerSpread,
+                          this, ctx) &&
        ok;
   return ok;
 }
@@ -171,7 +160,7 @@ int32_t RulesMgr::CheckMoveDestination(ObjectKey object_key, ObjectKey destinati
     out->SetGeneral(kReasonCannotTravel);
   } else if (type_range::kRegiments.Contains(object->GetTypeCode()) &&
              destination->GetControlKind() != object->GetControlKind()) {
-    out->SetGeneral(kReasonOtherSide);
+    out->SetGeneral(kReasonNotMovingSide);
   }
   return 1;
 }
@@ -254,7 +243,7 @@ int32_t RulesMgr::GetDeliveryDays(const ManuMgr& manager, TypeKey product, Check
   const DatRecord* record = FindTypeRecord(product);
   if (record == nullptr) return 0;
   int32_t factor = kCombatUnitTypes.Contains(product.GetTypeCode()) ? record->GetWord(kHyperdriveRatingWord) : 0;
-  if (factor == 0) factor = GetGeneralParamSlot(kDefaultTravelFactorParam);
+  if (factor == 0) factor = GetGeneralParamSlot(param::kDefaultTravelFactor);
   return TravelDaysBetween(factor, manager.GetViewIndex(), manager.GetKey(), manager.GetDeploymentKey(), days);
 }
 

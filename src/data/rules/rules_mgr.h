@@ -57,7 +57,8 @@ class RulesMgr : public GameObj {
   static std::unique_ptr<GameObj> Create();
 
   // ---- operations of GameObj ----
-  uint32_t GetTypeCode() const override { return type_code::kRulesMgr; }
+  static constexpr uint32_t kTypeCode = type_code::kRulesMgr;
+  uint32_t GetTypeCode() const override { return kTypeCode; }
   // The GameObj part, then each timer as (change count, packed word); 0 as soon as a step fails.
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;

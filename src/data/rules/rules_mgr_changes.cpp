@@ -51,24 +51,24 @@ int32_t CollectFleetLocations(const OrderOrigin& origin, const ObjectKeyValueSet
   result->SetAccepted();
   ObjectKeySet fleets;
   if (!ExpandObjectKeys(&origin, objects, &fleets, result)) {
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   if (result->IsRefused()) return 1;
   for (const auto& item : fleets.GetItems()) {
     const Fleet* fleet = FindFleet(item.first);
     if (fleet == nullptr || fleet->GetDestroyed()) {
-      result->SetGeneral(0x12);
+      result->SetGeneral(kReasonObjectGone);
       return 1;
     }
     const ObjectKey place = fleet->GetParent() != nullptr ? fleet->GetParent()->GetKey() : ObjectKey::Null();
     if (out->Find(place) == nullptr) {
       if (!out->InsertKey(place)) {
-        result->SetGeneral(1);
+        result->SetGeneral(kReasonCheckFailed);
         return 0;
       }
     } else if (!type_range::kSystems.Contains(place)) {
-      result->SetGeneral(1);
+      result->SetGeneral(kReasonCheckFailed);
       return 0;
     }
   }

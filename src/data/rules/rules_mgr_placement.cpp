@@ -13,7 +13,6 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kReasonFailed = 1;
 // The placement rules ask the carriers on behalf of this order type, counting Usable units only.
 constexpr int32_t kPlacementOrderType = 0x3F0;
 // The kinds of container an object can be sent back into.
@@ -22,7 +21,7 @@ constexpr TypeCodeRange kShips{0x14, 0x1C};
 constexpr TypeCodeRange kBlockadeRunners[] = {{0x08, 0x10}, {0x14, 0x1C}};
 
 int32_t Refuse(CheckResult* out) {
-  out->SetGeneral(kReasonFailed);
+  out->SetGeneral(kReasonCheckFailed);
   return 0;
 }
 
@@ -173,7 +172,7 @@ int32_t RulesMgr::CheckCurrentPlacement(const GameObj& object, CheckResult* out)
 int32_t RulesMgr::FindFallbackDestination(const GameObj& object, ObjectKey location, ObjectKey previous_key,
                                           int32_t skip_parent_check, int32_t try_containers,
                                           ObjectKey* destination, CheckResult* out) const {
-  out->SetGeneral(kReasonFailed);
+  out->SetGeneral(kReasonCheckFailed);
   *destination = ObjectKey::Null();
   FallbackSearch search(*this, object, destination, out);
 
@@ -208,7 +207,7 @@ int32_t RulesMgr::FindFallbackDestination(const GameObj& object, ObjectKey locat
   if (!search.TryRow(location, [](const System& s) { return s.GetControlKind() == 3; })) return 0;
   // A neutral object has no enemy systems to fall back on.
   if (side == 3) {
-    if (search.Open()) out->SetGeneral(kReasonFailed);
+    if (search.Open()) out->SetGeneral(kReasonCheckFailed);
     return 1;
   }
   const int32_t enemy = side == 1 ? 2 : 1;

@@ -2,6 +2,7 @@
 #include "data/rules/rules_queries.h"
 
 #include "core/base/check_result.h"
+#include "core/base/refusal_reasons.h"
 #include "core/base/sim_log.h"
 #include "data/rules/rules_mgr.h"
 #include "world/manu_mgr.h"
@@ -18,7 +19,7 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
   result->SetAccepted();
   *day = 0;
   if (!valid_argument) {
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     return 0;
   }
   const RulesMgr* rules = FindRulesMgr();
@@ -27,7 +28,7 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
         query(*rules);
         return 1;
       })) {
-    result->SetGeneral(1);
+    result->SetGeneral(kReasonCheckFailed);
     *day = 0;
     return 0;
   }

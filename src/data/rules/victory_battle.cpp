@@ -25,7 +25,7 @@ System* BattleSystem(const GameRoot& root) { return FindSystem(root.GetCurrentBa
 
 void EndBattle(GameRoot& root) {
   root.SetCurrentBattleSystem(ObjectKey());
-  root.GetBattleContext() = NotifyContext();
+  root.BattleContext() = NotifyContext();
 }
 
 // The first Usable fleet of the side at the system holding a Usable ship of the side that passes `test`.
@@ -59,7 +59,7 @@ int32_t SelectNextBattleSystem(GameRoot& root) {
     root.SetBattleInProgress(0);
     return ok;
   }
-  NotifyContext& ctx = root.GetBattleContext();
+  NotifyContext& ctx = root.BattleContext();
   ctx.causeSerial = NextCauseSerial();
   ctx.causeCode = kBattleCauseCode;
   root.SetCurrentBattleSystem(chosen->GetKey());
@@ -70,7 +70,7 @@ int32_t SettleBattleControl(GameRoot& root) {
   if (!IsReadyForBattle(root)) return 0;
   System* system = BattleSystem(root);
   if (system == nullptr) return 0;
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   int32_t ok = system->SetBattle(0, ctx);
   const int32_t result_side = system->GetBattleResultSide();
   const bool both_present = System::HasForcesOfSide(system, 1) && System::HasForcesOfSide(system, 2);
@@ -119,7 +119,7 @@ int32_t SettleBattleOwnership(GameRoot& root) {
   if (!IsReadyForBattle(root)) return 0;
   System* system = BattleSystem(root);
   if (system == nullptr) return 0;
-  const NotifyContext ctx = root.GetBattleContext();
+  const NotifyContext ctx = root.BattleContext();
   const bool side_1 = System::HasForcesOfSide(system, 1) != 0;
   const bool side_2 = System::HasForcesOfSide(system, 2) != 0;
   const int32_t present = side_1 && !side_2 ? 1 : side_2 && !side_1 ? 2 : 0;

@@ -213,65 +213,27 @@ int SdRecordExt16::GetResearchSecond(int32_t line, int32_t& out) const {
   return 1;
 }
 
-namespace {
-
-struct RecordFactoryEntry {
-  int32_t low;
-  int32_t high;
-  RecordFactory factory;
-};
-
-constexpr int kMaxRecordFactories = 60;
-RecordFactoryEntry g_record_factories[kMaxRecordFactories];
-int g_record_factory_count = 0;
-
-template <class T>
-std::unique_ptr<DatRecord> MakeRecord() {
-  return std::unique_ptr<DatRecord>(new (std::nothrow) T());
+RecordFactoryTable& RecordFactories() {
+  static RecordFactoryTable table;
+  return table;
 }
 
-}  // namespace
-
 int RegisterRecordFactory(int32_t low, int32_t high, RecordFactory factory) {
-  if (g_record_factory_count >= kMaxRecordFactories) return 0;
-  for (int i = 0; i < g_record_factory_count; ++i)
-    if (g_record_factories[i].low == low && g_record_factories[i].high == high) return 0;
-  g_record_factories[g_record_factory_count++] = {low, high, factory};
-  return 1;
+  return RecordFactories().Register(RecordFamily{low, high}, factory) ? 1 : 0;
 }
 
 std::unique_ptr<DatRecord> CreateRecordForFamily(int32_t low, int32_t high) {
-  for (int i = 0; i < g_record_factory_count; ++i) {
-    const RecordFactoryEntry& entry = g_record_factories[i];
-    if (entry.low == low && entry.high == high) return entry.factory ? entry.factory() : nullptr;
-  }
-  return nullptr;
+  return RecordFactories().Create(RecordFamily{low, high});
 }
 
 void RegisterRecordFactories() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  static constexpr RecordFactoryEntry kFamilies[] = {
-      {0x08, 0x10, MakeRecord<BasicSD>},
-      {0x98, 0xA0, MakeRecord<BasicSD>},
-      {0xA0, 0xB0, MakeRecord<BasicSD>},
-      {0xF0, 0xFF, MakeRecord<BasicSD>},
-      {0x10, 0x14, MakeRecord<TroopSD>},
-      {0x14, 0x1C, MakeRecord<CapitalShipSD>},
-      {0x1C, 0x20, MakeRecord<FighterSD>},
-      {0x20, 0x22, MakeRecord<AllFacilitySD>},
-      {0x22, 0x28, MakeRecord<DefenseFacilitySD>},
-      {0x28, 0x2C, MakeRecord<ManufacturingFacilitySD>},
-      {0x2C, 0x30, MakeRecord<ProductionFacilitySD>},
-      {0x30, 0x38, MakeRecord<MajorCharacterSD>},
-      {0x38, 0x3C, MakeRecord<MinorCharacterSD>},
-      {0x3C, 0x40, MakeRecord<SpecialForceSD>},
-      {0x40, 0x80, MakeRecord<MissionSD>},
-      {0x80, 0x90, MakeRecord<SectorSD>},
-      {0x90, 0x98, MakeRecord<SystemSD>},
-  };
-  for (const RecordFactoryEntry& entry : kFamilies) RegisterRecordFactory(entry.low, entry.high, entry.factory);
+  // Each class registers under every family it names.
+  RecordFactories().RegisterEach<BasicSD, TroopSD, CapitalShipSD, FighterSD, AllFacilitySD, DefenseFacilitySD,
+                                 ManufacturingFacilitySD, ProductionFacilitySD, MajorCharacterSD, MinorCharacterSD,
+                                 SpecialForceSD, MissionSD, SectorSD, SystemSD>();
 }
 
 }  // namespace qor

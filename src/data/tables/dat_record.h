@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/base_node.h"
+#include "core/base/factory_table.h"
 #include "core/base/object_key.h"
 #include "core/base/text_ref.h"
 
@@ -100,16 +101,29 @@ class DatRecord : public IdNode, public ObjectBase {
   std::span<const RecordFieldRun> layout_;
 };
 
-// The classes below differ only in the words they store; the layouts are in dat_record.cpp.
+// A family of seed-list type codes [low, high): the key under which a record class is created.
+struct RecordFamily {
+  int32_t low = 0;
+  int32_t high = 0;
+
+  friend constexpr bool operator==(const RecordFamily&, const RecordFamily&) = default;
+};
+
+// The classes below differ only in the words they store; the layouts are in dat_record.cpp. Each names
+// the families it is created for (kFamilies).
 
 class BasicSD final : public DatRecord {
  public:
+  static constexpr std::array<RecordFamily, 4> kFamilies{{{0x08, 0x10}, {0x98, 0xA0}, {0xA0, 0xB0}, {0xF0, 0xFF}}};
+
   BasicSD();
 };
 
 // w20 sector record id, w21 picture id, w22, w23 map position, w24.
 class SystemSD final : public DatRecord {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x90, 0x98}}};
+
   SystemSD();
   int32_t GetSectorId() const { return GetWord(20); }
   int16_t GetMapX() const { return int16_t(GetWord(23) & 0xFFFF); }
@@ -119,6 +133,8 @@ class SystemSD final : public DatRecord {
 // w20 sector group, w21 minimum galaxy size, w22 map position.
 class SectorSD final : public DatRecord {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x80, 0x90}}};
+
   SectorSD();
   int16_t GetMapX() const { return int16_t(GetWord(22) & 0xFFFF); }
   int16_t GetMapY() const { return int16_t(uint32_t(GetWord(22)) >> 16); }
@@ -127,6 +143,8 @@ class SectorSD final : public DatRecord {
 // w20 ... w41.
 class MissionSD final : public DatRecord {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x40, 0x80}}};
+
   MissionSD();
 };
 
@@ -150,23 +168,31 @@ class SdRecordExt1 : public SdRecord {
 
 class AllFacilitySD final : public SdRecordExt1 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x20, 0x22}}};
+
   AllFacilitySD();
 };
 
 // w28 strength, w29 shielding against bombardment.
 class DefenseFacilitySD final : public SdRecordExt1 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x22, 0x28}}};
+
   DefenseFacilitySD();
 };
 
 // Production and manufacturing facilities share one layout: w28 processing days.
 class ProductionFacilitySD final : public SdRecordExt1 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x2C, 0x30}}};
+
   ProductionFacilitySD();
 };
 
 class ManufacturingFacilitySD final : public SdRecordExt1 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x28, 0x2C}}};
+
   ManufacturingFacilitySD();
 };
 
@@ -179,6 +205,8 @@ class SdRecordExt2 : public SdRecord {
 // w28 bombardment resistance, w29 attack, w30 defence.
 class TroopSD final : public SdRecordExt2 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x10, 0x14}}};
+
   TroopSD();
 };
 
@@ -206,12 +234,16 @@ class SdRecordGrid : public SdRecordExt2 {
 // w52 per-craft rating, w53, w54 squad size, w55 bombardment base.
 class FighterSD final : public SdRecordGrid {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x1C, 0x20}}};
+
   FighterSD();
 };
 
 // w52-w63.
 class CapitalShipSD final : public SdRecordGrid {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x14, 0x1C}}};
+
   CapitalShipSD();
 };
 
@@ -230,6 +262,8 @@ class SdRecordExt16 : public SdRecord {
 // w42 mission-capability mask.
 class SpecialForceSD final : public SdRecordExt16 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x3C, 0x40}}};
+
   SpecialForceSD();
 };
 
@@ -241,19 +275,36 @@ class SdRecordExt25 : public SdRecordExt16 {
 
 class MinorCharacterSD final : public SdRecordExt25 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x38, 0x3C}}};
+
   MinorCharacterSD();
 };
 
 class MajorCharacterSD final : public SdRecordExt25 {
  public:
+  static constexpr std::array<RecordFamily, 1> kFamilies{{{0x30, 0x38}}};
+
   MajorCharacterSD();
 };
 
 // Record factories by the exact type-code family [low, high) of a seed list.
 using RecordFactory = std::unique_ptr<DatRecord> (*)();
 
-// Adds a factory for the pair; at most 60; a pair already present or a full registry is ignored.
-// Answers 1 when it was added.
+struct RecordFamilyKeys {
+  using Key = RecordFamily;
+  template <class T>
+  static constexpr auto KeysOf() {
+    return T::kFamilies;
+  }
+};
+
+using RecordFactoryTable = FactoryTable<RecordFactory, 60, RecordFamilyKeys>;
+
+// The process-wide table; it is never emptied.
+RecordFactoryTable& RecordFactories();
+
+// Adds a factory for the pair; at most 60; a pair already present, a null factory or a full registry is
+// ignored. Answers 1 when it was added.
 int RegisterRecordFactory(int32_t low, int32_t high, RecordFactory factory);
 // A new record of the class registered for exactly (low, high); null when none.
 std::unique_ptr<DatRecord> CreateRecordForFamily(int32_t low, int32_t high);

@@ -258,36 +258,36 @@ int ResetRuleParameters(int32_t column, std::string* failure) {
 }
 
 int RollSetupFleetPlacement(int32_t& out) {
-  out = RollPercentChance(GetGeneralParamSlot(5129));
+  out = RollPercentChance(GetGeneralParamSlot(param::kSetupFleetPlacementChance));
   return 1;
 }
 
 int GetSeedFamilyRange80(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(80, 5130, table, first, last);
+  return GetSeedFamilyRange(80, param::kSeedFamilyRange80, table, first, last);
 }
 int GetSeedFamilyRange81(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(81, 5132, table, first, last);
+  return GetSeedFamilyRange(81, param::kSeedFamilyRange81, table, first, last);
 }
 int GetSeedFamilyRange82(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(82, 5134, table, first, last);
+  return GetSeedFamilyRange(82, param::kSeedFamilyRange82, table, first, last);
 }
 int GetSeedFamilyRange83(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(83, 5136, table, first, last);
+  return GetSeedFamilyRange(83, param::kSeedFamilyRange83, table, first, last);
 }
 int GetSeedFamilyRange84(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(84, 5138, table, first, last);
+  return GetSeedFamilyRange(84, param::kSeedFamilyRange84, table, first, last);
 }
 int GetSeedFamilyRange85(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(85, 5140, table, first, last);
+  return GetSeedFamilyRange(85, param::kSeedFamilyRange85, table, first, last);
 }
 int GetSeedFamilyRange86(int32_t& table, int32_t& first, int32_t& last) {
-  return GetSeedFamilyRange(86, 5142, table, first, last);
+  return GetSeedFamilyRange(86, param::kSeedFamilyRange86, table, first, last);
 }
 
 int GetSideSystemShare(int32_t side, int32_t amount, int32_t kind, int32_t& out) {
   out = 0;
   if (kind < 1 || kind > 3 || (side != 1 && side != 2)) return 0;
-  out = CheckedPercentOf(amount, GetSideParamSlot(5167 + kind, side));
+  out = CheckedPercentOf(amount, GetSideParamSlot(side_param::kSystemShare1 - 1 + kind, side));
   return 1;
 }
 
@@ -304,7 +304,8 @@ int PickSideSeedFamily(int32_t side, int32_t& value, ObjectRefList& list) {
 
 int GetSideCharacterParam(int32_t side, int32_t index, int32_t& out) {
   out = 0;
-  if ((side == 1 || side == 2) && index >= 1 && index <= 3) out = GetSideParamSlot(5119 + index, side);
+  if ((side == 1 || side == 2) && index >= 1 && index <= 3)
+    out = GetSideParamSlot(side_param::kCharacterParam1 - 1 + index, side);
   return 1;
 }
 

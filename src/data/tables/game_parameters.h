@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/id_map.h"
+#include "data/tables/rule_param_ids.h"
 
 namespace qor {
 
@@ -14,19 +15,6 @@ inline constexpr int32_t kSideParamTableId = 61;
 inline constexpr int32_t kParamColumnCount = 8;
 // Parameter ids below this have a slot; every id the loaders read is far below it.
 inline constexpr int32_t kParamSlotCount = 8192;
-
-// Parameters that other rules know by name.
-namespace param {
-// Upper bound of a capital ship's 4-bit hit counters, and the divisor of its hit losses.
-inline constexpr int32_t kCapShipHitMaximum = 2048;
-inline constexpr int32_t kCapShipHitRollRange = 2049;
-inline constexpr int32_t kCapShipHitThreshold = 2050;
-// Key range of table 5, the capital-ship hit effects.
-inline constexpr int32_t kCapShipHitTableRange = 2051;
-inline constexpr int32_t kCapShipFastRepairDays = 2052;
-inline constexpr int32_t kCapShipRepairDays = 2053;
-inline constexpr int32_t kProductionAllocationPercent = 4096;
-}  // namespace param
 
 // What one campaign's rules read: the column and the slots as the last reset left them. Each campaign has
 // its own (made on first use, all 0), so a load that fails or a second campaign never changes another's.

@@ -59,7 +59,7 @@ int PickInitialFacility(int32_t raw_material, int32_t facilities_present, int32_
 // The garrison requirement before the uprising factor.
 int32_t BaseTroopsRequired(int32_t side, int32_t loyalty, bool ossarak_nearby) {
   int32_t d = RequiredGarrison(loyalty);
-  if (side == 2 && ossarak_nearby) d = DivideByParam(d, P(7680));
+  if (side == 2 && ossarak_nearby) d = DivideByParam(d, P(param::kBattleStationFactor));
   return d;
 }
 
@@ -129,116 +129,135 @@ int32_t MapDistance(MapPosition a, MapPosition b) {
 int32_t ComputeTravelDays(MapPosition a, MapPosition b, int32_t rating) {
   int32_t distance = MapDistance(a, b);
   if (distance == 0) return 0;
-  int32_t days = CheckedPercentOf(CheckedDivide(distance, P(5120)), rating);
+  int32_t days = CheckedPercentOf(CheckedDivide(distance, P(param::kTravelSpeedDivisor)), rating);
   return days == 0 ? 1 : days;
 }
 
-int32_t ComputeDefaultTravelDays(MapPosition a, MapPosition b) { return ComputeTravelDays(a, b, P(1)); }
+int32_t ComputeDefaultTravelDays(MapPosition a, MapPosition b) {
+  return ComputeTravelDays(a, b, P(param::kDefaultTravelFactor));
+}
 
 // Systems.
 
-int32_t RollPopulatedType90() { return RollPercentChance(P(7730)); }
-int32_t RollPopulatedType92() { return RollPercentChance(P(7731)); }
+int32_t RollPopulatedType90() { return RollPercentChance(P(param::kPopulatedChance90)); }
+int32_t RollPopulatedType92() { return RollPercentChance(P(param::kPopulatedChance92)); }
 
 int32_t InitialLoyaltyType90(int32_t side, bool initial_stronghold) {
   if (IsPlayingSide(side)) {
-    int32_t spread = PS(initial_stronghold ? 7685 : 7683, side);
-    int32_t base = PS(initial_stronghold ? 7684 : 7682, side);
+    int32_t spread =
+        PS(initial_stronghold ? side_param::kStrongholdLoyaltySpread90 : side_param::kLoyaltySpread90, side);
+    int32_t base = PS(initial_stronghold ? side_param::kStrongholdLoyaltyBase90 : side_param::kLoyaltyBase90, side);
     int32_t loyalty = RollSpread(spread, base);
     return side == 1 ? loyalty : Wrap(100 - static_cast<int64_t>(loyalty));
   }
-  if (side == 3) return CenteredLoyalty(P(7764));
+  if (side == 3) return CenteredLoyalty(P(param::kNeutralLoyaltySpread90));
   return 0;
 }
 
-int32_t InitialLoyaltyType92() { return CenteredLoyalty(P(7765)); }
+int32_t InitialLoyaltyType92() { return CenteredLoyalty(P(param::kLoyaltySpread92)); }
 
-int32_t InitialEnergyType90() { return ClampInt(RollSpread(P(7722), P(7721)), P(7713), P(7714)); }
+int32_t InitialEnergyType90() {
+  return ClampInt(RollSpread(P(param::kEnergySpread90), P(param::kEnergyBase90)), P(param::kEnergyMinimum),
+                  P(param::kEnergyMaximum));
+}
 
 int32_t InitialEnergyType92() {
-  int32_t first = RollUpTo(P(7726));
-  int32_t second = RollUpTo(P(7727));
-  return ClampInt(Wrap(static_cast<int64_t>(first) + second + P(7725)), P(7713), P(7714));
+  int32_t first = RollUpTo(P(param::kEnergyFirstSpread92));
+  int32_t second = RollUpTo(P(param::kEnergySecondSpread92));
+  return ClampInt(Wrap(static_cast<int64_t>(first) + second + P(param::kEnergyBase92)), P(param::kEnergyMinimum),
+                  P(param::kEnergyMaximum));
 }
 
 int32_t InitialRawMaterialType90(int32_t energy) {
-  return ClampInt(ClampInt(RollSpread(P(7724), P(7723)), P(7711), P(7712)), P(7711), energy);
+  return ClampInt(ClampInt(RollSpread(P(param::kRawMaterialSpread90), P(param::kRawMaterialBase90)),
+                           P(param::kRawMaterialMinimum), P(param::kRawMaterialMaximum)),
+                  P(param::kRawMaterialMinimum), energy);
 }
 
 int32_t InitialRawMaterialType92(int32_t energy) {
-  return ClampInt(ClampInt(RollSpread(P(7729), P(7728)), P(7711), P(7712)), P(7711), energy);
+  return ClampInt(ClampInt(RollSpread(P(param::kRawMaterialSpread92), P(param::kRawMaterialBase92)),
+                           P(param::kRawMaterialMinimum), P(param::kRawMaterialMaximum)),
+                  P(param::kRawMaterialMinimum), energy);
 }
 
 int32_t InitialControlShare(int32_t side, bool second_group) {
-  if (IsPlayingSide(side)) return PS(second_group ? 7681 : 7680, side);
+  if (IsPlayingSide(side))
+    return PS(second_group ? side_param::kControlShareSecondGroup : side_param::kControlShareFirstGroup, side);
   if (side == 3) {
     if (second_group) return 0;
-    return Wrap(100 - static_cast<int64_t>(PS(7680, 1)) - PS(7680, 2) - PS(7681, 1) - PS(7681, 2));
+    return Wrap(100 - static_cast<int64_t>(PS(side_param::kControlShareFirstGroup, 1)) -
+                PS(side_param::kControlShareFirstGroup, 2) - PS(side_param::kControlShareSecondGroup, 1) -
+                PS(side_param::kControlShareSecondGroup, 2));
   }
   return 0;
 }
 
 int PickInitialFacilityType90(int32_t raw_material, int32_t facilities_present, int32_t& create,
                               TypeKey& type_key) {
-  return PickInitialFacility(raw_material, facilities_present, 7766, 1, create, type_key);
+  return PickInitialFacility(raw_material, facilities_present, param::kInitialFacilityChance90, 1, create, type_key);
 }
 
 int PickInitialFacilityType92(int32_t raw_material, int32_t facilities_present, int32_t& create,
                               TypeKey& type_key) {
-  return PickInitialFacility(raw_material, facilities_present, 7767, 2, create, type_key);
+  return PickInitialFacility(raw_material, facilities_present, param::kInitialFacilityChance92, 2, create, type_key);
 }
 
 int32_t ScaleLoyaltyChange(int32_t change, int32_t side, bool ossarak_nearby) {
   if (ossarak_nearby && ((side == 1 && change > 0) || (side == 2 && change < 0))) {
-    return DivideByParam(change, P(7681));
+    return DivideByParam(change, P(param::kBattleStationLoyaltyDivisor));
   }
   return change;
 }
 
-int32_t ComputeProductionModifier(int32_t loyalty) { return CheckedMulDiv(P(7763), 100, loyalty == 0 ? 1 : loyalty); }
+int32_t ComputeProductionModifier(int32_t loyalty) {
+  return CheckedMulDiv(P(param::kProductionModifierNumerator), 100, loyalty == 0 ? 1 : loyalty);
+}
 
 int32_t ComputeSmugglingPercent(int32_t side, int32_t loyalty, bool ossarak_nearby, int32_t capital_ships,
                                 int32_t squadrons, int32_t regiments, int32_t battle_stations) {
-  if (battle_stations > 0 || loyalty > P(7732)) return 0;
-  int32_t base = loyalty <= P(7736) ? P(7737) : loyalty > P(7734) ? P(7733) : P(7735);
-  int64_t factor = side == 2 && ossarak_nearby ? P(7680) : 1;
-  int32_t m = ClampPercent(Wrap(base - static_cast<int64_t>(capital_ships) * P(7686) -
-                                static_cast<int64_t>(squadrons) * P(7687) -
-                                static_cast<int64_t>(Wrap(regiments * factor)) * P(7688)));
+  if (battle_stations > 0 || loyalty > P(param::kSmugglingLoyaltyCeiling)) return 0;
+  int32_t base = loyalty <= P(param::kSmugglingLowLoyalty)   ? P(param::kSmugglingBaseLow)
+                 : loyalty > P(param::kSmugglingHighLoyalty) ? P(param::kSmugglingBaseHigh)
+                                                             : P(param::kSmugglingBaseMiddle);
+  int64_t factor = side == 2 && ossarak_nearby ? P(param::kBattleStationFactor) : 1;
+  int32_t m = ClampPercent(Wrap(base - static_cast<int64_t>(capital_ships) * P(param::kSmugglingLossPerCapitalShip) -
+                                static_cast<int64_t>(squadrons) * P(param::kSmugglingLossPerSquadron) -
+                                static_cast<int64_t>(Wrap(regiments * factor)) * P(param::kSmugglingLossPerRegiment)));
   if (side == 1) return m;
   if (side == 2) return -m;
   return 0;
 }
 
 int32_t RequiredGarrison(int32_t loyalty) {
-  if (loyalty >= P(7761)) return 0;
-  return CheckedCeilDivide(Wrap(static_cast<int64_t>(P(7761)) - loyalty), Wrap(-static_cast<int64_t>(P(7762))));
+  if (loyalty >= P(param::kGarrisonLoyaltyThreshold)) return 0;
+  return CheckedCeilDivide(Wrap(static_cast<int64_t>(P(param::kGarrisonLoyaltyThreshold)) - loyalty),
+                           Wrap(-static_cast<int64_t>(P(param::kGarrisonLoyaltyDivisor))));
 }
 
 int32_t ComputeTroopsRequired(int32_t side, int32_t loyalty, bool ossarak_nearby, bool uprising,
                               bool apply_factor) {
   int32_t d = BaseTroopsRequired(side, loyalty, ossarak_nearby);
   if (!apply_factor) return d;
-  return Wrap(static_cast<int64_t>(d) * (uprising ? P(7682) : 1));
+  return Wrap(static_cast<int64_t>(d) * (uprising ? P(param::kUprisingTroopFactor) : 1));
 }
 
 int32_t UprisingMargin(int32_t side, int32_t loyalty, bool ossarak_nearby, bool apply_factor, bool uprising,
                        int32_t regiments_present) {
   int32_t d = BaseTroopsRequired(side, loyalty, ossarak_nearby);
-  int64_t factor = apply_factor && uprising ? P(7682) : 1;
+  int64_t factor = apply_factor && uprising ? P(param::kUprisingTroopFactor) : 1;
   return Wrap(regiments_present - static_cast<int64_t>(Wrap(d * factor)));
 }
 
 int32_t InitialGarrisonCount(int32_t loyalty) { return RequiredGarrison(loyalty); }
 
 int32_t ComputeTroopWithdrawPercent(int32_t capital_ships, int32_t squadrons) {
-  return ClampNonNegative(Wrap(100 - static_cast<int64_t>(capital_ships) * P(7684) -
-                               static_cast<int64_t>(squadrons) * P(7685)));
+  return ClampNonNegative(Wrap(100 - static_cast<int64_t>(capital_ships) * P(param::kWithdrawLossPerCapitalShip) -
+                               static_cast<int64_t>(squadrons) * P(param::kWithdrawLossPerSquadron)));
 }
 
 int32_t LoyaltyControlSide(int32_t loyalty) {
-  if (loyalty >= P(7760)) return 1;
-  if (100 - static_cast<int64_t>(loyalty) >= P(7760)) return 2;
+  if (loyalty >= P(param::kControlLoyaltyThreshold)) return 1;
+  if (100 - static_cast<int64_t>(loyalty) >= P(param::kControlLoyaltyThreshold)) return 2;
   return 3;
 }
 
@@ -247,23 +266,23 @@ int RollUnrestOutcome(int32_t side, int32_t loyalty, bool ossarak_nearby, int32_
                       int32_t& second) {
   first = 0;
   second = 0;
-  int32_t r1 = RollUpTo(P(7708));
-  int32_t r2 = RollUpTo(P(7708));
-  int64_t factor = ossarak_nearby ? P(7680) : 1;
+  int32_t r1 = RollUpTo(P(param::kUnrestRollRange));
+  int32_t r2 = RollUpTo(P(param::kUnrestRollRange));
+  int64_t factor = ossarak_nearby ? P(param::kBattleStationFactor) : 1;
   int64_t counted_regiments = Wrap(regiments * (side == 2 ? factor : 1));
-  int64_t score = static_cast<int64_t>(RequiredGarrison(loyalty)) + r2 + P(7707) + r1 + P(7707) + value_a +
-                  value_b - special_regiments - counted_regiments;
+  int64_t score = static_cast<int64_t>(RequiredGarrison(loyalty)) + r2 + P(param::kUnrestRollOffset) + r1 +
+                  P(param::kUnrestRollOffset) + value_a + value_b - special_regiments - counted_regiments;
   if (LevelFromTable(40, score, first)) LevelFromTable(41, score, second);
   return 1;
 }
 
 int RollRevealLevel(int32_t& level) {
   level = 0;
-  return LevelFromTable(42, RollSpread(P(7710), P(7709)), level);
+  return LevelFromTable(42, RollSpread(P(param::kRevealLevelSpread), P(param::kRevealLevelBase)), level);
 }
 
 int RollDisasterLoss(int32_t& out) {
-  out = RollPercentChance(P(7716));
+  out = RollPercentChance(P(param::kDisasterLossChance));
   return 1;
 }
 
@@ -272,7 +291,7 @@ int ApplyDisasterDamage(int32_t& raw_material, int32_t& energy) {
   const int32_t e = energy;
   int32_t lost_r = 0;
   int32_t lost_e = 0;
-  const int32_t chance = P(7715);
+  const int32_t chance = P(param::kDisasterDamageChance);
   const int32_t rounds = MaxInt(r, e);
   for (int32_t i = 0; i < rounds; ++i) {
     if (i < r) lost_r += RollPercentChance(Wrap((static_cast<int64_t>(r) + e - lost_e - lost_r) * chance));
@@ -297,16 +316,16 @@ int ApplyResourceIncident(int32_t& raw_material, int32_t& energy, bool may_lose_
   if (!LevelFromTable(43, RollPercent(), kind)) return 0;
   switch (kind) {
     case 1:
-      if (may_lose_raw_material && raw_material > P(7711)) --raw_material;
+      if (may_lose_raw_material && raw_material > P(param::kRawMaterialMinimum)) --raw_material;
       break;
     case 2:
-      if (may_lose_energy && energy > P(7713)) --energy;
+      if (may_lose_energy && energy > P(param::kEnergyMinimum)) --energy;
       break;
     case 3:
-      if (raw_material < P(7712) && raw_material < energy) ++raw_material;
+      if (raw_material < P(param::kRawMaterialMaximum) && raw_material < energy) ++raw_material;
       break;
     case 4:
-      if (energy < P(7714)) ++energy;
+      if (energy < P(param::kEnergyMaximum)) ++energy;
       break;
     default:
       break;
@@ -319,23 +338,32 @@ int RollInformantIncident(int32_t loyalty, int32_t& out) {
   return 1;
 }
 
-int32_t GetDefenseFacility24Limit() { return P(7683); }
-int32_t GarrisonLoyaltyBonus(int32_t loyalty) { return loyalty < P(7690) ? P(7689) : 0; }
-int32_t GetBombardLoyaltyLoss() { return P(7705); }
-int32_t HeadquartersMoveLoyaltyChange(bool flag) { return flag ? P(7706) : Wrap(-static_cast<int64_t>(P(7706))); }
+int32_t GetDefenseFacility24Limit() { return P(param::kDefenseFacility24Limit); }
+int32_t GarrisonLoyaltyBonus(int32_t loyalty) {
+  return loyalty < P(param::kGarrisonLoyaltyBonusBelow) ? P(param::kGarrisonLoyaltyBonus) : 0;
+}
+int32_t GetBombardLoyaltyLoss() { return P(param::kBombardLoyaltyLoss); }
+int32_t HeadquartersMoveLoyaltyChange(bool flag) {
+  return flag ? P(param::kHeadquartersMoveLoyaltyChange)
+              : Wrap(-static_cast<int64_t>(P(param::kHeadquartersMoveLoyaltyChange)));
+}
 
 // Loyalty-effect builders.
 
 int PlanetDestructionEffect(int32_t side, bool kind90, LoyaltyEffect& effect) {
   effect.Reset();
   if (!IsPlayingSide(side)) return 0;
-  return PlanetEffect(side, kind90, P(kind90 ? 5124 : 5122), P(kind90 ? 5123 : 5121), effect);
+  return PlanetEffect(side, kind90,
+                      P(kind90 ? param::kPlanetDestructionThreshold90 : param::kPlanetDestructionThreshold92),
+                      P(kind90 ? param::kPlanetDestructionAmount90 : param::kPlanetDestructionAmount92), effect);
 }
 
 int BombardmentEffect(int32_t side, bool kind90, LoyaltyEffect& effect) {
   effect.Reset();
   if (!IsPlayingSide(side)) return 0;
-  return PlanetEffect(side, kind90, PS(kind90 ? 5131 : 5129, side), PS(kind90 ? 5130 : 5128, side), effect);
+  return PlanetEffect(side, kind90,
+                      PS(kind90 ? side_param::kBombardmentThreshold90 : side_param::kBombardmentThreshold92, side),
+                      PS(kind90 ? side_param::kBombardmentAmount90 : side_param::kBombardmentAmount92, side), effect);
 }
 
 int BattleBalanceEffect(int32_t strength_1, int32_t strength_2, int32_t side, int32_t value_1, int32_t value_2,
@@ -350,17 +378,21 @@ int BattleBalanceEffect(int32_t strength_1, int32_t strength_2, int32_t side, in
   int32_t g = 0;
   int32_t h = 0;
   if (big > 0) {
-    g = Wrap(static_cast<int64_t>(PS(5138, w)) + CheckedMulDiv(PS(5139, w), margin, big));
-    h = Wrap(static_cast<int64_t>(PS(5141, o)) + PS(5140, o) - CheckedMulDiv(PS(5141, o), margin, big));
+    g = Wrap(static_cast<int64_t>(PS(side_param::kBattleBalanceWinnerBase, w)) +
+             CheckedMulDiv(PS(side_param::kBattleBalanceWinnerScale, w), margin, big));
+    h = Wrap(static_cast<int64_t>(PS(side_param::kBattleBalanceLoserScale, o)) +
+             PS(side_param::kBattleBalanceLoserBase, o) -
+             CheckedMulDiv(PS(side_param::kBattleBalanceLoserScale, o), margin, big));
   }
   const int32_t l = CheckedPercentOf(w == 1 ? value_1 : value_2, g);
   const int32_t m = CheckedPercentOf(o == 1 ? value_1 : value_2, h);
   const int32_t swing = side == w ? Wrap(2 * static_cast<int64_t>(m) - l) : Wrap(2 * static_cast<int64_t>(l) - m);
-  const int32_t x = DivideByParam(swing, P(5152));
+  const int32_t x = DivideByParam(swing, P(param::kBattleBalanceDivisor));
   effect.direction_side = x >= 0 ? side : OtherSide(side);
-  effect.amount = ClampInt(Wrap(x < 0 ? -static_cast<int64_t>(x) : x), 0, PS(5137, effect.direction_side));
+  effect.amount = ClampInt(Wrap(x < 0 ? -static_cast<int64_t>(x) : x), 0,
+                           PS(side_param::kBattleBalanceMaximum, effect.direction_side));
   effect.threshold_side = OtherSide(effect.direction_side);
-  effect.threshold = PS(5136, effect.threshold_side);
+  effect.threshold = PS(side_param::kBattleBalanceThreshold, effect.threshold_side);
   return 1;
 }
 
@@ -377,17 +409,17 @@ int ControlChangeEffect(int32_t old_control, int32_t new_control, LoyaltyEffect&
   const bool old_g = (old_control & 0x30) != 0;
   const bool new_g = (new_control & 0x30) != 0;
   if (old_g && new_g) {
-    effect.threshold = PS(5189, s);
-    effect.amount = PS(5188, s);
+    effect.threshold = PS(side_param::kKeptGroupControlThreshold, s);
+    effect.amount = PS(side_param::kKeptGroupControlAmount, s);
   } else if (old_g) {
-    effect.threshold = PS(5187, s);
-    effect.amount = PS(5186, s);
+    effect.threshold = PS(side_param::kLostGroupControlThreshold, s);
+    effect.amount = PS(side_param::kLostGroupControlAmount, s);
   } else if (new_g) {
-    effect.threshold = PS(5185, s);
-    effect.amount = PS(5184, s);
+    effect.threshold = PS(side_param::kGainedGroupControlThreshold, s);
+    effect.amount = PS(side_param::kGainedGroupControlAmount, s);
   } else {
-    effect.threshold = PS(5153, s);
-    effect.amount = InvolvedSidesAmount(5152, old_side, new_side);
+    effect.threshold = PS(side_param::kControlChangeThreshold, s);
+    effect.amount = InvolvedSidesAmount(side_param::kControlChangeAmount, old_side, new_side);
   }
   return 1;
 }
@@ -401,8 +433,8 @@ int CapitalControlChangeEffect(int32_t old_control, int32_t new_control, Loyalty
     effect.Reset();
     return 0;
   }
-  effect.threshold = PS(5155, effect.direction_side);
-  effect.amount = InvolvedSidesAmount(5154, old_side, new_side);
+  effect.threshold = PS(side_param::kCapitalControlChangeThreshold, effect.direction_side);
+  effect.amount = InvolvedSidesAmount(side_param::kCapitalControlChangeAmount, old_side, new_side);
   return 1;
 }
 
@@ -410,25 +442,25 @@ int HeadquartersDepartureEffect(LoyaltyEffect& effect) {
   effect.Reset();
   effect.required_controller = 1;
   effect.threshold_side = 1;
-  effect.threshold = P(5126);
+  effect.threshold = P(param::kHeadquartersDepartureThreshold);
   effect.direction_side = 1;
-  effect.amount = P(5125);
+  effect.amount = P(param::kHeadquartersDepartureAmount);
   return 1;
 }
 
 int HeadquartersLostEffect(LoyaltyEffect& effect) {
   effect.Reset();
   effect.threshold_side = 1;
-  effect.threshold = P(5128);
+  effect.threshold = P(param::kHeadquartersLostThreshold);
   effect.direction_side = 1;
-  effect.amount = P(5127);
+  effect.amount = P(param::kHeadquartersLostAmount);
   return 1;
 }
 
 // Assault and bombardment.
 
 int RollAssaultStrengthChance(int32_t strength, int32_t& out) {
-  out = RollPercentChance(DivideByParam(strength, P(512)));
+  out = RollPercentChance(DivideByParam(strength, P(param::kAssaultStrengthDivisor)));
   return 1;
 }
 
@@ -436,17 +468,17 @@ int ResolveAssaultRound(int32_t attack, int32_t attack_bonus, int32_t defence, i
                         int32_t& low, int32_t& high) {
   low = 0;
   high = 0;
-  int32_t draw = RollUpTo(P(514));
-  int32_t s = Wrap(static_cast<int64_t>(attack) + DivideByParam(attack_bonus, P(513)) + draw - defence -
-                   DivideByParam(defence_bonus, P(513)));
-  low = P(515) >= s ? 1 : 0;
-  high = s >= P(516) ? 1 : 0;
+  int32_t draw = RollUpTo(P(param::kAssaultRoundRollRange));
+  int32_t s = Wrap(static_cast<int64_t>(attack) + DivideByParam(attack_bonus, P(param::kAssaultBonusDivisor)) + draw -
+                   defence - DivideByParam(defence_bonus, P(param::kAssaultBonusDivisor)));
+  low = P(param::kAssaultRoundLowMark) >= s ? 1 : 0;
+  high = s >= P(param::kAssaultRoundHighMark) ? 1 : 0;
   return 1;
 }
 
 int CountAssaultHits(int32_t n, int32_t& out) {
   out = 0;
-  for (int32_t i = 0; i < n; ++i) out += RollPercentChance(P(517));
+  for (int32_t i = 0; i < n; ++i) out += RollPercentChance(P(param::kAssaultHitChance));
   return 1;
 }
 
@@ -472,59 +504,64 @@ int PickAssaultTarget(int32_t candidates, int32_t excluded, bool option_a, bool 
 }
 
 int BombardShotCount(int32_t count, int32_t strength, int32_t& out) {
-  out = Wrap(static_cast<int64_t>(count) * Wrap(static_cast<int64_t>(DivideByParam(strength, P(1536))) + 1));
+  out = Wrap(static_cast<int64_t>(count) *
+             Wrap(static_cast<int64_t>(DivideByParam(strength, P(param::kBombardShotDivisor))) + 1));
   return 1;
 }
 
 int BombardTargetCount(int32_t count, int32_t strength, int32_t& out) {
-  out = Wrap(static_cast<int64_t>(count) * Wrap(static_cast<int64_t>(DivideByParam(strength, P(1537))) + 1));
+  out = Wrap(static_cast<int64_t>(count) *
+             Wrap(static_cast<int64_t>(DivideByParam(strength, P(param::kBombardTargetDivisor))) + 1));
   return 1;
 }
 
 int RollBombardEvade(int32_t value, int32_t& out) {
-  out = value < RollInRange(P(1538), P(1539)) ? 1 : 0;
+  out = value < RollInRange(P(param::kBombardEvadeLow), P(param::kBombardEvadeHigh)) ? 1 : 0;
   return 1;
 }
 
 int RollBombardDefence(int32_t& out) {
-  out = RollPercentChance(P(1542));
+  out = RollPercentChance(P(param::kBombardDefenceChance));
   return 1;
 }
 
 // Characters.
 
 int MeetsFastHealVyre(int32_t vyre, int32_t& out) {
-  out = vyre >= P(2560) ? 1 : 0;
+  out = vyre >= P(param::kFastHealVyre) ? 1 : 0;
   return 1;
 }
 
-int MeetsVyreOrderThreshold(int32_t vyre) { return vyre >= P(2579) ? 1 : 0; }
-int MeetsVyreDiscoveryThreshold(int32_t vyre) { return vyre >= P(2580) ? 1 : 0; }
-int MeetsVyreUserThreshold(int32_t vyre) { return vyre >= P(2581) ? 1 : 0; }
+int MeetsVyreOrderThreshold(int32_t vyre) { return vyre >= P(param::kVyreOrderThreshold) ? 1 : 0; }
+int MeetsVyreDiscoveryThreshold(int32_t vyre) { return vyre >= P(param::kVyreDiscoveryThreshold) ? 1 : 0; }
+int MeetsVyreUserThreshold(int32_t vyre) { return vyre >= P(param::kVyreUserThreshold) ? 1 : 0; }
 
 int RollRatingGain1(int32_t rating, int32_t& out) {
-  return RollRatingGain(MaxInt(P(2565), Wrap(100 - static_cast<int64_t>(rating))), 2566, 2567, out);
+  return RollRatingGain(MaxInt(P(param::kRatingGain1Chance), Wrap(100 - static_cast<int64_t>(rating))),
+                        param::kRatingGain1Base, param::kRatingGain1Spread, out);
 }
 
 int RollRatingGain2(int32_t rating, int32_t& out) {
-  return RollRatingGain(MaxInt(P(2568), Wrap(100 - static_cast<int64_t>(rating))), 2569, 2570, out);
+  return RollRatingGain(MaxInt(P(param::kRatingGain2Chance), Wrap(100 - static_cast<int64_t>(rating))),
+                        param::kRatingGain2Base, param::kRatingGain2Spread, out);
 }
 
 int RollRatingGain3(int32_t rating, int32_t target, int32_t& out) {
-  return RollRatingGain(MaxInt(P(2571), Wrap(static_cast<int64_t>(target) - rating)), 2572, 2573, out);
+  return RollRatingGain(MaxInt(P(param::kRatingGain3Chance), Wrap(static_cast<int64_t>(target) - rating)),
+                        param::kRatingGain3Base, param::kRatingGain3Spread, out);
 }
 
 int RollFlatRatingGain(int32_t& out) {
   out = 0;
-  if (!RollPercentChance(P(2574))) return 1;
-  int32_t first = RollUpTo(P(2574));
-  int32_t second = RollUpTo(P(2576));
-  out = Wrap(static_cast<int64_t>(P(2575)) + first + second);
+  if (!RollPercentChance(P(param::kFlatRatingGainChance))) return 1;
+  int32_t first = RollUpTo(P(param::kFlatRatingGainChance));
+  int32_t second = RollUpTo(P(param::kFlatRatingGainSpread));
+  out = Wrap(static_cast<int64_t>(P(param::kFlatRatingGainBase)) + first + second);
   return 1;
 }
 
 int RollMinorCharacterChance(int32_t& out) {
-  out = RollPercentChance(P(2577));
+  out = RollPercentChance(P(param::kMinorCharacterChance));
   return 1;
 }
 
@@ -539,20 +576,22 @@ int32_t SystemControlCharacterShift(int32_t side, int32_t value_1, int32_t value
   if (!IsPlayingSide(side)) return 0;
   const int32_t own = side == 1 ? value_2 : value_1;
   const int32_t other = side == 1 ? value_1 : value_2;
-  const int32_t divisor = PS(2560, side);
+  const int32_t divisor = PS(side_param::kControlShiftDivisor, side);
   return Wrap(static_cast<int64_t>(DivideByParam(Wrap(static_cast<int64_t>(own) - other), divisor)) +
               DivideByParam(own, divisor));
 }
 
 int32_t RollControlChangeCharacterShift(int32_t side, bool for_new_controller) {
   if (!for_new_controller || !IsPlayingSide(side)) return 0;
-  return RollSpread(PS(2561, side), PS(2562, side));
+  return RollSpread(PS(side_param::kControlChangeShiftSpread, side), PS(side_param::kControlChangeShiftBase, side));
 }
 
-int32_t RollHeadquartersCharacterShift() { return RollSpread(P(2592), P(2593)); }
+int32_t RollHeadquartersCharacterShift() {
+  return RollSpread(P(param::kHeadquartersCharacterShiftSpread), P(param::kHeadquartersCharacterShiftBase));
+}
 
 int RollStoryCharacterGain(int32_t& out) {
-  out = RollSpread(P(3080), P(3079));
+  out = RollSpread(P(param::kStoryCharacterGainSpread), P(param::kStoryCharacterGainBase));
   return 1;
 }
 
@@ -579,12 +618,13 @@ int ComputeProcessingTime(int32_t base_days, int32_t capacity, int32_t allocated
 // Missions.
 
 int RollMissionOdds(int32_t a, int32_t b, int32_t c, bool second_table, int32_t& success, int32_t& percent) {
-  const int32_t key = Wrap(static_cast<int64_t>(a) - c - CheckedPercentOf(b, P(3588)));
+  const int32_t key = Wrap(static_cast<int64_t>(a) - c - CheckedPercentOf(b, P(param::kMissionOddsPercent)));
   return RollTableChance(second_table ? 11 : 10, key, success, percent);
 }
 
 int RollMissionOdds12(int32_t a, int32_t b, int32_t c, int32_t d, int32_t& success, int32_t& percent) {
-  const int32_t key = Wrap(static_cast<int64_t>(a) - c - d - CheckedPercentOf(b, P(3589)) - P(3584));
+  const int32_t key = Wrap(static_cast<int64_t>(a) - c - d - CheckedPercentOf(b, P(param::kMissionOdds12Percent)) -
+                           P(param::kMissionOdds12Offset));
   return RollTableChance(12, key, success, percent);
 }
 
@@ -592,7 +632,7 @@ int RollMissionBonusChance(int32_t a, int32_t b, int32_t& success, int32_t& perc
   success = 0;
   percent = 0;
   if (a == 0 || b == 0) return 1;
-  percent = Wrap(static_cast<int64_t>(a) + b + P(3587));
+  percent = Wrap(static_cast<int64_t>(a) + b + P(param::kMissionBonusOffset));
   if (percent > 0) success = RollPercentChance(percent);
   return 1;
 }
@@ -609,14 +649,16 @@ int RollMissionPlain(int32_t a, int32_t& success, int32_t& percent) {
   return 1;
 }
 
-int MeetsMissionThreshold3585(int32_t a) { return a >= P(3585) ? 1 : 0; }
-int MeetsMissionThreshold3586(int32_t a) { return a >= P(3586) ? 1 : 0; }
-int32_t MissionScaled6144(int32_t a) { return DivideByParam(a, P(6144)); }
-int32_t MissionScaledNegative6144(int32_t a) { return Wrap(-static_cast<int64_t>(DivideByParam(a, P(6144)))); }
-int32_t GetMissionParam6145() { return P(6145); }
+int MeetsMissionThreshold3585(int32_t a) { return a >= P(param::kMissionFirstThreshold) ? 1 : 0; }
+int MeetsMissionThreshold3586(int32_t a) { return a >= P(param::kMissionSecondThreshold) ? 1 : 0; }
+int32_t MissionScaled6144(int32_t a) { return DivideByParam(a, P(param::kUnrestDivisor)); }
+int32_t MissionScaledNegative6144(int32_t a) {
+  return Wrap(-static_cast<int64_t>(DivideByParam(a, P(param::kUnrestDivisor))));
+}
+int32_t GetMissionParam6145() { return P(param::kInciteFlagValue); }
 
 int RollMissionDuration6152(int32_t& out) {
-  out = RollSpread(P(6153), P(6152));
+  out = RollSpread(P(param::kLostBattleInjurySpread), P(param::kLostBattleInjuryBase));
   return 1;
 }
 
@@ -658,7 +700,8 @@ int MissionSuccessLevel(uint32_t mission_type_code, const MissionRatings& rating
 }
 
 int PalaceMissionScore(int32_t a, int32_t b, int32_t& out) {
-  out = Wrap(static_cast<int64_t>(DivideByParam(a, P(6154))) + DivideByParam(b, P(6155)));
+  out = Wrap(static_cast<int64_t>(DivideByParam(a, P(param::kPalaceScoreFirstDivisor))) +
+             DivideByParam(b, P(param::kPalaceScoreSecondDivisor)));
   return 1;
 }
 
@@ -667,8 +710,12 @@ int RollEspionageDetail(bool run, bool second, bool third, int32_t& value, int32
   set = 0;
   deep = 0;
   if (!run) return 1;
-  const int32_t spread = P(third ? 6181 : second ? 6179 : 6177);
-  const int32_t base = P(third ? 6180 : second ? 6178 : 6176);
+  const int32_t spread = P(third    ? param::kEspionageThirdDetailSpread
+                           : second ? param::kEspionageSecondDetailSpread
+                                    : param::kEspionageDetailSpread);
+  const int32_t base = P(third    ? param::kEspionageThirdDetailBase
+                         : second ? param::kEspionageSecondDetailBase
+                                  : param::kEspionageDetailBase);
   value = RollSpread(spread, base);
   set = 1;
   deep = second || third ? 1 : 0;
@@ -676,7 +723,7 @@ int RollEspionageDetail(bool run, bool second, bool third, int32_t& value, int32
 }
 
 int RollResearchGain(int32_t& out) {
-  out = RollSpread(P(6172), P(6171));
+  out = RollSpread(P(param::kResearchGainSpread), P(param::kResearchGainBase));
   return 1;
 }
 
@@ -684,27 +731,29 @@ int RollVyreTrainingGain(int32_t current, int32_t potential, int32_t& value) {
   value = current;
   if (current < potential) {
     int32_t gap = Wrap(static_cast<int64_t>(potential) - current);
-    value = RollSpread(CheckedPercentOf(gap, P(6173)), current);
+    value = RollSpread(CheckedPercentOf(gap, P(param::kVyreTrainingGainPercent)), current);
   }
   return 1;
 }
 
 int ZelvothTrainingBoost(int32_t a, int32_t& out) {
-  out = Wrap(static_cast<int64_t>(a) + CheckedPercentOf(a, P(6174)));
+  out = Wrap(static_cast<int64_t>(a) + CheckedPercentOf(a, P(param::kZelvothTrainingBoostPercent)));
   return 1;
 }
 
 int ZelvothTrainingBoostScaled(int32_t a, int32_t b, int32_t& out) {
-  out = Wrap(static_cast<int64_t>(a) + CheckedPercentOf(a, DivideByParam(b, P(6175))));
+  out = Wrap(static_cast<int64_t>(a) + CheckedPercentOf(a, DivideByParam(b, P(param::kZelvothTrainingBoostDivisor))));
   return 1;
 }
 
 int32_t RollDiplomacyLoyaltyGain(int32_t side, int32_t target_side) {
-  return RollLoyaltyGain(side, target_side, 6183, 6184, 6185, 6186);
+  return RollLoyaltyGain(side, target_side, param::kDiplomacyGainOwnBase, param::kDiplomacyGainOwnSpread,
+                         param::kDiplomacyGainNeutralBase, param::kDiplomacyGainNeutralSpread);
 }
 
 int32_t RollSubdualLoyaltyGain(int32_t side, int32_t target_side) {
-  return RollLoyaltyGain(side, target_side, 6187, 6188, 6189, 6190);
+  return RollLoyaltyGain(side, target_side, param::kSubdualGainOwnBase, param::kSubdualGainOwnSpread,
+                         param::kSubdualGainNeutralBase, param::kSubdualGainNeutralSpread);
 }
 
 }  // namespace qor

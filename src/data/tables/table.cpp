@@ -224,35 +224,18 @@ int SeedListFile::LoadFile(uint16_t folder_id, uint16_t file_id, std::string* fa
   return list_.LoadFile(folder_id, file_id, GetDataLocation(), failure);
 }
 
-namespace {
-
-struct TableKind {
-  char name[kMaxRegisteredNameLength + 1];
-  TableKindFactory factory;
-};
-
-constexpr int kMaxTableKinds = 9;
-TableKind g_table_kinds[kMaxTableKinds];
-int g_table_kind_count = 0;
-
-template <class T>
-std::unique_ptr<TableBase> MakeTable() {
-  return std::unique_ptr<TableBase>(new (std::nothrow) T());
+TableKindTable& TableKinds() {
+  static TableKindTable table;
+  return table;
 }
-
-}  // namespace
 
 int RegisterTableKind(const char* name, TableKindFactory factory) {
-  if (name == nullptr || g_table_kind_count >= kMaxTableKinds) return 0;
-  TableKind& kind = g_table_kinds[g_table_kind_count++];
-  std::strncpy(kind.name, name, kMaxRegisteredNameLength);
-  kind.name[kMaxRegisteredNameLength] = '\0';
-  kind.factory = factory;
-  return 1;
+  if (name == nullptr) return 0;
+  return TableKinds().Register(std::string(name).substr(0, kMaxRegisteredNameLength), factory) ? 1 : 0;
 }
 
-int RegisterSeedListKind() { return RegisterTableKind("SeedList", MakeTable<SeedList>); }
-int RegisterPlainTableKind() { return RegisterTableKind("Table", MakeTable<Table>); }
-int CountTableKinds() { return g_table_kind_count; }
+int RegisterSeedListKind() { return TableKinds().Register<SeedList>() ? 1 : 0; }
+int RegisterPlainTableKind() { return TableKinds().Register<Table>() ? 1 : 0; }
+int CountTableKinds() { return TableKinds().Count(); }
 
 }  // namespace qor

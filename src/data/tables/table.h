@@ -1,11 +1,13 @@
 // The two data table containers (rules tables of entries, seed lists of records) and their file holders.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/base/base_node.h"
+#include "core/base/factory_table.h"
 #include "core/base/id_map.h"
 
 namespace qor {
@@ -45,6 +47,8 @@ class TableBase {
 // A rules table: entries of one registered entry class, by entry id.
 class Table : public TableBase {
  public:
+  static constexpr const char* kKindName = "Table";
+
   Table() = default;
   ~Table() override = default;
 
@@ -73,6 +77,8 @@ class Table : public TableBase {
 // The static data records of one type-code family [low, high), by record id.
 class SeedList : public TableBase {
  public:
+  static constexpr const char* kKindName = "SeedList";
+
   SeedList() = default;
   ~SeedList() override = default;
 
@@ -134,10 +140,24 @@ class SeedListFile : public IdNode {
   int32_t header_word_;
 };
 
-// Registry of table kinds by name: at most 9, duplicates not checked. Nothing looks a kind up; the
-// loaders make their tables directly.
+// Registry of table kinds by name (each kind's kKindName): at most 9, duplicates not checked. Nothing
+// looks a kind up; the loaders make their tables directly.
 using TableKindFactory = std::unique_ptr<TableBase> (*)();
-// Answers 1 when registered.
+
+struct TableKindKeys {
+  using Key = std::string;
+  template <class T>
+  static std::array<Key, 1> KeysOf() {
+    return {T::kKindName};
+  }
+};
+
+using TableKindTable = FactoryTable<TableKindFactory, 9, TableKindKeys, RepeatedKeys::kAppend>;
+
+// The process-wide table; it is never emptied.
+TableKindTable& TableKinds();
+
+// Answers 1 when registered; a name is kept to its first 39 characters.
 int RegisterTableKind(const char* name, TableKindFactory factory);
 int RegisterSeedListKind();
 int RegisterPlainTableKind();

@@ -160,62 +160,33 @@ int ParamTableEntry<N>::AddToCrc(Crc32& crc) const {
 template class ParamTableEntry<8>;
 template class ParamTableEntry<16>;
 
-namespace {
-
-struct EntryClass {
-  char name[kMaxRegisteredNameLength + 1];
-  TableEntryFactory factory;
-};
-
-constexpr int kMaxEntryClasses = 9;
-EntryClass g_entry_classes[kMaxEntryClasses];
-int g_entry_class_count = 0;
-
-template <class T>
-std::unique_ptr<TableEntry> MakeEntry() {
-  return std::unique_ptr<TableEntry>(new (std::nothrow) T());
+TableEntryClassTable& TableEntryClasses() {
+  static TableEntryClassTable table;
+  return table;
 }
 
-bool NameEquals(const EntryClass& entry, const char* name) { return std::strcmp(entry.name, name) == 0; }
-
-}  // namespace
-
 int RegisterTableEntryClass(const char* name, TableEntryFactory factory) {
-  if (name == nullptr || factory == nullptr) return 0;
-  size_t length = std::strlen(name);
+  if (name == nullptr) return 0;
+  const size_t length = std::strlen(name);
   if (length == 0 || length > size_t(kMaxRegisteredNameLength)) return 0;
-  if (g_entry_class_count >= kMaxEntryClasses || IsTableEntryClassRegistered(name)) return 0;
-  EntryClass& entry = g_entry_classes[g_entry_class_count++];
-  std::memcpy(entry.name, name, length + 1);
-  entry.factory = factory;
-  return 1;
+  return TableEntryClasses().Register(name, factory) ? 1 : 0;
 }
 
 std::unique_ptr<TableEntry> CreateTableEntry(const char* name) {
   if (name == nullptr) return nullptr;
-  for (int i = 0; i < g_entry_class_count; ++i) {
-    if (!NameEquals(g_entry_classes[i], name)) continue;
-    if (auto entry = g_entry_classes[i].factory()) return entry;
-  }
-  return nullptr;
+  return TableEntryClasses().Create(name);
 }
 
 int IsTableEntryClassRegistered(const char* name) {
-  if (name == nullptr) return 0;
-  for (int i = 0; i < g_entry_class_count; ++i)
-    if (NameEquals(g_entry_classes[i], name)) return 1;
-  return 0;
+  return name != nullptr && TableEntryClasses().Find(name) != nullptr ? 1 : 0;
 }
 
 void RegisterTableEntryClasses() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  RegisterTableEntryClass("IntTableEntry", MakeEntry<IntTableEntry>);
-  RegisterTableEntryClass("SideParamTableEntry", MakeEntry<SideParamTableEntry>);
-  RegisterTableEntryClass("SeedFamilyTableEntry", MakeEntry<SeedFamilyTableEntry>);
-  RegisterTableEntryClass("SeedTableEntry", MakeEntry<SeedTableEntry>);
-  RegisterTableEntryClass("GeneralParamTableEntry", MakeEntry<GeneralParamTableEntry>);
+  TableEntryClasses().RegisterEach<IntTableEntry, SideParamTableEntry, SeedFamilyTableEntry, SeedTableEntry,
+                                   GeneralParamTableEntry>();
 }
 
 int SeedKey::Read(io::istream& in) {

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/base/base_node.h"
+#include "core/base/factory_table.h"
 #include "core/base/id_map.h"
 
 namespace qor {
@@ -48,6 +50,8 @@ class TableEntry : public IdNode {
 // One signed value.
 class IntTableEntry : public TableEntry {
  public:
+  static constexpr const char* kClassName = "IntTableEntry";
+
   IntTableEntry() = default;
   int Write(io::ostream& out) const override;
   int Read(io::istream& in) override;
@@ -63,6 +67,8 @@ class IntTableEntry : public TableEntry {
 // A type key (type code << 24 | record id); the text form gives the code and the id apart.
 class SeedTableEntry final : public IntTableEntry {
  public:
+  static constexpr const char* kClassName = "SeedTableEntry";
+
   SeedTableEntry() = default;
   int ParseText(TextLineReader& line) override;
 };
@@ -70,6 +76,8 @@ class SeedTableEntry final : public IntTableEntry {
 // A value and the object keys of a seed family.
 class SeedFamilyTableEntry final : public TableEntry {
  public:
+  static constexpr const char* kClassName = "SeedFamilyTableEntry";
+
   SeedFamilyTableEntry() = default;
   int Write(io::ostream& out) const override;
   int Read(io::istream& in) override;
@@ -118,6 +126,8 @@ class ParamTableEntry : public TableEntry {
 // General rule parameters: one value per column 0..7.
 class GeneralParamTableEntry final : public ParamTableEntry<8> {
  public:
+  static constexpr const char* kClassName = "GeneralParamTableEntry";
+
   GeneralParamTableEntry() = default;
   int32_t GetColumnValue(int32_t column) const { return GetValueAt(column); }
 };
@@ -125,6 +135,8 @@ class GeneralParamTableEntry final : public ParamTableEntry<8> {
 // Side rule parameters: for column c, side 1 at 2c and side 2 at 2c + 1.
 class SideParamTableEntry final : public ParamTableEntry<16> {
  public:
+  static constexpr const char* kClassName = "SideParamTableEntry";
+
   SideParamTableEntry() = default;
   // Side 1 or 2, column 0..7; 0 otherwise.
   int32_t GetSideValue(int32_t column, int32_t side) const {
@@ -136,9 +148,23 @@ class SideParamTableEntry final : public ParamTableEntry<16> {
 extern template class ParamTableEntry<8>;
 extern template class ParamTableEntry<16>;
 
-// Registry of entry classes by name: at most 9, a name present already is refused.
+// Registry of entry classes by name (each class's kClassName): at most 9, a name present already is
+// refused.
 using TableEntryFactory = std::unique_ptr<TableEntry> (*)();
 inline constexpr int kMaxRegisteredNameLength = 39;
+
+struct TableEntryKeys {
+  using Key = std::string;
+  template <class T>
+  static std::array<Key, 1> KeysOf() {
+    return {T::kClassName};
+  }
+};
+
+using TableEntryClassTable = FactoryTable<TableEntryFactory, 9, TableEntryKeys>;
+
+// The process-wide table; it is never emptied.
+TableEntryClassTable& TableEntryClasses();
 
 // Answers 1 when registered.
 int RegisterTableEntryClass(const char* name, TableEntryFactory factory);

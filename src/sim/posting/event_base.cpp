@@ -148,35 +148,13 @@ int32_t TimerEvent::Checksum(Crc32& crc) const {
   return 1;
 }
 
-namespace {
-
-struct EventFactoryEntry {
-  int32_t code;
-  EventFactory factory;
-};
-
-// Filled once at start-up and never emptied; searched from the first entry.
-std::vector<EventFactoryEntry>& EventFactoryTable() {
-  static std::vector<EventFactoryEntry> table;
+EventFactoryTable& EventFactories() {
+  static EventFactoryTable table;
   return table;
 }
 
-}  // namespace
+void RegisterEventFactory(int32_t code, EventFactory factory) { EventFactories().Register(code, factory); }
 
-void RegisterEventFactory(int32_t code, EventFactory factory) {
-  auto& table = EventFactoryTable();
-  if (factory == nullptr || static_cast<int32_t>(table.size()) >= kMaxEventFactories) return;
-  for (const auto& entry : table) {
-    if (entry.code == code) return;
-  }
-  table.push_back({code, factory});
-}
-
-std::unique_ptr<EventBase> CreateEvent(int32_t code) {
-  for (const auto& entry : EventFactoryTable()) {
-    if (entry.code == code) return entry.factory(code);
-  }
-  return nullptr;
-}
+std::unique_ptr<EventBase> CreateEvent(int32_t code) { return EventFactories().Create(code, code); }
 
 }  // namespace qor

@@ -1,11 +1,13 @@
 // The event base classes every deferred change shares, their stream and checksum forms, and the event factory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "core/base/base_node.h"
 #include "core/base/check_result.h"
+#include "core/base/factory_table.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
 #include "core/base/timer_spec.h"
@@ -195,6 +197,20 @@ using EventFactory = std::unique_ptr<EventBase> (*)(int32_t code);
 
 // The table holds at most this many entries.
 inline constexpr int32_t kMaxEventFactories = 1022;
+
+// An event class's key is its type code, which the class carries as kTypeId.
+struct EventKeys {
+  using Key = int32_t;
+  template <class T>
+  static constexpr std::array<Key, 1> KeysOf() {
+    return {static_cast<Key>(T::kTypeId)};
+  }
+};
+
+using EventFactoryTable = FactoryTable<EventFactory, kMaxEventFactories, EventKeys>;
+
+// The process-wide table; filled once at start-up and never emptied.
+EventFactoryTable& EventFactories();
 
 // Appends the pair unless the code is already present or the table is full.
 void RegisterEventFactory(int32_t code, EventFactory factory);

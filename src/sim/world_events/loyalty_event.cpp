@@ -28,7 +28,7 @@ int32_t LoyaltyEvent373::Checksum(Crc32& crc) const {
 
 int32_t LoyaltyEvent373::Validate(CheckResult* out) {
   out->SetAccepted();
-  return CheckSystemKey<GameObj>(GetTarget(), nullptr, CheckResult::General(0x12), out);
+  return CheckSystemKey<GameObj>(GetTarget(), nullptr, CheckResult::General(kReasonObjectGone), out);
 }
 
 int32_t LoyaltyEvent373::ValidateForExecution(CheckResult* out) { return Validate(out); }
@@ -36,7 +36,7 @@ int32_t LoyaltyEvent373::ValidateForExecution(CheckResult* out) { return Validat
 int32_t LoyaltyEvent373::Execute() {
   CheckResult result = CheckResult::Accepted();
   System* system = nullptr;
-  if (!CheckSystemKey(GetTarget(), &system, CheckResult::General(0x12), &result)) return 0;
+  if (!CheckSystemKey(GetTarget(), &system, CheckResult::General(kReasonObjectGone), &result)) return 0;
   if (result.IsAccepted() && system != nullptr) {
     const NotifyContext ctx = GetContext();
     system->AdjustLoyalty(loyalty_change_, 1, ctx);

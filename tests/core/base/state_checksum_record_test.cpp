@@ -20,7 +20,6 @@ std::vector<uint8_t> Bytes(const StateChecksumRecord& record) {
 TEST(StateChecksumRecordTest, AnEmptyRecordHasZeroWordsAndFreshRegisters) {
   const StateChecksumRecord record;
   EXPECT_EQ(record.GetStep(), 0);
-  EXPECT_EQ(record.GetChecksumStep(), 0);
   EXPECT_EQ(record.GetVersion(), 0);
   EXPECT_EQ(record.StateChecksum().GetRegister(), 0xFFFFFFFFu);
   EXPECT_EQ(record.StaticChecksum().GetRegister(), 0xFFFFFFFFu);
@@ -28,8 +27,7 @@ TEST(StateChecksumRecordTest, AnEmptyRecordHasZeroWordsAndFreshRegisters) {
 
 TEST(StateChecksumRecordTest, TheStreamFormIsThreeWordsThenTheRawRegisters) {
   StateChecksumRecord record;
-  record.SetStep(7);
-  record.SetChecksumStep(6);
+  record.SetStep((int64_t{6} << 32) | 7);  // low half first
   record.SetVersion(3);
   record.StateChecksum().AddUInt32(0x12345678u);
   const std::vector<uint8_t> bytes = Bytes(record);
@@ -45,7 +43,20 @@ TEST(StateChecksumRecordTest, TheStreamFormIsThreeWordsThenTheRawRegisters) {
   StateChecksumRecord copy;
   ASSERT_EQ(copy.Read(reader), 1);
   EXPECT_TRUE(copy == record);
+  EXPECT_EQ(copy.GetStep(), (int64_t{6} << 32) | 7);
   EXPECT_EQ(copy.StateChecksum().Value(), record.StateChecksum().Value());
+}
+
+TEST(StateChecksumRecordTest, StepsPastThirtyOneBitsRoundTrip) {
+  for (const int64_t step : {int64_t{0x7FFFFFFF}, int64_t{0x80000000}, int64_t{0x123456789ABC}, int64_t{-1}}) {
+    StateChecksumRecord record;
+    record.SetStep(step);
+    const std::vector<uint8_t> bytes = Bytes(record);
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    StateChecksumRecord copy;
+    ASSERT_EQ(copy.Read(reader), 1);
+    EXPECT_EQ(copy.GetStep(), step) << step;
+  }
 }
 
 TEST(StateChecksumRecordTest, AShortStreamLeavesTheRecordUnchanged) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
+#include "core/base/check_result.h"
 #include "core/base/crc32.h"
+#include "core/base/int32_pair.h"
 #include "core/base/save_stream.h"
 
 namespace qor {
@@ -83,6 +88,47 @@ TEST(TimerSpecTest, StreamAndChecksumAreTheTwoWords) {
   Crc32 from_bytes;
   from_bytes.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
   EXPECT_EQ(from_spec.Value(), from_bytes.Value());
+}
+
+// A timer setting and a check verdict are the same pair of words: the signed and unsigned forms of the
+// pair write the same bytes, read them back, checksum as those bytes, and clear to (0, 0).
+TEST(Int32PairTest, BothFormsSaveChecksumAndClearAlike) {
+  io::MemoryWriter unsigned_writer(64);
+  EXPECT_EQ(WriteInt32Pair(unsigned_writer, 0xFFFFFFFFu, 0x80000000u), 1);
+  io::MemoryWriter signed_writer(64);
+  EXPECT_EQ(WriteInt32Pair(signed_writer, int32_t{-1}, INT32_MIN), 1);
+  const auto bytes = unsigned_writer.GetBytes();
+  ASSERT_EQ(bytes.size(), 8u);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), signed_writer.GetBytes().begin()));
+  EXPECT_EQ(bytes[3], 0xFF);
+  EXPECT_EQ(bytes[7], 0x80);
+
+  CheckResult verdict;
+  io::MemoryReader reader(bytes);
+  EXPECT_EQ(ReadInt32Pair(reader, verdict.domain, verdict.reason), 1);
+  EXPECT_EQ(verdict, (CheckResult{-1, INT32_MIN}));
+  Crc32 from_pair;
+  EXPECT_EQ(Int32PairAddToCrc(from_pair, verdict.domain, verdict.reason), 1);
+  Crc32 from_spec;
+  TimerSpec(0xFFFFFFFFu, 0x80000000u).AddToCrc(from_spec);
+  EXPECT_EQ(from_pair.Value(), from_spec.Value());
+
+  verdict.Clear();
+  EXPECT_EQ(verdict, CheckResult{});
+  uint32_t count = 7;
+  uint32_t packed = 9;
+  ClearInt32Pair(count, packed);
+  EXPECT_EQ(TimerSpec(count, packed), TimerSpec());
+}
+
+TEST(Int32PairTest, AShortReadShowsInTheStream) {
+  const uint8_t bytes[] = {1, 0, 0, 0, 2, 0};
+  io::MemoryReader reader(bytes);
+  uint32_t first = 0;
+  uint32_t second = 0;
+  ReadInt32Pair(reader, first, second);
+  EXPECT_EQ(first, 1u);
+  EXPECT_TRUE(reader.Stream().fail());
 }
 
 }  // namespace

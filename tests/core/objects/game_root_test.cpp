@@ -267,7 +267,7 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   root().SetStepStamp(40);
   root().SetPerStepCounter(2, -7);
   root().SetCurrentBattleSystem(ObjectKey(0x90000109u));
-  root().GetBattleContext().causeCode = 550;
+  root().BattleContext().causeCode = 550;
   RollInRange(1, 100);  // the generator moves on from its seed
   ASSERT_TRUE(GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000400u)));
   const GameSettings settings = root().GetSettings();
@@ -288,7 +288,7 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(root().GetStepStamp(), 40);
   EXPECT_EQ(root().GetPerStepCounter(2), -7);
   EXPECT_EQ(root().GetCurrentBattleSystem(), ObjectKey(0x90000109u));
-  EXPECT_EQ(root().GetBattleContext().causeCode, 550);
+  EXPECT_EQ(root().BattleContext().causeCode, 550);
   ASSERT_NE(root().GetRandomGenerator(), nullptr);
   EXPECT_EQ(root().GetRandomGenerator()->GetState(), state);
   ASSERT_NE(GetDeletedObjectKeys(), nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -164,111 +165,150 @@ struct CodeCase {
   Shape shape;
   int32_t kind;
   size_t body_bytes;  // with the fixture values of FillPayload
-  const char* controller_call;  // empty: the code has no controller handler
-  const char* notice_call;      // empty: the code feeds no notice
 };
 
 // Every registered code, as the payload table gives it.
 constexpr CodeCase kCodes[] = {
-    {0x1, kIntQuad, 1, 40, "OnUiNotif1(3,4)", ""},
-    {0x2, kIntQuad, 1, 40, "", "OnValueNotif(2,00000002,1)"},
-    {0x100, kIntPair, 2, 32, "OnUiNotif100(90000064,22)", "OnKeyValueNotif(100,90000064,22,11)"},
-    {0x101, kIntPair, 1, 32, "OnUiNotif101(90000064,22)", ""},
-    {0x102, kIntPair, 1, 32, "OnUiNotif102(90000064)", ""},
-    {0x103, kIntPair, 1, 32, "OnUiNotif102(90000064)", ""},
-    {0x104, kIntPair, 1, 32, "OnUiNotif104(90000064,22)", ""},
-    {0x105, kIntPair, 3, 32, "OnUiNotif105(90000064,22)", "OnValueNotif(105,90000064,22)"},
-    {0x106, kIntPair, 2, 32, "OnUiNotif106(90000064,22)", "OnValueNotif(106,90000064,22)"},
-    {0x107, kIntPair, 3, 32, "OnUiNotif107(90000064)", "OnValueNotif(107,90000064,22)"},
-    {0x120, kIntPair, 1, 32, "OnUiNotif120(22)", ""},
-    {0x121, kIntPair, 1, 32, "OnUiNotif121(22)", ""},
-    {0x122, kIntPair, 1, 32, "OnUiNotif122(22)", ""},
-    {0x123, kIntPair, 1, 32, "OnUiNotif123(22)", ""},
-    {0x124, kIntPair, 1, 32, "OnUiNotif124(22)", ""},
-    {0x125, kIntPair, 2, 32, "OnUiNotif125(11,22)", "OnValueNotif(125,90000064,22)"},
-    {0x126, kIntPair, 2, 32, "OnUiNotif126(11,22)", "OnValueNotif(126,90000064,22)"},
-    {0x127, kIntPair, 2, 32, "OnUiNotif127(11,22)", "OnValueNotif(127,90000064,22)"},
-    {0x128, kIntPair, 2, 32, "OnUiNotif128(22)", "OnValueNotif(128,90000064,22)"},
-    {0x129, kIntPair, 2, 32, "", "OnValueNotif(129,90000064,22)"},
-    {0x12A, kIntPair, 2, 32, "", "OnValueNotif(12a,90000064,22)"},
-    {0x12B, kIntPair, 2, 32, "", "OnValueNotif(12b,90000064,22)"},
-    {0x12C, kIntPair, 2, 32, "", "OnValueNotif(12c,90000064,22)"},
-    {0x140, kIntPair, 1, 32, "OnUiNotif140(90000064,22)", ""},
-    {0x141, kIntPair, 4, 32, "OnUiNotif141(90000064,22)", "OnKeyValueNotif(141,90000064,22,11)"},
-    {0x142, kIntPair, 1, 32, "OnUiNotif142(90000064,22)", ""},
-    {0x143, kIntPair, 4, 32, "OnUiNotif143(90000064,22)", "OnKeyValueNotif(143,90000064,22,11)"},
-    {0x144, kIntPair, 1, 32, "OnUiNotif144(90000064,22)", ""},
-    {0x145, kIntPair, 2, 32, "OnUiNotif145(90000064,22)", "OnKeyValueNotif(145,90000064,22,11)"},
-    {0x146, kIntPair, 1, 32, "OnUiNotif146(90000064,22)", ""},
-    {0x147, kIntPair, 1, 32, "", ""},
-    {0x148, kIntPair, 2, 32, "", "OnKeyValueNotif(148,90000064,22,11)"},
-    {0x149, kIntPair, 1, 32, "OnUiNotif149(90000064,22)", ""},
-    {0x14A, kIntPair, 1, 32, "OnUiNotif14a(90000064,22)", ""},
-    {0x14B, kIntPair, 2, 32, "OnUiNotif14b(90000064,22)", "OnValueNotif(14b,90000064,22)"},
-    {0x14C, kIntPair, 1, 32, "OnUiNotif14c(90000064,22)", ""},
-    {0x14D, kIntPair, 4, 32, "OnUiNotif14d(90000064,22)", "OnValueNotif(14d,90000064,22)"},
-    {0x14E, kIntPair, 4, 32, "OnUiNotif14e(90000064,22)", "OnValueNotif(14e,90000064,22)"},
-    {0x14F, kIntPair, 4, 32, "OnUiNotif14f(90000064,22)", "OnKeyValueNotif(14f,90000064,22,11)"},
-    {0x150, kIntPair, 4, 32, "OnUiNotif150(90000064,22)", "OnKeyValueNotif(150,90000064,22,11)"},
-    {0x151, kIntPair, 2, 32, "OnUiNotif151(90000064,22)", ""},
-    {0x152, kIntPair, 4, 32, "OnUiNotif152(90000064,22)", ""},
-    {0x153, kIntPair, 4, 32, "OnUiNotif153(90000064,22)", "OnValueNotif(153,90000064,22)"},
-    {0x154, kIntPair, 4, 32, "OnUiNotif154(90000064,22)", "OnValueNotif(154,90000064,22)"},
-    {0x155, kIntPair, 4, 32, "OnUiNotif155(90000064,22)", "OnValueNotif(155,90000064,22)"},
-    {0x156, kIntPair, 2, 32, "OnUiNotif156(90000064,22)", "OnKeyValueNotif(156,90000064,22,11)"},
-    {0x160, kIntPair, 2, 32, "OnUiNotif160(90000064,22)", "OnValueNotif(160,90000064,22)"},
-    {0x161, kIntPair, 1, 32, "OnUiNotif161(90000064,22)", ""},
-    {0x162, kIntPair, 1, 32, "OnUiNotif162(90000064,22)", ""},
-    {0x163, kIntPair, 1, 32, "OnUiNotif163(90000064,22)", ""},
-    {0x180, kIntPair, 4, 32, "OnUiNotif180(90000064,22)", "OnValueNotif(180,90000064,22)"},
-    {0x181, kIntPair, 2, 32, "OnUiNotif181(90000064,22)", ""},
-    {0x182, kIntPair, 4, 32, "OnUiNotif182(90000064,22)", "OnValueNotif(182,90000064,22)"},
-    {0x183, kIntPair, 4, 32, "OnUiNotif183(90000064,22)", "OnValueNotif(183,90000064,22)"},
-    {0x1A0, kIntPair, 1, 32, "OnUiNotif1a0(90000064,22)", ""},
-    {0x1C0, kIntPair, 1, 32, "OnUiNotif1c0(90000064,22)", ""},
-    {0x1C1, kIntPair, 1, 32, "OnUiNotif1c1(90000064,22)", ""},
-    {0x1C2, kIntPair, 1, 32, "OnUiNotif1c2(90000064,22)", ""},
-    {0x1C3, kIntPair, 1, 32, "OnUiNotif1c3(90000064,22)", ""},
-    {0x1C4, kIntPair, 1, 32, "OnUiNotif1c4(90000064,22)", ""},
-    {0x1C5, kIntPair, 1, 32, "OnUiNotif1c5(90000064,22)", ""},
-    {0x1C6, kIntPair, 1, 32, "OnUiNotif1c6(90000064,22)", ""},
-    {0x1E0, kIntPair, 2, 48, "OnUiNotif1e0(90000064,22)", "OnPayloadNotif(1e0,1e0)"},
-    {0x1E1, kIntPair, 2, 32, "OnUiNotif1e1(90000064,22)", "OnPayloadNotif(1e1,1e1)"},
-    {0x1E2, kIntPair, 2, 32, "OnUiNotif1e2(90000064,22)", ""},
-    {0x1E3, kIntPair, 4, 32, "", ""},
-    {0x1E4, kIntPair, 2, 32, "", ""},
-    {0x1E5, kIntPair, 2, 32, "", ""},
-    {0x1F0, kIntPair, 4, 32, "OnUiNotif1f0(90000064,22)", "OnPayloadNotif(1f0,1f0)"},
-    {0x1F1, kIntPair, 4, 32, "OnUiNotif1f1(90000064,22)", "OnPayloadNotif(1f1,1f1)"},
-    {0x200, kIntPair, 4, 40, "OnUiNotif200(90000064,22)", "OnPayloadNotif(200,200)"},
-    {0x210, kIntPair, 2, 32, "", "OnValueNotif(210,90000064,22)"},
-    {0x211, kIntPair, 4, 32, "", "OnValueNotif(211,90000064,22)"},
-    {0x212, kIntPair, 4, 32, "", "OnValueNotif(212,90000064,22)"},
-    {0x220, kIntPair, 2, 32, "", "OnValueNotif(220,90000064,22)"},
-    {0x221, kIntPair, 2, 32, "", "OnPayloadNotif(221,221)"},
-    {0x230, kIntPair, 4, 32, "", "OnValueNotif(230,90000064,22)"},
-    {0x231, kIntPair, 4, 32, "", "OnValueNotif(231,90000064,22)"},
-    {0x300, kKeyPair, 4, 32, "OnUiNotif300(90000064,08000500,14000501)",
-     "OnKeyPairNotif(300,90000064,08000500,14000501)"},
-    {0x301, kKeyPair, 3, 32, "", "OnKeyPairNotif(301,90000064,08000500,14000501)"},
-    {0x302, kKeyPair, 4, 32, "OnUiNotif302(90000064,08000500)", "OnKeyNotif(302,90000064,08000500)"},
-    {0x303, kKeyPair, 3, 32, "", ""},
-    {0x304, kKeyPair, 3, 32, "", "OnKeyNotif(304,90000064,08000500)"},
-    {0x305, kKeyPair, 3, 32, "OnUiNotif305(90000064,08000500)", "OnKeyNotif(305,90000064,08000500)"},
-    {0x306, kKeyPair, 3, 32, "", "OnKeyNotif(306,90000064,08000500)"},
-    {0x320, kKeyPair, 1, 32, "OnUiNotif320(90000064,14000501,14000501)", ""},
-    {0x321, kKeyPair, 1, 32, "OnUiNotif321(90000064,14000501)", ""},
-    {0x340, kKeyPair, 3, 32, "", "OnKeyNotif(340,90000064,08000500)"},
-    {0x360, kKeyPair, 4, 32, "", "OnPayloadNotif(360,360)"},
-    {0x361, kKeyPair, 2, 32, "", "OnKeyPairNotif(361,90000064,08000500,14000501)"},
-    {0x362, kKeyPair, 2, 32, "", "OnPayloadNotif(362,362)"},
-    {0x370, kKeyPair, 4, 32, "OnUiNotif370(90000064,08000500,14000501)", ""},
-    {0x380, kKeyPair, 2, 32, "OnUiNotif380(90000064,08000500,14000501)",
-     "OnKeyPairNotif(380,90000064,08000500,14000501)"},
-    {0x400, kNullableKeyPair, 1, 32, "OnUiNotif400(90000064,2c000007)", ""},
-    {0x500, kStringPair, 1, 34, "OnUiNotif500(90000064)", ""},
-    {0x520, kStringPair, 1, 34, "OnUiNotif520(90000064,new)", ""},
-    {0x600, kIntQuad, 1, 40, "OnUiNotif600(3,4)", ""},
+    {0x1, kIntQuad, 1, 40},
+    {0x2, kIntQuad, 1, 40},
+    {0x100, kIntPair, 2, 32},
+    {0x101, kIntPair, 1, 32},
+    {0x102, kIntPair, 1, 32},
+    {0x103, kIntPair, 1, 32},
+    {0x104, kIntPair, 1, 32},
+    {0x105, kIntPair, 3, 32},
+    {0x106, kIntPair, 2, 32},
+    {0x107, kIntPair, 3, 32},
+    {0x120, kIntPair, 1, 32},
+    {0x121, kIntPair, 1, 32},
+    {0x122, kIntPair, 1, 32},
+    {0x123, kIntPair, 1, 32},
+    {0x124, kIntPair, 1, 32},
+    {0x125, kIntPair, 2, 32},
+    {0x126, kIntPair, 2, 32},
+    {0x127, kIntPair, 2, 32},
+    {0x128, kIntPair, 2, 32},
+    {0x129, kIntPair, 2, 32},
+    {0x12A, kIntPair, 2, 32},
+    {0x12B, kIntPair, 2, 32},
+    {0x12C, kIntPair, 2, 32},
+    {0x140, kIntPair, 1, 32},
+    {0x141, kIntPair, 4, 32},
+    {0x142, kIntPair, 1, 32},
+    {0x143, kIntPair, 4, 32},
+    {0x144, kIntPair, 1, 32},
+    {0x145, kIntPair, 2, 32},
+    {0x146, kIntPair, 1, 32},
+    {0x147, kIntPair, 1, 32},
+    {0x148, kIntPair, 2, 32},
+    {0x149, kIntPair, 1, 32},
+    {0x14A, kIntPair, 1, 32},
+    {0x14B, kIntPair, 2, 32},
+    {0x14C, kIntPair, 1, 32},
+    {0x14D, kIntPair, 4, 32},
+    {0x14E, kIntPair, 4, 32},
+    {0x14F, kIntPair, 4, 32},
+    {0x150, kIntPair, 4, 32},
+    {0x151, kIntPair, 2, 32},
+    {0x152, kIntPair, 4, 32},
+    {0x153, kIntPair, 4, 32},
+    {0x154, kIntPair, 4, 32},
+    {0x155, kIntPair, 4, 32},
+    {0x156, kIntPair, 2, 32},
+    {0x160, kIntPair, 2, 32},
+    {0x161, kIntPair, 1, 32},
+    {0x162, kIntPair, 1, 32},
+    {0x163, kIntPair, 1, 32},
+    {0x180, kIntPair, 4, 32},
+    {0x181, kIntPair, 2, 32},
+    {0x182, kIntPair, 4, 32},
+    {0x183, kIntPair, 4, 32},
+    {0x1A0, kIntPair, 1, 32},
+    {0x1C0, kIntPair, 1, 32},
+    {0x1C1, kIntPair, 1, 32},
+    {0x1C2, kIntPair, 1, 32},
+    {0x1C3, kIntPair, 1, 32},
+    {0x1C4, kIntPair, 1, 32},
+    {0x1C5, kIntPair, 1, 32},
+    {0x1C6, kIntPair, 1, 32},
+    {0x1E0, kIntPair, 2, 48},
+    {0x1E1, kIntPair, 2, 32},
+    {0x1E2, kIntPair, 2, 32},
+    {0x1E3, kIntPair, 4, 32},
+    {0x1E4, kIntPair, 2, 32},
+    {0x1E5, kIntPair, 2, 32},
+    {0x1F0, kIntPair, 4, 32},
+    {0x1F1, kIntPair, 4, 32},
+    {0x200, kIntPair, 4, 40},
+    {0x210, kIntPair, 2, 32},
+    {0x211, kIntPair, 4, 32},
+    {0x212, kIntPair, 4, 32},
+    {0x220, kIntPair, 2, 32},
+    {0x221, kIntPair, 2, 32},
+    {0x230, kIntPair, 4, 32},
+    {0x231, kIntPair, 4, 32},
+    {0x300, kKeyPair, 4, 32},
+    {0x301, kKeyPair, 3, 32},
+    {0x302, kKeyPair, 4, 32},
+    {0x303, kKeyPair, 3, 32},
+    {0x304, kKeyPair, 3, 32},
+    {0x305, kKeyPair, 3, 32},
+    {0x306, kKeyPair, 3, 32},
+    {0x320, kKeyPair, 1, 32},
+    {0x321, kKeyPair, 1, 32},
+    {0x340, kKeyPair, 3, 32},
+    {0x360, kKeyPair, 4, 32},
+    {0x361, kKeyPair, 2, 32},
+    {0x362, kKeyPair, 2, 32},
+    {0x370, kKeyPair, 4, 32},
+    {0x380, kKeyPair, 2, 32},
+    {0x400, kNullableKeyPair, 1, 32},
+    {0x500, kStringPair, 1, 34},
+    {0x520, kStringPair, 1, 34},
+    {0x600, kIntQuad, 1, 40},
+};
+
+struct RouteCase {
+  int32_t code;
+  const char* controller_call;  // empty: the code has no controller handler
+  const char* notice_call;      // empty: the code feeds no notice
+};
+
+// Where payloads go, as the payload table gives it: every handler argument form and notice form, the
+// shared handler, and codes that reach only one side or neither.
+constexpr RouteCase kRoutes[] = {
+    {0x1, "OnUiNotif1(3,4)", ""},
+    {0x2, "", "OnValueNotif(2,00000002,1)"},
+    {0x100, "OnUiNotif100(90000064,22)", "OnKeyValueNotif(100,90000064,22,11)"},
+    {0x102, "OnUiNotif102(90000064)", ""},
+    {0x103, "OnUiNotif102(90000064)", ""},
+    {0x107, "OnUiNotif107(90000064)", "OnValueNotif(107,90000064,22)"},
+    {0x120, "OnUiNotif120(22)", ""},
+    {0x125, "OnUiNotif125(11,22)", "OnValueNotif(125,90000064,22)"},
+    {0x128, "OnUiNotif128(22)", "OnValueNotif(128,90000064,22)"},
+    {0x129, "", "OnValueNotif(129,90000064,22)"},
+    {0x147, "", ""},
+    {0x14F, "OnUiNotif14f(90000064,22)", "OnKeyValueNotif(14f,90000064,22,11)"},
+    {0x1E0, "OnUiNotif1e0(90000064,22)", "OnPayloadNotif(1e0,1e0)"},
+    {0x1E1, "OnUiNotif1e1(90000064,22)", "OnPayloadNotif(1e1,1e1)"},
+    {0x200, "OnUiNotif200(90000064,22)", "OnPayloadNotif(200,200)"},
+    {0x221, "", "OnPayloadNotif(221,221)"},
+    {0x300, "OnUiNotif300(90000064,08000500,14000501)", "OnKeyPairNotif(300,90000064,08000500,14000501)"},
+    {0x301, "", "OnKeyPairNotif(301,90000064,08000500,14000501)"},
+    {0x302, "OnUiNotif302(90000064,08000500)", "OnKeyNotif(302,90000064,08000500)"},
+    {0x303, "", ""},
+    {0x305, "OnUiNotif305(90000064,08000500)", "OnKeyNotif(305,90000064,08000500)"},
+    {0x306, "", "OnKeyNotif(306,90000064,08000500)"},
+    {0x320, "OnUiNotif320(90000064,14000501,14000501)", ""},
+    {0x321, "OnUiNotif321(90000064,14000501)", ""},
+    {0x360, "", "OnPayloadNotif(360,360)"},
+    {0x361, "", "OnKeyPairNotif(361,90000064,08000500,14000501)"},
+    {0x370, "OnUiNotif370(90000064,08000500,14000501)", ""},
+    {0x380, "OnUiNotif380(90000064,08000500,14000501)", "OnKeyPairNotif(380,90000064,08000500,14000501)"},
+    {0x400, "OnUiNotif400(90000064,2c000007)", ""},
+    {0x500, "OnUiNotif500(90000064)", ""},
+    {0x520, "OnUiNotif520(90000064,new)", ""},
+    {0x600, "OnUiNotif600(3,4)", ""},
 };
 
 bool HasShape(const NotifPayload& payload, Shape shape) {
@@ -439,32 +479,116 @@ TEST_F(NotifPayloadTest, TheFirstFactoryOfACodeStays) {
   EXPECT_EQ(CreateNotifPayload(0x14F)->GetCode(), 0x14F);
 }
 
-TEST_F(NotifPayloadTest, DispatchCallsTheControllerHandlerOfEachCode) {
-  for (const CodeCase& c : kCodes) {
+std::vector<std::string> OneCallOrNone(const std::string& call) {
+  return call.empty() ? std::vector<std::string>{} : std::vector<std::string>{call};
+}
+
+TEST_F(NotifPayloadTest, DispatchReachesTheHandlerAndNoticeOfEachCodeInTheTable) {
+  for (const RouteCase& c : kRoutes) {
     SCOPED_TRACE(Hex(c.code));
     RecordingController controller;
-    Filled(c.code)->Dispatch(controller);
-    const std::vector<std::string> expected =
-        *c.controller_call == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.controller_call};
-    EXPECT_EQ(controller.calls, expected);
+    RecordingNotice notice;
+    std::unique_ptr<NotifPayload> payload = Filled(c.code);
+    ASSERT_NE(payload, nullptr);
+    payload->Dispatch(controller);
+    payload->DispatchGeneric(&notice);
+    EXPECT_EQ(controller.calls, OneCallOrNone(c.controller_call));
+    EXPECT_EQ(notice.calls, OneCallOrNone(c.notice_call));
   }
   // Every payload above carried a sequence number, so no destruction was acknowledged.
   EXPECT_TRUE(g_ready_for_delete.empty());
 }
 
-TEST_F(NotifPayloadTest, DispatchGenericCallsTheNoticeHandlerOfEachCode) {
-  for (const CodeCase& c : kCodes) {
-    SCOPED_TRACE(Hex(c.code));
+// What each line of the code list declares: its handler's name and argument form, and its notice form.
+struct DeclaredRoute {
+  int32_t code;
+  const char* handler;  // empty: none
+  NotifArgs args;
+  NoticeForm notice;
+};
+
+#define TEST_HANDLER_NAME_Own(handler, args) #handler
+#define TEST_HANDLER_NAME_Shared(handler, args) #handler
+#define TEST_HANDLER_NAME_None() ""
+#define TEST_DECLARED_ROUTE(cls, code, shape, kind, route, notice)                                   \
+  DeclaredRoute{code, TEST_HANDLER_NAME_##route, QOR_NOTIF_CLASS_NAME_##cls::kHandlerArgs, \
+                QOR_NOTIF_CLASS_NAME_##cls::kNoticeForm},
+
+constexpr DeclaredRoute kDeclaredRoutes[] = {QOR_UI_NOTIF_LIST(TEST_DECLARED_ROUTE)};
+
+// The call a declared route makes with the fixture values of FillPayload.
+std::string ExpectedControllerCall(const DeclaredRoute& route, const NotifPayload& payload) {
+  if (*route.handler == '\0') return "";
+  const std::string new_key = dynamic_cast<const NullableKeyPairPayload*>(&payload) != nullptr ? "2c000007"
+                                                                                                 : "14000501";
+  const std::string key = Text(kKey);
+  std::string args;
+  switch (route.args) {
+    case NotifArgs::kNone: return "no arguments declared";
+    case NotifArgs::kNew: args = "22"; break;
+    case NotifArgs::kOldNew: args = "11,22"; break;
+    case NotifArgs::kKey: args = key; break;
+    case NotifArgs::kKeyNew: args = key + ",22"; break;
+    case NotifArgs::kNewFirstSecond: args = "3,4"; break;
+    case NotifArgs::kKeyOld: args = key + ",08000500"; break;
+    case NotifArgs::kKeyNewKey: args = key + "," + new_key; break;
+    case NotifArgs::kKeyOldNew: args = key + ",08000500," + new_key; break;
+    case NotifArgs::kKeyNewNew: args = key + "," + new_key + "," + new_key; break;
+    case NotifArgs::kKeyNewString: args = key + ",new"; break;
+  }
+  return std::string(route.handler) + "(" + args + ")";
+}
+
+std::string ExpectedNoticeCall(const DeclaredRoute& route) {
+  const std::string code = Hex(route.code);
+  switch (route.notice) {
+    case NoticeForm::kNone: return "";
+    case NoticeForm::kValue: return "OnValueNotif(" + code + ",90000064,22)";
+    case NoticeForm::kKeyValue: return "OnKeyValueNotif(" + code + ",90000064,22,11)";
+    case NoticeForm::kPayload: return "OnPayloadNotif(" + code + "," + code + ")";
+    case NoticeForm::kKeyPair: return "OnKeyPairNotif(" + code + ",90000064,08000500,14000501)";
+    case NoticeForm::kKey: return "OnKeyNotif(" + code + ",90000064,08000500)";
+    case NoticeForm::kSequenceDone: return "OnValueNotif(" + code + ",00000002,1)";
+  }
+  return "unknown notice form";
+}
+
+TEST_F(NotifPayloadTest, EveryCodeRoutesByItsOwnDeclaration) {
+  std::vector<int32_t> declared;
+  for (const DeclaredRoute& route : kDeclaredRoutes) {
+    SCOPED_TRACE(Hex(route.code));
+    declared.push_back(route.code);
+    std::unique_ptr<NotifPayload> payload = Filled(route.code);
+    ASSERT_NE(payload, nullptr);
+    RecordingController controller;
+    payload->Dispatch(controller);
+    EXPECT_EQ(controller.calls, OneCallOrNone(ExpectedControllerCall(route, *payload)));
     RecordingNotice notice;
-    std::unique_ptr<NotifPayload> payload = Filled(c.code);
     payload->DispatchGeneric(&notice);
-    const std::vector<std::string> expected =
-        *c.notice_call == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.notice_call};
-    EXPECT_EQ(notice.calls, expected);
+    EXPECT_EQ(notice.calls, OneCallOrNone(ExpectedNoticeCall(route)));
     payload->DispatchGeneric(nullptr);
   }
-  // Without a notice only the destruction acts.
+  // The list declares exactly the codes of the payload table.
+  std::vector<int32_t> tabled;
+  for (const CodeCase& c : kCodes) tabled.push_back(c.code);
+  EXPECT_EQ(declared, tabled);
+  // Without a notice only the destruction acts; every payload above carried a sequence number, so its
+  // controller handler acknowledged nothing.
   EXPECT_EQ(g_ready_for_delete, (std::vector<ReadyForDelete>{{2, kKey}}));
+}
+
+TEST_F(NotifPayloadTest, EveryHandlerReceivesACodeAndOnlyTwoCodesShareOne) {
+  std::vector<std::string> handlers;
+  for (const DeclaredRoute& route : kDeclaredRoutes) {
+    if (*route.handler != '\0') handlers.push_back(route.handler);
+  }
+  EXPECT_EQ(handlers.size(), 72u);
+  std::sort(handlers.begin(), handlers.end());
+  const auto shared = std::adjacent_find(handlers.begin(), handlers.end());
+  ASSERT_NE(shared, handlers.end());
+  EXPECT_EQ(*shared, "OnUiNotif102");
+  handlers.erase(std::unique(handlers.begin(), handlers.end()), handlers.end());
+  EXPECT_EQ(handlers.size(), 71u);
 }
 
 TEST_F(NotifPayloadTest, DestructionIsAcknowledgedWhenNoGroupOrNoticeTakesIt) {

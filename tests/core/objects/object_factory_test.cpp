@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/objects/game_obj.h"
+#include "sim/game_obj_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 
@@ -66,6 +67,29 @@ TEST(ObjectFactoryTableTest, HoldsSixtyEntriesAndIgnoresTheRest) {
   EXPECT_EQ(table.Find(61), nullptr);
   EXPECT_EQ(table.Find(60), &MakeAny);
   EXPECT_EQ(table.Find(1), &MakeAny);
+}
+
+// The type codes of the concrete classes.
+constexpr uint32_t kConcreteCodes[] = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x38, 0x3C, 0x08, 0x10, 0x14, 0x18,
+                                       0x1C, 0x20, 0x22, 0x23, 0x24, 0x25, 0x28, 0x29, 0x2A, 0x2C, 0x2D, 0x80,
+                                       0x90, 0x92, 0x98, 0xA0, 0xA2, 0xA4, 0xF1, 0xF2, 0xF3, 0xF9, 0xFA};
+
+TEST(ObjectFactoryTableTest, EveryClassRegistersUnderItsOwnTypeCode) {
+  GameObjFactoryTable table;
+  RegisterGameObjClasses(table);
+  for (uint32_t code : kConcreteCodes) EXPECT_NE(table.Find(static_cast<int32_t>(code)), nullptr) << code;
+  int32_t created = 0;
+  for (int32_t code = 0; code < 0x100; ++code) {
+    std::unique_ptr<GameObj> object = table.Create(code);
+    if (object == nullptr) continue;
+    ++created;
+    EXPECT_EQ(object->GetTypeCode(), static_cast<uint32_t>(code));
+  }
+  EXPECT_EQ(created, table.Count());
+  // A second run files nothing more.
+  const int32_t count = table.Count();
+  RegisterGameObjClasses(table);
+  EXPECT_EQ(table.Count(), count);
 }
 
 }  // namespace

@@ -88,11 +88,11 @@ UnitCountTable Counts(std::vector<std::pair<int32_t, int32_t>> direct,
 }
 
 TEST(UnitCategories, RangesAndCountableTypes) {
-  EXPECT_EQ(UnitCategoryRange(kMines).lo, 0x2Cu);
-  EXPECT_EQ(UnitCategoryRange(kMines).hi, 0x2Du);
-  EXPECT_EQ(UnitCategoryRange(8).lo, 0x40u);
-  EXPECT_EQ(UnitCategoryRange(9).hi, 0u);
-  EXPECT_EQ(UnitCategoryRange(-1).hi, 0u);
+  EXPECT_EQ(UnitTypeRange(kMines).lo, 0x2Cu);
+  EXPECT_EQ(UnitTypeRange(kMines).hi, 0x2Du);
+  EXPECT_EQ(UnitTypeRange(8).lo, 0x40u);
+  EXPECT_EQ(UnitTypeRange(9).hi, 0u);
+  EXPECT_EQ(UnitTypeRange(-1).hi, 0u);
   EXPECT_EQ(IsCountableType(0x07), 0);
   EXPECT_EQ(IsCountableType(0x08), 1);
   EXPECT_EQ(IsCountableType(0x7F), 1);

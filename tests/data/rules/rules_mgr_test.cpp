@@ -12,11 +12,13 @@
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
+#include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
 #include "data/rules/rules_queries.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
+#include "support/synthetic_campaign.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
@@ -240,6 +242,44 @@ TEST(RulesMgrTest, MoveDestinationChecks) {
   EXPECT_EQ(result, CheckResult::General(1));
   EXPECT_EQ(MoveObjectByRules(fleet->GetKey(), g.s101->GetKey(), NotifyContext()), 0);
   EXPECT_EQ(fleet->GetParent(), g.s100);
+}
+
+// An order's move check weighs the destination's room for the ordering side's order (here side 1's move
+// order 0x201): only the side controlling a system makes room there for it, while the object's own move
+// check (a fleet's own request) lets a fleet into any system.
+TEST(RulesMgrTest, ACommandMoveChecksTheDestinationsRoomForTheOrderingSidesOrder) {
+  Galaxy g;
+  Fleet* fleet = g.FleetWith(g.s100, 1);
+  GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_NE(regiment, nullptr);
+  OrderOrigin origin;
+  origin.side = 1;
+  origin.orderTypeId = 0x201;
+  const struct {
+    const char* what;
+    const GameObj* object;
+    ObjectKey destination;
+    CheckResult command;
+    CheckResult own;
+  } cases[] = {
+      {"a regiment to its side's other system", regiment, g.s102->GetKey(), CheckResult::Accepted(),
+       CheckResult::Accepted()},
+      {"a fleet to the enemy", fleet, g.s101->GetKey(), CheckResult::General(0x24), CheckResult::Accepted()},
+      {"a fleet to a neutral system", fleet, g.s103->GetKey(), CheckResult::General(0x24),
+       CheckResult::Accepted()},
+      {"a destination that names nothing", regiment, ObjectKey(0x08FFFFF0u), CheckResult::General(0x22),
+       CheckResult::General(0x22)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckResult command = CheckResult::General(0x77);
+    EXPECT_EQ(g.world.rules()->CheckCommandMove(*c.object, c.destination, origin, &command), 1);
+    EXPECT_EQ(command, c.command);
+    CheckResult own = CheckResult::General(0x77);
+    EXPECT_EQ(g.world.rules()->CheckObjectMove(*c.object, c.destination, &own), 1);
+    EXPECT_EQ(own, c.own);
+  }
 }
 
 // Escape chance: 100 - 23 per ship - 1 per squadron, so three ships leave 31 and a squadron more 30.
@@ -750,9 +790,6 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
 // Change rules
 
 TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
-  RegisterEventFactory(kReparentToRootEventCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestEventOf<PlainEvent>>(code);
-  });
   Galaxy g;
   g.world.world().FinishSetup();
   const NotifyContext ctx;
@@ -777,12 +814,48 @@ TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
     EXPECT_EQ(RequestReparentIfEmpty(*fleet, ctx), 1) << c.what;
     const std::vector<int32_t> codes = g.world.world().EventCodes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), kReparentToRootEventCode), c.posts ? 1 : 0) << c.what;
+    // The game's own event runs the move.
+    for (test::PostedEvent& posted : g.world.world().Events()) {
+      if (posted.event->TypeId() != kReparentToRootEventCode) continue;
+      ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(posted.event.get()), nullptr) << c.what;
+      EXPECT_EQ(posted.event->Execute(), 0) << c.what;
+    }
+    EXPECT_EQ(fleet->GetParent() == g.world.world().SideRoot(), c.posts) << c.what;
   }
   // A permanent object stays where it is.
   g.s101->SetDestroyedReason(12, ctx);
   g.world.world().ClearEvents();
   EXPECT_EQ(RequestReparentIfEmpty(*g.s101, ctx), 1);
   EXPECT_TRUE(g.world.world().EventCodes().empty());
+}
+
+// The real parent-change event (0x320) acknowledges a destroyed unit's destruction once it has moved, so
+// the unit can be deleted; a unit still alive is left alone.
+TEST(RulesMgrTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDeletedWhenDestroyed) {
+  Galaxy g;
+  g.world.world().FinishSetup();
+  const NotifyContext ctx;
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "alive");
+    GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
+    ASSERT_NE(regiment, nullptr);
+    ASSERT_EQ(regiment->IsDeletedWhenDestroyed(), 1);
+    if (destroy) ASSERT_EQ(regiment->SetDestroyedReason(12, ctx), 1);
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), 0);
+    regiment->SetParent(g.s102, ctx);
+    Event320 event;
+    event.SetTarget(regiment->GetKey());
+    event.SetKeys(g.s100->GetKey(), g.s102->GetKey());
+    event.SetContext(ctx);
+    EXPECT_EQ(event.Execute(), 0);  // run once, then deleted
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
+    EXPECT_EQ(AcknowledgeIfDeletable(*regiment, ctx), 1);  // a second acknowledgement changes nothing
+    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
+  }
+  // A permanent object is never deleted, so its destruction is not acknowledged.
+  ASSERT_EQ(g.s103->SetDestroyedReason(12, ctx), 1);
+  EXPECT_EQ(AcknowledgeIfDeletable(*g.s103, ctx), 1);
+  EXPECT_EQ(g.s103->IsDestroyedAcknowledged(), 0);
 }
 
 TEST(RulesMgrTest, IdleManagersTargetingAnObjectTargetTheirOwnSystemInstead) {
@@ -853,6 +926,39 @@ TEST(RulesMgrTest, AFleetOrderCollectsEachFleetsSystemOnce) {
   unknown.InsertValue(ObjectKey(0x08FFFFF0u), 0);
   EXPECT_EQ(CollectFleetLocations(origin, unknown, &places, &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x12));
+}
+
+// The character walk over a real cast: every character (0x30-0x3B, never a special force) once, in key
+// order, each step in the copy it started from.
+TEST(RulesMgrCastTest, NextCharacterWalksTheCastInKeyOrderInOneCopy) {
+  test::SyntheticCampaign campaign;
+  ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
+  ASSERT_EQ(campaign.NewGame(GameSettings(1, 0, 7, 12345)), 1);
+  constexpr TypeCodeRange kCast{0x30, 0x3C};
+  std::vector<ObjectKey> registered;
+  for (GameObj* object = FirstMasterInTypeRange(kCast); object != nullptr;
+       object = NextInTypeRange(object, kCast, 0)) {
+    registered.push_back(object->GetKey());
+  }
+  ASSERT_GT(registered.size(), 2u);
+  std::vector<ObjectKey> walked;
+  for (GameObj* character = FirstMasterInTypeRange(kCast); character != nullptr;
+       character = NextCharacter(*character)) {
+    EXPECT_EQ(character->IsMaster(), 1);
+    walked.push_back(character->GetKey());
+  }
+  EXPECT_EQ(walked, registered);
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+
+  // A side's copy walks on among that side's copies.
+  GameObj* view = FirstViewInTypeRange(kCast, kAllianceView, 0);
+  ASSERT_NE(view, nullptr);
+  int32_t steps = 0;
+  for (; view != nullptr; view = NextCharacter(*view), ++steps) {
+    EXPECT_EQ(view->GetViewIndex(), kAllianceView);
+    EXPECT_LT(view->GetTypeCode(), 0x3Cu);
+  }
+  EXPECT_GT(steps, 0);
 }
 
 TEST(RulesMgrTest, LookupsOfLocationsAndSides) {

@@ -66,7 +66,7 @@ TEST_F(SelectBattleTest, WithNothingPendingTheKeyStaysNullAndNoBattleIsInProgres
   EXPECT_EQ(key, ObjectKey());
   EXPECT_EQ(world_.root().GetBattleInProgress(), 0);
   EXPECT_EQ(last_->IsBattleReviewPending(), 0);
-  EXPECT_EQ(world_.root().GetBattleContext().causeCode, 0);
+  EXPECT_EQ(world_.root().BattleContext().causeCode, 0);
 }
 
 TEST_F(SelectBattleTest, TheFirstReviewedSystemWithAPendingBattleIsChosen) {
@@ -84,13 +84,13 @@ TEST_F(SelectBattleTest, TheFirstReviewedSystemWithAPendingBattleIsChosen) {
   // The walk stopped at the choice.
   EXPECT_EQ(last_->IsBattleReviewPending(), 1);
   EXPECT_EQ(last_->GetBattle(), 0);
-  EXPECT_EQ(world_.root().GetBattleContext().causeSerial, serial + 1);
-  EXPECT_EQ(world_.root().GetBattleContext().causeCode, kBattleCauseCode);
+  EXPECT_EQ(world_.root().BattleContext().causeSerial, serial + 1);
+  EXPECT_EQ(world_.root().BattleContext().causeCode, kBattleCauseCode);
 
   // The next selection goes on with the system left for review.
   EXPECT_EQ(SelectNextBattleSystem(world_.root()), 1);
   EXPECT_EQ(world_.root().GetCurrentBattleSystem(), last_->GetKey());
-  EXPECT_EQ(world_.root().GetBattleContext().causeSerial, serial + 2);
+  EXPECT_EQ(world_.root().BattleContext().causeSerial, serial + 2);
 }
 
 TEST_F(SelectBattleTest, ARootWithoutItsGeneratorIsNotReadyForBattle) {
@@ -186,7 +186,7 @@ TEST_F(SettleBattleTest, NeitherSideLeftClearsTheWinnerAndAppliesNoBalance) {
   EXPECT_EQ(system_->GetControlKindBattleWon(), 0);
   EXPECT_TRUE(world_.LoyaltyEvents().empty());
   EXPECT_EQ(world_.root().GetCurrentBattleSystem(), ObjectKey());
-  EXPECT_EQ(world_.root().GetBattleContext().causeCode, 0);
+  EXPECT_EQ(world_.root().BattleContext().causeCode, 0);
 }
 
 TEST_F(SettleBattleTest, BothSidesLeftKeepTheWinnerAndTheAnswerIsZero) {

@@ -11,6 +11,9 @@
 #include "core/base/save_stream.h"
 #include "data/tables/checked_arithmetic.h"
 #include "sim/posting/event_base.h"
+#include "sim/event_factory.h"
+#include "sim/object_change_events.h"
+#include "sim/timer_events.h"
 #include "support/test_game_obj.h"
 
 namespace qor {
@@ -19,37 +22,23 @@ namespace {
 using test::TestGameObj;
 using test::TestWorld;
 
+// Two codes no class of the game uses, for factories that go wrong; 0x372 has the real ReparentToRootEvent.
 constexpr int32_t kUnusableCode = 0x31E;
 constexpr int32_t kWrongKindCode = 0x31C;
 constexpr int32_t kPlainCode = 0x372;
 
-class TestPlainEvent : public PlainEvent {
- public:
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<TestPlainEvent>(*this); }
-  int32_t Validate(CheckResult* out) override {
-    out->SetAccepted();
-    return 1;
-  }
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override { return 0; }
-  int32_t TypeId() const override { return kPlainCode; }
-  int32_t Priority() const override { return 2456; }
-};
-
-// Codes with unusual factories, registered before the test kinds so they win.
+// The game's own event classes, and the two faulty factories on codes the game leaves free.
 void RegisterFactories() {
+  RegisterEventFactories();
   RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
     auto event = std::make_unique<test::TestSourceEvent>(code);
     event->SetStatus(0);
     return event;
   });
-  RegisterEventFactory(kWrongKindCode, [](int32_t) -> std::unique_ptr<EventBase> {
-    return std::make_unique<TestPlainEvent>();
+  // A plain event filed under a value-event code: the posters must refuse it.
+  RegisterEventFactory(kWrongKindCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+    return std::make_unique<test::TestPlainEvent>(code);
   });
-  RegisterEventFactory(kPlainCode, [](int32_t) -> std::unique_ptr<EventBase> {
-    return std::make_unique<TestPlainEvent>();
-  });
-  test::RegisterTestEventFactories();
 }
 
 struct FactoriesFirst {
@@ -67,7 +56,7 @@ class EventPostingTest : public ::testing::Test {
     world_.ClearEvents();
   }
 
-  FactoriesFirst factories_;  // before the world, which registers the plain test kinds
+  FactoriesFirst factories_;
   TestWorld world_;
   NotifyContext ctx_;
   TestGameObj* place_ = nullptr;
@@ -158,7 +147,7 @@ TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
     test::TestHost host;
     host.post_type_queue_event = &IgnoreEvent;
     EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
-    EXPECT_EQ(PostEventOk(std::make_unique<TestPlainEvent>()), 1);
+    EXPECT_EQ(PostEventOk(std::make_unique<ReparentToRootEvent>()), 1);
   }
   TimerSpec spec;
   EXPECT_EQ(spec.SetActive(0x387, 1, &object, NotifyContext()), 1);
@@ -243,7 +232,8 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
   ctx.visibleSides = 3;
   ctx.causeSerial = 99;
 
-  test::TestSourceEvent source(0x305);
+  // The game's classes of each base form: their saved forms are those of their bases.
+  SystemEvent305 source;
   source.SetSpare(7);
   source.SetContext(ctx);
   source.SetTarget(ObjectKey(0x90000101u));
@@ -253,16 +243,16 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
   source.SetValues(-3, 4);
   ExpectRoundTrip(source, 4 * (2 + 1 + 6 + 3 + 2));
 
-  test::TestTwoKeyEvent pair(0x321);
+  LockTransferEvent pair;
   pair.SetKeys(ObjectKey(0x41000500u), ObjectKey(0x42000501u));
   ExpectRoundTrip(pair, 4 * (2 + 1 + 6 + 3 + 2));
 
-  test::TestTimerEvent timer(0x387);
+  HyperdriveTimer timer;
   timer.SetDueDay(250);
   timer.SetSpecCopy(TimerSpec(3, 0x00050001u));
   ExpectRoundTrip(timer, 4 * (2 + 1 + 6 + 1 + 2));
 
-  TestPlainEvent plain;
+  ReparentToRootEvent plain;
   plain.SetTarget(ObjectKey(0xF3000010u));
   ExpectRoundTrip(plain, 4 * (2 + 1 + 6));
   EXPECT_EQ(plain.Priority(), 2456);
@@ -272,11 +262,11 @@ TEST(EventBaseTest, FactoryKeepsTheFirstRegistration) {
   RegisterFactories();
   EXPECT_EQ(CreateEvent(0x7FFF), nullptr);
   RegisterEventFactory(kPlainCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestSourceEvent>(code);
+    return std::make_unique<test::TestPlainEvent>(code);
   });
   auto event = CreateEvent(kPlainCode);
   ASSERT_NE(event, nullptr);
-  EXPECT_NE(dynamic_cast<TestPlainEvent*>(event.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ReparentToRootEvent*>(event.get()), nullptr);
   EXPECT_EQ(event->GetStatus(), 1u);
   EXPECT_EQ(event->GetTarget(), ObjectKey::Null());
 }

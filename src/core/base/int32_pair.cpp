@@ -1,0 +1,53 @@
+// The two-word pair's one implementation; the signed forms keep the bits of the unsigned ones.
+#include "core/base/int32_pair.h"
+
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+
+namespace qor {
+
+void ClearInt32Pair(uint32_t& first, uint32_t& second) {
+  first = 0;
+  second = 0;
+}
+
+void ClearInt32Pair(int32_t& first, int32_t& second) {
+  first = 0;
+  second = 0;
+}
+
+int32_t ReadInt32Pair(io::istream& in, uint32_t& first, uint32_t& second) {
+  ReadInt32(in, &first);
+  ReadInt32(in, &second);
+  return 1;
+}
+
+int32_t ReadInt32Pair(io::istream& in, int32_t& first, int32_t& second) {
+  ReadInt32(in, &first);
+  ReadInt32(in, &second);
+  return 1;
+}
+
+int32_t WriteInt32Pair(io::ostream& out, uint32_t first, uint32_t second) {
+  WriteInt32(out, &first);
+  WriteInt32(out, &second);
+  return 1;
+}
+
+int32_t WriteInt32Pair(io::ostream& out, int32_t first, int32_t second) {
+  WriteInt32(out, first);
+  WriteInt32(out, second);
+  return 1;
+}
+
+int32_t Int32PairAddToCrc(Crc32& crc, uint32_t first, uint32_t second) {
+  crc.AddUInt32(first);
+  crc.AddUInt32(second);
+  return 1;
+}
+
+int32_t Int32PairAddToCrc(Crc32& crc, int32_t first, int32_t second) {
+  return Int32PairAddToCrc(crc, static_cast<uint32_t>(first), static_cast<uint32_t>(second));
+}
+
+}  // namespace qor

@@ -1,0 +1,53 @@
+// The reasons of a refused check (CheckResult::reason), one name per reason: the general reasons of
+// CheckResult::kGeneralDomain here; a class's own reasons sit under its type code as domain.
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+// The check itself failed: an order without its command queue or prototype, commands that could not
+// be built, an object lookup of the wrong type, a step that did not finish.
+inline constexpr int32_t kReasonCheckFailed = 1;
+// The object is not Completed.
+inline constexpr int32_t kReasonNotCompleted = 0x10;
+// The object is Enroute.
+inline constexpr int32_t kReasonEnroute = 0x11;
+// The object is missing or destroyed.
+inline constexpr int32_t kReasonObjectGone = 0x12;
+// The objects are not all of one allegiance, or not controlled by the ordering side.
+inline constexpr int32_t kReasonMixedAllegiance = 0x14;
+// Too many objects for the order.
+inline constexpr int32_t kReasonTooManyObjects = 0x15;
+// Nothing to order: no object or no command.
+inline constexpr int32_t kReasonNothingToOrder = 0x16;
+// The object's class does not accept the order's command (or the event's target is of another kind).
+inline constexpr int32_t kReasonCommandNotAccepted = 0x17;
+// The rules' move legality check refuses: no travel capability.
+inline constexpr int32_t kReasonCannotTravel = 0x18;
+// The unit's type lies in no capacity category.
+inline constexpr int32_t kReasonNotCountable = 0x19;
+// The unit is not yet Created.
+inline constexpr int32_t kReasonNotCreated = 0x1A;
+// The carrier or destination is not Completed.
+inline constexpr int32_t kReasonCarrierNotCompleted = 0x20;
+// The carrier or destination is Enroute.
+inline constexpr int32_t kReasonCarrierEnroute = 0x21;
+// The carrier or destination is destroyed, or the target is missing or not visible to the ordering side.
+inline constexpr int32_t kReasonTargetGone = 0x22;
+// The target's location is not visible to the ordering side.
+inline constexpr int32_t kReasonLocationNotVisible = 0x23;
+// The allegiances differ: may not enter.
+inline constexpr int32_t kReasonOtherAllegiance = 0x24;
+// The carrier or place has no room for that kind of unit.
+inline constexpr int32_t kReasonNoRoom = 0x25;
+// A move whose target is one of the moving objects.
+inline constexpr int32_t kReasonMovesOntoItself = 0x26;
+// No capacity applies, or the category is full.
+inline constexpr int32_t kReasonNoCapacity = 0x27;
+// Not the moving side.
+inline constexpr int32_t kReasonNotMovingSide = 0x28;
+// The capacity slots of an excluded carrier.
+inline constexpr int32_t kReasonExcluded = 0x29;
+
+}  // namespace qor

@@ -1,0 +1,145 @@
+// The one factory table: a class registers under the key it carries, the first registration of a key
+// stays, unknown keys create nothing, the capacity bounds the table, and a class may name several keys.
+#include "core/base/factory_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qor {
+namespace {
+
+// A small product family of its own: the table is generic, so these stand for no class of the game.
+struct Shape {
+  virtual ~Shape() = default;
+  virtual std::string Name() const = 0;
+};
+struct Square : Shape {
+  static constexpr int32_t kCode = 4;
+  std::string Name() const override { return "square"; }
+};
+struct Triangle : Shape {
+  static constexpr int32_t kCode = 3;
+  std::string Name() const override { return "triangle"; }
+};
+// Claims the square's code: registered after it, it must not replace it.
+struct Impostor : Shape {
+  static constexpr int32_t kCode = 4;
+  std::string Name() const override { return "impostor"; }
+};
+// Answers for two keys at once.
+struct Polygon : Shape {
+  static constexpr std::array<int32_t, 2> kCodes{5, 6};
+  std::string Name() const override { return "polygon"; }
+};
+
+struct ShapeKeys {
+  using Key = int32_t;
+  template <class T>
+  static constexpr auto KeysOf() {
+    if constexpr (requires { T::kCodes; }) {
+      return T::kCodes;
+    } else {
+      return std::array<Key, 1>{T::kCode};
+    }
+  }
+};
+
+using ShapeFactory = std::unique_ptr<Shape> (*)();
+using ShapeTable = FactoryTable<ShapeFactory, 4, ShapeKeys>;
+
+std::string NameOf(const ShapeTable& table, int32_t code) {
+  std::unique_ptr<Shape> shape = table.Create(code);
+  return shape != nullptr ? shape->Name() : "";
+}
+
+std::unique_ptr<Shape> MakeImpostor() { return std::make_unique<Impostor>(); }
+
+TEST(FactoryTableTest, AClassRegistersUnderItsOwnCodeAndTheFirstRegistrationStays) {
+  ShapeTable table;
+  EXPECT_TRUE(table.Register<Square>());
+  EXPECT_TRUE(table.Register<Triangle>());
+  EXPECT_FALSE(table.Register<Impostor>());
+  EXPECT_FALSE(table.Register(Square::kCode, &MakeImpostor));
+  EXPECT_FALSE(table.Register<Square>());
+  EXPECT_EQ(table.Count(), 2);
+  EXPECT_EQ(NameOf(table, 4), "square");
+  EXPECT_EQ(NameOf(table, 3), "triangle");
+  // Each creation is a new object.
+  EXPECT_NE(table.Create(4), table.Create(4));
+}
+
+TEST(FactoryTableTest, UnknownCodesAndNullFactoriesCreateNothing) {
+  ShapeTable table;
+  EXPECT_EQ(table.Create(4), nullptr);
+  EXPECT_EQ(table.Find(4), nullptr);
+  EXPECT_FALSE(table.Register(7, nullptr));
+  EXPECT_EQ(table.Count(), 0);
+  table.RegisterEach<Square, Triangle>();
+  for (int32_t code : {0, 1, 2, 5, 7, -1, 0x104}) {
+    EXPECT_EQ(table.Create(code), nullptr) << code;
+    EXPECT_EQ(table.Find(code), nullptr) << code;
+  }
+}
+
+TEST(FactoryTableTest, AClassOfSeveralKeysFillsOneEntryPerKeyUpToTheCapacity) {
+  ShapeTable table;
+  table.RegisterEach<Square, Triangle, Polygon>();
+  EXPECT_EQ(table.Count(), 4);
+  EXPECT_EQ(NameOf(table, 5), "polygon");
+  EXPECT_EQ(NameOf(table, 6), "polygon");
+  // The table is full: nothing more is filed, and what is there stays.
+  EXPECT_FALSE(table.Register(8, &MakeImpostor));
+  EXPECT_EQ(table.Count(), 4);
+  EXPECT_EQ(table.Find(8), nullptr);
+  EXPECT_EQ(NameOf(table, 4), "square");
+}
+
+TEST(FactoryTableTest, ATableOfRepeatedKeysCountsEachButFindsTheFirst) {
+  FactoryTable<ShapeFactory, 3, ShapeKeys, RepeatedKeys::kAppend> table;
+  EXPECT_TRUE(table.Register<Square>());
+  EXPECT_TRUE(table.Register<Impostor>());
+  EXPECT_EQ(table.Count(), 2);
+  std::unique_ptr<Shape> shape = table.Create(4);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->Name(), "square");
+  EXPECT_TRUE(table.Register<Impostor>());
+  EXPECT_FALSE(table.Register<Impostor>());
+  EXPECT_EQ(table.Count(), 3);
+}
+
+// Factories that take arguments pass them on; a class's own factory ignores them.
+struct Counted {
+  virtual ~Counted() = default;
+};
+struct One : Counted {
+  static constexpr int32_t kCode = 1;
+};
+struct CountedKeys {
+  using Key = int32_t;
+  template <class T>
+  static constexpr std::array<Key, 1> KeysOf() {
+    return {T::kCode};
+  }
+};
+int g_argument = 0;
+std::unique_ptr<Counted> MakeNoting(int32_t argument) {
+  g_argument = argument;
+  return std::make_unique<One>();
+}
+
+TEST(FactoryTableTest, CreateHandsItsArgumentsToTheFactory) {
+  FactoryTable<std::unique_ptr<Counted> (*)(int32_t), 4, CountedKeys> table;
+  EXPECT_TRUE(table.Register<One>());
+  EXPECT_TRUE(table.Register(2, &MakeNoting));
+  EXPECT_NE(table.Create(1, 77), nullptr);
+  EXPECT_EQ(g_argument, 0);
+  EXPECT_NE(table.Create(2, 0x302), nullptr);
+  EXPECT_EQ(g_argument, 0x302);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,51 @@
+// The event factory: every event, command and timer class registers under its own type code, and the
+// process-wide table keeps the first factory of a code.
+#include "sim/event_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/object_change_events.h"
+
+namespace qor {
+namespace {
+
+// The codes of the object-change, queue, loyalty and timer kinds.
+constexpr int32_t kEventCodes[] = {
+    0x300, 0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, 0x309, 0x30A, 0x30B, 0x30E, 0x30F, 0x310, 0x311,
+    0x312, 0x313, 0x314, 0x315, 0x316, 0x317, 0x318, 0x319, 0x31A, 0x31B, 0x31D, 0x320, 0x370, 0x371, 0x373, 0x380,
+    0x381, 0x382, 0x383, 0x384, 0x385, 0x386, 0x387, 0x388, 0x389, 0x38A, 0x38D, 0x38E, 0x38F, 0x390, 0x394};
+
+TEST(EventFactoryTest, EveryClassRegistersUnderItsOwnTypeCode) {
+  EventFactoryTable table;
+  RegisterEventClasses(table);
+  for (int32_t code : kEventCodes) {
+    std::unique_ptr<EventBase> event = table.Create(code, code);
+    ASSERT_NE(event, nullptr) << std::hex << code;
+    EXPECT_EQ(event->TypeId(), code);
+  }
+  for (int32_t code = 0; code < 0x1000; ++code) {
+    std::unique_ptr<EventBase> event = table.Create(code, code);
+    if (event != nullptr) {
+      EXPECT_EQ(event->TypeId(), code);
+    }
+  }
+  for (int32_t code : {0x31C, 0x3FF, 0, -1}) EXPECT_EQ(table.Create(code, code), nullptr) << code;
+}
+
+std::unique_ptr<EventBase> MakeOther(int32_t) { return std::make_unique<Event301>(); }
+
+TEST(EventFactoryTest, TheProcessTableKeepsTheFirstFactoryOfACode) {
+  RegisterEventFactories();
+  RegisterEventFactory(0x300, &MakeOther);
+  RegisterEventFactories();
+  std::unique_ptr<EventBase> event = CreateEvent(0x300);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->TypeId(), 0x300);
+  EXPECT_EQ(CreateEvent(0x31C), nullptr);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,185 @@
+// The lock transfer between missions and the move of an emptied object back under the SideRoot: posted the
+// way the game posts them, made by the game's own event factory and run.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/objects/game_obj.h"
+#include "data/rules/rules_mgr.h"
+#include "sim/posting/event_posting.h"
+#include "sim/object_change_events.h"
+#include "support/rules_world.h"
+#include "world/fleet.h"
+#include "world/system.h"
+
+namespace qor {
+namespace {
+
+using test::PostedEvent;
+using test::RulesWorld;
+
+constexpr uint32_t kSystem100 = 0x90000064u;
+
+class LockAndRootEventsTest : public ::testing::Test {
+ protected:
+  LockAndRootEventsTest() {
+    world_.world().FinishSetup();
+    system_ = world_.AddSystem(kSystem100, 1);
+    world_.world().ClearEvents();
+  }
+
+  // The type-queue events of the code posted so far, in posting order, taken from the world.
+  std::vector<std::unique_ptr<EventBase>> Take(int32_t code) {
+    std::vector<std::unique_ptr<EventBase>> taken;
+    for (PostedEvent& posted : world_.world().Events()) {
+      if (posted.delay_days < 0 && posted.event != nullptr && posted.event->TypeId() == code) {
+        taken.push_back(std::move(posted.event));
+      }
+    }
+    std::erase_if(world_.world().Events(), [](const PostedEvent& posted) { return posted.event == nullptr; });
+    return taken;
+  }
+
+  // A mission (type 0x41) with the lock count and flag, under the system.
+  GameObj* NewMission(int32_t count, int32_t locked) {
+    GameObj* mission = world_.world().NewPlacedObject(0x41, system_, 1);
+    if (mission == nullptr) return nullptr;
+    mission->GetData()->SetLockCount(count);
+    mission->SetLocked(locked, ctx_);
+    return mission;
+  }
+
+  static int32_t LockCount(const GameObj& object) {
+    int32_t count = 0;
+    object.GetLockCount(&count);
+    return count;
+  }
+
+  // Posts the transfer for a role in the system and runs the event made for it.
+  void Transfer(ObjectKey old_mission, ObjectKey new_mission) {
+    GameObj* role = world_.world().NewPlacedObject(0x38, system_, 1);
+    ASSERT_NE(role, nullptr);
+    world_.world().ClearEvents();
+    ASSERT_EQ(PostKeyPairEvent(0x321, role, old_mission, new_mission, ctx_), 1);
+    std::vector<std::unique_ptr<EventBase>> events = Take(0x321);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_NE(dynamic_cast<LockTransferEvent*>(events[0].get()), nullptr);
+    EXPECT_EQ(events[0]->Execute(), 0);  // deleted after its one run
+  }
+
+  RulesWorld world_;
+  System* system_ = nullptr;
+  NotifyContext ctx_;
+};
+
+TEST_F(LockAndRootEventsTest, TheLockMovesWithTheRoleFromOneMissionToTheNext) {
+  const struct {
+    const char* what;
+    int32_t old_count;
+    int32_t new_count;
+    int32_t old_count_after;
+    int32_t old_locked_after;
+    int32_t new_count_after;
+    int32_t new_locked_after;
+  } cases[] = {
+      {"the last lock moves", 1, 0, 0, 0, 1, 1},
+      {"the old mission keeps another role's lock", 2, 0, 1, 1, 1, 1},
+      {"the new mission already held", 1, 3, 0, 0, 4, 1},
+      // A count of -1 takes the lock without setting Locked.
+      {"the new mission's count was -1", 1, -1, 0, 0, 0, 0},
+      // A count already 0 is not taken below it.
+      {"the old mission held no lock", 0, 0, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObj* from = NewMission(c.old_count, c.old_count > 0 ? 1 : 0);
+    GameObj* to = NewMission(c.new_count, c.new_count > 0 ? 1 : 0);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    Transfer(from->GetKey(), to->GetKey());
+    EXPECT_EQ(LockCount(*from), c.old_count_after);
+    EXPECT_EQ(from->GetLocked(), c.old_locked_after);
+    EXPECT_EQ(LockCount(*to), c.new_count_after);
+    EXPECT_EQ(to->GetLocked(), c.new_locked_after);
+  }
+}
+
+TEST_F(LockAndRootEventsTest, OnlyMissionKeysTakeOrReleaseALock) {
+  GameObj* mission = NewMission(1, 1);
+  ASSERT_NE(mission, nullptr);
+  // A role joining its first mission, and one leaving its last.
+  Transfer(ObjectKey::Null(), mission->GetKey());
+  EXPECT_EQ(LockCount(*mission), 2);
+  Transfer(mission->GetKey(), ObjectKey::Null());
+  EXPECT_EQ(LockCount(*mission), 1);
+  EXPECT_EQ(mission->GetLocked(), 1);
+  // The same mission on both sides: taken, then released.
+  Transfer(mission->GetKey(), mission->GetKey());
+  EXPECT_EQ(LockCount(*mission), 1);
+  EXPECT_EQ(mission->GetLocked(), 1);
+  // A key below the mission codes, and a mission key naming nothing, leave everything as it was.
+  Fleet* fleet = world_.NewFleet(system_, 1);
+  ASSERT_NE(fleet, nullptr);
+  fleet->GetData()->SetLockCount(1);
+  Transfer(fleet->GetKey(), ObjectKey::Make(0x41, 0x7777));
+  EXPECT_EQ(LockCount(*fleet), 1);
+  EXPECT_EQ(LockCount(*mission), 1);
+}
+
+TEST_F(LockAndRootEventsTest, ADestroyedEmptyFleetGoesBackUnderTheSideRootOnce) {
+  Fleet* fleet = world_.NewFleet(system_, 1);
+  ASSERT_NE(fleet, nullptr);
+  fleet->SetDestroyedReason(12, ctx_);
+  world_.world().ClearEvents();
+  ASSERT_EQ(RequestReparentIfEmpty(*fleet, ctx_), 1);
+  std::vector<std::unique_ptr<EventBase>> events = Take(kReparentToRootEventCode);
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(events[0].get()), nullptr);
+  std::unique_ptr<EventBase> again = events[0]->Clone();
+  EXPECT_EQ(events[0]->Execute(), 0);
+  EXPECT_EQ(fleet->GetParent(), world_.world().SideRoot());
+  // The move is an ordinary parent change, told by its own event.
+  EXPECT_EQ(Take(0x320).size(), 1u);
+  // Posted twice: the second run finds it there already and changes nothing.
+  EXPECT_EQ(again->Execute(), 0);
+  EXPECT_EQ(fleet->GetParent(), world_.world().SideRoot());
+  EXPECT_TRUE(Take(0x320).empty());
+}
+
+TEST_F(LockAndRootEventsTest, NothingMovesWithoutTheObjectOrTheSideRoot) {
+  Fleet* fleet = world_.NewFleet(system_, 1);
+  ASSERT_NE(fleet, nullptr);
+  ReparentToRootEvent orphan;
+  orphan.SetTarget(ObjectKey::Make(type_code::kFleet, 0x7777));
+  EXPECT_EQ(orphan.Execute(), 0);
+
+  world_.running_root().SetFixedObject(FixedObject::kSideRoot, nullptr);
+  ReparentToRootEvent rootless;
+  rootless.SetTarget(fleet->GetKey());
+  EXPECT_EQ(rootless.Execute(), 0);
+  EXPECT_EQ(fleet->GetParent(), system_);
+  world_.running_root().SetFixedObject(FixedObject::kSideRoot, world_.world().SideRoot());
+}
+
+// The whole way of a destroyed mission whose last role leaves: the lock goes, the cleared Locked flag asks
+// for the move, and the mission ends under the SideRoot.
+TEST_F(LockAndRootEventsTest, AMissionReleasedByItsLastRoleReturnsUnderTheSideRoot) {
+  GameObj* mission = NewMission(1, 1);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->GetParent(), system_);
+  mission->SetDestroyedReason(12, ctx_);
+  Transfer(mission->GetKey(), ObjectKey::Null());
+  EXPECT_EQ(mission->GetLocked(), 0);
+  std::vector<std::unique_ptr<EventBase>> unlocked = Take(0x316);
+  ASSERT_EQ(unlocked.size(), 1u);
+  unlocked[0]->Execute();
+  std::vector<std::unique_ptr<EventBase>> moves = Take(kReparentToRootEventCode);
+  ASSERT_EQ(moves.size(), 1u);
+  moves[0]->Execute();
+  EXPECT_EQ(mission->GetParent(), world_.world().SideRoot());
+}
+
+}  // namespace
+}  // namespace qor
