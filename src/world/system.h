@@ -260,6 +260,7 @@ class System : public GameObj {
   int32_t GetLocationKey(ObjectKey* out) const override;
   // Stores the SystemSD record and makes its id the system's id.
   int32_t SetTypeRecord(const DatRecord* record) override;
+  int32_t TakesRecordId() const override { return 1; }
   int32_t IsPermanent() const override { return 1; }
   // Marks the system Destroyed and reveals its whole state to both sides.
   int32_t Destroy(int32_t reason, const NotifyContext& ctx) override;
@@ -439,5 +440,9 @@ ObjectKey GetObjectLocationKey(const GameObj* object);
 // On a view: syncs the side's copies of the object's characters that hold a command (nonzero
 // CommandKind) and re-homes a character copy whose parent no longer matches its master's. 0 on a master.
 int32_t RefreshCommanderViews(GameObj* view, const NotifyContext& ctx);
+
+// When the object sits inside a fleet, ship or container at a system, the side learns that system
+// (detail level 5); then the side's view of the object is brought up to date. 0 for a key of no object.
+int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx);
 
 }  // namespace qor

@@ -7,12 +7,13 @@
 #include <set>
 #include <string>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "campaign/new_game_setup.h"
 #include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
+#include "sim/game_obj_classes.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 
@@ -320,7 +321,11 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
   seed_list(1714, SystemList(data.galaxy));
 
   for (SyntheticDataFile& file : files) {
-    if (file.seed_list) continue;
+    if (file.seed_list) {
+      const auto lines = data.seed_list_lines.find(file.name_string_id);
+      if (lines != data.seed_list_lines.end()) file.text = WithLines(file.text, lines->second);
+      continue;
+    }
     for (const TableText& table : kFamilyTables) {
       if (table.table_id != file.table_id) continue;
       file.text =

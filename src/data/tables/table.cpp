@@ -8,7 +8,7 @@
 #include "core/base/crc32.h"
 #include "core/base/file_error.h"
 #include "core/base/file_stream.h"
-#include "core/base/host_hooks.h"
+#include "core/base/data_location.h"
 #include "core/base/save_stream.h"
 #include "data/tables/data_table_file.h"
 #include "data/tables/dat_record.h"
@@ -131,6 +131,7 @@ int Table::ParseText(io::istream& in) {
   while (!line.InputFailed()) {
     if (entries_.Size() >= kMaxItems) return 0;
     std::unique_ptr<TableEntry> entry = CreateTableEntry(entry_class_name_);
+    // Without an entry the line would be lost: a table missing lines is no successful parse.
     if (!entry) return 0;
     // Entries are numbered in file order, so the keys ascend with the ids as the floor lookup wants.
     if (entry->ParseText(line) && entries_.Insert(entry.get()) != 0) entry.release();
@@ -208,7 +209,8 @@ int SeedList::ParseText(io::istream& in) {
   uint16_t name_module = line.NextUInt16();
   line.SkipToLineEnd();
   records_.Clear();
-  // A family without a record class cannot hold any line of the file.
+  // A family without a record class cannot hold any line of the file: answering 1 would report its lost
+  // records as a successful parse.
   if (!CreateRecordForFamily(family_low_, family_high_)) return 0;
   line.SkipHeader();
   while (!line.InputFailed()) {

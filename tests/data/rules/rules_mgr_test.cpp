@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
 #include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
-#include "sim/object_change_events.h"
+#include "data/rules/rules_queries.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
@@ -216,6 +216,7 @@ TEST(RulesMgrTest, MoveDestinationChecks) {
       {"unknown object", nothing, g.s102->GetKey(), CheckResult::General(1), 0},
       {"unknown destination", fleet->GetKey(), nothing, CheckResult::General(1), 0},
       {"not mobile", unbuilt->GetKey(), g.s101->GetKey(), CheckResult::Accepted(), 1},
+      {"not mobile, towards nothing", unbuilt->GetKey(), nothing, CheckResult::General(1), 0},
       {"already there", fleet->GetKey(), g.s100->GetKey(), CheckResult::Accepted(), 1},
       {"already there, beside another unit", fleet->GetKey(), regiment->GetKey(), CheckResult::Accepted(), 1},
       {"no hyperdrive", stranded->GetKey(), g.s102->GetKey(), CheckResult::General(0x18), 1},
@@ -779,11 +780,11 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
   ASSERT_EQ(regiment->SetName("Vanguard", NotifyContext()), 1);
   ASSERT_NE(seen->GetName(), "Vanguard");
 
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(regiment->GetKey(), 2, NotifyContext()), 1);
+  EXPECT_EQ(RevealObjectToSide(regiment->GetKey(), 2, NotifyContext()), 1);
   EXPECT_EQ(seen->GetName(), "Vanguard");
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(ObjectKey(0x10FFFFF0u), 2, NotifyContext()), 0);
+  EXPECT_EQ(RevealObjectToSide(ObjectKey(0x10FFFFF0u), 2, NotifyContext()), 0);
   // A side that has no view is told nothing.
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(regiment->GetKey(), 3, NotifyContext()), 1);
+  EXPECT_EQ(RevealObjectToSide(regiment->GetKey(), 3, NotifyContext()), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -973,6 +974,21 @@ TEST(RulesMgrTest, LookupsOfLocationsAndSides) {
   EXPECT_EQ(static_cast<GameObj*>(sector), g.s100->GetParent());
   EXPECT_EQ(FindLocationSector(*parked, &sector), 1);
   EXPECT_EQ(sector, nullptr);
+
+  // The manager's form answers whether the lookup could be made, with the master found.
+  GameObj* place = nullptr;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*fleet->GetView(kEmpireView), &place), 1);
+  EXPECT_EQ(place, g.s100);
+  place = fleet;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*parked, &place), 1);
+  EXPECT_EQ(place, nullptr);
+  Fleet* elsewhere = g.FleetWith(g.s102, 1);
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_EQ(UnregisterObject(g.s102), 1);
+  place = fleet;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*elsewhere, &place), 0);
+  EXPECT_EQ(place, nullptr);
+  ASSERT_EQ(RegisterObject(g.s102), 1);
 
   int32_t same = 0;
   EXPECT_EQ(CompareObjectLocations(fleet->GetKey(), g.s100->GetKey(), &same), 1);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "data/tables/loyalty_effect.h"
 #include "data/tables/rule_formulas.h"
 #include "sim/world_events/loyalty_event.h"
@@ -223,6 +223,16 @@ TEST_F(ControlChangeTest, ANewControllerShiftsTheSector) {
   EXPECT_EQ(Changes(), (std::vector<int32_t>{7, 7}));
   // The same current side: nothing.
   EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(1, 1, 0), Control(1, 3, 0), kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(ControlChangeTest, AnUnknownControllerIsCarriedOutAndShiftsNothing) {
+  ControlData unknown = Control(2, 2, 0);
+  unknown.SetFirst(0);
+  // The effect's threshold side, then its direction side, is 0: no system takes it.
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, unknown, Control(1, 1, 0), kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(1, 1, 0), unknown, kCtx), 1);
   EXPECT_TRUE(Changes().empty());
 }
 
