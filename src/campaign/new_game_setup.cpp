@@ -210,18 +210,14 @@ int32_t RevealInitialKnowledge(GameRoot& root) {
       continue;
     }
     ok = view->RefreshAllViewChildren(full) && ok;
-    ChildIterator sectors(view, type_range::kSectors, kFilterAny);
-    for (sectors.First(); sectors.GetCurrent() != nullptr; sectors.Next()) {
-      auto* sector = sectors.CurrentAs<Sector>();
+    for (Sector* sector : ChildIterator::AnyState(view, type_range::kSectors).As<Sector>()) {
       ok = sector->RefreshSystemViews(names) && ok;
-      SystemIterator systems(sector, kFilterAny);
-      for (systems.First(); systems.GetCurrent() != nullptr; systems.Next()) {
-        ok = systems.CurrentAs<System>()->SyncManuMgrViews(names) && ok;
+      for (System* system : SystemIterator::AnyState(sector).As<System>()) {
+        ok = system->SyncManuMgrViews(names) && ok;
       }
       ok = sector->RefreshType90SystemViews(full) && ok;
-      ChildIterator type90(sector, kType90Systems, kFilterAny);
-      for (type90.First(); type90.GetCurrent() != nullptr; type90.Next()) {
-        ok = type90.CurrentAs<System>()->SyncFacilityViews(full) && ok;
+      for (System* system : ChildIterator::AnyState(sector, kType90Systems).As<System>()) {
+        ok = system->SyncFacilityViews(full) && ok;
       }
     }
     // Side 2 knows side 1's home system; this runs in both passes.

@@ -115,10 +115,8 @@ int64_t FamilyUpkeep(const std::vector<ObjectKey>& keys, bool* found) {
 GameObj* FamilyTarget(System& system, int32_t side, const std::vector<ObjectKey>& keys,
                       const NotifyContext& ctx) {
   if (keys.empty() || !kFleetShips.Contains(keys.front().GetTypeCode())) return &system;
-  FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, kFilterAny);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    CapShipIterator ships(fleets.GetCurrent(), kFilterUsable);
-    if (ships.Any()) return fleets.GetCurrent();
+  for (GameObj* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterAny)) {
+    if (CapShipIterator::Usable(fleet).Any()) return fleet;
   }
   return system.CreateChild(kSetupFleetType, side, ctx, 1, 1);
 }

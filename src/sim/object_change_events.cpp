@@ -409,9 +409,7 @@ int32_t HandleBlockadeChange(ObjectKey key, int32_t new_value, const NotifyConte
     if (HasRulesMgr()) {
       // The placement rules may destroy or move a unit, so the walk takes the keys first.
       std::vector<ObjectKey> units;
-      UnitIterator walk(system, kFilterAny);
-      for (walk.First(); walk.GetCurrent() != nullptr; walk.Next()) {
-        const GameObj* unit = walk.GetCurrent();
+      for (const GameObj* unit : UnitIterator::AnyState(system)) {
         if (unit->GetCompleted() && !unit->GetEnroute()) units.push_back(unit->GetKey());
       }
       for (ObjectKey unit_key : units) {

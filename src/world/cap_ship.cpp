@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/base/crc32.h"
+#include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/g_data_tables.h"
@@ -17,7 +18,8 @@ namespace {
 
 // The combat-unit orders, rename (515) and order 624.
 const CommandCodeTable& CapShipCommands() {
-  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x204, 0x203, 0x270};
+  static const CommandCodeTable table{kScrapOrder,      kMoveOrder,   kConfirmedMoveOrder,
+                                      kObjectMoveOrder, kRenameOrder, kCarrierMoveOrder};
   return table;
 }
 
@@ -124,9 +126,7 @@ QOR_DEFINE_SAVED_PROPERTIES(CapShip, CombatUnit)
 int32_t CapShip::Validate() const {
   if (!CombatUnit::Validate()) return 0;
   bool child_locked = false;
-  GameObjIterator children(this, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj* child = children.GetCurrent();
+  for (const GameObj* child : GameObjIterator::AnyState(this)) {
     const uint32_t code = child->GetTypeCode();
     const bool carried = type_range::kRegiments.Contains(code) || type_range::kSquadrons.Contains(code) ||
                          type_range::kCharacters.Contains(code);
@@ -416,10 +416,7 @@ int32_t CapShip::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
   const int32_t reason = GetDestroyedReason();
   if (reason < 1 || reason > 16) return result;
   // Those aboard when the ship went down may be hurt; a character just leaving is not aboard.
-  CharacterIterator characters(this, kFilterExisting);
-  characters.First();
-  while (Character* character = characters.CurrentAs<Character>()) {
-    characters.Next();
+  for (Character* character : CharacterIterator::Existing(this).LookAhead<Character>()) {
     if (!character->GetEnrouteActive() && !character->RollShipLossInjury(ctx)) result = 0;
   }
   return result;
@@ -428,8 +425,7 @@ int32_t CapShip::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
 int32_t CapShip::FindCharacterByCommandKind(int32_t kind, Character** out) const {
   *out = nullptr;
   auto characters = CharacterIterator::CharacterIteratorControlled(this, GetControlKind(), kFilterExisting);
-  for (characters.First(); characters.GetCurrent() != nullptr; characters.Next()) {
-    Character* character = characters.CurrentAs<Character>();
+  for (Character* character : characters.As<Character>()) {
     if (character->GetCommandKind() == kind) {
       *out = character;
       break;

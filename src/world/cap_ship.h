@@ -11,11 +11,6 @@ namespace qor {
 
 class Character;
 
-// CheckResult domain of the berth refusals, and its reasons.
-inline constexpr int32_t kCapShipBerthDomain = 0x14;
-inline constexpr int32_t kNoSquadronBerth = 1;
-inline constexpr int32_t kNoTroopBerth = 2;
-
 // The record of a ship master: the combat-unit record, then the three accumulators the bombardment
 // resolver keeps per ship (fire of type-0x22 defences, fire of type-0x23 defences, shield lost).
 class CapShipData : public CombatUnitData {

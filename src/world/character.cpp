@@ -6,9 +6,10 @@
 #include <limits>
 
 #include "core/base/crc32.h"
-#include "core/objects/notif_payload.h"
+#include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
+#include "core/objects/notif_payload.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/g_data_tables.h"
@@ -32,7 +33,6 @@ constexpr int kDiscoveryTraitWord = 50;
 // Record words of the three command traits, by command kind 1..3.
 constexpr int kCommandTraitWords[] = {0, 47, 46, 48};
 
-constexpr int32_t kMissionOrder = 576;
 constexpr int32_t kStateEvent = 0x30A;
 constexpr int32_t kEscapeAttemptEvent = 0x317;
 constexpr int32_t kWoundReason = 10;

@@ -27,13 +27,6 @@ inline constexpr int32_t kStateReleased = 2;
 inline constexpr int32_t kStateFreed = 3;
 inline constexpr int32_t kStateNeverCaptured = 4;
 
-// Refusals of domain 0x30.
-inline constexpr int32_t kRoleBusyReason = 1;  // on a mission, in command, or a major character
-inline constexpr int32_t kCapturedReason = 2;
-inline constexpr int32_t kInjuredReason = 3;
-inline constexpr int32_t kCommandNotPossibleReason = 4;
-inline constexpr int32_t kVyreTooLowReason = 6;
-
 // Bits of the character flag word (bit 3 is not used).
 struct CharacterFlags {
   static constexpr uint32_t Captured = 1u << 0;

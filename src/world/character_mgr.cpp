@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "core/base/crc32.h"
+#include "core/base/order_type_ids.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/property.h"
-#include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "data/tables/game_parameters.h"
 #include "data/tables/rule_formulas.h"
@@ -21,8 +22,6 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kRelieveOrder = 608;
-constexpr int32_t kFleetCommandOrder = 610;
 
 // Whether the key's type code lies in the range.
 bool KeyInRange(ObjectKey key, TypeCodeRange range) {
@@ -127,7 +126,7 @@ int32_t CharacterMgr::CheckCommandOrder(ObjectKey key, const OrderOrigin& order,
     System* system = nullptr;
     if (!LocateCharacter(character, &ship, &fleet, &system)) return 0;
     if (system == nullptr) {
-      out->Set(kRoleCheckDomain, kNoCommandSystemReason);
+      out->Set(kRoleCheckDomain, kCommandNotPossibleReason);
       return 1;
     }
     if (order.orderTypeId == kFleetCommandOrder && fleet == nullptr) {

@@ -40,10 +40,6 @@ inline constexpr ObjectKey kHomeMinorCharacters[] = {ObjectKey::Make(type_code::
                                                      ObjectKey::Make(type_code::kCharacter38, 833)};
 }  // namespace cast_key
 
-// Refusals of the command order check (domain 0x30).
-inline constexpr int32_t kNoCommandSystemReason = 4;
-inline constexpr int32_t kNotAboardFleetReason = 5;
-
 // Where a character is: its ship (a parent of types 0x14-0x1b), that ship's fleet (0x08-0x0f) and the
 // fleet's system, or a system it stands in directly (0x90-0x97). Outputs not found are null. 0 when the
 // character, its ship or its fleet has no parent.
@@ -106,7 +102,7 @@ class CharacterMgr : public GameObj {
   QOR_PROPERTIES(CharacterMgr);
   QOR_FIELD(uint32_t, flags_);
   // Only UpdateSeatOfPower writes SeatOfPower.
-  QOR_FLAG(SeatOfPower, flags_, CharacterMgrFlags::SeatOfPower, Posts<UiNotif230>(), Hooked());
+  QOR_PRIVATE_SETTER(QOR_FLAG, SeatOfPower, flags_, CharacterMgrFlags::SeatOfPower, Posts<UiNotif230>(), Hooked());
   // Set by the story code while a pickup mission gathers its captives.
   QOR_FLAG(PickupInProgress, flags_, CharacterMgrFlags::PickupInProgress, Posts<UiNotif231>());
   QOR_END_PROPERTIES();

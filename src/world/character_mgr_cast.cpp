@@ -133,8 +133,7 @@ int32_t CharacterMgr::PickRandomPlace(int32_t side, GameObj** place, const Notif
   GameObj* fleet = Pick(fleets, r - m);
   if (fleet == nullptr) return 0;
   std::vector<GameObj*> ships;
-  CapShipIterator walk = CapShipIterator::CapShipIteratorControlled(fleet, side, kFilterUsable);
-  for (walk.First(); walk.GetCurrent() != nullptr; walk.Next()) ships.push_back(walk.GetCurrent());
+  for (GameObj* ship : CapShipIterator::CapShipIteratorControlled(fleet, side, kFilterUsable)) ships.push_back(ship);
   *place = Pick(ships, RollUpTo(static_cast<int32_t>(ships.size()) - 1));
   return *place != nullptr ? 1 : 0;
 }
@@ -192,9 +191,7 @@ int32_t CharacterMgr::RecruitMinorCharacter(GameObj* place, int32_t side, Object
   const GameObj* side_root = FindObject(kSideRootKey);
   if (side_root == nullptr) return 0;
   std::vector<ObjectKey> candidates;
-  MinorCharacterIterator walk(side_root, kFilterAny);
-  for (walk.First(); walk.GetCurrent() != nullptr; walk.Next()) {
-    const GameObj* character = walk.GetCurrent();
+  for (const GameObj* character : MinorCharacterIterator::AnyState(side_root)) {
     if (character->GetControlKind() == side && !character->GetCreated())
       candidates.push_back(character->GetKey());
   }

@@ -36,11 +36,7 @@ int32_t ForEachChildCharacter(const GameObj* parent, int32_t state_filter, Step&
                                ? CharacterIterator::CharacterIteratorControlled(parent, side, state_filter)
                                : CharacterIterator(parent, state_filter);
   int32_t ok = 1;
-  for (walk.First(); walk.GetCurrent() != nullptr;) {
-    Character* character = walk.CurrentAs<Character>();
-    walk.Next();
-    ok = step(*character) && ok;
-  }
+  for (Character* character : walk.LookAhead<Character>()) ok = step(*character) && ok;
   return ok;
 }
 

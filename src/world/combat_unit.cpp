@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/crc32.h"
+#include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
 
@@ -19,7 +20,7 @@ const CommandCodeTable& DetectorCommands() {
 
 // Scrap, move, confirmed move, object move.
 const CommandCodeTable& CombatUnitCommands() {
-  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x204};
+  static const CommandCodeTable table{kScrapOrder, kMoveOrder, kConfirmedMoveOrder, kObjectMoveOrder};
   return table;
 }
 

@@ -149,7 +149,7 @@ class CombatUnit : public Detector {
   QOR_PROPERTIES(CombatUnit);
   QOR_FIELD(uint32_t, repair_word_);
   // Bit 0 of the repair word: the repair timer runs while it is set. Only RecomputeUnderRepair sets it.
-  QOR_FLAG(UnderRepair, repair_word_, 1u << 0, Hooked());
+  QOR_PRIVATE_SETTER(QOR_FLAG, UnderRepair, repair_word_, 1u << 0, Hooked());
   // Bit 1: set by the system the unit is at; it only changes the repair interval.
   QOR_FLAG(FastRepair, repair_word_, 1u << 1, Hooked());
   QOR_END_PROPERTIES();

@@ -1,6 +1,7 @@
 // Facilities: order sets, validation and the type-record words.
 #include "world/facility.h"
 
+#include "core/base/order_type_ids.h"
 #include "core/objects/game_obj_child_set.h"
 #include "data/tables/dat_record.h"
 
@@ -10,13 +11,13 @@ namespace {
 
 // Scrap.
 const CommandCodeTable& FacilityCommands() {
-  static const CommandCodeTable table{0x200};
+  static const CommandCodeTable table{kScrapOrder};
   return table;
 }
 
 // Move, confirmed move, object move.
 const CommandCodeTable& AllFacilityCommands() {
-  static const CommandCodeTable table{0x201, 0x202, 0x204};
+  static const CommandCodeTable table{kMoveOrder, kConfirmedMoveOrder, kObjectMoveOrder};
   return table;
 }
 

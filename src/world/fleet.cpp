@@ -15,7 +15,8 @@ namespace {
 
 // Scrap, move, confirmed move, rename, object move, the bombardment orders 0x220-0x223 and 0x234.
 const CommandCodeTable& FleetCommands() {
-  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x203, 0x204, 0x220, 0x221, 0x222, 0x223, 0x234};
+  static const CommandCodeTable table{kScrapOrder, kMoveOrder, kConfirmedMoveOrder, kRenameOrder, kObjectMoveOrder,
+                                      kOrder220,   kOrder221,  kOrder222,           kOrder223,    kOrder234};
   return table;
 }
 
@@ -41,16 +42,13 @@ int32_t Fleet::AddToCrc(Crc32& crc) const {
 
 int32_t Fleet::Validate() const {
   if (!ValidateBase()) return 0;
-  GameObjIterator children(this, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj* child = children.GetCurrent();
+  for (const GameObj* child : GameObjIterator::AnyState(this)) {
     if (!kShipRange.Contains(child->GetTypeCode()) || child->GetControlKind() != GetControlKind()) return 0;
   }
   int32_t characters = 0;
-  CapShipIterator ships(this, kFilterExisting);
-  for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
+  for (const CapShip* ship : CapShipIterator::Existing(this).As<CapShip>()) {
     int32_t aboard = 0;
-    ships.CurrentAs<CapShip>()->CountCharactersAboard(&aboard);
+    ship->CountCharactersAboard(&aboard);
     characters += aboard;
   }
   return characters < 2 ? 1 : 0;
@@ -77,18 +75,15 @@ int32_t Fleet::HasShip() const {
 }
 
 int32_t Fleet::HasSettledShip() const {
-  auto ships = CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting);
-  for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-    if (IsSettledShip(*ships.GetCurrent())) return 1;
+  for (const GameObj* ship : CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting)) {
+    if (IsSettledShip(*ship)) return 1;
   }
   return 0;
 }
 
 int32_t Fleet::GetTravelTimeFactor(int32_t flag) const {
   int32_t slowest = 0;
-  CapShipIterator ships(this, kFilterExisting);
-  for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-    const GameObj* ship = ships.GetCurrent();
+  for (const GameObj* ship : CapShipIterator::Existing(this)) {
     if (!IsSettledShip(*ship)) continue;
     const int32_t factor = ship->GetTravelTimeFactor(flag);
     // A larger factor is a longer journey; a ship that cannot travel holds the fleet back altogether.
@@ -105,9 +100,8 @@ int32_t Fleet::RecomputeUsable(const NotifyContext& ctx) {
 
 int32_t Fleet::RecomputeDamaged(const NotifyContext& ctx) {
   bool damaged = false;
-  GameObjIterator children(this, kFilterExisting);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    if (children.GetCurrent()->GetDamaged()) damaged = true;
+  for (const GameObj* child : GameObjIterator::Existing(this)) {
+    if (child->GetDamaged()) damaged = true;
   }
   return SetDamaged(damaged ? 1 : 0, ctx);
 }
@@ -126,9 +120,9 @@ int32_t Fleet::RecomputeAutoDisband(const NotifyContext& ctx) {
 int32_t Fleet::FindCommander(int32_t command_kind, Character** out) const {
   *out = nullptr;
   auto ships = CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting);
-  for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
+  for (const CapShip* ship : ships.As<CapShip>()) {
     Character* found = nullptr;
-    if (!ships.CurrentAs<CapShip>()->FindCharacterByCommandKind(command_kind, &found)) return 0;
+    if (!ship->FindCharacterByCommandKind(command_kind, &found)) return 0;
     if (found != nullptr) {
       *out = found;
       return 1;
@@ -139,13 +133,10 @@ int32_t Fleet::FindCommander(int32_t command_kind, Character** out) const {
 
 int32_t Fleet::GetBombardmentStrength() const {
   int32_t strength = 0;
-  CapShipIterator ships(this, kFilterUsable);
-  for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-    const CapShip* ship = ships.CurrentAs<CapShip>();
+  for (const CapShip* ship : CapShipIterator::Usable(this).As<CapShip>()) {
     strength += ship->GetBombardmentRating();
-    FightSquadIterator squadrons(ship, kFilterUsable);
-    for (squadrons.First(); squadrons.GetCurrent() != nullptr; squadrons.Next()) {
-      strength += squadrons.CurrentAs<FightSquad>()->GetBombardmentRating();
+    for (const FightSquad* squadron : FightSquadIterator::Usable(ship).As<FightSquad>()) {
+      strength += squadron->GetBombardmentRating();
     }
   }
   return strength;
@@ -184,9 +175,8 @@ int32_t Fleet::CheckOrderOnContents(const OrderOrigin& request, CheckResult* out
   }
   if (out->IsRefused()) return 1;
   const GameObj* last = nullptr;
-  GameObjIterator children(this, kFilterExisting);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    last = children.GetCurrent();
+  for (const GameObj* child : GameObjIterator::Existing(this)) {
+    last = child;
     if (last->GetCompleted() && !last->GetEnroute()) return 1;
   }
   if (last == nullptr) {
@@ -273,10 +263,7 @@ int32_t Fleet::Initialize(int32_t side, const NotifyContext& ctx) {
 int32_t Fleet::MoveTo(ObjectKey parent_key, const NotifyContext& ctx) {
   if (type_range::kFleets.Contains(parent_key)) {
     int32_t all_moved = 1;
-    GameObjIterator children(this, kFilterAny);
-    children.First();
-    while (GameObj* child = children.GetCurrent()) {
-      children.Next();
+    for (GameObj* child : GameObjIterator::AnyState(this).LookAhead()) {
       if (child->GetExisting() && child->GetCompleted() && !child->MoveTo(parent_key, ctx)) all_moved = 0;
     }
     return all_moved;
@@ -327,10 +314,7 @@ int32_t Fleet::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
 
 int32_t Fleet::OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t result = GameObj::OnAutoroutingChanged(flag, ctx);
-  GameObjIterator children(this, kFilterExisting);
-  children.First();
-  while (GameObj* child = children.GetCurrent()) {
-    children.Next();
+  for (GameObj* child : GameObjIterator::Existing(this).LookAhead()) {
     if (IsSettledShip(*child) && child->GetTravelTimeFactor(0) == 0 &&
         !child->Destroy(kDestroyedCannotTravel, ctx)) {
       result = 0;

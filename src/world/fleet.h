@@ -15,10 +15,6 @@ class Character;
 // The DestroyedReasons a fleet gives: 20 when it is disbanded, 5 for a ship it cannot take along.
 inline constexpr int32_t kDestroyedFleetDisbanded = 20;
 inline constexpr int32_t kDestroyedCannotTravel = 5;
-// CheckResult domain of the fleet's refusals, and its reasons.
-inline constexpr int32_t kFleetDomain = 8;
-inline constexpr int32_t kFleetEmpty = 1;
-inline constexpr int32_t kFleetNotBlockading = 7;
 
 // A fleet holds only capital ships (and battle stations) of its own side; squadrons, troops and characters
 // travel aboard them. Its travel speed, mobility and damage follow from its ships, and a player fleet is

@@ -129,9 +129,8 @@ int32_t ManuMgr::FacilityServes(const GameObj& facility) const {
 int32_t ManuMgr::CountFacilities(int32_t with_suspended) const {
   if (GetParent() == nullptr) return 0;
   int32_t count = 0;
-  ManufacturingFacilityIterator it(GetParent(), kFilterUsable);
-  for (ChildIterator* at = it.First(); at->GetCurrent() != nullptr; at = at->Next()) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(at->GetCurrent());
+  for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
+    const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility)) continue;
     if (with_suspended || !facility->GetSuspended()) ++count;
   }
@@ -345,9 +344,8 @@ int32_t ManuMgr::ForEachWorking(int32_t state, ProcFacil** best, bool largest) c
   int32_t count = 0;
   int32_t best_days = 0;
   if (best != nullptr) *best = nullptr;
-  ManufacturingFacilityIterator it(GetParent(), kFilterUsable);
-  for (ChildIterator* at = it.First(); at->GetCurrent() != nullptr; at = at->Next()) {
-    auto* facility = dynamic_cast<ProcFacil*>(at->GetCurrent());
+  for (GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
+    auto* facility = dynamic_cast<ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     if (facility->GetProcFacilState() != state) continue;
     ++count;
@@ -400,13 +398,12 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
   result = CheckResult::Accepted();
   rate = 0;
   if (CountFacilities(0) == 0) {
-    result.Set(kDomain, CountFacilities(1) > 0 ? kNoneProducing : kNoFacility);
+    result.Set(kManuMgrDomain, CountFacilities(1) > 0 ? kNoneProducingReason : kNoFacilityReason);
     return 1;
   }
   bool waiting_seen = false;
-  ManufacturingFacilityIterator it(GetParent(), kFilterUsable);
-  for (ChildIterator* at = it.First(); at->GetCurrent() != nullptr; at = at->Next()) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(at->GetCurrent());
+  for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
+    const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     const int32_t days = facility->GetRecordProcessingDays();
@@ -416,7 +413,7 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
       rate += CheckedPercentRatio(1, days);  // a facility of 0 days is a data error and adds nothing
     }
   }
-  if (rate == 0) result.Set(kDomain, waiting_seen ? kOnlyWaiting : kNoneProducing);
+  if (rate == 0) result.Set(kManuMgrDomain, waiting_seen ? kOnlyWaitingReason : kNoneProducingReason);
   return 1;
 }
 
@@ -425,14 +422,13 @@ int32_t ManuMgr::CountPointsWithin(int32_t days, int32_t with_progress, CheckRes
   result = CheckResult::Accepted();
   points = 0;
   if (CountFacilities(0) == 0) {
-    result.Set(kDomain, CountFacilities(1) > 0 ? kNoneProducing : kNoFacility);
+    result.Set(kManuMgrDomain, CountFacilities(1) > 0 ? kNoneProducingReason : kNoFacilityReason);
     return 1;
   }
   const int64_t today = GetGameDay();
   int64_t total = 0;
-  ManufacturingFacilityIterator it(GetParent(), kFilterUsable);
-  for (ChildIterator* at = it.First(); at->GetCurrent() != nullptr; at = at->Next()) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(at->GetCurrent());
+  for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
+    const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     const int32_t per_point = facility->GetRecordProcessingDays();
@@ -479,9 +475,8 @@ int32_t ManuMgr::EstimateBuildDays(TypeKey type, int32_t count, int32_t with_pro
     return 1;
   }
   int32_t slowest = 0;
-  ManufacturingFacilityIterator it(GetParent(), kFilterUsable);
-  for (ChildIterator* at = it.First(); at->GetCurrent() != nullptr; at = at->Next()) {
-    const auto* facility = dynamic_cast<const ProcFacil*>(at->GetCurrent());
+  for (const GameObj* child : ManufacturingFacilityIterator::Usable(GetParent())) {
+    const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     if (state == kProcFacilProcessing || state == kProcFacilDone || state == kProcFacilIdle) {
@@ -510,7 +505,7 @@ const ObjectKeyValueSet* ManuMgr::EstimatedQueue(CheckResult& result, int32_t& d
   days = 0;
   const ObjectKeyValueSet& queue = GetQueueKeys();
   if (queue.Empty()) {
-    result.Set(kDomain, kNoProduct);
+    result.Set(kManuMgrDomain, kNoProductReason);
     return nullptr;
   }
   return GetVisibilityMode() == kVisibilityFollows ? &queue : nullptr;
@@ -524,7 +519,7 @@ int32_t ManuMgr::EstimateQueuePositionDays(ObjectKey key, CheckResult& result, i
     ++place;
     if (queued == key) return EstimateQueuePlaceDays(place, result, days);
   }
-  result.Set(kDomain, kNotQueued);
+  result.Set(kManuMgrDomain, kNotQueuedReason);
   return 1;
 }
 

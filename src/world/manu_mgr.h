@@ -48,14 +48,7 @@ class ManuMgrData : public GameObjData {
 // run on the master; the saved queue lives in the master's record only.
 class ManuMgr : public GameObj {
  public:
-  static constexpr int32_t kDomain = 0xA0;
   static constexpr int32_t kCancelledReason = 22;
-  // Refusals of domain 0xA0.
-  static constexpr int32_t kNoProduct = 1;
-  static constexpr int32_t kNoFacility = 3;
-  static constexpr int32_t kNoneProducing = 4;
-  static constexpr int32_t kNotQueued = 5;
-  static constexpr int32_t kOnlyWaiting = 6;
 
   ~ManuMgr() override = default;
 

@@ -10,15 +10,15 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kRenameOrderCode = 515;
-constexpr int32_t kManagerRenameOrderCode = 533;
-
-// Cancel (531), destination (532) and hold (534) for every kind, and the kind's own build order; the
-// shipyard's products may also be renamed (533). Indexed by manufacturing kind.
+// Cancel, destination and hold for every kind, and the kind's own build order; the shipyard's products
+// may also be renamed. Indexed by manufacturing kind.
 const CommandCodeTable& CommandsOfKind(int32_t kind) {
-  static const CommandCodeTable kShipyard{531, 532, 534, kManagerRenameOrderCode, 529};
-  static const CommandCodeTable kConstructionYard{531, 532, 534, 528};
-  static const CommandCodeTable kTrainingFacility{531, 532, 534, 530};
+  static const CommandCodeTable kShipyard{kCancelBuildOrder, kDestinationOrder, kHoldBuildOrder, kManagerRenameOrder,
+                                          kManufactureOrder211};
+  static const CommandCodeTable kConstructionYard{kCancelBuildOrder, kDestinationOrder, kHoldBuildOrder,
+                                                  kManufactureOrder210};
+  static const CommandCodeTable kTrainingFacility{kCancelBuildOrder, kDestinationOrder, kHoldBuildOrder,
+                                                  kManufactureOrder212};
   static const CommandCodeTable kNone{};
   switch (kind) {
     case 0:
@@ -60,7 +60,7 @@ int32_t ManuMgr::CheckManufactureRule(const OrderOrigin& origin, CheckResult* ou
     out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
-  if (CountFacilities(0) == 0) out->Set(kDomain, kNoFacility);
+  if (CountFacilities(0) == 0) out->Set(kManuMgrDomain, kNoFacilityReason);
   return 1;
 }
 
@@ -74,7 +74,7 @@ int32_t ManuMgr::CheckRenameProductRule(const OrderOrigin& origin, const std::st
   if (!CheckOrderForSide(origin, out)) return 0;
   if (out->IsRefused()) return 1;
   if (!product_key_.IsValid()) {
-    out->Set(kDomain, kNoProduct);
+    out->Set(kManuMgrDomain, kNoProductReason);
     return 1;
   }
   const GameObj* product = FindProduct();
@@ -84,7 +84,7 @@ int32_t ManuMgr::CheckRenameProductRule(const OrderOrigin& origin, const std::st
   }
   // The product judges the rename as a rename order of its own.
   OrderOrigin as_rename = origin;
-  as_rename.orderTypeId = kRenameOrderCode;
+  as_rename.orderTypeId = kRenameOrder;
   return product->CheckRenameRule(as_rename, name, out);
 }
 
@@ -97,13 +97,13 @@ int32_t ManuMgr::CheckRenameOrderOnProduct(const std::string& name, CheckResult*
   OrderOrigin prototype;
   prototype.side = GetControlKind();
   prototype.targetKey = GetKey();
-  prototype.orderTypeId = kManagerRenameOrderCode;
+  prototype.orderTypeId = kManagerRenameOrder;
   return CheckRenameProductRule(prototype, name, out);
 }
 
 int32_t ManuMgr::CheckCancelRule(const OrderOrigin& origin, CheckResult* out) const {
   if (!CheckOrderForSide(origin, out)) return 0;
-  if (out->IsAccepted() && !product_key_.IsValid()) out->Set(kDomain, kNoProduct);
+  if (out->IsAccepted() && !product_key_.IsValid()) out->Set(kManuMgrDomain, kNoProductReason);
   return 1;
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 // Words 26-41 of the type record: (base, spread) per rating, in the order of the rating fields.
 constexpr int kFirstRatingWord = 26;
-constexpr int32_t kOnMissionReason = 1;
 
 constexpr int32_t kRemoveRequestEvent = 0x30B;
 constexpr int32_t kRoleStateEvent = 0x30E;
@@ -151,7 +150,7 @@ int32_t Role::EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx) {
 
 int32_t Role::CheckActivityRule(const OrderOrigin& command, CheckResult* out) const {
   const int32_t ok = CheckOrderForSide(command, out);
-  if (out->IsAccepted() && GetOnMission()) out->Set(kRoleCheckDomain, kOnMissionReason);
+  if (out->IsAccepted() && GetOnMission()) out->Set(kRoleCheckDomain, kRoleBusyReason);
   return ok;
 }
 

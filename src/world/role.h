@@ -13,9 +13,6 @@
 
 namespace qor {
 
-// CheckResult domain of the refusals of roles and characters.
-inline constexpr int32_t kRoleCheckDomain = 0x30;
-
 // Bits of the role flag word.
 struct RoleFlags {
   static constexpr uint32_t Decoy = 1u << 0;

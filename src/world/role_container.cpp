@@ -1,6 +1,7 @@
 // Role containers: the room and capacity checks and the validation of what they hold.
 #include "world/role_container.h"
 
+#include "core/base/order_type_ids.h"
 #include "core/objects/child_iterator.h"
 #include "data/tables/dat_record.h"
 #include "world/role.h"
@@ -45,9 +46,7 @@ int32_t RoleContainer::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* ap
 
 int32_t RoleContainer::ValidateContainer() const {
   if (!ValidateBase()) return 0;
-  GameObjIterator children(this, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj* child = children.GetCurrent();
+  for (const GameObj* child : GameObjIterator::AnyState(this)) {
     if (!kRoles.Contains(child->GetTypeCode())) return 0;
     const auto* role = static_cast<const Role*>(child);
     if (!role->GetOnMission() && role->GetControlKind() != GetControlKind()) return 0;

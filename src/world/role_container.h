@@ -13,7 +13,6 @@ namespace qor {
 class RoleContainer : public GameObj {
  public:
   // The mission order, which may place roles into a container of any side.
-  static constexpr int32_t kMissionOrder = 576;
 
   static constexpr uint32_t kTypeCode = type_code::kRoleContainer;
   uint32_t GetTypeCode() const override { return kTypeCode; }

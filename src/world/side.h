@@ -40,8 +40,6 @@ class Side : public GameObj {
   // The two timers the Side owns, by their event codes.
   static constexpr int32_t kResearchTimerCode = 0x381;
   static constexpr int32_t kScrapTimerCode = 0x382;
-  // The refusal of a manufacture order that the side cannot maintain.
-  static constexpr int32_t kNoMaintenanceRoomReason = 1;
 
   Side();
   ~Side() override;

@@ -112,9 +112,8 @@ namespace {
 
 int32_t CountInSideFleets(const System& system, TypeCodeRange ships, int32_t side, int32_t state_filter) {
   int32_t count = 0;
-  FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, state_filter);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    count += ChildIterator(fleets.GetCurrent(), ships, state_filter).Count();
+  for (const GameObj* fleet : FleetIterator::FleetIteratorControlled(&system, side, state_filter)) {
+    count += ChildIterator(fleet, ships, state_filter).Count();
   }
   return count;
 }
@@ -131,9 +130,8 @@ int32_t System::CountFleetOssaraks(int32_t side, int32_t state_filter) const {
 
 int32_t System::CountEmpireTroopsOfKind6() const {
   int32_t count = 0;
-  TroopRegIterator troops = TroopRegIterator::TroopRegIteratorControlled(this, 2, kFilterUsable);
-  for (troops.First(); troops.GetCurrent() != nullptr; troops.Next()) {
-    if (troops.GetCurrent()->GetTypeKey() == TypeKey(kEmpireTroopKind6)) ++count;
+  for (const GameObj* troop : TroopRegIterator::TroopRegIteratorControlled(this, 2, kFilterUsable)) {
+    if (troop->GetTypeKey() == TypeKey(kEmpireTroopKind6)) ++count;
   }
   return count;
 }
@@ -142,9 +140,8 @@ int32_t System::GetBlockadingFleetSide(int32_t* side) const {
   if (side == nullptr) return 0;
   *side = 0;
   if (!GetBlockade()) return 1;
-  FleetIterator fleets(this, kFilterUsable);
-  fleets.First();
-  *side = fleets.GetCurrent() != nullptr ? fleets.GetCurrent()->GetControlKind() : 3;
+  const GameObj* fleet = FleetIterator::Usable(this).First()->GetCurrent();
+  *side = fleet != nullptr ? fleet->GetControlKind() : 3;
   return 1;
 }
 
@@ -152,12 +149,11 @@ int32_t System::IsBlockaderFavoured(int32_t* favoured) const {
   if (favoured == nullptr) return 0;
   *favoured = 0;
   if (!GetBlockade()) return 1;
-  FleetIterator fleets(this, kFilterUsable);
-  fleets.First();
-  if (fleets.GetCurrent() == nullptr) return 1;
+  const GameObj* fleet = FleetIterator::Usable(this).First()->GetCurrent();
+  if (fleet == nullptr) return 1;
   const int32_t loyalty = GetLoyalty(1);
   const int32_t leaning = loyalty > 50 ? 1 : (loyalty < 50 ? 2 : 3);
-  *favoured = fleets.GetCurrent()->GetControlKind() == leaning ? 1 : 0;
+  *favoured = fleet->GetControlKind() == leaning ? 1 : 0;
   return 1;
 }
 
@@ -168,9 +164,7 @@ constexpr TypeKey kReserveFleetType(0x08000004u);
 int32_t FindFlaggedFleet(const System& system, int32_t side, int32_t (Fleet::*flag)() const, Fleet** out) {
   if (out == nullptr) return 0;
   *out = nullptr;
-  FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, kFilterAny);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    Fleet* fleet = fleets.CurrentAs<Fleet>();
+  for (Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterAny).As<Fleet>()) {
     if (!fleet->GetDestroyed() && (fleet->*flag)()) {
       *out = fleet;
       return 1;
@@ -184,10 +178,9 @@ int32_t FindBestFleetCommander(const System& system, int32_t side, int32_t comma
                                int32_t (Role::*rating)() const, Character** out) {
   int32_t ok = 1;
   int32_t best = 0;
-  FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
+  for (const Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable).As<Fleet>()) {
     Character* commander = nullptr;
-    if (!fleets.CurrentAs<Fleet>()->FindCommander(command_kind, &commander)) ok = 0;
+    if (!fleet->FindCommander(command_kind, &commander)) ok = 0;
     if (commander == nullptr) continue;
     const int32_t value = (commander->*rating)();
     if (*out == nullptr || value > best) {
@@ -222,10 +215,8 @@ int32_t System::CreateReserveFleet(int32_t side, int32_t holding, const NotifyCo
 int32_t System::FindCharacterByCommandKind(int32_t command_kind, Character** out) const {
   if (out == nullptr) return 0;
   *out = nullptr;
-  CharacterIterator characters =
-      CharacterIterator::CharacterIteratorControlled(this, GetControlKind(), kFilterExisting);
-  for (characters.First(); characters.GetCurrent() != nullptr; characters.Next()) {
-    Character* character = characters.CurrentAs<Character>();
+  auto characters = CharacterIterator::CharacterIteratorControlled(this, GetControlKind(), kFilterExisting);
+  for (Character* character : characters.As<Character>()) {
     if (character->GetCommandKind() == command_kind) {
       *out = character;
       return 1;
@@ -492,9 +483,8 @@ int32_t System::Validate() const {
                  "Invalid SystemRawMaterialAllocated value!")) {
     return 0;
   }
-  GameObjIterator children(this, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj& child = *children.GetCurrent();
+  for (const GameObj* each : GameObjIterator::AnyState(this)) {
+    const GameObj& child = *each;
     const uint32_t code = child.GetTypeCode();
     if (!IsAllowedChild(code)) return 0;
     // A role away on a mission may belong to the other side.
@@ -505,10 +495,8 @@ int32_t System::Validate() const {
     if (must_share_side && !retired && child.GetControlKind() != side) return 0;
   }
   const int32_t blockaded = GetBlockade();
-  FleetIterator fleets(this, kFilterExisting);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    const Fleet& fleet = *fleets.CurrentAs<Fleet>();
-    if (fleet.GetBlockade() != (fleet.GetUsable() && blockaded ? 1 : 0)) return 0;
+  for (const Fleet* fleet : FleetIterator::Existing(this).As<Fleet>()) {
+    if (fleet->GetBlockade() != (fleet->GetUsable() && blockaded ? 1 : 0)) return 0;
   }
   return 1;
 }

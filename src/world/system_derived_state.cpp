@@ -38,10 +38,7 @@ int32_t ClampLoyalty(int64_t value) { return static_cast<int32_t>(std::clamp<int
 // The matching children, collected first so that the work on them may change the child set.
 std::vector<ObjectKey> ChildKeys(const GameObj* parent, TypeCodeRange range, int32_t state_filter) {
   std::vector<ObjectKey> keys;
-  ChildIterator children(parent, range, state_filter);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    keys.push_back(children.GetCurrent()->GetKey());
-  }
+  for (const GameObj* child : ChildIterator(parent, range, state_filter)) keys.push_back(child->GetKey());
   return keys;
 }
 
@@ -68,12 +65,10 @@ int32_t SwitchTimer(System& system, SystemTimer timer, int32_t flag, const Notif
 
 // Usable capital ships in the Usable fleets of any side, and the Usable squadrons aboard them.
 void CountBlockadingShips(const System& system, int32_t* ships, int32_t* squadrons) {
-  FleetIterator fleets(&system, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    ChildIterator aboard(fleets.GetCurrent(), kShips, kFilterUsable);
-    for (aboard.First(); aboard.GetCurrent() != nullptr; aboard.Next()) {
+  for (const GameObj* fleet : FleetIterator::Usable(&system)) {
+    for (const GameObj* ship : ChildIterator::Usable(fleet, kShips)) {
       ++*ships;
-      *squadrons += ChildIterator(aboard.GetCurrent(), type_range::kSquadrons, kFilterUsable).Count();
+      *squadrons += ChildIterator::Usable(ship, type_range::kSquadrons).Count();
     }
   }
 }
@@ -240,11 +235,9 @@ int32_t System::RecomputeEnergyAllocation(const NotifyContext& ctx) {
 
 int32_t System::RecomputeRawMaterialAllocation(const NotifyContext& ctx) {
   int32_t use = 0;
-  ChildIterator own =
-      ChildIterator::ChildIteratorControlled(this, GetControlKind(), kMinesAndRefineries, kFilterExisting);
-  for (own.First(); own.GetCurrent() != nullptr; own.Next()) {
-    if (const auto* facility = dynamic_cast<const Facility*>(own.GetCurrent()))
-      use += facility->GetRawMaterialUse();
+  for (const GameObj* child :
+       ChildIterator::ChildIteratorControlled(this, GetControlKind(), kMinesAndRefineries, kFilterExisting)) {
+    if (const auto* facility = dynamic_cast<const Facility*>(child)) use += facility->GetRawMaterialUse();
   }
   const int32_t raw = GetSystemRawMaterial();
   int32_t ok = 1;
@@ -422,9 +415,11 @@ int32_t System::RecomputeBattleFlags(const NotifyContext& ctx) {
   }
   const bool pending = HasForcesOfSide(this, 1) && HasForcesOfSide(this, 2);
   bool enemy_fleet = false;
-  FleetIterator fleets(this, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr && !enemy_fleet; fleets.Next()) {
-    enemy_fleet = fleets.GetCurrent()->GetControlKind() != c;
+  for (const GameObj* fleet : FleetIterator::Usable(this)) {
+    if (fleet->GetControlKind() != c) {
+      enemy_fleet = true;
+      break;
+    }
   }
   // Nobody blockades a neutral system that has no people to cut off.
   const bool blockade = !pending && (c != 3 || GetPopulated()) && enemy_fleet;
@@ -583,14 +578,11 @@ int32_t System::OnBattleChanged(int32_t flag, const NotifyContext& ctx) {
     NotifyContext every_copy(ctx);
     every_copy.syncMode = 1;
     every_copy.visibleSides = 3;
-    FleetIterator fleets(this, kFilterUsable);
-    for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-      ChildIterator ships(fleets.GetCurrent(), kShips, kFilterUsable);
-      for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-        RoleIterator roles(ships.GetCurrent(), kFilterUsable);
-        for (roles.First(); roles.GetCurrent() != nullptr; roles.Next()) {
-          ok &= Ok(roles.GetCurrent()->SyncViewAt(kAllianceView, every_copy));
-          ok &= Ok(roles.GetCurrent()->SyncViewAt(kEmpireView, every_copy));
+    for (const GameObj* fleet : FleetIterator::Usable(this)) {
+      for (const GameObj* ship : ChildIterator::Usable(fleet, kShips)) {
+        for (GameObj* role : RoleIterator::Usable(ship)) {
+          ok &= Ok(role->SyncViewAt(kAllianceView, every_copy));
+          ok &= Ok(role->SyncViewAt(kEmpireView, every_copy));
         }
       }
     }

@@ -33,9 +33,8 @@ int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContex
 template <class Keep>
 std::vector<ObjectKey> Candidates(const System& system, TypeCodeRange range, int32_t side, Keep&& keep) {
   std::vector<ObjectKey> keys;
-  ChildIterator children = ChildIterator::ChildIteratorControlled(&system, side, range, kFilterUsable);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    if (keep(*children.GetCurrent())) keys.push_back(children.GetCurrent()->GetKey());
+  for (const GameObj* child : ChildIterator::ChildIteratorControlled(&system, side, range, kFilterUsable)) {
+    if (keep(*child)) keys.push_back(child->GetKey());
   }
   return keys;
 }
@@ -75,10 +74,9 @@ int32_t System::OnAssaultLoyaltyTimer(const NotifyContext& ctx) {
 
 int32_t System::OnBlockadeLoyaltyTimer(const NotifyContext& ctx) {
   if (!GetBlockade()) return 1;
-  FleetIterator fleets(this, kFilterUsable);
-  fleets.First();
-  if (fleets.GetCurrent() == nullptr) return 1;
-  const int32_t blockader = fleets.GetCurrent()->GetControlKind();
+  const GameObj* fleet = FleetIterator::Usable(this).First()->GetCurrent();
+  if (fleet == nullptr) return 1;
+  const int32_t blockader = fleet->GetControlKind();
   if (!GetPopulated() || !IsPlayingSide(blockader)) return 1;
   int32_t favoured = 0;
   const int32_t ok = IsBlockaderFavoured(&favoured);
@@ -192,10 +190,7 @@ int32_t System::RunDisaster(const NotifyContext& ctx) {
   ok &= Ok(SetSystemRawMaterial(raw_material, ctx));
   for (TypeCodeRange range : {kProcessing, kDefences}) {
     std::vector<ObjectKey> keys;
-    ChildIterator facilities(this, range, kFilterExisting);
-    for (facilities.First(); facilities.GetCurrent() != nullptr; facilities.Next()) {
-      keys.push_back(facilities.GetCurrent()->GetKey());
-    }
+    for (const GameObj* facility : ChildIterator::Existing(this, range)) keys.push_back(facility->GetKey());
     for (ObjectKey key : keys) {
       GameObj* facility = FindObject(key);
       if (facility == nullptr || !facility->GetExisting() || facility->GetEnroute()) continue;

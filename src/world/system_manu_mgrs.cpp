@@ -6,10 +6,9 @@
 namespace qor {
 
 ManuMgr* System::FindManuMgr(int32_t kind) const {
-  ManuMgrIterator it(this, kFilterAny);
-  for (it.First(); it.GetCurrent() != nullptr; it.Next()) {
+  for (GameObj* child : ManuMgrIterator::AnyState(this)) {
     // The range names the class, but a child of the range that is not a manager answers no kind.
-    auto* manager = dynamic_cast<ManuMgr*>(it.GetCurrent());
+    auto* manager = dynamic_cast<ManuMgr*>(child);
     if (manager != nullptr && manager->GetManufacturingKind() == kind) return manager;
   }
   return nullptr;

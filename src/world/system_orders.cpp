@@ -21,7 +21,6 @@ using namespace system_rules;
 
 namespace {
 
-constexpr int32_t kSystemDomain = 0x90;
 constexpr TypeCodeRange kDefence24{0x24, 0x25};
 constexpr TypeCodeRange kCharacterClasses{0x30, 0x3C};
 constexpr TypeCodeRange kEverything{0x01, 0xFF};
@@ -31,10 +30,11 @@ bool Within(TypeCodeRange range, uint32_t lo, uint32_t hi) { return range.lo >= 
 
 // The command set of a selection mode, built on first use; null for a mode without one.
 const CommandCodeTable* CommandsOfMode(int32_t mode) {
-  static const CommandCodeTable facilities{0x200, 0x214, 0x216};
-  static const CommandCodeTable units{0x200, 0x201, 0x202};
-  static const CommandCodeTable fleets{0x200, 0x201, 0x202, 0x220, 0x221, 0x222, 0x223, 0x234};
-  static const CommandCodeTable missions{0x250};
+  static const CommandCodeTable facilities{kScrapOrder, kDestinationOrder, kHoldBuildOrder};
+  static const CommandCodeTable units{kScrapOrder, kMoveOrder, kConfirmedMoveOrder};
+  static const CommandCodeTable fleets{kScrapOrder, kMoveOrder, kConfirmedMoveOrder, kOrder220,
+                                       kOrder221,   kOrder222,  kOrder223,           kOrder234};
+  static const CommandCodeTable missions{kOrder250};
   switch (mode & ~1) {
     case 4:
       return &facilities;
@@ -99,27 +99,28 @@ int32_t System::CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySe
   const int32_t order = origin->orderTypeId;
   switch (selection) {
     case 4:
-      if (order == 0x200) return AddSideChildren(*this, side, kProcessing, out);
-      if (order == 0x214 || order == 0x216) return AddSideChildren(*this, side, type_range::kManuMgrs, out);
+      if (order == kScrapOrder) return AddSideChildren(*this, side, kProcessing, out);
+      if (order == kDestinationOrder || order == kHoldBuildOrder)
+        return AddSideChildren(*this, side, type_range::kManuMgrs, out);
       return 1;
     case 8:
-      if (order == 0x200) {
+      if (order == kScrapOrder) {
         return AddSideChildren(*this, side, {type_range::kRegiments, type_range::kSquadrons, kDefences}, out);
       }
-      if (order == 0x201 || order == 0x202) {
+      if (order == kMoveOrder || order == kConfirmedMoveOrder) {
         return AddSideChildren(
             *this, side, {type_range::kRegiments, type_range::kSquadrons, type_range::kCharacters}, out);
       }
-      if (order == 0x240 || order == 0x242) return AddSideChildren(*this, side, type_range::kCharacters, out);
+      if (order == kMissionOrder || order == kOrder242)
+        return AddSideChildren(*this, side, type_range::kCharacters, out);
       return 1;
     case 16:
       return AddSideChildren(*this, side, type_range::kFleets, out);
     case 64: {
       // The missions the side's roles here are on, each once; hidden missions are not offered.
-      ChildIterator roles =
-          ChildIterator::ChildIteratorControlled(this, side, type_range::kCharacters, kFilterExisting);
-      for (roles.First(); roles.GetCurrent() != nullptr; roles.Next()) {
-        const auto* role = dynamic_cast<const Role*>(roles.GetCurrent());
+      for (const GameObj* child :
+           ChildIterator::ChildIteratorControlled(this, side, type_range::kCharacters, kFilterExisting)) {
+        const auto* role = dynamic_cast<const Role*>(child);
         if (role == nullptr) continue;
         const ObjectKey mission = role->GetMissionKey();
         if (!mission.IsValid() || (role->GetRoleFlags() & RoleFlags::OnHiddenMission) != 0) continue;
@@ -149,9 +150,9 @@ int32_t System::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_ty
                              CheckResult* out) const {
   if (out == nullptr) return 0;
   const bool roles = Within(child_range, 0x30, 0x40);
-  const bool character_request = order_type == 0x241 && roles;
-  const bool mission_request = order_type == 0x240 && roles;
-  const bool moving = order_type == 0x204 && child_range.lo > 7;
+  const bool character_request = order_type == kMissionTeamOrder && roles;
+  const bool mission_request = order_type == kMissionOrder && roles;
+  const bool moving = order_type == kObjectMoveOrder && child_range.lo > 7;
   const bool troop_request = moving && child_range.lo > 15 && child_range.hi <= 20;
   const bool fleet_request = moving && child_range.hi <= 16;
   if (!fleet_request && !mission_request && GetDestroyed()) {
@@ -166,10 +167,10 @@ int32_t System::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_ty
     out->SetAccepted();
   }
   if (GetBlockade()) {
-    if (character_request || mission_request || fleet_request || order_type == 0x3F0) {
+    if (character_request || mission_request || fleet_request || order_type == kPayloadEventOrder) {
       out->SetAccepted();
     } else {
-      out->Set(kSystemDomain, 4);
+      out->Set(kSystemDomain, kBlockadedReason);
     }
   }
   return 1;
@@ -186,10 +187,10 @@ int32_t System::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32
     *unlimited = 0;
     if (range.lo > 0x2B && range.hi <= 0x2D) {
       *free_count = GetSystemRawMaterial() - ChildIterator(this, kMinesAndRefineries, state_filter).Count();
-      out->Set(kSystemDomain, 2);
+      out->Set(kSystemDomain, kNoRawMaterialReason);
     } else {
       *free_count = GetSystemEnergy() - ChildIterator(this, type_range::kFacilities, state_filter).Count();
-      out->Set(kSystemDomain, 1);
+      out->Set(kSystemDomain, kNoEnergyReason);
     }
     return 1;
   }
@@ -214,13 +215,12 @@ int32_t System::GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter,
   }
   // One battle station per system, whichever fleet carries it.
   int32_t stations = 0;
-  FleetIterator fleets(this, kFilterAny);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    stations += ChildIterator(fleets.GetCurrent(), type_range::kBattleStations, state_filter).Count();
+  for (const GameObj* fleet : FleetIterator::AnyState(this)) {
+    stations += ChildIterator(fleet, type_range::kBattleStations, state_filter).Count();
   }
   *unlimited = 0;
   *free_count = 1 - stations;
-  out->Set(kSystemDomain, 3);
+  out->Set(kSystemDomain, kStationTakenReason);
   return 1;
 }
 
@@ -233,9 +233,9 @@ int32_t System::CheckAssaultRule(const OrderOrigin&, CheckResult* out) const {
   if (GetDestroyed()) {
     out->SetGeneral(kReasonTargetGone);
   } else if (!GetBlockade()) {
-    out->Set(kSystemDomain, 6);
+    out->Set(kSystemDomain, kNotBlockadedReason);
   } else if (ChildIterator(this, kDefence24, kFilterUsable).Count() >= GetDefenseFacility24Limit()) {
-    out->Set(kSystemDomain, 5);
+    out->Set(kSystemDomain, kDefencesHoldReason);
   }
   return 1;
 }
@@ -341,10 +341,7 @@ int32_t SyncGroups(System& view, uint32_t groups, const NotifyContext& ctx) {
 
 std::vector<ObjectKey> ChildKeys(const GameObj* parent, TypeCodeRange range) {
   std::vector<ObjectKey> keys;
-  ChildIterator children(parent, range, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    keys.push_back(children.GetCurrent()->GetKey());
-  }
+  for (const GameObj* child : ChildIterator::AnyState(parent, range)) keys.push_back(child->GetKey());
   return keys;
 }
 

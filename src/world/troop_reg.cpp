@@ -1,6 +1,7 @@
 // Troop regiments: their two properties, the roll when they start to move, and their saved form.
 #include "world/troop_reg.h"
 
+#include "core/base/order_type_ids.h"
 #include "core/objects/child_iterator.h"
 #include "data/tables/checked_arithmetic.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // Scrap, move, confirmed move, object move.
 const CommandCodeTable& TroopRegCommands() {
-  static const CommandCodeTable table{0x200, 0x201, 0x202, 0x204};
+  static const CommandCodeTable table{kScrapOrder, kMoveOrder, kConfirmedMoveOrder, kObjectMoveOrder};
   return table;
 }
 

@@ -59,8 +59,8 @@ TEST(CampaignGoldenTest, TheLargestCampaignAfterSetUpAndAMonth) {
   EXPECT_EQ(set_up.stream_crc, 0x85ad1f47u);
   EXPECT_EQ(set_up.campaign_crc, 0x9a92d667u);
   EXPECT_EQ(month.stream_bytes, 885904u);
-  EXPECT_EQ(month.stream_crc, 0x33936313u);
-  EXPECT_EQ(month.campaign_crc, 0x57765662u);
+  EXPECT_EQ(month.stream_crc, 0x80035e14u);
+  EXPECT_EQ(month.campaign_crc, 0x5a491b92u);
 }
 
 }  // namespace

@@ -12,8 +12,7 @@
 #include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table_entry.h"
-#include "sim/event_factory.h"
-#include "sim/game_obj_classes.h"
+#include "sim/message_factory.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 
@@ -242,13 +241,11 @@ std::unique_ptr<GameObj> MakeMissionMgrStandIn() {
   return manager;
 }
 
+// The game's own registrations; the mission manager has no class yet, and set-up only needs it to exist
+// under its fixed key.
 void RegisterCampaignFactories() {
-  RegisterRecordFactories();
-  RegisterTableEntryClasses();
-  RegisterGameObjFactories();
-  // The mission manager has no class yet; set-up only needs it to exist under its fixed key.
+  RegisterSimulationFactories();
   RegisterGameObjFactory(type_code::kMissionMgr, &MakeMissionMgrStandIn);
-  RegisterEventFactories();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "world/character.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
+#include "sim/game_obj_classes.h"
 
 namespace qor::test {
 
@@ -22,17 +23,7 @@ namespace {
 
 SyntheticCharacters* g_cast = nullptr;
 
-void RegisterCastFactories() {
-  RegisterGameObjFactory(type_code::kMajorChar30, &MakeGameObj<MajorChar30>);
-  RegisterGameObjFactory(type_code::kImsa, &MakeGameObj<Imsa>);
-  RegisterGameObjFactory(type_code::kTarvo, &MakeGameObj<Tarvo>);
-  RegisterGameObjFactory(type_code::kDoskel, &MakeGameObj<Doskel>);
-  RegisterGameObjFactory(type_code::kMajorChar34, &MakeGameObj<MajorChar34>);
-  RegisterGameObjFactory(type_code::kMajorChar35, &MakeGameObj<MajorChar35>);
-  RegisterGameObjFactory(type_code::kCharacter38, &MakeGameObj<Character38>);
-  RegisterGameObjFactory(type_code::kSpecialForces, &MakeGameObj<SpecialForces>);
-  RegisterGameObjFactory(type_code::kRoleContainer, &MakeGameObj<RoleContainer>);
-}
+void RegisterCastFactories() { RegisterGameObjFactories(); }
 
 // Side 1, side 2, cost, upkeep, level, points; then the eight (base, spread) pairs.
 constexpr const char* kRatings = "40,0,30,0,20,0,15,0,10,0,50,0,60,0,70,0";

@@ -9,6 +9,7 @@
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"
 #include "world/character.h"
+#include "sim/game_obj_classes.h"
 
 namespace qor::test {
 
@@ -94,12 +95,7 @@ RecordWords ForceRecordWords(TypeKey key) {
 ForcesFixture::ForcesFixture() {
   g_fixture = this;
   RegisterNotifPayloads();
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kFleet), &MakeGameObj<Fleet>);
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kTroopReg), &MakeGameObj<TroopReg>);
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kCapitalShip), &MakeGameObj<CapitalShip>);
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kOssarak), &MakeGameObj<Ossarak>);
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kFightSquad), &MakeGameObj<FightSquad>);
-  RegisterGameObjFactory(static_cast<int32_t>(type_code::kMajorChar30), &MakeGameObj<MajorChar30>);
+  RegisterGameObjFactories();
   builder_.AddFamilies(ForceFamilies());
   builder_.rules()
       .SetGeneral(1, forces::kBaseTravelFactor)

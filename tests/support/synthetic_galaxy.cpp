@@ -12,23 +12,13 @@
 #include "world/sector.h"
 #include "world/system.h"
 #include "world/system_types.h"
+#include "sim/game_obj_classes.h"
 
 namespace qor::test {
 
 namespace {
 
-void RegisterGalaxyFactories() {
-  RegisterGameObjFactory(type_code::kFleet, &MakeGameObj<Fleet>);
-  RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
-  RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
-  RegisterGameObjFactory(type_code::kSystemType92, &MakeGameObj<SystemType92>);
-  // The build-queue managers every system creates and the mines and refineries of its initial seeding.
-  RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
-  RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
-  RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
-  RegisterGameObjFactory(type_code::kProductionFacilityType2C, &MakeGameObj<ProductionFacilityType2C>);
-  RegisterGameObjFactory(type_code::kProductionFacilityType2D, &MakeGameObj<ProductionFacilityType2D>);
-}
+void RegisterGalaxyFactories() { RegisterGameObjFactories(); }
 
 std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
   std::string text =

@@ -25,6 +25,13 @@
 namespace qor {
 namespace {
 
+// Only the manager's own seat-of-power update writes SeatOfPower; anyone may read it.
+template <class Manager>
+concept SetsSeatOfPower = requires(Manager& manager, const NotifyContext& ctx) { manager.SetSeatOfPower(1, ctx); };
+template <class Manager>
+concept ReadsSeatOfPower = requires(const Manager& manager) { manager.GetSeatOfPower(); };
+static_assert(!SetsSeatOfPower<CharacterMgr> && ReadsSeatOfPower<CharacterMgr>);
+
 using test::CharacterMgrWorld;
 namespace cast = test::mgr_cast;
 namespace param = test::mgr_param;
@@ -184,22 +191,20 @@ TEST_P(CommandCheck, RefusesWhatTheCharacterCannotCommandFromWhereItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     CharacterMgr, CommandCheck,
-    ::testing::Values(CommandCheckCase{"FleetCommandAtASystem", Place::kSystem, 610, 1, 1,
-                                       Refused(0x30, kNotAboardFleetReason)},
-                      CommandCheckCase{"FleetCommandAboardAFleet", Place::kFleetShip, 610, 1, 1, kAccepted},
-                      CommandCheckCase{"TroopCommandAtASystem", Place::kSystem, 609, 1, 1, kAccepted},
-                      CommandCheckCase{"TroopCommandAboardAFleet", Place::kFleetShip, 609, 1, 1, kAccepted},
-                      CommandCheckCase{"AShipOutsideAFleetHasNoSystem", Place::kLooseShip, 609, 1, 1,
-                                       Refused(0x30, kNoCommandSystemReason)},
-                      CommandCheckCase{"AContainerHasNoSystem", Place::kContainer, 610, 1, 1,
-                                       Refused(0x30, kNoCommandSystemReason)},
-                      CommandCheckCase{"AKindWithoutItsTrait", Place::kSystem, 611, 1, 1,
-                                       Refused(0x30, kCommandNotPossibleReason)},
-                      CommandCheckCase{"RelievingWithoutACommand", Place::kSystem, 608, 1, 1,
-                                       Refused(0x30, kCommandNotPossibleReason)},
-                      CommandCheckCase{"TheOtherSidesOrder", Place::kSystem, 609, 2, 1,
-                                       CheckResult::General(0x14)},
-                      CommandCheckCase{"NotACommandOrder", Place::kSystem, 612, 1, 0, kAccepted}),
+    ::testing::Values(
+        CommandCheckCase{"FleetCommandAtASystem", Place::kSystem, 610, 1, 1, Refused(0x30, kNotAboardFleetReason)},
+        CommandCheckCase{"FleetCommandAboardAFleet", Place::kFleetShip, 610, 1, 1, kAccepted},
+        CommandCheckCase{"TroopCommandAtASystem", Place::kSystem, 609, 1, 1, kAccepted},
+        CommandCheckCase{"TroopCommandAboardAFleet", Place::kFleetShip, 609, 1, 1, kAccepted},
+        CommandCheckCase{"AShipOutsideAFleetHasNoSystem", Place::kLooseShip, 609, 1, 1,
+                         Refused(0x30, kCommandNotPossibleReason)},
+        CommandCheckCase{"AContainerHasNoSystem", Place::kContainer, 610, 1, 1,
+                         Refused(0x30, kCommandNotPossibleReason)},
+        CommandCheckCase{"AKindWithoutItsTrait", Place::kSystem, 611, 1, 1, Refused(0x30, kCommandNotPossibleReason)},
+        CommandCheckCase{"RelievingWithoutACommand", Place::kSystem, 608, 1, 1,
+                         Refused(0x30, kCommandNotPossibleReason)},
+        CommandCheckCase{"TheOtherSidesOrder", Place::kSystem, 609, 2, 1, CheckResult::General(0x14)},
+        CommandCheckCase{"NotACommandOrder", Place::kSystem, 612, 1, 0, kAccepted}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CharacterMgrCommand, KeysThatNameNoCharacter) {

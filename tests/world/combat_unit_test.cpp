@@ -15,6 +15,13 @@
 namespace qor {
 namespace {
 
+// Only the unit's own recomputation writes UnderRepair; anyone may read it.
+template <class Unit>
+concept SetsUnderRepair = requires(Unit& unit, const NotifyContext& ctx) { unit.SetUnderRepair(1, ctx); };
+template <class Unit>
+concept ReadsUnderRepair = requires(const Unit& unit) { unit.GetUnderRepair(); };
+static_assert(!SetsUnderRepair<CombatUnit> && ReadsUnderRepair<CombatUnit>);
+
 using test::ForcesFixture;
 namespace forces = test::forces;
 

@@ -29,7 +29,7 @@ constexpr TypeKey kTrainingQueue = TypeKey::Make(type_code::kTrainingFacilManuMg
 
 constexpr CheckResult kAccepted = CheckResult::Accepted();
 constexpr CheckResult General(int32_t reason) { return CheckResult::General(reason); }
-constexpr CheckResult Refused(int32_t reason) { return CheckResult{ManuMgr::kDomain, reason}; }
+constexpr CheckResult Refused(int32_t reason) { return CheckResult{kManuMgrDomain, reason}; }
 
 // The manager records the facilities fixture lacks: without a type record a manager fails ValidateBase.
 void AddManagerRecords() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/base/object_key.h"
+#include "core/base/order_type_ids.h"
 
 namespace qor {
 

@@ -1,5 +1,5 @@
 // The reasons of a refused check (CheckResult::reason), one name per reason: the general reasons of
-// CheckResult::kGeneralDomain here; a class's own reasons sit under its type code as domain.
+// CheckResult::kGeneralDomain, then each class's own reasons under its type code as domain.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +49,56 @@ inline constexpr int32_t kReasonNoCapacity = 0x27;
 inline constexpr int32_t kReasonNotMovingSide = 0x28;
 // The capacity slots of an excluded carrier.
 inline constexpr int32_t kReasonExcluded = 0x29;
+
+// ---- fleets (domain 8) ----
+inline constexpr int32_t kFleetDomain = 8;
+// The fleet holds nothing Existing.
+inline constexpr int32_t kFleetEmpty = 1;
+// An assault from a fleet that does not blockade.
+inline constexpr int32_t kFleetNotBlockading = 7;
+
+// ---- capital-ship berths (domain 0x14) ----
+inline constexpr int32_t kCapShipBerthDomain = 0x14;
+inline constexpr int32_t kNoSquadronBerth = 1;
+inline constexpr int32_t kNoTroopBerth = 2;
+
+// ---- roles and characters (domain 0x30) ----
+inline constexpr int32_t kRoleCheckDomain = 0x30;
+// On a mission, in command, or a major character.
+inline constexpr int32_t kRoleBusyReason = 1;
+inline constexpr int32_t kCapturedReason = 2;
+inline constexpr int32_t kInjuredReason = 3;
+// The command does not suit the character, or its place has no system for it.
+inline constexpr int32_t kCommandNotPossibleReason = 4;
+// A fleet command for a character that is not aboard a fleet.
+inline constexpr int32_t kNotAboardFleetReason = 5;
+inline constexpr int32_t kVyreTooLowReason = 6;
+
+// ---- systems (domain 0x90) ----
+inline constexpr int32_t kSystemDomain = 0x90;
+// No energy left for another facility.
+inline constexpr int32_t kNoEnergyReason = 1;
+// No raw material left for another mine or refinery.
+inline constexpr int32_t kNoRawMaterialReason = 2;
+// The system's one battle station is already there.
+inline constexpr int32_t kStationTakenReason = 3;
+// The system is blockaded: nothing but characters, missions and fleets enters, no headquarters leaves.
+inline constexpr int32_t kBlockadedReason = 4;
+// The system's shield facilities hold off an assault.
+inline constexpr int32_t kDefencesHoldReason = 5;
+// An assault needs a blockade.
+inline constexpr int32_t kNotBlockadedReason = 6;
+
+// ---- build-queue managers (domain 0xA0) ----
+inline constexpr int32_t kManuMgrDomain = 0xA0;
+inline constexpr int32_t kNoProductReason = 1;
+inline constexpr int32_t kNoFacilityReason = 3;
+inline constexpr int32_t kNoneProducingReason = 4;
+inline constexpr int32_t kNotQueuedReason = 5;
+inline constexpr int32_t kOnlyWaitingReason = 6;
+
+// ---- sides (domain 0xF3) ----
+// A manufacture order the side cannot maintain.
+inline constexpr int32_t kNoMaintenanceRoomReason = 1;
 
 }  // namespace qor

@@ -89,10 +89,9 @@ int PickRandomChild(ChildIterator& iterator) {
 
 int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side) {
   if (keys == nullptr) return 0;
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj& child = *children.GetCurrent();
-    if (side_flag != 0 && child.GetControlKind() != side) continue;
-    if (!keys->InsertKey(child.GetKey())) return 0;
+  for (const GameObj* child : children) {
+    if (side_flag != 0 && child->GetControlKind() != side) continue;
+    if (!keys->InsertKey(child->GetKey())) return 0;
   }
   return 1;
 }

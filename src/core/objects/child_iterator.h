@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/base/object_key.h"
 
@@ -9,24 +10,114 @@ namespace qor {
 
 class GameObj;
 class ObjectKeySet;
+class ChildIterator;
+
+// State filters of the child walks and counts (GameObj::PassesStateFilter).
+inline constexpr int32_t kFilterUsable = 1;
+inline constexpr int32_t kFilterEnroute = 2;
+inline constexpr int32_t kFilterExisting = 3;
+inline constexpr int32_t kFilterAny = 4;
+
+// The end of a range-for walk over children: the walk is over once no child is current.
+struct ChildWalkEnd {};
+
+// The cursor of `for (T* child : walk)`: the body works on the current child before the cursor moves on,
+// as in for (First(); GetCurrent() != nullptr; Next()), so a body that takes the current child out of the
+// parent ends the walk there.
+template <class T>
+class ChildCursor {
+ public:
+  explicit ChildCursor(ChildIterator& walk);
+  T* operator*() const;
+  ChildCursor& operator++();
+  bool operator==(ChildWalkEnd) const;
+
+ private:
+  ChildIterator* walk_;
+};
+
+// The cursor of a look-ahead walk: it moves on to the next match before the body sees a child, so the
+// body may destroy, move or delete the child it was given. A later match the body takes out of the
+// parent is still handed over, and one it adds behind the look-ahead is reached.
+template <class T>
+class ChildLookAheadCursor {
+ public:
+  explicit ChildLookAheadCursor(ChildIterator& walk);
+  T* operator*() const { return static_cast<T*>(item_); }
+  ChildLookAheadCursor& operator++();
+  bool operator==(ChildWalkEnd) const { return item_ == nullptr; }
+
+ private:
+  ChildIterator* walk_;
+  GameObj* item_ = nullptr;
+};
+
+// A range over an iterator's matches; `Walk` is ChildIterator& for a named iterator and ChildIterator
+// for a temporary one, which the range then holds for the length of the loop.
+template <class Cursor, class Walk>
+class ChildRange {
+ public:
+  explicit ChildRange(Walk walk) : walk_(std::forward<Walk>(walk)) {}
+  Cursor begin() { return Cursor(walk_); }
+  ChildWalkEnd end() const { return {}; }
+
+ private:
+  Walk walk_;
+};
 
 // The one walker over a copy's child set. Children come in key order and match when their type
 // code lies in the half-open range, they pass the state filter (GameObj::PassesStateFilter: 1
 // Usable, 2 Enroute, 3 Existing, 4 any) and, with the side filter on, their ControlKind equals
 // the side. A null parent or one without children matches nothing.
 //
-// The usual walk: First, then while GetCurrent() is not null, remember the current child, call
-// Next and work on the remembered one. A child taken out of the parent while it is current ends
-// the walk at the next call of Next; a child added behind the current one is reached, one added
-// before it is not. The iterator never dereferences a current child that has left the parent, so
-// that child may already be deleted when Next runs.
+// The usual walk is a range-for: `for (GameObj* child : FleetIterator::Usable(system))`, or
+// `for (Fleet* fleet : FleetIterator::Usable(system).As<Fleet>())` for the class the range stands for.
+// The named constructors select by state: Usable, Enroute, Existing, and AnyState for every child.
+// A child taken out of the parent while it is current ends the walk at the next call of Next; a
+// child added behind the current one is reached, one added before it is not. The iterator never
+// dereferences a current child that has left the parent, so that child may already be deleted when
+// Next runs. A body that takes its own child out walks LookAhead() instead.
 class ChildIterator {
  public:
   ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter);
   // The same with the side filter on.
   static ChildIterator ChildIteratorControlled(const GameObj* parent, int32_t side, TypeCodeRange range,
                                                int32_t state_filter);
+  static ChildIterator Usable(const GameObj* parent, TypeCodeRange range) {
+    return ChildIterator(parent, range, kFilterUsable);
+  }
+  static ChildIterator Enroute(const GameObj* parent, TypeCodeRange range) {
+    return ChildIterator(parent, range, kFilterEnroute);
+  }
+  static ChildIterator Existing(const GameObj* parent, TypeCodeRange range) {
+    return ChildIterator(parent, range, kFilterExisting);
+  }
+  static ChildIterator AnyState(const GameObj* parent, TypeCodeRange range) {
+    return ChildIterator(parent, range, kFilterAny);
+  }
   virtual ~ChildIterator() = default;
+
+  // ---- range-for ----
+  ChildCursor<GameObj> begin() { return ChildCursor<GameObj>(*this); }
+  ChildWalkEnd end() const { return {}; }
+  // The matches as the class the type range stands for; the range is what vouches for it.
+  template <class T>
+  ChildRange<ChildCursor<T>, ChildIterator&> As() & {
+    return ChildRange<ChildCursor<T>, ChildIterator&>(*this);
+  }
+  template <class T>
+  ChildRange<ChildCursor<T>, ChildIterator> As() && {
+    return ChildRange<ChildCursor<T>, ChildIterator>(std::move(*this));
+  }
+  // The matches, each handed over after the walk has moved past it.
+  template <class T = GameObj>
+  ChildRange<ChildLookAheadCursor<T>, ChildIterator&> LookAhead() & {
+    return ChildRange<ChildLookAheadCursor<T>, ChildIterator&>(*this);
+  }
+  template <class T = GameObj>
+  ChildRange<ChildLookAheadCursor<T>, ChildIterator> LookAhead() && {
+    return ChildRange<ChildLookAheadCursor<T>, ChildIterator>(std::move(*this));
+  }
 
   // Current := the first matching child (null when there is none). Answers the iterator itself, so
   // test GetCurrent(), not the result.
@@ -74,6 +165,40 @@ class ChildIterator {
   ObjectKey current_key_;
 };
 
+template <class T>
+ChildCursor<T>::ChildCursor(ChildIterator& walk) : walk_(&walk) {
+  walk_->First();
+}
+
+template <class T>
+T* ChildCursor<T>::operator*() const {
+  return walk_->template CurrentAs<T>();
+}
+
+template <class T>
+ChildCursor<T>& ChildCursor<T>::operator++() {
+  walk_->Next();
+  return *this;
+}
+
+template <class T>
+bool ChildCursor<T>::operator==(ChildWalkEnd) const {
+  return walk_->GetCurrent() == nullptr;
+}
+
+template <class T>
+ChildLookAheadCursor<T>::ChildLookAheadCursor(ChildIterator& walk) : walk_(&walk) {
+  walk_->First();
+  ++*this;
+}
+
+template <class T>
+ChildLookAheadCursor<T>& ChildLookAheadCursor<T>::operator++() {
+  item_ = walk_->GetCurrent();
+  walk_->Next();
+  return *this;
+}
+
 // Leaves the iterator at one of its matches, drawn uniformly with the rules' generator:
 // k = RollUpTo(count - 1), then the k-th match from the first (the first without a generator).
 // Answers whether the iterator then points at an object, and 1 when nothing matches (no draw; the
@@ -86,7 +211,11 @@ int PickRandomChild(ChildIterator& iterator);
 #define QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                        \
  public:                                                                                             \
   static constexpr TypeCodeRange kRange{lo, hi};                                                     \
-  Name(const GameObj* parent, int32_t state_filter) : ChildIterator(parent, kRange, state_filter) {}
+  Name(const GameObj* parent, int32_t state_filter) : ChildIterator(parent, kRange, state_filter) {} \
+  static Name Usable(const GameObj* parent) { return Name(parent, kFilterUsable); }                  \
+  static Name Enroute(const GameObj* parent) { return Name(parent, kFilterEnroute); }                \
+  static Name Existing(const GameObj* parent) { return Name(parent, kFilterExisting); }              \
+  static Name AnyState(const GameObj* parent) { return Name(parent, kFilterAny); }
 
 #define QOR_CHILD_ITERATOR(Name, lo, hi)  \
   class Name : public ChildIterator {     \

@@ -31,7 +31,8 @@ void AppendWithArticle(std::string& out, const std::string& name) {
 
 // Order types that may be given to an object that is not yet Completed.
 bool AcceptedBeforeCompletion(int32_t order_type) {
-  return order_type == 0x203 || order_type == 0x204 || order_type == 0x215 || order_type == 0x241;
+  return order_type == kRenameOrder || order_type == kObjectMoveOrder || order_type == kManagerRenameOrder ||
+         order_type == kMissionTeamOrder;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include "core/base/check_result.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
-#include "core/objects/property.h"
 #include "core/base/timer_spec.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/property.h"
 
 namespace qor {
 
@@ -51,12 +52,6 @@ struct GameObjStateFlags {
   static constexpr uint32_t Constructed = 1u << 16;
   static constexpr uint32_t Deployed = 1u << 17;
 };
-
-// State filters of the child walks and counts.
-inline constexpr int32_t kFilterUsable = 1;
-inline constexpr int32_t kFilterEnroute = 2;
-inline constexpr int32_t kFilterExisting = 3;
-inline constexpr int32_t kFilterAny = 4;
 
 // Visibility modes of a copy (status bits 0-3).
 inline constexpr int32_t kVisibilityFollows = 1;

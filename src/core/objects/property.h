@@ -147,6 +147,56 @@ enum class ViewTake { kRefused, kKept, kTaken };
 
 inline int32_t TakeResult(ViewTake take) { return take == ViewTake::kRefused ? 0 : 1; }
 
+namespace property_detail {
+
+// A master's step after it stored a change: view 1 then view 2 take it.
+template <class Obj, class Row>
+void SyncViews(const Row& row, Obj& object, const NotifyContext& ctx) {
+  for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
+    if (Obj* copy = CopyAt<Obj>(object, view)) row.Sync(*copy, ctx);
+  }
+}
+
+// The master a view takes a value from; null with the verdict when there is no taking: not a view, no
+// master, or a copy its sides do not see.
+template <class Obj>
+const Obj* MasterToTakeFrom(const Obj& copy, const NotifyContext& ctx, ViewTake* verdict) {
+  *verdict = ViewTake::kRefused;
+  if (!copy.IsView()) return nullptr;
+  const Obj* master = CopyAt<Obj>(copy, kMasterView);
+  if (master == nullptr) return nullptr;
+  *verdict = ViewTake::kKept;
+  return copy.IsVisibleTo(ctx.visibleSides) ? master : nullptr;
+}
+
+// The first half of a view step for a value compared as a whole: the copy takes the master's value
+// (`read` and `write` reach it) and answers both.
+template <class Obj, class T, class Read, class Write>
+ViewTake TakeValue(Obj& copy, const NotifyContext& ctx, T* old_value, T* new_value, Read read, Write write) {
+  ViewTake verdict = ViewTake::kRefused;
+  const Obj* master = MasterToTakeFrom(copy, ctx, &verdict);
+  if (master == nullptr) return verdict;
+  *old_value = read(copy);
+  *new_value = read(*master);
+  if (*old_value == *new_value) return ViewTake::kKept;
+  write(copy, *new_value);
+  return ViewTake::kTaken;
+}
+
+// A whole view step of an old-and-new-value row: take, then the class's handler or the row's default.
+template <class T, class Row, class Obj>
+int32_t SyncValue(const Row& row, Obj& copy, const NotifyContext& ctx) {
+  T old_value{};
+  T new_value{};
+  const ViewTake take = row.Take(copy, ctx, &old_value, &new_value);
+  if (take != ViewTake::kTaken) return TakeResult(take);
+  if (!copy.ShouldNotifyView(ctx)) return 1;
+  return row.notif != nullptr ? (copy.*row.notif)(old_value, new_value, ctx)
+                              : row.Notify(copy, old_value, new_value, ctx);
+}
+
+}  // namespace property_detail
+
 // The trace of one handler; 0 on a master.
 template <class Obj>
 int32_t TracePropertyNotif(const Obj& copy, const PropertyNotif& notif, const PropertyTraceValues& values,
@@ -209,32 +259,19 @@ struct IntProperty {
     const int32_t old_value = get(object);
     if (stored == old_value) return 1;
     store(object, stored);
-    for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-      if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
-    }
+    property_detail::SyncViews(*this, object, ctx);
     if (hook != nullptr) (object.*hook)(old_value, stored, ctx);
     return 1;
   }
 
   ViewTake Take(Obj& copy, const NotifyContext& ctx, int32_t* old_value, int32_t* new_value) const {
-    if (!copy.IsView()) return ViewTake::kRefused;
-    const Obj* master = property_detail::CopyAt<Obj>(copy, kMasterView);
-    if (master == nullptr) return ViewTake::kRefused;
-    if (!copy.IsVisibleTo(ctx.visibleSides)) return ViewTake::kKept;
-    *old_value = get(copy);
-    *new_value = get(*master);
-    if (*old_value == *new_value) return ViewTake::kKept;
-    store(copy, *new_value);
-    return ViewTake::kTaken;
+    return property_detail::TakeValue(
+        copy, ctx, old_value, new_value, [this](const Obj& object) { return get(object); },
+        [this](Obj& object, int32_t value) { store(object, value); });
   }
 
   int32_t Sync(Obj& copy, const NotifyContext& ctx) const {
-    int32_t old_value = 0;
-    int32_t new_value = 0;
-    const ViewTake take = Take(copy, ctx, &old_value, &new_value);
-    if (take != ViewTake::kTaken) return TakeResult(take);
-    if (!copy.ShouldNotifyView(ctx)) return 1;
-    return notif != nullptr ? (copy.*notif)(old_value, new_value, ctx) : Notify(copy, old_value, new_value, ctx);
+    return property_detail::SyncValue<int32_t>(*this, copy, ctx);
   }
 
   // The default handler: trace, then post the int pair when the row has a code.
@@ -266,18 +303,15 @@ struct FlagProperty {
   int32_t Set(Obj& object, int32_t on, const NotifyContext& ctx) const {
     if (object.IsView()) return 0;
     if (!SetFlagBits(mask, on, &(object.*word))) return 1;
-    for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-      if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
-    }
+    property_detail::SyncViews(*this, object, ctx);
     if (hook != nullptr) (object.*hook)(on, ctx);
     return 1;
   }
 
   ViewTake Take(Obj& copy, const NotifyContext& ctx, int32_t* flag) const {
-    if (!copy.IsView()) return ViewTake::kRefused;
-    const Obj* master = property_detail::CopyAt<Obj>(copy, kMasterView);
-    if (master == nullptr) return ViewTake::kRefused;
-    if (!copy.IsVisibleTo(ctx.visibleSides)) return ViewTake::kKept;
+    ViewTake verdict = ViewTake::kRefused;
+    const Obj* master = property_detail::MasterToTakeFrom(copy, ctx, &verdict);
+    if (master == nullptr) return verdict;
     if (!CopyFlagBits(mask, master->*word, &(copy.*word))) return ViewTake::kKept;
     *flag = Get(copy);
     return ViewTake::kTaken;
@@ -318,52 +352,37 @@ struct ValueProperty {
     const T old_value = object.*member;
     if (old_value == value) return 1;
     object.*member = value;
-    for (int32_t view = kAllianceView; view <= kEmpireView; ++view) {
-      if (Obj* copy = property_detail::CopyAt<Obj>(object, view)) Sync(*copy, ctx);
-    }
+    property_detail::SyncViews(*this, object, ctx);
     if (hook != nullptr) (object.*hook)(old_value, value, ctx);
     return 1;
   }
 
   ViewTake Take(Obj& copy, const NotifyContext& ctx, T* old_value, T* new_value) const {
-    if (!copy.IsView()) return ViewTake::kRefused;
-    const Obj* master = property_detail::CopyAt<Obj>(copy, kMasterView);
-    if (master == nullptr) return ViewTake::kRefused;
-    if (!copy.IsVisibleTo(ctx.visibleSides)) return ViewTake::kKept;
-    *old_value = copy.*member;
-    *new_value = master->*member;
-    if (*old_value == *new_value) return ViewTake::kKept;
-    copy.*member = *new_value;
-    return ViewTake::kTaken;
+    return property_detail::TakeValue(
+        copy, ctx, old_value, new_value, [this](const Obj& object) { return object.*member; },
+        [this](Obj& object, const T& value) { object.*member = value; });
   }
 
-  int32_t Sync(Obj& copy, const NotifyContext& ctx) const {
-    T old_value{};
-    T new_value{};
-    const ViewTake take = Take(copy, ctx, &old_value, &new_value);
-    if (take != ViewTake::kTaken) return TakeResult(take);
-    if (!copy.ShouldNotifyView(ctx)) return 1;
-    if (notif != nullptr) return (copy.*notif)(old_value, new_value, ctx);
-    if constexpr (kHasDefaultNotify) {
-      return Notify(copy, old_value, new_value, ctx);
-    } else {
-      return 1;
-    }
-  }
+  int32_t Sync(Obj& copy, const NotifyContext& ctx) const { return property_detail::SyncValue<T>(*this, copy, ctx); }
 
   // Values without a word of their own (texts, pairs) need a handler of the class's own.
   static constexpr bool kHasDefaultNotify = requires(const T& value) { property_detail::WordOf(value); };
 
-  // Keys post a key pair; other values post their words as an int pair.
+  // Keys post a key pair; other values post their words as an int pair; a value without a word posts
+  // nothing.
   int32_t Notify(const Obj& copy, T old_value, T new_value, const NotifyContext& ctx) const {
     using property_detail::WordOf;
-    const PropertyTraceValues values{.old_value = WordOf(old_value), .new_value = WordOf(new_value)};
-    if (!TracePropertyNotif(copy, labels, values, ctx)) return 0;
-    if (labels.code == 0) return 1;
-    if constexpr (std::is_same_v<T, ObjectKey>) {
-      return PostKeyPairNotif(labels.code, copy, old_value, new_value, ctx);
+    if constexpr (!kHasDefaultNotify) {
+      return 1;
     } else {
-      return PostIntPairNotif(labels.code, copy, WordOf(old_value), WordOf(new_value), ctx);
+      const PropertyTraceValues values{.old_value = WordOf(old_value), .new_value = WordOf(new_value)};
+      if (!TracePropertyNotif(copy, labels, values, ctx)) return 0;
+      if (labels.code == 0) return 1;
+      if constexpr (std::is_same_v<T, ObjectKey>) {
+        return PostKeyPairNotif(labels.code, copy, old_value, new_value, ctx);
+      } else {
+        return PostIntPairNotif(labels.code, copy, WordOf(old_value), WordOf(new_value), ctx);
+      }
     }
   }
 };
@@ -516,153 +535,95 @@ struct PropertySpec {
   int64_t initial = 0;
 };
 
-struct RangeOption {
-  PropertyRange::Kind kind;
-  int32_t lo;
-  int32_t hi;
+// One option of a declaration line: `apply` writes what the option says into the spec.
+template <class Apply>
+struct SpecOption {
+  Apply apply;
   template <class Obj>
   constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.range.kind = kind;
-    spec.range.lo = lo;
-    spec.range.hi = hi;
+    apply(spec);
   }
 };
-template <class C>
-struct UpToOption {
-  int32_t (C::*upper)() const;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.range.kind = PropertyRange::Kind::kUpTo;
-    spec.upper = upper;
-  }
-};
-struct MessageOption {
-  const char* text;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.message_given = true;
-    spec.message = text;
-  }
-};
-struct PostsOption {
-  int32_t code;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.code = code;
-  }
-};
-struct NotifNameOption {
-  const char* text;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.notif_name_given = true;
-    spec.notif_name = text;
-  }
-};
-struct PropertyNameOption {
-  const char* text;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.property_name = text;
-  }
-};
-struct HookedOption {
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.hooked = true;
-  }
-};
-struct OwnNotifOption {
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.own_notif = true;
-  }
-};
-template <class C>
-struct OnlyWhileOption {
-  int32_t (C::*admits)() const;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.admits = admits;
-  }
-};
-template <class C>
-struct OwnSyncOption {
-  int32_t (C::*step)(const NotifyContext&);
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.own_sync = step;
-  }
-};
-template <class C>
-struct FlagHookOption {
-  int32_t (C::*hook)(int32_t, const NotifyContext&);
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.flag_hook = hook;
-  }
-};
-struct NotSavedOption {
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.saved = false;
-  }
-};
-struct InitiallyOption {
-  int64_t value;
-  template <class Obj>
-  constexpr void ApplyTo(PropertySpec<Obj>& spec) const {
-    spec.initial = value;
-  }
-};
+template <class Apply>
+SpecOption(Apply) -> SpecOption<Apply>;
 
 // The options a declaration line may name, unqualified. Without a range any value the field can hold
 // is taken; without Posts the handler only traces; without Hooked the master hook does nothing.
 template <class Obj>
 struct PropertyOptions {
-  static constexpr RangeOption AnyValue() { return {PropertyRange::Kind::kAny, 0, 0}; }
+  static constexpr auto Range(PropertyRange::Kind kind, int32_t lo, int32_t hi) {
+    return SpecOption{[=](auto& spec) {
+      spec.range.kind = kind;
+      spec.range.lo = lo;
+      spec.range.hi = hi;
+    }};
+  }
+  static constexpr auto AnyValue() { return Range(PropertyRange::Kind::kAny, 0, 0); }
   // The value is its own upper bound: only negative values are refused.
-  static constexpr RangeOption AtLeastZero() { return {PropertyRange::Kind::kAtLeastZero, 0, 0}; }
-  static constexpr RangeOption Between(int32_t lo, int32_t hi) { return {PropertyRange::Kind::kBetween, lo, hi}; }
+  static constexpr auto AtLeastZero() { return Range(PropertyRange::Kind::kAtLeastZero, 0, 0); }
+  static constexpr auto Between(int32_t lo, int32_t hi) { return Range(PropertyRange::Kind::kBetween, lo, hi); }
   // The field keeps the low bits of any value; nothing is refused.
-  static constexpr RangeOption Masked() { return {PropertyRange::Kind::kMasked, 0, 0}; }
+  static constexpr auto Masked() { return Range(PropertyRange::Kind::kMasked, 0, 0); }
   // 0 up to what the object answers.
   template <class C>
-  static constexpr UpToOption<C> UpTo(int32_t (C::*upper)() const) {
-    return {upper};
+  static constexpr auto UpTo(int32_t (C::*upper)() const) {
+    return SpecOption{[=](auto& spec) {
+      spec.range.kind = PropertyRange::Kind::kUpTo;
+      spec.upper = upper;
+    }};
   }
   // The range check's message is "Invalid <Prop> value!" unless the line gives another (or none).
-  static constexpr MessageOption Message(const char* text) { return {text}; }
-  static constexpr MessageOption NoMessage() { return {nullptr}; }
+  static constexpr auto Message(const char* text) {
+    return SpecOption{[=](auto& spec) {
+      spec.message_given = true;
+      spec.message = text;
+    }};
+  }
+  static constexpr auto NoMessage() { return Message(nullptr); }
   // The notification the view handler posts, named by its payload class.
   template <class Payload>
-  static constexpr PostsOption Posts() {
-    return {Payload::kCode};
+  static constexpr auto Posts() {
+    return SpecOption{[](auto& spec) { spec.code = Payload::kCode; }};
   }
   // The labels the handler traces are "<Class><Prop>Notif" and "<Prop>" unless the line gives others.
-  static constexpr NotifNameOption NotifName(const char* text) { return {text}; }
-  static constexpr PropertyNameOption PropertyName(const char* text) { return {text}; }
+  static constexpr auto NotifName(const char* text) {
+    return SpecOption{[=](auto& spec) {
+      spec.notif_name_given = true;
+      spec.notif_name = text;
+    }};
+  }
+  static constexpr auto PropertyName(const char* text) {
+    return SpecOption{[=](auto& spec) { spec.property_name = text; }};
+  }
   // The class has a master hook On<Prop>Changed / a view handler <Prop>Notif of its own.
-  static constexpr HookedOption Hooked() { return {}; }
-  static constexpr OwnNotifOption OwnNotif() { return {}; }
+  static constexpr auto Hooked() {
+    return SpecOption{[](auto& spec) { spec.hooked = true; }};
+  }
+  static constexpr auto OwnNotif() {
+    return SpecOption{[](auto& spec) { spec.own_notif = true; }};
+  }
   // A flag's master hook whose name does not follow the property's (a property named On...).
   template <class C>
-  static constexpr FlagHookOption<C> HookedBy(int32_t (C::*hook)(int32_t, const NotifyContext&)) {
-    return {hook};
+  static constexpr auto HookedBy(int32_t (C::*hook)(int32_t, const NotifyContext&)) {
+    return SpecOption{[=](auto& spec) { spec.flag_hook = hook; }};
   }
   // The setter refuses every value while the object answers 0.
   template <class C>
-  static constexpr OnlyWhileOption<C> OnlyWhile(int32_t (C::*admits)() const) {
-    return {admits};
+  static constexpr auto OnlyWhile(int32_t (C::*admits)() const) {
+    return SpecOption{[=](auto& spec) { spec.admits = admits; }};
   }
   // A view step of the class's own runs in place of the flag's plain one.
   template <class C>
-  static constexpr OwnSyncOption<C> OwnSync(int32_t (C::*step)(const NotifyContext&)) {
-    return {step};
+  static constexpr auto OwnSync(int32_t (C::*step)(const NotifyContext&)) {
+    return SpecOption{[=](auto& spec) { spec.own_sync = step; }};
   }
   // The property's own member is not part of the class's saved fields (the class writes it itself).
-  static constexpr NotSavedOption NotSaved() { return {}; }
-  static constexpr InitiallyOption Initially(int64_t value) { return {value}; }
+  static constexpr auto NotSaved() {
+    return SpecOption{[](auto& spec) { spec.saved = false; }};
+  }
+  static constexpr auto Initially(int64_t value) {
+    return SpecOption{[=](auto& spec) { spec.initial = value; }};
+  }
 
   template <class... Options>
   static constexpr PropertySpec<Obj> MakeSpec(Options... options) {
@@ -701,62 +662,68 @@ constexpr PropertyRange RangeOf() {
   return range;
 }
 
-template <class Obj, class Spec, class Hook>
-constexpr Hook HookOf() {
-  constexpr bool hooked = Spec::Options().hooked;
-  static_assert(hooked || !Spec::template DeclaresHook<Obj>(),
-                "the class declares a master hook for this property: the line needs Hooked()");
-  if constexpr (hooked) {
+// The master hook (kMasterHook) or the view handler the line asks for with Hooked() / OwnNotif(), else
+// null; a class that declares one its line does not ask for fails to compile.
+template <class Obj, class Spec, class Hook, bool kMasterHook>
+constexpr Hook OwnMemberOf() {
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  constexpr bool asked = kMasterHook ? spec.hooked : spec.own_notif;
+  if constexpr (kMasterHook) {
+    static_assert(asked || !Spec::template DeclaresHook<Obj>(),
+                  "the class declares a master hook for this property: the line needs Hooked()");
+  } else {
+    static_assert(asked || !Spec::template DeclaresHandler<Obj>(),
+                  "the class declares a view handler for this property: the line needs OwnNotif()");
+  }
+  if constexpr (!asked) {
+    return nullptr;
+  } else if constexpr (kMasterHook) {
     return Spec::template Hook<Obj>();
   } else {
-    return nullptr;
+    return Spec::template Handler<Obj>();
   }
 }
 
 template <class Obj, class Spec, class Hook>
+constexpr Hook HookOf() {
+  return OwnMemberOf<Obj, Spec, Hook, true>();
+}
+
+template <class Obj, class Spec, class Hook>
 constexpr Hook HandlerOf() {
-  constexpr bool own = Spec::Options().own_notif;
-  static_assert(own || !Spec::template DeclaresHandler<Obj>(),
-                "the class declares a view handler for this property: the line needs OwnNotif()");
-  if constexpr (own) {
-    return Spec::template Handler<Obj>();
-  } else {
-    return nullptr;
-  }
+  return OwnMemberOf<Obj, Spec, Hook, false>();
+}
+
+// The integer row of a line whose field `get` and `store` reach.
+template <class Obj, class Spec>
+constexpr IntProperty<Obj> MakeIntRow(int32_t (*get)(const Obj&), void (*store)(Obj&, int32_t), FieldShape shape) {
+  constexpr PropertySpec<Obj> spec = Spec::Options();
+  using Hook = typename IntProperty<Obj>::Hook;
+  return {get,
+          store,
+          shape,
+          RangeOf<Obj, Spec>(),
+          HookOf<Obj, Spec, Hook>(),
+          HandlerOf<Obj, Spec, Hook>(),
+          LabelsOf<Obj, Spec>(),
+          spec.upper,
+          spec.admits};
 }
 
 template <class Obj, class Spec, auto Member>
 constexpr IntProperty<Obj> MakeInt() {
   using Field = std::remove_cvref_t<decltype(std::declval<const Obj&>().*Member)>;
   static_assert(std::is_integral_v<Field> && sizeof(Field) <= 4, "integer properties are at most 32 bits");
-  constexpr PropertySpec<Obj> spec = Spec::Options();
-  using Hook = typename IntProperty<Obj>::Hook;
-  return {&GetMember<Obj, Member>,
-          &StoreMember<Obj, Member>,
-          FieldShape{static_cast<int32_t>(8 * sizeof(Field)), std::is_signed_v<Field>},
-          RangeOf<Obj, Spec>(),
-          HookOf<Obj, Spec, Hook>(),
-          HandlerOf<Obj, Spec, Hook>(),
-          LabelsOf<Obj, Spec>(),
-          spec.upper,
-          spec.admits};
+  return MakeIntRow<Obj, Spec>(&GetMember<Obj, Member>, &StoreMember<Obj, Member>,
+                               FieldShape{static_cast<int32_t>(8 * sizeof(Field)), std::is_signed_v<Field>});
 }
 
 // An unsigned field of `Width` bits at bit `Shift` of a 32-bit word.
 template <class Obj, class Spec, auto Word, int Shift, int Width>
 constexpr IntProperty<Obj> MakeBits() {
   static_assert(Width > 0 && Width < 32 && Shift >= 0 && Shift + Width <= 32, "the field lies inside its word");
-  constexpr PropertySpec<Obj> spec = Spec::Options();
-  using Hook = typename IntProperty<Obj>::Hook;
-  return {&GetBits<Obj, Word, Shift, Width>,
-          &StoreBits<Obj, Word, Shift, Width>,
-          FieldShape{Width, false},
-          RangeOf<Obj, Spec>(),
-          HookOf<Obj, Spec, Hook>(),
-          HandlerOf<Obj, Spec, Hook>(),
-          LabelsOf<Obj, Spec>(),
-          spec.upper,
-          spec.admits};
+  return MakeIntRow<Obj, Spec>(&GetBits<Obj, Word, Shift, Width>, &StoreBits<Obj, Word, Shift, Width>,
+                               FieldShape{Width, false});
 }
 
 template <class Obj, class Spec, class C>
@@ -952,17 +919,28 @@ struct PropertyTable {
   }
 
 // The row functions have declared types, so the class's lists find every line wherever they are used.
-#define QOR_PROPERTY_MEMBERS_(Type, Prop)                                                                       \
-  Type Get##Prop() const {                                                                                      \
-    static_assert(std::is_same_v<PropertyClass, std::remove_cvref_t<decltype(*this)>>,                         \
-                  "the class's property lines follow its own QOR_PROPERTIES");                                 \
-    return Prop##Property().Get(*this);                                                                         \
-  }                                                                                                             \
-  int32_t Set##Prop(Type value, const ::qor::NotifyContext& ctx) { return Prop##Property().Set(*this, value, ctx); } \
-  int32_t Sync##Prop(const ::qor::NotifyContext& ctx) { return Prop##Property().Sync(*this, ctx); }             \
-  static constexpr decltype(Prop##Property()) PropertyStepAt(::qor::property_detail::LineTag<__LINE__>) {       \
-    return Prop##Property();                                                                                    \
+#define QOR_PROPERTY_MEMBERS_(access, Type, Prop)                                                         \
+  Type Get##Prop() const {                                                                                \
+    static_assert(std::is_same_v<PropertyClass, std::remove_cvref_t<decltype(*this)>>,                    \
+                  "the class's property lines follow its own QOR_PROPERTIES");                            \
+    return Prop##Property().Get(*this);                                                                   \
+  }                                                                                                       \
+  QOR_SETTER_BEGIN_##access int32_t Set##Prop(Type value, const ::qor::NotifyContext& ctx) {              \
+    return Prop##Property().Set(*this, value, ctx);                                                       \
+  }                                                                                                       \
+  QOR_SETTER_END_##access int32_t Sync##Prop(const ::qor::NotifyContext& ctx) {                           \
+    return Prop##Property().Sync(*this, ctx);                                                             \
+  }                                                                                                       \
+  static constexpr decltype(Prop##Property()) PropertyStepAt(::qor::property_detail::LineTag<__LINE__>) { \
+    return Prop##Property();                                                                              \
   }
+
+// A setter of the public line form stays where the line stands; a private one (QOR_PRIVATE_SETTER, on a
+// line in a public section) is reached by the class itself only.
+#define QOR_SETTER_BEGIN_public
+#define QOR_SETTER_END_public
+#define QOR_SETTER_BEGIN_private private:
+#define QOR_SETTER_END_private public:
 
 #define QOR_PROPERTY_STORAGE_(Type, member, Prop)                                                     \
   static constexpr ::qor::property_detail::FieldEntry<Type PropertyClass::*> PropertyFieldAt(         \
@@ -977,43 +955,53 @@ struct PropertyTable {
   static_assert(true)
 
 // An integer property with a member of its own (8, 16 or 32 bits).
-#define QOR_INT(Prop, Type, member, ...)                                                                    \
-  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                      \
-  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                                     \
-    return ::qor::property_detail::MakeInt<PropertyClass, Prop##Spec_, &PropertyClass::member>();           \
-  }                                                                                                         \
-  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                      \
+#define QOR_INT(Prop, Type, member, ...) QOR_INT_AS_(public, Prop, Type, member __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_INT_AS_(access, Prop, Type, member, ...)                                              \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                            \
+  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                           \
+    return ::qor::property_detail::MakeInt<PropertyClass, Prop##Spec_, &PropertyClass::member>(); \
+  }                                                                                               \
+  QOR_PROPERTY_MEMBERS_(access, int32_t, Prop)                                                    \
   QOR_PROPERTY_STORAGE_(Type, member, Prop)
 
 // An unsigned integer property of `width` bits at bit `shift` of a 32-bit word.
-#define QOR_BITS(Prop, word, shift, width, ...)                                                                 \
-  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                          \
-  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                                         \
+#define QOR_BITS(Prop, word, shift, width, ...) \
+  QOR_BITS_AS_(public, Prop, word, shift, width __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_BITS_AS_(access, Prop, word, shift, width, ...)                                                    \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                         \
+  static constexpr ::qor::IntProperty<PropertyClass> Prop##Property() {                                        \
     return ::qor::property_detail::MakeBits<PropertyClass, Prop##Spec_, &PropertyClass::word, shift, width>(); \
-  }                                                                                                             \
-  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                          \
+  }                                                                                                            \
+  QOR_PROPERTY_MEMBERS_(access, int32_t, Prop)                                                                 \
   static_assert(true)
 
 // A flag: the bits of `mask` in a 32-bit word; Get answers 0 or 1, Set takes any nonzero value as set.
-#define QOR_FLAG(Prop, word, mask, ...)                                                                \
+#define QOR_FLAG(Prop, word, mask, ...) QOR_FLAG_AS_(public, Prop, word, mask __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_FLAG_AS_(access, Prop, word, mask, ...)                                                    \
   QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                 \
   static constexpr ::qor::FlagProperty<PropertyClass> Prop##Property() {                               \
     return ::qor::property_detail::MakeFlag<PropertyClass, Prop##Spec_>(&PropertyClass::word, (mask)); \
   }                                                                                                    \
-  QOR_PROPERTY_MEMBERS_(int32_t, Prop)                                                                 \
+  QOR_PROPERTY_MEMBERS_(access, int32_t, Prop)                                                         \
   static_assert(true)
 
 // A value compared as a whole, with a member of its own: a TypeKey, a ControlData, a text, a pair.
-#define QOR_VALUE(Prop, Type, member, ...)                                                           \
-  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                               \
-  static constexpr ::qor::ValueProperty<PropertyClass, Type> Prop##Property() {                      \
+#define QOR_VALUE(Prop, Type, member, ...) QOR_VALUE_AS_(public, Prop, Type, member __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_VALUE_AS_(access, Prop, Type, member, ...)                                                  \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                  \
+  static constexpr ::qor::ValueProperty<PropertyClass, Type> Prop##Property() {                         \
     return ::qor::property_detail::MakeValue<PropertyClass, Prop##Spec_, Type>(&PropertyClass::member); \
-  }                                                                                                  \
-  QOR_PROPERTY_MEMBERS_(Type, Prop)                                                                  \
+  }                                                                                                     \
+  QOR_PROPERTY_MEMBERS_(access, Type, Prop)                                                             \
   QOR_PROPERTY_STORAGE_(Type, member, Prop)
 
 // An ObjectKey property; its handler posts a key pair.
 #define QOR_KEY(Prop, member, ...) QOR_VALUE(Prop, ::qor::ObjectKey, member __VA_OPT__(, ) __VA_ARGS__)
+#define QOR_KEY_AS_(access, Prop, member, ...) \
+  QOR_VALUE_AS_(access, Prop, ::qor::ObjectKey, member __VA_OPT__(, ) __VA_ARGS__)
+
+// Any line form with a setter only the class itself reaches: QOR_PRIVATE_SETTER(QOR_FLAG, Prop, word, mask, ...).
+#define QOR_PRIVATE_SETTER(Line, ...) Line##_AS_(private, __VA_ARGS__)
 
 // A saved member that is no property itself (a word of flags or bit fields); braces take its initial value.
 #define QOR_FIELD(Type, member, ...)                                                  \

@@ -157,10 +157,9 @@ int32_t AssaultResolver::Run(System* system, const OrderOrigin*, const NotifyCon
   walker_.attacking_side = 0;
   if (system != nullptr) {
     // The first assaulting fleet names the attacker; a later one of another side changes nothing.
-    FleetIterator fleets(system, kFilterUsable);
-    for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-      if (fleets.CurrentAs<Fleet>()->GetAssault()) {
-        walker_.attacking_side = fleets.GetCurrent()->GetControlKind();
+    for (const Fleet* fleet : FleetIterator::Usable(system).As<Fleet>()) {
+      if (fleet->GetAssault()) {
+        walker_.attacking_side = fleet->GetControlKind();
         break;
       }
     }

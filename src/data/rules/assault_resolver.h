@@ -25,9 +25,7 @@ inline constexpr int32_t kDestroyedAssault = 14;
 // walk sees only the units still alive. A visit that sets stop ends the walk with 1.
 template <class Visit>
 int32_t VisitMatches(ChildIterator iterator, Visit visit) {
-  iterator.First();
-  while (GameObj* child = iterator.GetCurrent()) {
-    iterator.Next();
+  for (GameObj* child : iterator.LookAhead()) {
     if (child->GetParent() != iterator.GetParent() || !child->PassesStateFilter(iterator.GetStateFilter()) ||
         (iterator.IsSideFilterOn() && child->GetControlKind() != iterator.GetSide())) {
       continue;
@@ -54,19 +52,37 @@ int32_t VisitFlaggedFleetShips(System& system, int32_t side, int32_t (Fleet::*fl
 int32_t ClearFleetFlag(System& system, int32_t side, int32_t (Fleet::*set)(int32_t, const NotifyContext&),
                        const NotifyContext& ctx);
 
+// The state every resolver's walker starts from: the system fought over and its two sides.
+class SiegeWalker {
+ public:
+  virtual ~SiegeWalker() = default;
+
+  int32_t status = 1;
+  System* system = nullptr;
+  int32_t attacking_side = 0;
+  int32_t defending_side = 0;
+};
+
+// A visitor of one resolver's walks, which reaches the walk's state through walker_.
+template <class Walker>
+class WalkVisitor {
+ public:
+  explicit WalkVisitor(Walker* walker) : walker_(walker) {}
+  virtual ~WalkVisitor() = default;
+
+ protected:
+  Walker* walker_;
+};
+
 class AssaultWalker;
 
 // One regiment of a walk; the attackers come with the ship and fleet that carry them, the defenders
 // without. Visit answers 1 to go on and sets stop to end the walk early.
-class TroopVisitor {
+class TroopVisitor : public WalkVisitor<AssaultWalker> {
  public:
-  explicit TroopVisitor(AssaultWalker* walker) : walker_(walker) {}
-  virtual ~TroopVisitor() = default;
+  using WalkVisitor::WalkVisitor;
   virtual int32_t Visit(TroopReg& regiment, CapShip* ship, Fleet* fleet, int32_t* stop,
                         const NotifyContext& ctx) = 0;
-
- protected:
-  AssaultWalker* walker_;
 };
 
 class TroopCounter final : public TroopVisitor {
@@ -108,11 +124,8 @@ class AssaultCombat final : public TroopVisitor {
 };
 
 // The state of one assault and the two walks over the regiments taking part.
-class AssaultWalker {
+class AssaultWalker : public SiegeWalker {
  public:
-  AssaultWalker() = default;
-  virtual ~AssaultWalker() = default;
-
   // The attacking side's Usable regiments aboard its Usable ships (0x14-0x1B) in its Usable fleets that
   // have Assault set, fleets, ships and regiments each in child order.
   int32_t WalkAttackers(TroopVisitor& visitor, const NotifyContext& ctx);
@@ -121,10 +134,6 @@ class AssaultWalker {
   int32_t CountAttackers(const NotifyContext& ctx);
   int32_t CountDefenders(const NotifyContext& ctx);
 
-  int32_t status = 1;
-  System* system = nullptr;
-  int32_t attacking_side = 0;
-  int32_t defending_side = 0;
   int32_t attackers_total = 0;
   int32_t defenders_total = 0;
   int32_t attackers_left = 0;

@@ -197,10 +197,9 @@ int32_t BombardResolver::Run(System* system, const OrderOrigin& origin, const No
   const int32_t kind = origin.orderTypeId - kFirstBombardOrderTypeId;
   if (system == nullptr || kind < 0 || kind >= kBombardKindCount) return 0;
   int32_t side = 0;
-  FleetIterator fleets(system, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    if (!fleets.CurrentAs<Fleet>()->GetBombard()) continue;
-    const int32_t fleet_side = fleets.GetCurrent()->GetControlKind();
+  for (const Fleet* fleet : FleetIterator::Usable(system).As<Fleet>()) {
+    if (!fleet->GetBombard()) continue;
+    const int32_t fleet_side = fleet->GetControlKind();
     // Both sides bombarding the same system at once cancels the whole bombardment.
     if (side != 0 && fleet_side != side) return 0;
     side = fleet_side;
@@ -308,11 +307,9 @@ int32_t BombardResolver::Bombard(const NotifyContext& ctx) {
                    });
   if (!found_commanders) return 0;
   int64_t shielding = 0;
-  DefenseFacility24Iterator shields = DefenseFacility24Iterator::DefenseFacility24IteratorControlled(
-      w.system, w.defending_side, kFilterUsable);
-  for (shields.First(); shields.GetCurrent() != nullptr; shields.Next()) {
-    shielding += shields.CurrentAs<DefenseFacility>()->GetTypeWord29();
-  }
+  auto shields =
+      DefenseFacility24Iterator::DefenseFacility24IteratorControlled(w.system, w.defending_side, kFilterUsable);
+  for (const DefenseFacility* shield : shields.As<DefenseFacility>()) shielding += shield->GetTypeWord29();
   const int64_t surplus = strength - shielding;
   const int32_t hits =
       surplus > 0 ? static_cast<int32_t>(std::min<int64_t>(surplus, std::numeric_limits<int32_t>::max())) : 0;

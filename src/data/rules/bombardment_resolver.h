@@ -4,16 +4,12 @@
 #include <cstdint>
 
 #include "core/base/notify_context.h"
+#include "core/base/order_type_ids.h"
+#include "data/rules/assault_resolver.h"
 
 namespace qor {
 
-class CapShip;
 class Facility;
-class Fleet;
-class GameObj;
-class System;
-class TroopReg;
-struct OrderOrigin;
 
 // The DestroyedReasons of a bombardment: of the enemy, and of the bombarding side's own units.
 inline constexpr int32_t kDestroyedBombardEnemy = 15;
@@ -21,19 +17,15 @@ inline constexpr int32_t kDestroyedBombardOwn = 16;
 // The reason a minor character at a destroyed system dies with.
 inline constexpr int32_t kDestroyedPlanetLost = 10;
 // The bombardment orders 0x220..0x223 give the kinds 0..3.
-inline constexpr int32_t kFirstBombardOrderTypeId = 544;
+inline constexpr int32_t kFirstBombardOrderTypeId = kOrder220;
 
 class BombardWalker;
 
 // One bombarding ship (with its fleet). Visit answers 1 to go on and sets stop to end the walk.
-class ShipVisitor {
+class ShipVisitor : public WalkVisitor<BombardWalker> {
  public:
-  explicit ShipVisitor(BombardWalker* walker) : walker_(walker) {}
-  virtual ~ShipVisitor() = default;
+  using WalkVisitor::WalkVisitor;
   virtual int32_t Visit(CapShip& ship, Fleet& fleet, int32_t* stop, const NotifyContext& ctx) = 0;
-
- protected:
-  BombardWalker* walker_;
 };
 
 class ShipCounter final : public ShipVisitor {
@@ -76,15 +68,11 @@ class ShipCleaner final : public ShipVisitor {
 
 // One target of the bombardment: exactly one of a facility, a troop regiment, the system's energy or its
 // raw material.
-class DefenderVisitor {
+class DefenderVisitor : public WalkVisitor<BombardWalker> {
  public:
-  explicit DefenderVisitor(BombardWalker* walker) : walker_(walker) {}
-  virtual ~DefenderVisitor() = default;
+  using WalkVisitor::WalkVisitor;
   virtual int32_t Visit(Facility* facility, TroopReg* regiment, int32_t energy, int32_t raw_material,
                         int32_t* stop, const NotifyContext& ctx) = 0;
-
- protected:
-  BombardWalker* walker_;
 };
 
 class DefenderCounter final : public DefenderVisitor {
@@ -111,11 +99,8 @@ class DefenderPicker final : public DefenderVisitor {
 };
 
 // The state of one bombardment and its two walks.
-class BombardWalker {
+class BombardWalker : public SiegeWalker {
  public:
-  BombardWalker() = default;
-  virtual ~BombardWalker() = default;
-
   // The attacking side's Usable ships (0x14-0x1B) in its Usable fleets that have Bombard set.
   int32_t WalkShips(ShipVisitor& visitor, const NotifyContext& ctx);
   // The defending side's Usable targets the kind allows: regiments, defence facilities (0x22-0x27) and
@@ -124,10 +109,6 @@ class BombardWalker {
   int32_t CountShips(const NotifyContext& ctx);
   int32_t CountTargets(const NotifyContext& ctx);
 
-  int32_t status = 1;
-  System* system = nullptr;
-  int32_t attacking_side = 0;
-  int32_t defending_side = 0;
   // Counted at the start of the bombardment.
   int32_t ships = 0;
   int32_t defenders = 0;

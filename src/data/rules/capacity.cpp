@@ -151,10 +151,8 @@ int32_t CountUnit(UnitCountTable* table, const GameObj& unit, int32_t state_filt
     return ((object.PassesStateFilter(state_filter) != 0) != (invert != 0)) ? 1 : 0;
   };
   CountInto(table->direct, unit.GetTypeCode(), counted(unit));
-  GameObjIterator children(&unit, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj& child = *children.GetCurrent();
-    CountInto(table->nested, child.GetTypeCode(), counted(child));
+  for (const GameObj* child : GameObjIterator::AnyState(&unit)) {
+    CountInto(table->nested, child->GetTypeCode(), counted(*child));
   }
   return 1;
 }

@@ -16,9 +16,8 @@ int32_t ApplyLoyaltyEffectToChildren(const GameObj* parent, const LoyaltyEffect&
                                      const NotifyContext& ctx) {
   if (effect.amount == 0) return 1;
   int32_t ok = 1;
-  SystemIterator systems(parent, kFilterUsable);
-  for (systems.First(); systems.GetCurrent() != nullptr; systems.Next()) {
-    ok = ApplyLoyaltyEffect(*systems.CurrentAs<System>(), effect, ctx) && ok;
+  for (System* system : SystemIterator::Usable(parent).As<System>()) {
+    ok = ApplyLoyaltyEffect(*system, effect, ctx) && ok;
   }
   return ok;
 }

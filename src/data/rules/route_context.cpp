@@ -132,14 +132,9 @@ int32_t RouteContext::AddRegion(ObjectKey target_key) {
   const GameObj* parent = location->GetParent();
   if (parent == nullptr || !LoadIfMissing(*parent)) return 0;
   int32_t ok = 1;
-  GameObjIterator children(location, kFilterAny);
-  for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
-    const GameObj& child = *children.GetCurrent();
-    ok = LoadIfMissing(child) && ok;
-    GameObjIterator grandchildren(&child, kFilterAny);
-    for (grandchildren.First(); grandchildren.GetCurrent() != nullptr; grandchildren.Next()) {
-      ok = LoadIfMissing(*grandchildren.GetCurrent()) && ok;
-    }
+  for (const GameObj* child : GameObjIterator::AnyState(location)) {
+    ok = LoadIfMissing(*child) && ok;
+    for (const GameObj* grandchild : GameObjIterator::AnyState(child)) ok = LoadIfMissing(*grandchild) && ok;
   }
   return ok;
 }
@@ -261,9 +256,8 @@ int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKe
   if (!RateCarrier(*place, counts, &best, &best_rating)) return Fail(verdict);
   const uint32_t code = place->GetTypeCode();
   const auto rate_ships_of = [&](const GameObj& fleet) {
-    CapShipIterator ships = CapShipIterator::CapShipIteratorControlled(&fleet, moving_side_, kFilterUsable);
-    for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-      if (!RateCarrier(*ships.GetCurrent(), counts, &best, &best_rating)) return 0;
+    for (const GameObj* ship : CapShipIterator::CapShipIteratorControlled(&fleet, moving_side_, kFilterUsable)) {
+      if (!RateCarrier(*ship, counts, &best, &best_rating)) return 0;
     }
     return 1;
   };
@@ -279,9 +273,8 @@ int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKe
     if (standing != nullptr && !RateCarrier(*standing, counts, &best, &best_rating)) return Fail(verdict);
     // Only when neither the system nor its standing fleet can take the units are the ships asked.
     if (best_rating.FirstObjection().IsRefused()) {
-      FleetIterator fleets = FleetIterator::FleetIteratorControlled(place, moving_side_, kFilterUsable);
-      for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-        if (!rate_ships_of(*fleets.GetCurrent())) return Fail(verdict);
+      for (const GameObj* fleet : FleetIterator::FleetIteratorControlled(place, moving_side_, kFilterUsable)) {
+        if (!rate_ships_of(*fleet)) return Fail(verdict);
       }
     }
   } else if (!kShipsAndStations.Contains(code) && !type_range::kRoleContainers.Contains(code)) {

@@ -6,6 +6,7 @@
 #include "core/base/check_result.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
+#include "core/base/order_type_ids.h"
 #include "data/rules/capacity.h"
 
 namespace qor {
@@ -14,11 +15,6 @@ class GameObj;
 class ManuMgr;
 struct OrderOrigin;
 
-// The order types a unit's own checks ask the carriers for.
-inline constexpr int32_t kObjectMoveOrder = 0x204;
-inline constexpr int32_t kMissionTeamOrder = 0x241;
-// The AI's move into carriers: a system offers the moving side's spare fleet as its standing fleet.
-inline constexpr int32_t kCarrierMoveOrder = 0x270;
 
 // One check's worth of capacity bookkeeping. An order initialises a context (who orders, whose units
 // move, on behalf of which order type), loads the carriers of the destination's region as legs, then

@@ -177,17 +177,15 @@ int32_t RulesMgr::CheckBlockadeEscape(ObjectKey object_key, CheckResult* out) co
   // Whoever's they are, the ships and squadrons at the system close the way out.
   int32_t ships = 0;
   int32_t squadrons = 0;
-  FleetIterator fleets(system, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    CapShipIterator fleet_ships(fleets.GetCurrent(), kFilterUsable);
-    for (fleet_ships.First(); fleet_ships.GetCurrent() != nullptr; fleet_ships.Next()) {
+  for (const GameObj* fleet : FleetIterator::Usable(system)) {
+    for (const GameObj* ship : CapShipIterator::Usable(fleet)) {
       ++ships;
-      squadrons += FightSquadIterator(fleet_ships.GetCurrent(), kFilterUsable).Count();
+      squadrons += FightSquadIterator::Usable(ship).Count();
     }
   }
-  squadrons += FightSquadIterator(system, kFilterUsable).Count();
+  squadrons += FightSquadIterator::Usable(system).Count();
   if (ComputeTroopWithdrawPercent(ships, squadrons) <= kBlockadeEscapeLimit) {
-    out->Set(kBlockadeEscapeDomain, kBlockadeEscapeReason);
+    out->Set(kSystemDomain, kBlockadedReason);
   }
   return 1;
 }

@@ -28,9 +28,6 @@ inline constexpr int32_t kResourceTimerCode = 0x390;
 inline constexpr int32_t kHyperdriveTimerCode = 0x387;
 // Posted for a destroyed object that has become empty, so it can go back under the root.
 inline constexpr int32_t kReparentToRootEventCode = 0x372;
-// The blockade refusal of a headquarters that tries to leave: (0x90, 4).
-inline constexpr int32_t kBlockadeEscapeDomain = 0x90;
-inline constexpr int32_t kBlockadeEscapeReason = 4;
 // At or below this escape chance a headquarters cannot leave a blockaded system.
 inline constexpr int32_t kBlockadeEscapeLimit = 30;
 

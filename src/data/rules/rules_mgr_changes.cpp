@@ -91,9 +91,7 @@ int32_t RetargetIdleManagers(const GameObj& object, const NotifyContext& ctx) {
   const ObjectKey target = object.GetKey();
   int32_t ok = 1;
   ForEachGalaxySystem([&](System& system) {
-    ManuMgrIterator managers(&system, kFilterAny);
-    for (managers.First(); managers.GetCurrent() != nullptr; managers.Next()) {
-      auto* manager = managers.CurrentAs<ManuMgr>();
+    for (ManuMgr* manager : ManuMgrIterator::AnyState(&system).As<ManuMgr>()) {
       if (manager->GetRemainingGameObjCount() != 0 || manager->GetTargetKey() != target) continue;
       ok = manager->SetTargetKey(system.GetKey(), ctx) && ok;
     }
@@ -129,9 +127,8 @@ int32_t RecomputeOssarakNearby(const NotifyContext& ctx) {
   for (GameObj* sector = FirstSector<GameObj>(); sector != nullptr;
        sector = NextObjectInTypeRange(sector, type_range::kSectors, 1)) {
     const int32_t nearby = guarded.count(sector->GetKey()) != 0 ? 1 : 0;
-    SystemIterator systems(sector, kFilterUsable);
-    for (systems.First(); systems.GetCurrent() != nullptr; systems.Next()) {
-      ok = systems.CurrentAs<System>()->SetOssarakNearby(nearby, ctx) && ok;
+    for (System* system : SystemIterator::Usable(sector).As<System>()) {
+      ok = system->SetOssarakNearby(nearby, ctx) && ok;
     }
   }
   return ok;

@@ -13,8 +13,6 @@ namespace qor {
 
 namespace {
 
-// The placement rules ask the carriers on behalf of this order type, counting Usable units only.
-constexpr int32_t kPlacementOrderType = 0x3F0;
 // The kinds of container an object can be sent back into.
 constexpr TypeCodeRange kShips{0x14, 0x1C};
 // Units that may stay in another side's blockade: fleets and the ships they carry.
@@ -77,9 +75,9 @@ class FallbackSearch {
     if (table == nullptr || !table->OpenCursor(location, &cursor)) return false;
     const int32_t side = object_.GetControlKind();
     for (System* system = cursor.GetCurrent(); system != nullptr && Open(); system = cursor.Next()) {
-      FleetIterator fleets = FleetIterator::FleetIteratorControlled(system, side, kFilterExisting);
-      for (fleets.First(); fleets.GetCurrent() != nullptr && Open(); fleets.Next()) {
-        if (!Try(fleets.GetCurrent(), 0)) return false;
+      for (GameObj* fleet : FleetIterator::FleetIteratorControlled(system, side, kFilterExisting)) {
+        if (!Open()) break;
+        if (!Try(fleet, 0)) return false;
       }
     }
     return true;
@@ -237,7 +235,9 @@ int32_t RulesMgr::EnforcePlacementRules(GameObj& object, const NotifyContext& ct
   if (!gone_or_routing()) {
     const int32_t side = object.GetControlKind();
     RouteContext context;
-    context.Init(side, side, kPlacementOrderType, kFilterUsable);
+    // The placement rules ask the carriers on behalf of the payload event's order type, counting Usable
+    // units only.
+    context.Init(side, side, kPayloadEventOrder, kFilterUsable);
     if (!context.AddObjectAndParent(parent->GetKey())) return 0;
     CheckResult verdict;
     CapacityScratch rating;

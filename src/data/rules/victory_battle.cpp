@@ -33,12 +33,9 @@ void EndBattle(GameRoot& root) {
 // The first Usable fleet of the side at the system holding a Usable ship of the side that passes `test`.
 template <class Test>
 Fleet* FindFleetWithShip(const System& system, int32_t side, Test test) {
-  FleetIterator fleets = FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable);
-  for (fleets.First(); fleets.GetCurrent() != nullptr; fleets.Next()) {
-    CapShipIterator ships =
-        CapShipIterator::CapShipIteratorControlled(fleets.GetCurrent(), side, kFilterUsable);
-    for (ships.First(); ships.GetCurrent() != nullptr; ships.Next()) {
-      if (test(*ships.CurrentAs<CapShip>())) return fleets.CurrentAs<Fleet>();
+  for (Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable).As<Fleet>()) {
+    for (const CapShip* ship : CapShipIterator::CapShipIteratorControlled(fleet, side, kFilterUsable).As<CapShip>()) {
+      if (test(*ship)) return fleet;
     }
   }
   return nullptr;
@@ -154,10 +151,11 @@ int32_t AssessWithdrawal(GameRoot& root, int32_t side, int32_t* enemy_word55, in
   GameObj* unit =
       FindFleetWithShip(*system, side, [](const CapShip& ship) { return ship.GetTravelTimeFactor(0) != 0; });
   if (unit == nullptr) {
-    FightSquadIterator squadrons =
-        FightSquadIterator::FightSquadIteratorControlled(system, side, kFilterUsable);
-    for (squadrons.First(); squadrons.GetCurrent() != nullptr && unit == nullptr; squadrons.Next()) {
-      if (squadrons.GetCurrent()->GetTravelTimeFactor(0) != 0) unit = squadrons.GetCurrent();
+    for (GameObj* squadron : FightSquadIterator::FightSquadIteratorControlled(system, side, kFilterUsable)) {
+      if (squadron->GetTravelTimeFactor(0) != 0) {
+        unit = squadron;
+        break;
+      }
     }
   }
   if (unit == nullptr) return 1;

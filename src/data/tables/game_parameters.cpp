@@ -8,6 +8,7 @@
 #include "core/base/campaign.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/g_data_tables.h"
+#include "data/tables/rule_param_ids.h"
 #include "data/tables/table_entry.h"
 
 namespace qor {
@@ -49,40 +50,50 @@ constexpr ParamBound Divisor(int32_t id, const char* role, bool side = false) {
   return ParamBound{id, side, true, 0, 0, role};
 }
 
-constexpr ParamRange kTravelGeneral[] = {{1, 1}};
-constexpr ParamRange kAssaultGeneral[] = {{512, 517}};
-constexpr ParamBound kAssaultBounds[] = {Divisor(512, "the assault strength divisor"),
-                                         Divisor(513, "the assault bonus divisor")};
-constexpr ParamRange kBombardGeneral[] = {{1536, 1542}};
-constexpr ParamBound kBombardBounds[] = {Divisor(1536, "the bombardment shot divisor"),
-                                         Divisor(1537, "the bombardment target divisor")};
-constexpr ParamRange kCapShipGeneral[] = {{2048, 2053}};
+constexpr ParamRange kTravelGeneral[] = {{param::kDefaultTravelFactor, param::kDefaultTravelFactor}};
+constexpr ParamRange kAssaultGeneral[] = {{param::kAssaultStrengthDivisor, param::kAssaultHitChance}};
+constexpr ParamBound kAssaultBounds[] = {Divisor(param::kAssaultStrengthDivisor, "the assault strength divisor"),
+                                         Divisor(param::kAssaultBonusDivisor, "the assault bonus divisor")};
+constexpr ParamRange kBombardGeneral[] = {{param::kBombardShotDivisor, param::kBombardDefenceChance}};
+constexpr ParamBound kBombardBounds[] = {Divisor(param::kBombardShotDivisor, "the bombardment shot divisor"),
+                                         Divisor(param::kBombardTargetDivisor, "the bombardment target divisor")};
+constexpr ParamRange kCapShipGeneral[] = {{param::kCapShipHitMaximum, param::kCapShipRepairDays}};
 // The hit counters of a ship are four bits wide.
 constexpr ParamBound kCapShipBounds[] = {{param::kCapShipHitMaximum, false, false, 0, 15, "CapShipHitMaximum"}};
-constexpr ParamRange kCharacterGeneral[] = {{2560, 2585}, {2592, 2593}};
-constexpr ParamRange kCharacterSide[] = {{2560, 2562}};
-constexpr ParamBound kCharacterBounds[] = {Divisor(2560, "the system control character shift divisor", true)};
-constexpr ParamRange kCharacterMgrGeneral[] = {{3072, 3087}};
-constexpr ParamRange kMissionOddsGeneral[] = {{3584, 3589}};
-constexpr ParamRange kFacilityGeneral[] = {{4096, 4096}};
-constexpr ParamRange kSquadronGeneral[] = {{4608, 4609}};
-constexpr ParamRange kSetupGeneral[] = {{5120, 5143}, {5152, 5152}};
-constexpr ParamRange kSetupSide[] = {{5120, 5122}, {5128, 5131}, {5136, 5141},
-                                     {5152, 5155}, {5168, 5170}, {5184, 5189}};
-constexpr ParamBound kSetupBounds[] = {Divisor(5120, "the travel speed divisor"),
-                                       Divisor(5152, "the battle balance divisor")};
+constexpr ParamRange kCharacterGeneral[] = {
+    {param::kFastHealVyre, param::kEscapeSpread},
+    {param::kHeadquartersCharacterShiftSpread, param::kHeadquartersCharacterShiftBase}};
+constexpr ParamRange kCharacterSide[] = {{side_param::kControlShiftDivisor, side_param::kControlChangeShiftBase}};
+constexpr ParamBound kCharacterBounds[] = {
+    Divisor(side_param::kControlShiftDivisor, "the system control character shift divisor", true)};
+constexpr ParamRange kCharacterMgrGeneral[] = {{param::kCharacterMgrFirst, param::kCharacterMgrLast}};
+constexpr ParamRange kMissionOddsGeneral[] = {{param::kMissionOdds12Offset, param::kMissionOdds12Percent}};
+constexpr ParamRange kFacilityGeneral[] = {{param::kProductionAllocationPercent, param::kProductionAllocationPercent}};
+constexpr ParamRange kSquadronGeneral[] = {{param::kSquadronFastRepairDays, param::kSquadronRepairDays}};
+constexpr ParamRange kSetupGeneral[] = {{param::kTravelSpeedDivisor, param::kSeedFamilyRange86 + 1},
+                                        {param::kBattleBalanceDivisor, param::kBattleBalanceDivisor}};
+constexpr ParamRange kSetupSide[] = {{side_param::kCharacterParam1, side_param::kCharacterParam1 + 2},
+                                     {side_param::kBombardmentAmount92, side_param::kBombardmentThreshold90},
+                                     {side_param::kBattleBalanceThreshold, side_param::kBattleBalanceLoserScale},
+                                     {side_param::kControlChangeAmount, side_param::kCapitalControlChangeThreshold},
+                                     {side_param::kSystemShare1, side_param::kSystemShare1 + 2},
+                                     {side_param::kGainedGroupControlAmount, side_param::kKeptGroupControlThreshold}};
+constexpr ParamBound kSetupBounds[] = {Divisor(param::kTravelSpeedDivisor, "the travel speed divisor"),
+                                       Divisor(param::kBattleBalanceDivisor, "the battle balance divisor")};
 // 6182 is not a parameter of the game.
-constexpr ParamRange kMissionGeneral[] = {{6144, 6181}, {6183, 6190}};
-constexpr ParamBound kMissionBounds[] = {Divisor(6144, "the mission scale divisor"),
-                                         Divisor(6154, "the first palace score divisor"),
-                                         Divisor(6155, "the second palace score divisor"),
-                                         Divisor(6175, "the Zelvoth training divisor")};
-constexpr ParamRange kSideTimerGeneral[] = {{7168, 7170}};
-constexpr ParamRange kSystemGeneral[] = {{7680, 7737}, {7760, 7767}};
-constexpr ParamRange kSystemSide[] = {{7680, 7685}};
-constexpr ParamBound kSystemBounds[] = {Divisor(7680, "the Ossarak troop divisor"),
-                                        Divisor(7681, "the Ossarak loyalty divisor"),
-                                        Divisor(7762, "the garrison divisor")};
+constexpr ParamRange kMissionGeneral[] = {{param::kUnrestDivisor, param::kEspionageThirdDetailSpread},
+                                          {param::kDiplomacyGainOwnBase, param::kSubdualGainNeutralSpread}};
+constexpr ParamBound kMissionBounds[] = {Divisor(param::kUnrestDivisor, "the mission scale divisor"),
+                                         Divisor(param::kPalaceScoreFirstDivisor, "the first palace score divisor"),
+                                         Divisor(param::kPalaceScoreSecondDivisor, "the second palace score divisor"),
+                                         Divisor(param::kZelvothTrainingBoostDivisor, "the Zelvoth training divisor")};
+constexpr ParamRange kSideTimerGeneral[] = {{param::kScrapTimerDelay, param::kResearchTimerSpread}};
+constexpr ParamRange kSystemGeneral[] = {{param::kBattleStationFactor, param::kSmugglingBaseLow},
+                                         {param::kControlLoyaltyThreshold, param::kInitialFacilityChance92}};
+constexpr ParamRange kSystemSide[] = {{side_param::kControlShareFirstGroup, side_param::kStrongholdLoyaltySpread90}};
+constexpr ParamBound kSystemBounds[] = {Divisor(param::kBattleStationFactor, "the Ossarak troop divisor"),
+                                        Divisor(param::kBattleStationLoyaltyDivisor, "the Ossarak loyalty divisor"),
+                                        Divisor(param::kGarrisonLoyaltyDivisor, "the garrison divisor")};
 
 // Lists at most this many missing ids per loader in a failure text; the rest are counted.
 constexpr int kMaxListedMissing = 8;

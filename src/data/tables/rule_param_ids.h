@@ -69,7 +69,9 @@ inline constexpr int32_t kEscapeSpread = 2585;
 inline constexpr int32_t kHeadquartersCharacterShiftSpread = 2592;
 inline constexpr int32_t kHeadquartersCharacterShiftBase = 2593;
 
-// Character manager and story characters.
+// Character manager and story characters; its loader reads the whole run from the first to the last id.
+inline constexpr int32_t kCharacterMgrFirst = 3072;
+inline constexpr int32_t kCharacterMgrLast = 3087;
 inline constexpr int32_t kSeatOfPowerLeadership = 3076;
 inline constexpr int32_t kHeritageWoundVyre = 3077;
 inline constexpr int32_t kStoryCharacterGainBase = 3079;

@@ -234,6 +234,83 @@ TEST_F(ChildIteratorTest, ChildrenAddedBehindTheCurrentOneAreReached) {
   EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
 }
 
+// The range-for forms walk exactly what First and Next walk: the named filters select the states their
+// names say, As hands the matches over as the class, and a named iterator is left where the loop left it.
+TEST_F(ChildIteratorTest, RangeForWalksTheMatchesOfTheNamedState) {
+  Add(0x08, 1, 1, State::kUsable);
+  Add(0x08, 2, 1, State::kExistingOnly);
+  Add(0x08, 3, 1, State::kEnroute);
+  Add(0x08, 4, 1, State::kGone);
+  Add(0x14, 5, 1, State::kUsable);
+  const auto keys_of = [](auto&& range) {
+    std::vector<uint32_t> keys;
+    for (const GameObj* child : range) keys.push_back(child->GetKey().Value());
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    ChildIterator named;
+    int32_t filter;
+  };
+  Case cases[] = {
+      {"Usable", FleetIterator::Usable(&parent_), kFilterUsable},
+      {"Enroute", FleetIterator::Enroute(&parent_), kFilterEnroute},
+      {"Existing", FleetIterator::Existing(&parent_), kFilterExisting},
+      {"AnyState", FleetIterator::AnyState(&parent_), kFilterAny},
+      {"AnyState over a range", ChildIterator::AnyState(&parent_, TypeCodeRange{0x08, 0x20}), kFilterAny},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.named.GetStateFilter(), c.filter);
+    ChildIterator by_hand(&parent_, c.named.GetRange(), c.filter);
+    const std::vector<uint32_t> expected = Walk(by_hand);
+    EXPECT_EQ(keys_of(c.named), expected);
+    EXPECT_EQ(c.named.GetCurrent(), nullptr) << "a finished loop leaves the iterator at its end";
+    EXPECT_EQ(keys_of(ChildIterator(c.named).As<TestGameObj>()), expected);
+    EXPECT_EQ(keys_of(c.named.LookAhead()), expected);
+  }
+
+  // A loop that stops early leaves a named iterator at the child it stopped on.
+  FleetIterator fleets = FleetIterator::Existing(&parent_);
+  for (TestGameObj* fleet : fleets.As<TestGameObj>()) {
+    if (fleet->GetId() == 2) break;
+  }
+  ASSERT_NE(fleets.GetCurrent(), nullptr);
+  EXPECT_EQ(fleets.GetCurrent()->GetKey(), ObjectKey::Make(0x08, 2));
+}
+
+TEST_F(ChildIteratorTest, RangeForEndsWhereTheBodyTakesTheCurrentChildOut) {
+  Add(0x08, 1);
+  Add(0x08, 2);
+  Add(0x08, 3);
+  std::vector<std::unique_ptr<GameObj>> taken;
+  int32_t visits = 0;
+  for (GameObj* child : FleetIterator::AnyState(&parent_)) {
+    ++visits;
+    ASSERT_EQ(child->Detach(), 1);
+    taken.emplace_back(child);
+  }
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(FleetIterator::AnyState(&parent_).Count(), 2);
+}
+
+TEST_F(ChildIteratorTest, LookAheadLetsTheBodyDeleteItsChild) {
+  Add(0x08, 1);
+  Add(0x08, 2);
+  Add(0x08, 3);
+  Add(0x14, 4);
+  std::vector<uint32_t> seen;
+  // The sanitizer would catch a look at a deleted child.
+  for (GameObj* child : FleetIterator::AnyState(&parent_).LookAhead()) {
+    seen.push_back(child->GetKey().Value());
+    ASSERT_EQ(child->Detach(), 1);
+    delete child;
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{ObjectKey::Make(0x08, 1).Value(), ObjectKey::Make(0x08, 2).Value(),
+                                         ObjectKey::Make(0x08, 3).Value()}));
+  EXPECT_EQ(GameObjIterator::AnyState(&parent_).Count(), 1);
+}
+
 TEST_F(ChildIteratorTest, AnyStopsAtTheFirstMatch) {
   Add(0x30, 1, 1, State::kGone);
   TestGameObj* usable = Add(0x38, 2);

@@ -1,0 +1,48 @@
+// The order type ids the code names: each order's message type id, which is also the command code its
+// target's class accepts or refuses (OrderOrigin::orderTypeId).
+#pragma once
+
+#include <cstdint>
+
+namespace qor {
+
+inline constexpr int32_t kScrapOrder = 0x200;
+inline constexpr int32_t kMoveOrder = 0x201;
+inline constexpr int32_t kConfirmedMoveOrder = 0x202;
+inline constexpr int32_t kRenameOrder = 0x203;
+inline constexpr int32_t kObjectMoveOrder = 0x204;
+inline constexpr int32_t kReadyForDeleteOrder = 0x205;
+// The build-queue managers' orders: the build order of the construction yard, the shipyard and the
+// training facility, then cancel, destination, rename (the shipyard's products) and hold.
+inline constexpr int32_t kManufactureOrder210 = 0x210;
+inline constexpr int32_t kManufactureOrder211 = 0x211;
+inline constexpr int32_t kManufactureOrder212 = 0x212;
+inline constexpr int32_t kCancelBuildOrder = 0x213;
+inline constexpr int32_t kDestinationOrder = 0x214;
+inline constexpr int32_t kManagerRenameOrder = 0x215;
+inline constexpr int32_t kHoldBuildOrder = 0x216;
+// The four bombardment orders, kinds 0 to 3 in this order.
+inline constexpr int32_t kOrder220 = 0x220;
+inline constexpr int32_t kOrder221 = 0x221;
+inline constexpr int32_t kOrder222 = 0x222;
+inline constexpr int32_t kOrder223 = 0x223;
+inline constexpr int32_t kOrder234 = 0x234;
+// A character joins a mission.
+inline constexpr int32_t kMissionOrder = 0x240;
+// A mission team moves; characters and special forces travel under it.
+inline constexpr int32_t kMissionTeamOrder = 0x241;
+inline constexpr int32_t kOrder242 = 0x242;
+inline constexpr int32_t kOrder250 = 0x250;
+// The character command orders: relieve, then the command kinds 1 to 3 (a fleet command is kind 2).
+inline constexpr int32_t kRelieveOrder = 0x260;
+inline constexpr int32_t kRootOrder261 = 0x261;
+inline constexpr int32_t kFleetCommandOrder = 0x262;
+inline constexpr int32_t kRootOrder263 = 0x263;
+inline constexpr int32_t kOrder268 = 0x268;
+// The AI's move into carriers: a system offers the moving side's spare fleet as its standing fleet, where
+// the object move offers the holding fleet.
+inline constexpr int32_t kCarrierMoveOrder = 0x270;
+// The payload event's placement checks run as an order of its own event code.
+inline constexpr int32_t kPayloadEventOrder = 0x3F0;
+
+}  // namespace qor
