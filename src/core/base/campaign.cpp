@@ -29,6 +29,8 @@ Campaign::Campaign(std::shared_ptr<const StaticData> shared) : Campaign() {
 }
 
 Campaign::~Campaign() {
+  // The manager and the game it runs go first, while everything they reach is still here.
+  SetGameManager(nullptr);
   if (g_current_campaign == this) g_current_campaign = nullptr;
   // The registry's entries go before the deleted keys, as when a game is torn down.
   registry_.reset();
@@ -68,6 +70,21 @@ void Campaign::TakeFileState(const Campaign& other) {
   file_resource_module_ = other.file_resource_module_;
   file_error_code_ = other.file_error_code_;
   data_tables_failure_ = other.data_tables_failure_;
+}
+
+void Campaign::SetGameManager(GameManager* manager, GameManagerDeleter deleter) {
+  GameManager* old = std::exchange(game_manager_, manager);
+  const GameManagerDeleter old_deleter = std::exchange(game_manager_deleter_, manager != nullptr ? deleter : nullptr);
+  if (old != nullptr && old != manager && old_deleter != nullptr) {
+    CampaignScope scope(*this);
+    old_deleter(old);
+  }
+}
+
+GameManager* Campaign::ReleaseGameManager(bool* owned) {
+  if (owned != nullptr) *owned = game_manager_ != nullptr && game_manager_deleter_ != nullptr;
+  game_manager_deleter_ = nullptr;
+  return std::exchange(game_manager_, nullptr);
 }
 
 Host* Campaign::SetHost(Host* host) {

@@ -37,9 +37,10 @@ struct StaticData {
 // current campaign, so two campaigns can stand side by side in one process: whatever runs inside a
 // CampaignScope sees only that campaign. Game thread only.
 //
-// The campaign owns its registry, deleted keys and rule parameters; the running root and the game manager
-// belong to whoever made them (they must go before the campaign does); the generator is the running root's
-// and the host the application's or the test's.
+// The campaign owns its registry, deleted keys and rule parameters, and the game manager it was given to
+// own (which owns the running root); a running root or a manager that someone else made belongs to them
+// and must go before the campaign does; the generator is the running root's and the host the
+// application's or the test's.
 class Campaign {
  public:
   Campaign();
@@ -93,8 +94,16 @@ class Campaign {
   int32_t GetFileErrorCode() const { return file_error_code_; }
   void SetFileErrorCode(int32_t code) { file_error_code_ = code; }
 
+  // ---- the game manager ----
+  // Deletes a manager the campaign owns; the simulation's floor supplies it with the manager.
+  using GameManagerDeleter = void (*)(GameManager*);
+  // The campaign's game manager; null when no game runs.
   GameManager* GetGameManager() const { return game_manager_; }
-  void SetGameManager(GameManager* manager) { game_manager_ = manager; }
+  // Replaces the manager (null: none), deleting one the campaign owned. Given a deleter, the campaign owns
+  // the new manager: it deletes it first when the campaign goes, with the campaign current.
+  void SetGameManager(GameManager* manager, GameManagerDeleter deleter = nullptr);
+  // Gives the manager up without deleting it; `owned` (when given) tells whether the campaign owned it.
+  GameManager* ReleaseGameManager(bool* owned = nullptr);
 
   // Takes over the game another campaign loaded: its registry, deleted keys, running root and numbering,
   // static data, parameters, generator and set-up stage. `loaded` is left without a game. The caller
@@ -127,6 +136,7 @@ class Campaign {
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
   GameManager* game_manager_ = nullptr;
+  GameManagerDeleter game_manager_deleter_ = nullptr;
   Host* host_;
 };
 

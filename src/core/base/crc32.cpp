@@ -1,35 +1,155 @@
-// The CRC-32 table and register steps.
+// The CRC-32 tables and register steps.
 #include "core/base/crc32.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace qor {
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeTable() {
-  std::array<uint32_t, 256> table{};
+// kTables[0] is the classic byte table; kTables[k][i] is the register change of byte i followed by k zero
+// bytes, so sixteen bytes can be folded in with sixteen independent look-ups instead of a chain of
+// sixteen dependent ones. The state checksum runs over the whole campaign every step; on processors with
+// carry-less multiplication long runs go faster still (FoldBlocks).
+constexpr int kSlices = 16;
+using Tables = std::array<std::array<uint32_t, 256>, kSlices>;
+
+constexpr Tables MakeTables() {
+  Tables tables{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t r = i << 24;
     for (int step = 0; step < 8; ++step) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-    table[i] = r;
+    tables[0][i] = r;
   }
-  return table;
+  for (int k = 1; k < kSlices; ++k) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t previous = tables[k - 1][i];
+      tables[k][i] = (previous << 8) ^ tables[0][previous >> 24];
+    }
+  }
+  return tables;
 }
 
 // Built at compile time, so there is nothing to initialise lazily.
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-static_assert(kTable[1] == 0x04C11DB7u && kTable[255] == 0xB1F740B4u);
+constexpr Tables kTables = MakeTables();
+static_assert(kTables[0][1] == 0x04C11DB7u && kTables[0][255] == 0xB1F740B4u);
+
+inline uint32_t ByteSwap(uint32_t v) {
+  return (v << 24) | ((v << 8) & 0x00FF0000u) | ((v >> 8) & 0x0000FF00u) | (v >> 24);
+}
+
+// Four bytes in stream order as one word, the first byte highest (the register's own order).
+inline uint32_t BigEndianWord(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof(word));
+  if constexpr (std::endian::native == std::endian::little) word = ByteSwap(word);
+  return word;
+}
+
+// The register after four bytes whose stream-order word (first byte highest) XORed into it is `x`.
+inline uint32_t FoldWord(uint32_t x, int slice) {
+  return kTables[slice + 3][x >> 24] ^ kTables[slice + 2][(x >> 16) & 0xFF] ^ kTables[slice + 1][(x >> 8) & 0xFF] ^
+         kTables[slice][x & 0xFF];
+}
+
+// x^n mod P, the remainders the carry-less folding multiplies by.
+constexpr uint32_t PowerOfXModP(int n) {
+  uint32_t r = 1;
+  for (int i = 0; i < n; ++i) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+  return r;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QOR_CRC32_FOLDING 1
+
+constexpr uint64_t kXPow192 = PowerOfXModP(192);
+constexpr uint64_t kXPow128 = PowerOfXModP(128);
+constexpr uint64_t kXPow96 = PowerOfXModP(96);
+constexpr uint64_t kXPow64 = PowerOfXModP(64);
+
+// Long runs are folded sixteen bytes at a time by carry-less multiplication: a block read as a 128-bit
+// polynomial (first byte highest) times x^128 is congruent, modulo P, to its high half times x^192 mod P
+// plus its low half times x^128 mod P, which is short enough to add onto the next block. The folded value
+// is congruent to the whole run; the register is that value times x^32, reduced. The result is the same
+// polynomial arithmetic as the tables', so every path gives the same register.
+// Sixteen bytes as one 128-bit polynomial, the first byte highest.
+__attribute__((target("ssse3"))) inline __m128i LoadBlock(const uint8_t* at) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), reverse);
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, const uint8_t* p, size_t blocks) {
+  const __m128i fold = _mm_set_epi64x(static_cast<int64_t>(kXPow192), static_cast<int64_t>(kXPow128));
+  const auto load = LoadBlock;
+  __m128i acc = _mm_xor_si128(load(p), _mm_set_epi32(static_cast<int32_t>(r), 0, 0, 0));
+  for (size_t i = 1; i < blocks; ++i) {
+    const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
+    const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
+    acc = _mm_xor_si128(_mm_xor_si128(high, low), load(p + 16 * i));
+  }
+  // acc * x^32 = hi * x^96 + lo * x^32: below 2^96 once hi * x^96 is replaced by hi * (x^96 mod P).
+  const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(acc));
+  const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(acc, 1));
+  __m128i t = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<int64_t>(hi)),
+                                   _mm_set_epi64x(0, static_cast<int64_t>(kXPow96)), 0x00);
+  t = _mm_xor_si128(t, _mm_set_epi64x(static_cast<int64_t>(lo >> 32), static_cast<int64_t>(lo << 32)));
+  // t = th * x^64 + tl with th below 2^32: th * (x^64 mod P) + tl is below 2^64.
+  const uint64_t tl = static_cast<uint64_t>(_mm_cvtsi128_si64(t));
+  const uint64_t th = static_cast<uint64_t>(_mm_extract_epi64(t, 1));
+  const __m128i v = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<int64_t>(th)),
+                                         _mm_set_epi64x(0, static_cast<int64_t>(kXPow64)), 0x00);
+  const uint64_t u = static_cast<uint64_t>(_mm_cvtsi128_si64(v)) ^ tl;
+  // u = uh * x^32 + ul; uh * x^32 mod P is the table step of four zero bytes.
+  return FoldWord(static_cast<uint32_t>(u >> 32), 0) ^ static_cast<uint32_t>(u);
+}
+
+bool CanFold() {
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+}
+#endif
+
+// Runs shorter than this go through the tables: the folding's set-up and final reduction cost more.
+constexpr int kFoldingMinimum = 64;
 
 }  // namespace
 
 void Crc32::AddBytes(const void* bytes, int length) {
   const auto* p = static_cast<const uint8_t*>(bytes);
-  for (int i = 0; i < length; ++i) register_ = (register_ << 8) ^ kTable[(register_ >> 24) ^ p[i]];
+  uint32_t r = register_;
+  int left = length;
+#ifdef QOR_CRC32_FOLDING
+  if (left >= kFoldingMinimum && CanFold()) {
+    const int blocks = left / 16;
+    r = FoldBlocks(r, p, static_cast<size_t>(blocks));
+    p += blocks * 16;
+    left -= blocks * 16;
+  }
+#endif
+  while (left >= kSlices) {
+    const uint32_t x0 = r ^ BigEndianWord(p);
+    r = FoldWord(x0, 12) ^ FoldWord(BigEndianWord(p + 4), 8) ^ FoldWord(BigEndianWord(p + 8), 4) ^
+        FoldWord(BigEndianWord(p + 12), 0);
+    p += kSlices;
+    left -= kSlices;
+  }
+  while (left >= 4) {
+    r = FoldWord(r ^ BigEndianWord(p), 0);
+    p += 4;
+    left -= 4;
+  }
+  for (; left > 0; --left) r = (r << 8) ^ kTables[0][(r >> 24) ^ *p++];
+  register_ = r;
 }
 
 void Crc32::AddUInt32(uint32_t value) {
-  const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-  AddBytes(bytes, 4);
+  // Least significant byte first: the stream-order word is the value with its bytes reversed.
+  register_ = FoldWord(register_ ^ ByteSwap(value), 0);
 }
 
 void Crc32::AddUInt16(uint16_t value) {

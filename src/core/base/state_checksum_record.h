@@ -13,6 +13,17 @@ class StateChecksumRecord {
   // One 64-bit word, so a step count past 2^31 is still held.
   int64_t GetStep() const { return step_; }
   void SetStep(int64_t step) { step_ = step; }
+  // The game manager's two words in the 64-bit one: the step the record was stamped at (low half) and
+  // the step its checksums were computed at (high half).
+  int32_t GetStepWord() const { return static_cast<int32_t>(static_cast<uint32_t>(step_)); }
+  void SetStepWord(int32_t step) {
+    step_ = static_cast<int64_t>((static_cast<uint64_t>(step_) & 0xFFFFFFFF00000000u) | static_cast<uint32_t>(step));
+  }
+  int32_t GetChecksumStep() const { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(step_) >> 32)); }
+  void SetChecksumStep(int32_t step) {
+    step_ = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(step)) << 32) |
+                                 (static_cast<uint64_t>(step_) & 0xFFFFFFFFu));
+  }
   int32_t GetVersion() const { return version_; }
   void SetVersion(int32_t version) { version_ = version; }
   Crc32& StateChecksum() { return state_; }

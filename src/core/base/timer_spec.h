@@ -43,6 +43,9 @@ class TimerSpec {
   int32_t SetActive(int32_t timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
   // Sets the base delay and reschedules like SetActive when that changed an active setting.
   int32_t SetDelay(int32_t timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
+  // Sets the spread and reschedules like SetDelay: a changed spread makes the scheduled event stale, so an
+  // active timer would otherwise never fire again.
+  int32_t SetSpread(int32_t timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx);
 
   // Change count, then packed word, each as one 32-bit word; errors show in the stream's fail bit.
   int32_t Read(io::istream& in);

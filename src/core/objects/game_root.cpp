@@ -419,7 +419,8 @@ void GameRoot::MoveToCampaign(Campaign& campaign) {
   }
 }
 
-int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure) {
+int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure,
+                         const std::function<int32_t(io::istream&)>& read_rest) {
   if (out == nullptr) return FailLoad(failure, "the loaded campaign has no receiver");
   Campaign& running = CurrentCampaign();
 
@@ -443,6 +444,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
   int32_t neighbours = 0;
   int32_t rules = 0;
   int32_t difficulty = 0;
+  int32_t rest = 1;
   {
     CampaignScope scope(staging);
     SetSetupStage(kSetupStageLoading);
@@ -479,7 +481,8 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
       }
     }
 
-    if (data && read && neighbours && rules) {
+    if (data && read && neighbours && rules && read_rest) rest = read_rest(in);
+    if (data && read && neighbours && rules && rest) {
       CreateDeletedObjectKeys();
       GetDeletedObjectKeys()->Assign(deleted_keys);
       SetSetupStage(kSetupStageFinished);
@@ -509,6 +512,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
   if (!data) return FailLoad(failure, "the static data could not be loaded: " + why);
   if (!read) return FailLoad(failure, "the saved campaign is truncated or damaged");
   if (!neighbours) return FailLoad(failure, "the system neighbour table could not be built");
+  if (!rest) return FailLoad(failure, "the saved game is truncated or damaged after its campaign");
   return FailLoad(failure, "the rules could not be loaded for difficulty " + std::to_string(difficulty));
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -184,7 +185,8 @@ class GameRoot : public GameObj {
   void SetSetupCursor(GameObj* system) { setup_cursor_ = system; }
 
  private:
-  friend int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure);
+  friend int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure,
+                                  const std::function<int32_t(io::istream&)>& read_rest);
 
   void TearDownRunningGame();
   // Makes this root's generator the one its campaign's rules draw from (none when it has none).
@@ -247,7 +249,11 @@ int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc);
 // it). Failure (0): everything read is deleted and the current campaign is untouched (registry,
 // numbering, generator, parameters, static data, setup stage); `out` is left alone and `failure`, when
 // given, says why. A bad saved game never costs the running campaign. `out` must not be null.
-int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure = nullptr);
+// `read_rest`, when given, reads what follows the tree in the same stream, inside the load's own campaign,
+// before anything is committed: its 0 fails the load like a damaged tree, so a saved game whose later parts
+// are damaged costs nothing either.
+int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure = nullptr,
+                         const std::function<int32_t(io::istream&)>& read_rest = {});
 
 // ---- what the root needs of classes built on top of the object model ----
 // Each class's module installs its function; while one is missing the answer is as stated.

@@ -125,4 +125,11 @@ int32_t TimerSpec::SetDelay(int32_t timer_code, int32_t delay, GameObj* object, 
   return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
 }
 
+int32_t TimerSpec::SetSpread(int32_t timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx) {
+  const uint32_t before = change_count_;
+  SetSpread(spread);
+  if (change_count_ == before || !IsActive()) return 1;
+  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+}
+
 }  // namespace qor

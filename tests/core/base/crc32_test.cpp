@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
+
+#include "support/crc32_reference.h"
 
 namespace qor {
 namespace {
@@ -49,6 +53,37 @@ TEST(Crc32Test, CopyContinuesIndependently) {
   Crc32 c;
   c.Assign(b);
   EXPECT_EQ(c.Value(), b.Value());
+}
+
+// The sliced register steps give what one byte per step gives, whatever the length and wherever a run of
+// bytes is split between calls (the seed is fixed, so a failure reruns the same way).
+TEST(Crc32Test, EveryLengthAndSplitMatchesTheBytewiseLoop) {
+  std::mt19937 random(20261215);
+  std::vector<uint8_t> bytes(300);
+  for (uint8_t& byte : bytes) byte = uint8_t(random());
+  for (size_t length = 0; length <= bytes.size(); length += (length < 70 ? 1 : 23)) {
+    const uint32_t expected = ~test::ReferenceCrcRegister(0xFFFFFFFFu, bytes.data(), length);
+    Crc32 whole;
+    whole.AddBytes(bytes.data(), int(length));
+    ASSERT_EQ(whole.Value(), expected) << length;
+    for (size_t split : {size_t{1}, size_t{3}, size_t{17}, length / 2}) {
+      if (split > length) continue;
+      Crc32 parts;
+      parts.AddBytes(bytes.data(), int(split));
+      parts.AddBytes(bytes.data() + split, int(length - split));
+      ASSERT_EQ(parts.Value(), expected) << length << " split at " << split;
+    }
+  }
+  for (uint32_t value : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u, uint32_t(random())}) {
+    const uint8_t little[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    Crc32 word;
+    word.AddBytes("ab", 2);
+    word.AddUInt32(value);
+    Crc32 loop;
+    loop.AddBytes("ab", 2);
+    loop.AddBytes(little, 4);
+    EXPECT_EQ(word.Value(), loop.Value()) << std::hex << value;
+  }
 }
 
 }  // namespace

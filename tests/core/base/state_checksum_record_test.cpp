@@ -59,6 +59,21 @@ TEST(StateChecksumRecordTest, StepsPastThirtyOneBitsRoundTrip) {
   }
 }
 
+// The game manager keeps two steps in the one word: the step stamped (low half), the step checksummed (high).
+TEST(StateChecksumRecordTest, TheTwoStepWordsAreTheHalvesOfTheStep) {
+  StateChecksumRecord record;
+  record.SetStepWord(-3);
+  record.SetChecksumStep(80);
+  EXPECT_EQ(record.GetStep(), (int64_t{80} << 32) | 0xFFFFFFFDu);
+  EXPECT_EQ(record.GetStepWord(), -3);
+  EXPECT_EQ(record.GetChecksumStep(), 80);
+  record.SetStepWord(81);
+  EXPECT_EQ(record.GetChecksumStep(), 80);
+  const std::vector<uint8_t> bytes = Bytes(record);
+  EXPECT_EQ(bytes[0], 81);
+  EXPECT_EQ(bytes[4], 80);
+}
+
 TEST(StateChecksumRecordTest, AShortStreamLeavesTheRecordUnchanged) {
   StateChecksumRecord record;
   record.SetStep(9);

@@ -177,6 +177,26 @@ TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
   EXPECT_EQ(spec.IsActive(), 1);
 }
 
+// The spread alone changes the setting too, which makes the scheduled event stale: without a fresh one an
+// active timer would stop for good.
+TEST_F(EventPostingTest, AChangedSpreadReschedulesAnActiveTimer) {
+  TimerSpec spec;
+  spec.SetBase(5);
+  ASSERT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 1u);
+  EXPECT_EQ(spec.SetSpread(0x387, 2, unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 2u);
+  const auto* fresh = dynamic_cast<const TimerEvent*>(world_.Events()[1].event.get());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetSpecCopy(), spec) << "the fresh event carries the new change count";
+  EXPECT_NE(dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get())->GetSpecCopy(), spec);
+  EXPECT_EQ(spec.SetSpread(0x387, 2, unit_, ctx_), 1);  // no change: nothing
+  EXPECT_EQ(spec.SetActive(0x387, 0, unit_, ctx_), 1);
+  EXPECT_EQ(spec.SetSpread(0x387, 6, unit_, ctx_), 1);  // inactive: nothing
+  EXPECT_EQ(world_.Events().size(), 2u);
+  EXPECT_EQ(spec.GetSpread(), 6);
+}
+
 TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
   RandomGenerator generator(12345);
   SetRulesRandomGenerator(&generator);
