@@ -294,9 +294,13 @@ int32_t HandleAutoroutingChange(ObjectKey key, int32_t new_value, const NotifyCo
       }
     }
   } else {
-    const GameObj* here = FindLocationObject(*object);
-    const GameObj* builder = FindGameObj(object->GetBuilderKey());
-    const GameObj* builder_place = builder != nullptr ? FindLocationObject(*builder) : nullptr;
+    // A place that cannot be found is no preference; the unit still looks for one.
+    GameObj* here = nullptr;
+    GameObj* builder_place = nullptr;
+    RulesMgr::FindLocationObject(*object, &here);
+    if (const GameObj* builder = FindGameObj(object->GetBuilderKey())) {
+      RulesMgr::FindLocationObject(*builder, &builder_place);
+    }
     if (here != nullptr && builder_place != nullptr && here != builder_place)
       preferred = builder_place->GetKey();
   }

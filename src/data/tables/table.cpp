@@ -125,6 +125,7 @@ int Table::ParseText(io::istream& in) {
   while (!line.InputFailed()) {
     if (entries_.Size() >= kMaxItems) return 0;
     std::unique_ptr<TableEntry> entry = CreateTableEntry(entry_class_name_);
+    // Without an entry the line would be lost: a table missing lines is no successful parse.
     if (!entry) return 0;
     // Entries are numbered in file order, so the keys ascend with the ids as the floor lookup wants.
     if (entry->ParseText(line) && entries_.Insert(entry.get()) != 0) entry.release();
@@ -202,7 +203,8 @@ int SeedList::ParseText(io::istream& in) {
   uint16_t name_module = line.NextUInt16();
   line.SkipToLineEnd();
   records_.Clear();
-  // A family without a record class cannot hold any line of the file.
+  // A family without a record class cannot hold any line of the file: answering 1 would report its lost
+  // records as a successful parse.
   if (!CreateRecordForFamily(family_low_, family_high_)) return 0;
   line.SkipHeader();
   while (!line.InputFailed()) {

@@ -226,6 +226,16 @@ TEST_F(ControlChangeTest, ANewControllerShiftsTheSector) {
   EXPECT_TRUE(Changes().empty());
 }
 
+TEST_F(ControlChangeTest, AnUnknownControllerIsCarriedOutAndShiftsNothing) {
+  ControlData unknown = Control(2, 2, 0);
+  unknown.SetFirst(0);
+  // The effect's threshold side, then its direction side, is 0: no system takes it.
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, unknown, Control(1, 1, 0), kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(1, 1, 0), unknown, kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+}
+
 TEST_F(ControlChangeTest, LoyaltyCausedChangesOfOneOldSideApplyOncePerStep) {
   EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(2, 2, 0), Control(1, 1, 0), kCtx), 1);
   EXPECT_EQ(Changes().size(), 2u);
