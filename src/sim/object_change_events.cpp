@@ -9,6 +9,7 @@
 #include "core/objects/typed_lookup.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/object_change_events_listeners.h"
+#include "world/fleet.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 // Destroyed reasons of the autorouting rule.
 constexpr int32_t kDestroyedNoFallbackPlace = 2;
-constexpr int32_t kDestroyedCannotTravel = 5;
 constexpr int32_t kSystemRevealDetail = 11;
 constexpr CheckResult kNoSuchCharacter = CheckResult::General(kReasonObjectGone);
 constexpr CheckResult kNoSuchObject = CheckResult::General(kReasonObjectGone);

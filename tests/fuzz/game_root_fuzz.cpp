@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "campaign/new_game_setup.h"
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
@@ -16,13 +18,16 @@ namespace {
 
 int32_t BuildNoNeighbourTable(qor::GameObj&) { return 1; }
 
-// The synthetic data files stay on disk for the whole run; every load reads them again.
+// The synthetic release's type database and rules tables, loaded once; every input's campaign shares them.
 struct Setup {
   Setup() {
     qor::test::RegisterTestCampaignFactories();
     qor::InstallBuildNeighbourTableHook(&BuildNoNeighbourTable);
+    qor::test::SyntheticReleaseFixture release;
+    data = qor::LoadStaticData();
+    if (data == nullptr) qor::test::FuzzFault();
   }
-  qor::test::SyntheticReleaseFixture release;
+  std::shared_ptr<const qor::StaticData> data;
 };
 
 // A loaded campaign is the running game: freeing the root tears it down before the next load.
@@ -52,6 +57,8 @@ qor::test::FuzzForm<LoadedCampaign> CampaignForm() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
+  qor::Campaign campaign(setup.data);
+  qor::CampaignScope scope(campaign);
   qor::test::FuzzRoundTrip(data, size, CampaignForm());
   return 0;
 }

@@ -10,11 +10,12 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 OrderOrigin Order(int32_t side, int32_t order_type) {
   OrderOrigin order;

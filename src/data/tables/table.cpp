@@ -79,6 +79,12 @@ int Table::Read(io::istream& in) {
   char name[sizeof(entry_class_name_)] = {};
   in.read(name, name_length);
   if (in.fail()) return 0;
+  // The name is exactly its stated length: a zero byte inside would shorten it, and the table would be
+  // written with a name length it cannot be read back with.
+  if (std::memchr(name, '\0', size_t(name_length)) != nullptr) {
+    SetFail(in);
+    return 0;
+  }
   SetEntryClassName(name);
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<TableEntry> entry = CreateTableEntry(entry_class_name_);

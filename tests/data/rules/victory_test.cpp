@@ -14,6 +14,7 @@
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
 #include "support/test_host.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"
@@ -27,7 +28,7 @@ namespace {
 using test::ResolverWorld;
 namespace rw = test::resolver_world;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 constexpr int32_t kHqLost = VictoryBits::HeadquartersLost;
 constexpr int32_t kTarvo = VictoryBits::TarvoCaptured;
