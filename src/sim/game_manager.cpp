@@ -115,6 +115,26 @@ GameManager* CurrentGameManager() { return CurrentCampaign().GetGameManager(); }
 
 void SetCurrentGameManager(GameManager* manager) { CurrentCampaign().SetGameManager(manager); }
 
+const StateChecksumRecord* GameManager::SideChecksum(int32_t side) const {
+  return side == 1 || side == 2 ? &side_checksums_[side - 1] : nullptr;
+}
+
+int32_t GameManager::StorePeerChecksum(const StateChecksumRecord& record, int32_t side) {
+  if (side != 1 && side != 2) return 0;
+  side_checksums_[side - 1] = record;
+  return 1;
+}
+
+void CopyOwnStateChecksum(StateChecksumRecord* out) {
+  const GameManager* manager = CurrentGameManager();
+  if (manager != nullptr && out != nullptr) *out = manager->OwnChecksum();
+}
+
+int32_t StorePeerStateChecksum(const StateChecksumRecord& record, int32_t side) {
+  GameManager* manager = CurrentGameManager();
+  return manager != nullptr ? manager->StorePeerChecksum(record, side) : 1;
+}
+
 int32_t GameManagerHost::NextRequestSerial() {
   GameManager* manager = CurrentGameManager();
   return manager != nullptr ? manager->NextRequestSerial() : 0;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/host.h"
+#include "core/base/state_checksum_record.h"
 #include "data/tables/table_entry.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
@@ -52,18 +53,33 @@ class GameManager {
   NotificationQueue* GetOutgoingQueue2() { return outgoing_queue_2_.get(); }
   TickTable* GetTickTable() { return tick_table_.get(); }
 
+  // This computer's own state checksum record, and the one last received from each side's player.
+  StateChecksumRecord& OwnChecksum() { return own_checksum_; }
+  const StateChecksumRecord& OwnChecksum() const { return own_checksum_; }
+  // Null for a side other than 1 and 2.
+  const StateChecksumRecord* SideChecksum(int32_t side) const;
+  // Stores the record as side 1's or side 2's; 0 for any other side.
+  int32_t StorePeerChecksum(const StateChecksumRecord& record, int32_t side);
+
  private:
   int32_t status_ = 1;
   int32_t request_serial_ = 0;
   std::unique_ptr<NotificationQueue> outgoing_queue_1_;
   std::unique_ptr<NotificationQueue> outgoing_queue_2_;
   std::unique_ptr<TickTable> tick_table_;
+  StateChecksumRecord own_checksum_;
+  StateChecksumRecord side_checksums_[2];
 };
 
 // The current campaign's game manager, through which GameManagerHost answers; null when no game runs.
 GameManager* CurrentGameManager();
 // Set by the owner of the running manager when it creates or deletes it (null: no game).
 void SetCurrentGameManager(GameManager* manager);
+
+// The running game's own state checksum record; nothing without a game.
+void CopyOwnStateChecksum(StateChecksumRecord* out);
+// GameManager::StorePeerChecksum on the running game; 1 without a game.
+int32_t StorePeerStateChecksum(const StateChecksumRecord& record, int32_t side);
 
 // The host services the game manager supplies, answered through CurrentGameManager: NextRequestSerial
 // (0 without a game) and PostNotification (1 without a game; the payload is then dropped). Every other

@@ -8,6 +8,8 @@
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
+#include "sim/message_lobby.h"
+#include "sim/message_lockstep.h"
 
 namespace qor {
 
@@ -27,9 +29,8 @@ MessageFactory FindPlayerMessageFactory(int32_t type_id) {
 }
 
 void RegisterMessageFactories() {
-  // One class per line, added with the class, in type-id order:
-  //   MessageFactories().RegisterEach<PayloadMessage,
-  //                                   ScrapOrder, MoveOrder, ...>();
+  // In type-id order; the payload message (3) and the orders register here with their classes.
+  MessageFactories().RegisterEach<NetMsg280>();
 }
 
 void RegisterSimulationFactories() {
@@ -44,7 +45,9 @@ void RegisterSimulationFactories() {
   RegisterEventFactories();
   RegisterNotifPayloads();
   RegisterMessageFactories();
-  // The lockstep and lobby messages (ids 1, 2, 4, 5 and 0x10-0x15) register here, with their classes.
+  // The lockstep and link messages; the chat line (0x11) joins them with the order base.
+  MessageFactories().RegisterEach<NetMsg1, NetMsg2, NetMsg4, NetMsg5, MpLobbySettingsMsg, MpPlayerInfoMsg,
+                                  NetMsg13, MpSlotTableMsg, NetMsg15>();
 }
 
 }  // namespace qor

@@ -12,6 +12,8 @@
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
+#include "sim/message_base.h"
+#include "sim/message_lockstep.h"
 
 namespace qor {
 namespace {
@@ -20,29 +22,44 @@ namespace {
 std::unique_ptr<MessageBase> FactoryA() { std::abort(); }
 std::unique_ptr<MessageBase> FactoryB() { std::abort(); }
 
+// A table of its own, so the process-wide one keeps only the real classes.
 TEST(MessageFactoryTest, AnIdRegisteredTwiceKeepsItsFirstFactory) {
-  EXPECT_EQ(FindMessageFactory(0x201), nullptr);
-  RegisterMessageFactory(0x201, &FactoryA);
-  RegisterMessageFactory(0x201, &FactoryB);
-  RegisterMessageFactory(0x202, nullptr);
-  EXPECT_EQ(FindMessageFactory(0x201), &FactoryA);
-  EXPECT_EQ(FindMessageFactory(0x202), nullptr);
+  auto table = std::make_unique<MessageFactoryTable>();
+  EXPECT_TRUE(table->Register(0x201, &FactoryA));
+  EXPECT_FALSE(table->Register(0x201, &FactoryB));
+  EXPECT_FALSE(table->Register(0x202, nullptr));
+  EXPECT_EQ(table->Find(0x201), &FactoryA);
+  EXPECT_EQ(table->Find(0x202), nullptr);
 }
 
+TEST(MessageFactoryTest, ARepeatedRealRegistrationKeepsTheFirstClass) {
+  RegisterSimulationFactories();
+  const MessageFactory first = FindMessageFactory(NetMsg1::kTypeId);
+  ASSERT_NE(first, nullptr);
+  RegisterMessageFactory(NetMsg1::kTypeId, &FactoryB);
+  EXPECT_EQ(FindMessageFactory(NetMsg1::kTypeId), first);
+}
+
+// The lobby and link-only messages exist for the link's codec but never for a game queue.
 TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
+  RegisterSimulationFactories();
   struct Case {
     int32_t id;
+    bool registered;
     bool for_players;
   };
-  const Case cases[] = {{1, true},      {2, true},      {3, true},     {5, true},   {0x11, true}, {0x200, true},
-                        {0x280, true},  {4, false},     {0x10, false}, {0x12, false}, {0x13, false},
-                        {0x15, false},  {0x1FF, false}, {0, false},    {-1, false}};
-  for (const Case& c : cases) RegisterMessageFactory(c.id, &FactoryB);
+  const Case cases[] = {{1, true, true},      {2, true, true},      {5, true, true},      {0x280, true, true},
+                        {4, true, false},     {0x10, true, false},  {0x12, true, false},  {0x13, true, false},
+                        {0x14, true, false},  {0x15, true, false},  {0x1FF, false, false}, {0, false, false},
+                        {-1, false, false},   {0x7FFF, false, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(FindMessageFactory(c.id), &FactoryB) << c.id;
-    EXPECT_EQ(FindPlayerMessageFactory(c.id), c.for_players ? &FactoryB : nullptr) << c.id;
+    const std::unique_ptr<MessageBase> any = CreateMessage(c.id);
+    EXPECT_EQ(any != nullptr, c.registered) << c.id;
+    if (any != nullptr) {
+      EXPECT_EQ(any->TypeId(), c.id);
+    }
+    EXPECT_EQ(CreatePlayerMessage(c.id) != nullptr, c.for_players) << c.id;
   }
-  EXPECT_EQ(FindPlayerMessageFactory(0x203), nullptr);  // a player id, but not registered
 }
 
 TEST(MessageFactoryTest, TheTableHolds1022Entries) {

@@ -1,0 +1,45 @@
+// The command base's cause stamp and its saved and checksum forms.
+#include "sim/command.h"
+
+#include "core/base/crc32.h"
+#include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
+
+namespace qor {
+
+void Command::StampCause() {
+  if (origin_.serial == 0) return;
+  NotifyContext context = GetContext();
+  context.causeSerial = origin_.serial;
+  context.causeCode = TypeId();
+  SetContext(context);
+}
+
+int32_t Command::Load(io::istream& in) {
+  LoadHead(in);
+  ReadInt32(in, &origin_.side);
+  ReadInt32(in, &origin_.serial);
+  origin_.targetKey.Read(in);
+  ReadInt32(in, &origin_.orderTypeId);
+  return 1;
+}
+
+int32_t Command::Save(io::ostream& out) const {
+  SaveHead(out);
+  WriteInt32(out, origin_.side);
+  WriteInt32(out, origin_.serial);
+  origin_.targetKey.Write(out);
+  WriteInt32(out, origin_.orderTypeId);
+  return 1;
+}
+
+int32_t Command::Checksum(Crc32& crc) const {
+  ChecksumHead(crc);
+  crc.AddUInt32(static_cast<uint32_t>(origin_.side));
+  crc.AddUInt32(static_cast<uint32_t>(origin_.serial));
+  origin_.targetKey.AddToCrc(crc);
+  crc.AddUInt32(static_cast<uint32_t>(origin_.orderTypeId));
+  return 1;
+}
+
+}  // namespace qor

@@ -1,0 +1,34 @@
+// The command: the event an order builds for one of its objects, carrying who gave the order and why.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/order_origin.h"
+#include "sim/posting/event_base.h"
+
+namespace qor {
+
+// The event's own target is the one object the command acts on; the origin's target is the order's (the
+// destination of a move, say). Runs from the game manager's command queue.
+class Command : public EventBase {
+ public:
+  const OrderOrigin& GetOrigin() const { return origin_; }
+  void SetOrigin(const OrderOrigin& origin) { origin_ = origin; }
+  // Marks the context with the order's serial and this command's type, so that every notification raised
+  // while the command runs names its cause; a command of no order (serial 0) keeps its context.
+  void StampCause();
+
+  // status, spare, target, context, then the origin's side, serial, target key and order type id.
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
+  int32_t Checksum(Crc32& crc) const override;
+
+ protected:
+  Command() = default;
+  Command(const Command&) = default;
+
+ private:
+  OrderOrigin origin_;
+};
+
+}  // namespace qor
