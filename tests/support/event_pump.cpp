@@ -1,40 +1,17 @@
-// The event pump: three ordered queues behind the host's posting, run one event at a time.
+// The event pump: the game's three event queues behind the host's posting, run one event at a time.
 #include "support/event_pump.h"
 
 #include <utility>
 
-#include "sim/event_execution.h"
 #include "support/test_game_obj.h"
 
 namespace qor::test {
 
 EventPump::~EventPump() { Uninstall(); }
 
-bool EventPump::OrderKey(const Queue& queue, const EventBase& event, int64_t* key) const {
-  if (&queue == &type_queue_) {
-    const auto* plain = dynamic_cast<const PlainEvent*>(&event);
-    if (plain == nullptr) return false;
-    *key = plain->Priority();
-  } else if (&queue == &timer_queue_) {
-    const auto* timed = dynamic_cast<const TimedEvent*>(&event);
-    if (timed == nullptr) return false;
-    *key = timed->GetDueDay();
-  } else {
-    // Never less than anything held: first in, first out.
-    *key = 0;
-  }
-  return true;
-}
-
-void EventPump::File(Queue& queue, std::unique_ptr<EventBase> event) {
+void EventPump::File(EventQueue& queue, std::unique_ptr<EventBase> event) {
   if (event == nullptr) return;
-  int64_t key = 0;
-  if (!OrderKey(queue, *event, &key)) {
-    ++refused_;
-    return;
-  }
-  // A multimap places a new element after those with an equal key, as the queues do.
-  queue.emplace(key, std::move(event));
+  if (queue.Insert(event) == 0) ++refused_;
 }
 
 void EventPump::Post(std::unique_ptr<EventBase> event) { File(type_queue_, std::move(event)); }
@@ -62,26 +39,22 @@ void EventPump::Adopt(std::vector<PostedEvent>& posted) {
   posted.clear();
 }
 
-void EventPump::RunFirst(Queue& queue) {
-  auto first = queue.begin();
-  std::unique_ptr<EventBase> event = std::move(first->second);
-  queue.erase(first);
-  executed_.push_back({event->TypeId(), event->GetTarget(), day_});
-  if (ExecuteEvent(*event) != 0) File(queue, std::move(event));
+void EventPump::RunFirst(EventQueue& queue) {
+  const EventBase* due = queue.PeekDue();
+  executed_.push_back({due->TypeId(), due->GetTarget(), day_});
+  queue.PopIfDue();
 }
 
 int32_t EventPump::RunOne() {
   CampaignScope scope(campaign());
-  if (!type_queue_.empty()) {
-    RunFirst(type_queue_);
-  } else if (!timer_queue_.empty() && timer_queue_.begin()->first <= day_) {
-    RunFirst(timer_queue_);
-  } else if (!command_queue_.empty()) {
-    RunFirst(command_queue_);
-  } else {
-    return 0;
+  for (EventQueue* queue : {static_cast<EventQueue*>(&type_queue_), static_cast<EventQueue*>(&timer_queue_),
+                            static_cast<EventQueue*>(&command_queue_)}) {
+    if (queue->PeekDue() != nullptr) {
+      RunFirst(*queue);
+      return 1;
+    }
   }
-  return 1;
+  return 0;
 }
 
 int32_t EventPump::RunDay() {
@@ -106,7 +79,9 @@ std::vector<EventPump::Executed> EventPump::ExecutedOn(int32_t day) const {
 
 std::vector<std::pair<int32_t, int32_t>> EventPump::PendingTimers() const {
   std::vector<std::pair<int32_t, int32_t>> timers;
-  for (const auto& [due, event] : timer_queue_) timers.emplace_back(static_cast<int32_t>(due), event->TypeId());
+  timer_queue_.ForEach([&timers](const EventBase& event) {
+    timers.emplace_back(static_cast<const TimedEvent&>(event).GetDueDay(), event.TypeId());
+  });
   return timers;
 }
 

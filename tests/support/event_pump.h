@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "sim/event_queue.h"
 #include "sim/posting/event_base.h"
 #include "support/test_host.h"
 
@@ -16,15 +16,12 @@ namespace qor::test {
 
 struct PostedEvent;
 
-// Stands in for the game manager's queues until the step driver exists. While it lives it is the host of
-// the campaign current when it was made, as the event sink (the type queue, the timer queue and the command
-// queue) and the game day; the host below it answers the other services. It keeps the queues' orders: the type queue by priority (lower first),
-// the timer queue by due day, the command queue first in, first out, each placing an event after the ones
-// that compare equal to it. Each call of RunOne runs one event from the first queue that offers one, tried
-// in the fixed order type queue, timer queue (only when its first event is due), command queue; every event
-// runs through ExecuteEvent, and one that answers nonzero is filed again (a timer has moved its due day).
-// Its events run in its own campaign, whichever is current when it is asked: pumps of two campaigns can
-// run side by side.
+// Runs the game's own event queues (sim/event_queue.h) in the game's order, without the rest of the game
+// manager. While it lives it is the host of the campaign current when it was made, as the event sink (the
+// type queue, the timer queue and the command queue) and the game day; the host below it answers the other
+// services. Each call of RunOne runs one event from the first queue that offers one, tried in the fixed
+// order type queue, timer queue (only when its first event is due), command queue. Its events run in its
+// own campaign, whichever is current when it is asked: pumps of two campaigns can run side by side.
 class EventPump : public TestHost {
  public:
   // What ran: the event's type code and target key, and the game day it ran on.
@@ -70,15 +67,13 @@ class EventPump : public TestHost {
   int32_t Refused() const { return refused_; }
   // Whether a day stopped at kMaxEventsPerDay.
   bool Stalled() const { return stalled_; }
-  size_t TypeQueueSize() const { return type_queue_.size(); }
-  size_t TimerQueueSize() const { return timer_queue_.size(); }
-  size_t CommandQueueSize() const { return command_queue_.size(); }
+  size_t TypeQueueSize() const { return type_queue_.Size(); }
+  size_t TimerQueueSize() const { return timer_queue_.Size(); }
+  size_t CommandQueueSize() const { return command_queue_.Size(); }
   // The timers waiting, as (due day, code), in queue order.
   std::vector<std::pair<int32_t, int32_t>> PendingTimers() const;
 
  private:
-  using Queue = std::multimap<int64_t, std::unique_ptr<EventBase>>;
-
   void PostTypeQueueEvent(std::unique_ptr<EventBase> event) override { Post(std::move(event)); }
   void ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) override {
     Schedule(std::move(event), delay_days);
@@ -86,15 +81,14 @@ class EventPump : public TestHost {
   void PostCommandEvent(std::unique_ptr<EventBase> event) override { PostCommand(std::move(event)); }
   int32_t GetGameDay() override { return day_; }
 
-  // Takes the first event of the queue out, runs it and files it again when it asks to be kept.
-  void RunFirst(Queue& queue);
-  void File(Queue& queue, std::unique_ptr<EventBase> event);
-  // The ordering key of the event in the queue; false when the event has no place in it.
-  bool OrderKey(const Queue& queue, const EventBase& event, int64_t* key) const;
+  // Files the event; one the queue refuses is counted and deleted.
+  void File(EventQueue& queue, std::unique_ptr<EventBase> event);
+  // Records the queue's due event and runs it.
+  void RunFirst(EventQueue& queue);
 
-  Queue type_queue_;
-  Queue timer_queue_;
-  Queue command_queue_;
+  TypeQueue type_queue_;
+  TimerQueue timer_queue_;
+  CommandQueue command_queue_;
   int32_t day_ = kFirstDay;
   int32_t refused_ = 0;
   bool stalled_ = false;

@@ -1,0 +1,131 @@
+// The event queues: filing, running, clearing, and their saved and checksum forms.
+#include "sim/event_queue.h"
+
+#include <utility>
+
+#include "core/base/crc32.h"
+#include "core/base/host_hooks.h"
+#include "core/base/save_stream.h"
+#include "sim/event_execution.h"
+#include "sim/posting/event_base.h"
+
+namespace qor {
+
+EventQueue::EventQueue() : tree_(Order{this}) {}
+
+EventQueue::~EventQueue() { Clear(); }
+
+int32_t EventQueue::Insert(std::unique_ptr<EventBase>& event) {
+  if (event == nullptr || busy_ || !CanHold(*event) || index_.count(event.get()) != 0) return 0;
+  EventBase* raw = event.get();
+  // A multiset inserts at the end of the range of equal keys: equal events keep their filing order.
+  index_.emplace(raw, tree_.insert(raw));
+  event.release();
+  return 1;
+}
+
+void EventQueue::Add(std::unique_ptr<EventBase> event) {
+  if (event != nullptr) Insert(event);
+}
+
+std::unique_ptr<EventBase> EventQueue::Unlink(const EventBase* event) {
+  const auto found = index_.find(event);
+  if (found == index_.end()) return nullptr;
+  EventBase* raw = *found->second;
+  tree_.erase(found->second);
+  index_.erase(found);
+  return std::unique_ptr<EventBase>(raw);
+}
+
+int32_t EventQueue::PopIfDue() {
+  const EventBase* due = PeekDue();
+  if (due == nullptr || tree_.empty()) return 0;
+  std::unique_ptr<EventBase> event = Unlink(*tree_.begin());
+  if (ExecuteEvent(*event) != 0) Insert(event);
+  // Whatever was not filed again is deleted here.
+  return 1;
+}
+
+void EventQueue::Clear() {
+  if (busy_) return;
+  busy_ = true;
+  index_.clear();
+  Tree old(Order{this});
+  old.swap(tree_);
+  for (EventBase* event : old) delete event;
+  old.clear();
+  busy_ = false;
+}
+
+int32_t EventQueue::Load(io::istream& in) {
+  Clear();
+  int32_t count = 0;
+  ReadInt32(in, count);
+  if (!io::IsStreamGood(in)) return 0;
+  if (count < 0) {
+    in.setstate(io::ios::failbit);
+    return 0;
+  }
+  // Every event reads at least its type id, so a count larger than the stream ends at its end.
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t type_id = 0;
+    ReadInt32(in, type_id);
+    if (!io::IsStreamGood(in)) return 0;
+    std::unique_ptr<EventBase> event = CreateEvent(type_id);
+    if (event == nullptr) {
+      in.setstate(io::ios::failbit);
+      return 0;
+    }
+    event->Load(in);
+    if (!io::IsStreamGood(in) || Insert(event) == 0) {
+      in.setstate(io::ios::failbit);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int32_t EventQueue::Save(io::ostream& out) const {
+  if (WriteCount(out, tree_.size()) == 0) return 0;
+  for (const EventBase* event : tree_) {
+    WriteInt32(out, event->TypeId());
+    event->Save(out);
+  }
+  return io::IsStreamGood(out);
+}
+
+int32_t EventQueue::Checksum(Crc32& crc) const {
+  crc.AddUInt32(static_cast<uint32_t>(tree_.size()));
+  for (const EventBase* event : tree_) event->Checksum(crc);
+  return 1;
+}
+
+// ---- the three kinds ----
+
+EventBase* TimerQueue::PeekDue() const {
+  auto* first = static_cast<TimedEvent*>(First());
+  if (first == nullptr) return nullptr;
+  return first->GetDueDay() <= GetGameDay() ? first : nullptr;
+}
+
+bool TimerQueue::Less(const EventBase* filed, const EventBase* held) const {
+  if (filed == nullptr || held == nullptr) return true;
+  // Only timed events are ever held (CanHold).
+  return static_cast<const TimedEvent*>(filed)->GetDueDay() < static_cast<const TimedEvent*>(held)->GetDueDay();
+}
+
+bool TimerQueue::CanHold(const EventBase& event) const { return dynamic_cast<const TimedEvent*>(&event) != nullptr; }
+
+bool CommandQueue::Less(const EventBase*, const EventBase*) const { return false; }
+
+bool CommandQueue::CanHold(const EventBase&) const { return true; }
+
+bool TypeQueue::Less(const EventBase* filed, const EventBase* held) const {
+  if (filed == nullptr || held == nullptr) return true;
+  // Only plain events are ever held (CanHold).
+  return static_cast<const PlainEvent*>(filed)->Priority() < static_cast<const PlainEvent*>(held)->Priority();
+}
+
+bool TypeQueue::CanHold(const EventBase& event) const { return dynamic_cast<const PlainEvent*>(&event) != nullptr; }
+
+}  // namespace qor

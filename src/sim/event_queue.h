@@ -1,0 +1,120 @@
+// The ordered event queues the game manager runs: timers by due day, plain events by priority, commands
+// in filing order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+namespace qor {
+
+class Crc32;
+class EventBase;
+namespace io {
+class istream;
+class ostream;
+}  // namespace io
+
+// Owns its events. An event that compares equal to events already held is placed after them, so equal
+// keys run in the order they were filed, and a loaded queue keeps its saved order. Main thread only.
+class EventQueue {
+ public:
+  EventQueue(const EventQueue&) = delete;
+  EventQueue& operator=(const EventQueue&) = delete;
+  // Deletes every event still held.
+  virtual ~EventQueue();
+
+  // Clears the queue, then reads the count and per event its type id and body, filed through the queue's
+  // own ordering. 0 with the fail bit set on a short read, an unknown type id, a negative count or an
+  // event the queue refuses; the events read before stay in the queue.
+  virtual int32_t Load(io::istream& in);
+  // Count, then per event in queue order its type id and body; 0 when the stream failed.
+  virtual int32_t Save(io::ostream& out) const;
+  // The low 32 bits of the count, then each event's checksum in queue order (no type ids); 1.
+  virtual int32_t Checksum(Crc32& crc) const;
+  virtual int32_t IsReady() const { return 1; }
+  // The event the queue would run now; null when it has none due. The first event, unless the kind
+  // says otherwise.
+  virtual EventBase* PeekDue() const { return First(); }
+  // The ordering: whether `filed` goes before `held`. True when either is null.
+  virtual bool Less(const EventBase* filed, const EventBase* held) const = 0;
+
+  // Files the event and takes it. 0 (the event stays with the caller) for a null event, an event the
+  // queue cannot order, one it already holds, or while the queue is being cleared.
+  int32_t Insert(std::unique_ptr<EventBase>& event);
+  // The posting entry point: Insert; a refused event is deleted.
+  void Add(std::unique_ptr<EventBase> event);
+  // Takes the event out without deleting it (the caller owns it then); null when it is not held.
+  std::unique_ptr<EventBase> Unlink(const EventBase* event);
+  // Runs the first event when the queue offers one: it is taken out and executed; one that asks to be
+  // kept (a timer that set its next due day) is filed again, any other is deleted. 1 when one ran.
+  int32_t PopIfDue();
+  // Deletes every event; events filed while it runs are refused.
+  void Clear();
+
+  int32_t GetStatus() const { return status_; }
+  size_t Size() const { return tree_.size(); }
+  bool Empty() const { return tree_.empty(); }
+  // The first event in queue order, whether due or not; null when empty.
+  EventBase* First() const { return tree_.empty() ? nullptr : *tree_.begin(); }
+  // Calls `visit` with every event in queue order.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (const EventBase* event : tree_) visit(*event);
+  }
+
+ protected:
+  EventQueue();
+  // Whether the queue can order the event (a timer queue holds only timed events, a type queue only
+  // plain ones).
+  virtual bool CanHold(const EventBase& event) const = 0;
+
+ private:
+  struct Order {
+    const EventQueue* queue;
+    bool operator()(const EventBase* a, const EventBase* b) const { return queue->Less(a, b); }
+  };
+  using Tree = std::multiset<EventBase*, Order>;
+
+  uint32_t status_ = 1;
+  Tree tree_;
+  // Where each held event sits, so that one can be unlinked without a search.
+  std::unordered_map<const EventBase*, Tree::iterator> index_;
+  bool busy_ = false;
+};
+
+// Timed events by due day; the first is due once the game day has reached its due day.
+class TimerQueue : public EventQueue {
+ public:
+  TimerQueue() = default;
+  EventBase* PeekDue() const override;
+  bool Less(const EventBase* filed, const EventBase* held) const override;
+
+ protected:
+  bool CanHold(const EventBase& event) const override;
+};
+
+// Commands first in, first out; the first is always due.
+class CommandQueue : public EventQueue {
+ public:
+  CommandQueue() = default;
+  // Never less: every command goes last.
+  bool Less(const EventBase* filed, const EventBase* held) const override;
+
+ protected:
+  bool CanHold(const EventBase& event) const override;
+};
+
+// Plain events by priority, lower first; the first is always due.
+class TypeQueue : public EventQueue {
+ public:
+  TypeQueue() = default;
+  bool Less(const EventBase* filed, const EventBase* held) const override;
+
+ protected:
+  bool CanHold(const EventBase& event) const override;
+};
+
+}  // namespace qor
