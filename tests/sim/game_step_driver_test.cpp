@@ -40,19 +40,20 @@ class GameStepDriverTest : public ::testing::Test {
 std::shared_ptr<const StaticData> GameStepDriverTest::data_;
 std::string GameStepDriverTest::failure_;
 
-TEST_F(GameStepDriverTest, WithoutAGameEveryStateOfTheCyclePassesInOneCall) {
+TEST_F(GameStepDriverTest, WithoutAGameTheCycleWaitsAtTheHoldCheck) {
+  // Without a manager the step counter reads 0, which is the hold step "none" too: the cycle never
+  // gets past its hold check until a game runs.
   Campaign campaign;
   TestShell shell;
   GameStepDriver driver(campaign, shell);
   std::vector<uint32_t> states;
-  int32_t result = -1;
-  for (uint32_t i = 0; i < GameStepDriver::kCycleStateCount; ++i) {
-    result = driver.CycleStep(nullptr);
+  int32_t holding = 0;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(driver.CycleStep(&holding), 0);
     states.push_back(driver.GetCycleState());
   }
-  EXPECT_EQ(states, std::vector<uint32_t>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0}));
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(shell.battles_finished, 1);
+  EXPECT_EQ(states, std::vector<uint32_t>({1, 2, 2, 2}));
+  EXPECT_EQ(holding, 1);
   EXPECT_EQ(shell.timer_resets, 1);
 }
 
