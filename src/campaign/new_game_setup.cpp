@@ -9,7 +9,7 @@
 #include "core/base/campaign.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "campaign/new_game_setup_stages.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/object_key.h"
 

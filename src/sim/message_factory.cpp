@@ -8,6 +8,7 @@
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
+#include "sim/game_obj_classes.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 

@@ -1,7 +1,7 @@
 // The notice forms of the payload shapes, the classes that add fields or behaviour of their own, and
 // the registration of every class of the code list.
 #include "core/objects/game_obj.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"

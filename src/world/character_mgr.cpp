@@ -11,7 +11,6 @@
 #include "core/objects/typed_lookup.h"
 #include "data/tables/game_parameters.h"
 #include "data/tables/rule_formulas.h"
-#include "data/rules/rules_mgr.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr_walks.h"
@@ -195,8 +194,8 @@ int32_t CharacterMgr::ExecuteCommandOrder(ObjectKey key, const OrderOrigin& orde
 
 int32_t CharacterMgr::ExecuteRevealOrder(ObjectKey key, const OrderOrigin& order, const NotifyContext& ctx) {
   return WithCharacter(key, [&](const Character& character) {
-    const RulesMgr* rules = FindRulesMgr();
-    return rules != nullptr ? rules->RevealObjectToSide(order.targetKey, character.GetControlKind(), ctx) : 0;
+    // A reveal order acts only in a running game, which always has its rules manager.
+    return GetRulesMgr() != nullptr ? RevealObjectToSide(order.targetKey, character.GetControlKind(), ctx) : 0;
   });
 }
 

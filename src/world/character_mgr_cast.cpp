@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/side_root.h"

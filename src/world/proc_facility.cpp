@@ -6,11 +6,12 @@
 #include <stdexcept>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/base/sim_log.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/game_parameters.h"
+#include "sim/posting/event_posting.h"
 
 namespace qor {
 

@@ -2,7 +2,7 @@
 // waiting lines, finished points for the build queues and the refund of scrapped units.
 #include <memory>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "data/tables/dat_record.h"

@@ -6,7 +6,8 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/base/range_check.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"

@@ -440,4 +440,8 @@ ObjectKey GetObjectLocationKey(const GameObj* object);
 // CommandKind) and re-homes a character copy whose parent no longer matches its master's. 0 on a master.
 int32_t RefreshCommanderViews(GameObj* view, const NotifyContext& ctx);
 
+// When the object sits inside a fleet, ship or container at a system, the side learns that system
+// (detail level 5); then the side's view of the object is brought up to date. 0 for a key of no object.
+int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx);
+
 }  // namespace qor

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/objects/child_iterator.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/game_parameters.h"

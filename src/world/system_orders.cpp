@@ -6,6 +6,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
 #include "core/objects/unit_obj_base.h"
 #include "data/tables/rule_formulas.h"
 #include "core/base/order_origin.h"
@@ -400,6 +401,23 @@ int32_t RefreshCommanderViews(GameObj* view, const NotifyContext& ctx) {
     if (commander != nullptr && commander->GetCommandKind() != 0) ok &= Ok(copy->SyncParent(ctx));
   }
   return ok;
+}
+
+int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx) {
+  GameObj* object = FindObject(object_key);
+  if (object == nullptr) return 0;
+  ObjectKey location;
+  ObjectKey parent_key;
+  if (!object->GetLocationKey(&location) || !object->GetParentKey(&parent_key)) return 0;
+  if (type_range::kSystems.Contains(location) && !type_range::kSystems.Contains(parent_key)) {
+    System* system = FindSystem(location);
+    if (system == nullptr || !system->RevealToSide(5, side, ctx)) return 0;
+  }
+  if (side != 1 && side != 2) return 1;
+  NotifyContext every_copy(ctx);
+  every_copy.syncMode = 1;
+  every_copy.visibleSides = 3;
+  return object->SyncViewAt(side, every_copy);
 }
 
 }  // namespace qor

@@ -12,7 +12,7 @@
 
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"

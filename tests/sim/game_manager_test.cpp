@@ -8,7 +8,7 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 

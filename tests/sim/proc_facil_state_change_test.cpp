@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/objects/object_factory.h"
+#include "sim/game_obj_classes.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"

@@ -7,7 +7,7 @@
 
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

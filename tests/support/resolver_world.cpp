@@ -11,6 +11,7 @@
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/game_parameters.h"
 #include "data/rules/rules_mgr.h"
+#include "sim/game_obj_classes.h"
 #include "sim/world_events/loyalty_event.h"
 #include "support/rules_world.h"
 #include "support/type_record_builder.h"

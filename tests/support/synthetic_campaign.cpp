@@ -7,12 +7,13 @@
 #include <set>
 #include <string>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "campaign/new_game_setup.h"
 #include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table_entry.h"
 #include "sim/event_factory.h"
+#include "sim/game_obj_classes.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
 

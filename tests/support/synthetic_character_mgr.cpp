@@ -3,13 +3,14 @@
 
 #include <memory>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"
+#include "sim/game_obj_classes.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "world/cap_ship.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
 #include "core/base/save_stream.h"

@@ -9,6 +9,7 @@
 #include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"
+#include "sim/game_obj_classes.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"
 #include "world/side.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/game_parameters.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "core/base/file_error.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "data/tables/dat_record.h"

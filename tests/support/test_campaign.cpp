@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

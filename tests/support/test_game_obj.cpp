@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "sim/event_factory.h"
 #include "sim/posting/event_posting.h"

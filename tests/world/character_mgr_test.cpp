@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "support/synthetic_galaxy.h"
 #include "world/system.h"

@@ -9,6 +9,7 @@
 #include "core/objects/object_type_db.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
+#include "sim/game_obj_classes.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "sim/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"

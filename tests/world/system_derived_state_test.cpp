@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/objects/child_iterator.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "world/fleet.h"
 #include "world/system.h"

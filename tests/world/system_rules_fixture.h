@@ -13,6 +13,7 @@
 #include "core/objects/object_type_db.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
+#include "sim/game_obj_classes.h"
 #include "sim/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"

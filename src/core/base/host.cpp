@@ -1,11 +1,8 @@
-// The host's default answers: those of "no game".
+// The host's default answers: those of "no game" (core/objects/host_hooks.cpp has the defaults for
+// the events and payloads it is handed).
 #include "core/base/host.h"
 
 #include <cstdio>
-
-// Only for deleting what no host took.
-#include "core/objects/notif_payload.h"
-#include "sim/posting/event_base.h"
 
 namespace qor {
 
@@ -13,15 +10,10 @@ Host::~Host() = default;
 
 int32_t Host::NextGameRootSerial(GameObj*) { return 0; }
 int32_t Host::NotificationsEnabled() { return 1; }
-int32_t Host::PostNotification(std::unique_ptr<NotifPayload>) { return 1; }
 int32_t Host::NextCauseSerial() { return 0; }
 int32_t Host::NextRequestSerial() { return 0; }
 int32_t Host::GetStepCount() { return 0; }
 int32_t Host::GetGameDay() { return 0; }
-void Host::ScheduleTimerEvent(std::unique_ptr<EventBase>, int32_t) {}
-void Host::PostCommandEvent(std::unique_ptr<EventBase>) {}
-void Host::PostTypeQueueEvent(std::unique_ptr<EventBase>) {}
-void Host::DeliverNotification(std::unique_ptr<NotifPayload>) {}
 const char* Host::GetDataLocation() { return nullptr; }
 void Host::SessionSendReadyForDelete(int32_t, ObjectKey) {}
 int Host::LoadText(TextRef, int, char*) { return 1; }

@@ -4,6 +4,7 @@
 #include "core/base/object_key_set.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
+#include "data/tables/checked_arithmetic.h"
 
 namespace qor {
 
@@ -75,6 +76,15 @@ int32_t ChildIterator::Count() {
 int32_t ChildIterator::Any() {
   First();
   return current_ != nullptr ? 1 : 0;
+}
+
+int PickRandomChild(ChildIterator& iterator) {
+  const int32_t count = iterator.Count();
+  if (count == 0) return 1;
+  const int32_t k = RollUpTo(count - 1);
+  iterator.First();
+  for (int32_t i = 0; i < k; ++i) iterator.Next();
+  return iterator.GetCurrent() != nullptr ? 1 : 0;
 }
 
 int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side) {

@@ -74,6 +74,12 @@ class ChildIterator {
   ObjectKey current_key_;
 };
 
+// Leaves the iterator at one of its matches, drawn uniformly with the rules' generator:
+// k = RollUpTo(count - 1), then the k-th match from the first (the first without a generator).
+// Answers whether the iterator then points at an object, and 1 when nothing matches (no draw; the
+// iterator is left at its end, current null).
+int PickRandomChild(ChildIterator& iterator);
+
 // A typed iterator is a ChildIterator with a fixed type range and no field of its own; the
 // controlled kinds also have the side-filtered constructor Name::NameControlled (parent, side,
 // state filter). Later headers may declare further kinds with the same macros.

@@ -5,7 +5,7 @@
 
 #include "core/base/crc32.h"
 #include "core/objects/game_obj_child_set.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

@@ -5,7 +5,7 @@
 
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"

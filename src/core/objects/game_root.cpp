@@ -11,7 +11,7 @@
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj_child_set.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"

@@ -2,7 +2,7 @@
 #include "core/objects/notif_payload.h"
 
 #include "core/objects/game_obj.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
 

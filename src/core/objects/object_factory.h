@@ -40,9 +40,5 @@ GameObjFactoryTable& GameObjFactories();
 int32_t RegisterGameObjFactory(int32_t type_code, GameObjFactory factory);
 // A new object from the first factory registered for the code; null for an unknown code.
 std::unique_ptr<GameObj> CreateGameObj(int32_t type_code);
-// Files every concrete class in the table, each under its own type code.
-void RegisterGameObjClasses(GameObjFactoryTable& table);
-// RegisterGameObjClasses on the process-wide table.
-void RegisterGameObjFactories();
 
 }  // namespace qor

@@ -3,7 +3,7 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_type_db.h"

@@ -15,8 +15,8 @@
 #include "core/objects/notif_payload.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
+#include "core/base/range_check.h"
 #include "core/base/save_stream.h"
-#include "sim/posting/event_posting.h"
 
 namespace qor {
 

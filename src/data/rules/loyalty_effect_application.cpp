@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/objects/child_iterator.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "data/tables/loyalty_effect.h"
 #include "sim/world_events/loyalty_event.h"
 #include "world/system.h"

@@ -153,9 +153,6 @@ class RulesMgr : public GameObj {
   // follows the parent's side, one over its carrier's capacity is destroyed as excess, and a unit arriving
   // or being delivered into another side's blockade is destroyed as excess unless it is a fleet or a ship.
   int32_t EnforcePlacementRules(GameObj& object, const NotifyContext& ctx) const;
-  // When the object sits inside a fleet, ship or container at a system, the side learns that system (detail
-  // level 5); then the side's view of the object is brought up to date.
-  int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx) const;
 
  private:
   TimerSpec disaster_timer_;

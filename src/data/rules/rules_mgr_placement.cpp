@@ -267,21 +267,4 @@ int32_t RulesMgr::EnforcePlacementRules(GameObj& object, const NotifyContext& ct
 // ---------------------------------------------------------------------------------------------------------
 // Reveal
 
-int32_t RulesMgr::RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx) const {
-  GameObj* object = FindObject(object_key);
-  if (object == nullptr) return 0;
-  ObjectKey location;
-  ObjectKey parent_key;
-  if (!object->GetLocationKey(&location) || !object->GetParentKey(&parent_key)) return 0;
-  if (type_range::kSystems.Contains(location) && !type_range::kSystems.Contains(parent_key)) {
-    System* system = FindSystem(location);
-    if (system == nullptr || !system->RevealToSide(5, side, ctx)) return 0;
-  }
-  if (side != 1 && side != 2) return 1;
-  NotifyContext every_copy(ctx);
-  every_copy.syncMode = 1;
-  every_copy.visibleSides = 3;
-  return object->SyncViewAt(side, every_copy);
-}
-
 }  // namespace qor

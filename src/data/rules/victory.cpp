@@ -4,7 +4,7 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "data/rules/loyalty_effect_application.h"
 #include "core/objects/typed_lookup.h"
 #include "data/tables/loyalty_effect.h"

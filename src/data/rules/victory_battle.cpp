@@ -4,7 +4,7 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/assault_resolver.h"
 #include "data/tables/rule_formulas.h"

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "core/base/campaign.h"
-#include "core/objects/child_iterator.h"
 #include "core/base/random_generator.h"
 
 namespace qor {
@@ -126,15 +125,6 @@ int RollPercentChance(int32_t p) {
   RandomGenerator* generator = RulesGenerator();
   if (generator == nullptr) return p > 0 ? 1 : 0;
   return generator->UniformBetween(0, 99) < p ? 1 : 0;
-}
-
-int PickRandomChild(ChildIterator& iterator) {
-  const int32_t count = iterator.Count();
-  if (count == 0) return 1;
-  const int32_t k = RollUpTo(count - 1);
-  iterator.First();
-  for (int32_t i = 0; i < k; ++i) iterator.Next();
-  return iterator.GetCurrent() != nullptr ? 1 : 0;
 }
 
 }  // namespace qor

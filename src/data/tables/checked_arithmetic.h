@@ -5,7 +5,6 @@
 
 namespace qor {
 
-class ChildIterator;
 class RandomGenerator;
 
 // Clamps. ClampInt raises to low first, then lowers to high, so high wins when low > high.
@@ -55,9 +54,5 @@ int32_t RollPercent();
 // 1 when a draw in [0, 99] is below p (the draw is made even for p <= 0 or p >= 100); without a generator
 // 1 exactly when p > 0.
 int RollPercentChance(int32_t p);
-// Leaves the iterator at one of its matches, drawn uniformly: k = RollUpTo(count - 1), then the
-// k-th match from the first (the first without a generator). Answers whether the iterator then points
-// at an object, and 1 when nothing matches (no draw; the iterator is left at its end, current null).
-int PickRandomChild(ChildIterator& iterator);
 
 }  // namespace qor

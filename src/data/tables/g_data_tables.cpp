@@ -6,7 +6,7 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/base/data_location.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/data_table_file.h"
 #include "data/tables/table.h"

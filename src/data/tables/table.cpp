@@ -8,7 +8,7 @@
 #include "core/base/crc32.h"
 #include "core/base/file_error.h"
 #include "core/base/file_stream.h"
-#include "core/base/host_hooks.h"
+#include "core/base/data_location.h"
 #include "core/base/save_stream.h"
 #include "data/tables/data_table_file.h"
 #include "data/tables/dat_record.h"

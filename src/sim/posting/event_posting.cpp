@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/objects/game_obj.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/base/timer_spec.h"
 #include "sim/posting/event_base.h"
@@ -29,11 +29,6 @@ int32_t MakeKindEvent(int32_t code, const GameObj& object, const NotifyContext& 
 }
 
 }  // namespace
-
-int32_t IsInRange(int32_t value, int32_t lo, int32_t hi, const char* message) {
-  (void)message;
-  return (lo <= value && value <= hi) ? 1 : 0;
-}
 
 int32_t MakeObjectEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
                         std::unique_ptr<KeyedEvent>* out) {

@@ -1,4 +1,4 @@
-// How game objects raise events: the range check of the setters, the change-event posters and timer scheduling.
+// How game objects raise events: the change-event posters and timer scheduling.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,6 @@ inline constexpr int32_t kLastKeyPairEventCode = 0x323;
 inline constexpr int32_t kLastObjectEventCode = 0x37F;
 inline constexpr int32_t kFirstTimerEventCode = 0x380;
 inline constexpr int32_t kLastTimerEventCode = 0x396;
-
-// 1 when lo <= value <= hi. The message is the setter's text for a bad value; it is neither shown,
-// logged nor stored.
-int32_t IsInRange(int32_t value, int32_t lo, int32_t hi, const char* message);
 
 // The common maker of keyed events: until set-up has finished it answers 1 and makes nothing;
 // otherwise it creates the event of the code and stamps the object's key, parent key, location

@@ -14,7 +14,7 @@
 #include "campaign/new_game_setup.h"
 #include "core/objects/game_root.h"
 #include "core/base/host.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/random_generator.h"

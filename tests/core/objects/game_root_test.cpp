@@ -10,7 +10,7 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"

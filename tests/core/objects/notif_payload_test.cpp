@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/objects/game_obj.h"
+#include "sim/game_obj_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 

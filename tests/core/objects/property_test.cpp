@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"

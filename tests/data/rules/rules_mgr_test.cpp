@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
 #include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
-#include "sim/object_change_events.h"
+#include "data/rules/rules_queries.h"
 #include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
@@ -779,11 +779,11 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
   ASSERT_EQ(regiment->SetName("Vanguard", NotifyContext()), 1);
   ASSERT_NE(seen->GetName(), "Vanguard");
 
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(regiment->GetKey(), 2, NotifyContext()), 1);
+  EXPECT_EQ(RevealObjectToSide(regiment->GetKey(), 2, NotifyContext()), 1);
   EXPECT_EQ(seen->GetName(), "Vanguard");
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(ObjectKey(0x10FFFFF0u), 2, NotifyContext()), 0);
+  EXPECT_EQ(RevealObjectToSide(ObjectKey(0x10FFFFF0u), 2, NotifyContext()), 0);
   // A side that has no view is told nothing.
-  EXPECT_EQ(g.world.rules()->RevealObjectToSide(regiment->GetKey(), 3, NotifyContext()), 1);
+  EXPECT_EQ(RevealObjectToSide(regiment->GetKey(), 3, NotifyContext()), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------

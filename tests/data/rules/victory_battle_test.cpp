@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/objects/game_root.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "data/tables/rule_formulas.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/world_events/loyalty_event.h"

@@ -9,7 +9,7 @@
 
 #include "core/base/crc32.h"
 #include "core/base/file_error.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/strstream.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/dat_record.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "data/tables/checked_arithmetic.h"
@@ -62,14 +62,6 @@ class EventPostingTest : public ::testing::Test {
   TestGameObj* place_ = nullptr;
   TestGameObj* unit_ = nullptr;
 };
-
-TEST(IsInRangeTest, BothEndsIncluded) {
-  EXPECT_EQ(IsInRange(0, 0, 5, "message"), 1);
-  EXPECT_EQ(IsInRange(5, 0, 5, nullptr), 1);
-  EXPECT_EQ(IsInRange(-1, 0, 5, "message"), 0);
-  EXPECT_EQ(IsInRange(6, 0, 5, "message"), 0);
-  EXPECT_EQ(IsInRange(3, 5, 0, "message"), 0);
-}
 
 TEST_F(EventPostingTest, NothingIsPostedBeforeSetupHasFinished) {
   EXPECT_EQ(PostIntPairEvent(0x300, unit_, 1, 2, ctx_), 1);

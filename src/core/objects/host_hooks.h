@@ -11,7 +11,6 @@ namespace qor {
 class EventBase;
 class GameObj;
 class NotifPayload;
-struct CheckResult;
 
 // The object model's entry points to its host: each asks the current campaign's host (core/base/host.h),
 // whose defaults are the answers given while no game runs. All of it runs on the game thread. Every
@@ -40,18 +39,8 @@ void PostCommandEvent(std::unique_ptr<EventBase> event);
 void PostTypeQueueEvent(std::unique_ptr<EventBase> event);
 // Hands the payload to the controller of the side its view index names.
 void DeliverNotification(std::unique_ptr<NotifPayload> payload);
-// The data folder of the running step driver; null without a host.
-const char* GetDataLocation();
 // Makes the controller of side 1 or 2 send a ReadyForDelete order for the key; nothing without a host.
 void SessionSendReadyForDelete(int32_t view_index, ObjectKey key);
-
-// ---- what the interface asks of the rules (direct calls, not hooks) ----
-// Both preset no objection and day 0 and answer 1; with a rules manager in the running game the day is the
-// game day a build-queue manager's queue is done (RulesMgr::GetBuildCompletionDay) / the game day an
-// object arrives (RulesMgr::GetArrivalDay). An argument that is not a build-queue manager, a null argument,
-// or an estimate the rules' arithmetic cannot make answers 0 with the result (1, 1) and day 0.
-int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day);
-int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day);
 
 // The current campaign's new-game progress: 1 after a campaign's teardown (and at start-up), 2 when a new
 // game begins, 2..25 while the set-up stages run, 26 when set-up has finished, 27 while a saved campaign loads. Events

@@ -1,6 +1,6 @@
 // The host entry points: the answers of the default host, the hand-over to an installed host, ownership,
 // the set-up stage.
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/base/data_location.h"
 #include "core/objects/notif_payload.h"
 #include "sim/posting/event_base.h"
 #include "support/test_host.h"

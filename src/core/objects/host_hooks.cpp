@@ -1,16 +1,13 @@
-// The object model's calls to the current campaign's host, the interface's rule queries, and the set-up stage.
-#include "core/base/host_hooks.h"
+// The object model's calls to the current campaign's host, the host's defaults for what it is handed, and
+// the set-up stage.
+#include "core/objects/host_hooks.h"
 
 #include <utility>
 
 #include "core/base/campaign.h"
-#include "core/base/check_result.h"
 #include "core/objects/game_root.h"
 #include "core/base/host.h"
 #include "core/objects/notif_payload.h"
-#include "core/base/sim_log.h"
-#include "data/rules/rules_mgr.h"
-#include "world/manu_mgr.h"
 // Only for deleting the events that no queue took.
 #include "sim/posting/event_base.h"
 
@@ -56,50 +53,17 @@ void DeliverNotification(std::unique_ptr<NotifPayload> payload) {
   CurrentHost().DeliverNotification(std::move(payload));
 }
 
-const char* GetDataLocation() { return CurrentHost().GetDataLocation(); }
-
 void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
   CurrentHost().SessionSendReadyForDelete(view_index, key);
 }
 
-// The interface calls these outside any event, so an estimate the checked arithmetic cannot make is
-// answered as a failed query here instead of escaping into the window code.
-namespace {
-
-template <class Query>
-int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query query) {
-  if (result == nullptr || day == nullptr) return 0;
-  result->SetAccepted();
-  *day = 0;
-  if (!valid_argument) {
-    result->SetGeneral(kReasonCheckFailed);
-    return 0;
-  }
-  const RulesMgr* rules = FindRulesMgr();
-  if (rules == nullptr) return 1;
-  if (!RunGuarded("interface query", 0, [&] {
-        query(*rules);
-        return 1;
-      })) {
-    result->SetGeneral(kReasonCheckFailed);
-    *day = 0;
-    return 0;
-  }
-  return 1;
-}
-
-}  // namespace
-
-int32_t QueryBuildCompletionDay(const GameObj* manager, CheckResult* result, int32_t* day) {
-  const auto* queue = dynamic_cast<const ManuMgr*>(manager);
-  return AskRules(queue != nullptr, result, day,
-                  [&](const RulesMgr& rules) { rules.GetBuildCompletionDay(*queue, result, day); });
-}
-
-int32_t GetObjectTravelEta(const GameObj* object, CheckResult* result, int32_t* day) {
-  return AskRules(object != nullptr, result, day,
-                  [&](const RulesMgr& rules) { rules.GetArrivalDay(*object, result, day); });
-}
+// The host's defaults for the events and payloads it is handed (core/base/host.cpp has the others): they
+// delete them, so they are defined here, where those types are complete.
+int32_t Host::PostNotification(std::unique_ptr<NotifPayload>) { return 1; }
+void Host::ScheduleTimerEvent(std::unique_ptr<EventBase>, int32_t) {}
+void Host::PostCommandEvent(std::unique_ptr<EventBase>) {}
+void Host::PostTypeQueueEvent(std::unique_ptr<EventBase>) {}
+void Host::DeliverNotification(std::unique_ptr<NotifPayload>) {}
 
 int32_t GetSetupStage() { return CurrentCampaign().GetSetupStage(); }
 void SetSetupStage(int32_t stage) { CurrentCampaign().SetSetupStage(stage); }
