@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/base/campaign.h"
-#include "core/base/host_hooks.h"
-#include "core/base/host.h"
+#include "core/objects/host_hooks.h"
+#include "core/objects/host.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
