@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/base/crc32.h"
-#include "core/base/host_hooks.h"
+#include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "sim/event_execution.h"
 #include "sim/posting/event_base.h"
