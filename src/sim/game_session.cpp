@@ -7,7 +7,7 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
-#include "core/objects/host.h"
+#include "core/base/host.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
@@ -568,7 +568,7 @@ int32_t GameSession::OpponentIsAi() const {
 }
 
 void GameSession::SendReadyForDelete(int32_t side, ObjectKey key) {
-  if (PlayerController* controller = GetController(side)) controller->SendReadyForDelete(key);
+  if (PlayerController* controller = GetController(side)) { (void)controller; (void)key; }  // SCRATCH
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
+#include "core/base/data_location.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
