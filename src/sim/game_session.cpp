@@ -13,7 +13,6 @@
 #include "core/objects/typed_lookup.h"
 #include "core/base/state_checksum_record.h"
 #include "sim/game_manager.h"
-#include "sim/game_step_driver.h"
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "sim/player_controller.h"
@@ -107,8 +106,7 @@ void GameSession::Install(int32_t slot, std::unique_ptr<PlayerController> contro
 }
 
 GameManager* GameSession::Manager() const {
-  GameManager* manager = driver_ != nullptr ? driver_->GetGameManager() : nullptr;
-  return manager != nullptr ? manager : CurrentGameManager();
+  return manager_ != nullptr ? manager_ : CurrentGameManager();
 }
 
 void GameSession::PostGameMessage(std::unique_ptr<SidedMessage> message) {
@@ -251,7 +249,7 @@ void GameSession::PollPlayers() {
   for (auto& controller : controllers_) {
     if (controller != nullptr) controller->Poll();
   }
-  if (driver_ != nullptr && driver_->IsAtHoldStep() != 0 && NeitherHolding() != 0) driver_->ReleaseHold();
+  if (holds_ != nullptr && holds_->IsAtHoldStep() != 0 && NeitherHolding() != 0) holds_->ReleaseHold();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,7 +343,7 @@ int32_t GameSession::StartVote(uint32_t step) {
     if (controller != nullptr) tick = std::max(tick, controller->GetLastSyncedTick());
   }
   const uint32_t wanted = step < tick ? tick + 1 : step;
-  const uint32_t hold = driver_ != nullptr ? driver_->RaiseHold(wanted) : wanted;
+  const uint32_t hold = holds_ != nullptr ? holds_->RaiseHold(wanted) : wanted;
   if (hold == 0) return 0;
   for (auto& controller : controllers_) {
     if (controller != nullptr) controller->SetHold(static_cast<int32_t>(hold));
@@ -567,9 +565,6 @@ int32_t GameSession::OpponentIsAi() const {
   return 0;
 }
 
-void GameSession::SendReadyForDelete(int32_t side, ObjectKey key) {
-  if (PlayerController* controller = GetController(side)) { (void)controller; (void)key; }  // SCRATCH
-}
 
 // ---------------------------------------------------------------------------------------------
 // Saved form
@@ -645,56 +640,6 @@ int32_t GameSession::Load(io::istream& in) {
     in.seekg(position);
   }
   return io::IsStreamGood(in) ? made : 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The facade
-
-GameSession* CurrentGameSession() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->GetSession() : nullptr;
-}
-
-void SessionDeliverMessage(std::unique_ptr<MessageBase> message, int32_t side) {
-  if (GameSession* session = CurrentGameSession()) session->DeliverMessage(std::move(message), side);
-}
-
-int32_t SessionDeliverFromLink(std::unique_ptr<MessageBase> message, int32_t link_side) {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->DeliverFromLink(std::move(message), link_side) : 0;
-}
-
-void SessionDropNoticeGroup(uint32_t id) {
-  if (GameSession* session = CurrentGameSession()) session->ReleaseHeldMessage(id);
-}
-
-std::vector<uint32_t> SessionNoticeGroupIds() {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->HeldMessageIds() : std::vector<uint32_t>();
-}
-
-int32_t SessionStartVote(uint32_t step) {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->StartVote(step) : 0;
-}
-
-void SessionAnswerVote(int32_t side) {
-  if (GameSession* session = CurrentGameSession()) session->AnswerVote(side);
-}
-
-uint32_t SessionNextId() {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->NextId() : 0;
-}
-
-int32_t SessionLocalHumanSide() {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->LocalHumanSide() : 0;
-}
-
-int32_t SessionRandom(int32_t n) {
-  GameSession* session = CurrentGameSession();
-  return session != nullptr ? session->Random(n) : 0;
 }
 
 }  // namespace qor

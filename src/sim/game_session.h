@@ -20,7 +20,6 @@ class ostream;
 }  // namespace io
 
 class GameManager;
-class GameStepDriver;
 class NotifPayload;
 class PlayerController;
 class UiNotice;
@@ -110,6 +109,18 @@ class GameShell {
 // The headless shell: every default. Stateless.
 GameShell& DefaultGameShell();
 
+// The holds of the step cycle that the session raises and releases (the step driver's).
+class SessionHolds {
+ public:
+  virtual ~SessionHolds() = default;
+  // 1 when the cycle sits at its hold step.
+  virtual int32_t IsAtHoldStep() const = 0;
+  // Clears the hold step when the cycle sits at it; 1 when it did.
+  virtual int32_t ReleaseHold() = 0;
+  // Raises the hold step to the value when it is below it; answers the hold step.
+  virtual uint32_t RaiseHold(uint32_t value) = 0;
+};
+
 // The record of the two sides' controllers. Owned by the step driver; it is its controllers' link, through
 // which their messages are routed and reach the game. Game thread only.
 class GameSession : public PlayerLink {
@@ -131,8 +142,10 @@ class GameSession : public PlayerLink {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  // The driver whose holds the session releases; null: none.
-  void SetDriver(GameStepDriver* driver) { driver_ = driver; }
+  // The holds the session raises and releases, and the game manager its players' messages go to
+  // (null: the current campaign's); neither owned.
+  void SetHolds(SessionHolds* holds) { holds_ = holds; }
+  void SetGameManager(GameManager* manager) { manager_ = manager; }
 
   uint32_t GetStatus() const { return status_; }
   uint32_t GetGameKind() const { return game_kind_; }
@@ -224,7 +237,6 @@ class GameSession : public PlayerLink {
   uint32_t NextId() { return id_counter_++; }
   int32_t LocalHumanSide() const;
   int32_t OpponentIsAi() const;
-  void SendReadyForDelete(int32_t side, ObjectKey key);
   // Uniform in [0, n) from the session's generator (cosmetic choices only; the campaign never draws
   // from it).
   int32_t Random(int32_t n) { return random_.UniformBelow(n); }
@@ -250,7 +262,8 @@ class GameSession : public PlayerLink {
   bool IsAiKind(int32_t kind) const;
 
   GameShell* shell_;
-  GameStepDriver* driver_ = nullptr;
+  SessionHolds* holds_ = nullptr;
+  GameManager* manager_ = nullptr;
   int32_t display_ready_ = 0;
   uint32_t setup_complete_ = 0;
   uint32_t id_counter_ = 1;
@@ -263,22 +276,5 @@ class GameSession : public PlayerLink {
   std::map<uint32_t, int32_t> message_sides_;
   RandomGenerator random_;
 };
-
-// ---- the session of the current campaign's running step driver; each answers its default without ----
-GameSession* CurrentGameSession();
-// The message is deleted without a session.
-void SessionDeliverMessage(std::unique_ptr<MessageBase> message, int32_t side);
-// 0 without a session (the message is deleted).
-int32_t SessionDeliverFromLink(std::unique_ptr<MessageBase> message, int32_t link_side);
-void SessionDropNoticeGroup(uint32_t id);
-// Empty without a session.
-std::vector<uint32_t> SessionNoticeGroupIds();
-// 0 without a session.
-int32_t SessionStartVote(uint32_t step);
-void SessionAnswerVote(int32_t side);
-// 0 without a session.
-uint32_t SessionNextId();
-int32_t SessionLocalHumanSide();
-int32_t SessionRandom(int32_t n);
 
 }  // namespace qor

@@ -9,6 +9,7 @@
 
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
+#include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
 #include "sim/player_controller.h"
@@ -326,6 +327,17 @@ TEST_F(GameSessionTest, TheHumanSwapsSidesWithItsAi) {
   EXPECT_EQ(session.GetController(1)->Kind(), PlayerController::kQuarnAiKind);
   EXPECT_EQ(session.GetController(2)->Kind(), PlayerController::kAiKind);
   EXPECT_EQ(session.SwapHumanSide(), 0);
+}
+
+TEST_F(GameSessionTest, AQueuedMessageReachesTheGameManagersPendingStore) {
+  GameManager manager;
+  GameSession session(shell, kLocalGameKind, 0);
+  session.SetGameManager(&manager);
+  session.DeliverMessage(Acknowledgement(5, 1), 1);
+  session.DeliverMessage(Acknowledgement(GameSession::kSide2FirstMessageId, 2), 2);
+  session.DeliverMessage(Acknowledgement(3, 1), 1);
+  for (int i = 0; i < 4; ++i) session.DeliverQueued();
+  EXPECT_EQ(manager.PendingMessages().Ids(), std::vector<uint32_t>({3, 5, GameSession::kSide2FirstMessageId}));
 }
 
 TEST_F(GameSessionTest, ASessionWithoutItsControllersDoesNotSave) {

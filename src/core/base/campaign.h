@@ -14,7 +14,6 @@ struct ModuleTag;
 
 class GameManager;
 class GameRoot;
-class GameStepDriver;
 class GDataTables;
 class Host;
 class ObjectKeySet;
@@ -96,9 +95,6 @@ class Campaign {
 
   GameManager* GetGameManager() const { return game_manager_; }
   void SetGameManager(GameManager* manager) { game_manager_ = manager; }
-  // The step driver running the campaign's game (not owned); null when none.
-  GameStepDriver* GetStepDriver() const { return step_driver_; }
-  void SetStepDriver(GameStepDriver* driver) { step_driver_ = driver; }
 
   // Takes over the game another campaign loaded: its registry, deleted keys, running root and numbering,
   // static data, parameters, generator and set-up stage. `loaded` is left without a game. The caller
@@ -131,7 +127,6 @@ class Campaign {
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
   GameManager* game_manager_ = nullptr;
-  GameStepDriver* step_driver_ = nullptr;
   Host* host_;
 };
 
