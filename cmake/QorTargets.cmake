@@ -1,4 +1,5 @@
 # Helpers that keep the per-folder build files to a line or two.
+include(${CMAKE_CURRENT_LIST_DIR}/QorUnity.cmake)
 
 # qor_sources(<out-var> <folder>...): every .cpp under the given src/ folders.
 function(qor_sources out)
@@ -79,12 +80,15 @@ function(qor_fuzz_targets)
   endforeach()
   list(SORT names)
   if(QOR_LIBFUZZER)
+    # fuzz_targets builds them all (scripts/fuzz); the libraries carry the coverage instrumentation too.
+    add_custom_target(fuzz_targets)
     foreach(name IN LISTS names)
       set(target "fuzz_${name}")
       add_executable(${target} "${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_support)
+      add_dependencies(fuzz_targets ${target})
     endforeach()
     return()
   endif()
@@ -92,13 +96,40 @@ function(qor_fuzz_targets)
   set(declarations "")
   set(entries "")
   set(sources)
+  set(paths)
   foreach(name IN LISTS names)
     set(src "${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp")
-    set_source_files_properties("${src}" PROPERTIES COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=QorFuzz_${name}")
-    list(APPEND sources "${src}")
+    list(APPEND paths "${src}")
     string(APPEND declarations "extern \"C\" int QorFuzz_${name}(const uint8_t* data, size_t size);\n")
     string(APPEND entries "    {\"${name}\", &QorFuzz_${name}},\n")
   endforeach()
+  if(QOR_UNITY)
+    # Each target's entry point takes its own name as it is included, so the
+    # batches are written here rather than by CMake's unity build.
+    qor_plan_batches(plan RENAMED LLVMFuzzerTestOneInput SOURCES ${paths})
+    set(batches 0)
+    foreach(name batch IN ZIP_LISTS names plan)
+      string(APPEND batch_${batch} "#define LLVMFuzzerTestOneInput QorFuzz_${name}\n"
+                                   "#include \"${PROJECT_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp\"\n"
+                                   "#undef LLVMFuzzerTestOneInput\n")
+      if(batch GREATER_EQUAL batches)
+        math(EXPR batches "${batch} + 1")
+      endif()
+    endforeach()
+    math(EXPR last "${batches} - 1")
+    foreach(batch RANGE ${last})
+      set(file "${CMAKE_CURRENT_BINARY_DIR}/fuzz_batch_${batch}.cpp")
+      file(CONFIGURE OUTPUT "${file}" CONTENT "// Written by qor_fuzz_targets: one batch of fuzz targets.\n${batch_${batch}}")
+      list(APPEND sources "${file}")
+    endforeach()
+    list(LENGTH names count)
+    message(STATUS "fuzz_replay: ${count} sources in ${batches} unity batches")
+  else()
+    foreach(name src IN ZIP_LISTS names paths)
+      set_source_files_properties("${src}" PROPERTIES COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=QorFuzz_${name}")
+    endforeach()
+    set(sources ${paths})
+  endif()
   file(CONFIGURE OUTPUT "${table}" CONTENT
 "// Written by qor_fuzz_targets: every fuzz target linked into fuzz_replay.
 #include <cstddef>
@@ -117,6 +148,11 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   target_link_libraries(fuzz_replay PRIVATE ${ARG_LIBS} qortest_support)
   qor_fixed_address(fuzz_replay)
   qor_batch(fuzz_replay NO_UNITY PCH_FROM qorsim)
+  # Writes the seeds of the targets that read whole files (tests/support/fuzz_seeds.h) into the corpora.
+  add_executable(fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/support/fuzz_seeds_main.cpp")
+  target_link_libraries(fuzz_seeds PRIVATE ${ARG_LIBS} qortest_support)
+  target_compile_definitions(fuzz_seeds PRIVATE QOR_FUZZ_CORPUS_DIR="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus")
+  qor_fixed_address(fuzz_seeds)
   foreach(name IN LISTS names)
     add_test(NAME fuzz_${name}
       COMMAND fuzz_replay ${name} "${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
@@ -124,34 +160,41 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
 endfunction()
 
 # Unity batches and precompiled headers (QOR_UNITY, QOR_PCH). A batch compiles
-# several sources as one, so their file-local names meet: of two sources of one
-# target whose file-local names clash, one is named here (by file name) and
-# compiled by itself. Naming one of each pair keeps batches sound whichever way
-# the sources fall into them.
-set(QOR_UNITY_ALONE
-  # src/
-  character.cpp dat_record.cpp game_obj.cpp game_obj_child_set.cpp game_obj_properties.cpp game_root.cpp
-  new_game_setup.cpp new_game_setup_forces.cpp object_tree.cpp rule_formulas.cpp rules_mgr_placement.cpp
-  system.cpp system_derived_state.cpp system_properties.cpp system_types.cpp table.cpp win32_resources.cpp
-  # tests/support/
-  synthetic_campaign.cpp synthetic_character_mgr.cpp synthetic_facilities.cpp synthetic_galaxy.cpp
-  # tests/core/
-  classic_stream_test.cpp game_obj_test.cpp game_root_test.cpp id_map_test.cpp notif_payload_test.cpp
-  object_key_set_test.cpp object_registry_test.cpp object_tree_test.cpp save_stream_test.cpp
-  state_checksum_record_test.cpp
-  # tests/data/
-  assault_resolver_test.cpp bombardment_resolver_test.cpp capacity_test.cpp route_context_test.cpp
-  victory_battle_test.cpp victory_test.cpp
-  # tests/world/
-  cap_ship_test.cpp character_mgr_cast_test.cpp character_mgr_test.cpp character_test.cpp facility_test.cpp
-  fight_squad_test.cpp fleet_test.cpp manu_mgr_system_test.cpp proc_facility_test.cpp role_container_test.cpp
-  role_test.cpp sector_test.cpp side_build_queues_test.cpp side_flow_test.cpp side_maintenance_test.cpp
-  side_research_test.cpp special_forces_test.cpp story_character_test.cpp system_incidents_test.cpp
-  system_test.cpp troop_reg_test.cpp
-  # tests/sim/
-  fleet_move_end_to_end_test.cpp lock_and_root_events_test.cpp loyalty_event_test.cpp side_queue_events_test.cpp)
+# several sources as one, so their file-local names meet: a name that two
+# sources both define would clash, or worse, quietly join an overload set. The
+# batches are therefore drawn at configure time from what each source declares
+# (qor_file_scope_names): sources that share a name never share a batch. A new
+# source is scanned like the others; a declaration the scan misses still shows
+# as a redefinition error, never as a silently merged build.
 set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
     <functional> <limits> <map> <memory> <set> <span> <string> <utility> <vector>)
+
+# qor_unity_groups(<target>): the target's sources, in path order, in the
+# batches qor_plan_batches draws.
+function(qor_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(paths)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\.cpp$")
+      if(NOT IS_ABSOLUTE "${src}")
+        set(src "${dir}/${src}")
+      endif()
+      list(APPEND paths "${src}")
+    endif()
+  endforeach()
+  list(SORT paths)
+  qor_plan_batches(plan SOURCES ${paths})
+  set(batches 0)
+  foreach(path batch IN ZIP_LISTS paths plan)
+    set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${target}_${batch}")
+    if(batch GREATER_EQUAL batches)
+      math(EXPR batches "${batch} + 1")
+    endif()
+  endforeach()
+  list(LENGTH paths count)
+  message(STATUS "${target}: ${count} sources in ${batches} unity batches")
+endfunction()
 
 # qor_batch(<target> [NO_UNITY] [PCH_FROM <target>] [PCH <header>...]): batch
 # the target's sources and give it the precompiled headers, its own or another
@@ -159,14 +202,8 @@ set(QOR_PCH_STD <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstr
 function(qor_batch target)
   cmake_parse_arguments(ARG "NO_UNITY" "PCH_FROM" "PCH" ${ARGN})
   if(QOR_UNITY AND NOT ARG_NO_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QOR_UNITY_BATCH})
-    get_target_property(sources ${target} SOURCES)
-    foreach(src IN LISTS sources)
-      get_filename_component(name "${src}" NAME)
-      if(name IN_LIST QOR_UNITY_ALONE)
-        set_source_files_properties("${src}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    qor_unity_groups(${target})
   endif()
   if(QOR_PCH)
     if(ARG_PCH_FROM)

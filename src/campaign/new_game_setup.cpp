@@ -3,6 +3,7 @@
 #include "campaign/new_game_setup.h"
 #include "core/base/sim_log.h"
 
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 
@@ -63,6 +64,16 @@ T* Fixed(const GameRoot& root, FixedObject which) {
   return dynamic_cast<T*>(root.GetFixedObject(which));
 }
 
+// Whether stage 9 left every fixed object it creates in the root.
+bool HasFixedObjects(const GameRoot& root) {
+  for (const auto& fixed : kFixedObjects) {
+    if (root.GetFixedObject(fixed.which) == nullptr) return false;
+  }
+  return true;
+}
+
+constexpr int32_t kFixedObjectsStage = 9;
+
 // ---- stages 2 to 9: data, registry, root and fixed objects ----
 
 int32_t BeginSetup(GameRoot& root) {
@@ -122,7 +133,13 @@ int32_t CreateFixedObjects(GameRoot& root) {
     // another key is as good as missing.
     if (object != nullptr && object->GetKey() != FixedObjectKey(fixed.which)) object = nullptr;
     root.SetFixedObject(fixed.which, object);
-    if (object == nullptr) ok = 0;
+    if (object == nullptr) {
+      ok = 0;
+      char line[96];
+      std::snprintf(line, sizeof line, "QOR_SIM: set-up stage 9: the fixed object %08x could not be created",
+                    static_cast<unsigned>(FixedObjectKey(fixed.which).Value()));
+      SimLogLine(line);
+    }
   }
   if (!ok) return 0;
   auto* characters = Fixed<CharacterMgr>(root, FixedObject::kCharacterMgr);
@@ -260,13 +277,24 @@ static_assert(std::size(kStages) == kLastStage - kFirstStage + 1);
 int32_t RunSetupStage(GameRoot& root, int32_t* result) {
   int32_t answer = 1;
   const int32_t stage = GetSetupStage();
-  if (stage >= kFirstStage && stage <= kLastStage) {
+  const char* why = "failed";
+  if (stage > kFixedObjectsStage && stage <= kLastStage && !HasFixedObjects(root)) {
+    // Every later stage builds on the fixed objects: without them the campaign can never be whole, so
+    // the set-up stays here, unfinished, and every call reports the failure.
+    answer = 0;
+    why = "cannot run without the fixed objects";
+  } else if (stage >= kFirstStage && stage <= kLastStage) {
     bool done = false;
     // The rules' checked arithmetic throws on bad data; here that is the stage's failure, and the stage
     // has already moved on (an entry taken, a cursor advanced), so a repeating stage still ends.
     answer = RunGuarded("set-up stage", stage, [&] { return kStages[stage - kFirstStage](root, &done); });
     const bool repeats = stage == 12 || stage == 15;
     if (!repeats || (answer && done)) AdvanceSetupStage();
+  }
+  if (answer == 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "QOR_SIM: set-up stage %d %s", static_cast<int>(stage), why);
+    SimLogLine(line);
   }
   if (result != nullptr) *result = answer;
   return IsSetupFinished();

@@ -29,7 +29,10 @@ inline constexpr int32_t kSystemsPerSetupCall = 40;
 // failed) and advances the stage: stages 12 and 15 only once their routine answers 1 and reports that it
 // is done, every other stage whatever it answered. Answers the setup-finished flag afterwards, so 1 only
 // once stage 25 has run (the stage is then 26). A stage never throws: an error of the rules' checked
-// arithmetic inside one is that stage's failure. `root` must be the running root that began the new game.
+// arithmetic inside one is that stage's failure. Every failed call is logged ("QOR_SIM: set-up stage N
+// failed"). When stage 9 left a fixed object missing, the set-up goes no further: each later call runs
+// nothing, answers result 0 and the set-up never reports finished. `root` must be the running root that
+// began the new game.
 int32_t RunSetupStage(GameRoot& root, int32_t* result);
 
 // ---- the seeding the stages share (callable once stage 9 has run) ----

@@ -9,6 +9,7 @@
 #include "core/objects/typed_lookup.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/object_change_events_listeners.h"
+#include "world/fleet.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 // Destroyed reasons of the autorouting rule.
 constexpr int32_t kDestroyedNoFallbackPlace = 2;
-constexpr int32_t kDestroyedCannotTravel = 5;
 constexpr int32_t kSystemRevealDetail = 11;
 constexpr CheckResult kNoSuchCharacter = CheckResult::General(kReasonObjectGone);
 constexpr CheckResult kNoSuchObject = CheckResult::General(kReasonObjectGone);
@@ -294,9 +294,13 @@ int32_t HandleAutoroutingChange(ObjectKey key, int32_t new_value, const NotifyCo
       }
     }
   } else {
-    const GameObj* here = FindLocationObject(*object);
-    const GameObj* builder = FindGameObj(object->GetBuilderKey());
-    const GameObj* builder_place = builder != nullptr ? FindLocationObject(*builder) : nullptr;
+    // A place that cannot be found is no preference; the unit still looks for one.
+    GameObj* here = nullptr;
+    GameObj* builder_place = nullptr;
+    RulesMgr::FindLocationObject(*object, &here);
+    if (const GameObj* builder = FindGameObj(object->GetBuilderKey())) {
+      RulesMgr::FindLocationObject(*builder, &builder_place);
+    }
     if (here != nullptr && builder_place != nullptr && here != builder_place)
       preferred = builder_place->GetKey();
   }

@@ -109,7 +109,11 @@ Character::Character()
 QOR_DEFINE_SAVED_PROPERTIES(Character, Role)
 
 int32_t Character::ValidateCharacter() const {
-  return ValidateRole() && !GetEncounterKey().IsValid() && !GetStateSourceKey().IsValid() ? 1 : 0;
+  // Capture records the captor and Free the freeing object as the state source, and every other change
+  // of state clears it; so a source is sound exactly in those two states, and a captive is a valid state.
+  const bool source_fits =
+      !GetStateSourceKey().IsValid() || GetState() == kStateCaptured || GetState() == kStateFreed;
+  return ValidateRole() && !GetEncounterKey().IsValid() && source_fits ? 1 : 0;
 }
 
 int32_t Character::InitializeTimers(int32_t side, const NotifyContext& ctx) {

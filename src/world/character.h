@@ -89,7 +89,7 @@ class Character : public Role {
   int32_t AddToCrc(Crc32& crc) const override;
   // The role part, then (sync mode 1) the thirty character properties in table order.
   int32_t SyncView(const NotifyContext& ctx) override;
-  // ValidateRole, with no pending encounter and no state source.
+  // ValidateRole, with no pending encounter, and a state source only while captured or freed.
   int32_t ValidateCharacter() const;
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeTimers(side, ctx); }
   // The GameObj initialisation, then the base delays and spreads of the three timers and
@@ -99,6 +99,7 @@ class Character : public Role {
   // ---- operations of GameObj and the role with the character behaviour ----
   // Stores the record, then takes its id as instance number.
   int32_t SetTypeRecord(const DatRecord* record) override;
+  int32_t TakesRecordId() const override { return 1; }
   // MissionHyperdriveModifier while Existing, else 0.
   int32_t GetTravelTimeFactor(int32_t flag) const override;
   int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;

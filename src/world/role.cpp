@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/base/crc32.h"
+#include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
@@ -25,6 +26,15 @@ constexpr int32_t kPersonRemovedEvent = 0x312;
 constexpr int32_t kResignRequestEvent = 0x314;
 constexpr int32_t kLockTransferEvent = 0x321;
 constexpr int32_t kEnrouteActiveNotif = 0x200;
+
+ObjectKey MissionKeyOf(const GameObj& object) {
+  const auto* role = dynamic_cast<const Role*>(&object);
+  return role != nullptr ? role->GetMissionKey() : ObjectKey::Null();
+}
+
+// The campaign check counts the locks that roles' mission keys hold through the root's hook; the roles
+// bring it with them.
+[[maybe_unused]] const bool kMissionKeyHookInstalled = (InstallRoleMissionKeyHook(&MissionKeyOf), true);
 
 }  // namespace
 

@@ -24,6 +24,7 @@ class RoleContainer : public GameObj {
   int32_t Validate() const override { return ValidateContainer(); }
   int32_t SyncView(const NotifyContext& ctx) override { return SyncViewBase(ctx); }
   int32_t SetTypeRecord(const DatRecord* record) override;
+  int32_t TakesRecordId() const override { return 1; }
   int32_t IsPermanent() const override { return 1; }
   // The side-and-state room check; a mission order bringing roles is let in whatever it found.
   int32_t CheckRoomFor(int32_t side, int32_t owner_side, int32_t order_type, TypeCodeRange child_range,

@@ -24,6 +24,7 @@ class Sector : public GameObj {
   int32_t SyncView(const NotifyContext& ctx) override { return SyncViewBase(ctx); }
   // Stores the record and makes its id the sector's id.
   int32_t SetTypeRecord(const DatRecord* record) override;
+  int32_t TakesRecordId() const override { return 1; }
   int32_t IsPermanent() const override { return 1; }
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<Sector>(); }

@@ -260,6 +260,7 @@ class System : public GameObj {
   int32_t GetLocationKey(ObjectKey* out) const override;
   // Stores the SystemSD record and makes its id the system's id.
   int32_t SetTypeRecord(const DatRecord* record) override;
+  int32_t TakesRecordId() const override { return 1; }
   int32_t IsPermanent() const override { return 1; }
   // Marks the system Destroyed and reveals its whole state to both sides.
   int32_t Destroy(int32_t reason, const NotifyContext& ctx) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@
 #include "data/tables/game_parameters.h"
 #include "support/synthetic_campaign.h"
 #include "support/synthetic_parameters.h"
+#include "support/test_game_obj.h"
+#include "support/test_host.h"
+#include "support/world_builder.h"
+#include "world/role.h"
 #include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
@@ -60,6 +65,12 @@ std::vector<GameObj*> Masters(TypeCodeRange range, int32_t side = 0) {
 
 int32_t CountMasters(TypeCodeRange range, int32_t side = 0) {
   return static_cast<int32_t>(Masters(range, side).size());
+}
+
+int32_t LockCount(const GameObj& object) {
+  int32_t count = 0;
+  object.GetLockCount(&count);
+  return count;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -359,6 +370,91 @@ TEST(NewGameSharesTest, SharePercentsPastInt32FailTheDealCleanly) {
       EXPECT_EQ(static_cast<Side*>(GetSide(side))->GetResearchCostScale(), 200) << side;
     }
   }
+}
+
+// A sector, like any record, may have id 1: it is the sector's instance number all the same, so its
+// systems find it and are dealt and made.
+TEST(NewGameGalaxyTest, ASectorOfRecordIdOneKeepsItsNumber) {
+  CampaignData data;
+  for (test::CampaignSector& sector : data.galaxy.sectors) {
+    if (sector.id == 11) sector.id = 1;
+  }
+  for (test::CampaignSystem& system : data.galaxy.systems) {
+    if (system.sector_id == 11) system.sector_id = 1;
+  }
+  SyntheticCampaign campaign(data);
+  ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
+  ASSERT_EQ(campaign.NewGame(kSettings), 1);
+  const GameObj* sector = FindSector(ObjectKey::Make(type_code::kSector, 1));
+  ASSERT_NE(sector, nullptr);
+  ASSERT_NE(FindSystem(kCapitalSystemKey), nullptr);
+  EXPECT_EQ(FindSystem(kCapitalSystemKey)->GetParent(), sector);
+  EXPECT_EQ(CountMasters(type_range::kSystems), data.galaxy.CountSystems(1));
+}
+
+// Without the mission manager's record stage 9 leaves a fixed object missing: it says which, and the
+// set-up goes no further, failing every call and never reporting a finished campaign.
+TEST(NewGameDataErrorTest, AMissingFixedObjectStopsTheSetUpUnfinished) {
+  CampaignData data;
+  data.seed_list_lines[1717] =
+      "Game root,1,0xF1,3701\nSide root,2,0xF2,3702\nSide,3,0xF3,3703\n"
+      "Rules manager,9,0xF9,3705\nCharacter manager,10,0xFA,3706\n";
+  SyntheticCampaign campaign(data);
+  ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
+  std::vector<std::string> lines;
+  test::TestHost host;
+  host.log_line = [&lines](const char* line) { lines.emplace_back(line); };
+  campaign.Begin(kSettings);
+  constexpr int32_t kCalls = 50;
+  EXPECT_EQ(campaign.RunUntilStage(kSetupStageFinished, kCalls), 0);
+  EXPECT_EQ(GetSetupStage(), 10);
+  ASSERT_EQ(campaign.CallsOf(9).size(), 1u);
+  EXPECT_EQ(campaign.CallsOf(9)[0].result, 0);
+  const std::vector<SyntheticCampaign::StageCall> held = campaign.CallsOf(10);
+  EXPECT_EQ(static_cast<int32_t>(held.size()), kCalls - 8);  // after the calls of stages 2 to 9
+  for (const auto& call : held) EXPECT_EQ(call.result, 0);
+  EXPECT_EQ(CountMasters(type_range::kSectors), 0);
+  EXPECT_EQ(campaign.root()->GetFixedObject(FixedObject::kMissionMgr), nullptr);
+  EXPECT_NE(campaign.root()->GetFixedObject(FixedObject::kCharacterMgr), nullptr);
+
+  ASSERT_EQ(lines.size(), held.size() + 2);
+  EXPECT_EQ(lines[0], "QOR_SIM: set-up stage 9: the fixed object f8000006 could not be created");
+  EXPECT_EQ(lines[1], "QOR_SIM: set-up stage 9 failed");
+  EXPECT_EQ(lines[2], "QOR_SIM: set-up stage 10 cannot run without the fixed objects");
+}
+
+// Every role view on a mission holds one lock of it, special forces as well as characters, and the
+// campaign check counts exactly those.
+TEST_F(NewGameSetupTest, EveryRoleOnAMissionHoldsALockOfItsMission) {
+  ASSERT_EQ(campaign_.NewGame(kSettings), 1);
+  GameRoot& root = *campaign_.root();
+  ASSERT_EQ(root.Validate(), 1);
+  const NotifyContext ctx;
+  System* start = FindSystem(root.GetStartSystem());
+  ASSERT_NE(start, nullptr);
+  auto* forces = dynamic_cast<Role*>(start->CreateChild(TypeKey::Make(type_code::kSpecialForces, 1), 1, ctx, 1, 1));
+  auto* commander = dynamic_cast<Role*>(FindObject(kMajorChar30Key));
+  ASSERT_NE(forces, nullptr);
+  ASSERT_NE(commander, nullptr);
+  GameObj* mission = test::PlaceNewObject(std::make_unique<test::TestGameObj>(0x41), start, 1);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(root.Validate(), 1);
+
+  int32_t holders = 0;
+  for (Role* role : {forces, commander}) {
+    role->SetMissionKey(mission->GetKey(), ctx);
+    for (int32_t side = kAllianceView; side <= kEmpireView; ++side) {
+      const auto* view = static_cast<const Role*>(role->GetView(side));
+      if (view != nullptr && view->GetMissionKey() == mission->GetKey()) ++holders;
+    }
+    // Each of the two holds a lock through at least its own side's view.
+    ASSERT_GT(holders, 0);
+    EXPECT_EQ(root.Validate(), 0);
+    for (; LockCount(*mission) < holders;) mission->AddLock(ctx);
+    EXPECT_EQ(root.Validate(), 1);
+  }
+  mission->AddLock(ctx);
+  EXPECT_EQ(root.Validate(), 0);  // one lock that no role holds
 }
 
 // ---------------------------------------------------------------------------------------------------------

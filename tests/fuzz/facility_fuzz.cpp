@@ -5,6 +5,7 @@
 
 #include "core/objects/object_factory.h"
 #include "support/fuzz_round_trip.h"
+#include "support/fuzz_static_data.h"
 #include "support/synthetic_facilities.h"
 #include "world/proc_facility.h"
 
@@ -32,7 +33,10 @@ void Probe(qor::GameObj& object) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  qor::test::FacilitiesFixture fixture;
+  // The fixture's types and tables once; each input a fresh campaign and world over them.
+  static const auto static_data = qor::test::CaptureFixtureStaticData<qor::test::FacilitiesFixture>();
+  qor::test::FuzzInputCampaign campaign(static_data);
+  qor::test::TestWorld world;
   const uint32_t code = kCodes[data[0] % (sizeof(kCodes) / sizeof(kCodes[0]))];
   const auto make = [code] { return qor::CreateGameObj(static_cast<int32_t>(code)); };
   qor::test::FuzzRoundTrip(data + 1, size - 1, qor::test::GameObjForm<qor::GameObj>(make, &Probe));

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "campaign/new_game_setup.h"
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "support/fuzz_campaign_form.h"
 #include "support/fuzz_round_trip.h"
 #include "support/synthetic_release.h"
 #include "support/test_campaign.h"
@@ -16,42 +19,24 @@ namespace {
 
 int32_t BuildNoNeighbourTable(qor::GameObj&) { return 1; }
 
-// The synthetic data files stay on disk for the whole run; every load reads them again.
+// The synthetic release's type database and rules tables, loaded once; every input's campaign shares them.
 struct Setup {
   Setup() {
     qor::test::RegisterTestCampaignFactories();
     qor::InstallBuildNeighbourTableHook(&BuildNoNeighbourTable);
+    qor::test::SyntheticReleaseFixture release;
+    data = qor::LoadStaticData();
+    if (data == nullptr) qor::test::FuzzFault();
   }
-  qor::test::SyntheticReleaseFixture release;
+  std::shared_ptr<const qor::StaticData> data;
 };
-
-// A loaded campaign is the running game: freeing the root tears it down before the next load.
-struct LoadedCampaign {
-  std::unique_ptr<qor::GameRoot> root;
-};
-
-qor::test::FuzzForm<LoadedCampaign> CampaignForm() {
-  qor::test::FuzzForm<LoadedCampaign> form;
-  form.make = [] { return std::make_unique<LoadedCampaign>(); };
-  form.read = [](LoadedCampaign& campaign, qor::io::istream& in) {
-    return qor::LoadCampaignTree(in, &campaign.root) == 1;
-  };
-  form.write = [](const LoadedCampaign& campaign, qor::io::ostream& out) {
-    return qor::SaveCampaignTree(*campaign.root, out) == 1;
-  };
-  form.probe = [](LoadedCampaign& campaign) {
-    qor::Crc32 crc;
-    qor::AddCampaignTreeToCrc(*campaign.root, crc);
-    campaign.root->Validate();
-  };
-  form.release = [](LoadedCampaign& campaign) { campaign.root.reset(); };
-  return form;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  qor::test::FuzzRoundTrip(data, size, CampaignForm());
+  qor::Campaign campaign(setup.data);
+  qor::CampaignScope scope(campaign);
+  qor::test::FuzzRoundTrip(data, size, qor::test::LoadedCampaignForm());
   return 0;
 }

@@ -10,7 +10,9 @@
 #include "data/rules/rules_mgr.h"
 #include "sim/posting/event_posting.h"
 #include "sim/object_change_events.h"
+#include "support/event_pump.h"
 #include "support/rules_world.h"
+#include "support/synthetic_forces.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -146,6 +148,31 @@ TEST_F(LockAndRootEventsTest, ADestroyedEmptyFleetGoesBackUnderTheSideRootOnce) 
   EXPECT_EQ(again->Execute(), 0);
   EXPECT_EQ(fleet->GetParent(), world_.world().SideRoot());
   EXPECT_TRUE(Take(0x320).empty());
+}
+
+// The game's own change events ask for the move: the destroyed ship inside a destroyed fleet goes first,
+// and its departure empties the fleet, which follows.
+TEST_F(LockAndRootEventsTest, ChangeEventsSendEmptiedDestroyedObjectsBackUnderTheSideRoot) {
+  Fleet* wreck = world_.NewFleet(system_, 1);
+  ASSERT_NE(wreck, nullptr);
+  GameObj* ship = world_.NewUnit(test::forces::kCruiser, wreck, 1);
+  ASSERT_NE(ship, nullptr);
+  world_.world().ClearEvents();
+  test::EventPump pump;
+  ASSERT_EQ(wreck->SetDestroyedReason(12, ctx_), 1);
+  ASSERT_EQ(ship->GetDestroyed(), 1);
+  for (int32_t i = 0; i < 1000 && pump.RunOne(); ++i) {
+  }
+  ASSERT_EQ(pump.TypeQueueSize(), 0u);
+  GameObj* side_root = world_.world().SideRoot();
+  EXPECT_EQ(ship->GetParent(), side_root);
+  EXPECT_EQ(wreck->GetParent(), side_root);
+  std::vector<ObjectKey> moved;
+  for (const test::EventPump::Executed& run : pump.ExecutedEvents()) {
+    if (run.code == kReparentToRootEventCode) moved.push_back(run.key);
+  }
+  // The fleet asked while it still held the ship, so only the ship's departure sent it.
+  EXPECT_EQ(moved, (std::vector<ObjectKey>{ship->GetKey(), wreck->GetKey()}));
 }
 
 TEST_F(LockAndRootEventsTest, NothingMovesWithoutTheObjectOrTheSideRoot) {

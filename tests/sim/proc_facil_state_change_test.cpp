@@ -9,6 +9,7 @@
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
@@ -19,7 +20,7 @@ namespace {
 using test::FacilitiesFixture;
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 class ProcFacilStateChangeTest : public ::testing::Test {
  protected:

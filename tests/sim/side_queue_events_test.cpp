@@ -11,6 +11,7 @@
 #include "sim/event_factory.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 #include "world/proc_facility.h"
 
 namespace qor {
@@ -18,7 +19,7 @@ namespace {
 
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // One row per event kind: its code and priority, the facility type of its line and the line's getters.
 struct Kind {

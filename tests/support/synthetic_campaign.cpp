@@ -321,7 +321,11 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
   seed_list(1714, SystemList(data.galaxy));
 
   for (SyntheticDataFile& file : files) {
-    if (file.seed_list) continue;
+    if (file.seed_list) {
+      const auto lines = data.seed_list_lines.find(file.name_string_id);
+      if (lines != data.seed_list_lines.end()) file.text = WithLines(file.text, lines->second);
+      continue;
+    }
     for (const TableText& table : kFamilyTables) {
       if (table.table_id != file.table_id) continue;
       file.text =

@@ -17,7 +17,7 @@
 namespace qor::test {
 
 struct CampaignSector {
-  uint32_t id;    // not 1: an object carrying id 1 counts as not yet numbered
+  uint32_t id;
   int32_t group;  // 1: the core, whose systems are dealt to the sides
   int32_t minimum_galaxy_size;
 };
@@ -59,6 +59,8 @@ struct CampaignData {
   std::map<int32_t, std::string> table_lines;
   // Side parameter id -> {side 1, side 2} in every column, over the campaign's values.
   std::map<int32_t, std::array<int32_t, 2>> side_params;
+  // Seed list name string id -> the record lines that replace the list's own (the header stays).
+  std::map<uint16_t, std::string> seed_list_lines;
 };
 
 // The synthetic release's files with the campaign's seed lists and tables in place of the small ones.

@@ -76,7 +76,6 @@ constexpr const char* kProductionList =
 
 }  // namespace
 
-// Not 1: a new object carrying id 1 counts as not yet numbered and would be given a serial number.
 std::vector<GalaxySectorRecord> DefaultGalaxySectors() { return {{11, 1, 100, 100}, {12, 2, 300, 200}}; }
 
 std::vector<GalaxySystemRecord> DefaultGalaxySystems() {

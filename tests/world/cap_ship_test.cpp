@@ -15,6 +15,7 @@
 #include "data/tables/game_parameters.h"
 #include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 
 namespace qor {
@@ -23,7 +24,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr int32_t kBattleReason = 12;
 
 // The six counters in repair order: shield, weapon, tractor, speed, primary drive, backup drive.

@@ -12,6 +12,7 @@
 #include "core/objects/typed_lookup.h"
 #include "world/story_character.h"
 #include "support/synthetic_character_mgr.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
@@ -27,7 +28,7 @@ using test::CharacterMgrWorld;
 namespace cast = test::mgr_cast;
 namespace param = test::mgr_param;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 ObjectKey KeyOf(TypeKey record) { return ObjectKey(record.Value()); }
 template <class T = Character>

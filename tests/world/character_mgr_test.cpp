@@ -15,6 +15,7 @@
 #include "world/story_character.h"
 #include "support/saved_form.h"
 #include "support/synthetic_character_mgr.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/fleet.h"
@@ -28,7 +29,7 @@ using test::CharacterMgrWorld;
 namespace cast = test::mgr_cast;
 namespace param = test::mgr_param;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 ObjectKey KeyOf(TypeKey record) { return ObjectKey(record.Value()); }
 

@@ -10,11 +10,12 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 OrderOrigin Order(int32_t side, int32_t order_type) {
   OrderOrigin order;
@@ -544,6 +545,35 @@ TEST(CharacterTest, Validation) {
   // A pending encounter is not a valid saved state.
   ASSERT_EQ(commander->SetEncounterKey(kMajorChar35Key, kCtx), 1);
   EXPECT_EQ(commander->Validate(), 0);
+}
+
+// A captive records its captor, a freed character the one who freed it: both are sound states of a game,
+// and a source left over in any other state is not.
+TEST(CharacterTest, ACapturedOrFreedCharacterValidates) {
+  CommanderScene scene;
+  MajorChar30& c = *scene.commander;
+  TestGameObj* prison = scene.cast.AddPlace(2);
+  ASSERT_EQ(c.Validate(), 1);
+  ASSERT_EQ(c.Capture(kMajorChar35Key, kCtx), 1);
+  ASSERT_EQ(c.GetDestroyed(), 0);
+  // Taken where its captors hold it, which ends the routing the capture asked for.
+  c.MoveTo(prison->GetKey(), kCtx);
+  ASSERT_EQ(c.GetAutorouting(), 0);
+  EXPECT_EQ(c.GetStateSourceKey(), kMajorChar35Key);
+  EXPECT_EQ(c.Validate(), 1);
+
+  ASSERT_EQ(c.Free(kTarvoKey, kCtx), 1);
+  c.MoveTo(scene.place->GetKey(), kCtx);
+  ASSERT_EQ(c.GetAutorouting(), 0);
+  EXPECT_EQ(c.GetStateSourceKey(), kTarvoKey);
+  EXPECT_EQ(c.Validate(), 1);
+
+  ASSERT_EQ(c.Release(kCtx), 1);
+  c.MoveTo(prison->GetKey(), kCtx);
+  c.MoveTo(scene.place->GetKey(), kCtx);
+  EXPECT_EQ(c.Validate(), 1);
+  ASSERT_EQ(c.SetStateSourceKey(kTarvoKey), 1);
+  EXPECT_EQ(c.Validate(), 0);
 }
 
 // Builds a commander with state in every part of its saved form, in a cast of its own.

@@ -10,6 +10,7 @@
 #include "core/base/save_stream.h"
 #include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // The only concrete detector that is not a regiment or a combat unit: the base behaviour alone.
 class PlainDetector final : public Detector {

@@ -12,6 +12,7 @@
 #include "core/base/save_stream.h"
 #include "core/base/order_origin.h"
 #include "support/synthetic_facilities.h"
+#include "support/test_notify_context.h"
 #include "world/proc_facility.h"
 
 namespace qor {
@@ -20,7 +21,7 @@ namespace {
 using test::FacilitiesFixture;
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 std::vector<uint8_t> Bytes(const io::MemoryWriter& writer) {
   auto bytes = writer.GetBytes();

@@ -12,6 +12,7 @@
 #include "core/base/save_stream.h"
 #include "support/saved_form.h"
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr int32_t kBattleReason = 12;
 
 class FightSquadTest : public ::testing::Test {

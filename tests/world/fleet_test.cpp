@@ -14,6 +14,7 @@
 #include "core/base/order_origin.h"
 #include "support/saved_form.h"
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr int32_t kBattleReason = 12;
 
 OrderOrigin Order(int32_t side, int32_t type, ObjectKey target = ObjectKey::Null()) {

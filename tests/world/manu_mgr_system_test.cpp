@@ -14,6 +14,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "world/system.h"
 
 namespace qor {
@@ -21,7 +22,7 @@ namespace {
 
 using test::SyntheticGalaxy;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr uint32_t kSystem100 = 0x90000064u;
 constexpr uint32_t kSystem101 = 0x92000065u;
 constexpr TypeKey kArmyRegiment = TypeKey::Make(type_code::kTroopReg, 2);  // cost 4

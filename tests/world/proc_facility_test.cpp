@@ -16,6 +16,7 @@
 #include "sim/posting/event_base.h"
 #include "support/saved_form.h"
 #include "support/synthetic_facilities.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using test::FacilitiesFixture;
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // The (old, new) pairs of the state events posted so far, in posting order.
 std::vector<std::pair<int32_t, int32_t>> StateEvents(test::TestWorld& world) {

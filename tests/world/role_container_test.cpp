@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 TEST(RoleContainerTest, TakesItsRecordsIdAndIsItsOwnLocation) {
   SyntheticCharacters cast;

@@ -12,6 +12,7 @@
 #include "core/base/save_stream.h"
 #include "world/story_character.h"
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
@@ -19,7 +20,7 @@
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 const ObjectKey kMission = ObjectKey::Make(0x41, 1400);
 const ObjectKey kOtherMission = ObjectKey::Make(0x41, 1401);
 

@@ -12,6 +12,7 @@
 #include "core/base/save_stream.h"
 #include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "world/system.h"
 
 namespace qor {
@@ -19,7 +20,7 @@ namespace {
 
 using test::SyntheticGalaxy;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 TEST(SectorTest, ARecordGivesIdGroupAndPositionAndWithoutOneTheDefaults) {
   SyntheticGalaxy galaxy;

@@ -12,6 +12,7 @@
 #include "sim/game_obj_classes.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"
@@ -21,7 +22,7 @@
 namespace qor {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 constexpr uint32_t kSystem100 = 0x90000064;  // 0x90, sector 11
 constexpr uint32_t kSystem101 = 0x92000065;  // 0x92, sector 12

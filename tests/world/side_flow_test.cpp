@@ -11,6 +11,7 @@
 #include "sim/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "data/tables/dat_record.h"
 #include "world/proc_facility.h"
@@ -22,7 +23,7 @@ namespace {
 using test::FacilitiesFixture;
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 class SideFlowTest : public ::testing::Test {
  protected:

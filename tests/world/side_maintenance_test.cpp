@@ -10,6 +10,7 @@
 #include "data/tables/dat_record.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace facilities = test::facilities;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // A facilities world with both sides, one place of side 1, and units whose types cost what a test asks.
 class MaintenanceWorld {

@@ -9,13 +9,14 @@
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "support/synthetic_facilities.h"
+#include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
 #include "world/side.h"
 
 namespace qor {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // One research record: its key, research family, level, research points and which sides may build it.
 struct Research {

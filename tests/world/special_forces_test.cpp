@@ -5,11 +5,12 @@
 
 #include "core/objects/object_registry.h"
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 struct ForcesScene {
   SyntheticCharacters cast;

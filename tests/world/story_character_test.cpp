@@ -7,11 +7,12 @@
 #include "core/objects/typed_lookup.h"
 #include "core/base/save_stream.h"
 #include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 
 namespace qor::test {
 namespace {
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 TEST(StoryCharacterTest, StoryCharactersHaveTheirFixedKeys) {
   SyntheticCharacters cast;

@@ -17,6 +17,7 @@
 #include "core/base/save_stream.h"
 #include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/sector.h"
@@ -28,7 +29,7 @@ namespace {
 using test::RulesTablesBuilder;
 using test::SyntheticGalaxy;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr uint32_t kSystem100 = 0x90000064u;  // type 0x90, sector 11
 constexpr uint32_t kSystem101 = 0x92000065u;  // type 0x92, sector 12
 

@@ -12,6 +12,7 @@
 #include "core/base/order_origin.h"
 #include "support/saved_form.h"
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // A seed whose first percent draw is below `percent` exactly when `below` holds.
 int32_t SeedWithFirstPercent(int32_t percent, bool below) {

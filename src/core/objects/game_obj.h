@@ -149,6 +149,10 @@ class GameObjNotifier : public GameObjRoot {
   virtual int32_t SyncView(const NotifyContext& ctx) = 0;
   // 0 when a non-null record is of another type code than the object.
   virtual int32_t SetTypeRecord(const DatRecord* record);
+  // 1 for the classes whose SetTypeRecord makes the record's id the instance number. Such an object keeps
+  // that id when it is placed, even an id of 1 (which otherwise marks an object still to be numbered):
+  // the data may well give a record id 1.
+  virtual int32_t TakesRecordId() const { return 0; }
   // Empties `out` and inserts this object's key with value 0.
   virtual int32_t CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySet* out) = 0;
 

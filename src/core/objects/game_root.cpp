@@ -53,7 +53,6 @@ constexpr ObjectKey kFixedObjectKeys[kFixedObjectCount] = {
 };
 
 constexpr TypeCodeRange kUnits{0x10, 0x40};
-constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 constexpr TypeCodeRange kAllObjects{0x01, 0xFF};
 constexpr ObjectKey kGameRootKey = ObjectKey::Make(type_code::kGameRoot, GameRoot::kInstance);
 
@@ -86,7 +85,8 @@ int32_t UnitsInProductionAreQueued() {
   return ok;
 }
 
-// Every lock is held by a mission (its objective) or a role (its mission), and by nothing else.
+// Every lock is held by a mission (its objective) or a role (its mission), and by nothing else. Special
+// forces (0x3C-0x3F) are roles whose mission key takes a lock like a character's, so every role counts.
 int32_t LockCountsMatchHolders() {
   std::map<ObjectKey, int32_t> holders;
   const auto count = [&holders](LockHolderKeyHook hook, const GameObj& object) {
@@ -97,7 +97,7 @@ int32_t LockCountsMatchHolders() {
   ForEachCopy(type_range::kMissions, kMasterView,
               [&](const GameObj& mission) { count(g_mission_objective_key, mission); });
   for (int32_t side = kAllianceView; side <= kEmpireView; ++side) {
-    ForEachCopy(kCharacters, side, [&](const GameObj& view) { count(g_role_mission_key, view); });
+    ForEachCopy(type_range::kCharacters, side, [&](const GameObj& view) { count(g_role_mission_key, view); });
   }
   int32_t ok = 1;
   ForEachCopy(kAllObjects, kMasterView, [&](const GameObj& object) {

@@ -233,7 +233,9 @@ std::unique_ptr<GameObj> CreateObjectFromKey(TypeKey key) {
   if (record == nullptr) return nullptr;
   std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(key.GetTypeCode()));
   if (!object) return nullptr;
-  // An object left without its record would be unusable, so a refused record refuses the object.
+  // A refused record belongs to another class (a sibling type code of the same seed list). The object
+  // would have no type record, so it would fail its validation, and a class numbered by its record would
+  // lose its instance number: a refused record refuses the object.
   if (object->SetTypeRecord(record) == 0) return nullptr;
   return object;
 }
@@ -270,7 +272,9 @@ int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in,
 
 int32_t PlaceNewMaster(GameObj* object) {
   if (object == nullptr) return 0;
-  if (object->GetId() == 1) object->SetId(NextGameRootSerial(object));
+  // Id 1 marks an object still to be numbered, unless its class took the id from its type record.
+  const bool record_id = object->TakesRecordId() && object->GetTypeRecord() != nullptr;
+  if (object->GetId() == 1 && !record_id) object->SetId(NextGameRootSerial(object));
   object->SetViewIndex(kMasterView);
   object->SetVisibilityMode(kVisibilityFollows);
   AttachUnderDefaultParent(object, kMasterView);

@@ -131,8 +131,9 @@ int32_t ExpandObjectKeys(const OrderOrigin* origin, const ObjectKeyValueSet& in,
 
 // ---- default placement of new copies and removal of deleted ones ----
 
-// Numbers the object when its id is still the constructor's 1, makes it a master with visibility
-// mode 1 and attaches it under its default parent's master, when that is registered. 0 for null.
+// Numbers the object when its id is still the constructor's 1 (an id its class took from its type record
+// stays, 1 included), makes it a master with visibility mode 1 and attaches it under its default parent's
+// master, when that is registered. 0 for null.
 int32_t PlaceNewMaster(GameObj* object);
 // Gives the view the master's id and type record, the view index and visibility mode 2, and
 // attaches it under the default parent's copy of that view index. 0 for null.

@@ -148,7 +148,8 @@ RulesMgr* FindRulesMgr() { return dynamic_cast<RulesMgr*>(GetRulesMgr()); }
 int32_t RulesMgr::CheckMoveDestination(ObjectKey object_key, ObjectKey destination_key, CheckResult* out) const {
   const GameObj* object = FindObject(object_key);
   if (object == nullptr) return Refuse(out);
-  // An order towards nothing is refused even for an object that would not travel.
+  // An order towards nothing is refused even for an object that would not travel: the move it asks for
+  // could never be carried out.
   const GameObj* destination = FindObject(destination_key);
   if (destination == nullptr) return Refuse(out);
   out->SetAccepted();
@@ -338,6 +339,12 @@ int32_t RulesMgr::CheckLocationChange(GameObj& object, int32_t* settled, const N
 GameObj* FindLocationObject(const GameObj& object) {
   const ObjectKey location = GetObjectLocationKey(&object);
   return location.IsValid() ? FindObjectCopy(location, object.GetViewIndex()) : nullptr;
+}
+
+int32_t RulesMgr::FindLocationObject(const GameObj& object, GameObj** out) {
+  const ObjectKey location = GetObjectLocationKey(&object);
+  *out = location.IsValid() ? FindGameObj(location) : nullptr;
+  return !location.IsValid() || *out != nullptr ? 1 : 0;
 }
 
 System* FindLocationSystem(const GameObj& object) {

@@ -154,6 +154,12 @@ class RulesMgr : public GameObj {
   // or being delivered into another side's blockade is destroyed as excess unless it is a fleet or a ship.
   int32_t EnforcePlacementRules(GameObj& object, const NotifyContext& ctx) const;
 
+  // ---- location lookup ----
+  // The master of the object at the location of `object` (a facility, a builder): null and 1 for the null
+  // location, null and 0 for a location that names nothing. It needs no manager's state, so it serves
+  // callers that have none.
+  static int32_t FindLocationObject(const GameObj& object, GameObj** out);
+
  private:
   TimerSpec disaster_timer_;
   TimerSpec resource_timer_;

@@ -19,6 +19,8 @@ namespace qor {
 
 namespace {
 
+// The root keeps no flag of its own for this: it is ready once it holds the generator (from set-up stage 8
+// or a load) that the settlement's rolls draw from.
 bool IsReadyForBattle(const GameRoot& root) { return root.GetRandomGenerator() != nullptr; }
 
 System* BattleSystem(const GameRoot& root) { return FindSystem(root.GetCurrentBattleSystem()); }

@@ -73,15 +73,13 @@ int PlanetEffect(int32_t side, bool kind90, int32_t threshold, int32_t amount, L
   return 1;
 }
 
-// The sides of a change of controller: s is the side whose parameters apply (the direction side).
-// Answers 0 when the words do not name two playing sides.
-bool ControlChangeSides(int32_t old_side, int32_t new_side, LoyaltyEffect& effect) {
-  int32_t threshold_side = old_side != 3 ? old_side : OtherSide(new_side);
-  int32_t direction_side = new_side != 3 ? new_side : OtherSide(threshold_side);
-  if (!IsPlayingSide(threshold_side) || !IsPlayingSide(direction_side)) return false;
-  effect.threshold_side = threshold_side;
-  effect.direction_side = direction_side;
-  return true;
+// The sides of a change of controller: the threshold side is the old controller (for a neutral one, the
+// side other than the new), the direction side the new controller (for a neutral one, the side other than
+// the threshold side); the direction side's parameters apply. A word whose side code is 0 (unknown) still
+// makes an effect: its side comes out as 0, whose parameters read as 0, and the application skips it.
+void ControlChangeSides(int32_t old_side, int32_t new_side, LoyaltyEffect& effect) {
+  effect.threshold_side = old_side != 3 ? old_side : OtherSide(new_side);
+  effect.direction_side = new_side != 3 ? new_side : OtherSide(effect.threshold_side);
 }
 
 // The sum of a side parameter for each playing side that held or takes the system.
@@ -401,10 +399,7 @@ int ControlChangeEffect(int32_t old_control, int32_t new_control, LoyaltyEffect&
   const int32_t old_side = old_control & 3;
   const int32_t new_side = new_control & 3;
   if (old_side == new_side) return 1;
-  if (!ControlChangeSides(old_side, new_side, effect)) {
-    effect.Reset();
-    return 0;
-  }
+  ControlChangeSides(old_side, new_side, effect);
   const int32_t s = effect.direction_side;
   const bool old_g = (old_control & 0x30) != 0;
   const bool new_g = (new_control & 0x30) != 0;
@@ -429,10 +424,7 @@ int CapitalControlChangeEffect(int32_t old_control, int32_t new_control, Loyalty
   const int32_t old_side = old_control & 3;
   const int32_t new_side = new_control & 3;
   if (old_side == new_side) return 1;
-  if (!ControlChangeSides(old_side, new_side, effect)) {
-    effect.Reset();
-    return 0;
-  }
+  ControlChangeSides(old_side, new_side, effect);
   effect.threshold = PS(side_param::kCapitalControlChangeThreshold, effect.direction_side);
   effect.amount = InvolvedSidesAmount(side_param::kCapitalControlChangeAmount, old_side, new_side);
   return 1;

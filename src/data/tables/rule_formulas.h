@@ -116,7 +116,7 @@ int BombardmentEffect(int32_t side, bool kind90, LoyaltyEffect& effect);
 int BattleBalanceEffect(int32_t strength_1, int32_t strength_2, int32_t side, int32_t value_1, int32_t value_2,
                         LoyaltyEffect& effect);
 // A system's controller changed between the two control words (ControlData values). Equal controllers
-// leave the defaults and answer 1.
+// leave the defaults; the answer is always 1 (an unknown side code gives an effect the application skips).
 int ControlChangeEffect(int32_t old_control, int32_t new_control, LoyaltyEffect& effect);
 // The same for the capital system, with side parameters 5155 (threshold) and 5154 (amount).
 int CapitalControlChangeEffect(int32_t old_control, int32_t new_control, LoyaltyEffect& effect);

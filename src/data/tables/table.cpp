@@ -79,6 +79,12 @@ int Table::Read(io::istream& in) {
   char name[sizeof(entry_class_name_)] = {};
   in.read(name, name_length);
   if (in.fail()) return 0;
+  // The name is exactly its stated length: a zero byte inside would shorten it, and the table would be
+  // written with a name length it cannot be read back with.
+  if (std::memchr(name, '\0', size_t(name_length)) != nullptr) {
+    SetFail(in);
+    return 0;
+  }
   SetEntryClassName(name);
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<TableEntry> entry = CreateTableEntry(entry_class_name_);
@@ -125,6 +131,7 @@ int Table::ParseText(io::istream& in) {
   while (!line.InputFailed()) {
     if (entries_.Size() >= kMaxItems) return 0;
     std::unique_ptr<TableEntry> entry = CreateTableEntry(entry_class_name_);
+    // Without an entry the line would be lost: a table missing lines is no successful parse.
     if (!entry) return 0;
     // Entries are numbered in file order, so the keys ascend with the ids as the floor lookup wants.
     if (entry->ParseText(line) && entries_.Insert(entry.get()) != 0) entry.release();
@@ -202,7 +209,8 @@ int SeedList::ParseText(io::istream& in) {
   uint16_t name_module = line.NextUInt16();
   line.SkipToLineEnd();
   records_.Clear();
-  // A family without a record class cannot hold any line of the file.
+  // A family without a record class cannot hold any line of the file: answering 1 would report its lost
+  // records as a successful parse.
   if (!CreateRecordForFamily(family_low_, family_high_)) return 0;
   line.SkipHeader();
   while (!line.InputFailed()) {

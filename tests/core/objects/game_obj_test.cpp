@@ -17,6 +17,7 @@
 #include "core/base/order_origin.h"
 #include "support/saved_form.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -25,7 +26,7 @@ using test::TestGameObj;
 using test::TestWorld;
 
 constexpr uint32_t kFacility = 0x20;
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // A static type record of the facility type, built from its binary form.
 std::unique_ptr<BasicSD> MakeRecord(int32_t id, const std::string& name) {

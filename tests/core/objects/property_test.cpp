@@ -16,6 +16,7 @@
 #include "core/base/save_stream.h"
 #include "data/tables/dat_record.h"
 #include "support/test_game_obj.h"
+#include "support/test_notify_context.h"
 
 namespace qor {
 namespace {
@@ -24,7 +25,7 @@ using test::TestGameObj;
 using test::TestWorld;
 
 constexpr uint32_t kProbeType = 0x21;
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // What the hooks, the trace hook and the notification sink saw.
 struct Seen {

@@ -11,6 +11,7 @@
 #include "data/tables/checked_arithmetic.h"
 #include "core/base/order_origin.h"
 #include "support/resolver_world.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"
@@ -24,7 +25,7 @@ namespace {
 using test::ResolverWorld;
 namespace rw = test::resolver_world;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 // A side-2 system (100) with side-1 regiments aboard a cruiser of an assaulting side-1 fleet. Unless a
 // test installs a generator, no rules generator runs: every RollUpTo answers 0 and a percent chance

@@ -12,6 +12,7 @@
 #include "sim/world_events/loyalty_event.h"
 #include "core/base/order_origin.h"
 #include "support/resolver_world.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"
@@ -26,7 +27,7 @@ using test::ResolverWorld;
 namespace rw = test::resolver_world;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 OrderOrigin OrderOfKind(int32_t kind) {
   OrderOrigin origin;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/synthetic_forces.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 
 namespace qor {
@@ -15,7 +16,7 @@ namespace {
 using test::ForcesFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr CheckResult kAccepted = CheckResult::Accepted();
 constexpr CheckResult kNoSquadronBerthVerdict{kCapShipBerthDomain, kNoSquadronBerth};
 constexpr CheckResult kNoTroopBerthVerdict{kCapShipBerthDomain, kNoTroopBerth};

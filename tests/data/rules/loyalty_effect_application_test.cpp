@@ -10,6 +10,7 @@
 #include "data/tables/loyalty_effect.h"
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
+#include "support/test_notify_context.h"
 #include "world/system.h"
 
 namespace qor {
@@ -65,7 +66,7 @@ TEST_P(ApplyLoyaltyEffectTest, PostsOnlyForSystemsTheEffectReaches) {
   EXPECT_EQ(events[0]->GetContext().causeCode, 550);
 }
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, ApplyLoyaltyEffectTest,

@@ -10,6 +10,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/order_origin.h"
 #include "support/synthetic_region.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
@@ -25,7 +26,7 @@ namespace {
 using test::RegionFixture;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 constexpr CheckResult kAccepted = CheckResult::Accepted();
 constexpr CheckResult kFailed = CheckResult::General(1);
 constexpr CheckResult kNoSquadronBerthVerdict{kCapShipBerthDomain, kNoSquadronBerth};

@@ -216,6 +216,7 @@ TEST(RulesMgrTest, MoveDestinationChecks) {
       {"unknown object", nothing, g.s102->GetKey(), CheckResult::General(1), 0},
       {"unknown destination", fleet->GetKey(), nothing, CheckResult::General(1), 0},
       {"not mobile", unbuilt->GetKey(), g.s101->GetKey(), CheckResult::Accepted(), 1},
+      {"not mobile, towards nothing", unbuilt->GetKey(), nothing, CheckResult::General(1), 0},
       {"already there", fleet->GetKey(), g.s100->GetKey(), CheckResult::Accepted(), 1},
       {"already there, beside another unit", fleet->GetKey(), regiment->GetKey(), CheckResult::Accepted(), 1},
       {"no hyperdrive", stranded->GetKey(), g.s102->GetKey(), CheckResult::General(0x18), 1},
@@ -973,6 +974,21 @@ TEST(RulesMgrTest, LookupsOfLocationsAndSides) {
   EXPECT_EQ(static_cast<GameObj*>(sector), g.s100->GetParent());
   EXPECT_EQ(FindLocationSector(*parked, &sector), 1);
   EXPECT_EQ(sector, nullptr);
+
+  // The manager's form answers whether the lookup could be made, with the master found.
+  GameObj* place = nullptr;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*fleet->GetView(kEmpireView), &place), 1);
+  EXPECT_EQ(place, g.s100);
+  place = fleet;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*parked, &place), 1);
+  EXPECT_EQ(place, nullptr);
+  Fleet* elsewhere = g.FleetWith(g.s102, 1);
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_EQ(UnregisterObject(g.s102), 1);
+  place = fleet;
+  EXPECT_EQ(RulesMgr::FindLocationObject(*elsewhere, &place), 0);
+  EXPECT_EQ(place, nullptr);
+  ASSERT_EQ(RegisterObject(g.s102), 1);
 
   int32_t same = 0;
   EXPECT_EQ(CompareObjectLocations(fleet->GetKey(), g.s100->GetKey(), &same), 1);

@@ -14,6 +14,7 @@
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
 #include "support/test_host.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
 #include "world/fleet.h"
@@ -26,7 +27,7 @@ using test::ResolverWorld;
 namespace rw = test::resolver_world;
 namespace forces = test::forces;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 int32_t g_cause_serial = 0;
 int32_t NextSerial() { return ++g_cause_serial; }

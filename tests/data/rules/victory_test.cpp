@@ -14,6 +14,7 @@
 #include "sim/world_events/loyalty_event.h"
 #include "support/resolver_world.h"
 #include "support/test_host.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"
@@ -27,7 +28,7 @@ namespace {
 using test::ResolverWorld;
 namespace rw = test::resolver_world;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 constexpr int32_t kHqLost = VictoryBits::HeadquartersLost;
 constexpr int32_t kTarvo = VictoryBits::TarvoCaptured;
@@ -223,6 +224,16 @@ TEST_F(ControlChangeTest, ANewControllerShiftsTheSector) {
   EXPECT_EQ(Changes(), (std::vector<int32_t>{7, 7}));
   // The same current side: nothing.
   EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(1, 1, 0), Control(1, 3, 0), kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(ControlChangeTest, AnUnknownControllerIsCarriedOutAndShiftsNothing) {
+  ControlData unknown = Control(2, 2, 0);
+  unknown.SetFirst(0);
+  // The effect's threshold side, then its direction side, is 0: no system takes it.
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, unknown, Control(1, 1, 0), kCtx), 1);
+  EXPECT_TRUE(Changes().empty());
+  EXPECT_EQ(ApplyControlChangeRules(*changed_, Control(1, 1, 0), unknown, kCtx), 1);
   EXPECT_TRUE(Changes().empty());
 }
 

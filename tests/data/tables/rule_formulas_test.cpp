@@ -476,7 +476,9 @@ TEST_F(RuleFormulasTest, ControlChangeEffects) {
       {"garrison in both", 0x25, 0x26, 1, Effect(0, 0x90, 0x98, 1, 16, 2, 14)},
       {"garrison in the old only", 0x15, 0x06, 1, Effect(0, 0x90, 0x98, 1, 12, 2, 10)},
       {"garrison in the new only", 0x05, 0x16, 1, Effect(0, 0x90, 0x98, 1, 8, 2, 6)},
-      {"unknown old controller", 0x04, 0x05, 0, none},
+      // An unknown side code (0) is carried into the effect, which the application then skips.
+      {"unknown old controller", 0x04, 0x05, 1, Effect(0, 0x90, 0x98, 0, 3, 1, 1)},
+      {"unknown new controller", 0x05, 0x04, 1, Effect(0, 0x90, 0x98, 1, 0, 0, 1)},
   };
   for (const Case& c : cases) {
     LoyaltyEffect effect = Effect(1, 1, 2, 2, 3, 2, 9);  // overwritten by every call

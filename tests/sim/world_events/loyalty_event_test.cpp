@@ -9,6 +9,7 @@
 #include "core/base/save_stream.h"
 #include "sim/event_factory.h"
 #include "support/resolver_world.h"
+#include "support/test_notify_context.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -18,7 +19,7 @@ namespace {
 using test::ResolverWorld;
 namespace rw = test::resolver_world;
 
-const NotifyContext kCtx;
+using ::qor::test::kCtx;
 
 LoyaltyEvent373 EventFor(ObjectKey target, int32_t change) {
   LoyaltyEvent373 event;

@@ -1,0 +1,111 @@
+// Fuzzes the data files as the game loads them: one file of the campaign's release (a seed list or a rules
+// table, picked by the first byte) is replaced by the rest of the input, possibly a file of another kind or
+// entry class; then the object type database or the rules tables are loaded whole, as the file is one of
+// theirs (SeedListFile and TableBase::LoadFile, ObjectTypeDb::Load with its checks, GDataTables::LoadAll),
+// and the research lists, or the table lookups and the rule parameters (in a column the first byte also
+// picks), run over whatever loaded.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/base/id_map.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
+#include "support/fuzz_round_trip.h"
+#include "support/fuzz_seeds.h"
+#include "support/synthetic_campaign.h"
+#include "support/synthetic_release.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, const uint8_t* bytes, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  if (!out) qor::test::FuzzFault();  // the fixture's own folder: a failed write is no finding
+}
+
+// The release's files on disk for the whole run, and each file's own bytes to put back after an input.
+struct Release {
+  Release() : fixture(qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData())) {
+    if (!fixture.ok()) qor::test::FuzzFault();
+    for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture.DiskPath(id)));
+  }
+  qor::test::SyntheticReleaseFixture fixture;
+  std::vector<std::vector<uint8_t>> originals;
+};
+
+void ProbeTypes() {
+  qor::ObjectRefList keys;
+  qor::ListAllTypeKeys(keys);
+  for (int32_t side = 1; side <= 2; ++side) {
+    for (int32_t family = qor::kShipyardFamily; family <= qor::kConstructionYardFamily + 1; ++family) {
+      qor::StatusIdMap list;
+      int32_t highest = 0;
+      qor::ListResearchRecords(side, family, 1, true, true, true, list, highest);
+      int32_t found = 0;
+      int32_t level = 0;
+      int32_t points = 0;
+      qor::FindNextResearchLevel(side, family, 0, found, level, points);
+      const qor::DatRecord* record = nullptr;
+      qor::FindResearchRecord(side, family, highest, record);
+    }
+  }
+}
+
+void ProbeTables() {
+  for (const qor::DataTableSource& source : qor::GetDataTableSources()) {
+    for (int32_t key : {INT32_MIN, -1, 0, 1, 50, 5000, INT32_MAX}) {
+      int32_t value = 0;
+      qor::GetTableValue(source.table_id, key, value);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Release release;
+  if (size == 0) return 0;
+  const auto& slots = qor::test::DataFileFuzzSlots();
+  const size_t slot = data[0] % slots.size();
+  const std::filesystem::path path = release.fixture.DiskPath(slots[slot]);
+  WriteFile(path, data + 1, size - 1);
+  {
+    // A fresh campaign that finds the release as the fixture's campaign does.
+    qor::Campaign& fixture_campaign = qor::CurrentCampaign();
+    qor::Campaign campaign;
+    campaign.SetHost(&fixture_campaign.GetHost());
+    campaign.TakeFileState(fixture_campaign);
+    qor::CampaignScope scope(campaign);
+    // Only the loader of the replaced file runs: the other one would read the release's own files again.
+    qor::Crc32 crc;
+    if (slot < qor::ObjectTypeDb::LoadOrder().size()) {
+      std::string why;
+      const int types = qor::BuildObjectTypeDb(&why);
+      if (!types && why.empty()) qor::test::FuzzFault();  // a failed load says which file
+      qor::AddObjectTypeDbToCrc(crc);
+      if (types) ProbeTypes();
+    } else {
+      const int tables = qor::ReloadGDataTables();
+      if (!tables && qor::GetGDataTablesFailure().empty()) qor::test::FuzzFault();
+      qor::AddGDataTablesToCrc(crc);
+      if (tables) {
+        ProbeTables();
+        qor::ResetRuleParameters(static_cast<int32_t>(data[0] / slots.size()) % 8);
+      }
+    }
+  }
+  const std::vector<uint8_t>& original = release.originals[slot];
+  WriteFile(path, original.data(), original.size());
+  return 0;
+}

@@ -1,0 +1,219 @@
+// The seed inputs of the whole-file fuzz targets, from the synthetic campaign and release fixtures.
+#include "support/fuzz_seeds.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "core/base/campaign.h"
+#include "core/objects/object_type_db.h"
+#include "core/base/save_stream.h"
+#include "data/tables/data_table_file.h"
+#include "data/tables/g_data_tables.h"
+#include "data/tables/game_parameters.h"
+#include "support/event_pump.h"
+
+namespace qor::test {
+
+namespace {
+
+constexpr uint16_t kAdvisorBase[2] = {0x6000, 0x6800};
+
+const SyntheticDataFile* FindCampaignFile(const std::vector<SyntheticDataFile>& files, uint16_t name_string_id) {
+  for (const SyntheticDataFile& file : files) {
+    if (file.name_string_id == name_string_id) return &file;
+  }
+  return nullptr;
+}
+
+uint16_t TableNameId(int32_t table_id) {
+  for (const DataTableSource& source : GetDataTableSources()) {
+    if (source.table_id == table_id) return source.file_string_id;
+  }
+  return 0;
+}
+
+uint8_t SlotOf(uint16_t name_string_id) {
+  const auto& slots = DataFileFuzzSlots();
+  return static_cast<uint8_t>(std::find(slots.begin(), slots.end(), name_string_id) - slots.begin());
+}
+
+std::vector<uint8_t> SavedCampaign(const GameRoot& root) {
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  if (SaveCampaignTree(root, writer.Stream()) != 1) return {};
+  return writer.TakeBytes();
+}
+
+// A new game over the fuzz campaign's data, saved after set-up and after ten days of its events.
+int CampaignSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  auto data = LoadSyntheticStaticData(FuzzCampaignData(), failure);
+  if (data == nullptr) return 0;
+  SyntheticCampaign campaign(data);
+  EventPump pump(campaign.campaign());
+  if (campaign.NewGame(GameSettings(1, 0, 7, 12345)) != 1) {
+    if (failure != nullptr) *failure = "the fuzz campaign's set-up failed";
+    return 0;
+  }
+  CampaignScope scope(campaign.campaign());
+  seeds.push_back({"campaign", "set_up.bin", SavedCampaign(*campaign.root())});
+  pump.RunUntilDay(EventPump::kFirstDay + 10);
+  seeds.push_back({"campaign", "ten_days.bin", SavedCampaign(*campaign.root())});
+  return !seeds.back().bytes.empty() && !seeds[seeds.size() - 2].bytes.empty();
+}
+
+// Data files as the release has them, and files of the wrong kind or entry class in a file's place.
+int DataFileSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const std::vector<SyntheticDataFile> files = SyntheticCampaignFiles(FuzzCampaignData());
+  const struct {
+    const char* name;
+    uint16_t slot_file;   // the file replaced
+    uint16_t bytes_file;  // the file whose bytes replace it
+  } cases[] = {
+      {"troop_seed_list", 1701, 1701},
+      {"root_seed_list", 1717, 1717},
+      {"seed_family_table", TableNameId(3), TableNameId(3)},
+      {"int_table", TableNameId(5), TableNameId(5)},
+      {"general_params", TableNameId(kGeneralParamTableId), TableNameId(kGeneralParamTableId)},
+      {"side_params", TableNameId(kSideParamTableId), TableNameId(kSideParamTableId)},
+      // the wrong shapes
+      {"seed_list_as_table", TableNameId(5), 1701},
+      {"table_as_seed_list", 1701, TableNameId(5)},
+      {"int_table_as_params", TableNameId(kGeneralParamTableId), TableNameId(5)},
+      {"family_table_as_int_table", TableNameId(5), TableNameId(3)},
+      {"side_params_as_general", TableNameId(kGeneralParamTableId), TableNameId(kSideParamTableId)},
+      {"major_characters_as_troops", 1701, 1708},
+  };
+  for (const auto& c : cases) {
+    const SyntheticDataFile* file = FindCampaignFile(files, c.bytes_file);
+    std::vector<uint8_t> bytes;
+    if (file != nullptr) bytes = SyntheticRelease::BuildBinary(*file);
+    if (bytes.empty() || SlotOf(c.slot_file) >= DataFileFuzzSlots().size()) {
+      if (failure != nullptr) *failure = std::string("no data file seed ") + c.name;
+      return 0;
+    }
+    bytes.insert(bytes.begin(), SlotOf(c.slot_file));
+    seeds.push_back({"data_file", std::string(c.name) + ".bin", std::move(bytes)});
+  }
+  seeds.push_back({"data_file", "empty_file.bin", {SlotOf(TableNameId(3))}});
+  return 1;
+}
+
+std::vector<uint8_t> Text(const std::string& text, bool terminated = true) {
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  if (terminated) bytes.push_back(0);
+  return bytes;
+}
+
+// Advisor tables (a count, then entries of a word whose low four bits count and a key word), the data
+// files' names, and texts: unterminated, longer than a text may be, empty.
+void ResourceTextSeeds(std::vector<FuzzSeed>& seeds) {
+  std::vector<FuzzResourceSpec> advisor = {
+      {0, 0, {3, 0}},
+      {0, 3, {0x21, 0, 0x10, 0x27}},
+      {0, 6, {0x02, 0, 0x11, 0x27}},
+      {0, 9, {0x0F, 0, 0x10, 0x27}},  // a key again: the first entry keeps it
+      {1, 0, {2, 0}},
+      {1, 3, {0x05, 0, 0x20, 0x4E}},
+      {1, 6, {0x01, 0, 0x21}},  // too short: skipped
+  };
+  seeds.push_back({"resource_text", "advisor_tables.bin", EncodeFuzzResources(advisor)});
+
+  std::vector<FuzzResourceSpec> names = {{2, kDataFolderStringId, Text(SyntheticRelease::kFolderPrefix)}};
+  for (const SyntheticDataFile& file : SyntheticRelease::Files()) {
+    names.push_back({2, file.name_string_id, Text(file.DosName())});
+    if (names.size() == 8) break;
+  }
+  seeds.push_back({"resource_text", "data_file_names.bin", EncodeFuzzResources(names)});
+
+  std::vector<FuzzResourceSpec> texts = {
+      {2, 2001, Text("Fleet")},
+      {2, 2002, Text("Alliance regiment", false)},
+      {2, 2003, Text(std::string(300, 'x'))},
+      {2, 2004, Text("")},
+      {2, 2005, {}},
+  };
+  seeds.push_back({"resource_text", "texts.bin", EncodeFuzzResources(texts)});
+}
+
+}  // namespace
+
+CampaignData FuzzCampaignData() {
+  CampaignData data;
+  data.galaxy = GeneratedCampaignGalaxy(14);
+  return data;
+}
+
+const std::vector<uint16_t>& DataFileFuzzSlots() {
+  static const std::vector<uint16_t> slots = [] {
+    std::vector<uint16_t> ids = ObjectTypeDb::LoadOrder();
+    for (const DataTableSource& source : GetDataTableSources()) ids.push_back(source.file_string_id);
+    return ids;
+  }();
+  return slots;
+}
+
+std::vector<FuzzResource> DecodeFuzzResources(const uint8_t* data, size_t size) {
+  std::vector<FuzzResource> resources;
+  size_t at = 0;
+  while (size - at >= 5) {
+    const uint8_t kind = data[at];
+    const uint16_t offset = static_cast<uint16_t>(data[at + 1] | (data[at + 2] << 8));
+    const size_t length = static_cast<size_t>(data[at + 3] | (data[at + 4] << 8));
+    at += 5;
+    const size_t taken = std::min(length, size - at);
+    FuzzResource resource;
+    resource.id = static_cast<uint16_t>(kind < 2 ? kAdvisorBase[kind] + offset : offset);
+    resource.bytes.assign(data + at, data + at + taken);
+    at += taken;
+    resources.push_back(std::move(resource));
+  }
+  return resources;
+}
+
+std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& resources) {
+  std::vector<uint8_t> bytes;
+  for (const FuzzResourceSpec& resource : resources) {
+    const size_t length = std::min<size_t>(resource.bytes.size(), 0xFFFF);
+    bytes.push_back(resource.kind);
+    bytes.push_back(static_cast<uint8_t>(resource.offset));
+    bytes.push_back(static_cast<uint8_t>(resource.offset >> 8));
+    bytes.push_back(static_cast<uint8_t>(length));
+    bytes.push_back(static_cast<uint8_t>(length >> 8));
+    bytes.insert(bytes.end(), resource.bytes.begin(), resource.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  return bytes;
+}
+
+std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
+  std::vector<FuzzSeed> seeds;
+  if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure)) return {};
+  ResourceTextSeeds(seeds);
+  return seeds;
+}
+
+int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure) {
+  const std::vector<FuzzSeed> seeds = BuildFuzzSeeds(failure);
+  if (seeds.empty()) return 0;
+  for (const FuzzSeed& seed : seeds) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir / seed.target, ec);
+    const std::filesystem::path path = dir / seed.target / seed.name;
+    const std::filesystem::path temporary = path.string() + ".tmp";
+    {
+      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(seed.bytes.data()), static_cast<std::streamsize>(seed.bytes.size()));
+      if (!out) {
+        if (failure != nullptr) *failure = "cannot write " + temporary.string();
+        return 0;
+      }
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+      if (failure != nullptr) *failure = "cannot rename " + temporary.string() + ": " + ec.message();
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace qor::test

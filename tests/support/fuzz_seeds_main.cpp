@@ -1,0 +1,17 @@
+// Writes the seed inputs of the whole-file fuzz targets (support/fuzz_seeds.h) under a folder, by default
+// the kept corpora: fuzz_seeds [folder].
+#include <cstdio>
+#include <string>
+
+#include "support/fuzz_seeds.h"
+
+int main(int argc, char** argv) {
+  const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_FUZZ_CORPUS_DIR;
+  std::string failure;
+  if (!qor::test::WriteFuzzSeeds(dir, &failure)) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", failure.c_str());
+    return 1;
+  }
+  std::printf("fuzz_seeds: seeds written under %s\n", dir.string().c_str());
+  return 0;
+}

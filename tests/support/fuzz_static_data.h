@@ -1,0 +1,55 @@
+// Static data built once per fuzz process and a fresh campaign over it for every input: a target that
+// rebuilt the type database, the rules tables and the rule parameters for each input spent most of its
+// time there.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "core/base/campaign.h"
+#include "data/tables/game_parameters.h"
+
+namespace qor::test {
+
+// What a fixture builds once: the type database and rules tables, and the rule parameters loaded from them.
+struct FuzzStaticData {
+  std::shared_ptr<const StaticData> data;
+  std::shared_ptr<const RuleParameters> parameters;
+};
+
+// The static data a fixture builds (it also registers its classes), taken out of a campaign of its own
+// before the fixture goes. Null members for what the fixture built none of.
+template <class Fixture>
+FuzzStaticData CaptureFixtureStaticData() {
+  Campaign loader;
+  CampaignScope scope(loader);
+  auto data = std::make_shared<StaticData>();
+  FuzzStaticData captured;
+  {
+    Fixture fixture;
+    data->type_db = loader.GetSharedTypeDb();
+    data->data_tables = loader.GetSharedDataTables();
+    captured.parameters = loader.RuleParametersSlot();
+  }
+  captured.data = std::move(data);
+  return captured;
+}
+
+// One input's campaign: its own registry over the shared static data and its own copy of the parameters,
+// current while it lives.
+class FuzzInputCampaign {
+ public:
+  explicit FuzzInputCampaign(const FuzzStaticData& data) : campaign_(data.data), scope_(campaign_) {
+    if (data.parameters != nullptr) campaign_.RuleParametersSlot() = std::make_shared<RuleParameters>(*data.parameters);
+  }
+  FuzzInputCampaign(const FuzzInputCampaign&) = delete;
+  FuzzInputCampaign& operator=(const FuzzInputCampaign&) = delete;
+
+  Campaign& campaign() { return campaign_; }
+
+ private:
+  Campaign campaign_;
+  CampaignScope scope_;
+};
+
+}  // namespace qor::test

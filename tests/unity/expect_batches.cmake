@@ -1,0 +1,80 @@
+# Runs the unity batch planner on pairs of small sources and checks which pairs it lets share a batch:
+# two sources that define one name at file scope never do; what they may both declare without a
+# clash (the same using-declaration, forward declarations, member definitions) does not keep them
+# apart. Then the batch size bound, and a new source that clashes with one already placed.
+#   -DCHECK_DIR=<folder of QorUnity.cmake> -DWORK=<scratch folder>
+include("${CHECK_DIR}/QorUnity.cmake")
+file(REMOVE_RECURSE "${WORK}")
+set(QOR_UNITY_BATCH 8)
+set(failures "")
+
+# Each case: a title, whether the two sources may share a batch, and the two sources, apart by " ~ "
+# ("|" stands for a line break, "@" for a semicolon).
+set(cases
+  "anonymous functions of one name|apart|namespace {|int Helper(int value) { return value@ }|}  // namespace ~ namespace {|int Helper(long value) { return 2@ }|}  // namespace"
+  "file-local functions of different names|together|namespace {|int Helper() { return 1@ }|} ~ namespace {|int Other() { return 2@ }|}"
+  "one default constant in both|apart|namespace {|const NotifyContext kCtx@|} ~ namespace {|const NotifyContext kCtx@|}"
+  "constants of a template type|apart|constexpr std::array<int, 2> kTable[2] = {1, 2}@ ~ constexpr std::array<int, 2> kTable[2] = {3, 4}@"
+  "static functions|apart|static bool Ready(const Thing& thing) { ~ static void Ready() {"
+  "a declaration over two lines|apart|std::vector<int> Listed(int first,|                        int second) { ~ int Listed() {"
+  "types of one name|apart|struct Fixture { ~ class Fixture : public ::testing::Test {"
+  "enum classes of one name|apart|enum class Kind : int { kA }@ ~ enum class Kind { kB }@"
+  "type aliases of one name|apart|using Bytes = std::vector<uint8_t>@ ~ using Bytes = std::string@"
+  "macros of one name|apart|#define QOR_CASE(x) x ~ #define QOR_CASE(x) (x)"
+  "gmock matchers of one name|apart|MATCHER_P(HasKey, key, \"\") { ~ MATCHER(HasKey, \"\") {"
+  "a definition and a using-declaration of one name|apart|using test::Thing@ ~ struct Thing {"
+  "the same using-declaration|together|using test::ForcesFixture@ ~ using test::ForcesFixture@"
+  "using-declarations of one name from two places|apart|using test::Thing@ ~ using other::Thing@"
+  "the same namespace alias|together|namespace forces = test::forces@ ~ namespace forces = test::forces@"
+  "forward declarations|together|class Campaign@ ~ class Campaign@"
+  "member definitions|together|int32_t Side::Count() const {|Side::Side() { ~ struct Side::SavedParts {|int32_t Side::Count(int32_t kind) const {"
+  "different using-directives|apart|using namespace system_rules@ ~ int Other() { return 2@ }"
+  "the same using-directive|together|using namespace system_rules@ ~ using namespace system_rules@"
+  "test cases of one suite|together|TEST(SideTest, Counts) { ~ TEST_F(SideTest, Counts2) {|INSTANTIATE_TEST_SUITE_P(All, SideTest, ::testing::Values(1))@"
+)
+foreach(case IN LISTS cases)
+  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*) ~ (.*)$" parsed "${case}")
+  set(title "${CMAKE_MATCH_1}")
+  set(expected "${CMAKE_MATCH_2}")
+  set(first_text "${CMAKE_MATCH_3}")
+  set(second_text "${CMAKE_MATCH_4}")
+  foreach(text IN ITEMS first_text second_text)
+    string(REPLACE "|" "\n" ${text} "${${text}}")
+    string(REPLACE "@" ";" ${text} "${${text}}")
+  endforeach()
+  string(MAKE_C_IDENTIFIER "${title}" stem)
+  file(WRITE "${WORK}/${stem}_a.cpp" "${first_text}\n")
+  file(WRITE "${WORK}/${stem}_b.cpp" "${second_text}\n")
+  qor_plan_batches(plan SOURCES "${WORK}/${stem}_a.cpp" "${WORK}/${stem}_b.cpp")
+  if(plan STREQUAL "0;0")
+    set(got together)
+  else()
+    set(got apart)
+  endif()
+  if(NOT got STREQUAL expected)
+    string(APPEND failures "${title}: ${got}, expected ${expected} (batches ${plan})\n")
+  endif()
+endforeach()
+
+# At most QOR_UNITY_BATCH sources a batch, and a clashing source goes to the first batch it fits.
+set(QOR_UNITY_BATCH 2)
+file(WRITE "${WORK}/bound_a.cpp" "int One() { return 1; }\n")
+file(WRITE "${WORK}/bound_b.cpp" "int Two() { return 2; }\n")
+file(WRITE "${WORK}/bound_c.cpp" "int Three() { return 3; }\n")
+file(WRITE "${WORK}/bound_d.cpp" "int One(int) { return 4; }\n")
+file(WRITE "${WORK}/bound_e.cpp" "int Five() { return 5; }\n")
+qor_plan_batches(plan SOURCES "${WORK}/bound_a.cpp" "${WORK}/bound_b.cpp" "${WORK}/bound_c.cpp"
+                 "${WORK}/bound_d.cpp" "${WORK}/bound_e.cpp")
+if(NOT plan STREQUAL "0;0;1;1;2")
+  string(APPEND failures "batch bound: batches ${plan}, expected 0;0;1;1;2\n")
+endif()
+# A name the batch renames for each source (a fuzz entry point) does not keep sources apart.
+qor_plan_batches(plan RENAMED One SOURCES "${WORK}/bound_a.cpp" "${WORK}/bound_d.cpp")
+if(NOT plan STREQUAL "0;0")
+  string(APPEND failures "renamed name: batches ${plan}, expected 0;0\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "unity batches:\n${failures}")
+endif()
+message(STATUS "unity batches keep every clashing pair apart")
