@@ -8,6 +8,7 @@
 #include "core/base/host.h"
 #include "core/base/state_checksum_record.h"
 #include "data/tables/table_entry.h"
+#include "sim/message_base.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 
@@ -61,6 +62,11 @@ class GameManager {
   // Stores the record as side 1's or side 2's; 0 for any other side.
   int32_t StorePeerChecksum(const StateChecksumRecord& record, int32_t side);
 
+  // Files a player's message in the pending store under its id, to run at a step (id 0 or an id
+  // already filed deletes it).
+  void PostMessage(std::unique_ptr<SidedMessage> message) { pending_messages_.FileMessage(std::move(message)); }
+  MessageStore& PendingMessages() { return pending_messages_; }
+
  private:
   int32_t status_ = 1;
   int32_t request_serial_ = 0;
@@ -69,6 +75,7 @@ class GameManager {
   std::unique_ptr<TickTable> tick_table_;
   StateChecksumRecord own_checksum_;
   StateChecksumRecord side_checksums_[2];
+  MessageStore pending_messages_;
 };
 
 // The current campaign's game manager, through which GameManagerHost answers; null when no game runs.

@@ -1,0 +1,350 @@
+#include "sim/game_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "sim/game_manager.h"
+#include "sim/message_factory.h"
+#include "sim/message_lockstep.h"
+#include "sim/player_controller.h"
+#include "support/test_host.h"
+#include "support/test_players.h"
+
+namespace qor {
+namespace {
+
+using test::TestAi;
+using test::TestHuman;
+using test::TestShell;
+
+std::unique_ptr<NetMsg5> Acknowledgement(uint32_t id, int32_t side) {
+  auto message = std::make_unique<NetMsg5>();
+  message->SetMessageId(id);
+  message->SetSide(side);
+  return message;
+}
+
+std::unique_ptr<NotifPayload> Announcement(int32_t view_index) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(2);
+  if (auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get())) keyed->SetViewIndex(view_index);
+  return payload;
+}
+
+class GameSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterSimulationFactories(); }
+
+  TestHuman& Human(GameSession& session, int32_t side) {
+    return dynamic_cast<TestHuman&>(*session.GetController(side));
+  }
+  TestAi& Ai(GameSession& session, int32_t side) { return dynamic_cast<TestAi&>(*session.GetController(side)); }
+
+  std::vector<uint8_t> Saved(const GameSession& session) {
+    io::MemoryWriter writer(1 << 20);
+    EXPECT_EQ(session.Save(writer.Stream()), 1);
+    return writer.TakeBytes();
+  }
+
+  TestShell shell;
+};
+
+TEST_F(GameSessionTest, ControllersFollowTheGameKindAndTheLocalSide) {
+  shell.side2_ai = PlayerController::kQuarnAiKind;
+  GameSession human_first(shell, kLocalGameKind, 1);
+  ASSERT_EQ(human_first.GetStatus(), 1u);
+  EXPECT_EQ(human_first.GetController(1)->Kind(), PlayerController::kHumanKind);
+  EXPECT_EQ(human_first.GetLocalHuman(), human_first.GetController(1));
+  EXPECT_EQ(human_first.GetController(2)->Kind(), PlayerController::kQuarnAiKind);
+  EXPECT_EQ(human_first.LocalHumanSide(), 1);
+  EXPECT_EQ(human_first.OpponentIsAi(), 1);
+
+  GameSession computers(shell, kLocalGameKind, 0);
+  EXPECT_EQ(computers.GetLocalHuman(), nullptr);
+  EXPECT_EQ(computers.GetController(1)->Kind(), PlayerController::kAiKind);
+  EXPECT_EQ(computers.GetController(2)->Kind(), PlayerController::kQuarnAiKind);
+  EXPECT_EQ(computers.LocalHumanSide(), 0);
+  EXPECT_EQ(computers.OpponentIsAi(), 1);
+
+  // Any game kind but the local and the LAN one plays the other side through a remote player.
+  GameSession linked(shell, 2, 2);
+  EXPECT_EQ(linked.GetController(1)->Kind(), PlayerController::kRemoteKind);
+  EXPECT_EQ(linked.LocalHumanSide(), 2);
+  EXPECT_EQ(linked.OpponentIsAi(), 0);
+
+  // A kind the shell cannot make leaves the session without its status.
+  GameSession lan(shell, kLanGameKind, 1);
+  EXPECT_EQ(lan.GetStatus(), 0u);
+}
+
+TEST_F(GameSessionTest, AMessageTheOtherSideRefusesIsHeldUntilReleased) {
+  GameSession session(shell, kLocalGameKind, 2);
+  TestHuman& human = Human(session, 2);
+  human.observe = 0;  // side 1's messages wait here
+
+  session.DeliverMessage(Acknowledgement(7, 1), 1);
+  EXPECT_EQ(session.HeldMessageIds(), std::vector<uint32_t>({7}));
+  EXPECT_EQ(session.GetController(1)->Messages().Size(), 0u);
+
+  session.ReleaseHeldMessage(99);  // unknown: nothing
+  EXPECT_EQ(session.HeldMessageCount(), 1u);
+  session.ReleaseHeldMessage(7);
+  EXPECT_EQ(session.HeldMessageCount(), 0u);
+  EXPECT_EQ(session.GetController(1)->Messages().Ids(), std::vector<uint32_t>({7}));
+
+  // The sided message's own side decides, whatever side it is handed in for; a side of neither player
+  // loses the message.
+  human.observe = 1;
+  session.DeliverMessage(Acknowledgement(8, 1), 2);
+  EXPECT_EQ(session.GetController(1)->Messages().Ids(), std::vector<uint32_t>({7, 8}));
+  session.DeliverMessage(Acknowledgement(9, 3), 1);
+  EXPECT_EQ(session.GetController(1)->Messages().Size(), 2u);
+  EXPECT_EQ(session.GetController(2)->Messages().Size(), 0u);
+  EXPECT_EQ(session.HeldMessageCount(), 0u);
+}
+
+TEST_F(GameSessionTest, ALinkPeerSpeaksOnlyForItsOwnSideWithinItsIdRange) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameSession session(shell, 2, 1);  // side 2 is the peer's
+
+  struct Case {
+    const char* name;
+    int32_t link_side;
+    int32_t message_side;
+    uint32_t id;
+    int32_t routed;
+  };
+  const Case cases[] = {
+      {"the peer's own message", 2, 2, GameSession::kSide2FirstMessageId + 4, 1},
+      {"posing as the local side", 2, 1, GameSession::kSide2FirstMessageId + 5, 0},
+      {"an id of the local side's range", 2, 2, 17, 0},
+      {"claimed for the local human's side", 1, 1, 18, 0},
+      {"for no side", 2, 0, GameSession::kSide2FirstMessageId + 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    const size_t queued_before = session.GetController(2)->Messages().Size() + session.GetController(1)->Messages().Size();
+    EXPECT_EQ(session.DeliverFromLink(Acknowledgement(c.id, c.message_side), c.link_side), c.routed);
+    const size_t queued = session.GetController(2)->Messages().Size() + session.GetController(1)->Messages().Size();
+    EXPECT_EQ(queued - queued_before, static_cast<size_t>(c.routed));
+    EXPECT_EQ(log.size(), c.routed == 1 ? 0u : 1u);
+  }
+  // A lobby message never enters a game queue, whatever it claims.
+  log.clear();
+  std::unique_ptr<MessageBase> lobby = CreateMessage(0x10);
+  ASSERT_NE(lobby, nullptr);
+  lobby->SetMessageId(GameSession::kSide2FirstMessageId + 7);
+  EXPECT_EQ(session.DeliverFromLink(std::move(lobby), 2), 0);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(GameSessionTest, NotificationsGoToTheControllerOfTheirView) {
+  GameSession session(shell, kLocalGameKind, 1);
+  session.DeliverNotification(Announcement(0));
+  session.DeliverNotification(Announcement(2));
+  session.DeliverNotification(Announcement(1));
+  session.DeliverNotification(nullptr);
+  EXPECT_EQ(Human(session, 1).received.size(), 1u);
+  EXPECT_EQ(Ai(session, 2).notifications, 1);
+}
+
+TEST_F(GameSessionTest, TheRoundStepAlternatesBetweenTheSides) {
+  GameSession session(shell, kLocalGameKind, 0);
+  Ai(session, 1).step_calls = 2;
+  Ai(session, 2).step_calls = 3;
+  const int32_t expected[] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  for (int32_t answer : expected) EXPECT_EQ(session.RoundStep(), answer);
+  EXPECT_EQ(Ai(session, 1).steps_done, 2);
+  EXPECT_EQ(Ai(session, 2).steps_done, 2);
+  EXPECT_EQ(session.GetTurnIndex(), 0);
+}
+
+TEST_F(GameSessionTest, SetUpCompletesWhenTheSecondSideIsReady) {
+  GameSession session(shell, kLocalGameKind, 0);
+  int32_t flag = 0;
+  EXPECT_EQ(session.SetupStep(&flag), 0);
+  EXPECT_EQ(session.GetTurnIndex(), 1);
+  EXPECT_EQ(session.SetupStep(&flag), 1);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(session.GetSetupComplete(), 1u);
+}
+
+TEST_F(GameSessionTest, BattleChoicesAreDecidedWhenBothSidesAnswered) {
+  struct Case {
+    int32_t human;
+    int32_t ai;
+    int32_t decided;
+    int32_t all_resolve;
+  };
+  // 1 resolves the battle without the battle screen, 2 takes command of it.
+  const Case cases[] = {{1, 2, 1, 0}, {1, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.human << " and " << c.ai);
+    GameSession session(shell, kLocalGameKind, 1);
+    Human(session, 1).battle_answer = c.human;
+    Ai(session, 2).battle_answer = c.ai;
+    session.AskBattleChoice(12, ObjectKey(0x90000109u), 0);
+    int32_t decided = -1;
+    int32_t all_resolve = -1;
+    float weight1 = 0.0f;
+    float weight2 = 0.0f;
+    session.CollectBattleChoices(&decided, &all_resolve, &weight1, &weight2);
+    EXPECT_EQ(decided, c.decided);
+    EXPECT_EQ(all_resolve, c.all_resolve);
+    EXPECT_EQ(Human(session, 1).opponent_choice, c.ai);
+  }
+}
+
+TEST_F(GameSessionTest, AVoteHoldsAfterTheLastSyncedTick) {
+  GameSession session(shell, kLocalGameKind, 0);
+  session.GetController(1)->SyncTick(30);
+  session.GetController(2)->SyncTick(28);
+  // Without a driver the hold is the value asked for.
+  EXPECT_EQ(session.StartVote(10), 1);
+  EXPECT_EQ(session.GetController(1)->GetHoldValue(), 0);  // SetHold is the players' own business
+  session.SetPlayersHold(31);
+  EXPECT_EQ(session.NeitherHolding(), 0);
+  session.SetPlayersHold(0);
+  EXPECT_EQ(session.NeitherHolding(), 1);
+}
+
+TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
+  for (const bool with_repeats : {false, true}) {
+    SCOPED_TRACE(with_repeats ? "with repeats" : "without repeats");
+    GameSession session(shell, kLocalGameKind, 1);
+    session.NextId();
+    session.NextId();
+    int32_t flag = 0;
+    session.SetupStep(&flag);
+    session.GetRandom().Seed(4711);
+    session.GetController(2)->SetNextMessageId(GameSession::kSide2FirstMessageId + 40);
+    if (with_repeats) Human(session, 1).repeats.words = {3, 0x240, -1};
+
+    std::vector<uint8_t> bytes = Saved(session);
+    const int32_t trailer = 0x5EED;
+    {
+      io::MemoryWriter tail(16);
+      WriteInt32(tail.Stream(), trailer);
+      std::vector<uint8_t> word = tail.TakeBytes();
+      bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+
+    GameSession loaded(shell);
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.Load(reader.Stream()), 1);
+    // Without the block the stream is left at the word that follows the generator state.
+    int32_t next = 0;
+    ReadInt32(reader.Stream(), &next);
+    EXPECT_EQ(next, trailer);
+
+    EXPECT_EQ(loaded.GetGameKind(), kLocalGameKind);
+    EXPECT_EQ(loaded.NextId(), 3u);
+    EXPECT_EQ(loaded.GetTurnIndex(), 1);
+    EXPECT_EQ(loaded.GetRandom().GetState(), session.GetRandom().GetState());
+    ASSERT_NE(loaded.GetLocalHuman(), nullptr);
+    EXPECT_EQ(loaded.LocalHumanSide(), 1);
+    EXPECT_EQ(loaded.GetController(2)->GetSide(), 2);
+    EXPECT_EQ(loaded.GetController(2)->TakeMessageId(), GameSession::kSide2FirstMessageId + 40);
+    EXPECT_EQ(Human(loaded, 1).repeats.words, Human(session, 1).repeats.words);
+    // What was loaded saves the same bytes again (the generator and the id counter moved on above).
+    GameSession again(shell);
+    io::MemoryReader second(bytes.data(), bytes.size());
+    ASSERT_EQ(again.Load(second.Stream()), 1);
+    EXPECT_EQ(Saved(again), Saved(session));
+  }
+}
+
+TEST_F(GameSessionTest, ABadSavedSessionFailsItsLoad) {
+  GameSession session(shell, kLocalGameKind, 1);
+  Human(session, 1).repeats.words = {5};
+  const std::vector<uint8_t> good = Saved(session);
+  // Six words, side 1's kind and body, side 2's kind; the block ends with tag, version, count, word.
+  const size_t side1_kind = 6 * 4;
+  io::MemoryWriter side1_body(1 << 20);
+  ASSERT_EQ(session.GetController(1)->Save(side1_body.Stream()), 1);
+  const size_t side2_kind = side1_kind + 4 + side1_body.GetBytes().size();
+  const size_t block_version = good.size() - 3 * 4;
+  struct Case {
+    const char* name;
+    size_t offset;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"an unknown controller kind", side1_kind, 9},
+      {"a second human", side2_kind, PlayerController::kHumanKind},
+      {"another block version", block_version, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
+    GameSession loaded(shell);
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    EXPECT_EQ(loaded.Load(reader.Stream()), 0);
+  }
+}
+
+TEST_F(GameSessionTest, AReplacedPlayerCarriesItsControllerStateOver) {
+  GameSession session(shell, kLocalGameKind, 0);
+  PlayerController* first = session.GetController(1);
+  first->SetNextMessageId(77);
+  first->CountStep();
+  EXPECT_EQ(session.ChangeAiKind(1, PlayerController::kAiKind), 1);  // the kind it has: kept
+  EXPECT_EQ(session.GetController(1), first);
+  EXPECT_EQ(session.ChangeAiKind(1, PlayerController::kHumanKind), 0);  // no AI kind
+  EXPECT_EQ(session.ChangeAiKind(3, PlayerController::kZorrinAiKind), 0);
+
+  ASSERT_EQ(session.ChangeAiKind(1, PlayerController::kZorrinAiKind), 1);
+  PlayerController* replaced = session.GetController(1);
+  EXPECT_EQ(replaced->Kind(), PlayerController::kZorrinAiKind);
+  EXPECT_EQ(replaced->GetSide(), 1);
+  EXPECT_EQ(replaced->GetNextId(), 77u);
+  EXPECT_EQ(replaced->GetStepCounter(), 1);
+  EXPECT_EQ(session.PlayersInStep(), 0);
+}
+
+TEST_F(GameSessionTest, TheHumanSwapsSidesWithItsAi) {
+  GameSession session(shell, kLocalGameKind, 1);
+  Human(session, 1).speed_level = 4;
+  session.GetController(2)->SetNextMessageId(GameSession::kSide2FirstMessageId + 9);
+  ASSERT_EQ(session.SwapHumanSide(), 1);
+  EXPECT_EQ(session.LocalHumanSide(), 2);
+  EXPECT_EQ(session.GetController(1)->Kind(), PlayerController::kAiKind);
+  EXPECT_EQ(Human(session, 2).speed_level, 4);
+  EXPECT_EQ(Human(session, 2).GetNextId(), GameSession::kSide2FirstMessageId + 9);
+
+  // Both AIs for the headless runner: no human is left, and the game is a local one.
+  ASSERT_EQ(session.SetAiKinds(PlayerController::kQuarnAiKind, PlayerController::kAiKind), 1);
+  EXPECT_EQ(session.GetLocalHuman(), nullptr);
+  EXPECT_EQ(session.GetController(1)->Kind(), PlayerController::kQuarnAiKind);
+  EXPECT_EQ(session.GetController(2)->Kind(), PlayerController::kAiKind);
+  EXPECT_EQ(session.SwapHumanSide(), 0);
+}
+
+TEST_F(GameSessionTest, AQueuedMessageReachesTheGameManagersPendingStore) {
+  GameManager manager;
+  GameSession session(shell, kLocalGameKind, 0);
+  session.SetGameManager(&manager);
+  session.DeliverMessage(Acknowledgement(5, 1), 1);
+  session.DeliverMessage(Acknowledgement(GameSession::kSide2FirstMessageId, 2), 2);
+  session.DeliverMessage(Acknowledgement(3, 1), 1);
+  for (int i = 0; i < 4; ++i) session.DeliverQueued();
+  EXPECT_EQ(manager.PendingMessages().Ids(), std::vector<uint32_t>({3, 5, GameSession::kSide2FirstMessageId}));
+}
+
+TEST_F(GameSessionTest, ASessionWithoutItsControllersDoesNotSave) {
+  GameSession empty(shell);
+  io::MemoryWriter writer(1 << 20);
+  EXPECT_EQ(empty.Save(writer.Stream()), 0);
+}
+
+}  // namespace
+}  // namespace qor

@@ -1,0 +1,152 @@
+#include "support/test_players.h"
+
+#include <utility>
+
+#include "core/base/save_stream.h"
+#include "sim/message_factory.h"
+#include "sim/message_lockstep.h"
+
+namespace qor::test {
+
+int32_t WordRepeatStore::Save(io::ostream& out) const {
+  WriteInt32(out, static_cast<int32_t>(words.size()));
+  for (int32_t word : words) WriteInt32(out, word);
+  return io::IsStreamGood(out);
+}
+
+int32_t WordRepeatStore::Load(io::istream& in) {
+  words.clear();
+  int32_t count = 0;
+  ReadInt32(in, &count);
+  if (count < 0 || count > 1000) {
+    in.setstate(io::ios::failbit);
+    return 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t word = 0;
+    ReadInt32(in, &word);
+    words.push_back(word);
+  }
+  return io::IsStreamGood(in);
+}
+
+void TestHuman::AskBattleChoice(int32_t tick, ObjectKey key, int32_t) {
+  SetBattleRequest(tick, key);
+  SetChoice(battle_answer, 0.5f);
+}
+
+void TestHuman::NoteOpponentChoice(int32_t, ObjectKey, int32_t choice, float) { opponent_choice = choice; }
+
+void TestHuman::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {
+  if (payload != nullptr) received.push_back(std::move(payload));
+}
+
+int32_t TestAi::Step() {
+  if (++calls_ < step_calls) return 0;
+  calls_ = 0;
+  ++steps_done;
+  return 1;
+}
+
+void TestAi::AskBattleChoice(int32_t tick, ObjectKey key, int32_t) {
+  SetBattleRequest(tick, key);
+  SetChoice(battle_answer, 0.25f);
+}
+
+void TestAi::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {
+  if (payload != nullptr) ++notifications;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pipe
+
+void PipeEnd::Send(const MessageBase& message) const {
+  if (pipe == nullptr) return;
+  io::MemoryWriter writer(1 << 20);
+  WriteInt32(writer.Stream(), message.TypeId());
+  message.Save(writer.Stream());
+  pipe->frames[index].push_back(writer.TakeBytes());
+}
+
+std::unique_ptr<MessageBase> PipeEnd::Receive() const {
+  if (pipe == nullptr || pipe->frames[1 - index].empty()) return nullptr;
+  const std::vector<uint8_t> frame = std::move(pipe->frames[1 - index].front());
+  pipe->frames[1 - index].pop_front();
+  io::MemoryReader reader(frame.data(), frame.size());
+  int32_t type_id = 0;
+  ReadInt32(reader.Stream(), &type_id);
+  std::unique_ptr<MessageBase> message = CreateMessage(type_id);
+  if (message == nullptr || message->Load(reader.Stream()) == 0) return nullptr;
+  return message;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The remote player
+
+int32_t LinkPlayer::ObserveMessage(SidedMessage& message) {
+  if (message.GetSide() == GetSide() || message.GetForward() != 1) return 1;
+  end_.Send(message);
+  return 0;
+}
+
+void LinkPlayer::Poll() {
+  std::unique_ptr<MessageBase> message = end_.Receive();
+  if (message == nullptr) return;
+  auto* session = dynamic_cast<GameSession*>(&Link());
+  if (session == nullptr) return;
+  if (message->TypeId() == NetMsg2::kTypeId) {
+    const auto& receipt = static_cast<const NetMsg2&>(*message);
+    if (receipt.GetSide() != GetSide()) session->ReleaseHeldMessage(static_cast<uint32_t>(receipt.GetValue()));
+    return;
+  }
+  session->DeliverFromLink(std::move(message), GetSide());
+}
+
+void LinkPlayer::Enqueue(std::unique_ptr<MessageBase> message) {
+  if (message == nullptr) return;
+  if (message->TypeId() == NetMsg5::kTypeId) PlayerController::CountStep();
+  NetMsg2 receipt;
+  receipt.SetValue(static_cast<int32_t>(message->GetMessageId()));
+  const auto* sided = dynamic_cast<const SidedMessage*>(message.get());
+  receipt.SetSide(sided != nullptr ? sided->GetSide() : 3 - GetSide());
+  end_.Send(receipt);
+  PlayerController::Enqueue(std::move(message));
+}
+
+int32_t LinkPlayer::SyncTick(uint32_t tick) {
+  if (tick != GetLastSyncedTick()) {
+    SetLastSyncedTick(tick);
+    return 0;
+  }
+  return GetHighestMarkerTick() >= tick ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shell
+
+std::unique_ptr<PlayerController> TestShell::CreateController(int32_t kind, int32_t side) {
+  std::unique_ptr<PlayerController> made_one;
+  switch (kind) {
+    case PlayerController::kHumanKind:
+      made_one = std::make_unique<TestHuman>(side);
+      break;
+    case PlayerController::kRemoteKind:
+      made_one = std::make_unique<LinkPlayer>(side, link_end);
+      break;
+    case PlayerController::kAiKind:
+    case PlayerController::kQuarnAiKind:
+    case PlayerController::kZorrinAiKind:
+      made_one = std::make_unique<TestAi>(kind, side);
+      break;
+    default:
+      return nullptr;
+  }
+  made.push_back(made_one.get());
+  return made_one;
+}
+
+std::unique_ptr<MissionRepeatStore> TestShell::CreateScratchRepeatStore() {
+  return std::make_unique<WordRepeatStore>();
+}
+
+}  // namespace qor::test

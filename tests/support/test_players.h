@@ -1,0 +1,165 @@
+// Players and a shell for tests of the game session and the step driver: a local human and an AI that do
+// their set-up and step work at once, a remote player over an in-process loopback pipe, and a shell that
+// makes them by kind.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/game_session.h"
+#include "sim/player_controller.h"
+
+namespace qor::test {
+
+// A mission-repeat store of plain words, in the version 1 form: count, then the words.
+class WordRepeatStore : public MissionRepeatStore {
+ public:
+  bool IsEmpty() const override { return words.empty(); }
+  void Clear() override { words.clear(); }
+  int32_t Save(io::ostream& out) const override;
+  int32_t Load(io::istream& in) override;
+
+  std::vector<int32_t> words;
+};
+
+// The local human (kind 1): ready at once, every step done at once, accepts every message of the other
+// side. Its busy word, notice-queue state and battle answers are set by the test.
+class TestHuman : public PlayerController, public HumanSeat {
+ public:
+  explicit TestHuman(int32_t side) : PlayerController(side) {}
+
+  int32_t Kind() const override { return kHumanKind; }
+  int32_t SetUp() override { return 1; }
+  int32_t Step() override { return 1; }
+  int32_t ObserveMessage(SidedMessage&) override { return observe; }
+  // Answers the choice the test set once a battle is asked about.
+  void AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) override;
+  void NoteOpponentChoice(int32_t tick, ObjectKey key, int32_t choice, float weight) override;
+  void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override;
+
+  int32_t IsBusy() override { return busy; }
+  int32_t QueueIsIdle() override { return queue_idle; }
+  void QueueNotice(UiNotice*) override { ++notices_queued; }
+  MissionRepeatStore& MissionRepeats() override { return repeats; }
+  int32_t AdvisorSetUpStep() override { return ++advisor_calls >= advisor_ready_after ? 1 : 0; }
+  int32_t GetSpeedLevel() const override { return speed_level; }
+  void SetSpeedLevel(int32_t level) override { speed_level = level; }
+  int32_t GetRememberedSpeedLevel() const override { return remembered_speed_level; }
+  void SetRememberedSpeedLevel(int32_t level) override { remembered_speed_level = level; }
+
+  int32_t observe = 1;
+  int32_t advisor_calls = 0;
+  int32_t advisor_ready_after = 1;
+  int32_t speed_level = 2;
+  int32_t remembered_speed_level = 2;
+  int32_t busy = 0;
+  int32_t queue_idle = 1;
+  int32_t battle_answer = 0;
+  int32_t notices_queued = 0;
+  int32_t opponent_choice = 0;
+  WordRepeatStore repeats;
+  std::vector<std::unique_ptr<NotifPayload>> received;
+};
+
+// An AI player of a kind (3, 4 or 5): ready at once, each step done after `step_calls` calls, accepts
+// every message of the other side and answers every battle with `battle_answer`.
+class TestAi : public PlayerController {
+ public:
+  TestAi(int32_t kind, int32_t side) : PlayerController(side), kind_(kind) {}
+
+  int32_t Kind() const override { return kind_; }
+  int32_t SetUp() override { return 1; }
+  int32_t Step() override;
+  int32_t ObserveMessage(SidedMessage&) override { return 1; }
+  void Poll() override { ++polls; }
+  void AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) override;
+  void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override;
+
+  int32_t step_calls = 1;
+  int32_t polls = 0;
+  int32_t steps_done = 0;
+  int32_t battle_answer = 1;
+  int32_t notifications = 0;
+
+ private:
+  int32_t kind_;
+  int32_t calls_ = 0;
+};
+
+// Two directions of framed messages (type id, then the saved form) between two computers in one process.
+struct LoopbackPipe {
+  std::deque<std::vector<uint8_t>> frames[2];
+};
+
+// One computer's end of a pipe: it writes into one direction and reads the other.
+struct PipeEnd {
+  LoopbackPipe* pipe = nullptr;
+  int32_t index = 0;
+
+  void Send(const MessageBase& message) const;
+  // The next received message; null when none is waiting (or a frame does not decode).
+  std::unique_ptr<MessageBase> Receive() const;
+  size_t Waiting() const { return pipe != nullptr ? pipe->frames[1 - index].size() : 0; }
+};
+
+// The player of the other computer (kind 2), linked through a pipe end: it passes the local side's
+// messages on and holds them here until the other computer's receipt; it queues what the other computer
+// sends for its side (through the session's link intake) and answers each with a receipt.
+class LinkPlayer : public PlayerController {
+ public:
+  explicit LinkPlayer(int32_t side, PipeEnd end) : PlayerController(side), end_(end) {}
+
+  int32_t Kind() const override { return kRemoteKind; }
+  int32_t SetUp() override { return 1; }
+  int32_t Step() override { return 1; }
+  int32_t ObserveMessage(SidedMessage& message) override;
+  void Poll() override;
+  void Enqueue(std::unique_ptr<MessageBase> message) override;
+  // Builds no marker: answers whether the other computer's marker of the tick has been queued here.
+  int32_t SyncTick(uint32_t tick) override;
+  void CountStep() override {}
+
+  void SetEnd(PipeEnd end) { end_ = end; }
+
+ private:
+  PipeEnd end_;
+};
+
+// Makes the test players by kind; the AI kinds configured per side. The step timer is always due unless
+// the test closes it.
+class TestShell : public GameShell {
+ public:
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+  int32_t ConfiguredAiKind(int32_t side) override { return side == 1 ? side1_ai : side2_ai; }
+  std::unique_ptr<MissionRepeatStore> CreateScratchRepeatStore() override;
+  int32_t GameMode() override { return game_mode; }
+  int32_t StepTimerDue() override { return timer_due; }
+  void ResetStepTimer() override { ++timer_resets; }
+  void ShowVoteNotice() override { ++vote_notices; }
+  void ShowWaitDialog() override { ++wait_dialogs; }
+  void CloseWaitDialog() override { ++wait_closes; }
+  int32_t GalaxyIsReady() override { return galaxy_ready; }
+  void GalaxyBattlesFinished() override { ++battles_finished; }
+  std::string ReadDataLocation() override { return data_location; }
+
+  int32_t side1_ai = PlayerController::kAiKind;
+  int32_t side2_ai = PlayerController::kAiKind;
+  int32_t game_mode = 1;
+  int32_t timer_due = 1;
+  int32_t galaxy_ready = 1;
+  std::string data_location;
+  // The pipe end a LinkPlayer made by this shell uses.
+  PipeEnd link_end;
+  int32_t timer_resets = 0;
+  int32_t vote_notices = 0;
+  int32_t wait_dialogs = 0;
+  int32_t wait_closes = 0;
+  int32_t battles_finished = 0;
+  // Every controller made, in order (not owned).
+  std::vector<PlayerController*> made;
+};
+
+}  // namespace qor::test
