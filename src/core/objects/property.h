@@ -535,7 +535,7 @@ struct PropertySpec {
   int64_t initial = 0;
 };
 
-// One option of a declaration line: `apply` writes what the option says into the spec.
+// One option of a declaration line: `apply` writes what the option says into the property's PropertySpec.
 template <class Apply>
 struct SpecOption {
   Apply apply;
