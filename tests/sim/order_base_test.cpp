@@ -86,14 +86,14 @@ class ProbeOrder : public OrderBase {
   int32_t all_ = 1;
 };
 
-std::vector<uint8_t> SavedBytes(const MessageBase& message, int32_t expected_answer = 1) {
+std::vector<uint8_t> OrderFormBytes(const MessageBase& message, int32_t expected_answer = 1) {
   io::MemoryWriter writer(1 << 20);
   EXPECT_EQ(message.Save(writer), expected_answer);
   const auto bytes = writer.GetBytes();
   return {bytes.begin(), bytes.end()};
 }
 
-void PutWord(std::vector<uint8_t>& bytes, std::size_t word, uint32_t value) {
+void PutFormWord(std::vector<uint8_t>& bytes, std::size_t word, uint32_t value) {
   for (int b = 0; b < 4; ++b) bytes[word * 4 + b] = static_cast<uint8_t>(value >> (8 * b));
 }
 
@@ -294,7 +294,7 @@ TEST_F(OrderBaseTest, SerialAndSpareAreWrittenBeforeTheTarget) {
   order->SetMessageId(6);
   order->SetSerial(17);
   order->SetOrderSpare(3);
-  const std::vector<uint8_t> bytes = SavedBytes(*order);
+  const std::vector<uint8_t> bytes = OrderFormBytes(*order);
   const std::vector<int32_t> words = test::SavedWords(bytes);
   // id, ok, side, forward, spare; serial, spare, target; count, (key, value) per object.
   ASSERT_EQ(words.size(), 13u);
@@ -315,14 +315,14 @@ TEST_F(OrderBaseTest, SerialAndSpareAreWrittenBeforeTheTarget) {
   EXPECT_EQ(copy.GetOrderSpare(), 3);
   EXPECT_EQ(copy.GetTarget(), system_->GetKey());
   EXPECT_TRUE(copy.Objects().Equals(order->Objects()));
-  EXPECT_EQ(SavedBytes(copy), bytes);
+  EXPECT_EQ(OrderFormBytes(copy), bytes);
 }
 
 // A peer's order form cut short or carrying a hostile object count fails with the stream.
 TEST_F(OrderBaseTest, ABadOrderFormFails) {
-  const std::vector<uint8_t> good = SavedBytes(*OrderOf({fleet1_->GetKey()}));
+  const std::vector<uint8_t> good = OrderFormBytes(*OrderOf({fleet1_->GetKey()}));
   std::vector<uint8_t> hostile = good;
-  PutWord(hostile, 8, 0x7FFFFFFF);
+  PutFormWord(hostile, 8, 0x7FFFFFFF);
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -375,7 +375,7 @@ TEST(ChatLineTest, TheTextFollowsTheOrderForm) {
   } cases[] = {{"short", "hello"}, {"empty", ""}, {"longest", std::string(0xFFFF, 'x')}};
   for (const auto& c : cases) {
     chat.SetText(c.text);
-    const std::vector<uint8_t> bytes = SavedBytes(chat);
+    const std::vector<uint8_t> bytes = OrderFormBytes(chat);
     // The order form: the sided part (5 words), serial, spare, target and an empty object list's count.
     const std::size_t order_form = 9 * 4;
     ASSERT_EQ(bytes.size(), order_form + 2 + c.text.size()) << c.what;
@@ -397,13 +397,13 @@ TEST(ChatLineTest, TheTextFollowsTheOrderForm) {
 
   // A text cut short, and a good text after a failed order part, both answer 0.
   chat.SetText("hello");
-  const std::vector<uint8_t> bytes = SavedBytes(chat);
+  const std::vector<uint8_t> bytes = OrderFormBytes(chat);
   const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
   io::MemoryReader cut_reader(cut);
   MpChatMsg copy;
   EXPECT_EQ(copy.Load(cut_reader), 0);
   std::vector<uint8_t> hostile = bytes;
-  PutWord(hostile, 8, 0x7FFFFFFF);
+  PutFormWord(hostile, 8, 0x7FFFFFFF);
   io::MemoryReader hostile_reader(hostile);
   EXPECT_EQ(copy.Load(hostile_reader), 0);
 }
