@@ -17,7 +17,9 @@
 #include "sim/message_factory.h"
 #include "support/resolver_world.h"
 #include "support/saved_form.h"
+#include "support/synthetic_forces.h"
 #include "support/test_host.h"
+#include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -201,6 +203,37 @@ TEST_F(OrderBaseTest, ExecutionPostsOneCommandPerObjectUnderTheSerialDrawn) {
   }
   // Key order, whatever order the objects were given in.
   EXPECT_EQ(targets, (std::vector<ObjectKey>{fleet1_->GetKey(), fleet1b_->GetKey()}));
+}
+
+// The objects expand under the order's origin: ordered onto a fleet, a fleet stands for its own side's
+// ships, and a command is built and posted for each of them.
+TEST_F(OrderBaseTest, TheObjectsExpandUnderTheOrdersOrigin) {
+  CapShip* ship_a = world_.AddShip(test::forces::kCruiser, fleet1_, 1);
+  CapShip* ship_b = world_.AddShip(test::forces::kCruiser, fleet1_, 1);
+  ASSERT_NE(ship_a, nullptr);
+  ASSERT_NE(ship_b, nullptr);
+  const std::vector<ObjectKey> ships = {ship_a->GetKey(), ship_b->GetKey()};
+  std::unique_ptr<ProbeOrder> order = OrderOf({fleet1_->GetKey()});
+  const auto keys_of = [](const ObjectKeySet& set) {
+    std::vector<ObjectKey> keys;
+    for (const auto& [key, node] : set.GetItems()) keys.push_back(key);
+    return keys;
+  };
+  ObjectKeySet expanded;
+  expanded.InsertKey(fleet2_->GetKey());  // cleared first
+  CheckResult result;
+  EXPECT_EQ(order->ExpandObjects(&expanded, &result), 1);
+  EXPECT_EQ(result, CheckResult::Accepted());
+  EXPECT_EQ(keys_of(expanded), std::vector<ObjectKey>{fleet1_->GetKey()});
+
+  order->SetTarget(fleet1b_->GetKey());
+  EXPECT_EQ(order->ExpandObjects(&expanded, &result), 1);
+  EXPECT_EQ(keys_of(expanded), ships);
+  EXPECT_EQ(order->Execute(&result), 1);
+  EXPECT_EQ(result, CheckResult::Accepted());
+  std::vector<ObjectKey> targets;
+  for (const auto& event : posted_) targets.push_back(event->GetTarget());
+  EXPECT_EQ(targets, ships);
 }
 
 // Valid when given; refused at execution, posting nothing and drawing no serial.
