@@ -127,6 +127,12 @@ class OrderBaseTest : public ::testing::Test {
     return order;
   }
 
+  // The checksums of the objects the orders name and of their system.
+  std::vector<uint32_t> SceneCrcs() const {
+    return {test::ObjectCrc(*system_), test::ObjectCrc(*fleet1_), test::ObjectCrc(*fleet1b_),
+            test::ObjectCrc(*fleet2_)};
+  }
+
   test::ResolverWorld world_;
   test::TestHost host_;
   System* system_ = nullptr;
@@ -159,6 +165,7 @@ TEST_F(OrderBaseTest, TheGeneralRefusals) {
       {"a clone that could not be built", {fleet1_->GetKey()}, 1, true, 0, CheckResult::General(kReasonCheckFailed)},
       {"one side", {fleet1_->GetKey(), fleet1b_->GetKey()}, 1, true, 1, CheckResult::Accepted()},
   };
+  const std::vector<uint32_t> scene_before = SceneCrcs();
   for (const Case& c : cases) {
     script_.clone_status = c.clone_status;
     std::unique_ptr<ProbeOrder> order = c.prototype ? OrderOf(c.objects) : std::make_unique<ProbeOrder>();
@@ -174,6 +181,7 @@ TEST_F(OrderBaseTest, TheGeneralRefusals) {
   }
   EXPECT_TRUE(posted_.empty());
   EXPECT_EQ(cause_serial_, 40) << "validation draws no serial";
+  EXPECT_EQ(SceneCrcs(), scene_before) << "validation changes nothing in the game";
 }
 
 TEST_F(OrderBaseTest, ExecutionPostsOneCommandPerObjectUnderTheSerialDrawn) {
