@@ -44,7 +44,8 @@ struct FuzzResourceSpec {
 };
 std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& resources);
 
-// Every seed of the three targets; empty (and why) when a fixture failed.
+// Every seed of the three targets and the game_root target's test campaign; empty (and why) when a fixture
+// failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure = nullptr);
