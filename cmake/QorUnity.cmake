@@ -1,23 +1,50 @@
 # How sources are drawn into unity batches so that their file-scope names never meet.
 
-# qor_file_scope_names(<file> <names-var> <directives-var>): the names <file>
-# declares at file scope (functions, variables, types, aliases, gmock matchers
-# and macros), and its file-scope using-directives. Every source starts such a
-# declaration in column 0 (namespaces are not indented). A name brought in from
-# elsewhere (a using-declaration, a namespace alias) is listed as "name=what",
-# since two files may bring in the same thing without a clash; qualified member
-# definitions and macro calls are left out.
+# qor_file_scope_names(<file> <names-var> <directives-var> [<scoped-var>]):
+# the names <file> declares at file scope (functions, variables, types,
+# aliases, gmock matchers and macros), and its file-scope using-directives.
+# Every source starts such a declaration in column 0 (namespaces are not
+# indented). A name brought in from elsewhere (a using-declaration, a namespace
+# alias) is listed as "name=what", since two files may bring in the same thing
+# without a clash; qualified member definitions and macro calls are left out.
+# <scoped-var> gets each bare name with the namespace it is declared in, as
+# "name@::qor::test" (the global namespace is "::", an anonymous namespace adds
+# nothing; a macro is "name@#"; a name brought in is "name=@...").
+# A namespace ends at its "}  // namespace" line, or at a bare "}" while it
+# holds nothing but forward declarations.
 function(qor_file_scope_names file out directives_out)
   file(READ "${file}" text)
   # Semicolons and brackets would split or join CMake list items.
   string(REPLACE ";" " " text "${text}")
   string(REPLACE "[" "(" text "${text}")
   string(REPLACE "]" ")" text "${text}")
-  string(REGEX MATCHALL "(^|\n)[A-Za-z_#(][^\n]*" lines "${text}")
+  string(REGEX MATCHALL "(^|\n)[A-Za-z_#(}][^\n]*" lines "${text}")
   set(names)
   set(directives)
+  set(scoped)
+  # The open namespaces, innermost last ("-" for an anonymous one), and whether
+  # the innermost holds more than forward declarations.
+  set(open_namespaces)
+  set(holds_definitions FALSE)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^\n" "" line "${line}")
+    if(line MATCHES "^namespace( ([A-Za-z_][A-Za-z0-9_:]*))? *{")
+      if(CMAKE_MATCH_2)
+        string(REPLACE "::" ";" parts "${CMAKE_MATCH_2}")
+        list(JOIN parts "|" opened)
+        list(APPEND open_namespaces "${opened}")
+      else()
+        list(APPEND open_namespaces "-")
+      endif()
+      set(holds_definitions FALSE)
+      continue()
+    elseif(line MATCHES "^}")
+      if(open_namespaces AND (line MATCHES "^} *// *namespace" OR (line MATCHES "^} *$" AND NOT holds_definitions)))
+        list(POP_BACK open_namespaces)
+        set(holds_definitions TRUE)
+      endif()
+      continue()
+    endif()
     string(REGEX REPLACE "^\\(\\([^)]*\\)\\) *" "" line "${line}")
     set(name "")
     if(line MATCHES "^#define ([A-Za-z_][A-Za-z0-9_]*)")
@@ -42,15 +69,136 @@ function(qor_file_scope_names file out directives_out)
     elseif(line MATCHES "^[A-Za-z_][^=(]*[ *&>]([A-Za-z_][A-Za-z0-9_]*) *(\\(|=|{|$)")
       set(name "${CMAKE_MATCH_1}")
     endif()
+    if(NOT line MATCHES "^((class|struct|union|enum class|enum) [A-Za-z_][A-Za-z0-9_]* *;? *$|//)")
+      set(holds_definitions TRUE)
+    endif()
     if(NOT name STREQUAL "" AND NOT name STREQUAL "operator")
       list(APPEND names "${name}")
+      string(REGEX MATCH "^[A-Za-z0-9_]+=?" bare "${name}")
+      if(line MATCHES "^#define")
+        list(APPEND scoped "${bare}@#")
+      else()
+        set(path "${open_namespaces}")
+        list(REMOVE_ITEM path "-")
+        list(JOIN path "::" path)
+        string(REPLACE "|" "::" path "${path}")
+        list(APPEND scoped "${bare}@::${path}")
+      endif()
     endif()
   endforeach()
   list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES scoped)
   list(SORT directives)
   list(REMOVE_DUPLICATES directives)
   set(${out} "${names}" PARENT_SCOPE)
   set(${directives_out} "${directives}" PARENT_SCOPE)
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${scoped}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qor_included_headers(<file> <out-var>): the project headers <file> names in
+# its `#include "..."` lines, each looked up beside <file>, then in
+# QOR_UNITY_INCLUDE_DIRS; a header found nowhere (generated, or from outside the
+# tree) is left out. Kept for the configure run, since many sources share them.
+function(qor_included_headers file out)
+  get_property(known GLOBAL PROPERTY "qor_unity_includes:${file}" SET)
+  if(known)
+    get_property(found GLOBAL PROPERTY "qor_unity_includes:${file}")
+    set(${out} "${found}" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS "${file}" lines REGEX "^#include \"")
+  get_filename_component(dir "${file}" DIRECTORY)
+  set(found)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" name "${line}")
+    foreach(root IN ITEMS "${dir}" ${QOR_UNITY_INCLUDE_DIRS})
+      if(EXISTS "${root}/${name}" AND NOT IS_DIRECTORY "${root}/${name}")
+        get_filename_component(path "${root}/${name}" ABSOLUTE)
+        list(APPEND found "${path}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set_property(GLOBAL PROPERTY "qor_unity_includes:${file}" "${found}")
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# qor_header_closure(<source> <out-var>): every project header <source>
+# includes, directly or through other headers.
+function(qor_header_closure source out)
+  qor_included_headers("${source}" pending)
+  set(closure)
+  while(pending)
+    list(POP_FRONT pending header)
+    if(DEFINED seen_${header})
+      continue()
+    endif()
+    set(seen_${header} TRUE)
+    list(APPEND closure "${header}")
+    qor_included_headers("${header}" more)
+    list(APPEND pending ${more})
+  endwhile()
+  set(${out} "${closure}" PARENT_SCOPE)
+endfunction()
+
+# qor_header_names(<header> <out-var>): what <header> declares at file scope,
+# as "name@namespace" (qor_file_scope_names), once per configure run.
+function(qor_header_names header out)
+  get_property(known GLOBAL PROPERTY "qor_unity_names:${header}" SET)
+  if(NOT known)
+    qor_file_scope_names("${header}" entries directives scoped)
+    string(REPLACE "=@" "@" scoped "${scoped}")
+    list(REMOVE_DUPLICATES scoped)
+    set_property(GLOBAL PROPERTY "qor_unity_names:${header}" "${scoped}")
+  endif()
+  get_property(scoped GLOBAL PROPERTY "qor_unity_names:${header}")
+  set(${out} "${scoped}" PARENT_SCOPE)
+endfunction()
+
+# qor_names_meet(<out-var> <declared> <local>): whether a name declared in
+# namespace <declared> by a header and the same name defined file-locally in
+# namespace <local> can meet: code in <declared> and the namespaces within it
+# would find the local name where it meant the header's once <local> is one of
+# them. A macro meets any name.
+function(qor_names_meet out declared local)
+  set(meet FALSE)
+  if(declared STREQUAL "::" OR declared STREQUAL "#" OR local STREQUAL "#" OR declared STREQUAL local)
+    set(meet TRUE)
+  else()
+    string(LENGTH "${declared}::" length)
+    string(SUBSTRING "${local}" 0 ${length} head)
+    if(head STREQUAL "${declared}::")
+      set(meet TRUE)
+    endif()
+  endif()
+  set(${out} ${meet} PARENT_SCOPE)
+endfunction()
+
+# qor_entries_meet(<out-var> <entries> <prefix> <local>): whether an entry
+# "name@namespace" of <entries> meets (qor_names_meet) one of the namespaces
+# the caller lists in the variable <prefix><name>; <entries> are file-local
+# names when <local> is TRUE, else declared ones.
+function(qor_entries_meet out entries prefix local)
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^([A-Za-z0-9_]+)@(.*)$" "\\1;\\2" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 where)
+    foreach(other IN LISTS ${prefix}${name})
+      if(local)
+        qor_names_meet(meet "${other}" "${where}")
+      else()
+        qor_names_meet(meet "${where}" "${other}")
+      endif()
+      if(meet)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
 # qor_plan_batches(<out-var> [RENAMED <name>...] SOURCES <source>...): the
@@ -60,15 +208,72 @@ endfunction()
 # brought in may meet the same name brought in from the same place). A
 # using-directive reaches into every source after it in a batch, so a source
 # shares a batch only with sources that have the same using-directives.
+#
+# A name a source defines that none of its headers declares in the same
+# namespace is file-local; it must not meet (qor_names_meet) a name that a
+# header of another batch member declares, directly or through the headers it
+# includes, or that member's code could find the local name instead. Only the
+# header names that some source defines locally are kept, so this stays cheap.
 function(qor_plan_batches out)
   cmake_parse_arguments(ARG "" "" "RENAMED;SOURCES" ${ARGN})
-  set(plan)
-  set(batches 0)
+  # First every source's names, header closure and file-local names.
+  set(index 0)
+  set(headers_seen)
   foreach(path IN LISTS ARG_SOURCES)
-    qor_file_scope_names("${path}" names directives)
+    qor_file_scope_names("${path}" names directives scoped)
     if(ARG_RENAMED)
       list(REMOVE_ITEM names ${ARG_RENAMED})
     endif()
+    qor_header_closure("${path}" closure)
+    set(declared)
+    foreach(header IN LISTS closure)
+      qor_header_names("${header}" header_names)
+      list(APPEND declared ${header_names})
+    endforeach()
+    set(locals)
+    foreach(entry IN LISTS scoped)
+      string(REGEX MATCH "^[A-Za-z0-9_]+" name "${entry}")
+      list(FIND ARG_RENAMED "${name}" renamed)
+      if(entry MATCHES "^[A-Za-z0-9_]+@" AND renamed EQUAL -1)
+        list(FIND declared "${entry}" at)
+        if(at EQUAL -1)
+          list(APPEND locals "${entry}")
+          set(local_anywhere_${name} TRUE)
+        endif()
+      endif()
+    endforeach()
+    set(names_${index} "${names}")
+    set(directives_of_${index} "${directives}")
+    set(closure_${index} "${closure}")
+    set(locals_${index} "${locals}")
+    list(APPEND headers_seen ${closure})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  # Then each header's names that some source also defines locally.
+  list(REMOVE_DUPLICATES headers_seen)
+  foreach(header IN LISTS headers_seen)
+    qor_header_names("${header}" header_names)
+    set(clashing_${header})
+    foreach(entry IN LISTS header_names)
+      string(REGEX MATCH "^[A-Za-z0-9_]+" name "${entry}")
+      if(DEFINED local_anywhere_${name})
+        list(APPEND clashing_${header} "${entry}")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(plan)
+  set(batches 0)
+  set(index 0)
+  foreach(path IN LISTS ARG_SOURCES)
+    set(names "${names_${index}}")
+    set(directives "${directives_of_${index}}")
+    set(locals "${locals_${index}}")
+    set(shown)
+    foreach(header IN LISTS closure_${index})
+      list(APPEND shown ${clashing_${header}})
+    endforeach()
+    list(REMOVE_DUPLICATES shown)
     set(chosen -1)
     set(batch 0)
     while(batch LESS batches)
@@ -81,6 +286,17 @@ function(qor_plan_batches out)
             break()
           endif()
         endforeach()
+        # A local name of this source against the headers of the batch, then
+        # the headers of this source against the batch's local names.
+        if(free)
+          qor_entries_meet(meet "${locals}" shown_${batch}_ TRUE)
+          if(NOT meet)
+            qor_entries_meet(meet "${shown}" local_${batch}_ FALSE)
+          endif()
+          if(meet)
+            set(free FALSE)
+          endif()
+        endif()
         if(free)
           set(chosen ${batch})
           break()
@@ -99,7 +315,19 @@ function(qor_plan_batches out)
       string(REGEX MATCH "^[A-Za-z0-9_]+" name "${entry}")
       set(taken_${chosen}_${name} "${entry}")
     endforeach()
+    foreach(entry IN LISTS locals shown)
+      string(REGEX REPLACE "^([A-Za-z0-9_]+)@(.*)$" "\\1;\\2" parts "${entry}")
+      list(GET parts 0 name)
+      list(GET parts 1 where)
+      list(FIND locals "${entry}" at)
+      if(NOT at EQUAL -1)
+        list(APPEND local_${chosen}_${name} "${where}")
+      else()
+        list(APPEND shown_${chosen}_${name} "${where}")
+      endif()
+    endforeach()
     list(APPEND plan ${chosen})
+    math(EXPR index "${index} + 1")
   endforeach()
   set(${out} "${plan}" PARENT_SCOPE)
 endfunction()
