@@ -5,6 +5,7 @@
 
 #include "campaign/new_game_setup.h"
 #include "core/base/campaign.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
