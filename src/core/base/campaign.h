@@ -150,8 +150,8 @@ class Campaign {
   int32_t file_error_code_ = 0;
   GameManager* game_manager_ = nullptr;
   GameManagerDeleter game_manager_deleter_ = nullptr;
-  ChangeListeners* change_listeners_ = nullptr;
   const SetupStages* setup_stages_ = nullptr;
+  ChangeListeners* change_listeners_ = nullptr;
   Host* host_;
 };
 
