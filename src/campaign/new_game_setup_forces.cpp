@@ -58,7 +58,7 @@ int32_t SeedHeadquartersSystem(System& system, SeedRangeGetter getter, const Not
   int32_t ok = SeedRange(getter, system, ctx);
   const int32_t side = system.GetControlKind();
   const int32_t facilities =
-      CountChildrenWithControl(&system, type_range::kFacilities, side, kFilterExisting);
+      ChildIterator::Existing(&system, type_range::kFacilities).Controlled(side).Count();
   if (facilities > system.GetSystemEnergy()) ok = system.SetSystemEnergy(facilities, ctx) && ok;
   const int32_t mines = system.CountProductionFacility2C(side, kFilterExisting);
   if (mines > system.GetSystemRawMaterial()) ok = system.SetSystemRawMaterial(mines, ctx) && ok;
@@ -115,7 +115,7 @@ int64_t FamilyUpkeep(const std::vector<ObjectKey>& keys, bool* found) {
 GameObj* FamilyTarget(System& system, int32_t side, const std::vector<ObjectKey>& keys,
                       const NotifyContext& ctx) {
   if (keys.empty() || !kFleetShips.Contains(keys.front().GetTypeCode())) return &system;
-  for (GameObj* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterAny)) {
+  for (GameObj* fleet : FleetIterator::AnyState(&system).Controlled(side)) {
     if (CapShipIterator::Usable(fleet).Any()) return fleet;
   }
   return system.CreateChild(kSetupFleetType, side, ctx, 1, 1);

@@ -202,9 +202,9 @@ int32_t CapShip::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int3
   return 1;
 }
 
-int32_t CapShip::CountFightersAboard() const { return FightSquadIterator(this, kFilterExisting).Count(); }
+int32_t CapShip::CountFightersAboard() const { return FightSquadIterator::Existing(this).Count(); }
 
-int32_t CapShip::CountTroopsAboard() const { return TroopRegIterator(this, kFilterExisting).Count(); }
+int32_t CapShip::CountTroopsAboard() const { return TroopRegIterator::Existing(this).Count(); }
 
 int32_t CapShip::CountCharactersAboard(int32_t* out) const {
   // No rule limits the characters a ship carries; the fleet's bound on this tally never binds.
@@ -424,7 +424,7 @@ int32_t CapShip::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
 
 int32_t CapShip::FindCharacterByCommandKind(int32_t kind, Character** out) const {
   *out = nullptr;
-  auto characters = CharacterIterator::CharacterIteratorControlled(this, GetControlKind(), kFilterExisting);
+  auto characters = CharacterIterator::Existing(this).Controlled(GetControlKind());
   for (Character* character : characters.As<Character>()) {
     if (character->GetCommandKind() == kind) {
       *out = character;

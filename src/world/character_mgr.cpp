@@ -317,7 +317,7 @@ int32_t CharacterMgr::HandleParentChanged(ObjectKey key, ObjectKey old_parent_ke
   if (KeyInRange(key, lookup_range::kCapShip)) {
     const CapShip* ship = FindCapShip(key);
     if (ship == nullptr) return 0;
-    return ForEachChildCharacter(ship, kFilterExisting, [&](Character& aboard) -> int32_t {
+    return ForEachChildCharacter(CharacterIterator::Existing(ship), [&](Character& aboard) -> int32_t {
       return aboard.GetCommandKind() != 0 ? aboard.SetCommandKind(0, ctx) : 1;
     });
   }

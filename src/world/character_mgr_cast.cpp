@@ -133,7 +133,7 @@ int32_t CharacterMgr::PickRandomPlace(int32_t side, GameObj** place, const Notif
   GameObj* fleet = Pick(fleets, r - m);
   if (fleet == nullptr) return 0;
   std::vector<GameObj*> ships;
-  for (GameObj* ship : CapShipIterator::CapShipIteratorControlled(fleet, side, kFilterUsable)) ships.push_back(ship);
+  for (GameObj* ship : CapShipIterator::Usable(fleet).Controlled(side)) ships.push_back(ship);
   *place = Pick(ships, RollUpTo(static_cast<int32_t>(ships.size()) - 1));
   return *place != nullptr ? 1 : 0;
 }
@@ -216,7 +216,7 @@ int32_t CharacterMgr::DiscoverVyreUsers(Character* character, const NotifyContex
   if (parent == nullptr) return 0;
   Tarvo* hero = character->GetKey() == kTarvoKey ? static_cast<Tarvo*>(character) : nullptr;
   return ForEachChildCharacter(
-      parent, kFilterUsable,
+      CharacterIterator::Usable(parent),
       [&](Character& candidate) -> int32_t {
         if (&candidate == character || candidate.GetCaptured() || candidate.GetOnMission() ||
             !candidate.GetVyrePotential() || candidate.GetVyreAware()) {
@@ -345,7 +345,7 @@ int32_t CharacterMgr::ResolveEscapeAttempt(Character* character, int32_t flag, c
     int64_t combat_sum = 0;
     int32_t count = 0;
     ForEachChildCharacter(
-        parent, kFilterUsable,
+        CharacterIterator::Usable(parent),
         [&](Character& guard) -> int32_t {
           if (!guard.GetCaptured()) {
             combat_sum += guard.GetEnhancedCombat();
@@ -355,7 +355,7 @@ int32_t CharacterMgr::ResolveEscapeAttempt(Character* character, int32_t flag, c
         },
         side);
     guards = count != 0 ? static_cast<int32_t>(combat_sum / count) : 0;
-    troops = TroopRegIterator::TroopRegIteratorControlled(parent, side, kFilterUsable).Count();
+    troops = TroopRegIterator::Usable(parent).Controlled(side).Count();
   }
   int32_t escapes = 0;
   const int32_t entry_found = RollEscapeChance(character->GetEnhancedCombat(),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/objects/child_iterator.h"
 #include "core/base/notify_context.h"
@@ -28,13 +29,12 @@ inline int32_t ShiftEveryCharacter(int32_t amount, int32_t side, const NotifyCon
   return ForEveryCharacter([&](Character& character) { return character.ShiftLoyalty(amount, side, ctx); });
 }
 
-// Runs `step` on the characters directly under `parent` that pass the state filter (and, for a nonzero
-// side, are controlled by it), in key order; the AND of the answers.
+// Runs `step` on the characters the walk matches (CharacterIterator::Usable(parent), say) that, for a
+// nonzero side, are controlled by it, in key order; a step may move its own character. The AND of the
+// answers.
 template <class Step>
-int32_t ForEachChildCharacter(const GameObj* parent, int32_t state_filter, Step&& step, int32_t side = 0) {
-  CharacterIterator walk = side != 0
-                               ? CharacterIterator::CharacterIteratorControlled(parent, side, state_filter)
-                               : CharacterIterator(parent, state_filter);
+int32_t ForEachChildCharacter(CharacterIterator walk, Step&& step, int32_t side = 0) {
+  if (side != 0) walk = std::move(walk).Controlled(side);
   int32_t ok = 1;
   for (Character* character : walk.LookAhead<Character>()) ok = step(*character) && ok;
   return ok;

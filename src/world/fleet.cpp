@@ -63,7 +63,7 @@ int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySe
     return GameObj::CollectKeys(origin, value, out);
   }
   out->Clear();
-  GameObjIterator children(this, kFilterExisting);
+  auto children = GameObjIterator::Existing(this);
   return CollectIteratedKeys(children, out, 1, GetControlKind());
 }
 
@@ -71,11 +71,11 @@ int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySe
 // Ships aboard
 
 int32_t Fleet::HasShip() const {
-  return CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting).Any();
+  return CapShipIterator::Existing(this).Controlled(GetControlKind()).Any();
 }
 
 int32_t Fleet::HasSettledShip() const {
-  for (const GameObj* ship : CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting)) {
+  for (const GameObj* ship : CapShipIterator::Existing(this).Controlled(GetControlKind())) {
     if (IsSettledShip(*ship)) return 1;
   }
   return 0;
@@ -119,7 +119,7 @@ int32_t Fleet::RecomputeAutoDisband(const NotifyContext& ctx) {
 
 int32_t Fleet::FindCommander(int32_t command_kind, Character** out) const {
   *out = nullptr;
-  auto ships = CapShipIterator::CapShipIteratorControlled(this, GetControlKind(), kFilterExisting);
+  auto ships = CapShipIterator::Existing(this).Controlled(GetControlKind());
   for (const CapShip* ship : ships.As<CapShip>()) {
     Character* found = nullptr;
     if (!ship->FindCharacterByCommandKind(command_kind, &found)) return 0;

@@ -96,8 +96,8 @@ ObjectKey GetObjectLocationKey(const GameObj* object) {
 // Forces at the system
 
 int32_t System::HasForcesOfSide(const GameObj* object, int32_t side) {
-  if (FleetIterator::FleetIteratorControlled(object, side, kFilterUsable).Any()) return 1;
-  return FightSquadIterator::FightSquadIteratorControlled(object, side, kFilterUsable).Any();
+  if (FleetIterator::Usable(object).Controlled(side).Any()) return 1;
+  return FightSquadIterator::Usable(object).Controlled(side).Any();
 }
 
 int32_t System::CountFightSquads(int32_t side, int32_t state_filter) const {
@@ -112,7 +112,7 @@ namespace {
 
 int32_t CountInSideFleets(const System& system, TypeCodeRange ships, int32_t side, int32_t state_filter) {
   int32_t count = 0;
-  for (const GameObj* fleet : FleetIterator::FleetIteratorControlled(&system, side, state_filter)) {
+  for (const GameObj* fleet : FleetIterator(&system, state_filter).Controlled(side)) {
     count += ChildIterator(fleet, ships, state_filter).Count();
   }
   return count;
@@ -130,7 +130,7 @@ int32_t System::CountFleetOssaraks(int32_t side, int32_t state_filter) const {
 
 int32_t System::CountEmpireTroopsOfKind6() const {
   int32_t count = 0;
-  for (const GameObj* troop : TroopRegIterator::TroopRegIteratorControlled(this, 2, kFilterUsable)) {
+  for (const GameObj* troop : TroopRegIterator::Usable(this).Controlled(2)) {
     if (troop->GetTypeKey() == TypeKey(kEmpireTroopKind6)) ++count;
   }
   return count;
@@ -164,7 +164,7 @@ constexpr TypeKey kReserveFleetType(0x08000004u);
 int32_t FindFlaggedFleet(const System& system, int32_t side, int32_t (Fleet::*flag)() const, Fleet** out) {
   if (out == nullptr) return 0;
   *out = nullptr;
-  for (Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterAny).As<Fleet>()) {
+  for (Fleet* fleet : FleetIterator::AnyState(&system).Controlled(side).As<Fleet>()) {
     if (!fleet->GetDestroyed() && (fleet->*flag)()) {
       *out = fleet;
       return 1;
@@ -178,7 +178,7 @@ int32_t FindBestFleetCommander(const System& system, int32_t side, int32_t comma
                                int32_t (Role::*rating)() const, Character** out) {
   int32_t ok = 1;
   int32_t best = 0;
-  for (const Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable).As<Fleet>()) {
+  for (const Fleet* fleet : FleetIterator::Usable(&system).Controlled(side).As<Fleet>()) {
     Character* commander = nullptr;
     if (!fleet->FindCommander(command_kind, &commander)) ok = 0;
     if (commander == nullptr) continue;
@@ -215,7 +215,7 @@ int32_t System::CreateReserveFleet(int32_t side, int32_t holding, const NotifyCo
 int32_t System::FindCharacterByCommandKind(int32_t command_kind, Character** out) const {
   if (out == nullptr) return 0;
   *out = nullptr;
-  auto characters = CharacterIterator::CharacterIteratorControlled(this, GetControlKind(), kFilterExisting);
+  auto characters = CharacterIterator::Existing(this).Controlled(GetControlKind());
   for (Character* character : characters.As<Character>()) {
     if (character->GetCommandKind() == command_kind) {
       *out = character;

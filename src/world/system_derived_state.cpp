@@ -35,10 +35,10 @@ constexpr ObjectKey kHeadquartersKey{0x20000005u};
 
 int32_t ClampLoyalty(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, 0, 100)); }
 
-// The matching children, collected first so that the work on them may change the child set.
-std::vector<ObjectKey> ChildKeys(const GameObj* parent, TypeCodeRange range, int32_t state_filter) {
+// The walk's matches, collected first so that the work on them may change the child set.
+std::vector<ObjectKey> ChildKeys(ChildIterator walk) {
   std::vector<ObjectKey> keys;
-  for (const GameObj* child : ChildIterator(parent, range, state_filter)) keys.push_back(child->GetKey());
+  for (const GameObj* child : walk) keys.push_back(child->GetKey());
   return keys;
 }
 
@@ -47,11 +47,11 @@ T* FindAs(ObjectKey key) {
   return dynamic_cast<T*>(FindObject(key));
 }
 
-// Applies `step` to every matching child as the class T; a child of the range that is not a T fails.
+// Applies `step` to every match of the walk as the class T; a child of the range that is not a T fails.
 template <class T, class Step>
-int32_t ForEachChildAs(const GameObj* parent, TypeCodeRange range, int32_t state_filter, Step&& step) {
+int32_t ForEachChildAs(ChildIterator walk, Step&& step) {
   int32_t ok = 1;
-  for (ObjectKey key : ChildKeys(parent, range, state_filter)) {
+  for (ObjectKey key : ChildKeys(walk)) {
     T* child = FindAs<T>(key);
     ok &= child != nullptr ? Ok(step(*child)) : 0;
   }
@@ -111,7 +111,7 @@ int32_t System::RecomputeTroopRegRequired(const NotifyContext& ctx) {
 int32_t System::RecomputeTroopRegSurplus(const NotifyContext& ctx) {
   int32_t surplus = 0;
   if (IsPlayingSide(GetControlKind())) {
-    const int64_t present = ChildIterator(this, type_range::kRegiments, kFilterUsable).Count();
+    const int64_t present = ChildIterator::Usable(this, type_range::kRegiments).Count();
     surplus = static_cast<int32_t>(present - GetTroopRegRequired());
   }
   return Ok(SetTroopRegSurplus(surplus, ctx));
@@ -141,7 +141,7 @@ int32_t System::RecomputeSuppressing(const NotifyContext& ctx) {
 }
 
 int32_t System::RecomputeGarrisoned(const NotifyContext& ctx) {
-  return Ok(SetGarrisoned(ChildIterator(this, type_range::kRegiments, kFilterUsable).Any(), ctx));
+  return Ok(SetGarrisoned(ChildIterator::Usable(this, type_range::kRegiments).Any(), ctx));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -167,9 +167,9 @@ int32_t System::RecomputeProductionModifier(const NotifyContext& ctx) {
 int32_t System::RecomputeTroopRegWithdrawPercent(const NotifyContext& ctx) {
   int32_t percent = 100;
   // A ground defence of type 0x22 keeps the way out open.
-  if (GetBlockade() && !ChildIterator(this, kDefense22, kFilterUsable).Any()) {
+  if (GetBlockade() && !ChildIterator::Usable(this, kDefense22).Any()) {
     int32_t ships = 0;
-    int32_t squadrons = ChildIterator(this, type_range::kSquadrons, kFilterUsable).Count();
+    int32_t squadrons = ChildIterator::Usable(this, type_range::kSquadrons).Count();
     CountBlockadingShips(*this, &ships, &squadrons);
     percent = ComputeTroopWithdrawPercent(ships, squadrons);
   }
@@ -179,15 +179,15 @@ int32_t System::RecomputeTroopRegWithdrawPercent(const NotifyContext& ctx) {
 int32_t System::RecomputeObservation(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
   int32_t ok = Ok(SetObservedByAlliance(
-      c == 1 || FleetIterator::FleetIteratorControlled(this, 1, kFilterUsable).Any() ? 1 : 0, ctx));
+      c == 1 || FleetIterator::Usable(this).Controlled(1).Any() ? 1 : 0, ctx));
   ok &= Ok(SetObservedByEmpire(
-      c == 2 || FleetIterator::FleetIteratorControlled(this, 2, kFilterUsable).Any() ? 1 : 0, ctx));
+      c == 2 || FleetIterator::Usable(this).Controlled(2).Any() ? 1 : 0, ctx));
   return ok;
 }
 
 int32_t System::RecomputePopulatedFromFacilities(const NotifyContext& ctx) {
   if (GetDestroyed()) return Ok(SetPopulated(0, ctx));
-  if (!GetPopulated() && FacilityIterator(this, kFilterUsable).Any()) return Ok(SetPopulated(1, ctx));
+  if (!GetPopulated() && FacilityIterator::Usable(this).Any()) return Ok(SetPopulated(1, ctx));
   return 1;
 }
 
@@ -206,14 +206,14 @@ int32_t System::RecomputeRawMaterialCap(const NotifyContext& ctx) {
 
 int32_t System::RecomputeEnergyAllocation(const NotifyContext& ctx) {
   const int32_t own =
-      CountChildrenWithControl(this, type_range::kFacilities, GetControlKind(), kFilterExisting);
+      ChildIterator::Existing(this, type_range::kFacilities).Controlled(GetControlKind()).Count();
   const int32_t energy = GetSystemEnergy();
   int32_t ok = 1;
   if (energy < own) {
-    std::vector<ObjectKey> candidates = ChildKeys(this, type_range::kFacilities, kFilterExisting);
+    std::vector<ObjectKey> candidates = ChildKeys(ChildIterator::Existing(this, type_range::kFacilities));
     const auto all = static_cast<int32_t>(candidates.size());
     const int32_t excess = std::max(all - energy, 0);
-    if (excess < all && ChildIterator(this, kHeadquarters, kFilterExisting).Any()) {
+    if (excess < all && ChildIterator::Existing(this, kHeadquarters).Any()) {
       std::erase(candidates, kHeadquartersKey);
     }
     std::vector<ObjectKey> marked;
@@ -236,13 +236,13 @@ int32_t System::RecomputeEnergyAllocation(const NotifyContext& ctx) {
 int32_t System::RecomputeRawMaterialAllocation(const NotifyContext& ctx) {
   int32_t use = 0;
   for (const GameObj* child :
-       ChildIterator::ChildIteratorControlled(this, GetControlKind(), kMinesAndRefineries, kFilterExisting)) {
+       ChildIterator::Existing(this, kMinesAndRefineries).Controlled(GetControlKind())) {
     if (const auto* facility = dynamic_cast<const Facility*>(child)) use += facility->GetRawMaterialUse();
   }
   const int32_t raw = GetSystemRawMaterial();
   int32_t ok = 1;
   if (raw < use) {
-    const std::vector<ObjectKey> all = ChildKeys(this, kMinesAndRefineries, kFilterExisting);
+    const std::vector<ObjectKey> all = ChildKeys(ChildIterator::Existing(this, kMinesAndRefineries));
     const int32_t excess = std::max(static_cast<int32_t>(all.size()) - raw, 0);
     for (int32_t i = 0; i < excess && i < static_cast<int32_t>(all.size()); ++i) {
       GameObj* facility = FindObject(all[static_cast<size_t>(i)]);
@@ -276,15 +276,15 @@ int32_t System::RecomputeCombatUnitRepairOf(GameObj* unit, const NotifyContext& 
 
 int32_t System::RecomputeCombatUnitRepair(const NotifyContext& ctx) {
   int32_t ok = 1;
-  for (ObjectKey fleet : ChildKeys(this, type_range::kFleets, kFilterExisting)) {
-    for (ObjectKey ship : ChildKeys(FindObject(fleet), kShips, kFilterExisting)) {
+  for (ObjectKey fleet : ChildKeys(ChildIterator::Existing(this, type_range::kFleets))) {
+    for (ObjectKey ship : ChildKeys(ChildIterator::Existing(FindObject(fleet), kShips))) {
       ok &= RecomputeCombatUnitRepairOf(FindObject(ship), ctx);
-      for (ObjectKey squadron : ChildKeys(FindObject(ship), type_range::kSquadrons, kFilterExisting)) {
+      for (ObjectKey squadron : ChildKeys(ChildIterator::Existing(FindObject(ship), type_range::kSquadrons))) {
         ok &= RecomputeCombatUnitRepairOf(FindObject(squadron), ctx);
       }
     }
   }
-  for (ObjectKey squadron : ChildKeys(this, type_range::kSquadrons, kFilterExisting)) {
+  for (ObjectKey squadron : ChildKeys(ChildIterator::Existing(this, type_range::kSquadrons))) {
     ok &= RecomputeCombatUnitRepairOf(FindObject(squadron), ctx);
   }
   return ok;
@@ -292,21 +292,21 @@ int32_t System::RecomputeCombatUnitRepair(const NotifyContext& ctx) {
 
 int32_t System::RecomputeFleetBattleFlags(const NotifyContext& ctx) {
   const bool battle = GetBattle() != 0;
-  return ForEachChildAs<Fleet>(this, type_range::kFleets, kFilterAny, [&](Fleet& fleet) {
+  return ForEachChildAs<Fleet>(ChildIterator::AnyState(this, type_range::kFleets), [&](Fleet& fleet) {
     return fleet.SetBattle(fleet.GetUsable() && battle ? 1 : 0, ctx);
   });
 }
 
 int32_t System::RecomputeFleetBlockadeFlags(const NotifyContext& ctx) {
   const bool blockade = GetBlockade() != 0;
-  return ForEachChildAs<Fleet>(this, type_range::kFleets, kFilterExisting, [&](Fleet& fleet) {
+  return ForEachChildAs<Fleet>(ChildIterator::Existing(this, type_range::kFleets), [&](Fleet& fleet) {
     return fleet.SetBlockade(fleet.GetUsable() && blockade ? 1 : 0, ctx);
   });
 }
 
 int32_t System::RefreshProcessingFacilities(const NotifyContext& ctx) {
   const int32_t halted = GetUprising() || GetBlockade() ? 1 : 0;
-  return ForEachChildAs<ProcFacil>(this, kProcessing, kFilterExisting,
+  return ForEachChildAs<ProcFacil>(ChildIterator::Existing(this, kProcessing),
                                    [&](ProcFacil& facility) { return facility.SetSuspended(halted, ctx); });
 }
 
@@ -330,7 +330,7 @@ int32_t System::ApplyProductionModifierTo(GameObj* facility, const NotifyContext
 
 int32_t System::ApplyProductionModifier(const NotifyContext& ctx) {
   int32_t ok = 1;
-  for (ObjectKey key : ChildKeys(this, kProduction, kFilterUsable))
+  for (ObjectKey key : ChildKeys(ChildIterator::Usable(this, kProduction)))
     ok &= ApplyProductionModifierTo(FindObject(key), ctx);
   return ok;
 }
@@ -341,7 +341,7 @@ int32_t System::ApplyWithdrawPercentToTroop(GameObj* troop, const NotifyContext&
 }
 
 int32_t System::ApplyWithdrawPercentToTroops(const NotifyContext& ctx) {
-  for (ObjectKey key : ChildKeys(this, type_range::kRegiments, kFilterUsable)) {
+  for (ObjectKey key : ChildKeys(ChildIterator::Usable(this, type_range::kRegiments))) {
     if (!ApplyWithdrawPercentToTroop(FindObject(key), ctx)) return 0;
   }
   return 1;
@@ -371,7 +371,7 @@ int32_t CompleteReserve(System& system, const int32_t (&count)[3], int32_t holdi
 int32_t System::EnsureHoldingFleets(const NotifyContext& ctx) {
   int32_t count[3] = {0, 0, 0};
   int32_t ok = 1;
-  for (ObjectKey key : ChildKeys(this, type_range::kFleets, kFilterAny)) {
+  for (ObjectKey key : ChildKeys(ChildIterator::AnyState(this, type_range::kFleets))) {
     Fleet* fleet = FindAs<Fleet>(key);
     // A fleet flagged as both kinds of reserve means the set is broken; nothing is counted past it.
     if (fleet == nullptr || (fleet->GetHoldingFleet() && fleet->GetSpareFleet())) return 0;
@@ -388,7 +388,7 @@ int32_t System::EnsureHoldingFleets(const NotifyContext& ctx) {
 int32_t System::EnsureSpareFleets(const NotifyContext& ctx) {
   int32_t count[3] = {0, 0, 0};
   int32_t ok = 1;
-  for (ObjectKey key : ChildKeys(this, type_range::kFleets, kFilterAny)) {
+  for (ObjectKey key : ChildKeys(ChildIterator::AnyState(this, type_range::kFleets))) {
     Fleet* fleet = FindAs<Fleet>(key);
     if (fleet == nullptr || (fleet->GetHoldingFleet() && fleet->GetSpareFleet())) return 0;
     if (!fleet->GetSpareFleet()) continue;

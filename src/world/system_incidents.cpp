@@ -33,7 +33,7 @@ int32_t Pulse(System& system, int32_t (System::*set)(int32_t, const NotifyContex
 template <class Keep>
 std::vector<ObjectKey> Candidates(const System& system, TypeCodeRange range, int32_t side, Keep&& keep) {
   std::vector<ObjectKey> keys;
-  for (const GameObj* child : ChildIterator::ChildIteratorControlled(&system, side, range, kFilterUsable)) {
+  for (const GameObj* child : ChildIterator::Usable(&system, range).Controlled(side)) {
     if (keep(*child)) keys.push_back(child->GetKey());
   }
   return keys;
@@ -164,7 +164,7 @@ int32_t System::ResolveInformantIncident(const NotifyContext& ctx) {
 int32_t System::CheckUprisingSuppressed(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
   if (!GetUprising() || !IsPlayingSide(c)) return 1;
-  const int32_t troops = ChildIterator(this, type_range::kRegiments, kFilterUsable).Count();
+  const int32_t troops = ChildIterator::Usable(this, type_range::kRegiments).Count();
   int32_t margin = -1;
   if (!RunRule(
           [&] { margin = UprisingMargin(c, GetLoyalty(c), GetOssarakNearby() != 0, false, true, troops); })) {
@@ -206,7 +206,7 @@ int32_t System::ApplyResourceDrift(const NotifyContext& ctx) {
   const int32_t c = GetControlKind();
   const bool has_mine = CountProductionFacility2C(c, kFilterUsable) != 0;
   const bool has_facility =
-      ChildIterator::ChildIteratorControlled(this, c, type_range::kFacilities, kFilterUsable).Any() != 0;
+      ChildIterator::Usable(this, type_range::kFacilities).Controlled(c).Any() != 0;
   int32_t raw_material = GetSystemRawMaterial();
   int32_t energy = GetSystemEnergy();
   if (!ApplyResourceIncident(raw_material, energy, has_mine, has_facility)) return 0;

@@ -51,7 +51,7 @@ const CommandCodeTable* CommandsOfMode(int32_t mode) {
 
 // Inserts the keys of the side's Existing children in the range, in key order.
 int32_t AddSideChildren(const GameObj& system, int32_t side, TypeCodeRange range, ObjectKeySet* out) {
-  ChildIterator children(&system, range, kFilterExisting);
+  auto children = ChildIterator::Existing(&system, range);
   return CollectIteratedKeys(children, out, 1, side);
 }
 
@@ -119,7 +119,7 @@ int32_t System::CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySe
     case 64: {
       // The missions the side's roles here are on, each once; hidden missions are not offered.
       for (const GameObj* child :
-           ChildIterator::ChildIteratorControlled(this, side, type_range::kCharacters, kFilterExisting)) {
+           ChildIterator::Existing(this, type_range::kCharacters).Controlled(side)) {
         const auto* role = dynamic_cast<const Role*>(child);
         if (role == nullptr) continue;
         const ObjectKey mission = role->GetMissionKey();
@@ -234,7 +234,7 @@ int32_t System::CheckAssaultRule(const OrderOrigin&, CheckResult* out) const {
     out->SetGeneral(kReasonTargetGone);
   } else if (!GetBlockade()) {
     out->Set(kSystemDomain, kNotBlockadedReason);
-  } else if (ChildIterator(this, kDefence24, kFilterUsable).Count() >= GetDefenseFacility24Limit()) {
+  } else if (ChildIterator::Usable(this, kDefence24).Count() >= GetDefenseFacility24Limit()) {
     out->Set(kSystemDomain, kDefencesHoldReason);
   }
   return 1;

@@ -12,17 +12,16 @@
 #include "core/base/save_stream.h"
 #include "support/fuzz_campaign_form.h"
 #include "support/fuzz_round_trip.h"
-#include "support/synthetic_release.h"
+#include "support/synthetic_campaign.h"
 #include "support/test_mission_mgr.h"
 
 namespace {
 
-// The synthetic release's type database and rules tables, loaded once; every input's campaign shares them.
+// The test campaign's release (the synthetic campaign data), loaded once; every input's campaign shares it.
 struct Setup {
   Setup() {
     qor::test::RegisterGameAndMissionMgrStandIn();
-    qor::test::SyntheticReleaseFixture release;
-    data = qor::LoadStaticData();
+    data = qor::test::LoadSyntheticStaticData();
     if (data == nullptr) qor::test::FuzzFault();
   }
   std::shared_ptr<const qor::StaticData> data;

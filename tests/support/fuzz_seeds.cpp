@@ -16,6 +16,7 @@
 #include "sim/message_lockstep.h"
 #include "sim/order_base.h"
 #include "support/event_pump.h"
+#include "support/test_campaign.h"
 
 namespace qor::test {
 
@@ -63,6 +64,18 @@ int CampaignSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   pump.RunUntilDay(EventPump::kFirstDay + 10);
   seeds.push_back({"campaign", "ten_days.bin", SavedCampaign(*campaign.root())});
   return !seeds.back().bytes.empty() && !seeds[seeds.size() - 2].bytes.empty();
+}
+
+// The small test campaign (the fixed objects, the headquarters, a system with its build queues and two
+// fleets), saved as the game_root target reads it.
+int GameRootSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  TestCampaign campaign;
+  if (!campaign.ok()) {
+    if (failure != nullptr) *failure = "the test campaign could not be built";
+    return 0;
+  }
+  seeds.push_back({"game_root", "test_campaign.bin", SavedCampaign(*campaign.root())});
+  return !seeds.back().bytes.empty();
 }
 
 // Data files as the release has them, and files of the wrong kind or entry class in a file's place.
@@ -251,7 +264,7 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
-  if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure)) return {};
+  if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure)) return {};
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
   return seeds;

@@ -46,7 +46,8 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 
 // ---- message: a message as the link receives it, its type id (two bytes) before its saved form ----
 
-// Every seed of the targets above; empty (and why) when a fixture failed.
+// Every seed of the targets above and the game_root target's test campaign; empty (and why) when a fixture
+// failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure = nullptr);

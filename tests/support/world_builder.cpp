@@ -139,7 +139,7 @@ void WorldBuilder::ShowToBothSides(GameObj* master) {
 void WorldBuilder::ShowTree(GameObj* master) {
   if (master == nullptr) return;
   ShowToBothSides(master);
-  GameObjIterator children(master, kFilterAny);
+  auto children = GameObjIterator::AnyState(master);
   for (children.First(); children.GetCurrent() != nullptr; children.Next()) ShowTree(children.GetCurrent());
 }
 

@@ -549,15 +549,15 @@ TEST_F(CapShipTest, TheBattleStationIsAShipOfItsOwnCode) {
   EXPECT_EQ(FirstOssarak(), station);
   GameObj* fleet = station->GetParent();
   ASSERT_EQ(cruiser->SetParent(fleet, kCtx), 1);
-  EXPECT_EQ(OssarakIterator(fleet, kFilterUsable).Count(), 1);
-  EXPECT_EQ(CapitalShipIterator(fleet, kFilterUsable).Count(), 1);
-  EXPECT_EQ(CapShipIterator(fleet, kFilterUsable).Count(), 2);
+  EXPECT_EQ(OssarakIterator::Usable(fleet).Count(), 1);
+  EXPECT_EQ(CapitalShipIterator::Usable(fleet).Count(), 1);
+  EXPECT_EQ(CapShipIterator::Usable(fleet).Count(), 2);
   EXPECT_EQ(CountCapShipsWithControl(fleet, 1, kFilterUsable), 2);
   EXPECT_EQ(CountCapShipsWithControl(fleet, 2, kFilterUsable), 0);
   // It takes damage and is destroyed like any ship.
   EXPECT_EQ(station->AddHullDamage(60, 10, kCtx), 1);
   EXPECT_EQ(station->GetDestroyedReason(), 10);
-  EXPECT_EQ(OssarakIterator(fleet, kFilterExisting).Count(), 0);
+  EXPECT_EQ(OssarakIterator::Existing(fleet).Count(), 0);
 }
 
 TEST_F(CapShipTest, LosingTheShipWoundsTheCharactersAboard) {

@@ -459,7 +459,7 @@ TEST_F(FleetTest, CountFleetsBySide) {
   NewFleet(2);
   EXPECT_EQ(CountFleets(place_, 1, kFilterExisting), 2);
   EXPECT_EQ(CountFleets(place_, 2, kFilterExisting), 1);
-  EXPECT_EQ(FleetIterator(place_, kFilterExisting).Count(), 3);
+  EXPECT_EQ(FleetIterator::Existing(place_).Count(), 3);
 }
 
 TEST(FleetSaveTest, SaveLoadAndChecksumRoundTrip) {

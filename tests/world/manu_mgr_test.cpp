@@ -632,7 +632,7 @@ TEST_F(ManuMgrTest, ManufactureReplacesTheQueueWithNewProducts) {
 
   const auto products_at = [&](GameObj* place) {
     std::vector<GameObj*> found;
-    ChildIterator it(place, TypeCodeRange{0x22, 0x28}, kFilterAny);
+    auto it = ChildIterator::AnyState(place, TypeCodeRange{0x22, 0x28});
     for (it.First(); it.GetCurrent() != nullptr; it.Next()) {
       GameObj* child = it.GetCurrent();
       if (child->GetBuilderKey() == mgr_->GetKey() && child != old_product) found.push_back(child);

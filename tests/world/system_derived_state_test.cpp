@@ -18,7 +18,7 @@ namespace {
 using test::SystemRulesWorld;
 
 int32_t CountExisting(const GameObj* parent, TypeCodeRange range) {
-  return ChildIterator(parent, range, kFilterExisting).Count();
+  return ChildIterator::Existing(parent, range).Count();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ TEST(SystemDerivedStateTest, ExcessFacilitiesAreRemovedAtRandomSparingTheHeadqua
       EXPECT_EQ(headquarters->GetExisting(), c.headquarters_left);
       EXPECT_EQ(system->GetSystemEnergyAllocated(), c.energy);
       EXPECT_LE(system->GetSystemRawMaterial(), system->GetSystemEnergy());
-      FacilityIterator facilities(system, kFilterAny);
+      auto facilities = FacilityIterator::AnyState(system);
       for (facilities.First(); facilities.GetCurrent() != nullptr; facilities.Next()) {
         const GameObj& facility = *facilities.GetCurrent();
         if (facility.GetDestroyed()) {
@@ -318,7 +318,7 @@ TEST(SystemDerivedStateTest, EverySideKeepsOneHoldingAndOneSpareFleetAtEverySyst
   EXPECT_EQ(system->EnsureHoldingFleets(world.ctx()), 1);
   EXPECT_EQ(system->EnsureSpareFleets(world.ctx()), 1);
   EXPECT_EQ(system->EnsureHoldingFleets(world.ctx()), 1);  // nothing more to create
-  EXPECT_EQ(FleetIterator(system, kFilterAny).Count(), 4);
+  EXPECT_EQ(FleetIterator::AnyState(system).Count(), 4);
   Fleet* spare = nullptr;
   ASSERT_EQ(system->FindSpareFleet(1, &spare), 1);
   ASSERT_NE(spare, nullptr);
@@ -395,7 +395,7 @@ TEST(SystemDerivedStateTest, SetupEndDerivesEveryPropertyOnce) {
   EXPECT_EQ(system->GetProductionModifier(), 50 * 100 / 40);
   EXPECT_EQ(system->GetTroopRegWithdrawPercent(), 100);
   EXPECT_EQ(system->GetCombatUnitFastRepair(), 0);
-  EXPECT_EQ(FleetIterator(system, kFilterAny).Count(), 4);  // a holding and a spare fleet per side
+  EXPECT_EQ(FleetIterator::AnyState(system).Count(), 4);  // a holding and a spare fleet per side
 }
 
 }  // namespace

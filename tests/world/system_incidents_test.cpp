@@ -22,7 +22,7 @@ System* ViewOf(const System* system, int32_t side) { return static_cast<System*>
 
 int32_t CountDestroyedWith(const GameObj* parent, TypeCodeRange range, int32_t reason) {
   int32_t count = 0;
-  ChildIterator children(parent, range, kFilterAny);
+  auto children = ChildIterator::AnyState(parent, range);
   for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
     if (children.GetCurrent()->GetDestroyed() && children.GetCurrent()->GetDestroyedReason() == reason)
       ++count;

@@ -70,7 +70,7 @@ TEST_F(SystemCountsTest, EachCountTakesItsKindOfTheSideInTheState) {
   for (System* system : Systems()) {
     // (type code, side, usable) -> children
     std::map<std::tuple<uint32_t, int32_t, int32_t>, int32_t> tally;
-    GameObjIterator children(system, kFilterAny);
+    auto children = GameObjIterator::AnyState(system);
     for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
       const GameObj& child = *children.GetCurrent();
       ++tally[{child.GetTypeCode(), child.GetControlKind(), child.GetUsable()}];
@@ -109,16 +109,16 @@ TEST_F(SystemCountsTest, FacilityViewsCopyTheFacilitiesOnly) {
   every_copy.visibleSides = 3;
   int32_t synced = 0;
   for (System* system : Systems()) {
-    const int32_t facilities = FacilityIterator(system, kFilterAny).Count();
+    const int32_t facilities = FacilityIterator::AnyState(system).Count();
     if (facilities == 0) continue;
     EXPECT_EQ(system->SyncFacilityViews(every_copy), 0);
     for (int32_t side : {kAllianceView, kEmpireView}) {
       auto* view = static_cast<System*>(system->GetView(side));
       ASSERT_NE(view, nullptr);
-      const int32_t fleets_before = FleetIterator(view, kFilterAny).Count();
+      const int32_t fleets_before = FleetIterator::AnyState(view).Count();
       EXPECT_EQ(view->SyncFacilityViews(every_copy), 1);
-      EXPECT_EQ(FacilityIterator(view, kFilterAny).Count(), facilities);
-      EXPECT_EQ(FleetIterator(view, kFilterAny).Count(), fleets_before);
+      EXPECT_EQ(FacilityIterator::AnyState(view).Count(), facilities);
+      EXPECT_EQ(FleetIterator::AnyState(view).Count(), fleets_before);
       ++synced;
     }
   }
@@ -129,12 +129,12 @@ TEST_F(SystemCountsTest, FacilityViewsCopyTheFacilitiesOnly) {
 TEST_F(SystemCountsTest, SideObjectsGoIntoTheKeySetWithOrWithoutTheSideFilter) {
   for (System* system : Systems()) {
     const int32_t side = system->GetControlKind();
-    GameObjIterator all(system, kFilterExisting);
+    auto all = GameObjIterator::Existing(system);
     ObjectKeySet every_key;
     ASSERT_EQ(CollectIteratedKeys(all, &every_key, 0, side), 1);
-    EXPECT_EQ(static_cast<int32_t>(every_key.Size()), GameObjIterator(system, kFilterExisting).Count());
+    EXPECT_EQ(static_cast<int32_t>(every_key.Size()), GameObjIterator::Existing(system).Count());
 
-    GameObjIterator again(system, kFilterExisting);
+    auto again = GameObjIterator::Existing(system);
     ObjectKeySet side_keys;
     ASSERT_EQ(CollectIteratedKeys(again, &side_keys, 1, side), 1);
     int32_t of_side = 0;
@@ -147,7 +147,7 @@ TEST_F(SystemCountsTest, SideObjectsGoIntoTheKeySetWithOrWithoutTheSideFilter) {
     EXPECT_EQ(static_cast<int32_t>(side_keys.Size()), of_side);
   }
   // Without a set there is nothing to insert into.
-  GameObjIterator none(nullptr, kFilterAny);
+  auto none = GameObjIterator::AnyState(nullptr);
   EXPECT_EQ(CollectIteratedKeys(none, nullptr, 0, 1), 0);
 }
 

@@ -548,7 +548,7 @@ TEST_F(SystemTest, InitializeCreatesTheThreeManagersAndTheTimerSettings) {
 
   // The shipyard's, then the training facility's, then the construction yard's, numbered in that order.
   std::vector<std::pair<uint32_t, int32_t>> managers;
-  ManuMgrIterator children(system, kFilterAny);
+  auto children = ManuMgrIterator::AnyState(system);
   for (children.First(); children.GetCurrent() != nullptr; children.Next()) {
     const GameObj& manager = *children.GetCurrent();
     EXPECT_EQ(manager.GetControlKind(), 2);
@@ -650,14 +650,14 @@ TEST(SystemValidateTest, ASystemValidatesOnlyWithItsManagersSlotsAndChildrenInOr
       {"a second shipyard manager", [](System& s, test::TestWorld& w) { w.NewPlacedObject(0xA3, &s, 1); }, 0},
       {"a manager that left",
        [](System& s, test::TestWorld& w) {
-         ManuMgrIterator managers(&s, kFilterAny);
+         auto managers = ManuMgrIterator::AnyState(&s);
          managers.First();
          managers.GetCurrent()->SetParent(w.SideRoot(), kCtx);
        },
        0},
       {"a destroyed system without its managers",
        [](System& s, test::TestWorld& w) {
-         ManuMgrIterator managers(&s, kFilterAny);
+         auto managers = ManuMgrIterator::AnyState(&s);
          for (managers.First(); managers.GetCurrent() != nullptr; managers.First()) {
            managers.GetCurrent()->SetParent(w.SideRoot(), kCtx);
          }
@@ -982,7 +982,7 @@ TEST(SystemNewGameTest, InitialFacilitiesFollowEnergyRawMaterialAndTheTables) {
     EXPECT_EQ(system->CreateInitialFacilities(kCtx), c.result);
     EXPECT_EQ(CountChildrenWithControl(system, {0x2C, 0x2D}, 2, kFilterUsable), c.mines);
     EXPECT_EQ(CountChildrenWithControl(system, {0x2D, 0x2E}, 2, kFilterUsable), c.refineries);
-    EXPECT_EQ(FacilityIterator(system, kFilterAny).Count(), c.mines + c.refineries);
+    EXPECT_EQ(FacilityIterator::AnyState(system).Count(), c.mines + c.refineries);
   }
 }
 

@@ -173,7 +173,7 @@ TEST_F(TroopRegTest, ValidationAndCounts) {
   NewRegiment(2);
   EXPECT_EQ(CountTroopRegsAt(place_, 1, kFilterExisting), 1);
   EXPECT_EQ(CountTroopRegsAt(place_, 2, kFilterExisting), 1);
-  EXPECT_EQ(TroopRegIterator(place_, kFilterExisting).Count(), 2);
+  EXPECT_EQ(TroopRegIterator::Existing(place_).Count(), 2);
 }
 
 TEST(TroopRegSaveTest, SaveLoadAndChecksumRoundTrip) {

@@ -11,13 +11,6 @@ namespace qor {
 ChildIterator::ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter)
     : parent_(parent), range_(range), state_filter_(state_filter) {}
 
-ChildIterator ChildIterator::ChildIteratorControlled(const GameObj* parent, int32_t side, TypeCodeRange range,
-                                                     int32_t state_filter) {
-  ChildIterator iterator(parent, range, state_filter);
-  iterator.FilterBySide(side);
-  return iterator;
-}
-
 int32_t ChildIterator::Matches(const GameObj& child) const {
   if (!range_.Contains(child.GetTypeCode())) return 0;
   if (child.PassesStateFilter(state_filter_) == 0) return 0;

@@ -72,7 +72,10 @@ class ChildRange {
 //
 // The usual walk is a range-for: `for (GameObj* child : FleetIterator::Usable(system))`, or
 // `for (Fleet* fleet : FleetIterator::Usable(system).As<Fleet>())` for the class the range stands for.
-// The named constructors select by state: Usable, Enroute, Existing, and AnyState for every child.
+// The named constructors select by state: Usable, Enroute, Existing, and AnyState for every child;
+// Controlled(side) turns the side filter on. Counts, tests and single lookups use the same names:
+// `FleetIterator::Usable(system).Controlled(side).Any()`. The constructor taking a filter is for code that
+// passes a filter it was given.
 // A child taken out of the parent while it is current ends the walk at the next call of Next; a
 // child added behind the current one is reached, one added before it is not. The iterator never
 // dereferences a current child that has left the parent, so that child may already be deleted when
@@ -80,9 +83,6 @@ class ChildRange {
 class ChildIterator {
  public:
   ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter);
-  // The same with the side filter on.
-  static ChildIterator ChildIteratorControlled(const GameObj* parent, int32_t side, TypeCodeRange range,
-                                               int32_t state_filter);
   static ChildIterator Usable(const GameObj* parent, TypeCodeRange range) {
     return ChildIterator(parent, range, kFilterUsable);
   }
@@ -96,6 +96,12 @@ class ChildIterator {
     return ChildIterator(parent, range, kFilterAny);
   }
   virtual ~ChildIterator() = default;
+
+  // The same walk, matching only children whose ControlKind is the side.
+  ChildIterator Controlled(int32_t side) && {
+    FilterBySide(side);
+    return *this;
+  }
 
   // ---- range-for ----
   ChildCursor<GameObj> begin() { return ChildCursor<GameObj>(*this); }
@@ -206,8 +212,8 @@ ChildLookAheadCursor<T>& ChildLookAheadCursor<T>::operator++() {
 int PickRandomChild(ChildIterator& iterator);
 
 // A typed iterator is a ChildIterator with a fixed type range and no field of its own; the
-// controlled kinds also have the side-filtered constructor Name::NameControlled (parent, side,
-// state filter). Later headers may declare further kinds with the same macros.
+// controlled kinds keep their own type through Controlled(side). Later headers may declare further kinds
+// with the same macros.
 #define QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                        \
  public:                                                                                             \
   static constexpr TypeCodeRange kRange{lo, hi};                                                     \
@@ -222,14 +228,13 @@ int PickRandomChild(ChildIterator& iterator);
     QOR_CHILD_ITERATOR_BODY(Name, lo, hi) \
   };
 
-#define QOR_CONTROLLED_CHILD_ITERATOR(Name, lo, hi)                                           \
-  class Name : public ChildIterator {                                                         \
-    QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                     \
-    static Name Name##Controlled(const GameObj* parent, int32_t side, int32_t state_filter) { \
-      Name iterator(parent, state_filter);                                                    \
-      iterator.FilterBySide(side);                                                            \
-      return iterator;                                                                        \
-    }                                                                                         \
+#define QOR_CONTROLLED_CHILD_ITERATOR(Name, lo, hi) \
+  class Name : public ChildIterator {               \
+    QOR_CHILD_ITERATOR_BODY(Name, lo, hi)           \
+    Name Controlled(int32_t side) && {              \
+      FilterBySide(side);                           \
+      return *this;                                 \
+    }                                               \
   };
 
 // Restarts the iterator and inserts the key of every child it yields, or with `filter` of every child

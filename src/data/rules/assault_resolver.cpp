@@ -20,12 +20,12 @@ int32_t VisitFlaggedFleetShips(System& system, int32_t side, int32_t (Fleet::*fl
                                const FleetShipVisit& visit) {
   // A stop among the ships ends the walk over the fleets too.
   int32_t stopped = 0;
-  return VisitMatches(FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable),
+  return VisitMatches(FleetIterator::Usable(&system).Controlled(side),
                       [&](GameObj& object, int32_t* stop) {
                         auto& fleet = static_cast<Fleet&>(object);
                         if (!(fleet.*flag)()) return 1;
                         const int32_t answer = VisitMatches(
-                            CapShipIterator::CapShipIteratorControlled(&fleet, side, kFilterUsable),
+                            CapShipIterator::Usable(&fleet).Controlled(side),
                             [&](GameObj& ship, int32_t* stop_ships) {
                               const int32_t visited = visit(fleet, static_cast<CapShip&>(ship), stop_ships);
                               stopped = *stop_ships;
@@ -39,7 +39,7 @@ int32_t VisitFlaggedFleetShips(System& system, int32_t side, int32_t (Fleet::*fl
 int32_t ClearFleetFlag(System& system, int32_t side, int32_t (Fleet::*set)(int32_t, const NotifyContext&),
                        const NotifyContext& ctx) {
   int32_t ok = 1;
-  VisitMatches(FleetIterator::FleetIteratorControlled(&system, side, kFilterAny),
+  VisitMatches(FleetIterator::AnyState(&system).Controlled(side),
                [&](GameObj& fleet, int32_t*) {
                  ok = (static_cast<Fleet&>(fleet).*set)(0, ctx) && ok;
                  return 1;
@@ -118,7 +118,7 @@ int32_t AssaultWalker::WalkAttackers(TroopVisitor& visitor, const NotifyContext&
       *system, side, &Fleet::GetAssault, [&](Fleet& fleet, CapShip& ship, int32_t* stop) {
         int32_t stopped = 0;
         const int32_t answer =
-            VisitMatches(TroopRegIterator::TroopRegIteratorControlled(&ship, side, kFilterUsable),
+            VisitMatches(TroopRegIterator::Usable(&ship).Controlled(side),
                          [&](GameObj& regiment, int32_t* stop_troops) {
                            const int32_t visited = visitor.Visit(static_cast<TroopReg&>(regiment), &ship,
                                                                  &fleet, stop_troops, ctx);
@@ -132,7 +132,7 @@ int32_t AssaultWalker::WalkAttackers(TroopVisitor& visitor, const NotifyContext&
 
 int32_t AssaultWalker::WalkDefenders(TroopVisitor& visitor, const NotifyContext& ctx) {
   if (system == nullptr) return 0;
-  return VisitMatches(TroopRegIterator::TroopRegIteratorControlled(system, defending_side, kFilterUsable),
+  return VisitMatches(TroopRegIterator::Usable(system).Controlled(defending_side),
                       [&](GameObj& regiment, int32_t* stop) {
                         return visitor.Visit(static_cast<TroopReg&>(regiment), nullptr, nullptr, stop, ctx);
                       });
@@ -186,7 +186,7 @@ int32_t AssaultResolver::FireDefences(const NotifyContext& ctx) {
   AssaultWalker& w = walker_;
   if (w.system == nullptr) return 0;
   int32_t ok = 1;
-  VisitMatches(DefenseFacilityIterator(w.system, kFilterUsable), [&](GameObj& facility, int32_t* stop) {
+  VisitMatches(DefenseFacilityIterator::Usable(w.system), [&](GameObj& facility, int32_t* stop) {
     int32_t hit = 0;
     RollAssaultStrengthChance(static_cast<DefenseFacility&>(facility).GetTypeWord28(), hit);
     if (!hit) return 1;
@@ -212,8 +212,8 @@ int32_t AssaultResolver::DamageFacilities(const NotifyContext& ctx) {
   int32_t rolls = 0;
   CountAssaultHits(w.combats, rolls);
   for (int32_t roll = 0; roll < rolls; ++roll) {
-    const int32_t facilities = FacilityIterator(w.system, kFilterUsable).Count();
-    const int32_t headquarters = AllFacilityIterator(w.system, kFilterUsable).Count();
+    const int32_t facilities = FacilityIterator::Usable(w.system).Count();
+    const int32_t headquarters = AllFacilityIterator::Usable(w.system).Count();
     const int32_t energy = w.system->GetSystemEnergy();
     const int32_t raw_material = w.system->GetSystemRawMaterial();
     int32_t picked = 0;
@@ -227,7 +227,7 @@ int32_t AssaultResolver::DamageFacilities(const NotifyContext& ctx) {
       bool headquarters_skipped = false;
       int32_t count = 0;
       Facility* target = nullptr;
-      VisitMatches(FacilityIterator(w.system, kFilterUsable), [&](GameObj& facility, int32_t* stop) {
+      VisitMatches(FacilityIterator::Usable(w.system), [&](GameObj& facility, int32_t* stop) {
         if (!headquarters_skipped && AllFacilityIterator::kRange.Contains(facility.GetTypeCode())) {
           headquarters_skipped = true;
           return 1;

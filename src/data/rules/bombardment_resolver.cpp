@@ -148,11 +148,10 @@ int32_t BombardWalker::WalkTargets(DefenderVisitor& visitor, const NotifyContext
     return answer;
   };
   auto walk_facilities = [&](TypeCodeRange range) {
-    return VisitMatches(ChildIterator::ChildIteratorControlled(system, side, range, kFilterUsable),
-                        as_facility);
+    return VisitMatches(ChildIterator::Usable(system, range).Controlled(side), as_facility);
   };
   if (target_units_and_defences) {
-    const int32_t ok = VisitMatches(TroopRegIterator::TroopRegIteratorControlled(system, side, kFilterUsable),
+    const int32_t ok = VisitMatches(TroopRegIterator::Usable(system).Controlled(side),
                                     [&](GameObj& regiment, int32_t* stop) {
                                       const int32_t answer = visitor.Visit(
                                           nullptr, static_cast<TroopReg*>(&regiment), 0, 0, stop, ctx);
@@ -236,7 +235,7 @@ int32_t BombardResolver::Begin(const NotifyContext& ctx) {
       ok = w.system->Destroy(reason, ctx) && ok;
       w.economy_hit = 1;
       w.system_destroyed = 1;
-      VisitMatches(MinorCharacterIterator(w.system, kFilterExisting), [&](GameObj& object, int32_t*) {
+      VisitMatches(MinorCharacterIterator::Existing(w.system), [&](GameObj& object, int32_t*) {
         auto& character = static_cast<Character&>(object);
         if (character.GetEnrouteActive()) return 1;
         int32_t caught = 0;
@@ -259,7 +258,7 @@ int32_t BombardResolver::Begin(const NotifyContext& ctx) {
 int32_t BombardResolver::FireFacilities(uint32_t type_code, int32_t accumulator, const NotifyContext& ctx) {
   BombardWalker& w = walker_;
   const TypeCodeRange range{type_code, type_code + 1};
-  return VisitMatches(ChildIterator(w.system, range, kFilterUsable), [&](GameObj& facility, int32_t*) {
+  return VisitMatches(ChildIterator::Usable(w.system, range), [&](GameObj& facility, int32_t*) {
     ShipPicker picker(&w, RollUpTo(w.ships - 1));
     if (!w.WalkShips(picker, ctx)) return 0;
     if (picker.picked == nullptr) return 1;
@@ -294,7 +293,7 @@ int32_t BombardResolver::Bombard(const NotifyContext& ctx) {
   if (w.done) return 1;
   int64_t strength = 0;
   const int32_t found_commanders =
-      VisitMatches(FleetIterator::FleetIteratorControlled(w.system, w.attacking_side, kFilterUsable),
+      VisitMatches(FleetIterator::Usable(w.system).Controlled(w.attacking_side),
                    [&](GameObj& object, int32_t*) {
                      auto& fleet = static_cast<Fleet&>(object);
                      if (!fleet.GetBombard()) return 1;
@@ -307,8 +306,7 @@ int32_t BombardResolver::Bombard(const NotifyContext& ctx) {
                    });
   if (!found_commanders) return 0;
   int64_t shielding = 0;
-  auto shields =
-      DefenseFacility24Iterator::DefenseFacility24IteratorControlled(w.system, w.defending_side, kFilterUsable);
+  auto shields = DefenseFacility24Iterator::Usable(w.system).Controlled(w.defending_side);
   for (const DefenseFacility* shield : shields.As<DefenseFacility>()) shielding += shield->GetTypeWord29();
   const int64_t surplus = strength - shielding;
   const int32_t hits =
@@ -324,8 +322,7 @@ int32_t BombardResolver::StrikeFacility(const NotifyContext& ctx) {
   BombardWalker& w = walker_;
   // The more targets the system offers, the less likely the strike lands on its economy.
   if (RollUpTo(w.defenders) != 0) return 1;
-  ChildIterator facilities = ChildIterator::ChildIteratorControlled(w.system, w.defending_side,
-                                                                    ProcFacilIterator::kRange, kFilterUsable);
+  ChildIterator facilities = ChildIterator::Usable(w.system, ProcFacilIterator::kRange).Controlled(w.defending_side);
   if (!PickRandomChild(facilities)) return 0;
   auto* facility = facilities.CurrentAs<Facility>();
   if (facility == nullptr) return 1;

@@ -256,7 +256,7 @@ int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKe
   if (!RateCarrier(*place, counts, &best, &best_rating)) return Fail(verdict);
   const uint32_t code = place->GetTypeCode();
   const auto rate_ships_of = [&](const GameObj& fleet) {
-    for (const GameObj* ship : CapShipIterator::CapShipIteratorControlled(&fleet, moving_side_, kFilterUsable)) {
+    for (const GameObj* ship : CapShipIterator::Usable(&fleet).Controlled(moving_side_)) {
       if (!RateCarrier(*ship, counts, &best, &best_rating)) return 0;
     }
     return 1;
@@ -273,7 +273,7 @@ int32_t RouteContext::FindCarrierInRegion(const UnitCountTable& counts, ObjectKe
     if (standing != nullptr && !RateCarrier(*standing, counts, &best, &best_rating)) return Fail(verdict);
     // Only when neither the system nor its standing fleet can take the units are the ships asked.
     if (best_rating.FirstObjection().IsRefused()) {
-      for (const GameObj* fleet : FleetIterator::FleetIteratorControlled(place, moving_side_, kFilterUsable)) {
+      for (const GameObj* fleet : FleetIterator::Usable(place).Controlled(moving_side_)) {
         if (!rate_ships_of(*fleet)) return Fail(verdict);
       }
     }

@@ -75,7 +75,7 @@ class FallbackSearch {
     if (table == nullptr || !table->OpenCursor(location, &cursor)) return false;
     const int32_t side = object_.GetControlKind();
     for (System* system = cursor.GetCurrent(); system != nullptr && Open(); system = cursor.Next()) {
-      for (GameObj* fleet : FleetIterator::FleetIteratorControlled(system, side, kFilterExisting)) {
+      for (GameObj* fleet : FleetIterator::Existing(system).Controlled(side)) {
         if (!Open()) break;
         if (!Try(fleet, 0)) return false;
       }

@@ -33,8 +33,8 @@ void EndBattle(GameRoot& root) {
 // The first Usable fleet of the side at the system holding a Usable ship of the side that passes `test`.
 template <class Test>
 Fleet* FindFleetWithShip(const System& system, int32_t side, Test test) {
-  for (Fleet* fleet : FleetIterator::FleetIteratorControlled(&system, side, kFilterUsable).As<Fleet>()) {
-    for (const CapShip* ship : CapShipIterator::CapShipIteratorControlled(fleet, side, kFilterUsable).As<CapShip>()) {
+  for (Fleet* fleet : FleetIterator::Usable(&system).Controlled(side).As<Fleet>()) {
+    for (const CapShip* ship : CapShipIterator::Usable(fleet).Controlled(side).As<CapShip>()) {
       if (test(*ship)) return fleet;
     }
   }
@@ -99,13 +99,13 @@ int32_t SettleBattleControl(GameRoot& root) {
   }
 
   const RulesMgr* rules = FindRulesMgr();
-  VisitMatches(FightSquadIterator::FightSquadIteratorControlled(system, winner, kFilterExisting),
+  VisitMatches(FightSquadIterator::Existing(system).Controlled(winner),
                [&](GameObj& squadron, int32_t*) {
                  ok = (rules != nullptr && rules->EnforcePlacementRules(squadron, ctx)) && ok;
                  return 1;
                });
   for (const TypeCodeRange range : {FleetIterator::kRange, FightSquadIterator::kRange}) {
-    VisitMatches(ChildIterator::ChildIteratorControlled(system, loser, range, kFilterExisting),
+    VisitMatches(ChildIterator::Existing(system, range).Controlled(loser),
                  [&](GameObj& unit, int32_t*) {
                    ok = unit.SetAutorouting(1, ctx) && ok;
                    return 1;
@@ -151,7 +151,7 @@ int32_t AssessWithdrawal(GameRoot& root, int32_t side, int32_t* enemy_word55, in
   GameObj* unit =
       FindFleetWithShip(*system, side, [](const CapShip& ship) { return ship.GetTravelTimeFactor(0) != 0; });
   if (unit == nullptr) {
-    for (GameObj* squadron : FightSquadIterator::FightSquadIteratorControlled(system, side, kFilterUsable)) {
+    for (GameObj* squadron : FightSquadIterator::Usable(system).Controlled(side)) {
       if (squadron->GetTravelTimeFactor(0) != 0) {
         unit = squadron;
         break;

@@ -112,7 +112,7 @@ TEST_F(ChildIteratorTest, NothingMatchesWithoutParentOrChildren) {
   ASSERT_EQ(child->Detach(), 1);  // an empty child set
   const GameObj* parents[] = {nullptr, &no_children, &emptied};
   for (const GameObj* parent : parents) {
-    GameObjIterator iterator(parent, kFilterAny);
+    auto iterator = GameObjIterator::AnyState(parent);
     EXPECT_EQ(iterator.First()->GetCurrent(), nullptr);
     EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
     EXPECT_EQ(iterator.Count(), 0);
@@ -152,30 +152,30 @@ TEST_F(ChildIteratorTest, SideFilterMatchesTheControlKind) {
   Add(0x14, 5, 2);
   const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
 
-  FleetIterator side2 = FleetIterator::FleetIteratorControlled(&parent_, 2, kFilterAny);
+  FleetIterator side2 = FleetIterator::AnyState(&parent_).Controlled(2);
   EXPECT_EQ(side2.IsSideFilterOn(), 1);
   EXPECT_EQ(Walk(side2), (std::vector<uint32_t>{fleet(2), fleet(4)}));
-  FleetIterator side2_existing = FleetIterator::FleetIteratorControlled(&parent_, 2, kFilterExisting);
+  FleetIterator side2_existing = FleetIterator::Existing(&parent_).Controlled(2);
   EXPECT_EQ(Walk(side2_existing), (std::vector<uint32_t>{fleet(2)}));
-  FleetIterator side3 = FleetIterator::FleetIteratorControlled(&parent_, 3, kFilterAny);
+  FleetIterator side3 = FleetIterator::AnyState(&parent_).Controlled(3);
   EXPECT_EQ(Walk(side3), (std::vector<uint32_t>{fleet(3)}));
-  FleetIterator unfiltered(&parent_, kFilterAny);
+  auto unfiltered = FleetIterator::AnyState(&parent_);
   EXPECT_EQ(unfiltered.IsSideFilterOn(), 0);
   EXPECT_EQ(unfiltered.Count(), 4);
 
   // The general form with the caller's range, and the count of the same walk.
   ChildIterator units =
-      ChildIterator::ChildIteratorControlled(&parent_, 2, TypeCodeRange{0x08, 0x20}, kFilterExisting);
+      ChildIterator::Existing(&parent_, TypeCodeRange{0x08, 0x20}).Controlled(2);
   EXPECT_EQ(units.Count(), 2);
   EXPECT_EQ(CountChildrenWithControl(&parent_, TypeCodeRange{0x08, 0x20}, 2, kFilterExisting), 2);
-  EXPECT_EQ(CapShipIterator::CapShipIteratorControlled(&parent_, 1, kFilterAny).Count(), 0);
+  EXPECT_EQ(CapShipIterator::AnyState(&parent_).Controlled(1).Count(), 0);
 }
 
 TEST_F(ChildIteratorTest, RemovingTheCurrentChildEndsTheWalk) {
   TestGameObj* first = Add(0x08, 1);
   Add(0x08, 2);
   Add(0x08, 3);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), first);
   std::unique_ptr<GameObj> taken(first);
   ASSERT_EQ(first->Detach(), 1);
@@ -189,7 +189,7 @@ TEST_F(ChildIteratorTest, RemovingTheChildAfterNextKeepsTheWalk) {
   Add(0x08, 1);
   Add(0x08, 2);
   Add(0x08, 3);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   std::vector<uint32_t> seen;
   // The usual walk: remember the child, move on, then take the child out and delete it.
   for (iterator.First(); iterator.GetCurrent() != nullptr;) {
@@ -206,7 +206,7 @@ TEST_F(ChildIteratorTest, RemovingTheChildAfterNextKeepsTheWalk) {
 TEST_F(ChildIteratorTest, ADeletedCurrentChildIsNeverTouched) {
   TestGameObj* doomed = Add(0x08, 1);
   Add(0x08, 2);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), doomed);
   ASSERT_EQ(doomed->Detach(), 1);
   delete doomed;  // the sanitizer would catch any use of the dangling current child
@@ -216,7 +216,7 @@ TEST_F(ChildIteratorTest, ADeletedCurrentChildIsNeverTouched) {
 TEST_F(ChildIteratorTest, AChildReplacedUnderTheCurrentKeyEndsTheWalk) {
   TestGameObj* current = Add(0x08, 1);
   Add(0x08, 2);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), current);
   std::unique_ptr<GameObj> taken(current);
   ASSERT_EQ(current->Detach(), 1);
@@ -226,7 +226,7 @@ TEST_F(ChildIteratorTest, AChildReplacedUnderTheCurrentKeyEndsTheWalk) {
 
 TEST_F(ChildIteratorTest, ChildrenAddedBehindTheCurrentOneAreReached) {
   Add(0x08, 5);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_NE(iterator.First()->GetCurrent(), nullptr);
   Add(0x08, 2);  // before the current child: not reached
   Add(0x08, 9);  // behind it: reached
@@ -315,7 +315,7 @@ TEST_F(ChildIteratorTest, AnyStopsAtTheFirstMatch) {
   Add(0x30, 1, 1, State::kGone);
   TestGameObj* usable = Add(0x38, 2);
   Add(0x38, 3);
-  CharacterIterator iterator(&parent_, kFilterUsable);
+  auto iterator = CharacterIterator::Usable(&parent_);
   EXPECT_EQ(iterator.Any(), 1);
   EXPECT_EQ(iterator.GetCurrent(), usable);
   EXPECT_EQ(iterator.CurrentAs<TestGameObj>(), usable);
@@ -328,7 +328,7 @@ TEST_F(ChildIteratorTest, PickRandomChildWithNothingToPick) {
   RandomGenerator generator(12345);
   const int32_t before = generator.GetState();
   SetRulesRandomGenerator(&generator);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   EXPECT_EQ(PickRandomChild(iterator), 1);
   EXPECT_EQ(iterator.GetCurrent(), nullptr);
   EXPECT_EQ(generator.GetState(), before) << "no draw without a match";
@@ -338,7 +338,7 @@ TEST_F(ChildIteratorTest, PickRandomChildWithoutGeneratorTakesTheFirstMatch) {
   Add(0x08, 1, 1, State::kGone);
   TestGameObj* first_usable = Add(0x08, 2);
   Add(0x08, 3);
-  FleetIterator iterator(&parent_, kFilterUsable);
+  auto iterator = FleetIterator::Usable(&parent_);
   EXPECT_EQ(PickRandomChild(iterator), 1);
   EXPECT_EQ(iterator.GetCurrent(), first_usable);
 }
@@ -348,7 +348,7 @@ TEST_F(ChildIteratorTest, PickRandomChildOfOneMatchDrawsNothing) {
   RandomGenerator generator(777);
   const int32_t before = generator.GetState();
   SetRulesRandomGenerator(&generator);
-  FleetIterator iterator(&parent_, kFilterAny);
+  auto iterator = FleetIterator::AnyState(&parent_);
   EXPECT_EQ(PickRandomChild(iterator), 1);
   EXPECT_EQ(iterator.GetCurrent(), only);
   EXPECT_EQ(generator.GetState(), before);
@@ -367,7 +367,7 @@ TEST_F(ChildIteratorTest, PickRandomChildDrawsOnceOverTheMatches) {
   SetRulesRandomGenerator(&picker);
   std::vector<int> times_picked(matches.size(), 0);
   for (int round = 0; round < 200; ++round) {
-    FleetIterator iterator(&parent_, kFilterAny);
+    auto iterator = FleetIterator::AnyState(&parent_);
     ASSERT_EQ(PickRandomChild(iterator), 1);
     // The same seed gives the same pick: the k-th match of one draw over [0, count - 1].
     const int32_t k = expected.UniformBetween(0, 4);

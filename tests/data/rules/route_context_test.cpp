@@ -687,7 +687,7 @@ TEST_F(RouteContextTest, ReleaseManagerUnitsGivesBackTheQueuedUnits) {
   FightSquad* queued = NewSquadron(ship);
   NewSquadron(ship);
   ManuMgr* manager = nullptr;
-  ManuMgrIterator managers(home_, kFilterAny);
+  auto managers = ManuMgrIterator::AnyState(home_);
   for (managers.First(); managers.GetCurrent() != nullptr; managers.Next()) {
     if (managers.GetCurrent()->GetTypeCode() == type_code::kShipyardManuMgr)
       manager = managers.CurrentAs<ManuMgr>();
