@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/save_stream.h"
+#include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
 
 namespace qor {
@@ -28,6 +29,16 @@ void PlayerController::SendMessage(std::unique_ptr<MessageBase> message) {
   if (message == nullptr) return;
   if (message->GetMessageId() == 0) message->SetMessageId(TakeMessageId());
   Link().DeliverMessage(std::move(message), GetSide());
+}
+
+void PlayerController::SendReadyForDelete(ObjectKey key) {
+  constexpr int32_t kReadyForDeleteOrderTypeId = 0x205;
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(kReadyForDeleteOrderTypeId);
+  auto* order = dynamic_cast<SidedMessage*>(message.get());
+  if (order == nullptr) return;
+  order->SetSide(GetSide());
+  (void)key;
+  SendMessage(std::move(message));
 }
 
 int32_t PlayerController::SyncTick(uint32_t tick) {
