@@ -19,6 +19,7 @@
 #include "data/tables/game_parameters.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/proc_facil_state_change.h"
+#include "sim/setup_stages.h"
 #include "world/character_mgr.h"
 #include "world/facility.h"
 #include "world/sector.h"
@@ -295,6 +296,22 @@ int32_t RunSetupStage(GameRoot& root, int32_t* result) {
   if (result != nullptr) *result = answer;
   return IsSetupFinished();
 }
+
+namespace {
+
+class DispatcherStages final : public SetupStages {
+ public:
+  int32_t RunStage(GameRoot& root, int32_t* result) const override { return RunSetupStage(root, result); }
+};
+
+}  // namespace
+
+const SetupStages& NewGameSetupStages() {
+  static const DispatcherStages stages;
+  return stages;
+}
+
+void InstallNewGameSetupStages(Campaign& campaign) { campaign.SetSetupStages(&NewGameSetupStages()); }
 
 std::shared_ptr<const StaticData> LoadStaticData(std::string* failure) {
   Campaign& current = CurrentCampaign();

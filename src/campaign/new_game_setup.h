@@ -11,8 +11,10 @@
 
 namespace qor {
 
+class Campaign;
 class GameObj;
 class GameRoot;
+class SetupStages;
 struct StaticData;
 
 // Loads the release's type database and rules tables into a bundle that campaigns can share (see
@@ -34,6 +36,12 @@ inline constexpr int32_t kSystemsPerSetupCall = 40;
 // nothing, answers result 0 and the set-up never reports finished. `root` must be the running root that
 // began the new game.
 int32_t RunSetupStage(GameRoot& root, int32_t* result);
+
+// The stage dispatcher above as the game manager's set-up stages. Stateless: one object serves every
+// campaign.
+const SetupStages& NewGameSetupStages();
+// Makes NewGameSetupStages the campaign's set-up stages.
+void InstallNewGameSetupStages(Campaign& campaign);
 
 // ---- the seeding the stages share (callable once stage 9 has run) ----
 

@@ -13,48 +13,16 @@
 #include "core/base/save_stream.h"
 #include "sim/event_factory.h"
 #include "sim/posting/event_base.h"
+#include "support/scripted_event.h"
 #include "support/test_host.h"
 
 namespace qor {
 namespace {
 
-// Records the codes of the events that ran, in their order.
-std::vector<int32_t>& Ran() {
-  static std::vector<int32_t> ran;
-  return ran;
-}
+std::vector<int32_t>& Ran() { return test::ScriptedRuns(); }
 
-// A test kind of one of the event bases whose execution is the test's (none: run once and be deleted).
 template <class Base>
-class Scripted : public Base {
- public:
-  explicit Scripted(int32_t code, std::function<int32_t(Scripted&)> body = nullptr)
-      : code_(code), body_(std::move(body)) {}
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<Scripted>(*this); }
-  int32_t Validate(CheckResult* out) override {
-    out->SetAccepted();
-    return 1;
-  }
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override {
-    Ran().push_back(code_);
-    return body_ != nullptr ? body_(*this) : 0;
-  }
-  int32_t TypeId() const override { return code_; }
-
- private:
-  int32_t code_;
-  std::function<int32_t(Scripted&)> body_;
-};
-
-class Prioritised : public Scripted<PlainEvent> {
- public:
-  Prioritised(int32_t code, int32_t priority) : Scripted(code), priority_(priority) {}
-  int32_t Priority() const override { return priority_; }
-
- private:
-  int32_t priority_;
-};
+using Scripted = test::ScriptedEvent<Base>;
 
 std::unique_ptr<EventBase> Timer(int32_t code, int32_t due_day) {
   auto timer = std::make_unique<Scripted<TimedEvent>>(code);
@@ -63,7 +31,7 @@ std::unique_ptr<EventBase> Timer(int32_t code, int32_t due_day) {
 }
 
 std::unique_ptr<EventBase> Plain(int32_t code, int32_t priority) {
-  return std::make_unique<Prioritised>(code, priority);
+  return std::make_unique<test::ScriptedPlainEvent>(code, priority);
 }
 
 // Runs the queue until it offers nothing; answers the codes run.
@@ -207,7 +175,7 @@ TEST_F(EventQueueTest, EventsFiledWhileTheQueueClearsAreRefused) {
   int32_t refused = 0;
   // An event whose destructor files another event into the queue being cleared.
   struct Refiler : Scripted<PlainEvent> {
-    Refiler(EventQueue& q, int32_t& r) : Scripted(0x201), queue(q), refused(r) {}
+    Refiler(EventQueue& q, int32_t& r) : ScriptedEvent(0x201), queue(q), refused(r) {}
     ~Refiler() override {
       std::unique_ptr<EventBase> late = Plain(0x202, 16);
       if (queue.Insert(late) == 0) ++refused;

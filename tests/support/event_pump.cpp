@@ -1,4 +1,4 @@
-// The event pump: the game's three event queues behind the host's posting, run one event at a time.
+// The event pump: a game manager's event queues behind the host's posting, run one step at a time.
 #include "support/event_pump.h"
 
 #include <utility>
@@ -7,26 +7,32 @@
 
 namespace qor::test {
 
+static_assert(EventPump::kFirstDay == 1, "the game manager's day counter starts at 1");
+
 EventPump::~EventPump() { Uninstall(); }
 
-void EventPump::File(EventQueue& queue, std::unique_ptr<EventBase> event) {
+template <class PostTo>
+void EventPump::File(const EventQueue& queue, std::unique_ptr<EventBase> event, PostTo post) {
   if (event == nullptr) return;
-  if (queue.Insert(event) == 0) ++refused_;
+  const size_t before = queue.Size();
+  post(std::move(event));
+  if (queue.Size() == before) ++refused_;
 }
 
-void EventPump::Post(std::unique_ptr<EventBase> event) { File(type_queue_, std::move(event)); }
+void EventPump::Post(std::unique_ptr<EventBase> event) {
+  File(*manager_.GetTypeQueue(), std::move(event),
+       [this](std::unique_ptr<EventBase> e) { manager_.PostTypeEvent(std::move(e)); });
+}
 
 void EventPump::Schedule(std::unique_ptr<EventBase> event, int32_t delay_days) {
-  auto* timed = dynamic_cast<TimedEvent*>(event.get());
-  if (timed == nullptr) {
-    if (event != nullptr) ++refused_;
-    return;
-  }
-  timed->SetDueDay(day_ + delay_days);
-  File(timer_queue_, std::move(event));
+  File(*manager_.GetTimerQueue(), std::move(event),
+       [this, delay_days](std::unique_ptr<EventBase> e) { manager_.ScheduleTimer(std::move(e), delay_days); });
 }
 
-void EventPump::PostCommand(std::unique_ptr<EventBase> event) { File(command_queue_, std::move(event)); }
+void EventPump::PostCommand(std::unique_ptr<EventBase> event) {
+  File(*manager_.GetCommandQueue(), std::move(event),
+       [this](std::unique_ptr<EventBase> e) { manager_.PostCommand(std::move(e)); });
+}
 
 void EventPump::Adopt(std::vector<PostedEvent>& posted) {
   for (PostedEvent& entry : posted) {
@@ -39,34 +45,26 @@ void EventPump::Adopt(std::vector<PostedEvent>& posted) {
   posted.clear();
 }
 
-void EventPump::RunFirst(EventQueue& queue) {
-  const EventBase* due = queue.PeekDue();
-  executed_.push_back({due->TypeId(), due->GetTarget(), day_});
-  queue.PopIfDue();
-}
-
 int32_t EventPump::RunOne() {
   CampaignScope scope(campaign());
-  for (EventQueue* queue : {static_cast<EventQueue*>(&type_queue_), static_cast<EventQueue*>(&timer_queue_),
-                            static_cast<EventQueue*>(&command_queue_)}) {
-    if (queue->PeekDue() != nullptr) {
-      RunFirst(*queue);
-      return 1;
-    }
-  }
-  return 0;
+  const EventQueue* queue = manager_.DueQueue();
+  if (queue == nullptr) return 0;
+  const EventBase* due = queue->PeekDue();
+  executed_.push_back({due->TypeId(), due->GetTarget(), Day()});
+  return manager_.Step() == 0 ? 1 : 0;
 }
 
 int32_t EventPump::RunDay() {
   int32_t ran = 0;
   while (ran < kMaxEventsPerDay && RunOne()) ++ran;
   if (ran == kMaxEventsPerDay) stalled_ = true;
-  ++day_;
+  // The day moves on by itself: the ticks between days run nothing here.
+  ++manager_.MutableCounters().day;
   return ran;
 }
 
 void EventPump::RunUntilDay(int32_t day) {
-  while (day_ < day) RunDay();
+  while (Day() < day) RunDay();
 }
 
 std::vector<EventPump::Executed> EventPump::ExecutedOn(int32_t day) const {
@@ -79,7 +77,7 @@ std::vector<EventPump::Executed> EventPump::ExecutedOn(int32_t day) const {
 
 std::vector<std::pair<int32_t, int32_t>> EventPump::PendingTimers() const {
   std::vector<std::pair<int32_t, int32_t>> timers;
-  timer_queue_.ForEach([&timers](const EventBase& event) {
+  manager_.GetTimerQueue()->ForEach([&timers](const EventBase& event) {
     timers.emplace_back(static_cast<const TimedEvent&>(event).GetDueDay(), event.TypeId());
   });
   return timers;

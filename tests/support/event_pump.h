@@ -1,4 +1,5 @@
-// A small event pump for tests: the three event queues and the game day, run in the game's order.
+// A small event pump for tests: a game manager's three event queues and its game day, run by the manager's
+// own step.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 
 #include "core/base/object_key.h"
 #include "sim/event_queue.h"
+#include "sim/game_manager.h"
 #include "sim/posting/event_base.h"
 #include "support/test_host.h"
 
@@ -16,12 +18,13 @@ namespace qor::test {
 
 struct PostedEvent;
 
-// Runs the game's own event queues (sim/event_queue.h) in the game's order, without the rest of the game
-// manager. While it lives it is the host of the campaign current when it was made, as the event sink (the
-// type queue, the timer queue and the command queue) and the game day; the host below it answers the other
-// services. Each call of RunOne runs one event from the first queue that offers one, tried in the fixed
-// order type queue, timer queue (only when its first event is due), command queue. Its events run in its
-// own campaign, whichever is current when it is asked: pumps of two campaigns can run side by side.
+// Runs the events of a real GameManager (sim/game_manager.h) through GameManager::Step, without the rest of
+// the game. While it lives it is the host of the campaign current when it was made, as the event sink (the
+// manager's type queue, timer queue and command queue) and the game day (the manager's day counter); the
+// host below it answers the other services (serials, notifications), so the manager is not the campaign's.
+// Each call of RunOne is one Step, which runs one event from the first queue that offers one (type queue,
+// timer queue when its first event is due, command queue). Its events run in its own campaign, whichever
+// is current when it is asked: pumps of two campaigns can run side by side.
 class EventPump : public TestHost {
  public:
   // What ran: the event's type code and target key, and the game day it ran on.
@@ -43,8 +46,9 @@ class EventPump : public TestHost {
   explicit EventPump(Campaign& campaign) : TestHost(campaign) {}
   ~EventPump() override;
 
-  // The posting entry points of the host. A type-queue event that is not a PlainEvent, or a timer that
-  // is not a TimedEvent, cannot be ordered: it is deleted and counted in Refused().
+  // The posting entry points of the host, through the manager's. A type-queue event that is not a
+  // PlainEvent, or a timer that is not a TimedEvent, cannot be ordered: it is deleted and counted in
+  // Refused().
   void Post(std::unique_ptr<EventBase> event);
   void Schedule(std::unique_ptr<EventBase> event, int32_t delay_days);
   void PostCommand(std::unique_ptr<EventBase> event);
@@ -52,9 +56,10 @@ class EventPump : public TestHost {
   // set-up), as if they had been posted to it today, in their order.
   void Adopt(std::vector<PostedEvent>& posted);
 
-  int32_t Day() const { return day_; }
+  int32_t Day() const { return manager_.Counters().day; }
+  GameManager& manager() { return manager_; }
 
-  // Runs one event; 1 when one ran.
+  // Runs one event (one GameManager::Step); 1 when one ran.
   int32_t RunOne();
   // Runs every event due today, then starts the next day. Answers the number of events run.
   int32_t RunDay();
@@ -67,9 +72,9 @@ class EventPump : public TestHost {
   int32_t Refused() const { return refused_; }
   // Whether a day stopped at kMaxEventsPerDay.
   bool Stalled() const { return stalled_; }
-  size_t TypeQueueSize() const { return type_queue_.Size(); }
-  size_t TimerQueueSize() const { return timer_queue_.Size(); }
-  size_t CommandQueueSize() const { return command_queue_.Size(); }
+  size_t TypeQueueSize() const { return manager_.GetTypeQueue()->Size(); }
+  size_t TimerQueueSize() const { return manager_.GetTimerQueue()->Size(); }
+  size_t CommandQueueSize() const { return manager_.GetCommandQueue()->Size(); }
   // The timers waiting, as (due day, code), in queue order.
   std::vector<std::pair<int32_t, int32_t>> PendingTimers() const;
 
@@ -79,17 +84,13 @@ class EventPump : public TestHost {
     Schedule(std::move(event), delay_days);
   }
   void PostCommandEvent(std::unique_ptr<EventBase> event) override { PostCommand(std::move(event)); }
-  int32_t GetGameDay() override { return day_; }
+  int32_t GetGameDay() override { return Day(); }
 
-  // Files the event; one the queue refuses is counted and deleted.
-  void File(EventQueue& queue, std::unique_ptr<EventBase> event);
-  // Records the queue's due event and runs it.
-  void RunFirst(EventQueue& queue);
+  // Hands a non-null event to `post`; one that `queue` did not take is counted.
+  template <class PostTo>
+  void File(const EventQueue& queue, std::unique_ptr<EventBase> event, PostTo post);
 
-  TypeQueue type_queue_;
-  TimerQueue timer_queue_;
-  CommandQueue command_queue_;
-  int32_t day_ = kFirstDay;
+  GameManager manager_;
   int32_t refused_ = 0;
   bool stalled_ = false;
   std::vector<Executed> executed_;

@@ -21,6 +21,7 @@ class ObjectKeySet;
 class ObjectRegistry;
 class ObjectTypeDb;
 class RandomGenerator;
+class SetupStages;
 struct RuleParameters;
 
 // The data a release loads once: the type database and the rules tables. Campaigns that share a bundle
@@ -116,6 +117,10 @@ class Campaign {
   void SetGameManager(GameManager* manager, GameManagerDeleter deleter = nullptr);
   // Gives the manager up without deleting it; `owned` (when given) tells whether the campaign owned it.
   GameManager* ReleaseGameManager(bool* owned = nullptr);
+  // The new-game set-up stages the game manager runs (not owned; null: none installed, so a new game
+  // cannot be set up). The layer that builds campaigns supplies them.
+  const SetupStages* GetSetupStages() const { return setup_stages_; }
+  void SetSetupStages(const SetupStages* stages) { setup_stages_ = stages; }
 
   // Takes over the game another campaign loaded: its registry, deleted keys, running root and numbering,
   // static data, parameters, generator and set-up stage. `loaded` is left without a game. The caller
@@ -151,6 +156,7 @@ class Campaign {
   StepDriverDeleter step_driver_deleter_ = nullptr;
   GameManager* game_manager_ = nullptr;
   GameManagerDeleter game_manager_deleter_ = nullptr;
+  const SetupStages* setup_stages_ = nullptr;
   Host* host_;
 };
 

@@ -1,0 +1,90 @@
+// The game manager's whole-state checksum on the largest synthetic campaign (200 systems), against one
+// CRC run over the same state flattened into the manager's saved form, in the same run. The checksum
+// walks the objects field by field; the flat run is the floor it is measured against (target: at most
+// 1.5 times the flat run). The recomputation of the own record, with its kept static-data part, is
+// measured too.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/objects/game_root.h"
+#include "sim/game_manager.h"
+#include "sim/message_factory.h"
+#include "support/managed_game.h"
+#include "support/synthetic_campaign.h"
+
+namespace {
+
+// Set up once for the whole program; null when the data or the set-up failed.
+qor::test::ManagedGame* LargestGame() {
+  static qor::test::ManagedGame* game = []() -> qor::test::ManagedGame* {
+    qor::RegisterSimulationFactories();
+    qor::test::CampaignData data;
+    data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
+    std::shared_ptr<const qor::StaticData> shared = qor::test::LoadSyntheticStaticData(data);
+    if (shared == nullptr) return nullptr;
+    auto* made = new qor::test::ManagedGame(shared);
+    if (made->NewGame(qor::GameSettings(1, 0, 7, 12345)) != 1) return nullptr;
+    for (int32_t i = 0; i < 10; ++i) made->StepOnce();
+    return made;
+  }();
+  return game;
+}
+
+void BM_WholeStateChecksum(benchmark::State& state) {
+  qor::test::ManagedGame* game = LargestGame();
+  if (game == nullptr) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  qor::CampaignScope scope(game->campaign());
+  for (auto _ : state) {
+    qor::Crc32 crc;
+    game->manager().StateChecksum(crc);
+    benchmark::DoNotOptimize(crc.Value());
+  }
+}
+BENCHMARK(BM_WholeStateChecksum)->Unit(benchmark::kMicrosecond);
+
+void BM_FlatCrcOfTheSavedState(benchmark::State& state) {
+  qor::test::ManagedGame* game = LargestGame();
+  if (game == nullptr) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const std::vector<uint8_t> bytes = game->Save();
+  if (bytes.empty()) {
+    state.SkipWithError("the save failed");
+    return;
+  }
+  for (auto _ : state) {
+    qor::Crc32 crc;
+    crc.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+    benchmark::DoNotOptimize(crc.Value());
+  }
+  state.counters["saved_bytes"] = static_cast<double>(bytes.size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_FlatCrcOfTheSavedState)->Unit(benchmark::kMicrosecond);
+
+// What state 12 of the step cycle costs on a step that is not skipped.
+void BM_RecomputeChecksum(benchmark::State& state) {
+  qor::test::ManagedGame* game = LargestGame();
+  if (game == nullptr) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  qor::CampaignScope scope(game->campaign());
+  qor::GameManager& manager = game->manager();
+  for (auto _ : state) {
+    manager.RecomputeChecksum();
+    benchmark::DoNotOptimize(manager.OwnChecksum().StateChecksum().GetRegister());
+  }
+}
+BENCHMARK(BM_RecomputeChecksum)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,594 @@
+// The game manager around its sink: the step's order of queues and messages, ticks and days, the state
+// checksum and its skipped steps, the comparison of the two sides' records, delivery at the step's end,
+// the host services, the saved form with its all-or-nothing load, and the campaign that owns the manager.
+#include "sim/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/objects/host_hooks.h"
+#include "core/base/save_stream.h"
+#include "core/objects/game_root.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_type_db.h"
+#include "data/tables/g_data_tables.h"
+#include "sim/game_session.h"
+#include "sim/message_factory.h"
+#include "sim/setup_stages.h"
+#include "sim/message_lockstep.h"
+#include "sim/posting/event_base.h"
+#include "support/managed_game.h"
+#include "support/scripted_event.h"
+#include "support/synthetic_campaign.h"
+#include "support/test_host.h"
+#include "support/test_players.h"
+#include "world/side.h"
+
+namespace qor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::ManagedGame;
+
+// What ran, in order: event codes, and messages as kMessageMark + their id.
+constexpr int32_t kMessageMark = 0x100000;
+std::vector<int32_t>& Ran() { return test::ScriptedRuns(); }
+
+std::unique_ptr<EventBase> Plain(int32_t code, int32_t priority = PlainEvent::kDefaultPriority,
+                                 test::ScriptedPlainEvent::Body body = nullptr) {
+  return std::make_unique<test::ScriptedPlainEvent>(code, priority, std::move(body));
+}
+std::unique_ptr<EventBase> Timed(int32_t code) { return std::make_unique<test::ScriptedEvent<TimedEvent>>(code); }
+
+std::unique_ptr<SidedMessage> Acknowledgement(uint32_t id, int32_t side) {
+  auto message = std::make_unique<NetMsg5>();
+  message->SetMessageId(id);
+  message->SetSide(side);
+  return message;
+}
+
+// A campaign with no game, whose host is the manager's and which owns a manager: the services without a
+// root.
+class ManagerOnlyTest : public ::testing::Test {
+ protected:
+  ManagerOnlyTest() : scope_(campaign_) {
+    campaign_.SetHost(&host_);
+    manager_ = InstallGameManager(campaign_, std::make_unique<GameManager>());
+    Ran().clear();
+  }
+  ~ManagerOnlyTest() override {
+    TakeGameManager(campaign_).reset();
+    campaign_.SetHost(nullptr);
+  }
+
+  // Steps until nothing runs; records messages as they leave the pending store.
+  void StepAll() {
+    for (int32_t guard = 0; guard < 100; ++guard) {
+      MessageStore& pending = *manager_->GetPendingMessages();
+      const uint32_t first = pending.FirstId();
+      const size_t before = pending.Size();
+      const size_t ran_before = Ran().size();
+      if (manager_->Step() != 0) return;
+      if (pending.Size() < before) Ran().push_back(kMessageMark + int32_t(first));
+      EXPECT_LE(Ran().size(), ran_before + 1) << "one unit per call";
+    }
+    ADD_FAILURE() << "the step never ran dry";
+  }
+
+  GameManagerHost host_;
+  Campaign campaign_;
+  CampaignScope scope_;
+  GameManager* manager_ = nullptr;
+};
+
+TEST_F(ManagerOnlyTest, OneUnitPerCallInTheFixedOrderAndMessagesOnlyWhenNothingIsDue) {
+  manager_->MutableCounters().day = 4;
+  PostMessageToGame(Acknowledgement(7, 1));
+  PostMessageToGame(Acknowledgement(2000000001u, 2));
+  PostMessageToGame(Acknowledgement(5, 1));
+  PostCommandEvent(Plain(0x7C01));
+  ScheduleTimerEvent(Timed(0x7A05), 1);  // due on day 5
+  ScheduleTimerEvent(Timed(0x7A04), 0);  // due today
+  PostTypeQueueEvent(Plain(0x7B32, 32));
+  PostTypeQueueEvent(Plain(0x7B16, 16));
+  PostTypeQueueEvent(Plain(0x7B17, 16));
+  PostCommandEvent(Plain(0x7C02));
+
+  StepAll();
+  EXPECT_EQ(Ran(), (std::vector<int32_t>{0x7B16, 0x7B17, 0x7B32, 0x7A04, 0x7C01, 0x7C02, kMessageMark + 5,
+                                         kMessageMark + 7, kMessageMark + 2000000001}));
+  EXPECT_EQ(manager_->GetTimerQueue()->Size(), 1u) << "the timer of day 5 is not offered on day 4";
+
+  Ran().clear();
+  manager_->MutableCounters().day = 5;
+  StepAll();
+  EXPECT_EQ(Ran(), (std::vector<int32_t>{0x7A05}));
+}
+
+TEST_F(ManagerOnlyTest, AMessageWaitsWhileEventsItsStepPostsAreDue) {
+  // An event that posts another plain event: the message still waits for both.
+  PostMessageToGame(Acknowledgement(1, 1));
+  PostTypeQueueEvent(Plain(0x7B01, 16, [](auto&) {
+    PostTypeQueueEvent(Plain(0x7B02));
+    return 0;
+  }));
+  StepAll();
+  EXPECT_EQ(Ran(), (std::vector<int32_t>{0x7B01, 0x7B02, kMessageMark + 1}));
+}
+
+TEST_F(ManagerOnlyTest, HostServicesAnswerThroughTheManager) {
+  GameCounters& counters = manager_->MutableCounters();
+  counters.day = 12;
+  counters.step = 77;
+  EXPECT_EQ(GetGameDay(), 12);
+  EXPECT_EQ(GetStepCount(), 77);
+  EXPECT_EQ(CurrentGameTick(), 77);
+  EXPECT_EQ(NextCauseSerial(), 1);
+  EXPECT_EQ(NextCauseSerial(), 2);
+  EXPECT_EQ(counters.cause_serial, 2);
+  EXPECT_EQ(NextRequestSerial(), 1);
+  EXPECT_EQ(NotificationsEnabled(), 0) << "not before set-up has finished";
+  counters.notifications_enabled = 1;
+  EXPECT_EQ(NotificationsEnabled(), 1);
+
+  ScheduleTimerEvent(Timed(0x7A01), 3);
+  ASSERT_EQ(manager_->GetTimerQueue()->Size(), 1u);
+  EXPECT_EQ(static_cast<const TimedEvent*>(manager_->GetTimerQueue()->First())->GetDueDay(), 15);
+  ScheduleTimerEvent(Plain(0x7B01), 3);
+  EXPECT_EQ(manager_->GetTimerQueue()->Size(), 1u) << "an untimed event has no due day";
+  PostCommandEvent(Plain(0x7C01));
+  PostTypeQueueEvent(Timed(0x7A02));
+  EXPECT_EQ(manager_->GetCommandQueue()->Size(), 1u);
+  EXPECT_EQ(manager_->GetTypeQueue()->Size(), 0u) << "a type queue holds plain events only";
+
+  // Without a game every service gives its default answer.
+  TakeGameManager(campaign_).reset();
+  manager_ = nullptr;
+  EXPECT_EQ(GetGameDay(), 0);
+  EXPECT_EQ(GetStepCount(), 0);
+  EXPECT_EQ(NextCauseSerial(), 0);
+  EXPECT_EQ(NotificationsEnabled(), 0);
+  EXPECT_EQ(PostMessageToGame(Acknowledgement(1, 1)), 1);
+  manager_ = InstallGameManager(campaign_, std::make_unique<GameManager>());
+}
+
+TEST_F(ManagerOnlyTest, ComparisonVerdicts) {
+  auto record = [](int32_t step, int32_t checksum_step, uint32_t state, uint32_t data) {
+    StateChecksumRecord r;
+    r.SetStepWord(step);
+    r.SetChecksumStep(checksum_step);
+    r.StateChecksum().AddUInt32(state);
+    r.StaticChecksum().AddUInt32(data);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    StateChecksumRecord side_1, side_2;
+    int32_t sync_lost;
+    int32_t data_differs;
+  };
+  const Case cases[] = {
+      {"equal", record(9, 8, 1, 1), record(9, 8, 1, 1), 0, 0},
+      {"the checksum step is not compared", record(9, 8, 1, 1), record(9, 3, 1, 1), 0, 0},
+      {"another step", record(9, 8, 1, 1), record(10, 8, 1, 1), 1, 0},
+      {"another state", record(9, 8, 1, 1), record(9, 8, 2, 1), 1, 0},
+      {"another static data", record(9, 8, 1, 1), record(9, 8, 1, 2), 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameCounters& counters = manager_->MutableCounters();
+    manager_->StorePeerChecksum(c.side_1, 1);
+    manager_->StorePeerChecksum(c.side_2, 2);
+    counters.first_checksum_step = 0;
+    counters.compared = 0;
+    counters.sync_lost = 7;
+    manager_->CompareChecksums();
+    EXPECT_EQ(counters.sync_lost, 7) << "no comparison before the own checksum exists";
+    EXPECT_EQ(counters.compared, 0);
+
+    counters.first_checksum_step = 1;
+    counters.data_mismatch = 0;
+    EXPECT_EQ(manager_->CompareChecksums(), 1);
+    EXPECT_EQ(SyncLostFlag(), c.sync_lost);
+    EXPECT_EQ(InitialDataMismatchFlag(), c.data_differs) << "the first comparison";
+    EXPECT_EQ(DataMismatchFlag(), 0);
+    EXPECT_EQ(manager_->CompareChecksums(), 1);
+    EXPECT_EQ(DataMismatchFlag(), c.data_differs) << "a later one";
+  }
+  EXPECT_EQ(manager_->StorePeerChecksum(StateChecksumRecord(), 3), 0);
+  EXPECT_EQ(StorePeerStateChecksum(StateChecksumRecord(), 0), 0);
+  AcknowledgeSyncLost(1);
+  EXPECT_EQ(SyncLostAcknowledged(), 1);
+}
+
+// Collects what reaches the players.
+class DeliveryTest : public ManagerOnlyTest {
+ protected:
+  DeliveryTest() {
+    RegisterNotifPayloads();
+    collector_.deliver_notification = [this](std::unique_ptr<NotifPayload> payload) {
+      delivered_.push_back(std::move(payload));
+    };
+  }
+
+  static std::unique_ptr<NotifPayload> Make(int32_t code, int32_t view, int32_t serial, int32_t cause_code) {
+    std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code);
+    auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+    keyed->SetViewIndex(view);
+    keyed->SetCause(serial, cause_code);
+    keyed->SetObjectKey(ObjectKey::Make(0x90, 0x109));
+    return payload;
+  }
+  const KeyedNotifPayload& At(size_t i) const { return dynamic_cast<const KeyedNotifPayload&>(*delivered_.at(i)); }
+
+  test::TestHost collector_{campaign_};
+  std::vector<std::unique_ptr<NotifPayload>> delivered_;
+};
+
+TEST_F(DeliveryTest, OneCauseSharesANumberAndItsAnnouncementComesAtTheChecksumState) {
+  // One event posts two kind-3 notifications of one cause and two kind-2 ones, for side 1's view.
+  PostTypeQueueEvent(Plain(0x7B01, 16, [](auto&) {
+    PostNotification(Make(0x105, 1, 17, 0x201));
+    PostNotification(Make(0x100, 1, 17, 0x201));
+    PostNotification(Make(0x105, 1, 17, 0x201));
+    PostNotification(Make(0x100, 2, 17, 0x201));
+    return 0;
+  }));
+  EXPECT_EQ(manager_->Step(), 0);
+  ASSERT_EQ(delivered_.size(), 4u) << "the numbered notifications go at the end of the step";
+  EXPECT_EQ(At(0).GetSequenceNumber(), At(2).GetSequenceNumber()) << "kind 3 of one cause";
+  EXPECT_NE(At(1).GetSequenceNumber(), At(0).GetSequenceNumber());
+  EXPECT_NE(At(3).GetSequenceNumber(), At(1).GetSequenceNumber()) << "kind 2 numbers each";
+
+  EXPECT_EQ(manager_->CompareChecksums(), 1);
+  ASSERT_EQ(delivered_.size(), 7u) << "one announcement per number";
+  for (size_t i = 4; i < 7; ++i) EXPECT_EQ(delivered_[i]->GetCode(), 2);
+  EXPECT_EQ(At(4).GetSequenceNumber(), At(0).GetSequenceNumber());
+  EXPECT_EQ(At(4).GetObjectKey(), ObjectKey::Make(0xF3, 15)) << "side 1's Side";
+  EXPECT_EQ(At(6).GetObjectKey(), ObjectKey::Make(0xF3, 16)) << "side 2's Side";
+  EXPECT_EQ(manager_->GetTickTable()->Size(), 0u);
+
+  // The same cause in the next step opens a new group.
+  PostNotification(Make(0x105, 1, 17, 0x201));
+  manager_->Step();
+  EXPECT_GT(At(7).GetSequenceNumber(), At(6).GetSequenceNumber());
+}
+
+TEST_F(DeliveryTest, AnnouncementsFollowEveryNotificationPostedBeforeTheChecksumState) {
+  // Posted outside any step (as a command's checks may): queue 1 goes out at the next step, before the
+  // announcements; a kind-1 notification belongs to no group.
+  PostNotification(Make(0x105, 2, 4, 0x220));
+  PostNotification(Make(0x101, 2, 4, 0x220));
+  EXPECT_TRUE(delivered_.empty());
+  EXPECT_EQ(manager_->Step(), 1) << "nothing ran";
+  ASSERT_EQ(delivered_.size(), 2u);
+  EXPECT_EQ(At(1).GetSequenceNumber(), 0);
+  manager_->CompareChecksums();
+  ASSERT_EQ(delivered_.size(), 3u) << "kind 1 gets no announcement";
+  EXPECT_EQ(At(2).GetCode(), 2);
+  EXPECT_EQ(At(2).GetSequenceNumber(), At(0).GetSequenceNumber());
+  EXPECT_EQ(At(2).GetViewIndex(), 2);
+}
+
+// The manager's host hands what it delivers to the session, which gives each payload to the controller
+// of its view.
+TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
+  RegisterNotifPayloads();
+  test::TestShell shell;
+  GameSession session(shell, kLocalGameKind, 1);
+  auto* human = dynamic_cast<test::TestHuman*>(session.GetController(1));
+  ASSERT_NE(human, nullptr);
+  host_.SetSession(&session);
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
+  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+  ASSERT_NE(keyed, nullptr);
+  keyed->SetViewIndex(1);
+  keyed->SetCause(9, 0x201);
+  PostNotification(std::move(payload));
+  manager_->Step();
+  manager_->CompareChecksums();
+  ASSERT_EQ(human->received.size(), 2u);
+  EXPECT_EQ(human->received[0]->GetCode(), 0x105);
+  EXPECT_EQ(human->received[1]->GetCode(), 2);
+
+  host_.SetSession(nullptr);
+  PostNotification(CreateNotifPayload(0x101));
+  manager_->Step();
+  EXPECT_EQ(human->received.size(), 2u) << "without a session the payload is dropped";
+  EXPECT_TRUE(manager_->GetOutgoingQueue1()->Empty());
+}
+
+TEST_F(ManagerOnlyTest, WithoutSetUpStagesOrARootNoGameIsSetUp) {
+  int32_t result = 7;
+  EXPECT_EQ(manager_->RunSetupStages(&result), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(manager_->Counters().notifications_enabled, 0);
+
+  // Stages that finish at once, but no root to run them on.
+  struct Finished : SetupStages {
+    int32_t RunStage(GameRoot&, int32_t* out) const override {
+      *out = 1;
+      return 1;
+    }
+  } finished;
+  campaign_.SetSetupStages(&finished);
+  EXPECT_EQ(manager_->RunSetupStages(&result), 0);
+  EXPECT_EQ(result, 0);
+  campaign_.SetSetupStages(nullptr);
+}
+
+// The campaign owns its manager and deletes it before anything else it holds.
+TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
+  struct Watched : GameManager {
+    explicit Watched(bool* gone) : gone_(gone) {}
+    ~Watched() override { *gone_ = true; }
+    bool* gone_;
+  };
+  bool gone = false;
+  {
+    Campaign campaign;
+    GameManager* installed = InstallGameManager(campaign, std::make_unique<Watched>(&gone));
+    EXPECT_EQ(campaign.GetGameManager(), installed);
+    {
+      CampaignScope scope(campaign);
+      EXPECT_EQ(CurrentGameManager(), installed);
+    }
+    EXPECT_NE(CurrentGameManager(), installed) << "only in its own campaign";
+  }
+  EXPECT_TRUE(gone);
+
+  gone = false;
+  Campaign campaign;
+  InstallGameManager(campaign, std::make_unique<Watched>(&gone));
+  std::unique_ptr<GameManager> taken = TakeGameManager(campaign);
+  EXPECT_EQ(campaign.GetGameManager(), nullptr);
+  EXPECT_FALSE(gone);
+  taken.reset();
+  EXPECT_TRUE(gone);
+}
+
+// ---- with a game ----
+
+class ManagedGameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterSimulationFactories();
+    std::string why;
+    data_ = test::LoadSyntheticStaticData(test::CampaignData(), &why);
+    ASSERT_NE(data_, nullptr) << why;
+  }
+  static void TearDownTestSuite() { data_.reset(); }
+
+  static std::unique_ptr<ManagedGame> NewGame(int32_t seed = 12345) {
+    auto game = std::make_unique<ManagedGame>(data_);
+    EXPECT_EQ(game->NewGame(GameSettings(1, 0, 7, seed)), 1);
+    return game;
+  }
+
+  static std::shared_ptr<const StaticData> data_;
+};
+
+std::shared_ptr<const StaticData> ManagedGameTest::data_;
+
+TEST_F(ManagedGameTest, TheManagerSetsUpItsOwnGame) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  ASSERT_NE(game->root(), nullptr);
+  EXPECT_EQ(GetGameRoot(), game->root());
+  EXPECT_EQ(game->manager().Counters().notifications_enabled, 1);
+  EXPECT_EQ(NotificationsEnabled(), 1);
+  EXPECT_GT(game->manager().GetTypeQueue()->Size() + game->manager().GetTimerQueue()->Size(), 0u)
+      << "set-up posts into the manager's queues";
+}
+
+TEST_F(ManagedGameTest, DaysLastOneTickMoreThanTheLongerDayLength) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  GameManager& manager = game->manager();
+  for (int32_t side : {1, 2}) {
+    auto speed = std::make_unique<NetMsg280>();
+    speed->SetMessageId(side == 1 ? 1 : 2000000001u);
+    speed->SetSide(side);
+    speed->SetDayLength(4);
+    manager.PostMessage(std::move(speed));
+  }
+  manager.DrainQueues();
+  ASSERT_EQ(static_cast<Side*>(GetSide(2))->GetTickPace(), 4);
+  std::vector<int32_t> new_day_ticks;
+  for (int32_t tick = 1; tick <= 15; ++tick) {
+    const int32_t day = manager.Counters().day;
+    manager.AdvanceTick();
+    if (manager.Counters().day != day) new_day_ticks.push_back(tick);
+  }
+  EXPECT_EQ(new_day_ticks, (std::vector<int32_t>{5, 10, 15}));
+  EXPECT_EQ(manager.Counters().day, 4);
+  EXPECT_EQ(manager.Counters().step, 16);
+
+  // A decided game no longer ticks.
+  game->root()->SetVictoryWord(game->root()->GetVictoryWord() | GameManager::kGameDecidedBit);
+  manager.AdvanceTick();
+  EXPECT_EQ(manager.Counters().step, 16);
+}
+
+TEST_F(ManagedGameTest, TheChecksumIsSkippedOnMultiplesOfFortyUnlessABattleNeedsIt) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  GameManager& manager = game->manager();
+  struct Case {
+    const char* name;
+    int32_t step;
+    int32_t battle_step;
+    int32_t first_checksum_step;
+    int32_t battle_pending;
+    bool recomputed;
+  };
+  const Case cases[] = {
+      {"a multiple of 40", 80, 0, 1, 0, false},
+      {"the step before", 79, 0, 1, 0, true},
+      {"the step after", 81, 0, 1, 0, true},
+      {"right after a battle was selected", 80, 79, 1, 0, true},
+      {"while a battle is pending", 80, 0, 1, 1, true},
+      {"before any checksum exists", 80, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameCounters& counters = manager.MutableCounters();
+    counters.step = c.step;
+    counters.battle_step = c.battle_step;
+    counters.first_checksum_step = c.first_checksum_step;
+    game->root()->SetBattleInProgress(c.battle_pending);
+    manager.OwnChecksum() = StateChecksumRecord();
+    EXPECT_EQ(manager.RecomputeChecksum(), 1);
+    EXPECT_EQ(manager.OwnChecksum().GetStepWord(), c.step);
+    EXPECT_EQ(manager.OwnChecksum().GetChecksumStep(), c.recomputed ? c.step : 0);
+    if (c.recomputed) {
+      EXPECT_EQ(manager.OwnChecksum().StateChecksum().Value(), game->StateChecksumNow());
+      EXPECT_EQ(manager.OwnChecksum().GetVersion(), 1);
+      EXPECT_NE(manager.OwnChecksum().StaticChecksum().Value(), 0u);
+      EXPECT_EQ(counters.first_checksum_step, c.first_checksum_step != 0 ? c.first_checksum_step : c.step);
+    }
+  }
+  game->root()->SetBattleInProgress(0);
+}
+
+TEST_F(ManagedGameTest, TheKeptStaticChecksumFollowsTheCampaignsTables) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  GameManager& manager = game->manager();
+  auto fresh = [] {
+    Crc32 crc;
+    AddObjectTypeDbToCrc(crc);
+    AddGDataTablesToCrc(crc);
+    return crc.GetRegister();
+  };
+  const uint32_t shared = manager.StaticDataChecksumRegister();
+  EXPECT_EQ(shared, fresh());
+  EXPECT_EQ(manager.StaticDataChecksumRegister(), shared);
+  // Other tables (here none) are checksummed afresh, and the shared ones again once they are back.
+  game->campaign().SetDataTables(nullptr);
+  EXPECT_EQ(manager.StaticDataChecksumRegister(), fresh());
+  EXPECT_NE(manager.StaticDataChecksumRegister(), shared);
+  game->campaign().RestoreSharedStaticData();
+  EXPECT_EQ(manager.StaticDataChecksumRegister(), shared);
+}
+
+TEST_F(ManagedGameTest, TheStateChecksumCoversTheCountersTheQueuesAndTheTree) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  GameManager& manager = game->manager();
+  const uint32_t before = game->StateChecksumNow();
+  ++manager.MutableCounters().tick_within_day;
+  EXPECT_NE(game->StateChecksumNow(), before);
+  --manager.MutableCounters().tick_within_day;
+  ++manager.MutableCounters().sync_lost;
+  EXPECT_EQ(game->StateChecksumNow(), before) << "the sync flags are not state";
+  --manager.MutableCounters().sync_lost;
+  PostCommandEvent(Plain(0x7C01));
+  EXPECT_NE(game->StateChecksumNow(), before);
+  manager.GetCommandQueue()->Clear();
+  EXPECT_EQ(game->StateChecksumNow(), before);
+  static_cast<Side*>(GetSide(1))->SetTickPace(12);
+  EXPECT_NE(game->StateChecksumNow(), before);
+}
+
+TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
+  const auto game = NewGame();
+  for (int32_t i = 0; i < 25; ++i) game->StepOnce();
+  {
+    CampaignScope scope(game->campaign());
+    game->manager().PostMessage(Acknowledgement(3, 1));
+  }
+  const Bytes saved = game->Save();
+  ASSERT_FALSE(saved.empty());
+
+  ManagedGame copy(data_);
+  std::string why;
+  ASSERT_EQ(copy.Load(saved, &why), 1) << why;
+  EXPECT_EQ(copy.StateChecksumNow(), game->StateChecksumNow());
+  EXPECT_EQ(copy.manager().GetPendingMessages()->Size(), 1u);
+  EXPECT_EQ(copy.manager().Counters().first_checksum_step, 0) << "the checksums start afresh";
+  EXPECT_EQ(copy.manager().Counters().compared, 0);
+  EXPECT_EQ(copy.manager().OwnChecksum(), StateChecksumRecord());
+  {
+    CampaignScope scope(copy.campaign());
+    EXPECT_EQ(GetGameRoot(), copy.root());
+  }
+  // What the load reset is reset in the original too, so the two save alike again.
+  {
+    CampaignScope scope(game->campaign());
+    const Bytes resaved = copy.Save();
+    ASSERT_FALSE(resaved.empty());
+    EXPECT_EQ(resaved.size(), saved.size());
+  }
+  for (int32_t i = 0; i < 40; ++i) {
+    game->StepOnce();
+    copy.StepOnce();
+    ASSERT_EQ(copy.StateChecksumNow(), game->StateChecksumNow()) << "step " << i;
+  }
+}
+
+TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
+  const auto source = NewGame(777);
+  for (int32_t i = 0; i < 5; ++i) source->StepOnce();
+  const Bytes saved = source->Save();
+  ASSERT_FALSE(saved.empty());
+
+  const auto running = NewGame();
+  for (int32_t i = 0; i < 3; ++i) running->StepOnce();
+  const uint32_t before = running->StateChecksumNow();
+  GameRoot* root = running->root();
+  const GameCounters counters = running->manager().Counters();
+  const StateChecksumRecord own = running->manager().OwnChecksum();
+  ASSERT_NE(counters.first_checksum_step, 0);
+  // Cut in the head, in the tree and in the tail; and a damaged first marker.
+  Bytes damaged = saved;
+  damaged[0] ^= 0x55;
+  for (const Bytes& bad : {Bytes(saved.begin(), saved.begin() + 60), Bytes(saved.begin(), saved.begin() + saved.size() / 2),
+                           Bytes(saved.begin(), saved.end() - 8), damaged}) {
+    std::string why;
+    EXPECT_EQ(running->Load(bad, &why), 0) << bad.size();
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(running->root(), root);
+    EXPECT_EQ(running->manager().Counters().Values(), counters.Values()) << "its checksum state too";
+    EXPECT_EQ(running->manager().OwnChecksum(), own);
+    CampaignScope scope(running->campaign());
+    EXPECT_EQ(GetGameRoot(), root);
+    EXPECT_EQ(running->StateChecksumNow(), before);
+  }
+  running->StepOnce();
+  EXPECT_NE(running->StateChecksumNow(), before) << "the game goes on";
+}
+
+TEST_F(ManagedGameTest, AnOlderSavedGameWithLegacyTextTablesLoads) {
+  const auto game = NewGame();
+  const Bytes saved = game->Save();
+  ASSERT_FALSE(saved.empty());
+  // The tail is the flag 1 and 50 words; an older game has flag 0, six text tables and a marker instead.
+  const size_t tail = saved.size() - 51 * 4;
+  Bytes older(saved.begin(), saved.begin() + tail);
+  auto put = [&older](int32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) older.push_back(uint8_t(uint32_t(value) >> shift));
+  };
+  put(0);
+  put(2), put(3), put(0), put(1);
+  for (int32_t i = 0; i < 6; ++i) older.push_back('x');
+  for (int32_t table = 1; table < 6; ++table) put(100), put(200), put(0), put(0);
+  put(int32_t(older.size()));
+  older.insert(older.end(), saved.end() - 50 * 4, saved.end());
+
+  ManagedGame copy(data_);
+  std::string why;
+  ASSERT_EQ(copy.Load(older, &why), 1) << why;
+  EXPECT_EQ(copy.StateChecksumNow(), game->StateChecksumNow());
+  EXPECT_EQ(copy.Save(), game->Save()) << "it saves in the current form";
+}
+
+}  // namespace
+}  // namespace qor
