@@ -16,10 +16,6 @@ namespace qor {
 // ---------------------------------------------------------------------------------------------
 // The driver's host services
 
-void GameStepDriverHost::DeliverNotification(std::unique_ptr<NotifPayload> payload) {
-  if (GameSession* session = driver_->GetSession()) session->DeliverNotification(std::move(payload));
-}
-
 const char* GameStepDriverHost::GetDataLocation() { return driver_->GetDataLocation(); }
 
 void GameStepDriverHost::SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
@@ -38,6 +34,7 @@ GameStepDriver::~GameStepDriver() {
   CampaignScope scope(*campaign_);
   // The players go before the game they play, and the game while the driver's host still answers.
   session_.reset();
+  ConnectSession();
   DeleteManager();
   if (campaign_->GetStepDriver() == this) campaign_->ReleaseStepDriver();
   if (&campaign_->GetHost() == &host_) campaign_->SetHost(previous_host_);
@@ -48,6 +45,7 @@ GameManager* GameStepDriver::GetGameManager() const { return campaign_->GetGameM
 void GameStepDriver::DeleteManager() { campaign_->SetGameManager(nullptr); }
 
 void GameStepDriver::ConnectSession() {
+  host_.SetSession(session_.get());
   if (session_ == nullptr) return;
   session_->SetHolds(this);
   session_->SetGameManager(GetGameManager());
@@ -56,6 +54,7 @@ void GameStepDriver::ConnectSession() {
 void GameStepDriver::NewGameSession(uint32_t game_kind, int32_t local_side) {
   CampaignScope scope(*campaign_);
   session_.reset();
+  ConnectSession();
   auto session = std::make_unique<GameSession>(*shell_, game_kind, local_side);
   if (session->GetStatus() == 0) return;
   session_ = std::move(session);
@@ -73,6 +72,7 @@ void GameStepDriver::CreateManager() {
 int32_t GameStepDriver::CreateEmptySession() {
   CampaignScope scope(*campaign_);
   session_.reset();
+  ConnectSession();
   auto session = std::make_unique<GameSession>(*shell_);
   if (session->GetStatus() == 0) return 0;
   session_ = std::move(session);
@@ -303,6 +303,7 @@ int32_t GameStepDriver::Load(io::istream& in) {
   if (&campaign_->GetHost() != &host_) previous_host_ = campaign_->SetHost(&host_);
   data_location_ = shell_->ReadDataLocation();
   session_.reset();
+  ConnectSession();
   DeleteManager();
   ResetWords();
   if (valid_ == 0 || ReadPositionMarker(in) == 0) return 0;

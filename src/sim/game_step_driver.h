@@ -21,14 +21,13 @@ class Campaign;
 class GameSettings;
 class GameStepDriver;
 
-// The host services a running step driver supplies over the game manager's: the delivery of
-// notifications to the session's controllers, the data location and the controllers' ReadyForDelete
-// orders. Installed on the driver's campaign while the driver lives.
+// The host services a running step driver supplies over the game manager's (which deliver the
+// notifications to the driver's session): the data location and the controllers' ReadyForDelete orders.
+// Installed on the driver's campaign while the driver lives.
 class GameStepDriverHost : public GameManagerHost {
  public:
   explicit GameStepDriverHost(GameStepDriver& driver) : driver_(&driver) {}
 
-  void DeliverNotification(std::unique_ptr<NotifPayload> payload) override;
   const char* GetDataLocation() override;
   void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) override;
 
@@ -129,7 +128,8 @@ class GameStepDriver : public SessionHolds {
  private:
   void ResetWords();
   void DeleteManager();
-  // Hands the session its holds and the manager its players' messages go to.
+  // Hands the session its holds and the manager its players' messages go to, and the host the session
+  // (or none).
   void ConnectSession();
 
   Campaign* campaign_;

@@ -16,6 +16,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "support/driver_game.h"
+#include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 
@@ -86,14 +87,14 @@ TEST_F(GameStepDriverTest, ANewGameRunsThroughTheDriversOwnSetUpLoop) {
   EXPECT_EQ(driver.SetUpStep(&flag), 0);
   EXPECT_EQ(driver.GetSession()->GetSetupComplete(), 1u);
 
-  // The game is the one the set-up stages build: the same campaign as the fixture's own set-up makes.
+  // The game is the one the set-up stages build: the same as the manager's own set-up loop makes.
   {
     CampaignScope scope(game.campaign());
     EXPECT_EQ(IsSetupFinished(), 1);
     ASSERT_NE(game.root(), nullptr);
     EXPECT_EQ(game.root()->GetSettings(), kSettings);
   }
-  test::SyntheticCampaign reference(data_);
+  test::ManagedGame reference(data_);
   ASSERT_EQ(reference.NewGame(kSettings), 1);
   Crc32 built;
   Crc32 expected;
@@ -106,6 +107,7 @@ TEST_F(GameStepDriverTest, ANewGameRunsThroughTheDriversOwnSetUpLoop) {
     ASSERT_EQ(AddCampaignTreeToCrc(*reference.root(), expected), 1);
   }
   EXPECT_EQ(built.Value(), expected.Value());
+  EXPECT_EQ(game.StateChecksum(), reference.StateChecksumNow());
 
   // Halted until resumed, even with the timer due.
   const uint32_t step = driver.CurrentStep();
@@ -144,6 +146,8 @@ TEST_F(GameStepDriverTest, TheGateStaysShutWhileTheTimerIsNotDue) {
   DriverGame game(data_);
   ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
   game.shell().timer_due = 0;
+  // The first call after set-up only asks for the galaxy screen; from then on every call polls.
+  game.driver().CycleStep(nullptr);
   auto& ai = dynamic_cast<TestAi&>(*game.driver().GetSession()->GetController(2));
   const int32_t polls = ai.polls;
   const uint32_t step = game.driver().CurrentStep();

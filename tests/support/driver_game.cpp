@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "campaign/new_game_setup.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "sim/game_manager.h"
@@ -12,7 +13,9 @@ namespace qor::test {
 DriverGame::DriverGame(std::shared_ptr<const StaticData> data, std::unique_ptr<TestShell> shell)
     : shell_(shell != nullptr ? std::move(shell) : std::make_unique<TestShell>()),
       synthetic_(std::move(data)),
-      driver_(InstallStepDriver(campaign(), std::make_unique<GameStepDriver>(campaign(), *shell_))) {}
+      driver_(InstallStepDriver(campaign(), std::make_unique<GameStepDriver>(campaign(), *shell_))) {
+  InstallNewGameSetupStages(campaign());
+}
 
 // The driver and its game go before the campaign and the shell the players came from.
 DriverGame::~DriverGame() { TakeStepDriver(campaign()).reset(); }
