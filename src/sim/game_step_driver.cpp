@@ -328,39 +328,43 @@ int32_t GameStepDriver::Load(io::istream& in) {
 
 GameStepDriver* CurrentStepDriver() { return CurrentCampaign().GetStepDriver(); }
 
-GameSession* CurrentGameSession() {
+namespace {
+
+// The call's answer on the current campaign's driver; `fallback` without one.
+template <class Result, class Call>
+Result OnCurrentDriver(Result fallback, Call call) {
   GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->GetSession() : nullptr;
+  return driver != nullptr ? call(*driver) : fallback;
+}
+
+}  // namespace
+
+GameSession* CurrentGameSession() {
+  return OnCurrentDriver<GameSession*>(nullptr, [](GameStepDriver& driver) { return driver.GetSession(); });
 }
 
 int32_t CreateEmptyGameSession() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->CreateEmptySession() : 0;
+  return OnCurrentDriver<int32_t>(0, [](GameStepDriver& driver) { return driver.CreateEmptySession(); });
 }
 
 uint32_t GameStepDriverCurrentTick() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->CurrentStep() : 0;
+  return OnCurrentDriver<uint32_t>(0, [](GameStepDriver& driver) { return driver.CurrentStep(); });
 }
 
 uint32_t DriverRaiseHold(uint32_t value) {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->RaiseHold(value) : value;
+  return OnCurrentDriver<uint32_t>(value, [value](GameStepDriver& driver) { return driver.RaiseHold(value); });
 }
 
 uint32_t DriverHoldAtStep() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->HoldAtStep() : 0;
+  return OnCurrentDriver<uint32_t>(0, [](GameStepDriver& driver) { return driver.HoldAtStep(); });
 }
 
 int32_t DriverReleaseHold() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->ReleaseHold() : 0;
+  return OnCurrentDriver<int32_t>(0, [](GameStepDriver& driver) { return driver.ReleaseHold(); });
 }
 
 int32_t DriverAtHold() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->IsAtHoldStep() : 1;
+  return OnCurrentDriver<int32_t>(1, [](GameStepDriver& driver) { return driver.IsAtHoldStep(); });
 }
 
 void DriverClearFlag() {
@@ -368,8 +372,7 @@ void DriverClearFlag() {
 }
 
 uint32_t DriverFlag() {
-  GameStepDriver* driver = CurrentStepDriver();
-  return driver != nullptr ? driver->GetHalt() : 1;
+  return OnCurrentDriver<uint32_t>(1, [](GameStepDriver& driver) { return driver.GetHalt(); });
 }
 
 void DriverAllowStart() {

@@ -31,13 +31,14 @@ void PlayerController::SendMessage(std::unique_ptr<MessageBase> message) {
   Link().DeliverMessage(std::move(message), GetSide());
 }
 
-void PlayerController::SendReadyForDelete(ObjectKey key) {
+// The order's class, which takes the key into its objects, comes with the object orders; until it is
+// registered no order can be made and nothing is sent.
+void PlayerController::SendReadyForDelete([[maybe_unused]] ObjectKey key) {
   constexpr int32_t kReadyForDeleteOrderTypeId = 0x205;
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(kReadyForDeleteOrderTypeId);
   auto* order = dynamic_cast<SidedMessage*>(message.get());
   if (order == nullptr) return;
   order->SetSide(GetSide());
-  (void)key;
   SendMessage(std::move(message));
 }
 

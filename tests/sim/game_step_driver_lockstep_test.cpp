@@ -28,18 +28,12 @@ constexpr ObjectKey kCapital(0x90000109u);
 // Any game kind but the local and the LAN one plays the other computer's side through a remote player.
 constexpr uint32_t kLinkedGameKind = 2;
 
+// Every case runs on the default campaign data, loaded once per process.
 class LockstepTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { data_ = test::LoadSyntheticStaticData(test::CampaignData(), &failure_); }
-  static void TearDownTestSuite() { data_.reset(); }
-  void SetUp() override { ASSERT_NE(data_, nullptr) << failure_; }
-
-  static std::shared_ptr<const StaticData> data_;
-  static std::string failure_;
+  void SetUp() override { ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load"; }
+  const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();
 };
-
-std::shared_ptr<const StaticData> LockstepTest::data_;
-std::string LockstepTest::failure_;
 
 // Two computers: the first plays side 1, the second side 2, each the other's side through the pipe.
 class TwoComputers {
@@ -123,7 +117,10 @@ TEST_F(LockstepTest, AFlippedPropertyOnOneSideIsLostSyncAtTheNextComparison) {
   EXPECT_EQ(TwoComputers::SyncLost(computers.second), 1);
 }
 
-TEST_F(LockstepTest, AGameSavedAndLoadedAfterEveryStepGoesOnAlike) {
+// Its own suite, so that it runs beside the lockstep cases.
+class SaveLoadStabilityTest : public LockstepTest {};
+
+TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedAfterEveryStepGoesOnAlike) {
   DriverGame game(data_);
   ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
   DriverGame copy(data_);
@@ -134,6 +131,11 @@ TEST_F(LockstepTest, AGameSavedAndLoadedAfterEveryStepGoesOnAlike) {
     ASSERT_EQ(game.RunStep(), 1);
     ASSERT_EQ(copy.RunStep(), 1);
     ASSERT_EQ(copy.StateChecksum(), game.StateChecksum()) << "step " << step;
+    ASSERT_EQ(copy.driver().GetCycleState(), game.driver().GetCycleState()) << "step " << step;
+    ASSERT_EQ(copy.driver().GetHoldStep(), game.driver().GetHoldStep()) << "step " << step;
+    const std::vector<uint8_t> session = game.SessionBytes();
+    ASSERT_FALSE(session.empty());
+    ASSERT_EQ(copy.SessionBytes(), session) << "step " << step;
   }
 }
 

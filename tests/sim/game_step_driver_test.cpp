@@ -29,18 +29,12 @@ using test::TestShell;
 
 const GameSettings kSettings(1, 0, 7, 12345);
 
+// Every case runs on the default campaign data, loaded once per process.
 class GameStepDriverTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { data_ = test::LoadSyntheticStaticData(test::CampaignData(), &failure_); }
-  static void TearDownTestSuite() { data_.reset(); }
-  void SetUp() override { ASSERT_NE(data_, nullptr) << failure_; }
-
-  static std::shared_ptr<const StaticData> data_;
-  static std::string failure_;
+  void SetUp() override { ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load"; }
+  const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();
 };
-
-std::shared_ptr<const StaticData> GameStepDriverTest::data_;
-std::string GameStepDriverTest::failure_;
 
 TEST_F(GameStepDriverTest, WithoutAGameTheCycleWaitsAtTheHoldCheck) {
   // Without a manager the step counter reads 0, which is the hold step "none" too: the cycle never
@@ -340,6 +334,13 @@ TEST_F(GameStepDriverTest, TheDriversHostServesTheDataLocationAndItsPlayers) {
     ASSERT_NE(CurrentGameSession(), nullptr);
     EXPECT_EQ(CurrentGameSession(), driver->GetSession());
     EXPECT_EQ(CurrentGameSession()->LocalHumanSide(), 1);
+    // The ReadyForDelete order reaches the side's controller, which makes nothing while no class of the
+    // order is registered: no id is taken and nothing is held or queued.
+    PlayerController& human = *driver->GetSession()->GetController(1);
+    const uint32_t next_id = human.GetNextId();
+    SessionSendReadyForDelete(1, ObjectKey(0x08000500u));
+    EXPECT_EQ(human.GetNextId(), next_id);
+    EXPECT_EQ(driver->GetSession()->HeldMessageCount(), 0u);
     // The other campaign sees no driver.
     Campaign other;
     CampaignScope other_scope(other);

@@ -63,6 +63,14 @@ std::vector<uint8_t> DriverGame::Save() {
   return writer.TakeBytes();
 }
 
+std::vector<uint8_t> DriverGame::SessionBytes() {
+  GameSession* session = driver_->GetSession();
+  CampaignScope scope(campaign());
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  if (session == nullptr || session->Save(writer.Stream()) != 1) return {};
+  return writer.TakeBytes();
+}
+
 int32_t DriverGame::Load(const std::vector<uint8_t>& bytes) {
   // The old driver and its game go when the campaign takes the new one.
   driver_ = InstallStepDriver(campaign(), std::make_unique<GameStepDriver>(campaign(), *shell_));

@@ -35,6 +35,9 @@ class DriverGame {
   uint32_t StateChecksum();
   // The driver's saved form; empty when the save failed.
   std::vector<uint8_t> Save();
+  // The session's saved form alone (its players, their queues and ids, its generator); empty without a
+  // session or when the save failed.
+  std::vector<uint8_t> SessionBytes();
   // A fresh driver in place of the campaign's, reading the bytes; 1 when the load succeeded.
   int32_t Load(const std::vector<uint8_t>& bytes);
 
