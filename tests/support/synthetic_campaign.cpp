@@ -251,35 +251,6 @@ void RegisterCampaignFactories() {
   RegisterGameObjFactory(type_code::kMissionMgr, &MakeMissionMgrStandIn);
 }
 
-// The checksum of a bundle's type database and rules tables, read in a campaign of its own.
-uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
-  Campaign reader(data);
-  CampaignScope scope(reader);
-  Crc32 crc;
-  if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
-  return crc.Value();
-}
-
-struct SharedSyntheticBundle {
-  std::shared_ptr<const StaticData> data;
-  std::string failure;
-  uint32_t crc = 0;
-};
-
-const SharedSyntheticBundle& SharedBundle() {
-  static const SharedSyntheticBundle bundle = [] {
-    SharedSyntheticBundle loaded;
-    // Loaded in a campaign of its own, so whichever campaign is current when the first case asks keeps
-    // its host and file state.
-    Campaign loader;
-    CampaignScope scope(loader);
-    loaded.data = LoadSyntheticStaticData(CampaignData(), &loaded.failure);
-    if (loaded.data != nullptr) loaded.crc = SharedStaticDataCrc(loaded.data);
-    return loaded;
-  }();
-  return bundle;
-}
-
 }  // namespace
 
 int32_t CampaignGalaxy::CountSystems(int32_t galaxy_size) const { return Count(galaxy_size, false); }
@@ -380,6 +351,39 @@ std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& da
   }
   return LoadStaticData(failure);
 }
+
+namespace {
+
+// The checksum of a bundle's type database and rules tables, read in a campaign of its own.
+uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
+  Campaign reader(data);
+  CampaignScope scope(reader);
+  Crc32 crc;
+  if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
+  return crc.Value();
+}
+
+struct SharedSyntheticBundle {
+  std::shared_ptr<const StaticData> data;
+  std::string failure;
+  uint32_t crc = 0;
+};
+
+const SharedSyntheticBundle& SharedBundle() {
+  static const SharedSyntheticBundle bundle = [] {
+    SharedSyntheticBundle loaded;
+    // Loaded in a campaign of its own, so whichever campaign is current when the first case asks keeps
+    // its host and file state.
+    Campaign loader;
+    CampaignScope scope(loader);
+    loaded.data = LoadSyntheticStaticData(CampaignData(), &loaded.failure);
+    if (loaded.data != nullptr) loaded.crc = SharedStaticDataCrc(loaded.data);
+    return loaded;
+  }();
+  return bundle;
+}
+
+}  // namespace
 
 std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure) {
   const SharedSyntheticBundle& bundle = SharedBundle();
