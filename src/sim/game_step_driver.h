@@ -6,16 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "core/base/object_key.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 
 namespace qor {
-
-namespace io {
-class istream;
-class ostream;
-}  // namespace io
 
 class Campaign;
 class GameSettings;

@@ -23,8 +23,8 @@ namespace {
 
 using test::DriverGame;
 
-const GameSettings kSettings(1, 0, 7, 12345);
-constexpr ObjectKey kCapital(0x90000109u);
+const GameSettings kLockstepSettings(1, 0, 7, 12345);
+constexpr ObjectKey kLockstepCapital(0x90000109u);
 // Any game kind but the local and the LAN one plays the other computer's side through a remote player.
 constexpr uint32_t kLinkedGameKind = 2;
 
@@ -46,7 +46,7 @@ class TwoComputers {
   }
 
   int32_t NewGame() {
-    return first.NewGame(kLinkedGameKind, 1, kSettings) == 1 && second.NewGame(kLinkedGameKind, 2, kSettings) == 1
+    return first.NewGame(kLinkedGameKind, 1, kLockstepSettings) == 1 && second.NewGame(kLinkedGameKind, 2, kLockstepSettings) == 1
                ? 1
                : 0;
   }
@@ -104,7 +104,7 @@ TEST_F(LockstepTest, AFlippedPropertyOnOneSideIsLostSyncAtTheNextComparison) {
   {
     // One property of one system on the second computer only.
     CampaignScope scope(computers.second.campaign());
-    System* capital = FindSystem(kCapital);
+    System* capital = FindSystem(kLockstepCapital);
     ASSERT_NE(capital, nullptr);
     capital->SetInciteStrength(capital->GetInciteStrength() + 1);
   }
@@ -122,7 +122,7 @@ class SaveLoadStabilityTest : public LockstepTest {};
 
 TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedAfterEveryStepGoesOnAlike) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kLockstepSettings), 1);
   DriverGame copy(data_);
   for (int32_t step = 0; step < 500; ++step) {
     const std::vector<uint8_t> saved = game.Save();

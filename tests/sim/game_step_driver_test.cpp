@@ -27,7 +27,7 @@ using test::DriverGame;
 using test::TestAi;
 using test::TestShell;
 
-const GameSettings kSettings(1, 0, 7, 12345);
+const GameSettings kDriverSettings(1, 0, 7, 12345);
 
 // Every case runs on the default campaign data, loaded once per process.
 class GameStepDriverTest : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(GameStepDriverTest, ANewGameRunsThroughTheDriversOwnSetUpLoop) {
   GameStepDriver& driver = game.driver();
   driver.NewGameSession(kLocalGameKind, 0);
   ASSERT_NE(driver.GetSession(), nullptr);
-  StartNewGame(driver, kSettings);
+  StartNewGame(driver, kDriverSettings);
   EXPECT_EQ(driver.GetHalt(), 1u);
   ASSERT_NE(driver.GetGameManager(), nullptr);
 
@@ -86,10 +86,10 @@ TEST_F(GameStepDriverTest, ANewGameRunsThroughTheDriversOwnSetUpLoop) {
     CampaignScope scope(game.campaign());
     EXPECT_EQ(IsSetupFinished(), 1);
     ASSERT_NE(game.root(), nullptr);
-    EXPECT_EQ(game.root()->GetSettings(), kSettings);
+    EXPECT_EQ(game.root()->GetSettings(), kDriverSettings);
   }
   test::ManagedGame reference(data_);
-  ASSERT_EQ(reference.NewGame(kSettings), 1);
+  ASSERT_EQ(reference.NewGame(kDriverSettings), 1);
   Crc32 built;
   Crc32 expected;
   {
@@ -116,7 +116,7 @@ TEST_F(GameStepDriverTest, ANewGameRunsThroughTheDriversOwnSetUpLoop) {
 
 TEST_F(GameStepDriverTest, TheCycleRunsOneStatePerCall) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   GameStepDriver& driver = game.driver();
   for (int32_t step = 0; step < 30; ++step) {
     uint32_t previous = driver.GetCycleState();
@@ -138,7 +138,7 @@ TEST_F(GameStepDriverTest, TheCycleRunsOneStatePerCall) {
 
 TEST_F(GameStepDriverTest, TheGateStaysShutWhileTheTimerIsNotDue) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   game.shell().timer_due = 0;
   // The first call after set-up only asks for the galaxy screen; from then on every call polls.
   game.driver().CycleStep(nullptr);
@@ -157,7 +157,7 @@ TEST_F(GameStepDriverTest, TheGateStaysShutWhileTheTimerIsNotDue) {
 
 TEST_F(GameStepDriverTest, AHoldAtTheCurrentStepKeepsTheCycleWaiting) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   GameStepDriver& driver = game.driver();
   GameSession& session = *driver.GetSession();
   // The vote holds after the step the players synchronise.
@@ -187,7 +187,7 @@ TEST_F(GameStepDriverTest, AHoldAtTheCurrentStepKeepsTheCycleWaiting) {
 
 TEST_F(GameStepDriverTest, AStepWithoutBattlesTellsTheGalaxyScreenOnce) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   const int32_t before = game.shell().battles_finished;
   int32_t result = -1;
   bool left = false;
@@ -205,7 +205,7 @@ TEST_F(GameStepDriverTest, AStepWithoutBattlesTellsTheGalaxyScreenOnce) {
 
 TEST_F(GameStepDriverTest, APendingBattleIsHandedToTheFlowAndADecidedGameStops) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   GameStepDriver& driver = game.driver();
   ASSERT_EQ(game.RunStep(), 1);
   {
@@ -241,7 +241,7 @@ TEST_F(GameStepDriverTest, AGameSavedInAStateResumesInIt) {
                                GameStepDriver::kEndOfStep}) {
     SCOPED_TRACE(state);
     DriverGame game(data_);
-    ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+    ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(game.RunStep(), 1);
     while (game.driver().GetCycleState() != state) game.driver().CycleStep(nullptr);
     const std::vector<uint8_t> saved = game.Save();
@@ -282,7 +282,7 @@ class UnsavableShell : public TestShell {
 TEST_F(GameStepDriverTest, ASaveWhoseSessionIsNotWrittenFails) {
   {
     DriverGame game(data_);
-    ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+    ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
     ASSERT_FALSE(game.Save().empty());
     // The shell cannot make a LAN player: the driver is left without a session.
     game.driver().NewGameSession(kLanGameKind, 1);
@@ -291,7 +291,7 @@ TEST_F(GameStepDriverTest, ASaveWhoseSessionIsNotWrittenFails) {
   }
   // A session that reports its save failed fails the driver's, though the stream took every byte.
   DriverGame game(data_, std::make_unique<UnsavableShell>());
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
   EXPECT_EQ(game.driver().Save(writer.Stream()), 0);
   EXPECT_TRUE(io::IsStreamGood(writer.Stream()));
@@ -299,7 +299,7 @@ TEST_F(GameStepDriverTest, ASaveWhoseSessionIsNotWrittenFails) {
 
 TEST_F(GameStepDriverTest, ABadSaveFailsTheLoad) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
   std::vector<uint8_t> saved = game.Save();
   ASSERT_FALSE(saved.empty());
   for (const size_t cut : {size_t{0}, size_t{6}, saved.size() / 2, saved.size() - 2}) {
