@@ -565,6 +565,9 @@ int32_t GameSession::OpponentIsAi() const {
   return 0;
 }
 
+void GameSession::SendReadyForDelete(int32_t side, ObjectKey key) {
+  if (PlayerController* controller = GetController(side)) controller->SendReadyForDelete(key);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Saved form

@@ -237,6 +237,8 @@ class GameSession : public PlayerLink {
   uint32_t NextId() { return id_counter_++; }
   int32_t LocalHumanSide() const;
   int32_t OpponentIsAi() const;
+  // Side 1's or side 2's controller sends a ReadyForDelete order for the key; other sides nothing.
+  void SendReadyForDelete(int32_t side, ObjectKey key);
   // Uniform in [0, n) from the session's generator (cosmetic choices only; the campaign never draws
   // from it).
   int32_t Random(int32_t n) { return random_.UniformBelow(n); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/save_stream.h"
+#include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
 
 namespace qor {
@@ -28,6 +29,17 @@ void PlayerController::SendMessage(std::unique_ptr<MessageBase> message) {
   if (message == nullptr) return;
   if (message->GetMessageId() == 0) message->SetMessageId(TakeMessageId());
   Link().DeliverMessage(std::move(message), GetSide());
+}
+
+// The order's class, which takes the key into its objects, comes with the object orders; until it is
+// registered no order can be made and nothing is sent.
+void PlayerController::SendReadyForDelete([[maybe_unused]] ObjectKey key) {
+  constexpr int32_t kReadyForDeleteOrderTypeId = 0x205;
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(kReadyForDeleteOrderTypeId);
+  auto* order = dynamic_cast<SidedMessage*>(message.get());
+  if (order == nullptr) return;
+  order->SetSide(GetSide());
+  SendMessage(std::move(message));
 }
 
 int32_t PlayerController::SyncTick(uint32_t tick) {

@@ -81,6 +81,9 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
   // Sends a message of this controller's side: an id is stamped when it has none, then the session
   // routes it. A null message does nothing.
   void SendMessage(std::unique_ptr<MessageBase> message);
+  // Sends this side's ReadyForDelete order (type id 0x205) for the key; nothing while no class of that
+  // order is registered.
+  void SendReadyForDelete(ObjectKey key);
 
   int32_t IsNotHolding() const { return hold_value_ == 0 ? 1 : 0; }
   void SetHoldValue(int32_t step) { hold_value_ = step; }

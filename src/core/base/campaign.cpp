@@ -19,6 +19,18 @@ Campaign& DefaultCampaign() {
   return *campaign;
 }
 
+// Puts the object in the slot, owned when a deleter comes with it, and deletes the one it replaces when the
+// slot owned that, with the campaign current.
+template <class T>
+void ReplaceCampaignSlot(Campaign& campaign, T*& slot, void (*&slot_deleter)(T*), T* object, void (*deleter)(T*)) {
+  T* old = std::exchange(slot, object);
+  void (*const old_deleter)(T*) = std::exchange(slot_deleter, object != nullptr ? deleter : nullptr);
+  if (old != nullptr && old != object && old_deleter != nullptr) {
+    CampaignScope scope(campaign);
+    old_deleter(old);
+  }
+}
+
 }  // namespace
 
 Campaign::Campaign() : host_(&DefaultHost()) {}
@@ -29,7 +41,8 @@ Campaign::Campaign(std::shared_ptr<const StaticData> shared) : Campaign() {
 }
 
 Campaign::~Campaign() {
-  // The manager and the game it runs go first, while everything they reach is still here.
+  // The driver, the manager and the game they run go first, while everything they reach is still here.
+  SetStepDriver(nullptr);
   SetGameManager(nullptr);
   if (g_current_campaign == this) g_current_campaign = nullptr;
   // The registry's entries go before the deleted keys, as when a game is torn down.
@@ -73,18 +86,22 @@ void Campaign::TakeFileState(const Campaign& other) {
 }
 
 void Campaign::SetGameManager(GameManager* manager, GameManagerDeleter deleter) {
-  GameManager* old = std::exchange(game_manager_, manager);
-  const GameManagerDeleter old_deleter = std::exchange(game_manager_deleter_, manager != nullptr ? deleter : nullptr);
-  if (old != nullptr && old != manager && old_deleter != nullptr) {
-    CampaignScope scope(*this);
-    old_deleter(old);
-  }
+  ReplaceCampaignSlot(*this, game_manager_, game_manager_deleter_, manager, deleter);
 }
 
 GameManager* Campaign::ReleaseGameManager(bool* owned) {
   if (owned != nullptr) *owned = game_manager_ != nullptr && game_manager_deleter_ != nullptr;
   game_manager_deleter_ = nullptr;
   return std::exchange(game_manager_, nullptr);
+}
+
+void Campaign::SetStepDriver(GameStepDriver* driver, StepDriverDeleter deleter) {
+  ReplaceCampaignSlot(*this, step_driver_, step_driver_deleter_, driver, deleter);
+}
+
+GameStepDriver* Campaign::ReleaseStepDriver() {
+  step_driver_deleter_ = nullptr;
+  return std::exchange(step_driver_, nullptr);
 }
 
 Host* Campaign::SetHost(Host* host) {

@@ -15,6 +15,7 @@ struct ModuleTag;
 class ChangeListeners;
 class GameManager;
 class GameRoot;
+class GameStepDriver;
 class GDataTables;
 class Host;
 class ObjectKeySet;
@@ -40,10 +41,10 @@ struct StaticData {
 // CampaignScope sees only that campaign. Game thread only. The object-change handlers tell the listeners
 // the campaign names (the game's own unless a test installed others).
 //
-// The campaign owns its registry, deleted keys and rule parameters, and the game manager it was given to
-// own (which owns the running root); a running root or a manager that someone else made belongs to them
-// and must go before the campaign does; the generator is the running root's and the host the
-// application's or the test's.
+// The campaign owns its registry, deleted keys and rule parameters, and the step driver and game manager
+// it was given to own (the manager owns the running root); a running root, a driver or a manager that
+// someone else made belongs to them and must go before the campaign does; the generator is the running
+// root's and the host the application's or the test's.
 class Campaign {
  public:
   Campaign();
@@ -97,6 +98,17 @@ class Campaign {
   int32_t GetFileErrorCode() const { return file_error_code_; }
   void SetFileErrorCode(int32_t code) { file_error_code_ = code; }
 
+  // ---- the step driver ----
+  // Deletes a driver the campaign owns; the simulation supplies it with the driver.
+  using StepDriverDeleter = void (*)(GameStepDriver*);
+  // The step driver running the campaign's game; null when none.
+  GameStepDriver* GetStepDriver() const { return step_driver_; }
+  // Replaces the driver (null: none), deleting one the campaign owned. Given a deleter, the campaign owns
+  // the new driver: it deletes it before its game manager when the campaign goes, with the campaign current.
+  void SetStepDriver(GameStepDriver* driver, StepDriverDeleter deleter = nullptr);
+  // Gives the driver up without deleting it.
+  GameStepDriver* ReleaseStepDriver();
+
   // ---- the game manager ----
   // Deletes a manager the campaign owns; the simulation's floor supplies it with the manager.
   using GameManagerDeleter = void (*)(GameManager*);
@@ -148,6 +160,8 @@ class Campaign {
   int32_t setup_stage_ = 1;
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
+  GameStepDriver* step_driver_ = nullptr;
+  StepDriverDeleter step_driver_deleter_ = nullptr;
   GameManager* game_manager_ = nullptr;
   GameManagerDeleter game_manager_deleter_ = nullptr;
   const SetupStages* setup_stages_ = nullptr;
