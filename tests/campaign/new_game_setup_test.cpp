@@ -15,6 +15,7 @@
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
@@ -76,19 +77,29 @@ int32_t LockCount(const GameObj& object) {
 // ---------------------------------------------------------------------------------------------------------
 // The whole set-up
 
+// Each case sets up a fresh campaign of its own over the campaign data loaded once for the process.
 class NewGameSetupTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(campaign_.ok(), 1) << campaign_.failure(); }
+  void TearDown() override { EXPECT_EQ(campaign_.SharedDataUnchanged(), 1); }
 
-  SyntheticCampaign campaign_;
+  test::SharedDataCampaign campaign_;
 };
 
+// The whole set-up the classic way: the data stages load the release's files, in a campaign of the
+// case's own.
 TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
-  campaign_.Begin(kSettings);
+  Campaign own;
+  CampaignScope scope(own);
+  SyntheticCampaign release;
+  ASSERT_EQ(release.ok(), 1) << release.failure();
+  release.Begin(kSettings);
   std::vector<int32_t> finished;
-  for (int32_t i = 0; i < 1000 && !IsSetupFinished(); ++i) finished.push_back(campaign_.Step());
+  for (int32_t i = 0; i < 1000 && !IsSetupFinished(); ++i) finished.push_back(release.Step());
   ASSERT_EQ(GetSetupStage(), kSetupStageFinished);
-  EXPECT_EQ(campaign_.AllStagesSucceeded(), 1);
+  EXPECT_EQ(release.AllStagesSucceeded(), 1);
+  EXPECT_FALSE(own.SharesStaticData());
+  EXPECT_NE(GetObjectTypeDb(), campaign_.campaign().GetTypeDb());
   // Not finished until stage 25 has run.
   ASSERT_FALSE(finished.empty());
   EXPECT_EQ(finished.back(), 1);
@@ -96,17 +107,17 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
 
   // Every stage from 2 to 25, in order; 12 in one call (14 systems), 15 once per system and once more.
   std::vector<int32_t> stages;
-  for (const auto& call : campaign_.calls()) {
+  for (const auto& call : release.calls()) {
     if (stages.empty() || stages.back() != call.stage) stages.push_back(call.stage);
   }
   std::vector<int32_t> expected;
   for (int32_t stage = 2; stage <= 25; ++stage) expected.push_back(stage);
   EXPECT_EQ(stages, expected);
   const int32_t systems = test::DefaultCampaignGalaxy().CountSystems(1);
-  EXPECT_EQ(campaign_.CallsOf(12).size(), 1u);
-  EXPECT_EQ(static_cast<int32_t>(campaign_.CallsOf(15).size()), systems + 1);
+  EXPECT_EQ(release.CallsOf(12).size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(release.CallsOf(15).size()), systems + 1);
 
-  GameRoot& root = *campaign_.root();
+  GameRoot& root = *release.root();
   EXPECT_EQ(ValidateObjectRegistry(), 1);
   EXPECT_EQ(root.Validate(), 1);
   for (int32_t i = 0; i < kFixedObjectCount; ++i) {
@@ -553,6 +564,7 @@ class PopulationTest : public ::testing::Test {
     ASSERT_EQ(campaign_.RunUntilStage(18), 1);
     ASSERT_EQ(campaign_.AllStagesSucceeded(), 1);
   }
+  void TearDown() override { EXPECT_EQ(campaign_.SharedDataUnchanged(), 1); }
 
   // What the side may spend: its share of the free maintenance.
   static int32_t Budget(int32_t side) {
@@ -568,7 +580,7 @@ class PopulationTest : public ::testing::Test {
   GameRoot& root() { return *campaign_.root(); }
   const NotifyContext& ctx() { return root().BattleContext(); }
 
-  SyntheticCampaign campaign_;
+  test::SharedDataCampaign campaign_;
 };
 
 ObjectKey Key(TypeKey type) { return ObjectKey(type.Value()); }

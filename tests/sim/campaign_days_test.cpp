@@ -17,7 +17,6 @@ namespace qor {
 namespace {
 
 using test::EventPump;
-using test::SyntheticCampaign;
 
 constexpr int32_t kDays = 30;
 constexpr int32_t kSeed = 12345;
@@ -33,14 +32,15 @@ struct CampaignRun {
   uint32_t trees_checksum = 0;
 };
 
-// A new game with the seed, set up to the end, then kDays game days of its events. The pump is the event
-// sink from the start, so what set-up posts runs on day 1. The campaign's production facilities come out
-// at 0 processing days: every day must still end, one cycle a day at the most.
+// A new game with the seed, set up to the end, then kDays game days of its events, in a campaign of its
+// own over the campaign data loaded once for the process. The pump is the event sink from the start, so
+// what set-up posts runs on day 1. The campaign's production facilities come out at 0 processing days:
+// every day must still end, one cycle a day at the most.
 CampaignRun RunCampaign(int32_t seed) {
   CampaignRun run;
-  SyntheticCampaign campaign;
+  test::SharedDataCampaign campaign;
   if (!campaign.ok()) return run;
-  EventPump pump;
+  EventPump pump(campaign.campaign());
   run.built = campaign.NewGame(GameSettings(1, 0, 7, seed)) == 1 && GetSetupStage() == kSetupStageFinished;
   if (!run.built) return run;
   pump.RunUntilDay(EventPump::kFirstDay + kDays);

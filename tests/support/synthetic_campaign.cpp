@@ -7,10 +7,13 @@
 #include <set>
 #include <string>
 
+#include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
 #include "campaign/new_game_setup.h"
 #include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
 #include "data/tables/dat_record.h"
+#include "data/tables/g_data_tables.h"
 #include "data/tables/table_entry.h"
 #include "sim/message_factory.h"
 #include "support/synthetic_parameters.h"
@@ -248,6 +251,35 @@ void RegisterCampaignFactories() {
   RegisterGameObjFactory(type_code::kMissionMgr, &MakeMissionMgrStandIn);
 }
 
+// The checksum of a bundle's type database and rules tables, read in a campaign of its own.
+uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
+  Campaign reader(data);
+  CampaignScope scope(reader);
+  Crc32 crc;
+  if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
+  return crc.Value();
+}
+
+struct SharedSyntheticBundle {
+  std::shared_ptr<const StaticData> data;
+  std::string failure;
+  uint32_t crc = 0;
+};
+
+const SharedSyntheticBundle& SharedBundle() {
+  static const SharedSyntheticBundle bundle = [] {
+    SharedSyntheticBundle loaded;
+    // Loaded in a campaign of its own, so whichever campaign is current when the first case asks keeps
+    // its host and file state.
+    Campaign loader;
+    CampaignScope scope(loader);
+    loaded.data = LoadSyntheticStaticData(CampaignData(), &loaded.failure);
+    if (loaded.data != nullptr) loaded.crc = SharedStaticDataCrc(loaded.data);
+    return loaded;
+  }();
+  return bundle;
+}
+
 }  // namespace
 
 int32_t CampaignGalaxy::CountSystems(int32_t galaxy_size) const { return Count(galaxy_size, false); }
@@ -349,6 +381,12 @@ std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& da
   return LoadStaticData(failure);
 }
 
+std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure) {
+  const SharedSyntheticBundle& bundle = SharedBundle();
+  if (bundle.data == nullptr && failure != nullptr) *failure = bundle.failure;
+  return bundle.data;
+}
+
 SyntheticCampaign::SyntheticCampaign(const CampaignData& data)
     : release_(std::make_unique<SyntheticReleaseFixture>((RegisterCampaignFactories(), SyntheticCampaignFiles(data)))),
       campaign_(&CurrentCampaign()) {}
@@ -412,6 +450,24 @@ int32_t SyntheticCampaign::AllStagesSucceeded() const {
   return std::all_of(calls_.begin(), calls_.end(), [](const StageCall& call) { return call.result == 1; })
              ? 1
              : 0;
+}
+
+SharedDataCampaign::SharedDataCampaign()
+    : SyntheticCampaign(SharedSyntheticStaticData()), scope_(campaign()) {}
+
+// The game ends while the campaign is still current.
+SharedDataCampaign::~SharedDataCampaign() { EndGame(); }
+
+int32_t SharedDataCampaign::ok() const { return SharedBundle().data != nullptr ? SyntheticCampaign::ok() : 0; }
+
+const std::string& SharedDataCampaign::failure() const {
+  const SharedSyntheticBundle& bundle = SharedBundle();
+  return bundle.data == nullptr ? bundle.failure : SyntheticCampaign::failure();
+}
+
+int32_t SharedDataCampaign::SharedDataUnchanged() const {
+  const SharedSyntheticBundle& bundle = SharedBundle();
+  return bundle.data != nullptr && SharedStaticDataCrc(bundle.data) == bundle.crc ? 1 : 0;
 }
 
 }  // namespace qor::test

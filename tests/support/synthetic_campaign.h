@@ -84,6 +84,10 @@ inline constexpr int32_t kSystemSharePercent = 50;
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data = CampaignData(),
                                                           std::string* failure = nullptr);
 
+// The default campaign data's static data, loaded on first use and kept until the process ends, for the
+// suites whose cases only need the data loaded (SharedDataCampaign); null (and why) when it did not load.
+std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure = nullptr);
+
 // The factories of every real class (and a plain stand-in for the mission manager, which has no class yet)
 // and of the events; and either the campaign's files on disk as the release (SyntheticReleaseFixture), in
 // the current campaign, one at a time; or a campaign of its own over shared static data, any number side
@@ -136,6 +140,24 @@ class SyntheticCampaign {
   Campaign* campaign_;
   std::unique_ptr<GameRoot> root_;
   std::vector<StageCall> calls_;
+};
+
+// A fresh campaign of its own over SharedSyntheticStaticData, made current while it lives, so the free
+// functions of the object model answer through it: each case gets its own game over data loaded once.
+// Cases only read the shared data; SharedDataUnchanged tells whether one changed it after all.
+class SharedDataCampaign : public SyntheticCampaign {
+ public:
+  SharedDataCampaign();
+  ~SharedDataCampaign();
+
+  // 1 when the shared data loaded.
+  int32_t ok() const;
+  const std::string& failure() const;
+  // 1 when the shared type database and rules tables still have the checksums they had when loaded.
+  int32_t SharedDataUnchanged() const;
+
+ private:
+  CampaignScope scope_;
 };
 
 }  // namespace qor::test

@@ -1,12 +1,29 @@
 # Runs the unity batch planner on pairs of small sources and checks which pairs it lets share a batch:
 # two sources that define one name at file scope never do; what they may both declare without a
 # clash (the same using-declaration, forward declarations, member definitions) does not keep them
-# apart. Then the batch size bound, and a new source that clashes with one already placed.
+# apart; nor does a file-local name meet a name declared by the other's headers where code would find
+# the one for the other. Then the batch size bound, and a new source that clashes with one already
+# placed.
 #   -DCHECK_DIR=<folder of QorUnity.cmake> -DWORK=<scratch folder>
 include("${CHECK_DIR}/QorUnity.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(QOR_UNITY_BATCH 8)
 set(failures "")
+
+# Headers the sources below include, found in the folder the planner is given.
+set(QOR_UNITY_INCLUDE_DIRS "${WORK}/include")
+file(WRITE "${WORK}/include/lib/helper.h" "#pragma once\nnamespace qor {\nint Helper()@\n}  // namespace qor\n")
+file(WRITE "${WORK}/include/lib/outer.h" "#pragma once\n#include \"lib/helper.h\"\n")
+file(WRITE "${WORK}/include/lib/inner.h" "#pragma once\nnamespace qor::test {\nint Helper()@\n}  // namespace qor::test\n")
+file(WRITE "${WORK}/include/lib/forward.h"
+     "#pragma once\nnamespace qor {\nnamespace os {\nstruct Tag@\n}\n\nint Helper()@\n}  // namespace qor\n")
+file(WRITE "${WORK}/include/lib/macro.h" "#pragma once\n#define Helper() 3\n")
+file(GLOB headers "${WORK}/include/lib/*.h")
+foreach(header IN LISTS headers)
+  file(READ "${header}" text)
+  string(REPLACE "@" ";" text "${text}")
+  file(WRITE "${header}" "${text}")
+endforeach()
 
 # Each case: a title, whether the two sources may share a batch, and the two sources, apart by " ~ "
 # ("|" stands for a line break, "@" for a semicolon).
@@ -31,6 +48,14 @@ set(cases
   "different using-directives|apart|using namespace system_rules@ ~ int Other() { return 2@ }"
   "the same using-directive|together|using namespace system_rules@ ~ using namespace system_rules@"
   "test cases of one suite|together|TEST(SideTest, Counts) { ~ TEST_F(SideTest, Counts2) {|INSTANTIATE_TEST_SUITE_P(All, SideTest, ::testing::Values(1))@"
+  "a file-local name the other's header declares|apart|#include \"lib/helper.h\"|namespace qor {|int Use() { return Helper()@ }|}  // namespace qor ~ namespace qor {|namespace {|int Helper() { return 2@ }|}  // namespace|}  // namespace qor"
+  "the same through a header that header includes|apart|#include \"lib/outer.h\"|int Use()@ ~ namespace qor {|namespace {|int Helper() { return 2@ }|}  // namespace|}  // namespace qor"
+  "a local name within the header name's namespace|apart|#include \"lib/helper.h\" ~ namespace qor::test {|namespace {|int Helper() { return 2@ }|}  // namespace|}  // namespace qor::test"
+  "a header name within the local name's namespace|together|#include \"lib/inner.h\" ~ namespace qor {|namespace {|int Helper() { return 2@ }|}  // namespace|}  // namespace qor"
+  "a header name after a namespace of forward declarations|apart|#include \"lib/forward.h\" ~ namespace qor {|static int Helper() { return 2@ }|}  // namespace qor"
+  "a header macro of the local name|apart|#include \"lib/macro.h\" ~ namespace other {|int Helper() { return 2@ }|}  // namespace other"
+  "the definition of what its own header declares|together|#include \"lib/helper.h\"|namespace qor {|int Helper() { return 1@ }|}  // namespace qor ~ #include \"lib/helper.h\"|namespace qor {|int Use() { return Helper()@ }|}  // namespace qor"
+  "a header found nowhere|together|#include \"lib/missing.h\" ~ namespace qor {|namespace {|int Helper() { return 2@ }|}  // namespace|}  // namespace qor"
 )
 foreach(case IN LISTS cases)
   string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|(.*) ~ (.*)$" parsed "${case}")

@@ -25,6 +25,7 @@ class SystemCountsTest : public ::testing::Test {
     ASSERT_EQ(campaign_.ok(), 1) << campaign_.failure();
     ASSERT_EQ(campaign_.NewGame(kSettings), 1);
   }
+  void TearDown() override { EXPECT_EQ(campaign_.SharedDataUnchanged(), 1); }
 
   static std::vector<System*> Systems() {
     std::vector<System*> found;
@@ -35,7 +36,8 @@ class SystemCountsTest : public ::testing::Test {
     return found;
   }
 
-  test::SyntheticCampaign campaign_;
+  // A fresh game over the campaign data loaded once for the process.
+  test::SharedDataCampaign campaign_;
 };
 
 using Count = int32_t (System::*)(int32_t, int32_t) const;

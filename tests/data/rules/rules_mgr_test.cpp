@@ -932,7 +932,7 @@ TEST(RulesMgrTest, AFleetOrderCollectsEachFleetsSystemOnce) {
 // The character walk over a real cast: every character (0x30-0x3B, never a special force) once, in key
 // order, each step in the copy it started from.
 TEST(RulesMgrCastTest, NextCharacterWalksTheCastInKeyOrderInOneCopy) {
-  test::SyntheticCampaign campaign;
+  test::SharedDataCampaign campaign;
   ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
   ASSERT_EQ(campaign.NewGame(GameSettings(1, 0, 7, 12345)), 1);
   constexpr TypeCodeRange kCast{0x30, 0x3C};
