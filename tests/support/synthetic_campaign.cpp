@@ -18,6 +18,7 @@
 #include "sim/message_factory.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/test_mission_mgr.h"
 
 namespace qor::test {
 
@@ -237,48 +238,9 @@ void Replace(std::vector<SyntheticDataFile>& files, const SyntheticDataFile& rep
   }
 }
 
-std::unique_ptr<GameObj> MakeMissionMgrStandIn() {
-  auto manager = std::make_unique<TestGameObj>(type_code::kMissionMgr);
-  manager->SetId(6);
-  manager->SetPermanent(true);
-  return manager;
-}
-
 // The game's own registrations; the mission manager has no class yet, and set-up only needs it to exist
 // under its fixed key.
-void RegisterCampaignFactories() {
-  RegisterSimulationFactories();
-  RegisterGameObjFactory(type_code::kMissionMgr, &MakeMissionMgrStandIn);
-}
-
-// The checksum of a bundle's type database and rules tables, read in a campaign of its own.
-uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
-  Campaign reader(data);
-  CampaignScope scope(reader);
-  Crc32 crc;
-  if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
-  return crc.Value();
-}
-
-struct SharedSyntheticBundle {
-  std::shared_ptr<const StaticData> data;
-  std::string failure;
-  uint32_t crc = 0;
-};
-
-const SharedSyntheticBundle& SharedBundle() {
-  static const SharedSyntheticBundle bundle = [] {
-    SharedSyntheticBundle loaded;
-    // Loaded in a campaign of its own, so whichever campaign is current when the first case asks keeps
-    // its host and file state.
-    Campaign loader;
-    CampaignScope scope(loader);
-    loaded.data = LoadSyntheticStaticData(CampaignData(), &loaded.failure);
-    if (loaded.data != nullptr) loaded.crc = SharedStaticDataCrc(loaded.data);
-    return loaded;
-  }();
-  return bundle;
-}
+void RegisterCampaignFactories() { RegisterGameAndMissionMgrStandIn(); }
 
 }  // namespace
 
@@ -380,6 +342,39 @@ std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& da
   }
   return LoadStaticData(failure);
 }
+
+namespace {
+
+// The checksum of a bundle's type database and rules tables, read in a campaign of its own.
+uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
+  Campaign reader(data);
+  CampaignScope scope(reader);
+  Crc32 crc;
+  if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
+  return crc.Value();
+}
+
+struct SharedSyntheticBundle {
+  std::shared_ptr<const StaticData> data;
+  std::string failure;
+  uint32_t crc = 0;
+};
+
+const SharedSyntheticBundle& SharedBundle() {
+  static const SharedSyntheticBundle bundle = [] {
+    SharedSyntheticBundle loaded;
+    // Loaded in a campaign of its own, so whichever campaign is current when the first case asks keeps
+    // its host and file state.
+    Campaign loader;
+    CampaignScope scope(loader);
+    loaded.data = LoadSyntheticStaticData(CampaignData(), &loaded.failure);
+    if (loaded.data != nullptr) loaded.crc = SharedStaticDataCrc(loaded.data);
+    return loaded;
+  }();
+  return bundle;
+}
+
+}  // namespace
 
 std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure) {
   const SharedSyntheticBundle& bundle = SharedBundle();
