@@ -361,7 +361,7 @@ class ManagedGameTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterSimulationFactories();
     std::string why;
-    data_ = test::LoadSyntheticStaticData(test::CampaignData(), &why);
+    data_ = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data_, nullptr) << why;
   }
   static void TearDownTestSuite() { data_.reset(); }

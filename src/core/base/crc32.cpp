@@ -117,12 +117,8 @@ bool CanFold() {
 // Runs shorter than this go through the tables: the folding's set-up and final reduction cost more.
 constexpr int kFoldingMinimum = 64;
 
-}  // namespace
-
-void Crc32::AddBytes(const void* bytes, int length) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  uint32_t r = register_;
-  int left = length;
+// The register after the run of bytes.
+uint32_t FoldRun(uint32_t r, const uint8_t* p, int left) {
 #ifdef QOR_CRC32_FOLDING
   if (left >= kFoldingMinimum && CanFold()) {
     const int blocks = left / 16;
@@ -144,12 +140,26 @@ void Crc32::AddBytes(const void* bytes, int length) {
     left -= 4;
   }
   for (; left > 0; --left) r = (r << 8) ^ kTables[0][(r >> 24) ^ *p++];
-  register_ = r;
+  return r;
 }
 
-void Crc32::AddUInt32(uint32_t value) {
-  // Least significant byte first: the stream-order word is the value with its bytes reversed.
-  register_ = FoldWord(register_ ^ ByteSwap(value), 0);
+}  // namespace
+
+void Crc32::AddBytes(const void* bytes, int length) {
+  // The gathered words came first.
+  if (pending_ != 0) Flush();
+  register_ = FoldRun(register_, static_cast<const uint8_t*>(bytes), length);
+}
+
+void Crc32::Flush() const {
+  register_ = FoldRun(register_, pending_bytes_, pending_);
+  pending_ = 0;
+}
+
+void Crc32::CopyFrom(const Crc32& other) {
+  register_ = other.register_;
+  pending_ = other.pending_;
+  std::memcpy(pending_bytes_, other.pending_bytes_, static_cast<size_t>(other.pending_));
 }
 
 void Crc32::AddUInt16(uint16_t value) {

@@ -86,5 +86,60 @@ TEST(Crc32Test, EveryLengthAndSplitMatchesTheBytewiseLoop) {
   }
 }
 
+// Words are gathered before they are folded in: long runs of words mixed with bytes, half words, reads of
+// the register, copies and a reset register all give what the same bytes fed one at a time give.
+TEST(Crc32Test, GatheredWordsMatchTheBytewiseLoop) {
+  std::mt19937 random(20261216);
+  Crc32 crc;
+  std::vector<uint8_t> fed;
+  auto expected = [&fed] { return ~test::ReferenceCrcRegister(0xFFFFFFFFu, fed.data(), fed.size()); };
+  for (int round = 0; round < 400; ++round) {
+    const uint32_t value = uint32_t(random());
+    switch (random() % 8) {
+      case 0: {
+        const uint8_t bytes[3] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)};
+        crc.AddBytes(bytes, 1 + int(value % 3));
+        fed.insert(fed.end(), bytes, bytes + 1 + value % 3);
+        break;
+      }
+      case 1:
+        crc.AddUInt16(uint16_t(value));
+        fed.insert(fed.end(), {uint8_t(value), uint8_t(value >> 8)});
+        break;
+      case 2:
+        ASSERT_EQ(crc.Value(), expected()) << "read between words, round " << round;
+        break;
+      case 3: {
+        // A copy carries the gathered words on as its own.
+        Crc32 copy(crc);
+        Crc32 assigned;
+        assigned = crc;
+        copy.AddUInt32(value);
+        assigned.AddUInt32(value);
+        EXPECT_EQ(copy.GetRegister(), assigned.GetRegister());
+        Crc32 registered;
+        registered.Assign(crc);
+        ASSERT_EQ(registered.Value(), expected());
+        break;
+      }
+      default:
+        // Runs of words long enough to be folded in more than once.
+        for (int i = 0; i < int(value % 150); ++i) {
+          const uint32_t word = uint32_t(random());
+          crc.AddUInt32(word);
+          fed.insert(fed.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
+        }
+    }
+  }
+  EXPECT_EQ(crc.Value(), expected());
+  ASSERT_GT(fed.size(), 10000u);
+
+  // A register set anew forgets the words gathered before.
+  crc.AddUInt32(7);
+  crc.SetRegister(0xFFFFFFFFu);
+  crc.AddUInt32(1);
+  EXPECT_EQ(crc.Value(), 0xE496B833u);
+}
+
 }  // namespace
 }  // namespace qor
