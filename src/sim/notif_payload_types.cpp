@@ -99,12 +99,6 @@ int32_t UiNotif1e0::Write(io::ostream& out) const {
   return 1;
 }
 
-namespace {
-MissionLeaderKeyHook g_mission_leader_key = nullptr;
-}  // namespace
-
-void InstallMissionLeaderKeyHook(MissionLeaderKeyHook hook) { g_mission_leader_key = hook; }
-
 void UiNotif200::ResolveKeys() {
   const Role* role = FindRoleView(GetViewIndex(), GetObjectKey());
   if (role == nullptr) return;
@@ -112,7 +106,8 @@ void UiNotif200::ResolveKeys() {
   if (!mission_key_.IsValid()) return;
   const GameObj* mission = FindMissionView<GameObj>(GetViewIndex(), mission_key_);
   if (mission == nullptr) return;
-  const ObjectKey leader = g_mission_leader_key != nullptr ? g_mission_leader_key(*mission) : ObjectKey::Null();
+  // The mission view names its leader; an object that is no mission names none.
+  const ObjectKey leader = mission->GetMissionLeaderKey();
   leader_flag_ = leader.IsValid() && leader == role->GetKey() ? 1 : 0;
 }
 

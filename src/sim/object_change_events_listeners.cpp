@@ -1,6 +1,7 @@
-// The listeners of the object-change handlers as the running game has them, and the mission hook.
+// The listeners of the object-change handlers as the running game has them, and the mission manager's reactions.
 #include "sim/object_change_events_listeners.h"
 
+#include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/objects/object_type_db.h"
@@ -15,26 +16,16 @@
 
 namespace qor {
 
-namespace {
-
-MissionChangeHook g_mission_hook = nullptr;
-ChangeListeners g_game_listeners;
-ChangeListeners* g_listeners = &g_game_listeners;
-
-}  // namespace
-
-void InstallMissionChangeHook(MissionChangeHook hook) { g_mission_hook = hook; }
-
 int32_t TellMissionMgr(const MissionChange& change, const NotifyContext& ctx) {
-  GameObj* mission_mgr = GetMissionMgr();
-  if (mission_mgr == nullptr || g_mission_hook == nullptr) return 1;
-  return g_mission_hook(*mission_mgr, change, ctx);
+  auto* mission_mgr = dynamic_cast<MissionChangeReceiver*>(GetMissionMgr());
+  return mission_mgr != nullptr ? mission_mgr->OnMissionChange(change, ctx) : 1;
 }
 
-ChangeListeners& CurrentChangeListeners() { return *g_listeners; }
-
-void InstallChangeListeners(ChangeListeners* listeners) {
-  g_listeners = listeners != nullptr ? listeners : &g_game_listeners;
+ChangeListeners& CurrentChangeListeners() {
+  // The game's own listeners hold no state: every campaign that names none shares them.
+  static ChangeListeners game_listeners;
+  ChangeListeners* installed = CurrentCampaign().GetChangeListeners();
+  return installed != nullptr ? *installed : game_listeners;
 }
 
 // ---- character manager (each skipped without one) ----

@@ -1,4 +1,4 @@
-// Whom the object-change handlers tell: the game's listeners, and the mission manager through one hook.
+// Whom the object-change handlers tell: the game's listeners, and the mission manager.
 #pragma once
 
 #include <cstdint>
@@ -44,20 +44,20 @@ struct MissionChange {
   ObjectKey new_parent;
 };
 
-// The mission manager lives in the missions subsystem, which installs its reactions here. The hook gets
-// the running game's mission manager master.
-using MissionChangeHook = int32_t (*)(GameObj& mission_mgr, const MissionChange& change,
-                                      const NotifyContext& ctx);
-// Null restores the default, which answers 1 and does nothing.
-void InstallMissionChangeHook(MissionChangeHook hook);
-// Skipped (1) without a mission manager in the running game; else the hook's answer.
+// The mission manager lives in the missions subsystem; its master implements this to hear of changes.
+class MissionChangeReceiver {
+ public:
+  virtual ~MissionChangeReceiver() = default;
+  virtual int32_t OnMissionChange(const MissionChange& change, const NotifyContext& ctx) = 0;
+};
+// Skipped (1) without a mission manager in the running game, or one that hears nothing; else its answer.
 int32_t TellMissionMgr(const MissionChange& change, const NotifyContext& ctx);
 
 // ---- the other listeners ----
 
 // One operation per listener operation a handler reaches, named after it; each forwards to that
-// operation of the running game. The game runs with the instance this module owns; a test installs a
-// derived one to watch the handlers. Every operation answers 0/1.
+// operation of the running game. A campaign runs with the game's own unless it names others
+// (Campaign::SetChangeListeners), as a test does to watch the handlers. Every operation answers 0/1.
 class ChangeListeners {
  public:
   virtual ~ChangeListeners() = default;
@@ -130,9 +130,7 @@ class ChangeListeners {
                                         const NotifyContext& ctx);
 };
 
-// The listeners the handlers tell.
+// The listeners the handlers tell: the current campaign's.
 ChangeListeners& CurrentChangeListeners();
-// The listeners stay the caller's; null restores the game's own.
-void InstallChangeListeners(ChangeListeners* listeners);
 
 }  // namespace qor

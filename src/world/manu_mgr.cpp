@@ -37,14 +37,6 @@ const ObjectKeyValueSet& EmptyQueue() {
   return empty;
 }
 
-int32_t QueueHoldsUnit(const GameObj& manager, ObjectKey unit) {
-  const auto* queue = dynamic_cast<const ManuMgr*>(&manager);
-  return queue != nullptr ? queue->QueueHasKey(unit) : 0;
-}
-
-// The campaign check asks the build queues through the root's hook; the managers bring it with them.
-[[maybe_unused]] const bool kQueueHookInstalled = (InstallBuildQueueHoldsUnitHook(&QueueHoldsUnit), true);
-
 }  // namespace
 
 int32_t ManuMgrData::Read(io::istream& in) { return GameObjData::Read(in) && queue_.Read(in) ? 1 : 0; }

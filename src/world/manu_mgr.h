@@ -148,6 +148,8 @@ class ManuMgr : public GameObj {
   // The queue; views have none and see an empty one (QueueHasKey and CopyQueueKeys answer 0 there).
   const ObjectKeyValueSet& GetQueueKeys() const;
   int32_t QueueHasKey(ObjectKey key) const;
+  // The campaign check: a unit in production must be on its builder's queue.
+  int32_t QueueHoldsUnit(ObjectKey unit) const override { return QueueHasKey(unit); }
   int32_t CopyQueueKeys(ObjectKeyValueSet* out) const;
   // The master of the current product; null without one.
   GameObj* FindProduct() const;

@@ -26,15 +26,6 @@ constexpr int32_t kResignRequestEvent = 0x314;
 constexpr int32_t kLockTransferEvent = 0x321;
 constexpr int32_t kEnrouteActiveNotif = 0x200;
 
-ObjectKey MissionKeyOf(const GameObj& object) {
-  const auto* role = dynamic_cast<const Role*>(&object);
-  return role != nullptr ? role->GetMissionKey() : ObjectKey::Null();
-}
-
-// The campaign check counts the locks that roles' mission keys hold through the root's hook; the roles
-// bring it with them.
-[[maybe_unused]] const bool kMissionKeyHookInstalled = (InstallRoleMissionKeyHook(&MissionKeyOf), true);
-
 }  // namespace
 
 const CommandCodeTable& RoleCommands() {

@@ -63,6 +63,8 @@ class Role : public UnitObjBase {
   int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
   int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
   int32_t InheritsObservation() const override { return 0; }
+  // A role's mission holds a lock on it, counted on its views by the campaign check.
+  ObjectKey GetHeldLockKey() const override { return GetMissionKey(); }
   int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const override;
   // The move rule, then the common order check; (1, 1) and 0 when either cannot be carried out.
   int32_t CheckMove(const OrderOrigin& request, CheckResult* out) const override;

@@ -13,17 +13,14 @@
 #include "support/fuzz_campaign_form.h"
 #include "support/fuzz_round_trip.h"
 #include "support/synthetic_release.h"
-#include "support/test_campaign.h"
+#include "support/test_mission_mgr.h"
 
 namespace {
-
-int32_t BuildNoNeighbourTable(qor::GameObj&) { return 1; }
 
 // The synthetic release's type database and rules tables, loaded once; every input's campaign shares them.
 struct Setup {
   Setup() {
-    qor::test::RegisterTestCampaignFactories();
-    qor::InstallBuildNeighbourTableHook(&BuildNoNeighbourTable);
+    qor::test::RegisterGameAndMissionMgrStandIn();
     qor::test::SyntheticReleaseFixture release;
     data = qor::LoadStaticData();
     if (data == nullptr) qor::test::FuzzFault();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/game_root.h"
@@ -250,8 +251,7 @@ const char* ReactionName(MissionReaction reaction) {
   return kNames[static_cast<int32_t>(reaction)];
 }
 
-int32_t RecordMissionReaction(GameObj& mission_mgr, const MissionChange& change, const NotifyContext&) {
-  EXPECT_EQ(mission_mgr.GetKey(), FixedObjectKey(FixedObject::kMissionMgr));
+int32_t RecordMissionReaction(const MissionChange& change, const NotifyContext&) {
   const std::string what = std::string("MissionMgr.") + ReactionName(change.reaction);
   if (change.reaction == MissionReaction::kObjectParentChanged) {
     Log(what, {Name(change.key), Name(change.old_parent), Name(change.new_parent)});
@@ -292,14 +292,18 @@ class ObjectChangeEventsTest : public ::testing::Test {
     wreck_->SetBuilderKey(builder_->GetKey(), ctx);
     wreck_->SetCompleted(0, ctx);
     wreck_->Destroy(20, ctx);
-    InstallChangeListeners(&listeners_);
-    InstallMissionChangeHook(&RecordMissionReaction);
+    CurrentCampaign().SetChangeListeners(&listeners_);
+    // The mission manager master hears the reactions.
+    if (test::TestMissionMgr* missions = test::TestCampaign::MissionMgr()) {
+      missions->SetReaction(&RecordMissionReaction);
+    } else {
+      ADD_FAILURE() << "no mission manager";
+    }
     Calls().clear();
   }
 
   ~ObjectChangeEventsTest() override {
-    InstallChangeListeners(nullptr);
-    InstallMissionChangeHook(nullptr);
+    CurrentCampaign().SetChangeListeners(nullptr);
     Names().clear();
   }
 
@@ -942,6 +946,25 @@ TEST_F(ObjectChangeEventsTest, ThePostersFillTheEventsTheHandlersRead) {
                       "Side.RecomputeMaintenance(1)", "Side.RecomputeMaintenance(2)"}));
   EXPECT_EQ(Run(*queue[1]), Expected{"ship.RefreshSideView(1, 2)"});
   queue.clear();
+}
+
+// Each campaign tells the listeners it names, so two campaigns in one process never share a test's recorder.
+TEST(ChangeListenersTest, EachCampaignTellsItsOwnListeners) {
+  ChangeListeners recorder;
+  Campaign first;
+  Campaign second;
+  EXPECT_EQ(first.SetChangeListeners(&recorder), nullptr);
+  ChangeListeners* game_listeners = nullptr;
+  {
+    CampaignScope scope(second);
+    game_listeners = &CurrentChangeListeners();
+    EXPECT_NE(game_listeners, &recorder);
+    CampaignScope inner(first);
+    EXPECT_EQ(&CurrentChangeListeners(), &recorder);
+  }
+  EXPECT_EQ(first.SetChangeListeners(nullptr), &recorder);
+  CampaignScope scope(first);
+  EXPECT_EQ(&CurrentChangeListeners(), game_listeners);  // the game's own again
 }
 
 }  // namespace

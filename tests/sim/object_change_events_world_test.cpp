@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/objects/object_registry.h"
 #include "sim/event_factory.h"
 #include "sim/object_change_events.h"
@@ -115,7 +116,7 @@ TEST_F(ObjectChangeEventsWorldTest, AnEndedBlockadeSwingsTowardTheSideThatHeldIt
       {"a destroyed system keeps the blockader", 1, 2, true, 2},
   };
   BalanceRecorder recorder;
-  InstallChangeListeners(&recorder);
+  CurrentCampaign().SetChangeListeners(&recorder);
   uint32_t id = 101;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -137,7 +138,7 @@ TEST_F(ObjectChangeEventsWorldTest, AnEndedBlockadeSwingsTowardTheSideThatHeldIt
   recorder.calls.clear();
   ValueEvent(0x305, *system_, 0, 1)->Execute();
   EXPECT_TRUE(recorder.calls.empty());
-  InstallChangeListeners(nullptr);
+  CurrentCampaign().SetChangeListeners(nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "sim/message_factory.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
+#include "support/test_mission_mgr.h"
 
 namespace qor::test {
 
@@ -237,19 +238,9 @@ void Replace(std::vector<SyntheticDataFile>& files, const SyntheticDataFile& rep
   }
 }
 
-std::unique_ptr<GameObj> MakeMissionMgrStandIn() {
-  auto manager = std::make_unique<TestGameObj>(type_code::kMissionMgr);
-  manager->SetId(6);
-  manager->SetPermanent(true);
-  return manager;
-}
-
 // The game's own registrations; the mission manager has no class yet, and set-up only needs it to exist
 // under its fixed key.
-void RegisterCampaignFactories() {
-  RegisterSimulationFactories();
-  RegisterGameObjFactory(type_code::kMissionMgr, &MakeMissionMgrStandIn);
-}
+void RegisterCampaignFactories() { RegisterGameAndMissionMgrStandIn(); }
 
 }  // namespace
 

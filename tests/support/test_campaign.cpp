@@ -1,130 +1,83 @@
 // The test campaign: synthetic data, a GameRoot with its fixed objects, and the factories to load it back.
 #include "support/test_campaign.h"
 
-#include <fstream>
 #include <utility>
 
+#include "campaign/new_game_setup.h"
 #include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
-#include "core/objects/side_root.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "support/synthetic_parameters.h"
-#include "support/test_game_obj.h"
 #include "support/world_builder.h"
 
 namespace qor::test {
 
 namespace {
 
-template <uint32_t kTypeCode>
-std::unique_ptr<GameObj> MakeTestObject() {
-  return std::make_unique<TestGameObj>(kTypeCode);
-}
+// Set-up's stages that build the data, the registry, the root and the fixed objects.
+constexpr int32_t kLastFixedObjectsStage = 9;
 
-int32_t RecordNeighbourTable(GameObj& rules_mgr) {
-  TestCampaign::NeighbourTableCalls().push_back(rules_mgr.GetKey());
-  return 1;
+const DatRecord* FirstRecordOf(uint32_t type_code) {
+  for (const DatRecord* record : ListTypeRecords(type_code)) {
+    if (static_cast<uint32_t>(record->GetTypeCode()) == type_code) return record;
+  }
+  return nullptr;
 }
-
-// The side each fixed object is made for, after the SideRoot.
-constexpr struct {
-  FixedObject which;
-  int32_t side;
-} kFixedObjects[] = {
-    {FixedObject::kAllFacility, 3},
-    {FixedObject::kMissionMgr, 3},
-    {FixedObject::kRulesMgr, 3},
-    {FixedObject::kCharacterMgr, 3},
-    {FixedObject::kSide1, 1},
-    {FixedObject::kSide2, 2},
-    {FixedObject::kRoleContainer1088, 1},
-    {FixedObject::kRoleContainer1089, 3},
-    {FixedObject::kRoleContainer1090, 3},
-    {FixedObject::kRoleContainer1152, 2},
-    {FixedObject::kRoleContainer1153, 2},
-};
 
 }  // namespace
 
-void RegisterTestCampaignFactories() {
-  RegisterGameObjFactory(type_code::kSideRoot, &MakeGameObj<SideRoot>);
-  RegisterGameObjFactory(type_code::kGameRoot, &MakeGameObj<GameRoot>);
-  RegisterGameObjFactory(type_code::kFleet, &MakeTestObject<type_code::kFleet>);
-  RegisterGameObjFactory(type_code::kAllFacility, &MakeTestObject<type_code::kAllFacility>);
-  RegisterGameObjFactory(type_code::kRoleContainer, &MakeTestObject<type_code::kRoleContainer>);
-  RegisterGameObjFactory(type_code::kSide, &MakeTestObject<type_code::kSide>);
-  RegisterGameObjFactory(type_code::kMissionMgr, &MakeTestObject<type_code::kMissionMgr>);
-  RegisterGameObjFactory(type_code::kRulesMgr, &MakeTestObject<type_code::kRulesMgr>);
-  RegisterGameObjFactory(type_code::kCharacterMgr, &MakeTestObject<type_code::kCharacterMgr>);
-}
-
-std::vector<ObjectKey>& TestCampaign::NeighbourTableCalls() {
-  static std::vector<ObjectKey> calls;
-  return calls;
-}
+TestMissionMgr* TestCampaign::MissionMgr() { return dynamic_cast<TestMissionMgr*>(GetMissionMgr()); }
 
 TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
-  RegisterTestCampaignFactories();
-  NeighbourTableCalls().clear();
-  previous_neighbour_table_ = InstallBuildNeighbourTableHook(&RecordNeighbourTable);
+  RegisterGameAndMissionMgrStandIn();
   if (!release_.ok()) return;
 
   root_ = std::make_unique<GameRoot>();
   root_->CopySettingsIn(settings);
-  root_->BeginNewGame();
-  InstallNextGameRootSerial();
-  int32_t ok = BuildObjectTypeDb();
-  ok = ReloadGDataTables() && ok;
-  ok = ResetRuleParameters(root_->GetSettings().difficulty) && ok;
-  CreateObjectRegistry();
-  CreateDeletedObjectKeys();
+  int32_t ok = root_->BeginNewGame();
+  while (ok && GetSetupStage() <= kLastFixedObjectsStage) {
+    int32_t result = 0;
+    RunSetupStage(*root_, &result);
+    ok = result;
+  }
 
+  GameObj* headquarters = AddObject(type_code::kAllFacility, root_.get(), 3);
+  if (headquarters == nullptr || headquarters->GetKey() != FixedObjectKey(FixedObject::kAllFacility)) ok = 0;
+  root_->SetFixedObject(FixedObject::kAllFacility, headquarters);
+  // The fleets are numbered first and wait under the SideRoot while their system is made: the system's
+  // build queues take the numbers after them.
   const NotifyContext ctx;
-  ok = root_->SetTypeRecord(FindTypeRecord(TypeKey::Make(type_code::kGameRoot, 1))) && ok;
-  ok = root_->GetTypeRecord() != nullptr && ok;
-  root_->ReplaceRandomGenerator(root_->GetSettings().seed);
-  ok = root_->InitializeBase(3, ctx) && ok;
-  ok = root_->AdoptViews() && ok;
-  root_->SetCreated(1, ctx);
-  root_->SetCompleted(1, ctx);
-
-  auto side_root = std::make_unique<SideRoot>();
-  side_root->SetTypeRecord(FindTypeRecord(TypeKey::Make(type_code::kSideRoot, 2)));
-  if (side_root->Initialize(3, ctx) && side_root->GetParent() == root_.get()) {
-    GameObj* placed = side_root.release();
-    placed->SetCreated(1, ctx);
-    placed->SetCompleted(1, ctx);
-    root_->SetFixedObject(FixedObject::kSideRoot, placed);
-  } else {
-    ok = 0;
-  }
-
-  for (const auto& fixed : kFixedObjects) {
-    const ObjectKey key = FixedObjectKey(fixed.which);
-    GameObj* object =
-        AddObject(key.GetTypeCode(), root_.get(), fixed.side, static_cast<int32_t>(key.GetInstance()));
-    if (object == nullptr) ok = 0;
-    root_->SetFixedObject(fixed.which, object);
-  }
+  std::vector<GameObj*> waiting;
   for (int32_t i = 0; i < fleets; ++i) {
-    GameObj* fleet = AddObject(type_code::kFleet, root_.get(), 1 + i % 2);
+    GameObj* fleet = Place(type_code::kFleet, nullptr, 1 + i % 2, {.created = 0, .completed = 0});
     if (fleet == nullptr) {
       ok = 0;
       continue;
     }
+    waiting.push_back(fleet);
     fleets_.push_back(fleet->GetKey());
+  }
+  // A sector with one system, both numbered by their records.
+  GameObj* system = AddObject(type_code::kSystemType90, AddObject(type_code::kSector, root_.get(), 3), 1);
+  if (system == nullptr) {
+    ok = 0;
+  } else {
+    system_ = system->GetKey();
+    for (GameObj* fleet : waiting) {
+      fleet->MoveTo(system_, ctx);
+      fleet->SetCreated(1, ctx);
+      fleet->SetCompleted(1, ctx);
+      if (fleet->GetParent() != system) ok = 0;
+    }
   }
   ok_ = ok;
 }
 
 TestCampaign::~TestCampaign() {
   root_.reset();
-  InstallBuildNeighbourTableHook(previous_neighbour_table_);
   CurrentCampaign().SetRootNumbering(false);
   // A root handed elsewhere may leave the running game's globals behind; the next test starts clean.
   DestroyObjectRegistry();
@@ -134,16 +87,25 @@ TestCampaign::~TestCampaign() {
   SetSetupStage(1);
 }
 
-GameObj* TestCampaign::AddObject(uint32_t type_code, GameObj* parent, int32_t side, int32_t id) {
+GameObj* TestCampaign::system() const { return FindObject(system_); }
+
+GameObj* TestCampaign::AddObject(uint32_t type_code, GameObj* parent, int32_t side) {
+  if (parent == nullptr) return Place(type_code, nullptr, side, {});
+  return Place(type_code, parent, side, {.require_parent = true});
+}
+
+GameObj* TestCampaign::Place(uint32_t type_code, GameObj* parent, int32_t side, const Placement& how) {
+  const DatRecord* record = FirstRecordOf(type_code);
+  if (record == nullptr) return nullptr;
+  std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(type_code));
+  if (object == nullptr || object->SetTypeRecord(record) == 0) return nullptr;
+  return PlaceNewObject(std::move(object), parent, side, how);
+}
+
+TestGameObj* TestCampaign::AddStandIn(uint32_t type_code, GameObj* parent, int32_t side) {
   auto object = std::make_unique<TestGameObj>(type_code);
-  object->SetId(id);
-  for (const DatRecord* record : ListTypeRecords(type_code)) {
-    if (static_cast<uint32_t>(record->GetTypeCode()) == type_code) {
-      object->SetTypeRecord(record);
-      break;
-    }
-  }
-  return PlaceNewObject(std::move(object), parent, side, {.require_parent = true});
+  object->SetTypeRecord(FirstRecordOf(type_code));
+  return static_cast<TestGameObj*>(PlaceNewObject(std::move(object), parent, side, {.require_parent = true}));
 }
 
 }  // namespace qor::test

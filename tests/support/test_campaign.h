@@ -8,21 +8,21 @@
 
 #include "core/objects/game_root.h"
 #include "core/base/object_key.h"
+#include "support/synthetic_campaign.h"
 #include "support/synthetic_release.h"
+#include "support/test_game_obj.h"
+#include "support/world_builder.h"
+#include "support/test_mission_mgr.h"
 
 namespace qor::test {
 
-// Registers a factory for every type code a TestCampaign holds: the real SideRoot and GameRoot, and
-// TestGameObj for the fixed objects (0x20, 0x98, 0xF3, 0xF8, 0xF9, 0xFA) and for fleets (0x08). Once per
-// process; the factory table keeps the first factory of a code.
-void RegisterTestCampaignFactories();
-
-
-// Builds a campaign the way new-game set-up shapes one (the root with its type record, generator and
-// views; the SideRoot; the eleven other fixed objects placed in the root) over the synthetic release's
-// data, with a few fleets numbered from 1280. The root is the running root; the rules manager's
-// neighbour-table hook is a recorder answering 1. Its destruction tears the game down (when the root is
-// still held) and removes the hooks it installed. One campaign at a time.
+// Builds a campaign the way new-game set-up begins one: stages 2 to 9 over the synthetic campaign's data
+// (the root with its type record, generator and views; the SideRoot and the other fixed objects from their
+// records), the headquarters (0x20, instance 5) under the root, a few fleets numbered from 1280, and a
+// sector with one system of side 1 (which makes its three build queues) that the fleets are in. Every
+// object is of the game's own class; the mission manager, whose class the game does not have yet, is the
+// TestMissionMgr stand-in. The root is the running root. Its destruction tears the game down (when the
+// root is still held). One campaign at a time.
 class TestCampaign {
  public:
   explicit TestCampaign(const GameSettings& settings = GameSettings(2, 1, 5, 12345), int32_t fleets = 2);
@@ -36,16 +36,23 @@ class TestCampaign {
   std::unique_ptr<GameRoot>& root_holder() { return root_; }
   // The fleets built, in creation order (their keys run from 1280).
   const std::vector<ObjectKey>& fleets() const { return fleets_; }
-  // A new master of the type, Initialized for the side and moved under `parent`, Created and Completed.
-  GameObj* AddObject(uint32_t type_code, GameObj* parent, int32_t side = 3, int32_t id = 1);
-
-  // The rules-manager keys the neighbour-table hook was called with.
-  static std::vector<ObjectKey>& NeighbourTableCalls();
+  // The system the fleets are in (looked up: a load replaces it).
+  GameObj* system() const;
+  // The running game's mission manager stand-in; null without one.
+  static TestMissionMgr* MissionMgr();
+  // A new master of the game's class for the type (made from the type's first record), Initialized for
+  // the side and moved under `parent` (none: left parked under the SideRoot), Created and Completed; null
+  // when the game has no class for it or a step failed.
+  GameObj* AddObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
+  // The same for a stand-in of a type whose class the game does not have yet (a mission).
+  TestGameObj* AddStandIn(uint32_t type_code, GameObj* parent, int32_t side = 3);
 
  private:
-  BuildNeighbourTableHook previous_neighbour_table_ = nullptr;
-  SyntheticReleaseFixture release_;
+  SyntheticReleaseFixture release_{SyntheticCampaignFiles(CampaignData())};
   std::unique_ptr<GameRoot> root_;
+  GameObj* Place(uint32_t type_code, GameObj* parent, int32_t side, const Placement& how);
+
+  ObjectKey system_;
   std::vector<ObjectKey> fleets_;
   int32_t ok_ = 0;
 };

@@ -5,7 +5,7 @@
 
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
-#include "sim/event_factory.h"
+#include "sim/message_factory.h"
 #include "sim/posting/event_posting.h"
 
 namespace qor::test {
@@ -15,6 +15,8 @@ std::unique_ptr<GameObj> TestGameObj::New() const {
   copy->permanent_ = permanent_;
   copy->is_place_ = is_place_;
   copy->allowed_ = allowed_;
+  copy->held_lock_key_ = held_lock_key_;
+  copy->leader_key_ = leader_key_;
   return copy;
 }
 
@@ -34,7 +36,7 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
 }
 
 TestWorld::TestWorld() {
-  RegisterEventFactories();
+  RegisterSimulationFactories();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();

@@ -31,18 +31,25 @@ class TestGameObj : public GameObj {
   int32_t IsPermanent() const override { return permanent_ ? 1 : 0; }
   int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
   int32_t GetLocationKey(ObjectKey* out) const override;
+  // As a stand-in mission (a class the game does not have yet): the key its Objective locks, its leader.
+  ObjectKey GetHeldLockKey() const override { return held_lock_key_; }
+  ObjectKey GetMissionLeaderKey() const override { return leader_key_; }
 
   void SetPermanent(bool permanent) { permanent_ = permanent; }
   // A place answers its own key as the location of everything inside it, as systems do.
   void SetIsPlace(bool is_place) { is_place_ = is_place; }
   // Codes answered with no objection; every other code gets (1, 0x17).
   void AllowCommand(int32_t command_code) { allowed_.insert(command_code); }
+  void SetHeldLockKey(ObjectKey key) { held_lock_key_ = key; }
+  void SetMissionLeaderKey(ObjectKey key) { leader_key_ = key; }
 
  private:
   uint32_t type_code_;
   bool permanent_ = false;
   bool is_place_ = false;
   std::set<int32_t> allowed_;
+  ObjectKey held_lock_key_;
+  ObjectKey leader_key_;
 };
 
 // One event the type queue or the timer queue was handed.
@@ -76,8 +83,9 @@ using TestPlainEvent = TestEventOf<PlainEvent>;
 using TestTimerEvent = TestEventOf<TimerEvent>;
 
 // A fresh registry and deleted-key set, a GameRoot (type 0xF1, instance 4) whose three copies the
-// world owns, and a SideRoot (type 0xF2, instance 3) under it. The event factory holds the real event
-// classes (RegisterEventFactories), so every posted event is the kind the game makes. While the world
+// world owns, and a SideRoot (type 0xF2, instance 3) under it. The factory tables hold the game's own
+// classes (RegisterSimulationFactories), so every posted event and every object made from a type record is
+// the kind the game makes. While the world
 // lives it installs hooks that number new objects from 1280, answer its game day, and collect every
 // posted event without running it. One world at a time.
 class TestWorld {

@@ -32,7 +32,7 @@ struct Placement {
 GameObj* PlaceNewObject(std::unique_ptr<GameObj> object, GameObj* parent, int32_t side,
                         const Placement& how = {});
 
-// While it lives: a TestWorld (registry, GameRoot and SideRoot, the game's event classes, the collecting
+// While it lives: a TestWorld (registry, GameRoot and SideRoot, the game's own classes, the collecting
 // hooks); an empty object type database that the layers fill with seed families or seed-list texts; the
 // rules tables of `rules()` once LoadRules has installed them; optionally a rules generator owned here and
 // a running GameRoot whose SideRoot is the world's. Undone on destruction, in reverse. One at a time.

@@ -8,6 +8,7 @@
 
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
 #include "world/story_character.h"
@@ -385,15 +386,14 @@ TEST(RoleTest, SaveLoadAndChecksumRoundTripForEveryClass) {
 }
 
 // The enroute notification of a role learns its mission, and whether it leads it, from the posting side.
-ObjectKey g_leader;
-ObjectKey LeaderOf(const GameObj&) { return g_leader; }
-
 TEST(RoleTest, EnrouteNotificationLearnsTheMissionAndWhetherTheRoleLeadsIt) {
   RoleScene scene;
+  // A stand-in mission: the game has no mission class yet.
   const ObjectKey mission = scene.cast.world().NewObject(0x41, 1)->GetKey();
+  auto* mission_view = dynamic_cast<TestGameObj*>(FindObjectCopy(mission, 1));
+  ASSERT_NE(mission_view, nullptr);
   ASSERT_EQ(scene.commander->SetMissionKey(mission, kCtx), 1);
   SyntheticCharacters::Reveal(scene.commander);
-  InstallMissionLeaderKeyHook(&LeaderOf);
   struct Case {
     const char* name;
     ObjectKey role;
@@ -409,7 +409,7 @@ TEST(RoleTest, EnrouteNotificationLearnsTheMissionAndWhetherTheRoleLeadsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_leader = c.leader;
+    mission_view->SetMissionLeaderKey(c.leader);
     UiNotif200 payload;
     payload.SetObjectKey(c.role);
     payload.SetViewIndex(1);
@@ -417,7 +417,6 @@ TEST(RoleTest, EnrouteNotificationLearnsTheMissionAndWhetherTheRoleLeadsIt) {
     EXPECT_EQ(payload.GetMissionKey(), c.mission);
     EXPECT_EQ(payload.GetLeaderFlag(), c.leader_flag);
   }
-  InstallMissionLeaderKeyHook(nullptr);
 }
 
 }  // namespace

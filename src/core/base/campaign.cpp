@@ -93,6 +93,10 @@ Host* Campaign::SetHost(Host* host) {
   return previous;
 }
 
+ChangeListeners* Campaign::SetChangeListeners(ChangeListeners* listeners) {
+  return std::exchange(change_listeners_, listeners);
+}
+
 Campaign& CurrentCampaign() { return g_current_campaign != nullptr ? *g_current_campaign : DefaultCampaign(); }
 
 CampaignScope::CampaignScope(Campaign& campaign) : previous_(g_current_campaign) { g_current_campaign = &campaign; }

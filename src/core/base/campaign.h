@@ -12,6 +12,7 @@ namespace os {
 struct ModuleTag;
 }
 
+class ChangeListeners;
 class GameManager;
 class GameRoot;
 class GDataTables;
@@ -36,7 +37,8 @@ struct StaticData {
 // helpers' state, its game manager and its host. The free functions of the object model (GetGameRoot,
 // CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage, GetGameDay, ...) answer through the
 // current campaign, so two campaigns can stand side by side in one process: whatever runs inside a
-// CampaignScope sees only that campaign. Game thread only.
+// CampaignScope sees only that campaign. Game thread only. The object-change handlers tell the listeners
+// the campaign names (the game's own unless a test installed others).
 //
 // The campaign owns its registry, deleted keys and rule parameters, and the game manager it was given to
 // own (which owns the running root); a running root or a manager that someone else made belongs to them
@@ -118,6 +120,12 @@ class Campaign {
   // helpers ran in this one.
   void TakeFileState(const Campaign& other);
 
+  // ---- the object-change listeners ----
+  // The listeners the object-change handlers tell (not owned); null: the game's own.
+  ChangeListeners* GetChangeListeners() const { return change_listeners_; }
+  // Installs them (null: the game's own) and answers the ones they replace.
+  ChangeListeners* SetChangeListeners(ChangeListeners* listeners);
+
   // ---- the host ----
   // Never null: without one installed, the default host with the answers of "no game".
   Host& GetHost() const { return *host_; }
@@ -143,6 +151,7 @@ class Campaign {
   GameManager* game_manager_ = nullptr;
   GameManagerDeleter game_manager_deleter_ = nullptr;
   const SetupStages* setup_stages_ = nullptr;
+  ChangeListeners* change_listeners_ = nullptr;
   Host* host_;
 };
 

@@ -408,6 +408,17 @@ class GameObj : public GameObjNotifier, public ObjectBase {
     return EnrouteActiveProperty().Notify(*this, flag, ctx);
   }
 
+  // ---- what the campaign asks of the classes built on top of the object model ----
+  // Each class that has the answer overrides its query; every other object gives the default.
+  // The key this copy holds a lock on: a mission master's Objective, a role view's MissionKey; null here.
+  virtual ObjectKey GetHeldLockKey() const { return ObjectKey::Null(); }
+  // A mission view's leading role; null here.
+  virtual ObjectKey GetMissionLeaderKey() const { return ObjectKey::Null(); }
+  // Whether a build-queue manager's queue holds the unit; 0 here.
+  virtual int32_t QueueHoldsUnit(ObjectKey /*unit*/) const { return 0; }
+  // The rules manager master rebuilds its system neighbour table after a load; 0 here (no table).
+  virtual int32_t BuildNeighbourTable() { return 0; }
+
   // ---- bases' operations with the GameObj behaviour ----
   int32_t GetLocationKey(ObjectKey* out) const override;
   int32_t IsUnderSideRoot() const override;

@@ -27,11 +27,6 @@ namespace qor {
 
 namespace {
 
-BuildNeighbourTableHook g_build_neighbour_table = nullptr;
-BuildQueueHoldsUnitHook g_build_queue_holds_unit = nullptr;
-LockHolderKeyHook g_mission_objective_key = nullptr;
-LockHolderKeyHook g_role_mission_key = nullptr;
-
 constexpr int32_t kSetupStageTornDown = 1;
 constexpr int32_t kSetupStageNewGame = 2;
 constexpr int32_t kSetupStageLoading = 27;
@@ -78,7 +73,7 @@ int32_t UnitsInProductionAreQueued() {
     }
     const GameObj* manager = FindObject(unit.GetBuilderKey());
     if (manager == nullptr || !type_range::kManuMgrs.Contains(manager->GetTypeCode()) ||
-        g_build_queue_holds_unit == nullptr || !g_build_queue_holds_unit(*manager, unit.GetKey())) {
+        !manager->QueueHoldsUnit(unit.GetKey())) {
       ok = 0;
     }
   });
@@ -89,16 +84,12 @@ int32_t UnitsInProductionAreQueued() {
 // forces (0x3C-0x3F) are roles whose mission key takes a lock like a character's, so every role counts.
 int32_t LockCountsMatchHolders() {
   std::map<ObjectKey, int32_t> holders;
-  const auto count = [&holders](LockHolderKeyHook hook, const GameObj& object) {
-    if (hook == nullptr) return;
-    const ObjectKey key = hook(object);
+  const auto count = [&holders](const GameObj& holder) {
+    const ObjectKey key = holder.GetHeldLockKey();
     if (key.IsValid()) ++holders[key];
   };
-  ForEachCopy(type_range::kMissions, kMasterView,
-              [&](const GameObj& mission) { count(g_mission_objective_key, mission); });
-  for (int32_t side = kAllianceView; side <= kEmpireView; ++side) {
-    ForEachCopy(type_range::kCharacters, side, [&](const GameObj& view) { count(g_role_mission_key, view); });
-  }
+  ForEachCopy(type_range::kMissions, kMasterView, count);
+  for (int32_t side = kAllianceView; side <= kEmpireView; ++side) ForEachCopy(type_range::kCharacters, side, count);
   int32_t ok = 1;
   ForEachCopy(kAllObjects, kMasterView, [&](const GameObj& object) {
     int32_t locks = 0;
@@ -473,9 +464,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
       if (read) {
         root->LookUpFixedObjects();
         GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
-        if (rules_mgr != nullptr && g_build_neighbour_table != nullptr) {
-          neighbours = g_build_neighbour_table(*rules_mgr);
-        }
+        if (rules_mgr != nullptr) neighbours = rules_mgr->BuildNeighbourTable();
         difficulty = root->GetSettings().difficulty;
         if (neighbours) rules = ResetRuleParameters(difficulty);
       }
@@ -515,19 +504,5 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
   if (!rest) return FailLoad(failure, "the saved game is truncated or damaged after its campaign");
   return FailLoad(failure, "the rules could not be loaded for difficulty " + std::to_string(difficulty));
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// Hooks
-
-BuildNeighbourTableHook InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook) {
-  return std::exchange(g_build_neighbour_table, hook);
-}
-BuildQueueHoldsUnitHook InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook) {
-  return std::exchange(g_build_queue_holds_unit, hook);
-}
-LockHolderKeyHook InstallMissionObjectiveKeyHook(LockHolderKeyHook hook) {
-  return std::exchange(g_mission_objective_key, hook);
-}
-LockHolderKeyHook InstallRoleMissionKeyHook(LockHolderKeyHook hook) { return std::exchange(g_role_mission_key, hook); }
 
 }  // namespace qor

@@ -255,20 +255,4 @@ int32_t AddCampaignTreeToCrc(const GameRoot& master, Crc32& crc);
 int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::string* failure = nullptr,
                          const std::function<int32_t(io::istream&)>& read_rest = {});
 
-// ---- what the root needs of classes built on top of the object model ----
-// Each class's module installs its function; while one is missing the answer is as stated.
-
-// RulesMgr::BuildNeighbourTable on the rules manager master; 0 while not installed.
-using BuildNeighbourTableHook = int32_t (*)(GameObj& rules_mgr);
-// Whether the build-queue manager's record holds the unit's key; 0 while not installed.
-using BuildQueueHoldsUnitHook = int32_t (*)(const GameObj& manager, ObjectKey unit);
-// The mission master's Objective key, or a role view's MissionKey; the null key while not installed.
-using LockHolderKeyHook = ObjectKey (*)(const GameObj& object);
-
-// Each answers the hook it replaced, so a test can put it back.
-BuildNeighbourTableHook InstallBuildNeighbourTableHook(BuildNeighbourTableHook hook);
-BuildQueueHoldsUnitHook InstallBuildQueueHoldsUnitHook(BuildQueueHoldsUnitHook hook);
-LockHolderKeyHook InstallMissionObjectiveKeyHook(LockHolderKeyHook hook);
-LockHolderKeyHook InstallRoleMissionKeyHook(LockHolderKeyHook hook);
-
 }  // namespace qor

@@ -478,11 +478,6 @@ class UiNotif200 : public UiNotif200Base {
   int32_t leader_flag_ = 0;
 };
 
-// The Leader key of a side's view of a mission, installed by the missions code; while none is
-// installed no role counts as a leader.
-using MissionLeaderKeyHook = ObjectKey (*)(const GameObj& mission_view);
-void InstallMissionLeaderKeyHook(MissionLeaderKeyHook hook);
-
 // An object's destruction. An ungrouped one (sequence number 0) is acknowledged at once with a
 // ReadyForDelete order; so is one that no notice takes.
 class UiNotif302 : public UiNotif302Base {

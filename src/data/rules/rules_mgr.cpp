@@ -41,17 +41,6 @@ int32_t AddDays(int32_t day, int32_t days) {
   return static_cast<int32_t>(sum);
 }
 
-// The GameRoot rebuilds the table after a load through this hook. A fixed object that is not a real
-// rules manager (a stand-in) has no table to build.
-int32_t BuildNeighbourTableOf(GameObj& rules_mgr) {
-  auto* rules = dynamic_cast<RulesMgr*>(&rules_mgr);
-  return rules != nullptr ? rules->BuildNeighbourTable() : 0;
-}
-
-// Installed as soon as the class is linked in, which every program that can create one does.
-[[maybe_unused]] const bool kNeighbourTableHookInstalled =
-    (InstallBuildNeighbourTableHook(&BuildNeighbourTableOf), true);
-
 // The rules manager accepts no order at all.
 const CommandCodeTable& RulesMgrCommands() {
   static const CommandCodeTable table(std::initializer_list<int32_t>{});

@@ -81,7 +81,8 @@ class RulesMgr : public GameObj {
 
   // ---- the neighbour table ----
   // Master only: replaces any table by a newly built one; on failure no table is kept and the answer is 0.
-  int32_t BuildNeighbourTable();
+  // The GameRoot rebuilds it after a load.
+  int32_t BuildNeighbourTable() override;
   const SystemNeighbourTable* GetNeighbourTable() const { return neighbour_table_.get(); }
 
   // ---- move legality ----

@@ -16,10 +16,12 @@
 #include "core/objects/object_type_db.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
+#include "data/rules/rules_mgr.h"
 #include "data/tables/checked_arithmetic.h"
 #include "data/tables/g_data_tables.h"
 #include "data/tables/game_parameters.h"
 #include "support/test_campaign.h"
+#include "world/manu_mgr.h"
 
 namespace qor {
 namespace {
@@ -226,7 +228,8 @@ class CampaignTest : public ::testing::Test {
 TEST_F(CampaignTest, BuiltCampaignValidatesAndNumbersFromItsRoot) {
   EXPECT_EQ(root().Validate(), 1);
   EXPECT_EQ(campaign_.fleets(), (std::vector<ObjectKey>{ObjectKey(0x08000500u), ObjectKey(0x08000501u)}));
-  EXPECT_EQ(root().GetNextInstanceNumber(), 1282);
+  // After the fleets the system's three build queues were numbered.
+  EXPECT_EQ(root().GetNextInstanceNumber(), 1285);
   for (int32_t i = 0; i < kFixedObjectCount; ++i) {
     const auto which = static_cast<FixedObject>(i);
     ASSERT_NE(root().GetFixedObject(which), nullptr);
@@ -270,6 +273,8 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   root().BattleContext().causeCode = 550;
   RollInRange(1, 100);  // the generator moves on from its seed
   ASSERT_TRUE(GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000400u)));
+  ASSERT_NE(FindRulesMgr(), nullptr);
+  EXPECT_EQ(FindRulesMgr()->GetNeighbourTable(), nullptr);  // set-up builds it after the fixed objects
   const GameSettings settings = root().GetSettings();
   const int32_t state = root().GetRandomGenerator()->GetState();
   const int32_t next = root().GetNextInstanceNumber();
@@ -293,7 +298,10 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   EXPECT_EQ(root().GetRandomGenerator()->GetState(), state);
   ASSERT_NE(GetDeletedObjectKeys(), nullptr);
   EXPECT_NE(GetDeletedObjectKeys()->Find(ObjectKey(0x08000400u)), nullptr);
-  EXPECT_EQ(TestCampaign::NeighbourTableCalls(), std::vector<ObjectKey>{ObjectKey(0xF9000007u)});
+  // The loaded rules manager rebuilt its neighbour table.
+  ASSERT_NE(FindRulesMgr(), nullptr);
+  EXPECT_EQ(FindRulesMgr()->GetKey(), ObjectKey(0xF9000007u));
+  EXPECT_NE(FindRulesMgr()->GetNeighbourTable(), nullptr);
   for (int32_t i = 0; i < kFixedObjectCount; ++i) {
     const auto which = static_cast<FixedObject>(i);
     ASSERT_NE(root().GetFixedObject(which), nullptr) << i;
@@ -306,7 +314,7 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
 
   // Objects made after the load continue the saved numbering.
   EXPECT_EQ(root().GetNextInstanceNumber(), next);
-  GameObj* fleet = campaign_.AddObject(type_code::kFleet, &root(), 1);
+  GameObj* fleet = campaign_.AddObject(type_code::kFleet, campaign_.system(), 1);
   ASSERT_NE(fleet, nullptr);
   EXPECT_EQ(fleet->GetKey(), ObjectKey::Make(type_code::kFleet, static_cast<uint32_t>(next)));
 }
@@ -387,11 +395,30 @@ TEST_F(CampaignTest, MasterSavedWithAViewIndexIsRefused) {
   EXPECT_EQ(good, 0);
 }
 
+// Takes the rules manager's three copies out of the campaign and deletes them.
+void RemoveRulesMgr(GameRoot& root) {
+  const ObjectKey key = FixedObjectKey(FixedObject::kRulesMgr);
+  root.SetFixedObject(FixedObject::kRulesMgr, nullptr);
+  GameObj* copies[3] = {FindObjectCopy(key, kMasterView), FindObjectCopy(key, kAllianceView),
+                        FindObjectCopy(key, kEmpireView)};
+  for (GameObj* copy : copies) UnregisterObject(copy);
+  for (GameObj* copy : copies) {
+    DetachForDeletion(copy);
+    delete copy;
+  }
+}
+
 TEST_F(CampaignTest, LoadNeedsTheNeighbourTable) {
+  // Without a rules manager nothing can build the neighbour table.
+  RemoveRulesMgr(root());
+  ASSERT_EQ(FindObject(FixedObjectKey(FixedObject::kRulesMgr)), nullptr);
   const Bytes saved = SaveCampaign(root());
-  const BuildNeighbourTableHook previous = InstallBuildNeighbourTableHook(nullptr);
-  EXPECT_EQ(LoadInto(campaign_, saved), 0);
-  InstallBuildNeighbourTableHook(previous);
+  std::string failure;
+  campaign_.root_holder().reset();
+  io::MemoryReader reader(saved.data(), saved.size());
+  EXPECT_EQ(LoadCampaignTree(reader.Stream(), &campaign_.root_holder(), &failure), 0);
+  EXPECT_EQ(failure, "the system neighbour table could not be built");
+  EXPECT_EQ(campaign_.root(), nullptr);
 }
 
 TEST_F(CampaignTest, ViewsWriteAndChecksumOnlyTheirGameObjPart) {
@@ -438,11 +465,6 @@ TEST_F(CampaignTest, TeardownOfTheRunningRootReleasesTheGame) {
 // ---------------------------------------------------------------------------------------------------------
 // Validation of the whole campaign
 
-GameObj* gLockHolder = nullptr;
-ObjectKey gLockedKey;
-ObjectKey ObjectiveOf(const GameObj& mission) { return &mission == gLockHolder ? gLockedKey : ObjectKey(); }
-int32_t QueueHoldsEverything(const GameObj&, ObjectKey) { return 1; }
-
 TEST(CampaignValidationTest, EveryStepIsChecked) {
   const NotifyContext ctx;
   const struct Case {
@@ -456,44 +478,39 @@ TEST(CampaignValidationTest, EveryStepIsChecked) {
        [](TestCampaign& c) { c.root()->SetFixedObject(FixedObject::kRulesMgr, nullptr); }, 0},
       {"an Existing object parked under the master SideRoot",
        [](TestCampaign& c) { c.AddObject(type_code::kFleet, nullptr, 1); }, 0},
+      {"a mission without the lock its objective holds",
+       [&](TestCampaign& c) { c.AddStandIn(0x41, c.root(), 1)->SetHeldLockKey(c.fleets()[0]); }, 0},
       {"a lock nobody holds", [&](TestCampaign& c) { FindObject(c.fleets()[0])->AddLock(ctx); }, 0},
       {"a lock held by a mission's objective",
        [&](TestCampaign& c) {
-         gLockHolder = c.AddObject(0x41, c.root(), 1);
-         gLockedKey = c.fleets()[0];
-         InstallMissionObjectiveKeyHook(&ObjectiveOf);
+         c.AddStandIn(0x41, c.root(), 1)->SetHeldLockKey(c.fleets()[0]);
          FindObject(c.fleets()[0])->AddLock(ctx);
        },
        1},
       {"a unit in production whose builder is no build queue",
        [&](TestCampaign& c) {
-         GameObj* unit = c.AddObject(0x10, c.root(), 1);
+         GameObj* unit = c.AddObject(0x10, c.system(), 1);
          unit->SetCompleted(0, ctx);
          unit->SetBuilderKey(c.fleets()[0], ctx);
        },
        0},
       {"a unit in production on its build queue's books",
        [&](TestCampaign& c) {
-         GameObj* queue = c.AddObject(0xA0, c.root(), 1);
-         GameObj* unit = c.AddObject(0x10, c.root(), 1);
+         auto* queue = dynamic_cast<ManuMgr*>(c.AddObject(0xA0, c.system(), 1));
+         GameObj* unit = c.AddObject(0x10, c.system(), 1);
          unit->SetCompleted(0, ctx);
          unit->SetBuilderKey(queue->GetKey(), ctx);
-         InstallBuildQueueHoldsUnitHook(&QueueHoldsEverything);
+         ASSERT_EQ(queue->UpdateQueueMembership(unit->GetKey(), ctx), 1);
        },
        1},
       {"a finished unit keeps its builder key",
-       [&](TestCampaign& c) { c.AddObject(0x10, c.root(), 1)->SetBuilderKey(c.fleets()[0], ctx); }, 1},
+       [&](TestCampaign& c) { c.AddObject(0x10, c.system(), 1)->SetBuilderKey(c.fleets()[0], ctx); }, 1},
   };
-  const BuildQueueHoldsUnitHook queue_hook = InstallBuildQueueHoldsUnitHook(nullptr);
-  InstallBuildQueueHoldsUnitHook(queue_hook);
   for (const Case& c : cases) {
     TestCampaign campaign;
     ASSERT_EQ(campaign.ok(), 1);
     c.change(campaign);
     EXPECT_EQ(campaign.root()->Validate(), c.valid) << c.what;
-    InstallMissionObjectiveKeyHook(nullptr);
-    InstallBuildQueueHoldsUnitHook(queue_hook);
-    gLockHolder = nullptr;
   }
 }
 
