@@ -2,7 +2,9 @@
 #include "support/fuzz_seeds.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/base/campaign.h"
@@ -112,6 +114,26 @@ int DataFileSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     seeds.push_back({"data_file", std::string(c.name) + ".bin", std::move(bytes)});
   }
   seeds.push_back({"data_file", "empty_file.bin", {SlotOf(TableNameId(3))}});
+  // Every other file as released too, so each loader starts from a file of its own shape (a file seeded
+  // only by other kinds' bytes is hardly reached by mutation).
+  for (size_t slot = 0; slot < DataFileFuzzSlots().size(); ++slot) {
+    const uint16_t id = DataFileFuzzSlots()[slot];
+    const bool seeded = std::any_of(std::begin(cases), std::end(cases),
+                                    [id](const auto& c) { return c.slot_file == id && c.bytes_file == id; });
+    const SyntheticDataFile* file = FindCampaignFile(files, id);
+    if (seeded || file == nullptr) continue;
+    std::vector<uint8_t> bytes = SyntheticRelease::BuildBinary(*file);
+    if (bytes.empty()) {
+      if (failure != nullptr) *failure = "no data file seed for " + file->DosName();
+      return 0;
+    }
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(slot));
+    std::string name = file->DiskName();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) {
+      return ch == '.' ? '_' : static_cast<char>(std::tolower(ch));
+    });
+    seeds.push_back({"data_file", "released_" + name + ".bin", std::move(bytes)});
+  }
   return 1;
 }
 
