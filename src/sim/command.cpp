@@ -3,7 +3,10 @@
 
 #include "core/base/crc32.h"
 #include "core/base/notify_context.h"
+#include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
+#include "core/objects/object_registry.h"
+#include "sim/event_queue.h"
 
 namespace qor {
 
@@ -13,6 +16,35 @@ void Command::StampCause() {
   context.causeSerial = origin_.serial;
   context.causeCode = TypeId();
   SetContext(context);
+}
+
+int32_t Command::BuildClones(const ObjectKeyValueSet& objects, CommandQueue* queue, CheckResult* result) const {
+  if (queue == nullptr) {
+    result->SetGeneral(kReasonCheckFailed);
+    return 0;
+  }
+  queue->Clear();
+  ObjectKeySet keys;
+  if (ExpandObjectKeys(&origin_, objects, &keys, result) == 0) {
+    result->SetGeneral(kReasonCheckFailed);
+    return 0;
+  }
+  if (result->IsRefused()) return 1;
+  for (const auto& [key, node] : keys.GetItems()) {
+    std::unique_ptr<EventBase> clone = Clone();
+    if (clone == nullptr || clone->GetStatus() == 0) {
+      result->SetGeneral(kReasonCheckFailed);
+      return 0;
+    }
+    // A clone of any other status is no command of the order and is dropped.
+    if (clone->GetStatus() != 1) continue;
+    clone->SetTarget(key);
+    if (queue->Insert(clone) == 0) {
+      result->SetGeneral(kReasonCheckFailed);
+      return 0;
+    }
+  }
+  return 1;
 }
 
 int32_t Command::Load(io::istream& in) {

@@ -8,6 +8,9 @@
 
 namespace qor {
 
+class CommandQueue;
+class ObjectKeyValueSet;
+
 // The event's own target is the one object the command acts on; the origin's target is the order's (the
 // destination of a move, say). Runs from the game manager's command queue.
 class Command : public EventBase {
@@ -17,6 +20,11 @@ class Command : public EventBase {
   // Marks the context with the order's serial and this command's type, so that every notification raised
   // while the command runs names its cause; a command of no order (serial 0) keeps its context.
   void StampCause();
+  // On a prototype stamped with its order's origin: refills the queue with one clone per object that the
+  // order's objects expand to (ExpandObjectKeys under the origin), each targeting its object, in key
+  // order. A refused expansion answers 1 with the refusal and builds nothing; a failed expansion, a
+  // clone that could not be made or a queue that refuses it answers 0 with (1, 1).
+  int32_t BuildClones(const ObjectKeyValueSet& objects, CommandQueue* queue, CheckResult* result) const;
 
   // status, spare, target, context, then the origin's side, serial, target key and order type id.
   int32_t Load(io::istream& in) override;

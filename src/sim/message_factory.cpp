@@ -11,6 +11,7 @@
 #include "sim/game_obj_classes.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
+#include "sim/order_base.h"
 
 namespace qor {
 
@@ -46,9 +47,9 @@ void RegisterSimulationFactories() {
   RegisterEventFactories();
   RegisterNotifPayloads();
   RegisterMessageFactories();
-  // The lockstep and link messages; the chat line (0x11) joins them with the order base.
-  MessageFactories().RegisterEach<NetMsg1, NetMsg2, NetMsg4, NetMsg5, MpLobbySettingsMsg, MpPlayerInfoMsg,
-                                  NetMsg13, MpSlotTableMsg, NetMsg15>();
+  // The lockstep, link and lobby messages.
+  MessageFactories().RegisterEach<NetMsg1, NetMsg2, NetMsg4, NetMsg5, MpLobbySettingsMsg, MpChatMsg,
+                                  MpPlayerInfoMsg, NetMsg13, MpSlotTableMsg, NetMsg15>();
 }
 
 }  // namespace qor

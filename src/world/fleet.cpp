@@ -64,7 +64,7 @@ int32_t Fleet::CollectKeys(const OrderOrigin* origin, int32_t value, ObjectKeySe
   }
   out->Clear();
   auto children = GameObjIterator::Existing(this);
-  return AddSideObjectsToKeySet(children, out, 1, GetControlKind());
+  return CollectIteratedKeys(children, out, 1, GetControlKind());
 }
 
 // ---------------------------------------------------------------------------------------------------------

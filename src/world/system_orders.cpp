@@ -52,7 +52,7 @@ const CommandCodeTable* CommandsOfMode(int32_t mode) {
 // Inserts the keys of the side's Existing children in the range, in key order.
 int32_t AddSideChildren(const GameObj& system, int32_t side, TypeCodeRange range, ObjectKeySet* out) {
   auto children = ChildIterator::Existing(&system, range);
-  return AddSideObjectsToKeySet(children, out, 1, side);
+  return CollectIteratedKeys(children, out, 1, side);
 }
 
 int32_t AddSideChildren(const GameObj& system, int32_t side, std::initializer_list<TypeCodeRange> ranges,

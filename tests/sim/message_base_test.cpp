@@ -14,6 +14,7 @@
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "support/resolver_world.h"
+#include "support/saved_form.h"
 #include "world/side.h"
 
 namespace qor {
@@ -22,16 +23,6 @@ namespace {
 std::vector<uint8_t> Bytes(const io::MemoryWriter& writer) {
   const auto bytes = writer.GetBytes();
   return {bytes.begin(), bytes.end()};
-}
-
-std::vector<int32_t> Words(const std::vector<uint8_t>& bytes) {
-  std::vector<int32_t> words(bytes.size() / 4);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    uint32_t word = 0;
-    for (int b = 3; b >= 0; --b) word = (word << 8) | bytes[i * 4 + b];
-    words[i] = static_cast<int32_t>(word);
-  }
-  return words;
 }
 
 template <class T>
@@ -65,7 +56,7 @@ TEST(MessageFormTest, SidedMessagesWriteIdOkSideForwardAndSpare) {
   speed.SetForward(0);
   speed.SetSideSpare(9);
   speed.SetDayLength(12);
-  EXPECT_EQ(Words(SavedForm(speed)), (std::vector<int32_t>{77, 1, 2, 0, 9, 12}));
+  EXPECT_EQ(test::SavedWords(SavedForm(speed)), (std::vector<int32_t>{77, 1, 2, 0, 9, 12}));
   const auto copy = Reloaded(speed);
   EXPECT_EQ(copy->GetMessageId(), 77u);
   EXPECT_EQ(copy->GetSide(), 2);
@@ -105,7 +96,7 @@ TEST(MessageFormTest, LinkAndLobbyMessagesRoundTrip) {
 
   NetMsg15 vote;
   vote.SetValues(1, 250, 0);
-  EXPECT_EQ(Words(SavedForm(vote)), (std::vector<int32_t>{0, 1, 1, 250, 0}));
+  EXPECT_EQ(test::SavedWords(SavedForm(vote)), (std::vector<int32_t>{0, 1, 1, 250, 0}));
 
   EXPECT_EQ(SavedForm(NetMsg13()).size(), 8u);
 
@@ -165,8 +156,8 @@ TEST(MessageStoreTest, SavedMessagesLoadBackThroughThePlayerFactory) {
   io::MemoryWriter writer(1 << 16);
   ASSERT_EQ(store.SaveMessages(writer), 1);
   const std::vector<uint8_t> bytes = Bytes(writer);
-  EXPECT_EQ(Words(bytes)[0], 2);
-  EXPECT_EQ(Words(bytes)[1], NetMsg1::kTypeId);  // id order: the marker (3) first
+  EXPECT_EQ(test::SavedWords(bytes)[0], 2);
+  EXPECT_EQ(test::SavedWords(bytes)[1], NetMsg1::kTypeId);  // id order: the marker (3) first
 
   MessageStore loaded;
   io::MemoryReader reader(bytes);

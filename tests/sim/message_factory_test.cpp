@@ -13,7 +13,9 @@
 #include "data/tables/table.h"
 #include "data/tables/table_entry.h"
 #include "sim/message_base.h"
+#include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
+#include "sim/order_base.h"
 
 namespace qor {
 namespace {
@@ -48,10 +50,10 @@ TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
     bool registered;
     bool for_players;
   };
-  const Case cases[] = {{1, true, true},      {2, true, true},      {5, true, true},      {0x280, true, true},
-                        {4, true, false},     {0x10, true, false},  {0x12, true, false},  {0x13, true, false},
-                        {0x14, true, false},  {0x15, true, false},  {0x1FF, false, false}, {0, false, false},
-                        {-1, false, false},   {0x7FFF, false, false}};
+  const Case cases[] = {{1, true, true},      {2, true, true},      {5, true, true},       {0x11, true, true},
+                        {0x280, true, true},  {4, true, false},     {0x10, true, false},   {0x12, true, false},
+                        {0x13, true, false},  {0x14, true, false},  {0x15, true, false},   {0x1FF, false, false},
+                        {0, false, false},    {-1, false, false},   {0x7FFF, false, false}};
   for (const Case& c : cases) {
     const std::unique_ptr<MessageBase> any = CreateMessage(c.id);
     EXPECT_EQ(any != nullptr, c.registered) << c.id;
@@ -60,6 +62,17 @@ TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
     }
     EXPECT_EQ(CreatePlayerMessage(c.id) != nullptr, c.for_players) << c.id;
   }
+}
+
+// Each id makes its own class: the link's codec and the game's stores rely on it.
+TEST(MessageFactoryTest, TheLobbySettingsAndTheChatLineAreTheirOwnClasses) {
+  RegisterSimulationFactories();
+  const std::unique_ptr<MessageBase> settings = CreateMessage(MpLobbySettingsMsg::kTypeId);
+  EXPECT_NE(dynamic_cast<MpLobbySettingsMsg*>(settings.get()), nullptr);
+  EXPECT_EQ(CreatePlayerMessage(MpLobbySettingsMsg::kTypeId), nullptr);
+  const std::unique_ptr<MessageBase> chat = CreatePlayerMessage(MpChatMsg::kTypeId);
+  EXPECT_NE(dynamic_cast<MpChatMsg*>(chat.get()), nullptr);
+  EXPECT_NE(dynamic_cast<SidedMessage*>(chat.get()), nullptr);
 }
 
 TEST(MessageFactoryTest, TheTableHolds1022Entries) {

@@ -11,6 +11,10 @@
 #include "data/tables/data_table_file.h"
 #include "data/tables/g_data_tables.h"
 #include "data/tables/game_parameters.h"
+#include "sim/message_factory.h"
+#include "sim/message_lobby.h"
+#include "sim/message_lockstep.h"
+#include "sim/order_base.h"
 #include "support/event_pump.h"
 #include "support/test_campaign.h"
 
@@ -148,6 +152,67 @@ void ResourceTextSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"resource_text", "texts.bin", EncodeFuzzResources(texts)});
 }
 
+// One message as the link carries it: its type id (two bytes, little endian), then its saved form.
+std::vector<uint8_t> LinkMessageBytes(const MessageBase& message) {
+  io::MemoryWriter writer(1 << 16);
+  message.Save(writer.Stream());
+  std::vector<uint8_t> bytes = writer.TakeBytes();
+  const auto type_id = static_cast<uint16_t>(message.TypeId());
+  bytes.insert(bytes.begin(), {static_cast<uint8_t>(type_id), static_cast<uint8_t>(type_id >> 8)});
+  return bytes;
+}
+
+// A message of every kind the link exchanges, with its fields filled, and a chat line naming objects.
+void MessageSeeds(std::vector<FuzzSeed>& seeds) {
+  RegisterSimulationFactories();
+  const auto add = [&seeds](const char* name, MessageBase& message, uint32_t id) {
+    message.SetMessageId(id);
+    seeds.push_back({"message", std::string(name) + ".bin", LinkMessageBytes(message)});
+  };
+  NetMsg1 marker(40);
+  marker.SetSide(1);
+  add("tick_marker", marker, 1);
+  NetMsg2 receipt;
+  receipt.SetSide(2);
+  receipt.SetValue(7);
+  add("receipt", receipt, 2);
+  NetMsg4 answer;
+  answer.SetTick(12);
+  answer.SetChoice(1);
+  answer.SetWeight(0.5f);
+  add("battle_answer", answer, 3);
+  NetMsg5 step;
+  step.SetSide(1);
+  add("step", step, 4);
+  MpLobbySettingsMsg settings;
+  settings.Values() = {1, 2, 3, 4, 5};
+  add("lobby_settings", settings, 5);
+  MpChatMsg chat;
+  chat.SetSide(2);
+  chat.SetText("hello");
+  chat.SetTarget(ObjectKey::Make(type_code::kSystemType90, 100));
+  chat.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 3), 0);
+  chat.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 4), 1);
+  add("chat", chat, 6);
+  MpPlayerInfoMsg info;
+  info.SetRequestKind(MpPlayerInfoMsg::kSaveRequest);
+  info.SetSlot(2);
+  info.SetSaveName("game one");
+  add("player_info", info, 7);
+  NetMsg13 empty;
+  add("empty", empty, 8);
+  MpSlotTableMsg slots;
+  slots.Values() = {1, 0, 2, 0, 1, 1};
+  add("slot_table", slots, 9);
+  NetMsg15 vote;
+  vote.SetValues(1, 30, 0);
+  add("vote", vote, 10);
+  NetMsg280 speed;
+  speed.SetSide(1);
+  speed.SetDayLength(12);
+  add("game_speed", speed, 11);
+}
+
 }  // namespace
 
 CampaignData FuzzCampaignData() {
@@ -201,6 +266,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure)) return {};
   ResourceTextSeeds(seeds);
+  MessageSeeds(seeds);
   return seeds;
 }
 

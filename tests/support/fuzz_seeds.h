@@ -1,6 +1,6 @@
-// What the fuzz targets that read whole files share with the seeds kept for them: the data the campaign
-// target loads, the input layouts of the data-file and resource-text targets, and the seed inputs, built
-// by the tests' own fixtures (tests/fuzz/corpus holds what WriteFuzzSeeds wrote).
+// What the fuzz targets that read whole files or messages share with the seeds kept for them: the data
+// the campaign target loads, the input layouts of the data-file, resource-text and message targets, and
+// the seed inputs, built by the tests' own fixtures (tests/fuzz/corpus holds what WriteFuzzSeeds wrote).
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,11 @@ struct FuzzResourceSpec {
 };
 std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& resources);
 
-// Every seed of the three targets and the game_root target's test campaign; empty (and why) when a fixture
-// failed.
+// ---- message: a message as the link receives it, its type id (two bytes) before its saved form ----
+
+// ---- game_root: the test campaign (support/test_campaign.h), saved ----
+
+// Every seed of the targets above; empty (and why) when a fixture failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure = nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,17 @@ inline std::vector<uint8_t> SavedBytes(const GameObj& object) {
   EXPECT_EQ(object.Write(writer), 1);
   const auto bytes = writer.GetBytes();
   return {bytes.begin(), bytes.end()};
+}
+
+// A saved form as its little-endian 32-bit words (a last partial word left out).
+inline std::vector<int32_t> SavedWords(const std::vector<uint8_t>& bytes) {
+  std::vector<int32_t> words(bytes.size() / 4);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    uint32_t word = 0;
+    for (int b = 3; b >= 0; --b) word = (word << 8) | bytes[i * 4 + b];
+    words[i] = static_cast<int32_t>(word);
+  }
+  return words;
 }
 
 inline uint32_t ObjectCrc(const GameObj& object) {

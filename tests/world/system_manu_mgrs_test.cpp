@@ -131,12 +131,12 @@ TEST_F(SystemCountsTest, SideObjectsGoIntoTheKeySetWithOrWithoutTheSideFilter) {
     const int32_t side = system->GetControlKind();
     auto all = GameObjIterator::Existing(system);
     ObjectKeySet every_key;
-    ASSERT_EQ(AddSideObjectsToKeySet(all, &every_key, 0, side), 1);
+    ASSERT_EQ(CollectIteratedKeys(all, &every_key, 0, side), 1);
     EXPECT_EQ(static_cast<int32_t>(every_key.Size()), GameObjIterator::Existing(system).Count());
 
     auto again = GameObjIterator::Existing(system);
     ObjectKeySet side_keys;
-    ASSERT_EQ(AddSideObjectsToKeySet(again, &side_keys, 1, side), 1);
+    ASSERT_EQ(CollectIteratedKeys(again, &side_keys, 1, side), 1);
     int32_t of_side = 0;
     for (again.First(); again.GetCurrent() != nullptr; again.Next()) {
       const GameObj& child = *again.GetCurrent();
@@ -148,7 +148,7 @@ TEST_F(SystemCountsTest, SideObjectsGoIntoTheKeySetWithOrWithoutTheSideFilter) {
   }
   // Without a set there is nothing to insert into.
   auto none = GameObjIterator::AnyState(nullptr);
-  EXPECT_EQ(AddSideObjectsToKeySet(none, nullptr, 0, 1), 0);
+  EXPECT_EQ(CollectIteratedKeys(none, nullptr, 0, 1), 0);
 }
 
 // A system's two stat timer settings are its uprising-loyalty and assault-loyalty ones; other classes and

@@ -255,4 +255,8 @@ std::unique_ptr<ObjectKeyNode> ObjectKeyIntSet::NewNode() const {
   return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) IntPairNode());
 }
 
+int ObjectKeyIntSet::InsertPair(ObjectKey key, int32_t value) {
+  return InsertNew(*this, std::unique_ptr<ObjectKeyNode>(new (std::nothrow) IntPairNode(key, value)));
+}
+
 }  // namespace qor

@@ -186,6 +186,8 @@ class ObjectKeyIntSet : public ObjectKeySet {
   ObjectKeyIntSet& operator=(const ObjectKeyIntSet& other) = default;
 
   std::unique_ptr<ObjectKeyNode> NewNode() const override;
+  // A new integer element of the key and value, inserted; 1 when filed, 0 when refused.
+  int InsertPair(ObjectKey key, int32_t value);
 };
 
 }  // namespace qor

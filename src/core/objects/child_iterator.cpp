@@ -80,11 +80,15 @@ int PickRandomChild(ChildIterator& iterator) {
   return iterator.GetCurrent() != nullptr ? 1 : 0;
 }
 
-int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side) {
+int32_t CollectIteratedKeys(ChildIterator& iterator, ObjectKeySet* keys, int32_t filter, int32_t side) {
   if (keys == nullptr) return 0;
-  for (const GameObj* child : children) {
-    if (side_flag != 0 && child->GetControlKind() != side) continue;
-    if (!keys->InsertKey(child->GetKey())) return 0;
+  for (const GameObj* child : iterator) {
+    if (filter != 0 && child->GetControlKind() != side) continue;
+    std::unique_ptr<ObjectKeyNode> node = keys->NewNode();
+    if (node == nullptr) return 0;
+    node->SetKey(child->GetKey());
+    if (keys->Insert(node.get()) == 0) return 0;
+    node.release();
   }
   return 1;
 }

@@ -237,9 +237,10 @@ int PickRandomChild(ChildIterator& iterator);
     }                                               \
   };
 
-// Walks `children` from its first match and inserts the key of every child, or with `side_flag` of every
-// child whose ControlKind is `side`; 0 when an insertion fails.
-int32_t AddSideObjectsToKeySet(ChildIterator& children, ObjectKeySet* keys, int32_t side_flag, int32_t side);
+// Restarts the iterator and inserts the key of every child it yields, or with `filter` of every child
+// whose ControlKind is `side`, each as an element of the set's own kind with value 0; 0 when an insertion
+// fails.
+int32_t CollectIteratedKeys(ChildIterator& iterator, ObjectKeySet* keys, int32_t filter, int32_t side);
 
 QOR_CHILD_ITERATOR(GameObjIterator, 0x01, 0xFF)
 QOR_CHILD_ITERATOR(UnitIterator, 0x10, 0x40)

@@ -101,6 +101,13 @@ TEST(ObjectKeySetTest, NodeFormsOfEachKind) {
   ObjectKeyIntSet ints;
   ints.Insert(new IntPairNode(kShip5, -2));
   EXPECT_EQ(Written(ints), (std::vector<uint8_t>{1, 0, 0, 0, 0x05, 0, 0, 0x14, 0xFE, 0xFF, 0xFF, 0xFF}));
+
+  // The integer set's own insertion makes its own element kind, and refuses what any set refuses.
+  ObjectKeyIntSet made;
+  EXPECT_EQ(made.InsertPair(kShip5, -2), 1);
+  EXPECT_EQ(made.InsertPair(ObjectKey(2), 1), 0);
+  EXPECT_NE(dynamic_cast<const IntPairNode*>(made.Find(kShip5)), nullptr);
+  EXPECT_EQ(Written(made), Written(ints));
 }
 
 // Each kind of set reads back what it wrote, node kind included.
