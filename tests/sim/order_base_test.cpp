@@ -314,7 +314,7 @@ TEST_F(OrderBaseTest, FirstObjectSideAndCollectedKeys) {
   EXPECT_EQ(FirstObjectSide(empty, &side), 0);
 
   // Into a value set the keys go as value elements of value 0, so the set keeps its saved form.
-  FleetIterator fleets(system_, kFilterAny);
+  auto fleets = FleetIterator::AnyState(system_);
   fleets.First();
   ObjectKeyValueSet all;
   EXPECT_EQ(CollectIteratedKeys(fleets, &all, 0, 0), 1);
