@@ -841,7 +841,9 @@ TEST(RulesMgrTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDeletedWhen
     GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
     ASSERT_NE(regiment, nullptr);
     ASSERT_EQ(regiment->IsDeletedWhenDestroyed(), 1);
-    if (destroy) ASSERT_EQ(regiment->SetDestroyedReason(12, ctx), 1);
+    if (destroy) {
+      ASSERT_EQ(regiment->SetDestroyedReason(12, ctx), 1);
+    }
     EXPECT_EQ(regiment->IsDestroyedAcknowledged(), 0);
     regiment->SetParent(g.s102, ctx);
     Event320 event;
