@@ -13,6 +13,7 @@
 
 #include "data/tables/checked_arithmetic.h"
 #include "sim/posting/event_base.h"
+#include "support/scripted_event.h"
 #include "support/test_host.h"
 
 namespace qor {
@@ -25,28 +26,7 @@ std::vector<std::string>& LogLines() {
 
 void RecordLine(const char* line) { LogLines().push_back(line); }
 
-// An event whose execution is the test's.
-class ScriptedEvent : public PlainEvent {
- public:
-  ScriptedEvent(int32_t code, std::function<int32_t()> body) : code_(code), body_(std::move(body)) {}
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<ScriptedEvent>(*this); }
-  int32_t Validate(CheckResult* out) override {
-    out->SetAccepted();
-    return 1;
-  }
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override {
-    ++runs_;
-    return body_();
-  }
-  int32_t TypeId() const override { return code_; }
-  int32_t runs() const { return runs_; }
-
- private:
-  int32_t code_;
-  std::function<int32_t()> body_;
-  int32_t runs_ = 0;
-};
+using ScriptedEvent = test::ScriptedEvent<PlainEvent>;
 
 class EventExecutionTest : public ::testing::Test {
  protected:
@@ -60,9 +40,10 @@ class EventExecutionTest : public ::testing::Test {
 
 TEST_F(EventExecutionTest, AnEventThatRunsNormallyAnswersItsOwnResult) {
   for (int32_t answer : {0, 1}) {
-    ScriptedEvent event(0x370, [answer] { return answer; });
+    test::ScriptedRuns().clear();
+    ScriptedEvent event(0x370, [answer](ScriptedEvent&) { return answer; });
     EXPECT_EQ(ExecuteEvent(event), answer);
-    EXPECT_EQ(event.runs(), 1);
+    EXPECT_EQ(test::ScriptedRuns(), std::vector<int32_t>{0x370});
   }
   EXPECT_TRUE(LogLines().empty());
 }
@@ -91,7 +72,7 @@ TEST_F(EventExecutionTest, AnArithmeticErrorDropsTheEventWithOneLogLine) {
     SCOPED_TRACE(c.label);
     LogLines().clear();
     int32_t changed_before_error = 0;
-    ScriptedEvent event(c.code, [&] {
+    ScriptedEvent event(c.code, [&](ScriptedEvent&) {
       changed_before_error = 1;
       return c.body();
     });
@@ -102,7 +83,7 @@ TEST_F(EventExecutionTest, AnArithmeticErrorDropsTheEventWithOneLogLine) {
 }
 
 TEST_F(EventExecutionTest, OtherErrorsAreNotTheGuardsToHide) {
-  ScriptedEvent event(0x300, []() -> int32_t { throw std::logic_error("not an arithmetic error"); });
+  ScriptedEvent event(0x300, [](ScriptedEvent&) -> int32_t { throw std::logic_error("not an arithmetic error"); });
   EXPECT_THROW(ExecuteEvent(event), std::logic_error);
   EXPECT_TRUE(LogLines().empty());
 }
@@ -124,7 +105,7 @@ TEST_F(EventExecutionTest, ALongMessageIsCutNotOverrun) {
 
 TEST(EventExecutionDefaultLogTest, TheDefaultLogWritesOneLineToStandardError) {
   testing::internal::CaptureStderr();
-  ScriptedEvent event(0x311, [] { return CheckedDivide(1, 0); });
+  ScriptedEvent event(0x311, [](ScriptedEvent&) { return CheckedDivide(1, 0); });
   EXPECT_EQ(ExecuteEvent(event), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "QOR_SIM: event 0x311 dropped: division by zero\n");
 }
