@@ -306,7 +306,7 @@ int32_t GameStepDriver::Load(io::istream& in) {
   ConnectSession();
   DeleteManager();
   ResetWords();
-  if (valid_ == 0 || ReadPositionMarker(in) == 0) return 0;
+  if (ReadPositionMarker(in) == 0) return 0;
   uint32_t* words[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &spare1_, &spare2_};
   for (uint32_t* word : words) ReadInt32(in, word);
   // A state neither sequence has would stall the game for good: the save is damaged.

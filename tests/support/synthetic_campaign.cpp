@@ -238,10 +238,6 @@ void Replace(std::vector<SyntheticDataFile>& files, const SyntheticDataFile& rep
   }
 }
 
-// The game's own registrations; the mission manager has no class yet, and set-up only needs it to exist
-// under its fixed key.
-void RegisterCampaignFactories() { RegisterGameAndMissionMgrStandIn(); }
-
 }  // namespace
 
 int32_t CampaignGalaxy::CountSystems(int32_t galaxy_size) const { return Count(galaxy_size, false); }
@@ -334,7 +330,7 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
 // The fixture
 
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data, std::string* failure) {
-  RegisterCampaignFactories();
+  RegisterGameAndMissionMgrStandIn();
   SyntheticReleaseFixture release(SyntheticCampaignFiles(data));
   if (!release.ok()) {
     if (failure != nullptr) *failure = release.failure();
@@ -383,11 +379,12 @@ std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure
 }
 
 SyntheticCampaign::SyntheticCampaign(const CampaignData& data)
-    : release_(std::make_unique<SyntheticReleaseFixture>((RegisterCampaignFactories(), SyntheticCampaignFiles(data)))),
+    : release_(std::make_unique<SyntheticReleaseFixture>(
+          (RegisterGameAndMissionMgrStandIn(), SyntheticCampaignFiles(data)))),
       campaign_(&CurrentCampaign()) {}
 
 SyntheticCampaign::SyntheticCampaign(std::shared_ptr<const StaticData> data)
-    : own_campaign_(std::make_unique<Campaign>((RegisterCampaignFactories(), std::move(data)))),
+    : own_campaign_(std::make_unique<Campaign>((RegisterGameAndMissionMgrStandIn(), std::move(data)))),
       campaign_(own_campaign_.get()) {}
 
 SyntheticCampaign::~SyntheticCampaign() { EndGame(); }
