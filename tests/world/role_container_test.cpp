@@ -45,7 +45,7 @@ TEST(RoleContainerTest, ValidationRefusesForeignContents) {
   EXPECT_EQ(container->Validate(), 1);
 
   // Nothing but roles.
-  TestGameObj* fleet = cast.world().NewPlacedObject(0x08, container, 1);
+  GameObj* fleet = cast.world().NewPlacedObject(0x08, container, 1);
   ASSERT_NE(fleet, nullptr);
   EXPECT_EQ(container->Validate(), 0);
 }

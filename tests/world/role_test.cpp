@@ -49,7 +49,7 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 // Roles of every kind at a side-1 place, events on.
 struct RoleScene {
   SyntheticCharacters cast;
-  TestGameObj* place = nullptr;
+  GameObj* place = nullptr;
   Role* commander = nullptr;
   Role* officer = nullptr;
   Role* commandos = nullptr;
@@ -178,7 +178,7 @@ TEST(RoleTest, ADestroyedRoleOnAMissionAsksToBeRemoved) {
 
 TEST(RoleTest, MovingASettledRoleOffAMissionReportsFailureButMoves) {
   RoleScene scene;
-  TestGameObj* other = scene.cast.AddPlace(1);
+  GameObj* other = scene.cast.AddPlace(1);
   GameObj* old_parent = scene.commandos->GetParent();
   ASSERT_EQ(scene.commandos->MoveTo(other->GetKey(), kCtx), 1);
   EXPECT_EQ(scene.commandos->GetParent(), other);
