@@ -11,16 +11,22 @@
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/object_key.h"
+#include "core/base/object_key_set.h"
+#include "core/base/order_origin.h"
 #include "core/base/save_stream.h"
 #include "core/base/sim_log.h"
+#include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "data/rules/victory.h"
 #include "data/rules/victory_battle.h"
 #include "data/tables/g_data_tables.h"
 #include "sim/event_execution.h"
 #include "sim/game_session.h"
+#include "sim/message_factory.h"
+#include "sim/order_base.h"
 #include "sim/posting/event_base.h"
 #include "sim/setup_stages.h"
 #include "world/side.h"
@@ -378,6 +384,59 @@ int32_t GameManager::BattleSideStatus(int32_t side, int32_t* enemy_word55, int32
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// The orders open to a selection
+
+int32_t GameManager::CollectObjectOrders(int32_t side, const ObjectKeyValueSet& objects,
+                                         ObjectOrderTable* out) const {
+  if (out == nullptr) return 0;
+  out->clear();
+  CommandCodeMap working;
+  bool first = true;
+  for (const auto& [key, node] : objects.GetItems()) {
+    const GameObj* object = FindObject(key);
+    if (object == nullptr) return 0;
+    // The value an object was selected with is its selection mode; only a system reads it.
+    const auto* valued = dynamic_cast<const ObjectKeyValueNode*>(node.get());
+    CommandCodeMap accepted;
+    if (object->GetAllowedCommands(valued != nullptr ? valued->GetValue() : 0, &accepted) == 0) return 0;
+    if (first) {
+      working = std::move(accepted);
+      first = false;
+    } else {
+      std::erase_if(working, [&accepted](const auto& code) { return !accepted.contains(code.first); });
+    }
+  }
+
+  const bool decided = IsGameDecided() != 0;
+  for (const auto& [type_id, ignored] : working) {
+    std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
+    auto* order = dynamic_cast<OrderBase*>(message.get());
+    if (order == nullptr) {
+      out->clear();
+      return 0;
+    }
+    order->SetSide(side);
+    order->CopyObjects(objects);
+    order->SetTarget(ObjectKey::Null());
+    // The kinds that are not sided are given in other ways than from this list.
+    if (order->IsSided() == 0) continue;
+    CheckResult result;
+    ObjectOrderEntry entry;
+    entry.valid = decided ? 0 : order->Validate(&result);
+    entry.done = order->IsDone();
+    (*out)[type_id] = entry;
+  }
+
+  const bool single = objects.Size() == 1;
+  const bool single_system = single && type_range::kSystems.Contains(objects.GetItems().begin()->first);
+  const ObjectOrderEntry single_line{single ? 1 : 0, 0};
+  const ObjectOrderEntry non_system_line{single && !single_system ? 1 : 0, 0};
+  const bool one = out->emplace(kSingleObjectEntry, single_line).second;
+  const bool two = out->emplace(kSingleNonSystemEntry, non_system_line).second;
+  return one && two ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Posting
 
 void GameManager::PostMessage(std::unique_ptr<SidedMessage> message) {
@@ -570,7 +629,8 @@ int32_t GameManager::LoadTail(io::istream& in) {
   return 1;
 }
 
-int32_t GameManager::Load(io::istream& in, std::string* failure) {
+int32_t GameManager::Load(io::istream& in, std::string* failure,
+                          const std::function<int32_t(io::istream&)>& read_after) {
   std::string why;
   auto fresh = std::make_unique<GameManager>();
   int32_t ok = fresh->GetStatus() != 0 ? 1 : Fail(&why, "the game manager could not be created");
@@ -578,7 +638,10 @@ int32_t GameManager::Load(io::istream& in, std::string* failure) {
   std::unique_ptr<GameRoot> root;
   if (ok) {
     std::string tree_why;
-    ok = LoadCampaignTree(in, &root, &tree_why, [&fresh](io::istream& rest) { return fresh->LoadTail(rest); });
+    ok = LoadCampaignTree(in, &root, &tree_why, [&fresh, &read_after](io::istream& rest) {
+      if (fresh->LoadTail(rest) == 0) return 0;
+      return read_after ? read_after(rest) : 1;
+    });
     if (!ok) Fail(&why, tree_why.empty() ? "the saved game is damaged after its object tree" : tree_why.c_str());
   }
   if (ok) {
@@ -667,6 +730,13 @@ void CopyOwnStateChecksum(StateChecksumRecord* out) {
 int32_t StorePeerStateChecksum(const StateChecksumRecord& record, int32_t side) {
   GameManager* manager = CurrentGameManager();
   return manager != nullptr ? manager->StorePeerChecksum(record, side) : 1;
+}
+
+int32_t CollectObjectOrders(int32_t side, const ObjectKeyValueSet& objects, ObjectOrderTable* out) {
+  const GameManager* manager = CurrentGameManager();
+  if (manager != nullptr) return manager->CollectObjectOrders(side, objects, out);
+  if (out != nullptr) out->clear();
+  return 0;
 }
 
 int32_t PostMessageToGame(std::unique_ptr<SidedMessage> message) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@ namespace qor {
 
 class Campaign;
 class Crc32;
+class ObjectKeyValueSet;
 class GameRoot;
 class GameSession;
 class GameSettings;
@@ -77,6 +80,17 @@ struct LegacyBlocks {
   std::array<int32_t, kIntCount> ints;
   std::array<std::array<int32_t, kRecordWords>, kRecordCount> records;
 };
+
+// One line of the orders open to a selection: whether the order would be accepted now, and whether its
+// effect is already in place.
+struct ObjectOrderEntry {
+  int32_t valid = 0;
+  int32_t done = 0;
+
+  bool operator==(const ObjectOrderEntry&) const = default;
+};
+// Order type id to its line, in id order (the order of the menu built from it).
+using ObjectOrderTable = std::map<int32_t, ObjectOrderEntry>;
 
 class GameManager {
  public:
@@ -159,6 +173,17 @@ class GameManager {
   int32_t BattleSideStatus(int32_t side, int32_t* enemy_word55, int32_t* can_leave, int32_t* has_destination,
                            int32_t* days) const;
 
+  // ---- the orders open to a selection ----
+  // The two lines that follow the orders: one open for exactly one object, one for exactly one object
+  // that is not a system.
+  static constexpr int32_t kSingleObjectEntry = 256;
+  static constexpr int32_t kSingleNonSystemEntry = 259;
+  // Fills the table (cleared first) with the orders the side may give all the objects together: each
+  // order type every object accepts, made for the objects without a target, with its validity (none
+  // once the game is decided) and whether it is done; then the two lines above. 0, with the table
+  // empty, when an object is missing, its command set cannot be had, or an accepted type makes no order.
+  int32_t CollectObjectOrders(int32_t side, const ObjectKeyValueSet& objects, ObjectOrderTable* out) const;
+
   // ---- posting ----
   // Files a sided message in the pending store under its id; id 0 or a present id deletes it.
   void PostMessage(std::unique_ptr<SidedMessage> message);
@@ -214,8 +239,11 @@ class GameManager {
   // Reads a saved manager into a fresh manager and campaign; only when all of it was read do they replace
   // this manager's members and the current campaign's game, and then the sync and mismatch flags, the
   // first checksum step and the checksum records start afresh. A failure leaves both as they were, the
-  // running game's checksum state included. `failure`, when given, says why a load failed.
-  int32_t Load(io::istream& in, std::string* failure = nullptr);
+  // running game's checksum state included. `failure`, when given, says why a load failed. `read_after`,
+  // when given, reads what its owner saved after the manager, before anything is replaced: its failure
+  // fails the load, so the owner's part is swapped in with the game or not at all.
+  int32_t Load(io::istream& in, std::string* failure = nullptr,
+               const std::function<int32_t(io::istream&)>& read_after = nullptr);
 
   const LegacyBlocks& Legacy() const { return legacy_; }
 
@@ -269,6 +297,8 @@ int32_t CurrentBattleSideStatus(int32_t side, int32_t* enemy_word55, int32_t* ca
 void CopyOwnStateChecksum(StateChecksumRecord* out);
 // GameManager::StorePeerChecksum on the running game; 1 without a game.
 int32_t StorePeerStateChecksum(const StateChecksumRecord& record, int32_t side);
+// GameManager::CollectObjectOrders on the running game; 0 (and the table emptied) without one.
+int32_t CollectObjectOrders(int32_t side, const ObjectKeyValueSet& objects, ObjectOrderTable* out);
 // Files the message in the running game's pending store; 1 (a message without a game is deleted).
 int32_t PostMessageToGame(std::unique_ptr<SidedMessage> message);
 // The flags the application checks after a frame that stepped, and their acknowledgements; 0.

@@ -1,6 +1,7 @@
 // The step driver's set-up sequence, its fourteen-state cycle, holds and saved form.
 #include "sim/game_step_driver.h"
 
+#include <iterator>
 #include <utility>
 
 #include "core/base/campaign.h"
@@ -301,26 +302,41 @@ int32_t GameStepDriver::Load(io::istream& in) {
   CampaignScope scope(*campaign_);
   RegisterSimulationFactories();
   if (&campaign_->GetHost() != &host_) previous_host_ = campaign_->SetHost(&host_);
-  data_location_ = shell_->ReadDataLocation();
+  // Everything is read into fresh words, a fresh manager and a fresh session; the running game, its
+  // players and the driver's own words give way only once all of it was read, so a bad save costs
+  // nothing.
+  if (ReadPositionMarker(in) == 0) return 0;
+  uint32_t words[7] = {};
+  for (uint32_t& word : words) ReadInt32(in, &word);
+  if (!io::IsStreamGood(in)) return 0;
+  // A state neither sequence has would stall the game for good: the save is damaged.
+  if (words[1] >= kCycleStateCount || words[2] > 3) return 0;
+  if (ReadPositionMarker(in) == 0) return 0;
+  auto manager = std::make_unique<GameManager>();
+  if (manager->GetStatus() == 0) return 0;
+  std::unique_ptr<GameSession> session;
+  // The session is read before the loaded game replaces the running one, while the loaded game is the
+  // current one, so whatever its players' queues name is looked up in it.
+  auto read_session = [this, &session](io::istream& rest) -> int32_t {
+    if (ReadPositionMarker(rest) == 0) return 0;
+    auto read = std::make_unique<GameSession>(*shell_);
+    if (read->GetStatus() == 0 || read->Load(rest) == 0 || ReadPositionMarker(rest) == 0) return 0;
+    session = std::move(read);
+    return 1;
+  };
+  if (manager->Load(in, nullptr, read_session) == 0 || session == nullptr) return 0;
+
+  // The players go before the game they play.
   session_.reset();
   ConnectSession();
-  DeleteManager();
+  InstallGameManager(*campaign_, std::move(manager));
+  session_ = std::move(session);
+  ConnectSession();
   ResetWords();
-  if (ReadPositionMarker(in) == 0) return 0;
-  uint32_t* words[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &spare1_, &spare2_};
-  for (uint32_t* word : words) ReadInt32(in, word);
-  // A state neither sequence has would stall the game for good: the save is damaged.
-  if (cycle_state_ >= kCycleStateCount || setup_state_ > 3) {
-    ResetWords();
-    return 0;
-  }
-  if (ReadPositionMarker(in) == 0) return 0;
-  CreateManager();
-  GameManager* manager = GetGameManager();
-  if (manager == nullptr || manager->Load(in) == 0) return 0;
-  if (ReadPositionMarker(in) == 0) return 0;
-  if (CreateEmptySession() == 0 || session_->Load(in) == 0) return 0;
-  return ReadPositionMarker(in);
+  uint32_t* fields[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &spare1_, &spare2_};
+  for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = words[i];
+  data_location_ = shell_->ReadDataLocation();
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

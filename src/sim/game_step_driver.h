@@ -116,7 +116,9 @@ class GameStepDriver : public SessionHolds {
   // marker; the seven words; marker; the manager; marker; the session; marker. 1 only when all of it,
   // the session included, was written.
   int32_t Save(io::ostream& out);
-  // Reads what Save wrote, into a fresh manager and session; 0 on the first failure.
+  // Reads what Save wrote into fresh words, a fresh manager and a fresh session, which replace the
+  // running ones only when all of it was read; 0 on the first failure, which leaves the driver, its game
+  // and its session as they were.
   int32_t Load(io::istream& in);
 
  private:

@@ -144,11 +144,11 @@ int32_t CapShip::Validate() const {
 // ---------------------------------------------------------------------------------------------------------
 // Orders, room and berths
 
-int32_t CapShip::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t CapShip::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CapShipCommands().CopyTo(out);
 }
 
-int32_t CapShip::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t CapShip::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return CapShipCommands().Check(command_code, out);
 }
 
@@ -178,7 +178,7 @@ int32_t CapShip::CheckRoomFor(int32_t side, int32_t second_side, int32_t, TypeCo
   return 1;
 }
 
-int32_t CapShip::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t CapShip::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   out->SetGeneral(kReasonCommandNotAccepted);
   *applies = 1;
@@ -434,7 +434,7 @@ int32_t CapShip::FindCharacterByCommandKind(int32_t kind, Character** out) const
   return 1;
 }
 
-int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, int32_t state_filter) {
+int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(parent, CapShipIterator::kRange, side, state_filter);
 }
 

@@ -50,8 +50,8 @@ class CapShip : public CombatUnit {
   // with neither, 0 while deployed and the base factor otherwise. 0 when not Existing.
   int32_t GetTravelTimeFactor(int32_t flag) const override;
   // The combat-unit orders plus rename (515) and order 624.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t IsShipOrFleet() const override { return 1; }
   int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name,
@@ -62,7 +62,7 @@ class CapShip : public CombatUnit {
                        CheckResult* out) const override;
   // Troop and squadron berths (the free count may be negative); characters are unlimited; nothing else
   // applies.
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   std::unique_ptr<GameObjData> NewData() const override;
   // The unit part; when the ship was lost (DestroyedReason 1..16), the characters aboard roll their injuries.
@@ -208,6 +208,6 @@ class Ossarak final : public CapShip {
 };
 
 // Children 0x14-0x1B of the parent with that control side that pass the filter.
-int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, int32_t state_filter);
+int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

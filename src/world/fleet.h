@@ -42,8 +42,8 @@ class Fleet : public GameObj {
   int32_t GetTravelTimeFactor(int32_t flag) const override;
   int32_t IsMobile() const override { return HasSettledShip(); }
   // Scrap, move, confirmed move, rename, object move, the four bombardment orders and order 0x234.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t IsShipOrFleet() const override { return 1; }
   // A fleet takes a side when it is made and never changes it.
@@ -56,7 +56,7 @@ class Fleet : public GameObj {
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;
   // Room for any number of capital ships; nothing else applies.
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   // Usable := a settled ship aboard, and the fleet itself Existing, Completed and not Enroute.
   int32_t RecomputeUsable(const NotifyContext& ctx) override;
@@ -129,6 +129,6 @@ class Fleet : public GameObj {
 };
 
 // Fleets 0x08-0x0F of the side under the object that pass the filter.
-int32_t CountFleets(const GameObj* object, int32_t side, int32_t state_filter);
+int32_t CountFleets(const GameObj* object, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

@@ -81,12 +81,12 @@ int32_t System::CheckCommandAllowedForMode(int32_t mode, int32_t order_type, Che
   return commands != nullptr ? commands->Check(order_type, out) : 0;
 }
 
-int32_t System::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
-  return GetAllowedCommandsForMode(0, out);
+int32_t System::GetAllowedCommands(int32_t selection, CommandCodeMap* out) const {
+  return GetAllowedCommandsForMode(selection, out);
 }
 
-int32_t System::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
-  return CheckCommandAllowedForMode(0, command_code, out);
+int32_t System::CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const {
+  return CheckCommandAllowedForMode(selection, command_code, out);
 }
 
 int32_t System::CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySet* out) {
@@ -176,7 +176,7 @@ int32_t System::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_ty
   return 1;
 }
 
-int32_t System::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t System::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                 int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   if (applies == nullptr || unlimited == nullptr || free_count == nullptr || out == nullptr) return 0;
   out->SetAccepted();
@@ -203,7 +203,7 @@ int32_t System::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32
   return 1;
 }
 
-int32_t System::GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t System::GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                       int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   if (applies == nullptr || unlimited == nullptr || free_count == nullptr || out == nullptr) return 0;
   *applies = 1;

@@ -39,11 +39,11 @@ int32_t TroopReg::Validate() const {
   return ParentAliveUnlessLocked(GetLocked() != 0);
 }
 
-int32_t TroopReg::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t TroopReg::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return TroopRegCommands().CopyTo(out);
 }
 
-int32_t TroopReg::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t TroopReg::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return TroopRegCommands().Check(command_code, out);
 }
 
@@ -66,7 +66,7 @@ int32_t TroopReg::OnEnrouteActiveChanged(int32_t flag, const NotifyContext& ctx)
   return moved && lost ? 1 : 0;
 }
 
-int32_t CountTroopRegsAt(const GameObj* object, int32_t side, int32_t state_filter) {
+int32_t CountTroopRegsAt(const GameObj* object, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(object, TroopRegIterator::kRange, side, state_filter);
 }
 

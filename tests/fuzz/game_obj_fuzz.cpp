@@ -1,4 +1,4 @@
-// Fuzzes the saved form of one game object (master or view) and of a value event with arbitrary bytes.
+// Fuzzes the saved GameObj part of one object (master or view) and a value event with arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor::test::TestWorld world;  // it also fills the event factory with the game's classes
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<qor::test::TestGameObj>([] {
-                             return std::make_unique<qor::test::TestGameObj>(0x20);
+                             return std::make_unique<qor::test::TestGameObj>(qor::test::kTestUnitCode);
                            }));
   qor::test::FuzzRoundTrip(data, size,
                            qor::test::EventForm<qor::EventBase>([] { return qor::CreateEvent(0x300); }));

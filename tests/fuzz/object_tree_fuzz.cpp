@@ -1,6 +1,6 @@
-// Fuzz target: a saved child tree read from arbitrary bytes (the first byte picks the root's view
-// index). The registry may file only copies that are in the tree; whatever was read must write,
-// read back and write again to the same bytes.
+// Fuzz target: a saved child tree of the game's classes and the test classes, read from arbitrary bytes
+// (the first byte picks the root's view index). The registry may file only copies that are in the tree;
+// whatever was read must write, read back and write again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,11 +9,11 @@
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
+#include "core/objects/game_root.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
 #include "core/base/save_stream.h"
 #include "support/fuzz_round_trip.h"
-#include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 
 namespace {
@@ -41,8 +41,7 @@ void CheckRegistry(const qor::GameObj& root) {
 }
 
 std::unique_ptr<qor::GameObj> NewRoot(int32_t view) {
-  auto root = std::make_unique<qor::test::TestGameObj>(qor::type_code::kGameRoot);
-  root->SetId(4);
+  auto root = std::make_unique<qor::GameRoot>();
   root->SetViewIndex(view);
   return root;
 }

@@ -17,7 +17,9 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
+#include "data/rules/victory.h"
 #include "data/tables/g_data_tables.h"
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
@@ -386,6 +388,50 @@ TEST_F(ManagedGameTest, TheManagerSetsUpItsOwnGame) {
   EXPECT_EQ(NotificationsEnabled(), 1);
   EXPECT_GT(game->manager().GetTypeQueue()->Size() + game->manager().GetTimerQueue()->Size(), 0u)
       << "set-up posts into the manager's queues";
+}
+
+// The victory pass fails when a Side's copy of the victory word cannot be set: here the root's slot for
+// side 1 names that Side's Alliance view, on which no property may be set. The step's notifications,
+// the clear of the tick table and the announcements still go out.
+TEST_F(ManagedGameTest, AFailedVictoryPassStillDelivers) {
+  const auto game = NewGame();
+  CampaignScope scope(game->campaign());
+  GameRoot& root = *game->root();
+  GameManager& manager = game->manager();
+  test::TestShell shell;
+  GameSession session(shell, kLocalGameKind, 1);
+  auto* human = dynamic_cast<test::TestHuman*>(session.GetController(1));
+  auto* host = dynamic_cast<GameManagerHost*>(&game->campaign().GetHost());
+  ASSERT_NE(human, nullptr);
+  ASSERT_NE(host, nullptr);
+  host->SetSession(&session);
+  manager.DrainQueues();
+  human->received.clear();
+
+  GameObj* side_1 = root.GetFixedObject(FixedObject::kSide1);
+  ASSERT_NE(side_1, nullptr);
+  GameObj* view = FindObjectCopy(side_1->GetKey(), 1);
+  ASSERT_NE(view, nullptr);
+  root.SetFixedObject(FixedObject::kSide1, view);
+  EXPECT_EQ(UpdateVictoryConditions(), 0);
+
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
+  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+  ASSERT_NE(keyed, nullptr);
+  keyed->SetViewIndex(1);
+  keyed->SetCause(9, 0x201);
+  ASSERT_EQ(manager.PostNotification(payload), 1);
+  ASSERT_EQ(manager.GetTickTable()->Size(), 1u);
+  EXPECT_EQ(manager.CompareChecksums(), 1);
+  ASSERT_EQ(human->received.size(), 2u);
+  EXPECT_EQ(human->received[0]->GetCode(), 0x105);
+  EXPECT_EQ(human->received[1]->GetCode(), 2);
+  EXPECT_EQ(manager.GetTickTable()->Size(), 0u);
+  EXPECT_TRUE(manager.GetOutgoingQueue1()->Empty());
+  EXPECT_TRUE(manager.GetOutgoingQueue2()->Empty());
+
+  root.SetFixedObject(FixedObject::kSide1, side_1);
+  host->SetSession(nullptr);
 }
 
 TEST_F(ManagedGameTest, DaysLastOneTickMoreThanTheLongerDayLength) {

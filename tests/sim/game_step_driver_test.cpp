@@ -321,6 +321,80 @@ TEST_F(GameStepDriverTest, ABadSaveFailsTheLoad) {
   }
 }
 
+// The running driver's save minus its parts: the first marker and the seven words, the manager, then the
+// session between its two markers.
+TEST_F(GameStepDriverTest, ABadSaveLeavesTheRunningGameAsItWas) {
+  DriverGame game(data_);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(game.RunStep(), 1);
+  while (game.driver().GetCycleState() != GameStepDriver::kPlayerSteps) game.driver().CycleStep(nullptr);
+  const std::vector<uint8_t> before = game.Save();
+  const size_t session_size = game.SessionBytes().size();
+  ASSERT_FALSE(before.empty());
+  ASSERT_GT(session_size, 0u);
+  const size_t session_start = before.size() - 4 - session_size;
+  GameStepDriver& driver = game.driver();
+  const GameManager* manager = driver.GetGameManager();
+  const GameSession* session = driver.GetSession();
+  const GameRoot* root = game.root();
+
+  struct Case {
+    const char* what;
+    size_t keep;        // bytes kept of the save
+    size_t changed_at;  // a byte set to 99 (none: the size)
+  };
+  const std::vector<Case> cases = {
+      {"nothing", 0, SIZE_MAX},
+      {"inside the words", 14, SIZE_MAX},
+      {"a cycle state no cycle has", before.size(), 8},
+      {"a damaged first marker", before.size(), 0},
+      {"inside the manager", before.size() / 2, SIZE_MAX},
+      {"inside the manager's last block", session_start - 6, SIZE_MAX},
+      {"inside the session's marker", session_start - 2, SIZE_MAX},
+      {"inside the session", session_start + session_size / 2, SIZE_MAX},
+      {"a player kind no shell makes", before.size(), session_start + 24},
+      {"without the last marker", before.size() - 4, SIZE_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    if (c.changed_at < bytes.size()) bytes[c.changed_at] = 99;
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    EXPECT_EQ(driver.Load(reader.Stream()), 0);
+    EXPECT_EQ(driver.GetGameManager(), manager);
+    EXPECT_EQ(driver.GetSession(), session);
+    EXPECT_EQ(game.root(), root);
+    EXPECT_EQ(game.Save(), before);
+  }
+
+  // The game goes on as the saved one does (a loaded game starts its checksum records afresh, so
+  // the whole saves differ there).
+  DriverGame twin(data_);
+  ASSERT_EQ(twin.Load(before), 1);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(game.RunStep(), 1);
+    ASSERT_EQ(twin.RunStep(), 1);
+    EXPECT_EQ(game.StateChecksum(), twin.StateChecksum());
+    EXPECT_EQ(game.SessionBytes(), twin.SessionBytes());
+    EXPECT_EQ(driver.GetCycleState(), twin.driver().GetCycleState());
+  }
+
+  // A good save read by the running driver replaces its game, players and words, as a fresh driver
+  // reads them.
+  io::MemoryReader reader(before.data(), before.size());
+  ASSERT_EQ(driver.Load(reader.Stream()), 1);
+  EXPECT_NE(driver.GetSession(), session);
+  EXPECT_EQ(driver.GetCycleState(), static_cast<uint32_t>(GameStepDriver::kPlayerSteps));
+  DriverGame again(data_);
+  ASSERT_EQ(again.Load(before), 1);
+  EXPECT_EQ(game.Save(), again.Save());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(game.RunStep(), 1);
+    ASSERT_EQ(again.RunStep(), 1);
+    EXPECT_EQ(game.StateChecksum(), again.StateChecksum());
+  }
+}
+
 TEST_F(GameStepDriverTest, TheDriversHostServesTheDataLocationAndItsPlayers) {
   Campaign campaign;
   TestShell shell;

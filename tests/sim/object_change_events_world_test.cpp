@@ -54,8 +54,13 @@ class ObjectChangeEventsWorldTest : public ::testing::Test {
 
 TEST_F(ObjectChangeEventsWorldTest, BattleManagementRecomputesTheSystemsBattleFlags) {
   ASSERT_NE(system_, nullptr);
-  galaxy_->world().NewPlacedObject(0x08, system_, 1);
-  galaxy_->world().NewPlacedObject(0x08, system_, 2);
+  // A Usable fleet of each side: each holds a settled ship.
+  for (int32_t side : {1, 2}) {
+    GameObj* fleet = galaxy_->world().NewPlacedObject(0x08, system_, side);
+    ASSERT_NE(galaxy_->world().NewPlacedObject(0x14, fleet, side), nullptr);
+    ASSERT_EQ(fleet->RecomputeUsable(ctx_), 1);
+    ASSERT_EQ(fleet->GetUsable(), 1);
+  }
   ASSERT_EQ(system_->GetBattlePending(), 0);
   // A cleared request changes nothing; a set one brings the flags up to date.
   EXPECT_EQ(ValueEvent(0x311, *system_, 1, 0)->Execute(), 0);

@@ -141,8 +141,8 @@ int32_t SyntheticCharacters::LoadRules(const RulesTablesBuilder& tables, int32_t
   return builder_.LoadRules(tables);
 }
 
-TestGameObj* SyntheticCharacters::AddPlace(int32_t side) {
-  TestGameObj* place = world().NewPlacedObject(0x90, world().GameRoot(), side);
+GameObj* SyntheticCharacters::AddPlace(int32_t side) {
+  GameObj* place = builder_.NewPlace(side);
   if (place != nullptr) ShowToBothSides(place);
   return place;
 }

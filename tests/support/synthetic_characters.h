@@ -90,9 +90,8 @@ class SyntheticCharacters {
   // Installs the tables and loads column 0 (1 when the load succeeded); the generator is reseeded.
   int32_t LoadRules(const RulesTablesBuilder& tables, int32_t seed = 4242);
 
-  // A place of the side under the GameRoot that is its own location, Created and Completed, followed by
-  // both views.
-  TestGameObj* AddPlace(int32_t side);
+  // A system of the side under the GameRoot (WorldBuilder::NewPlace), followed by both views.
+  GameObj* AddPlace(int32_t side);
   // A new master for the record, initialised for the side, moved under the parent, Created and
   // Completed, then revealed to both sides; null when a step fails. A later change of ControlKind or
   // Usable freezes the view of a side that does not control the role again.

@@ -41,12 +41,6 @@ std::string SystemList(const std::vector<GalaxySystemRecord>& systems) {
   return text;
 }
 
-constexpr const char* kManagerList =
-    "Build-queue managers,0xA0,0xB0\nFamily,0,0\nNames,1\nLabel,Id,Type,Name\n****\n"
-    "Construction yard queue,5,0xA0,1\n"
-    "Shipyard queue,6,0xA2,1\n"
-    "Training facility queue,7,0xA4,1\n";
-
 constexpr const char* kFleetList =
     "Fleets,0x08,0x10\nFamily,0,0\nNames,1\nLabel,Id,Type,Name\n****\n"
     "Fleet,4,0x08,1\n";
@@ -78,9 +72,9 @@ std::vector<GalaxySystemRecord> DefaultGalaxySystems() {
 SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
                                  std::vector<GalaxySystemRecord> systems) {
   RegisterGalaxyFactories();
-  for (const std::string& text : {SectorList(sectors), SystemList(systems), std::string(kManagerList),
-                                  std::string(kFleetList), std::string(kTroopList),
-                                  std::string(kProductionList)}) {
+  for (const std::string& text :
+       {SectorList(sectors), SystemList(systems), std::string(kBuildQueueManagerList), std::string(kFleetList),
+        std::string(kTroopList), std::string(kProductionList)}) {
     builder_.AddSeedList(text);
   }
   builder_.InstallGenerator();

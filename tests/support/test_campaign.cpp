@@ -103,6 +103,7 @@ GameObj* TestCampaign::Place(uint32_t type_code, GameObj* parent, int32_t side, 
 }
 
 TestGameObj* TestCampaign::AddStandIn(uint32_t type_code, GameObj* parent, int32_t side) {
+  if (CreateGameObj(static_cast<int32_t>(type_code)) != nullptr) return nullptr;  // the game has the class
   auto object = std::make_unique<TestGameObj>(type_code);
   object->SetTypeRecord(FirstRecordOf(type_code));
   return static_cast<TestGameObj*>(PlaceNewObject(std::move(object), parent, side, {.require_parent = true}));

@@ -3,8 +3,11 @@
 
 #include <utility>
 
+#include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
+#include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/side_root.h"
 #include "sim/message_factory.h"
 #include "sim/posting/event_posting.h"
 
@@ -20,7 +23,7 @@ std::unique_ptr<GameObj> TestGameObj::New() const {
   return copy;
 }
 
-int32_t TestGameObj::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t TestGameObj::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   if (allowed_.count(command_code) != 0) {
     out->SetAccepted();
   } else {
@@ -49,11 +52,10 @@ TestWorld::TestWorld() {
     events_.push_back({std::move(event), delay_days});
   };
 
-  // The GameRoot is attached nowhere: the world keeps its three copies, each following its master.
+  // The GameRoot is attached nowhere: the world keeps its three copies, each following its master. It is
+  // never the running root, so destroying it frees only itself.
   for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
-    auto root = std::make_unique<TestGameObj>(type_code::kGameRoot);
-    root->SetPermanent(true);
-    root->SetId(4);
+    auto root = std::make_unique<qor::GameRoot>();
     root->SetViewIndex(view);
     root->SetVisibilityMode(kVisibilityFollows);
     RegisterObject(root.get());
@@ -63,10 +65,8 @@ TestWorld::TestWorld() {
   game_root_[kMasterView]->SetCreated(1, ctx);
   game_root_[kMasterView]->SetCompleted(1, ctx);
 
-  auto side_root = std::make_unique<TestGameObj>(type_code::kSideRoot);
-  side_root->SetPermanent(true);
-  side_root->SetId(3);
-  TestGameObj* placed = side_root.get();
+  auto side_root = std::make_unique<qor::SideRoot>();
+  qor::SideRoot* placed = side_root.get();
   const int32_t initialized = placed->Initialize(3, ctx);
   if (placed->GetParent() != nullptr) side_root.release();  // the GameRoot's child set owns it
   if (initialized && placed->GetParent() != nullptr) {
@@ -89,9 +89,18 @@ GameObj* TestWorld::SideRoot(int32_t view_index) const {
   return FindObjectCopy(ObjectKey::Make(type_code::kSideRoot, 3), view_index);
 }
 
-TestGameObj* TestWorld::NewObject(uint32_t type_code, int32_t side) {
+GameObj* TestWorld::NewObject(uint32_t type_code, int32_t side) {
+  std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(type_code));
+  if (object == nullptr) return NewTestObject(type_code, side);
+  return InitializeNew(std::move(object), side);
+}
+
+TestGameObj* TestWorld::NewTestObject(uint32_t type_code, int32_t side) {
+  // Test classes filed under test codes are fine; a class of the game is not.
+  const std::unique_ptr<GameObj> registered = CreateGameObj(static_cast<int32_t>(type_code));
+  if (registered != nullptr && dynamic_cast<TestGameObj*>(registered.get()) == nullptr) return nullptr;
   auto object = std::make_unique<TestGameObj>(type_code);
-  object->SetIsPlace(type_range::kSystems.Contains(type_code));
+  object->SetIsPlace(type_code == kTestPlaceCode || type_range::kSystems.Contains(type_code));
   return InitializeNewOf(std::move(object), side);
 }
 
@@ -105,14 +114,26 @@ GameObj* TestWorld::InitializeNew(std::unique_ptr<GameObj> object, int32_t side)
   return nullptr;
 }
 
-TestGameObj* TestWorld::NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side) {
-  TestGameObj* object = NewObject(type_code, side);
+namespace {
+
+template <class T>
+T* PlaceInWorld(T* object, GameObj* parent) {
   if (object == nullptr) return nullptr;
   const NotifyContext ctx;
   object->SetParent(parent, ctx);
   object->SetCreated(1, ctx);
   object->SetCompleted(1, ctx);
   return object;
+}
+
+}  // namespace
+
+GameObj* TestWorld::NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side) {
+  return PlaceInWorld(NewObject(type_code, side), parent);
+}
+
+TestGameObj* TestWorld::NewPlacedTestObject(uint32_t type_code, GameObj* parent, int32_t side) {
+  return PlaceInWorld(NewTestObject(type_code, side), parent);
 }
 
 void TestWorld::FinishSetup() { SetSetupStage(kSetupStageFinished); }

@@ -13,12 +13,19 @@
 
 namespace qor::test {
 
+// Codes no class of the game uses and outside every class range, so no typed lookup ever takes a test
+// object for one of the game's classes: the fixtures of the object model's own tests.
+inline constexpr uint32_t kTestUnitCode = 0xB0;
+// A test place answers its own key as the location of what is inside it, as systems do.
+inline constexpr uint32_t kTestPlaceCode = 0xB1;
+inline constexpr uint32_t kTestHolderCode = 0xB2;
+
 // A game object with only the GameObj part; Read, Write, AddToCrc, Validate, SyncView and
 // Initialize are the base parts. Which commands it accepts and whether it is permanent are set by
 // the test.
 class TestGameObj : public GameObj {
  public:
-  explicit TestGameObj(uint32_t type_code = 0x20) : type_code_(type_code) {}
+  explicit TestGameObj(uint32_t type_code = kTestUnitCode) : type_code_(type_code) {}
 
   uint32_t GetTypeCode() const override { return type_code_; }
   int32_t Read(io::istream& in) override { return ReadBase(in); }
@@ -29,7 +36,7 @@ class TestGameObj : public GameObj {
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override;
   int32_t IsPermanent() const override { return permanent_ ? 1 : 0; }
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   int32_t GetLocationKey(ObjectKey* out) const override;
   // As a stand-in mission (a class the game does not have yet): the key its Objective locks, its leader.
   ObjectKey GetHeldLockKey() const override { return held_lock_key_; }
@@ -82,12 +89,12 @@ using TestSourceEvent = TestEventOf<SourceEvent>;
 using TestPlainEvent = TestEventOf<PlainEvent>;
 using TestTimerEvent = TestEventOf<TimerEvent>;
 
-// A fresh registry and deleted-key set, a GameRoot (type 0xF1, instance 4) whose three copies the
-// world owns, and a SideRoot (type 0xF2, instance 3) under it. The factory tables hold the game's own
-// classes (RegisterSimulationFactories), so every posted event and every object made from a type record is
-// the kind the game makes. While the world
-// lives it installs hooks that number new objects from 1280, answer its game day, and collect every
-// posted event without running it. One world at a time.
+// A fresh registry and deleted-key set, the game's GameRoot (type 0xF1, instance 4) whose three copies
+// the world owns (never the running root), and the game's SideRoot (type 0xF2, instance 3) under it. The
+// factory tables hold the game's own classes (RegisterSimulationFactories), so every posted event and
+// every object made from a type record or a type code is the kind the game makes. While the world lives
+// it installs hooks that number new objects from 1280, answer its game day, and collect every posted
+// event without running it. One world at a time.
 class TestWorld {
  public:
   TestWorld();
@@ -98,9 +105,14 @@ class TestWorld {
   GameObj* GameRoot(int32_t view_index = kMasterView) const { return game_root_[view_index].get(); }
   GameObj* SideRoot(int32_t view_index = kMasterView) const;
 
-  // A new initialised master of the type for the side, parked under the SideRoot; type codes of
-  // systems (0x90..0x97) make places.
-  TestGameObj* NewObject(uint32_t type_code, int32_t side = 3);
+  // A new initialised master of the code's class for the side, parked under the SideRoot: the game's own
+  // class, made by the object factory. Only a code no class is registered for gets a TestGameObj (the
+  // missions until they exist, and the test codes below); systems (0x90..0x97) and kTestPlaceCode among
+  // them are places. Null when Initialize fails.
+  GameObj* NewObject(uint32_t type_code, int32_t side = 3);
+  // A TestGameObj of a code no class is registered for, as NewObject; null for a code the game has a
+  // class for, so a test cannot stand in for one of the game's classes by accident.
+  TestGameObj* NewTestObject(uint32_t type_code, int32_t side = 3);
   // Initialises a new master of any class for the side; once placed, the SideRoot's child set owns it.
   // Null when Initialize fails.
   GameObj* InitializeNew(std::unique_ptr<GameObj> object, int32_t side = 3);
@@ -108,8 +120,9 @@ class TestWorld {
   T* InitializeNewOf(std::unique_ptr<T> object, int32_t side = 3) {
     return static_cast<T*>(InitializeNew(std::move(object), side));
   }
-  // Moves the master under a new parent and marks it Created and Completed.
-  TestGameObj* NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
+  // NewObject or NewTestObject, then moved under a new parent and marked Created and Completed.
+  GameObj* NewPlacedObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
+  TestGameObj* NewPlacedTestObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
 
   // Sets up stage 26, so events are posted; before that they are not.
   void FinishSetup();

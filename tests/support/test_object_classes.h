@@ -27,12 +27,13 @@ class FieldTestObj : public TestGameObj {
   int32_t field_ = 0;
 };
 
-// Type codes with a TestGameObj factory: fleets, capital ships, the headquarters, the two roots.
-inline constexpr uint32_t kPlainTestCodes[] = {0x08, 0x14, 0x20, 0xF1, 0xF2};
-// Type codes with a FieldTestObj factory: squadrons, systems, role containers.
-inline constexpr uint32_t kFieldTestCodes[] = {0x1C, 0x90, 0x98};
+// Type codes with a TestGameObj factory: the test unit, place and holder, codes no class of the game uses.
+inline constexpr uint32_t kPlainTestCodes[] = {kTestUnitCode, kTestPlaceCode, kTestHolderCode};
+// Type codes with a FieldTestObj factory, outside every class range as well.
+inline constexpr uint32_t kFieldTestCodes[] = {0xB4, 0xB5, 0xB6};
 
-// Registers the factories above in the process-wide object factory table; a second call changes nothing.
+// Registers the factories above in the process-wide object factory table, after the game's own classes
+// (so every code a class of the game has keeps it); a second call changes nothing.
 void RegisterTestObjectFactories();
 
 }  // namespace qor::test

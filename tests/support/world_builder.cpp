@@ -107,7 +107,16 @@ GameObj* WorldBuilder::Place(TypeKey record, GameObj* parent, int32_t side, cons
   return Place(CreateObjectFromKey(record), parent, side, how);
 }
 
-TestGameObj* WorldBuilder::NewPlace(int32_t side) {
+const char* const kBuildQueueManagerList =
+    "Build-queue managers,0xA0,0xB0\nFamily,0,0\nNames,1\nLabel,Id,Type,Name\n****\n"
+    "Construction yard queue,5,0xA0,1\n"
+    "Shipyard queue,6,0xA2,1\n"
+    "Training facility queue,7,0xA4,1\n";
+
+GameObj* WorldBuilder::NewPlace(int32_t side) {
+  if (FindTypeRecord(TypeKey::Make(type_code::kShipyardManuMgr, 6)) == nullptr) {
+    AddSeedList(kBuildQueueManagerList);
+  }
   return world_.NewPlacedObject(type_code::kSystemType90, world_.GameRoot(), side);
 }
 

@@ -32,6 +32,9 @@ struct Placement {
 GameObj* PlaceNewObject(std::unique_ptr<GameObj> object, GameObj* parent, int32_t side,
                         const Placement& how = {});
 
+// The seed list of the three build-queue managers every new system creates (0xA0/5, 0xA2/6, 0xA4/7).
+extern const char* const kBuildQueueManagerList;
+
 // While it lives: a TestWorld (registry, GameRoot and SideRoot, the game's own classes, the collecting
 // hooks); an empty object type database that the layers fill with seed families or seed-list texts; the
 // rules tables of `rules()` once LoadRules has installed them; optionally a rules generator owned here and
@@ -84,8 +87,10 @@ class WorldBuilder {
   GameObj* Place(std::unique_ptr<GameObj> object, GameObj* parent, int32_t side, const Placement& how = {});
   // The same for a new object of the record's class (the object factory's).
   GameObj* Place(TypeKey record, GameObj* parent, int32_t side, const Placement& how = {});
-  // A system-like test place (type 0x90) of the side under the GameRoot, Created and Completed.
-  TestGameObj* NewPlace(int32_t side);
+  // A new SystemType90 of the side under the GameRoot, Created and Completed, with the three build-queue
+  // managers every system makes (their records are added when the database lacks them); it has no type
+  // record of its own, so it is numbered like any new object. Null when the system cannot be made.
+  GameObj* NewPlace(int32_t side);
   // Moves an initialised master under the world's GameRoot and marks it Created and Completed.
   void PlaceUnderRoot(GameObj* master);
 

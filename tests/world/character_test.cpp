@@ -28,7 +28,7 @@ OrderOrigin Order(int32_t side, int32_t order_type) {
 // A side-1 commander at a side-1 place, with events and notifications switched on.
 struct CommanderScene {
   SyntheticCharacters cast;
-  TestGameObj* place = nullptr;
+  GameObj* place = nullptr;
   MajorChar30* commander = nullptr;
 
   explicit CommanderScene(bool finish_setup = true) {
@@ -195,7 +195,7 @@ TEST(CharacterTest, MinorCharactersDieOfWoundsAsTheParameterSays) {
 TEST(CharacterTest, InjuryRollsCarryTheirDestroyedReasons) {
   SyntheticCharacters cast;
   ASSERT_EQ(cast.LoadRules(CharacterRules().SetGeneral(2577, 100)), 1);
-  TestGameObj* place = cast.AddPlace(1);
+  GameObj* place = cast.AddPlace(1);
   auto* assassinated = cast.Add<Character38>(cast::kOfficer, 1, place);
   ASSERT_NE(assassinated, nullptr);
   ASSERT_EQ(assassinated->RollAssassinationInjury(kCtx), 1);
@@ -521,8 +521,8 @@ TEST(CharacterTest, ACaptiveIsReleasedWhenAdriftOrWhenThePlaceChangesHands) {
 
 TEST(CharacterTest, Validation) {
   SyntheticCharacters cast;
-  TestGameObj* home = cast.AddPlace(1);
-  TestGameObj* palace = cast.AddPlace(2);
+  GameObj* home = cast.AddPlace(1);
+  GameObj* palace = cast.AddPlace(2);
   auto* regent = cast.Add<MajorChar34>(cast::kRegent, 2, palace);
   auto* warlord = cast.Add<MajorChar35>(cast::kWarlord, 2, palace);
   auto* unaware = cast.Add<MajorChar30>(cast::kUnaware, 1, home);
@@ -552,7 +552,7 @@ TEST(CharacterTest, Validation) {
 TEST(CharacterTest, ACapturedOrFreedCharacterValidates) {
   CommanderScene scene;
   MajorChar30& c = *scene.commander;
-  TestGameObj* prison = scene.cast.AddPlace(2);
+  GameObj* prison = scene.cast.AddPlace(2);
   ASSERT_EQ(c.Validate(), 1);
   ASSERT_EQ(c.Capture(kMajorChar35Key, kCtx), 1);
   ASSERT_EQ(c.GetDestroyed(), 0);

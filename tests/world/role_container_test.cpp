@@ -25,7 +25,7 @@ TEST(RoleContainerTest, TakesItsRecordsIdAndIsItsOwnLocation) {
   ASSERT_EQ(officer->GetLocationKey(&location), 1);
   EXPECT_EQ(location, container->GetKey());
   CheckResult result;
-  container->CheckCommandAllowed(nullptr, 576, &result);
+  container->CheckCommandAllowed(0, 576, &result);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 
@@ -45,7 +45,7 @@ TEST(RoleContainerTest, ValidationRefusesForeignContents) {
   EXPECT_EQ(container->Validate(), 1);
 
   // Nothing but roles.
-  TestGameObj* fleet = cast.world().NewPlacedObject(0x08, container, 1);
+  GameObj* fleet = cast.world().NewPlacedObject(0x08, container, 1);
   ASSERT_NE(fleet, nullptr);
   EXPECT_EQ(container->Validate(), 0);
 }
@@ -97,7 +97,7 @@ TEST(RoleContainerTest, CapacityIsUnlimitedForRolesOnly) {
     int32_t unlimited = -1;
     int32_t free_count = -1;
     CheckResult result;
-    ASSERT_EQ(container->GetFreeCapacity(range, 4, &applies, &unlimited, &free_count, &result), 1);
+    ASSERT_EQ(container->GetFreeCapacity(range, kFilterAny, &applies, &unlimited, &free_count, &result), 1);
     EXPECT_EQ(applies, roles);
     EXPECT_EQ(unlimited, roles);
     EXPECT_EQ(free_count, 0);

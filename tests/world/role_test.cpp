@@ -49,7 +49,7 @@ using Pairs = std::vector<std::pair<int32_t, int32_t>>;
 // Roles of every kind at a side-1 place, events on.
 struct RoleScene {
   SyntheticCharacters cast;
-  TestGameObj* place = nullptr;
+  GameObj* place = nullptr;
   Role* commander = nullptr;
   Role* officer = nullptr;
   Role* commandos = nullptr;
@@ -74,13 +74,13 @@ TEST(RoleTest, EveryRoleAcceptsExactlyItsOrderSet) {
   for (const auto& [role, codes] : roles) {
     SCOPED_TRACE(role->GetTypeCode());
     CommandCodeMap allowed;
-    ASSERT_EQ(role->GetAllowedCommands(nullptr, &allowed), 1);
+    ASSERT_EQ(role->GetAllowedCommands(0, &allowed), 1);
     std::vector<int32_t> listed;
     for (const auto& [code, value] : allowed) listed.push_back(code);
     EXPECT_EQ(listed, *codes);
     for (int32_t code = 0x1F0; code <= 0x280; ++code) {
       CheckResult result;
-      ASSERT_EQ(role->CheckCommandAllowed(nullptr, code, &result), 1);
+      ASSERT_EQ(role->CheckCommandAllowed(0, code, &result), 1);
       const bool in_set = allowed.count(code) != 0;
       EXPECT_EQ(result, in_set ? CheckResult::Accepted() : CheckResult::General(0x17)) << code;
     }
@@ -178,7 +178,7 @@ TEST(RoleTest, ADestroyedRoleOnAMissionAsksToBeRemoved) {
 
 TEST(RoleTest, MovingASettledRoleOffAMissionReportsFailureButMoves) {
   RoleScene scene;
-  TestGameObj* other = scene.cast.AddPlace(1);
+  GameObj* other = scene.cast.AddPlace(1);
   GameObj* old_parent = scene.commandos->GetParent();
   ASSERT_EQ(scene.commandos->MoveTo(other->GetKey(), kCtx), 1);
   EXPECT_EQ(scene.commandos->GetParent(), other);

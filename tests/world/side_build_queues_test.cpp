@@ -7,6 +7,7 @@
 
 #include "core/objects/object_factory.h"
 #include "core/objects/object_type_db.h"
+#include "data/rules/rules_mgr.h"
 #include "data/tables/dat_record.h"
 #include "data/tables/table.h"
 #include "sim/game_obj_classes.h"
@@ -46,9 +47,7 @@ class BuildQueueWorld {
     side1 = galaxy_.world().InitializeNewOf(std::make_unique<Side>(), 1);
     side2 = galaxy_.world().InitializeNewOf(std::make_unique<Side>(), 2);
     if (with_rules_mgr) {
-      auto rules = std::make_unique<test::TestGameObj>(type_code::kRulesMgr);
-      rules->SetId(7);
-      EXPECT_NE(galaxy_.world().InitializeNew(std::move(rules)), nullptr);
+      EXPECT_NE(galaxy_.world().InitializeNew(std::make_unique<RulesMgr>()), nullptr);
     }
   }
 

@@ -14,7 +14,7 @@ using ::qor::test::kCtx;
 
 struct ForcesScene {
   SyntheticCharacters cast;
-  TestGameObj* place = nullptr;
+  GameObj* place = nullptr;
   SpecialForces* forces = nullptr;
 
   ForcesScene() {

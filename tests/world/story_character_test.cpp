@@ -16,7 +16,7 @@ using ::qor::test::kCtx;
 
 TEST(StoryCharacterTest, StoryCharactersHaveTheirFixedKeys) {
   SyntheticCharacters cast;
-  TestGameObj* place = cast.AddPlace(1);
+  GameObj* place = cast.AddPlace(1);
   auto* tarvo = cast.Add<Tarvo>(cast::kTarvo, 1, place);
   auto* imsa = cast.Add<Imsa>(cast::kImsa, 1, place);
   auto* doskel = cast.Add<Doskel>(cast::kDoskel, 1, place);
@@ -34,7 +34,7 @@ TEST(StoryCharacterTest, StoryCharactersHaveTheirFixedKeys) {
 TEST(StoryCharacterTest, KnowsHeritageIsAFlagPropertyOfTheStoryWord) {
   SyntheticCharacters cast;
   cast.world().FinishSetup();
-  TestGameObj* place = cast.AddPlace(1);
+  GameObj* place = cast.AddPlace(1);
   auto* tarvo = cast.Add<Tarvo>(cast::kTarvo, 1, place);
   auto* imsa = cast.Add<Imsa>(cast::kImsa, 1, place);
   ASSERT_TRUE(tarvo && imsa);
@@ -56,7 +56,7 @@ TEST(StoryCharacterTest, KnowsHeritageIsAFlagPropertyOfTheStoryWord) {
 
 TEST(StoryCharacterTest, TarvoNeedsTheMysticPower) {
   SyntheticCharacters cast;
-  TestGameObj* place = cast.AddPlace(1);
+  GameObj* place = cast.AddPlace(1);
   auto* tarvo = cast.Add<Tarvo>(cast::kTarvo, 1, place);
   auto* imsa = cast.Add<Imsa>(cast::kImsa, 1, place);
   ASSERT_TRUE(tarvo && imsa);

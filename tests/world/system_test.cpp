@@ -432,6 +432,9 @@ TEST_F(SystemTest, ForcesAreCountedBySideAndState) {
   GameObj* other = world.NewPlacedObject(0x10, system, 2);
   ASSERT_EQ(guard->SetTypeRecord(FindTypeRecord(TypeKey(0x10000006u))), 1);
   ASSERT_EQ(other->SetTypeRecord(FindTypeRecord(TypeKey(0x10000002u))), 1);
+  // A fleet is Usable once it holds a settled ship; the events that would tell it are not run here.
+  ASSERT_EQ(fleet_1->RecomputeUsable(kCtx), 1);
+  ASSERT_EQ(fleet_2->RecomputeUsable(kCtx), 1);
 
   EXPECT_EQ(system->CountFleetCapShips(1, kFilterUsable), 3);
   EXPECT_EQ(system->CountFleetCapShips(1, kFilterAny), 4);
@@ -459,7 +462,11 @@ TEST_F(SystemTest, TheBlockadingSideIsTheFirstUsableFleetsSide) {
   EXPECT_EQ(system->IsBlockaderFavoured(&favoured), 1);
   EXPECT_EQ(favoured, 0);
 
-  galaxy_.world().NewPlacedObject(0x08, system, 2);
+  // A fleet of side 2 made Usable by its settled ship.
+  GameObj* fleet = galaxy_.world().NewPlacedObject(0x08, system, 2);
+  ASSERT_NE(galaxy_.world().NewPlacedObject(0x14, fleet, 2), nullptr);
+  ASSERT_EQ(fleet->RecomputeUsable(kCtx), 1);
+  ASSERT_EQ(fleet->GetUsable(), 1);
   EXPECT_EQ(system->GetBlockadingFleetSide(&side), 1);
   EXPECT_EQ(side, 2);
   ASSERT_EQ(system->SetPopulated(1, kCtx), 1);

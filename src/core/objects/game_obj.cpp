@@ -209,7 +209,7 @@ int32_t GameObj::PassesStateFilter(int32_t filter) const {
   }
 }
 
-int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter) {
+int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, StateFilter filter) {
   if (parent == nullptr || parent->GetChildSet() == nullptr) return 0;
   int32_t count = 0;
   for (const auto& [key, child] : parent->GetChildSet()->GetItems()) {
@@ -405,7 +405,8 @@ int32_t GameObj::RecordDeletedKey() const {
 
 int32_t GameObj::CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const {
   out->SetAccepted();
-  if (!CheckCommandAllowed(&origin, origin.orderTypeId, out)) {
+  // Selection 0: the object itself, not a system's children picked by a selection mode.
+  if (!CheckCommandAllowed(0, origin.orderTypeId, out)) {
     out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
@@ -568,8 +569,8 @@ int32_t GameObj::GetTravelTimeFactor(int32_t flag) const {
   return GetGeneralParamSlot(param::kDefaultTravelFactor);
 }
 
-int32_t GameObj::GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const {
-  (void)origin;
+int32_t GameObj::GetAllowedCommands(int32_t selection, CommandCodeMap* out) const {
+  (void)selection;
   out->clear();
   return 1;
 }
@@ -607,8 +608,8 @@ int32_t GameObj::CheckMayEnter(const GameObj* other, CheckResult* out) const {
   return 1;
 }
 
-int32_t GameObj::CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const {
-  (void)origin;
+int32_t GameObj::CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const {
+  (void)selection;
   (void)command_code;
   out->SetGeneral(kReasonCommandNotAccepted);
   return 1;
@@ -658,7 +659,7 @@ int32_t GameObj::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_t
   return 1;
 }
 
-int32_t GameObj::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t GameObj::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   (void)range;
   (void)state_filter;
@@ -679,7 +680,7 @@ int32_t GameObj::CheckNestedRoomFor(int32_t side, int32_t second_side, int32_t o
   return 1;
 }
 
-int32_t GameObj::GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t GameObj::GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                        int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   (void)range;
   (void)state_filter;

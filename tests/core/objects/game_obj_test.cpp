@@ -25,13 +25,16 @@ namespace {
 using test::TestGameObj;
 using test::TestWorld;
 
-constexpr uint32_t kFacility = 0x20;
+// The object model's own tests use plain test classes under codes no class of the game uses.
+constexpr uint32_t kObjUnit = test::kTestUnitCode;
+constexpr uint32_t kObjPlace = test::kTestPlaceCode;
+constexpr uint32_t kObjHolder = test::kTestHolderCode;
 using ::qor::test::kCtx;
 
-// A static type record of the facility type, built from its binary form.
+// A static type record of the unit type, built from its binary form.
 std::unique_ptr<BasicSD> MakeRecord(int32_t id, const std::string& name) {
   io::MemoryWriter writer(1024);
-  for (int32_t word : {id, 0, 0, 0, static_cast<int32_t>(kFacility)}) WriteInt32(writer, word);
+  for (int32_t word : {id, 0, 0, 0, static_cast<int32_t>(kObjUnit)}) WriteInt32(writer, word);
   WriteUInt16(writer, uint16_t{0});
   WriteUInt16(writer, uint16_t{0});
   auto record = std::make_unique<BasicSD>();
@@ -67,13 +70,13 @@ TEST(GameObjTest, NewObjectHasTheConstructorState) {
   EXPECT_EQ(object.GetEntry(), nullptr);
   EXPECT_EQ(object.GetData(), nullptr);
   EXPECT_EQ(object.GetNameRef(), "");
-  EXPECT_EQ(object.GetKey(), ObjectKey::Make(kFacility, 1));
+  EXPECT_EQ(object.GetKey(), ObjectKey::Make(kObjUnit, 1));
 }
 
 TEST(GameObjTest, InitializeBaseRegistersThreeCopiesAndParksTheViews) {
   TestWorld world;
   auto record = MakeRecord(7, "Mine");
-  auto owned = std::make_unique<TestGameObj>(kFacility);
+  auto owned = std::make_unique<TestGameObj>(kObjUnit);
   TestGameObj* master = owned.get();
   ASSERT_EQ(master->SetTypeRecord(record.get()), 1);
   ASSERT_EQ(master->Initialize(1, kCtx), 1);
@@ -107,11 +110,11 @@ TEST(GameObjTest, InitializeBaseRegistersThreeCopiesAndParksTheViews) {
 TEST(GameObjTest, InitializeBaseRefusesBadSidesAndViews) {
   TestWorld world;
   for (int32_t side : {0, 4, -1}) {
-    TestGameObj object(kFacility);
+    TestGameObj object(kObjUnit);
     EXPECT_EQ(object.Initialize(side, kCtx), 0) << side;
     EXPECT_EQ(object.GetEntry(), nullptr);
   }
-  TestGameObj* master = world.NewObject(kFacility);
+  TestGameObj* master = world.NewTestObject(kObjUnit);
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(master->GetView(kAllianceView)->Initialize(1, kCtx), 0);
 }
@@ -119,7 +122,7 @@ TEST(GameObjTest, InitializeBaseRefusesBadSidesAndViews) {
 TEST(GameObjTest, InitializeBaseWithoutASideRootLeavesTheObjectUnattached) {
   CreateObjectRegistry();
   {
-    TestGameObj object(kFacility);
+    TestGameObj object(kObjUnit);
     EXPECT_EQ(object.Initialize(1, kCtx), 0);  // the views would be owned by nothing
     EXPECT_EQ(object.GetParent(), nullptr);
     EXPECT_EQ(object.GetEntry(), nullptr);
@@ -148,7 +151,7 @@ TEST(GameObjTest, CheckOrderForSideAnswersEachStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestGameObj probe(kFacility);
+    TestGameObj probe(kObjUnit);
     probe.AllowCommand(0x200);
     probe.AllowCommand(0x204);
     probe.SetControlKind(c.control, kCtx);
@@ -170,7 +173,7 @@ TEST(GameObjTest, CheckOrderForSideAnswersEachStep) {
 TEST(GameObjTest, SavedFormHasTheFieldsInOrderAndTheDataOnTheMasterOnly) {
   TestWorld world;
   auto record = MakeRecord(9, "Yard");
-  auto owned = std::make_unique<TestGameObj>(kFacility);
+  auto owned = std::make_unique<TestGameObj>(kObjUnit);
   TestGameObj* master = owned.get();
   master->SetTypeRecord(record.get());
   ASSERT_EQ(master->Initialize(2, kCtx), 1);
@@ -209,7 +212,7 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
   uint32_t master_crc = 0;
   {
     TestWorld world;
-    TestGameObj* master = world.NewObject(kFacility, 1);
+    TestGameObj* master = world.NewTestObject(kObjUnit, 1);
     ASSERT_NE(master, nullptr);
     master->SetName("Outpost", kCtx);
     master->SetDeploymentCount(3, kCtx);
@@ -219,7 +222,7 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
     master_crc = test::ObjectCrc(*master);
   }
   TestWorld world;
-  TestGameObj master(kFacility);
+  TestGameObj master(kObjUnit);
   io::MemoryReader reader(master_bytes.data(), master_bytes.size());
   ASSERT_EQ(master.Read(reader), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
@@ -231,7 +234,7 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
   EXPECT_EQ(test::SavedBytes(master), master_bytes);
   EXPECT_EQ(test::ObjectCrc(master), master_crc);
 
-  TestGameObj view(kFacility);
+  TestGameObj view(kObjUnit);
   io::MemoryReader view_reader(view_bytes.data(), view_bytes.size());
   ASSERT_EQ(view.Read(view_reader), 1);
   EXPECT_EQ(view.IsView(), 1);
@@ -244,14 +247,14 @@ TEST(GameObjTest, TruncatedSavedFormFails) {
   std::vector<uint8_t> bytes;
   {
     TestWorld world;
-    TestGameObj* master = world.NewObject(kFacility);
+    TestGameObj* master = world.NewTestObject(kObjUnit);
     master->SetName("Named", kCtx);
     bytes = test::SavedBytes(*master);
   }
   for (size_t length : {size_t{0}, size_t{3}, size_t{17}, size_t{22}, bytes.size() - 1}) {
     SCOPED_TRACE(length);
     TestWorld world;
-    TestGameObj object(kFacility);
+    TestGameObj object(kObjUnit);
     io::MemoryReader reader(bytes.data(), length);
     EXPECT_EQ(object.Read(reader), 0);
   }
@@ -259,7 +262,7 @@ TEST(GameObjTest, TruncatedSavedFormFails) {
 
 TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
   TestWorld world;
-  TestGameObj* object = world.NewObject(kFacility);
+  TestGameObj* object = world.NewTestObject(kObjUnit);
   ASSERT_NE(object, nullptr);
   object->SetETA(40, kCtx);
   const uint32_t before = test::ObjectCrc(*object);
@@ -277,7 +280,7 @@ TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
 
   // A saved form whose spare counters byte is set checksums as one whose byte is clear.
   std::vector<uint8_t> bytes = test::SavedBytes(*object);
-  TestGameObj copy_a(kFacility);
+  TestGameObj copy_a(kObjUnit);
   const size_t counters_at = 4 * 4 + 2 + 12 + 4 * 3;  // head, the 12-byte name, flags and keys
   bytes[counters_at + 3] = 0x5A;
   UnregisterObject(object);
@@ -287,12 +290,12 @@ TEST(GameObjTest, ChecksumLeavesOutTheNameAndTheSpareByte) {
   EXPECT_EQ(test::ObjectCrc(copy_a), before);
 }
 
-// A facility under a system-like parent, Enroute with valid travel data, for the validation cases.
+// A unit under a place, Enroute with valid travel data, for the validation cases.
 class ValidateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     record_ = MakeRecord(3, "Depot");
-    auto owned = std::make_unique<TestGameObj>(kFacility);
+    auto owned = std::make_unique<TestGameObj>(kObjUnit);
     object_ = owned.get();
     object_->SetTypeRecord(record_.get());
     ASSERT_EQ(object_->Initialize(1, kCtx), 1);
@@ -349,7 +352,7 @@ TEST_F(ValidateTest, FailsForAViewHoldingADataRecord) {
   ASSERT_EQ(view->Detach(), 1);
   std::unique_ptr<GameObj> old_view(view);
 
-  auto stand_in = std::make_unique<TestGameObj>(kFacility);
+  auto stand_in = std::make_unique<TestGameObj>(kObjUnit);
   io::MemoryReader reader(bytes.data(), bytes.size());
   stand_in->Read(reader);  // its master slot is taken, so only the record is made
   ASSERT_NE(stand_in->GetData(), nullptr);
@@ -366,10 +369,10 @@ TEST_F(ValidateTest, FailsForAViewHoldingADataRecord) {
 
 TEST(GameObjTest, LifeCycleFromDestroyToDeletion) {
   TestWorld world;
-  TestGameObj* place = world.NewObject(0x90, 1);
+  TestGameObj* place = world.NewTestObject(kObjPlace, 1);
   ASSERT_NE(place, nullptr);
   place->SetCreated(1, kCtx);
-  TestGameObj* unit = world.NewPlacedObject(kFacility, place, 1);
+  TestGameObj* unit = world.NewPlacedTestObject(kObjUnit, place, 1);
   ASSERT_NE(unit, nullptr);
   ASSERT_EQ(unit->GetParent(), place);
   GameObj* alliance = unit->GetView(kAllianceView);
@@ -409,7 +412,7 @@ TEST(GameObjTest, LifeCycleFromDestroyToDeletion) {
 
 TEST(GameObjTest, NotReadyForDeleteWhileAViewHasNotAcknowledged) {
   TestWorld world;
-  TestGameObj* unit = world.NewObject(kFacility, 1);
+  TestGameObj* unit = world.NewTestObject(kObjUnit, 1);
   unit->SetCreated(1, kCtx);
   unit->Destroy(4, kCtx);
   unit->AcknowledgeDestroyed(kCtx);
@@ -420,11 +423,11 @@ TEST(GameObjTest, NotReadyForDeleteWhileAViewHasNotAcknowledged) {
 
 TEST(GameObjTest, DestroyingAParentDestroysSettledChildrenWithItsReason) {
   TestWorld world;
-  TestGameObj* fleet = world.NewObject(0x08, 2);
+  TestGameObj* fleet = world.NewTestObject(kObjHolder, 2);
   fleet->SetCreated(1, kCtx);
   fleet->SetCompleted(1, kCtx);
-  TestGameObj* settled = world.NewPlacedObject(0x14, fleet, 2);
-  TestGameObj* unfinished = world.NewObject(0x14, 2);
+  TestGameObj* settled = world.NewPlacedTestObject(kObjUnit, fleet, 2);
+  TestGameObj* unfinished = world.NewTestObject(kObjUnit, 2);
   unfinished->SetParent(fleet, kCtx);
   unfinished->SetCreated(1, kCtx);
   fleet->Destroy(14, kCtx);
@@ -436,14 +439,14 @@ TEST(GameObjTest, DestroyingAParentDestroysSettledChildrenWithItsReason) {
 
 TEST(GameObjTest, ReparentFaultsLeaveTheTreeIntact) {
   TestWorld world;
-  TestGameObj* a = world.NewObject(0x08);
-  TestGameObj* b = world.NewObject(0x08);
-  TestGameObj* child = world.NewPlacedObject(kFacility, a);
+  TestGameObj* a = world.NewTestObject(kObjHolder);
+  TestGameObj* b = world.NewTestObject(kObjHolder);
+  TestGameObj* child = world.NewPlacedTestObject(kObjUnit, a);
   ASSERT_EQ(child->GetParent(), a);
 
   // A clash in the new parent's child set: the move is refused and the child stays where it was.
   GameObj* old_parent = nullptr;
-  auto clash = std::make_unique<TestGameObj>(kFacility);
+  auto clash = std::make_unique<TestGameObj>(kObjUnit);
   clash->SetId(child->GetId());
   ASSERT_EQ(b->AttachChild(clash.get(), &old_parent), 1);
   clash.release();
@@ -466,17 +469,17 @@ TEST(GameObjTest, ReparentFaultsLeaveTheTreeIntact) {
 
 TEST(GameObjTest, MovingAndDetachingChildren) {
   TestWorld world;
-  TestGameObj* a = world.NewObject(0x08);
-  TestGameObj* b = world.NewObject(0x08);
-  TestGameObj* child = world.NewPlacedObject(kFacility, a);
+  TestGameObj* a = world.NewTestObject(kObjHolder);
+  TestGameObj* b = world.NewTestObject(kObjHolder);
+  TestGameObj* child = world.NewPlacedTestObject(kObjUnit, a);
   GameObj* old_parent = nullptr;
   ASSERT_EQ(b->AttachChild(child, &old_parent), 1);
   EXPECT_EQ(old_parent, a);
   EXPECT_EQ(child->GetParent(), b);
   EXPECT_EQ(a->FirstChild(), nullptr);
   EXPECT_EQ(b->FirstChild(), child);
-  EXPECT_EQ(b->FirstChildInRange(TypeCodeRange{0x20, 0x30}), child);
-  EXPECT_EQ(b->FirstChildInRange(TypeCodeRange{0x30, 0x40}), nullptr);
+  EXPECT_EQ(b->FirstChildInRange(TypeCodeRange{kObjUnit, kObjUnit + 1}), child);
+  EXPECT_EQ(b->FirstChildInRange(TypeCodeRange{kObjPlace, kObjPlace + 1}), nullptr);
 
   ASSERT_EQ(child->Detach(), 1);
   EXPECT_EQ(child->GetParent(), nullptr);
@@ -487,7 +490,7 @@ TEST(GameObjTest, MovingAndDetachingChildren) {
 
 TEST(GameObjTest, LocksAndCountersStopWhereThePartSays) {
   TestWorld world;
-  TestGameObj* unit = world.NewObject(kFacility);
+  TestGameObj* unit = world.NewTestObject(kObjUnit);
   int32_t count = -1;
   EXPECT_EQ(unit->ReleaseLock(kCtx), 1);
   unit->GetLockCount(&count);
@@ -502,7 +505,7 @@ TEST(GameObjTest, LocksAndCountersStopWhereThePartSays) {
   EXPECT_EQ(unit->GetLocked(), 0);
 
   // The usable hook counts a new deployment place, stopping at 255.
-  TestGameObj* place = world.NewObject(0x90);
+  TestGameObj* place = world.NewTestObject(kObjPlace);
   unit->SetDeploymentCount(255, kCtx);
   unit->SetParent(place, kCtx);
   unit->SetCreated(1, kCtx);
@@ -518,7 +521,7 @@ TEST(GameObjTest, LocksAndCountersStopWhereThePartSays) {
 
 TEST(GameObjTest, NamesFallBackToTheTypeRecord) {
   auto record = MakeRecord(1, "Orbital Yard");
-  TestGameObj object(kFacility);
+  TestGameObj object(kObjUnit);
   EXPECT_EQ(object.GetNameRef(), "");
   object.SetTypeRecord(record.get());
   EXPECT_EQ(object.GetNameRef(), "Orbital Yard");
@@ -530,7 +533,7 @@ TEST(GameObjTest, NamesFallBackToTheTypeRecord) {
   object.FormatName(out, 3, 0);
   object.FormatName(out, 99, 0);
   EXPECT_EQ(out, "Dock 9Orbital Yard");
-  TestGameObj other(0x14);
+  TestGameObj other(kObjHolder);
   EXPECT_EQ(other.SetTypeRecord(record.get()), 0);  // a record of another type code
 }
 
@@ -566,7 +569,7 @@ class NotifyingWorld : public ::testing::Test {
 };
 
 TEST_F(NotifyingWorld, AChangeReachesOnlyTheViewsThatSeeTheObject) {
-  TestGameObj* unit = world_.NewObject(kFacility, 1);
+  TestGameObj* unit = world_.NewTestObject(kObjUnit, 1);
   GameObj* alliance = unit->GetView(kAllianceView);
   GameObj* empire = unit->GetView(kEmpireView);
   g_notifications.clear();
@@ -599,9 +602,9 @@ TEST_F(NotifyingWorld, AChangeReachesOnlyTheViewsThatSeeTheObject) {
 }
 
 TEST_F(NotifyingWorld, DestroyingAnArrivingAutoscrappedObjectPostsThreeNotifications) {
-  TestGameObj* place = world_.NewObject(0x90, 1);
+  TestGameObj* place = world_.NewTestObject(kObjPlace, 1);
   place->SetCreated(1, kCtx);
-  TestGameObj* unit = world_.NewPlacedObject(0x14, place, 1);
+  TestGameObj* unit = world_.NewPlacedTestObject(kObjUnit, place, 1);
   unit->SetEnrouteActive(1, kCtx);
   unit->SetHyperdriveActive(1, kCtx);
   unit->SetDestinationCount(2, kCtx);

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/objects/game_obj.h"
+#include "world/fleet.h"
+#include "world/system_types.h"
 #include "sim/game_obj_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
@@ -33,10 +35,14 @@ TEST_F(ObjectFactoryTest, CreatesAnEmptyUnregisteredObjectOfTheRegisteredClass) 
     EXPECT_EQ(object->GetParent(), nullptr);
     EXPECT_EQ(object->GetChildSet(), nullptr);
   }
+  // The game's own classes sit beside the test classes.
   std::unique_ptr<GameObj> fleet = CreateGameObj(0x08);
   ASSERT_NE(fleet, nullptr);
-  EXPECT_EQ(dynamic_cast<FieldTestObj*>(fleet.get()), nullptr);
+  EXPECT_NE(dynamic_cast<Fleet*>(fleet.get()), nullptr);
   EXPECT_EQ(fleet->GetTypeCode(), 0x08u);
+  std::unique_ptr<GameObj> system = CreateGameObj(0x90);
+  EXPECT_NE(dynamic_cast<SystemType90*>(system.get()), nullptr);
+  EXPECT_EQ(system->GetChildSet(), nullptr);
   // Each call builds a new object.
   EXPECT_NE(CreateGameObj(0x08), CreateGameObj(0x08));
 }
@@ -45,16 +51,17 @@ TEST_F(ObjectFactoryTest, UnknownCodesGiveNull) {
   for (int32_t code : {0x40, 0x91, 0x00, 0xFF, -1, 0x108}) EXPECT_EQ(CreateGameObj(code), nullptr) << code;
 }
 
+// A stand-in offered for a code the game has a class for: the table must keep the class.
 std::unique_ptr<GameObj> MakeOther() { return std::make_unique<FieldTestObj>(0x08); }
 
 TEST_F(ObjectFactoryTest, ACodeRegisteredTwiceKeepsItsFirstFactory) {
   EXPECT_EQ(RegisterGameObjFactory(0x08, &MakeOther), 0);
   std::unique_ptr<GameObj> fleet = CreateGameObj(0x08);
   ASSERT_NE(fleet, nullptr);
-  EXPECT_EQ(dynamic_cast<FieldTestObj*>(fleet.get()), nullptr);
+  EXPECT_NE(dynamic_cast<Fleet*>(fleet.get()), nullptr);
 }
 
-std::unique_ptr<GameObj> MakeAny() { return std::make_unique<TestGameObj>(0x20); }
+std::unique_ptr<GameObj> MakeAny() { return std::make_unique<TestGameObj>(test::kTestUnitCode); }
 
 TEST(ObjectFactoryTableTest, HoldsSixtyEntriesAndIgnoresTheRest) {
   GameObjFactoryTable table;

@@ -16,6 +16,7 @@
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
+#include "core/objects/game_root.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
@@ -59,17 +60,29 @@ void ExpectRegistryFilesOnlyLiveCopies(std::initializer_list<const GameObj*> roo
   }
 }
 
-// A copy of a side view: views carry no data record, so they can be built and written by hand.
-template <class T = TestGameObj>
-std::unique_ptr<T> NewView(uint32_t type_code, int32_t id, int32_t view = kAllianceView) {
-  auto object = std::make_unique<T>(type_code);
+// Codes of the plain and the field test classes (no class of the game uses them); the roots are the
+// game's own GameRoot.
+constexpr uint32_t kTreeHolder = test::kTestHolderCode;
+constexpr uint32_t kTreeUnit = test::kTestUnitCode;
+constexpr uint32_t kTreeFieldPlace = test::kFieldTestCodes[0];
+constexpr uint32_t kTreeFieldUnit = test::kFieldTestCodes[1];
+constexpr uint32_t kTreeFieldHolder = test::kFieldTestCodes[2];
+
+// A copy of a side view of the code's registered class: views carry no data record, so they can be
+// built and written by hand.
+std::unique_ptr<GameObj> NewView(uint32_t type_code, int32_t id, int32_t view = kAllianceView) {
+  std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(type_code));
+  EXPECT_NE(object, nullptr) << type_code;
+  if (object == nullptr) object = std::make_unique<TestGameObj>(type_code);
   object->SetId(id);
   object->SetViewIndex(view);
   return object;
 }
 
 std::unique_ptr<FieldTestObj> NewFieldView(uint32_t type_code, int32_t id, int32_t field) {
-  auto object = NewView<FieldTestObj>(type_code, id);
+  auto object = std::make_unique<FieldTestObj>(type_code);
+  object->SetId(id);
+  object->SetViewIndex(kAllianceView);
   object->SetField(field);
   return object;
 }
@@ -107,8 +120,8 @@ std::vector<uint8_t> ChainBytes(int32_t levels) {
   io::MemoryWriter writer(kWriterLimit);
   for (int32_t level = 0; level < levels; ++level) {
     WriteListHead(writer, 1);
-    WriteInt32(writer, 0x08);
-    NewView(0x08, 2000 + level)->Write(writer);
+    WriteInt32(writer, static_cast<int32_t>(kTreeHolder));
+    NewView(kTreeHolder, 2000 + level)->Write(writer);
   }
   WriteInt32(writer, 0);
   return writer.TakeBytes();
@@ -146,10 +159,10 @@ class ObjectTreeTest : public ::testing::Test {
 };
 
 TEST_F(ObjectTreeTest, AnObjectWithoutAChildSetWritesOnlyTheFlag) {
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   EXPECT_EQ(Write(*root), Words({0}));
 
-  auto loaded = NewView(0xF1, 4);
+  auto loaded = NewView(type_code::kGameRoot, 4);
   bool at_end = false;
   EXPECT_EQ(Read(loaded.get(), Words({0}), nullptr, &at_end), 1);
   EXPECT_TRUE(at_end);
@@ -157,8 +170,8 @@ TEST_F(ObjectTreeTest, AnObjectWithoutAChildSetWritesOnlyTheFlag) {
 }
 
 TEST_F(ObjectTreeTest, AnEmptyChildSetWritesFlagVersionAndCountWithoutAMarker) {
-  auto root = NewView(0xF1, 4);
-  GameObj* child = Adopt(root.get(), NewView(0x08, 1300));
+  auto root = NewView(type_code::kGameRoot, 4);
+  GameObj* child = Adopt(root.get(), NewView(kTreeHolder, 1300));
   ASSERT_EQ(child->Detach(), 1);
   std::unique_ptr<GameObj> owned(child);  // detached children are not deleted by their old parent
   ASSERT_NE(root->GetChildSet(), nullptr);
@@ -167,7 +180,7 @@ TEST_F(ObjectTreeTest, AnEmptyChildSetWritesFlagVersionAndCountWithoutAMarker) {
   root->GetChildSet()->SetVersion(7);
   EXPECT_EQ(Write(*root), Words({1, 7, 0}));
 
-  auto loaded = NewView(0xF1, 4);
+  auto loaded = NewView(type_code::kGameRoot, 4);
   bool at_end = false;
   EXPECT_EQ(Read(loaded.get(), Words({1, 7, 0}), nullptr, &at_end), 1);
   EXPECT_TRUE(at_end);
@@ -177,13 +190,13 @@ TEST_F(ObjectTreeTest, AnEmptyChildSetWritesFlagVersionAndCountWithoutAMarker) {
 }
 
 TEST_F(ObjectTreeTest, ChildrenStoredOutOfKeyOrderAreFiledUnderTheirOwnKeys) {
-  auto late_system = NewFieldView(0x90, 200, 5);
-  auto fleet = NewView(0x08, 1300);
-  auto early_system = NewFieldView(0x90, 150, 7);
+  auto late_system = NewFieldView(kTreeFieldPlace, 200, 5);
+  auto fleet = NewView(kTreeHolder, 1300);
+  auto early_system = NewFieldView(kTreeFieldPlace, 150, 7);
   io::MemoryWriter writer(kWriterLimit);
   WriteChildList(writer, {late_system.get(), fleet.get(), early_system.get()});
 
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   ASSERT_EQ(Read(root.get(), writer.GetBytes()), 1);
   std::vector<uint32_t> keys;
   for (const auto& item : root->GetChildSet()->GetItems()) {
@@ -191,8 +204,8 @@ TEST_F(ObjectTreeTest, ChildrenStoredOutOfKeyOrderAreFiledUnderTheirOwnKeys) {
     EXPECT_EQ(FindObjectCopy(item.first, kAllianceView), item.second.get());
     EXPECT_EQ(item.second->GetParent(), root.get());
   }
-  EXPECT_EQ(keys, (std::vector<uint32_t>{0x08000514, 0x90000096, 0x900000C8}));
-  auto* system = dynamic_cast<FieldTestObj*>(FindObjectCopy(ObjectKey(0x90000096), kAllianceView));
+  EXPECT_EQ(keys, (std::vector<uint32_t>{0xB2000514, 0xB4000096, 0xB40000C8}));
+  auto* system = dynamic_cast<FieldTestObj*>(FindObjectCopy(ObjectKey(0xB4000096), kAllianceView));
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(system->GetField(), 7);
 }
@@ -207,7 +220,7 @@ struct SavedWorld {
 FieldTestObj* NewFieldObject(uint32_t type_code, GameObj* parent, int32_t field) {
   const NotifyContext ctx;
   auto object = std::make_unique<FieldTestObj>(type_code);
-  object->SetIsPlace(type_range::kSystems.Contains(type_code));
+  object->SetIsPlace(type_code == kTreeFieldPlace);
   const int32_t initialized = object->Initialize(3, ctx);
   if (object->GetParent() == nullptr || initialized == 0) return nullptr;
   FieldTestObj* placed = object.release();  // the SideRoot's child set owns it now
@@ -222,13 +235,13 @@ SavedWorld SaveWorld() {
   SavedWorld saved;
   test::TestWorld world;
   const NotifyContext ctx;
-  FieldTestObj* system = NewFieldObject(0x90, world.GameRoot(), 11);
+  FieldTestObj* system = NewFieldObject(kTreeFieldPlace, world.GameRoot(), 11);
   EXPECT_NE(system, nullptr);
   if (system == nullptr) return saved;
   GameObj* fleet = world.NewPlacedObject(0x08, system, 1);
   GameObj* ship = fleet != nullptr ? world.NewPlacedObject(0x14, fleet, 1) : nullptr;
-  FieldTestObj* squad = ship != nullptr ? NewFieldObject(0x1C, ship, 3) : nullptr;
-  EXPECT_NE(NewFieldObject(0x98, system, 0), nullptr);
+  FieldTestObj* squad = ship != nullptr ? NewFieldObject(kTreeFieldUnit, ship, 3) : nullptr;
+  EXPECT_NE(NewFieldObject(kTreeFieldHolder, system, 0), nullptr);
   GameObj* hq = world.NewPlacedObject(0x20, system, 2);
   GameObj* parked = world.NewObject(0x08, 2);
   EXPECT_TRUE(fleet != nullptr && ship != nullptr && squad != nullptr && hq != nullptr && parked != nullptr);
@@ -252,10 +265,7 @@ SavedWorld SaveWorld() {
 }
 
 std::unique_ptr<GameObj> NewGameRoot(int32_t view) {
-  std::unique_ptr<GameObj> root = CreateGameObj(0xF1);
-  root->SetId(4);
-  root->SetViewIndex(view);
-  return root;
+  return NewView(type_code::kGameRoot, GameRoot::kInstance, view);
 }
 
 TEST_F(ObjectTreeTest, AWorldsThreeTreesLoadAndSaveAndChecksumToTheSameBytes) {
@@ -318,20 +328,20 @@ TEST_F(ObjectTreeTest, EveryTruncationFailsAndLeavesOnlyLiveCopiesFiled) {
 }
 
 TEST_F(ObjectTreeTest, TheChecksumFeedsTheCountAfterTheChildren) {
-  auto root = NewView(0xF1, 4);
-  FieldTestObj* system = Adopt(root.get(), NewFieldView(0x90, 150, 7));
-  GameObj* fleet = Adopt(system, NewView(0x08, 1300));
-  GameObj* ship = Adopt(root.get(), NewView(0x14, 1290));
+  auto root = NewView(type_code::kGameRoot, 4);
+  FieldTestObj* system = Adopt(root.get(), NewFieldView(kTreeFieldPlace, 150, 7));
+  GameObj* fleet = Adopt(system, NewView(kTreeHolder, 1300));
+  GameObj* ship = Adopt(root.get(), NewView(kTreeUnit, 1290));
   root->GetChildSet()->SetVersion(3);
 
   Crc32 expected;
   expected.AddUInt32(3);
-  expected.AddUInt32(0x14);
+  expected.AddUInt32(kTreeUnit);
   ship->AddToCrc(expected);
-  expected.AddUInt32(0x90);
+  expected.AddUInt32(kTreeFieldPlace);
   system->AddToCrc(expected);
   expected.AddUInt32(1);  // the system's set: version, its one child, count
-  expected.AddUInt32(0x08);
+  expected.AddUInt32(kTreeHolder);
   fleet->AddToCrc(expected);
   expected.AddUInt32(1);
   expected.AddUInt32(2);
@@ -348,7 +358,7 @@ TEST_F(ObjectTreeTest, TheChecksumFeedsTheCountAfterTheChildren) {
 TEST_F(ObjectTreeTest, AnUnknownTypeCodeSetsTheFailBit) {
   for (uint32_t code : {0x40u, 0x91u, 0xFFFFFFFFu}) {
     CreateObjectRegistry();
-    auto fleet = NewView(0x08, 1300);
+    auto fleet = NewView(kTreeHolder, 1300);
     io::MemoryWriter writer(kWriterLimit);
     WriteListHead(writer, 2);
     WriteEntry(writer, *fleet);
@@ -356,7 +366,7 @@ TEST_F(ObjectTreeTest, AnUnknownTypeCodeSetsTheFailBit) {
     fleet->Write(writer);  // a body the reader never reaches
     WriteInt32(writer, 0);
 
-    auto root = NewView(0xF1, 4);
+    auto root = NewView(type_code::kGameRoot, 4);
     bool failed = false;
     EXPECT_EQ(Read(root.get(), writer.GetBytes(), &failed), 0) << code;
     EXPECT_TRUE(failed);
@@ -387,27 +397,28 @@ TEST_F(ObjectTreeTest, AFailedChildIsUnfiledBeforeItIsDeleted) {
     int32_t view;
   };
   const Case cases[] = {
-      {"Read fails after filing a view", [](io::ostream& out) { WriteEntry(out, *NewFieldView(0x90, 150, -1)); },
-       ObjectKey(0x90000096), kAllianceView},
-      {"Read fails after filing a master", [](io::ostream& out) { WriteFieldMaster(out, 0x1C, 1400, -1); },
-       ObjectKey(0x1C000578), kMasterView},
-      {"a master under a view", [](io::ostream& out) { WriteFieldMaster(out, 0x1C, 1400, 0); },
-       ObjectKey(0x1C000578), kMasterView},
-      {"another view's copy", [](io::ostream& out) { WriteEntry(out, *NewView(0x14, 1290, kEmpireView)); },
-       ObjectKey(0x1400050A), kEmpireView},
-      {"a GameRoot child", [](io::ostream& out) { WriteEntry(out, *NewView(0xF1, 9)); }, ObjectKey(0xF1000009),
+      {"Read fails after filing a view",
+       [](io::ostream& out) { WriteEntry(out, *NewFieldView(kTreeFieldPlace, 150, -1)); }, ObjectKey(0xB4000096),
        kAllianceView},
+      {"Read fails after filing a master", [](io::ostream& out) { WriteFieldMaster(out, kTreeFieldUnit, 1400, -1); },
+       ObjectKey(0xB5000578), kMasterView},
+      {"a master under a view", [](io::ostream& out) { WriteFieldMaster(out, kTreeFieldUnit, 1400, 0); },
+       ObjectKey(0xB5000578), kMasterView},
+      {"another view's copy", [](io::ostream& out) { WriteEntry(out, *NewView(kTreeUnit, 1290, kEmpireView)); },
+       ObjectKey(0xB000050A), kEmpireView},
+      {"a GameRoot child", [](io::ostream& out) { WriteEntry(out, *NewView(type_code::kGameRoot, 9)); },
+       ObjectKey(0xF1000009), kAllianceView},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CreateObjectRegistry();
-    auto good = NewView(0x08, 1300);
+    auto good = NewView(kTreeHolder, 1300);
     io::MemoryWriter writer(kWriterLimit);
     WriteListHead(writer, 2);
     WriteEntry(writer, *good);
     c.write_bad(writer);
 
-    auto root = NewView(0xF1, 4);
+    auto root = NewView(type_code::kGameRoot, 4);
     bool failed = false;
     EXPECT_EQ(Read(root.get(), writer.GetBytes(), &failed), 0);
     EXPECT_TRUE(failed);
@@ -419,16 +430,16 @@ TEST_F(ObjectTreeTest, AFailedChildIsUnfiledBeforeItIsDeleted) {
 }
 
 TEST_F(ObjectTreeTest, ASiblingWithTheSameKeyIsDeletedAndTheFirstStaysFiled) {
-  auto first = NewFieldView(0x90, 150, 1);
-  auto second = NewFieldView(0x90, 150, 2);
+  auto first = NewFieldView(kTreeFieldPlace, 150, 1);
+  auto second = NewFieldView(kTreeFieldPlace, 150, 2);
   io::MemoryWriter writer(kWriterLimit);
   WriteChildList(writer, {first.get(), second.get()});
 
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   bool failed = false;
   EXPECT_EQ(Read(root.get(), writer.GetBytes(), &failed), 0);
   EXPECT_TRUE(failed);
-  auto* filed = dynamic_cast<FieldTestObj*>(FindObjectCopy(ObjectKey(0x90000096), kAllianceView));
+  auto* filed = dynamic_cast<FieldTestObj*>(FindObjectCopy(ObjectKey(0xB4000096), kAllianceView));
   ASSERT_NE(filed, nullptr);
   EXPECT_EQ(filed, root->FirstChild());
   EXPECT_EQ(filed->GetField(), 1);
@@ -436,30 +447,30 @@ TEST_F(ObjectTreeTest, ASiblingWithTheSameKeyIsDeletedAndTheFirstStaysFiled) {
 }
 
 TEST_F(ObjectTreeTest, ReadingReplacesChildrenTheObjectAlreadyHad) {
-  auto root = NewView(0xF1, 4);
-  GameObj* old_child = Adopt(root.get(), NewView(0x08, 1300));
-  GameObj* old_grandchild = Adopt(old_child, NewView(0x14, 1301));
+  auto root = NewView(type_code::kGameRoot, 4);
+  GameObj* old_child = Adopt(root.get(), NewView(kTreeHolder, 1300));
+  GameObj* old_grandchild = Adopt(old_child, NewView(kTreeUnit, 1301));
   ASSERT_EQ(RegisterObject(old_child), 1);
   ASSERT_EQ(RegisterObject(old_grandchild), 1);
 
-  auto system = NewFieldView(0x90, 150, 4);
+  auto system = NewFieldView(kTreeFieldPlace, 150, 4);
   io::MemoryWriter writer(kWriterLimit);
   WriteChildList(writer, {system.get()});
   ASSERT_EQ(Read(root.get(), writer.GetBytes()), 1);
-  EXPECT_EQ(FindObjectCopy(ObjectKey(0x08000514), kAllianceView), nullptr);
-  EXPECT_EQ(FindObjectCopy(ObjectKey(0x14000515), kAllianceView), nullptr);
+  EXPECT_EQ(FindObjectCopy(ObjectKey(0xB2000514), kAllianceView), nullptr);
+  EXPECT_EQ(FindObjectCopy(ObjectKey(0xB0000515), kAllianceView), nullptr);
   ASSERT_EQ(root->GetChildSet()->Size(), 1u);
-  EXPECT_EQ(root->FirstChild()->GetKey(), ObjectKey(0x90000096));
+  EXPECT_EQ(root->FirstChild()->GetKey(), ObjectKey(0xB4000096));
   ExpectRegistryFilesOnlyLiveCopies({root.get()});
 }
 
 TEST_F(ObjectTreeTest, LoadingStopsPastTheDepthBound) {
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   ASSERT_EQ(Read(root.get(), ChainBytes(kMaxTreeDepth)), 1);
   EXPECT_EQ(Depth(root.get()), kMaxTreeDepth);
 
   CreateObjectRegistry();
-  auto deep = NewView(0xF1, 4);
+  auto deep = NewView(type_code::kGameRoot, 4);
   bool failed = false;
   EXPECT_EQ(Read(deep.get(), ChainBytes(kMaxTreeDepth + 1), &failed), 0);
   EXPECT_TRUE(failed);
@@ -468,13 +479,13 @@ TEST_F(ObjectTreeTest, LoadingStopsPastTheDepthBound) {
 }
 
 TEST_F(ObjectTreeTest, WritingRefusesATreeTheReaderWouldRefuse) {
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   GameObj* tip = root.get();
-  for (int32_t level = 0; level < kMaxTreeDepth; ++level) tip = Adopt(tip, NewView(0x08, 2000 + level));
+  for (int32_t level = 0; level < kMaxTreeDepth; ++level) tip = Adopt(tip, NewView(kTreeHolder, 2000 + level));
   EXPECT_EQ(Write(*root), ChainBytes(kMaxTreeDepth));
 
   // An empty set below the deepest object holds no object too deep; one child does.
-  GameObj* extra = Adopt(tip, NewView(0x14, 1290));
+  GameObj* extra = Adopt(tip, NewView(kTreeUnit, 1290));
   io::MemoryWriter writer(kWriterLimit);
   EXPECT_EQ(WriteTree(*root, writer), 0);
   EXPECT_NE(writer.Stream().fail(), 0);
@@ -486,7 +497,7 @@ TEST_F(ObjectTreeTest, WritingRefusesATreeTheReaderWouldRefuse) {
 
 TEST_F(ObjectTreeTest, AChildCountPastTheBoundFailsAtOnce) {
   for (uint32_t count : {kMaxTreeChildren + 1, 0x80000000u, 0xFFFFFFFFu}) {
-    auto root = NewView(0xF1, 4);
+    auto root = NewView(type_code::kGameRoot, 4);
     bool failed = false;
     EXPECT_EQ(Read(root.get(), Words({1, 1, count, 12}), &failed), 0) << count;
     EXPECT_TRUE(failed);
@@ -494,13 +505,13 @@ TEST_F(ObjectTreeTest, AChildCountPastTheBoundFailsAtOnce) {
 }
 
 TEST_F(ObjectTreeTest, AWrongPositionMarkerFailsTheRead) {
-  auto fleet = NewView(0x08, 1300);
+  auto fleet = NewView(kTreeHolder, 1300);
   io::MemoryWriter writer(kWriterLimit);
   WriteChildList(writer, {fleet.get()});
   std::vector<uint8_t> bytes = writer.TakeBytes();
   bytes[12] ^= 1;  // the marker follows flag, version and count
 
-  auto root = NewView(0xF1, 4);
+  auto root = NewView(type_code::kGameRoot, 4);
   bool failed = false;
   EXPECT_EQ(Read(root.get(), bytes, &failed), 0);
   EXPECT_TRUE(failed);

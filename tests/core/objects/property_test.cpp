@@ -400,9 +400,9 @@ TEST_F(PropertyTest, AContextThatLeavesASideOutUpdatesThatViewSilently) {
 }
 
 TEST_F(PropertyTest, DestroyingAnArrivingAutoscrappedObjectPostsThreeNotificationsFromEachSeeingView) {
-  TestGameObj* place = world_.NewObject(0x90, 1);
+  TestGameObj* place = world_.NewTestObject(test::kTestPlaceCode, 1);
   place->SetCreated(1, kCtx);
-  TestGameObj* unit = world_.NewPlacedObject(0x14, place, 1);
+  TestGameObj* unit = world_.NewPlacedTestObject(test::kTestUnitCode, place, 1);
   unit->SetEnrouteActive(1, kCtx);
   unit->SetHyperdriveActive(1, kCtx);
   unit->SetDestinationCount(2, kCtx);

@@ -12,6 +12,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "support/test_game_obj.h"
+#include "world/fleet.h"
 
 namespace qor {
 namespace {
@@ -69,9 +70,9 @@ TEST_F(SideRootWorldTest, EachCopyHangsUnderTheSameCopyOfTheGameRoot) {
   EXPECT_EQ(side_root->IsFullyRegistered(), 1);
 
   // Objects made afterwards are parked under it, copy by copy.
-  test::TestGameObj* parked = nullptr;
+  GameObj* parked = nullptr;
   {
-    auto owned = std::make_unique<test::TestGameObj>(type_code::kFleet);
+    auto owned = std::make_unique<Fleet>();
     owned->SetId(1300);
     ASSERT_EQ(owned->Initialize(1, ctx_), 1);
     parked = owned.release();

@@ -48,9 +48,10 @@ struct FactoriesFirst {
 class EventPostingTest : public ::testing::Test {
  protected:
   EventPostingTest() {
-    place_ = world_.NewObject(0x90, 1);
+    // Posting needs only a place and a unit in it: the plain test classes.
+    place_ = world_.NewTestObject(test::kTestPlaceCode, 1);
     place_->SetCreated(1, ctx_);
-    unit_ = world_.NewPlacedObject(0x14, place_, 1);
+    unit_ = world_.NewPlacedTestObject(test::kTestUnitCode, place_, 1);
     ctx_.causeSerial = 17;
     ctx_.causeCode = 0x201;
     world_.ClearEvents();
@@ -127,7 +128,7 @@ TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
   EXPECT_EQ(PostObjectEvent(kUnusableCode, unit_, ctx_), 0);
   EXPECT_EQ(PostObjectEvent(0x37F, unit_, ctx_), 0);  // no factory
   // An Existing object directly under the SideRoot has no location: nothing is posted.
-  TestGameObj* loose = world_.NewObject(0x14, 1);
+  TestGameObj* loose = world_.NewTestObject(test::kTestUnitCode, 1);
   loose->SetCreated(1, ctx_);
   world_.ClearEvents();
   EXPECT_EQ(PostFlagEvent(0x300, loose, 1, ctx_), 0);
@@ -138,7 +139,7 @@ void IgnoreEvent(std::unique_ptr<EventBase>) {}
 
 TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
   RegisterFactories();
-  TestGameObj object(0x20);
+  TestGameObj object(test::kTestUnitCode);
   SetSetupStage(kSetupStageFinished);
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
   EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);

@@ -1,0 +1,130 @@
+// Tests of the orders the game manager offers for a selection of objects, on the test campaign's objects.
+#include "sim/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/object_key_set.h"
+#include "core/objects/game_root.h"
+#include "core/objects/object_registry.h"
+#include "support/test_campaign.h"
+
+namespace qor {
+namespace {
+
+// The manager runs the test campaign's game; the campaign takes its root back at the end.
+class CollectObjectOrdersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(campaign_.ok(), 1);
+    manager_.SetRoot(std::move(campaign_.root_holder()));
+    SetCurrentGameManager(&manager_);
+  }
+
+  void TearDown() override {
+    SetCurrentGameManager(nullptr);
+    campaign_.root_holder() = manager_.TakeRoot();
+  }
+
+  // Each object picked with value 0, or with the selection mode given beside it.
+  static ObjectKeyValueSet Selection(const std::vector<ObjectKey>& keys,
+                                     const std::vector<int32_t>& modes = {}) {
+    ObjectKeyValueSet set;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(set.InsertValue(keys[i], i < modes.size() ? modes[i] : 0), 1) << keys[i].Value();
+    }
+    return set;
+  }
+
+  // A table a caller used before: every call starts it afresh.
+  static ObjectOrderTable Stale() { return {{0x201, {1, 1}}, {256, {1, 1}}}; }
+
+  ObjectKey Fleet() const { return campaign_.fleets().at(0); }
+  static ObjectKey Headquarters() { return FixedObjectKey(FixedObject::kAllFacility); }
+  static ObjectKey Rules() { return FixedObjectKey(FixedObject::kRulesMgr); }
+  static ObjectKey Characters() { return FixedObjectKey(FixedObject::kCharacterMgr); }
+  static ObjectKey BuildQueue() {
+    const GameObj* queue = FirstInTypeRange(type_range::kManuMgrs, 0, 0);
+    EXPECT_NE(queue, nullptr);
+    return queue != nullptr ? queue->GetKey() : ObjectKey();
+  }
+  ObjectKey System() const { return campaign_.system()->GetKey(); }
+
+  test::TestCampaign campaign_;
+  GameManager manager_;
+};
+
+using OrderLines = std::vector<std::pair<int32_t, ObjectOrderEntry>>;
+
+OrderLines OrderLinesOf(const ObjectOrderTable& table) { return OrderLines(table.begin(), table.end()); }
+
+// No class of the order types 0x200 and up is registered yet, so a selection is listed only when the
+// objects share no order type at all: then the table holds just the two closing lines.
+TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
+  const OrderLines one_object = {{256, {1, 0}}, {259, {1, 0}}};
+  const OrderLines several = {{256, {0, 0}}, {259, {0, 0}}};
+  struct Case {
+    const char* what;
+    std::vector<ObjectKey> keys;
+    std::vector<int32_t> modes;
+    int32_t answer;
+    OrderLines lines;
+  };
+  const ObjectKey missing = ObjectKey::Make(0x08, 0x7FFF);
+  const std::vector<Case> cases = {
+      {"an object without orders", {Rules()}, {}, 1, one_object},
+      {"two objects without orders", {Rules(), Characters()}, {}, 1, several},
+      // The headquarters' moves and the build queue's orders have nothing in common.
+      {"disjoint command sets", {Headquarters(), BuildQueue()}, {}, 1, several},
+      {"no objects", {}, {}, 1, several},
+      // The fleet shares the headquarters' moves, and a move order cannot be made yet.
+      {"a shared type without an order class", {Fleet(), Headquarters()}, {}, 0, {}},
+      {"one object's types without an order class", {Fleet()}, {}, 0, {}},
+      {"a missing object", {missing, Rules()}, {}, 0, {}},
+      // A system offers the orders of the selection mode its value gives; the system itself (mode 0)
+      // and mode 32 have none, and end the walk.
+      {"a system as itself", {System()}, {0}, 0, {}},
+      {"a system with others", {System(), Rules()}, {0}, 0, {}},
+      {"a system's mode without orders", {System(), Rules()}, {32}, 0, {}},
+      // Its facilities' orders share nothing with the rules manager's empty set.
+      {"a system's facilities with others", {System(), Rules()}, {4}, 1, several},
+      // Its fleets' moves cannot be made into orders yet.
+      {"a system's fleets", {System()}, {16}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectOrderTable table = Stale();
+    EXPECT_EQ(manager_.CollectObjectOrders(1, Selection(c.keys, c.modes), &table), c.answer);
+    EXPECT_EQ(OrderLinesOf(table), c.lines);
+    // The running game's facade answers the same.
+    ObjectOrderTable facade = Stale();
+    EXPECT_EQ(CollectObjectOrders(1, Selection(c.keys, c.modes), &facade), c.answer);
+    EXPECT_EQ(OrderLinesOf(facade), c.lines);
+  }
+}
+
+TEST_F(CollectObjectOrdersTest, ADecidedGameStillListsTheClosingLines) {
+  manager_.GetRoot()->SetVictoryWord(manager_.GetRoot()->GetVictoryWord() | GameManager::kGameDecidedBit);
+  ASSERT_EQ(manager_.IsGameDecided(), 1);
+  ObjectOrderTable table;
+  EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Rules()}), &table), 1);
+  EXPECT_EQ(OrderLinesOf(table), (OrderLines{{256, {1, 0}}, {259, {1, 0}}}));
+  EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Fleet()}), &table), 0);
+  EXPECT_TRUE(table.empty());
+}
+
+TEST_F(CollectObjectOrdersTest, WithoutAGameNothingIsOffered) {
+  SetCurrentGameManager(nullptr);
+  ObjectOrderTable table = Stale();
+  EXPECT_EQ(CollectObjectOrders(1, Selection({Rules()}), &table), 0);
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(manager_.CollectObjectOrders(1, Selection({Rules()}), nullptr), 0);
+}
+
+}  // namespace
+}  // namespace qor
