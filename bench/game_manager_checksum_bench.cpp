@@ -2,9 +2,11 @@
 // CRC run over the same state flattened into the manager's saved form, in the same run. The checksum
 // walks the objects field by field; the flat run is the floor it is measured against (target: at most
 // 1.5 times the flat run). The recomputation of the own record, with its kept static-data part, is
-// measured too.
+// measured too; BM_ChecksumAgainstFlatCrc times the checksum and the flat run in one loop and reports their
+// ratio.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -70,6 +72,48 @@ void BM_FlatCrcOfTheSavedState(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_FlatCrcOfTheSavedState)->Unit(benchmark::kMicrosecond);
+
+// The two above in one loop, each iteration timing one whole-state checksum and one flat CRC of the saved
+// state back to back, so both see the same machine: the counter "ratio_to_flat" is the checksum's time over
+// the flat run's (target: at most 1.5). The saved form is within about one per cent of the bytes the
+// checksum feeds (904,788 against 894,496 bytes on this campaign), so the flat run stands for the same
+// bytes flattened.
+void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
+  qor::test::ManagedGame* game = LargestGame();
+  if (game == nullptr) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const std::vector<uint8_t> bytes = game->Save();
+  if (bytes.empty()) {
+    state.SkipWithError("the save failed");
+    return;
+  }
+  qor::CampaignScope scope(game->campaign());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration checksum_time{};
+  Clock::duration flat_time{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    qor::Crc32 whole;
+    game->manager().StateChecksum(whole);
+    benchmark::DoNotOptimize(whole.Value());
+    const Clock::time_point middle = Clock::now();
+    qor::Crc32 flat;
+    flat.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+    benchmark::DoNotOptimize(flat.Value());
+    const Clock::time_point end = Clock::now();
+    checksum_time += middle - start;
+    flat_time += end - middle;
+  }
+  const auto micros = [&state](Clock::duration total) {
+    return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(state.iterations());
+  };
+  state.counters["checksum_us"] = micros(checksum_time);
+  state.counters["flat_us"] = micros(flat_time);
+  state.counters["ratio_to_flat"] = micros(checksum_time) / micros(flat_time);
+}
+BENCHMARK(BM_ChecksumAgainstFlatCrc)->Unit(benchmark::kMicrosecond);
 
 // What state 12 of the step cycle costs on a step that is not skipped.
 void BM_RecomputeChecksum(benchmark::State& state) {

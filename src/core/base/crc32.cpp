@@ -84,15 +84,25 @@ __attribute__((target("ssse3"))) inline __m128i LoadBlock(const uint8_t* at) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), reverse);
 }
 
-__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, const uint8_t* p, size_t blocks) {
+// The first block with the register added onto its first four bytes.
+__attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i StartFolding(uint32_t r, const uint8_t* p) {
+  return _mm_xor_si128(LoadBlock(p), _mm_set_epi32(static_cast<int32_t>(r), 0, 0, 0));
+}
+
+// The remainder after the next `blocks` blocks are folded on.
+__attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i FoldOnto(__m128i acc, const uint8_t* p,
+                                                                      size_t blocks) {
   const __m128i fold = _mm_set_epi64x(static_cast<int64_t>(kXPow192), static_cast<int64_t>(kXPow128));
-  const auto load = LoadBlock;
-  __m128i acc = _mm_xor_si128(load(p), _mm_set_epi32(static_cast<int32_t>(r), 0, 0, 0));
-  for (size_t i = 1; i < blocks; ++i) {
+  for (size_t i = 0; i < blocks; ++i) {
     const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
     const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
-    acc = _mm_xor_si128(_mm_xor_si128(high, low), load(p + 16 * i));
+    acc = _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(p + 16 * i));
   }
+  return acc;
+}
+
+// The register of a remainder: the remainder times x^32, reduced.
+__attribute__((target("pclmul,ssse3,sse4.1"))) inline uint32_t Reduce(__m128i acc) {
   // acc * x^32 = hi * x^96 + lo * x^32: below 2^96 once hi * x^96 is replaced by hi * (x^96 mod P).
   const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(acc));
   const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(acc, 1));
@@ -107,6 +117,31 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, c
   const uint64_t u = static_cast<uint64_t>(_mm_cvtsi128_si64(v)) ^ tl;
   // u = uh * x^32 + ul; uh * x^32 mod P is the table step of four zero bytes.
   return FoldWord(static_cast<uint32_t>(u >> 32), 0) ^ static_cast<uint32_t>(u);
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, const uint8_t* p, size_t blocks) {
+  return Reduce(FoldOnto(StartFolding(r, p), p + 16, blocks - 1));
+}
+
+// Folds the blocks onto a kept remainder (high half first), or onto the register when none is kept yet.
+__attribute__((target("pclmul,ssse3,sse4.1"))) void FoldOntoRemainder(uint64_t* remainder, bool* kept, uint32_t r,
+                                                                     const uint8_t* p, size_t blocks) {
+  __m128i acc;
+  if (*kept) {
+    acc = _mm_set_epi64x(static_cast<int64_t>(remainder[0]), static_cast<int64_t>(remainder[1]));
+  } else {
+    acc = StartFolding(r, p);
+    p += 16;
+    --blocks;
+  }
+  acc = FoldOnto(acc, p, blocks);
+  remainder[0] = static_cast<uint64_t>(_mm_extract_epi64(acc, 1));
+  remainder[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(acc));
+  *kept = true;
+}
+
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t ReduceRemainder(const uint64_t* remainder) {
+  return Reduce(_mm_set_epi64x(static_cast<int64_t>(remainder[0]), static_cast<int64_t>(remainder[1])));
 }
 
 bool CanFold() {
@@ -147,27 +182,45 @@ uint32_t FoldRun(uint32_t r, const uint8_t* p, int left) {
 
 void Crc32::AddBytes(const void* bytes, int length) {
   // The gathered words came first.
-  if (next_ != words_) Flush();
+  if (next_ != words_ || folding_) Flush();
   register_ = FoldRun(register_, static_cast<const uint8_t*>(bytes), length);
 }
 
-void Crc32::Flush() const {
-  const auto count = static_cast<int>(next_ - words_);
-  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), count * 4);
-  next_ = words_;
-}
-
-void Crc32::FoldWholeBlocks() {
+void Crc32::FoldWholeBlocks() const {
   const auto count = static_cast<int>(next_ - words_);
   const int whole = count - count % 4;
-  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), whole * 4);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(words_);
+#ifdef QOR_CRC32_FOLDING
+  if (whole > 0 && CanFold()) {
+    FoldOntoRemainder(remainder_, &folding_, register_, bytes, static_cast<size_t>(whole / 4));
+  } else {
+    register_ = FoldRun(register_, bytes, whole * 4);
+  }
+#else
+  register_ = FoldRun(register_, bytes, whole * 4);
+#endif
   const int rest = count - whole;
   for (int i = 0; i < rest; ++i) words_[i] = words_[whole + i];
   next_ = words_ + rest;
 }
 
+void Crc32::Flush() const {
+  FoldWholeBlocks();
+#ifdef QOR_CRC32_FOLDING
+  if (folding_) {
+    register_ = ReduceRemainder(remainder_);
+    folding_ = false;
+  }
+#endif
+  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), static_cast<int>(next_ - words_) * 4);
+  next_ = words_;
+}
+
 void Crc32::CopyFrom(const Crc32& other) {
   register_ = other.register_;
+  folding_ = other.folding_;
+  remainder_[0] = other.remainder_[0];
+  remainder_[1] = other.remainder_[1];
   const std::ptrdiff_t count = other.next_ - other.words_;
   std::memcpy(words_, other.words_, static_cast<size_t>(count) * sizeof(uint32_t));
   next_ = words_ + count;

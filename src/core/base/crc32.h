@@ -24,8 +24,7 @@ class Crc32 {
   virtual ~Crc32() = default;
 
   Crc32& Assign(const Crc32& other) {
-    register_ = other.GetRegister();
-    next_ = words_;
+    SetRegister(other.GetRegister());
     return *this;
   }
   Crc32& operator=(const Crc32& other) {
@@ -56,11 +55,12 @@ class Crc32 {
   uint32_t Value() const { return ~GetRegister(); }
   // The register as it is, for records that carry a running checksum across a save or the wire.
   uint32_t GetRegister() const {
-    if (next_ != words_) Flush();
+    if (next_ != words_ || folding_) Flush();
     return register_;
   }
   void SetRegister(uint32_t value) {
     register_ = value;
+    folding_ = false;
     next_ = words_;
   }
 
@@ -74,14 +74,19 @@ class Crc32 {
     }
   }
 
-  // Folds the gathered words into the register; reading the register is not a change of the checksum.
+  // Folds everything gathered into the register; reading the register is not a change of the checksum.
   void Flush() const;
   // Folds the gathered words in whole sixteen-byte blocks, the fast path, and keeps the rest (at most three
-  // words) gathered.
-  void FoldWholeBlocks();
+  // words) gathered. Where the processor folds by carry-less multiplication, the blocks are folded onto a
+  // 128-bit remainder that becomes the register only when the register is read: that last reduction costs
+  // as much as a few blocks, and a checksum fed field by field would pay it on every flush.
+  void FoldWholeBlocks() const;
   void CopyFrom(const Crc32& other);
 
   mutable uint32_t register_ = 0xFFFFFFFFu;
+  // While set, the register is the reduction of the remainder (high half, low half).
+  mutable bool folding_ = false;
+  mutable uint64_t remainder_[2] = {0, 0};
   mutable uint32_t* next_ = words_;
   mutable uint32_t words_[kPendingWords];
 };

@@ -155,7 +155,8 @@ int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
     // The key holds the child's type code.
     crc.AddUInt32(items[i].first.GetTypeCode());
     child.AddToCrc(crc);
-    AddTreeToCrc(child, crc);
+    // Most objects have no child set, and a tree without one adds nothing: no call for them.
+    if (child.GetChildSet() != nullptr) AddTreeToCrc(child, crc);
     ++fed;
   }
   crc.AddUInt32(fed);
