@@ -37,6 +37,17 @@ qor::test::ManagedGame* LargestGame() {
   return game;
 }
 
+// The game's saved form; empty, with the benchmark skipped, when there is no game or the save failed.
+std::vector<uint8_t> SavedState(qor::test::ManagedGame* game, benchmark::State& state) {
+  if (game == nullptr) {
+    state.SkipWithError("set-up failed");
+    return {};
+  }
+  std::vector<uint8_t> bytes = game->Save();
+  if (bytes.empty()) state.SkipWithError("the save failed");
+  return bytes;
+}
+
 void BM_WholeStateChecksum(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();
   if (game == nullptr) {
@@ -54,15 +65,8 @@ BENCHMARK(BM_WholeStateChecksum)->Unit(benchmark::kMicrosecond);
 
 void BM_FlatCrcOfTheSavedState(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();
-  if (game == nullptr) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
-  const std::vector<uint8_t> bytes = game->Save();
-  if (bytes.empty()) {
-    state.SkipWithError("the save failed");
-    return;
-  }
+  const std::vector<uint8_t> bytes = SavedState(game, state);
+  if (bytes.empty()) return;
   for (auto _ : state) {
     qor::Crc32 crc;
     crc.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -80,15 +84,8 @@ BENCHMARK(BM_FlatCrcOfTheSavedState)->Unit(benchmark::kMicrosecond);
 // bytes flattened.
 void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();
-  if (game == nullptr) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
-  const std::vector<uint8_t> bytes = game->Save();
-  if (bytes.empty()) {
-    state.SkipWithError("the save failed");
-    return;
-  }
+  const std::vector<uint8_t> bytes = SavedState(game, state);
+  if (bytes.empty()) return;
   qor::CampaignScope scope(game->campaign());
   using Clock = std::chrono::steady_clock;
   Clock::duration checksum_time{};
