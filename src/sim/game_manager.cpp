@@ -390,15 +390,15 @@ int32_t GameManager::CollectObjectOrders(int32_t side, const ObjectKeyValueSet& 
                                          ObjectOrderTable* out) const {
   if (out == nullptr) return 0;
   out->clear();
-  OrderOrigin origin;
-  origin.side = side;
   CommandCodeMap working;
   bool first = true;
   for (const auto& [key, node] : objects.GetItems()) {
     const GameObj* object = FindObject(key);
     if (object == nullptr) return 0;
+    // The value an object was selected with is its selection mode; only a system reads it.
+    const auto* valued = dynamic_cast<const ObjectKeyValueNode*>(node.get());
     CommandCodeMap accepted;
-    if (object->GetAllowedCommands(&origin, &accepted) == 0) return 0;
+    if (object->GetAllowedCommands(valued != nullptr ? valued->GetValue() : 0, &accepted) == 0) return 0;
     if (first) {
       working = std::move(accepted);
       first = false;

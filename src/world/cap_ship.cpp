@@ -144,11 +144,11 @@ int32_t CapShip::Validate() const {
 // ---------------------------------------------------------------------------------------------------------
 // Orders, room and berths
 
-int32_t CapShip::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t CapShip::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CapShipCommands().CopyTo(out);
 }
 
-int32_t CapShip::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t CapShip::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return CapShipCommands().Check(command_code, out);
 }
 

@@ -50,8 +50,8 @@ class CapShip : public CombatUnit {
   // with neither, 0 while deployed and the base factor otherwise. 0 when not Existing.
   int32_t GetTravelTimeFactor(int32_t flag) const override;
   // The combat-unit orders plus rename (515) and order 624.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t IsShipOrFleet() const override { return 1; }
   int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name,

@@ -139,11 +139,11 @@ int32_t Character::SetTypeRecord(const DatRecord* record) {
 
 int32_t Character::GetTravelTimeFactor(int32_t) const { return GetExisting() ? GetMissionHyperdriveModifier() : 0; }
 
-int32_t Character::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t Character::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CharacterCommands().CopyTo(out);
 }
 
-int32_t Character::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t Character::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return CharacterCommands().Check(command_code, out);
 }
 

@@ -95,8 +95,8 @@ class Character : public Role {
   int32_t TakesRecordId() const override { return 1; }
   // MissionHyperdriveModifier while Existing, else 0.
   int32_t GetTravelTimeFactor(int32_t flag) const override;
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   int32_t IsDeletedWhenDestroyed() const override { return 0; }
   // Sides 1 and 2, whatever the record says.
   int32_t CanBeControlledBy(int32_t side) const override;

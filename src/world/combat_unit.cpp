@@ -72,11 +72,11 @@ int32_t Detector::SyncView(const NotifyContext& ctx) {
   return PropertyTable<Detector>::SyncViewAfter(UnitObjBase::SyncViewBase(ctx), *this, ctx);
 }
 
-int32_t Detector::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t Detector::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return DetectorCommands().CopyTo(out);
 }
 
-int32_t Detector::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t Detector::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return DetectorCommands().Check(command_code, out);
 }
 
@@ -99,11 +99,11 @@ int32_t Detector::ParentAliveUnlessLocked(bool locked) const {
 
 QOR_DEFINE_SAVED_PROPERTIES(CombatUnit, Detector)
 
-int32_t CombatUnit::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t CombatUnit::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CombatUnitCommands().CopyTo(out);
 }
 
-int32_t CombatUnit::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t CombatUnit::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return CombatUnitCommands().Check(command_code, out);
 }
 

@@ -54,8 +54,8 @@ class Detector : public UnitObjBase {
   // The unit part, then (sync mode 1) IsDecoyed.
   int32_t SyncView(const NotifyContext& ctx) override;
 
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   std::unique_ptr<GameObjData> NewData() const override;
 
@@ -99,8 +99,8 @@ class CombatUnit : public Detector {
   int32_t SyncView(const NotifyContext& ctx) override;
 
   // Scrap, move, confirmed move and object move orders.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const override;
   std::unique_ptr<GameObjData> NewData() const override;

@@ -32,11 +32,11 @@ int32_t Facility::Validate() const {
   return parent->GetDestroyed() ? 0 : 1;
 }
 
-int32_t Facility::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t Facility::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return FacilityCommands().CopyTo(out);
 }
 
-int32_t Facility::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t Facility::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return FacilityCommands().Check(command_code, out);
 }
 
@@ -55,11 +55,11 @@ int32_t Facility::TypeWord(int label) const {
   return record != nullptr ? record->GetWord(label) : 0;
 }
 
-int32_t AllFacility::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t AllFacility::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return AllFacilityCommands().CopyTo(out);
 }
 
-int32_t AllFacility::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t AllFacility::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return AllFacilityCommands().Check(command_code, out);
 }
 

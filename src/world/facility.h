@@ -34,8 +34,8 @@ class Facility : public UnitObjBase {
   std::unique_ptr<GameObjData> NewData() const override { return std::make_unique<FacilityData>(); }
 
   // The scrap order.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
 
   // Word 26 of the type record; 0 without one.
   virtual int32_t GetEnergyUse() const { return TypeWord(26); }
@@ -67,8 +67,8 @@ class AllFacility final : public Facility {
   std::unique_ptr<GameObj> New() const override { return std::make_unique<AllFacility>(); }
   int32_t IsDeletedWhenDestroyed() const override { return 0; }
   // Move, confirmed move and object move orders; not the scrap order.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   // Refused (1, 0x17).
   int32_t CheckScrapRule(const OrderOrigin& request, CheckResult* out) const override;
   // The common order check.

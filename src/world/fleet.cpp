@@ -145,11 +145,11 @@ int32_t Fleet::GetBombardmentStrength() const {
 // ---------------------------------------------------------------------------------------------------------
 // Orders and room
 
-int32_t Fleet::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t Fleet::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return FleetCommands().CopyTo(out);
 }
 
-int32_t Fleet::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t Fleet::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return FleetCommands().Check(command_code, out);
 }
 

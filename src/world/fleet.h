@@ -42,8 +42,8 @@ class Fleet : public GameObj {
   int32_t GetTravelTimeFactor(int32_t flag) const override;
   int32_t IsMobile() const override { return HasSettledShip(); }
   // Scrap, move, confirmed move, rename, object move, the four bombardment orders and order 0x234.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t IsShipOrFleet() const override { return 1; }
   // A fleet takes a side when it is made and never changes it.

@@ -83,8 +83,8 @@ class ManuMgr : public GameObj {
   int32_t InheritsObservation() const override { return 0; }
   // Every manager takes 531, 532 and 534, and the build order of its kind (construction yard 528,
   // shipyard 529 and 533, training facility 530); any other code is (1, 0x17).
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   // Code 6: RemainingGameObjCount in decimal; code 5: the name of SeedKey's type record; else the
   // GameObj forms.
   void FormatName(std::string& out, int32_t code, uint8_t escape) const override;

@@ -42,11 +42,11 @@ int32_t AsPlainCheck(int32_t rule_answer, CheckResult* out) {
 
 }  // namespace
 
-int32_t ManuMgr::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t ManuMgr::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CommandsOfKind(GetManufacturingKind()).CopyTo(out);
 }
 
-int32_t ManuMgr::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t ManuMgr::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return CommandsOfKind(GetManufacturingKind()).Check(command_code, out);
 }
 

@@ -63,11 +63,11 @@ int32_t Role::ValidateRole() const {
 
 int32_t Role::GetTravelTimeFactor(int32_t) const { return UnitObjBase::GetTravelTimeFactor(1); }
 
-int32_t Role::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t Role::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return RoleCommands().CopyTo(out);
 }
 
-int32_t Role::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t Role::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return RoleCommands().Check(command_code, out);
 }
 

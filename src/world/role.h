@@ -60,8 +60,8 @@ class Role : public UnitObjBase {
   // ---- operations of GameObj with the role behaviour ----
   // The general default factor while Existing, whatever the flag.
   int32_t GetTravelTimeFactor(int32_t flag) const override;
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   int32_t InheritsObservation() const override { return 0; }
   // A role's mission holds a lock on it, counted on its views by the campaign check.
   ObjectKey GetHeldLockKey() const override { return GetMissionKey(); }

@@ -273,8 +273,8 @@ class System : public GameObj {
   int32_t CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySet* out) override;
   // The system's command sets are chosen by selection mode, which an order origin does not carry: these
   // forms answer as for mode 0 (the system itself takes no command).
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   // An unpopulated neutral system lets troop regiments of either side in.
   int32_t CheckMayEnter(const GameObj* other, CheckResult* out) const override;
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,

@@ -81,12 +81,12 @@ int32_t System::CheckCommandAllowedForMode(int32_t mode, int32_t order_type, Che
   return commands != nullptr ? commands->Check(order_type, out) : 0;
 }
 
-int32_t System::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
-  return GetAllowedCommandsForMode(0, out);
+int32_t System::GetAllowedCommands(int32_t selection, CommandCodeMap* out) const {
+  return GetAllowedCommandsForMode(selection, out);
 }
 
-int32_t System::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
-  return CheckCommandAllowedForMode(0, command_code, out);
+int32_t System::CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const {
+  return CheckCommandAllowedForMode(selection, command_code, out);
 }
 
 int32_t System::CollectKeys(const OrderOrigin* origin, int32_t mode, ObjectKeySet* out) {

@@ -39,11 +39,11 @@ int32_t TroopReg::Validate() const {
   return ParentAliveUnlessLocked(GetLocked() != 0);
 }
 
-int32_t TroopReg::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t TroopReg::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return TroopRegCommands().CopyTo(out);
 }
 
-int32_t TroopReg::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t TroopReg::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return TroopRegCommands().Check(command_code, out);
 }
 

@@ -28,8 +28,8 @@ class TroopReg : public Detector {
   int32_t Validate() const override;
   int32_t SyncView(const NotifyContext& ctx) override;
   // Scrap, move, confirmed move and object move orders.
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code,
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code,
                               CheckResult* out) const override;
   int32_t CheckMoveRule(const OrderOrigin& request, CheckResult* out) const override;
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,9 +31,13 @@ class CollectObjectOrdersTest : public ::testing::Test {
     campaign_.root_holder() = manager_.TakeRoot();
   }
 
-  static ObjectKeyValueSet Selection(const std::vector<ObjectKey>& keys) {
+  // Each object picked with value 0, or with the selection mode given beside it.
+  static ObjectKeyValueSet Selection(const std::vector<ObjectKey>& keys,
+                                     const std::vector<int32_t>& modes = {}) {
     ObjectKeyValueSet set;
-    for (ObjectKey key : keys) EXPECT_EQ(set.InsertValue(key, 0), 1) << key.Value();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(set.InsertValue(keys[i], i < modes.size() ? modes[i] : 0), 1) << keys[i].Value();
+    }
     return set;
   }
 
@@ -66,33 +71,39 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
   struct Case {
     const char* what;
     std::vector<ObjectKey> keys;
+    std::vector<int32_t> modes;
     int32_t answer;
     OrderLines lines;
   };
   const ObjectKey missing = ObjectKey::Make(0x08, 0x7FFF);
   const std::vector<Case> cases = {
-      {"an object without orders", {Rules()}, 1, one_object},
-      {"two objects without orders", {Rules(), Characters()}, 1, several},
+      {"an object without orders", {Rules()}, {}, 1, one_object},
+      {"two objects without orders", {Rules(), Characters()}, {}, 1, several},
       // The headquarters' moves and the build queue's orders have nothing in common.
-      {"disjoint command sets", {Headquarters(), BuildQueue()}, 1, several},
-      {"no objects", {}, 1, several},
+      {"disjoint command sets", {Headquarters(), BuildQueue()}, {}, 1, several},
+      {"no objects", {}, {}, 1, several},
       // The fleet shares the headquarters' moves, and a move order cannot be made yet.
-      {"a shared type without an order class", {Fleet(), Headquarters()}, 0, {}},
-      {"one object's types without an order class", {Fleet()}, 0, {}},
-      {"a missing object", {missing, Rules()}, 0, {}},
-      // A system offers orders only for the selection mode its value gives, which the built command
-      // sets do not take: its key ends the walk.
-      {"a system", {System()}, 0, {}},
-      {"a system with others", {System(), Rules()}, 0, {}},
+      {"a shared type without an order class", {Fleet(), Headquarters()}, {}, 0, {}},
+      {"one object's types without an order class", {Fleet()}, {}, 0, {}},
+      {"a missing object", {missing, Rules()}, {}, 0, {}},
+      // A system offers the orders of the selection mode its value gives; the system itself (mode 0)
+      // and mode 32 have none, and end the walk.
+      {"a system as itself", {System()}, {0}, 0, {}},
+      {"a system with others", {System(), Rules()}, {0}, 0, {}},
+      {"a system's mode without orders", {System(), Rules()}, {32}, 0, {}},
+      // Its facilities' orders share nothing with the rules manager's empty set.
+      {"a system's facilities with others", {System(), Rules()}, {4}, 1, several},
+      // Its fleets' moves cannot be made into orders yet.
+      {"a system's fleets", {System()}, {16}, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ObjectOrderTable table = Stale();
-    EXPECT_EQ(manager_.CollectObjectOrders(1, Selection(c.keys), &table), c.answer);
+    EXPECT_EQ(manager_.CollectObjectOrders(1, Selection(c.keys, c.modes), &table), c.answer);
     EXPECT_EQ(OrderLinesOf(table), c.lines);
     // The running game's facade answers the same.
     ObjectOrderTable facade = Stale();
-    EXPECT_EQ(CollectObjectOrders(1, Selection(c.keys), &facade), c.answer);
+    EXPECT_EQ(CollectObjectOrders(1, Selection(c.keys, c.modes), &facade), c.answer);
     EXPECT_EQ(OrderLinesOf(facade), c.lines);
   }
 }

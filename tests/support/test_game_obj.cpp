@@ -23,7 +23,7 @@ std::unique_ptr<GameObj> TestGameObj::New() const {
   return copy;
 }
 
-int32_t TestGameObj::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t TestGameObj::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   if (allowed_.count(command_code) != 0) {
     out->SetAccepted();
   } else {

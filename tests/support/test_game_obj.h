@@ -36,7 +36,7 @@ class TestGameObj : public GameObj {
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override;
   int32_t IsPermanent() const override { return permanent_ ? 1 : 0; }
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   int32_t GetLocationKey(ObjectKey* out) const override;
   // As a stand-in mission (a class the game does not have yet): the key its Objective locks, its leader.
   ObjectKey GetHeldLockKey() const override { return held_lock_key_; }

@@ -495,7 +495,7 @@ TEST_F(CapShipTest, RoomChecksRefuseInOrder) {
 TEST_F(CapShipTest, OrderSetAddsRenameAndOrder270) {
   CapShip* ship = NewShip(forces::kCruiser);
   CommandCodeMap codes;
-  ship->GetAllowedCommands(nullptr, &codes);
+  ship->GetAllowedCommands(0, &codes);
   EXPECT_EQ(codes, (CommandCodeMap{{0x200, 1}, {0x201, 1}, {0x202, 1}, {0x203, 1}, {0x204, 1}, {0x270, 1}}));
   OrderOrigin rename;
   rename.side = 1;

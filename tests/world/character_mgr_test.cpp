@@ -154,7 +154,7 @@ TEST(CharacterMgrObject, IsObservedByBothSidesAndRefusesEveryOrder) {
   EXPECT_EQ(manager.GetObservedByEmpire(), 1);
   CheckResult result;
   const OrderOrigin order = Order(608);
-  manager.CheckCommandAllowed(&order, 608, &result);
+  manager.CheckCommandAllowed(0, 608, &result);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 

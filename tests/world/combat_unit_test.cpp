@@ -74,15 +74,15 @@ TEST(CombatUnitTest, OrderSets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     CheckResult result;
-    EXPECT_EQ(detector.CheckCommandAllowed(nullptr, c.code, &result), 1);
+    EXPECT_EQ(detector.CheckCommandAllowed(0, c.code, &result), 1);
     EXPECT_EQ(result, c.detector_accepts ? CheckResult::Accepted() : CheckResult::General(0x17));
-    EXPECT_EQ(squadron->CheckCommandAllowed(nullptr, c.code, &result), 1);
+    EXPECT_EQ(squadron->CheckCommandAllowed(0, c.code, &result), 1);
     EXPECT_EQ(result, c.combat_unit_accepts ? CheckResult::Accepted() : CheckResult::General(0x17));
   }
   CommandCodeMap codes;
-  detector.GetAllowedCommands(nullptr, &codes);
+  detector.GetAllowedCommands(0, &codes);
   EXPECT_TRUE(codes.empty());
-  squadron->GetAllowedCommands(nullptr, &codes);
+  squadron->GetAllowedCommands(0, &codes);
   EXPECT_EQ(codes, (CommandCodeMap{{0x200, 1}, {0x201, 1}, {0x202, 1}, {0x204, 1}}));
 }
 

@@ -49,11 +49,11 @@ TEST(FacilityTest, OrderCodesByKind) {
                                               {0x203, false},      {0x204, kind.moves}, {0x210, false}};
     for (auto [code, accepted] : codes) {
       CheckResult result;
-      EXPECT_EQ(facility->CheckCommandAllowed(nullptr, code, &result), 1);
+      EXPECT_EQ(facility->CheckCommandAllowed(0, code, &result), 1);
       EXPECT_EQ(result, accepted ? CheckResult::Accepted() : CheckResult::General(0x17)) << code;
     }
     CommandCodeMap allowed;
-    facility->GetAllowedCommands(nullptr, &allowed);
+    facility->GetAllowedCommands(0, &allowed);
     EXPECT_EQ(allowed, kind.moves ? (CommandCodeMap{{0x201, 1}, {0x202, 1}, {0x204, 1}})
                                   : (CommandCodeMap{{0x200, 1}}));
   }

@@ -407,7 +407,7 @@ TEST_F(FleetTest, CapacityAndOrderSet) {
   EXPECT_EQ(unlimited, 0);
   EXPECT_EQ(result, CheckResult::General(0x17));
   CommandCodeMap codes;
-  fleet->GetAllowedCommands(nullptr, &codes);
+  fleet->GetAllowedCommands(0, &codes);
   std::vector<int32_t> listed;
   for (const auto& [code, value] : codes) listed.push_back(code);
   EXPECT_EQ(listed,

@@ -605,13 +605,13 @@ TEST_F(ManuMgrTest, EachKindAcceptsItsOwnOrders) {
     EXPECT_EQ(manager->GetManufacturingKind(), c.kind);
     EXPECT_EQ(manager->GetManufactureOrderCode(), c.order_code);
     CommandCodeMap allowed;
-    ASSERT_EQ(manager->GetAllowedCommands(nullptr, &allowed), 1);
+    ASSERT_EQ(manager->GetAllowedCommands(0, &allowed), 1);
     std::vector<int32_t> codes;
     for (const auto& [code, on] : allowed) codes.push_back(code);
     EXPECT_EQ(codes, c.codes) << c.kind;
     for (int32_t code = 512; code < 560; ++code) {
       CheckResult result;
-      manager->CheckCommandAllowed(nullptr, code, &result);
+      manager->CheckCommandAllowed(0, code, &result);
       EXPECT_EQ(result.IsAccepted(), allowed.count(code) == 1) << code;
     }
   }

@@ -25,7 +25,7 @@ TEST(RoleContainerTest, TakesItsRecordsIdAndIsItsOwnLocation) {
   ASSERT_EQ(officer->GetLocationKey(&location), 1);
   EXPECT_EQ(location, container->GetKey());
   CheckResult result;
-  container->CheckCommandAllowed(nullptr, 576, &result);
+  container->CheckCommandAllowed(0, 576, &result);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
 

@@ -74,13 +74,13 @@ TEST(RoleTest, EveryRoleAcceptsExactlyItsOrderSet) {
   for (const auto& [role, codes] : roles) {
     SCOPED_TRACE(role->GetTypeCode());
     CommandCodeMap allowed;
-    ASSERT_EQ(role->GetAllowedCommands(nullptr, &allowed), 1);
+    ASSERT_EQ(role->GetAllowedCommands(0, &allowed), 1);
     std::vector<int32_t> listed;
     for (const auto& [code, value] : allowed) listed.push_back(code);
     EXPECT_EQ(listed, *codes);
     for (int32_t code = 0x1F0; code <= 0x280; ++code) {
       CheckResult result;
-      ASSERT_EQ(role->CheckCommandAllowed(nullptr, code, &result), 1);
+      ASSERT_EQ(role->CheckCommandAllowed(0, code, &result), 1);
       const bool in_set = allowed.count(code) != 0;
       EXPECT_EQ(result, in_set ? CheckResult::Accepted() : CheckResult::General(0x17)) << code;
     }

@@ -152,7 +152,7 @@ TEST_F(TroopRegTest, OrderSet) {
   for (const Case& c : {Case{0x200, true}, Case{0x201, true}, Case{0x202, true}, Case{0x204, true},
                         Case{0x203, false}, Case{0x220, false}}) {
     CheckResult result;
-    EXPECT_EQ(regiment->CheckCommandAllowed(nullptr, c.code, &result), 1);
+    EXPECT_EQ(regiment->CheckCommandAllowed(0, c.code, &result), 1);
     EXPECT_EQ(result, c.accepted ? CheckResult::Accepted() : CheckResult::General(0x17)) << c.code;
   }
   OrderOrigin move;

@@ -407,7 +407,8 @@ int32_t GameObj::RecordDeletedKey() const {
 
 int32_t GameObj::CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) const {
   out->SetAccepted();
-  if (!CheckCommandAllowed(&origin, origin.orderTypeId, out)) {
+  // Selection 0: the object itself, not a system's children picked by a selection mode.
+  if (!CheckCommandAllowed(0, origin.orderTypeId, out)) {
     out->SetGeneral(kReasonCheckFailed);
     return 0;
   }
@@ -578,8 +579,8 @@ int32_t GameObj::GetTravelTimeFactor(int32_t flag) const {
   return GetGeneralParamSlot(param::kDefaultTravelFactor);
 }
 
-int32_t GameObj::GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const {
-  (void)origin;
+int32_t GameObj::GetAllowedCommands(int32_t selection, CommandCodeMap* out) const {
+  (void)selection;
   out->clear();
   return 1;
 }
@@ -617,8 +618,8 @@ int32_t GameObj::CheckMayEnter(const GameObj* other, CheckResult* out) const {
   return 1;
 }
 
-int32_t GameObj::CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const {
-  (void)origin;
+int32_t GameObj::CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const {
+  (void)selection;
   (void)command_code;
   out->SetGeneral(kReasonCommandNotAccepted);
   return 1;

@@ -315,7 +315,9 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t GetNameTextId() const;
   virtual int32_t GetTravelTimeFactor(int32_t flag) const;
   virtual int32_t IsMobile() const { return GetConstructed(); }
-  virtual int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const;
+  // `selection` is the value the object was picked with in an ordered set; only a system reads it,
+  // as its selection mode.
+  virtual int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const;
   virtual int32_t IsPermanent() const { return 0; }
   virtual int32_t IsDeletedWhenDestroyed() const { return IsPermanent() ? 0 : 1; }
   virtual int32_t IsShipOrFleet() const { return 0; }
@@ -327,7 +329,7 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   // ((1, 0x20)), not Destroyed ((1, 0x22)) and not Enroute ((1, 0x21)). Answers 1.
   int32_t CheckCarrierState(int32_t ordering_side, int32_t moving_side, bool require_completed,
                             bool check_moving_side, CheckResult* out) const;
-  virtual int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const;
+  virtual int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const;
   virtual int32_t CheckScrapRule(const OrderOrigin& request, CheckResult* out) const;
   virtual int32_t CheckScrap(const OrderOrigin& request, CheckResult* out) const;
   virtual int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name, CheckResult* out) const;

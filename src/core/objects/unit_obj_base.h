@@ -58,7 +58,7 @@ const CommandCodeMap::value_type* IntMapFind(const CommandCodeMap& map, int32_t 
 // CheckCommandAllowed (and GetAllowedCommands), so the table is built on the first check or query and
 // kept for the whole run:
 //
-//   int32_t Fleet::CheckCommandAllowed(const OrderOrigin*, int32_t code, CheckResult* out) const {
+//   int32_t Fleet::CheckCommandAllowed(int32_t, int32_t code, CheckResult* out) const {
 //     return FleetCommands().Check(code, out);
 //   }
 //

@@ -94,11 +94,11 @@ int32_t RulesMgr::AddToCrc(Crc32& crc) const {
 
 int32_t RulesMgr::SyncView(const NotifyContext& ctx) { return IsView() ? SyncViewBase(ctx) : 0; }
 
-int32_t RulesMgr::GetAllowedCommands(const OrderOrigin*, CommandCodeMap* out) const {
+int32_t RulesMgr::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return RulesMgrCommands().CopyTo(out);
 }
 
-int32_t RulesMgr::CheckCommandAllowed(const OrderOrigin*, int32_t command_code, CheckResult* out) const {
+int32_t RulesMgr::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   return RulesMgrCommands().Check(command_code, out);
 }
 

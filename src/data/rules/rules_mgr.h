@@ -64,8 +64,8 @@ class RulesMgr : public GameObj {
   // The GameObj part on a view; 0 on the master.
   int32_t SyncView(const NotifyContext& ctx) override;
   // No order is ever addressed to the rules manager: the set is empty and every code is refused (1, 0x17).
-  int32_t GetAllowedCommands(const OrderOrigin* origin, CommandCodeMap* out) const override;
-  int32_t CheckCommandAllowed(const OrderOrigin* origin, int32_t command_code, CheckResult* out) const override;
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
+  int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
   // Both sides always see the rules manager.
   int32_t RecomputeObservedByAlliance(const NotifyContext& ctx) override;
   int32_t RecomputeObservedByEmpire(const NotifyContext& ctx) override;

@@ -27,7 +27,7 @@ class TestUnit : public UnitObjBase {
   int32_t SyncView(const NotifyContext& ctx) override { return SyncViewBase(ctx); }
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<TestUnit>(); }
-  int32_t CheckCommandAllowed(const OrderOrigin*, int32_t code, CheckResult* out) const override {
+  int32_t CheckCommandAllowed(int32_t, int32_t code, CheckResult* out) const override {
     static const CommandCodeTable table{0x200, 0x203};
     return table.Check(code, out);
   }

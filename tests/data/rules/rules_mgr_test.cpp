@@ -101,11 +101,11 @@ TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothInci
     EXPECT_EQ(rules->GetObservedByEmpire(), 1);
 
     CommandCodeMap codes{{0x200, 1}};
-    EXPECT_EQ(rules->GetAllowedCommands(nullptr, &codes), 1);
+    EXPECT_EQ(rules->GetAllowedCommands(0, &codes), 1);
     EXPECT_TRUE(codes.empty());
     for (const int32_t code : {0x200, 0x201, 0x204, 0x3F0}) {
       CheckResult result = CheckResult::Accepted();
-      EXPECT_EQ(rules->CheckCommandAllowed(nullptr, code, &result), 1);
+      EXPECT_EQ(rules->CheckCommandAllowed(0, code, &result), 1);
       EXPECT_EQ(result, CheckResult::General(0x17)) << code;
     }
 
