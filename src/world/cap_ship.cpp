@@ -178,7 +178,7 @@ int32_t CapShip::CheckRoomFor(int32_t side, int32_t second_side, int32_t, TypeCo
   return 1;
 }
 
-int32_t CapShip::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t CapShip::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   out->SetGeneral(kReasonCommandNotAccepted);
   *applies = 1;
@@ -434,7 +434,7 @@ int32_t CapShip::FindCharacterByCommandKind(int32_t kind, Character** out) const
   return 1;
 }
 
-int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, int32_t state_filter) {
+int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(parent, CapShipIterator::kRange, side, state_filter);
 }
 

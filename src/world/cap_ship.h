@@ -62,7 +62,7 @@ class CapShip : public CombatUnit {
                        CheckResult* out) const override;
   // Troop and squadron berths (the free count may be negative); characters are unlimited; nothing else
   // applies.
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   std::unique_ptr<GameObjData> NewData() const override;
   // The unit part; when the ship was lost (DestroyedReason 1..16), the characters aboard roll their injuries.
@@ -208,6 +208,6 @@ class Ossarak final : public CapShip {
 };
 
 // Children 0x14-0x1B of the parent with that control side that pass the filter.
-int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, int32_t state_filter);
+int32_t CountCapShipsWithControl(const GameObj* parent, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

@@ -75,7 +75,7 @@ int32_t FightSquad::AddCraftLosses(int32_t n, int32_t destroyed_reason, const No
   return 1;
 }
 
-int32_t CountFightSquadsAt(const GameObj* object, int32_t side, int32_t state_filter) {
+int32_t CountFightSquadsAt(const GameObj* object, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(object, FightSquadIterator::kRange, side, state_filter);
 }
 

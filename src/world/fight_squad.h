@@ -88,6 +88,6 @@ class FightSquad : public CombatUnit {
 };
 
 // Squadrons 0x1C-0x1F of the side under the object that pass the filter.
-int32_t CountFightSquadsAt(const GameObj* object, int32_t side, int32_t state_filter);
+int32_t CountFightSquadsAt(const GameObj* object, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

@@ -237,7 +237,7 @@ int32_t Fleet::CheckRoomFor(int32_t side, int32_t second_side, int32_t, TypeCode
   return CheckCarrierState(side, second_side, !reserve, true, out);
 }
 
-int32_t Fleet::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* applies, int32_t* unlimited,
+int32_t Fleet::GetFreeCapacity(TypeCodeRange range, StateFilter, int32_t* applies, int32_t* unlimited,
                                int32_t* free_count, CheckResult* out) const {
   *free_count = 0;
   if (range.lo >= 0x14 && range.hi <= 0x1C) {
@@ -323,7 +323,7 @@ int32_t Fleet::OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx) {
   return result;
 }
 
-int32_t CountFleets(const GameObj* object, int32_t side, int32_t state_filter) {
+int32_t CountFleets(const GameObj* object, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(object, FleetIterator::kRange, side, state_filter);
 }
 

@@ -56,7 +56,7 @@ class Fleet : public GameObj {
   int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;
   // Room for any number of capital ships; nothing else applies.
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   // Usable := a settled ship aboard, and the fleet itself Existing, Completed and not Enroute.
   int32_t RecomputeUsable(const NotifyContext& ctx) override;
@@ -129,6 +129,6 @@ class Fleet : public GameObj {
 };
 
 // Fleets 0x08-0x0F of the side under the object that pass the filter.
-int32_t CountFleets(const GameObj* object, int32_t side, int32_t state_filter);
+int32_t CountFleets(const GameObj* object, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

@@ -34,7 +34,7 @@ int32_t RoleContainer::CheckRoomFor(int32_t side, int32_t owner_side, int32_t or
   return 1;
 }
 
-int32_t RoleContainer::GetFreeCapacity(TypeCodeRange range, int32_t, int32_t* applies, int32_t* unlimited,
+int32_t RoleContainer::GetFreeCapacity(TypeCodeRange range, StateFilter, int32_t* applies, int32_t* unlimited,
                                        int32_t* free_count, CheckResult* out) const {
   const int32_t roles = IsRoleRange(range) ? 1 : 0;
   *applies = roles;

@@ -29,7 +29,7 @@ class RoleContainer : public GameObj {
   int32_t CheckRoomFor(int32_t side, int32_t owner_side, int32_t order_type, TypeCodeRange child_range,
                        CheckResult* out) const override;
   // Roles fit without limit; for other kinds the capacity does not apply. The result is (1, 0x17).
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
   std::unique_ptr<GameObj> New() const override { return std::make_unique<RoleContainer>(); }

@@ -100,17 +100,17 @@ int32_t System::HasForcesOfSide(const GameObj* object, int32_t side) {
   return FightSquadIterator::Usable(object).Controlled(side).Any();
 }
 
-int32_t System::CountFightSquads(int32_t side, int32_t state_filter) const {
+int32_t System::CountFightSquads(int32_t side, StateFilter state_filter) const {
   return CountChildrenWithControl(this, type_range::kSquadrons, side, state_filter);
 }
 
-int32_t System::CountTroopRegs(int32_t side, int32_t state_filter) const {
+int32_t System::CountTroopRegs(int32_t side, StateFilter state_filter) const {
   return CountChildrenWithControl(this, type_range::kRegiments, side, state_filter);
 }
 
 namespace {
 
-int32_t CountInSideFleets(const System& system, TypeCodeRange ships, int32_t side, int32_t state_filter) {
+int32_t CountInSideFleets(const System& system, TypeCodeRange ships, int32_t side, StateFilter state_filter) {
   int32_t count = 0;
   for (const GameObj* fleet : FleetIterator(&system, state_filter).Controlled(side)) {
     count += ChildIterator(fleet, ships, state_filter).Count();
@@ -120,11 +120,11 @@ int32_t CountInSideFleets(const System& system, TypeCodeRange ships, int32_t sid
 
 }  // namespace
 
-int32_t System::CountFleetCapShips(int32_t side, int32_t state_filter) const {
+int32_t System::CountFleetCapShips(int32_t side, StateFilter state_filter) const {
   return CountInSideFleets(*this, {0x14, 0x1C}, side, state_filter);
 }
 
-int32_t System::CountFleetOssaraks(int32_t side, int32_t state_filter) const {
+int32_t System::CountFleetOssaraks(int32_t side, StateFilter state_filter) const {
   return CountInSideFleets(*this, type_range::kBattleStations, side, state_filter);
 }
 

@@ -78,12 +78,12 @@ class System : public GameObj {
   // A Usable fleet or a Usable fighter squadron of the side directly under the object.
   static int32_t HasForcesOfSide(const GameObj* object, int32_t side);
   // Fighter squadrons / troop regiments of the side directly at the system that pass the filter.
-  int32_t CountFightSquads(int32_t side, int32_t state_filter) const;
-  int32_t CountTroopRegs(int32_t side, int32_t state_filter) const;
+  int32_t CountFightSquads(int32_t side, StateFilter state_filter) const;
+  int32_t CountTroopRegs(int32_t side, StateFilter state_filter) const;
   // Capital ships (0x14..0x1B) / battle stations (0x18..0x1B) inside the side's fleets at the system;
   // both the fleet and the ship must pass the filter.
-  int32_t CountFleetCapShips(int32_t side, int32_t state_filter) const;
-  int32_t CountFleetOssaraks(int32_t side, int32_t state_filter) const;
+  int32_t CountFleetCapShips(int32_t side, StateFilter state_filter) const;
+  int32_t CountFleetOssaraks(int32_t side, StateFilter state_filter) const;
   // Usable side-2 troop regiments of the type record 0x10000006.
   int32_t CountEmpireTroopsOfKind6() const;
   // While blockaded: the control side of the first Usable fleet (3 when none); 0 when not. Answers 1.
@@ -281,10 +281,10 @@ class System : public GameObj {
                        CheckResult* out) const override;
   // Facility slots and raw-material slots are limited (the free count may be negative); fleets, units,
   // roles, missions and managers are not.
-  int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies, int32_t* unlimited,
+  int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies, int32_t* unlimited,
                           int32_t* free_count, CheckResult* out) const override;
   // At most one battle station in all the fleets at the system ((0x90, 3)).
-  int32_t GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+  int32_t GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                 int32_t* unlimited, int32_t* free_count, CheckResult* out) const override;
   // Content hooks: a child arrived or left, or changed in place.
   int32_t OnExistingContentMoved(GameObj* unit, int32_t arriving, const NotifyContext& ctx) override;
@@ -311,21 +311,21 @@ class System : public GameObj {
   int32_t SyncFacilityViews(const NotifyContext& ctx);
 
   // ---- facility and manager counts: children of the kind with that control side passing the filter ----
-  int32_t CountAllFacility(int32_t side, int32_t state_filter) const;
-  int32_t CountDefenseFacilities(int32_t side, int32_t state_filter) const;
-  int32_t CountDefenseFacility22(int32_t side, int32_t state_filter) const;
-  int32_t CountDefenseFacility23(int32_t side, int32_t state_filter) const;
-  int32_t CountDefenseFacility24(int32_t side, int32_t state_filter) const;
-  int32_t CountDefenseFacility25(int32_t side, int32_t state_filter) const;
-  int32_t CountManufacturingFacilities(int32_t side, int32_t state_filter) const;
-  int32_t CountManufacturingFacility28(int32_t side, int32_t state_filter) const;
-  int32_t CountManufacturingFacility29(int32_t side, int32_t state_filter) const;
-  int32_t CountManufacturingFacility2A(int32_t side, int32_t state_filter) const;
-  int32_t CountProductionFacility2C(int32_t side, int32_t state_filter) const;
-  int32_t CountProductionFacility2D(int32_t side, int32_t state_filter) const;
-  int32_t CountConstructionYardManuMgr(int32_t side, int32_t state_filter) const;
-  int32_t CountShipyardManuMgr(int32_t side, int32_t state_filter) const;
-  int32_t CountTrainingFacilManuMgr(int32_t side, int32_t state_filter) const;
+  int32_t CountAllFacility(int32_t side, StateFilter state_filter) const;
+  int32_t CountDefenseFacilities(int32_t side, StateFilter state_filter) const;
+  int32_t CountDefenseFacility22(int32_t side, StateFilter state_filter) const;
+  int32_t CountDefenseFacility23(int32_t side, StateFilter state_filter) const;
+  int32_t CountDefenseFacility24(int32_t side, StateFilter state_filter) const;
+  int32_t CountDefenseFacility25(int32_t side, StateFilter state_filter) const;
+  int32_t CountManufacturingFacilities(int32_t side, StateFilter state_filter) const;
+  int32_t CountManufacturingFacility28(int32_t side, StateFilter state_filter) const;
+  int32_t CountManufacturingFacility29(int32_t side, StateFilter state_filter) const;
+  int32_t CountManufacturingFacility2A(int32_t side, StateFilter state_filter) const;
+  int32_t CountProductionFacility2C(int32_t side, StateFilter state_filter) const;
+  int32_t CountProductionFacility2D(int32_t side, StateFilter state_filter) const;
+  int32_t CountConstructionYardManuMgr(int32_t side, StateFilter state_filter) const;
+  int32_t CountShipyardManuMgr(int32_t side, StateFilter state_filter) const;
+  int32_t CountTrainingFacilManuMgr(int32_t side, StateFilter state_filter) const;
 
   // ---- properties, in the order of the property table ----
   // Loyalty is stored toward side 1 and is refused while the system is not Populated; the four

@@ -25,7 +25,7 @@ int32_t System::SyncFacilityViews(const NotifyContext& ctx) {
 // The counted kinds take the ranges of their iterators; the managers' ranges are those a system must
 // hold one of each.
 #define QOR_SYSTEM_COUNT_(Name, lo, hi)                                                \
-  int32_t System::Name(int32_t side, int32_t state_filter) const {                    \
+  int32_t System::Name(int32_t side, StateFilter state_filter) const {                    \
     return CountChildrenWithControl(this, TypeCodeRange{lo, hi}, side, state_filter); \
   }
 QOR_SYSTEM_COUNT_(CountAllFacility, 0x20, 0x22)

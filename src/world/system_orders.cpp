@@ -176,7 +176,7 @@ int32_t System::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_ty
   return 1;
 }
 
-int32_t System::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t System::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                 int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   if (applies == nullptr || unlimited == nullptr || free_count == nullptr || out == nullptr) return 0;
   out->SetAccepted();
@@ -203,7 +203,7 @@ int32_t System::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32
   return 1;
 }
 
-int32_t System::GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t System::GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                       int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   if (applies == nullptr || unlimited == nullptr || free_count == nullptr || out == nullptr) return 0;
   *applies = 1;

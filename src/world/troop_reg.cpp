@@ -66,7 +66,7 @@ int32_t TroopReg::OnEnrouteActiveChanged(int32_t flag, const NotifyContext& ctx)
   return moved && lost ? 1 : 0;
 }
 
-int32_t CountTroopRegsAt(const GameObj* object, int32_t side, int32_t state_filter) {
+int32_t CountTroopRegsAt(const GameObj* object, int32_t side, StateFilter state_filter) {
   return CountChildrenWithControl(object, TroopRegIterator::kRange, side, state_filter);
 }
 

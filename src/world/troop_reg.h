@@ -66,6 +66,6 @@ class TroopReg : public Detector {
 };
 
 // Regiments 0x10-0x13 of the side under the object that pass the filter.
-int32_t CountTroopRegsAt(const GameObj* object, int32_t side, int32_t state_filter);
+int32_t CountTroopRegsAt(const GameObj* object, int32_t side, StateFilter state_filter);
 
 }  // namespace qor

@@ -15,6 +15,7 @@
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
+#include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "sim/event_factory.h"
@@ -100,7 +101,18 @@ class Probe : public Base {
   int32_t travel_factor_ = -1;
 };
 
+// The probes must override the hooks they record, which the game's final classes (the systems, the capital
+// ship, the battle station) do not allow. So they are plain test classes under codes of the same ranges
+// that no class of the game uses: the handlers tell objects apart by range, and so route them the same.
 using ProbeObj = Probe<test::TestGameObj>;
+constexpr uint32_t kProbeSystem = 0x91;
+constexpr uint32_t kProbeSystem2 = 0x93;
+constexpr uint32_t kProbeFleet = 0x09;
+constexpr uint32_t kProbeShip = 0x15;
+constexpr uint32_t kProbeStation = 0x19;
+constexpr uint32_t kProbeHeadquarters = 0x21;  // the AllFacility range, which holds the headquarters
+constexpr uint32_t kProbeAgent = 0x36;         // a major character
+constexpr uint32_t kProbeBuilder = 0xA3;       // a build-queue manager
 // The rules recognise a sector by its class.
 using ProbeSector = Probe<Sector>;
 
@@ -278,17 +290,17 @@ class ObjectChangeEventsTest : public ::testing::Test {
     const NotifyContext ctx;
     sector_ = Place<ProbeSector>("sector", std::make_unique<ProbeSector>(), campaign_.root(), 3);
     sector2_ = Place<ProbeSector>("sector2", std::make_unique<ProbeSector>(), campaign_.root(), 3);
-    system_ = Add("system", 0x90, sector_, 1);
-    system2_ = Add("system2", 0x92, sector2_, 2);
-    fleet_ = Add("fleet", 0x08, system_, 1);
-    fleet2_ = Add("fleet2", 0x08, system2_, 2);
-    ship_ = Add("ship", 0x14, fleet_, 1);
-    station_ = Add("station", 0x18, fleet_, 1);
-    hq_ = Add("hq", 0x21, system_, 1);
-    agent_ = Add("agent", 0x30, system_, 1);
-    builder_ = Add("builder", 0xA2, system_, 1);
+    system_ = Add("system", kProbeSystem, sector_, 1);
+    system2_ = Add("system2", kProbeSystem2, sector2_, 2);
+    fleet_ = Add("fleet", kProbeFleet, system_, 1);
+    fleet2_ = Add("fleet2", kProbeFleet, system2_, 2);
+    ship_ = Add("ship", kProbeShip, fleet_, 1);
+    station_ = Add("station", kProbeStation, fleet_, 1);
+    hq_ = Add("hq", kProbeHeadquarters, system_, 1);
+    agent_ = Add("agent", kProbeAgent, system_, 1);
+    builder_ = Add("builder", kProbeBuilder, system_, 1);
     // A unit of side 2 lost while still being built.
-    wreck_ = Add("wreck", 0x14, fleet2_, 2);
+    wreck_ = Add("wreck", kProbeShip, fleet2_, 2);
     wreck_->SetBuilderKey(builder_->GetKey(), ctx);
     wreck_->SetCompleted(0, ctx);
     wreck_->Destroy(20, ctx);
@@ -307,8 +319,10 @@ class ObjectChangeEventsTest : public ::testing::Test {
     Names().clear();
   }
 
-  // A probe of the type for the side under the parent, Created and Completed; systems are places.
+  // A probe of the type for the side under the parent, Created and Completed; systems are places. A code
+  // the game has a class for is refused: a probe must not stand in for one.
   ProbeObj* Add(const char* name, uint32_t type_code, GameObj* parent, int32_t side) {
+    EXPECT_EQ(CreateGameObj(static_cast<int32_t>(type_code)), nullptr) << type_code;
     auto object = std::make_unique<ProbeObj>(type_code);
     object->SetIsPlace(type_range::kSystems.Contains(type_code));
     return Place<ProbeObj>(name, std::move(object), parent, side);
@@ -867,7 +881,7 @@ TEST_F(ObjectChangeEventsTest, AutoroutingPrefersWhereTheUnitWasGoingOrWhereItIs
             "RulesMgr.FindFallbackDestination(ship, system, null, 0, 1)");
   EXPECT_EQ(ship_->GetDestinationLocationAtDepartureKey(), ObjectKey::Null());
   // Not yet built: the builder's place, when it differs from the unit's.
-  ProbeObj* hull = Add("hull", 0x14, fleet2_, 1);
+  ProbeObj* hull = Add("hull", kProbeShip, fleet2_, 1);
   hull->SetCompleted(0, ctx);
   hull->SetBuilderKey(builder_->GetKey(), ctx);
   EXPECT_EQ(RunValue(0x307, *hull, 0, 1),
@@ -888,7 +902,7 @@ TEST_F(ObjectChangeEventsTest, AutoroutingDestroysAUnitWithNowhereToGoOrNoWayToG
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    ProbeObj* unit = Add("unit", 0x14, fleet_, 1);
+    ProbeObj* unit = Add("unit", kProbeShip, fleet_, 1);
     unit->SetTravelFactor(c.travel_factor);
     listeners_.fallback_ = fleet2_->GetKey();
     listeners_.fallback_refused_ = c.refused;
@@ -898,7 +912,7 @@ TEST_F(ObjectChangeEventsTest, AutoroutingDestroysAUnitWithNowhereToGoOrNoWayToG
     for (const std::string& call : calls) EXPECT_EQ(call.find("MoveObject"), std::string::npos) << call;
   }
   // A unit that cannot travel but is already where the fallback is stays.
-  ProbeObj* unit = Add("unit", 0x14, fleet_, 1);
+  ProbeObj* unit = Add("unit", kProbeShip, fleet_, 1);
   unit->SetTravelFactor(0);
   listeners_.fallback_ = fleet_->GetKey();
   listeners_.fallback_refused_ = false;
@@ -913,7 +927,7 @@ TEST_F(ObjectChangeEventsTest, AutoroutingDestroysAUnitWithNowhereToGoOrNoWayToG
 }
 
 TEST_F(ObjectChangeEventsTest, ReadyForDeleteDeletesTheObject) {
-  ProbeObj* husk = Add("husk", 0x14, fleet_, 1);
+  ProbeObj* husk = Add("husk", kProbeShip, fleet_, 1);
   const ObjectKey key = husk->GetKey();
   // Not yet ready: nothing happens.
   RunValue(0x31a, *husk, 1, 0);

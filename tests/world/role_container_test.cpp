@@ -97,7 +97,7 @@ TEST(RoleContainerTest, CapacityIsUnlimitedForRolesOnly) {
     int32_t unlimited = -1;
     int32_t free_count = -1;
     CheckResult result;
-    ASSERT_EQ(container->GetFreeCapacity(range, 4, &applies, &unlimited, &free_count, &result), 1);
+    ASSERT_EQ(container->GetFreeCapacity(range, kFilterAny, &applies, &unlimited, &free_count, &result), 1);
     EXPECT_EQ(applies, roles);
     EXPECT_EQ(unlimited, roles);
     EXPECT_EQ(free_count, 0);

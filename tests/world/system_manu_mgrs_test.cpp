@@ -40,7 +40,7 @@ class SystemCountsTest : public ::testing::Test {
   test::SharedDataCampaign campaign_;
 };
 
-using Count = int32_t (System::*)(int32_t, int32_t) const;
+using Count = int32_t (System::*)(int32_t, StateFilter) const;
 
 // Each count against a tally of the children by type code: the range each count stands for.
 TEST_F(SystemCountsTest, EachCountTakesItsKindOfTheSideInTheState) {

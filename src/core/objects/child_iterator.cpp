@@ -8,7 +8,7 @@
 
 namespace qor {
 
-ChildIterator::ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter)
+ChildIterator::ChildIterator(const GameObj* parent, TypeCodeRange range, StateFilter state_filter)
     : parent_(parent), range_(range), state_filter_(state_filter) {}
 
 int32_t ChildIterator::Matches(const GameObj& child) const {

@@ -12,11 +12,14 @@ class GameObj;
 class ObjectKeySet;
 class ChildIterator;
 
-// State filters of the child walks and counts (GameObj::PassesStateFilter).
-inline constexpr int32_t kFilterUsable = 1;
-inline constexpr int32_t kFilterEnroute = 2;
-inline constexpr int32_t kFilterExisting = 3;
-inline constexpr int32_t kFilterAny = 4;
+// State filters of the child walks and counts (GameObj::PassesStateFilter). An operation that hands a filter
+// on to its walk takes a StateFilter, so only these names reach it, never a bare number.
+enum StateFilter : int32_t {
+  kFilterUsable = 1,
+  kFilterEnroute = 2,
+  kFilterExisting = 3,
+  kFilterAny = 4,
+};
 
 // The end of a range-for walk over children: the walk is over once no child is current.
 struct ChildWalkEnd {};
@@ -82,7 +85,7 @@ class ChildRange {
 // Next runs. A body that takes its own child out walks LookAhead() instead.
 class ChildIterator {
  public:
-  ChildIterator(const GameObj* parent, TypeCodeRange range, int32_t state_filter);
+  ChildIterator(const GameObj* parent, TypeCodeRange range, StateFilter state_filter);
   static ChildIterator Usable(const GameObj* parent, TypeCodeRange range) {
     return ChildIterator(parent, range, kFilterUsable);
   }
@@ -145,7 +148,7 @@ class ChildIterator {
 
   const GameObj* GetParent() const { return parent_; }
   TypeCodeRange GetRange() const { return range_; }
-  int32_t GetStateFilter() const { return state_filter_; }
+  StateFilter GetStateFilter() const { return state_filter_; }
   int32_t IsSideFilterOn() const { return side_filter_on_; }
   int32_t GetSide() const { return side_; }
 
@@ -162,7 +165,7 @@ class ChildIterator {
 
   const GameObj* parent_;
   TypeCodeRange range_;
-  int32_t state_filter_;
+  StateFilter state_filter_;
   int32_t side_filter_on_ = 0;
   int32_t side_ = 0;
   GameObj* current_ = nullptr;
@@ -217,7 +220,7 @@ int PickRandomChild(ChildIterator& iterator);
 #define QOR_CHILD_ITERATOR_BODY(Name, lo, hi)                                                        \
  public:                                                                                             \
   static constexpr TypeCodeRange kRange{lo, hi};                                                     \
-  Name(const GameObj* parent, int32_t state_filter) : ChildIterator(parent, kRange, state_filter) {} \
+  Name(const GameObj* parent, StateFilter filter) : ChildIterator(parent, kRange, filter) {}         \
   static Name Usable(const GameObj* parent) { return Name(parent, kFilterUsable); }                  \
   static Name Enroute(const GameObj* parent) { return Name(parent, kFilterEnroute); }                \
   static Name Existing(const GameObj* parent) { return Name(parent, kFilterExisting); }              \

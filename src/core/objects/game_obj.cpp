@@ -211,7 +211,7 @@ int32_t GameObj::PassesStateFilter(int32_t filter) const {
   }
 }
 
-int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter) {
+int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, StateFilter filter) {
   if (parent == nullptr || parent->GetChildSet() == nullptr) return 0;
   int32_t count = 0;
   for (const auto& [key, child] : parent->GetChildSet()->GetItems()) {
@@ -669,7 +669,7 @@ int32_t GameObj::CheckRoomFor(int32_t side, int32_t second_side, int32_t order_t
   return 1;
 }
 
-int32_t GameObj::GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t GameObj::GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                  int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   (void)range;
   (void)state_filter;
@@ -690,7 +690,7 @@ int32_t GameObj::CheckNestedRoomFor(int32_t side, int32_t second_side, int32_t o
   return 1;
 }
 
-int32_t GameObj::GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+int32_t GameObj::GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                        int32_t* unlimited, int32_t* free_count, CheckResult* out) const {
   (void)range;
   (void)state_filter;

@@ -338,11 +338,11 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t CheckMove(const OrderOrigin& request, CheckResult* out) const;
   virtual int32_t CheckRoomFor(int32_t side, int32_t second_side, int32_t order_type, TypeCodeRange child_range,
                                CheckResult* out) const;
-  virtual int32_t GetFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+  virtual int32_t GetFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                   int32_t* unlimited, int32_t* free_count, CheckResult* out) const;
   virtual int32_t CheckNestedRoomFor(int32_t side, int32_t second_side, int32_t order_type,
                                      TypeCodeRange child_range, CheckResult* out) const;
-  virtual int32_t GetNestedFreeCapacity(TypeCodeRange range, int32_t state_filter, int32_t* applies,
+  virtual int32_t GetNestedFreeCapacity(TypeCodeRange range, StateFilter state_filter, int32_t* applies,
                                         int32_t* unlimited, int32_t* free_count, CheckResult* out) const;
   virtual int32_t RecomputeUsable(const NotifyContext& ctx);
   virtual int32_t RecomputeExisting(const NotifyContext& ctx);
@@ -440,6 +440,6 @@ class GameObj : public GameObjNotifier, public ObjectBase {
 };
 
 // Counts the parent's children in the range that pass the filter and whose ControlKind is `side`.
-int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, int32_t filter);
+int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, StateFilter filter);
 
 }  // namespace qor

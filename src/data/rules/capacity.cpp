@@ -45,11 +45,11 @@ void CountInto(UnitCountArray& counts, uint32_t type_code, int32_t amount) {
 }
 
 using RoomCheck = int32_t (GameObj::*)(int32_t, int32_t, int32_t, TypeCodeRange, CheckResult*) const;
-using FreeCapacity = int32_t (GameObj::*)(TypeCodeRange, int32_t, int32_t*, int32_t*, int32_t*,
+using FreeCapacity = int32_t (GameObj::*)(TypeCodeRange, StateFilter, int32_t*, int32_t*, int32_t*,
                                           CheckResult*) const;
 
 int32_t FillSlots(CapacitySlotArray& array, const GameObj& carrier, RoomCheck room, FreeCapacity capacity,
-                  int32_t ordering_side, int32_t moving_side, int32_t order_type_id, int32_t state_filter) {
+                  int32_t ordering_side, int32_t moving_side, int32_t order_type_id, StateFilter state_filter) {
   for (int32_t i = 0; i < kUnitCategoryCount; ++i) {
     const TypeCodeRange range = kUnitCategoryRanges[i];
     CapacitySlot& slot = array.slots[i];
@@ -130,7 +130,7 @@ int32_t UnitCountTable::IsValid() const {
   return 1;
 }
 
-int32_t CountUnit(UnitCountTable* table, const GameObj& unit, int32_t state_filter, int32_t invert,
+int32_t CountUnit(UnitCountTable* table, const GameObj& unit, StateFilter state_filter, int32_t invert,
                   CheckResult* out) {
   out->SetAccepted();
   if (!IsCountableType(unit.GetTypeCode())) {
@@ -200,7 +200,7 @@ std::unique_ptr<ObjectKeyNode> CapacityLeg::Clone() const {
 }
 
 int32_t CapacityLeg::Fill(int32_t ordering_side, int32_t moving_side, int32_t order_type_id,
-                          int32_t state_filter, const GameObj& carrier) {
+                          StateFilter state_filter, const GameObj& carrier) {
   SetKey(carrier.GetKey());
   parentKey.SetNull();
   if (!carrier.IsGameRoot()) {

@@ -7,6 +7,7 @@
 #include "core/base/check_result.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
+#include "core/objects/child_iterator.h"
 
 namespace qor {
 
@@ -105,7 +106,7 @@ class CapacityLeg : public ObjectKeyNode {
   // Stores the carrier's key, its parent's key (null for the game root) and both tables, asking the
   // carrier's room checks and free-capacity answers category by category. 0 when an answer failed or a
   // carrier other than the game root has no parent. Only before the leg is filed in a set.
-  int32_t Fill(int32_t ordering_side, int32_t moving_side, int32_t order_type_id, int32_t state_filter,
+  int32_t Fill(int32_t ordering_side, int32_t moving_side, int32_t order_type_id, StateFilter state_filter,
                const GameObj& carrier);
   // The direct counts against the direct slots, then the nested counts against the nested slots; each
   // array changes only when its whole application succeeds. 0 when either failed.
@@ -125,7 +126,7 @@ class CapacityLeg : public ObjectKeyNode {
 // table; a unit or child is counted when it passes the state filter, or with `invert` when it does not.
 // A type in no category gives (1, 0x19), a Destroyed unit (1, 0x12), one not yet Created (1, 0x1A); such a
 // unit is not counted. Answers 1.
-int32_t CountUnit(UnitCountTable* table, const GameObj& unit, int32_t state_filter, int32_t invert,
+int32_t CountUnit(UnitCountTable* table, const GameObj& unit, StateFilter state_filter, int32_t invert,
                   CheckResult* out);
 // Adds `amount` units of a type not yet built to every category of the type; (1, 0x19) for a type in no
 // category. Answers 1.

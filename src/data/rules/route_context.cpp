@@ -44,7 +44,7 @@ struct RouteContext::Counting {
 // Initialisation
 
 int32_t RouteContext::Init(int32_t ordering_side, int32_t moving_side, int32_t order_type_id,
-                           int32_t state_filter) {
+                           StateFilter state_filter) {
   ordering_side_ = ordering_side;
   moving_side_ = moving_side;
   order_type_id_ = order_type_id;
@@ -53,12 +53,12 @@ int32_t RouteContext::Init(int32_t ordering_side, int32_t moving_side, int32_t o
   return 1;
 }
 
-int32_t RouteContext::InitForOrder(const OrderOrigin& origin, int32_t moving_side, int32_t state_filter) {
+int32_t RouteContext::InitForOrder(const OrderOrigin& origin, int32_t moving_side, StateFilter state_filter) {
   const int32_t side = (origin.side == 1 || origin.side == 2) ? origin.side : 0;
   return Init(side, moving_side, origin.orderTypeId, state_filter);
 }
 
-int32_t RouteContext::InitForUnit(const GameObj& unit, int32_t moving_side, int32_t state_filter) {
+int32_t RouteContext::InitForUnit(const GameObj& unit, int32_t moving_side, StateFilter state_filter) {
   const int32_t order =
       type_range::kCharacters.Contains(unit.GetTypeCode()) ? kMissionTeamOrder : kObjectMoveOrder;
   return Init(unit.GetControlKind(), moving_side, order, state_filter);

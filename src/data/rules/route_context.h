@@ -36,11 +36,11 @@ class RouteContext : public ObjectKeySet {
 
   // ---- initialisation (each sets the verdict to no objection and answers 1) ----
   // The ordering side from the origin when it is 1 or 2, else 0; the order type from the origin.
-  int32_t InitForOrder(const OrderOrigin& origin, int32_t moving_side, int32_t state_filter);
+  int32_t InitForOrder(const OrderOrigin& origin, int32_t moving_side, StateFilter state_filter);
   // A unit's own check: the unit's allegiance orders, as a mission team (0x241) for characters and special
   // forces, else as an object move (0x204).
-  int32_t InitForUnit(const GameObj& unit, int32_t moving_side, int32_t state_filter);
-  int32_t Init(int32_t ordering_side, int32_t moving_side, int32_t order_type_id, int32_t state_filter);
+  int32_t InitForUnit(const GameObj& unit, int32_t moving_side, StateFilter state_filter);
+  int32_t Init(int32_t ordering_side, int32_t moving_side, int32_t order_type_id, StateFilter state_filter);
 
   // ---- loading ----
   // Fills a leg for the carrier and files it; 0 when a carrier answer failed or the carrier is loaded.
@@ -111,7 +111,7 @@ class RouteContext : public ObjectKeySet {
   int32_t GetOrderingSide() const { return ordering_side_; }
   int32_t GetMovingSide() const { return moving_side_; }
   int32_t GetOrderTypeId() const { return order_type_id_; }
-  int32_t GetStateFilter() const { return state_filter_; }
+  StateFilter GetStateFilter() const { return state_filter_; }
 
  private:
   // What a placement places: one unit, a team, or a unit of a type not yet built.
@@ -147,7 +147,7 @@ class RouteContext : public ObjectKeySet {
   int32_t ordering_side_ = 0;
   int32_t moving_side_ = 0;
   int32_t order_type_id_ = 0;
-  int32_t state_filter_ = 0;
+  StateFilter state_filter_{};
 };
 
 }  // namespace qor

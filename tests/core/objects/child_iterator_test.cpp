@@ -68,7 +68,7 @@ TEST_F(ChildIteratorTest, TypedIteratorsSeeOnlyTheirRangeInKeyOrder) {
   const auto key = [](uint32_t type, uint32_t instance = 7) {
     return ObjectKey::Make(type, instance).Value();
   };
-  const int32_t any = kFilterAny;
+  const StateFilter any = kFilterAny;
   std::vector<Case> cases = {
       {"GameObj", GameObjIterator(&parent_, any),
        {key(0x08), key(0x10), key(0x14), key(0x18), key(0x1C), key(0x22), key(0x24), key(0x30), key(0x38),
@@ -127,7 +127,7 @@ TEST_F(ChildIteratorTest, StateFilterPicksChildrenByState) {
   Add(0x08, 4, 1, State::kGone);
   const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
   struct Case {
-    int32_t filter;
+    StateFilter filter;
     std::vector<uint32_t> expected;
   };
   const Case cases[] = {
@@ -135,7 +135,7 @@ TEST_F(ChildIteratorTest, StateFilterPicksChildrenByState) {
       {kFilterEnroute, {fleet(3)}},
       {kFilterExisting, {fleet(1), fleet(2), fleet(3)}},
       {kFilterAny, {fleet(1), fleet(2), fleet(3), fleet(4)}},
-      {0, {}},  // not a filter: matches nothing
+      {static_cast<StateFilter>(0), {}},  // not a filter: matches nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter);
@@ -250,7 +250,7 @@ TEST_F(ChildIteratorTest, RangeForWalksTheMatchesOfTheNamedState) {
   struct Case {
     const char* name;
     ChildIterator named;
-    int32_t filter;
+    StateFilter filter;
   };
   Case cases[] = {
       {"Usable", FleetIterator::Usable(&parent_), kFilterUsable},
