@@ -128,16 +128,12 @@ TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) 
 // A new game run by the real manager; the orders go into its pending store and run from its queues.
 class ReadyForDeleteGameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     RegisterSimulationFactories();
     std::string why;
-    data_ = test::SharedSyntheticStaticData(&why);
-    ASSERT_NE(data_, nullptr) << why;
-  }
-  static void TearDownTestSuite() { data_.reset(); }
-
-  void SetUp() override {
-    game_ = std::make_unique<test::ManagedGame>(data_);
+    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData(&why);
+    ASSERT_NE(data, nullptr) << why;
+    game_ = std::make_unique<test::ManagedGame>(data);
     ASSERT_EQ(game_->NewGame(GameSettings(1, 0, 7, 12345)), 1);
     scope_ = std::make_unique<CampaignScope>(game_->campaign());
     game_->manager().DrainQueues();
@@ -175,14 +171,11 @@ class ReadyForDeleteGameTest : public ::testing::Test {
     EXPECT_TRUE(game_->manager().GetPendingMessages()->Empty());
   }
 
-  static std::shared_ptr<const StaticData> data_;
   std::unique_ptr<test::ManagedGame> game_;
   std::unique_ptr<CampaignScope> scope_;
   uint32_t next_id_1_ = 1;
   uint32_t next_id_2_ = 2000000001u;
 };
-
-std::shared_ptr<const StaticData> ReadyForDeleteGameTest::data_;
 
 TEST_F(ReadyForDeleteGameTest, ADestroyedObjectIsAcknowledgedInTheOrderingSidesViewOnly) {
   GameObj* ship = WatchedShip();
