@@ -45,10 +45,11 @@ void AddManagerRecords() {
   file.release();
 }
 
-// A product that answers every rename check and remembers the order it was asked for.
+// A product that answers every rename check and remembers the order it was asked for: a plain test class
+// under a code no class of the game uses, since the manager asks its product whatever its class.
 class RenameProbe : public test::TestGameObj {
  public:
-  RenameProbe() : TestGameObj(type_code::kDefenseFacility22) {}
+  RenameProbe() : TestGameObj(test::kTestUnitCode) {}
   std::unique_ptr<GameObj> New() const override { return std::make_unique<RenameProbe>(); }
   int32_t CheckRenameRule(const OrderOrigin& request, const std::string& name, CheckResult* out) const override {
     asked_code = request.orderTypeId;

@@ -147,19 +147,30 @@ uint32_t FoldRun(uint32_t r, const uint8_t* p, int left) {
 
 void Crc32::AddBytes(const void* bytes, int length) {
   // The gathered words came first.
-  if (pending_ != 0) Flush();
+  if (next_ != words_) Flush();
   register_ = FoldRun(register_, static_cast<const uint8_t*>(bytes), length);
 }
 
 void Crc32::Flush() const {
-  register_ = FoldRun(register_, pending_bytes_, pending_);
-  pending_ = 0;
+  const auto count = static_cast<int>(next_ - words_);
+  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), count * 4);
+  next_ = words_;
+}
+
+void Crc32::FoldWholeBlocks() {
+  const auto count = static_cast<int>(next_ - words_);
+  const int whole = count - count % 4;
+  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), whole * 4);
+  const int rest = count - whole;
+  for (int i = 0; i < rest; ++i) words_[i] = words_[whole + i];
+  next_ = words_ + rest;
 }
 
 void Crc32::CopyFrom(const Crc32& other) {
   register_ = other.register_;
-  pending_ = other.pending_;
-  std::memcpy(pending_bytes_, other.pending_bytes_, static_cast<size_t>(other.pending_));
+  const std::ptrdiff_t count = other.next_ - other.words_;
+  std::memcpy(words_, other.words_, static_cast<size_t>(count) * sizeof(uint32_t));
+  next_ = words_ + count;
 }
 
 void Crc32::AddUInt16(uint16_t value) {

@@ -40,14 +40,4 @@ int32_t WriteInt32Pair(io::ostream& out, int32_t first, int32_t second) {
   return 1;
 }
 
-int32_t Int32PairAddToCrc(Crc32& crc, uint32_t first, uint32_t second) {
-  crc.AddUInt32(first);
-  crc.AddUInt32(second);
-  return 1;
-}
-
-int32_t Int32PairAddToCrc(Crc32& crc, int32_t first, int32_t second) {
-  return Int32PairAddToCrc(crc, static_cast<uint32_t>(first), static_cast<uint32_t>(second));
-}
-
 }  // namespace qor

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+#include "core/base/crc32.h"
+
 namespace qor {
 
-class Crc32;
 namespace io {
 class istream;
 class ostream;
@@ -19,7 +20,13 @@ int32_t ReadInt32Pair(io::istream& in, uint32_t& first, uint32_t& second);
 int32_t ReadInt32Pair(io::istream& in, int32_t& first, int32_t& second);
 int32_t WriteInt32Pair(io::ostream& out, uint32_t first, uint32_t second);
 int32_t WriteInt32Pair(io::ostream& out, int32_t first, int32_t second);
-int32_t Int32PairAddToCrc(Crc32& crc, uint32_t first, uint32_t second);
-int32_t Int32PairAddToCrc(Crc32& crc, int32_t first, int32_t second);
+inline int32_t Int32PairAddToCrc(Crc32& crc, uint32_t first, uint32_t second) {
+  crc.AddUInt32(first);
+  crc.AddUInt32(second);
+  return 1;
+}
+inline int32_t Int32PairAddToCrc(Crc32& crc, int32_t first, int32_t second) {
+  return Int32PairAddToCrc(crc, static_cast<uint32_t>(first), static_cast<uint32_t>(second));
+}
 
 }  // namespace qor

@@ -16,11 +16,6 @@ int ObjectKey::Write(io::ostream& out) const {
   return 1;
 }
 
-int ObjectKey::AddToCrc(Crc32& crc) const {
-  crc.AddUInt32(value_);
-  return 1;
-}
-
 bool IsMajorCharacterKey(uint32_t key_value) {
   for (ObjectKey key : {kMajorChar30Key, kImsaKey, kTarvoKey, kDoskelKey, kMajorChar34Key, kMajorChar35Key}) {
     if (key.Value() == key_value) return true;

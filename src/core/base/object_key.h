@@ -4,14 +4,14 @@
 #include <compare>
 #include <cstdint>
 
+#include "core/base/crc32.h"
+
 namespace qor::io {
 class istream;
 class ostream;
 }  // namespace qor::io
 
 namespace qor {
-
-class Crc32;
 
 // Bits 24-31 are the class's type code, bits 0-23 the instance number. Keys
 // order as unsigned words: by type code, then by instance number.
@@ -51,7 +51,11 @@ class ObjectKey {
   // stream's state.
   int Read(io::istream& in);
   int Write(io::ostream& out) const;
-  int AddToCrc(Crc32& crc) const;
+  // Inline: the whole-state checksum adds keys by the hundred thousand.
+  int AddToCrc(Crc32& crc) const {
+    crc.AddUInt32(value_);
+    return 1;
+  }
 
   friend constexpr bool operator==(ObjectKey a, ObjectKey b) = default;
   friend constexpr std::strong_ordering operator<=>(ObjectKey a, ObjectKey b) = default;

@@ -41,8 +41,4 @@ int32_t TimerSpec::Write(io::ostream& out) const {
   return WriteInt32Pair(out, change_count_, packed_);
 }
 
-int32_t TimerSpec::AddToCrc(Crc32& crc) const {
-  return Int32PairAddToCrc(crc, change_count_, packed_);
-}
-
 }  // namespace qor

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+#include "core/base/crc32.h"
+
 namespace qor {
 
-class Crc32;
 class GameObj;
 class NotifyContext;
 namespace io {
@@ -50,7 +51,10 @@ class TimerSpec {
   // Change count, then packed word, each as one 32-bit word; errors show in the stream's fail bit.
   int32_t Read(io::istream& in);
   int32_t Write(io::ostream& out) const;
-  int32_t AddToCrc(Crc32& crc) const;
+  int32_t AddToCrc(Crc32& crc) const {
+    crc.AddUInt32s(change_count_, packed_);
+    return 1;
+  }
 
   friend bool operator==(const TimerSpec&, const TimerSpec&) = default;
 

@@ -23,10 +23,10 @@ void ChildIterator::SeekFrom(ObjectKey from, bool after) {
   current_key_ = ObjectKey::Null();
   const GameObjChildSet* children = parent_ != nullptr ? parent_->GetChildSet() : nullptr;
   if (children == nullptr) return;
-  const auto& items = children->GetItems();
+  const auto end = children->GetItems().end();
   // Keys order by type code first, so the walk can skip to the range and stop after it; the
   // children it passes over could never match.
-  for (auto it = after ? items.upper_bound(from) : items.lower_bound(from); it != items.end(); ++it) {
+  for (auto it = after ? children->UpperBound(from) : children->LowerBound(from); it != end; ++it) {
     if (it->first.GetTypeCode() >= range_.hi) return;
     if (Matches(*it->second) != 0) {
       current_ = it->second.get();

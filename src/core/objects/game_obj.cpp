@@ -57,9 +57,7 @@ int32_t GameObjData::Write(io::ostream& out) const {
 }
 
 int32_t GameObjData::AddToCrc(Crc32& crc) const {
-  crc.AddUInt32(static_cast<uint32_t>(battle_slot_));
-  crc.AddUInt32(static_cast<uint32_t>(lock_count_));
-  deployment_location_key_.AddToCrc(crc);
+  crc.AddUInt32s(battle_slot_, lock_count_, deployment_location_key_.Value());
   hyperdrive_timer_.AddToCrc(crc);
   return 1;
 }
@@ -137,9 +135,9 @@ GameObj* GameObj::FirstChildInRange(TypeCodeRange range) const {
 
 GameObj* GameObj::NextSiblingInRange(TypeCodeRange range) const {
   if (parent_ == nullptr || parent_->children_ == nullptr) return nullptr;
-  const auto& items = parent_->children_->GetItems();
-  const auto next = items.upper_bound(GetKey());
-  if (next == items.end() || !range.Contains(next->first)) return nullptr;
+  const GameObjChildSet& siblings = *parent_->children_;
+  const auto next = siblings.UpperBound(GetKey());
+  if (next == siblings.GetItems().end() || !range.Contains(next->first)) return nullptr;
   return next->second.get();
 }
 
@@ -512,19 +510,11 @@ int32_t GameObj::WriteBase(io::ostream& out) const {
 }
 
 int32_t GameObj::AddToCrcBase(Crc32& crc) const {
-  crc.AddUInt32(static_cast<uint32_t>(GetId()));
-  crc.AddUInt32(status_);
-  crc.AddUInt32(static_cast<uint32_t>(GetTypeRecordId()));
-  crc.AddUInt32(state_flags_);
-  builder_key_.AddToCrc(crc);
-  destination_key_.AddToCrc(crc);
+  // One run: every object of the campaign passes here on every checksum.
   // The spare byte of the counters word is saved but not checksummed.
-  crc.AddUInt32(static_cast<uint32_t>(GetDestroyedReason()));
-  crc.AddUInt32(static_cast<uint32_t>(GetDeploymentCount()));
-  crc.AddUInt32(static_cast<uint32_t>(GetDestinationCount()));
-  crc.AddUInt32(static_cast<uint32_t>(eta_));
-  crc.AddUInt32(static_cast<uint32_t>(extra_word1_));
-  crc.AddUInt32(static_cast<uint32_t>(extra_word2_));
+  crc.AddUInt32s(GetId(), status_, GetTypeRecordId(), state_flags_, builder_key_.Value(), destination_key_.Value(),
+                 GetDestroyedReason(), GetDeploymentCount(), GetDestinationCount(), eta_, extra_word1_,
+                 extra_word2_);
   if (IsMaster() && data_) return data_->AddToCrc(crc);
   return 1;
 }

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/base/object_key.h"
 
@@ -19,9 +20,15 @@ class GameObj;
 // Children filed by key (type code << 24 | instance); destroying or clearing
 // the set deletes them. Children without an instance number are numbered from
 // the next free instance number on insertion.
+// The entries are one key-sorted array: the whole-state checksum walks every
+// set every step, and a contiguous walk costs far less than a tree's. An
+// insertion or removal moves the later entries, so a walk over GetItems() must
+// not change the set; walks that do go by key (ChildIterator, ForEachChild).
 class GameObjChildSet {
  public:
-  using Items = std::map<ObjectKey, std::unique_ptr<GameObj>>;
+  using Item = std::pair<ObjectKey, std::unique_ptr<GameObj>>;
+  using Items = std::vector<Item>;
+  using const_iterator = Items::const_iterator;
 
   GameObjChildSet();
   GameObjChildSet(const GameObjChildSet&) = delete;
@@ -47,6 +54,9 @@ class GameObjChildSet {
   // The first child in key order above lo << 24, when its type code is below hi; else null.
   GameObj* FirstInTypeRange(TypeCodeRange range) const;
   GameObj* Find(ObjectKey key) const;
+  // The first entry whose key is at least / above `key`, in key order.
+  const_iterator LowerBound(ObjectKey key) const;
+  const_iterator UpperBound(ObjectKey key) const;
 
   int32_t GetVersion() const { return version_; }
   void SetVersion(int32_t version) { version_ = version; }
@@ -57,6 +67,8 @@ class GameObjChildSet {
   const Items& GetItems() const { return items_; }
 
  private:
+  Items::iterator FindEntry(ObjectKey key);
+
   int32_t version_ = 1;
   Items items_;
   uint32_t next_free_instance_ = 1;

@@ -1,6 +1,7 @@
 // Reading, writing and checksumming the saved child tree of a game object.
 #include "core/objects/object_tree.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -37,6 +38,27 @@ int32_t DiscardChild(std::unique_ptr<GameObj> child, io::istream& in) {
   UnregisterSubtree(child.get());
   child.reset();
   return Fail(in);
+}
+
+// A hint that `at` is read soon; nothing when the compiler has no such hint.
+inline void PrefetchLine(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
+// The object's first two cache lines, where its base part and most classes' own words lie.
+inline void PrefetchObject(const GameObj* object) {
+  PrefetchLine(object);
+  PrefetchLine(reinterpret_cast<const char*>(object) + 64);
+}
+
+// What a summed object reads beyond itself: its data record and its child set.
+inline void PrefetchReferents(const GameObj& object) {
+  if (const GameObjData* data = object.GetData()) PrefetchLine(data);
+  if (const GameObjChildSet* children = object.GetChildSet()) PrefetchLine(children);
 }
 
 // `depth` is how many levels below the tree's owner the object's children lie.
@@ -118,10 +140,20 @@ int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
   crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
   // The checksum carries the count after the children, the saved form before them.
   uint32_t fed = 0;
-  for (const auto& item : children->GetItems()) {
-    const GameObj& child = *item.second;
+  const GameObjChildSet::Items& items = children->GetItems();
+  const std::size_t count = items.size();
+  // The walk is bound by fetching the scattered objects, not by the CRC: the next siblings are asked for
+  // ahead, two steps deep (the object, then what it points at), while this child is summed.
+  if (count > 0) PrefetchObject(items[0].second.get());
+  if (count > 1) PrefetchObject(items[1].second.get());
+  if (count > 0) PrefetchReferents(*items[0].second);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 2 < count) PrefetchObject(items[i + 2].second.get());
+    if (i + 1 < count) PrefetchReferents(*items[i + 1].second);
+    const GameObj& child = *items[i].second;
     if (child.IsChecksummed() == 0) continue;
-    crc.AddUInt32(child.GetTypeCode());
+    // The key holds the child's type code.
+    crc.AddUInt32(items[i].first.GetTypeCode());
     child.AddToCrc(crc);
     AddTreeToCrc(child, crc);
     ++fed;

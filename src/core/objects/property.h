@@ -480,6 +480,59 @@ void AddFieldToCrc(Crc32& crc, const Field& field) {
   }
 }
 
+template <class Field>
+inline constexpr bool kIsWordField = std::is_same_v<Field, ObjectKey> || std::is_same_v<Field, TypeKey> ||
+                                     std::is_same_v<Field, int32_t> || std::is_same_v<Field, uint32_t>;
+
+// How many bytes the field adds to the checksum.
+template <class Field>
+inline constexpr int kCrcBytes = kIsWordField<Field> ? 4 : static_cast<int>(sizeof(Field));
+
+// The field's checksummed bytes as the low bytes of a word, least significant first.
+template <class Field>
+constexpr uint32_t CrcBitsOf(const Field& field) {
+  if constexpr (std::is_same_v<Field, ObjectKey> || std::is_same_v<Field, TypeKey>) {
+    return field.Value();
+  } else if constexpr (std::is_same_v<Field, int16_t> || std::is_same_v<Field, uint16_t>) {
+    return static_cast<uint16_t>(field);
+  } else if constexpr (std::is_same_v<Field, uint8_t>) {
+    return field;
+  } else {
+    return static_cast<uint32_t>(field);
+  }
+}
+
+// The fields' bytes in checksum order, packed into whole words (the total is a multiple of four).
+template <int kWords, class... Fields>
+constexpr std::array<uint32_t, kWords> PackCrcWords(const Fields&... fields) {
+  std::array<uint32_t, kWords> words{};
+  int offset = 0;
+  const auto put = [&](uint32_t bits, int size) {
+    for (int byte = 0; byte < size; ++byte, ++offset) {
+      words[offset / 4] |= ((bits >> (8 * byte)) & 0xFFu) << (8 * (offset % 4));
+    }
+  };
+  (put(CrcBitsOf(fields), kCrcBytes<Fields>), ...);
+  return words;
+}
+
+// The fields' bytes go in as one run of words where they make whole words (as most classes' do); any
+// other list field by field. The bytes are the same either way.
+template <class... Fields>
+void AddFieldsToCrc(Crc32& crc, const Fields&... fields) {
+  constexpr int kBytes = (0 + ... + kCrcBytes<Fields>);
+  if constexpr (sizeof...(Fields) == 0) {
+    return;
+  } else if constexpr ((kIsWordField<Fields> && ...) && sizeof...(Fields) <= Crc32::kLongestRun) {
+    crc.AddUInt32s(CrcBitsOf(fields)...);
+  } else if constexpr (kBytes % 4 == 0 && kBytes / 4 <= Crc32::kLongestRun) {
+    const auto words = PackCrcWords<kBytes / 4>(fields...);
+    std::apply([&](auto... word) { crc.AddUInt32s(word...); }, words);
+  } else {
+    (AddFieldToCrc(crc, fields), ...);
+  }
+}
+
 }  // namespace property_detail
 
 template <auto... Members>
@@ -497,7 +550,7 @@ struct SavedFields {
   }
   template <class Obj>
   static int32_t AddToCrc(Crc32& crc, const Obj& object) {
-    (property_detail::AddFieldToCrc(crc, object.*Members), ...);
+    property_detail::AddFieldsToCrc(crc, object.*Members...);
     return 1;
   }
 };
@@ -786,7 +839,7 @@ struct PropertyTable {
     return out.good() ? 1 : 0;
   }
   static int32_t AddToCrc(Crc32& crc, const Obj& object) {
-    std::apply([&](auto... member) { (property_detail::AddFieldToCrc(crc, object.*member), ...); }, kFields);
+    std::apply([&](auto... member) { property_detail::AddFieldsToCrc(crc, object.*member...); }, kFields);
     return 1;
   }
 

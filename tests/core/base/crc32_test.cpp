@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/crc32_reference.h"
@@ -86,8 +87,23 @@ TEST(Crc32Test, EveryLengthAndSplitMatchesTheBytewiseLoop) {
   }
 }
 
-// Words are gathered before they are folded in: long runs of words mixed with bytes, half words, reads of
-// the register, copies and a reset register all give what the same bytes fed one at a time give.
+// AddUInt32s with the first `length` words of `run` (its argument count is fixed at compile time).
+template <int... Lengths>
+void AddRunOfLength(Crc32& crc, const uint32_t* run, int length, std::integer_sequence<int, Lengths...>) {
+  const auto add = [&]<int kLength>() {
+    [&]<int... I>(std::integer_sequence<int, I...>) { crc.AddUInt32s(run[I]...); }(
+        std::make_integer_sequence<int, kLength>{});
+  };
+  ((length == Lengths ? add.template operator()<Lengths>() : void()), ...);
+}
+
+void AddRunOf(Crc32& crc, const uint32_t* run, int length) {
+  AddRunOfLength(crc, run, length, std::make_integer_sequence<int, Crc32::kLongestRun + 1>{});
+}
+
+// Words are gathered before they are folded in: long runs of words, single or added as one run, mixed with
+// bytes, half words, reads of the register, copies and a reset register all give what the same bytes fed one
+// at a time give.
 TEST(Crc32Test, GatheredWordsMatchTheBytewiseLoop) {
   std::mt19937 random(20261216);
   Crc32 crc;
@@ -120,6 +136,17 @@ TEST(Crc32Test, GatheredWordsMatchTheBytewiseLoop) {
         Crc32 registered;
         registered.Assign(crc);
         ASSERT_EQ(registered.Value(), expected());
+        break;
+      }
+      case 4: {
+        // A run of words added at once, of every length up to the longest, wherever the buffer stands.
+        uint32_t run[Crc32::kLongestRun];
+        for (uint32_t& word : run) word = uint32_t(random());
+        const int length = int(value % (Crc32::kLongestRun + 1));
+        AddRunOf(crc, run, length);
+        for (int i = 0; i < length; ++i) {
+          fed.insert(fed.end(), {uint8_t(run[i]), uint8_t(run[i] >> 8), uint8_t(run[i] >> 16), uint8_t(run[i] >> 24)});
+        }
         break;
       }
       default:

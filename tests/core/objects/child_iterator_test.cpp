@@ -22,7 +22,9 @@ using test::TestGameObj;
 enum class State { kUsable, kExistingOnly, kEnroute, kGone };
 
 // A parent outside any registry with children attached directly, so a test can take a child out
-// of the set, or delete it, without the object model's protocol getting in the way.
+// of the set, or delete it, without the object model's protocol getting in the way. The children are plain
+// test objects under codes of the walks' ranges that no class of the game uses (missions have no class
+// yet), since a walk tells children apart only by their keys.
 class ChildIteratorTest : public ::testing::Test {
  protected:
   void TearDown() override { SetRulesRandomGenerator(nullptr); }
@@ -50,16 +52,16 @@ class ChildIteratorTest : public ::testing::Test {
     return keys;
   }
 
-  TestGameObj parent_{0x90};
+  TestGameObj parent_{test::kTestPlaceCode};
 };
 
 TEST_F(ChildIteratorTest, TypedIteratorsSeeOnlyTheirRangeInKeyOrder) {
   // Added out of key order: the walk follows the set's key order, not the order of insertion.
-  for (uint32_t type : {0x91u, 0x08u, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x22u, 0x24u, 0x30u, 0x38u, 0x3Cu,
-                        0x56u, 0x90u, 0x98u, 0xA0u, 0xFFu, 0x00u}) {
+  for (uint32_t type : {0x91u, 0x09u, 0x11u, 0x15u, 0x19u, 0x1Du, 0x26u, 0x53u, 0x36u, 0x39u, 0x3Du,
+                        0x56u, 0x93u, 0x99u, 0xA1u, 0xFFu, 0x00u}) {
     Add(type, 7);
   }
-  Add(0x90, 3);
+  Add(0x93, 3);
   struct Case {
     const char* name;
     ChildIterator iterator;
@@ -71,28 +73,29 @@ TEST_F(ChildIteratorTest, TypedIteratorsSeeOnlyTheirRangeInKeyOrder) {
   const StateFilter any = kFilterAny;
   std::vector<Case> cases = {
       {"GameObj", GameObjIterator(&parent_, any),
-       {key(0x08), key(0x10), key(0x14), key(0x18), key(0x1C), key(0x22), key(0x24), key(0x30), key(0x38),
-        key(0x3C), key(0x56), key(0x90, 3), key(0x90), key(0x91), key(0x98), key(0xA0)}},
-      {"System", SystemIterator(&parent_, any), {key(0x90, 3), key(0x90), key(0x91)}},
-      {"Fleet", FleetIterator(&parent_, any), {key(0x08)}},
+       {key(0x09), key(0x11), key(0x15), key(0x19), key(0x1D), key(0x26), key(0x36), key(0x39), key(0x3D),
+        key(0x53), key(0x56), key(0x91), key(0x93, 3), key(0x93), key(0x99), key(0xA1)}},
+      {"System", SystemIterator(&parent_, any), {key(0x91), key(0x93, 3), key(0x93)}},
+      {"Fleet", FleetIterator(&parent_, any), {key(0x09)}},
       {"Unit", UnitIterator(&parent_, any),
-       {key(0x10), key(0x14), key(0x18), key(0x1C), key(0x22), key(0x24), key(0x30), key(0x38), key(0x3C)}},
-      {"CapShip", CapShipIterator(&parent_, any), {key(0x14), key(0x18)}},
-      {"CapitalShip", CapitalShipIterator(&parent_, any), {key(0x14)}},
-      {"Ossarak", OssarakIterator(&parent_, any), {key(0x18)}},
-      {"DefenseFacility", DefenseFacilityIterator(&parent_, any), {key(0x22), key(0x24)}},
-      {"DefenseFacility24", DefenseFacility24Iterator(&parent_, any), {key(0x24)}},
+       {key(0x11), key(0x15), key(0x19), key(0x1D), key(0x26), key(0x36), key(0x39), key(0x3D)}},
+      {"CapShip", CapShipIterator(&parent_, any), {key(0x15), key(0x19)}},
+      {"CapitalShip", CapitalShipIterator(&parent_, any), {key(0x15)}},
+      {"Ossarak", OssarakIterator(&parent_, any), {key(0x19)}},
+      {"DefenseFacility", DefenseFacilityIterator(&parent_, any), {key(0x26)}},
       {"DefenseFacility23", DefenseFacility23Iterator(&parent_, any), {}},
-      {"Role", RoleIterator(&parent_, any), {key(0x30), key(0x38), key(0x3C)}},
-      {"Character", CharacterIterator(&parent_, any), {key(0x30), key(0x38)}},
-      {"CharacterRange", CharacterRangeIterator(&parent_, any), {key(0x30)}},
-      {"MinorCharacter", MinorCharacterIterator(&parent_, any), {key(0x38)}},
-      {"SpecialForce", SpecialForceIterator(&parent_, any), {key(0x3C)}},
-      {"MissionTargetKind", MissionTargetKindIterator(&parent_, any), {key(0x56)}},
+      {"Role", RoleIterator(&parent_, any), {key(0x36), key(0x39), key(0x3D)}},
+      {"Character", CharacterIterator(&parent_, any), {key(0x36), key(0x39)}},
+      {"CharacterRange", CharacterRangeIterator(&parent_, any), {key(0x36)}},
+      {"MinorCharacter", MinorCharacterIterator(&parent_, any), {key(0x39)}},
+      {"SpecialForce", SpecialForceIterator(&parent_, any), {key(0x3D)}},
+      {"MissionTargetKind", MissionTargetKindIterator(&parent_, any), {key(0x53), key(0x56)}},
+      {"MissionResearch", MissionResearchIterator(&parent_, any), {key(0x53)}},
       {"MissionIncite", MissionInciteIterator(&parent_, any), {key(0x56)}},
       {"MissionSubdue", MissionSubdueIterator(&parent_, any), {}},
-      {"ManuMgr", ManuMgrIterator(&parent_, any), {key(0xA0)}},
+      {"ManuMgr", ManuMgrIterator(&parent_, any), {key(0xA1)}},
   };
+
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Walk(c.iterator), c.expected);
@@ -103,10 +106,10 @@ TEST_F(ChildIteratorTest, TypedIteratorsSeeOnlyTheirRangeInKeyOrder) {
 }
 
 TEST_F(ChildIteratorTest, NothingMatchesWithoutParentOrChildren) {
-  TestGameObj no_children(0x90);  // never had a child: no child set at all
+  TestGameObj no_children(test::kTestPlaceCode);  // never had a child: no child set at all
   ASSERT_EQ(no_children.GetChildSet(), nullptr);
-  TestGameObj emptied(0x90);
-  auto child = std::make_unique<TestGameObj>(0x08);
+  TestGameObj emptied(test::kTestPlaceCode);
+  auto child = std::make_unique<TestGameObj>(0x09);
   child->SetId(1);
   ASSERT_EQ(emptied.AttachChild(child.get(), nullptr), 1);
   ASSERT_EQ(child->Detach(), 1);  // an empty child set
@@ -121,11 +124,11 @@ TEST_F(ChildIteratorTest, NothingMatchesWithoutParentOrChildren) {
 }
 
 TEST_F(ChildIteratorTest, StateFilterPicksChildrenByState) {
-  Add(0x08, 1, 1, State::kUsable);
-  Add(0x08, 2, 1, State::kExistingOnly);
-  Add(0x08, 3, 1, State::kEnroute);
-  Add(0x08, 4, 1, State::kGone);
-  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
+  Add(0x09, 1, 1, State::kUsable);
+  Add(0x09, 2, 1, State::kExistingOnly);
+  Add(0x09, 3, 1, State::kEnroute);
+  Add(0x09, 4, 1, State::kGone);
+  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x09, instance).Value(); };
   struct Case {
     StateFilter filter;
     std::vector<uint32_t> expected;
@@ -145,12 +148,12 @@ TEST_F(ChildIteratorTest, StateFilterPicksChildrenByState) {
 }
 
 TEST_F(ChildIteratorTest, SideFilterMatchesTheControlKind) {
-  Add(0x08, 1, 1);
-  Add(0x08, 2, 2);
-  Add(0x08, 3, 3);
-  Add(0x08, 4, 2, State::kGone);
-  Add(0x14, 5, 2);
-  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x08, instance).Value(); };
+  Add(0x09, 1, 1);
+  Add(0x09, 2, 2);
+  Add(0x09, 3, 3);
+  Add(0x09, 4, 2, State::kGone);
+  Add(0x15, 5, 2);
+  const auto fleet = [](uint32_t instance) { return ObjectKey::Make(0x09, instance).Value(); };
 
   FleetIterator side2 = FleetIterator::AnyState(&parent_).Controlled(2);
   EXPECT_EQ(side2.IsSideFilterOn(), 1);
@@ -172,9 +175,9 @@ TEST_F(ChildIteratorTest, SideFilterMatchesTheControlKind) {
 }
 
 TEST_F(ChildIteratorTest, RemovingTheCurrentChildEndsTheWalk) {
-  TestGameObj* first = Add(0x08, 1);
-  Add(0x08, 2);
-  Add(0x08, 3);
+  TestGameObj* first = Add(0x09, 1);
+  Add(0x09, 2);
+  Add(0x09, 3);
   auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), first);
   std::unique_ptr<GameObj> taken(first);
@@ -186,9 +189,9 @@ TEST_F(ChildIteratorTest, RemovingTheCurrentChildEndsTheWalk) {
 }
 
 TEST_F(ChildIteratorTest, RemovingTheChildAfterNextKeepsTheWalk) {
-  Add(0x08, 1);
-  Add(0x08, 2);
-  Add(0x08, 3);
+  Add(0x09, 1);
+  Add(0x09, 2);
+  Add(0x09, 3);
   auto iterator = FleetIterator::AnyState(&parent_);
   std::vector<uint32_t> seen;
   // The usual walk: remember the child, move on, then take the child out and delete it.
@@ -204,8 +207,8 @@ TEST_F(ChildIteratorTest, RemovingTheChildAfterNextKeepsTheWalk) {
 }
 
 TEST_F(ChildIteratorTest, ADeletedCurrentChildIsNeverTouched) {
-  TestGameObj* doomed = Add(0x08, 1);
-  Add(0x08, 2);
+  TestGameObj* doomed = Add(0x09, 1);
+  Add(0x09, 2);
   auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), doomed);
   ASSERT_EQ(doomed->Detach(), 1);
@@ -214,34 +217,34 @@ TEST_F(ChildIteratorTest, ADeletedCurrentChildIsNeverTouched) {
 }
 
 TEST_F(ChildIteratorTest, AChildReplacedUnderTheCurrentKeyEndsTheWalk) {
-  TestGameObj* current = Add(0x08, 1);
-  Add(0x08, 2);
+  TestGameObj* current = Add(0x09, 1);
+  Add(0x09, 2);
   auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_EQ(iterator.First()->GetCurrent(), current);
   std::unique_ptr<GameObj> taken(current);
   ASSERT_EQ(current->Detach(), 1);
-  Add(0x08, 1);  // another object now filed under the same key
+  Add(0x09, 1);  // another object now filed under the same key
   EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
 }
 
 TEST_F(ChildIteratorTest, ChildrenAddedBehindTheCurrentOneAreReached) {
-  Add(0x08, 5);
+  Add(0x09, 5);
   auto iterator = FleetIterator::AnyState(&parent_);
   ASSERT_NE(iterator.First()->GetCurrent(), nullptr);
-  Add(0x08, 2);  // before the current child: not reached
-  Add(0x08, 9);  // behind it: reached
-  EXPECT_EQ(iterator.Next()->GetCurrent()->GetKey(), ObjectKey::Make(0x08, 9));
+  Add(0x09, 2);  // before the current child: not reached
+  Add(0x09, 9);  // behind it: reached
+  EXPECT_EQ(iterator.Next()->GetCurrent()->GetKey(), ObjectKey::Make(0x09, 9));
   EXPECT_EQ(iterator.Next()->GetCurrent(), nullptr);
 }
 
 // The range-for forms walk exactly what First and Next walk: the named filters select the states their
 // names say, As hands the matches over as the class, and a named iterator is left where the loop left it.
 TEST_F(ChildIteratorTest, RangeForWalksTheMatchesOfTheNamedState) {
-  Add(0x08, 1, 1, State::kUsable);
-  Add(0x08, 2, 1, State::kExistingOnly);
-  Add(0x08, 3, 1, State::kEnroute);
-  Add(0x08, 4, 1, State::kGone);
-  Add(0x14, 5, 1, State::kUsable);
+  Add(0x09, 1, 1, State::kUsable);
+  Add(0x09, 2, 1, State::kExistingOnly);
+  Add(0x09, 3, 1, State::kEnroute);
+  Add(0x09, 4, 1, State::kGone);
+  Add(0x15, 5, 1, State::kUsable);
   const auto keys_of = [](auto&& range) {
     std::vector<uint32_t> keys;
     for (const GameObj* child : range) keys.push_back(child->GetKey().Value());
@@ -276,13 +279,13 @@ TEST_F(ChildIteratorTest, RangeForWalksTheMatchesOfTheNamedState) {
     if (fleet->GetId() == 2) break;
   }
   ASSERT_NE(fleets.GetCurrent(), nullptr);
-  EXPECT_EQ(fleets.GetCurrent()->GetKey(), ObjectKey::Make(0x08, 2));
+  EXPECT_EQ(fleets.GetCurrent()->GetKey(), ObjectKey::Make(0x09, 2));
 }
 
 TEST_F(ChildIteratorTest, RangeForEndsWhereTheBodyTakesTheCurrentChildOut) {
-  Add(0x08, 1);
-  Add(0x08, 2);
-  Add(0x08, 3);
+  Add(0x09, 1);
+  Add(0x09, 2);
+  Add(0x09, 3);
   std::vector<std::unique_ptr<GameObj>> taken;
   int32_t visits = 0;
   for (GameObj* child : FleetIterator::AnyState(&parent_)) {
@@ -295,10 +298,10 @@ TEST_F(ChildIteratorTest, RangeForEndsWhereTheBodyTakesTheCurrentChildOut) {
 }
 
 TEST_F(ChildIteratorTest, LookAheadLetsTheBodyDeleteItsChild) {
-  Add(0x08, 1);
-  Add(0x08, 2);
-  Add(0x08, 3);
-  Add(0x14, 4);
+  Add(0x09, 1);
+  Add(0x09, 2);
+  Add(0x09, 3);
+  Add(0x15, 4);
   std::vector<uint32_t> seen;
   // The sanitizer would catch a look at a deleted child.
   for (GameObj* child : FleetIterator::AnyState(&parent_).LookAhead()) {
@@ -306,15 +309,15 @@ TEST_F(ChildIteratorTest, LookAheadLetsTheBodyDeleteItsChild) {
     ASSERT_EQ(child->Detach(), 1);
     delete child;
   }
-  EXPECT_EQ(seen, (std::vector<uint32_t>{ObjectKey::Make(0x08, 1).Value(), ObjectKey::Make(0x08, 2).Value(),
-                                         ObjectKey::Make(0x08, 3).Value()}));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{ObjectKey::Make(0x09, 1).Value(), ObjectKey::Make(0x09, 2).Value(),
+                                         ObjectKey::Make(0x09, 3).Value()}));
   EXPECT_EQ(GameObjIterator::AnyState(&parent_).Count(), 1);
 }
 
 TEST_F(ChildIteratorTest, AnyStopsAtTheFirstMatch) {
-  Add(0x30, 1, 1, State::kGone);
-  TestGameObj* usable = Add(0x38, 2);
-  Add(0x38, 3);
+  Add(0x36, 1, 1, State::kGone);
+  TestGameObj* usable = Add(0x39, 2);
+  Add(0x39, 3);
   auto iterator = CharacterIterator::Usable(&parent_);
   EXPECT_EQ(iterator.Any(), 1);
   EXPECT_EQ(iterator.GetCurrent(), usable);
@@ -324,7 +327,7 @@ TEST_F(ChildIteratorTest, AnyStopsAtTheFirstMatch) {
 // ---- the random pick among the matches ----
 
 TEST_F(ChildIteratorTest, PickRandomChildWithNothingToPick) {
-  Add(0x14, 1);
+  Add(0x15, 1);
   RandomGenerator generator(12345);
   const int32_t before = generator.GetState();
   SetRulesRandomGenerator(&generator);
@@ -335,16 +338,16 @@ TEST_F(ChildIteratorTest, PickRandomChildWithNothingToPick) {
 }
 
 TEST_F(ChildIteratorTest, PickRandomChildWithoutGeneratorTakesTheFirstMatch) {
-  Add(0x08, 1, 1, State::kGone);
-  TestGameObj* first_usable = Add(0x08, 2);
-  Add(0x08, 3);
+  Add(0x09, 1, 1, State::kGone);
+  TestGameObj* first_usable = Add(0x09, 2);
+  Add(0x09, 3);
   auto iterator = FleetIterator::Usable(&parent_);
   EXPECT_EQ(PickRandomChild(iterator), 1);
   EXPECT_EQ(iterator.GetCurrent(), first_usable);
 }
 
 TEST_F(ChildIteratorTest, PickRandomChildOfOneMatchDrawsNothing) {
-  TestGameObj* only = Add(0x08, 1);
+  TestGameObj* only = Add(0x09, 1);
   RandomGenerator generator(777);
   const int32_t before = generator.GetState();
   SetRulesRandomGenerator(&generator);
@@ -357,8 +360,8 @@ TEST_F(ChildIteratorTest, PickRandomChildOfOneMatchDrawsNothing) {
 TEST_F(ChildIteratorTest, PickRandomChildDrawsOnceOverTheMatches) {
   std::vector<GameObj*> matches;
   for (int32_t i = 1; i <= 5; ++i) {
-    matches.push_back(Add(0x08, i * 10));
-    Add(0x14, i * 10);  // never matches a fleet walk
+    matches.push_back(Add(0x09, i * 10));
+    Add(0x15, i * 10);  // never matches a fleet walk
   }
   const int32_t seed = 424242;
   SCOPED_TRACE(seed);

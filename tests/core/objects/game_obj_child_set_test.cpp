@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/objects/game_obj.h"
@@ -62,6 +63,53 @@ TEST(GameObjChildSetTest, NumbersChildrenWithoutAnInstance) {
   EXPECT_EQ(set.Insert(ship), 41u);
   EXPECT_EQ(set.Find(ObjectKey::Make(0x14, 41)), ship);
   EXPECT_EQ(KeysOf(set), (std::vector<uint32_t>{0x08000001u, 0x14000028u, 0x14000029u}));
+}
+
+// Children filed in any order, and taken out anywhere, keep the set in key order; lookups and bounds agree.
+TEST(GameObjChildSetTest, KeepsKeyOrderWhateverTheOrderOfInsertionAndRemoval) {
+  GameObjChildSet set;
+  std::vector<TestObj*> filed;
+  for (auto [type, id] : {std::pair{0x90u, 7}, {0x08u, 3}, {0x14u, 2}, {0x08u, 1}, {0x90u, 2}, {0x14u, 9}, {0x08u, 2}}) {
+    filed.push_back(new TestObj(type, id));
+    ASSERT_EQ(set.Insert(filed.back()), static_cast<uint32_t>(id));
+  }
+  EXPECT_EQ(KeysOf(set), (std::vector<uint32_t>{0x08000001u, 0x08000002u, 0x08000003u, 0x14000002u, 0x14000009u,
+                                               0x90000002u, 0x90000007u}));
+  set.Remove(filed[2]);  // 0x14000002, in the middle
+  std::unique_ptr<TestObj> middle(filed[2]);
+  set.Remove(filed[3]);  // 0x08000001, the first
+  std::unique_ptr<TestObj> first(filed[3]);
+  set.Remove(filed[0]);  // 0x90000007, the last
+  std::unique_ptr<TestObj> last(filed[0]);
+  EXPECT_EQ(KeysOf(set), (std::vector<uint32_t>{0x08000002u, 0x08000003u, 0x14000009u, 0x90000002u}));
+
+  struct Case {
+    uint32_t key;
+    GameObj* found;
+    uint32_t lower;  // the first key at least `key`; 0 for none
+    uint32_t upper;  // the first key above `key`; 0 for none
+  };
+  const Case cases[] = {
+      {0x08000001u, nullptr, 0x08000002u, 0x08000002u},
+      {0x08000002u, filed[6], 0x08000002u, 0x08000003u},
+      {0x14000002u, nullptr, 0x14000009u, 0x14000009u},
+      {0x14000009u, filed[5], 0x14000009u, 0x90000002u},
+      {0x90000002u, filed[4], 0x90000002u, 0},
+      {0x90000007u, nullptr, 0, 0},
+  };
+  const auto key_at = [&set](GameObjChildSet::const_iterator it) {
+    return it == set.GetItems().end() ? 0u : it->first.Value();
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(set.Find(ObjectKey(c.key)), c.found) << std::hex << c.key;
+    EXPECT_EQ(key_at(set.LowerBound(ObjectKey(c.key))), c.lower) << std::hex << c.key;
+    EXPECT_EQ(key_at(set.UpperBound(ObjectKey(c.key))), c.upper) << std::hex << c.key;
+  }
+  // A new child without an instance number goes after the highest number given.
+  auto* numbered = new TestObj(0x08, 0);
+  EXPECT_EQ(set.Insert(numbered), 10u);
+  EXPECT_EQ(set.Find(ObjectKey::Make(0x08, 10)), numbered);
+  EXPECT_EQ(KeysOf(set), (std::vector<uint32_t>{0x08000002u, 0x08000003u, 0x0800000Au, 0x14000009u, 0x90000002u}));
 }
 
 TEST(GameObjChildSetTest, RefusesAFiledKeyButNotTheSameInstanceOfAnotherType) {

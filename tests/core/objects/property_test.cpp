@@ -505,6 +505,47 @@ TEST(PropertySavedFieldsTest, TheClassFieldsFollowTheBasePartInTheirOwnWidths) {
   UnregisterObject(&cut);
 }
 
+// The checksum of a field list is the CRC of the fields' saved bytes, whether the list goes in as one run of
+// words (whole words, or narrow fields that pack into whole words) or field by field (any other width).
+template <class... Fields>
+void ExpectFieldsChecksumAsTheirSavedBytes(const char* what, const Fields&... fields) {
+  io::MemoryWriter writer(1 << 10);
+  (property_detail::WriteField(writer, fields), ...);
+  const std::vector<uint8_t> saved(writer.GetBytes().begin(), writer.GetBytes().end());
+  Crc32 expected;
+  expected.AddUInt32(0x5A5A0001u);  // words gathered before the list
+  expected.AddBytes(saved.data(), static_cast<int>(saved.size()));
+  expected.AddUInt32(0x5A5A0002u);
+  Crc32 fed;
+  fed.AddUInt32(0x5A5A0001u);
+  property_detail::AddFieldsToCrc(fed, fields...);
+  fed.AddUInt32(0x5A5A0002u);
+  EXPECT_EQ(fed.Value(), expected.Value()) << what;
+}
+
+TEST(PropertySavedFieldsTest, AFieldListChecksumsAsItsSavedBytesInEveryWidthMix) {
+  const int32_t word = -7;
+  const uint32_t flags = 0x80000001u;
+  const ObjectKey key(0x14000029u);
+  const TypeKey type(0x53000002u);
+  const int16_t half = -2;
+  const uint16_t other_half = 0xBEEF;
+  const uint8_t byte = 0xAB;
+  ExpectFieldsChecksumAsTheirSavedBytes("whole words", word, flags, key, type);
+  ExpectFieldsChecksumAsTheirSavedBytes("two halves, then a word", half, other_half, word);
+  ExpectFieldsChecksumAsTheirSavedBytes("a word straddled by halves", half, word, other_half, key);
+  ExpectFieldsChecksumAsTheirSavedBytes("bytes and a half in one word", byte, byte, other_half, flags);
+  ExpectFieldsChecksumAsTheirSavedBytes("no whole words", half, word, byte);
+  ExpectFieldsChecksumAsTheirSavedBytes("one half", half);
+  ExpectFieldsChecksumAsTheirSavedBytes("nothing");
+  // Longer than one run of the gathering buffer: field by field.
+  ExpectFieldsChecksumAsTheirSavedBytes("a long list", key, key, key, key, key, key, key, key, key, key, key, key,
+                                        key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
+                                        key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
+                                        key, key, key, key, key, key, key, key, key, key, key, key, key, key, key,
+                                        key, key, key, key, key, key, key, half, half);
+}
+
 // A class whose whole property part is one declaration line: the line alone gives the setter with its
 // range check and message, the view step, the saved field and the notification.
 class Beacon : public TestGameObj {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "support/test_game_obj.h"
 
@@ -17,9 +18,10 @@ namespace {
 
 using test::TestGameObj;
 
-// Test objects stand in for every class, so each lookup is asked for TestGameObj; which objects
-// it answers is fixed by its name's range, whatever the result class.
-using Obj = TestGameObj;
+// A lookup answers by its name's range, whatever the result class, so each one is asked for GameObj. The
+// objects are the game's own classes where a fixed key or a one-code range needs them, and plain test
+// objects under codes of the ranges that no class of the game uses elsewhere (missions have no class yet).
+using Obj = GameObj;
 
 constexpr CheckResult kMissing{1, 0x12};
 
@@ -28,14 +30,15 @@ class TypedLookupTest : public ::testing::Test {
   // A master of the type under the instance number, for the side, placed under `parent` (parked
   // under the SideRoot when null), Created and Completed.
   Obj* Make(uint32_t type, int32_t instance, GameObj* parent = nullptr, int32_t side = 1) {
-    auto object = std::make_unique<Obj>(type);
+    std::unique_ptr<GameObj> object = CreateGameObj(static_cast<int32_t>(type));
+    if (object == nullptr) object = std::make_unique<TestGameObj>(type);
     object->SetId(instance);
     const NotifyContext ctx;
     if (object->Initialize(side, ctx) == 0 || object->GetParent() == nullptr) {
       ADD_FAILURE() << "could not create type " << type;
       return nullptr;
     }
-    Obj* master = static_cast<Obj*>(object.release());
+    Obj* master = object.release();
     if (parent != nullptr) {
       EXPECT_EQ(master->SetParent(parent, ctx), 1);
     }
@@ -48,15 +51,15 @@ class TypedLookupTest : public ::testing::Test {
 };
 
 TEST_F(TypedLookupTest, FindAnswersOnlyKeysOfTheClassRange) {
-  Obj* system = Make(0x90, 109, world_.GameRoot());
-  Obj* system92 = Make(0x92, 121, world_.GameRoot());
-  Obj* sector = Make(0x80, 10, world_.GameRoot());
-  Obj* fleet = Make(0x08, 1280, system);
-  Obj* ship = Make(0x14, 1281, fleet);
-  Obj* station = Make(0x18, 1282, fleet);
-  Obj* minor = Make(0x38, 1283, system);
+  Obj* system = Make(0x91, 109, world_.GameRoot());
+  Obj* system92 = Make(0x93, 121, world_.GameRoot());
+  Obj* sector = Make(0x81, 10, world_.GameRoot());
+  Obj* fleet = Make(0x09, 1280, system);
+  Obj* ship = Make(0x15, 1281, fleet);
+  Obj* station = Make(0x19, 1282, fleet);
+  Obj* minor = Make(0x39, 1283, system);
   Obj* mission = Make(0x56, 1284, system);
-  Obj* refinery = Make(0x2D, 1285, system);
+  Obj* refinery = Make(0x2E, 1285, system);
   Obj* top = Make(0xFF, 1286, world_.GameRoot());
   Obj* bottom = Make(0x00, 1287, world_.GameRoot());
   struct Case {
@@ -66,7 +69,7 @@ TEST_F(TypedLookupTest, FindAnswersOnlyKeysOfTheClassRange) {
   };
   const Case cases[] = {
       {"FindSystem(system)", FindSystem<Obj>(system->GetKey()), system},
-      {"FindSystem(system 0x92)", FindSystem<Obj>(system92->GetKey()), system92},
+      {"FindSystem(second system)", FindSystem<Obj>(system92->GetKey()), system92},
       {"FindSystem(sector)", FindSystem<Obj>(sector->GetKey()), nullptr},
       {"FindSystem(fleet)", FindSystem<Obj>(fleet->GetKey()), nullptr},
       {"FindSector(sector)", FindSector<Obj>(sector->GetKey()), sector},
@@ -99,8 +102,8 @@ TEST_F(TypedLookupTest, FindAnswersOnlyKeysOfTheClassRange) {
 }
 
 TEST_F(TypedLookupTest, ViewFormsAnswerTheSideCopy) {
-  Obj* system = Make(0x90, 109, world_.GameRoot());
-  Obj* fleet = Make(0x08, 1280, system);
+  Obj* system = Make(0x91, 109, world_.GameRoot());
+  Obj* fleet = Make(0x09, 1280, system);
   const ObjectKey system_key = system->GetKey();
   const ObjectKey fleet_key = fleet->GetKey();
   for (int32_t side : {1, 2}) {
@@ -128,10 +131,10 @@ TEST_F(TypedLookupTest, ViewFormsAnswerTheSideCopy) {
 }
 
 TEST_F(TypedLookupTest, CheckKeyGivesObjectAndVerdict) {
-  Obj* system = Make(0x90, 109, world_.GameRoot());
-  Obj* ruined = Make(0x90, 110, world_.GameRoot());
+  Obj* system = Make(0x91, 109, world_.GameRoot());
+  Obj* ruined = Make(0x91, 110, world_.GameRoot());
   ASSERT_EQ(ruined->SetDestroyed(1, NotifyContext()), 1);
-  Obj* fleet = Make(0x08, 1280, system);
+  Obj* fleet = Make(0x09, 1280, system);
   struct Case {
     const char* name;
     ObjectKey key;
@@ -168,10 +171,10 @@ TEST_F(TypedLookupTest, CheckKeyGivesObjectAndVerdict) {
 }
 
 TEST_F(TypedLookupTest, FirstSkipsObjectsParkedUnderTheSideRoot) {
-  Obj* system = Make(0x90, 109, world_.GameRoot());
-  Obj* parked = Make(0x08, 1280);  // the smallest fleet key, but under the SideRoot
-  Obj* placed = Make(0x08, 1290, system);
-  Obj* later = Make(0x09, 1281, system);
+  Obj* system = Make(0x91, 109, world_.GameRoot());
+  Obj* parked = Make(0x09, 1280);  // the smallest fleet key, but under the SideRoot
+  Obj* placed = Make(0x09, 1290, system);
+  Obj* later = Make(0x0A, 1281, system);
   ASSERT_TRUE(parked->GetParent()->IsSideRoot());
   EXPECT_EQ(FirstFleet<Obj>(), placed);
   EXPECT_EQ(FirstGameObj<Obj>(), placed);
@@ -197,7 +200,7 @@ TEST_F(TypedLookupTest, FirstSkipsObjectsParkedUnderTheSideRoot) {
 
 TEST_F(TypedLookupTest, SideViewsAndFixedKeys) {
   Obj* alliance = Make(0xF3, 15, world_.GameRoot());
-  Obj* empire = Make(0xF3, 16, world_.GameRoot());
+  Obj* empire = Make(0xF3, 16, world_.GameRoot(), 2);
   Obj* tarvo = Make(0x32, 578, world_.GameRoot());
   Obj* doskel = Make(0x33, 579, world_.GameRoot());
   Obj* char35 = Make(0x35, 641, world_.GameRoot());
