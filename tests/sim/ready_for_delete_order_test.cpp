@@ -27,7 +27,7 @@
 namespace qor {
 namespace {
 
-std::unique_ptr<ReadyForDeleteOrder> MadeOrder() {
+std::unique_ptr<ReadyForDeleteOrder> NewReadyForDeleteOrder() {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(ReadyForDeleteOrder::kTypeId);
   auto* order = dynamic_cast<ReadyForDeleteOrder*>(message.get());
   if (order == nullptr) return nullptr;
@@ -35,7 +35,7 @@ std::unique_ptr<ReadyForDeleteOrder> MadeOrder() {
   return std::unique_ptr<ReadyForDeleteOrder>(order);
 }
 
-std::vector<uint8_t> SavedForm(const MessageBase& message) {
+std::vector<uint8_t> ReadyForDeleteOrderForm(const MessageBase& message) {
   io::MemoryWriter writer(1 << 16);
   EXPECT_EQ(message.Save(writer), 1);
   const auto bytes = writer.GetBytes();
@@ -44,7 +44,7 @@ std::vector<uint8_t> SavedForm(const MessageBase& message) {
 
 TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
   RegisterSimulationFactories();
-  std::unique_ptr<ReadyForDeleteOrder> order = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   order->SetMessageId(2000000004u);
   order->SetSide(2);
@@ -53,7 +53,7 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
   order->SetTarget(ObjectKey(0x90000104u));
   ASSERT_EQ(order->Objects().InsertValue(ObjectKey(0x14000201u), 0), 1);
   ASSERT_EQ(order->Objects().InsertValue(ObjectKey(0x08000500u), 0), 1);
-  const std::vector<uint8_t> bytes = SavedForm(*order);
+  const std::vector<uint8_t> bytes = ReadyForDeleteOrderForm(*order);
   // id, ok, side, forward, spare; serial, spare, target; count, (key, value) per object; nothing after.
   const std::vector<int32_t> words = test::SavedWords(bytes);
   ASSERT_EQ(bytes.size(), 4u * 13);
@@ -64,7 +64,7 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
   EXPECT_EQ(static_cast<uint32_t>(words[7]), 0x90000104u);
   EXPECT_EQ(words[8], 2);
 
-  std::unique_ptr<ReadyForDeleteOrder> copy = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> copy = NewReadyForDeleteOrder();
   ASSERT_NE(copy, nullptr);
   io::MemoryReader reader(bytes);
   ASSERT_EQ(copy->Load(reader), 1);
@@ -72,11 +72,11 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
   EXPECT_EQ(copy->GetSide(), 2);
   EXPECT_EQ(copy->GetSerial(), 31);
   EXPECT_TRUE(copy->Objects().Equals(order->Objects()));
-  EXPECT_EQ(SavedForm(*copy), bytes);
+  EXPECT_EQ(ReadyForDeleteOrderForm(*copy), bytes);
 
   // Cut anywhere, the form fails with the stream.
   for (std::size_t size : {std::size_t{0}, std::size_t{14}, std::size_t{30}, bytes.size() - 2}) {
-    std::unique_ptr<ReadyForDeleteOrder> cut = MadeOrder();
+    std::unique_ptr<ReadyForDeleteOrder> cut = NewReadyForDeleteOrder();
     const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
     io::MemoryReader short_reader(part);
     EXPECT_EQ(cut->Load(short_reader), 0) << size;
@@ -85,7 +85,7 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
 
 TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) {
   RegisterSimulationFactories();
-  std::unique_ptr<ReadyForDeleteOrder> order = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   std::unique_ptr<Command> prototype = order->MakeCommandPrototype();
   ASSERT_NE(dynamic_cast<ReadyForDeleteCommand*>(prototype.get()), nullptr);
@@ -161,7 +161,7 @@ class ReadyForDeleteGameTest : public ::testing::Test {
 
   // The side's order for the key, posted under the side's next id and run by the manager's queues.
   void Acknowledge(int32_t side, ObjectKey key) {
-    std::unique_ptr<ReadyForDeleteOrder> order = MadeOrder();
+    std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
     ASSERT_NE(order, nullptr);
     order->SetSide(side);
     order->SetMessageId(side == 1 ? next_id_1_++ : next_id_2_++);
@@ -191,7 +191,7 @@ TEST_F(ReadyForDeleteGameTest, ADestroyedObjectIsAcknowledgedInTheOrderingSidesV
   const int32_t master_acknowledged = ship->IsDestroyedAcknowledged();
 
   // The general check would refuse a destroyed object; this order takes it, and validating changes nothing.
-  std::unique_ptr<ReadyForDeleteOrder> order = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   order->SetSide(1);
   ASSERT_EQ(order->Objects().InsertValue(key, 0), 1);
@@ -232,7 +232,7 @@ TEST_F(ReadyForDeleteGameTest, AKeyTheSideNeverSawDestroyedDoesNothing) {
   // A key no object has is refused as every order refuses it, and no command runs.
   const ObjectKey missing = ObjectKey::Make(0x14, 0x7FFF);
   ASSERT_EQ(FindObject(missing), nullptr);
-  std::unique_ptr<ReadyForDeleteOrder> order = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   order->SetSide(2);
   ASSERT_EQ(order->Objects().InsertValue(missing, 0), 1);
@@ -246,7 +246,7 @@ TEST_F(ReadyForDeleteGameTest, AKeyTheSideNeverSawDestroyedDoesNothing) {
   EXPECT_EQ(game_->StateChecksumNow(), before);
 
   // An order without objects has nothing to acknowledge.
-  std::unique_ptr<ReadyForDeleteOrder> empty = MadeOrder();
+  std::unique_ptr<ReadyForDeleteOrder> empty = NewReadyForDeleteOrder();
   ASSERT_NE(empty, nullptr);
   empty->SetSide(1);
   EXPECT_EQ(empty->Validate(&result), 0);
