@@ -23,6 +23,7 @@
 #include "sim/object_change_events_listeners.h"
 #include "support/test_campaign.h"
 #include "support/test_game_obj.h"
+#include "world/fleet.h"
 #include "world/sector.h"
 
 namespace qor {
@@ -102,19 +103,21 @@ class Probe : public Base {
 };
 
 // The probes must override the hooks they record, which the game's final classes (the systems, the capital
-// ship, the battle station) do not allow. So they are plain test classes under codes of the same ranges
-// that no class of the game uses: the handlers tell objects apart by range, and so route them the same.
+// ship, the battle station, the build-queue managers) do not allow, and the campaign already holds the
+// major characters with their fixed keys. Those probes are plain test classes under codes of the same
+// ranges that no class of the game uses: the handlers tell objects apart by range, and so route them the
+// same.
 using ProbeObj = Probe<test::TestGameObj>;
 constexpr uint32_t kProbeSystem = 0x91;
 constexpr uint32_t kProbeSystem2 = 0x93;
-constexpr uint32_t kProbeFleet = 0x09;
 constexpr uint32_t kProbeShip = 0x15;
 constexpr uint32_t kProbeStation = 0x19;
 constexpr uint32_t kProbeHeadquarters = 0x21;  // the AllFacility range, which holds the headquarters
 constexpr uint32_t kProbeAgent = 0x36;         // a major character
 constexpr uint32_t kProbeBuilder = 0xA3;       // a build-queue manager
-// The rules recognise a sector by its class.
+// The rules recognise a sector by its class; the game's fleets and sectors can carry the recording hooks.
 using ProbeSector = Probe<Sector>;
+using ProbeFleet = Probe<Fleet>;
 
 // Every listener records its call; the rules' answers can be set.
 class RecordingListeners : public ChangeListeners {
@@ -292,8 +295,8 @@ class ObjectChangeEventsTest : public ::testing::Test {
     sector2_ = Place<ProbeSector>("sector2", std::make_unique<ProbeSector>(), campaign_.root(), 3);
     system_ = Add("system", kProbeSystem, sector_, 1);
     system2_ = Add("system2", kProbeSystem2, sector2_, 2);
-    fleet_ = Add("fleet", kProbeFleet, system_, 1);
-    fleet2_ = Add("fleet2", kProbeFleet, system2_, 2);
+    fleet_ = Place<ProbeFleet>("fleet", std::make_unique<ProbeFleet>(), system_, 1);
+    fleet2_ = Place<ProbeFleet>("fleet2", std::make_unique<ProbeFleet>(), system2_, 2);
     ship_ = Add("ship", kProbeShip, fleet_, 1);
     station_ = Add("station", kProbeStation, fleet_, 1);
     hq_ = Add("hq", kProbeHeadquarters, system_, 1);
@@ -396,8 +399,8 @@ class ObjectChangeEventsTest : public ::testing::Test {
   ProbeSector* sector2_ = nullptr;
   ProbeObj* system_ = nullptr;
   ProbeObj* system2_ = nullptr;
-  ProbeObj* fleet_ = nullptr;
-  ProbeObj* fleet2_ = nullptr;
+  ProbeFleet* fleet_ = nullptr;
+  ProbeFleet* fleet2_ = nullptr;
   ProbeObj* ship_ = nullptr;
   ProbeObj* station_ = nullptr;
   ProbeObj* hq_ = nullptr;

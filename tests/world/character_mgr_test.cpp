@@ -153,7 +153,6 @@ TEST(CharacterMgrObject, IsObservedByBothSidesAndRefusesEveryOrder) {
   EXPECT_EQ(manager.GetObservedByAlliance(), 1);
   EXPECT_EQ(manager.GetObservedByEmpire(), 1);
   CheckResult result;
-  const OrderOrigin order = Order(608);
   manager.CheckCommandAllowed(0, 608, &result);
   EXPECT_EQ(result, CheckResult::General(0x17));
 }
