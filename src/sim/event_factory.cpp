@@ -3,6 +3,7 @@
 
 #include "sim/world_events/loyalty_event.h"
 #include "sim/object_change_events.h"
+#include "sim/ready_for_delete_command.h"
 #include "sim/side_queue_events.h"
 #include "sim/timer_events.h"
 
@@ -10,7 +11,8 @@ namespace qor {
 
 void RegisterEventClasses(EventFactoryTable& table) {
   // One class per line, added with the class, in type-code order; each registers under its own kTypeId.
-  table.RegisterEach<Event300,
+  table.RegisterEach<ReadyForDeleteCommand,
+                     Event300,
                      Event301,
                      Event302,
                      SystemEvent303,

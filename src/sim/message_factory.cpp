@@ -12,6 +12,7 @@
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/order_base.h"
+#include "sim/ready_for_delete_order.h"
 
 namespace qor {
 
@@ -32,7 +33,8 @@ MessageFactory FindPlayerMessageFactory(int32_t type_id) {
 
 void RegisterMessageFactories() {
   // In type-id order; the payload message (3) and the orders register here with their classes.
-  MessageFactories().RegisterEach<NetMsg280>();
+  MessageFactories().RegisterEach<ReadyForDeleteOrder,
+                                  NetMsg280>();
 }
 
 void RegisterSimulationFactories() {

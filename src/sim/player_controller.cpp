@@ -8,6 +8,7 @@
 #include "core/base/save_stream.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/ready_for_delete_order.h"
 
 namespace qor {
 
@@ -31,13 +32,10 @@ void PlayerController::SendMessage(std::unique_ptr<MessageBase> message) {
   Link().DeliverMessage(std::move(message), GetSide());
 }
 
-// The order's class, which takes the key into its objects, comes with the object orders; until it is
-// registered no order can be made and nothing is sent.
-void PlayerController::SendReadyForDelete([[maybe_unused]] ObjectKey key) {
-  constexpr int32_t kReadyForDeleteOrderTypeId = 0x205;
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(kReadyForDeleteOrderTypeId);
-  auto* order = dynamic_cast<SidedMessage*>(message.get());
-  if (order == nullptr) return;
+void PlayerController::SendReadyForDelete(ObjectKey key) {
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(ReadyForDeleteOrder::kTypeId);
+  auto* order = dynamic_cast<OrderBase*>(message.get());
+  if (order == nullptr || order->Objects().InsertValue(key, 0) == 0) return;
   order->SetSide(GetSide());
   SendMessage(std::move(message));
 }

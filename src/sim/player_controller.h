@@ -81,8 +81,8 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
   // Sends a message of this controller's side: an id is stamped when it has none, then the session
   // routes it. A null message does nothing.
   void SendMessage(std::unique_ptr<MessageBase> message);
-  // Sends this side's ReadyForDelete order (type id 0x205) for the key; nothing while no class of that
-  // order is registered.
+  // Sends this side's ReadyForDelete order for the key (its one object); nothing when the order cannot
+  // be made.
   void SendReadyForDelete(ObjectKey key);
 
   int32_t IsNotHolding() const { return hold_value_ == 0 ? 1 : 0; }

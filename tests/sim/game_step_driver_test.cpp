@@ -15,6 +15,7 @@
 #include "core/objects/game_root.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
+#include "sim/ready_for_delete_order.h"
 #include "support/driver_game.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
@@ -408,13 +409,18 @@ TEST_F(GameStepDriverTest, TheDriversHostServesTheDataLocationAndItsPlayers) {
     ASSERT_NE(CurrentGameSession(), nullptr);
     EXPECT_EQ(CurrentGameSession(), driver->GetSession());
     EXPECT_EQ(CurrentGameSession()->LocalHumanSide(), 1);
-    // The ReadyForDelete order reaches the side's controller, which makes nothing while no class of the
-    // order is registered: no id is taken and nothing is held or queued.
+    // The ReadyForDelete call reaches the side's controller, whose order for the key lands in its own
+    // queue under its next id.
     PlayerController& human = *driver->GetSession()->GetController(1);
     const uint32_t next_id = human.GetNextId();
     SessionSendReadyForDelete(1, ObjectKey(0x08000500u));
-    EXPECT_EQ(human.GetNextId(), next_id);
+    EXPECT_EQ(human.GetNextId(), next_id + 1);
     EXPECT_EQ(driver->GetSession()->HeldMessageCount(), 0u);
+    const auto* order = dynamic_cast<const ReadyForDeleteOrder*>(human.Messages().Find(next_id));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetSide(), 1);
+    ASSERT_EQ(order->Objects().Size(), 1u);
+    EXPECT_NE(order->Objects().Find(ObjectKey(0x08000500u)), nullptr);
     // The other campaign sees no driver.
     Campaign other;
     CampaignScope other_scope(other);

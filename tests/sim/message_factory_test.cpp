@@ -50,10 +50,10 @@ TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
     bool registered;
     bool for_players;
   };
-  const Case cases[] = {{1, true, true},      {2, true, true},      {5, true, true},       {0x11, true, true},
-                        {0x280, true, true},  {4, true, false},     {0x10, true, false},   {0x12, true, false},
-                        {0x13, true, false},  {0x14, true, false},  {0x15, true, false},   {0x1FF, false, false},
-                        {0, false, false},    {-1, false, false},   {0x7FFF, false, false}};
+  const Case cases[] = {{1, true, true},       {2, true, true},       {5, true, true},       {0x11, true, true},
+                        {0x205, true, true},   {0x280, true, true},   {4, true, false},      {0x10, true, false},
+                        {0x12, true, false},   {0x13, true, false},   {0x14, true, false},   {0x15, true, false},
+                        {0x1FF, false, false}, {0, false, false},     {-1, false, false},    {0x7FFF, false, false}};
   for (const Case& c : cases) {
     const std::unique_ptr<MessageBase> any = CreateMessage(c.id);
     EXPECT_EQ(any != nullptr, c.registered) << c.id;

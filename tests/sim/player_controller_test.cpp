@@ -14,6 +14,7 @@
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/ready_for_delete_order.h"
 
 namespace qor {
 namespace {
@@ -83,6 +84,30 @@ TEST_F(PlayerQueueTest, SendStampsAnIdOnlyWhenTheMessageHasNone) {
   EXPECT_EQ(link_.delivered[1]->GetMessageId(), 40u);
   EXPECT_EQ(link_.delivered[2]->GetMessageId(), 2u);
   EXPECT_EQ(link_.delivered_sides, (std::vector<int32_t>{1, 1, 1}));
+}
+
+// Each side's order names the one key, carries the sender's side and takes the sender's next id.
+TEST(PlayerControllerReadyForDeleteTest, TheOrderHoldsTheKeyAndTheSendersSide) {
+  RegisterSimulationFactories();
+  const ObjectKey key(0x14000201u);
+  for (int32_t side : {1, 2}) {
+    SCOPED_TRACE(side);
+    RecordingLink link;
+    PlayerController controller(side);
+    controller.SetLink(&link);
+    const uint32_t id = controller.GetNextId();
+    controller.SendReadyForDelete(key);
+    ASSERT_EQ(link.delivered.size(), 1u);
+    const auto* order = dynamic_cast<const ReadyForDeleteOrder*>(link.delivered[0].get());
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetSide(), side);
+    EXPECT_EQ(order->GetMessageId(), id);
+    EXPECT_EQ(controller.GetNextId(), id + 1);
+    ASSERT_EQ(order->Objects().Size(), 1u);
+    EXPECT_NE(order->Objects().Find(key), nullptr);
+    EXPECT_EQ(order->GetTarget(), ObjectKey::Null());
+    EXPECT_EQ(link.delivered_sides, (std::vector<int32_t>{side}));
+  }
 }
 
 TEST_F(PlayerQueueTest, MessagesReachTheGameInIdOrderAndStaleOnesAreDropped) {

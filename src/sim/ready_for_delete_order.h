@@ -1,0 +1,27 @@
+// The ready-for-delete order: a side tells the game that it has taken note of destroyed objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/order_base.h"
+
+namespace qor {
+
+// Builds one ReadyForDeleteCommand per object; saved in the order form, with no fields of its own.
+class ReadyForDeleteOrder : public OrderBase {
+ public:
+  static constexpr int32_t kTypeId = 0x205;
+
+  ReadyForDeleteOrder() = default;
+
+  int32_t TypeId() const override { return kTypeId; }
+  // The commands built as every order builds them. Unlike the other orders it accepts destroyed
+  // objects, which are all it is ever given: the general check refuses a destroyed object, so no
+  // acknowledgement could ever run. Objects that no longer exist, an empty order and an order that
+  // could not be built are refused as by every order.
+  int32_t Validate(CheckResult* result) override;
+  std::unique_ptr<Command> MakeCommandPrototype() const override;
+};
+
+}  // namespace qor
