@@ -28,6 +28,8 @@ void GameStepDriverHost::SessionSendReadyForDelete(int32_t view_index, ObjectKey
 
 GameStepDriver::GameStepDriver(Campaign& campaign, GameShell& shell)
     : campaign_(&campaign), shell_(&shell), data_location_(shell.ReadDataLocation()), host_(*this) {
+  // A new game and a loaded one both make the game's objects, events and messages by code.
+  RegisterSimulationFactories();
   previous_host_ = campaign_->SetHost(&host_);
 }
 
@@ -96,7 +98,6 @@ std::unique_ptr<GameStepDriver> TakeStepDriver(Campaign& campaign) {
 
 void StartNewGame(GameStepDriver& driver, const GameSettings& settings) {
   CampaignScope scope(driver.GetCampaign());
-  RegisterSimulationFactories();
   driver.SetHalt(1);
   driver.CreateManager();
   if (GameManager* manager = driver.GetGameManager()) manager->NewGame(settings);
@@ -300,7 +301,6 @@ int32_t GameStepDriver::Save(io::ostream& out) {
 
 int32_t GameStepDriver::Load(io::istream& in) {
   CampaignScope scope(*campaign_);
-  RegisterSimulationFactories();
   if (&campaign_->GetHost() != &host_) previous_host_ = campaign_->SetHost(&host_);
   // Everything is read into fresh words, a fresh manager and a fresh session; the running game, its
   // players and the driver's own words give way only once all of it was read, so a bad save costs

@@ -11,8 +11,7 @@
 #include "support/fuzz_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (qor::RegisterSimulationFactories(), true);
-  (void)registered;
+  qor::RegisterSimulationFactories();
   if (size < 2) return 0;
   const int32_t type_id = data[0] | data[1] << 8;
   if (qor::CreateMessage(type_id) == nullptr) return 0;
