@@ -89,15 +89,27 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i StartFolding(uint3
   return _mm_xor_si128(LoadBlock(p), _mm_set_epi32(static_cast<int32_t>(r), 0, 0, 0));
 }
 
-// The remainder after the next `blocks` blocks are folded on.
+// The remainder after one more block is folded on.
+__attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i FoldStep(__m128i acc, __m128i fold, const uint8_t* p) {
+  const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
+  const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
+  return _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(p));
+}
+
+// The remainder after the next `blocks` blocks are folded on. Four steps to a turn of the loop: the steps
+// are one chain either way, but the state checksum runs its folding beside the tree walk, and every
+// instruction of loop bookkeeping spared leaves room for the walk's own.
 __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i FoldOnto(__m128i acc, const uint8_t* p,
                                                                       size_t blocks) {
   const __m128i fold = _mm_set_epi64x(static_cast<int64_t>(kXPow192), static_cast<int64_t>(kXPow128));
-  for (size_t i = 0; i < blocks; ++i) {
-    const __m128i high = _mm_clmulepi64_si128(acc, fold, 0x11);
-    const __m128i low = _mm_clmulepi64_si128(acc, fold, 0x00);
-    acc = _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(p + 16 * i));
+  const uint8_t* const end = p + 16 * blocks;
+  for (; end - p >= 64; p += 64) {
+    acc = FoldStep(acc, fold, p);
+    acc = FoldStep(acc, fold, p + 16);
+    acc = FoldStep(acc, fold, p + 32);
+    acc = FoldStep(acc, fold, p + 48);
   }
+  for (; p != end; p += 16) acc = FoldStep(acc, fold, p);
   return acc;
 }
 
@@ -123,30 +135,45 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, c
   return Reduce(FoldOnto(StartFolding(r, p), p + 16, blocks - 1));
 }
 
-// Folds the blocks onto a kept remainder (high half first), or onto the register when none is kept yet.
-__attribute__((target("pclmul,ssse3,sse4.1"))) void FoldOntoRemainder(uint64_t* remainder, bool* kept, uint32_t r,
-                                                                     const uint8_t* p, size_t blocks) {
-  __m128i acc;
-  if (*kept) {
-    acc = _mm_set_epi64x(static_cast<int64_t>(remainder[0]), static_cast<int64_t>(remainder[1]));
-  } else {
-    acc = StartFolding(r, p);
-    p += 16;
-    --blocks;
+// Folds the gathered words' whole blocks onto the kept remainder (onto the register when none is kept yet)
+// and moves the rest, at most three words, to the front; returns where the gathering goes on. One call per
+// flush: the checksum walk flushes thousands of times.
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t* FoldGathered(uint64_t* remainder, bool* kept,
+                                                                      uint32_t r, uint32_t* words,
+                                                                      uint32_t* end) {
+  const auto count = static_cast<size_t>(end - words);
+  size_t blocks = count / 4;
+  if (blocks > 0) {
+    const auto* p = reinterpret_cast<const uint8_t*>(words);
+    __m128i acc;
+    if (*kept) {
+      acc = _mm_load_si128(reinterpret_cast<const __m128i*>(remainder));
+    } else {
+      acc = StartFolding(r, p);
+      p += 16;
+      --blocks;
+    }
+    acc = FoldOnto(acc, p, blocks);
+    _mm_store_si128(reinterpret_cast<__m128i*>(remainder), acc);
+    *kept = true;
   }
-  acc = FoldOnto(acc, p, blocks);
-  remainder[0] = static_cast<uint64_t>(_mm_extract_epi64(acc, 1));
-  remainder[1] = static_cast<uint64_t>(_mm_cvtsi128_si64(acc));
-  *kept = true;
+  const size_t whole = count & ~size_t{3};
+  for (size_t i = whole; i < count; ++i) words[i - whole] = words[i];
+  return words + (count - whole);
 }
 
 __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t ReduceRemainder(const uint64_t* remainder) {
-  return Reduce(_mm_set_epi64x(static_cast<int64_t>(remainder[0]), static_cast<int64_t>(remainder[1])));
+  return Reduce(_mm_load_si128(reinterpret_cast<const __m128i*>(remainder)));
 }
 
 bool CanFold() {
+  // It may be asked before the runtime's own start-up code has looked at the processor.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
 }
+
+// What the processor can do does not change while the program runs: asked once.
+const bool kCanFold = CanFold();
 #endif
 
 // Runs shorter than this go through the tables: the folding's set-up and final reduction cost more.
@@ -155,7 +182,7 @@ constexpr int kFoldingMinimum = 64;
 // The register after the run of bytes.
 uint32_t FoldRun(uint32_t r, const uint8_t* p, int left) {
 #ifdef QOR_CRC32_FOLDING
-  if (left >= kFoldingMinimum && CanFold()) {
+  if (left >= kFoldingMinimum && kCanFold) {
     const int blocks = left / 16;
     r = FoldBlocks(r, p, static_cast<size_t>(blocks));
     p += blocks * 16;
@@ -187,18 +214,15 @@ void Crc32::AddBytes(const void* bytes, int length) {
 }
 
 void Crc32::FoldWholeBlocks() const {
+#ifdef QOR_CRC32_FOLDING
+  if (kCanFold) {
+    next_ = FoldGathered(remainder_, &folding_, register_, words_, next_);
+    return;
+  }
+#endif
   const auto count = static_cast<int>(next_ - words_);
   const int whole = count - count % 4;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(words_);
-#ifdef QOR_CRC32_FOLDING
-  if (whole > 0 && CanFold()) {
-    FoldOntoRemainder(remainder_, &folding_, register_, bytes, static_cast<size_t>(whole / 4));
-  } else {
-    register_ = FoldRun(register_, bytes, whole * 4);
-  }
-#else
-  register_ = FoldRun(register_, bytes, whole * 4);
-#endif
+  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), whole * 4);
   const int rest = count - whole;
   for (int i = 0; i < rest; ++i) words_[i] = words_[whole + i];
   next_ = words_ + rest;

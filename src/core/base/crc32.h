@@ -13,10 +13,15 @@ namespace qor {
 // flat buffer; the result is the same as feeding them one at a time.
 class Crc32 {
  public:
-  // The gathering buffer's length in words: enough for the carry-less folding to pay off on every flush.
-  static constexpr int kPendingWords = 64;
-  // The longest run AddUInt32s takes: what is left of the buffer once all its whole blocks are folded in.
-  static constexpr int kLongestRun = kPendingWords - 3;
+  // Gathered words are folded in once this many have come together: enough for the carry-less folding to
+  // pay off on every flush.
+  static constexpr int kFlushWords = 64;
+  // The longest run AddUInt32s takes.
+  static constexpr int kLongestRun = kFlushWords - 3;
+  // The gathering buffer's length in words. Below the flush mark there is always room for a whole run, so a
+  // run is written first and the buffer flushed after it: the run's words need not be kept across the
+  // flush, which spares every caller the saving and restoring of the registers that hold them.
+  static constexpr int kPendingWords = kFlushWords + kLongestRun;
 
   // The gathering buffer is left unset: only its first pending words are ever read.
   Crc32() {}
@@ -36,19 +41,18 @@ class Crc32 {
   // The cursor is a pointer, not a count of the buffer's own type, so the compiler may keep it in a
   // register across a run of words instead of storing and reloading it after each one.
   void AddUInt32(uint32_t value) {
-    if (next_ == words_ + kPendingWords) FoldWholeBlocks();
     *next_++ = InStreamOrder(value);
+    if (next_ >= words_ + kFlushWords) FoldWholeBlocks();
   }
-  // The words in order, exactly as one AddUInt32 each; the room is checked once for the whole run, and the
-  // cursor moves once.
+  // The words in order, exactly as one AddUInt32 each; the cursor moves once, and the flush mark is checked
+  // once, after the whole run.
   template <class... Words>
   void AddUInt32s(Words... words) {
-    constexpr int kCount = static_cast<int>(sizeof...(Words));
-    static_assert(kCount <= kLongestRun, "a run of words fits the gathering buffer");
-    if (next_ > words_ + (kPendingWords - kCount)) FoldWholeBlocks();
+    static_assert(sizeof...(Words) <= kLongestRun, "a run of words fits the gathering buffer");
     uint32_t* at = next_;
     ((*at++ = InStreamOrder(static_cast<uint32_t>(words))), ...);
     next_ = at;
+    if (at >= words_ + kFlushWords) FoldWholeBlocks();
   }
   void AddUInt16(uint16_t value);
   // The register inverted; 0 for a fresh register.
@@ -84,9 +88,10 @@ class Crc32 {
   void CopyFrom(const Crc32& other);
 
   mutable uint32_t register_ = 0xFFFFFFFFu;
-  // While set, the register is the reduction of the remainder (high half, low half).
+  // While set, the register is the reduction of the remainder.
   mutable bool folding_ = false;
-  mutable uint64_t remainder_[2] = {0, 0};
+  // Low half first, as the processor's 128-bit register lies in memory.
+  alignas(16) mutable uint64_t remainder_[2] = {0, 0};
   mutable uint32_t* next_ = words_;
   mutable uint32_t words_[kPendingWords];
 };

@@ -140,8 +140,10 @@ int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
   crc.AddUInt32(static_cast<uint32_t>(children->GetVersion()));
   // The checksum carries the count after the children, the saved form before them.
   uint32_t fed = 0;
-  const GameObjChildSet::Items& items = children->GetItems();
-  const std::size_t count = items.size();
+  // Summing changes no child set: the array and its length are read once, not again after every call.
+  const GameObjChildSet::Items& list = children->GetItems();
+  const GameObjChildSet::Item* const items = list.data();
+  const std::size_t count = list.size();
   // The walk is bound by fetching the scattered objects, not by the CRC: the next siblings are asked for
   // ahead, two steps deep (the object, then what it points at), while this child is summed.
   if (count > 0) PrefetchObject(items[0].second.get());
