@@ -12,7 +12,9 @@
 #include "core/base/object_key_set.h"
 #include "core/objects/game_root.h"
 #include "core/objects/object_registry.h"
+#include "sim/ready_for_delete_order.h"
 #include "support/test_campaign.h"
+#include "support/test_game_obj.h"
 
 namespace qor {
 namespace {
@@ -63,8 +65,8 @@ using OrderLines = std::vector<std::pair<int32_t, ObjectOrderEntry>>;
 
 OrderLines OrderLinesOf(const ObjectOrderTable& table) { return OrderLines(table.begin(), table.end()); }
 
-// No class of the order types 0x200 and up is registered yet, so a selection is listed only when the
-// objects share no order type at all: then the table holds just the two closing lines.
+// Of the order types 0x200 and up, the game's objects accept none whose class exists yet, so a selection of
+// them is listed only when they share no order type at all: then the table holds just the two closing lines.
 TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
   const OrderLines one_object = {{256, {1, 0}}, {259, {1, 0}}};
   const OrderLines several = {{256, {0, 0}}, {259, {0, 0}}};
@@ -105,6 +107,42 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
     ObjectOrderTable facade = Stale();
     EXPECT_EQ(CollectObjectOrders(1, Selection(c.keys, c.modes), &facade), c.answer);
     EXPECT_EQ(OrderLinesOf(facade), c.lines);
+  }
+}
+
+// An order type the objects share is listed with the order's own verdict on them: here the ready-for-delete
+// order, the one order class so far, offered by test objects that accept it. Its commands accept any
+// object and are never satisfied, so it is valid and not done until the game is decided.
+TEST_F(CollectObjectOrdersTest, SharedOrdersAreListedWithTheirVerdict) {
+  constexpr int32_t kOrder = ReadyForDeleteOrder::kTypeId;
+  std::vector<ObjectKey> accepting;
+  for (int i = 0; i < 2; ++i) {
+    test::TestGameObj* object = campaign_.AddStandIn(test::kTestUnitCode, nullptr);
+    ASSERT_NE(object, nullptr);
+    object->AllowCommand(kOrder);
+    accepting.push_back(object->GetKey());
+  }
+  struct Case {
+    const char* what;
+    std::vector<ObjectKey> keys;
+    bool decided;
+    OrderLines lines;
+  };
+  const std::vector<Case> cases = {
+      {"one object", {accepting[0]}, false, {{256, {1, 0}}, {259, {1, 0}}, {kOrder, {1, 0}}}},
+      {"two objects sharing it", accepting, false, {{256, {0, 0}}, {259, {0, 0}}, {kOrder, {1, 0}}}},
+      {"with an object that does not take it", {accepting[0], Rules()}, false, {{256, {0, 0}}, {259, {0, 0}}}},
+      // A decided game takes no more orders, but what is done stays as it is.
+      {"a decided game", {accepting[0]}, true, {{256, {1, 0}}, {259, {1, 0}}, {kOrder, {0, 0}}}},
+  };
+  GameRoot* root = manager_.GetRoot();
+  const int32_t running = root->GetVictoryWord();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root->SetVictoryWord(c.decided ? running | GameManager::kGameDecidedBit : running);
+    ObjectOrderTable table = Stale();
+    EXPECT_EQ(manager_.CollectObjectOrders(1, Selection(c.keys), &table), 1);
+    EXPECT_EQ(OrderLinesOf(table), c.lines);
   }
 }
 

@@ -23,6 +23,12 @@ std::unique_ptr<GameObj> TestGameObj::New() const {
   return copy;
 }
 
+int32_t TestGameObj::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
+  out->clear();
+  for (const int32_t code : allowed_) (*out)[code] = 1;
+  return 1;
+}
+
 int32_t TestGameObj::CheckCommandAllowed(int32_t, int32_t command_code, CheckResult* out) const {
   if (allowed_.count(command_code) != 0) {
     out->SetAccepted();

@@ -37,6 +37,8 @@ class TestGameObj : public GameObj {
   std::unique_ptr<GameObj> New() const override;
   int32_t IsPermanent() const override { return permanent_ ? 1 : 0; }
   int32_t CheckCommandAllowed(int32_t selection, int32_t command_code, CheckResult* out) const override;
+  // The codes AllowCommand gave, each with value 1 as the game's command tables have them.
+  int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
   int32_t GetLocationKey(ObjectKey* out) const override;
   // As a stand-in mission (a class the game does not have yet): the key its Objective locks, its leader.
   ObjectKey GetHeldLockKey() const override { return held_lock_key_; }
