@@ -70,8 +70,13 @@ GameObjNotifier::~GameObjNotifier() = default;
 
 int32_t GameObjNotifier::SetTypeRecord(const DatRecord* record) {
   if (record != nullptr && static_cast<uint32_t>(record->GetTypeCode()) != GetTypeCode()) return 0;
-  type_record_ = record;
+  AssignTypeRecord(record);
   return 1;
+}
+
+void GameObjNotifier::AssignTypeRecord(const DatRecord* record) {
+  type_record_ = record;
+  type_record_id_ = record != nullptr ? record->GetId() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -85,7 +90,6 @@ TypeKey GameObj::GetTypeKey() const {
   return type_record_ != nullptr ? type_record_->GetTypeKey() : TypeKey();
 }
 
-int32_t GameObj::GetTypeRecordId() const { return type_record_ != nullptr ? type_record_->GetId() : 0; }
 
 GameObj* GameObj::GetView(int32_t view_index) const {
   if (entry_ == nullptr || view_index < 0 || view_index > 2) return nullptr;
@@ -462,8 +466,8 @@ int32_t GameObj::ReadBase(io::istream& in) {
   ReadInt32(in, &status_);
   int32_t record_id = 0;
   ReadInt32(in, &record_id);
-  type_record_ = record_id != 0 ? FindTypeRecord(TypeKey::Make(GetTypeCode(), static_cast<uint32_t>(record_id)))
-                                : nullptr;
+  AssignTypeRecord(record_id != 0 ? FindTypeRecord(TypeKey::Make(GetTypeCode(), static_cast<uint32_t>(record_id)))
+                                  : nullptr);
   parent_ = nullptr;
   entry_ = nullptr;
   int32_t has_name = 0;
@@ -507,16 +511,6 @@ int32_t GameObj::WriteBase(io::ostream& out) const {
   WriteInt32(out, extra_word2_);
   if (IsMaster() && (!data_ || !data_->Write(out))) return 0;
   return out.good() ? 1 : 0;
-}
-
-int32_t GameObj::AddToCrcBase(Crc32& crc) const {
-  // One run: every object of the campaign passes here on every checksum.
-  // The spare byte of the counters word is saved but not checksummed.
-  crc.AddUInt32s(GetId(), status_, GetTypeRecordId(), state_flags_, builder_key_.Value(), destination_key_.Value(),
-                 GetDestroyedReason(), GetDeploymentCount(), GetDestinationCount(), eta_, extra_word1_,
-                 extra_word2_);
-  if (IsMaster() && data_) return data_->AddToCrc(crc);
-  return 1;
 }
 
 int32_t GameObj::ValidateBase() const {

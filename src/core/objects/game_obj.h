@@ -158,8 +158,12 @@ class GameObjNotifier : public GameObjRoot {
  protected:
   GameObjNotifier();
 
+  // Keeps the record's id beside it: the checksum reads the id of every object on every step.
+  void AssignTypeRecord(const DatRecord* record);
+
   std::unique_ptr<GameObjChildSet> children_;
   const DatRecord* type_record_ = nullptr;
+  int32_t type_record_id_ = 0;
 };
 
 class GameObj : public GameObjNotifier, public ObjectBase {
@@ -174,7 +178,7 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   ObjectKey GetKey() const { return ObjectKey::Make(GetTypeCode(), static_cast<uint32_t>(GetId())); }
   // The TypeKey of the static type record; 0 without one.
   TypeKey GetTypeKey() const;
-  int32_t GetTypeRecordId() const;
+  int32_t GetTypeRecordId() const { return type_record_id_; }
   GameObj* GetView(int32_t view_index) const;
   int32_t IsMaster() const { return GetViewIndex() == kMasterView ? 1 : 0; }
   int32_t IsView() const { return GetViewIndex() != kMasterView ? 1 : 0; }
@@ -439,6 +443,16 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   int32_t extra_word2_ = 0;
   std::unique_ptr<GameObjData> data_;
 };
+
+// Inline, so that each class's own AddToCrc takes it in: every object of the campaign passes here on
+// every checksum. One run; the spare byte of the counters word is saved but not checksummed.
+inline int32_t GameObj::AddToCrcBase(Crc32& crc) const {
+  crc.AddUInt32s(GetId(), status_, GetTypeRecordId(), state_flags_, builder_key_.Value(), destination_key_.Value(),
+                 GetDestroyedReason(), GetDeploymentCount(), GetDestinationCount(), eta_, extra_word1_,
+                 extra_word2_);
+  if (IsMaster() && data_) return data_->AddToCrc(crc);
+  return 1;
+}
 
 // Counts the parent's children in the range that pass the filter and whose ControlKind is `side`.
 int32_t CountChildrenWithControl(const GameObj* parent, TypeCodeRange range, int32_t side, StateFilter filter);
