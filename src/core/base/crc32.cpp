@@ -135,31 +135,20 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, c
   return Reduce(FoldOnto(StartFolding(r, p), p + 16, blocks - 1));
 }
 
-// Folds the gathered words' whole blocks onto the kept remainder (onto the register when none is kept yet)
-// and moves the rest, at most three words, to the front; returns where the gathering goes on. One call per
-// flush: the checksum walk flushes thousands of times.
-__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t* FoldGathered(uint64_t* remainder, bool* kept,
-                                                                      uint32_t r, uint32_t* words,
-                                                                      uint32_t* end) {
-  const auto count = static_cast<size_t>(end - words);
-  size_t blocks = count / 4;
-  if (blocks > 0) {
-    const auto* p = reinterpret_cast<const uint8_t*>(words);
-    __m128i acc;
-    if (*kept) {
-      acc = _mm_load_si128(reinterpret_cast<const __m128i*>(remainder));
-    } else {
-      acc = StartFolding(r, p);
-      p += 16;
-      --blocks;
-    }
-    acc = FoldOnto(acc, p, blocks);
-    _mm_store_si128(reinterpret_cast<__m128i*>(remainder), acc);
-    *kept = true;
+// Folds the blocks onto the kept remainder, or onto the register when none is kept yet.
+__attribute__((target("pclmul,ssse3,sse4.1"))) void FoldOntoRemainder(uint64_t* remainder, bool* kept, uint32_t r,
+                                                                     const uint8_t* p, size_t blocks) {
+  __m128i acc;
+  if (*kept) {
+    acc = _mm_load_si128(reinterpret_cast<const __m128i*>(remainder));
+  } else {
+    acc = StartFolding(r, p);
+    p += 16;
+    --blocks;
   }
-  const size_t whole = count & ~size_t{3};
-  for (size_t i = whole; i < count; ++i) words[i - whole] = words[i];
-  return words + (count - whole);
+  acc = FoldOnto(acc, p, blocks);
+  _mm_store_si128(reinterpret_cast<__m128i*>(remainder), acc);
+  *kept = true;
 }
 
 __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t ReduceRemainder(const uint64_t* remainder) {
@@ -214,15 +203,18 @@ void Crc32::AddBytes(const void* bytes, int length) {
 }
 
 void Crc32::FoldWholeBlocks() const {
-#ifdef QOR_CRC32_FOLDING
-  if (kCanFold) {
-    next_ = FoldGathered(remainder_, &folding_, register_, words_, next_);
-    return;
-  }
-#endif
   const auto count = static_cast<int>(next_ - words_);
   const int whole = count - count % 4;
-  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), whole * 4);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(words_);
+#ifdef QOR_CRC32_FOLDING
+  if (whole > 0 && kCanFold) {
+    FoldOntoRemainder(remainder_, &folding_, register_, bytes, static_cast<size_t>(whole / 4));
+  } else {
+    register_ = FoldRun(register_, bytes, whole * 4);
+  }
+#else
+  register_ = FoldRun(register_, bytes, whole * 4);
+#endif
   const int rest = count - whole;
   for (int i = 0; i < rest; ++i) words_[i] = words_[whole + i];
   next_ = words_ + rest;
