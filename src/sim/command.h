@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/base/order_origin.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor {
 

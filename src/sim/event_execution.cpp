@@ -1,7 +1,7 @@
 // Guarded execution of events.
 #include "sim/event_execution.h"
 
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor {
 

@@ -1,7 +1,7 @@
 // The registration list of the event, command and timer classes.
 #include "sim/event_factory.h"
 
-#include "sim/world_events/loyalty_event.h"
+#include "world/events/loyalty_event.h"
 #include "sim/object_change_events.h"
 #include "sim/ready_for_delete_command.h"
 #include "sim/side_queue_events.h"

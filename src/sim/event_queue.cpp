@@ -7,7 +7,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "sim/event_execution.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor {
 

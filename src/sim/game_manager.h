@@ -14,7 +14,7 @@
 
 #include "core/base/host.h"
 #include "core/base/state_checksum_record.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/table_entry.h"
 #include "sim/event_queue.h"
 #include "sim/message_base.h"
 #include "sim/notification_queue.h"

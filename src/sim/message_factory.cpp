@@ -4,9 +4,9 @@
 
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "sim/event_factory.h"
 #include "sim/game_obj_classes.h"
 #include "sim/message_lobby.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/objects/object_registry.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"

@@ -8,7 +8,7 @@
 #include "core/base/check_result.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "world/side.h"
 
 namespace qor {

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "data/tables/table_entry.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 

@@ -7,7 +7,7 @@
 
 #include "core/objects/typed_lookup.h"
 #include "data/rules/rules_mgr.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "world/character.h"
 #include "world/combat_unit.h"
 #include "world/proc_facility.h"

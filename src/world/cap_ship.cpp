@@ -7,9 +7,9 @@
 #include "core/base/crc32.h"
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
 #include "world/character.h"
 
 namespace qor {

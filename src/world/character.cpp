@@ -10,12 +10,12 @@
 #include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
 #include "core/objects/notif_payload.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/rule_formulas.h"
-#include "sim/posting/event_posting.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
+#include "core/tables/rule_formulas.h"
+#include "core/posting/event_posting.h"
 
 namespace qor {
 

@@ -7,7 +7,7 @@
 #include "core/base/crc32.h"
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 namespace qor {
 

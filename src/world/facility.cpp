@@ -3,7 +3,7 @@
 
 #include "core/base/order_type_ids.h"
 #include "core/objects/game_obj_child_set.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 namespace qor {
 

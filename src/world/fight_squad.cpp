@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "core/objects/child_iterator.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/game_parameters.h"
 
 namespace qor {
 

@@ -11,8 +11,8 @@
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
 #include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 
 namespace qor {

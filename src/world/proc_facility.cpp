@@ -9,9 +9,9 @@
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/base/sim_log.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/game_parameters.h"
-#include "sim/posting/event_posting.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/game_parameters.h"
+#include "core/posting/event_posting.h"
 
 namespace qor {
 

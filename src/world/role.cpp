@@ -8,9 +8,9 @@
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
-#include "sim/posting/event_posting.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
+#include "core/posting/event_posting.h"
 
 namespace qor {
 

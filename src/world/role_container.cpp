@@ -3,7 +3,7 @@
 
 #include "core/base/order_type_ids.h"
 #include "core/objects/child_iterator.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "world/role.h"
 
 namespace qor {

@@ -1,7 +1,7 @@
 // The sector: type record and id, its record's group and position, and the refresh of its systems' views.
 #include "world/sector.h"
 
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 namespace qor {
 

@@ -6,8 +6,8 @@
 
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 

@@ -4,7 +4,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/base/sim_log.h"
 #include "core/objects/typed_lookup.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 #include "world/manu_mgr.h"
 #include "world/side.h"
 #include "world/system.h"

@@ -8,7 +8,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
 #include "core/objects/unit_obj_data.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 
 namespace qor {
 

@@ -4,9 +4,9 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/objects/object_registry.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/game_parameters.h"
+#include "core/tables/rule_formulas.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/system.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/objects/typed_lookup.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 #include "world/system.h"
 
 namespace qor {

@@ -8,7 +8,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/objects/unit_obj_base.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 #include "core/base/order_origin.h"
 #include "world/character.h"
 #include "world/role.h"

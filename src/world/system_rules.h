@@ -6,7 +6,7 @@
 
 #include "core/base/object_key.h"
 #include "core/base/sim_log.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/game_parameters.h"
 
 namespace qor::system_rules {
 

@@ -1,7 +1,7 @@
 // The two system kinds: new-game values, initial facilities, and what both sides always see of type 0x90.
 #include "world/system_types.h"
 
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 
 namespace qor {
 

@@ -3,7 +3,7 @@
 
 #include "core/base/order_type_ids.h"
 #include "core/objects/child_iterator.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 
 namespace qor {
 

@@ -4,9 +4,9 @@
 #include <type_traits>
 
 #include "core/base/crc32.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "support/fuzz_round_trip.h"
 
 namespace {

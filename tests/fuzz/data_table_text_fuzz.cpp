@@ -6,9 +6,9 @@
 
 #include "core/base/crc32.h"
 #include "core/base/strstream.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "support/fuzz_round_trip.h"
 
 namespace {

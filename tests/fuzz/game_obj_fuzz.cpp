@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/world_events/loyalty_event.h"
+#include "world/events/loyalty_event.h"
 #include "support/fuzz_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,7 +13,7 @@
 #include "core/base/campaign.h"
 #include "core/base/file_error.h"
 #include "core/base/text_ref.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 #include "os/win32_resources.h"
 #include "support/fake_win32.h"
 #include "support/fuzz_round_trip.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/base/random_generator.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
+#include "core/tables/rule_formulas.h"
 #include "support/synthetic_parameters.h"
 
 namespace {

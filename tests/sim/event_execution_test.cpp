@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/tables/checked_arithmetic.h"
-#include "sim/posting/event_base.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/posting/event_base.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
 

@@ -12,7 +12,7 @@
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "sim/event_factory.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
 

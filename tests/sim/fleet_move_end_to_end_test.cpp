@@ -13,7 +13,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/event_factory.h"
 #include "support/event_pump.h"

@@ -8,7 +8,7 @@
 
 #include "core/objects/game_obj.h"
 #include "data/rules/rules_mgr.h"
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 #include "sim/object_change_events.h"
 #include "support/event_pump.h"
 #include "support/rules_world.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/objects/notif_payload.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "sim/message_base.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"

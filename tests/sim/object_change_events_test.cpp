@@ -19,7 +19,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "sim/event_factory.h"
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 #include "sim/object_change_events_listeners.h"
 #include "support/test_campaign.h"
 #include "support/test_game_obj.h"

@@ -11,7 +11,7 @@
 #include "core/base/object_key.h"
 #include "sim/event_queue.h"
 #include "sim/game_manager.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/test_host.h"
 
 namespace qor::test {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/game_parameters.h"
 
 namespace qor::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/check_result.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor::test {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/objects/object_factory.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/game_parameters.h"
 #include "sim/game_obj_classes.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"

@@ -6,8 +6,8 @@
 
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/game_parameters.h"
 #include "world/character.h"
 #include "sim/game_obj_classes.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/proc_facility.h"

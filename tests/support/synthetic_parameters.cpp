@@ -1,9 +1,9 @@
 // Invented rule parameters (rules tables 60 and 61) and an in-memory builder of rules-table sets for rule tests.
 #include "support/synthetic_parameters.h"
 
-#include "data/tables/g_data_tables.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 
 namespace qor::test {
 

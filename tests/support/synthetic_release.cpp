@@ -10,10 +10,10 @@
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/data_table_file.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/data_table_file.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 
 namespace qor::test {
 

@@ -9,8 +9,8 @@
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/g_data_tables.h"
 #include "support/world_builder.h"
 
 namespace qor::test {

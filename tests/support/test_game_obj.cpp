@@ -9,7 +9,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/side_root.h"
 #include "sim/message_factory.h"
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 
 namespace qor::test {
 

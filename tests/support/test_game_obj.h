@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/test_host.h"
 
 namespace qor::test {

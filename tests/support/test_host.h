@@ -10,7 +10,7 @@
 #include "core/objects/notif_payload.h"
 #include "core/objects/property.h"
 #include "os/win32_resources.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor::test {
 

@@ -2,8 +2,8 @@
 
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 
 namespace qor::test {
 

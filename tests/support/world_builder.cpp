@@ -8,11 +8,11 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/strstream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/table.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
+#include "core/tables/table.h"
 
 namespace qor::test {
 

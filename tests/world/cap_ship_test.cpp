@@ -12,7 +12,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/game_parameters.h"
 #include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
 #include "support/test_notify_context.h"

@@ -13,7 +13,7 @@
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/saved_form.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_notify_context.h"

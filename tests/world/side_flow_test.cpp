@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/objects/host_hooks.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
 

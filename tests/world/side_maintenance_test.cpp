@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/base/random_generator.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/objects/object_type_db.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_notify_context.h"
 #include "support/type_record_builder.h"

@@ -11,7 +11,7 @@
 #include "core/objects/property.h"
 #include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "support/fake_win32.h"
 #include "support/saved_form.h"
 #include "support/synthetic_facilities.h"

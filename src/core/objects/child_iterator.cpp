@@ -4,7 +4,7 @@
 #include "core/base/object_key_set.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 
 namespace qor {
 

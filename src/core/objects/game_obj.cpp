@@ -12,8 +12,8 @@
 #include "core/base/save_stream.h"
 #include "core/base/string_utils.h"
 #include "core/base/text_ref.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/game_parameters.h"
 #include "core/base/order_origin.h"
 
 namespace qor {

@@ -9,7 +9,7 @@
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 
 namespace qor {
 

@@ -19,9 +19,9 @@
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "core/objects/side_root.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
 
 namespace qor {
 

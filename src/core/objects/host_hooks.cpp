@@ -9,7 +9,7 @@
 #include "core/base/host.h"
 #include "core/objects/notif_payload.h"
 // Only for deleting the events that no queue took.
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor {
 

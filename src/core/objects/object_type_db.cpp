@@ -7,9 +7,9 @@
 
 #include "core/base/campaign.h"
 #include "core/base/text_ref.h"
-#include "data/tables/data_table_file.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
+#include "core/tables/data_table_file.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 
 namespace qor {
 

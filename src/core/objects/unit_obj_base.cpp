@@ -3,7 +3,7 @@
 #include "core/objects/unit_obj_base.h"
 
 #include "core/objects/unit_obj_data.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 namespace qor {
 

@@ -5,7 +5,7 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 namespace qor {
 

@@ -1,8 +1,8 @@
 // The assault resolver: a planetary assault on one system, from defence fire to the garrison, in one pass.
 #include "data/rules/assault_resolver.h"
 
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/rule_formulas.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/facility.h"

@@ -6,8 +6,8 @@
 
 #include "core/objects/child_iterator.h"
 #include "core/objects/host_hooks.h"
-#include "data/tables/loyalty_effect.h"
-#include "sim/world_events/loyalty_event.h"
+#include "core/tables/loyalty_effect.h"
+#include "world/events/loyalty_event.h"
 #include "world/system.h"
 
 namespace qor {

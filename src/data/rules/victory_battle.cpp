@@ -7,7 +7,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/assault_resolver.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 #include "data/rules/rules_mgr.h"
 #include "data/rules/victory.h"
 #include "world/cap_ship.h"

@@ -19,9 +19,9 @@
 #include "core/objects/object_type_db.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
 #include "support/event_pump.h"
 #include "support/synthetic_campaign.h"
 

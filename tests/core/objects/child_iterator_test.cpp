@@ -11,7 +11,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/base/random_generator.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 #include "support/test_game_obj.h"
 
 namespace qor {

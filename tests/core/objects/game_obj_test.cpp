@@ -13,7 +13,7 @@
 #include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "core/base/order_origin.h"
 #include "support/saved_form.h"
 #include "support/test_game_obj.h"

@@ -17,9 +17,9 @@
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "data/rules/rules_mgr.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
 #include "support/test_campaign.h"
 #include "world/manu_mgr.h"
 

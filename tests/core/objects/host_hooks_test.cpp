@@ -11,7 +11,7 @@
 #include "core/base/campaign.h"
 #include "core/base/data_location.h"
 #include "core/objects/notif_payload.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 #include "support/test_host.h"
 
 namespace qor {

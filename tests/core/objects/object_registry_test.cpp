@@ -17,8 +17,8 @@
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "core/base/text_ref.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 #include "support/test_host.h"
 
 namespace qor {

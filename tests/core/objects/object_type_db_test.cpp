@@ -13,8 +13,8 @@
 #include "core/base/crc32.h"
 #include "core/base/strstream.h"
 #include "core/base/text_ref.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 #include "support/synthetic_release.h"
 #include "support/test_host.h"
 

@@ -14,7 +14,7 @@
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/base/strstream.h"
 #include "core/objects/unit_obj_data.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/data_table_file.h"
 #include "core/base/order_origin.h"
 #include "support/test_game_obj.h"
 

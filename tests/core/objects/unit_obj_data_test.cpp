@@ -12,8 +12,8 @@
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/data_table_file.h"
 #include "world/system_types.h"
 #include "world/troop_reg.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/base/random_generator.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 #include "core/base/order_origin.h"
 #include "support/resolver_world.h"
 #include "support/test_notify_context.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/tables/loyalty_effect.h"
-#include "sim/world_events/loyalty_event.h"
+#include "core/tables/loyalty_effect.h"
+#include "world/events/loyalty_event.h"
 #include "support/resolver_world.h"
 #include "support/test_notify_context.h"
 #include "world/system.h"

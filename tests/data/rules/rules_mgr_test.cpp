@@ -23,7 +23,7 @@
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
 #include "support/test_host.h"
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/sector.h"

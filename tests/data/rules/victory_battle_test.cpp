@@ -9,9 +9,9 @@
 
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 #include "data/rules/rules_mgr.h"
-#include "sim/world_events/loyalty_event.h"
+#include "world/events/loyalty_event.h"
 #include "support/resolver_world.h"
 #include "support/test_host.h"
 #include "support/test_notify_context.h"

@@ -1,5 +1,5 @@
 // Static data records: layouts, the three stream forms, names and the record factories.
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 #include <new>
 
@@ -7,7 +7,7 @@
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "core/base/string_utils.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 
 namespace qor {
 

@@ -1,4 +1,4 @@
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "core/objects/host_hooks.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "sim/posting/event_base.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/posting/event_base.h"
 #include "sim/event_factory.h"
 #include "sim/object_change_events.h"
 #include "sim/timer_events.h"

@@ -1,15 +1,15 @@
 // The rule parameters: lookups in rules tables 60 and 61, the campaign's slots the rules read, their loaders.
-#include "data/tables/game_parameters.h"
+#include "core/tables/game_parameters.h"
 
 #include <array>
 #include <memory>
 #include <span>
 
 #include "core/base/campaign.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/rule_param_ids.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/rule_param_ids.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 

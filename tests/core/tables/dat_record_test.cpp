@@ -1,5 +1,5 @@
 // Static data records: text parsing, binary and checksum forms, accessors, names and the factories.
-#include "data/tables/dat_record.h"
+#include "core/tables/dat_record.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "core/base/text_ref.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 #include "support/test_host.h"
 
 namespace qor {

@@ -1,5 +1,5 @@
 // The data-file helpers: name texts, opening files, and the fields and numbers of the text form.
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 
 #include <gtest/gtest.h>
 

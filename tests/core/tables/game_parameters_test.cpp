@@ -1,5 +1,5 @@
 // Tests of the rule parameters: lookups by column, the loaders and their refusals, the set-up getters.
-#include "data/tables/game_parameters.h"
+#include "core/tables/game_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 #include "core/base/random_generator.h"
 #include "core/base/strstream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "support/synthetic_parameters.h"
 
 namespace qor {

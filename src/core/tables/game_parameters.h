@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/id_map.h"
-#include "data/tables/rule_param_ids.h"
+#include "core/tables/rule_param_ids.h"
 
 namespace qor {
 

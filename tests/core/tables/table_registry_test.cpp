@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "data/tables/dat_record.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 namespace {

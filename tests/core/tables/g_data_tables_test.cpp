@@ -1,5 +1,5 @@
 // The global rules table set: loading the synthetic release, failures that name the file, lookups and rolls.
-#include "data/tables/g_data_tables.h"
+#include "core/tables/g_data_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "core/base/file_error.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/strstream.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/data_table_file.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/data_table_file.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 #include "support/synthetic_release.h"
 
 namespace qor {

@@ -1,10 +1,10 @@
 // The numeric rules of the game: small formulas over the rule parameters, the rules tables and the rules' rolls.
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 

@@ -1,5 +1,5 @@
 // Tests of the loyalty event: its target check, its execution on the system and its saved form.
-#include "sim/world_events/loyalty_event.h"
+#include "world/events/loyalty_event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The loyalty event: one system's share of a loyalty effect, waiting in the immediate queue.
-#include "sim/world_events/loyalty_event.h"
+#include "world/events/loyalty_event.h"
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"

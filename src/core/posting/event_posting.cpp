@@ -1,5 +1,5 @@
 // Change-event posters of the game objects and the scheduling members of the timer setting.
-#include "sim/posting/event_posting.h"
+#include "core/posting/event_posting.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
 #include "core/base/timer_spec.h"
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 namespace qor {
 

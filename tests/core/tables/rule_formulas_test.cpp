@@ -1,5 +1,5 @@
 // Tests of the rule formulas: hand-computed results, the order of their draws, the loyalty-effect builders.
-#include "data/tables/rule_formulas.h"
+#include "core/tables/rule_formulas.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/base/random_generator.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/g_data_tables.h"
-#include "data/tables/game_parameters.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/g_data_tables.h"
+#include "core/tables/game_parameters.h"
 #include "support/synthetic_parameters.h"
 
 namespace qor {

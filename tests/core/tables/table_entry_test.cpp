@@ -1,5 +1,5 @@
 // Table entries' binary forms and the tick table's seed keys.
-#include "data/tables/table_entry.h"
+#include "core/tables/table_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Rules tables and seed lists: binary and text forms, checksums, loading from the data folder.
-#include "data/tables/table.h"
+#include "core/tables/table.h"
 
 #include <cstring>
 #include <new>
@@ -10,9 +10,9 @@
 #include "core/base/file_stream.h"
 #include "core/base/data_location.h"
 #include "core/base/save_stream.h"
-#include "data/tables/data_table_file.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/data_table_file.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 

@@ -1,5 +1,5 @@
 // Checked rule arithmetic and the rules' random rolls.
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 // The global rules table set: its load list, loading, checksum and the keyed lookups.
-#include "data/tables/g_data_tables.h"
+#include "core/tables/g_data_tables.h"
 
 #include <memory>
 #include <new>
@@ -7,10 +7,10 @@
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/data_location.h"
-#include "data/tables/checked_arithmetic.h"
-#include "data/tables/data_table_file.h"
-#include "data/tables/table.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/checked_arithmetic.h"
+#include "core/tables/data_table_file.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
 
 namespace qor {
 

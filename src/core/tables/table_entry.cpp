@@ -1,5 +1,5 @@
 // Table entries: stream forms, text readers, the entry class registry and the seed keys.
-#include "data/tables/table_entry.h"
+#include "core/tables/table_entry.h"
 
 #include <cstring>
 #include <new>
@@ -7,7 +7,7 @@
 #include "core/base/classic_stream.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 
 namespace qor {
 

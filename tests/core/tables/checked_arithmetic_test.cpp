@@ -1,5 +1,5 @@
 // Checked rule arithmetic, percentage adjustments and the rules' random rolls.
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 
 #include <gtest/gtest.h>
 

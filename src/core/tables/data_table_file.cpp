@@ -1,5 +1,5 @@
 // Data file names from text resources, opening them, and the fields of the comma-separated text form.
-#include "data/tables/data_table_file.h"
+#include "core/tables/data_table_file.h"
 
 #include <sys/stat.h>
 

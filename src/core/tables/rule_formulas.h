@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/base/object_key.h"
-#include "data/tables/loyalty_effect.h"
+#include "core/tables/loyalty_effect.h"
 
 namespace qor {
 

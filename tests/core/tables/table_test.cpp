@@ -1,5 +1,5 @@
 // Rules tables and seed lists: binary and text forms, bounds, floor lookups, checksums and loading files.
-#include "data/tables/table.h"
+#include "core/tables/table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "core/base/file_error.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
-#include "data/tables/dat_record.h"
-#include "data/tables/table_entry.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table_entry.h"
 #include "support/fake_win32.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // Stream and checksum forms of the event bases, and the process-wide event factory table.
-#include "sim/posting/event_base.h"
+#include "core/posting/event_base.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "data/tables/checked_arithmetic.h"
+#include "core/tables/checked_arithmetic.h"
 
 namespace qor {
 
