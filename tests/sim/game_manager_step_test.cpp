@@ -61,13 +61,13 @@ std::unique_ptr<SidedMessage> Acknowledgement(uint32_t id, int32_t side) {
 class ManagerOnlyTest : public ::testing::Test {
  protected:
   ManagerOnlyTest() : scope_(campaign_) {
-    campaign_.SetHost(&host_);
+    InstallGameServices(campaign_, &host_);
     manager_ = InstallGameManager(campaign_, std::make_unique<GameManager>());
     Ran().clear();
   }
   ~ManagerOnlyTest() override {
     TakeGameManager(campaign_).reset();
-    campaign_.SetHost(nullptr);
+    InstallGameServices(campaign_, nullptr);
   }
 
   // Steps until nothing runs; records messages as they leave the pending store.
@@ -84,7 +84,7 @@ class ManagerOnlyTest : public ::testing::Test {
     ADD_FAILURE() << "the step never ran dry";
   }
 
-  GameManagerHost host_;
+  GameManagerServices host_;
   Campaign campaign_;
   CampaignScope scope_;
   GameManager* manager_ = nullptr;
@@ -401,7 +401,7 @@ TEST_F(ManagedGameTest, AFailedVictoryPassStillDelivers) {
   test::TestShell shell;
   GameSession session(shell, kLocalGameKind, 1);
   auto* human = dynamic_cast<test::TestHuman*>(session.GetController(1));
-  auto* host = dynamic_cast<GameManagerHost*>(&game->campaign().GetHost());
+  auto* host = dynamic_cast<GameManagerServices*>(&CampaignGameServices(game->campaign()));
   ASSERT_NE(human, nullptr);
   ASSERT_NE(host, nullptr);
   host->SetSession(&session);

@@ -127,7 +127,7 @@ TEST_F(HostHooksTest, HostsStackAndGoBackInAnyOrder) {
   EXPECT_EQ(GetStepCount(), 0);
   upper.reset();
   EXPECT_EQ(GetGameDay(), 0);
-  EXPECT_EQ(&campaign_.GetHost(), &DefaultHost());
+  EXPECT_EQ(campaign_.GetGameLoop(), nullptr);
 }
 
 TEST_F(HostHooksTest, EachCampaignAsksItsOwnHost) {
