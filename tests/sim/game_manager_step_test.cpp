@@ -307,6 +307,29 @@ TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
   EXPECT_TRUE(manager_->GetOutgoingQueue1()->Empty());
 }
 
+// The players' acknowledgements go through the same services: side 1's or side 2's controller of the
+// session sends the ReadyForDelete order; without a session nothing is sent.
+TEST_F(ManagerOnlyTest, AcknowledgementsReachTheSessionsControllers) {
+  RegisterSimulationFactories();
+  test::TestShell shell;
+  GameSession session(shell, kLocalGameKind, 1);
+  PlayerController& human = *session.GetController(1);
+  PlayerController& ai = *session.GetController(2);
+  host_.SetSession(&session);
+  const uint32_t human_next = human.GetNextId();
+  const uint32_t ai_next = ai.GetNextId();
+  SessionSendReadyForDelete(2, ObjectKey(0x08000500u));
+  EXPECT_EQ(ai.GetNextId(), ai_next + 1);
+  EXPECT_EQ(human.GetNextId(), human_next);
+  SessionSendReadyForDelete(3, ObjectKey(0x08000500u));
+  EXPECT_EQ(ai.GetNextId(), ai_next + 1);
+  EXPECT_EQ(human.GetNextId(), human_next);
+
+  host_.SetSession(nullptr);
+  SessionSendReadyForDelete(1, ObjectKey(0x08000500u));
+  EXPECT_EQ(human.GetNextId(), human_next);
+}
+
 TEST_F(ManagerOnlyTest, WithoutSetUpStagesOrARootNoGameIsSetUp) {
   int32_t result = 7;
   EXPECT_EQ(manager_->RunSetupStages(&result), 0);

@@ -89,7 +89,7 @@ void TestGameServices::SessionSendReadyForDelete(int32_t view_index, ObjectKey k
 }
 
 void TestGameServices::TraceProperty(const GameObj& object, const char* notif_name, const char* property_name,
-                             const PropertyTraceValues& values, const NotifyContext& ctx) {
+                                     const PropertyTraceValues& values, const NotifyContext& ctx) {
   if (trace_property) {
     trace_property(object, notif_name, property_name, values, ctx);
   } else {
