@@ -1,5 +1,5 @@
 // The game manager: members, the step and its queues, ticks and days, checksums, notification numbering
-// and delivery, battles, the saved form, the facade of the running game and the host services.
+// and delivery, battles, the saved form, the facade of the running game and the game loop's services.
 #include "sim/game_manager.h"
 
 #include <algorithm>

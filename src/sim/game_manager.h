@@ -210,7 +210,7 @@ class GameManager {
   // new request serial, announced by a code-2 payload on outgoing queue 2 addressed to the viewing
   // side's Side object. Answers 1 when a number was found or made; a failure draws nothing.
   int32_t AllocateSequence(const SeedKey& key, int32_t* number);
-  // Hands every payload of the queue, in order, to the host's DeliverNotification.
+  // Hands every payload of the queue, in order, to the game-loop services' DeliverNotification.
   static void Deliver(NotificationQueue* queue);
 
   // Queue 1 holds the numbered notifications, queue 2 the announcements of new numbers.

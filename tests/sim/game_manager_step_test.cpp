@@ -1,6 +1,6 @@
 // The game manager around its sink: the step's order of queues and messages, ticks and days, the state
 // checksum and its skipped steps, the comparison of the two sides' records, delivery at the step's end,
-// the host services, the saved form with its all-or-nothing load, and the campaign that owns the manager.
+// the game loop's services, the saved form with its all-or-nothing load, and the campaign that owns the manager.
 #include "sim/game_manager.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,8 @@ std::unique_ptr<SidedMessage> Acknowledgement(uint32_t id, int32_t side) {
   return message;
 }
 
-// A campaign with no game, whose host is the manager's and which owns a manager: the services without a
-// root.
+// A campaign with no game, whose game-loop services are the manager's and which owns a manager: the
+// services without a root.
 class ManagerOnlyTest : public ::testing::Test {
  protected:
   ManagerOnlyTest() : scope_(campaign_) {
@@ -279,7 +279,7 @@ TEST_F(DeliveryTest, AnnouncementsFollowEveryNotificationPostedBeforeTheChecksum
   EXPECT_EQ(At(2).GetViewIndex(), 2);
 }
 
-// The manager's host hands what it delivers to the session, which gives each payload to the controller
+// The manager's services hand what they deliver to the session, which gives each payload to the controller
 // of its view.
 TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
   RegisterNotifPayloads();

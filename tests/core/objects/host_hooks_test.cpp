@@ -107,7 +107,8 @@ TEST_F(HostHooksTest, InstalledCountersAndQueriesAnswerForTheHost) {
   EXPECT_EQ(GetGameDay(), 14);
   EXPECT_STREQ(GetDataLocation(), "C:\\QORV\\DATA");
 
-  // A service set again answers anew; one left unset answers as the host below (here the default).
+  // A service set again answers anew; one left unset answers as the services below (here none: the
+  // answers of "no game").
   host.game_day = [] { return 15; };
   EXPECT_EQ(GetGameDay(), 15);
   host.game_day = nullptr;
@@ -121,8 +122,8 @@ TEST_F(HostHooksTest, HostsStackAndGoBackInAnyOrder) {
   auto upper = std::make_unique<test::TestHost>();
   upper->game_day = [] { return 5; };
   EXPECT_EQ(GetGameDay(), 5);
-  EXPECT_EQ(GetStepCount(), 4);  // asked of the host below
-  lower.reset();                  // out of turn: the upper one now sits on the default host
+  EXPECT_EQ(GetStepCount(), 4);  // asked of the services below
+  lower.reset();                  // out of turn: the upper one now sits on none
   EXPECT_EQ(GetGameDay(), 5);
   EXPECT_EQ(GetStepCount(), 0);
   upper.reset();
