@@ -317,7 +317,7 @@ std::shared_ptr<const StaticData> LoadStaticData(std::string* failure) {
   Campaign& current = CurrentCampaign();
   // Loaded in a campaign of its own, so the current one keeps its data and its file helpers' state.
   Campaign loader;
-  loader.SetHost(&current.GetHost());
+  loader.ShareServices(current);
   loader.TakeFileState(current);
   std::string why;
   int32_t ok = 0;

@@ -1,5 +1,5 @@
 // The game manager: members, the step and its queues, ticks and days, checksums, notification numbering
-// and delivery, battles, the saved form, the facade of the running game and the host services.
+// and delivery, battles, the saved form, the facade of the running game and the game loop's services.
 #include "sim/game_manager.h"
 
 #include <algorithm>
@@ -770,47 +770,51 @@ int32_t DataMismatchAcknowledged() { return ReadCounter(&GameCounters::data_mism
 void AcknowledgeDataMismatch(int32_t value) { WriteCounter(&GameCounters::data_mismatch_acknowledged, value); }
 
 // ---------------------------------------------------------------------------------------------------------
-// The host services
+// The game loop's services
 
-int32_t GameManagerHost::NotificationsEnabled() { return ReadCounter(&GameCounters::notifications_enabled); }
+int32_t GameManagerServices::NotificationsEnabled() { return ReadCounter(&GameCounters::notifications_enabled); }
 
 // A payload the manager refuses is freed here when the argument goes out of scope.
-int32_t GameManagerHost::PostNotification(std::unique_ptr<NotifPayload> payload) {
+int32_t GameManagerServices::PostNotification(std::unique_ptr<NotifPayload> payload) {
   GameManager* manager = CurrentGameManager();
   if (manager == nullptr) return 1;
   return manager->PostNotification(payload);
 }
 
-int32_t GameManagerHost::NextCauseSerial() {
+int32_t GameManagerServices::NextCauseSerial() {
   GameManager* manager = CurrentGameManager();
   return manager != nullptr ? manager->NextCauseSerial() : 0;
 }
 
-int32_t GameManagerHost::NextRequestSerial() {
+int32_t GameManagerServices::NextRequestSerial() {
   GameManager* manager = CurrentGameManager();
   return manager != nullptr ? manager->NextRequestSerial() : 0;
 }
 
-int32_t GameManagerHost::GetStepCount() { return CurrentGameTick(); }
+int32_t GameManagerServices::GetStepCount() { return CurrentGameTick(); }
 
-int32_t GameManagerHost::GetGameDay() { return CurrentGameDay(); }
+int32_t GameManagerServices::GetGameDay() { return CurrentGameDay(); }
 
-void GameManagerHost::ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) {
+void GameManagerServices::ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) {
   if (GameManager* manager = CurrentGameManager(); manager != nullptr) {
     manager->ScheduleTimer(std::move(event), delay_days);
   }
 }
 
-void GameManagerHost::PostCommandEvent(std::unique_ptr<EventBase> event) {
+void GameManagerServices::PostCommandEvent(std::unique_ptr<EventBase> event) {
   if (GameManager* manager = CurrentGameManager(); manager != nullptr) manager->PostCommand(std::move(event));
 }
 
-void GameManagerHost::PostTypeQueueEvent(std::unique_ptr<EventBase> event) {
+void GameManagerServices::PostTypeQueueEvent(std::unique_ptr<EventBase> event) {
   if (GameManager* manager = CurrentGameManager(); manager != nullptr) manager->PostTypeEvent(std::move(event));
 }
 
-void GameManagerHost::DeliverNotification(std::unique_ptr<NotifPayload> payload) {
+void GameManagerServices::DeliverNotification(std::unique_ptr<NotifPayload> payload) {
   if (session_ != nullptr) session_->DeliverNotification(std::move(payload));
+}
+
+void GameManagerServices::SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
+  if (session_ != nullptr) session_->SendReadyForDelete(view_index, key);
 }
 
 }  // namespace qor

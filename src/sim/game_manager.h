@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/host.h"
 #include "core/base/state_checksum_record.h"
+#include "core/objects/game_services.h"
 #include "core/tables/table_entry.h"
 #include "sim/event_queue.h"
 #include "sim/message_base.h"
@@ -210,7 +210,7 @@ class GameManager {
   // new request serial, announced by a code-2 payload on outgoing queue 2 addressed to the viewing
   // side's Side object. Answers 1 when a number was found or made; a failure draws nothing.
   int32_t AllocateSequence(const SeedKey& key, int32_t* number);
-  // Hands every payload of the queue, in order, to the host's DeliverNotification.
+  // Hands every payload of the queue, in order, to the game-loop services' DeliverNotification.
   static void Deliver(NotificationQueue* queue);
 
   // Queue 1 holds the numbered notifications, queue 2 the announcements of new numbers.
@@ -277,7 +277,7 @@ class GameManager {
 
 // ---- the running game ----
 
-// The current campaign's game manager, through which GameManagerHost answers; null when no game runs.
+// The current campaign's game manager, through which GameManagerServices answers; null when no game runs.
 GameManager* CurrentGameManager();
 // Makes the manager the campaign's; the campaign owns it from now on (and deletes the one it held).
 GameManager* InstallGameManager(Campaign& campaign, std::unique_ptr<GameManager> manager);
@@ -312,15 +312,16 @@ int32_t DataMismatchFlag();
 int32_t DataMismatchAcknowledged();
 void AcknowledgeDataMismatch(int32_t value);
 
-// The host services the game manager supplies, answered through CurrentGameManager: the serials, the
-// step and the day (0 without a game), the three queues (the event is deleted without a game), the
-// notification sink (1 without a game; the payload is then dropped) and whether notifications are
-// enabled (0 without a game); and the delivery of notifications to the session's controllers (deleted
-// without a session). Every other service keeps the default answer; the step driver's host derives from
-// it and supplies the rest of the session's.
-class GameManagerHost : public Host {
+// The game loop's services, supplied by the game manager and answered through CurrentGameManager: the
+// serials, the step and the day (0 without a game), the three queues (the event is deleted without a
+// game), the notification sink (1 without a game; the payload is then dropped) and whether notifications
+// are enabled (0 without a game); and, through the session, the delivery of notifications to its
+// controllers (deleted without a session) and their ReadyForDelete orders (nothing without one). The
+// object serials and the trace keep the default answers. The step driver installs one on its campaign.
+class GameManagerServices : public GameServices {
  public:
-  // The session whose controllers receive the delivered notifications (null: none).
+  // The session whose controllers receive the delivered notifications and send the acknowledgements
+  // (null: none).
   void SetSession(GameSession* session) { session_ = session; }
   GameSession* GetSession() const { return session_; }
 
@@ -334,6 +335,7 @@ class GameManagerHost : public Host {
   void PostCommandEvent(std::unique_ptr<EventBase> event) override;
   void PostTypeQueueEvent(std::unique_ptr<EventBase> event) override;
   void DeliverNotification(std::unique_ptr<NotifPayload> payload) override;
+  void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) override;
 
  private:
   GameSession* session_ = nullptr;

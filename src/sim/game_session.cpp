@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/base/campaign.h"
 #include "core/objects/host_hooks.h"
-#include "core/base/host.h"
 #include "core/base/save_stream.h"
+#include "core/base/sim_log.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
 #include "core/base/state_checksum_record.h"
@@ -48,7 +47,6 @@ void GameShell::ShowWaitDialog() {}
 void GameShell::CloseWaitDialog() {}
 int32_t GameShell::GalaxyIsReady() { return 1; }
 void GameShell::GalaxyBattlesFinished() {}
-std::string GameShell::ReadDataLocation() { return std::string(); }
 int32_t GameShell::IsLanGuest() { return 0; }
 bool GameShell::LanSubmit(std::unique_ptr<MessageBase>&, int32_t) { return false; }
 
@@ -77,7 +75,7 @@ void ReportDropped(const char* why, uint32_t id, int32_t claimed_side, int32_t l
   char line[160];
   std::snprintf(line, sizeof line, "QOR_SIM: dropped a message from the link (%s): id %u, side %d, peer side %d",
                 why, static_cast<unsigned>(id), static_cast<int>(claimed_side), static_cast<int>(link_side));
-  CurrentCampaign().GetHost().LogLine(line);
+  SimLogLine(line);
 }
 
 }  // namespace

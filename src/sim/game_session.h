@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "core/base/platform_services.h"
 #include "core/base/random_generator.h"
 #include "sim/player_queue.h"
 
@@ -63,16 +63,15 @@ class HumanSeat {
 // controller into another through their saved form. 1 when both the save and the load succeeded.
 int32_t CopyControllerState(const PlayerController& from, PlayerController& to);
 
-// What the application supplies to the step driver and its session: the players of each kind, the
-// configured AI kinds, the step timer, the dialogs, the galaxy screen and the LAN layer. The defaults are
-// those of a headless run (timer always due, single-player mode, screen ready, no LAN, no controllers).
-// Game thread only.
-class GameShell {
+// The platform services: what the application supplies to the simulation. The part the lower layers ask
+// (texts, resource modules, data folder, log) is PlatformServices, of their rank; the step driver and its
+// session ask the rest here: the players of each kind, the configured AI kinds, the step timer, the
+// dialogs, the galaxy screen and the LAN layer. The step driver installs its shell as its campaign's
+// platform while it lives. The defaults are those of a headless run (timer always due, single-player mode,
+// screen ready, no LAN, no controllers, and the headless texts, modules, folder and log). Game thread only.
+class GameShell : public PlatformServices {
  public:
-  GameShell() = default;
-  GameShell(const GameShell&) = delete;
-  GameShell& operator=(const GameShell&) = delete;
-  virtual ~GameShell();
+  ~GameShell() override;
 
   // A new controller of the kind for the side (side 0: blank, for a load); null when the kind is unknown.
   // A kind-1 controller must also be a HumanSeat.
@@ -96,8 +95,6 @@ class GameShell {
   virtual int32_t GalaxyIsReady();
   // The day's battles are over: the galaxy screen takes up its pending message.
   virtual void GalaxyBattlesFinished();
-  // The data folder of the release, read when the driver is made and when a game is loaded.
-  virtual std::string ReadDataLocation();
 
   // 1 when a LAN game runs and this computer is its guest.
   virtual int32_t IsLanGuest();

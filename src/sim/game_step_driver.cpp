@@ -15,32 +15,30 @@
 namespace qor {
 
 // ---------------------------------------------------------------------------------------------
-// The driver's host services
-
-const char* GameStepDriverHost::GetDataLocation() { return driver_->GetDataLocation(); }
-
-void GameStepDriverHost::SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
-  if (GameSession* session = driver_->GetSession()) session->SendReadyForDelete(view_index, key);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Construction
 
 GameStepDriver::GameStepDriver(Campaign& campaign, GameShell& shell)
-    : campaign_(&campaign), shell_(&shell), data_location_(shell.ReadDataLocation()), host_(*this) {
+    : campaign_(&campaign), shell_(&shell) {
   // A new game and a loaded one both make the game's objects, events and messages by code.
   RegisterSimulationFactories();
-  previous_host_ = campaign_->SetHost(&host_);
+  InstallServices();
+}
+
+void GameStepDriver::InstallServices() {
+  if (&CampaignGameServices(*campaign_) != &services_) previous_services_ = InstallGameServices(*campaign_, &services_);
+  if (&campaign_->GetPlatform() != shell_) previous_platform_ = campaign_->SetPlatform(shell_);
 }
 
 GameStepDriver::~GameStepDriver() {
   CampaignScope scope(*campaign_);
-  // The players go before the game they play, and the game while the driver's host still answers.
+  // The players go before the game they play, and the game while the driver's services still answer.
   session_.reset();
   ConnectSession();
   DeleteManager();
   if (campaign_->GetStepDriver() == this) campaign_->ReleaseStepDriver();
-  if (&campaign_->GetHost() == &host_) campaign_->SetHost(previous_host_);
+  if (&CampaignGameServices(*campaign_) == &services_) InstallGameServices(*campaign_, previous_services_);
+  // A shell the campaign already had (the application's) stays.
+  if (previous_platform_ != nullptr && &campaign_->GetPlatform() == shell_) campaign_->SetPlatform(previous_platform_);
 }
 
 GameManager* GameStepDriver::GetGameManager() const { return campaign_->GetGameManager(); }
@@ -48,7 +46,7 @@ GameManager* GameStepDriver::GetGameManager() const { return campaign_->GetGameM
 void GameStepDriver::DeleteManager() { campaign_->SetGameManager(nullptr); }
 
 void GameStepDriver::ConnectSession() {
-  host_.SetSession(session_.get());
+  services_.SetSession(session_.get());
   if (session_ == nullptr) return;
   session_->SetHolds(this);
   session_->SetGameManager(GetGameManager());
@@ -301,7 +299,7 @@ int32_t GameStepDriver::Save(io::ostream& out) {
 
 int32_t GameStepDriver::Load(io::istream& in) {
   CampaignScope scope(*campaign_);
-  if (&campaign_->GetHost() != &host_) previous_host_ = campaign_->SetHost(&host_);
+  InstallServices();
   // Everything is read into fresh words, a fresh manager and a fresh session; the running game, its
   // players and the driver's own words give way only once all of it was read, so a bad save costs
   // nothing.
@@ -335,7 +333,6 @@ int32_t GameStepDriver::Load(io::istream& in) {
   ResetWords();
   uint32_t* fields[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &spare1_, &spare2_};
   for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = words[i];
-  data_location_ = shell_->ReadDataLocation();
   return 1;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
@@ -13,21 +12,6 @@ namespace qor {
 
 class Campaign;
 class GameSettings;
-class GameStepDriver;
-
-// The host services a running step driver supplies over the game manager's (which deliver the
-// notifications to the driver's session): the data location and the controllers' ReadyForDelete orders.
-// Installed on the driver's campaign while the driver lives.
-class GameStepDriverHost : public GameManagerHost {
- public:
-  explicit GameStepDriverHost(GameStepDriver& driver) : driver_(&driver) {}
-
-  const char* GetDataLocation() override;
-  void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) override;
-
- private:
-  GameStepDriver* driver_;
-};
 
 // Runs the game of one campaign: the campaign owns the driver (InstallStepDriver) and the game manager
 // the driver makes, the driver owns the session. Every call runs in the driver's campaign, so two drivers
@@ -53,8 +37,9 @@ class GameStepDriver : public SessionHolds {
   };
   static constexpr uint32_t kCycleStateCount = 14;
 
-  // Installs the driver's host on the campaign and reads the data location from the shell; the campaign
-  // and the shell must outlive the driver.
+  // Installs the game manager's services (delivering to the driver's session) and the shell, as the
+  // platform, on the campaign; the campaign and the shell must outlive the driver, which puts back what
+  // the campaign had when it goes.
   GameStepDriver(Campaign& campaign, GameShell& shell);
   ~GameStepDriver() override;
   GameStepDriver(const GameStepDriver&) = delete;
@@ -105,8 +90,8 @@ class GameStepDriver : public SessionHolds {
   uint32_t GetHoldStep() const { return hold_step_; }
   uint32_t GetHalt() const { return halt_; }
   uint32_t GetStartAllowed() const { return start_allowed_; }
-  // Null while the data location is empty.
-  const char* GetDataLocation() const { return data_location_.empty() ? nullptr : data_location_.c_str(); }
+  // The shell's data folder; null when it knows none.
+  const char* GetDataLocation() const { return shell_->GetDataLocation(); }
   Campaign& GetCampaign() const { return *campaign_; }
   GameShell& GetShell() const { return *shell_; }
   // The manager's step counter; 0 without a manager.
@@ -124,8 +109,10 @@ class GameStepDriver : public SessionHolds {
  private:
   void ResetWords();
   void DeleteManager();
-  // Hands the session its holds and the manager its players' messages go to, and the host the session
-  // (or none).
+  // Makes the driver's game services and its shell the campaign's, unless they already are.
+  void InstallServices();
+  // Hands the session its holds and the manager its players' messages go to, and the game services the
+  // session (or none).
   void ConnectSession();
 
   Campaign* campaign_;
@@ -138,10 +125,10 @@ class GameStepDriver : public SessionHolds {
   uint32_t spare1_ = 0;
   uint32_t spare2_ = 0;
   uint32_t start_allowed_ = 0;
-  std::string data_location_;
   std::unique_ptr<GameSession> session_;
-  GameStepDriverHost host_;
-  Host* previous_host_ = nullptr;
+  GameManagerServices services_;
+  GameServices* previous_services_ = nullptr;
+  PlatformServices* previous_platform_ = nullptr;
 };
 
 // Makes the driver the campaign's; the campaign owns it from now on (and deletes the one it held).

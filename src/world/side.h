@@ -221,8 +221,8 @@ class Side : public GameObj {
 Side* FindSideMaster(int32_t side);
 
 // Where the application's resource libraries are: the module in a slot, or null when none is loaded
-// there. The simulation never opens libraries itself; the current campaign's host finds them
-// (Host::FindResourceModule; null with the default host).
+// there. The simulation never opens libraries itself; the current campaign's platform finds
+// them (PlatformServices::FindResourceModule; null with the headless one).
 os::HMODULE FindResourceModule(int32_t slot);
 
 // The side advisor's message table of `side` from resource module 2; 1 when a nonzero count was read.

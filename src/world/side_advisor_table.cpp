@@ -1,8 +1,8 @@
-// The resource modules the host finds and the side advisor's message table read through them.
+// The resource modules the platform finds and the side advisor's message table read through them.
 #include <cstring>
 
 #include "core/base/campaign.h"
-#include "core/base/host.h"
+#include "core/base/platform_services.h"
 #include "world/side.h"
 
 namespace qor {
@@ -26,7 +26,7 @@ uint16_t WordAt(const uint8_t* bytes, uint32_t offset) {
 
 }  // namespace
 
-os::HMODULE FindResourceModule(int32_t slot) { return CurrentCampaign().GetHost().FindResourceModule(slot); }
+os::HMODULE FindResourceModule(int32_t slot) { return CurrentCampaign().GetPlatform().FindResourceModule(slot); }
 
 int32_t LoadAdvisorMessageTable(int32_t side, std::map<uint16_t, int32_t>& table) {
   constexpr int32_t kAdvisorModuleSlot = 2;

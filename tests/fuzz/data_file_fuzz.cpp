@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh campaign that finds the release as the fixture's campaign does.
     qor::Campaign& fixture_campaign = qor::CurrentCampaign();
     qor::Campaign campaign;
-    campaign.SetHost(&fixture_campaign.GetHost());
+    campaign.ShareServices(fixture_campaign);
     campaign.TakeFileState(fixture_campaign);
     qor::CampaignScope scope(campaign);
     // Only the loader of the replaced file runs: the other one would read the release's own files again.

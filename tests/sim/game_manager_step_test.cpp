@@ -1,6 +1,6 @@
 // The game manager around its sink: the step's order of queues and messages, ticks and days, the state
 // checksum and its skipped steps, the comparison of the two sides' records, delivery at the step's end,
-// the host services, the saved form with its all-or-nothing load, and the campaign that owns the manager.
+// the game loop's services, the saved form with its all-or-nothing load, and the campaign that owns the manager.
 #include "sim/game_manager.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +56,18 @@ std::unique_ptr<SidedMessage> Acknowledgement(uint32_t id, int32_t side) {
   return message;
 }
 
-// A campaign with no game, whose host is the manager's and which owns a manager: the services without a
-// root.
+// A campaign with no game, whose game-loop services are the manager's and which owns a manager: the
+// services without a root.
 class ManagerOnlyTest : public ::testing::Test {
  protected:
   ManagerOnlyTest() : scope_(campaign_) {
-    campaign_.SetHost(&host_);
+    InstallGameServices(campaign_, &host_);
     manager_ = InstallGameManager(campaign_, std::make_unique<GameManager>());
     Ran().clear();
   }
   ~ManagerOnlyTest() override {
     TakeGameManager(campaign_).reset();
-    campaign_.SetHost(nullptr);
+    InstallGameServices(campaign_, nullptr);
   }
 
   // Steps until nothing runs; records messages as they leave the pending store.
@@ -84,7 +84,7 @@ class ManagerOnlyTest : public ::testing::Test {
     ADD_FAILURE() << "the step never ran dry";
   }
 
-  GameManagerHost host_;
+  GameManagerServices host_;
   Campaign campaign_;
   CampaignScope scope_;
   GameManager* manager_ = nullptr;
@@ -279,7 +279,7 @@ TEST_F(DeliveryTest, AnnouncementsFollowEveryNotificationPostedBeforeTheChecksum
   EXPECT_EQ(At(2).GetViewIndex(), 2);
 }
 
-// The manager's host hands what it delivers to the session, which gives each payload to the controller
+// The manager's services hand what they deliver to the session, which gives each payload to the controller
 // of its view.
 TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
   RegisterNotifPayloads();
@@ -305,6 +305,29 @@ TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
   manager_->Step();
   EXPECT_EQ(human->received.size(), 2u) << "without a session the payload is dropped";
   EXPECT_TRUE(manager_->GetOutgoingQueue1()->Empty());
+}
+
+// The players' acknowledgements go through the same services: side 1's or side 2's controller of the
+// session sends the ReadyForDelete order; without a session nothing is sent.
+TEST_F(ManagerOnlyTest, AcknowledgementsReachTheSessionsControllers) {
+  RegisterSimulationFactories();
+  test::TestShell shell;
+  GameSession session(shell, kLocalGameKind, 1);
+  PlayerController& human = *session.GetController(1);
+  PlayerController& ai = *session.GetController(2);
+  host_.SetSession(&session);
+  const uint32_t human_next = human.GetNextId();
+  const uint32_t ai_next = ai.GetNextId();
+  SessionSendReadyForDelete(2, ObjectKey(0x08000500u));
+  EXPECT_EQ(ai.GetNextId(), ai_next + 1);
+  EXPECT_EQ(human.GetNextId(), human_next);
+  SessionSendReadyForDelete(3, ObjectKey(0x08000500u));
+  EXPECT_EQ(ai.GetNextId(), ai_next + 1);
+  EXPECT_EQ(human.GetNextId(), human_next);
+
+  host_.SetSession(nullptr);
+  SessionSendReadyForDelete(1, ObjectKey(0x08000500u));
+  EXPECT_EQ(human.GetNextId(), human_next);
 }
 
 TEST_F(ManagerOnlyTest, WithoutSetUpStagesOrARootNoGameIsSetUp) {
@@ -401,7 +424,7 @@ TEST_F(ManagedGameTest, AFailedVictoryPassStillDelivers) {
   test::TestShell shell;
   GameSession session(shell, kLocalGameKind, 1);
   auto* human = dynamic_cast<test::TestHuman*>(session.GetController(1));
-  auto* host = dynamic_cast<GameManagerHost*>(&game->campaign().GetHost());
+  auto* host = dynamic_cast<GameManagerServices*>(&CampaignGameServices(game->campaign()));
   ASSERT_NE(human, nullptr);
   ASSERT_NE(host, nullptr);
   host->SetSession(&session);

@@ -155,16 +155,16 @@ TEST_F(GameManagerSinkTest, WithoutQueuesNothingIsNumbered) {
 class GameHooksTest : public GameManagerSinkTest {
  protected:
   void SetUp() override {
-    previous_host_ = CurrentCampaign().SetHost(&host_);
+    previous_host_ = InstallGameServices(CurrentCampaign(), &host_);
     SetCurrentGameManager(&manager_);
   }
   void TearDown() override {
     SetCurrentGameManager(nullptr);
-    CurrentCampaign().SetHost(previous_host_);
+    InstallGameServices(CurrentCampaign(), previous_host_);
   }
 
-  GameManagerHost host_;
-  Host* previous_host_ = nullptr;
+  GameManagerServices host_;
+  GameServices* previous_host_ = nullptr;
 };
 
 TEST_F(GameHooksTest, HooksAnswerThroughTheCurrentManager) {

@@ -346,5 +346,53 @@ TEST_F(GameSessionTest, ASessionWithoutItsControllersDoesNotSave) {
   EXPECT_EQ(empty.Save(writer.Stream()), 0);
 }
 
+// The headless shell: no controllers, the classic AI on both sides, the timer always due, the screen
+// always ready, no LAN, and through its platform part the headless texts, modules, folder and log.
+TEST_F(GameSessionTest, TheHeadlessShellAnswersAsARunWithoutAnInterface) {
+  GameShell& headless = DefaultGameShell();
+  EXPECT_EQ(headless.CreateController(PlayerController::kHumanKind, 1), nullptr);
+  EXPECT_EQ(headless.CreateController(PlayerController::kAiKind, 2), nullptr);
+  EXPECT_EQ(headless.ConfiguredAiKind(1), PlayerController::kAiKind);
+  EXPECT_EQ(headless.ConfiguredAiKind(2), PlayerController::kAiKind);
+  struct Case {
+    int32_t kind;
+    const char* name;
+  };
+  const Case names[] = {{PlayerController::kAiKind, "classic"},
+                        {PlayerController::kQuarnAiKind, "quarn"},
+                        {PlayerController::kZorrinAiKind, "zorrin"},
+                        {PlayerController::kHumanKind, nullptr},
+                        {PlayerController::kLanKind, nullptr}};
+  for (const Case& c : names) {
+    SCOPED_TRACE(c.kind);
+    if (c.name == nullptr) {
+      EXPECT_EQ(headless.AiKindName(c.kind), nullptr);
+    } else {
+      EXPECT_STREQ(headless.AiKindName(c.kind), c.name);
+    }
+  }
+  EXPECT_EQ(headless.CreateScratchRepeatStore(), nullptr);
+  EXPECT_EQ(headless.GameMode(), 1);
+  EXPECT_EQ(headless.StepTimerDue(), 1);
+  headless.ResetStepTimer();
+  EXPECT_EQ(headless.StepTimerDue(), 1);
+  EXPECT_EQ(headless.GalaxyIsReady(), 1);
+  EXPECT_EQ(headless.IsLanGuest(), 0);
+  std::unique_ptr<MessageBase> message = Acknowledgement(3, 1);
+  EXPECT_FALSE(headless.LanSubmit(message, 1));
+  EXPECT_NE(message, nullptr) << "a message no LAN layer took stays with the caller";
+
+  PlatformServices& platform = headless;
+  char buffer[4] = {};
+  EXPECT_EQ(platform.LoadText(0x00010001u, sizeof buffer, buffer), 1);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(platform.FindResourceModule(2), nullptr);
+  EXPECT_EQ(platform.GetDataLocation(), nullptr);
+
+  // A session needs players the headless shell cannot make.
+  GameSession session(headless, kLocalGameKind, 1);
+  EXPECT_EQ(session.GetStatus(), 0u);
+}
+
 }  // namespace
 }  // namespace qor

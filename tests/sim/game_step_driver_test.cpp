@@ -19,6 +19,7 @@
 #include "support/driver_game.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
+#include "support/test_host.h"
 #include "support/test_players.h"
 
 namespace qor {
@@ -439,6 +440,44 @@ TEST_F(GameStepDriverTest, TheDriversHostServesTheDataLocationAndItsPlayers) {
   EXPECT_EQ(GetDataLocation(), nullptr);
   EXPECT_EQ(DriverAtHold(), 1);
   EXPECT_EQ(DriverFlag(), 1u);
+}
+
+// While it lives, the driver's campaign asks its game manager's services and its shell; afterwards what
+// the campaign had before answers again, and a shell the campaign already had as its platform stays.
+TEST_F(GameStepDriverTest, TheDriverLendsItsCampaignItsServicesAndShellWhileItLives) {
+  Campaign campaign;
+  test::TestHost before(campaign);
+  before.data_location = [] { return "before"; };
+  before.game_day = [] { return 40; };
+  TestShell shell;
+  shell.data_location = "shell";
+  {
+    auto driver = std::make_unique<GameStepDriver>(campaign, shell);
+    CampaignScope scope(campaign);
+    EXPECT_EQ(&campaign.GetPlatform(), &shell);
+    EXPECT_NE(dynamic_cast<GameManagerServices*>(&CampaignGameServices(campaign)), nullptr);
+    EXPECT_STREQ(GetDataLocation(), "shell");
+    EXPECT_STREQ(driver->GetDataLocation(), "shell");
+    EXPECT_EQ(GetGameDay(), 0) << "the driver's services answer, and no game runs";
+  }
+  {
+    CampaignScope scope(campaign);
+    EXPECT_STREQ(GetDataLocation(), "before");
+    EXPECT_EQ(GetGameDay(), 40);
+  }
+  // The application's own shell, installed before the driver, is still the platform after it.
+  TestShell application;
+  application.data_location = "application";
+  PlatformServices* below = campaign.SetPlatform(&application);
+  {
+    GameStepDriver driver(campaign, application);
+    EXPECT_EQ(&campaign.GetPlatform(), &application);
+  }
+  EXPECT_EQ(&campaign.GetPlatform(), &application);
+  CampaignScope scope(campaign);
+  EXPECT_STREQ(GetDataLocation(), "application");
+  EXPECT_EQ(GetGameDay(), 40);
+  campaign.SetPlatform(below);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The event pump: a game manager's event queues behind the host's posting, run one step at a time.
+// The event pump: a game manager's event queues behind the services' posting, run one step at a time.
 #include "support/event_pump.h"
 
 #include <utility>

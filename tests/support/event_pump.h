@@ -19,13 +19,14 @@ namespace qor::test {
 struct PostedEvent;
 
 // Runs the events of a real GameManager (sim/game_manager.h) through GameManager::Step, without the rest of
-// the game. While it lives it is the host of the campaign current when it was made, as the event sink (the
-// manager's type queue, timer queue and command queue) and the game day (the manager's day counter); the
-// host below it answers the other services (serials, notifications), so the manager is not the campaign's.
+// the game. While it lives it is the game-loop services of the campaign current when it was made, as the
+// event sink (the manager's type queue, timer queue and command queue) and the game day (the manager's day
+// counter); the services below it answer the others (serials, notifications), so the manager is not the
+// campaign's.
 // Each call of RunOne is one Step, which runs one event from the first queue that offers one (type queue,
 // timer queue when its first event is due, command queue). Its events run in its own campaign, whichever
 // is current when it is asked: pumps of two campaigns can run side by side.
-class EventPump : public TestHost {
+class EventPump : public TestGameServices {
  public:
   // What ran: the event's type code and target key, and the game day it ran on.
   struct Executed {
@@ -42,11 +43,11 @@ class EventPump : public TestHost {
   static constexpr int32_t kMaxEventsPerDay = 10000;
 
   EventPump() = default;
-  // The host of that campaign instead of the current one.
-  explicit EventPump(Campaign& campaign) : TestHost(campaign) {}
+  // The services of that campaign instead of the current one.
+  explicit EventPump(Campaign& campaign) : TestGameServices(campaign) {}
   ~EventPump() override;
 
-  // The posting entry points of the host, through the manager's. A type-queue event that is not a
+  // The posting entry points of the services, through the manager's. A type-queue event that is not a
   // PlainEvent, or a timer that is not a TimedEvent, cannot be ordered: it is deleted and counted in
   // Refused().
   void Post(std::unique_ptr<EventBase> event);

@@ -12,15 +12,15 @@
 namespace qor::test {
 
 ManagedGame::ManagedGame(std::shared_ptr<const StaticData> data) : synthetic_(std::move(data)) {
-  campaign().SetHost(&host_);
+  InstallGameServices(campaign(), &host_);
   InstallNewGameSetupStages(campaign());
   manager_ = InstallGameManager(campaign(), std::make_unique<GameManager>());
 }
 
 ManagedGame::~ManagedGame() {
-  // The manager and its game go while the host still stands, inside their campaign.
+  // The manager and its game go while the services still stand, inside their campaign.
   campaign().SetGameManager(nullptr);
-  campaign().SetHost(nullptr);
+  InstallGameServices(campaign(), nullptr);
 }
 
 int32_t ManagedGame::NewGame(const GameSettings& settings, int32_t max_calls) {

@@ -14,9 +14,10 @@
 
 namespace qor::test {
 
-// A campaign of its own over shared static data (LoadSyntheticStaticData), whose host is a
-// GameManagerHost, whose set-up stages are the new-game dispatcher's and which owns a GameManager: every event the game posts lands in the manager's queues
-// and every serial, the step and the day are the manager's. The new game is set up by the manager itself
+// A campaign of its own over shared static data (LoadSyntheticStaticData), whose game-loop services are a
+// GameManagerServices, whose set-up stages are the new-game dispatcher's and which owns a GameManager:
+// every event the game posts lands in the manager's queues and every serial, the step and the day are the
+// manager's. The new game is set up by the manager itself
 // (GameManager::NewGame, then GameManager::RunSetupStages until finished). Every call runs in the
 // fixture's campaign, whichever is current.
 class ManagedGame {
@@ -45,7 +46,7 @@ class ManagedGame {
   int32_t Load(const std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
  private:
-  GameManagerHost host_;
+  GameManagerServices host_;
   SyntheticCampaign synthetic_;
   GameManager* manager_;
 };

@@ -143,7 +143,8 @@ class TestShell : public GameShell {
   void CloseWaitDialog() override { ++wait_closes; }
   int32_t GalaxyIsReady() override { return galaxy_ready; }
   void GalaxyBattlesFinished() override { ++battles_finished; }
-  std::string ReadDataLocation() override { return data_location; }
+  // Null while the data location is empty.
+  const char* GetDataLocation() override { return data_location.empty() ? nullptr : data_location.c_str(); }
 
   int32_t side1_ai = PlayerController::kAiKind;
   int32_t side2_ai = PlayerController::kAiKind;

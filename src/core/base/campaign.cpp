@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "core/base/host.h"
 #include "core/base/object_key_set.h"
+#include "core/base/platform_services.h"
 
 namespace qor {
 
@@ -33,7 +33,7 @@ void ReplaceCampaignSlot(Campaign& campaign, T*& slot, void (*&slot_deleter)(T*)
 
 }  // namespace
 
-Campaign::Campaign() : host_(&DefaultHost()) {}
+Campaign::Campaign() : platform_(&DefaultPlatformServices()) {}
 
 Campaign::Campaign(std::shared_ptr<const StaticData> shared) : Campaign() {
   shared_ = std::move(shared);
@@ -104,10 +104,15 @@ GameStepDriver* Campaign::ReleaseStepDriver() {
   return std::exchange(step_driver_, nullptr);
 }
 
-Host* Campaign::SetHost(Host* host) {
-  Host* previous = host_;
-  host_ = host != nullptr ? host : &DefaultHost();
-  return previous;
+PlatformServices* Campaign::SetPlatform(PlatformServices* platform) {
+  return std::exchange(platform_, platform != nullptr ? platform : &DefaultPlatformServices());
+}
+
+GameLoopSlot* Campaign::SetGameLoop(GameLoopSlot* services) { return std::exchange(game_loop_, services); }
+
+void Campaign::ShareServices(const Campaign& other) {
+  platform_ = other.platform_;
+  game_loop_ = other.game_loop_;
 }
 
 ChangeListeners* Campaign::SetChangeListeners(ChangeListeners* listeners) {

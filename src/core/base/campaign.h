@@ -17,10 +17,11 @@ class GameManager;
 class GameRoot;
 class GameStepDriver;
 class GDataTables;
-class Host;
+class GameLoopSlot;
 class ObjectKeySet;
 class ObjectRegistry;
 class ObjectTypeDb;
+class PlatformServices;
 class RandomGenerator;
 class SetupStages;
 struct RuleParameters;
@@ -35,7 +36,7 @@ struct StaticData {
 
 // One campaign: its object registry and deleted keys, its running root, its static data, its rule
 // parameters (with the difficulty column), the rules' random generator, the set-up stage, the data-file
-// helpers' state, its game manager and its host. The free functions of the object model (GetGameRoot,
+// helpers' state, its game manager and its services. The free functions of the object model (GetGameRoot,
 // CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage, GetGameDay, ...) answer through the
 // current campaign, so two campaigns can stand side by side in one process: whatever runs inside a
 // CampaignScope sees only that campaign. Game thread only. The object-change handlers tell the listeners
@@ -44,7 +45,7 @@ struct StaticData {
 // The campaign owns its registry, deleted keys and rule parameters, and the step driver and game manager
 // it was given to own (the manager owns the running root); a running root, a driver or a manager that
 // someone else made belongs to them and must go before the campaign does; the generator is the running
-// root's and the host the application's or the test's.
+// root's and the services the application's, the step driver's or the test's.
 class Campaign {
  public:
   Campaign();
@@ -64,7 +65,7 @@ class Campaign {
   GameRoot* GetRunningRoot() const { return running_root_; }
   void SetRunningRoot(GameRoot* root) { running_root_ = root; }
   // Whether the running root numbers the objects made (from new-game stage 2 and a load on, until the
-  // running game is torn down); otherwise the host does.
+  // running game is torn down); otherwise the game-loop services do.
   bool GetRootNumbering() const { return root_numbering_; }
   void SetRootNumbering(bool on) { root_numbering_ = on; }
 
@@ -138,11 +139,19 @@ class Campaign {
   // Installs them (null: the game's own) and answers the ones they replace.
   ChangeListeners* SetChangeListeners(ChangeListeners* listeners);
 
-  // ---- the host ----
-  // Never null: without one installed, the default host with the answers of "no game".
-  Host& GetHost() const { return *host_; }
-  // Installs the host (null: the default one) and answers the one it replaces.
-  Host* SetHost(Host* host);
+  // ---- the services ----
+  // The platform's services (texts, resource modules, data folder, log). Never null: without one
+  // installed, the headless answers (DefaultPlatformServices).
+  PlatformServices& GetPlatform() const { return *platform_; }
+  // Installs the platform (null: the headless one) and answers the one it replaces.
+  PlatformServices* SetPlatform(PlatformServices* platform);
+  // The game loop's services; null while none is installed (the answers of "no game"). Only
+  // core/objects/game_services.h, which declares them, reads and fills this slot (CampaignGameServices,
+  // InstallGameServices).
+  GameLoopSlot* GetGameLoop() const { return game_loop_; }
+  GameLoopSlot* SetGameLoop(GameLoopSlot* services);
+  // Both services of another campaign, for a campaign that loads on its behalf.
+  void ShareServices(const Campaign& other);
 
  private:
   // Held so that this floor need not know the registry's type; never shared.
@@ -166,7 +175,8 @@ class Campaign {
   GameManagerDeleter game_manager_deleter_ = nullptr;
   const SetupStages* setup_stages_ = nullptr;
   ChangeListeners* change_listeners_ = nullptr;
-  Host* host_;
+  PlatformServices* platform_;
+  GameLoopSlot* game_loop_ = nullptr;
 };
 
 // The current campaign: the one of the innermost CampaignScope, else the process's default campaign (the

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "core/base/campaign.h"
-#include "core/base/host.h"
+#include "core/base/platform_services.h"
 
 namespace qor {
 
-void SimLogLine(const char* line) { CurrentCampaign().GetHost().LogLine(line != nullptr ? line : ""); }
+void SimLogLine(const char* line) { CurrentCampaign().GetPlatform().LogLine(line != nullptr ? line : ""); }
 
 void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why) {
   // The line is cut at the buffer's end rather than overrun by a long message.

@@ -6,11 +6,11 @@
 
 namespace qor {
 
-// The simulation's one-line log: each line is handed to the current campaign's host (Host::LogLine)
-// without its end of line; the default host writes it to standard error. Game thread only.
+// The simulation's one-line log: each line is handed to the current campaign's platform
+// (PlatformServices::LogLine) without its end of line; the headless platform writes it to standard error. Game thread only.
 void SimLogLine(const char* line);
 
-// Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the host's log.
+// Logs "QOR_SIM: <kind> 0x<code> dropped: <why>" through the platform's log.
 void LogDroppedAfterArithmeticError(const char* kind, int32_t code, const char* why);
 
 // Runs one unit of work. The checked arithmetic of the rules raises an error for a zero divisor

@@ -1,10 +1,10 @@
-// Loading of resource texts through the current campaign's host.
+// Loading of resource texts through the current campaign's platform.
 #include "core/base/text_ref.h"
 
 #include <cstring>
 
 #include "core/base/campaign.h"
-#include "core/base/host.h"
+#include "core/base/platform_services.h"
 
 namespace qor {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kTextRefBufferSize = 256;
 std::string LoadTextRef(TextRef ref) {
   if (ref == 0) return std::string();
   char buffer[kTextRefBufferSize] = {};
-  if (CurrentCampaign().GetHost().LoadText(ref, kTextRefBufferSize, buffer) == 0) return std::string();
+  if (CurrentCampaign().GetPlatform().LoadText(ref, kTextRefBufferSize, buffer) == 0) return std::string();
   // A loader may fill every byte; the text never reaches past the last one.
   return std::string(buffer, strnlen(buffer, kTextRefBufferSize - 1));
 }

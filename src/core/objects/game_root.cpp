@@ -418,7 +418,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
   // Everything is read into a campaign of its own, which becomes the running game only when all of it
   // loaded: a failure costs the running campaign nothing, not even its parameters or its generator.
   Campaign staging(running.GetSharedStaticData());
-  staging.SetHost(&running.GetHost());
+  staging.ShareServices(running);
   staging.TakeFileState(running);
   // A running game's objects point into its type records: its static data stays. Only a load without
   // one builds the data afresh.

@@ -1,21 +1,19 @@
-// The object model's calls to the current campaign's host, the host's defaults for what it is handed, and
-// the set-up stage.
+// The object model's calls to the current campaign's game-loop services, and the set-up stage.
 #include "core/objects/host_hooks.h"
 
 #include <utility>
 
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
-#include "core/base/host.h"
+#include "core/objects/game_services.h"
 #include "core/objects/notif_payload.h"
-// Only for deleting the events that no queue took.
 #include "core/posting/event_base.h"
 
 namespace qor {
 
 namespace {
 
-Host& CurrentHost() { return CurrentCampaign().GetHost(); }
+GameServices& CurrentServices() { return CampaignGameServices(CurrentCampaign()); }
 
 }  // namespace
 
@@ -25,45 +23,37 @@ int32_t NextGameRootSerial(GameObj* object) {
     GameRoot* root = campaign.GetRunningRoot();
     return root != nullptr ? root->TakeNextInstanceNumber() : 0;
   }
-  return campaign.GetHost().NextGameRootSerial(object);
+  return CampaignGameServices(campaign).NextGameRootSerial(object);
 }
 
-int32_t NotificationsEnabled() { return CurrentHost().NotificationsEnabled(); }
+int32_t NotificationsEnabled() { return CurrentServices().NotificationsEnabled(); }
 
-// The unique_ptr arguments free whatever the host did not take.
+// The unique_ptr arguments free whatever the services did not take.
 
 int32_t PostNotification(std::unique_ptr<NotifPayload> payload) {
-  return CurrentHost().PostNotification(std::move(payload));
+  return CurrentServices().PostNotification(std::move(payload));
 }
 
-int32_t NextCauseSerial() { return CurrentHost().NextCauseSerial(); }
-int32_t NextRequestSerial() { return CurrentHost().NextRequestSerial(); }
-int32_t GetStepCount() { return CurrentHost().GetStepCount(); }
-int32_t GetGameDay() { return CurrentHost().GetGameDay(); }
+int32_t NextCauseSerial() { return CurrentServices().NextCauseSerial(); }
+int32_t NextRequestSerial() { return CurrentServices().NextRequestSerial(); }
+int32_t GetStepCount() { return CurrentServices().GetStepCount(); }
+int32_t GetGameDay() { return CurrentServices().GetGameDay(); }
 
 void ScheduleTimerEvent(std::unique_ptr<EventBase> event, int32_t delay_days) {
-  CurrentHost().ScheduleTimerEvent(std::move(event), delay_days);
+  CurrentServices().ScheduleTimerEvent(std::move(event), delay_days);
 }
 
-void PostCommandEvent(std::unique_ptr<EventBase> event) { CurrentHost().PostCommandEvent(std::move(event)); }
+void PostCommandEvent(std::unique_ptr<EventBase> event) { CurrentServices().PostCommandEvent(std::move(event)); }
 
-void PostTypeQueueEvent(std::unique_ptr<EventBase> event) { CurrentHost().PostTypeQueueEvent(std::move(event)); }
+void PostTypeQueueEvent(std::unique_ptr<EventBase> event) { CurrentServices().PostTypeQueueEvent(std::move(event)); }
 
 void DeliverNotification(std::unique_ptr<NotifPayload> payload) {
-  CurrentHost().DeliverNotification(std::move(payload));
+  CurrentServices().DeliverNotification(std::move(payload));
 }
 
 void SessionSendReadyForDelete(int32_t view_index, ObjectKey key) {
-  CurrentHost().SessionSendReadyForDelete(view_index, key);
+  CurrentServices().SessionSendReadyForDelete(view_index, key);
 }
-
-// The host's defaults for the events and payloads it is handed (core/base/host.cpp has the others): they
-// delete them, so they are defined here, where those types are complete.
-int32_t Host::PostNotification(std::unique_ptr<NotifPayload>) { return 1; }
-void Host::ScheduleTimerEvent(std::unique_ptr<EventBase>, int32_t) {}
-void Host::PostCommandEvent(std::unique_ptr<EventBase>) {}
-void Host::PostTypeQueueEvent(std::unique_ptr<EventBase>) {}
-void Host::DeliverNotification(std::unique_ptr<NotifPayload>) {}
 
 int32_t GetSetupStage() { return CurrentCampaign().GetSetupStage(); }
 void SetSetupStage(int32_t stage) { CurrentCampaign().SetSetupStage(stage); }

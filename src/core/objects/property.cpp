@@ -2,13 +2,13 @@
 #include "core/objects/property.h"
 
 #include "core/base/campaign.h"
-#include "core/base/host.h"
+#include "core/objects/game_services.h"
 
 namespace qor {
 
 int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
                           const PropertyTraceValues& values, const NotifyContext& ctx) {
-  CurrentCampaign().GetHost().TraceProperty(object, notif_name, property_name, values, ctx);
+  CampaignGameServices(CurrentCampaign()).TraceProperty(object, notif_name, property_name, values, ctx);
   return 1;
 }
 

@@ -45,8 +45,8 @@ struct PropertyTraceValues {
 };
 
 // Called by every view notification handler with its labels before it posts: hands them to the current
-// campaign's host (Host::TraceProperty, which does nothing unless a test or diagnostics host overrides
-// it); answers 1 either way. Game thread only.
+// campaign's game-loop services (GameServices::TraceProperty, which does nothing unless a test or
+// diagnostics implementation overrides it); answers 1 either way. Game thread only.
 int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const char* property_name,
                           const PropertyTraceValues& values, const NotifyContext& ctx);
 

@@ -13,7 +13,7 @@
 #include "core/base/crc32.h"
 #include "campaign/new_game_setup.h"
 #include "core/objects/game_root.h"
-#include "core/base/host.h"
+#include "core/base/platform_services.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
@@ -93,7 +93,8 @@ TEST_F(CampaignOwnerTest, AFreshCampaignHoldsNothingAndScopesNest) {
     EXPECT_EQ(GetGameRoot(), nullptr);
     EXPECT_EQ(GetObjectTypeDb(), nullptr);
     EXPECT_EQ(GetSetupStage(), 1);
-    EXPECT_EQ(&first.GetHost(), &DefaultHost());
+    EXPECT_EQ(&first.GetPlatform(), &DefaultPlatformServices());
+    EXPECT_EQ(first.GetGameLoop(), nullptr);
     CreateObjectRegistry();
     SetSetupStage(kSetupStageFinished);
     RandomGenerator generator(99);
@@ -135,7 +136,7 @@ TEST_F(CampaignOwnerTest, SharedStaticDataOutlivesTheGamesThatUseIt) {
 
 TEST_F(CampaignOwnerTest, StaticDataWithoutAReleaseIsNoBundle) {
   std::string why;
-  EXPECT_EQ(LoadStaticData(&why), nullptr);  // the default host knows no data folder
+  EXPECT_EQ(LoadStaticData(&why), nullptr);  // the headless platform knows no data folder
   EXPECT_FALSE(why.empty());
 }
 

@@ -1,11 +1,11 @@
-// Loading resource texts through the host.
+// Loading resource texts through the platform.
 #include "core/base/text_ref.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "support/test_host.h"
+#include "support/test_platform.h"
 
 namespace qor {
 namespace {
@@ -37,17 +37,17 @@ class TextRefTest : public ::testing::Test {
  protected:
   void SetUp() override { g_calls = 0; }
 
-  test::TestHost host_;
+  test::TestPlatform platform_;
 };
 
 TEST_F(TextRefTest, ZeroNeverAsksTheLoader) {
-  host_.load_text = &CopyGreeting;
+  platform_.load_text = &CopyGreeting;
   EXPECT_EQ(LoadTextRef(0), "");
   EXPECT_EQ(g_calls, 0);
 }
 
 TEST_F(TextRefTest, LoaderGetsTheReferenceAndA256ByteBuffer) {
-  host_.load_text = &CopyGreeting;
+  platform_.load_text = &CopyGreeting;
   const TextRef ref = (2u << 16) | 19873u;
   EXPECT_EQ(LoadTextRef(ref), "an Admiral");
   EXPECT_EQ(g_calls, 1);
@@ -55,16 +55,16 @@ TEST_F(TextRefTest, LoaderGetsTheReferenceAndA256ByteBuffer) {
   EXPECT_EQ(g_last_size, 256);
 }
 
-TEST_F(TextRefTest, RefusalGivesEmptyAndTheDefaultHostGivesTheZeroedBuffer) {
-  host_.load_text = &Refuse;
+TEST_F(TextRefTest, RefusalGivesEmptyAndTheHeadlessPlatformGivesTheZeroedBuffer) {
+  platform_.load_text = &Refuse;
   EXPECT_EQ(LoadTextRef(5), "");
   EXPECT_EQ(g_calls, 1);
-  host_.load_text = nullptr;
+  platform_.load_text = nullptr;
   EXPECT_EQ(LoadTextRef(5), "");
 }
 
 TEST_F(TextRefTest, TextIsCutAt255Characters) {
-  host_.load_text = &FillEveryByte;
+  platform_.load_text = &FillEveryByte;
   EXPECT_EQ(LoadTextRef(7), std::string(255, 'x'));
 }
 

@@ -1,4 +1,4 @@
-// The host entry points: the answers of the default host, the hand-over to an installed host, ownership,
+// The game-loop entry points: the answers of "no game", the hand-over to installed services, ownership,
 // the set-up stage.
 #include "core/objects/host_hooks.h"
 
@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<EventBase>> g_kept_events;
 std::vector<std::unique_ptr<NotifPayload>> g_kept_payloads;
 std::vector<int32_t> g_delays;
 
-// Each case runs in a campaign of its own, whose host is the default one until the case installs one.
+// Each case runs in a campaign of its own, which has no services until the case installs some.
 class HostHooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +67,7 @@ class HostHooksTest : public ::testing::Test {
   CampaignScope scope_{campaign_};
 };
 
-TEST_F(HostHooksTest, TheDefaultHostGivesTheAnswersOfNoGame) {
+TEST_F(HostHooksTest, WithoutServicesEveryHookGivesTheAnswerOfNoGame) {
   EXPECT_EQ(NextGameRootSerial(nullptr), 0);
   EXPECT_EQ(NotificationsEnabled(), 1);
   EXPECT_EQ(NextCauseSerial(), 0);
@@ -107,7 +107,8 @@ TEST_F(HostHooksTest, InstalledCountersAndQueriesAnswerForTheHost) {
   EXPECT_EQ(GetGameDay(), 14);
   EXPECT_STREQ(GetDataLocation(), "C:\\QORV\\DATA");
 
-  // A service set again answers anew; one left unset answers as the host below (here the default).
+  // A service set again answers anew; one left unset answers as the services below (here none: the
+  // answers of "no game").
   host.game_day = [] { return 15; };
   EXPECT_EQ(GetGameDay(), 15);
   host.game_day = nullptr;
@@ -121,13 +122,13 @@ TEST_F(HostHooksTest, HostsStackAndGoBackInAnyOrder) {
   auto upper = std::make_unique<test::TestHost>();
   upper->game_day = [] { return 5; };
   EXPECT_EQ(GetGameDay(), 5);
-  EXPECT_EQ(GetStepCount(), 4);  // asked of the host below
-  lower.reset();                  // out of turn: the upper one now sits on the default host
+  EXPECT_EQ(GetStepCount(), 4);  // asked of the services below
+  lower.reset();                  // out of turn: the upper one now sits on none
   EXPECT_EQ(GetGameDay(), 5);
   EXPECT_EQ(GetStepCount(), 0);
   upper.reset();
   EXPECT_EQ(GetGameDay(), 0);
-  EXPECT_EQ(&campaign_.GetHost(), &DefaultHost());
+  EXPECT_EQ(campaign_.GetGameLoop(), nullptr);
 }
 
 TEST_F(HostHooksTest, EachCampaignAsksItsOwnHost) {

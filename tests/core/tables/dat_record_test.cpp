@@ -13,7 +13,7 @@
 #include "core/base/strstream.h"
 #include "core/base/text_ref.h"
 #include "core/tables/data_table_file.h"
-#include "support/test_host.h"
+#include "support/test_platform.h"
 
 namespace qor {
 namespace {
@@ -195,8 +195,8 @@ int ArticleLoader(TextRef ref, int size, char* buffer) {
 }
 
 TEST_F(DatRecordTest, FormatNameForms) {
-  test::TestHost host;
-  host.load_text = &ArticleLoader;
+  test::TestPlatform platform;
+  platform.load_text = &ArticleLoader;
   auto record = CreateRecordForFamily(0x08, 0x10);
   struct Case {
     const char* name;

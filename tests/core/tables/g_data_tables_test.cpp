@@ -17,6 +17,7 @@
 #include "core/tables/table.h"
 #include "core/tables/table_entry.h"
 #include "support/synthetic_release.h"
+#include "support/test_platform.h"
 
 namespace qor {
 namespace {
@@ -164,8 +165,8 @@ TEST_F(GDataTablesTest, AShortFileFailsTheLoadNamingIt) {
 const char* NoSuchFolder() { return "/no/such/game/folder"; }
 
 TEST_F(GDataTablesTest, AWrongGameFolderStartsNoGameWithEmptyRules) {
-  test::TestHost host;
-  host.data_location = &NoSuchFolder;
+  test::TestPlatform platform;
+  platform.data_location = &NoSuchFolder;
   EXPECT_EQ(ReloadGDataTables(), 0);
   EXPECT_EQ(GetGDataTables(), nullptr);
   EXPECT_NE(GetGDataTablesFailure().find("RULES01.DAT"), std::string::npos) << GetGDataTablesFailure();
