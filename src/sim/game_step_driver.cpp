@@ -28,8 +28,6 @@ void GameStepDriverHost::SessionSendReadyForDelete(int32_t view_index, ObjectKey
 
 GameStepDriver::GameStepDriver(Campaign& campaign, GameShell& shell)
     : campaign_(&campaign), shell_(&shell), data_location_(shell.ReadDataLocation()), host_(*this) {
-  // A new game and a loaded one both make the game's objects, events and messages by code.
-  RegisterSimulationFactories();
   previous_host_ = campaign_->SetHost(&host_);
 }
 
