@@ -54,7 +54,8 @@ class GameStepDriver : public SessionHolds {
   static constexpr uint32_t kCycleStateCount = 14;
 
   // Installs the driver's host on the campaign and reads the data location from the shell; the campaign
-  // and the shell must outlive the driver.
+  // and the shell must outlive the driver. A new game and a loaded one make the game's objects, events
+  // and messages by code: the driver's owner registers the game's classes first (RegisterGameClasses).
   GameStepDriver(Campaign& campaign, GameShell& shell);
   ~GameStepDriver() override;
   GameStepDriver(const GameStepDriver&) = delete;

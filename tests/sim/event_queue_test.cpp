@@ -11,10 +11,10 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "sim/event_factory.h"
 #include "core/posting/event_base.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -56,7 +56,7 @@ uint32_t ChecksumOf(const EventQueue& queue) {
 
 class EventQueueTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterEventFactories(); }
+  static void SetUpTestSuite() { RegisterGameClasses(); }
   EventQueueTest() {
     host_.game_day = [this] { return day_; };
   }

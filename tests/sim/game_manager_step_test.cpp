@@ -32,6 +32,7 @@
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "world/side.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -361,7 +362,7 @@ TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
 class ManagedGameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterSimulationFactories();
+    RegisterGameClasses();
     std::string why;
     data_ = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data_, nullptr) << why;
