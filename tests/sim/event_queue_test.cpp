@@ -198,6 +198,23 @@ TEST_F(EventQueueTest, AnEmptyQueueSavesAsOneZeroAndChecksumsAsOneZeroWord) {
   EXPECT_EQ(ChecksumOf(queue), zero.Value());
 }
 
+// A code no class carries ends the load with the fail bit and the code named; what came before stays.
+TEST_F(EventQueueTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
+  TypeQueue source;
+  source.Add(CreateEvent(0x300));
+  std::vector<uint8_t> bytes = Saved(source);
+  // A second event under a code with no class: the count goes to 2 and the code follows the first.
+  bytes[0] = 2;
+  for (uint8_t byte : {0x1Cu, 0x03u, 0u, 0u}) bytes.push_back(byte);
+  TypeQueue loaded;
+  std::string why;
+  io::MemoryReader reader(bytes);
+  EXPECT_EQ(loaded.Load(reader, &why), 0);
+  EXPECT_EQ(io::IsStreamGood(reader), 0);
+  EXPECT_EQ(why, "a saved event has the code 0x31C, which no event class carries");
+  EXPECT_EQ(loaded.Size(), 1u);
+}
+
 TEST_F(EventQueueTest, SavedQueuesLoadBackInTheirOrderWithTheSameChecksum) {
   // Real event kinds, two of them of equal priority so the saved order decides among them.
   TypeQueue queue;

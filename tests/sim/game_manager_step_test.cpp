@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +35,8 @@
 #include "support/test_players.h"
 #include "world/side.h"
 #include "campaign/game_classes.h"
+#include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
 
 namespace qor {
 namespace {
@@ -579,6 +583,39 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
     copy.StepOnce();
     ASSERT_EQ(copy.StateChecksumNow(), game->StateChecksumNow()) << "step " << i;
   }
+}
+
+// A saved event whose code no class carries stops the load and says which code it was.
+TEST_F(ManagedGameTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
+  const auto game = NewGame();
+  for (int32_t i = 0; i < 3; ++i) game->StepOnce();
+  constexpr uint32_t kMarker = 0x5EED1234u;
+  {
+    CampaignScope scope(game->campaign());
+    std::unique_ptr<ReparentToRootEvent> event = MakeEvent<ReparentToRootEvent>();
+    ASSERT_NE(event, nullptr);
+    event->SetSpare(kMarker);
+    PostTypeQueueEvent(std::move(event));
+  }
+  Bytes saved = game->Save();
+  // The saved event: its code, then its status and spare words.
+  const auto word = [](uint32_t value) {
+    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  };
+  Bytes needle = word(ReparentToRootEvent::kTypeId);
+  for (uint32_t value : {1u, kMarker}) {
+    const Bytes more = word(value);
+    needle.insert(needle.end(), more.begin(), more.end());
+  }
+  const auto at = std::search(saved.begin(), saved.end(), needle.begin(), needle.end());
+  ASSERT_NE(at, saved.end());
+  const Bytes unknown = word(0x3FE);
+  std::copy(unknown.begin(), unknown.end(), at);
+
+  ManagedGame copy(data_);
+  std::string why;
+  EXPECT_EQ(copy.Load(saved, &why), 0);
+  EXPECT_EQ(why, "a saved event has the code 0x3FE, which no event class carries");
 }
 
 TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
