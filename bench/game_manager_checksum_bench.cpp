@@ -18,13 +18,14 @@
 #include "sim/message_factory.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
+#include "campaign/game_classes.h"
 
 namespace {
 
 // Set up once for the whole program; null when the data or the set-up failed.
 qor::test::ManagedGame* LargestGame() {
   static qor::test::ManagedGame* game = []() -> qor::test::ManagedGame* {
-    qor::RegisterSimulationFactories();
+    qor::RegisterGameClasses();
     qor::test::CampaignData data;
     data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
     std::shared_ptr<const qor::StaticData> shared = qor::test::LoadSyntheticStaticData(data);

@@ -1,6 +1,7 @@
 // The event queues: filing, running, clearing, and their saved and checksum forms.
 #include "sim/event_queue.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "core/base/crc32.h"
@@ -57,7 +58,13 @@ void EventQueue::Clear() {
   busy_ = false;
 }
 
-int32_t EventQueue::Load(io::istream& in) {
+std::string UnknownEventCodeText(int32_t type_id) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%X", static_cast<uint32_t>(type_id));
+  return std::string("a saved event has the code ") + code + ", which no event class carries";
+}
+
+int32_t EventQueue::Load(io::istream& in, std::string* why) {
   Clear();
   int32_t count = 0;
   ReadInt32(in, count);
@@ -74,6 +81,7 @@ int32_t EventQueue::Load(io::istream& in) {
     std::unique_ptr<EventBase> event = CreateEvent(type_id);
     if (event == nullptr) {
       in.setstate(io::ios::failbit);
+      if (why != nullptr) *why = UnknownEventCodeText(type_id);
       return 0;
     }
     event->Load(in);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <set>
 #include <unordered_map>
 
@@ -17,6 +18,9 @@ class istream;
 class ostream;
 }  // namespace io
 
+// The load error of a saved event whose code no class carries.
+std::string UnknownEventCodeText(int32_t type_id);
+
 // Owns its events. An event that compares equal to events already held is placed after them, so equal
 // keys run in the order they were filed, and a loaded queue keeps its saved order. Main thread only.
 class EventQueue {
@@ -28,8 +32,9 @@ class EventQueue {
 
   // Clears the queue, then reads the count and per event its type id and body, filed through the queue's
   // own ordering. 0 with the fail bit set on a short read, an unknown type id, a negative count or an
-  // event the queue refuses; the events read before stay in the queue.
-  virtual int32_t Load(io::istream& in);
+  // event the queue refuses; the events read before stay in the queue. A saved type id that no event
+  // class carries is told in `why` by its number.
+  virtual int32_t Load(io::istream& in, std::string* why = nullptr);
   // Count, then per event in queue order its type id and body; 0 when the stream failed.
   virtual int32_t Save(io::ostream& out) const;
   // The low 32 bits of the count, then each event's checksum in queue order (no type ids); 1.

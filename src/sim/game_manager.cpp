@@ -597,7 +597,10 @@ int32_t GameManager::LoadHead(io::istream& in, std::string* why) {
   }
   for (EventQueue* queue : {static_cast<EventQueue*>(timer_queue_.get()), static_cast<EventQueue*>(command_queue_.get()),
                             static_cast<EventQueue*>(type_queue_.get())}) {
-    if (!ReadPositionMarker(in) || !queue->Load(in)) return Fail(why, "a saved event queue is damaged");
+    std::string queue_why;
+    if (!ReadPositionMarker(in) || !queue->Load(in, &queue_why)) {
+      return Fail(why, queue_why.empty() ? "a saved event queue is damaged" : queue_why.c_str());
+    }
   }
   for (NotificationQueue* queue : {outgoing_queue_1_.get(), outgoing_queue_2_.get()}) {
     if (!ReadPositionMarker(in) || !queue->Load(in)) return Fail(why, "a saved notification queue is damaged");

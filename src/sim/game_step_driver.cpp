@@ -19,8 +19,6 @@ namespace qor {
 
 GameStepDriver::GameStepDriver(Campaign& campaign, GameShell& shell)
     : campaign_(&campaign), shell_(&shell) {
-  // A new game and a loaded one both make the game's objects, events and messages by code.
-  RegisterSimulationFactories();
   InstallServices();
 }
 

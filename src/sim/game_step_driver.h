@@ -40,6 +40,8 @@ class GameStepDriver : public SessionHolds {
   // Installs the game manager's services (delivering to the driver's session) and the shell, as the
   // platform, on the campaign; the campaign and the shell must outlive the driver, which puts back what
   // the campaign had when it goes.
+  // A new game and a loaded one make the game's objects, events and messages by code: the driver's
+  // owner registers the game's classes first (RegisterGameClasses).
   GameStepDriver(Campaign& campaign, GameShell& shell);
   ~GameStepDriver() override;
   GameStepDriver(const GameStepDriver&) = delete;

@@ -1,5 +1,4 @@
-// The message factory: player orders, lockstep and lobby messages created by type id, and the
-// one-time registration of every factory table of the simulation.
+// The message factory: player orders, lockstep and lobby messages created by type id.
 #pragma once
 
 #include <array>
@@ -59,14 +58,5 @@ std::unique_ptr<Message> CreatePlayerMessage(int32_t type_id) {
   const MessageFactory factory = FindPlayerMessageFactory(type_id);
   return factory != nullptr ? factory() : nullptr;
 }
-
-// Registers the factory of the payload message (3) and of every order class (from 0x200), each with
-// MessageFactories().Register<Class>() under its own kTypeId.
-void RegisterMessageFactories();
-
-// The one-time registration step of the simulation, run before any game is created or loaded: the
-// table kinds, table entries and static records, then the game objects, the events, the notification
-// payloads and the messages. A second call does nothing.
-void RegisterSimulationFactories();
 
 }  // namespace qor

@@ -520,6 +520,4 @@ int32_t HandleReparentToRoot(ObjectKey key, const NotifyContext& ctx) {
   return object->MoveTo(side_root->GetKey(), ctx);
 }
 
-static_assert(ReparentToRootEvent::kTypeId == kReparentToRootEventCode);
-
 }  // namespace qor

@@ -1,4 +1,4 @@
-// The object-change events of the type queue and the change handlers they run.
+// The change handlers the object-change events run, and the running class of each kind.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "core/base/check_result.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
+#include "core/posting/change_events.h"
 #include "core/posting/event_base.h"
 
 namespace qor {
@@ -90,15 +91,13 @@ inline int32_t RunChangeHandler(TargetHandler handler, const PlainEvent& event, 
   return handler(event.GetTarget(), ctx);
 }
 
-// Every object-change event has this one shape: it adds no field to its base (SourceEvent, TwoKeyEvent or
-// PlainEvent), accepts every check, and on execution runs its handler with a copy of its context, discards
-// the handler's answer and answers 0, so the queue deletes it after its single run.
-template <class Base, int32_t kCode, int32_t kPriority, auto kHandler>
-class ObjectChangeEvent final : public Base {
+// The running class of every object-change kind (core/posting/change_events.h) has this one shape: it adds
+// no field to its kind, accepts every check, and on execution runs its handler with a copy of its context,
+// discards the handler's answer and answers 0, so the queue deletes it after its single run.
+template <class Kind, auto kHandler>
+class HandledChangeEvent final : public Kind {
  public:
-  static constexpr int32_t kTypeId = kCode;
-
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<ObjectChangeEvent>(*this); }
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<HandledChangeEvent>(*this); }
   int32_t Validate(CheckResult* out) override {
     out->SetAccepted();
     return 1;
@@ -109,42 +108,6 @@ class ObjectChangeEvent final : public Base {
     RunChangeHandler(kHandler, *this, ctx);
     return 0;
   }
-  int32_t TypeId() const override { return kCode; }
-  int32_t Priority() const override { return kPriority; }
 };
-
-// The kinds, by type code. The type queue runs lower priorities first: every 0x302 before any 0x318, and
-// 0x318 after all of these but 0x319 and 0x31a.
-using Event300 = ObjectChangeEvent<SourceEvent, 0x300, 16, &HandleExistingChange>;
-using Event301 = ObjectChangeEvent<SourceEvent, 0x301, 16, &HandleUsableChange>;
-using Event302 = ObjectChangeEvent<SourceEvent, 0x302, 16, &HandleControlKindChange>;
-using SystemEvent303 = ObjectChangeEvent<SourceEvent, 0x303, 16, &HandleUprisingChange>;
-using SystemEvent304 = ObjectChangeEvent<SourceEvent, 0x304, 16, &HandleBattlePendingChange>;
-using SystemEvent305 = ObjectChangeEvent<SourceEvent, 0x305, 16, &HandleBlockadeChange>;
-using Event306 = ObjectChangeEvent<SourceEvent, 0x306, 16, &HandleHyperdriveChange>;
-using Event307 = ObjectChangeEvent<SourceEvent, 0x307, 768, &HandleAutoroutingChange>;
-using Event308 = ObjectChangeEvent<SourceEvent, 0x308, 16, &HandleCompletedChange>;
-using SystemEvent309 = ObjectChangeEvent<SourceEvent, 0x309, 16, &HandleBattleChange>;
-using Event30a = ObjectChangeEvent<SourceEvent, 0x30a, 16, &HandleCharacterStateChange>;
-using RemoveRequestEvent = ObjectChangeEvent<SourceEvent, 0x30b, 336, &HandleRemoveRequestChange>;
-using RoleStateEvent = ObjectChangeEvent<SourceEvent, 0x30e, 512, &HandleRoleStateChange>;
-using SystemEvent30f = ObjectChangeEvent<SourceEvent, 0x30f, 16, &HandleAssaultChange>;
-using SystemEvent310 = ObjectChangeEvent<SourceEvent, 0x310, 16, &HandleBombardChange>;
-using SystemEvent311 = ObjectChangeEvent<SourceEvent, 0x311, 1024, &HandleBattleManagementChange>;
-using PersonRemovedEvent = ObjectChangeEvent<SourceEvent, 0x312, 16, &HandlePersonRemovedChange>;
-using Event313 = ObjectChangeEvent<SourceEvent, 0x313, 16, &HandleStoryFlagChange>;
-using ResignRequestEvent = ObjectChangeEvent<SourceEvent, 0x314, 338, &HandleResignRequestChange>;
-using Event315 = ObjectChangeEvent<SourceEvent, 0x315, 16, &HandleProcFacilStateEvent>;
-using Event316 = ObjectChangeEvent<SourceEvent, 0x316, 16, &HandleLockedChange>;
-using Event317 = ObjectChangeEvent<SourceEvent, 0x317, 16, &HandleEscapeAttemptChange>;
-using Event318 = ObjectChangeEvent<SourceEvent, 0x318, 2048, &HandleControlKindViewRefresh>;
-using SystemEvent319 = ObjectChangeEvent<SourceEvent, 0x319, 2049, &HandleSystemDestroyedChange>;
-using Event31a = ObjectChangeEvent<SourceEvent, 0x31a, 2457, &HandleReadyForDeleteChange>;
-using SystemEvent31b = ObjectChangeEvent<SourceEvent, 0x31b, 16, &HandleControlDataChange>;
-using Event31d = ObjectChangeEvent<SourceEvent, 0x31d, 16, &HandleDamagedChange>;
-using Event320 = ObjectChangeEvent<TwoKeyEvent, 0x320, 16, &HandleParentChange>;
-using LockTransferEvent = ObjectChangeEvent<TwoKeyEvent, 0x321, 16, &HandleLockTransfer>;
-// Runs after every change event but 0x31a, so an emptied object moves once its last changes are told.
-using ReparentToRootEvent = ObjectChangeEvent<PlainEvent, 0x372, 2456, &HandleReparentToRoot>;
 
 }  // namespace qor

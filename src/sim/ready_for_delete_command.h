@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/order_type_ids.h"
 #include "sim/command.h"
 
 namespace qor {
@@ -12,7 +13,7 @@ namespace qor {
 // saw it destroyed has acknowledged. No check can refuse it: the object is destroyed by design.
 class ReadyForDeleteCommand : public Command {
  public:
-  static constexpr int32_t kTypeId = 0x205;
+  static constexpr int32_t kTypeId = kReadyForDeleteOrder;
 
   ReadyForDeleteCommand() = default;
 

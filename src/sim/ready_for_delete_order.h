@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/order_type_ids.h"
 #include "sim/order_base.h"
 
 namespace qor {
@@ -11,7 +12,7 @@ namespace qor {
 // Builds one ReadyForDeleteCommand per object; saved in the order form, with no fields of its own.
 class ReadyForDeleteOrder : public OrderBase {
  public:
-  static constexpr int32_t kTypeId = 0x205;
+  static constexpr int32_t kTypeId = kReadyForDeleteOrder;
 
   ReadyForDeleteOrder() = default;
 

@@ -16,6 +16,8 @@
 #include "core/tables/game_parameters.h"
 #include "core/tables/rule_formulas.h"
 #include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -33,8 +35,6 @@ constexpr int kDiscoveryTraitWord = 50;
 // Record words of the three command traits, by command kind 1..3.
 constexpr int kCommandTraitWords[] = {0, 47, 46, 48};
 
-constexpr int32_t kStateEvent = 0x30A;
-constexpr int32_t kEscapeAttemptEvent = 0x317;
 constexpr int32_t kWoundReason = 10;
 constexpr int32_t kAssassinationReason = 7;
 // Missions of kind 0x50 and above keep their members from holding a command.
@@ -634,7 +634,7 @@ int32_t Character::OnStateChanged(int32_t old_value, int32_t new_value, const No
   ok = SetStateSourceKey(ObjectKey::Null()) && ok;
   ok = SetAutorouting(1, ctx) && ok;
   if (GetMissionKey().IsValid()) ok = SetMissionRemoveRequest(1, ctx) && ok;
-  return PostIntPairEvent(kStateEvent, this, old_value, new_value, ctx) && ok;
+  return Post<CharacterStateEvent>(this, old_value, new_value, ctx) && ok;
 }
 
 int32_t Character::OnEncounterKeyChanged(ObjectKey, ObjectKey, const NotifyContext& ctx) {
@@ -665,7 +665,7 @@ int32_t Character::OnFastHealChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
   if (data == nullptr) return 0;
   const int32_t delay = GetGeneralParamSlot(flag != 0 ? param::kFastHealDelay : param::kSlowHealDelay);
-  return data->GetHealTimer()->SetDelay(kCharacterInjuryTimerCode, delay, this, ctx);
+  return data->GetHealTimer()->SetDelay(CodeOf<CharacterInjuryTimer>(), delay, this, ctx);
 }
 
 int32_t Character::OnVyreAwareChanged(int32_t, const NotifyContext& ctx) { return InitVyreExperience(ctx); }
@@ -673,23 +673,23 @@ int32_t Character::OnVyrePotentialChanged(int32_t, const NotifyContext& ctx) { r
 
 int32_t Character::OnHealingChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetHealTimer()->SetActive(kCharacterInjuryTimerCode, flag, this, ctx) : 0;
+  return data != nullptr ? data->GetHealTimer()->SetActive(CodeOf<CharacterInjuryTimer>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnDiscoveringVyreUserChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetDiscoveryTimer()->SetActive(kCharacterDiscoveryTimerCode, flag, this, ctx) : 0;
+  return data != nullptr ? data->GetDiscoveryTimer()->SetActive(CodeOf<CharacterTimer389>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnCanEscapeChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetEscapeTimer()->SetActive(kCharacterEscapeTimerCode, flag, this, ctx) : 0;
+  return data != nullptr ? data->GetEscapeTimer()->SetActive(CodeOf<CharacterEscapeTimer>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnEscapeRequestChanged(int32_t, const NotifyContext& ctx) { return CheckEscape(ctx); }
 
 int32_t Character::OnEscapeAttemptChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(kEscapeAttemptEvent, this, flag, ctx);
+  return PostFlag<EscapeAttemptEvent>(this, flag, ctx);
 }
 
 int32_t Character::StateNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {

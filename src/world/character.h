@@ -13,9 +13,6 @@
 namespace qor {
 
 // Timer events of a character's three timers.
-inline constexpr int32_t kCharacterInjuryTimerCode = 0x388;
-inline constexpr int32_t kCharacterDiscoveryTimerCode = 0x389;
-inline constexpr int32_t kCharacterEscapeTimerCode = 0x38A;
 
 // The largest injury a character can carry.
 inline constexpr int32_t kMaxInjury = 0x7FFF;

@@ -8,6 +8,7 @@
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
 #include "core/tables/dat_record.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -161,12 +162,12 @@ int32_t CombatUnit::InitializeShip(int32_t side, const NotifyContext& ctx) {
 
 int32_t CombatUnit::OnUnderRepairChanged(int32_t flag, const NotifyContext& ctx) {
   TimerSpec* timer = GetRepairTimer();
-  return timer != nullptr ? timer->SetActive(kRepairTimerCode, flag, this, ctx) : 0;
+  return timer != nullptr ? timer->SetActive(CodeOf<FleetSlot138Timer>(), flag, this, ctx) : 0;
 }
 
 int32_t CombatUnit::OnFastRepairChanged(int32_t, const NotifyContext& ctx) {
   TimerSpec* timer = GetRepairTimer();
-  return timer != nullptr ? timer->SetDelay(kRepairTimerCode, GetRepairInterval(), this, ctx) : 0;
+  return timer != nullptr ? timer->SetDelay(CodeOf<FleetSlot138Timer>(), GetRepairInterval(), this, ctx) : 0;
 }
 
 }  // namespace qor

@@ -12,7 +12,6 @@
 namespace qor {
 
 // The timer that drives a combat unit's repair steps.
-inline constexpr int32_t kRepairTimerCode = 0x380;
 
 // The record of a detector master: the unit record with nothing of its own.
 class DetectorData : public UnitObjData {

@@ -12,6 +12,8 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/game_parameters.h"
 #include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -133,7 +135,7 @@ int32_t ProcFacil::OnProcFacilStateChanged(int32_t old_state, int32_t new_state,
   const int32_t processing_set = SetProcessing(new_state == kProcFacilProcessing ? 1 : 0, ctx);
   // A further change runs this hook again before the event of this one is posted.
   const int32_t next_set = SetProcFacilState(NextState(), ctx);
-  const int32_t posted = PostIntPairEvent(kProcFacilStateEventCode, this, old_state, new_state, ctx);
+  const int32_t posted = Post<ProcFacilStateEvent>(this, old_state, new_state, ctx);
   return startup_set && processing_set && next_set && posted ? 1 : 0;
 }
 
@@ -156,13 +158,13 @@ int32_t ProcFacil::OnProcessingChanged(int32_t flag, const NotifyContext& ctx) {
   if (data == nullptr) return 0;
   TimerSpec* timer = data->GetTimer();
   if (!flag) {
-    const int32_t off = timer->SetActive(kProcFacilTimerCode, 0, this, ctx);
+    const int32_t off = timer->SetActive(CodeOf<ProcFacilTimer>(), 0, this, ctx);
     const int32_t etc = SetETC(0, ctx);
     return off && etc ? 1 : 0;
   }
   const int32_t days = data->GetProcessingDays();
-  const int32_t delay = timer->SetDelay(kProcFacilTimerCode, days, this, ctx);
-  const int32_t armed = timer->SetActive(kProcFacilTimerCode, 1, this, ctx);
+  const int32_t delay = timer->SetDelay(CodeOf<ProcFacilTimer>(), days, this, ctx);
+  const int32_t armed = timer->SetActive(CodeOf<ProcFacilTimer>(), 1, this, ctx);
   const int64_t due = int64_t{GetGameDay()} + days;
   const int32_t etc = SetETC(static_cast<int32_t>(std::clamp<int64_t>(due, 0, INT32_MAX)), ctx);
   return delay && armed && etc ? 1 : 0;

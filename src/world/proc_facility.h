@@ -11,10 +11,6 @@
 
 namespace qor {
 
-// The timer that ends the processing of a point.
-inline constexpr int32_t kProcFacilTimerCode = 0x394;
-// Posted with (old, new) on every state change; the side answers it.
-inline constexpr int32_t kProcFacilStateEventCode = 0x315;
 // The maintenance pair every refinery and mine gets whenever Created changes.
 inline constexpr int32_t kProductionFacilityCapacity = 50;
 

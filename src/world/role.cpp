@@ -11,6 +11,7 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
 #include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
 
 namespace qor {
 
@@ -19,11 +20,6 @@ namespace {
 // Words 26-41 of the type record: (base, spread) per rating, in the order of the rating fields.
 constexpr int kFirstRatingWord = 26;
 
-constexpr int32_t kRemoveRequestEvent = 0x30B;
-constexpr int32_t kRoleStateEvent = 0x30E;
-constexpr int32_t kPersonRemovedEvent = 0x312;
-constexpr int32_t kResignRequestEvent = 0x314;
-constexpr int32_t kLockTransferEvent = 0x321;
 constexpr int32_t kEnrouteActiveNotif = 0x200;
 
 }  // namespace
@@ -239,15 +235,15 @@ int32_t Role::OnMovingBetweenMissionsChanged(int32_t, const NotifyContext& ctx) 
 int32_t Role::OnMissionRemoveRequestChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = 1;
   if (flag != 0) ok = SetMissionResignRequest(0, ctx);
-  return PostFlagEvent(kRemoveRequestEvent, this, flag, ctx) && ok;
+  return PostFlag<RemoveRequestEvent>(this, flag, ctx) && ok;
 }
 
 int32_t Role::OnMissionResignRequestChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(kResignRequestEvent, this, flag, ctx);
+  return PostFlag<ResignRequestEvent>(this, flag, ctx);
 }
 
 int32_t Role::OnAdriftChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(kRoleStateEvent, this, flag, ctx);
+  return PostFlag<RoleStateEvent>(this, flag, ctx);
 }
 
 int32_t Role::OnOnMissionChanged(int32_t flag, const NotifyContext& ctx) {
@@ -256,7 +252,7 @@ int32_t Role::OnOnMissionChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = SetParentAtMissionCompletionKey(departure, ctx);
   ok = SetOnHiddenMission(0, ctx) && ok;
   ok = SetOnMandatoryMission(0, ctx) && ok;
-  return PostFlagEvent(kPersonRemovedEvent, this, flag, ctx) && ok;
+  return PostFlag<PersonRemovedEvent>(this, flag, ctx) && ok;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -265,7 +261,7 @@ int32_t Role::OnOnMissionChanged(int32_t flag, const NotifyContext& ctx) {
 int32_t Role::MissionKeyNotif(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx) {
   if (!MissionKeyProperty().Notify(*this, old_key, new_key, ctx)) return 0;
   // The lock of the mission moves with the role: the mission code counts it from this event.
-  return PostKeyPairEvent(kLockTransferEvent, this, old_key, new_key, ctx);
+  return Post<LockTransferEvent>(this, old_key, new_key, ctx);
 }
 
 }  // namespace qor

@@ -14,6 +14,7 @@
 #include "core/base/text_ref.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -159,11 +160,11 @@ int32_t Side::Initialize(int32_t side, const NotifyContext& ctx) {
 int32_t Side::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = GameObj::OnExistingChanged(flag, ctx);
   if (!flag || IsView()) return ok;
-  ok = scrap_timer_.SetDelay(kScrapTimerCode, GetGeneralParamSlot(param::kScrapTimerDelay), this, ctx) && ok;
+  ok = scrap_timer_.SetDelay(CodeOf<SideScrapTimer>(), GetGeneralParamSlot(param::kScrapTimerDelay), this, ctx) && ok;
   research_timer_.SetBase(GetGeneralParamSlot(param::kResearchTimerDelay));
   research_timer_.SetSpread(GetGeneralParamSlot(param::kResearchTimerSpread));
   research_timer_.SetActiveBit(0);
-  return research_timer_.SetActive(kResearchTimerCode, 1, this, ctx) && ok;
+  return research_timer_.SetActive(CodeOf<SideResearchTimer>(), 1, this, ctx) && ok;
 }
 
 void Side::FormatName(std::string& out, int32_t code, uint8_t /*escape*/) const {

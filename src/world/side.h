@@ -22,8 +22,6 @@ class ProcFacil;
 class ProductionFacility;
 
 // Immediate events that start waiting facilities once material arrives for their line.
-inline constexpr int32_t kRefineryQueueEventCode = 0x370;
-inline constexpr int32_t kManufacturerQueueEventCode = 0x371;
 
 // A (capacity, allocated) pair compared and copied as one value.
 struct MaintPair {
@@ -38,8 +36,6 @@ class Side : public GameObj {
   static constexpr int32_t kSide2Instance = 16;
   static constexpr int32_t kDefaultResearchCostScale = 100;
   // The two timers the Side owns, by their event codes.
-  static constexpr int32_t kResearchTimerCode = 0x381;
-  static constexpr int32_t kScrapTimerCode = 0x382;
 
   Side();
   ~Side() override;

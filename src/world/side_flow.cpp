@@ -11,6 +11,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "world/events/side_queue_events.h"
 
 namespace qor {
 
@@ -27,11 +28,11 @@ bool IsScrapReason(int32_t reason) { return reason >= 20 && reason <= 22; }
 // the event keeps itself queued while both remain.
 int32_t Side::OnRawMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
   if (old_value != 0 || new_value <= 0 || refinery_queue_count_ <= 0) return 1;
-  return PostObjectEvent(kRefineryQueueEventCode, this, ctx);
+  return Post<RefineryQueueEvent>(this, ctx);
 }
 int32_t Side::OnRefinedMaterialChanged(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
   if (old_value != 0 || new_value <= 0 || manufacturer_queue_count_ <= 0) return 1;
-  return PostObjectEvent(kManufacturerQueueEventCode, this, ctx);
+  return Post<ManufacturerQueueEvent>(this, ctx);
 }
 
 int32_t Side::StartMine(ProcFacil* mine, const NotifyContext& ctx) {

@@ -10,6 +10,7 @@
 #include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -163,7 +164,7 @@ int32_t Side::OnRefineryMaintRequiredChanged(int32_t, int32_t, const NotifyConte
 
 // The scrap timer runs only while the side cannot carry its units.
 int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext& ctx) {
-  return scrap_timer_.SetActive(kScrapTimerCode, flag, this, ctx);
+  return scrap_timer_.SetActive(CodeOf<SideScrapTimer>(), flag, this, ctx);
 }
 
 int32_t Side::RunScrapTimer(const NotifyContext& ctx) {

@@ -18,6 +18,8 @@
 #include "world/system.h"
 #include "world/system_rules.h"
 #include "world/troop_reg.h"
+#include "core/posting/change_events.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 
@@ -530,7 +532,7 @@ int32_t System::OnControlDataChanged(qor::ControlData old_value, qor::ControlDat
     ok &= Ok(SetLoyaltyCausedCurrentControlKind(by_loyalty ? 1 : 0, ctx));
     ok &= Ok(SetControlKind(new_value.GetFirst(), ctx));
   }
-  ok &= Ok(PostIntPairEvent(0x31B, this, old_value.Value(), new_value.Value(), ctx));
+  ok &= Ok(Post<SystemEvent31b>(this, old_value.Value(), new_value.Value(), ctx));
   return ok;
 }
 
@@ -558,7 +560,7 @@ int32_t System::OnUprisingChanged(int32_t flag, const NotifyContext& ctx) {
   ok &= RecomputeGarrisoned(ctx);
   ok &= RecomputeControlKindUprising(ctx);
   ok &= RecomputeSuppressing(ctx);
-  ok &= Ok(PostFlagEvent(0x303, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent303>(this, flag, ctx));
   ok &= SwitchTimer(*this, SystemTimer::kUprisingLoyalty, flag, ctx);
   ok &= SwitchTimer(*this, SystemTimer::kUprisingPulse, flag, ctx);
   return ok;
@@ -571,7 +573,7 @@ int32_t System::OnBattleChanged(int32_t flag, const NotifyContext& ctx) {
     for (int32_t side = 1; side <= 3; ++side) ok &= SetBattleLosses(side, 0);
   }
   ok &= RecomputeFleetBattleFlags(ctx);
-  ok &= Ok(PostFlagEvent(0x309, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent309>(this, flag, ctx));
   ok &= ForceIntoBothViews(&System::SyncBattle, ctx);
   if (flag) {
     // Both sides learn who commands aboard the ships about to fight.
@@ -608,7 +610,7 @@ int32_t System::OnBlockadeChanged(int32_t flag, const NotifyContext& ctx) {
     // Without a Usable fleet (side 3) there is no blockading side to record.
     if (IsPlayingSide(blockading)) ok &= SetBlockadingSide(blockading);
   }
-  ok &= Ok(PostFlagEvent(0x305, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent305>(this, flag, ctx));
   ok &= SwitchTimer(*this, SystemTimer::kBlockadeLoyalty, flag, ctx);
   return ok;
 }
@@ -617,13 +619,13 @@ int32_t System::OnBombardChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = 1;
   // A destroyed system keeps showing both sides how it ended.
   if (!flag && GetDestroyed()) ok &= ForceIntoBothViews(&System::SyncBombard, ctx);
-  ok &= Ok(PostFlagEvent(0x310, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent310>(this, flag, ctx));
   return ok;
 }
 
 int32_t System::OnAssaultChanged(int32_t flag, const NotifyContext& ctx) {
   if (!IsSetupFinished()) return 1;
-  return Ok(PostFlagEvent(0x30F, this, flag, ctx));
+  return Ok(PostFlag<SystemEvent30f>(this, flag, ctx));
 }
 
 int32_t System::OnGarrisonedChanged(int32_t flag, const NotifyContext& ctx) {
@@ -663,7 +665,7 @@ int32_t System::OnBattlePendingChanged(int32_t flag, const NotifyContext& ctx) {
     ok &= Ok(SetControlKindBattleWon(0, ctx));
     ok &= Ok(SetControlKindBattleWithdrew(0, ctx));
   }
-  ok &= Ok(PostFlagEvent(0x304, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent304>(this, flag, ctx));
   return ok;
 }
 
@@ -684,7 +686,7 @@ int32_t System::OnDisasterIncidentChanged(int32_t flag, const NotifyContext& ctx
 // The flag only asks for the blockade and battle state to be worked out once the queue gets to it.
 int32_t System::OnBlockadeAndBattlePendingManagementRequiredChanged(int32_t flag, const NotifyContext& ctx) {
   if (!flag) return 1;
-  int32_t ok = Ok(PostFlagEvent(0x311, this, 1, ctx));
+  int32_t ok = Ok(PostFlag<SystemEvent311>(this, 1, ctx));
   ok &= Ok(SetBlockadeAndBattlePendingManagementRequired(0, ctx));
   return ok;
 }
@@ -818,7 +820,7 @@ int32_t System::OnControlKindChanged(int32_t old_side, int32_t new_side, const N
 
 int32_t System::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = Ok(GameObj::OnDestroyedChanged(flag, ctx));
-  ok &= Ok(PostFlagEvent(0x319, this, flag, ctx));
+  ok &= Ok(PostFlag<SystemEvent319>(this, flag, ctx));
   return ok;
 }
 

@@ -9,9 +9,10 @@
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "support/fuzz_round_trip.h"
+#include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qor::RegisterSimulationFactories();
+  qor::RegisterGameClasses();
   if (size < 2) return 0;
   const int32_t type_id = data[0] | data[1] << 8;
   if (qor::CreateMessage(type_id) == nullptr) return 0;

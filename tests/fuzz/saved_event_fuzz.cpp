@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "core/posting/event_base.h"
-#include "sim/event_factory.h"
 #include "support/fuzz_round_trip.h"
+#include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (qor::RegisterEventFactories(), true);
+  static const bool registered = (qor::RegisterGameClasses(), true);
   (void)registered;
   if (size < 2) return 0;
   const int32_t code = 0x300 + ((data[0] | data[1] << 8) & 0xFF);

@@ -1,6 +1,5 @@
 // The event factory: every event, command and timer class registers under its own type code, and the
 // process-wide table keeps the first factory of a code.
-#include "sim/event_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,11 @@
 #include <memory>
 
 #include "sim/object_change_events.h"
+#include "campaign/game_classes.h"
+#include "core/posting/core_classes.h"
+#include "data/rules/rules_classes.h"
+#include "sim/sim_classes.h"
+#include "world/world_classes.h"
 
 namespace qor {
 namespace {
@@ -20,7 +24,12 @@ constexpr int32_t kEventCodes[] = {
 
 TEST(EventFactoryTest, EveryClassRegistersUnderItsOwnTypeCode) {
   EventFactoryTable table;
-  RegisterEventClasses(table);
+  GameObjFactoryTable objects;
+  MessageFactoryTable messages;
+  RegisterCoreClasses(objects, table);
+  RegisterWorldClasses(objects, table);
+  RegisterRulesClasses(objects, table);
+  RegisterSimClasses(table, messages);
   for (int32_t code : kEventCodes) {
     std::unique_ptr<EventBase> event = table.Create(code, code);
     ASSERT_NE(event, nullptr) << std::hex << code;
@@ -35,12 +44,14 @@ TEST(EventFactoryTest, EveryClassRegistersUnderItsOwnTypeCode) {
   for (int32_t code : {0x31C, 0x3FF, 0, -1}) EXPECT_EQ(table.Create(code, code), nullptr) << code;
 }
 
-std::unique_ptr<EventBase> MakeOther(int32_t) { return std::make_unique<Event301>(); }
+std::unique_ptr<EventBase> MakeOther(int32_t) {
+  return std::make_unique<HandledChangeEvent<Event301, &HandleUsableChange>>();
+}
 
 TEST(EventFactoryTest, TheProcessTableKeepsTheFirstFactoryOfACode) {
-  RegisterEventFactories();
+  RegisterGameClasses();
   RegisterEventFactory(0x300, &MakeOther);
-  RegisterEventFactories();
+  RegisterGameClasses();
   std::unique_ptr<EventBase> event = CreateEvent(0x300);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->TypeId(), 0x300);

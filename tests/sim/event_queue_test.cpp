@@ -11,10 +11,10 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "sim/event_factory.h"
 #include "core/posting/event_base.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -56,7 +56,7 @@ uint32_t ChecksumOf(const EventQueue& queue) {
 
 class EventQueueTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterEventFactories(); }
+  static void SetUpTestSuite() { RegisterGameClasses(); }
   EventQueueTest() {
     host_.game_day = [this] { return day_; };
   }
@@ -196,6 +196,23 @@ TEST_F(EventQueueTest, AnEmptyQueueSavesAsOneZeroAndChecksumsAsOneZeroWord) {
   Crc32 zero;
   zero.AddUInt32(0);
   EXPECT_EQ(ChecksumOf(queue), zero.Value());
+}
+
+// A code no class carries ends the load with the fail bit and the code named; what came before stays.
+TEST_F(EventQueueTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
+  TypeQueue source;
+  source.Add(CreateEvent(0x300));
+  std::vector<uint8_t> bytes = Saved(source);
+  // A second event under a code with no class: the count goes to 2 and the code follows the first.
+  bytes[0] = 2;
+  for (uint8_t byte : {0x1Cu, 0x03u, 0u, 0u}) bytes.push_back(byte);
+  TypeQueue loaded;
+  std::string why;
+  io::MemoryReader reader(bytes);
+  EXPECT_EQ(loaded.Load(reader, &why), 0);
+  EXPECT_EQ(io::IsStreamGood(reader), 0);
+  EXPECT_EQ(why, "a saved event has the code 0x31C, which no event class carries");
+  EXPECT_EQ(loaded.Size(), 1u);
 }
 
 TEST_F(EventQueueTest, SavedQueuesLoadBackInTheirOrderWithTheSameChecksum) {

@@ -15,13 +15,14 @@
 #include "core/objects/object_tree.h"
 #include "core/tables/checked_arithmetic.h"
 #include "data/rules/rules_mgr.h"
-#include "sim/event_factory.h"
 #include "support/event_pump.h"
 #include "support/rules_world.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
+#include "data/rules/rules_timers.h"
 
 namespace qor {
 namespace {
@@ -111,7 +112,7 @@ constexpr int32_t kLastExpectedDay = 10;
 // Makes the real event kinds the ones the factory creates, before the test world registers its accepting
 // stand-ins for every code (the first registration of a code wins).
 struct RealEventKinds {
-  RealEventKinds() { RegisterEventFactories(); }
+  RealEventKinds() { RegisterGameClasses(); }
 };
 
 // One campaign over the mini galaxy, at the end of its set-up: every system populated and loyal to its side
@@ -446,7 +447,7 @@ TEST(FleetMoveDeterminismTest, TheSameMoveFromTheSameSeedRunsTheSameWay) {
   // The run reached the rules manager's incident timers, whose due days are drawn.
   bool incident = false;
   for (const EventPump::Executed& event : first.executed) {
-    if (event.code == kDisasterTimerCode) incident = true;
+    if (event.code == SideStatATimer::kTypeId) incident = true;
   }
   EXPECT_TRUE(incident);
   EXPECT_EQ(first.executed, second.executed);

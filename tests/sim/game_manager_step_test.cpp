@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,9 @@
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "world/side.h"
+#include "campaign/game_classes.h"
+#include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
 
 namespace qor {
 namespace {
@@ -310,7 +315,7 @@ TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
 // The players' acknowledgements go through the same services: side 1's or side 2's controller of the
 // session sends the ReadyForDelete order; without a session nothing is sent.
 TEST_F(ManagerOnlyTest, AcknowledgementsReachTheSessionsControllers) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   test::TestShell shell;
   GameSession session(shell, kLocalGameKind, 1);
   PlayerController& human = *session.GetController(1);
@@ -384,7 +389,7 @@ TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
 class ManagedGameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterSimulationFactories();
+    RegisterGameClasses();
     std::string why;
     data_ = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data_, nullptr) << why;
@@ -601,6 +606,39 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
     copy.StepOnce();
     ASSERT_EQ(copy.StateChecksumNow(), game->StateChecksumNow()) << "step " << i;
   }
+}
+
+// A saved event whose code no class carries stops the load and says which code it was.
+TEST_F(ManagedGameTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
+  const auto game = NewGame();
+  for (int32_t i = 0; i < 3; ++i) game->StepOnce();
+  constexpr uint32_t kMarker = 0x5EED1234u;
+  {
+    CampaignScope scope(game->campaign());
+    std::unique_ptr<ReparentToRootEvent> event = MakeEvent<ReparentToRootEvent>();
+    ASSERT_NE(event, nullptr);
+    event->SetSpare(kMarker);
+    PostTypeQueueEvent(std::move(event));
+  }
+  Bytes saved = game->Save();
+  // The saved event: its code, then its status and spare words.
+  const auto word = [](uint32_t value) {
+    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  };
+  Bytes needle = word(ReparentToRootEvent::kTypeId);
+  for (uint32_t value : {1u, kMarker}) {
+    const Bytes more = word(value);
+    needle.insert(needle.end(), more.begin(), more.end());
+  }
+  const auto at = std::search(saved.begin(), saved.end(), needle.begin(), needle.end());
+  ASSERT_NE(at, saved.end());
+  const Bytes unknown = word(0x3FE);
+  std::copy(unknown.begin(), unknown.end(), at);
+
+  ManagedGame copy(data_);
+  std::string why;
+  EXPECT_EQ(copy.Load(saved, &why), 0);
+  EXPECT_EQ(why, "a saved event has the code 0x3FE, which no event class carries");
 }
 
 TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game_classes.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
@@ -31,7 +32,10 @@ constexpr uint32_t kLinkedGameKind = 2;
 // Every case runs on the default campaign data, loaded once per process.
 class LockstepTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load"; }
+  void SetUp() override {
+    RegisterGameClasses();
+    ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load";
+  }
   const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();
 };
 

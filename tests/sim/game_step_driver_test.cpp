@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game_classes.h"
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/data_location.h"
@@ -34,7 +35,10 @@ const GameSettings kDriverSettings(1, 0, 7, 12345);
 // Every case runs on the default campaign data, loaded once per process.
 class GameStepDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load"; }
+  void SetUp() override {
+    RegisterGameClasses();
+    ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load";
+  }
   const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();
 };
 

@@ -64,8 +64,8 @@ class LockAndRootEventsTest : public ::testing::Test {
     GameObj* role = world_.world().NewPlacedObject(0x38, system_, 1);
     ASSERT_NE(role, nullptr);
     world_.world().ClearEvents();
-    ASSERT_EQ(PostKeyPairEvent(0x321, role, old_mission, new_mission, ctx_), 1);
-    std::vector<std::unique_ptr<EventBase>> events = Take(0x321);
+    ASSERT_EQ(Post<LockTransferEvent>(role, old_mission, new_mission, ctx_), 1);
+    std::vector<std::unique_ptr<EventBase>> events = Take(LockTransferEvent::kTypeId);
     ASSERT_EQ(events.size(), 1u);
     ASSERT_NE(dynamic_cast<LockTransferEvent*>(events[0].get()), nullptr);
     EXPECT_EQ(events[0]->Execute(), 0);  // deleted after its one run
@@ -136,7 +136,7 @@ TEST_F(LockAndRootEventsTest, ADestroyedEmptyFleetGoesBackUnderTheSideRootOnce) 
   fleet->SetDestroyedReason(12, ctx_);
   world_.world().ClearEvents();
   ASSERT_EQ(RequestReparentIfEmpty(*fleet, ctx_), 1);
-  std::vector<std::unique_ptr<EventBase>> events = Take(kReparentToRootEventCode);
+  std::vector<std::unique_ptr<EventBase>> events = Take(ReparentToRootEvent::kTypeId);
   ASSERT_EQ(events.size(), 1u);
   ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(events[0].get()), nullptr);
   std::unique_ptr<EventBase> again = events[0]->Clone();
@@ -169,7 +169,7 @@ TEST_F(LockAndRootEventsTest, ChangeEventsSendEmptiedDestroyedObjectsBackUnderTh
   EXPECT_EQ(wreck->GetParent(), side_root);
   std::vector<ObjectKey> moved;
   for (const test::EventPump::Executed& run : pump.ExecutedEvents()) {
-    if (run.code == kReparentToRootEventCode) moved.push_back(run.key);
+    if (run.code == ReparentToRootEvent::kTypeId) moved.push_back(run.key);
   }
   // The fleet asked while it still held the ship, so only the ship's departure sent it.
   EXPECT_EQ(moved, (std::vector<ObjectKey>{ship->GetKey(), wreck->GetKey()}));
@@ -178,14 +178,16 @@ TEST_F(LockAndRootEventsTest, ChangeEventsSendEmptiedDestroyedObjectsBackUnderTh
 TEST_F(LockAndRootEventsTest, NothingMovesWithoutTheObjectOrTheSideRoot) {
   Fleet* fleet = world_.NewFleet(system_, 1);
   ASSERT_NE(fleet, nullptr);
-  ReparentToRootEvent orphan;
-  orphan.SetTarget(ObjectKey::Make(type_code::kFleet, 0x7777));
-  EXPECT_EQ(orphan.Execute(), 0);
+  std::unique_ptr<ReparentToRootEvent> orphan = MakeEvent<ReparentToRootEvent>();
+  ASSERT_NE(orphan, nullptr);
+  orphan->SetTarget(ObjectKey::Make(type_code::kFleet, 0x7777));
+  EXPECT_EQ(orphan->Execute(), 0);
 
   world_.running_root().SetFixedObject(FixedObject::kSideRoot, nullptr);
-  ReparentToRootEvent rootless;
-  rootless.SetTarget(fleet->GetKey());
-  EXPECT_EQ(rootless.Execute(), 0);
+  std::unique_ptr<ReparentToRootEvent> rootless = MakeEvent<ReparentToRootEvent>();
+  ASSERT_NE(rootless, nullptr);
+  rootless->SetTarget(fleet->GetKey());
+  EXPECT_EQ(rootless->Execute(), 0);
   EXPECT_EQ(fleet->GetParent(), system_);
   world_.running_root().SetFixedObject(FixedObject::kSideRoot, world_.world().SideRoot());
 }
@@ -202,7 +204,7 @@ TEST_F(LockAndRootEventsTest, AMissionReleasedByItsLastRoleReturnsUnderTheSideRo
   std::vector<std::unique_ptr<EventBase>> unlocked = Take(0x316);
   ASSERT_EQ(unlocked.size(), 1u);
   unlocked[0]->Execute();
-  std::vector<std::unique_ptr<EventBase>> moves = Take(kReparentToRootEventCode);
+  std::vector<std::unique_ptr<EventBase>> moves = Take(ReparentToRootEvent::kTypeId);
   ASSERT_EQ(moves.size(), 1u);
   moves[0]->Execute();
   EXPECT_EQ(mission->GetParent(), world_.world().SideRoot());

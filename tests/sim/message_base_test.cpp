@@ -16,6 +16,7 @@
 #include "support/resolver_world.h"
 #include "support/saved_form.h"
 #include "world/side.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -146,7 +147,7 @@ TEST(MessageStoreTest, FilesByIdAndRefusesUnnumberedAndRepeatedIds) {
 }
 
 TEST(MessageStoreTest, SavedMessagesLoadBackThroughThePlayerFactory) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   MessageStore store;
   store.FileMessage(Receipt(8));
   auto marker = std::make_unique<NetMsg1>(6);
@@ -169,7 +170,7 @@ TEST(MessageStoreTest, SavedMessagesLoadBackThroughThePlayerFactory) {
 
 // Each saved store is broken in one way; the load stops with the fail bit and keeps what it filed.
 TEST(MessageStoreTest, ALoadStopsAtTheFirstBadMessage) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   struct Case {
     const char* what;
     std::vector<int32_t> words;

@@ -18,13 +18,13 @@
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
-#include "sim/event_factory.h"
 #include "core/posting/event_posting.h"
 #include "sim/object_change_events_listeners.h"
 #include "support/test_campaign.h"
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
 #include "world/sector.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -289,7 +289,7 @@ void CollectPosted(std::unique_ptr<EventBase> event) { PostedEvents().push_back(
 class ObjectChangeEventsTest : public ::testing::Test {
  protected:
   ObjectChangeEventsTest() {
-    RegisterEventFactories();
+    RegisterGameClasses();
     const NotifyContext ctx;
     sector_ = Place<ProbeSector>("sector", std::make_unique<ProbeSector>(), campaign_.root(), 3);
     sector2_ = Place<ProbeSector>("sector2", std::make_unique<ProbeSector>(), campaign_.root(), 3);
@@ -356,13 +356,19 @@ class ObjectChangeEventsTest : public ::testing::Test {
   // The event of the code for the object, stamped as the posters stamp it, with the two values.
   static std::unique_ptr<SourceEvent> MakeValueEvent(int32_t code, const GameObj& object, int32_t old_value,
                                                      int32_t new_value) {
-    std::unique_ptr<KeyedEvent> keyed;
-    SetSetupStage(kSetupStageFinished);
-    EXPECT_NE(MakeObjectEvent(code, object, NotifyContext(), &keyed), 0);
-    SetSetupStage(2);
-    auto* source = dynamic_cast<SourceEvent*>(keyed.get());
+    // The table names codes, so the event comes by its code as a saved one does.
+    std::unique_ptr<EventBase> made = CreateEvent(code);
+    auto* source = dynamic_cast<SourceEvent*>(made.get());
     if (source == nullptr) return nullptr;
-    keyed.release();
+    made.release();
+    ObjectKey parent;
+    object.StoreParentKey(&parent);
+    ObjectKey location;
+    EXPECT_NE(object.GetLocationKey(&location), 0);
+    source->SetTarget(object.GetKey());
+    source->SetParentKey(parent);
+    source->SetLocationKey(location);
+    source->SetViewIndex(object.GetViewIndex());
     source->SetValues(old_value, new_value);
     return std::unique_ptr<SourceEvent>(source);
   }
@@ -414,7 +420,7 @@ using Expected = std::vector<std::string>;
 // ---- the kinds ----
 
 TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEveryCheck) {
-  RegisterEventFactories();
+  RegisterGameClasses();
   struct Kind {
     int32_t code;
     int32_t priority;
@@ -468,7 +474,7 @@ TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEv
 }
 
 TEST(ObjectChangeEventKindsTest, CloneAndTheSavedFormKeepEveryField) {
-  RegisterEventFactories();
+  RegisterGameClasses();
   NotifyContext ctx;
   ctx.causeSerial = 17;
   ctx.causeCode = 0x201;

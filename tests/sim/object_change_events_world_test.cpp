@@ -6,12 +6,12 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/object_registry.h"
-#include "sim/event_factory.h"
 #include "sim/object_change_events.h"
 #include "sim/object_change_events_listeners.h"
 #include "support/synthetic_galaxy.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {

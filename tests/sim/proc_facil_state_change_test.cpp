@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/objects/object_factory.h"
-#include "sim/game_obj_classes.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
@@ -13,6 +12,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -125,7 +125,7 @@ class SmugglingWorld {
 
  private:
   struct RealClasses {
-    RealClasses() { RegisterGameObjFactories(); }  // before the galaxy's own registrations
+    RealClasses() { RegisterGameClasses(); }  // before the galaxy's own registrations
   };
 
   RealClasses classes_;

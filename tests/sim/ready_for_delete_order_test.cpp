@@ -23,6 +23,7 @@
 #include "support/managed_game.h"
 #include "support/saved_form.h"
 #include "support/synthetic_campaign.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -43,7 +44,7 @@ std::vector<uint8_t> ReadyForDeleteOrderForm(const MessageBase& message) {
 }
 
 TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   order->SetMessageId(2000000004u);
@@ -84,7 +85,7 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
 }
 
 TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   std::unique_ptr<Command> prototype = order->MakeCommandPrototype();
@@ -129,7 +130,7 @@ TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) 
 class ReadyForDeleteGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterSimulationFactories();
+    RegisterGameClasses();
     std::string why;
     const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data, nullptr) << why;

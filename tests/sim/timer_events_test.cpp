@@ -1,5 +1,4 @@
 // Tests of the timer event kinds: checks, firing, rescheduling, staleness and their saved form.
-#include "sim/timer_events.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include "core/base/save_stream.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "sim/event_factory.h"
 #include "support/rules_world.h"
 #include "support/synthetic_character_mgr.h"
 #include "support/synthetic_forces.h"
@@ -26,6 +24,10 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
+#include "core/posting/owned_timer_event.h"
+#include "data/rules/rules_timers.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 namespace {
@@ -72,7 +74,7 @@ struct Journey {
 };
 
 TEST(TimerEventsTest, TheRegisteredFactoryMakesTheRealKinds) {
-  RegisterEventFactories();
+  RegisterGameClasses();
   constexpr TypeCodeRange kSystems{0x90, 0x98};
   constexpr TypeCodeRange kSides{0xF3, 0xF4};
   constexpr TypeCodeRange kCharacters{0x30, 0x3C};
@@ -98,7 +100,7 @@ TEST(TimerEventsTest, TheHyperdriveTimerEndsTheJourneyAndIsThenStale) {
   Journey journey;
   ASSERT_EQ(journey.fleet->GetHyperdriveActive(), 1);
   ASSERT_EQ(journey.fleet->GetETA(), 49);
-  std::vector<test::PostedEvent*> scheduled = journey.world.ScheduledTimers(kHyperdriveTimerCode);
+  std::vector<test::PostedEvent*> scheduled = journey.world.ScheduledTimers(HyperdriveTimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   ASSERT_EQ(scheduled[0]->delay_days, 9);
   auto* timer = dynamic_cast<HyperdriveTimer*>(scheduled[0]->event.get());
@@ -195,7 +197,7 @@ TEST(TimerEventsTest, AWrongOrGoneOwnerOrAChangedSettingDropsTheTimerWithoutFiri
 
 TEST(TimerEventsTest, SavedFormKeepsTheDueDayAndTheSettingsCopy) {
   Journey journey;
-  std::vector<test::PostedEvent*> scheduled = journey.world.ScheduledTimers(kHyperdriveTimerCode);
+  std::vector<test::PostedEvent*> scheduled = journey.world.ScheduledTimers(HyperdriveTimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   auto& timer = static_cast<HyperdriveTimer&>(*scheduled[0]->event);
   timer.SetDueDay(49);
@@ -225,7 +227,7 @@ TEST(TimerEventsTest, SavedFormKeepsTheDueDayAndTheSettingsCopy) {
 
 TEST(TimerEventsTest, TheRulesIncidentTimersStrikeOneExistingSystemAndFileThemselvesAgain) {
   RulesWorld world(TwoSystems(), test::RulesTablesBuilder().SetGeneral(7717, 30).SetGeneral(7718, 4));
-  std::vector<test::PostedEvent*> scheduled = world.ScheduledTimers(kDisasterTimerCode);
+  std::vector<test::PostedEvent*> scheduled = world.ScheduledTimers(SideStatATimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   auto* disaster = dynamic_cast<SideStatATimer*>(scheduled[0]->event.get());
   ASSERT_NE(disaster, nullptr);
@@ -241,7 +243,7 @@ TEST(TimerEventsTest, TheRulesIncidentTimersStrikeOneExistingSystemAndFileThemse
   EXPECT_GE(disaster->GetDueDay(), 60);
   EXPECT_LE(disaster->GetDueDay(), 64);
 
-  std::vector<test::PostedEvent*> resources = world.ScheduledTimers(kResourceTimerCode);
+  std::vector<test::PostedEvent*> resources = world.ScheduledTimers(SideStatBTimer::kTypeId);
   ASSERT_EQ(resources.size(), 1u);
   EXPECT_EQ(resources[0]->event->Execute(), 1);
 }
@@ -364,7 +366,7 @@ class OwnersWorld {
   // The real kinds are registered before the test world registers its accepting stand-ins (the first
   // registration of a code wins).
   struct RealKinds {
-    RealKinds() { RegisterEventFactories(); }
+    RealKinds() { RegisterGameClasses(); }
   } real_kinds_;
   // The running game whose character manager the discovery step asks for; it goes last.
   std::unique_ptr<GameRoot> running_root_ = [] {
@@ -401,20 +403,20 @@ int32_t LoyaltyToward1(OwnersWorld&, GameObj& owner) { return AsSystem(owner).Ge
 
 const std::vector<KindCase>& KindCases() {
   static const std::vector<KindCase> cases = {
-      {"a damaged ship is repaired by a tenth of its hull", kRepairTimerCode,
+      {"a damaged ship is repaired by a tenth of its hull", FleetSlot138Timer::kTypeId,
        [](OwnersWorld& w) -> GameObj* { return w.ShipAt(w.PopulatedSystem(1, 80), 1); },
        [](OwnersWorld& w, GameObj& ship, int32_t on) {
          static_cast<CapShip&>(ship).SetHullValueDamage(on ? 5 : 0, w.ctx());
        },
        [](OwnersWorld&, GameObj& ship) { return static_cast<CapShip&>(ship).GetHullValueDamage(); }, 5, 3},
-      {"an existing side adds its shipyards to its research line", Side::kResearchTimerCode,
+      {"an existing side adds its shipyards to its research line", SideResearchTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          w.Shipyard(w.PopulatedSystem(1, 80));
          return w.campaign().side(1);
        },
        [](OwnersWorld& w, GameObj& side, int32_t on) { side.SetCreated(on, w.ctx()); },
        [](OwnersWorld&, GameObj& side) { return AsSide(side).GetShipyardRdPoints(); }, 0, 1},
-      {"a side short of maintenance asks its one costly unit to scrap itself", Side::kScrapTimerCode,
+      {"a side short of maintenance asks its one costly unit to scrap itself", SideScrapTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          w.ShipAt(w.PopulatedSystem(1, 80), 1);
          Side* side = w.campaign().side(1);
@@ -431,7 +433,7 @@ const std::vector<KindCase>& KindCases() {
          return asking;
        },
        0, 1},
-      {"a suppressed uprising ends", kUprisingEndTimerCode,
+      {"a suppressed uprising ends", UprisingEndTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          System* system = w.PopulatedSystem(1, 80);
          system->SetUprising(1, w.ctx());
@@ -439,15 +441,15 @@ const std::vector<KindCase>& KindCases() {
        },
        [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetSuppressing(on, w.ctx()); },
        [](OwnersWorld&, GameObj& system) { return AsSystem(system).GetUprising(); }, 1, 0},
-      {"an uprising costs the controller loyalty", kUprisingLoyaltyTimerCode,
+      {"an uprising costs the controller loyalty", UprisingLoyaltyTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 60); },
        [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetUprising(on, w.ctx()); },
        &LoyaltyToward1, 60, 53},
-      {"side 2's garrison costs side 2 loyalty", kAssaultLoyaltyTimerCode,
+      {"side 2's garrison costs side 2 loyalty", AssaultLoyaltyTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(2, 20, 2); },
        [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetGarrisoned(on, w.ctx()); },
        &LoyaltyToward1, 20, 24},
-      {"the blockader the people lean to gains loyalty", kBlockadeLoyaltyTimerCode,
+      {"the blockader the people lean to gains loyalty", BlockadeLoyaltyTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          System* system = w.PopulatedSystem(1, 40);
          w.ShipAt(system, 2);
@@ -455,7 +457,7 @@ const std::vector<KindCase>& KindCases() {
        },
        [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetBlockade(on, w.ctx()); },
        &LoyaltyToward1, 40, 34},
-      {"an injured character heals by the slow amount", kCharacterInjuryTimerCode,
+      {"an injured character heals by the slow amount", CharacterInjuryTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          return w.campaign().AddCharacter(test::mgr_cast::kCommander, w.PopulatedSystem(1, 80));
        },
@@ -463,7 +465,7 @@ const std::vector<KindCase>& KindCases() {
          AsCharacter(character).SetInjury(on ? 30 : 0, w.ctx());
        },
        [](OwnersWorld&, GameObj& character) { return AsCharacter(character).GetInjury(); }, 30, 25},
-      {"a discoverer makes a companion with the potential aware", kCharacterDiscoveryTimerCode,
+      {"a discoverer makes a companion with the potential aware", CharacterTimer389::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          System* home = w.PopulatedSystem(1, 80);
          Character* discoverer = w.campaign().AddCharacter(test::mgr_cast::kVeteran, home);
@@ -478,7 +480,7 @@ const std::vector<KindCase>& KindCases() {
          return adept != nullptr ? adept->GetVyreAware() : -1;
        },
        0, 1},
-      {"a captive who can escape attempts it", kCharacterEscapeTimerCode,
+      {"a captive who can escape attempts it", CharacterEscapeTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          return w.campaign().AddCharacter(test::mgr_cast::kCommander, w.PopulatedSystem(1, 80));
        },
@@ -486,20 +488,20 @@ const std::vector<KindCase>& KindCases() {
          AsCharacter(character).SetCanEscape(on, w.ctx());
        },
        [](OwnersWorld& w, GameObj&) { return w.PostedChanges(0x317, 1); }, 0, 1},
-      {"an uprising has its incident", kUprisingPulseTimerCode,
+      {"an uprising has its incident", UprisingPulseTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 60); },
        [](OwnersWorld& w, GameObj& system, int32_t on) { AsSystem(system).SetUprising(on, w.ctx()); },
        // Set and cleared again, each change told to the controller's view.
        [](OwnersWorld& w, GameObj&) { return w.NotificationsOf(0x152); }, 0, 2},
       // Held by its garrison against a people of no loyalty at all, so the informant always talks; both
       // sides' views are told of the incident and of its end.
-      {"a disloyal people's informant talks", kInformantIncidentTimerCode,
+      {"a disloyal people's informant talks", InformantIncidentTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* { return w.PopulatedSystem(1, 0, 1); },
        [](OwnersWorld& w, GameObj& system, int32_t on) {
          AsSystem(system).SetInformantTimerActive(on, w.ctx());
        },
        [](OwnersWorld& w, GameObj&) { return w.NotificationsOf(0x153); }, 0, 4},
-      {"a processing mine finishes its point", kProcFacilTimerCode,
+      {"a processing mine finishes its point", ProcFacilTimer::kTypeId,
        [](OwnersWorld& w) -> GameObj* {
          auto* mine = static_cast<ProcFacil*>(w.campaign().AddObject(
              TypeKey::Make(type_code::kProductionFacilityType2C, 1), w.PopulatedSystem(1, 80), 1));
@@ -649,7 +651,7 @@ TEST(TimerKindsTest, TheDiscoveryStepIsSkippedWithoutACharacterManager) {
   OwnersWorld w;
   const KindCase* discovery = nullptr;
   for (const KindCase& c : KindCases()) {
-    if (c.code == kCharacterDiscoveryTimerCode) discovery = &c;
+    if (c.code == CharacterTimer389::kTypeId) discovery = &c;
   }
   ASSERT_NE(discovery, nullptr);
   Armed armed = Arm(w, *discovery);

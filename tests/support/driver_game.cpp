@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "campaign/game_classes.h"
 #include "campaign/new_game_setup.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
@@ -10,8 +11,18 @@
 
 namespace qor::test {
 
+namespace {
+
+// The driver makes the game's objects, events and messages by code: the game's classes come first.
+std::unique_ptr<TestShell> AfterRegistration(std::unique_ptr<TestShell> shell) {
+  RegisterGameClasses();
+  return shell != nullptr ? std::move(shell) : std::make_unique<TestShell>();
+}
+
+}  // namespace
+
 DriverGame::DriverGame(std::shared_ptr<const StaticData> data, std::unique_ptr<TestShell> shell)
-    : shell_(shell != nullptr ? std::move(shell) : std::make_unique<TestShell>()),
+    : shell_(AfterRegistration(std::move(shell))),
       synthetic_(std::move(data)),
       driver_(InstallStepDriver(campaign(), std::make_unique<GameStepDriver>(campaign(), *shell_))) {
   InstallNewGameSetupStages(campaign());

@@ -19,6 +19,7 @@
 #include "sim/order_base.h"
 #include "support/event_pump.h"
 #include "support/test_campaign.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -186,7 +187,7 @@ std::vector<uint8_t> LinkMessageBytes(const MessageBase& message) {
 
 // A message of every kind the link exchanges, with its fields filled, and a chat line naming objects.
 void MessageSeeds(std::vector<FuzzSeed>& seeds) {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   const auto add = [&seeds](const char* name, MessageBase& message, uint32_t id) {
     message.SetMessageId(id);
     seeds.push_back({"message", std::string(name) + ".bin", LinkMessageBytes(message)});

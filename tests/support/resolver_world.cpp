@@ -11,7 +11,6 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/game_parameters.h"
 #include "data/rules/rules_mgr.h"
-#include "sim/game_obj_classes.h"
 #include "world/events/loyalty_event.h"
 #include "support/rules_world.h"
 #include "support/type_record_builder.h"
@@ -23,6 +22,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "world/troop_reg.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -63,7 +63,7 @@ std::vector<TypeRecordFamily> Families() {
 }  // namespace
 
 ResolverWorld::ResolverWorld(int32_t victory_mode) {
-  RegisterGameObjFactories();
+  RegisterGameClasses();
   galaxy_.builder().AddFamilies(Families());
   galaxy_.builder().RunRoot(GameSettings(1, victory_mode, 0, kSeed));
   ApplyRules();

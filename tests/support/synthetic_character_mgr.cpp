@@ -10,7 +10,6 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
-#include "sim/game_obj_classes.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "world/cap_ship.h"
@@ -19,6 +18,7 @@
 #include "world/fleet.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -101,7 +101,7 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) {
   galaxy_.builder().rules() = CharacterMgrRules();
   g_cause_serial = &cause_serial_;
   host_.next_cause_serial = &NextSerial;
-  RegisterGameObjFactories();
+  RegisterGameClasses();
   RegisterNotifPayloads();
   TypeRecords majors;
   TypeRecords minors;

@@ -15,7 +15,7 @@
 #include "world/character.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
-#include "sim/game_obj_classes.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -23,7 +23,7 @@ namespace {
 
 SyntheticCharacters* g_cast = nullptr;
 
-void RegisterCastFactories() { RegisterGameObjFactories(); }
+void RegisterCastFactories() { RegisterGameClasses(); }
 
 // Side 1, side 2, cost, upkeep, level, points; then the eight (base, spread) pairs.
 constexpr const char* kRatings = "40,0,30,0,20,0,15,0,10,0,50,0,60,0,70,0";

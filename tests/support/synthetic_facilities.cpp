@@ -9,10 +9,10 @@
 #include "core/objects/object_factory.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
-#include "sim/game_obj_classes.h"
 #include "world/facility.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -44,7 +44,7 @@ const std::vector<TypeRecordFamily>& Families() {
 }  // namespace
 
 FacilitiesFixture::FacilitiesFixture() {
-  RegisterGameObjFactories();
+  RegisterGameClasses();
   builder_.AddFamilies(Families());
   builder_.rules().SetGeneral(param::kProductionAllocationPercent, facilities::kAllocationPercent);
   builder_.LoadRules();

@@ -9,7 +9,7 @@
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
 #include "world/character.h"
-#include "sim/game_obj_classes.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -95,7 +95,7 @@ RecordWords ForceRecordWords(TypeKey key) {
 ForcesFixture::ForcesFixture() {
   g_fixture = this;
   RegisterNotifPayloads();
-  RegisterGameObjFactories();
+  RegisterGameClasses();
   builder_.AddFamilies(ForceFamilies());
   builder_.rules()
       .SetGeneral(1, forces::kBaseTravelFactor)

@@ -12,13 +12,13 @@
 #include "world/sector.h"
 #include "world/system.h"
 #include "world/system_types.h"
-#include "sim/game_obj_classes.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
 namespace {
 
-void RegisterGalaxyFactories() { RegisterGameObjFactories(); }
+void RegisterGalaxyFactories() { RegisterGameClasses(); }
 
 std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
   std::string text =

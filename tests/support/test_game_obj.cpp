@@ -10,6 +10,7 @@
 #include "core/objects/side_root.h"
 #include "sim/message_factory.h"
 #include "core/posting/event_posting.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -45,7 +46,7 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
 }
 
 TestWorld::TestWorld() {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();

@@ -6,6 +6,7 @@
 #include "core/objects/game_root.h"
 #include "core/objects/object_factory.h"
 #include "sim/message_factory.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -21,7 +22,7 @@ int32_t TestMissionMgr::OnMissionChange(const MissionChange& change, const Notif
 }
 
 void RegisterGameAndMissionMgrStandIn() {
-  RegisterSimulationFactories();
+  RegisterGameClasses();
   RegisterGameObjFactory(type_code::kMissionMgr, &MakeGameObj<TestMissionMgr>);
 }
 

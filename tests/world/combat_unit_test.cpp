@@ -11,6 +11,7 @@
 #include "core/base/order_origin.h"
 #include "support/synthetic_forces.h"
 #include "support/test_notify_context.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 namespace {
@@ -156,13 +157,13 @@ TEST(CombatUnitTest, ADamagedUnitRepairsOnlyWhileUsable) {
   ASSERT_EQ(ship->SetHullValueDamage(5, kCtx), 1);
   EXPECT_EQ(ship->GetDamaged(), 1);
   EXPECT_EQ(ship->GetUnderRepair(), 0);
-  EXPECT_TRUE(Timers(fixture.world(), kRepairTimerCode).empty());
+  EXPECT_TRUE(Timers(fixture.world(), FleetSlot138Timer::kTypeId).empty());
 
   ASSERT_EQ(ship->SetCompleted(1, kCtx), 1);
   EXPECT_EQ(ship->GetUsable(), 1);
   EXPECT_EQ(ship->GetUnderRepair(), 1);
   EXPECT_EQ(ship->GetRepairTimer()->IsActive(), 1);
-  EXPECT_EQ(Timers(fixture.world(), kRepairTimerCode),
+  EXPECT_EQ(Timers(fixture.world(), FleetSlot138Timer::kTypeId),
             (std::vector<std::pair<ObjectKey, int32_t>>{{ship->GetKey(), forces::kRepairDays}}));
 
   // Repaired in full: no longer Damaged, the timer stops.
@@ -184,7 +185,7 @@ TEST(CombatUnitTest, FastRepairChangesOnlyTheInterval) {
   ASSERT_EQ(squadron->SetFastRepair(1, kCtx), 1);
   EXPECT_EQ(squadron->GetRepairTimer()->GetBase(), forces::kSquadronFastRepairDays);
   EXPECT_EQ(squadron->GetRepairTimer()->IsActive(), 0);
-  EXPECT_TRUE(Timers(fixture.world(), kRepairTimerCode).empty());
+  EXPECT_TRUE(Timers(fixture.world(), FleetSlot138Timer::kTypeId).empty());
 
   ASSERT_EQ(squadron->SetSquadSizeDamage(2, kCtx), 1);
   ASSERT_EQ(squadron->GetUnderRepair(), 1);
@@ -194,7 +195,7 @@ TEST(CombatUnitTest, FastRepairChangesOnlyTheInterval) {
   EXPECT_EQ(squadron->GetUnderRepair(), 1);
   EXPECT_EQ(squadron->GetRepairTimer()->GetBase(), forces::kSquadronRepairDays);
   // The running timer is rescheduled at the new interval; the older event is stale by its change count.
-  EXPECT_EQ(Timers(fixture.world(), kRepairTimerCode),
+  EXPECT_EQ(Timers(fixture.world(), FleetSlot138Timer::kTypeId),
             (std::vector<std::pair<ObjectKey, int32_t>>{{squadron->GetKey(), forces::kSquadronRepairDays}}));
 }
 

@@ -17,6 +17,8 @@
 #include "support/saved_form.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_notify_context.h"
+#include "core/posting/change_events.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 namespace {
@@ -30,7 +32,7 @@ using ::qor::test::kCtx;
 std::vector<std::pair<int32_t, int32_t>> StateEvents(test::TestWorld& world) {
   std::vector<std::pair<int32_t, int32_t>> pairs;
   for (const test::PostedEvent& posted : world.Events()) {
-    if (posted.delay_days < 0 && posted.event->TypeId() == kProcFacilStateEventCode) {
+    if (posted.delay_days < 0 && posted.event->TypeId() == ProcFacilStateEvent::kTypeId) {
       const auto* event = static_cast<const SourceEvent*>(posted.event.get());
       pairs.emplace_back(event->GetOldValue(), event->GetNewValue());
     }
@@ -42,7 +44,7 @@ std::vector<std::pair<int32_t, int32_t>> StateEvents(test::TestWorld& world) {
 std::vector<int32_t> TimerDelays(test::TestWorld& world) {
   std::vector<int32_t> delays;
   for (const test::PostedEvent& posted : world.Events()) {
-    if (posted.delay_days >= 0 && posted.event->TypeId() == kProcFacilTimerCode) delays.push_back(posted.delay_days);
+    if (posted.delay_days >= 0 && posted.event->TypeId() == ProcFacilTimer::kTypeId) delays.push_back(posted.delay_days);
   }
   return delays;
 }

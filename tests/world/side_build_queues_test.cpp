@@ -10,7 +10,6 @@
 #include "data/rules/rules_mgr.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "sim/game_obj_classes.h"
 #include "sim/proc_facil_state_change.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_notify_context.h"
@@ -19,6 +18,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -35,7 +35,7 @@ int32_t KindOf(uint32_t code) { return code == 0x28 ? 0 : code == 0x2A ? 1 : 2; 
 // The real classes are registered before the galaxy registers its own, so the factory table (first
 // entry wins) makes real managers and facilities whatever the galaxy's defaults are.
 struct RealClasses {
-  RealClasses() { RegisterGameObjFactories(); }
+  RealClasses() { RegisterGameClasses(); }
 };
 
 // A galaxy with both sides, the rules manager, and a manufacturing type for each of 0x28, 0x29, 0x2A.

@@ -16,6 +16,8 @@
 #include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
+#include "core/posting/change_events.h"
+#include "world/events/side_queue_events.h"
 
 namespace qor {
 namespace {
@@ -80,8 +82,8 @@ class SideFlowTest : public ::testing::Test {
       std::unique_ptr<EventBase> event = std::move(next->event);
       events.erase(next);
       const int32_t code = event->TypeId();
-      if (code != kProcFacilStateEventCode && code != kRefineryQueueEventCode &&
-          code != kManufacturerQueueEventCode) {
+      if (code != ProcFacilStateEvent::kTypeId && code != RefineryQueueEvent::kTypeId &&
+          code != ManufacturerQueueEvent::kTypeId) {
         continue;
       }
       ++runs[code];
@@ -114,7 +116,7 @@ TEST_F(SideFlowTest, WaitingRefineryStartsOnFirstDeliveryThroughOneEvent) {
 
   ASSERT_EQ(mine->OnTimerFired(kCtx), 1);
   const std::map<int32_t, int32_t> runs = RunTypeQueue();
-  EXPECT_EQ(runs.count(kRefineryQueueEventCode) ? runs.at(kRefineryQueueEventCode) : 0, 1);
+  EXPECT_EQ(runs.count(RefineryQueueEvent::kTypeId) ? runs.at(RefineryQueueEvent::kTypeId) : 0, 1);
   EXPECT_EQ(refinery->GetProcFacilState(), kProcFacilProcessing);
   EXPECT_EQ(refinery->GetPointPresent(), 1);
   EXPECT_EQ(side_->GetRawMaterial(), 0);  // the delivered unit was consumed
@@ -217,9 +219,9 @@ TEST_F(SideFlowTest, ManufacturingLineWaitsForRefinedMaterial) {
   fixture_.world().ClearEvents();
 
   ASSERT_EQ(side_->SetRefinedMaterial(1, kCtx), 1);
-  EXPECT_EQ(CountPosted(kManufacturerQueueEventCode), 1);
+  EXPECT_EQ(CountPosted(ManufacturerQueueEvent::kTypeId), 1);
   const std::map<int32_t, int32_t> runs = RunTypeQueue();
-  EXPECT_EQ(runs.at(kManufacturerQueueEventCode), 1);
+  EXPECT_EQ(runs.at(ManufacturerQueueEvent::kTypeId), 1);
   EXPECT_EQ(side_->GetRefinedMaterial(), 0);
   EXPECT_EQ(side_->GetManufacturerQueueCount(), 0);
   EXPECT_EQ(yard->GetPointPresent(), 1);
@@ -236,7 +238,7 @@ TEST_F(SideFlowTest, DeliveryNeedsAProcessedPointAndPostsOnlyForAWaitingLine) {
   fixture_.world().ClearEvents();
   ASSERT_EQ(side_->DeliverRawMaterial(mine, kCtx), 1);
   EXPECT_EQ(side_->GetRawMaterial(), 1);
-  EXPECT_EQ(CountPosted(kRefineryQueueEventCode), 0);
+  EXPECT_EQ(CountPosted(RefineryQueueEvent::kTypeId), 0);
   EXPECT_EQ(side_->DeliverRawMaterial(nullptr, kCtx), 0);
   // With a refinery waiting, only the growth from 0 posts.
   ASSERT_EQ(side_->SetRawMaterial(0, kCtx), 1);
@@ -245,7 +247,7 @@ TEST_F(SideFlowTest, DeliveryNeedsAProcessedPointAndPostsOnlyForAWaitingLine) {
   fixture_.world().ClearEvents();
   ASSERT_EQ(side_->SetRawMaterial(2, kCtx), 1);
   ASSERT_EQ(side_->SetRawMaterial(3, kCtx), 1);
-  EXPECT_EQ(CountPosted(kRefineryQueueEventCode), 1);
+  EXPECT_EQ(CountPosted(RefineryQueueEvent::kTypeId), 1);
   EXPECT_EQ(side_->RequestRefinery(nullptr, kCtx), 0);
 }
 

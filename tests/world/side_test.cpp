@@ -18,6 +18,7 @@
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
 #include "support/type_record_builder.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 namespace {
@@ -298,16 +299,16 @@ TEST(SideTimerTest, ExistenceStartsResearchAndADeficitStartsScrapping) {
   EXPECT_EQ(research.GetSpread(), 3);
   EXPECT_EQ(side->GetScrapTimer().GetBase(), 5);
   EXPECT_EQ(side->GetScrapTimer().IsActive(), 0);
-  std::vector<const test::PostedEvent*> scheduled = timers(Side::kResearchTimerCode);
+  std::vector<const test::PostedEvent*> scheduled = timers(SideResearchTimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   EXPECT_EQ(scheduled[0]->delay_days, 10);  // without a rules generator the spread adds 0
   EXPECT_EQ(scheduled[0]->event->GetTarget(), side->GetKey());
   EXPECT_EQ(static_cast<const TimerEvent&>(*scheduled[0]->event).GetSpecCopy(), research);
-  EXPECT_TRUE(timers(Side::kScrapTimerCode).empty());
+  EXPECT_TRUE(timers(SideScrapTimer::kTypeId).empty());
 
   ASSERT_EQ(side->SetMaintRequired(4, ctx), 1);  // no capacity: a deficit
   ASSERT_EQ(side->GetMaintDeficit(), 1);
-  scheduled = timers(Side::kScrapTimerCode);
+  scheduled = timers(SideScrapTimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   EXPECT_EQ(scheduled[0]->delay_days, 5);
   const TimerSpec armed = static_cast<const TimerEvent&>(*scheduled[0]->event).GetSpecCopy();
@@ -317,8 +318,8 @@ TEST(SideTimerTest, ExistenceStartsResearchAndADeficitStartsScrapping) {
   EXPECT_EQ(side->GetMaintDeficit(), 0);
   EXPECT_EQ(side->GetScrapTimer().IsActive(), 0);
   EXPECT_NE(armed.GetChangeCount(), side->GetScrapTimer().GetChangeCount());  // the queued event is stale
-  EXPECT_EQ(timers(Side::kScrapTimerCode).size(), 1u);
-  EXPECT_EQ(timers(Side::kResearchTimerCode).size(), 1u);
+  EXPECT_EQ(timers(SideScrapTimer::kTypeId).size(), 1u);
+  EXPECT_EQ(timers(SideResearchTimer::kTypeId).size(), 1u);
 }
 
 // The character manager's recruitment sets the flag; both sides' views hear of it once.

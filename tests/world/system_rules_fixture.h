@@ -13,7 +13,6 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "sim/game_obj_classes.h"
 #include "core/posting/event_base.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
@@ -21,6 +20,7 @@
 #include "support/type_record_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor::test {
 
@@ -91,7 +91,7 @@ inline RulesTablesBuilder SystemRulesTables() {
 class SystemRulesWorld {
  public:
   explicit SystemRulesWorld(const RulesTablesBuilder& tables = SystemRulesTables(), int32_t seed = 12345) {
-    RegisterGameObjFactories();
+    RegisterGameClasses();
     RegisterNotifPayloads();
     AddFamily(0x14, 0x1C, {forces::kCruiser, forces::kBattleStation}, &ForceRecordWords);
     AddFamily(0x1C, 0x20, {forces::kFighters}, &ForceRecordWords);

@@ -1,5 +1,7 @@
 // The order type ids the code names: each order's message type id, which is also the command code its
-// target's class accepts or refuses (OrderOrigin::orderTypeId).
+// target's class accepts or refuses (OrderOrigin::orderTypeId). Each id is written here once, since the
+// world's classes name the orders they accept below the rank of the order classes; an order class and its
+// command take their kTypeId from this name, never from a number of their own.
 #pragma once
 
 #include <cstdint>

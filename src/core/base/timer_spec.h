@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/base/class_code.h"
 #include "core/base/crc32.h"
 
 namespace qor {
@@ -40,13 +41,13 @@ class TimerSpec {
   void SetSpread(int32_t value);
 
   // Sets the active bit and, when that changed the setting and left it active, schedules the timer
-  // event of `timer_code` (0x380..0x396) for `object`. Answers 0 when the event cannot be made.
-  int32_t SetActive(int32_t timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
+  // event of the class of `timer_code` (CodeOf<HyperdriveTimer>()) for `object`. Answers 0 when the event cannot be made.
+  int32_t SetActive(ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
   // Sets the base delay and reschedules like SetActive when that changed an active setting.
-  int32_t SetDelay(int32_t timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
+  int32_t SetDelay(ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
   // Sets the spread and reschedules like SetDelay: a changed spread makes the scheduled event stale, so an
   // active timer would otherwise never fire again.
-  int32_t SetSpread(int32_t timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx);
+  int32_t SetSpread(ClassCode timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx);
 
   // Change count, then packed word, each as one 32-bit word; errors show in the stream's fail bit.
   int32_t Read(io::istream& in);

@@ -15,6 +15,7 @@
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
 #include "core/base/order_origin.h"
+#include "core/posting/owned_timer_event.h"
 
 namespace qor {
 
@@ -346,7 +347,7 @@ int32_t GameObj::StopHyperdrive(const NotifyContext& ctx) {
 
 int32_t GameObj::SetHyperdriveDelay(int32_t delay, const NotifyContext& ctx) {
   if (!data_) return 0;
-  return data_->GetHyperdriveTimer()->SetDelay(0x387, delay, this, ctx);
+  return data_->GetHyperdriveTimer()->SetDelay(CodeOf<HyperdriveTimer>(), delay, this, ctx);
 }
 
 int32_t GameObj::DestroyWithParent(const NotifyContext& ctx) {

@@ -10,6 +10,8 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"
 #include "core/posting/event_posting.h"
+#include "core/posting/change_events.h"
+#include "core/posting/owned_timer_event.h"
 
 namespace qor {
 
@@ -190,8 +192,8 @@ int32_t GameObj::OnControlKindChanged(int32_t old_side, int32_t new_side, const 
   int32_t ok = RecomputeViewVisibility(ctx);
   ok =
       ForEachChild(*this, kFilterExisting, [&](GameObj& child) { return child.OnParentControlChanged(ctx); }) && ok;
-  ok = PostIntPairEvent(0x302, this, old_side, new_side, ctx) && ok;
-  ok = PostIntPairEvent(0x318, this, old_side, new_side, ctx) && ok;
+  ok = Post<Event302>(this, old_side, new_side, ctx) && ok;
+  ok = Post<Event318>(this, old_side, new_side, ctx) && ok;
   return ok;
 }
 
@@ -212,7 +214,7 @@ int32_t GameObj::OnParentChanged(GameObj* old_parent, GameObj* new_parent, const
       ok = (copy != nullptr && copy->SweepSideRootView(ctx)) && ok;
     }
   }
-  ok = PostKeyPairEvent(0x320, this, old_parent->GetKey(), new_parent->GetKey(), ctx) && ok;
+  ok = Post<Event320>(this, old_parent->GetKey(), new_parent->GetKey(), ctx) && ok;
   return ok;
 }
 
@@ -246,7 +248,7 @@ int32_t GameObj::OnUsableChanged(int32_t flag, const NotifyContext& ctx) {
     }
   }
   ok = AutoscrapIfRequested(ctx) && ok;
-  ok = PostFlagEvent(0x301, this, flag, ctx) && ok;
+  ok = PostFlag<Event301>(this, flag, ctx) && ok;
   return ok;
 }
 
@@ -255,7 +257,7 @@ int32_t GameObj::OnCreatedChanged(int32_t, const NotifyContext& ctx) { return Re
 int32_t GameObj::OnCompletedChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = SetConstructed(1, ctx);
   ok = RecomputeUsable(ctx) && ok;
-  ok = PostFlagEvent(0x308, this, flag, ctx) && ok;
+  ok = PostFlag<Event308>(this, flag, ctx) && ok;
   return ok;
 }
 
@@ -292,7 +294,7 @@ int32_t GameObj::OnEnrouteActiveChanged(int32_t, const NotifyContext& ctx) {
 
 int32_t GameObj::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = RecomputeUsable(ctx);
-  ok = PostFlagEvent(0x300, this, flag, ctx) && ok;
+  ok = PostFlag<Event300>(this, flag, ctx) && ok;
   return ok;
 }
 
@@ -310,28 +312,28 @@ int32_t GameObj::OnObservedByEmpireChanged(int32_t, const NotifyContext& ctx) {
 }
 
 int32_t GameObj::OnDamagedChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(0x31D, this, flag, ctx);
+  return PostFlag<Event31d>(this, flag, ctx);
 }
 
 int32_t GameObj::OnHyperdriveActiveChanged(int32_t flag, const NotifyContext& ctx) {
   TimerSpec* timer = GetHyperdriveTimer();
-  int32_t ok = timer != nullptr ? timer->SetActive(0x387, flag, this, ctx) : 0;
-  ok = PostFlagEvent(0x306, this, flag, ctx) && ok;
+  int32_t ok = timer != nullptr ? timer->SetActive(CodeOf<HyperdriveTimer>(), flag, this, ctx) : 0;
+  ok = PostFlag<Event306>(this, flag, ctx) && ok;
   return ok;
 }
 
 int32_t GameObj::OnAutoroutingChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(0x307, this, flag, ctx);
+  return PostFlag<Event307>(this, flag, ctx);
 }
 
 int32_t GameObj::OnAutoscrapRequestChanged(int32_t, const NotifyContext& ctx) { return AutoscrapIfRequested(ctx); }
 
 int32_t GameObj::OnLockedChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(0x316, this, flag, ctx);
+  return PostFlag<Event316>(this, flag, ctx);
 }
 
 int32_t GameObj::OnReadyForDeleteChanged(int32_t flag, const NotifyContext& ctx) {
-  return PostFlagEvent(0x31A, this, flag, ctx);
+  return PostFlag<Event31a>(this, flag, ctx);
 }
 
 int32_t GameObj::OnConstructedChanged(int32_t, const NotifyContext& ctx) {

@@ -11,8 +11,6 @@ namespace qor {
 
 namespace {
 
-constexpr int32_t kSystemTimerCodes[kSystemTimerCount] = {0x383, 0x384, 0x385, 0x386, 0x38D, 0x38E};
-
 // Only the record kinds with costs (SdRecord and below) have w22 and w23; other kinds use those labels
 // for other things (a system's map position, for one).
 const SdRecord* CostRecordOf(const GameObj& object) {
@@ -25,11 +23,6 @@ int32_t SideTriple::Set(int32_t side, int32_t value) {
   if (!IsSide(side)) return 0;
   values_[static_cast<size_t>(side - 1)] = value;
   return 1;
-}
-
-int32_t SystemTimerCode(SystemTimer timer) {
-  const auto index = static_cast<int32_t>(timer);
-  return index >= 0 && index < kSystemTimerCount ? kSystemTimerCodes[index] : 0;
 }
 
 int32_t SystemData::SetBlockadingSide(int32_t side) {

@@ -43,8 +43,6 @@ enum class SystemTimer : int32_t {
   kInformant,
 };
 inline constexpr int32_t kSystemTimerCount = 6;
-// The timer event code each setting drives: 0x383, 0x384, 0x385, 0x386, 0x38D, 0x38E.
-int32_t SystemTimerCode(SystemTimer timer);
 
 // The record of a system master: its six timers, the losses counted during a blockade and a battle,
 // the battle outcome, the mission words and a small flag word. Every field is zero at construction.

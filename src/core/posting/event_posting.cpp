@@ -18,7 +18,7 @@ bool InCodeRange(int32_t code, int32_t lo, int32_t hi) { return code >= lo && co
 // Makes the keyed event and narrows it to the kind the poster fills in; a code registered with
 // another kind of event cannot carry the values and is dropped.
 template <typename Kind>
-int32_t MakeKindEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
+int32_t MakeKindEvent(ClassCode code, const GameObj& object, const NotifyContext& ctx,
                       std::unique_ptr<Kind>* out) {
   std::unique_ptr<KeyedEvent> keyed;
   const int32_t made = MakeObjectEvent(code, object, ctx, &keyed);
@@ -30,11 +30,11 @@ int32_t MakeKindEvent(int32_t code, const GameObj& object, const NotifyContext& 
 
 }  // namespace
 
-int32_t MakeObjectEvent(int32_t code, const GameObj& object, const NotifyContext& ctx,
+int32_t MakeObjectEvent(ClassCode code, const GameObj& object, const NotifyContext& ctx,
                         std::unique_ptr<KeyedEvent>* out) {
   out->reset();
   if (!IsSetupFinished()) return 1;
-  std::unique_ptr<EventBase> event = CreateEvent(code);
+  std::unique_ptr<EventBase> event = CreateEvent(code.Value());
   if (!event || event->GetStatus() == 0) return 0;
   auto* keyed = dynamic_cast<KeyedEvent*>(event.get());
   if (keyed == nullptr) return 0;
@@ -53,9 +53,9 @@ int32_t MakeObjectEvent(int32_t code, const GameObj& object, const NotifyContext
   return located;
 }
 
-int32_t PostIntPairEvent(int32_t code, const GameObj* object, int32_t old_value, int32_t new_value,
+int32_t PostIntPairEvent(ClassCode code, const GameObj* object, int32_t old_value, int32_t new_value,
                          const NotifyContext& ctx) {
-  if (object == nullptr || !InCodeRange(code, kFirstValueEventCode, kLastValueEventCode)) return 0;
+  if (object == nullptr || !InCodeRange(code.Value(), kFirstValueEventCode, kLastValueEventCode)) return 0;
   std::unique_ptr<SourceEvent> event;
   const int32_t made = MakeKindEvent(code, *object, ctx, &event);
   if (!event) return made;
@@ -64,13 +64,13 @@ int32_t PostIntPairEvent(int32_t code, const GameObj* object, int32_t old_value,
   return 1;
 }
 
-int32_t PostFlagEvent(int32_t code, const GameObj* object, int32_t flag, const NotifyContext& ctx) {
+int32_t PostFlagEvent(ClassCode code, const GameObj* object, int32_t flag, const NotifyContext& ctx) {
   return PostIntPairEvent(code, object, flag == 0 ? 1 : 0, flag, ctx);
 }
 
-int32_t PostKeyPairEvent(int32_t code, const GameObj* object, ObjectKey first, ObjectKey second,
+int32_t PostKeyPairEvent(ClassCode code, const GameObj* object, ObjectKey first, ObjectKey second,
                          const NotifyContext& ctx) {
-  if (object == nullptr || !InCodeRange(code, kFirstKeyPairEventCode, kLastKeyPairEventCode)) return 0;
+  if (object == nullptr || !InCodeRange(code.Value(), kFirstKeyPairEventCode, kLastKeyPairEventCode)) return 0;
   std::unique_ptr<TwoKeyEvent> event;
   const int32_t made = MakeKindEvent(code, *object, ctx, &event);
   if (!event) return made;
@@ -79,9 +79,9 @@ int32_t PostKeyPairEvent(int32_t code, const GameObj* object, ObjectKey first, O
   return 1;
 }
 
-int32_t PostObjectEvent(int32_t code, const GameObj* object, const NotifyContext& ctx) {
-  if (object == nullptr || !InCodeRange(code, kFirstValueEventCode, kLastObjectEventCode)) return 0;
-  std::unique_ptr<EventBase> event = CreateEvent(code);
+int32_t PostObjectEvent(ClassCode code, const GameObj* object, const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code.Value(), kFirstValueEventCode, kLastObjectEventCode)) return 0;
+  std::unique_ptr<EventBase> event = CreateEvent(code.Value());
   if (!event || event->GetStatus() == 0) return 0;
   event->SetTarget(object->GetKey());
   event->SetContext(ctx);
@@ -94,9 +94,9 @@ int32_t PostEventOk(std::unique_ptr<EventBase> event) {
   return 1;
 }
 
-int32_t ScheduleObjectTimer(int32_t code, const GameObj* object, const TimerSpec& spec, const NotifyContext& ctx) {
-  if (object == nullptr || !InCodeRange(code, kFirstTimerEventCode, kLastTimerEventCode)) return 0;
-  std::unique_ptr<EventBase> event = CreateEvent(code);
+int32_t ScheduleObjectTimer(ClassCode code, const GameObj* object, const TimerSpec& spec, const NotifyContext& ctx) {
+  if (object == nullptr || !InCodeRange(code.Value(), kFirstTimerEventCode, kLastTimerEventCode)) return 0;
+  std::unique_ptr<EventBase> event = CreateEvent(code.Value());
   if (!event) return 0;
   auto* timer = dynamic_cast<TimerEvent*>(event.get());
   const uint32_t status = event->GetStatus();
@@ -111,21 +111,21 @@ int32_t ScheduleObjectTimer(int32_t code, const GameObj* object, const TimerSpec
 
 // The scheduling members of the timer setting live with the driver, which owns the timer events.
 
-int32_t TimerSpec::SetActive(int32_t timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx) {
+int32_t TimerSpec::SetActive(ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx) {
   const uint32_t before = change_count_;
   SetActiveBit(flag);
   if (change_count_ == before || !IsActive()) return 1;
   return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
 }
 
-int32_t TimerSpec::SetDelay(int32_t timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx) {
+int32_t TimerSpec::SetDelay(ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx) {
   const uint32_t before = change_count_;
   SetBase(delay);
   if (change_count_ == before || !IsActive()) return 1;
   return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
 }
 
-int32_t TimerSpec::SetSpread(int32_t timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx) {
+int32_t TimerSpec::SetSpread(ClassCode timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx) {
   const uint32_t before = change_count_;
   SetSpread(spread);
   if (change_count_ == before || !IsActive()) return 1;

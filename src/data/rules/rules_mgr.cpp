@@ -20,6 +20,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "world/system_neighbour_table.h"
+#include "data/rules/rules_timers.h"
 
 namespace qor {
 
@@ -48,7 +49,7 @@ const CommandCodeTable& RulesMgrCommands() {
 }
 
 // Switches an incident timer on with its parameters, under a fresh cause serial.
-int32_t StartIncidentTimer(TimerSpec& timer, int32_t code, int32_t base_param, int32_t spread_param,
+int32_t StartIncidentTimer(TimerSpec& timer, ClassCode code, int32_t base_param, int32_t spread_param,
                            GameObj* owner, const NotifyContext& ctx) {
   timer.SetBase(GetGeneralParamSlot(base_param));
   timer.SetSpread(GetGeneralParamSlot(spread_param));
@@ -112,9 +113,9 @@ int32_t RulesMgr::RecomputeObservedByEmpire(const NotifyContext& ctx) {
 
 int32_t RulesMgr::Initialize(int32_t side, const NotifyContext& ctx) {
   if (!InitializeBase(side, ctx)) return 0;
-  int32_t ok = StartIncidentTimer(disaster_timer_, kDisasterTimerCode, param::kDisasterTimerBase,
+  int32_t ok = StartIncidentTimer(disaster_timer_, CodeOf<SideStatATimer>(), param::kDisasterTimerBase,
                                   param::kDisasterTimerSpread, this, ctx);
-  ok = StartIncidentTimer(resource_timer_, kResourceTimerCode, param::kResourceTimerBase, param::kResourceTimerSpread,
+  ok = StartIncidentTimer(resource_timer_, CodeOf<SideStatBTimer>(), param::kResourceTimerBase, param::kResourceTimerSpread,
                           this, ctx) &&
        ok;
   return ok;

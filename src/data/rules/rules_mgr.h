@@ -22,12 +22,8 @@ class SystemNeighbourTable;
 struct OrderOrigin;
 
 // Timer codes of the two galaxy-wide incident timers the manager drives.
-inline constexpr int32_t kDisasterTimerCode = 0x38F;
-inline constexpr int32_t kResourceTimerCode = 0x390;
 // The hyperdrive timer of every object in transit.
-inline constexpr int32_t kHyperdriveTimerCode = 0x387;
 // Posted for a destroyed object that has become empty, so it can go back under the root.
-inline constexpr int32_t kReparentToRootEventCode = 0x372;
 // At or below this escape chance a headquarters cannot leave a blockaded system.
 inline constexpr int32_t kBlockadeEscapeLimit = 30;
 

@@ -15,6 +15,7 @@
 #include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "core/posting/change_events.h"
 
 namespace qor {
 
@@ -79,7 +80,7 @@ int32_t RequestReparentIfEmpty(GameObj& object, const NotifyContext& ctx) {
   if (!object.GetDestroyed() || object.GetLocked() || object.FirstChild() != nullptr || object.IsPermanent()) {
     return 1;
   }
-  return PostObjectEvent(kReparentToRootEventCode, &object, ctx);
+  return Post<ReparentToRootEvent>(&object, ctx);
 }
 
 int32_t AcknowledgeIfDeletable(GameObj& object, const NotifyContext& ctx) {

@@ -18,6 +18,7 @@
 #include "support/saved_form.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
+#include "core/posting/owned_timer_event.h"
 
 namespace qor {
 namespace {

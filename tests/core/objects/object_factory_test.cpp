@@ -9,9 +9,11 @@
 #include "core/objects/game_obj.h"
 #include "world/fleet.h"
 #include "world/system_types.h"
-#include "sim/game_obj_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
+#include "core/posting/core_classes.h"
+#include "data/rules/rules_classes.h"
+#include "world/world_classes.h"
 
 namespace qor {
 namespace {
@@ -83,7 +85,13 @@ constexpr uint32_t kConcreteCodes[] = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x38,
 
 TEST(ObjectFactoryTableTest, EveryClassRegistersUnderItsOwnTypeCode) {
   GameObjFactoryTable table;
-  RegisterGameObjClasses(table);
+  EventFactoryTable events;
+  const auto register_all = [&] {
+    RegisterCoreClasses(table, events);
+    RegisterWorldClasses(table, events);
+    RegisterRulesClasses(table, events);
+  };
+  register_all();
   for (uint32_t code : kConcreteCodes) EXPECT_NE(table.Find(static_cast<int32_t>(code)), nullptr) << code;
   int32_t created = 0;
   for (int32_t code = 0; code < 0x100; ++code) {
@@ -95,7 +103,7 @@ TEST(ObjectFactoryTableTest, EveryClassRegistersUnderItsOwnTypeCode) {
   EXPECT_EQ(created, table.Count());
   // A second run files nothing more.
   const int32_t count = table.Count();
-  RegisterGameObjClasses(table);
+  register_all();
   EXPECT_EQ(table.Count(), count);
 }
 

@@ -112,13 +112,6 @@ TEST(SystemDataTest, StartsZeroedAndRefusesOtherSides) {
   EXPECT_EQ(data.GetBattleResultSide(), 3);
 }
 
-TEST(SystemDataTest, TimerCodes) {
-  const int32_t codes[kSystemTimerCount] = {0x383, 0x384, 0x385, 0x386, 0x38D, 0x38E};
-  for (int32_t i = 0; i < kSystemTimerCount; ++i)
-    EXPECT_EQ(SystemTimerCode(static_cast<SystemTimer>(i)), codes[i]);
-  EXPECT_EQ(SystemTimerCode(static_cast<SystemTimer>(kSystemTimerCount)), 0);
-}
-
 std::unique_ptr<DatRecord> ParseRecord(int32_t low, int32_t high, const std::string& line) {
   RegisterRecordFactories();
   auto record = CreateRecordForFamily(low, high);

@@ -11,10 +11,11 @@
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/posting/event_base.h"
-#include "sim/event_factory.h"
-#include "sim/object_change_events.h"
-#include "sim/timer_events.h"
+#include "core/posting/change_events.h"
 #include "support/test_game_obj.h"
+#include "campaign/game_classes.h"
+#include "core/posting/owned_timer_event.h"
+#include "world/events/world_timers.h"
 
 namespace qor {
 namespace {
@@ -23,13 +24,19 @@ using test::TestGameObj;
 using test::TestWorld;
 
 // Two codes no class of the game uses, for factories that go wrong; 0x372 has the real ReparentToRootEvent.
-constexpr int32_t kUnusableCode = 0x31E;
-constexpr int32_t kWrongKindCode = 0x31C;
-constexpr int32_t kPlainCode = 0x372;
+struct UnusableCode {
+  static constexpr int32_t kTypeId = 0x31E;
+};
+struct WrongKindCode {
+  static constexpr int32_t kTypeId = 0x31C;
+};
+constexpr int32_t kUnusableCode = UnusableCode::kTypeId;
+constexpr int32_t kWrongKindCode = WrongKindCode::kTypeId;
+constexpr int32_t kPlainCode = ReparentToRootEvent::kTypeId;
 
 // The game's own event classes, and the two faulty factories on codes the game leaves free.
 void RegisterFactories() {
-  RegisterEventFactories();
+  RegisterGameClasses();
   RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
     auto event = std::make_unique<test::TestSourceEvent>(code);
     event->SetStatus(0);
@@ -65,26 +72,41 @@ class EventPostingTest : public ::testing::Test {
 };
 
 TEST_F(EventPostingTest, NothingIsPostedBeforeSetupHasFinished) {
-  EXPECT_EQ(PostIntPairEvent(0x300, unit_, 1, 2, ctx_), 1);
-  EXPECT_EQ(PostFlagEvent(0x301, unit_, 1, ctx_), 1);
-  EXPECT_EQ(PostKeyPairEvent(0x320, unit_, place_->GetKey(), place_->GetKey(), ctx_), 1);
+  EXPECT_EQ(Post<Event300>(unit_, 1, 2, ctx_), 1);
+  EXPECT_EQ(PostFlag<Event301>(unit_, 1, ctx_), 1);
+  EXPECT_EQ(Post<Event320>(unit_, place_->GetKey(), place_->GetKey(), ctx_), 1);
   EXPECT_TRUE(world_.Events().empty());
   // The object events do not wait for the end of set-up.
-  EXPECT_EQ(PostObjectEvent(kPlainCode, unit_, ctx_), 1);
+  EXPECT_EQ(Post<ReparentToRootEvent>(unit_, ctx_), 1);
   EXPECT_EQ(world_.EventCodes(), std::vector<int32_t>{kPlainCode});
 }
 
-TEST_F(EventPostingTest, CodesOutsideEachRangeAreRefused) {
+// A code that no class gives does not compile (the refused_posts compile test); a class's code handed to
+// a poster of another payload is refused.
+TEST_F(EventPostingTest, ClassesOfAnotherPayloadAreRefused) {
   world_.FinishSetup();
-  EXPECT_EQ(PostIntPairEvent(0x320, unit_, 0, 1, ctx_), 0);
-  EXPECT_EQ(PostIntPairEvent(0x2FF, unit_, 0, 1, ctx_), 0);
-  EXPECT_EQ(PostFlagEvent(0x320, unit_, 1, ctx_), 0);
-  EXPECT_EQ(PostKeyPairEvent(0x31F, unit_, ObjectKey(), ObjectKey(), ctx_), 0);
-  EXPECT_EQ(PostKeyPairEvent(0x324, unit_, ObjectKey(), ObjectKey(), ctx_), 0);
-  EXPECT_EQ(PostObjectEvent(0x380, unit_, ctx_), 0);
-  EXPECT_EQ(PostObjectEvent(0x2FF, unit_, ctx_), 0);
-  EXPECT_EQ(PostIntPairEvent(0x300, nullptr, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostIntPairEvent(CodeOf<Event320>(), unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostFlagEvent(CodeOf<LockTransferEvent>(), unit_, 1, ctx_), 0);
+  EXPECT_EQ(PostKeyPairEvent(CodeOf<Event31d>(), unit_, ObjectKey(), ObjectKey(), ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(CodeOf<HyperdriveTimer>(), unit_, ctx_), 0);
+  EXPECT_EQ(Post<Event300>(nullptr, 0, 1, ctx_), 0);
   EXPECT_TRUE(world_.Events().empty());
+}
+
+// Each typed post reaches the type queue as the class named, under that class's code.
+TEST_F(EventPostingTest, ATypedPostQueuesAnEventOfItsClassUnderItsCode) {
+  world_.FinishSetup();
+  EXPECT_EQ(PostFlag<Event31d>(unit_, 1, ctx_), 1);
+  EXPECT_EQ(Post<Event302>(unit_, 1, 2, ctx_), 1);
+  EXPECT_EQ(Post<LockTransferEvent>(unit_, place_->GetKey(), place_->GetKey(), ctx_), 1);
+  EXPECT_EQ(Post<ReparentToRootEvent>(unit_, ctx_), 1);
+  ASSERT_EQ(world_.Events().size(), 4u);
+  EXPECT_EQ(world_.EventCodes(), (std::vector<int32_t>{Event31d::kTypeId, Event302::kTypeId,
+                                                       LockTransferEvent::kTypeId, ReparentToRootEvent::kTypeId}));
+  EXPECT_NE(dynamic_cast<const Event31d*>(world_.Events()[0].event.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const Event302*>(world_.Events()[1].event.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const LockTransferEvent*>(world_.Events()[2].event.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const ReparentToRootEvent*>(world_.Events()[3].event.get()), nullptr);
 }
 
 TEST_F(EventPostingTest, ValueEventsCarryTheObjectAndTheContext) {
@@ -97,7 +119,7 @@ TEST_F(EventPostingTest, ValueEventsCarryTheObjectAndTheContext) {
   for (const Case c : {Case{1, 0}, Case{5, 0}, Case{0, 1}}) {
     SCOPED_TRACE(c.flag);
     world_.ClearEvents();
-    ASSERT_EQ(PostFlagEvent(0x31D, view, c.flag, ctx_), 1);
+    ASSERT_EQ(PostFlag<Event31d>(view, c.flag, ctx_), 1);
     ASSERT_EQ(world_.Events().size(), 1u);
     const auto* event = dynamic_cast<const SourceEvent*>(world_.Events()[0].event.get());
     ASSERT_NE(event, nullptr);
@@ -113,7 +135,7 @@ TEST_F(EventPostingTest, ValueEventsCarryTheObjectAndTheContext) {
   }
 
   world_.ClearEvents();
-  ASSERT_EQ(PostKeyPairEvent(0x320, unit_, place_->GetKey(), world_.SideRoot()->GetKey(), ctx_), 1);
+  ASSERT_EQ(Post<Event320>(unit_, place_->GetKey(), world_.SideRoot()->GetKey(), ctx_), 1);
   const auto* pair = dynamic_cast<const TwoKeyEvent*>(world_.Events().at(0).event.get());
   ASSERT_NE(pair, nullptr);
   EXPECT_EQ(pair->GetOldKey(), place_->GetKey());
@@ -123,15 +145,14 @@ TEST_F(EventPostingTest, ValueEventsCarryTheObjectAndTheContext) {
 
 TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
   world_.FinishSetup();
-  EXPECT_EQ(PostIntPairEvent(kUnusableCode, unit_, 0, 1, ctx_), 0);
-  EXPECT_EQ(PostIntPairEvent(kWrongKindCode, unit_, 0, 1, ctx_), 0);
-  EXPECT_EQ(PostObjectEvent(kUnusableCode, unit_, ctx_), 0);
-  EXPECT_EQ(PostObjectEvent(0x37F, unit_, ctx_), 0);  // no factory
+  EXPECT_EQ(PostIntPairEvent(CodeOf<UnusableCode>(), unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostIntPairEvent(CodeOf<WrongKindCode>(), unit_, 0, 1, ctx_), 0);
+  EXPECT_EQ(PostObjectEvent(CodeOf<UnusableCode>(), unit_, ctx_), 0);
   // An Existing object directly under the SideRoot has no location: nothing is posted.
   TestGameObj* loose = world_.NewTestObject(test::kTestUnitCode, 1);
   loose->SetCreated(1, ctx_);
   world_.ClearEvents();
-  EXPECT_EQ(PostFlagEvent(0x300, loose, 1, ctx_), 0);
+  EXPECT_EQ(PostFlag<Event300>(loose, 1, ctx_), 0);
   EXPECT_TRUE(world_.Events().empty());
 }
 
@@ -142,23 +163,23 @@ TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
   TestGameObj object(test::kTestUnitCode);
   SetSetupStage(kSetupStageFinished);
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
-  EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
+  EXPECT_EQ(Post<ReparentToRootEvent>(&object, NotifyContext()), 1);
   // A sink that refuses the event by not taking it.
   {
     test::TestHost host;
     host.post_type_queue_event = &IgnoreEvent;
-    EXPECT_EQ(PostObjectEvent(kPlainCode, &object, NotifyContext()), 1);
-    EXPECT_EQ(PostEventOk(std::make_unique<ReparentToRootEvent>()), 1);
+    EXPECT_EQ(Post<ReparentToRootEvent>(&object, NotifyContext()), 1);
+    EXPECT_EQ(PostEventOk(MakeEvent<ReparentToRootEvent>()), 1);
   }
   TimerSpec spec;
-  EXPECT_EQ(spec.SetActive(0x387, 1, &object, NotifyContext()), 1);
+  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, &object, NotifyContext()), 1);
   SetSetupStage(1);
 }
 
 TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
   TimerSpec spec;
   spec.SetBase(5);
-  ASSERT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);
+  ASSERT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
   const auto* timer = dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get());
   ASSERT_NE(timer, nullptr);
@@ -167,14 +188,14 @@ TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
   EXPECT_EQ(timer->GetSpecCopy(), spec);
   EXPECT_EQ(timer->GetContext().causeSerial, 17);
 
-  EXPECT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);  // no change: nothing scheduled
-  EXPECT_EQ(spec.SetDelay(0x387, 9, unit_, ctx_), 1);   // active and changed: rescheduled
+  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);  // no change: nothing scheduled
+  EXPECT_EQ(spec.SetDelay(CodeOf<HyperdriveTimer>(), 9, unit_, ctx_), 1);   // active and changed: rescheduled
   ASSERT_EQ(world_.Events().size(), 2u);
   EXPECT_EQ(world_.Events()[1].delay_days, 9);
-  EXPECT_EQ(spec.SetActive(0x387, 0, unit_, ctx_), 1);  // switched off: nothing
-  EXPECT_EQ(spec.SetDelay(0x387, 4, unit_, ctx_), 1);   // inactive: nothing
+  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);  // switched off: nothing
+  EXPECT_EQ(spec.SetDelay(CodeOf<HyperdriveTimer>(), 4, unit_, ctx_), 1);   // inactive: nothing
   EXPECT_EQ(world_.Events().size(), 2u);
-  EXPECT_EQ(spec.SetActive(0x300, 1, unit_, ctx_), 0);  // not a timer code
+  EXPECT_EQ(spec.SetActive(CodeOf<Event300>(), 1, unit_, ctx_), 0);  // not a timer class
   EXPECT_EQ(spec.IsActive(), 1);
 }
 
@@ -183,17 +204,17 @@ TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
 TEST_F(EventPostingTest, AChangedSpreadReschedulesAnActiveTimer) {
   TimerSpec spec;
   spec.SetBase(5);
-  ASSERT_EQ(spec.SetActive(0x387, 1, unit_, ctx_), 1);
+  ASSERT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
-  EXPECT_EQ(spec.SetSpread(0x387, 2, unit_, ctx_), 1);
+  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 2u);
   const auto* fresh = dynamic_cast<const TimerEvent*>(world_.Events()[1].event.get());
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->GetSpecCopy(), spec) << "the fresh event carries the new change count";
   EXPECT_NE(dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get())->GetSpecCopy(), spec);
-  EXPECT_EQ(spec.SetSpread(0x387, 2, unit_, ctx_), 1);  // no change: nothing
-  EXPECT_EQ(spec.SetActive(0x387, 0, unit_, ctx_), 1);
-  EXPECT_EQ(spec.SetSpread(0x387, 6, unit_, ctx_), 1);  // inactive: nothing
+  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);  // no change: nothing
+  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);
+  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 6, unit_, ctx_), 1);  // inactive: nothing
   EXPECT_EQ(world_.Events().size(), 2u);
   EXPECT_EQ(spec.GetSpread(), 6);
 }
@@ -206,7 +227,7 @@ TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
     TimerSpec spec;
     spec.SetBase(5);
     spec.SetSpread(3);
-    spec.SetActive(0x383, 1, place_, ctx_);
+    spec.SetActive(CodeOf<UprisingEndTimer>(), 1, place_, ctx_);
   }
   SetRulesRandomGenerator(nullptr);
   for (const auto& posted : world_.Events()) delays.insert(posted.delay_days);
@@ -218,7 +239,7 @@ TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
 // A timer with no delay at all still waits for the next day, so one that re-arms itself cannot hold a day.
 TEST_F(EventPostingTest, AZeroDelayTimerIsDueTheNextDay) {
   TimerSpec spec;
-  ASSERT_EQ(spec.SetActive(0x394, 1, unit_, ctx_), 1);
+  ASSERT_EQ(spec.SetActive(CodeOf<ProcFacilTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
   EXPECT_EQ(world_.Events()[0].delay_days, 1);
 }
@@ -254,7 +275,9 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
   ctx.causeSerial = 99;
 
   // The game's classes of each base form: their saved forms are those of their bases.
-  SystemEvent305 source;
+  std::unique_ptr<SystemEvent305> made_source = MakeEvent<SystemEvent305>();
+  ASSERT_NE(made_source, nullptr);
+  SystemEvent305& source = *made_source;
   source.SetSpare(7);
   source.SetContext(ctx);
   source.SetTarget(ObjectKey(0x90000101u));
@@ -264,7 +287,9 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
   source.SetValues(-3, 4);
   ExpectRoundTrip(source, 4 * (2 + 1 + 6 + 3 + 2));
 
-  LockTransferEvent pair;
+  std::unique_ptr<LockTransferEvent> made_pair = MakeEvent<LockTransferEvent>();
+  ASSERT_NE(made_pair, nullptr);
+  LockTransferEvent& pair = *made_pair;
   pair.SetKeys(ObjectKey(0x41000500u), ObjectKey(0x42000501u));
   ExpectRoundTrip(pair, 4 * (2 + 1 + 6 + 3 + 2));
 
@@ -273,7 +298,9 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
   timer.SetSpecCopy(TimerSpec(3, 0x00050001u));
   ExpectRoundTrip(timer, 4 * (2 + 1 + 6 + 1 + 2));
 
-  ReparentToRootEvent plain;
+  std::unique_ptr<ReparentToRootEvent> made_plain = MakeEvent<ReparentToRootEvent>();
+  ASSERT_NE(made_plain, nullptr);
+  ReparentToRootEvent& plain = *made_plain;
   plain.SetTarget(ObjectKey(0xF3000010u));
   ExpectRoundTrip(plain, 4 * (2 + 1 + 6));
   EXPECT_EQ(plain.Priority(), 2456);

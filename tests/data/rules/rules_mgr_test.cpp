@@ -15,7 +15,6 @@
 #include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
 #include "data/rules/rules_queries.h"
-#include "sim/timer_events.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
 #include "support/synthetic_campaign.h"
@@ -29,6 +28,9 @@
 #include "world/sector.h"
 #include "world/system.h"
 #include "world/system_neighbour_table.h"
+#include "core/posting/owned_timer_event.h"
+#include "data/rules/rules_timers.h"
+#include "core/posting/event_posting.h"
 
 namespace qor {
 namespace {
@@ -114,8 +116,8 @@ TEST(RulesMgrTest, TheFixedObjectTakesNoOrdersIsSeenByBothSidesAndStartsBothInci
       const TimerSpec& spec;
       int32_t base;
       int32_t spread;
-    } timers[] = {{kDisasterTimerCode, rules->GetDisasterTimerSpec(), 30, 2},
-                  {kResourceTimerCode, rules->GetResourceTimerSpec(), 40, 0}};
+    } timers[] = {{SideStatATimer::kTypeId, rules->GetDisasterTimerSpec(), 30, 2},
+                  {SideStatBTimer::kTypeId, rules->GetResourceTimerSpec(), 40, 0}};
     std::vector<int32_t> causes;
     for (const auto& timer : timers) {
       EXPECT_EQ(timer.spec.IsActive(), 1);
@@ -443,7 +445,7 @@ TEST(RulesMgrTest, AMoveStartsAJourneyWithItsHyperdriveTimerAndArrivalDay) {
   EXPECT_EQ(fleet->GetDestinationLocationAtDepartureKey(), g.s101->GetKey());
   EXPECT_EQ(fleet->GetHyperdriveTimer()->GetBase(), 9);
   EXPECT_EQ(fleet->GetHyperdriveTimer()->IsActive(), 1);
-  const std::vector<test::PostedEvent*> timers = g.world.ScheduledTimers(kHyperdriveTimerCode);
+  const std::vector<test::PostedEvent*> timers = g.world.ScheduledTimers(HyperdriveTimer::kTypeId);
   ASSERT_EQ(timers.size(), 1u);
   EXPECT_EQ(timers[0]->delay_days, 9);
   EXPECT_EQ(timers[0]->event->GetTarget(), fleet->GetKey());
@@ -460,7 +462,7 @@ TEST(RulesMgrTest, AMoveStartsAJourneyWithItsHyperdriveTimerAndArrivalDay) {
   // A second start while the hyperdrive runs changes nothing.
   EXPECT_EQ(g.world.rules()->BeginTransit(*fleet, g.s101->GetKey(), g.s103->GetKey(), ctx), 1);
   EXPECT_EQ(fleet->GetETA(), 49);
-  EXPECT_EQ(g.world.ScheduledTimers(kHyperdriveTimerCode).size(), 1u);
+  EXPECT_EQ(g.world.ScheduledTimers(HyperdriveTimer::kTypeId).size(), 1u);
 }
 
 TEST(RulesMgrTest, BeginTransitOnItsOwnSetsEnrouteActiveAndTheArrivalDay) {
@@ -538,7 +540,7 @@ TEST(RulesMgrTest, TransitStartsOnlyBetweenDifferentKnownLocations) {
     EXPECT_EQ(c.object->GetEnrouteActive(), 0) << c.what;
     EXPECT_EQ(c.object->GetETA(), 0) << c.what;
   }
-  EXPECT_TRUE(g.world.ScheduledTimers(kHyperdriveTimerCode).empty());
+  EXPECT_TRUE(g.world.ScheduledTimers(HyperdriveTimer::kTypeId).empty());
 }
 
 TEST(RulesMgrTest, ArithmeticErrorsPassThroughTransitAndLeaveTheObjectAsItWas) {
@@ -554,7 +556,7 @@ TEST(RulesMgrTest, ArithmeticErrorsPassThroughTransitAndLeaveTheObjectAsItWas) {
   EXPECT_EQ(*fleet->GetHyperdriveTimer(), timer);
   EXPECT_EQ(fleet->GetETA(), 0);
   EXPECT_EQ(fleet->GetDestinationLocationAtDepartureKey(), ObjectKey::Null());
-  EXPECT_TRUE(g.world.ScheduledTimers(kHyperdriveTimerCode).empty());
+  EXPECT_TRUE(g.world.ScheduledTimers(HyperdriveTimer::kTypeId).empty());
   int32_t days = -1;
   EXPECT_THROW(TravelDaysBetween(100, kMasterView, g.s100->GetKey(), g.s101->GetKey(), &days), std::domain_error);
 }
@@ -814,10 +816,10 @@ TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
     g.world.world().ClearEvents();
     EXPECT_EQ(RequestReparentIfEmpty(*fleet, ctx), 1) << c.what;
     const std::vector<int32_t> codes = g.world.world().EventCodes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), kReparentToRootEventCode), c.posts ? 1 : 0) << c.what;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ReparentToRootEvent::kTypeId), c.posts ? 1 : 0) << c.what;
     // The game's own event runs the move.
     for (test::PostedEvent& posted : g.world.world().Events()) {
-      if (posted.event->TypeId() != kReparentToRootEventCode) continue;
+      if (posted.event->TypeId() != ReparentToRootEvent::kTypeId) continue;
       ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(posted.event.get()), nullptr) << c.what;
       EXPECT_EQ(posted.event->Execute(), 0) << c.what;
     }
@@ -846,11 +848,12 @@ TEST(RulesMgrTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDeletedWhen
     }
     EXPECT_EQ(regiment->IsDestroyedAcknowledged(), 0);
     regiment->SetParent(g.s102, ctx);
-    Event320 event;
-    event.SetTarget(regiment->GetKey());
-    event.SetKeys(g.s100->GetKey(), g.s102->GetKey());
-    event.SetContext(ctx);
-    EXPECT_EQ(event.Execute(), 0);  // run once, then deleted
+    std::unique_ptr<Event320> event = MakeEvent<Event320>();
+    ASSERT_NE(event, nullptr);
+    event->SetTarget(regiment->GetKey());
+    event->SetKeys(g.s100->GetKey(), g.s102->GetKey());
+    event->SetContext(ctx);
+    EXPECT_EQ(event->Execute(), 0);  // run once, then deleted
     EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
     EXPECT_EQ(AcknowledgeIfDeletable(*regiment, ctx), 1);  // a second acknowledgement changes nothing
     EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);

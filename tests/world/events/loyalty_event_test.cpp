@@ -7,11 +7,11 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "sim/event_factory.h"
 #include "support/resolver_world.h"
 #include "support/test_notify_context.h"
 #include "world/fleet.h"
 #include "world/system.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -111,7 +111,7 @@ TEST(LoyaltyEventTest, SavedFormChecksumAndCloneKeepEveryField) {
 }
 
 TEST(LoyaltyEventTest, TheFactoryBuildsItByItsCode) {
-  RegisterEventFactories();
+  RegisterGameClasses();
   const std::unique_ptr<EventBase> event = CreateEvent(0x373);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->TypeId(), 0x373);

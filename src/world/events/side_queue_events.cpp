@@ -1,5 +1,5 @@
 // The run of the side-queue events.
-#include "sim/side_queue_events.h"
+#include "world/events/side_queue_events.h"
 
 #include "core/objects/typed_lookup.h"
 

@@ -1,9 +1,8 @@
-// The checks and the firing cycle every timer event kind shares, and the steps that need an adapter.
-#include "sim/timer_events.h"
+// The checks and the firing cycle every timer event kind shares.
+#include "core/posting/owned_timer_event.h"
 
 #include "core/objects/game_root.h"
 #include "core/base/timer_spec.h"
-#include "world/character_mgr.h"
 
 namespace qor {
 
@@ -39,11 +38,6 @@ int32_t OwnedTimerEvent::Execute() {
   if (next_due > INT32_MAX) return 0;
   SetDueDay(static_cast<int32_t>(next_due));
   return 1;
-}
-
-int32_t RunVyreDiscovery(Character& character, const NotifyContext& ctx) {
-  auto* manager = dynamic_cast<CharacterMgr*>(GetCharacterMgr());
-  return manager != nullptr ? manager->DiscoverVyreUsers(&character, ctx) : 1;
 }
 
 }  // namespace qor

@@ -1,5 +1,5 @@
 // Tests of the side-queue events: their forms, their factory entries and how one event drains a line.
-#include "sim/side_queue_events.h"
+#include "world/events/side_queue_events.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "sim/event_factory.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 #include "world/proc_facility.h"
+#include "campaign/game_classes.h"
 
 namespace qor {
 namespace {
@@ -40,7 +40,7 @@ const Kind kKinds[] = {
 class SideQueueEventsTest : public ::testing::Test {
  protected:
   SideQueueEventsTest() {
-    RegisterEventFactories();
+    RegisterGameClasses();
     side_ = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 1);
     system_ = fixture_.NewSystem(1);
     fixture_.FinishSetup();

@@ -42,10 +42,10 @@ class SideQueueEventOf : public PlainEvent {
 
 // Posted when a side's raw material grows from 0 while refineries wait.
 class RefineryQueueEvent final
-    : public SideQueueEventOf<RefineryQueueEvent, kRefineryQueueEventCode, 32, &Side::ServiceRefineryQueue> {};
+    : public SideQueueEventOf<RefineryQueueEvent, 0x370, 32, &Side::ServiceRefineryQueue> {};
 // Posted when a side's refined material grows from 0 while manufacturing facilities wait.
 class ManufacturerQueueEvent final
-    : public SideQueueEventOf<ManufacturerQueueEvent, kManufacturerQueueEventCode, 33,
+    : public SideQueueEventOf<ManufacturerQueueEvent, 0x371, 33,
                               &Side::ServiceManufacturerQueue> {};
 
 }  // namespace qor

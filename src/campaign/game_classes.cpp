@@ -1,0 +1,33 @@
+// The game's registration step.
+#include "campaign/game_classes.h"
+
+#include "core/objects/notif_payload.h"
+#include "core/objects/object_factory.h"
+#include "core/posting/core_classes.h"
+#include "core/posting/event_base.h"
+#include "core/tables/dat_record.h"
+#include "core/tables/table.h"
+#include "core/tables/table_entry.h"
+#include "data/rules/rules_classes.h"
+#include "sim/message_factory.h"
+#include "sim/sim_classes.h"
+#include "world/world_classes.h"
+
+namespace qor {
+
+void RegisterGameClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterSeedListKind();
+  RegisterPlainTableKind();
+  RegisterTableEntryClasses();
+  RegisterRecordFactories();
+  RegisterCoreClasses(GameObjFactories(), EventFactories());
+  RegisterNotifPayloads();
+  RegisterWorldClasses(GameObjFactories(), EventFactories());
+  RegisterRulesClasses(GameObjFactories(), EventFactories());
+  RegisterSimClasses(EventFactories(), MessageFactories());
+}
+
+}  // namespace qor

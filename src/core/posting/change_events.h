@@ -1,0 +1,61 @@
+// The object-change events the game objects post: each kind's code, payload and priority, one line each.
+#pragma once
+
+#include <cstdint>
+
+#include "core/posting/event_base.h"
+
+namespace qor {
+
+// One kind of object-change event: its code and its place in the type queue, on the payload it carries
+// (SourceEvent, TwoKeyEvent or PlainEvent). The posters name the kind; what it does when it runs is the
+// simulation's, which registers the running class under the kind's code (HandledChangeEvent), so a poster
+// never reaches above its own rank.
+template <class Base, int32_t kCode, int32_t kPriority>
+class ChangeEvent : public Base {
+ public:
+  static constexpr int32_t kTypeId = kCode;
+
+  int32_t TypeId() const override { return kCode; }
+  int32_t Priority() const override { return kPriority; }
+
+ protected:
+  ChangeEvent() = default;
+  ChangeEvent(const ChangeEvent&) = default;
+};
+
+// The kinds, by type code. The type queue runs lower priorities first: every 0x302 before any 0x318, and
+// 0x318 after all of these but 0x319 and 0x31a.
+using Event300 = ChangeEvent<SourceEvent, 0x300, 16>;
+using Event301 = ChangeEvent<SourceEvent, 0x301, 16>;
+using Event302 = ChangeEvent<SourceEvent, 0x302, 16>;
+using SystemEvent303 = ChangeEvent<SourceEvent, 0x303, 16>;
+using SystemEvent304 = ChangeEvent<SourceEvent, 0x304, 16>;
+using SystemEvent305 = ChangeEvent<SourceEvent, 0x305, 16>;
+using Event306 = ChangeEvent<SourceEvent, 0x306, 16>;
+using Event307 = ChangeEvent<SourceEvent, 0x307, 768>;
+using Event308 = ChangeEvent<SourceEvent, 0x308, 16>;
+using SystemEvent309 = ChangeEvent<SourceEvent, 0x309, 16>;
+using CharacterStateEvent = ChangeEvent<SourceEvent, 0x30a, 16>;
+using RemoveRequestEvent = ChangeEvent<SourceEvent, 0x30b, 336>;
+using RoleStateEvent = ChangeEvent<SourceEvent, 0x30e, 512>;
+using SystemEvent30f = ChangeEvent<SourceEvent, 0x30f, 16>;
+using SystemEvent310 = ChangeEvent<SourceEvent, 0x310, 16>;
+using SystemEvent311 = ChangeEvent<SourceEvent, 0x311, 1024>;
+using PersonRemovedEvent = ChangeEvent<SourceEvent, 0x312, 16>;
+using Event313 = ChangeEvent<SourceEvent, 0x313, 16>;
+using ResignRequestEvent = ChangeEvent<SourceEvent, 0x314, 338>;
+using ProcFacilStateEvent = ChangeEvent<SourceEvent, 0x315, 16>;
+using Event316 = ChangeEvent<SourceEvent, 0x316, 16>;
+using EscapeAttemptEvent = ChangeEvent<SourceEvent, 0x317, 16>;
+using Event318 = ChangeEvent<SourceEvent, 0x318, 2048>;
+using SystemEvent319 = ChangeEvent<SourceEvent, 0x319, 2049>;
+using Event31a = ChangeEvent<SourceEvent, 0x31a, 2457>;
+using SystemEvent31b = ChangeEvent<SourceEvent, 0x31b, 16>;
+using Event31d = ChangeEvent<SourceEvent, 0x31d, 16>;
+using Event320 = ChangeEvent<TwoKeyEvent, 0x320, 16>;
+using LockTransferEvent = ChangeEvent<TwoKeyEvent, 0x321, 16>;
+// Runs after every change event but 0x31a, so an emptied object moves once its last changes are told.
+using ReparentToRootEvent = ChangeEvent<PlainEvent, 0x372, 2456>;
+
+}  // namespace qor

@@ -1,0 +1,59 @@
+// The simulation's registration list: one class per line, added with the class, in code order.
+#include "sim/sim_classes.h"
+
+#include "core/objects/notif_payload.h"
+#include "sim/message_lobby.h"
+#include "sim/message_lockstep.h"
+#include "sim/object_change_events.h"
+#include "sim/ready_for_delete_command.h"
+#include "sim/ready_for_delete_order.h"
+
+namespace qor {
+
+void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
+  events.RegisterEach<ReadyForDeleteCommand,
+                      HandledChangeEvent<Event300, &HandleExistingChange>,
+                      HandledChangeEvent<Event301, &HandleUsableChange>,
+                      HandledChangeEvent<Event302, &HandleControlKindChange>,
+                      HandledChangeEvent<SystemEvent303, &HandleUprisingChange>,
+                      HandledChangeEvent<SystemEvent304, &HandleBattlePendingChange>,
+                      HandledChangeEvent<SystemEvent305, &HandleBlockadeChange>,
+                      HandledChangeEvent<Event306, &HandleHyperdriveChange>,
+                      HandledChangeEvent<Event307, &HandleAutoroutingChange>,
+                      HandledChangeEvent<Event308, &HandleCompletedChange>,
+                      HandledChangeEvent<SystemEvent309, &HandleBattleChange>,
+                      HandledChangeEvent<CharacterStateEvent, &HandleCharacterStateChange>,
+                      HandledChangeEvent<RemoveRequestEvent, &HandleRemoveRequestChange>,
+                      HandledChangeEvent<RoleStateEvent, &HandleRoleStateChange>,
+                      HandledChangeEvent<SystemEvent30f, &HandleAssaultChange>,
+                      HandledChangeEvent<SystemEvent310, &HandleBombardChange>,
+                      HandledChangeEvent<SystemEvent311, &HandleBattleManagementChange>,
+                      HandledChangeEvent<PersonRemovedEvent, &HandlePersonRemovedChange>,
+                      HandledChangeEvent<Event313, &HandleStoryFlagChange>,
+                      HandledChangeEvent<ResignRequestEvent, &HandleResignRequestChange>,
+                      HandledChangeEvent<ProcFacilStateEvent, &HandleProcFacilStateEvent>,
+                      HandledChangeEvent<Event316, &HandleLockedChange>,
+                      HandledChangeEvent<EscapeAttemptEvent, &HandleEscapeAttemptChange>,
+                      HandledChangeEvent<Event318, &HandleControlKindViewRefresh>,
+                      HandledChangeEvent<SystemEvent319, &HandleSystemDestroyedChange>,
+                      HandledChangeEvent<Event31a, &HandleReadyForDeleteChange>,
+                      HandledChangeEvent<SystemEvent31b, &HandleControlDataChange>,
+                      HandledChangeEvent<Event31d, &HandleDamagedChange>,
+                      HandledChangeEvent<Event320, &HandleParentChange>,
+                      HandledChangeEvent<LockTransferEvent, &HandleLockTransfer>,
+                      HandledChangeEvent<ReparentToRootEvent, &HandleReparentToRoot>>();
+  messages.RegisterEach<NetMsg1,
+                        NetMsg2,
+                        NetMsg4,
+                        NetMsg5,
+                        MpLobbySettingsMsg,
+                        MpChatMsg,
+                        MpPlayerInfoMsg,
+                        NetMsg13,
+                        MpSlotTableMsg,
+                        NetMsg15,
+                        ReadyForDeleteOrder,
+                        NetMsg280>();
+}
+
+}  // namespace qor

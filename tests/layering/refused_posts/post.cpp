@@ -1,0 +1,29 @@
+// One post per case, chosen by QOR_CASE: only the post that names a class with a code compiles.
+#include "core/base/notify_context.h"
+#include "core/base/timer_spec.h"
+#include "core/posting/change_events.h"
+#include "core/posting/event_posting.h"
+#include "core/posting/owned_timer_event.h"
+
+namespace qor {
+
+// A payload class that carries no code of its own.
+class Codeless : public SourceEvent {};
+
+int32_t PostOne(const GameObj* object, TimerSpec& spec, const NotifyContext& ctx) {
+#if QOR_CASE == 1
+  // The control: a real class, a real timer.
+  return PostFlag<SystemEvent303>(object, 1, ctx) + spec.SetActive(CodeOf<HyperdriveTimer>(), 1, nullptr, ctx);
+#elif QOR_CASE == 2
+  // A bare number where a class's code belongs.
+  return PostFlagEvent(0x303, object, 1, ctx);
+#elif QOR_CASE == 3
+  // A bare number for a timer.
+  return spec.SetActive(0x387, 1, nullptr, ctx);
+#elif QOR_CASE == 4
+  // A class with no code.
+  return PostFlag<Codeless>(object, 1, ctx);
+#endif
+}
+
+}  // namespace qor
