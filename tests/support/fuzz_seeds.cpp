@@ -66,7 +66,7 @@ std::vector<uint8_t> SavedCampaign(const GameRoot& root) {
 }
 
 // An object's saved form; empty when it could not be written.
-std::vector<uint8_t> SavedBytes(const GameObj& object) {
+std::vector<uint8_t> ObjectSavedForm(const GameObj& object) {
   io::MemoryWriter writer(1 << 20);
   if (object.Write(writer.Stream()) != 1) return {};
   return writer.TakeBytes();
@@ -162,8 +162,8 @@ int SystemSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   system->SetBattleLosses(2, 17);
   system->SetBlockadingSide(1);
   const size_t first = seeds.size();
-  seeds.push_back({"system", "master.bin", SavedBytes(*system)});
-  seeds.push_back({"system", "view.bin", SavedBytes(*system->GetView(kAllianceView))});
+  seeds.push_back({"system", "master.bin", ObjectSavedForm(*system)});
+  seeds.push_back({"system", "view.bin", ObjectSavedForm(*system->GetView(kAllianceView))});
   return AllWritten(seeds, first, failure);
 }
 
@@ -179,10 +179,10 @@ int SideSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     return 0;
   }
   const size_t first = seeds.size();
-  seeds.push_back({"side", "side_master.bin", SavedBytes(*side)});
-  seeds.push_back({"side", "side_view.bin", SavedBytes(*side->GetView(kEmpireView))});
-  seeds.push_back({"side", "shipyard_queue_master.bin", SavedBytes(*shipyard)});
-  seeds.push_back({"side", "shipyard_queue_view.bin", SavedBytes(*shipyard->GetView(kAllianceView))});
+  seeds.push_back({"side", "side_master.bin", ObjectSavedForm(*side)});
+  seeds.push_back({"side", "side_view.bin", ObjectSavedForm(*side->GetView(kEmpireView))});
+  seeds.push_back({"side", "shipyard_queue_master.bin", ObjectSavedForm(*shipyard)});
+  seeds.push_back({"side", "shipyard_queue_view.bin", ObjectSavedForm(*shipyard->GetView(kAllianceView))});
   return AllWritten(seeds, first, failure);
 }
 
