@@ -94,12 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int types = qor::BuildObjectTypeDb(&why);
       if (!types && why.empty()) qor::test::FuzzFault();  // a failed load says which file
       qor::AddObjectTypeDbToCrc(crc);
-      if (types) ProbeTypes();
+      if (types) {
+        qor::test::NoteFuzzInputAccepted();
+        ProbeTypes();
+      }
     } else {
       const int tables = qor::ReloadGDataTables();
       if (!tables && qor::GetGDataTablesFailure().empty()) qor::test::FuzzFault();
       qor::AddGDataTablesToCrc(crc);
       if (tables) {
+        qor::test::NoteFuzzInputAccepted();
         ProbeTables();
         qor::ResetRuleParameters(static_cast<int32_t>(data[0] / slots.size()) % 8);
       }

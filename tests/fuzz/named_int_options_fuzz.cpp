@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/base/named_int_options.h"
+#include "support/fuzz_targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor::NamedIntOptions options;
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.ParseCommandLine(text.c_str());
   for (const qor::NamedIntOptions::Option& option : options.Options())
     if (option.value < 0) __builtin_trap();  // a hyphen is a separator, so no value is ever negative
+  qor::test::NoteFuzzInputAccepted();  // any text is a command line
   return 0;
 }

@@ -34,6 +34,7 @@ void CheckText(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<qor::test::FuzzResource> resources = qor::test::DecodeFuzzResources(data, size);
+  if (!resources.empty()) qor::test::NoteFuzzInputAccepted();
   qor::Campaign campaign;
   qor::CampaignScope scope(campaign);
   qor::test::FakeWin32 win32;

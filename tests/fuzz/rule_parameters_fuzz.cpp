@@ -10,6 +10,7 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
 #include "core/tables/rule_formulas.h"
+#include "support/fuzz_targets.h"
 #include "support/synthetic_parameters.h"
 
 namespace {
@@ -50,17 +51,20 @@ std::vector<ParamId> AllParamIds() {
   return ids;
 }
 
-// Every formula once, with arguments from the input. The checked operations throw by design.
-void RunFormulas(Reader& in) {
+// Every formula once, with arguments from the input. The checked operations throw by design on hostile
+// values, but the tables as they were loaded (`may_raise` false) must never make them throw.
+void RunFormulas(Reader& in, bool may_raise) {
   using namespace qor;
   int32_t a = 0, b = 0, c = 0, d = 0;
   TypeKey key;
   LoyaltyEffect effect;
-  const auto guarded = [](auto&& call) {
+  const auto guarded = [may_raise](auto&& call) {
     try {
       call();
     } catch (const std::domain_error&) {
+      if (!may_raise) __builtin_trap();
     } catch (const std::overflow_error&) {
+      if (!may_raise) __builtin_trap();
     }
   };
   guarded([&] { return ComputeTravelDays({int16_t(in.Int()), int16_t(in.Int())}, {0, 0}, in.Int()); });
@@ -142,7 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .SetIntTable(42, {{0, 1}})
       .SetIntTable(43, {{0, 1}, {25, 2}, {50, 3}, {75, 4}})
       .SetIntTable(44, {{0, 50}});
+  bool modified = false;
   for (int pair = 0; pair < 64 && in.More(); ++pair) {
+    modified = true;
     const ParamId& id = ids[in.Bytes(2) % ids.size()];
     const int32_t value = in.Int();
     if (id.side) {
@@ -154,9 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   tables.Install();
   std::string failure;
-  qor::ResetRuleParameters(column, &failure);
+  const bool loaded = qor::ResetRuleParameters(column, &failure) != 0;
+  if (loaded) qor::test::NoteFuzzInputAccepted();
   qor::SetRulesRandomGenerator(&generator);
-  RunFormulas(in);
+  RunFormulas(in, modified || !loaded);
   qor::SetRulesRandomGenerator(nullptr);
   qor::DeleteGDataTables();
   return 0;

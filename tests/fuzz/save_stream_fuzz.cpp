@@ -6,6 +6,7 @@
 
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
+#include "support/fuzz_targets.h"
 
 namespace {
 
@@ -146,5 +147,6 @@ void RunText(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunPrimitives(data, size);
   RunText(data, size);
+  qor::test::NoteFuzzInputAccepted();  // any bytes are a run of primitives and a text
   return 0;
 }

@@ -594,13 +594,12 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
     CampaignScope scope(copy.campaign());
     EXPECT_EQ(GetGameRoot(), copy.root());
   }
-  // What the load reset is reset in the original too, so the two save alike again.
-  {
-    CampaignScope scope(game->campaign());
-    const Bytes resaved = copy.Save();
-    ASSERT_FALSE(resaved.empty());
-    EXPECT_EQ(resaved.size(), saved.size());
-  }
+  // The original loads its own save, so what the load reset is reset there too: the two save alike, byte
+  // for byte, and step alike.
+  ASSERT_EQ(game->Load(saved, &why), 1) << why;
+  const Bytes resaved = copy.Save();
+  ASSERT_FALSE(resaved.empty());
+  EXPECT_EQ(resaved, game->Save());
   for (int32_t i = 0; i < 40; ++i) {
     game->StepOnce();
     copy.StepOnce();

@@ -219,6 +219,12 @@ TEST_F(GameManagerSinkTest, HostileQueueFailsCleanly) {
   one.PushBack(Make(0x101, 1, 2, 3, 4));
   std::vector<uint8_t> valid = SaveQueue(one);
   std::vector<uint8_t> short_body(valid.begin(), valid.end() - 3);
+  // A count, then the one valid payload: a count the bound refuses keeps nothing, though a payload follows.
+  const auto count_then_payload = [&valid](int32_t count) {
+    std::vector<uint8_t> bytes = Words({1, count});
+    bytes.insert(bytes.end(), valid.begin() + 8, valid.end());
+    return bytes;
+  };
 
   struct Case {
     const char* name;
@@ -229,8 +235,8 @@ TEST_F(GameManagerSinkTest, HostileQueueFailsCleanly) {
       {"empty", {}, 0},
       {"no count", Words({1}), 0},
       {"negative count", Words({1, -1}), 0},
-      {"count beyond the bound", Words({1, NotificationQueue::kMaxSavedPayloads + 1}), 0},
-      {"huge count, no payloads", Words({1, 0x7FFFFFFF}), 0},
+      {"count beyond the bound", count_then_payload(NotificationQueue::kMaxSavedPayloads + 1), 0},
+      {"huge count", count_then_payload(0x7FFFFFFF), 0},
       {"unknown code", Words({1, 1, 0x540}), 0},
       {"short body", short_body, 0},
       {"second payload missing", [&] {
@@ -280,13 +286,30 @@ TEST_F(GameManagerSinkTest, TickTableRoundTripAndKeyOrder) {
 }
 
 TEST_F(GameManagerSinkTest, HostileTickTableFailsCleanly) {
-  for (const std::vector<uint8_t>& bytes :
-       {Words({1}), Words({1, -5}), Words({1, TickTable::kMaxSavedNodes + 1}), Words({1, 2, 3, 0, 1, 1, 1, 9})}) {
+  // One node's entry: its five key words, then its count.
+  const std::vector<uint8_t> node = Words({3, 0x105, 1, 5, 0x240, 11});
+  const auto count_then_node = [&node](int32_t count) {
+    std::vector<uint8_t> bytes = Words({1, count});
+    bytes.insert(bytes.end(), node.begin(), node.end());
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t kept;
+  } cases[] = {
+      {"no count", Words({1}), 0},
+      {"negative count", count_then_node(-5), 0},
+      {"count beyond the bound", count_then_node(TickTable::kMaxSavedNodes + 1), 0},
+      {"second node short", Words({1, 2, 3, 0, 1, 1, 1, 9}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TickTable table;
-    io::MemoryReader reader(bytes);
+    io::MemoryReader reader(c.bytes);
     EXPECT_EQ(table.Load(reader), 0);
     EXPECT_EQ(io::IsStreamGood(reader), 0);
-    EXPECT_LE(table.Size(), 1u);
+    EXPECT_EQ(table.Size(), c.kept);
   }
 }
 

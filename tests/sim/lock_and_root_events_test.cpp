@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "core/objects/game_obj_child_set.h"
+#include "core/objects/object_registry.h"
 #include "data/rules/rules_mgr.h"
 #include "core/posting/event_posting.h"
 #include "sim/object_change_events.h"
@@ -178,17 +180,35 @@ TEST_F(LockAndRootEventsTest, ChangeEventsSendEmptiedDestroyedObjectsBackUnderTh
 TEST_F(LockAndRootEventsTest, NothingMovesWithoutTheObjectOrTheSideRoot) {
   Fleet* fleet = world_.NewFleet(system_, 1);
   ASSERT_NE(fleet, nullptr);
+  GameObj* side_root = world_.world().SideRoot();
+  const auto side_root_children = [side_root] {
+    std::vector<ObjectKey> keys;
+    if (const GameObjChildSet* children = side_root->GetChildSet()) {
+      for (const auto& item : children->GetItems()) keys.push_back(item.second->GetKey());
+    }
+    return keys;
+  };
+  const std::vector<ObjectKey> before = side_root_children();
+  world_.world().ClearEvents();
+  // The event's queue deletes it whatever happens: only what it moved tells.
+  const ObjectKey missing = ObjectKey::Make(type_code::kFleet, 0x7777);
   std::unique_ptr<ReparentToRootEvent> orphan = MakeEvent<ReparentToRootEvent>();
   ASSERT_NE(orphan, nullptr);
-  orphan->SetTarget(ObjectKey::Make(type_code::kFleet, 0x7777));
-  EXPECT_EQ(orphan->Execute(), 0);
+  orphan->SetTarget(missing);
+  orphan->Execute();
+  EXPECT_EQ(FindObject(missing), nullptr);
+  EXPECT_EQ(side_root_children(), before);
+  EXPECT_EQ(fleet->GetParent(), system_);
+  EXPECT_TRUE(world_.world().Events().empty());
 
   world_.running_root().SetFixedObject(FixedObject::kSideRoot, nullptr);
   std::unique_ptr<ReparentToRootEvent> rootless = MakeEvent<ReparentToRootEvent>();
   ASSERT_NE(rootless, nullptr);
   rootless->SetTarget(fleet->GetKey());
-  EXPECT_EQ(rootless->Execute(), 0);
+  rootless->Execute();
   EXPECT_EQ(fleet->GetParent(), system_);
+  EXPECT_EQ(side_root_children(), before);
+  EXPECT_TRUE(world_.world().Events().empty());
   world_.running_root().SetFixedObject(FixedObject::kSideRoot, world_.world().SideRoot());
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/id_map.h"
 #include "core/base/save_stream.h"
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
@@ -182,7 +183,9 @@ TEST(MessageStoreTest, ALoadStopsAtTheFirstBadMessage) {
       {"repeated id", {2, 2, 4, 1, 1, 1, 0, 0, 2, 4, 1, 1, 1, 0, 0}, 1},
       {"unnumbered", {1, 2, 0, 1, 1, 1, 0, 0}, 0},
       {"short body", {1, 2, 4, 1, 1}, 0},
-      {"hostile count", {0x7FFFFFFF}, 0},
+      // A count the bound refuses keeps nothing, though a valid receipt follows.
+      {"count past the bound", {int32_t(IdMap::kMaxLoadCount + 1), 2, 4, 1, 1, 1, 0, 0}, 0},
+      {"hostile count", {0x7FFFFFFF, 2, 4, 1, 1, 1, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;

@@ -473,30 +473,55 @@ TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEv
   EXPECT_EQ(reparent->Execute(), 0);
 }
 
+// Every field a source event carries: the head (status, spare, target, context), the keys, the view and
+// the values.
+void ExpectSameSourceEvent(const SourceEvent& copy, const SourceEvent& source) {
+  EXPECT_EQ(copy.TypeId(), source.TypeId());
+  EXPECT_EQ(copy.GetStatus(), source.GetStatus());
+  EXPECT_EQ(copy.GetSpare(), source.GetSpare());
+  EXPECT_EQ(copy.GetTarget(), source.GetTarget());
+  const NotifyContext& a = copy.GetContext();
+  const NotifyContext& b = source.GetContext();
+  EXPECT_EQ(std::vector<int32_t>({a.syncMode, a.visibleSides, a.notifySide1, a.notifySide2, a.causeSerial,
+                                  a.causeCode}),
+            std::vector<int32_t>({b.syncMode, b.visibleSides, b.notifySide1, b.notifySide2, b.causeSerial,
+                                  b.causeCode}));
+  EXPECT_EQ(copy.GetParentKey(), source.GetParentKey());
+  EXPECT_EQ(copy.GetLocationKey(), source.GetLocationKey());
+  EXPECT_EQ(copy.GetViewIndex(), source.GetViewIndex());
+  EXPECT_EQ(copy.GetOldValue(), source.GetOldValue());
+  EXPECT_EQ(copy.GetNewValue(), source.GetNewValue());
+}
+
 TEST(ObjectChangeEventKindsTest, CloneAndTheSavedFormKeepEveryField) {
   RegisterGameClasses();
+  // No field at its default, and no two alike, so a field dropped or read into another shows.
   NotifyContext ctx;
+  ctx.syncMode = 2;
+  ctx.visibleSides = 3;
+  ctx.notifySide1 = 0;
+  ctx.notifySide2 = 4;
   ctx.causeSerial = 17;
   ctx.causeCode = 0x201;
   std::unique_ptr<EventBase> event = CreateEvent(0x31b);
   auto* source = dynamic_cast<SourceEvent*>(event.get());
   ASSERT_NE(source, nullptr);
+  source->SetStatus(6);
+  source->SetSpare(8);
   source->SetTarget(ObjectKey(0x90000109u));
   source->SetParentKey(ObjectKey(0x80000001u));
-  source->SetLocationKey(ObjectKey(0x90000109u));
-  source->SetViewIndex(0);
+  source->SetLocationKey(ObjectKey(0x9200010Au));
+  source->SetViewIndex(2);
   source->SetContext(ctx);
   source->SetValues(5, 9);
 
   std::unique_ptr<EventBase> copy = event->Clone();
   auto* cloned = dynamic_cast<SourceEvent*>(copy.get());
   ASSERT_NE(cloned, nullptr);
-  EXPECT_EQ(cloned->TypeId(), 0x31b);
-  EXPECT_EQ(cloned->GetTarget(), source->GetTarget());
-  EXPECT_EQ(cloned->GetParentKey(), source->GetParentKey());
-  EXPECT_EQ(cloned->GetOldValue(), 5);
-  EXPECT_EQ(cloned->GetNewValue(), 9);
-  EXPECT_EQ(cloned->GetContext().causeSerial, 17);
+  {
+    SCOPED_TRACE("the clone");
+    ExpectSameSourceEvent(*cloned, *source);
+  }
 
   io::MemoryWriter out(1 << 16);
   ASSERT_EQ(event->Save(out), 1);
@@ -504,12 +529,17 @@ TEST(ObjectChangeEventKindsTest, CloneAndTheSavedFormKeepEveryField) {
   io::MemoryReader in(out.GetBytes());
   ASSERT_EQ(loaded->Load(in), 1);
   EXPECT_EQ(in.AtEnd(), 1);
+  auto* read = dynamic_cast<SourceEvent*>(loaded.get());
+  ASSERT_NE(read, nullptr);
+  {
+    SCOPED_TRACE("the saved form");
+    ExpectSameSourceEvent(*read, *source);
+  }
   Crc32 a;
   Crc32 b;
   event->Checksum(a);
   loaded->Checksum(b);
   EXPECT_EQ(a.Value(), b.Value());
-  EXPECT_EQ(dynamic_cast<SourceEvent*>(loaded.get())->GetNewValue(), 9);
 }
 
 // ---- each kind reaches its listeners ----

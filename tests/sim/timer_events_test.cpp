@@ -226,7 +226,14 @@ TEST(TimerEventsTest, SavedFormKeepsTheDueDayAndTheSettingsCopy) {
 }
 
 TEST(TimerEventsTest, TheRulesIncidentTimersStrikeOneExistingSystemAndFileThemselvesAgain) {
-  RulesWorld world(TwoSystems(), test::RulesTablesBuilder().SetGeneral(7717, 30).SetGeneral(7718, 4));
+  // A disaster takes resources; a resource incident finds one unit of energy (table 43 always answers that
+  // kind, below the upper bound 10).
+  RulesWorld world(TwoSystems(), test::RulesTablesBuilder()
+                                     .SetGeneral(7717, 30)
+                                     .SetGeneral(7718, 4)
+                                     .SetGeneral(7719, 20)
+                                     .SetGeneral(7714, 10)
+                                     .SetIntTable(43, {{0, 4}}));
   std::vector<test::PostedEvent*> scheduled = world.ScheduledTimers(SideStatATimer::kTypeId);
   ASSERT_EQ(scheduled.size(), 1u);
   auto* disaster = dynamic_cast<SideStatATimer*>(scheduled[0]->event.get());
@@ -237,15 +244,44 @@ TEST(TimerEventsTest, TheRulesIncidentTimersStrikeOneExistingSystemAndFileThemse
   EXPECT_EQ(RunRandomDisasterIncident(*world.rules(), NotifyContext()), 1);
   EXPECT_EQ(RunRandomResourceIncident(*world.rules(), NotifyContext()), 1);
 
-  world.AddSystem(0x90000064u, 1);
-  world.AddSystem(0x92000065u, 2);
+  const std::vector<System*> systems = {world.AddSystem(0x90000064u, 1), world.AddSystem(0x92000065u, 2)};
+  for (System* system : systems) {
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(system->SetSystemEnergy(5, NotifyContext()), 1);
+    ASSERT_EQ(system->SetSystemRawMaterial(3, NotifyContext()), 1);
+  }
+  // The systems an incident changed, as (energy, raw material) after it.
+  const auto struck = [&systems] {
+    std::vector<std::pair<int32_t, int32_t>> changed;
+    for (System* system : systems) {
+      const std::pair<int32_t, int32_t> now(system->GetSystemEnergy(), system->GetSystemRawMaterial());
+      if (now != std::make_pair(5, 3)) changed.push_back(now);
+    }
+    return changed;
+  };
   EXPECT_EQ(disaster->Execute(), 1);
+  const std::vector<std::pair<int32_t, int32_t>> damaged = struck();
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_LE(damaged[0].first, 5);
+  EXPECT_LE(damaged[0].second, 3);
   EXPECT_GE(disaster->GetDueDay(), 60);
   EXPECT_LE(disaster->GetDueDay(), 64);
 
+  // Put back, then the resource incident strikes one system.
+  for (System* system : systems) {
+    ASSERT_EQ(system->SetSystemEnergy(5, NotifyContext()), 1);
+    ASSERT_EQ(system->SetSystemRawMaterial(3, NotifyContext()), 1);
+  }
+  ASSERT_EQ(struck().size(), 0u);
   std::vector<test::PostedEvent*> resources = world.ScheduledTimers(SideStatBTimer::kTypeId);
   ASSERT_EQ(resources.size(), 1u);
-  EXPECT_EQ(resources[0]->event->Execute(), 1);
+  auto* resource_timer = dynamic_cast<TimerEvent*>(resources[0]->event.get());
+  ASSERT_NE(resource_timer, nullptr);
+  TimerEvent& resource = *resource_timer;
+  resource.SetDueDay(30);
+  EXPECT_EQ(resource.Execute(), 1);
+  EXPECT_EQ(struck(), (std::vector<std::pair<int32_t, int32_t>>{{6, 3}}));
+  EXPECT_GE(resource.GetDueDay(), 50);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 // QOR_FUZZ_SECONDS bounds a run's time by cutting the mutations short; the
 // kept corpus always runs in full. The n-th mutation is the same whatever the
 // budget, so a failure found under a budget shows again without one.
+// A missing or empty corpus folder fails the run, and so does a corpus none of
+// whose inputs the target's parser accepts (NoteFuzzInputAccepted): such a
+// replay would never reach the round trip. The run says how many loaded.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,8 +24,13 @@
 
 namespace {
 
-std::vector<std::vector<uint8_t>> LoadCorpus(const char* dir) {
-  std::vector<std::vector<uint8_t>> inputs;
+struct KeptInput {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<KeptInput> LoadCorpus(const char* dir) {
+  std::vector<KeptInput> inputs;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return inputs;
   std::vector<std::filesystem::path> paths;
@@ -30,7 +39,8 @@ std::vector<std::vector<uint8_t>> LoadCorpus(const char* dir) {
   std::sort(paths.begin(), paths.end());  // a fixed order keeps runs repeatable
   for (const auto& path : paths) {
     std::ifstream in(path, std::ios::binary);
-    inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    inputs.push_back({path.filename().string(),
+                      std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
   }
   return inputs;
 }
@@ -83,22 +93,40 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(budget > 0 ? budget : 0));
-  auto corpus = LoadCorpus(dir);
-  for (const auto& input : corpus) target->run(input.data(), input.size());
-  if (corpus.empty()) corpus.emplace_back();
+  const std::vector<KeptInput> corpus = LoadCorpus(dir);
+  if (corpus.empty()) {
+    std::fprintf(stderr, "fuzz replay %s: no kept inputs in the corpus folder \"%s\"\n", target->name, dir);
+    return 1;
+  }
+  size_t loaded = 0;
+  std::string refused;
+  for (const KeptInput& input : corpus) {
+    const long before = qor::test::FuzzAcceptedCount();
+    target->run(input.bytes.data(), input.bytes.size());
+    if (qor::test::FuzzAcceptedCount() != before) {
+      ++loaded;
+    } else {
+      refused += (refused.empty() ? "" : ", ") + input.name;
+    }
+  }
 
   std::mt19937 rng(seed);
   long done = 0;
   for (; done < rounds; ++done) {
     if (budget > 0 && Clock::now() >= deadline) break;
-    std::vector<uint8_t> bytes = corpus[rng() % corpus.size()];
+    std::vector<uint8_t> bytes = corpus[rng() % corpus.size()].bytes;
     int steps = 1 + int(rng() % 4);
     for (int s = 0; s < steps; ++s) Mutate(bytes, rng);
     target->run(bytes.data(), bytes.size());
   }
-  std::printf("fuzz replay %s: %zu corpus inputs, %ld of %ld mutations, seed %u", target->name, corpus.size(), done,
-              rounds, seed);
+  std::printf("fuzz replay %s: %zu of %zu kept inputs loaded, %ld of %ld mutations, seed %u", target->name, loaded,
+              corpus.size(), done, rounds, seed);
   if (budget > 0) std::printf(", budget %g s", budget);
+  if (!refused.empty()) std::printf("; refused: %s", refused.c_str());
   std::printf("\n");
+  if (loaded == 0) {
+    std::fprintf(stderr, "fuzz replay %s: no kept input loaded, so no round trip was reached\n", target->name);
+    return 1;
+  }
   return 0;
 }

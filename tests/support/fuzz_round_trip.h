@@ -14,6 +14,7 @@
 #include "core/base/crc32.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
+#include "support/fuzz_targets.h"
 
 namespace qor::test {
 
@@ -45,9 +46,10 @@ std::vector<uint8_t> FuzzWritten(const T& thing, const FuzzForm<T>& form) {
   return writer.TakeBytes();
 }
 
-// Reads `bytes` into a new thing. When that fails: false, nothing else. Otherwise the thing is written,
-// probed, its written bytes read into a second new thing and written again; that read must succeed and the
-// second form must equal the first, else it is a fault. Answers true then.
+// Reads `bytes` into a new thing. When that fails: false, nothing else. Otherwise the input is noted as
+// accepted (NoteFuzzInputAccepted), and the thing is written, probed, its written bytes read into a second
+// new thing and written again; that read must succeed and the second form must equal the first, else it is
+// a fault. Answers true then.
 template <class T>
 bool FuzzRoundTrip(std::span<const uint8_t> bytes, const FuzzForm<T>& form) {
   std::unique_ptr<T> first = form.make();
@@ -61,6 +63,7 @@ bool FuzzRoundTrip(std::span<const uint8_t> bytes, const FuzzForm<T>& form) {
     if (form.release) form.release(*first);
     return false;
   }
+  NoteFuzzInputAccepted();
   std::vector<uint8_t> once = FuzzWritten(*first, form);
   if (form.probe) form.probe(*first);
   if (form.release) form.release(*first);

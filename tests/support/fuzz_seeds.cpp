@@ -1,8 +1,9 @@
-// The seed inputs of the whole-file fuzz targets, from the synthetic campaign and release fixtures.
+// The seed inputs of the fuzz targets, from the synthetic campaign, release, galaxy and facility fixtures.
 #include "support/fuzz_seeds.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,9 +18,21 @@
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/order_base.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/object_tree.h"
+#include "core/posting/event_base.h"
 #include "support/event_pump.h"
+#include "support/synthetic_facilities.h"
+#include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
 #include "campaign/game_classes.h"
+#include "support/test_game_obj.h"
+#include "support/test_object_classes.h"
+#include "support/world_builder.h"
+#include "world/manu_mgr.h"
+#include "world/side.h"
+#include "world/system.h"
 
 namespace qor::test {
 
@@ -52,6 +65,24 @@ std::vector<uint8_t> SavedCampaign(const GameRoot& root) {
   return writer.TakeBytes();
 }
 
+// An object's saved form; empty when it could not be written.
+std::vector<uint8_t> ObjectSavedForm(const GameObj& object) {
+  io::MemoryWriter writer(1 << 20);
+  if (object.Write(writer.Stream()) != 1) return {};
+  return writer.TakeBytes();
+}
+
+// Every seed from `first` on holds bytes; else the failure names the first empty one.
+int AllWritten(const std::vector<FuzzSeed>& seeds, size_t first, std::string* failure) {
+  for (size_t i = first; i < seeds.size(); ++i) {
+    if (seeds[i].bytes.empty()) {
+      if (failure != nullptr) *failure = "the seed " + seeds[i].target + "/" + seeds[i].name + " could not be written";
+      return 0;
+    }
+  }
+  return 1;
+}
+
 // A new game over the fuzz campaign's data, saved after set-up and after ten days of its events.
 int CampaignSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   auto data = LoadSyntheticStaticData(FuzzCampaignData(), failure);
@@ -79,6 +110,135 @@ int GameRootSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   }
   seeds.push_back({"game_root", "test_campaign.bin", SavedCampaign(*campaign.root())});
   return !seeds.back().bytes.empty();
+}
+
+// The test campaign with the key of an object deleted earlier in its deleted-key set; and a new game over the
+// synthetic campaign data the game_root target loads, after set-up.
+int MoreGameRootSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  {
+    TestCampaign campaign;
+    if (!campaign.ok()) {
+      if (failure != nullptr) *failure = "the test campaign could not be built";
+      return 0;
+    }
+    ObjectKeySet* deleted = GetDeletedObjectKeys();
+    if (deleted == nullptr) {
+      if (failure != nullptr) *failure = "the test campaign keeps no deleted keys";
+      return 0;
+    }
+    deleted->InsertKey(ObjectKey::Make(type_code::kFleet, 0x7777));
+    deleted->InsertKey(ObjectKey::Make(type_code::kSystemType90, 0x7778));
+    seeds.push_back({"game_root", "deleted_keys.bin", SavedCampaign(*campaign.root())});
+  }
+  auto data = LoadSyntheticStaticData(CampaignData(), failure);
+  if (data == nullptr) return 0;
+  SyntheticCampaign campaign(data);
+  if (campaign.NewGame(GameSettings(1, 0, 5, 4242)) != 1) {
+    if (failure != nullptr) *failure = "the synthetic campaign's set-up failed";
+    return 0;
+  }
+  CampaignScope scope(campaign.campaign());
+  seeds.push_back({"game_root", "campaign.bin", SavedCampaign(*campaign.root())});
+  return AllWritten(seeds, seeds.size() - 2, failure);
+}
+
+// A system's master with its data record and a view of it, with fields away from their defaults.
+int SystemSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const NotifyContext ctx;
+  SyntheticGalaxy galaxy;
+  System* system = galaxy.AddSystem(0x90000064u, 1);
+  if (system == nullptr) {
+    if (failure != nullptr) *failure = "no system for the system seeds";
+    return 0;
+  }
+  system->SetPopulated(1, ctx);
+  system->SetLoyalty(64, ctx);
+  system->SetSystemEnergy(7, ctx);
+  system->SetSystemEnergyAllocated(3, ctx);
+  system->SetSystemRawMaterial(4, ctx);
+  system->SetSmugglingPercent(-40, ctx);
+  system->SetTroopRegSurplus(-2, ctx);
+  system->SetControlData(ControlData::FromInt(0x25), ctx);
+  system->SetBattleLosses(2, 17);
+  system->SetBlockadingSide(1);
+  const size_t first = seeds.size();
+  seeds.push_back({"system", "master.bin", ObjectSavedForm(*system)});
+  seeds.push_back({"system", "view.bin", ObjectSavedForm(*system->GetView(kAllianceView))});
+  return AllWritten(seeds, first, failure);
+}
+
+// A side's master and view, and a shipyard build-queue manager's master and view: the side target reads
+// every input as both.
+int SideSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  FacilitiesFixture fixture;
+  Side* side = fixture.NewSide(1);
+  auto* system = dynamic_cast<System*>(fixture.NewSystem(1));
+  ManuMgr* shipyard = system != nullptr ? system->FindManuMgr(0) : nullptr;  // 0: the shipyard queue
+  if (side == nullptr || shipyard == nullptr || shipyard->GetTypeCode() != type_code::kShipyardManuMgr) {
+    if (failure != nullptr) *failure = "no side or shipyard queue for the side seeds";
+    return 0;
+  }
+  const size_t first = seeds.size();
+  seeds.push_back({"side", "side_master.bin", ObjectSavedForm(*side)});
+  seeds.push_back({"side", "side_view.bin", ObjectSavedForm(*side->GetView(kEmpireView))});
+  seeds.push_back({"side", "shipyard_queue_master.bin", ObjectSavedForm(*shipyard)});
+  seeds.push_back({"side", "shipyard_queue_view.bin", ObjectSavedForm(*shipyard->GetView(kAllianceView))});
+  return AllWritten(seeds, first, failure);
+}
+
+// Child trees as the object_tree target reads them (its first byte the root's view index): the masters
+// under a world's GameRoot, and its Alliance views, of test classes and of the game's fleet.
+int ObjectTreeSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  RegisterTestObjectFactories();
+  TestWorld world;
+  GameObj* holder = world.NewPlacedTestObject(kTestHolderCode, world.GameRoot());
+  GameObj* unit = holder != nullptr ? world.NewPlacedTestObject(kTestUnitCode, holder) : nullptr;
+  GameObj* fleet = holder != nullptr ? world.NewPlacedObject(type_code::kFleet, holder, 1) : nullptr;
+  GameObj* field = world.InitializeNew(CreateGameObj(static_cast<int32_t>(kFieldTestCodes[0])), 2);
+  if (unit == nullptr || fleet == nullptr || field == nullptr) {
+    if (failure != nullptr) *failure = "no objects for the object tree seeds";
+    return 0;
+  }
+  static_cast<FieldTestObj*>(field)->SetField(41);
+  const NotifyContext ctx;
+  field->SetParent(world.GameRoot(), ctx);
+  for (GameObj* object : {holder, unit, fleet, field}) WorldBuilder::ShowToBothSides(object);
+  for (int32_t view : {kMasterView, kAllianceView}) {
+    io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+    if (WriteTree(*world.GameRoot(view), writer.Stream()) != 1) {
+      if (failure != nullptr) *failure = "an object tree seed could not be written";
+      return 0;
+    }
+    std::vector<uint8_t> bytes = writer.TakeBytes();
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(view));
+    seeds.push_back({"object_tree", view == kMasterView ? "master" : "views", std::move(bytes)});
+  }
+  return 1;
+}
+
+// One saved event of every code the event factory knows in 0x300-0x3FF, as the saved_event target reads it:
+// the code's low byte and a zero byte, then the event's saved form.
+int SavedEventSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  RegisterGameClasses();
+  int made = 0;
+  for (int32_t code = 0x300; code <= 0x3FF; ++code) {
+    std::unique_ptr<EventBase> event = CreateEvent(code);
+    if (event == nullptr) continue;
+    event->SetTarget(ObjectKey::Make(type_code::kFleet, 1280));
+    io::MemoryWriter writer(1 << 16);
+    if (event->Save(writer.Stream()) == 0) {
+      if (failure != nullptr) *failure = "the event of code " + std::to_string(code) + " could not be saved";
+      return 0;
+    }
+    std::vector<uint8_t> bytes = writer.TakeBytes();
+    bytes.insert(bytes.begin(), {static_cast<uint8_t>(code & 0xFF), 0});
+    char name[32];
+    std::snprintf(name, sizeof name, "code_%03x.bin", static_cast<unsigned>(code));
+    seeds.push_back({"saved_event", name, std::move(bytes)});
+    ++made;
+  }
+  if (made == 0 && failure != nullptr) *failure = "the event factory knows no saved event";
+  return made != 0;
 }
 
 // Data files as the release has them, and files of the wrong kind or entry class in a file's place.
@@ -287,7 +447,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
-  if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure)) return {};
+  if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
+      !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
+      !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure)) {
+    return {};
+  }
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
   return seeds;

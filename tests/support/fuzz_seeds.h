@@ -1,6 +1,6 @@
-// What the fuzz targets that read whole files or messages share with the seeds kept for them: the data
-// the campaign target loads, the input layouts of the data-file, resource-text and message targets, and
-// the seed inputs, built by the tests' own fixtures (tests/fuzz/corpus holds what WriteFuzzSeeds wrote).
+// What the fuzz targets that read whole files, messages or saved objects share with the seeds kept for them:
+// the data the campaign target loads, the input layouts of the data-file, resource-text and message targets,
+// and the seed inputs, built by the tests' own fixtures (tests/fuzz/corpus holds what WriteFuzzSeeds wrote).
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 
 // ---- message: a message as the link receives it, its type id (two bytes) before its saved form ----
 
-// Every seed of the targets above and the game_root target's test campaign; empty (and why) when a fixture
-// failed.
+// ---- the saved forms of the game_root, system, side, object_tree and saved_event targets ----
+// Objects, trees, campaigns and events made by the fixtures and saved as each target reads them, so every
+// target's kept corpus reaches its round trip.
+
+// Every seed of the targets above; empty (and why) when a fixture failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
 int WriteFuzzSeeds(const std::filesystem::path& dir, std::string* failure = nullptr);

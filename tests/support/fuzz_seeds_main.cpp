@@ -1,5 +1,5 @@
-// Writes the seed inputs of the whole-file fuzz targets (support/fuzz_seeds.h) under a folder, by default
-// the kept corpora: fuzz_seeds [folder].
+// Writes the seed inputs of the fuzz targets support/fuzz_seeds.h names under a folder, by default the kept
+// corpora: fuzz_seeds [folder].
 #include <cstdio>
 #include <string>
 

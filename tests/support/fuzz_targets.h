@@ -14,4 +14,13 @@ struct FuzzTarget {
 extern const FuzzTarget kFuzzTargets[];
 extern const size_t kFuzzTargetCount;
 
+// How many inputs the targets' parsers accepted: FuzzRoundTrip notes each read that succeeded, and a target
+// that reads its input another way notes its own. The replay takes a kept input as loaded when the count
+// moved while the input ran, so a corpus that never reaches its round trip shows.
+inline long& FuzzAcceptedCount() {
+  static long count = 0;
+  return count;
+}
+inline void NoteFuzzInputAccepted() { ++FuzzAcceptedCount(); }
+
 }  // namespace qor::test

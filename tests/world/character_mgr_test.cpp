@@ -152,9 +152,19 @@ TEST(CharacterMgrObject, IsObservedByBothSidesAndRefusesEveryOrder) {
   EXPECT_EQ(manager.RecomputeObservedByEmpire(kCtx), 1);
   EXPECT_EQ(manager.GetObservedByAlliance(), 1);
   EXPECT_EQ(manager.GetObservedByEmpire(), 1);
-  CheckResult result;
-  manager.CheckCommandAllowed(0, 608, &result);
-  EXPECT_EQ(result, CheckResult::General(0x17));
+  // Every order code, from either selection, the characters' own orders among them: each is refused.
+  constexpr int32_t kLastCode = 0x3FF;
+  for (const auto& [code, allowed] : CharacterCommands().GetCodes()) ASSERT_LE(code, kLastCode);
+  std::vector<int32_t> accepted;
+  for (int32_t selection : {0, 1}) {
+    for (int32_t code = 0; code <= kLastCode; ++code) {
+      CheckResult result = CheckResult::Accepted();
+      if (manager.CheckCommandAllowed(selection, code, &result) != 1 || result != CheckResult::General(0x17)) {
+        accepted.push_back(code);
+      }
+    }
+  }
+  EXPECT_EQ(accepted, std::vector<int32_t>{});
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -771,7 +771,6 @@ TEST_F(ManuMgrTest, Validate) {
     std::function<const ManuMgr*(ManuMgrTest&)> make;
     int32_t valid;
   };
-  ConstructionYardManuMgr unplaced;
   const Case cases[] = {
       {"a new manager", [](ManuMgrTest& t) -> const ManuMgr* { return t.mgr_; }, 1},
       {"a manager with a product", [](ManuMgrTest& t) -> const ManuMgr* {
@@ -797,7 +796,6 @@ TEST_F(ManuMgrTest, Validate) {
          placed->SetCompleted(1, t.ctx_);
          return placed;
        }, 0},
-      {"a manager never placed", [&unplaced](ManuMgrTest&) -> const ManuMgr* { return &unplaced; }, 0},
   };
   SetPointCost(fac::kDefense22, 4);
   for (const Case& c : cases) {
@@ -807,6 +805,15 @@ TEST_F(ManuMgrTest, Validate) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->Validate(), c.valid);
   }
+
+  // A valid manager with nothing missing but its place: out of its system it fails, back in it passes.
+  UseNewPlace();
+  ASSERT_EQ(mgr_->Validate(), 1);
+  ASSERT_EQ(mgr_->Detach(), 1);
+  ASSERT_EQ(mgr_->GetParent(), nullptr);
+  EXPECT_EQ(mgr_->Validate(), 0);
+  ASSERT_EQ(system_->AttachChild(mgr_, nullptr), 1);
+  EXPECT_EQ(mgr_->Validate(), 1);
 }
 
 TEST_F(ManuMgrTest, SaveLoadAndChecksumRoundTrip) {

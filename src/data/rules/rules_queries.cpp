@@ -18,12 +18,9 @@ int32_t AskRules(bool valid_argument, CheckResult* result, int32_t* day, Query q
   if (result == nullptr || day == nullptr) return 0;
   result->SetAccepted();
   *day = 0;
-  if (!valid_argument) {
-    result->SetGeneral(kReasonCheckFailed);
-    return 0;
-  }
+  // The interface asks about whatever it shows: an object the rules can't estimate arrives on no day.
   const RulesMgr* rules = FindRulesMgr();
-  if (rules == nullptr) return 1;
+  if (!valid_argument || rules == nullptr) return 1;
   if (!RunGuarded("interface query", 0, [&] {
         query(*rules);
         return 1;

@@ -16,6 +16,7 @@ namespace {
 struct Shape {
   virtual ~Shape() = default;
   virtual std::string Name() const = 0;
+  int32_t marks = 0;  // changed by a test, to tell one made shape from another
 };
 struct Square : Shape {
   static constexpr int32_t kCode = 4;
@@ -68,8 +69,14 @@ TEST(FactoryTableTest, AClassRegistersUnderItsOwnCodeAndTheFirstRegistrationStay
   EXPECT_EQ(table.Count(), 2);
   EXPECT_EQ(NameOf(table, 4), "square");
   EXPECT_EQ(NameOf(table, 3), "triangle");
-  // Each creation is a new object.
-  EXPECT_NE(table.Create(4), table.Create(4));
+  // Each creation is a new object: a mark on one made shape is not on the next.
+  std::unique_ptr<Shape> marked = table.Create(4);
+  ASSERT_NE(marked, nullptr);
+  marked->marks = 3;
+  std::unique_ptr<Shape> next = table.Create(4);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->marks, 0);
+  EXPECT_EQ(marked->marks, 3);
 }
 
 TEST(FactoryTableTest, UnknownCodesAndNullFactoriesCreateNothing) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/base/campaign.h"
@@ -20,6 +22,7 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
+#include "os/calendar_clock.h"
 #include "support/test_campaign.h"
 #include "world/manu_mgr.h"
 
@@ -168,12 +171,26 @@ TEST(GameRootTest, BeginNewGameFillsInTheGalaxySizeOnlyForAllDefaults) {
 }
 
 TEST(GameRootTest, DefaultSeedGivesAClockSeededGenerator) {
+  // The fixed clock of a deterministic run, so the clock's seed is known.
+  const char* was = std::getenv("QOR_DETERMINISTIC");
+  const std::string previous = was != nullptr ? was : "";
+  setenv("QOR_DETERMINISTIC", "1", 1);
+  os::ResetDeterministicModeForTesting();
+  RandomGenerator clock_seeded;
+  clock_seeded.Seed(0);
+
   GameRoot root;
+  EXPECT_FALSE(root.GetSettings().seed >= 1 && root.GetSettings().seed <= 0x7FFFFFFE) << "a seed of its own";
   ASSERT_EQ(root.ReplaceRandomGenerator(root.GetSettings().seed), 1);
   ASSERT_NE(root.GetRandomGenerator(), nullptr);
-  const int32_t state = root.GetRandomGenerator()->GetState();
-  EXPECT_GE(state, 1);
-  EXPECT_LE(state, 0x7FFFFFFE);
+  EXPECT_EQ(root.GetRandomGenerator()->GetState(), clock_seeded.GetState());
+
+  if (was != nullptr) {
+    setenv("QOR_DETERMINISTIC", previous.c_str(), 1);
+  } else {
+    unsetenv("QOR_DETERMINISTIC");
+  }
+  os::ResetDeterministicModeForTesting();
 
   GameRoot a;
   GameRoot b;

@@ -45,8 +45,12 @@ TEST_F(ObjectFactoryTest, CreatesAnEmptyUnregisteredObjectOfTheRegisteredClass) 
   std::unique_ptr<GameObj> system = CreateGameObj(0x90);
   EXPECT_NE(dynamic_cast<SystemType90*>(system.get()), nullptr);
   EXPECT_EQ(system->GetChildSet(), nullptr);
-  // Each call builds a new object.
-  EXPECT_NE(CreateGameObj(0x08), CreateGameObj(0x08));
+  // Each call builds a new, empty object: what was done to an earlier one does not carry over.
+  fleet->SetId(77);
+  std::unique_ptr<GameObj> next = CreateGameObj(0x08);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->GetId(), 1);
+  EXPECT_EQ(fleet->GetId(), 77);
 }
 
 TEST_F(ObjectFactoryTest, UnknownCodesGiveNull) {
@@ -57,7 +61,10 @@ TEST_F(ObjectFactoryTest, UnknownCodesGiveNull) {
 std::unique_ptr<GameObj> MakeOther() { return std::make_unique<FieldTestObj>(0x08); }
 
 TEST_F(ObjectFactoryTest, ACodeRegisteredTwiceKeepsItsFirstFactory) {
-  EXPECT_EQ(RegisterGameObjFactory(0x08, &MakeOther), 0);
+  const int32_t count = GameObjFactories().Count();
+  RegisterGameObjFactory(0x08, &MakeOther);
+  EXPECT_EQ(GameObjFactories().Count(), count);
+  EXPECT_NE(GameObjFactories().Find(0x08), &MakeOther);
   std::unique_ptr<GameObj> fleet = CreateGameObj(0x08);
   ASSERT_NE(fleet, nullptr);
   EXPECT_NE(dynamic_cast<Fleet*>(fleet.get()), nullptr);

@@ -496,11 +496,20 @@ TEST_F(ObjectTreeTest, WritingRefusesATreeTheReaderWouldRefuse) {
 }
 
 TEST_F(ObjectTreeTest, AChildCountPastTheBoundFailsAtOnce) {
+  // A valid list of one fleet whose count is then raised past the bound: the fleet that follows is not read.
+  auto fleet = NewView(kTreeHolder, 1300);
+  io::MemoryWriter writer(kWriterLimit);
+  WriteChildList(writer, {fleet.get()});
+  const std::vector<uint8_t> one_child = writer.TakeBytes();
   for (uint32_t count : {kMaxTreeChildren + 1, 0x80000000u, 0xFFFFFFFFu}) {
+    std::vector<uint8_t> bytes = one_child;
+    for (int b = 0; b < 4; ++b) bytes[8 + b] = static_cast<uint8_t>(count >> (8 * b));  // after flag and version
     auto root = NewView(type_code::kGameRoot, 4);
     bool failed = false;
-    EXPECT_EQ(Read(root.get(), Words({1, 1, count, 12}), &failed), 0) << count;
+    EXPECT_EQ(Read(root.get(), bytes, &failed), 0) << count;
     EXPECT_TRUE(failed);
+    EXPECT_TRUE(root->GetChildSet()->Empty()) << count;
+    EXPECT_TRUE(CurrentObjectRegistry()->GetEntries().empty()) << count;
   }
 }
 

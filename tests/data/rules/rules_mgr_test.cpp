@@ -590,11 +590,29 @@ TEST(RulesMgrTest, InterfaceQueriesWithoutAGameOrWithTheWrongObject) {
   Fleet* fleet = g.FleetWith(g.s100, 1);
   CheckResult result;
   int32_t day = 5;
-  EXPECT_EQ(QueryBuildCompletionDay(fleet, &result, &day), 0);  // not a build-queue manager
-  EXPECT_EQ(result, CheckResult::General(1));
-  EXPECT_EQ(day, 0);
-  EXPECT_EQ(GetObjectTravelEta(nullptr, &result, &day), 0);
+  // A null argument or one that is not a build-queue manager: no objection, day 0, answer 1.
+  const struct {
+    const char* what;
+    int32_t (*query)(const GameObj*, CheckResult*, int32_t*);
+    const GameObj* asked;
+  } unanswerable[] = {
+      {"a fleet's build completion", &QueryBuildCompletionDay, fleet},
+      {"no manager's build completion", &QueryBuildCompletionDay, nullptr},
+      {"no object's arrival", &GetObjectTravelEta, nullptr},
+  };
+  for (const auto& c : unanswerable) {
+    SCOPED_TRACE(c.what);
+    day = 5;
+    result = CheckResult::General(9);
+    EXPECT_EQ(c.query(c.asked, &result, &day), 1);
+    EXPECT_EQ(result, CheckResult::Accepted());
+    EXPECT_EQ(day, 0);
+  }
+  // Nowhere to answer: nothing is written.
+  day = 5;
   EXPECT_EQ(GetObjectTravelEta(fleet, nullptr, &day), 0);
+  EXPECT_EQ(day, 5);
+  EXPECT_EQ(QueryBuildCompletionDay(fleet, &result, nullptr), 0);
   // An object that is not under way arrives on no day.
   day = 5;
   EXPECT_EQ(GetObjectTravelEta(fleet, &result, &day), 1);
