@@ -14,6 +14,7 @@
 #include "sim/event_factory.h"
 #include "sim/object_change_events.h"
 #include "sim/timer_events.h"
+#include "support/factory_table_scope.h"
 #include "support/test_game_obj.h"
 
 namespace qor {
@@ -27,22 +28,28 @@ constexpr int32_t kUnusableCode = 0x31E;
 constexpr int32_t kWrongKindCode = 0x31C;
 constexpr int32_t kPlainCode = 0x372;
 
-// The game's own event classes, and the two faulty factories on codes the game leaves free.
-void RegisterFactories() {
-  RegisterEventFactories();
-  RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    auto event = std::make_unique<test::TestSourceEvent>(code);
-    event->SetStatus(0);
-    return event;
-  });
-  // A plain event filed under a value-event code: the posters must refuse it.
-  RegisterEventFactory(kWrongKindCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestPlainEvent>(code);
-  });
-}
+// The game's own event classes, then, while it lives, two faulty factories on codes the game leaves free:
+// they go again with the case that filed them, so no later case finds them in the event table.
+class FaultyFactories {
+ public:
+  FaultyFactories() {
+    RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+      auto event = std::make_unique<test::TestSourceEvent>(code);
+      event->SetStatus(0);
+      return event;
+    });
+    // A plain event filed under a value-event code: the posters must refuse it.
+    RegisterEventFactory(kWrongKindCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+      return std::make_unique<test::TestPlainEvent>(code);
+    });
+  }
 
-struct FactoriesFirst {
-  FactoriesFirst() { RegisterFactories(); }
+ private:
+  struct GameEventsFirst {
+    GameEventsFirst() { RegisterEventFactories(); }
+  };
+  GameEventsFirst game_events_;
+  test::FactoryTableScope<EventFactoryTable> scope_{EventFactories()};
 };
 
 class EventPostingTest : public ::testing::Test {
@@ -57,7 +64,7 @@ class EventPostingTest : public ::testing::Test {
     world_.ClearEvents();
   }
 
-  FactoriesFirst factories_;
+  FaultyFactories factories_;
   TestWorld world_;
   NotifyContext ctx_;
   TestGameObj* place_ = nullptr;
@@ -138,7 +145,7 @@ TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
 void IgnoreEvent(std::unique_ptr<EventBase>) {}
 
 TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
-  RegisterFactories();
+  RegisterEventFactories();
   TestGameObj object(test::kTestUnitCode);
   SetSetupStage(kSetupStageFinished);
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
@@ -248,7 +255,7 @@ void ExpectRoundTrip(Kind& event, size_t expected_bytes) {
 }
 
 TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
-  RegisterFactories();
+  RegisterEventFactories();
   NotifyContext ctx;
   ctx.visibleSides = 3;
   ctx.causeSerial = 99;
@@ -280,7 +287,7 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
 }
 
 TEST(EventBaseTest, FactoryKeepsTheFirstRegistration) {
-  RegisterFactories();
+  RegisterEventFactories();
   EXPECT_EQ(CreateEvent(0x7FFF), nullptr);
   RegisterEventFactory(kPlainCode, [](int32_t code) -> std::unique_ptr<EventBase> {
     return std::make_unique<test::TestPlainEvent>(code);
