@@ -566,7 +566,7 @@ TEST_F(ManagedGameTest, ASavedGameLoadsIntoAnotherCampaignAndStepsTheSame) {
     CampaignScope scope(copy.campaign());
     EXPECT_EQ(GetGameRoot(), copy.root());
   }
-  // What the load reset is reset in the original too, so the two save alike again.
+  // What the load reset is reset in the game it was saved from too, so the two save alike again.
   {
     CampaignScope scope(game->campaign());
     const Bytes resaved = copy.Save();
