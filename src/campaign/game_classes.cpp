@@ -16,9 +16,6 @@
 namespace qor {
 
 void RegisterGameClasses() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   RegisterSeedListKind();
   RegisterPlainTableKind();
   RegisterTableEntryClasses();

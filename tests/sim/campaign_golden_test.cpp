@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
 
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "support/driver_game.h"
 #include "support/event_pump.h"
 #include "support/synthetic_campaign.h"
 
@@ -22,7 +28,19 @@ struct Digest {
   uint32_t stream_crc = 0;    // CRC-32 of the campaign's saved stream
   uint32_t campaign_crc = 0;  // the whole-campaign checksum
   size_t stream_bytes = 0;
+  friend bool operator==(const Digest&, const Digest&) = default;
 };
+
+void PrintTo(const Digest& digest, std::ostream* out) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%zu bytes, stream %08x, campaign %08x", digest.stream_bytes, digest.stream_crc,
+                digest.campaign_crc);
+  *out << text;
+}
+
+// The campaign after set-up and after the events of its first 30 days, by either way of running it.
+constexpr Digest kSetUp{0x85ad1f47u, 0x9a92d667u, 885904u};
+constexpr Digest kMonth{0x80035e14u, 0x5a491b92u, 885904u};
 
 Digest DigestOf(const GameRoot& root) {
   Digest digest;
@@ -38,13 +56,20 @@ Digest DigestOf(const GameRoot& root) {
   return digest;
 }
 
-TEST(CampaignGoldenTest, TheLargestCampaignAfterSetUpAndAMonth) {
+test::CampaignData LargestCampaign() {
   test::CampaignData data;
   data.galaxy = test::GeneratedCampaignGalaxy(200);
+  return data;
+}
+
+const GameSettings kGoldenSettings(1, 0, 7, 12345);
+
+TEST(CampaignGoldenTest, TheLargestCampaignAfterSetUpAndAMonth) {
+  const test::CampaignData data = LargestCampaign();
   SyntheticCampaign campaign(data);
   ASSERT_TRUE(campaign.ok()) << campaign.failure();
   EventPump pump;
-  ASSERT_EQ(campaign.NewGame(GameSettings(1, 0, 7, 12345)), 1);
+  ASSERT_EQ(campaign.NewGame(kGoldenSettings), 1);
 
   const Digest set_up = DigestOf(*campaign.root());
   pump.RunUntilDay(EventPump::kFirstDay + 30);
@@ -55,12 +80,44 @@ TEST(CampaignGoldenTest, TheLargestCampaignAfterSetUpAndAMonth) {
               set_up.campaign_crc);
   std::printf("a month: %zu bytes, stream %08x, campaign %08x\n", month.stream_bytes, month.stream_crc,
               month.campaign_crc);
-  EXPECT_EQ(set_up.stream_bytes, 885904u);
-  EXPECT_EQ(set_up.stream_crc, 0x85ad1f47u);
-  EXPECT_EQ(set_up.campaign_crc, 0x9a92d667u);
-  EXPECT_EQ(month.stream_bytes, 885904u);
-  EXPECT_EQ(month.stream_crc, 0x80035e14u);
-  EXPECT_EQ(month.campaign_crc, 0x5a491b92u);
+  EXPECT_EQ(set_up, kSetUp);
+  EXPECT_EQ(month, kMonth);
+}
+
+// The same campaign played by the game's own step driver: set up through the driver's loop, then whole
+// steps (ticks, the players' queues, the checksums). The step that opens a day runs the events due that
+// day, so once the day counter reads the 30th day the month's events have all run: the campaign is then
+// the event pump's after 30 days. The driver's own state checksum (its counters and queues with the tree)
+// is pinned beside it.
+TEST(CampaignGoldenTest, TheLargestCampaignThroughTheStepDriverEqualsThePumpsMonth) {
+  std::string failure;
+  const std::shared_ptr<const StaticData> data = test::LoadSyntheticStaticData(LargestCampaign(), &failure);
+  ASSERT_NE(data, nullptr) << failure;
+  test::DriverGame game(data);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kGoldenSettings), 1);
+  const GameManager* manager = game.driver().GetGameManager();
+  ASSERT_NE(manager, nullptr);
+  const auto digest_now = [&game] {
+    CampaignScope scope(game.campaign());
+    return DigestOf(*game.root());
+  };
+
+  const Digest set_up = digest_now();
+  constexpr int32_t kLastDay = EventPump::kFirstDay + 29;
+  int32_t steps = 0;
+  while (manager->Counters().day < kLastDay && steps < 1000) {
+    ASSERT_EQ(game.RunStep(), 1) << "step " << steps;
+    ++steps;
+  }
+  ASSERT_EQ(manager->Counters().day, kLastDay);
+  const Digest month = digest_now();
+  const uint32_t state = game.StateChecksum();
+
+  std::printf("driver, a month in %d steps: state %08x\n", steps, state);
+  EXPECT_EQ(set_up, kSetUp);
+  EXPECT_EQ(month, kMonth);
+  EXPECT_EQ(steps, 58);
+  EXPECT_EQ(state, 0x4c4bd1ceu);
 }
 
 }  // namespace

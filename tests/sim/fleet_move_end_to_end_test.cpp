@@ -66,7 +66,7 @@ struct ExpectedEvent {
   Actor actor;
 };
 
-// The events the Parts give, day by day, up to the day the relief fleet's spent timer drops out.
+// The events the two fleet moves set off, day by day, up to the day the relief fleet's spent timer drops out.
 constexpr ExpectedEvent kExpectedOrder[] = {
     // Day 1: the order moves the Empire fleet. Setting EnrouteActive clears Usable on the fleet and, through
     // Enroute, on its ship (two 0x301); the new parent posts 0x320, whose handler begins the transit:

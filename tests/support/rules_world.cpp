@@ -3,13 +3,10 @@
 
 #include <utility>
 
-#include "core/objects/object_factory.h"
+#include "campaign/game_classes.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"
-#include "world/cap_ship.h"
-#include "world/facility.h"
-#include "world/fight_squad.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -29,14 +26,7 @@ std::vector<TypeRecordFamily> RulesWorldFamilies() {
   };
 }
 
-RulesWorld::Registrations::Registrations() {
-  RegisterGameObjFactory(type_code::kCapitalShip, &MakeGameObj<CapitalShip>);
-  RegisterGameObjFactory(type_code::kOssarak, &MakeGameObj<Ossarak>);
-  RegisterGameObjFactory(type_code::kFightSquad, &MakeGameObj<FightSquad>);
-  RegisterGameObjFactory(type_code::kTroopReg, &MakeGameObj<TroopReg>);
-  RegisterGameObjFactory(type_code::kAllFacility, &MakeGameObj<AllFacility>);
-  RegisterGameObjFactory(type_code::kRulesMgr, &MakeGameObj<RulesMgr>);
-}
+RulesWorld::Registrations::Registrations() { RegisterGameClasses(); }
 
 RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTablesBuilder& tables)
     : galaxy_(DefaultGalaxySectors(), std::move(systems)) {

@@ -3,13 +3,11 @@
 
 #include <memory>
 
-#include "core/objects/object_factory.h"
+#include "campaign/game_classes.h"
 #include "support/type_record_builder.h"
-#include "world/manu_mgr.h"
 #include "world/role_container.h"
 #include "world/sector.h"
 #include "world/system.h"
-#include "world/system_types.h"
 
 namespace qor::test {
 
@@ -34,12 +32,7 @@ std::vector<TypeRecordFamily> RegionFamilies() {
 }  // namespace
 
 RegionFixture::RegionFixture() {
-  RegisterGameObjFactory(type_code::kSector, &MakeGameObj<Sector>);
-  RegisterGameObjFactory(type_code::kSystemType90, &MakeGameObj<SystemType90>);
-  RegisterGameObjFactory(type_code::kRoleContainer, &MakeGameObj<RoleContainer>);
-  RegisterGameObjFactory(type_code::kConstructionYardManuMgr, &MakeGameObj<ConstructionYardManuMgr>);
-  RegisterGameObjFactory(type_code::kShipyardManuMgr, &MakeGameObj<ShipyardManuMgr>);
-  RegisterGameObjFactory(type_code::kTrainingFacilManuMgr, &MakeGameObj<TrainingFacilManuMgr>);
+  RegisterGameClasses();
   forces_.builder().AddFamilies(RegionFamilies());
 }
 

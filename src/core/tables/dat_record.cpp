@@ -227,9 +227,6 @@ std::unique_ptr<DatRecord> CreateRecordForFamily(int32_t low, int32_t high) {
 }
 
 void RegisterRecordFactories() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
   // Each class registers under every family it names.
   RecordFactories().RegisterEach<BasicSD, TroopSD, CapitalShipSD, FighterSD, AllFacilitySD, DefenseFacilitySD,
                                  ManufacturingFacilitySD, ProductionFacilitySD, MajorCharacterSD, MinorCharacterSD,

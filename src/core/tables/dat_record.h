@@ -308,7 +308,7 @@ RecordFactoryTable& RecordFactories();
 int RegisterRecordFactory(int32_t low, int32_t high, RecordFactory factory);
 // A new record of the class registered for exactly (low, high); null when none.
 std::unique_ptr<DatRecord> CreateRecordForFamily(int32_t low, int32_t high);
-// Registers the fourteen record classes by their families; runs once per process.
+// Registers the fourteen record classes by their families; a second run files nothing more.
 void RegisterRecordFactories();
 
 }  // namespace qor

@@ -242,8 +242,16 @@ int RegisterTableKind(const char* name, TableKindFactory factory) {
   return TableKinds().Register(std::string(name).substr(0, kMaxRegisteredNameLength), factory) ? 1 : 0;
 }
 
-int RegisterSeedListKind() { return TableKinds().Register<SeedList>() ? 1 : 0; }
-int RegisterPlainTableKind() { return TableKinds().Register<Table>() ? 1 : 0; }
+// The game's own two kinds are filed once however often the registration step runs: the kind table keeps
+// repeated names, for the kinds others file.
+int RegisterSeedListKind() {
+  if (TableKinds().Find(SeedList::kKindName) != nullptr) return 1;
+  return TableKinds().Register<SeedList>() ? 1 : 0;
+}
+int RegisterPlainTableKind() {
+  if (TableKinds().Find(Table::kKindName) != nullptr) return 1;
+  return TableKinds().Register<Table>() ? 1 : 0;
+}
 int CountTableKinds() { return TableKinds().Count(); }
 
 }  // namespace qor

@@ -182,9 +182,6 @@ int IsTableEntryClassRegistered(const char* name) {
 }
 
 void RegisterTableEntryClasses() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
   TableEntryClasses().RegisterEach<IntTableEntry, SideParamTableEntry, SeedFamilyTableEntry, SeedTableEntry,
                                    GeneralParamTableEntry>();
 }

@@ -172,7 +172,7 @@ int RegisterTableEntryClass(const char* name, TableEntryFactory factory);
 std::unique_ptr<TableEntry> CreateTableEntry(const char* name);
 int IsTableEntryClassRegistered(const char* name);
 // "IntTableEntry", "SideParamTableEntry", "SeedFamilyTableEntry", "SeedTableEntry",
-// "GeneralParamTableEntry", in that order; once per process.
+// "GeneralParamTableEntry", in that order; a second run files nothing more.
 void RegisterTableEntryClasses();
 
 // The tick table's key: five words ordered lexicographically, words 0, 1, 3 as unsigned and 2, 4 as

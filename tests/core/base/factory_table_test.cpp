@@ -121,6 +121,7 @@ TEST(FactoryTableTest, ATableOfRepeatedKeysCountsEachButFindsTheFirst) {
 // Factories that take arguments pass them on; a class's own factory ignores them.
 struct Counted {
   virtual ~Counted() = default;
+  int32_t argument = 0;  // what the factory was handed; 0 when it took nothing
 };
 struct One : Counted {
   static constexpr int32_t kCode = 1;
@@ -132,20 +133,22 @@ struct CountedKeys {
     return {T::kCode};
   }
 };
-int g_argument = 0;
 std::unique_ptr<Counted> MakeNoting(int32_t argument) {
-  g_argument = argument;
-  return std::make_unique<One>();
+  auto product = std::make_unique<One>();
+  product->argument = argument;
+  return product;
 }
 
 TEST(FactoryTableTest, CreateHandsItsArgumentsToTheFactory) {
   FactoryTable<std::unique_ptr<Counted> (*)(int32_t), 4, CountedKeys> table;
   EXPECT_TRUE(table.Register<One>());
   EXPECT_TRUE(table.Register(2, &MakeNoting));
-  EXPECT_NE(table.Create(1, 77), nullptr);
-  EXPECT_EQ(g_argument, 0);
-  EXPECT_NE(table.Create(2, 0x302), nullptr);
-  EXPECT_EQ(g_argument, 0x302);
+  const std::unique_ptr<Counted> own = table.Create(1, 77);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->argument, 0);
+  const std::unique_ptr<Counted> noting = table.Create(2, 0x302);
+  ASSERT_NE(noting, nullptr);
+  EXPECT_EQ(noting->argument, 0x302);
 }
 
 }  // namespace

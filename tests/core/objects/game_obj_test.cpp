@@ -489,7 +489,7 @@ TEST(GameObjTest, MovingAndDetachingChildren) {
   UnregisterObject(child);
 }
 
-TEST(GameObjTest, LocksAndCountersStopWhereThePartSays) {
+TEST(GameObjTest, LocksStopAtZeroTheDeploymentCountAt255AndANegativeEtaIsRefused) {
   TestWorld world;
   TestGameObj* unit = world.NewTestObject(kObjUnit);
   int32_t count = -1;

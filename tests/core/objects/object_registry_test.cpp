@@ -19,6 +19,7 @@
 #include "core/base/text_ref.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
+#include "support/factory_table_scope.h"
 #include "support/test_host.h"
 
 namespace qor {
@@ -505,8 +506,18 @@ TEST_F(ExpandObjectKeysTest, MissingMastersAndFailedSteps) {
   EXPECT_EQ(result, CheckResult::General(0x12));
 }
 
-// A type database holding one seed list for the codes 0x10 to 0x13 with the records 0x10/1 and 0x10/2,
-// and factories for the codes 0x10 and 0x12 only.
+// Four codes no class of the game uses (nor the other test classes), so no factory of the game's serves
+// them and the refusals below are the ones each case names, whatever ran before.
+constexpr uint32_t kListCode = 0xB8;       // the seed list's first code, the type of both its records
+constexpr uint32_t kUnservedCode = 0xB9;   // in the list, without a factory
+constexpr uint32_t kSiblingCode = 0xBA;    // in the list, with a factory, but no record of its own type
+constexpr uint32_t kPastListCode = 0xBC;   // the first code past the list
+
+std::unique_ptr<DatRecord> MakeTroopRecord() { return std::make_unique<TroopSD>(); }
+
+// A type database holding one seed list for the codes 0xB8 to 0xBB with the records 0xB8/1 and 0xB8/2,
+// and factories for the codes 0xB8 and 0xBA only: the object factory table is the case's own, and the
+// record factories serve the list's family only while the case runs.
 class CreateObjectFromKeyTest : public ::testing::Test {
  protected:
   static int EmptyName(TextRef, int size, char* buffer) {
@@ -514,15 +525,15 @@ class CreateObjectFromKeyTest : public ::testing::Test {
     return 1;
   }
   void SetUp() override {
-    RegisterRecordFactories();
     host_.load_text = &EmptyName;
-    RegisterGameObjFactory(0x10, [] { return std::unique_ptr<GameObj>(new TestObj(0x10, 1, 0)); });
-    RegisterGameObjFactory(0x12, [] { return std::unique_ptr<GameObj>(new TestObj(0x12, 1, 0)); });
+    ASSERT_EQ(RegisterRecordFactory(kListCode, kPastListCode, &MakeTroopRecord), 1);
+    RegisterGameObjFactory(kListCode, [] { return std::unique_ptr<GameObj>(new TestObj(kListCode, 1, 0)); });
+    RegisterGameObjFactory(kSiblingCode, [] { return std::unique_ptr<GameObj>(new TestObj(kSiblingCode, 1, 0)); });
     const std::string text =
-        "Troops,0x10,0x14\nFamily,0,0\nNames,1\n"
+        "Troops,0xB8,0xBC\nFamily,0,0\nNames,1\n"
         "Label,Id,Type,Name,Side 1,Side 2,Cost,Upkeep,Level,Points,W26,W27,W28,W29,W30\n****\n"
-        "First,1,0x10,100,1,1,1,1,1,1,0,0,0,0,0\n"
-        "Second,2,0x10,200,1,1,1,1,1,1,0,0,0,0,0\n";
+        "First,1,0xB8,100,1,1,1,1,1,1,0,0,0,0,0\n"
+        "Second,2,0xB8,200,1,1,1,1,1,1,0,0,0,0,0\n";
     auto file = std::make_unique<SeedListFile>();
     io::istrstream in(text.c_str());
     ASSERT_EQ(file->GetSeedList().ParseText(in), 1);
@@ -537,15 +548,17 @@ class CreateObjectFromKeyTest : public ::testing::Test {
     DestroyObjectTypeDb();
   }
 
+  const test::FactoryTableScope<GameObjFactoryTable> objects_{GameObjFactories(), test::TableStart::kEmpty};
+  const test::FactoryTableScope<RecordFactoryTable> records_{RecordFactories()};
   test::TestHost host_;
 };
 
 TEST_F(CreateObjectFromKeyTest, BuildsAnUnplacedObjectHoldingItsRecord) {
-  std::unique_ptr<GameObj> object = CreateObjectFromKey(TypeKey(0x10000002));
+  std::unique_ptr<GameObj> object = CreateObjectFromKey(TypeKey::Make(kListCode, 2));
   ASSERT_NE(object, nullptr);
-  EXPECT_EQ(object->GetTypeCode(), 0x10u);
-  EXPECT_EQ(object->GetTypeRecord(), FindTypeRecord(TypeKey(0x10000002)));
-  EXPECT_EQ(object->GetTypeKey(), TypeKey(0x10000002));
+  EXPECT_EQ(object->GetTypeCode(), kListCode);
+  EXPECT_EQ(object->GetTypeRecord(), FindTypeRecord(TypeKey::Make(kListCode, 2)));
+  EXPECT_EQ(object->GetTypeKey(), TypeKey::Make(kListCode, 2));
   EXPECT_EQ(object->GetId(), 1);  // numbered only when it is placed
   EXPECT_EQ(object->GetParent(), nullptr);
   EXPECT_EQ(object->GetEntry(), nullptr);
@@ -560,17 +573,17 @@ TEST_F(CreateObjectFromKeyTest, RefusesKeysItCannotServe) {
   const Case cases[] = {
       {"no type code", 0x00000005},
       {"empty key", 0},
-      {"no such record", 0x10000003},
-      {"no seed list for the code", 0x20000001},
-      {"no factory for the code", 0x11000001},
-      {"record of another type code", 0x12000001},
+      {"no such record", TypeKey::Make(kListCode, 3).Value()},
+      {"no seed list for the code", TypeKey::Make(kPastListCode, 1).Value()},
+      {"no factory for the code", TypeKey::Make(kUnservedCode, 1).Value()},
+      {"record of another type code", TypeKey::Make(kSiblingCode, 1).Value()},
   };
   for (const Case& c : cases) EXPECT_EQ(CreateObjectFromKey(TypeKey(c.key)), nullptr) << c.what;
-  // The last two fail past the record lookup: the list serves the codes 0x10 to 0x13.
-  EXPECT_NE(FindTypeRecord(TypeKey(0x11000001)), nullptr);
-  EXPECT_NE(FindTypeRecord(TypeKey(0x12000001)), nullptr);
+  // The last two fail past the record lookup: the list serves the codes 0xB8 to 0xBB.
+  EXPECT_NE(FindTypeRecord(TypeKey::Make(kUnservedCode, 1)), nullptr);
+  EXPECT_NE(FindTypeRecord(TypeKey::Make(kSiblingCode, 1)), nullptr);
   DestroyObjectTypeDb();
-  EXPECT_EQ(CreateObjectFromKey(TypeKey(0x10000001)), nullptr) << "no database";
+  EXPECT_EQ(CreateObjectFromKey(TypeKey::Make(kListCode, 1)), nullptr) << "no database";
 }
 
 std::vector<uint8_t> BytesOf(const io::MemoryWriter& writer) {

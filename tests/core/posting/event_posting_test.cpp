@@ -12,6 +12,7 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/posting/event_base.h"
 #include "core/posting/change_events.h"
+#include "support/factory_table_scope.h"
 #include "support/test_game_obj.h"
 #include "campaign/game_classes.h"
 #include "core/posting/owned_timer_event.h"
@@ -34,22 +35,28 @@ constexpr int32_t kUnusableCode = UnusableCode::kTypeId;
 constexpr int32_t kWrongKindCode = WrongKindCode::kTypeId;
 constexpr int32_t kPlainCode = ReparentToRootEvent::kTypeId;
 
-// The game's own event classes, and the two faulty factories on codes the game leaves free.
-void RegisterFactories() {
-  RegisterGameClasses();
-  RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    auto event = std::make_unique<test::TestSourceEvent>(code);
-    event->SetStatus(0);
-    return event;
-  });
-  // A plain event filed under a value-event code: the posters must refuse it.
-  RegisterEventFactory(kWrongKindCode, [](int32_t code) -> std::unique_ptr<EventBase> {
-    return std::make_unique<test::TestPlainEvent>(code);
-  });
-}
+// The game's own event classes, then, while it lives, two faulty factories on codes the game leaves free:
+// they go again with the case that filed them, so no later case finds them in the event table.
+class FaultyFactories {
+ public:
+  FaultyFactories() {
+    RegisterEventFactory(kUnusableCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+      auto event = std::make_unique<test::TestSourceEvent>(code);
+      event->SetStatus(0);
+      return event;
+    });
+    // A plain event filed under a value-event code: the posters must refuse it.
+    RegisterEventFactory(kWrongKindCode, [](int32_t code) -> std::unique_ptr<EventBase> {
+      return std::make_unique<test::TestPlainEvent>(code);
+    });
+  }
 
-struct FactoriesFirst {
-  FactoriesFirst() { RegisterFactories(); }
+ private:
+  struct GameEventsFirst {
+    GameEventsFirst() { RegisterGameClasses(); }
+  };
+  GameEventsFirst game_events_;
+  test::FactoryTableScope<EventFactoryTable> scope_{EventFactories()};
 };
 
 class EventPostingTest : public ::testing::Test {
@@ -64,7 +71,7 @@ class EventPostingTest : public ::testing::Test {
     world_.ClearEvents();
   }
 
-  FactoriesFirst factories_;
+  FaultyFactories factories_;
   TestWorld world_;
   NotifyContext ctx_;
   TestGameObj* place_ = nullptr;
@@ -159,7 +166,7 @@ TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
 void IgnoreEvent(std::unique_ptr<EventBase>) {}
 
 TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
-  RegisterFactories();
+  RegisterGameClasses();
   TestGameObj object(test::kTestUnitCode);
   SetSetupStage(kSetupStageFinished);
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
@@ -269,7 +276,7 @@ void ExpectRoundTrip(Kind& event, size_t expected_bytes) {
 }
 
 TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
-  RegisterFactories();
+  RegisterGameClasses();
   NotifyContext ctx;
   ctx.visibleSides = 3;
   ctx.causeSerial = 99;
@@ -307,7 +314,7 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
 }
 
 TEST(EventBaseTest, FactoryKeepsTheFirstRegistration) {
-  RegisterFactories();
+  RegisterGameClasses();
   EXPECT_EQ(CreateEvent(0x7FFF), nullptr);
   RegisterEventFactory(kPlainCode, [](int32_t code) -> std::unique_ptr<EventBase> {
     return std::make_unique<test::TestPlainEvent>(code);

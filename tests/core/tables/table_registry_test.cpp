@@ -1,5 +1,5 @@
-// The process-wide registries of entry classes, table kinds and record factories, and their limits.
-// They are never emptied, so this program fills them on its own.
+// The process-wide registries of entry classes, table kinds and record factories, and their limits. Each
+// case fills an empty table of its own, which goes again when the case ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,17 +7,22 @@
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
 #include "core/tables/table_entry.h"
+#include "support/factory_table_scope.h"
 
 namespace qor {
 namespace {
+
+using test::FactoryTableScope;
+using test::TableStart;
 
 std::unique_ptr<TableEntry> MakeInt() { return std::make_unique<IntTableEntry>(); }
 std::unique_ptr<TableBase> MakeTableKind() { return std::make_unique<Table>(); }
 std::unique_ptr<DatRecord> MakeBasic() { return std::make_unique<BasicSD>(); }
 
 TEST(TableRegistryTest, EntryClassesRefuseDuplicatesAndATenthName) {
+  const FactoryTableScope<TableEntryClassTable> scope(TableEntryClasses(), TableStart::kEmpty);
   RegisterTableEntryClasses();
-  RegisterTableEntryClasses();  // once per process
+  RegisterTableEntryClasses();  // a second run files nothing more
   for (const char* name :
        {"IntTableEntry", "SideParamTableEntry", "SeedFamilyTableEntry", "SeedTableEntry", "GeneralParamTableEntry"})
     EXPECT_TRUE(IsTableEntryClassRegistered(name)) << name;
@@ -33,16 +38,22 @@ TEST(TableRegistryTest, EntryClassesRefuseDuplicatesAndATenthName) {
   EXPECT_FALSE(IsTableEntryClassRegistered("Extra9"));
 }
 
-TEST(TableRegistryTest, TableKindsTakeDuplicatesUpToNine) {
+TEST(TableRegistryTest, TheGamesKindsAreFiledOnceAndOthersTakeRepeatedNamesUpToNine) {
+  const FactoryTableScope<TableKindTable> scope(TableKinds(), TableStart::kEmpty);
   EXPECT_EQ(RegisterSeedListKind(), 1);
   EXPECT_EQ(RegisterPlainTableKind(), 1);
-  EXPECT_EQ(RegisterPlainTableKind(), 1);  // no duplicate check
+  EXPECT_EQ(RegisterPlainTableKind(), 1);  // already there: the registration step may run again
+  EXPECT_EQ(CountTableKinds(), 2);
+  EXPECT_EQ(RegisterTableKind("Kind", MakeTableKind), 1);
+  EXPECT_EQ(RegisterTableKind("Kind", MakeTableKind), 1);  // no duplicate check for the others
+  EXPECT_EQ(CountTableKinds(), 4);
   while (CountTableKinds() < 9) EXPECT_EQ(RegisterTableKind("Kind", MakeTableKind), 1);
   EXPECT_EQ(RegisterTableKind("Kind", MakeTableKind), 0);
   EXPECT_EQ(CountTableKinds(), 9);
 }
 
 TEST(TableRegistryTest, RecordFactoriesStopAtSixty) {
+  const FactoryTableScope<RecordFactoryTable> scope(RecordFactories(), TableStart::kEmpty);
   RegisterRecordFactories();
   RegisterRecordFactories();
   int added = 0;
