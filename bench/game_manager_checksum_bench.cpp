@@ -18,6 +18,7 @@
 #include "sim/message_factory.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
+#include "core/objects/campaign_objects.h"
 
 namespace {
 

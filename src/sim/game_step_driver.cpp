@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
+#include "sim/campaign_game.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
@@ -39,13 +40,13 @@ GameStepDriver::~GameStepDriver() {
   session_.reset();
   ConnectSession();
   DeleteManager();
-  if (campaign_->GetStepDriver() == this) campaign_->ReleaseStepDriver();
+  if (GameOf(*campaign_).GetStepDriver() == this) GameOf(*campaign_).ReleaseStepDriver();
   if (&campaign_->GetHost() == &host_) campaign_->SetHost(previous_host_);
 }
 
-GameManager* GameStepDriver::GetGameManager() const { return campaign_->GetGameManager(); }
+GameManager* GameStepDriver::GetGameManager() const { return GameOf(*campaign_).GetGameManager(); }
 
-void GameStepDriver::DeleteManager() { campaign_->SetGameManager(nullptr); }
+void GameStepDriver::DeleteManager() { GameOf(*campaign_).SetGameManager(nullptr, false); }
 
 void GameStepDriver::ConnectSession() {
   host_.SetSession(session_.get());
@@ -85,14 +86,15 @@ int32_t GameStepDriver::CreateEmptySession() {
 
 GameStepDriver* InstallStepDriver(Campaign& campaign, std::unique_ptr<GameStepDriver> driver) {
   GameStepDriver* raw = driver.release();
-  campaign.SetStepDriver(raw, [](GameStepDriver* owned) { delete owned; });
+  GameOf(campaign).SetStepDriver(raw, true);
   return raw;
 }
 
 std::unique_ptr<GameStepDriver> TakeStepDriver(Campaign& campaign) {
-  GameStepDriver* driver = campaign.GetStepDriver();
+  CampaignGame& game = GameOf(campaign);
+  GameStepDriver* driver = game.GetStepDriver();
   // A driver someone else owns stays where it is.
-  if (driver == nullptr || campaign.ReleaseStepDriver() == nullptr) return nullptr;
+  if (driver == nullptr || game.ReleaseStepDriver() == nullptr) return nullptr;
   return std::unique_ptr<GameStepDriver>(driver);
 }
 
@@ -342,7 +344,7 @@ int32_t GameStepDriver::Load(io::istream& in) {
 // ---------------------------------------------------------------------------------------------
 // The facade
 
-GameStepDriver* CurrentStepDriver() { return CurrentCampaign().GetStepDriver(); }
+GameStepDriver* CurrentStepDriver() { return GameOf(CurrentCampaign()).GetStepDriver(); }
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -98,8 +99,8 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   for (int32_t i = 0; i < 1000 && !IsSetupFinished(); ++i) finished.push_back(release.Step());
   ASSERT_EQ(GetSetupStage(), kSetupStageFinished);
   EXPECT_EQ(release.AllStagesSucceeded(), 1);
-  EXPECT_FALSE(own.SharesStaticData());
-  EXPECT_NE(GetObjectTypeDb(), campaign_.campaign().GetTypeDb());
+  EXPECT_EQ(SharedStaticData(own), nullptr);
+  EXPECT_NE(GetObjectTypeDb(), ObjectsOf(campaign_.campaign()).type_db.get());
   // Not finished until stage 25 has run.
   ASSERT_FALSE(finished.empty());
   EXPECT_EQ(finished.back(), 1);

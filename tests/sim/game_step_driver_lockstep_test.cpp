@@ -17,6 +17,7 @@
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 #include "world/system.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {

@@ -20,6 +20,7 @@
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {

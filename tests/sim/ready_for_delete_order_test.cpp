@@ -23,6 +23,7 @@
 #include "support/managed_game.h"
 #include "support/saved_form.h"
 #include "support/synthetic_campaign.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {

@@ -19,6 +19,7 @@
 #include "sim/order_base.h"
 #include "support/event_pump.h"
 #include "support/test_campaign.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor::test {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/base/object_key.h"
 #include "support/synthetic_release.h"
@@ -78,8 +79,8 @@ inline constexpr TypeKey kSetupFleet = TypeKey::Make(0x08, 4);     // no upkeep
 inline constexpr int32_t kSystemSharePercent = 50;
 }  // namespace campaign
 
-// The campaign data's static data (type database and rules tables), loaded once from its files, which are
-// gone again when this answers; null (and why) when they did not load. Campaigns made over the bundle
+// The campaign data's static data (type database and rules tables), loaded once from its files in a
+// campaign of its own; the files are gone again when this answers; null (and why) when they did not load. Campaigns made over the bundle
 // share it, so a test suite can load it once and give each case a fresh campaign.
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data = CampaignData(),
                                                           std::string* failure = nullptr);

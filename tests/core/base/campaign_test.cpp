@@ -12,6 +12,7 @@
 
 #include "core/base/crc32.h"
 #include "campaign/new_game_setup.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/base/host.h"
 #include "core/objects/host_hooks.h"
@@ -85,7 +86,8 @@ class CampaignOwnerTest : public ::testing::Test {
 TEST_F(CampaignOwnerTest, AFreshCampaignHoldsNothingAndScopesNest) {
   Campaign& outer = CurrentCampaign();
   Campaign first;
-  Campaign second(data_);
+  Campaign second;
+  ShareStaticData(second, data_);
   {
     CampaignScope scope(first);
     EXPECT_EQ(&CurrentCampaign(), &first);

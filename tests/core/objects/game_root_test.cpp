@@ -22,6 +22,7 @@
 #include "core/tables/game_parameters.h"
 #include "support/test_campaign.h"
 #include "world/manu_mgr.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -202,7 +203,7 @@ TEST(GameRootTest, NextGameRootSerialCountsOnTheRunningRootOnly) {
   }
   // The teardown ends the root's numbering too.
   EXPECT_EQ(NextGameRootSerial(nullptr), 0);
-  EXPECT_FALSE(CurrentCampaign().GetRootNumbering());
+  EXPECT_FALSE(ObjectsOf(CurrentCampaign()).root_numbering);
 }
 
 TEST(GameRootTest, PerStepCountersRefuseOtherIndexes) {
