@@ -31,7 +31,7 @@ using test::TestShell;
 
 const GameSettings kDriverSettings(1, 0, 7, 12345);
 
-// Every case runs on the default campaign data, loaded once per process.
+// Every case runs on the standard campaign data, loaded once per process.
 class GameStepDriverTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load"; }

@@ -255,7 +255,7 @@ int32_t CampaignGalaxy::Count(int32_t galaxy_size, bool core_only) const {
   return count;
 }
 
-CampaignGalaxy DefaultCampaignGalaxy() {
+CampaignGalaxy StandardCampaignGalaxy() {
   CampaignGalaxy galaxy;
   galaxy.sectors = {{11, 1, 1}, {12, 1, 1}, {13, 2, 1}, {14, 2, 2}, {15, 1, 3}};
   galaxy.systems = {

@@ -67,8 +67,8 @@ class CampaignOwnerTest : public ::testing::Test {
   static void TearDownTestSuite() { data_.reset(); }
   void SetUp() override { ASSERT_NE(data_, nullptr) << failure_; }
 
-  // A month of a new game run alone the classic way: in the process's default campaign, its data loaded
-  // from the release's files by the set-up stages.
+  // A month of a new game run alone the classic way: in the test's own campaign, its data loaded from
+  // the release's files by the set-up stages.
   static Digest RunAlone(int32_t seed) {
     SyntheticCampaign game;
     EXPECT_EQ(game.ok(), 1) << game.failure();
