@@ -19,6 +19,7 @@
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
 #include "campaign/game_classes.h"
+#include "core/objects/campaign_objects.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "support/driver_game.h"
 #include "support/synthetic_campaign.h"
 #include "world/side.h"
+#include "core/objects/campaign_objects.h"
 
 namespace {
 

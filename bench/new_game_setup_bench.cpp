@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
@@ -15,18 +16,29 @@ namespace {
 
 const qor::GameSettings kSettings(1, 0, 7, 12345);
 
-// The data files are written once; every set-up loads them again, as a new game does.
-qor::test::SyntheticCampaign& LargestCampaign() {
-  static qor::test::SyntheticCampaign* campaign = [] {
+// The data files are written once, served in a campaign of the program's own; every set-up loads them
+// again, as a new game does.
+struct Largest {
+  qor::Campaign campaign;
+  std::unique_ptr<qor::test::SyntheticCampaign> game;
+};
+
+Largest& LargestCampaign() {
+  static Largest* largest = [] {
+    auto* made = new Largest;
+    qor::CampaignScope scope(made->campaign);
     qor::test::CampaignData data;
     data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
-    return new qor::test::SyntheticCampaign(data);
+    made->game = std::make_unique<qor::test::SyntheticCampaign>(data);
+    return made;
   }();
-  return *campaign;
+  return *largest;
 }
 
 void BM_NewGameSetup(benchmark::State& state) {
-  qor::test::SyntheticCampaign& campaign = LargestCampaign();
+  Largest& largest = LargestCampaign();
+  qor::CampaignScope scope(largest.campaign);
+  qor::test::SyntheticCampaign& campaign = *largest.game;
   if (!campaign.ok()) {
     state.SkipWithError("the synthetic data could not be written");
     return;
@@ -43,7 +55,9 @@ void BM_NewGameSetup(benchmark::State& state) {
 BENCHMARK(BM_NewGameSetup)->Unit(benchmark::kMillisecond);
 
 void BM_CampaignChecksum(benchmark::State& state) {
-  qor::test::SyntheticCampaign& campaign = LargestCampaign();
+  Largest& largest = LargestCampaign();
+  qor::CampaignScope scope(largest.campaign);
+  qor::test::SyntheticCampaign& campaign = *largest.game;
   if (!campaign.ok() || !campaign.NewGame(kSettings)) {
     state.SkipWithError("set-up failed");
     return;

@@ -8,6 +8,9 @@
 #include <stdexcept>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
+#include "core/tables/campaign_tables.h"
+#include "sim/campaign_game.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
@@ -85,18 +88,18 @@ int32_t BeginSetup(GameRoot& root) {
 
 // A campaign that shares a release's static data keeps it: the same release, loaded once.
 int32_t BuildTypeDatabase(GameRoot&) {
-  Campaign& campaign = CurrentCampaign();
-  if (campaign.SharesStaticData() && campaign.GetSharedStaticData()->type_db != nullptr) {
-    campaign.SetTypeDb(campaign.GetSharedStaticData()->type_db);
+  const std::shared_ptr<const StaticData>& shared = SharedStaticData(CurrentCampaign());
+  if (shared != nullptr && shared->type_db != nullptr) {
+    ObjectsOf(CurrentCampaign()).type_db = shared->type_db;
     return 1;
   }
   return BuildObjectTypeDb();
 }
 
 int32_t LoadStaticTables(GameRoot&) {
-  Campaign& campaign = CurrentCampaign();
-  if (campaign.SharesStaticData() && campaign.GetSharedStaticData()->data_tables != nullptr) {
-    campaign.SetDataTables(campaign.GetSharedStaticData()->data_tables);
+  const std::shared_ptr<const StaticData>& shared = SharedStaticData(CurrentCampaign());
+  if (shared != nullptr && shared->data_tables != nullptr) {
+    TablesOf(CurrentCampaign()).data_tables = shared->data_tables;
     return 1;
   }
   return ReloadGDataTables();
@@ -311,7 +314,7 @@ const SetupStages& NewGameSetupStages() {
   return stages;
 }
 
-void InstallNewGameSetupStages(Campaign& campaign) { campaign.SetSetupStages(&NewGameSetupStages()); }
+void InstallNewGameSetupStages(Campaign& campaign) { SetSetupStages(campaign, &NewGameSetupStages()); }
 
 std::shared_ptr<const StaticData> LoadStaticData(std::string* failure) {
   Campaign& current = CurrentCampaign();
@@ -334,8 +337,8 @@ std::shared_ptr<const StaticData> LoadStaticData(std::string* failure) {
     return nullptr;
   }
   auto data = std::make_shared<StaticData>();
-  data->type_db = loader.GetSharedTypeDb();
-  data->data_tables = loader.GetSharedDataTables();
+  data->type_db = HeldTypeDb(loader);
+  data->data_tables = HeldDataTables(loader);
   return data;
 }
 

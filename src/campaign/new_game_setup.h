@@ -18,9 +18,9 @@ class SetupStages;
 struct StaticData;
 
 // Loads the release's type database and rules tables into a bundle that campaigns can share (see
-// Campaign), through the current campaign's platform (its data location) and file helpers, without touching
+// ShareStaticData), through the current campaign's platform (its data location) and file helpers, without touching
 // the current campaign's own static data. Answers null and says why in `failure` when either could not
-// be loaded whole. A campaign made over the bundle skips the set-up stages that load them.
+// be loaded whole. A campaign that shares the bundle skips the set-up stages that load them.
 std::shared_ptr<const StaticData> LoadStaticData(std::string* failure = nullptr);
 
 // Stage 12 creates at most this many systems per call, so one step never runs long.

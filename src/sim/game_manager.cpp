@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/base/campaign.h"
+#include "sim/campaign_game.h"
+#include "core/objects/campaign_objects.h"
 #include "core/base/check_result.h"
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
@@ -179,7 +181,7 @@ int32_t GameManager::RunSetupStages(int32_t* result) {
   int32_t ignored = 0;
   int32_t* out = result != nullptr ? result : &ignored;
   *out = 1;
-  const SetupStages* stages = CurrentCampaign().GetSetupStages();
+  const SetupStages* stages = GameOf(CurrentCampaign()).setup_stages;
   if (root_ == nullptr || stages == nullptr) {
     *out = 0;
     return 0;
@@ -267,9 +269,9 @@ int32_t GameManager::StateChecksum(Crc32& crc) const {
 }
 
 uint32_t GameManager::StaticDataChecksumRegister() {
-  const Campaign& campaign = CurrentCampaign();
-  const std::shared_ptr<ObjectTypeDb>& type_db = campaign.GetSharedTypeDb();
-  const std::shared_ptr<GDataTables>& tables = campaign.GetSharedDataTables();
+  Campaign& campaign = CurrentCampaign();
+  const std::shared_ptr<ObjectTypeDb>& type_db = HeldTypeDb(campaign);
+  const std::shared_ptr<GDataTables>& tables = HeldDataTables(campaign);
   const bool kept = type_db != nullptr && tables != nullptr && static_checksum_type_db_.lock() == type_db &&
                     static_checksum_tables_.lock() == tables;
   if (!kept) {
@@ -680,21 +682,21 @@ void GameManager::SwapWith(GameManager& other) {
 // ---------------------------------------------------------------------------------------------------------
 // The running game
 
-GameManager* CurrentGameManager() { return CurrentCampaign().GetGameManager(); }
+GameManager* CurrentGameManager() { return GameOf(CurrentCampaign()).GetGameManager(); }
 
 GameManager* InstallGameManager(Campaign& campaign, std::unique_ptr<GameManager> manager) {
   GameManager* raw = manager.release();
-  campaign.SetGameManager(raw, [](GameManager* owned) { delete owned; });
+  GameOf(campaign).SetGameManager(raw, true);
   return raw;
 }
 
 std::unique_ptr<GameManager> TakeGameManager(Campaign& campaign) {
   bool owned = false;
-  GameManager* manager = campaign.ReleaseGameManager(&owned);
+  GameManager* manager = GameOf(campaign).ReleaseGameManager(&owned);
   return owned ? std::unique_ptr<GameManager>(manager) : nullptr;
 }
 
-void SetCurrentGameManager(GameManager* manager) { CurrentCampaign().SetGameManager(manager, nullptr); }
+void SetCurrentGameManager(GameManager* manager) { GameOf(CurrentCampaign()).SetGameManager(manager, false); }
 
 int32_t CurrentGameTick() {
   const GameManager* manager = CurrentGameManager();

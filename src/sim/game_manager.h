@@ -118,7 +118,7 @@ class GameManager {
   // Clears the legacy texts, disables notifications, deletes the root and begins a new game on a fresh
   // GameRoot with the settings. The current campaign is the game's. Answers 1.
   int32_t NewGame(const GameSettings& settings);
-  // One call of the current campaign's set-up stages (Campaign::GetSetupStages) on the root: `result` is
+  // One call of the current campaign's set-up stages (CampaignGame::setup_stages) on the root: `result` is
   // set to 1, then to the stage routine's answer. Answers 1 once set-up has finished, and from then on
   // notifications are enabled; 0 (and result 0) without a root or without set-up stages.
   int32_t RunSetupStages(int32_t* result);

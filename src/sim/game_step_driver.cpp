@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
+#include "sim/campaign_game.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
@@ -33,15 +34,15 @@ GameStepDriver::~GameStepDriver() {
   session_.reset();
   ConnectSession();
   DeleteManager();
-  if (campaign_->GetStepDriver() == this) campaign_->ReleaseStepDriver();
+  if (GameOf(*campaign_).GetStepDriver() == this) GameOf(*campaign_).ReleaseStepDriver();
   if (&CampaignGameServices(*campaign_) == &services_) InstallGameServices(*campaign_, previous_services_);
   // A shell the campaign already had (the application's) stays.
   if (previous_platform_ != nullptr && &campaign_->GetPlatform() == shell_) campaign_->SetPlatform(previous_platform_);
 }
 
-GameManager* GameStepDriver::GetGameManager() const { return campaign_->GetGameManager(); }
+GameManager* GameStepDriver::GetGameManager() const { return GameOf(*campaign_).GetGameManager(); }
 
-void GameStepDriver::DeleteManager() { campaign_->SetGameManager(nullptr); }
+void GameStepDriver::DeleteManager() { GameOf(*campaign_).SetGameManager(nullptr, false); }
 
 void GameStepDriver::ConnectSession() {
   services_.SetSession(session_.get());
@@ -81,14 +82,15 @@ int32_t GameStepDriver::CreateEmptySession() {
 
 GameStepDriver* InstallStepDriver(Campaign& campaign, std::unique_ptr<GameStepDriver> driver) {
   GameStepDriver* raw = driver.release();
-  campaign.SetStepDriver(raw, [](GameStepDriver* owned) { delete owned; });
+  GameOf(campaign).SetStepDriver(raw, true);
   return raw;
 }
 
 std::unique_ptr<GameStepDriver> TakeStepDriver(Campaign& campaign) {
-  GameStepDriver* driver = campaign.GetStepDriver();
+  CampaignGame& game = GameOf(campaign);
+  GameStepDriver* driver = game.GetStepDriver();
   // A driver someone else owns stays where it is.
-  if (driver == nullptr || campaign.ReleaseStepDriver() == nullptr) return nullptr;
+  if (driver == nullptr || game.ReleaseStepDriver() == nullptr) return nullptr;
   return std::unique_ptr<GameStepDriver>(driver);
 }
 
@@ -337,7 +339,7 @@ int32_t GameStepDriver::Load(io::istream& in) {
 // ---------------------------------------------------------------------------------------------
 // The facade
 
-GameStepDriver* CurrentStepDriver() { return CurrentCampaign().GetStepDriver(); }
+GameStepDriver* CurrentStepDriver() { return GameOf(CurrentCampaign()).GetStepDriver(); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "sim/object_change_events_listeners.h"
 
 #include "core/base/campaign.h"
+#include "sim/campaign_game.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/objects/object_type_db.h"
@@ -24,7 +25,7 @@ int32_t TellMissionMgr(const MissionChange& change, const NotifyContext& ctx) {
 ChangeListeners& CurrentChangeListeners() {
   // The game's own listeners hold no state: every campaign that names none shares them.
   static ChangeListeners game_listeners;
-  ChangeListeners* installed = CurrentCampaign().GetChangeListeners();
+  ChangeListeners* installed = GameOf(CurrentCampaign()).change_listeners;
   return installed != nullptr ? *installed : game_listeners;
 }
 

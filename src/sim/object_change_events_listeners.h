@@ -57,7 +57,7 @@ int32_t TellMissionMgr(const MissionChange& change, const NotifyContext& ctx);
 
 // One operation per listener operation a handler reaches, named after it; each forwards to that
 // operation of the running game. A campaign runs with the game's own unless it names others
-// (Campaign::SetChangeListeners), as a test does to watch the handlers. Every operation answers 0/1.
+// (SetChangeListeners, sim/campaign_game.h), as a test does to watch the handlers. Every operation answers 0/1.
 class ChangeListeners {
  public:
   virtual ~ChangeListeners() = default;

@@ -1,5 +1,5 @@
 // What the game manager needs of the new-game set-up: one call of its stage dispatcher. The layer that
-// builds campaigns implements it and installs it on the campaign (Campaign::SetSetupStages), so the
+// builds campaigns implements it and installs it on the campaign (SetSetupStages, sim/campaign_game.h), so the
 // simulation runs the stages without depending on that layer.
 #pragma once
 

@@ -31,6 +31,7 @@
 #include "world/sector.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -98,8 +99,8 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   for (int32_t i = 0; i < 1000 && !IsSetupFinished(); ++i) finished.push_back(release.Step());
   ASSERT_EQ(GetSetupStage(), kSetupStageFinished);
   EXPECT_EQ(release.AllStagesSucceeded(), 1);
-  EXPECT_FALSE(own.SharesStaticData());
-  EXPECT_NE(GetObjectTypeDb(), campaign_.campaign().GetTypeDb());
+  EXPECT_EQ(SharedStaticData(own), nullptr);
+  EXPECT_NE(GetObjectTypeDb(), ObjectsOf(campaign_.campaign()).type_db.get());
   // Not finished until stage 25 has run.
   ASSERT_FALSE(finished.empty());
   EXPECT_EQ(finished.back(), 1);
@@ -113,7 +114,7 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   std::vector<int32_t> expected;
   for (int32_t stage = 2; stage <= 25; ++stage) expected.push_back(stage);
   EXPECT_EQ(stages, expected);
-  const int32_t systems = test::DefaultCampaignGalaxy().CountSystems(1);
+  const int32_t systems = test::StandardCampaignGalaxy().CountSystems(1);
   EXPECT_EQ(release.CallsOf(12).size(), 1u);
   EXPECT_EQ(static_cast<int32_t>(release.CallsOf(15).size()), systems + 1);
 
@@ -172,7 +173,7 @@ TEST_F(NewGameSetupTest, EverySystemCarriesItsRecordsIdAndTheCapitalIsSide2s) {
 }
 
 TEST_F(NewGameSetupTest, GalaxySizeChoosesTheSectorsAndOnlyTheirSystems) {
-  const test::CampaignGalaxy galaxy = test::DefaultCampaignGalaxy();
+  const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
   for (int32_t size = 1; size <= 3; ++size) {
     ASSERT_EQ(campaign_.NewGame(GameSettings(size, 0, 7, 12345)), 1) << size;
     for (const test::CampaignSector& sector : galaxy.sectors) {
@@ -196,7 +197,7 @@ TEST_F(NewGameSetupTest, SharesDealTheCoreAndSide2sShareAHoldsOneFewer) {
   ASSERT_EQ(campaign_.CallsOf(11).size(), 1u);
   EXPECT_EQ(campaign_.CallsOf(11)[0].result, 1);
   GameRoot& root = *campaign_.root();
-  const test::CampaignGalaxy galaxy = test::DefaultCampaignGalaxy();
+  const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
   const int32_t n = galaxy.CountCoreSystems(1);
   const int32_t share = n * 20 / 100;  // side parameters 7680 and 7681 of both sides
   auto size_of = [&](SetupSystemList list) {
@@ -240,7 +241,7 @@ TEST_F(NewGameSetupTest, SharesAreDealtByTheDrawsInListOrder) {
     };
 
     // The lists as stage 11 first fills them: record id order, by the sector's group.
-    const test::CampaignGalaxy galaxy = test::DefaultCampaignGalaxy();
+    const test::CampaignGalaxy galaxy = test::StandardCampaignGalaxy();
     std::vector<test::CampaignSystem> systems = galaxy.systems;
     std::sort(systems.begin(), systems.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     std::vector<uint32_t> core;

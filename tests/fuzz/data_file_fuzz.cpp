@@ -35,12 +35,21 @@ void WriteFile(const std::filesystem::path& path, const uint8_t* bytes, size_t s
 }
 
 // The release's files on disk for the whole run, and each file's own bytes to put back after an input.
+// The release on disk, served by the host of a campaign of its own, made and torn down in its scope.
 struct Release {
-  Release() : fixture(qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData())) {
-    if (!fixture.ok()) qor::test::FuzzFault();
-    for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture.DiskPath(id)));
+  Release() {
+    qor::CampaignScope scope(campaign);
+    fixture = std::make_unique<qor::test::SyntheticReleaseFixture>(
+        qor::test::SyntheticCampaignFiles(qor::test::FuzzCampaignData()));
+    if (!fixture->ok()) qor::test::FuzzFault();
+    for (uint16_t id : qor::test::DataFileFuzzSlots()) originals.push_back(ReadFile(fixture->DiskPath(id)));
   }
-  qor::test::SyntheticReleaseFixture fixture;
+  ~Release() {
+    qor::CampaignScope scope(campaign);
+    fixture.reset();
+  }
+  qor::Campaign campaign;
+  std::unique_ptr<qor::test::SyntheticReleaseFixture> fixture;
   std::vector<std::vector<uint8_t>> originals;
 };
 
@@ -78,14 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const auto& slots = qor::test::DataFileFuzzSlots();
   const size_t slot = data[0] % slots.size();
-  const std::filesystem::path path = release.fixture.DiskPath(slots[slot]);
+  const std::filesystem::path path = release.fixture->DiskPath(slots[slot]);
   WriteFile(path, data + 1, size - 1);
   {
     // A fresh campaign that finds the release as the fixture's campaign does.
-    qor::Campaign& fixture_campaign = qor::CurrentCampaign();
     qor::Campaign campaign;
-    campaign.ShareServices(fixture_campaign);
-    campaign.TakeFileState(fixture_campaign);
+    campaign.ShareServices(release.campaign);
+    campaign.TakeFileState(release.campaign);
     qor::CampaignScope scope(campaign);
     // Only the loader of the replaced file runs: the other one would read the release's own files again.
     qor::Crc32 crc;

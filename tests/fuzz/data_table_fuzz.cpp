@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
@@ -25,6 +26,9 @@ void Exercise(const uint8_t* data, size_t size) {
 
 // The first byte picks the container: even a rules table, odd a seed list.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::RegisterTableEntryClasses();
   qor::RegisterRecordFactories();
   if (size == 0) return 0;

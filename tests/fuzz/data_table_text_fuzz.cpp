@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/strstream.h"
 #include "core/tables/dat_record.h"
@@ -31,6 +32,9 @@ void Exercise(const std::string& text) {
 
 // The first byte picks the container: even a rules table, odd a seed list.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::RegisterTableEntryClasses();
   qor::RegisterRecordFactories();
   if (size == 0) return 0;

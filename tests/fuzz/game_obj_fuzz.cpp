@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "core/posting/event_base.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::test::TestWorld world;  // it also fills the event factory with the game's classes
   qor::test::FuzzRoundTrip(data, size, qor::test::GameObjForm<qor::test::TestGameObj>([] {
                              return std::make_unique<qor::test::TestGameObj>(qor::test::kTestUnitCode);

@@ -14,6 +14,7 @@
 #include "support/fuzz_round_trip.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_mission_mgr.h"
+#include "core/objects/campaign_objects.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ struct Setup {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  qor::Campaign campaign(setup.data);
+  qor::Campaign campaign;
+  qor::ShareStaticData(campaign, setup.data);
   qor::CampaignScope scope(campaign);
   qor::test::FuzzRoundTrip(data, size, qor::test::LoadedCampaignForm());
   return 0;

@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "world/events/loyalty_event.h"
 #include "support/fuzz_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::test::FuzzRoundTrip(data, size, qor::test::EventForm<qor::LoyaltyEvent373>([] {
                              return std::make_unique<qor::LoyaltyEvent373>();
                            }));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "core/base/check_result.h"
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
@@ -12,6 +13,9 @@
 #include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::RegisterGameClasses();
   if (size < 2) return 0;
   const int32_t type_id = data[0] | data[1] << 8;

@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/campaign.h"
 #include "core/base/named_int_options.h"
 #include "support/fuzz_targets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   qor::NamedIntOptions options;
   for (const char* name : {"MinimumReceiveLatency", "MaximumReceiveLatency", "MinimumSendLatency",
                            "MaximumSendLatency", "DropReceivePercent", "DropSendPercent", "DupeReceivePercent",

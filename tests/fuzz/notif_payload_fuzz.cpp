@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
 #include "sim/player_controller.h"
@@ -50,6 +51,9 @@ bool WriteQueue(const SavedQueue& queue, qor::io::ostream& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   static const bool registered = (qor::RegisterNotifPayloads(), true);
   (void)registered;
   qor::test::FuzzForm<SavedQueue> form;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "core/objects/notif_payload.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
@@ -37,6 +38,9 @@ qor::test::FuzzForm<SavedRecords> RecordsForm() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   static const bool registered = (qor::RegisterNotifPayloads(), true);
   (void)registered;
   qor::test::FuzzRoundTrip(data, size, RecordsForm());

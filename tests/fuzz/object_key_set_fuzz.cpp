@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/campaign.h"
 #include "core/base/id_map.h"
 #include "core/base/object_key_set.h"
 #include "support/fuzz_round_trip.h"
@@ -22,6 +23,9 @@ qor::test::FuzzForm<qor::ObjectRefList> RefListForm() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   using qor::test::FuzzRoundTrip;
   using qor::test::ReadWriteForm;
   FuzzRoundTrip(data, size, ReadWriteForm<qor::ObjectKeySet>());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_obj_child_set.h"
@@ -80,6 +81,9 @@ qor::test::FuzzForm<ReadTreeRoot> TreeForm(int32_t view) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   static const bool registered = (qor::test::RegisterTestObjectFactories(), true);
   (void)registered;
   if (size == 0) return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "world/story_character.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
@@ -22,6 +23,9 @@ void ReadOne(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   ReadOne<qor::MajorChar30>(data, size);
   ReadOne<qor::Character38>(data, size);
   ReadOne<qor::Tarvo>(data, size);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/random_generator.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
@@ -132,6 +133,9 @@ void RunFormulas(Reader& in, bool may_raise) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   static const std::vector<ParamId> ids = AllParamIds();
   Reader in(data, size);
   const int32_t column = int32_t(in.Bytes(1) % 10);  // 8 and 9 are outside the columns

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/base/strstream.h"
 #include "support/fuzz_targets.h"
@@ -145,6 +146,9 @@ void RunText(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   RunPrimitives(data, size);
   RunText(data, size);
   qor::test::NoteFuzzInputAccepted();  // any bytes are a run of primitives and a text

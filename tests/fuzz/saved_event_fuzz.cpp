@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/campaign.h"
 #include "core/posting/event_base.h"
 #include "support/fuzz_round_trip.h"
 #include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   static const bool registered = (qor::RegisterGameClasses(), true);
   (void)registered;
   if (size < 2) return 0;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/campaign.h"
 #include "support/fuzz_round_trip.h"
 #include "support/test_game_obj.h"
 #include "world/manu_mgr.h"
@@ -18,6 +19,9 @@ void ReadObject(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Each input runs in a fresh campaign of its own.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   ReadObject<qor::Side>(data, size);
   ReadObject<qor::ShipyardManuMgr>(data, size);
   return 0;

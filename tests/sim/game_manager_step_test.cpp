@@ -37,6 +37,9 @@
 #include "campaign/game_classes.h"
 #include "core/posting/event_posting.h"
 #include "core/posting/change_events.h"
+#include "core/objects/campaign_objects.h"
+#include "core/tables/campaign_tables.h"
+#include "sim/campaign_game.h"
 
 namespace qor {
 namespace {
@@ -348,10 +351,10 @@ TEST_F(ManagerOnlyTest, WithoutSetUpStagesOrARootNoGameIsSetUp) {
       return 1;
     }
   } finished;
-  campaign_.SetSetupStages(&finished);
+  SetSetupStages(campaign_, &finished);
   EXPECT_EQ(manager_->RunSetupStages(&result), 0);
   EXPECT_EQ(result, 0);
-  campaign_.SetSetupStages(nullptr);
+  SetSetupStages(campaign_, nullptr);
 }
 
 // The campaign owns its manager and deletes it before anything else it holds.
@@ -365,7 +368,7 @@ TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
   {
     Campaign campaign;
     GameManager* installed = InstallGameManager(campaign, std::make_unique<Watched>(&gone));
-    EXPECT_EQ(campaign.GetGameManager(), installed);
+    EXPECT_EQ(GameOf(campaign).GetGameManager(), installed);
     {
       CampaignScope scope(campaign);
       EXPECT_EQ(CurrentGameManager(), installed);
@@ -378,7 +381,7 @@ TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
   Campaign campaign;
   InstallGameManager(campaign, std::make_unique<Watched>(&gone));
   std::unique_ptr<GameManager> taken = TakeGameManager(campaign);
-  EXPECT_EQ(campaign.GetGameManager(), nullptr);
+  EXPECT_EQ(GameOf(campaign).GetGameManager(), nullptr);
   EXPECT_FALSE(gone);
   taken.reset();
   EXPECT_TRUE(gone);
@@ -546,10 +549,10 @@ TEST_F(ManagedGameTest, TheKeptStaticChecksumFollowsTheCampaignsTables) {
   EXPECT_EQ(shared, fresh());
   EXPECT_EQ(manager.StaticDataChecksumRegister(), shared);
   // Other tables (here none) are checksummed afresh, and the shared ones again once they are back.
-  game->campaign().SetDataTables(nullptr);
+  TablesOf(game->campaign()).data_tables = nullptr;
   EXPECT_EQ(manager.StaticDataChecksumRegister(), fresh());
   EXPECT_NE(manager.StaticDataChecksumRegister(), shared);
-  game->campaign().RestoreSharedStaticData();
+  RestoreSharedStaticData(game->campaign());
   EXPECT_EQ(manager.StaticDataChecksumRegister(), shared);
 }
 

@@ -18,6 +18,7 @@
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 #include "world/system.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -29,7 +30,7 @@ constexpr ObjectKey kLockstepCapital(0x90000109u);
 // Any game kind but the local and the LAN one plays the other computer's side through a remote player.
 constexpr uint32_t kLinkedGameKind = 2;
 
-// Every case runs on the default campaign data, loaded once per process.
+// Every case runs on the standard campaign data, loaded once per process.
 class LockstepTest : public ::testing::Test {
  protected:
   void SetUp() override {

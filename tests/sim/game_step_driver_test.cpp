@@ -22,6 +22,7 @@
 #include "support/synthetic_campaign.h"
 #include "support/test_host.h"
 #include "support/test_players.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -32,7 +33,7 @@ using test::TestShell;
 
 const GameSettings kDriverSettings(1, 0, 7, 12345);
 
-// Every case runs on the default campaign data, loaded once per process.
+// Every case runs on the standard campaign data, loaded once per process.
 class GameStepDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -25,6 +25,7 @@
 #include "world/fleet.h"
 #include "world/sector.h"
 #include "campaign/game_classes.h"
+#include "sim/campaign_game.h"
 
 namespace qor {
 namespace {
@@ -307,7 +308,7 @@ class ObjectChangeEventsTest : public ::testing::Test {
     wreck_->SetBuilderKey(builder_->GetKey(), ctx);
     wreck_->SetCompleted(0, ctx);
     wreck_->Destroy(20, ctx);
-    CurrentCampaign().SetChangeListeners(&listeners_);
+    SetChangeListeners(CurrentCampaign(), &listeners_);
     // The mission manager master hears the reactions.
     if (test::TestMissionMgr* missions = test::TestCampaign::MissionMgr()) {
       missions->SetReaction(&RecordMissionReaction);
@@ -318,7 +319,7 @@ class ObjectChangeEventsTest : public ::testing::Test {
   }
 
   ~ObjectChangeEventsTest() override {
-    CurrentCampaign().SetChangeListeners(nullptr);
+    SetChangeListeners(CurrentCampaign(), nullptr);
     Names().clear();
   }
 
@@ -1006,7 +1007,7 @@ TEST(ChangeListenersTest, EachCampaignTellsItsOwnListeners) {
   ChangeListeners recorder;
   Campaign first;
   Campaign second;
-  EXPECT_EQ(first.SetChangeListeners(&recorder), nullptr);
+  EXPECT_EQ(SetChangeListeners(first, &recorder), nullptr);
   ChangeListeners* game_listeners = nullptr;
   {
     CampaignScope scope(second);
@@ -1015,7 +1016,7 @@ TEST(ChangeListenersTest, EachCampaignTellsItsOwnListeners) {
     CampaignScope inner(first);
     EXPECT_EQ(&CurrentChangeListeners(), &recorder);
   }
-  EXPECT_EQ(first.SetChangeListeners(nullptr), &recorder);
+  EXPECT_EQ(SetChangeListeners(first, nullptr), &recorder);
   CampaignScope scope(first);
   EXPECT_EQ(&CurrentChangeListeners(), game_listeners);  // the game's own again
 }

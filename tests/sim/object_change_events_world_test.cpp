@@ -12,6 +12,7 @@
 #include "world/manu_mgr.h"
 #include "world/system.h"
 #include "campaign/game_classes.h"
+#include "sim/campaign_game.h"
 
 namespace qor {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(ObjectChangeEventsWorldTest, AnEndedBlockadeSwingsTowardTheSideThatHeldIt
       {"a destroyed system keeps the blockader", 1, 2, true, 2},
   };
   BalanceRecorder recorder;
-  CurrentCampaign().SetChangeListeners(&recorder);
+  SetChangeListeners(CurrentCampaign(), &recorder);
   uint32_t id = 101;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -143,7 +144,7 @@ TEST_F(ObjectChangeEventsWorldTest, AnEndedBlockadeSwingsTowardTheSideThatHeldIt
   recorder.calls.clear();
   ValueEvent(0x305, *system_, 0, 1)->Execute();
   EXPECT_TRUE(recorder.calls.empty());
-  CurrentCampaign().SetChangeListeners(nullptr);
+  SetChangeListeners(CurrentCampaign(), nullptr);
 }
 
 }  // namespace

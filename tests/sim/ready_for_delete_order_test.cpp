@@ -24,6 +24,7 @@
 #include "support/saved_form.h"
 #include "support/synthetic_campaign.h"
 #include "campaign/game_classes.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "sim/game_step_driver.h"
 #include "support/synthetic_campaign.h"
@@ -44,7 +45,7 @@ class DriverGame {
   Campaign& campaign() const { return synthetic_.campaign(); }
   TestShell& shell() { return *shell_; }
   GameStepDriver& driver() const { return *driver_; }
-  GameRoot* root() const { return campaign().GetRunningRoot(); }
+  GameRoot* root() const { return ObjectsOf(campaign()).running_root; }
 
  private:
   std::unique_ptr<TestShell> shell_;

@@ -33,6 +33,7 @@
 #include "world/manu_mgr.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor::test {
 

@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "core/base/campaign.h"
 #include "support/fuzz_seeds.h"
 
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_FUZZ_CORPUS_DIR;
   std::string failure;
+  // The seeds are made in a campaign of the program's own; the fixtures make theirs inside it.
+  qor::Campaign campaign;
+  qor::CampaignScope scope(campaign);
   if (!qor::test::WriteFuzzSeeds(dir, &failure)) {
     std::fprintf(stderr, "fuzz_seeds: %s\n", failure.c_str());
     return 1;

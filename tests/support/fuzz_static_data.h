@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
+#include "core/tables/campaign_tables.h"
 #include "core/tables/game_parameters.h"
 
 namespace qor::test {
@@ -27,9 +29,9 @@ FuzzStaticData CaptureFixtureStaticData() {
   FuzzStaticData captured;
   {
     Fixture fixture;
-    data->type_db = loader.GetSharedTypeDb();
-    data->data_tables = loader.GetSharedDataTables();
-    captured.parameters = loader.RuleParametersSlot();
+    data->type_db = HeldTypeDb(loader);
+    data->data_tables = HeldDataTables(loader);
+    captured.parameters = TablesOf(loader).parameters;
   }
   captured.data = std::move(data);
   return captured;
@@ -39,8 +41,9 @@ FuzzStaticData CaptureFixtureStaticData() {
 // current while it lives.
 class FuzzInputCampaign {
  public:
-  explicit FuzzInputCampaign(const FuzzStaticData& data) : campaign_(data.data), scope_(campaign_) {
-    if (data.parameters != nullptr) campaign_.RuleParametersSlot() = std::make_shared<RuleParameters>(*data.parameters);
+  explicit FuzzInputCampaign(const FuzzStaticData& data) : scope_(campaign_) {
+    ShareStaticData(campaign_, data.data);
+    if (data.parameters != nullptr) TablesOf(campaign_).parameters = std::make_shared<RuleParameters>(*data.parameters);
   }
   FuzzInputCampaign(const FuzzInputCampaign&) = delete;
   FuzzInputCampaign& operator=(const FuzzInputCampaign&) = delete;

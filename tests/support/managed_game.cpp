@@ -6,6 +6,7 @@
 
 #include "campaign/new_game_setup.h"
 #include "core/base/crc32.h"
+#include "sim/campaign_game.h"
 #include "core/base/save_stream.h"
 #include "core/objects/host_hooks.h"
 
@@ -19,7 +20,7 @@ ManagedGame::ManagedGame(std::shared_ptr<const StaticData> data) : synthetic_(st
 
 ManagedGame::~ManagedGame() {
   // The manager and its game go while the services still stand, inside their campaign.
-  campaign().SetGameManager(nullptr);
+  GameOf(campaign()).SetGameManager(nullptr, false);
   InstallGameServices(campaign(), nullptr);
 }
 

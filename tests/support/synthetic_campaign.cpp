@@ -255,7 +255,7 @@ int32_t CampaignGalaxy::Count(int32_t galaxy_size, bool core_only) const {
   return count;
 }
 
-CampaignGalaxy DefaultCampaignGalaxy() {
+CampaignGalaxy StandardCampaignGalaxy() {
   CampaignGalaxy galaxy;
   galaxy.sectors = {{11, 1, 1}, {12, 1, 1}, {13, 2, 1}, {14, 2, 2}, {15, 1, 3}};
   galaxy.systems = {
@@ -331,6 +331,9 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
 
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data, std::string* failure) {
   RegisterGameAndMissionMgrStandIn();
+  // Read through a campaign of its own, which the release's host and file helpers' state go with.
+  Campaign reader;
+  CampaignScope scope(reader);
   SyntheticReleaseFixture release(SyntheticCampaignFiles(data));
   if (!release.ok()) {
     if (failure != nullptr) *failure = release.failure();
@@ -343,7 +346,8 @@ namespace {
 
 // The checksum of a bundle's type database and rules tables, read in a campaign of its own.
 uint32_t SharedStaticDataCrc(const std::shared_ptr<const StaticData>& data) {
-  Campaign reader(data);
+  Campaign reader;
+  ShareStaticData(reader, data);
   CampaignScope scope(reader);
   Crc32 crc;
   if (!AddObjectTypeDbToCrc(crc) || !AddGDataTablesToCrc(crc)) return 0;
@@ -384,14 +388,15 @@ SyntheticCampaign::SyntheticCampaign(const CampaignData& data)
       campaign_(&CurrentCampaign()) {}
 
 SyntheticCampaign::SyntheticCampaign(std::shared_ptr<const StaticData> data)
-    : own_campaign_(std::make_unique<Campaign>((RegisterGameAndMissionMgrStandIn(), std::move(data)))),
-      campaign_(own_campaign_.get()) {}
+    : own_campaign_((RegisterGameAndMissionMgrStandIn(), std::make_unique<Campaign>())), campaign_(own_campaign_.get()) {
+  ShareStaticData(*campaign_, std::move(data));
+}
 
 SyntheticCampaign::~SyntheticCampaign() { EndGame(); }
 
 int32_t SyntheticCampaign::ok() const {
   if (release_ != nullptr) return release_->ok();
-  const auto& shared = campaign_->GetSharedStaticData();
+  const auto& shared = SharedStaticData(*campaign_);
   return shared != nullptr && shared->type_db != nullptr && shared->data_tables != nullptr ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/base/object_key.h"
 #include "support/synthetic_release.h"
@@ -44,7 +45,7 @@ struct CampaignGalaxy {
 // Five sectors and 18 systems: the core sectors 11 (six systems, the capital 0x90000109 among them) and 12
 // (four) and the rim sector 13 (four, side 1's home 0x92000121 among them) for every galaxy size; the rim
 // sector 14 (two systems) from galaxy size 2 and the core sector 15 (two) from galaxy size 3.
-CampaignGalaxy DefaultCampaignGalaxy();
+CampaignGalaxy StandardCampaignGalaxy();
 // `system_count` systems (2 to 200) in sectors of ten, core and rim sectors alternating, all for galaxy
 // size 1: the capital and side 1's home, then the ids from 100 up in between. 200 systems take every id
 // of 100..299.
@@ -54,7 +55,7 @@ CampaignGalaxy GeneratedCampaignGalaxy(int32_t system_count);
 // and 80-86; the parameters 60 and 61, the synthetic release's with small system energies, mostly
 // populated systems and garrisons for the strongholds) or the synthetic release's (every other table).
 struct CampaignData {
-  CampaignGalaxy galaxy = DefaultCampaignGalaxy();
+  CampaignGalaxy galaxy = StandardCampaignGalaxy();
   // Table id -> the entry lines that replace the table's own (the header stays).
   std::map<int32_t, std::string> table_lines;
   // Side parameter id -> {side 1, side 2} in every column, over the campaign's values.
@@ -78,13 +79,13 @@ inline constexpr TypeKey kSetupFleet = TypeKey::Make(0x08, 4);     // no upkeep
 inline constexpr int32_t kSystemSharePercent = 50;
 }  // namespace campaign
 
-// The campaign data's static data (type database and rules tables), loaded once from its files, which are
-// gone again when this answers; null (and why) when they did not load. Campaigns made over the bundle
+// The campaign data's static data (type database and rules tables), loaded once from its files in a
+// campaign of its own; the files are gone again when this answers; null (and why) when they did not load. Campaigns made over the bundle
 // share it, so a test suite can load it once and give each case a fresh campaign.
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data = CampaignData(),
                                                           std::string* failure = nullptr);
 
-// The default campaign data's static data, loaded on first use and kept until the process ends, for the
+// The standard campaign data's static data, loaded on first use and kept until the process ends, for the
 // suites whose cases only need the data loaded (SharedDataCampaign); null (and why) when it did not load.
 std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include "campaign/new_game_setup.h"
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -78,7 +79,7 @@ TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
 
 TestCampaign::~TestCampaign() {
   root_.reset();
-  CurrentCampaign().SetRootNumbering(false);
+  ObjectsOf(CurrentCampaign()).root_numbering = false;
   // A root handed elsewhere may leave the running game's globals behind; the next test starts clean.
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();

@@ -1,6 +1,8 @@
-// The campaign owner, the current-campaign pointer and its scope.
+// The campaign owner, its parts, the calling thread's current-campaign pointer and its scope.
 #include "core/base/campaign.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "core/base/object_key_set.h"
@@ -10,49 +12,64 @@ namespace qor {
 
 namespace {
 
-// The process's one pointer to running state. Null means the default campaign.
-Campaign* g_current_campaign = nullptr;
+// The calling thread's innermost scope's campaign; null when no scope is open on the thread. Each thread
+// has its own, so a thread sees no other thread's campaign.
+thread_local Campaign* t_current_campaign = nullptr;
 
-Campaign& DefaultCampaign() {
-  // Never destroyed: objects that outlive main (a test's static fixture) may still ask for it.
-  static Campaign* const campaign = new Campaign();
-  return *campaign;
-}
-
-// Puts the object in the slot, owned when a deleter comes with it, and deletes the one it replaces when the
-// slot owned that, with the campaign current.
-template <class T>
-void ReplaceCampaignSlot(Campaign& campaign, T*& slot, void (*&slot_deleter)(T*), T* object, void (*deleter)(T*)) {
-  T* old = std::exchange(slot, object);
-  void (*const old_deleter)(T*) = std::exchange(slot_deleter, object != nullptr ? deleter : nullptr);
-  if (old != nullptr && old != object && old_deleter != nullptr) {
-    CampaignScope scope(campaign);
-    old_deleter(old);
-  }
+// A misuse of the campaigns can only be a fault of the program, and running on would read or change the
+// wrong game: the message goes out and the program stops, in every build.
+[[noreturn]] void StopOnMisuse(const char* what, const char* detail) {
+  std::fprintf(stderr, "qorvessan: %s%s\n", what, detail);
+  std::fflush(stderr);
+  std::abort();
 }
 
 }  // namespace
 
+CampaignPart::~CampaignPart() = default;
+
 Campaign::Campaign() : platform_(&DefaultPlatformServices()) {}
 
-Campaign::Campaign(std::shared_ptr<const StaticData> shared) : Campaign() {
-  shared_ = std::move(shared);
-  RestoreSharedStaticData();
-}
-
 Campaign::~Campaign() {
-  // The driver, the manager and the game they run go first, while everything they reach is still here.
-  SetStepDriver(nullptr);
-  SetGameManager(nullptr);
-  if (g_current_campaign == this) g_current_campaign = nullptr;
-  // The registry's entries go before the deleted keys, as when a game is torn down.
-  registry_.reset();
+  CheckThread("a campaign was destroyed while a scope of another thread holds it");
+  if (scope_depth_ > 0) StopOnMisuse("a campaign was destroyed while a CampaignScope on it is still open", "");
+  {
+    // The parts go with the campaign current, the last attached first. A part is still found while it
+    // goes: what it deletes may reach it (a step driver going gives up the game manager of its part).
+    CampaignScope scope(*this);
+    while (!parts_.empty()) {
+      CampaignPart* const part = parts_.back().second.get();
+      delete part;
+      for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
+        if (entry->second.get() != part) continue;
+        (void)entry->second.release();
+        parts_.erase(entry);
+        break;
+      }
+    }
+  }
   deleted_keys_.reset();
 }
 
-void Campaign::SetRegistry(std::shared_ptr<ObjectRegistry> registry) {
-  registry_.reset();
-  registry_ = std::move(registry);
+void Campaign::CheckThread(const char* what) const {
+  const std::thread::id owner = owner_.load(std::memory_order_acquire);
+  if (owner != std::thread::id() && owner != std::this_thread::get_id()) StopOnMisuse(what, "");
+}
+
+CampaignPart* Campaign::FindPart(PartKeyType key) {
+  CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
+  for (const auto& [part_key, part] : parts_) {
+    if (part_key == key) return part.get();
+  }
+  return nullptr;
+}
+
+void Campaign::AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part) {
+  CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
+  for (const auto& entry : parts_) {
+    if (entry.first == key) StopOnMisuse("a campaign part was attached twice", "");
+  }
+  parts_.emplace_back(key, std::move(part));
 }
 
 void Campaign::ResetDeletedKeys(bool create) {
@@ -60,20 +77,8 @@ void Campaign::ResetDeletedKeys(bool create) {
   if (create) deleted_keys_ = std::make_unique<ObjectKeySet>();
 }
 
-void Campaign::RestoreSharedStaticData() {
-  if (shared_ == nullptr) return;
-  type_db_ = shared_->type_db;
-  data_tables_ = shared_->data_tables;
-}
-
 void Campaign::AdoptGame(Campaign& loaded) {
-  registry_ = std::move(loaded.registry_);
   deleted_keys_ = std::move(loaded.deleted_keys_);
-  running_root_ = std::exchange(loaded.running_root_, nullptr);
-  root_numbering_ = std::exchange(loaded.root_numbering_, false);
-  type_db_ = loaded.type_db_;
-  data_tables_ = loaded.data_tables_;
-  parameters_ = loaded.parameters_;
   rules_generator_ = std::exchange(loaded.rules_generator_, nullptr);
   setup_stage_ = loaded.setup_stage_;
   TakeFileState(loaded);
@@ -83,25 +88,6 @@ void Campaign::TakeFileState(const Campaign& other) {
   file_resource_module_ = other.file_resource_module_;
   file_error_code_ = other.file_error_code_;
   data_tables_failure_ = other.data_tables_failure_;
-}
-
-void Campaign::SetGameManager(GameManager* manager, GameManagerDeleter deleter) {
-  ReplaceCampaignSlot(*this, game_manager_, game_manager_deleter_, manager, deleter);
-}
-
-GameManager* Campaign::ReleaseGameManager(bool* owned) {
-  if (owned != nullptr) *owned = game_manager_ != nullptr && game_manager_deleter_ != nullptr;
-  game_manager_deleter_ = nullptr;
-  return std::exchange(game_manager_, nullptr);
-}
-
-void Campaign::SetStepDriver(GameStepDriver* driver, StepDriverDeleter deleter) {
-  ReplaceCampaignSlot(*this, step_driver_, step_driver_deleter_, driver, deleter);
-}
-
-GameStepDriver* Campaign::ReleaseStepDriver() {
-  step_driver_deleter_ = nullptr;
-  return std::exchange(step_driver_, nullptr);
 }
 
 PlatformServices* Campaign::SetPlatform(PlatformServices* platform) {
@@ -115,14 +101,33 @@ void Campaign::ShareServices(const Campaign& other) {
   game_loop_ = other.game_loop_;
 }
 
-ChangeListeners* Campaign::SetChangeListeners(ChangeListeners* listeners) {
-  return std::exchange(change_listeners_, listeners);
+Campaign& CurrentCampaign(std::source_location asker) {
+  if (t_current_campaign == nullptr) {
+    char detail[512];
+    std::snprintf(detail, sizeof(detail), ": %s (%s:%u) asked for it", asker.function_name(), asker.file_name(),
+                  static_cast<unsigned>(asker.line()));
+    StopOnMisuse("no CampaignScope is open on this thread, so there is no current campaign", detail);
+  }
+  return *t_current_campaign;
 }
 
-Campaign& CurrentCampaign() { return g_current_campaign != nullptr ? *g_current_campaign : DefaultCampaign(); }
+CampaignScope::CampaignScope(Campaign& campaign) : campaign_(&campaign), previous_(t_current_campaign) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id none;
+  if (!campaign.owner_.compare_exchange_strong(none, self, std::memory_order_acq_rel) && none != self) {
+    StopOnMisuse("a CampaignScope was opened on a campaign that a scope of another thread holds", "");
+  }
+  ++campaign.scope_depth_;
+  t_current_campaign = &campaign;
+}
 
-CampaignScope::CampaignScope(Campaign& campaign) : previous_(g_current_campaign) { g_current_campaign = &campaign; }
-
-CampaignScope::~CampaignScope() { g_current_campaign = previous_; }
+CampaignScope::~CampaignScope() {
+  if (campaign_->owner_.load(std::memory_order_acquire) != std::this_thread::get_id() ||
+      t_current_campaign != campaign_) {
+    StopOnMisuse("a CampaignScope was closed on another thread than the one that opened it, or out of turn", "");
+  }
+  if (--campaign_->scope_depth_ == 0) campaign_->owner_.store(std::thread::id(), std::memory_order_release);
+  t_current_campaign = previous_;
+}
 
 }  // namespace qor

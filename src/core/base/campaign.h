@@ -1,10 +1,16 @@
-// The owner of everything one campaign holds, the scope that makes a campaign the current one, and the
-// static data several campaigns can share.
+// The owner of everything one campaign holds, the parts the layers above hang on it, and the scope that
+// makes a campaign the current one on a thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace qor {
 
@@ -12,84 +18,67 @@ namespace os {
 struct ModuleTag;
 }
 
-class ChangeListeners;
-class GameManager;
-class GameRoot;
-class GameStepDriver;
-class GDataTables;
+class Campaign;
 class GameLoopSlot;
 class ObjectKeySet;
-class ObjectRegistry;
-class ObjectTypeDb;
 class PlatformServices;
 class RandomGenerator;
-class SetupStages;
-struct RuleParameters;
 
-// The data a release loads once: the type database and the rules tables. Campaigns that share a bundle
-// only read it; each keeps its own registry, parameters and generator. A bundle with a null member is
-// incomplete and shares nothing of that member. LoadStaticData (campaign/new_game_setup.h) loads one.
-struct StaticData {
-  std::shared_ptr<ObjectTypeDb> type_db;
-  std::shared_ptr<GDataTables> data_tables;
+// What a layer above this one hangs on a campaign: its own state, of a type this floor need not know.
+// A campaign holds at most one part of each type (Campaign::Find, Campaign::Attach).
+class CampaignPart {
+ public:
+  CampaignPart() = default;
+  CampaignPart(const CampaignPart&) = delete;
+  CampaignPart& operator=(const CampaignPart&) = delete;
+  virtual ~CampaignPart();
 };
 
-// One campaign: its object registry and deleted keys, its running root, its static data, its rule
-// parameters (with the difficulty column), the rules' random generator, the set-up stage, the data-file
-// helpers' state, its game manager and its services. The free functions of the object model (GetGameRoot,
-// CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage, GetGameDay, ...) answer through the
-// current campaign, so two campaigns can stand side by side in one process: whatever runs inside a
-// CampaignScope sees only that campaign. Game thread only. The object-change handlers tell the listeners
-// the campaign names (the game's own unless a test installed others).
+// One campaign: its deleted keys, the rules' random generator, the set-up stage, the data-file helpers'
+// state, its services, and the parts the layers above attach (the object model's registry, running root and
+// static data; the rules tables and parameters; the game manager and step driver). The free functions of
+// the object model (GetGameRoot, CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage,
+// GetGameDay, ...) answer through the current campaign, so two campaigns can stand side by side in one
+// process: whatever runs inside a CampaignScope sees only that campaign. There is no campaign without a
+// scope, and a campaign belongs to the thread whose scope holds it: a getter called with no scope open, or
+// a campaign reached from another thread while a scope holds it, stops the program with a message.
 //
-// The campaign owns its registry, deleted keys and rule parameters, and the step driver and game manager
-// it was given to own (the manager owns the running root); a running root, a driver or a manager that
-// someone else made belongs to them and must go before the campaign does; the generator is the running
-// root's and the services the application's, the step driver's or the test's.
+// The campaign owns its deleted keys and its parts; the generator is the running root's and the services the
+// application's, the step driver's or the test's. Parts go in the reverse order of their attaching, with the campaign
+// current, before the deleted keys: a part attaches the parts it still reaches when it goes before
+// itself, so the game manager and step driver go first and the registry before the tables.
 class Campaign {
  public:
   Campaign();
-  // A campaign whose static data is the bundle's, kept across the games it runs.
-  explicit Campaign(std::shared_ptr<const StaticData> shared);
   ~Campaign();
   Campaign(const Campaign&) = delete;
   Campaign& operator=(const Campaign&) = delete;
 
-  // ---- the objects ----
-  ObjectRegistry* GetRegistry() const { return registry_.get(); }
-  // Replaces the registry (null: none); the old one is deleted. The registry's own module makes it.
-  void SetRegistry(std::shared_ptr<ObjectRegistry> registry);
+  // ---- the parts ----
+  // The campaign's part of type T; null when none is attached.
+  template <class T>
+  T* Find() {
+    CampaignPart* part = FindPart(PartKey<T>());
+    return part != nullptr ? static_cast<T*>(part) : nullptr;
+  }
+  // Attaches the part (one of type T must not be attached yet) and answers it.
+  template <class T>
+  T& Attach(std::unique_ptr<T> part) {
+    T& attached = *part;
+    AttachPart(PartKey<T>(), std::move(part));
+    return attached;
+  }
+
+  // ---- the objects' deleted keys ----
   ObjectKeySet* GetDeletedKeys() const { return deleted_keys_.get(); }
   void ResetDeletedKeys(bool create);
 
-  GameRoot* GetRunningRoot() const { return running_root_; }
-  void SetRunningRoot(GameRoot* root) { running_root_ = root; }
-  // Whether the running root numbers the objects made (from new-game stage 2 and a load on, until the
-  // running game is torn down); otherwise the game-loop services do.
-  bool GetRootNumbering() const { return root_numbering_; }
-  void SetRootNumbering(bool on) { root_numbering_ = on; }
-
-  // ---- static data ----
-  ObjectTypeDb* GetTypeDb() const { return type_db_.get(); }
-  const std::shared_ptr<ObjectTypeDb>& GetSharedTypeDb() const { return type_db_; }
-  void SetTypeDb(std::shared_ptr<ObjectTypeDb> db) { type_db_ = std::move(db); }
-  GDataTables* GetDataTables() const { return data_tables_.get(); }
-  const std::shared_ptr<GDataTables>& GetSharedDataTables() const { return data_tables_; }
-  void SetDataTables(std::shared_ptr<GDataTables> tables) { data_tables_ = std::move(tables); }
-  std::string& DataTablesFailure() { return data_tables_failure_; }
-  // The bundle the campaign was made with (null when its static data is its own). Its set-up stages and
-  // the end of its games keep that data instead of loading or freeing it.
-  const std::shared_ptr<const StaticData>& GetSharedStaticData() const { return shared_; }
-  bool SharesStaticData() const { return shared_ != nullptr; }
-  // Puts the shared bundle's data back (a teardown or a test may have dropped it).
-  void RestoreSharedStaticData();
-
   // ---- rules ----
-  // The parameter slots and the column; the parameter module makes them on first use (all 0).
-  std::shared_ptr<RuleParameters>& RuleParametersSlot() { return parameters_; }
   // The generator the rules draw from (not owned); null when none.
   RandomGenerator* GetRulesGenerator() const { return rules_generator_; }
   void SetRulesGenerator(RandomGenerator* generator) { rules_generator_ = generator; }
+  // Why the rules tables last failed to load ("" when they did not).
+  std::string& DataTablesFailure() { return data_tables_failure_; }
 
   // ---- progress and helpers ----
   int32_t GetSetupStage() const { return setup_stage_; }
@@ -99,45 +88,12 @@ class Campaign {
   int32_t GetFileErrorCode() const { return file_error_code_; }
   void SetFileErrorCode(int32_t code) { file_error_code_ = code; }
 
-  // ---- the step driver ----
-  // Deletes a driver the campaign owns; the simulation supplies it with the driver.
-  using StepDriverDeleter = void (*)(GameStepDriver*);
-  // The step driver running the campaign's game; null when none.
-  GameStepDriver* GetStepDriver() const { return step_driver_; }
-  // Replaces the driver (null: none), deleting one the campaign owned. Given a deleter, the campaign owns
-  // the new driver: it deletes it before its game manager when the campaign goes, with the campaign current.
-  void SetStepDriver(GameStepDriver* driver, StepDriverDeleter deleter = nullptr);
-  // Gives the driver up without deleting it.
-  GameStepDriver* ReleaseStepDriver();
-
-  // ---- the game manager ----
-  // Deletes a manager the campaign owns; the simulation's floor supplies it with the manager.
-  using GameManagerDeleter = void (*)(GameManager*);
-  // The campaign's game manager; null when no game runs.
-  GameManager* GetGameManager() const { return game_manager_; }
-  // Replaces the manager (null: none), deleting one the campaign owned. Given a deleter, the campaign owns
-  // the new manager: it deletes it first when the campaign goes, with the campaign current.
-  void SetGameManager(GameManager* manager, GameManagerDeleter deleter = nullptr);
-  // Gives the manager up without deleting it; `owned` (when given) tells whether the campaign owned it.
-  GameManager* ReleaseGameManager(bool* owned = nullptr);
-  // The new-game set-up stages the game manager runs (not owned; null: none installed, so a new game
-  // cannot be set up). The layer that builds campaigns supplies them.
-  const SetupStages* GetSetupStages() const { return setup_stages_; }
-  void SetSetupStages(const SetupStages* stages) { setup_stages_ = stages; }
-
-  // Takes over the game another campaign loaded: its registry, deleted keys, running root and numbering,
-  // static data, parameters, generator and set-up stage. `loaded` is left without a game. The caller
-  // points the root at this campaign.
+  // Takes over what this floor keeps of the game another campaign loaded: its deleted keys, generator,
+  // set-up stage and data-file helpers' state. The object model moves its parts (AdoptLoadedGame).
   void AdoptGame(Campaign& loaded);
   // The data-file helpers' state and the rules tables' failure text of another campaign, as when the
   // helpers ran in this one.
   void TakeFileState(const Campaign& other);
-
-  // ---- the object-change listeners ----
-  // The listeners the object-change handlers tell (not owned); null: the game's own.
-  ChangeListeners* GetChangeListeners() const { return change_listeners_; }
-  // Installs them (null: the game's own) and answers the ones they replace.
-  ChangeListeners* SetChangeListeners(ChangeListeners* listeners);
 
   // ---- the services ----
   // The platform's services (texts, resource modules, data folder, log). Never null: without one
@@ -154,36 +110,43 @@ class Campaign {
   void ShareServices(const Campaign& other);
 
  private:
-  // Held so that this floor need not know the registry's type; never shared.
-  std::shared_ptr<ObjectRegistry> registry_;
+  friend class CampaignScope;
+  using PartKeyType = const void*;
+  template <class T>
+  static PartKeyType PartKey() {
+    static_assert(std::is_base_of_v<CampaignPart, T>);
+    return &kPartKey<T>;
+  }
+  // One address per part type, the same in every source.
+  template <class T>
+  static constexpr char kPartKey = 0;
+  CampaignPart* FindPart(PartKeyType key);
+  void AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part);
+  // Stops the program when a scope of another thread holds the campaign.
+  void CheckThread(const char* what) const;
+
+  std::vector<std::pair<PartKeyType, std::unique_ptr<CampaignPart>>> parts_;
   std::unique_ptr<ObjectKeySet> deleted_keys_;
-  GameRoot* running_root_ = nullptr;
-  bool root_numbering_ = false;
-  std::shared_ptr<const StaticData> shared_;
-  std::shared_ptr<ObjectTypeDb> type_db_;
-  std::shared_ptr<GDataTables> data_tables_;
-  std::string data_tables_failure_;
-  std::shared_ptr<RuleParameters> parameters_;
   RandomGenerator* rules_generator_ = nullptr;
+  std::string data_tables_failure_;
   // Nothing runs before a campaign exists.
   int32_t setup_stage_ = 1;
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
-  GameStepDriver* step_driver_ = nullptr;
-  StepDriverDeleter step_driver_deleter_ = nullptr;
-  GameManager* game_manager_ = nullptr;
-  GameManagerDeleter game_manager_deleter_ = nullptr;
-  const SetupStages* setup_stages_ = nullptr;
-  ChangeListeners* change_listeners_ = nullptr;
   PlatformServices* platform_;
   GameLoopSlot* game_loop_ = nullptr;
+  // The thread whose scopes hold the campaign (none while no scope is open) and how many of them do.
+  std::atomic<std::thread::id> owner_{};
+  int32_t scope_depth_ = 0;
 };
 
-// The current campaign: the one of the innermost CampaignScope, else the process's default campaign (the
-// one a program with a single game, and every test that makes none, runs in). Never null.
-Campaign& CurrentCampaign();
+// The current campaign: the one of the calling thread's innermost CampaignScope. With no scope open on
+// the thread it stops the program, naming the function that asked (`asker`, the caller by default).
+Campaign& CurrentCampaign(std::source_location asker = std::source_location::current());
 
-// Makes the campaign current while it lives and puts the previous one back; scopes nest.
+// Makes the campaign current on this thread while it lives and puts the previous one back; scopes nest.
+// A scope opened on a campaign that another thread's scope holds stops the program, and so does a scope
+// closed on another thread than the one that opened it.
 class CampaignScope {
  public:
   explicit CampaignScope(Campaign& campaign);
@@ -192,6 +155,7 @@ class CampaignScope {
   CampaignScope& operator=(const CampaignScope&) = delete;
 
  private:
+  Campaign* campaign_;
   Campaign* previous_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
@@ -19,6 +20,7 @@
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "core/objects/side_root.h"
+#include "core/tables/campaign_tables.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
@@ -201,24 +203,25 @@ void GameRoot::TearDownRunningGame() {
   DestroyObjectTypeDb();
   DeleteGDataTables();
   // Data shared with other campaigns outlives the games that use it.
-  campaign_->RestoreSharedStaticData();
+  RestoreSharedStaticData(*campaign_);
   DeleteRandomGenerator();
   DestroyObjectRegistry();
   DestroyDeletedObjectKeys();
   SetSetupStage(kSetupStageTornDown);
   fixed_.fill(nullptr);
   setup_cursor_ = nullptr;
-  campaign_->SetRunningRoot(nullptr);
-  campaign_->SetRootNumbering(false);
+  CampaignObjects& objects = ObjectsOf(*campaign_);
+  objects.running_root = nullptr;
+  objects.root_numbering = false;
 }
 
-int32_t GameRoot::IsRunningRoot() const { return campaign_->GetRunningRoot() == this ? 1 : 0; }
+int32_t GameRoot::IsRunningRoot() const { return ObjectsOf(*campaign_).running_root == this ? 1 : 0; }
 
 int32_t GameRoot::BeginNewGame() {
   if (settings_ == GameSettings()) settings_.galaxy_size = 1;
   SetSetupStage(kSetupStageNewGame);
   campaign_ = &CurrentCampaign();
-  campaign_->SetRunningRoot(this);
+  ObjectsOf(*campaign_).running_root = this;
   return 1;
 }
 
@@ -240,7 +243,7 @@ GameRoot* GameRoot::GetOwnedView(int32_t side) const {
   return side == kAllianceView || side == kEmpireView ? views_[side - 1].get() : nullptr;
 }
 
-GameRoot* GetGameRoot() { return CurrentCampaign().GetRunningRoot(); }
+GameRoot* GetGameRoot() { return ObjectsOf(CurrentCampaign()).running_root; }
 
 namespace {
 GameObj* RunningFixedObject(FixedObject which) {
@@ -261,7 +264,7 @@ GameObj* GetSide(int32_t side) {
   return nullptr;
 }
 
-void InstallNextGameRootSerial() { CurrentCampaign().SetRootNumbering(true); }
+void InstallNextGameRootSerial() { ObjectsOf(CurrentCampaign()).root_numbering = true; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Counters and the generator
@@ -417,15 +420,16 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
 
   // Everything is read into a campaign of its own, which becomes the running game only when all of it
   // loaded: a failure costs the running campaign nothing, not even its parameters or its generator.
-  Campaign staging(running.GetSharedStaticData());
+  Campaign staging;
+  ShareStaticData(staging, SharedStaticData(running));
   staging.ShareServices(running);
   staging.TakeFileState(running);
   // A running game's objects point into its type records: its static data stays. Only a load without
   // one builds the data afresh.
-  const bool own_static_data = running.GetRunningRoot() == nullptr && !running.SharesStaticData();
+  const bool own_static_data = ObjectsOf(running).running_root == nullptr && SharedStaticData(running) == nullptr;
   if (!own_static_data) {
-    staging.SetTypeDb(running.GetSharedTypeDb());
-    staging.SetDataTables(running.GetSharedDataTables());
+    ObjectsOf(staging).type_db = HeldTypeDb(running);
+    TablesOf(staging).data_tables = HeldDataTables(running);
   }
 
   std::unique_ptr<GameRoot> master;
@@ -451,7 +455,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
     if (data) {
       CreateObjectRegistry();
       // While it reads, the new root numbers whatever is made.
-      staging.SetRunningRoot(root);
+      ObjectsOf(staging).running_root = root;
       InstallNextGameRootSerial();
       deleted_keys.Read(in);
       read = io::IsStreamGood(in);
@@ -486,14 +490,14 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
   if (master != nullptr) {
     // The game that ran before no longer runs: its copies are filed nowhere now, so nothing may reach
     // the registry through them, and its root only frees what it owns.
-    if (const ObjectRegistry* registry = running.GetRegistry()) {
+    if (const ObjectRegistry* registry = ObjectsOf(running).registry.get()) {
       for (const auto& [key, entry] : registry->GetEntries()) {
         for (int32_t view = kMasterView; view <= kEmpireView; ++view) {
           if (GameObj* copy = entry->GetCopy(view)) copy->SetEntry(nullptr);
         }
       }
     }
-    running.AdoptGame(staging);
+    AdoptLoadedGame(running, staging);
     master->MoveToCampaign(running);
     *out = std::move(master);
     return 1;

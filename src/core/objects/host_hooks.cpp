@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/objects/game_services.h"
 #include "core/objects/notif_payload.h"
@@ -19,8 +20,9 @@ GameServices& CurrentServices() { return CampaignGameServices(CurrentCampaign())
 
 int32_t NextGameRootSerial(GameObj* object) {
   Campaign& campaign = CurrentCampaign();
-  if (campaign.GetRootNumbering()) {
-    GameRoot* root = campaign.GetRunningRoot();
+  const CampaignObjects& objects = ObjectsOf(campaign);
+  if (objects.root_numbering) {
+    GameRoot* root = objects.running_root;
     return root != nullptr ? root->TakeNextInstanceNumber() : 0;
   }
   return CampaignGameServices(campaign).NextGameRootSerial(object);

@@ -2,6 +2,7 @@
 #include "core/objects/object_registry.h"
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
@@ -171,15 +172,15 @@ GameObj* ObjectRegistry::NextInTypeRange(const GameObj* object, TypeCodeRange ra
 // ---------------------------------------------------------------------------------------------------------
 // The running game's registry
 
-ObjectRegistry* CurrentObjectRegistry() { return CurrentCampaign().GetRegistry(); }
+ObjectRegistry* CurrentObjectRegistry() { return ObjectsOf(CurrentCampaign()).registry.get(); }
 
 void CreateObjectRegistry() {
-  Campaign& campaign = CurrentCampaign();
-  campaign.SetRegistry(nullptr);
-  campaign.SetRegistry(std::make_shared<ObjectRegistry>());
+  CampaignObjects& objects = ObjectsOf(CurrentCampaign());
+  objects.SetRegistry(nullptr);
+  objects.SetRegistry(std::make_unique<ObjectRegistry>());
 }
 
-void DestroyObjectRegistry() { CurrentCampaign().SetRegistry(nullptr); }
+void DestroyObjectRegistry() { ObjectsOf(CurrentCampaign()).SetRegistry(nullptr); }
 
 int32_t ValidateObjectRegistry() {
   ObjectRegistry* registry = CurrentObjectRegistry();

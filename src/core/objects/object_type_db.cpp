@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/base/campaign.h"
+#include "core/objects/campaign_objects.h"
 #include "core/base/text_ref.h"
 #include "core/tables/data_table_file.h"
 #include "core/tables/dat_record.h"
@@ -137,19 +138,19 @@ int BuildObjectTypeDb(std::string* failure) {
     return 0;
   }
   if (!db->Load(failure)) return 0;
-  CurrentCampaign().SetTypeDb(std::move(db));
+  ObjectsOf(CurrentCampaign()).type_db = std::move(db);
   return 1;
 }
 
 // Campaigns that share the database only drop their reference.
-void DestroyObjectTypeDb() { CurrentCampaign().SetTypeDb(nullptr); }
+void DestroyObjectTypeDb() { ObjectsOf(CurrentCampaign()).type_db = nullptr; }
 
-ObjectTypeDb* GetObjectTypeDb() { return CurrentCampaign().GetTypeDb(); }
+ObjectTypeDb* GetObjectTypeDb() { return ObjectsOf(CurrentCampaign()).type_db.get(); }
 
 void InstallObjectTypeDb(ObjectTypeDb* db) {
   if (db == GetObjectTypeDb()) return;
   DestroyObjectTypeDb();
-  CurrentCampaign().SetTypeDb(std::shared_ptr<ObjectTypeDb>(db));
+  ObjectsOf(CurrentCampaign()).type_db = std::shared_ptr<ObjectTypeDb>(db);
 }
 
 // Lookups.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/campaign.h"
+#include "core/tables/campaign_tables.h"
 #include "core/base/crc32.h"
 #include "core/base/data_location.h"
 #include "core/tables/checked_arithmetic.h"
@@ -87,21 +88,21 @@ int ReloadGDataTables() {
     return 0;
   }
   failure.clear();
-  CurrentCampaign().SetDataTables(std::move(tables));
+  TablesOf(CurrentCampaign()).data_tables = std::move(tables);
   return 1;
 }
 
 const std::string& GetGDataTablesFailure() { return CurrentCampaign().DataTablesFailure(); }
 
 // Campaigns that share the set only drop their reference.
-void DeleteGDataTables() { CurrentCampaign().SetDataTables(nullptr); }
+void DeleteGDataTables() { TablesOf(CurrentCampaign()).data_tables = nullptr; }
 
-GDataTables* GetGDataTables() { return CurrentCampaign().GetDataTables(); }
+GDataTables* GetGDataTables() { return TablesOf(CurrentCampaign()).data_tables.get(); }
 
 void InstallGDataTables(GDataTables* tables) {
   if (tables == GetGDataTables()) return;
   DeleteGDataTables();
-  CurrentCampaign().SetDataTables(std::shared_ptr<GDataTables>(tables));
+  TablesOf(CurrentCampaign()).data_tables = std::shared_ptr<GDataTables>(tables);
 }
 
 int AddGDataTablesToCrc(Crc32& crc) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/base/campaign.h"
+#include "core/tables/campaign_tables.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/rule_param_ids.h"
@@ -16,7 +17,7 @@ namespace qor {
 namespace {
 
 RuleParameters& Params() {
-  std::shared_ptr<RuleParameters>& slot = CurrentCampaign().RuleParametersSlot();
+  std::shared_ptr<RuleParameters>& slot = TablesOf(CurrentCampaign()).parameters;
   if (slot == nullptr) slot = std::make_shared<RuleParameters>();
   return *slot;
 }

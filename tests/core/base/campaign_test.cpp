@@ -12,6 +12,7 @@
 
 #include "core/base/crc32.h"
 #include "campaign/new_game_setup.h"
+#include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
 #include "core/base/platform_services.h"
 #include "core/objects/host_hooks.h"
@@ -66,8 +67,8 @@ class CampaignOwnerTest : public ::testing::Test {
   static void TearDownTestSuite() { data_.reset(); }
   void SetUp() override { ASSERT_NE(data_, nullptr) << failure_; }
 
-  // A month of a new game run alone the classic way: in the process's default campaign, its data loaded
-  // from the release's files by the set-up stages.
+  // A month of a new game run alone the classic way: in the test's own campaign, its data loaded from
+  // the release's files by the set-up stages.
   static Digest RunAlone(int32_t seed) {
     SyntheticCampaign game;
     EXPECT_EQ(game.ok(), 1) << game.failure();
@@ -85,7 +86,8 @@ class CampaignOwnerTest : public ::testing::Test {
 TEST_F(CampaignOwnerTest, AFreshCampaignHoldsNothingAndScopesNest) {
   Campaign& outer = CurrentCampaign();
   Campaign first;
-  Campaign second(data_);
+  Campaign second;
+  ShareStaticData(second, data_);
   {
     CampaignScope scope(first);
     EXPECT_EQ(&CurrentCampaign(), &first);

@@ -25,6 +25,7 @@
 #include "os/calendar_clock.h"
 #include "support/test_campaign.h"
 #include "world/manu_mgr.h"
+#include "core/objects/campaign_objects.h"
 
 namespace qor {
 namespace {
@@ -219,7 +220,7 @@ TEST(GameRootTest, NextGameRootSerialCountsOnTheRunningRootOnly) {
   }
   // The teardown ends the root's numbering too.
   EXPECT_EQ(NextGameRootSerial(nullptr), 0);
-  EXPECT_FALSE(CurrentCampaign().GetRootNumbering());
+  EXPECT_FALSE(ObjectsOf(CurrentCampaign()).root_numbering);
 }
 
 TEST(GameRootTest, PerStepCountersRefuseOtherIndexes) {

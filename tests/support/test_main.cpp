@@ -1,0 +1,43 @@
+// The test programs' main: every test suite's set-up and every test runs in a fresh campaign of its own,
+// current in a scope that the listener opens on the main thread, so no test sees what another left
+// behind. A test that makes its own campaign opens its own scope over it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/base/campaign.h"
+
+namespace {
+
+class FreshCampaignPerTest : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestSuiteStart(const ::testing::TestSuite&) override { suite_.Open(); }
+  void OnTestSuiteEnd(const ::testing::TestSuite&) override { suite_.Close(); }
+  void OnTestStart(const ::testing::TestInfo&) override { test_.Open(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { test_.Close(); }
+
+ private:
+  struct Opened {
+    std::unique_ptr<qor::Campaign> campaign;
+    std::unique_ptr<qor::CampaignScope> scope;
+
+    void Open() {
+      campaign = std::make_unique<qor::Campaign>();
+      scope = std::make_unique<qor::CampaignScope>(*campaign);
+    }
+    void Close() {
+      scope.reset();
+      campaign.reset();
+    }
+  };
+  Opened suite_;
+  Opened test_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshCampaignPerTest);
+  return RUN_ALL_TESTS();
+}
