@@ -3,6 +3,7 @@
 #include "sim/message_factory.h"
 
 #include "core/objects/notif_payload.h"
+#include "sim/notif_payload_types.h"
 #include "core/objects/object_factory.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"

@@ -19,6 +19,7 @@
 #include "world/fleet.h"
 #include "world/side.h"
 #include "world/system.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor::test {
 

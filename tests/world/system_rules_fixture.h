@@ -15,6 +15,7 @@
 #include "core/tables/table.h"
 #include "sim/game_obj_classes.h"
 #include "core/posting/event_base.h"
+#include "sim/notif_payload_types.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"

@@ -456,28 +456,6 @@ class UiNotif1e0 : public UiNotif1e0Base {
   ObjectKey role_container_key_;
 };
 
-// A role's EnrouteActive change, with its mission and whether it leads it. Stream form: the pair,
-// then the mission key and the leader flag.
-class UiNotif200 : public UiNotif200Base {
- public:
-  // Takes the mission from the posting side's view of the role; the leader flag says whether the
-  // role leads it, as far as that side's view of the mission tells. Nothing without the role view.
-  void ResolveKeys() override;
-  int32_t Read(io::istream& in) override;
-  int32_t Write(io::ostream& out) const override;
-
-  ObjectKey GetMissionKey() const { return mission_key_; }
-  int32_t GetLeaderFlag() const { return leader_flag_; }
-  void SetMission(ObjectKey mission_key, int32_t leader_flag) {
-    mission_key_ = mission_key;
-    leader_flag_ = leader_flag;
-  }
-
- private:
-  ObjectKey mission_key_;
-  int32_t leader_flag_ = 0;
-};
-
 // An object's destruction. An ungrouped one (sequence number 0) is acknowledged at once with a
 // ReadyForDelete order; so is one that no notice takes.
 class UiNotif302 : public UiNotif302Base {
@@ -508,10 +486,6 @@ NotifPayloadFactoryTable& NotifPayloadFactories();
 // Appends (code, factory) unless the code is already registered or the table is full; either way
 // nothing else happens.
 void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory);
-// Files every class of the code list in the table, each under its own kCode.
-void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table);
-// RegisterNotifPayloadClasses on the process-wide table; a second run changes nothing.
-void RegisterNotifPayloads();
 // A new payload of the code's class, or null for an unknown code.
 std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code);
 

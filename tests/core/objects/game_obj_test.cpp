@@ -18,6 +18,7 @@
 #include "support/saved_form.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor {
 namespace {

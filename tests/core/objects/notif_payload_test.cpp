@@ -16,6 +16,7 @@
 #include "core/base/notify_context.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
+#include "sim/notif_payload_types.h"
 #include "sim/player_controller.h"
 #include "support/test_host.h"
 #include "core/objects/ui_notice.h"

@@ -15,6 +15,7 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "core/tables/dat_record.h"
+#include "sim/notif_payload_types.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 
