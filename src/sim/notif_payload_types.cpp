@@ -4,6 +4,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
+#include "core/objects/ui_notif_list.h"
 #include "world/role.h"
 
 namespace qor {
@@ -35,9 +36,13 @@ int32_t UiNotif200::Write(io::ostream& out) const {
 }
 
 #define QOR_REGISTER_NOTIF(cls, code, shape, kind, route, notice) table.Register<QOR_NOTIF_CLASS_NAME_##cls>();
+#define QOR_NOTIF_CLASS_NAME_Plain(name) name
+#define QOR_NOTIF_CLASS_NAME_Extended(name) name
 
 void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table) { QOR_UI_NOTIF_LIST(QOR_REGISTER_NOTIF) }
 
+#undef QOR_NOTIF_CLASS_NAME_Extended
+#undef QOR_NOTIF_CLASS_NAME_Plain
 #undef QOR_REGISTER_NOTIF
 
 void RegisterNotifPayloads() { RegisterNotifPayloadClasses(NotifPayloadFactories()); }

@@ -2,6 +2,7 @@
 // code list.
 #pragma once
 
+#include "core/objects/character_notifs.h"
 #include "core/objects/notif_payload.h"
 
 namespace qor {

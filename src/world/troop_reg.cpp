@@ -1,4 +1,5 @@
 // Troop regiments: their two properties, the roll when they start to move, and their saved form.
+#include "core/objects/unit_notifs.h"
 #include "world/troop_reg.h"
 
 #include "core/base/order_type_ids.h"

@@ -1,10 +1,12 @@
-// The notice forms of the payload shapes, and the classes of the code list that add fields or behaviour
-// of their own and need no more than the objects.
-#include "core/objects/notif_payload.h"
+// The notice forms of the payload shapes, and the classes of the object and character lists that add
+// fields or behaviour of their own.
+#include "core/objects/ui_notif.h"
 
 #include "core/base/save_stream.h"
+#include "core/objects/character_notifs.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/host_hooks.h"
+#include "core/objects/object_notifs.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/objects/ui_notice.h"

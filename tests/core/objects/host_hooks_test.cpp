@@ -1,6 +1,7 @@
 // The host entry points: the answers of the default host, the hand-over to an installed host, ownership,
 // the set-up stage.
 #include "core/objects/host_hooks.h"
+#include "core/objects/system_notifs.h"
 
 #include <gtest/gtest.h>
 
