@@ -842,6 +842,17 @@ struct PropertyTable {
     std::apply([&](auto... member) { property_detail::AddFieldsToCrc(crc, object.*member...); }, kFields);
     return 1;
   }
+  // A class's saved form and checksum after its base part, which ran first and answered `base`:
+  //   int32_t Fleet::Read(io::istream& in) { return PropertyTable<Fleet>::ReadAfter(ReadBase(in), in, *this); }
+  // Read and Write stop at a failed base part; the checksum takes the table's fields either way. Each
+  // answers 1 when both parts did.
+  static int32_t ReadAfter(int32_t base, io::istream& in, Obj& object) { return base && Read(in, object) ? 1 : 0; }
+  static int32_t WriteAfter(int32_t base, io::ostream& out, const Obj& object) {
+    return base && Write(out, object) ? 1 : 0;
+  }
+  static int32_t AddToCrcAfter(int32_t base, Crc32& crc, const Obj& object) {
+    return AddToCrc(crc, object) && base ? 1 : 0;
+  }
 
  private:
   static constexpr int kFirstLine = Obj::kFirstPropertyLine + 1;
@@ -884,24 +895,6 @@ struct PropertyTable {
 
 }  // namespace qor
 
-// The saved form and view refresh of a class whose own part is exactly its property table: Read, Write and
-// AddToCrc run the base class's part, then the table's saved fields; SyncView runs the base's part, then
-// the table's own steps.
-#define QOR_DEFINE_SAVED_PROPERTIES(Class, Base)                                              \
-  int32_t Class::Read(::qor::io::istream& in) {                                               \
-    return Base::Read(in) && ::qor::PropertyTable<Class>::Read(in, *this) ? 1 : 0;                    \
-  }                                                                                           \
-  int32_t Class::Write(::qor::io::ostream& out) const {                                       \
-    return Base::Write(out) && ::qor::PropertyTable<Class>::Write(out, *this) ? 1 : 0;                \
-  }                                                                                           \
-  int32_t Class::AddToCrc(::qor::Crc32& crc) const {                                          \
-    Base::AddToCrc(crc);                                                                      \
-    return ::qor::PropertyTable<Class>::AddToCrc(crc, *this);                                         \
-  }                                                                                           \
-  int32_t Class::SyncView(const ::qor::NotifyContext& ctx) {                                  \
-    return ::qor::PropertyTable<Class>::SyncViewAfter(Base::SyncView(ctx), *this, ctx);                 \
-  }
-
 // ---------------------------------------------------------------------------------------------------------
 // The declaration lines. A class lists its properties in its public part, between QOR_PROPERTIES and
 // QOR_END_PROPERTIES, one line each; the order of the lines is the order of its view steps and of its
@@ -924,7 +917,7 @@ struct PropertyTable {
 //   int32_t Fleet::SyncView(const NotifyContext& ctx) {
 //     return PropertyTable<Fleet>::SyncViewAfter(SyncViewBase(ctx), *this, ctx);
 //   }
-//   int32_t Fleet::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Fleet>::Write(out, *this); }
+//   int32_t Fleet::Write(io::ostream& out) const { return PropertyTable<Fleet>::WriteAfter(WriteBase(out), out, *this); }
 //
 // Each property line gives Get<Prop>, Set<Prop>(value, ctx) (master only; 0 on a view or for a refused
 // value), Sync<Prop>(ctx) (view only; 0 on a master) and <Prop>Property(), its row. QOR_INT, QOR_KEY and
