@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/objects/property.h"
+#include "core/objects/saved_fields.h"
 #include "core/base/save_stream.h"
 #include "world/system.h"
 

@@ -8,7 +8,7 @@
 #include "core/base/campaign.h"
 #include "core/base/host.h"
 #include "core/objects/notif_payload.h"
-#include "core/objects/property.h"
+#include "core/objects/property_sync.h"
 #include "os/win32_resources.h"
 #include "core/posting/event_base.h"
 
