@@ -10,6 +10,7 @@
 #include "core/tables/table_entry.h"
 #include "data/rules/rules_classes.h"
 #include "sim/message_factory.h"
+#include "sim/notif_payload_types.h"
 #include "sim/sim_classes.h"
 #include "world/world_classes.h"
 

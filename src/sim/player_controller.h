@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/base/object_key.h"
-#include "core/objects/notif_payload.h"
+#include "core/objects/ui_notif_handlers.h"
 #include "sim/ai_notice_group.h"
 #include "sim/player_queue.h"
 

@@ -121,7 +121,19 @@ int32_t CapShip::HitCounterSum() const {
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum, validation, views
 
-QOR_DEFINE_SAVED_PROPERTIES(CapShip, CombatUnit)
+int32_t CapShip::Read(io::istream& in) { return PropertyTable<CapShip>::ReadAfter(CombatUnit::Read(in), in, *this); }
+
+int32_t CapShip::Write(io::ostream& out) const {
+  return PropertyTable<CapShip>::WriteAfter(CombatUnit::Write(out), out, *this);
+}
+
+int32_t CapShip::AddToCrc(Crc32& crc) const {
+  return PropertyTable<CapShip>::AddToCrcAfter(CombatUnit::AddToCrc(crc), crc, *this);
+}
+
+int32_t CapShip::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<CapShip>::SyncViewAfter(CombatUnit::SyncView(ctx), *this, ctx);
+}
 
 int32_t CapShip::Validate() const {
   if (!CombatUnit::Validate()) return 0;

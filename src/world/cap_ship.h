@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/objects/child_iterator.h"
+#include "core/objects/unit_notifs.h"
 #include "world/combat_unit.h"
 
 namespace qor {

@@ -106,7 +106,19 @@ Character::Character()
     : mission_hyperdrive_modifier_(
           static_cast<int16_t>(std::clamp<int32_t>(GetGeneralParamSlot(param::kDefaultTravelFactor), 0, 0x7FFF))) {}
 
-QOR_DEFINE_SAVED_PROPERTIES(Character, Role)
+int32_t Character::Read(io::istream& in) { return PropertyTable<Character>::ReadAfter(Role::Read(in), in, *this); }
+
+int32_t Character::Write(io::ostream& out) const {
+  return PropertyTable<Character>::WriteAfter(Role::Write(out), out, *this);
+}
+
+int32_t Character::AddToCrc(Crc32& crc) const {
+  return PropertyTable<Character>::AddToCrcAfter(Role::AddToCrc(crc), crc, *this);
+}
+
+int32_t Character::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<Character>::SyncViewAfter(Role::SyncView(ctx), *this, ctx);
+}
 
 int32_t Character::ValidateCharacter() const {
   // Capture records the captor and Free the freeing object as the state source, and every other change

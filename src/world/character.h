@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "core/base/timer_spec.h"
 #include "world/role.h"

@@ -47,20 +47,19 @@ CharacterMgr* FindCharacterMgr() { return dynamic_cast<CharacterMgr*>(GetCharact
 // The object part
 
 int32_t CharacterMgr::Read(io::istream& in) {
-  if (!ReadBase(in) || !PropertyTable<CharacterMgr>::Read(in, *this)) return 0;
+  if (!PropertyTable<CharacterMgr>::ReadAfter(ReadBase(in), in, *this)) return 0;
   if (IsMaster()) ReadInt32(in, &galaxy_size_);
   return in.good() ? 1 : 0;
 }
 
 int32_t CharacterMgr::Write(io::ostream& out) const {
-  if (!WriteBase(out) || !PropertyTable<CharacterMgr>::Write(out, *this)) return 0;
+  if (!PropertyTable<CharacterMgr>::WriteAfter(WriteBase(out), out, *this)) return 0;
   if (IsMaster()) WriteInt32(out, galaxy_size_);
   return out.good() ? 1 : 0;
 }
 
 int32_t CharacterMgr::AddToCrc(Crc32& crc) const {
-  AddToCrcBase(crc);
-  PropertyTable<CharacterMgr>::AddToCrc(crc, *this);
+  PropertyTable<CharacterMgr>::AddToCrcAfter(AddToCrcBase(crc), crc, *this);
   if (IsMaster()) crc.AddUInt32(static_cast<uint32_t>(galaxy_size_));
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/check_result.h"
+#include "core/objects/character_notifs.h"
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/objects/object_type_db.h"

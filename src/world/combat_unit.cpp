@@ -56,15 +56,14 @@ int32_t CombatUnitData::AddToCrc(Crc32& crc) const {
 // ---------------------------------------------------------------------------------------------------------
 // Detector
 
-int32_t Detector::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Detector>::Read(in, *this) ? 1 : 0; }
+int32_t Detector::Read(io::istream& in) { return PropertyTable<Detector>::ReadAfter(ReadBase(in), in, *this); }
 
 int32_t Detector::Write(io::ostream& out) const {
-  return WriteBase(out) && PropertyTable<Detector>::Write(out, *this) ? 1 : 0;
+  return PropertyTable<Detector>::WriteAfter(WriteBase(out), out, *this);
 }
 
 int32_t Detector::AddToCrc(Crc32& crc) const {
-  AddToCrcBase(crc);
-  return PropertyTable<Detector>::AddToCrc(crc, *this);
+  return PropertyTable<Detector>::AddToCrcAfter(AddToCrcBase(crc), crc, *this);
 }
 
 int32_t Detector::Validate() const { return ValidateBase() && GetParent() != nullptr ? 1 : 0; }
@@ -98,7 +97,19 @@ int32_t Detector::ParentAliveUnlessLocked(bool locked) const {
 // ---------------------------------------------------------------------------------------------------------
 // CombatUnit
 
-QOR_DEFINE_SAVED_PROPERTIES(CombatUnit, Detector)
+int32_t CombatUnit::Read(io::istream& in) { return PropertyTable<CombatUnit>::ReadAfter(Detector::Read(in), in, *this); }
+
+int32_t CombatUnit::Write(io::ostream& out) const {
+  return PropertyTable<CombatUnit>::WriteAfter(Detector::Write(out), out, *this);
+}
+
+int32_t CombatUnit::AddToCrc(Crc32& crc) const {
+  return PropertyTable<CombatUnit>::AddToCrcAfter(Detector::AddToCrc(crc), crc, *this);
+}
+
+int32_t CombatUnit::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<CombatUnit>::SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
+}
 
 int32_t CombatUnit::GetAllowedCommands(int32_t, CommandCodeMap* out) const {
   return CombatUnitCommands().CopyTo(out);

@@ -19,7 +19,19 @@ int32_t FightSquad::RecomputeDamaged(const NotifyContext& ctx) {
   return SetDamaged(squad_size_damage_ != 0 ? 1 : 0, ctx);
 }
 
-QOR_DEFINE_SAVED_PROPERTIES(FightSquad, CombatUnit)
+int32_t FightSquad::Read(io::istream& in) { return PropertyTable<FightSquad>::ReadAfter(CombatUnit::Read(in), in, *this); }
+
+int32_t FightSquad::Write(io::ostream& out) const {
+  return PropertyTable<FightSquad>::WriteAfter(CombatUnit::Write(out), out, *this);
+}
+
+int32_t FightSquad::AddToCrc(Crc32& crc) const {
+  return PropertyTable<FightSquad>::AddToCrcAfter(CombatUnit::AddToCrc(crc), crc, *this);
+}
+
+int32_t FightSquad::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<FightSquad>::SyncViewAfter(CombatUnit::SyncView(ctx), *this, ctx);
+}
 
 int32_t FightSquad::Validate() const {
   if (!CombatUnit::Validate() || FirstChild() != nullptr) return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/objects/unit_notifs.h"
 #include "world/combat_unit.h"
 
 namespace qor {

@@ -29,15 +29,14 @@ bool IsSettledShip(const GameObj& unit) { return unit.GetCompleted() && !unit.Ge
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, checksum, validation, views
 
-int32_t Fleet::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Fleet>::Read(in, *this) ? 1 : 0; }
+int32_t Fleet::Read(io::istream& in) { return PropertyTable<Fleet>::ReadAfter(ReadBase(in), in, *this); }
 
 int32_t Fleet::Write(io::ostream& out) const {
-  return WriteBase(out) && PropertyTable<Fleet>::Write(out, *this) ? 1 : 0;
+  return PropertyTable<Fleet>::WriteAfter(WriteBase(out), out, *this);
 }
 
 int32_t Fleet::AddToCrc(Crc32& crc) const {
-  AddToCrcBase(crc);
-  return PropertyTable<Fleet>::AddToCrc(crc, *this);
+  return PropertyTable<Fleet>::AddToCrcAfter(AddToCrcBase(crc), crc, *this);
 }
 
 int32_t Fleet::Validate() const {

@@ -7,6 +7,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/property.h"
+#include "core/objects/unit_notifs.h"
 
 namespace qor {
 

@@ -70,17 +70,17 @@ int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, 
 }
 
 int32_t ManuMgr::Read(io::istream& in) {
-  if (!ReadBase(in) || !PropertyTable<ManuMgr>::Read(in, *this)) return 0;
+  if (!PropertyTable<ManuMgr>::ReadAfter(ReadBase(in), in, *this)) return 0;
   return ReadString(in, product_name_) && in.good() ? 1 : 0;
 }
 
 int32_t ManuMgr::Write(io::ostream& out) const {
-  if (!WriteBase(out) || !PropertyTable<ManuMgr>::Write(out, *this)) return 0;
+  if (!PropertyTable<ManuMgr>::WriteAfter(WriteBase(out), out, *this)) return 0;
   return WriteString(out, product_name_) && out.good() ? 1 : 0;
 }
 
 int32_t ManuMgr::AddToCrc(Crc32& crc) const {
-  return AddToCrcBase(crc) && PropertyTable<ManuMgr>::AddToCrc(crc, *this);
+  return PropertyTable<ManuMgr>::AddToCrcAfter(AddToCrcBase(crc), crc, *this);
 }
 
 int32_t ManuMgr::Validate() const {

@@ -10,6 +10,7 @@
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
+#include "core/objects/manu_notifs.h"
 #include "core/objects/property.h"
 
 namespace qor {

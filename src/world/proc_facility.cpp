@@ -67,17 +67,14 @@ int32_t ProcFacil::ProcFacilStateNotif(int32_t old_state, int32_t new_state, con
                            ctx);
 }
 
-int32_t ProcFacil::Read(io::istream& in) {
-  return Facility::Read(in) && PropertyTable<ProcFacil>::Read(in, *this) ? 1 : 0;
-}
+int32_t ProcFacil::Read(io::istream& in) { return PropertyTable<ProcFacil>::ReadAfter(Facility::Read(in), in, *this); }
 
 int32_t ProcFacil::Write(io::ostream& out) const {
-  return Facility::Write(out) && PropertyTable<ProcFacil>::Write(out, *this) ? 1 : 0;
+  return PropertyTable<ProcFacil>::WriteAfter(Facility::Write(out), out, *this);
 }
 
 int32_t ProcFacil::AddToCrc(Crc32& crc) const {
-  Facility::AddToCrc(crc);
-  return PropertyTable<ProcFacil>::AddToCrc(crc, *this);
+  return PropertyTable<ProcFacil>::AddToCrcAfter(Facility::AddToCrc(crc), crc, *this);
 }
 
 int32_t ProcFacil::Validate() const { return Facility::Validate() && ValidateCycle() ? 1 : 0; }
@@ -206,17 +203,14 @@ int32_t ManufacturingFacility::InitializeFacility(int32_t side, const NotifyCont
 // ---------------------------------------------------------------------------------------------------------
 // ProductionFacility
 
-int32_t ProductionFacility::Read(io::istream& in) {
-  return ProcFacil::Read(in) && PropertyTable<ProductionFacility>::Read(in, *this) ? 1 : 0;
-}
+int32_t ProductionFacility::Read(io::istream& in) { return PropertyTable<ProductionFacility>::ReadAfter(ProcFacil::Read(in), in, *this); }
 
 int32_t ProductionFacility::Write(io::ostream& out) const {
-  return ProcFacil::Write(out) && PropertyTable<ProductionFacility>::Write(out, *this) ? 1 : 0;
+  return PropertyTable<ProductionFacility>::WriteAfter(ProcFacil::Write(out), out, *this);
 }
 
 int32_t ProductionFacility::AddToCrc(Crc32& crc) const {
-  ProcFacil::AddToCrc(crc);
-  return PropertyTable<ProductionFacility>::AddToCrc(crc, *this);
+  return PropertyTable<ProductionFacility>::AddToCrcAfter(ProcFacil::AddToCrc(crc), crc, *this);
 }
 
 int32_t ProductionFacility::Validate() const {

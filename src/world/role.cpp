@@ -32,13 +32,14 @@ const CommandCodeTable& RoleCommands() {
 // ---------------------------------------------------------------------------------------------------------
 // Saved form, view sync, validation
 
-int32_t Role::Read(io::istream& in) { return ReadBase(in) && PropertyTable<Role>::Read(in, *this) ? 1 : 0; }
+int32_t Role::Read(io::istream& in) { return PropertyTable<Role>::ReadAfter(ReadBase(in), in, *this); }
 
-int32_t Role::Write(io::ostream& out) const { return WriteBase(out) && PropertyTable<Role>::Write(out, *this) ? 1 : 0; }
+int32_t Role::Write(io::ostream& out) const {
+  return PropertyTable<Role>::WriteAfter(WriteBase(out), out, *this);
+}
 
 int32_t Role::AddToCrc(Crc32& crc) const {
-  AddToCrcBase(crc);
-  return PropertyTable<Role>::AddToCrc(crc, *this);
+  return PropertyTable<Role>::AddToCrcAfter(AddToCrcBase(crc), crc, *this);
 }
 
 int32_t Role::SyncView(const NotifyContext& ctx) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/check_result.h"
+#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "core/objects/unit_obj_base.h"
 #include "core/objects/unit_obj_data.h"

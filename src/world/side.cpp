@@ -9,6 +9,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
+#include "core/objects/saved_fields.h"
 #include "core/base/save_stream.h"
 #include "core/base/string_utils.h"
 #include "core/base/text_ref.h"

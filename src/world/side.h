@@ -13,6 +13,7 @@
 #include "core/base/object_key.h"
 #include "core/objects/property.h"
 #include "core/base/timer_spec.h"
+#include "core/objects/side_notifs.h"
 #include "os/win32_resources.h"
 #include "world/facility_request_queue.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "world/character.h"
 

@@ -7,6 +7,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
+#include "core/objects/system_notifs.h"
 #include "core/objects/unit_obj_data.h"
 #include "core/tables/rule_formulas.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/objects/property.h"
+#include "core/objects/saved_fields.h"
 #include "core/base/save_stream.h"
 #include "world/system.h"
 
@@ -65,8 +66,7 @@ bool InRange(int32_t value, int32_t lo, int32_t hi) { return value >= lo && valu
 }  // namespace
 
 int32_t System::Read(io::istream& in) {
-  if (!ReadBase(in)) return 0;
-  if (!PropertyTable<System>::Read(in, *this)) return 0;
+  if (!PropertyTable<System>::ReadAfter(ReadBase(in), in, *this)) return 0;
   int32_t control = 0;
   ReadInt32(in, &control);
   if (!io::IsStreamGood(in)) return 0;
@@ -83,7 +83,7 @@ int32_t System::Read(io::istream& in) {
 }
 
 int32_t System::Write(io::ostream& out) const {
-  if (!WriteBase(out) || !PropertyTable<System>::Write(out, *this)) return 0;
+  if (!PropertyTable<System>::WriteAfter(WriteBase(out), out, *this)) return 0;
   WriteInt32(out, control_data_.Value());
   return io::IsStreamGood(out);
 }

@@ -1,4 +1,5 @@
 // Troop regiments: their two properties, the roll when they start to move, and their saved form.
+#include "core/objects/unit_notifs.h"
 #include "world/troop_reg.h"
 
 #include "core/base/order_type_ids.h"
@@ -32,7 +33,19 @@ int32_t TroopReg::OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyCo
   return Destroy(kDestroyedRunningBlockade, ctx);
 }
 
-QOR_DEFINE_SAVED_PROPERTIES(TroopReg, Detector)
+int32_t TroopReg::Read(io::istream& in) { return PropertyTable<TroopReg>::ReadAfter(Detector::Read(in), in, *this); }
+
+int32_t TroopReg::Write(io::ostream& out) const {
+  return PropertyTable<TroopReg>::WriteAfter(Detector::Write(out), out, *this);
+}
+
+int32_t TroopReg::AddToCrc(Crc32& crc) const {
+  return PropertyTable<TroopReg>::AddToCrcAfter(Detector::AddToCrc(crc), crc, *this);
+}
+
+int32_t TroopReg::SyncView(const NotifyContext& ctx) {
+  return PropertyTable<TroopReg>::SyncViewAfter(Detector::SyncView(ctx), *this, ctx);
+}
 
 int32_t TroopReg::Validate() const {
   if (!Detector::Validate() || FirstChild() != nullptr) return 0;

@@ -25,6 +25,7 @@
 #include "core/tables/g_data_tables.h"
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
+#include "sim/notif_payload_types.h"
 #include "sim/setup_stages.h"
 #include "sim/message_lockstep.h"
 #include "core/posting/event_base.h"

@@ -11,6 +11,7 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor {
 namespace {

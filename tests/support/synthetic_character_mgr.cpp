@@ -19,6 +19,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "campaign/game_classes.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor::test {
 

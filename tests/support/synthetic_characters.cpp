@@ -16,6 +16,7 @@
 #include "world/role_container.h"
 #include "world/special_forces.h"
 #include "campaign/game_classes.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor::test {
 

@@ -10,6 +10,7 @@
 #include "core/tables/game_parameters.h"
 #include "world/character.h"
 #include "campaign/game_classes.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor::test {
 

@@ -9,7 +9,8 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_services.h"
 #include "core/objects/notif_payload.h"
-#include "core/objects/property.h"
+#include "core/objects/property_sync.h"
+#include "os/win32_resources.h"
 #include "core/posting/event_base.h"
 #include "support/test_platform.h"
 

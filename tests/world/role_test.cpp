@@ -11,6 +11,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
+#include "sim/notif_payload_types.h"
 #include "world/story_character.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"

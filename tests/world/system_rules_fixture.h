@@ -14,6 +14,7 @@
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
 #include "core/posting/event_base.h"
+#include "sim/notif_payload_types.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"

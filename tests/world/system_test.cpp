@@ -15,6 +15,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"
 #include "core/base/save_stream.h"
+#include "sim/notif_payload_types.h"
 #include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_notify_context.h"

@@ -13,6 +13,7 @@
 #include "core/base/object_key.h"
 #include "core/base/timer_spec.h"
 #include "core/objects/child_iterator.h"
+#include "core/objects/object_notifs.h"
 #include "core/objects/property.h"
 
 namespace qor {

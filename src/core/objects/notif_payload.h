@@ -1,5 +1,6 @@
-// Notification payloads: what a side's players are told about changes in its view, their stream form,
-// their factory by code, and the post functions through which the views' change handlers send them.
+// Notification payloads: the base and the five shapes of what a side's players are told about changes in
+// its view, their stream form, their factory by code, and the post functions through which the views'
+// change handlers send them. The classes of the codes are in the *_notifs.h files (see ui_notif.h).
 #pragma once
 
 #include <array>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 
 #include "core/base/factory_table.h"
@@ -55,7 +55,7 @@ class KeyedNotifPayload : public NotifPayload {
  public:
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
-  // A payload outside the code list goes nowhere; UiNotifOf routes each listed code.
+  // A payload outside the code list goes nowhere; each listed code's class routes its own.
   void Dispatch(UiNotifHandlers&) const override {}
   void DispatchGeneric(UiNotice*) const override {}
 
@@ -88,8 +88,7 @@ class KeyedNotifPayload : public NotifPayload {
   ObjectKey object_key_;
 };
 
-// The five shapes; UiNotifOf below routes each code's payload.
-
+// The five shapes; each code's class (UiNotifOf, core/objects/ui_notif.h) routes its payload.
 
 class IntPairPayload : public KeyedNotifPayload {
  public:
@@ -181,311 +180,6 @@ class NullableKeyPairPayload : public KeyedNotifPayload {
   uint32_t new_word_ = 0;
 };
 
-// Every notification code, one line each; a new code is a new line here and nothing else. Columns:
-//  - the class: Plain(Name) is the routed shape itself; Extended(Name) names a class written below on
-//    top of NameBase, for a payload that adds fields or behaviour;
-//  - the code, the shape it carries, and how the sink numbers it (sequence kind 1..4);
-//  - the player controller's handler and the fields it is given: Own(Handler, Args) declares the handler
-//    in UiNotifHandlers, Shared(Handler, Args) calls one that an earlier line declared, None() calls none;
-//  - the notice handler that DispatchGeneric feeds (NoticeForm), None for no notice.
-// A line's Args and NoticeForm are checked against its shape when it compiles.
-#define QOR_UI_NOTIF_LIST(X)                                                                                  \
-  X(Plain(UiNotif1),      0x1,   IntQuadPayload,         1, Own(OnUiNotif1, NewFirstSecond),   None)         \
-  X(Plain(UiNotif2),      0x2,   IntQuadPayload,         1, None(),                            SequenceDone) \
-  X(Plain(UiNotif100),    0x100, IntPairPayload,         2, Own(OnUiNotif100, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif101),    0x101, IntPairPayload,         1, Own(OnUiNotif101, KeyNew),         None)         \
-  X(Plain(UiNotif102),    0x102, IntPairPayload,         1, Own(OnUiNotif102, Key),            None)         \
-  X(Plain(UiNotif103),    0x103, IntPairPayload,         1, Shared(OnUiNotif102, Key),         None)         \
-  X(Plain(UiNotif104),    0x104, IntPairPayload,         1, Own(OnUiNotif104, KeyNew),         None)         \
-  X(Plain(UiNotif105),    0x105, IntPairPayload,         3, Own(OnUiNotif105, KeyNew),         Value)        \
-  X(Plain(UiNotif106),    0x106, IntPairPayload,         2, Own(OnUiNotif106, KeyNew),         Value)        \
-  X(Plain(UiNotif107),    0x107, IntPairPayload,         3, Own(OnUiNotif107, Key),            Value)        \
-  X(Plain(UiNotif120),    0x120, IntPairPayload,         1, Own(OnUiNotif120, New),            None)         \
-  X(Plain(UiNotif121),    0x121, IntPairPayload,         1, Own(OnUiNotif121, New),            None)         \
-  X(Plain(UiNotif122),    0x122, IntPairPayload,         1, Own(OnUiNotif122, New),            None)         \
-  X(Plain(UiNotif123),    0x123, IntPairPayload,         1, Own(OnUiNotif123, New),            None)         \
-  X(Plain(UiNotif124),    0x124, IntPairPayload,         1, Own(OnUiNotif124, New),            None)         \
-  X(Plain(UiNotif125),    0x125, IntPairPayload,         2, Own(OnUiNotif125, OldNew),         Value)        \
-  X(Plain(UiNotif126),    0x126, IntPairPayload,         2, Own(OnUiNotif126, OldNew),         Value)        \
-  X(Plain(UiNotif127),    0x127, IntPairPayload,         2, Own(OnUiNotif127, OldNew),         Value)        \
-  X(Plain(UiNotif128),    0x128, IntPairPayload,         2, Own(OnUiNotif128, New),            Value)        \
-  X(Plain(UiNotif129),    0x129, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif12a),    0x12A, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif12b),    0x12B, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif12c),    0x12C, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif140),    0x140, IntPairPayload,         1, Own(OnUiNotif140, KeyNew),         None)         \
-  X(Plain(UiNotif141),    0x141, IntPairPayload,         4, Own(OnUiNotif141, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif142),    0x142, IntPairPayload,         1, Own(OnUiNotif142, KeyNew),         None)         \
-  X(Plain(UiNotif143),    0x143, IntPairPayload,         4, Own(OnUiNotif143, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif144),    0x144, IntPairPayload,         1, Own(OnUiNotif144, KeyNew),         None)         \
-  X(Plain(UiNotif145),    0x145, IntPairPayload,         2, Own(OnUiNotif145, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif146),    0x146, IntPairPayload,         1, Own(OnUiNotif146, KeyNew),         None)         \
-  X(Plain(UiNotif147),    0x147, IntPairPayload,         1, None(),                            None)         \
-  X(Plain(UiNotif148),    0x148, IntPairPayload,         2, None(),                            KeyValue)     \
-  X(Plain(UiNotif149),    0x149, IntPairPayload,         1, Own(OnUiNotif149, KeyNew),         None)         \
-  X(Plain(UiNotif14a),    0x14A, IntPairPayload,         1, Own(OnUiNotif14a, KeyNew),         None)         \
-  X(Plain(UiNotif14b),    0x14B, IntPairPayload,         2, Own(OnUiNotif14b, KeyNew),         Value)        \
-  X(Plain(UiNotif14c),    0x14C, IntPairPayload,         1, Own(OnUiNotif14c, KeyNew),         None)         \
-  X(Plain(UiNotif14d),    0x14D, IntPairPayload,         4, Own(OnUiNotif14d, KeyNew),         Value)        \
-  X(Plain(UiNotif14e),    0x14E, IntPairPayload,         4, Own(OnUiNotif14e, KeyNew),         Value)        \
-  X(Plain(UiNotif14f),    0x14F, IntPairPayload,         4, Own(OnUiNotif14f, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif150),    0x150, IntPairPayload,         4, Own(OnUiNotif150, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif151),    0x151, IntPairPayload,         2, Own(OnUiNotif151, KeyNew),         None)         \
-  X(Plain(UiNotif152),    0x152, IntPairPayload,         4, Own(OnUiNotif152, KeyNew),         None)         \
-  X(Plain(UiNotif153),    0x153, IntPairPayload,         4, Own(OnUiNotif153, KeyNew),         Value)        \
-  X(Plain(UiNotif154),    0x154, IntPairPayload,         4, Own(OnUiNotif154, KeyNew),         Value)        \
-  X(Plain(UiNotif155),    0x155, IntPairPayload,         4, Own(OnUiNotif155, KeyNew),         Value)        \
-  X(Plain(UiNotif156),    0x156, IntPairPayload,         2, Own(OnUiNotif156, KeyNew),         KeyValue)     \
-  X(Plain(UiNotif160),    0x160, IntPairPayload,         2, Own(OnUiNotif160, KeyNew),         Value)        \
-  X(Plain(UiNotif161),    0x161, IntPairPayload,         1, Own(OnUiNotif161, KeyNew),         None)         \
-  X(Plain(UiNotif162),    0x162, IntPairPayload,         1, Own(OnUiNotif162, KeyNew),         None)         \
-  X(Plain(UiNotif163),    0x163, IntPairPayload,         1, Own(OnUiNotif163, KeyNew),         None)         \
-  X(Plain(UiNotif180),    0x180, IntPairPayload,         4, Own(OnUiNotif180, KeyNew),         Value)        \
-  X(Plain(UiNotif181),    0x181, IntPairPayload,         2, Own(OnUiNotif181, KeyNew),         None)         \
-  X(Plain(UiNotif182),    0x182, IntPairPayload,         4, Own(OnUiNotif182, KeyNew),         Value)        \
-  X(Plain(UiNotif183),    0x183, IntPairPayload,         4, Own(OnUiNotif183, KeyNew),         Value)        \
-  X(Plain(UiNotif1a0),    0x1A0, IntPairPayload,         1, Own(OnUiNotif1a0, KeyNew),         None)         \
-  X(Plain(UiNotif1c0),    0x1C0, IntPairPayload,         1, Own(OnUiNotif1c0, KeyNew),         None)         \
-  X(Plain(UiNotif1c1),    0x1C1, IntPairPayload,         1, Own(OnUiNotif1c1, KeyNew),         None)         \
-  X(Plain(UiNotif1c2),    0x1C2, IntPairPayload,         1, Own(OnUiNotif1c2, KeyNew),         None)         \
-  X(Plain(UiNotif1c3),    0x1C3, IntPairPayload,         1, Own(OnUiNotif1c3, KeyNew),         None)         \
-  X(Plain(UiNotif1c4),    0x1C4, IntPairPayload,         1, Own(OnUiNotif1c4, KeyNew),         None)         \
-  X(Plain(UiNotif1c5),    0x1C5, IntPairPayload,         1, Own(OnUiNotif1c5, KeyNew),         None)         \
-  X(Plain(UiNotif1c6),    0x1C6, IntPairPayload,         1, Own(OnUiNotif1c6, KeyNew),         None)         \
-  X(Extended(UiNotif1e0), 0x1E0, IntPairPayload,         2, Own(OnUiNotif1e0, KeyNew),         Payload)      \
-  X(Plain(UiNotif1e1),    0x1E1, IntPairPayload,         2, Own(OnUiNotif1e1, KeyNew),         Payload)      \
-  X(Plain(UiNotif1e2),    0x1E2, IntPairPayload,         2, Own(OnUiNotif1e2, KeyNew),         None)         \
-  X(Plain(UiNotif1e3),    0x1E3, IntPairPayload,         4, None(),                            None)         \
-  X(Plain(UiNotif1e4),    0x1E4, IntPairPayload,         2, None(),                            None)         \
-  X(Plain(UiNotif1e5),    0x1E5, IntPairPayload,         2, None(),                            None)         \
-  X(Plain(UiNotif1f0),    0x1F0, IntPairPayload,         4, Own(OnUiNotif1f0, KeyNew),         Payload)      \
-  X(Plain(UiNotif1f1),    0x1F1, IntPairPayload,         4, Own(OnUiNotif1f1, KeyNew),         Payload)      \
-  X(Extended(UiNotif200), 0x200, IntPairPayload,         4, Own(OnUiNotif200, KeyNew),         Payload)      \
-  X(Plain(UiNotif210),    0x210, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif211),    0x211, IntPairPayload,         4, None(),                            Value)        \
-  X(Plain(UiNotif212),    0x212, IntPairPayload,         4, None(),                            Value)        \
-  X(Plain(UiNotif220),    0x220, IntPairPayload,         2, None(),                            Value)        \
-  X(Plain(UiNotif221),    0x221, IntPairPayload,         2, None(),                            Payload)      \
-  X(Plain(UiNotif230),    0x230, IntPairPayload,         4, None(),                            Value)        \
-  X(Plain(UiNotif231),    0x231, IntPairPayload,         4, None(),                            Value)        \
-  X(Plain(UiNotif300),    0x300, KeyPairPayload,         4, Own(OnUiNotif300, KeyOldNew),      KeyPair)      \
-  X(Plain(UiNotif301),    0x301, KeyPairPayload,         3, None(),                            KeyPair)      \
-  X(Extended(UiNotif302), 0x302, KeyPairPayload,         4, Own(OnUiNotif302, KeyOld),         Key)          \
-  X(Plain(UiNotif303),    0x303, KeyPairPayload,         3, None(),                            None)         \
-  X(Plain(UiNotif304),    0x304, KeyPairPayload,         3, None(),                            Key)          \
-  X(Plain(UiNotif305),    0x305, KeyPairPayload,         3, Own(OnUiNotif305, KeyOld),         Key)          \
-  X(Plain(UiNotif306),    0x306, KeyPairPayload,         3, None(),                            Key)          \
-  X(Plain(UiNotif320),    0x320, KeyPairPayload,         1, Own(OnUiNotif320, KeyNewNew),      None)         \
-  X(Plain(UiNotif321),    0x321, KeyPairPayload,         1, Own(OnUiNotif321, KeyNewKey),      None)         \
-  X(Plain(UiNotif340),    0x340, KeyPairPayload,         3, None(),                            Key)          \
-  X(Plain(UiNotif360),    0x360, KeyPairPayload,         4, None(),                            Payload)      \
-  X(Plain(UiNotif361),    0x361, KeyPairPayload,         2, None(),                            KeyPair)      \
-  X(Plain(UiNotif362),    0x362, KeyPairPayload,         2, None(),                            Payload)      \
-  X(Plain(UiNotif370),    0x370, KeyPairPayload,         4, Own(OnUiNotif370, KeyOldNew),      None)         \
-  X(Plain(UiNotif380),    0x380, KeyPairPayload,         2, Own(OnUiNotif380, KeyOldNew),      KeyPair)      \
-  X(Plain(UiNotif400),    0x400, NullableKeyPairPayload, 1, Own(OnUiNotif400, KeyNewKey),      None)         \
-  X(Plain(UiNotif500),    0x500, StringPairPayload,      1, Own(OnUiNotif500, Key),            None)         \
-  X(Plain(UiNotif520),    0x520, StringPairPayload,      1, Own(OnUiNotif520, KeyNewString),   None)         \
-  X(Plain(UiNotif600),    0x600, IntQuadPayload,         1, Own(OnUiNotif600, NewFirstSecond), None)
-
-// How a code's payload reaches its controller handler: the fields, in the handler's parameter order.
-enum class NotifArgs {
-  kNone,
-  kNew,             // the new value
-  kOldNew,          // the old and the new value
-  kKey,             // the object key alone
-  kKeyNew,          // the object key and the new value
-  kNewFirstSecond,  // the third and fourth of the four values
-  kKeyOld,          // the object key and the old key (the lost parent of a destruction)
-  kKeyNewKey,       // the object key and the new key (a nullable word as a key)
-  kKeyOldNew,       // the object key, the old and the new key
-  kKeyNewNew,       // the object key and the new key twice (a product change tells only the new product)
-  kKeyNewString,    // the object key and the new string
-};
-
-// Which of the five notice handlers a code feeds, always with its own code first.
-enum class NoticeForm {
-  kNone,
-  kValue,         // OnValueNotif (code, key, new value)
-  kKeyValue,      // OnKeyValueNotif (code, key, new value, old value)
-  kPayload,       // OnPayloadNotif (code, payload): the notice reads more than a key and a value
-  kKeyPair,       // OnKeyPairNotif (code, key, old key, new key)
-  kKey,           // OnKeyNotif (code, key, old key)
-  kSequenceDone,  // OnValueNotif (code, null key, 1): the notice's sequence number is complete
-};
-
-// The parameter lists of the handlers, by their NotifArgs.
-#define QOR_NOTIF_PARAMS_New int32_t /*new_value*/
-#define QOR_NOTIF_PARAMS_OldNew int32_t /*old_value*/, int32_t /*new_value*/
-#define QOR_NOTIF_PARAMS_Key ObjectKey /*key*/
-#define QOR_NOTIF_PARAMS_KeyNew ObjectKey /*key*/, int32_t /*new_value*/
-#define QOR_NOTIF_PARAMS_NewFirstSecond int32_t /*third_value*/, int32_t /*fourth_value*/
-#define QOR_NOTIF_PARAMS_KeyOld ObjectKey /*key*/, ObjectKey /*old_key*/
-#define QOR_NOTIF_PARAMS_KeyNewKey ObjectKey /*key*/, ObjectKey /*new_key*/
-#define QOR_NOTIF_PARAMS_KeyOldNew ObjectKey /*key*/, ObjectKey /*old_key*/, ObjectKey /*new_key*/
-#define QOR_NOTIF_PARAMS_KeyNewNew ObjectKey /*key*/, ObjectKey /*first_key*/, ObjectKey /*second_key*/
-#define QOR_NOTIF_PARAMS_KeyNewString ObjectKey /*key*/, const std::string& /*new_name*/
-
-#define QOR_NOTIF_HANDLER_Own(handler, args) \
-  virtual void handler(QOR_NOTIF_PARAMS_##args) {}
-#define QOR_NOTIF_HANDLER_Shared(handler, args)
-#define QOR_NOTIF_HANDLER_None()
-#define QOR_DECLARE_NOTIF_HANDLER(cls, code, shape, kind, route, notice) QOR_NOTIF_HANDLER_##route
-
-// The notification handlers of a side's player controller (PlayerController derives from this), one
-// per code it was first made for; each does nothing here, and the players override the ones they use.
-class UiNotifHandlers {
- public:
-  virtual ~UiNotifHandlers() = default;
-
-  QOR_UI_NOTIF_LIST(QOR_DECLARE_NOTIF_HANDLER)
-
- protected:
-  UiNotifHandlers() = default;
-  UiNotifHandlers(const UiNotifHandlers&) = default;
-  UiNotifHandlers& operator=(const UiNotifHandlers&) = default;
-};
-
-// Calls the handler with the fields kArgs names; a form that does not fit the shape does not compile.
-template <NotifArgs kArgs, class Handler, class Payload>
-void CallNotifHandler(UiNotifHandlers& handlers, Handler handler, const Payload& payload) {
-  const ObjectKey key = payload.GetObjectKey();
-  if constexpr (kArgs == NotifArgs::kNew) {
-    (handlers.*handler)(payload.GetNewValue());
-  } else if constexpr (kArgs == NotifArgs::kOldNew) {
-    (handlers.*handler)(payload.GetOldValue(), payload.GetNewValue());
-  } else if constexpr (kArgs == NotifArgs::kKey) {
-    (handlers.*handler)(key);
-  } else if constexpr (kArgs == NotifArgs::kKeyNew) {
-    (handlers.*handler)(key, payload.GetNewValue());
-  } else if constexpr (kArgs == NotifArgs::kNewFirstSecond) {
-    (handlers.*handler)(payload.GetNewFirst(), payload.GetNewSecond());
-  } else if constexpr (kArgs == NotifArgs::kKeyOld) {
-    (handlers.*handler)(key, payload.GetOldKey());
-  } else if constexpr (kArgs == NotifArgs::kKeyNewKey && std::is_base_of_v<NullableKeyPairPayload, Payload>) {
-    (handlers.*handler)(key, ObjectKey(payload.GetNewWord()));
-  } else if constexpr (kArgs == NotifArgs::kKeyNewKey) {
-    (handlers.*handler)(key, payload.GetNewKey());
-  } else if constexpr (kArgs == NotifArgs::kKeyOldNew) {
-    (handlers.*handler)(key, payload.GetOldKey(), payload.GetNewKey());
-  } else if constexpr (kArgs == NotifArgs::kKeyNewNew) {
-    (handlers.*handler)(key, payload.GetNewKey(), payload.GetNewKey());
-  } else if constexpr (kArgs == NotifArgs::kKeyNewString) {
-    (handlers.*handler)(key, payload.GetNewString());
-  }
-}
-
-// Feeds the notice the form names; one overload per shape that feeds notices, each taking only the
-// forms its fields can fill.
-void SendNotice(NoticeForm form, const IntPairPayload& payload, UiNotice& notice);
-void SendNotice(NoticeForm form, const KeyPairPayload& payload, UiNotice& notice);
-void SendNotice(NoticeForm form, const IntQuadPayload& payload, UiNotice& notice);
-
-constexpr bool NoticeFormFits(NoticeForm form, const IntPairPayload*) {
-  return form == NoticeForm::kValue || form == NoticeForm::kKeyValue || form == NoticeForm::kPayload;
-}
-constexpr bool NoticeFormFits(NoticeForm form, const KeyPairPayload*) {
-  return form == NoticeForm::kKeyPair || form == NoticeForm::kKey || form == NoticeForm::kPayload;
-}
-constexpr bool NoticeFormFits(NoticeForm form, const IntQuadPayload*) { return form == NoticeForm::kSequenceDone; }
-constexpr bool NoticeFormFits(NoticeForm, const void*) { return false; }
-
-// One payload class per code: the code, the shape it carries, how the sink numbers it, and where it goes.
-// kHandler is the UiNotifHandlers member it calls (nullptr for none) with the fields kArgs names.
-template <int32_t kCodeValue, class Shape, int32_t kKind, auto kHandler, NotifArgs kArgs, NoticeForm kNotice>
-class UiNotifOf : public Shape {
-  static_assert(kKind >= 1 && kKind <= 4, "sequence kinds are 1..4");
-  static_assert(kNotice == NoticeForm::kNone || NoticeFormFits(kNotice, static_cast<const Shape*>(nullptr)),
-                "the notice form needs fields this shape does not carry");
-
- public:
-  static constexpr int32_t kCode = kCodeValue;
-  static constexpr NotifArgs kHandlerArgs = kArgs;
-  static constexpr NoticeForm kNoticeForm = kNotice;
-
-  int32_t GetCode() const override { return kCode; }
-  int32_t GetSequenceKind() const override { return kKind; }
-  void Dispatch(UiNotifHandlers& handlers) const override {
-    if constexpr (!std::is_null_pointer_v<decltype(kHandler)>) CallNotifHandler<kArgs>(handlers, kHandler, *this);
-  }
-  void DispatchGeneric(UiNotice* notice) const override {
-    if constexpr (kNotice != NoticeForm::kNone) {
-      if (notice != nullptr) SendNotice(kNotice, *this, *notice);
-    }
-  }
-};
-
-#define QOR_NOTIF_ROUTE_Own(handler, args) &UiNotifHandlers::handler, NotifArgs::k##args
-#define QOR_NOTIF_ROUTE_Shared(handler, args) &UiNotifHandlers::handler, NotifArgs::k##args
-#define QOR_NOTIF_ROUTE_None() nullptr, NotifArgs::kNone
-#define QOR_NOTIF_ROUTED_NAME_Plain(name) name
-#define QOR_NOTIF_ROUTED_NAME_Extended(name) name##Base
-// The class a line names, plain or extended: QOR_NOTIF_CLASS_NAME_##cls.
-#define QOR_NOTIF_CLASS_NAME_Plain(name) name
-#define QOR_NOTIF_CLASS_NAME_Extended(name) name
-#define QOR_DEFINE_ROUTED_NOTIF(cls, code, shape, kind, route, notice) \
-  using QOR_NOTIF_ROUTED_NAME_##cls = UiNotifOf<code, shape, kind, QOR_NOTIF_ROUTE_##route, NoticeForm::k##notice>;
-
-// UiNotif14f and the other plain classes; UiNotif1e0Base and the other bases of the extended ones.
-QOR_UI_NOTIF_LIST(QOR_DEFINE_ROUTED_NOTIF)
-
-// A character's State change, with where the character now is: its ship, that ship's fleet, and
-// its system or role container. Stream form: the pair, then the four keys.
-class UiNotif1e0 : public UiNotif1e0Base {
- public:
-  // Reads the places from the posting side's view of the character; nothing without that view.
-  void ResolveKeys() override;
-  int32_t Read(io::istream& in) override;
-  int32_t Write(io::ostream& out) const override;
-
-  ObjectKey GetShipKey() const { return ship_key_; }
-  ObjectKey GetFleetKey() const { return fleet_key_; }
-  ObjectKey GetSystemKey() const { return system_key_; }
-  ObjectKey GetRoleContainerKey() const { return role_container_key_; }
-  void SetPlaceKeys(ObjectKey ship, ObjectKey fleet, ObjectKey system, ObjectKey role_container) {
-    ship_key_ = ship;
-    fleet_key_ = fleet;
-    system_key_ = system;
-    role_container_key_ = role_container;
-  }
-
- private:
-  ObjectKey ship_key_;
-  ObjectKey fleet_key_;
-  ObjectKey system_key_;
-  ObjectKey role_container_key_;
-};
-
-// A role's EnrouteActive change, with its mission and whether it leads it. Stream form: the pair,
-// then the mission key and the leader flag.
-class UiNotif200 : public UiNotif200Base {
- public:
-  // Takes the mission from the posting side's view of the role; the leader flag says whether the
-  // role leads it, as far as that side's view of the mission tells. Nothing without the role view.
-  void ResolveKeys() override;
-  int32_t Read(io::istream& in) override;
-  int32_t Write(io::ostream& out) const override;
-
-  ObjectKey GetMissionKey() const { return mission_key_; }
-  int32_t GetLeaderFlag() const { return leader_flag_; }
-  void SetMission(ObjectKey mission_key, int32_t leader_flag) {
-    mission_key_ = mission_key;
-    leader_flag_ = leader_flag;
-  }
-
- private:
-  ObjectKey mission_key_;
-  int32_t leader_flag_ = 0;
-};
-
-// An object's destruction. An ungrouped one (sequence number 0) is acknowledged at once with a
-// ReadyForDelete order; so is one that no notice takes.
-class UiNotif302 : public UiNotif302Base {
- public:
-  void Dispatch(UiNotifHandlers& controller) const override;
-  void DispatchGeneric(UiNotice* notice) const override;
-};
-
 // The factory table: a new, empty payload of one class, keyed by the class's own kCode.
 using NotifPayloadFactory = std::unique_ptr<NotifPayload> (*)();
 
@@ -508,10 +202,6 @@ NotifPayloadFactoryTable& NotifPayloadFactories();
 // Appends (code, factory) unless the code is already registered or the table is full; either way
 // nothing else happens.
 void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory);
-// Files every class of the code list in the table, each under its own kCode.
-void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table);
-// RegisterNotifPayloadClasses on the process-wide table; a second run changes nothing.
-void RegisterNotifPayloads();
 // A new payload of the code's class, or null for an unknown code.
 std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code);
 

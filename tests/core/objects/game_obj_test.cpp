@@ -19,6 +19,7 @@
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 #include "core/posting/owned_timer_event.h"
+#include "sim/notif_payload_types.h"
 
 namespace qor {
 namespace {

@@ -1,6 +1,7 @@
 // The game-loop entry points: the answers of "no game", the hand-over to installed services, ownership,
 // the set-up stage.
 #include "core/objects/host_hooks.h"
+#include "core/objects/system_notifs.h"
 
 #include <gtest/gtest.h>
 

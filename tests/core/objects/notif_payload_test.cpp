@@ -16,6 +16,8 @@
 #include "core/base/notify_context.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
+#include "core/objects/ui_notif_list.h"
+#include "sim/notif_payload_types.h"
 #include "sim/player_controller.h"
 #include "support/test_host.h"
 #include "core/objects/ui_notice.h"
@@ -510,9 +512,11 @@ struct DeclaredRoute {
 #define TEST_HANDLER_NAME_Own(handler, args) #handler
 #define TEST_HANDLER_NAME_Shared(handler, args) #handler
 #define TEST_HANDLER_NAME_None() ""
+#define TEST_CLASS_NAME_Plain(name) name
+#define TEST_CLASS_NAME_Extended(name) name
 #define TEST_DECLARED_ROUTE(cls, code, shape, kind, route, notice)                                   \
-  DeclaredRoute{code, TEST_HANDLER_NAME_##route, QOR_NOTIF_CLASS_NAME_##cls::kHandlerArgs, \
-                QOR_NOTIF_CLASS_NAME_##cls::kNoticeForm},
+  DeclaredRoute{code, TEST_HANDLER_NAME_##route, TEST_CLASS_NAME_##cls::kHandlerArgs, \
+                TEST_CLASS_NAME_##cls::kNoticeForm},
 
 constexpr DeclaredRoute kDeclaredRoutes[] = {QOR_UI_NOTIF_LIST(TEST_DECLARED_ROUTE)};
 
@@ -568,9 +572,11 @@ TEST_F(NotifPayloadTest, EveryCodeRoutesByItsOwnDeclaration) {
     EXPECT_EQ(notice.calls, OneCallOrNone(ExpectedNoticeCall(route)));
     payload->DispatchGeneric(nullptr);
   }
-  // The list declares exactly the codes of the payload table.
+  // The family lists together declare exactly the codes of the payload table, each once.
   std::vector<int32_t> tabled;
   for (const CodeCase& c : kCodes) tabled.push_back(c.code);
+  std::sort(declared.begin(), declared.end());
+  std::sort(tabled.begin(), tabled.end());
   EXPECT_EQ(declared, tabled);
   // Without a notice only the destruction acts; every payload above carried a sequence number, so its
   // controller handler acknowledged nothing.

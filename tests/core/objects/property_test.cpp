@@ -14,6 +14,8 @@
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
+#include "core/objects/ui_notif_list.h"
+#include "sim/notif_payload_types.h"
 #include "core/tables/dat_record.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"

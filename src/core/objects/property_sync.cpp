@@ -1,5 +1,5 @@
 // The trace hook of the view notification handlers.
-#include "core/objects/property.h"
+#include "core/objects/property_sync.h"
 
 #include "core/base/campaign.h"
 #include "core/objects/game_services.h"

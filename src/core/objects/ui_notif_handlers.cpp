@@ -1,0 +1,26 @@
+// Each code's Dispatch: the call of its controller handler, the one part of a code's class that needs
+// every handler in view. The vtable of each class is emitted here with it.
+#include "core/objects/ui_notif_handlers.h"
+
+namespace qor {
+
+#define QOR_NOTIF_ROUTED_NAME_Plain(name) name
+#define QOR_NOTIF_ROUTED_NAME_Extended(name) name##Base
+#define QOR_NOTIF_CALL_Own(handler, args) CallNotifHandler<kHandlerArgs>(handlers, &UiNotifHandlers::handler, *this);
+#define QOR_NOTIF_CALL_Shared(handler, args) QOR_NOTIF_CALL_Own(handler, args)
+#define QOR_NOTIF_CALL_None() static_cast<void>(handlers);
+#define QOR_DEFINE_NOTIF_DISPATCH(cls, code, shape, kind, route, notice)            \
+  void QOR_NOTIF_ROUTED_NAME_##cls::Dispatch(UiNotifHandlers& handlers) const { \
+    QOR_NOTIF_CALL_##route                                                       \
+  }
+
+QOR_UI_NOTIF_LIST(QOR_DEFINE_NOTIF_DISPATCH)
+
+#undef QOR_DEFINE_NOTIF_DISPATCH
+#undef QOR_NOTIF_CALL_None
+#undef QOR_NOTIF_CALL_Shared
+#undef QOR_NOTIF_CALL_Own
+#undef QOR_NOTIF_ROUTED_NAME_Extended
+#undef QOR_NOTIF_ROUTED_NAME_Plain
+
+}  // namespace qor
