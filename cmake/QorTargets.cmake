@@ -1,36 +1,53 @@
 # Helpers that keep the per-folder build files to a line or two.
 include(${CMAKE_CURRENT_LIST_DIR}/QorUnity.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/QorLayers.cmake)
 # Where the batch planner looks up the headers a source includes.
 set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/tests")
 
-# qor_sources(<out-var> <folder>...): every .cpp under the given src/ folders.
-function(qor_sources out)
-  set(files)
-  foreach(dir IN LISTS ARGN)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
-    list(APPEND files ${found})
+# qor_rank_tests(<ranks>): one test program per rank of the first <ranks>, named after the rank's
+# first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
+# of its rank or below, nothing higher, so the sanitized libraries are linked once per rank rather
+# than once per file. A *_test.cpp under tests/ joins the program of its folder's rank, or of the
+# higher rank it needs: one it includes, directly or through the test support (qor_link_rank). A call
+# up to what only a higher rank defines, with no include to show it, then fails to link. CTest runs
+# one process per test suite (see qor_add_test_suites).
+function(qor_rank_tests ranks)
+  set(root "${PROJECT_SOURCE_DIR}/tests")
+  set(raised "")
+  foreach(rank RANGE 1 ${ranks})
+    qor_rank_files(tests "${root}" ${rank} "*_test.cpp")
+    foreach(test IN LISTS tests)
+      qor_link_rank("${test}" needed ROOT "${root}")
+      if(needed GREATER rank)
+        file(RELATIVE_PATH name "${root}" "${test}")
+        list(GET QOR_RANK_${needed}_FOLDERS 0 needed_folder)
+        list(APPEND raised "${name} (${needed_folder})")
+      else()
+        set(needed ${rank})
+      endif()
+      list(APPEND tests_${needed} "${test}")
+    endforeach()
   endforeach()
-  set(${out} ${files} PARENT_SCOPE)
-endfunction()
-
-# qor_test_folder(<folder> LIBS <libs>...): one test program for every *_test.cpp
-# under tests/<folder> (nested folders included), so the sanitized library is
-# linked once per folder rather than once per file. CTest runs one process per
-# test suite (see qor_add_test_suites).
-function(qor_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*_test.cpp")
-  if(NOT tests)
-    return()
+  if(raised)
+    list(JOIN raised ", " raised)
+    message(STATUS "tests that need a rank above their folder's: ${raised}")
   endif()
-  list(SORT tests)
-  string(REPLACE "/" "_" prefix "${folder}")
-  set(target "${prefix}_tests")
-  add_executable(${target} ${tests})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} qortest_main qortest_support GTest::gmock GTest::gtest)
-  qor_fixed_address(${target})
-  qor_batch(${target} PCH_FROM qortest_pch)
-  qor_add_test_suites(${target})
+  foreach(rank RANGE 1 ${ranks})
+    if(NOT tests_${rank})
+      continue()
+    endif()
+    list(SORT tests_${rank})
+    list(GET QOR_RANK_${rank}_FOLDERS 0 folder)
+    string(REPLACE "/" "_" prefix "${folder}")
+    set(target "${prefix}_tests")
+    qor_rank_library(${rank} lib)
+    get_property(support GLOBAL PROPERTY QOR_RANK_${rank}_SUPPORT)
+    add_executable(${target} ${tests_${rank}})
+    target_link_libraries(${target} PRIVATE ${lib} ${support} qortest_main GTest::gmock GTest::gtest)
+    qor_fixed_address(${target})
+    qor_batch(${target} PCH_FROM qortest_pch)
+    qor_add_test_suites(${target})
+  endforeach()
 endfunction()
 
 # qor_fixed_address(<target>): link a test program at a fixed address. As a
@@ -149,7 +166,8 @@ const size_t kFuzzTargetCount = sizeof(kFuzzTargets) / sizeof(kFuzzTargets[0]);
   add_executable(fuzz_replay ${sources} "${table}" "${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp")
   target_link_libraries(fuzz_replay PRIVATE ${ARG_LIBS} qortest_support)
   qor_fixed_address(fuzz_replay)
-  qor_batch(fuzz_replay NO_UNITY PCH_FROM qorsim)
+  get_property(pch_host GLOBAL PROPERTY QOR_PCH_HOST)
+  qor_batch(fuzz_replay NO_UNITY PCH_FROM ${pch_host})
   # Writes the seeds of the targets that read whole files (tests/support/fuzz_seeds.h) into the corpora.
   add_executable(fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/support/fuzz_seeds_main.cpp")
   target_link_libraries(fuzz_seeds PRIVATE ${ARG_LIBS} qortest_support)

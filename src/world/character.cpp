@@ -677,7 +677,7 @@ int32_t Character::OnFastHealChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
   if (data == nullptr) return 0;
   const int32_t delay = GetGeneralParamSlot(flag != 0 ? param::kFastHealDelay : param::kSlowHealDelay);
-  return data->GetHealTimer()->SetDelay(CodeOf<CharacterInjuryTimer>(), delay, this, ctx);
+  return SetTimerDelay(*data->GetHealTimer(), CodeOf<CharacterInjuryTimer>(), delay, this, ctx);
 }
 
 int32_t Character::OnVyreAwareChanged(int32_t, const NotifyContext& ctx) { return InitVyreExperience(ctx); }
@@ -685,17 +685,17 @@ int32_t Character::OnVyrePotentialChanged(int32_t, const NotifyContext& ctx) { r
 
 int32_t Character::OnHealingChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetHealTimer()->SetActive(CodeOf<CharacterInjuryTimer>(), flag, this, ctx) : 0;
+  return data != nullptr ? SetTimerActive(*data->GetHealTimer(), CodeOf<CharacterInjuryTimer>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnDiscoveringVyreUserChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetDiscoveryTimer()->SetActive(CodeOf<CharacterTimer389>(), flag, this, ctx) : 0;
+  return data != nullptr ? SetTimerActive(*data->GetDiscoveryTimer(), CodeOf<CharacterTimer389>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnCanEscapeChanged(int32_t flag, const NotifyContext& ctx) {
   CharacterData* data = GetCharacterData();
-  return data != nullptr ? data->GetEscapeTimer()->SetActive(CodeOf<CharacterEscapeTimer>(), flag, this, ctx) : 0;
+  return data != nullptr ? SetTimerActive(*data->GetEscapeTimer(), CodeOf<CharacterEscapeTimer>(), flag, this, ctx) : 0;
 }
 
 int32_t Character::OnEscapeRequestChanged(int32_t, const NotifyContext& ctx) { return CheckEscape(ctx); }

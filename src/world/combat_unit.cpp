@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/posting/event_posting.h"
 #include "core/base/crc32.h"
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
@@ -173,12 +174,12 @@ int32_t CombatUnit::InitializeShip(int32_t side, const NotifyContext& ctx) {
 
 int32_t CombatUnit::OnUnderRepairChanged(int32_t flag, const NotifyContext& ctx) {
   TimerSpec* timer = GetRepairTimer();
-  return timer != nullptr ? timer->SetActive(CodeOf<FleetSlot138Timer>(), flag, this, ctx) : 0;
+  return timer != nullptr ? SetTimerActive(*timer, CodeOf<FleetSlot138Timer>(), flag, this, ctx) : 0;
 }
 
 int32_t CombatUnit::OnFastRepairChanged(int32_t, const NotifyContext& ctx) {
   TimerSpec* timer = GetRepairTimer();
-  return timer != nullptr ? timer->SetDelay(CodeOf<FleetSlot138Timer>(), GetRepairInterval(), this, ctx) : 0;
+  return timer != nullptr ? SetTimerDelay(*timer, CodeOf<FleetSlot138Timer>(), GetRepairInterval(), this, ctx) : 0;
 }
 
 }  // namespace qor

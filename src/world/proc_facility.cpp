@@ -155,13 +155,13 @@ int32_t ProcFacil::OnProcessingChanged(int32_t flag, const NotifyContext& ctx) {
   if (data == nullptr) return 0;
   TimerSpec* timer = data->GetTimer();
   if (!flag) {
-    const int32_t off = timer->SetActive(CodeOf<ProcFacilTimer>(), 0, this, ctx);
+    const int32_t off = SetTimerActive(*timer, CodeOf<ProcFacilTimer>(), 0, this, ctx);
     const int32_t etc = SetETC(0, ctx);
     return off && etc ? 1 : 0;
   }
   const int32_t days = data->GetProcessingDays();
-  const int32_t delay = timer->SetDelay(CodeOf<ProcFacilTimer>(), days, this, ctx);
-  const int32_t armed = timer->SetActive(CodeOf<ProcFacilTimer>(), 1, this, ctx);
+  const int32_t delay = SetTimerDelay(*timer, CodeOf<ProcFacilTimer>(), days, this, ctx);
+  const int32_t armed = SetTimerActive(*timer, CodeOf<ProcFacilTimer>(), 1, this, ctx);
   const int64_t due = int64_t{GetGameDay()} + days;
   const int32_t etc = SetETC(static_cast<int32_t>(std::clamp<int64_t>(due, 0, INT32_MAX)), ctx);
   return delay && armed && etc ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "core/posting/event_posting.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
@@ -161,11 +162,11 @@ int32_t Side::Initialize(int32_t side, const NotifyContext& ctx) {
 int32_t Side::OnExistingChanged(int32_t flag, const NotifyContext& ctx) {
   int32_t ok = GameObj::OnExistingChanged(flag, ctx);
   if (!flag || IsView()) return ok;
-  ok = scrap_timer_.SetDelay(CodeOf<SideScrapTimer>(), GetGeneralParamSlot(param::kScrapTimerDelay), this, ctx) && ok;
+  ok = SetTimerDelay(scrap_timer_, CodeOf<SideScrapTimer>(), GetGeneralParamSlot(param::kScrapTimerDelay), this, ctx) && ok;
   research_timer_.SetBase(GetGeneralParamSlot(param::kResearchTimerDelay));
   research_timer_.SetSpread(GetGeneralParamSlot(param::kResearchTimerSpread));
   research_timer_.SetActiveBit(0);
-  return research_timer_.SetActive(CodeOf<SideResearchTimer>(), 1, this, ctx) && ok;
+  return SetTimerActive(research_timer_, CodeOf<SideResearchTimer>(), 1, this, ctx) && ok;
 }
 
 void Side::FormatName(std::string& out, int32_t code, uint8_t /*escape*/) const {

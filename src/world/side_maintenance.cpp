@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/posting/event_posting.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
@@ -164,7 +165,7 @@ int32_t Side::OnRefineryMaintRequiredChanged(int32_t, int32_t, const NotifyConte
 
 // The scrap timer runs only while the side cannot carry its units.
 int32_t Side::OnMaintDeficitChanged(int32_t flag, const NotifyContext& ctx) {
-  return scrap_timer_.SetActive(CodeOf<SideScrapTimer>(), flag, this, ctx);
+  return SetTimerActive(scrap_timer_, CodeOf<SideScrapTimer>(), flag, this, ctx);
 }
 
 int32_t Side::RunScrapTimer(const NotifyContext& ctx) {

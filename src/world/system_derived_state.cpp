@@ -62,7 +62,7 @@ int32_t ForEachChildAs(ChildIterator walk, Step&& step) {
 
 int32_t SwitchTimer(System& system, SystemTimer timer, int32_t flag, const NotifyContext& ctx) {
   TimerSpec* spec = system.GetTimerSpec(timer);
-  return spec != nullptr ? Ok(spec->SetActive(SystemTimerCode(timer), flag != 0 ? 1 : 0, &system, ctx)) : 0;
+  return spec != nullptr ? Ok(SetTimerActive(*spec, SystemTimerCode(timer), flag != 0 ? 1 : 0, &system, ctx)) : 0;
 }
 
 // Usable capital ships in the Usable fleets of any side, and the Usable squadrons aboard them.
@@ -475,7 +475,7 @@ int32_t System::OnLoyaltyChanged(int32_t, int32_t, const NotifyContext& ctx) {
     TimerSpec* spec = GetBlockadeLoyaltyTimerSpec();
     const int32_t delay = P(favoured ? param::kBlockadeLoyaltyDelayFavoured : param::kBlockadeLoyaltyDelayUnfavoured);
     ok &= spec != nullptr
-              ? Ok(spec->SetDelay(SystemTimerCode(SystemTimer::kBlockadeLoyalty), delay, this, ctx))
+              ? Ok(SetTimerDelay(*spec, SystemTimerCode(SystemTimer::kBlockadeLoyalty), delay, this, ctx))
               : 0;
   }
   return ok;

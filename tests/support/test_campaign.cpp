@@ -1,6 +1,8 @@
 // The test campaign: synthetic data, a GameRoot with its fixed objects, and the factories to load it back.
 #include "support/test_campaign.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "campaign/new_game_setup.h"
@@ -12,6 +14,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/g_data_tables.h"
+#include "support/test_object_classes.h"
 #include "support/world_builder.h"
 
 namespace qor::test {
@@ -104,7 +107,11 @@ GameObj* TestCampaign::Place(uint32_t type_code, GameObj* parent, int32_t side, 
 }
 
 TestGameObj* TestCampaign::AddStandIn(uint32_t type_code, GameObj* parent, int32_t side) {
-  if (CreateGameObj(static_cast<int32_t>(type_code)) != nullptr) return nullptr;  // the game has the class
+  // A code the game has a class for is refused; the plain test codes may carry the test classes' factories
+  // (RegisterTestObjectFactories), which a case that ran earlier in the process may have filed.
+  const bool test_code = std::find(std::begin(kPlainTestCodes), std::end(kPlainTestCodes), type_code) !=
+                         std::end(kPlainTestCodes);
+  if (!test_code && CreateGameObj(static_cast<int32_t>(type_code)) != nullptr) return nullptr;
   auto object = std::make_unique<TestGameObj>(type_code);
   object->SetTypeRecord(FirstRecordOf(type_code));
   return static_cast<TestGameObj*>(PlaceNewObject(std::move(object), parent, side, {.require_parent = true}));

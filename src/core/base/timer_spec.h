@@ -3,13 +3,10 @@
 
 #include <cstdint>
 
-#include "core/base/class_code.h"
 #include "core/base/crc32.h"
 
 namespace qor {
 
-class GameObj;
-class NotifyContext;
 namespace io {
 class istream;
 class ostream;
@@ -33,21 +30,13 @@ class TimerSpec {
   int32_t GetBase() const { return static_cast<int32_t>(packed_ >> 16); }
   int32_t GetSpread() const { return static_cast<int32_t>((packed_ >> 1) & 0x7FFF); }
 
-  // Stores the active bit; a change bumps the change count. Schedules nothing.
+  // Stores the active bit; a change bumps the change count. Schedules nothing: the posting services'
+  // SetTimerActive, SetTimerDelay and SetTimerSpread also reschedule the timer's event.
   void SetActiveBit(int32_t flag);
   // Clamped to 0x7FFF; a negative value is stored as its low 16 bits and switches an active setting off.
   void SetBase(int32_t value);
   // Clamped to 0x3FFF.
   void SetSpread(int32_t value);
-
-  // Sets the active bit and, when that changed the setting and left it active, schedules the timer
-  // event of the class of `timer_code` (CodeOf<HyperdriveTimer>()) for `object`. Answers 0 when the event cannot be made.
-  int32_t SetActive(ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
-  // Sets the base delay and reschedules like SetActive when that changed an active setting.
-  int32_t SetDelay(ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
-  // Sets the spread and reschedules like SetDelay: a changed spread makes the scheduled event stale, so an
-  // active timer would otherwise never fire again.
-  int32_t SetSpread(ClassCode timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx);
 
   // Change count, then packed word, each as one 32-bit word; errors show in the stream's fail bit.
   int32_t Read(io::istream& in);

@@ -1,4 +1,5 @@
 // The game object base: identity, tree links, life cycle, order checks, saved form and validation.
+#include "core/posting/event_posting.h"
 #include "core/objects/game_obj.h"
 
 #include <algorithm>
@@ -347,7 +348,7 @@ int32_t GameObj::StopHyperdrive(const NotifyContext& ctx) {
 
 int32_t GameObj::SetHyperdriveDelay(int32_t delay, const NotifyContext& ctx) {
   if (!data_) return 0;
-  return data_->GetHyperdriveTimer()->SetDelay(CodeOf<HyperdriveTimer>(), delay, this, ctx);
+  return SetTimerDelay(*data_->GetHyperdriveTimer(), CodeOf<HyperdriveTimer>(), delay, this, ctx);
 }
 
 int32_t GameObj::DestroyWithParent(const NotifyContext& ctx) {

@@ -109,27 +109,36 @@ int32_t ScheduleObjectTimer(ClassCode code, const GameObj* object, const TimerSp
   return static_cast<int32_t>(status);
 }
 
-// The scheduling members of the timer setting live with the driver, which owns the timer events.
+// A timer setting's changes that reschedule its event. They live with the posting services: core/base keeps
+// only the setting, and a timer event is a posted event.
 
-int32_t TimerSpec::SetActive(ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx) {
-  const uint32_t before = change_count_;
-  SetActiveBit(flag);
-  if (change_count_ == before || !IsActive()) return 1;
-  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+namespace {
+
+int32_t Rescheduled(TimerSpec& spec, uint32_t before, ClassCode timer_code, GameObj* object,
+                    const NotifyContext& ctx) {
+  if (spec.GetChangeCount() == before || !spec.IsActive()) return 1;
+  return ScheduleObjectTimer(timer_code, object, spec, ctx) != 0 ? 1 : 0;
 }
 
-int32_t TimerSpec::SetDelay(ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx) {
-  const uint32_t before = change_count_;
-  SetBase(delay);
-  if (change_count_ == before || !IsActive()) return 1;
-  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+}  // namespace
+
+int32_t SetTimerActive(TimerSpec& spec, ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx) {
+  const uint32_t before = spec.GetChangeCount();
+  spec.SetActiveBit(flag);
+  return Rescheduled(spec, before, timer_code, object, ctx);
 }
 
-int32_t TimerSpec::SetSpread(ClassCode timer_code, int32_t spread, GameObj* object, const NotifyContext& ctx) {
-  const uint32_t before = change_count_;
-  SetSpread(spread);
-  if (change_count_ == before || !IsActive()) return 1;
-  return ScheduleObjectTimer(timer_code, object, *this, ctx) != 0 ? 1 : 0;
+int32_t SetTimerDelay(TimerSpec& spec, ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx) {
+  const uint32_t before = spec.GetChangeCount();
+  spec.SetBase(delay);
+  return Rescheduled(spec, before, timer_code, object, ctx);
+}
+
+int32_t SetTimerSpread(TimerSpec& spec, ClassCode timer_code, int32_t spread, GameObj* object,
+                       const NotifyContext& ctx) {
+  const uint32_t before = spec.GetChangeCount();
+  spec.SetSpread(spread);
+  return Rescheduled(spec, before, timer_code, object, ctx);
 }
 
 }  // namespace qor

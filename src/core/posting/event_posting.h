@@ -50,6 +50,15 @@ int32_t PostEventOk(std::unique_ptr<EventBase> event);
 // event's status; 0 when it cannot be made. Does not wait for the end of set-up.
 int32_t ScheduleObjectTimer(ClassCode code, const GameObj* object, const TimerSpec& spec, const NotifyContext& ctx);
 
+// A timer setting's changes that reschedule its event: each stores the change like the setting's own
+// setter and, when that changed the setting and left it active, schedules the timer event of the class
+// of `timer_code` (CodeOf<HyperdriveTimer>()) for `object`. Answers 0 when the event cannot be made. A
+// changed spread makes the scheduled event stale, so an active timer is rescheduled then too.
+int32_t SetTimerActive(TimerSpec& spec, ClassCode timer_code, int32_t flag, GameObj* object, const NotifyContext& ctx);
+int32_t SetTimerDelay(TimerSpec& spec, ClassCode timer_code, int32_t delay, GameObj* object, const NotifyContext& ctx);
+int32_t SetTimerSpread(TimerSpec& spec, ClassCode timer_code, int32_t spread, GameObj* object,
+                       const NotifyContext& ctx);
+
 // ---- the posts by class: the payload the class carries picks the arguments ----
 
 template <class T>

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "core/posting/event_posting.h"
 #include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
@@ -55,7 +56,7 @@ int32_t StartIncidentTimer(TimerSpec& timer, ClassCode code, int32_t base_param,
   timer.SetSpread(GetGeneralParamSlot(spread_param));
   NotifyContext scheduled(ctx);
   scheduled.causeSerial = NextCauseSerial();
-  return timer.SetActive(code, 1, owner, scheduled);
+  return SetTimerActive(timer, code, 1, owner, scheduled);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/base/class_code.h"
 #include "core/objects/typed_lookup.h"
 #include "core/posting/owned_timer_event.h"
 #include "world/character.h"

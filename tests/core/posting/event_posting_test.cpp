@@ -179,14 +179,14 @@ TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
     EXPECT_EQ(PostEventOk(MakeEvent<ReparentToRootEvent>()), 1);
   }
   TimerSpec spec;
-  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, &object, NotifyContext()), 1);
+  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, &object, NotifyContext()), 1);
   SetSetupStage(1);
 }
 
 TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
   TimerSpec spec;
   spec.SetBase(5);
-  ASSERT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
+  ASSERT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
   const auto* timer = dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get());
   ASSERT_NE(timer, nullptr);
@@ -195,14 +195,14 @@ TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
   EXPECT_EQ(timer->GetSpecCopy(), spec);
   EXPECT_EQ(timer->GetContext().causeSerial, 17);
 
-  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);  // no change: nothing scheduled
-  EXPECT_EQ(spec.SetDelay(CodeOf<HyperdriveTimer>(), 9, unit_, ctx_), 1);   // active and changed: rescheduled
+  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);  // no change: nothing scheduled
+  EXPECT_EQ(SetTimerDelay(spec, CodeOf<HyperdriveTimer>(), 9, unit_, ctx_), 1);   // active and changed: rescheduled
   ASSERT_EQ(world_.Events().size(), 2u);
   EXPECT_EQ(world_.Events()[1].delay_days, 9);
-  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);  // switched off: nothing
-  EXPECT_EQ(spec.SetDelay(CodeOf<HyperdriveTimer>(), 4, unit_, ctx_), 1);   // inactive: nothing
+  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);  // switched off: nothing
+  EXPECT_EQ(SetTimerDelay(spec, CodeOf<HyperdriveTimer>(), 4, unit_, ctx_), 1);   // inactive: nothing
   EXPECT_EQ(world_.Events().size(), 2u);
-  EXPECT_EQ(spec.SetActive(CodeOf<Event300>(), 1, unit_, ctx_), 0);  // not a timer class
+  EXPECT_EQ(SetTimerActive(spec, CodeOf<Event300>(), 1, unit_, ctx_), 0);  // not a timer class
   EXPECT_EQ(spec.IsActive(), 1);
 }
 
@@ -211,17 +211,17 @@ TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
 TEST_F(EventPostingTest, AChangedSpreadReschedulesAnActiveTimer) {
   TimerSpec spec;
   spec.SetBase(5);
-  ASSERT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
+  ASSERT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
-  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);
+  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 2u);
   const auto* fresh = dynamic_cast<const TimerEvent*>(world_.Events()[1].event.get());
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->GetSpecCopy(), spec) << "the fresh event carries the new change count";
   EXPECT_NE(dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get())->GetSpecCopy(), spec);
-  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);  // no change: nothing
-  EXPECT_EQ(spec.SetActive(CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);
-  EXPECT_EQ(spec.SetSpread(CodeOf<HyperdriveTimer>(), 6, unit_, ctx_), 1);  // inactive: nothing
+  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);  // no change: nothing
+  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);
+  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 6, unit_, ctx_), 1);  // inactive: nothing
   EXPECT_EQ(world_.Events().size(), 2u);
   EXPECT_EQ(spec.GetSpread(), 6);
 }
@@ -234,7 +234,7 @@ TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
     TimerSpec spec;
     spec.SetBase(5);
     spec.SetSpread(3);
-    spec.SetActive(CodeOf<UprisingEndTimer>(), 1, place_, ctx_);
+    SetTimerActive(spec, CodeOf<UprisingEndTimer>(), 1, place_, ctx_);
   }
   SetRulesRandomGenerator(nullptr);
   for (const auto& posted : world_.Events()) delays.insert(posted.delay_days);
@@ -246,7 +246,7 @@ TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
 // A timer with no delay at all still waits for the next day, so one that re-arms itself cannot hold a day.
 TEST_F(EventPostingTest, AZeroDelayTimerIsDueTheNextDay) {
   TimerSpec spec;
-  ASSERT_EQ(spec.SetActive(CodeOf<ProcFacilTimer>(), 1, unit_, ctx_), 1);
+  ASSERT_EQ(SetTimerActive(spec, CodeOf<ProcFacilTimer>(), 1, unit_, ctx_), 1);
   ASSERT_EQ(world_.Events().size(), 1u);
   EXPECT_EQ(world_.Events()[0].delay_days, 1);
 }

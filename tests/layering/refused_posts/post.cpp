@@ -13,13 +13,13 @@ class Codeless : public SourceEvent {};
 int32_t PostOne(const GameObj* object, TimerSpec& spec, const NotifyContext& ctx) {
 #if QOR_CASE == 1
   // The control: a real class, a real timer.
-  return PostFlag<SystemEvent303>(object, 1, ctx) + spec.SetActive(CodeOf<HyperdriveTimer>(), 1, nullptr, ctx);
+  return PostFlag<SystemEvent303>(object, 1, ctx) + SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, nullptr, ctx);
 #elif QOR_CASE == 2
   // A bare number where a class's code belongs.
   return PostFlagEvent(0x303, object, 1, ctx);
 #elif QOR_CASE == 3
   // A bare number for a timer.
-  return spec.SetActive(0x387, 1, nullptr, ctx);
+  return SetTimerActive(spec, 0x387, 1, nullptr, ctx);
 #elif QOR_CASE == 4
   // A class with no code.
   return PostFlag<Codeless>(object, 1, ctx);
