@@ -350,7 +350,7 @@ int32_t GameObj::NameNotif(const std::string& old_name, const std::string& new_n
   if (!IsView()) return 0;
   PropertyTraceHook(*this, "GameObjNameNotif", "Name", {.old_text = old_name.c_str(), .new_text = new_name.c_str()},
                     ctx);
-  return PostStringPairNotif(0x500, *this, old_name, new_name, ctx);
+  return PostStringPairNotif(UiNotif500::kCode, *this, old_name, new_name, ctx);
 }
 
 int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) {
@@ -360,10 +360,10 @@ int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const Not
   const PropertyTraceValues keys{.old_value = static_cast<int32_t>(old_key.Value()),
                                  .new_value = static_cast<int32_t>(new_key.Value())};
   PropertyTraceHook(*this, "GameObjParentNotif", "Parent", keys, ctx);
-  int32_t posted = PostKeyPairNotif(0x300, *this, old_key, new_key, ctx);
+  int32_t posted = PostKeyPairNotif(UiNotif300::kCode, *this, old_key, new_key, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
     PropertyTraceHook(*this, "GameObjParentReroutedNotif", "ParentRerouted", keys, ctx);
-    posted = PostKeyPairNotif(0x301, *this, old_key, new_key, ctx);
+    posted = PostKeyPairNotif(UiNotif301::kCode, *this, old_key, new_key, ctx);
   }
   return posted;
 }
@@ -374,10 +374,10 @@ int32_t GameObj::DestroyedNotif(int32_t flag, const NotifyContext& ctx) {
   const ObjectKey none = ObjectKey::Null();
   const PropertyTraceValues flags{.old_value = flag == 0 ? 1 : 0, .new_value = flag};
   PropertyTraceHook(*this, "GameObjDestroyedNotif", "Destroyed", flags, ctx);
-  int32_t posted = PostKeyPairNotif(0x302, *this, parent_key, none, ctx);
+  int32_t posted = PostKeyPairNotif(UiNotif302::kCode, *this, parent_key, none, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
     PropertyTraceHook(*this, "GameObjDestroyedOnArrivalNotif", "DestroyedOnArrival", flags, ctx);
-    posted = PostKeyPairNotif(0x303, *this, parent_key, none, ctx);
+    posted = PostKeyPairNotif(UiNotif303::kCode, *this, parent_key, none, ctx);
   }
   struct ReasonNotif {
     int32_t reason;
@@ -386,9 +386,9 @@ int32_t GameObj::DestroyedNotif(int32_t flag, const NotifyContext& ctx) {
     const char* property_name;
   };
   static constexpr ReasonNotif kReasonNotifs[] = {
-      {kDestroyedAutoscrap, 0x304, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
-      {6, 0x305, "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
-      {7, 0x306, "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
+      {kDestroyedAutoscrap, UiNotif304::kCode, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
+      {6, UiNotif305::kCode, "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
+      {7, UiNotif306::kCode, "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
   };
   for (const ReasonNotif& row : kReasonNotifs) {
     if (posted && GetDestroyedReason() == row.reason) {
