@@ -2,9 +2,11 @@
 #include "sim/sim_classes.h"
 
 #include "core/objects/notif_payload.h"
+#include "sim/commands/manager_commands.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/object_change_events.h"
+#include "sim/orders/manufacture_orders.h"
 #include "sim/ready_for_delete_command.h"
 #include "sim/ready_for_delete_order.h"
 
@@ -12,6 +14,11 @@ namespace qor {
 
 void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
   events.RegisterEach<ReadyForDeleteCommand,
+                      ManufactureCommand,
+                      ManagerCommand213,
+                      DestinationCommand,
+                      ManagerRenameCommand,
+                      ManagerCommand216,
                       HandledChangeEvent<Event300, &HandleExistingChange>,
                       HandledChangeEvent<Event301, &HandleUsableChange>,
                       HandledChangeEvent<Event302, &HandleControlKindChange>,
@@ -53,6 +60,13 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         MpSlotTableMsg,
                         NetMsg15,
                         ReadyForDeleteOrder,
+                        ManufactureOrder210,
+                        ManufactureOrder211,
+                        ManufactureOrder212,
+                        Order213,
+                        DestinationOrder,
+                        RenameOrder215,
+                        Order216,
                         NetMsg280>();
 }
 
