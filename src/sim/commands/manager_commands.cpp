@@ -92,6 +92,25 @@ int32_t ManagerCommand::Load(io::istream& in) {
   return io::IsStreamGood(in);
 }
 
+int32_t ManagerCommand::Failed(CheckResult* out) { return CheckFailed(out); }
+
+int32_t ManagerCommand::LoadWithEntries(io::istream& in, ObjectKeySet& entries) {
+  ManagerCommand::Load(in);
+  return LoadEntries(in, entries);
+}
+
+int32_t ManagerCommand::SaveWithEntries(io::ostream& out, const ObjectKeySet& entries) const {
+  Command::Save(out);
+  entries.Write(out);
+  return io::IsStreamGood(out);
+}
+
+int32_t ManagerCommand::ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entries) const {
+  Command::Checksum(crc);
+  entries.AddToCrc(crc);
+  return 1;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // ManufactureCommand
 
@@ -101,28 +120,14 @@ bool ManufactureCommand::BuiltByOrder(int32_t order_type_id) const {
   return order_type_id >= kManufactureOrder210 && order_type_id <= kManufactureOrder212;
 }
 
-int32_t ManufactureCommand::Load(io::istream& in) {
-  ManagerCommand::Load(in);
-  return LoadEntries(in, entries_);
-}
+int32_t ManufactureCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
 
-int32_t ManufactureCommand::Save(io::ostream& out) const {
-  Command::Save(out);
-  entries_.Write(out);
-  return io::IsStreamGood(out);
-}
+int32_t ManufactureCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
 
-int32_t ManufactureCommand::Checksum(Crc32& crc) const {
-  Command::Checksum(crc);
-  entries_.AddToCrc(crc);
-  return 1;
-}
+int32_t ManufactureCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
 
 int32_t ManufactureCommand::Validate(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckManufactureRule(GetOrigin(), out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckManufactureRule(GetOrigin(), out); });
 }
 
 int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
@@ -208,17 +213,11 @@ int32_t ManufactureCommand::Execute() {
 std::unique_ptr<EventBase> ManagerCommand213::Clone() const { return std::make_unique<ManagerCommand213>(*this); }
 
 int32_t ManagerCommand213::Validate(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckCancelRule(GetOrigin(), out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckCancelRule(GetOrigin(), out); });
 }
 
 int32_t ManagerCommand213::ValidateForExecution(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckCancel(GetOrigin(), out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckCancel(GetOrigin(), out); });
 }
 
 int32_t ManagerCommand213::Execute() {
@@ -235,28 +234,14 @@ int32_t ManagerCommand213::Execute() {
 
 std::unique_ptr<EventBase> DestinationCommand::Clone() const { return std::make_unique<DestinationCommand>(*this); }
 
-int32_t DestinationCommand::Load(io::istream& in) {
-  ManagerCommand::Load(in);
-  return LoadEntries(in, entries_);
-}
+int32_t DestinationCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
 
-int32_t DestinationCommand::Save(io::ostream& out) const {
-  Command::Save(out);
-  entries_.Write(out);
-  return io::IsStreamGood(out);
-}
+int32_t DestinationCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
 
-int32_t DestinationCommand::Checksum(Crc32& crc) const {
-  Command::Checksum(crc);
-  entries_.AddToCrc(crc);
-  return 1;
-}
+int32_t DestinationCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
 
 int32_t DestinationCommand::Validate(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckDestinationRule(GetOrigin(), out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckDestinationRule(GetOrigin(), out); });
 }
 
 int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
@@ -359,25 +344,19 @@ int32_t ManagerRenameCommand::Save(io::ostream& out) const {
 }
 
 int32_t ManagerRenameCommand::Validate(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  if (name_.size() > kMaxNameLength) {
+  return CheckManager(out, [&](const ManuMgr& manager) {
+    if (name_.size() <= kMaxNameLength) return manager.CheckRenameProductRule(GetOrigin(), name_, out);
     out->Set(kManuMgrDomain, kNameTooLongReason);
     return 1;
-  }
-  return Carried(manager->CheckRenameProductRule(GetOrigin(), name_, out), out);
+  });
 }
 
 int32_t ManagerRenameCommand::ValidateForExecution(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  if (name_.size() > kMaxNameLength) {
+  return CheckManager(out, [&](const ManuMgr& manager) {
+    if (name_.size() <= kMaxNameLength) return manager.CheckRenameProduct(GetOrigin(), name_, out);
     out->Set(kManuMgrDomain, kNameTooLongReason);
     return 1;
-  }
-  return Carried(manager->CheckRenameProduct(GetOrigin(), name_, out), out);
+  });
 }
 
 int32_t ManagerRenameCommand::Execute() {
@@ -420,17 +399,11 @@ int32_t ManagerCommand216::IsSatisfied() const {
 }
 
 int32_t ManagerCommand216::Validate(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckReserveRule(GetOrigin(), value_, out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckReserveRule(GetOrigin(), value_, out); });
 }
 
 int32_t ManagerCommand216::ValidateForExecution(CheckResult* out) {
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, out) == 0) return CheckFailed(out);
-  if (manager == nullptr) return 1;
-  return Carried(manager->CheckReserve(GetOrigin(), value_, out), out);
+  return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckReserve(GetOrigin(), value_, out); });
 }
 
 int32_t ManagerCommand216::Execute() {

@@ -44,6 +44,19 @@ class ManagerCommand : public Command {
   ManagerCommand(const ManagerCommand&) = default;
   // Whether an order of the type builds this command.
   virtual bool BuiltByOrder(int32_t order_type_id) const = 0;
+  // The target check, then the manager's own check; 0 with (1, 1) when either could not be made.
+  template <class Check>
+  int32_t CheckManager(CheckResult* out, Check check) const {
+    ManuMgr* manager = nullptr;
+    if (LookUpManager(&manager, out) == 0) return Failed(out);
+    if (manager == nullptr) return 1;
+    return check(*manager) != 0 ? 1 : Failed(out);
+  }
+  static int32_t Failed(CheckResult* out);
+  // The command form followed by the entries, for the commands that carry a set.
+  int32_t LoadWithEntries(io::istream& in, ObjectKeySet& entries);
+  int32_t SaveWithEntries(io::ostream& out, const ObjectKeySet& entries) const;
+  int32_t ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entries) const;
 };
 
 // Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.

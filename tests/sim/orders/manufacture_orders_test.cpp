@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
 #include "sim/commands/manager_commands.h"
 #include "sim/event_queue.h"
 #include "support/build_queue_game.h"
@@ -227,6 +229,39 @@ TEST_F(ManufactureOrdersTest, AnAcceptedRunIsBuiltByTheManager) {
   ASSERT_EQ(cancel->Objects().InsertValue(manager->GetKey(), 0), 1);
   world_.Run(std::move(cancel));
   EXPECT_EQ(manager->GetRemainingGameObjCount(), 0);
+}
+
+// The manufacture dialog's questions: what the line offers the side, and what a run would cost.
+TEST_F(ManufactureOrdersTest, TheDialogListsTheLinesTypesAndEstimatesARun) {
+  ManuMgr* manager = Training(world_.Home());
+  world_.AddFacilities(world_.Home(), bq::kTrainingFacility, 2);
+  world_.SetFreeMaintenance(1, 100);
+  std::unique_ptr<ManufactureOrder212> order = Build({manager}, bq::kRegiment, 3);
+  StatusIdMap list;
+  CheckResult result;
+  ASSERT_EQ(order->ListBuildableTypes(&list, &result), 1);
+  std::vector<TypeKey> types;
+  for (const auto& [id, node] : list.GetItems()) types.push_back(static_cast<const ObjectNameNode&>(*node).GetTypeKey());
+  EXPECT_NE(std::find(types.begin(), types.end(), bq::kRegiment), types.end());
+  EXPECT_EQ(std::find(types.begin(), types.end(), bq::kEnemyRegiment), types.end());
+  EXPECT_EQ(std::find(types.begin(), types.end(), bq::kCruiser), types.end());
+
+  int32_t maintenance = -1;
+  int32_t points = -1;
+  int32_t build_days = -1;
+  int32_t delivery_days = -1;
+  ASSERT_EQ(order->Estimate(&maintenance, &points, &build_days, &delivery_days, &result), 1);
+  EXPECT_EQ(result, kAccepted);
+  // Upkeep 1 and cost 4 a regiment.
+  EXPECT_EQ(maintenance, 3);
+  EXPECT_EQ(points, 12);
+  EXPECT_GT(build_days, 0);
+  EXPECT_GE(delivery_days, 0);
+
+  order->SetProductType(TypeKey::Make(0x10, 77));
+  EXPECT_EQ(order->Estimate(&maintenance, &points, &build_days, &delivery_days, &result), 0);
+  EXPECT_EQ(result, General(kReasonCheckFailed));
+  EXPECT_EQ(maintenance, 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
