@@ -4,14 +4,22 @@
 #include "core/objects/notif_payload.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
+#include "sim/commands/object_commands.h"
 #include "sim/object_change_events.h"
 #include "sim/ready_for_delete_command.h"
+#include "sim/orders/mission_order.h"
+#include "sim/orders/move_order.h"
+#include "sim/orders/object_orders.h"
 #include "sim/ready_for_delete_order.h"
 
 namespace qor {
 
 void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
-  events.RegisterEach<ReadyForDeleteCommand,
+  events.RegisterEach<ScrapCommand,
+                      MoveCommand,
+                      RenameCommand,
+                      ReadyForDeleteCommand,
+                      RoleActivityCommand,
                       HandledChangeEvent<Event300, &HandleExistingChange>,
                       HandledChangeEvent<Event301, &HandleUsableChange>,
                       HandledChangeEvent<Event302, &HandleControlKindChange>,
@@ -52,7 +60,16 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         NetMsg13,
                         MpSlotTableMsg,
                         NetMsg15,
+                        ScrapOrder,
+                        MoveOrder,
+                        ConfirmedMoveOrder,
+                        RenameOrder,
+                        ObjectMoveOrder,
                         ReadyForDeleteOrder,
+                        MissionOrder240,
+                        MissionOrder241,
+                        Order242,
+                        Order270,
                         NetMsg280>();
 }
 
