@@ -1,18 +1,23 @@
-// The move orders over a small galaxy: the split of a player's move into character groups and the object
-// part, the object move's side and placement rules, and execution into the game manager's command queue.
+// The object orders over a small galaxy: the split of a player's move into character groups and the object
+// part, the object move's side and placement rules, execution into the game manager's command queue, and
+// the scrap, rename and dismissal orders with their commands; the saved forms of the mission order and the
+// rename command.
 #include "sim/orders/move_order.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "campaign/game_classes.h"
+#include "core/base/crc32.h"
 #include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
@@ -20,6 +25,8 @@
 #include "sim/event_queue.h"
 #include "sim/message_factory.h"
 #include "sim/orders/mission_order.h"
+#include "sim/orders/object_orders.h"
+#include "support/saved_form.h"
 #include "support/event_pump.h"
 #include "support/rules_world.h"
 #include "support/synthetic_forces.h"
@@ -39,6 +46,7 @@ constexpr uint32_t kEnemy = 0x92000065u;    // 101
 constexpr uint32_t kEmptyNeutral = 0x92000067u;  // 103
 constexpr uint32_t kNeutral = 0x92000069u;       // 105
 constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
+constexpr TypeKey kMinorOfficer = TypeKey::Make(0x38, 800);
 
 std::vector<test::GalaxySystemRecord> MoveGalaxy() {
   return {{0x90, 100, 11, 3, 120, 110},
@@ -64,13 +72,15 @@ std::unique_ptr<T> NewOrder() {
 
 // The galaxy above with a side-1 fleet of two cruisers at 100, and the pump as the game's event sink and
 // cause-serial counter.
-class MoveOrderTest : public ::testing::Test {
+class ObjectOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_.galaxy().builder().AddFamilies(
         {{0x30, 0x38, {{forces::kOfficers[0], test::ForceRecordWords(forces::kOfficers[0])},
                        {forces::kOfficers[1], test::ForceRecordWords(forces::kOfficers[1])},
-                       {forces::kOfficers[2], test::ForceRecordWords(forces::kOfficers[2])}}}});
+                       {forces::kOfficers[2], test::ForceRecordWords(forces::kOfficers[2])}}},
+         // A minor character: only these may be dismissed.
+         {0x38, 0x3C, {{kMinorOfficer, {{20, 1}, {21, 0}}}}}});
     const NotifyContext ctx;
     for (const auto& [key, side, populated] : {std::tuple{kHome, 1, 1}, std::tuple{kNext, 1, 1},
                                                std::tuple{kEnemy, 2, 1}, std::tuple{kEmptyNeutral, 3, 0},
@@ -120,7 +130,7 @@ class MoveOrderTest : public ::testing::Test {
   int32_t serial_ = 100;
 };
 
-TEST_F(MoveOrderTest, CharactersAtTwoPlacesAndAFleetSplitIntoTwoTravelPartsThenTheObjectPart) {
+TEST_F(ObjectOrderTest, CharactersAtTwoPlacesAndAFleetSplitIntoTwoTravelPartsThenTheObjectPart) {
   GameObj* at_home = world_.NewUnit(forces::kOfficers[0], SystemAt(kHome), 1);
   GameObj* elsewhere = world_.NewUnit(forces::kOfficers[1], SystemAt(kNext), 1);
   // Not yet Completed: it travels with the objects.
@@ -161,7 +171,7 @@ TEST_F(MoveOrderTest, CharactersAtTwoPlacesAndAFleetSplitIntoTwoTravelPartsThenT
   EXPECT_EQ(PartOf(*characters->Parts()->GetItems().begin()->second).first, MissionOrder241::kTypeId);
 }
 
-TEST_F(MoveOrderTest, AMoveOfNothingIsRefusedEverywhereAndPostsNothing) {
+TEST_F(ObjectOrderTest, AMoveOfNothingIsRefusedEverywhereAndPostsNothing) {
   const ObjectKey missing = ObjectKey::Make(0x30, 0x7FF0);
   const struct {
     const char* what;
@@ -189,7 +199,7 @@ TEST_F(MoveOrderTest, AMoveOfNothingIsRefusedEverywhereAndPostsNothing) {
 }
 
 // Troops land from orbit: a regiment aboard a cruiser over the system is ordered down onto it.
-TEST_F(MoveOrderTest, TheDestinationsSideDecidesWhoMayEnter) {
+TEST_F(ObjectOrderTest, TheDestinationsSideDecidesWhoMayEnter) {
   std::map<uint32_t, ObjectKey> landing;
   for (uint32_t system : {kNext, kEnemy, kNeutral, kEmptyNeutral}) {
     Fleet* fleet = world_.NewFleet(SystemAt(system), 1);
@@ -225,7 +235,7 @@ TEST_F(MoveOrderTest, TheDestinationsSideDecidesWhoMayEnter) {
   }
 }
 
-TEST_F(MoveOrderTest, AShipMovedIntoItselfIsRefusedAsSuch) {
+TEST_F(ObjectOrderTest, AShipMovedIntoItselfIsRefusedAsSuch) {
   // Through the player's move; a capacity refusal for another ship stays what it is.
   std::unique_ptr<MoveOrder> move = Order({ships_[0]->GetKey()}, ships_[0]->GetKey());
   CheckResult result;
@@ -237,7 +247,7 @@ TEST_F(MoveOrderTest, AShipMovedIntoItselfIsRefusedAsSuch) {
   EXPECT_TRUE(result.reason == kReasonNoRoom || result.reason == kReasonNoCapacity) << result.reason;
 }
 
-TEST_F(MoveOrderTest, ExecutionQueuesOneCommandPerObjectUnderTheSerialJustDrawn) {
+TEST_F(ObjectOrderTest, ExecutionQueuesOneCommandPerObjectUnderTheSerialJustDrawn) {
   Fleet* second = world_.NewFleet(SystemAt(kHome), 1);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(world_.NewUnit(forces::kCruiser, second, 1), nullptr);
@@ -269,7 +279,7 @@ TEST_F(MoveOrderTest, ExecutionQueuesOneCommandPerObjectUnderTheSerialJustDrawn)
   EXPECT_EQ(second->GetParent(), SystemAt(kNext));
 }
 
-TEST_F(MoveOrderTest, ADestinationDestroyedMeanwhileRefusesAndNothingMoves) {
+TEST_F(ObjectOrderTest, ADestinationDestroyedMeanwhileRefusesAndNothingMoves) {
   Fleet* destination = world_.NewFleet(SystemAt(kHome), 1);
   ASSERT_NE(destination, nullptr);
   ASSERT_NE(world_.NewUnit(forces::kCruiser, destination, 1), nullptr);
@@ -300,7 +310,7 @@ TEST_F(MoveOrderTest, ADestinationDestroyedMeanwhileRefusesAndNothingMoves) {
   EXPECT_EQ(ships_[1]->GetParent(), fleet_);
 }
 
-TEST_F(MoveOrderTest, AnOrderMovesOnlyTheOrderingSidesObjects) {
+TEST_F(ObjectOrderTest, AnOrderMovesOnlyTheOrderingSidesObjects) {
   Fleet* enemy = world_.NewFleet(SystemAt(kEnemy), 2);
   ASSERT_NE(enemy, nullptr);
   ASSERT_NE(world_.NewUnit(forces::kCruiser, enemy, 2), nullptr);
@@ -327,7 +337,7 @@ TEST_F(MoveOrderTest, AnOrderMovesOnlyTheOrderingSidesObjects) {
 }
 
 // The AI's carrier move: each unit into the carrier the placement chooses, with no side rule of its own.
-TEST_F(MoveOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
+TEST_F(ObjectOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
   Fleet* carrier = world_.NewFleet(SystemAt(kHome), 1);
   ASSERT_NE(carrier, nullptr);
   ASSERT_NE(world_.NewUnit(forces::kCruiser, carrier, 1), nullptr);
@@ -351,6 +361,173 @@ TEST_F(MoveOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
   std::unique_ptr<Order270> theirs = Order<Order270>({enemy_ship->GetKey()}, carrier->GetKey());
   EXPECT_EQ(theirs->ValidateForExecution(&result), 0);
   EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scrap, rename, dismiss
+
+TEST_F(ObjectOrderTest, ARenameTakesOneObjectAndABoundedName) {
+  Fleet* second = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(second, nullptr);
+  Fleet* enemy = world_.NewFleet(SystemAt(kEnemy), 2);
+  ASSERT_NE(enemy, nullptr);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    std::string text;
+    CheckResult expected;
+  } cases[] = {
+      {"one fleet", {fleet_->GetKey()}, "Red Wing", CheckResult::Accepted()},
+      {"the longest name", {fleet_->GetKey()}, std::string(RenameCommand::kMaxNameLength, 'n'),
+       CheckResult::Accepted()},
+      {"two fleets", {fleet_->GetKey(), second->GetKey()}, "Red Wing", CheckResult::General(kReasonTooManyObjects)},
+      {"a name too long", {fleet_->GetKey()}, std::string(RenameCommand::kMaxNameLength + 1, 'n'),
+       CheckResult::General(kReasonCheckFailed)},
+      {"the other side's fleet", {enemy->GetKey()}, "Red Wing", CheckResult::General(kReasonMixedAllegiance)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = fleet_->GetName();
+    std::unique_ptr<RenameOrder> order = Order<RenameOrder>(c.objects, ObjectKey::Null());
+    order->SetText(c.text);
+    CheckResult result;
+    EXPECT_EQ(order->ValidateForExecution(&result), c.expected.IsAccepted() ? 1 : 0);
+    EXPECT_EQ(result, c.expected);
+    order->Execute(&result);
+    pump_.RunDay();
+    EXPECT_EQ(fleet_->GetName(), c.expected.IsAccepted() ? c.text : before);
+  }
+}
+
+TEST_F(ObjectOrderTest, AScrapOrderScrapsOnlyWhatTheObjectsOwnRuleAccepts) {
+  const ObjectKey rules = world_.rules()->GetKey();
+  const struct {
+    const char* what;
+    ObjectKey object;
+    CheckResult expected;
+  } cases[] = {
+      {"the rules manager", rules, CheckResult::General(kReasonCommandNotAccepted)},
+      {"an own ship", ships_[0]->GetKey(), CheckResult::Accepted()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ScrapOrder> order = Order<ScrapOrder>({c.object}, ObjectKey::Null());
+    CheckResult result;
+    EXPECT_EQ(order->Validate(&result), c.expected.IsAccepted() ? 1 : 0);
+    EXPECT_EQ(result, c.expected);
+    order->Execute(&result);
+    pump_.RunDay();
+  }
+  EXPECT_EQ(ships_[0]->GetDestroyed(), 1);
+  EXPECT_EQ(ships_[0]->GetDestroyedReason(), kDestroyedScrapped);
+  EXPECT_EQ(ships_[1]->GetDestroyed(), 0);
+  EXPECT_EQ(world_.rules()->GetDestroyed(), 0);
+}
+
+TEST_F(ObjectOrderTest, TheDismissalOrderScrapsItsCharacter) {
+  GameObj* officer = world_.NewUnit(kMinorOfficer, SystemAt(kHome), 1);
+  ASSERT_NE(officer, nullptr);
+  // A major character is never dismissed.
+  GameObj* major = world_.NewUnit(forces::kOfficers[0], SystemAt(kHome), 1);
+  ASSERT_NE(major, nullptr);
+  std::unique_ptr<Order242> kept = Order<Order242>({major->GetKey()}, ObjectKey::Null());
+  CheckResult result;
+  EXPECT_EQ(kept->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, (CheckResult{0x30, 1}));
+  std::unique_ptr<Order242> theirs = Order<Order242>({officer->GetKey()}, ObjectKey::Null(), 2);
+  EXPECT_EQ(theirs->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+  // A fleet is no role: its command cannot even be checked.
+  std::unique_ptr<Order242> fleet = Order<Order242>({fleet_->GetKey()}, ObjectKey::Null());
+  EXPECT_EQ(fleet->Validate(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonCheckFailed));
+
+  std::unique_ptr<Order242> order = Order<Order242>({officer->GetKey()}, ObjectKey::Null());
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
+  order->Execute(&result);
+  ASSERT_EQ(pump_.CommandQueueSize(), 1u);
+  EXPECT_EQ(pump_.manager().GetCommandQueue()->First()->TypeId(), RoleActivityCommand::kTypeId);
+  pump_.RunDay();
+  EXPECT_EQ(officer->GetDestroyed(), 1);
+  EXPECT_EQ(officer->GetDestroyedReason(), kDestroyedScrapped);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saved forms
+
+std::vector<uint8_t> SavedBytes(const auto& saved) {
+  io::MemoryWriter writer(1 << 16);
+  EXPECT_EQ(saved.Save(writer), 1);
+  const auto bytes = writer.GetBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(MissionOrderFormTest, TheMissionFieldsFollowTheOrderForm) {
+  RegisterGameClasses();
+  std::unique_ptr<MissionOrder241> order = NewOrder<MissionOrder241>();
+  ASSERT_NE(order, nullptr);
+  order->SetMessageId(7);
+  order->SetSide(1);
+  order->SetTarget(ObjectKey(kHome));
+  order->SetMissionParam1(3);
+  order->SetMissionParam2(-4);
+  order->SetMissionTypeKey(MoveOrderBase::kTravelMission);
+  ASSERT_EQ(order->Objects().InsertValue(ObjectKey(0x30000240u), 0), 1);
+  ASSERT_EQ(order->CoLocated().InsertValue(ObjectKey(0x3000024Eu), 0), 1);
+  const std::vector<uint8_t> bytes = SavedBytes(*order);
+  // id, ok, side, forward, spare; serial, spare, target; count, one (key, value); the three mission
+  // words; count, one (key, value).
+  const std::vector<int32_t> words = test::SavedWords(bytes);
+  ASSERT_EQ(words.size(), 17u);
+  EXPECT_EQ(words[11], 3);
+  EXPECT_EQ(words[12], -4);
+  EXPECT_EQ(static_cast<uint32_t>(words[13]), MoveOrderBase::kTravelMission.Value());
+  EXPECT_EQ(words[14], 1);
+  EXPECT_EQ(static_cast<uint32_t>(words[15]), 0x3000024Eu);
+
+  std::unique_ptr<MissionOrder241> copy = NewOrder<MissionOrder241>();
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy->Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(SavedBytes(*copy), bytes);
+  for (std::size_t size : {std::size_t{40}, std::size_t{48}, std::size_t{56}, bytes.size() - 4}) {
+    std::unique_ptr<MissionOrder241> cut = NewOrder<MissionOrder241>();
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    io::MemoryReader short_reader(part);
+    EXPECT_EQ(cut->Load(short_reader), 0) << size;
+  }
+  // Until the mission command exists a mission order builds nothing and is refused.
+  CheckResult result;
+  EXPECT_EQ(copy->Validate(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonCheckFailed));
+}
+
+TEST(RenameCommandFormTest, TheNameIsSavedByteForByteButNotChecksummed) {
+  RegisterGameClasses();
+  RenameCommand command;
+  OrderOrigin origin;
+  origin.side = 2;
+  origin.serial = 11;
+  origin.orderTypeId = RenameOrder::kTypeId;
+  command.SetOrigin(origin);
+  command.SetTarget(ObjectKey(0x08000005u));
+  command.SetName(std::string("N\0\xFF" "ame", 6));
+  const std::vector<uint8_t> bytes = SavedBytes(command);
+  std::unique_ptr<EventBase> loaded = CreateEvent(RenameCommand::kTypeId);
+  auto* copy = dynamic_cast<RenameCommand*>(loaded.get());
+  ASSERT_NE(copy, nullptr);
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy->Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(copy->GetName(), command.GetName());
+  EXPECT_EQ(copy->GetOrigin().serial, 11);
+  EXPECT_EQ(SavedBytes(*copy), bytes);
+  Crc32 named;
+  command.Checksum(named);
+  copy->SetName("another");
+  Crc32 renamed;
+  copy->Checksum(renamed);
+  EXPECT_EQ(named.Value(), renamed.Value());
 }
 
 }  // namespace
