@@ -31,6 +31,22 @@ int32_t CheckRoleTarget(ObjectKey key, Role** object, CheckResult* out) {
   return CheckTarget(key, CheckRoleKey<Role>, object, out);
 }
 
+// The target check, then `call` on the object when the check found it: the shape of every delegating
+// operation. Answers the call's answer, or the check's when it ended the operation.
+template <class T, class Call>
+int32_t OnTarget(int32_t (*check)(ObjectKey, T**, CheckResult*), ObjectKey key, CheckResult* out, Call call) {
+  T* object = nullptr;
+  const int32_t found = check(key, &object, out);
+  return object == nullptr ? found : call(*object);
+}
+
+// An action's own re-check refuses silently: the result is not reported.
+template <class T, class Call>
+void ActOnTarget(int32_t (*check)(ObjectKey, T**, CheckResult*), ObjectKey key, Call call) {
+  CheckResult result;
+  OnTarget(check, key, &result, call);
+}
+
 }  // namespace
 
 // ---- ScrapCommand ----
@@ -38,22 +54,18 @@ int32_t CheckRoleTarget(ObjectKey key, Role** object, CheckResult* out) {
 std::unique_ptr<EventBase> ScrapCommand::Clone() const { return std::make_unique<ScrapCommand>(*this); }
 
 int32_t ScrapCommand::Validate(CheckResult* out) {
-  GameObj* object = nullptr;
-  const int32_t found = CheckAnyTarget(GetTarget(), &object, out);
-  return object == nullptr ? found : object->CheckScrapRule(GetOrigin(), out);
+  return OnTarget(CheckAnyTarget, GetTarget(), out,
+                  [&](GameObj& object) { return object.CheckScrapRule(GetOrigin(), out); });
 }
 
 int32_t ScrapCommand::ValidateForExecution(CheckResult* out) {
-  GameObj* object = nullptr;
-  const int32_t found = CheckAnyTarget(GetTarget(), &object, out);
-  return object == nullptr ? found : object->CheckScrap(GetOrigin(), out);
+  return OnTarget(CheckAnyTarget, GetTarget(), out,
+                  [&](GameObj& object) { return object.CheckScrap(GetOrigin(), out); });
 }
 
 int32_t ScrapCommand::Execute() {
-  CheckResult result;
-  GameObj* object = nullptr;
-  CheckAnyTarget(GetTarget(), &object, &result);
-  if (object != nullptr) object->RequestScrap(GetOrigin(), NotifyContext(GetContext()));
+  ActOnTarget(CheckAnyTarget, GetTarget(),
+              [&](GameObj& object) { return object.RequestScrap(GetOrigin(), NotifyContext(GetContext())); });
   return 0;
 }
 
@@ -62,12 +74,10 @@ int32_t ScrapCommand::Execute() {
 std::unique_ptr<EventBase> MoveCommand::Clone() const { return std::make_unique<MoveCommand>(*this); }
 
 int32_t MoveCommand::Validate(CheckResult* out) {
-  GameObj* object = nullptr;
-  const int32_t found = CheckAnyTarget(GetTarget(), &object, out);
-  if (object == nullptr) return found;
-  if (object->CheckMoveRule(GetOrigin(), out) == 0) return 0;
-  if (out->IsRefused()) return 1;
-  return CheckBlockadeEscape(object->GetKey(), out);
+  return OnTarget(CheckAnyTarget, GetTarget(), out, [&](GameObj& object) {
+    if (object.CheckMoveRule(GetOrigin(), out) == 0) return 0;
+    return out->IsRefused() ? 1 : CheckBlockadeEscape(object.GetKey(), out);
+  });
 }
 
 int32_t MoveCommand::ValidateForExecution(CheckResult* out) {
@@ -119,35 +129,27 @@ int32_t RenameCommand::Save(io::ostream& out) const {
 }
 
 int32_t RenameCommand::Validate(CheckResult* out) {
-  GameObj* object = nullptr;
-  const int32_t found = CheckAnyTarget(GetTarget(), &object, out);
-  if (object == nullptr) return found;
-  if (name_.size() > kMaxNameLength) {
+  return OnTarget(CheckAnyTarget, GetTarget(), out, [&](GameObj& object) {
+    if (name_.size() <= kMaxNameLength) return object.CheckRenameRule(GetOrigin(), name_, out);
     out->SetGeneral(kReasonCheckFailed);
     return 1;
-  }
-  return object->CheckRenameRule(GetOrigin(), name_, out);
+  });
 }
 
 int32_t RenameCommand::ValidateForExecution(CheckResult* out) {
-  GameObj* object = nullptr;
-  const int32_t found = CheckAnyTarget(GetTarget(), &object, out);
-  if (object == nullptr) return found;
-  if (name_.size() > kMaxNameLength) {
+  return OnTarget(CheckAnyTarget, GetTarget(), out, [&](GameObj& object) {
+    if (name_.size() <= kMaxNameLength) return object.CheckRename(GetOrigin(), name_, out);
     out->SetGeneral(kReasonCheckFailed);
     return 1;
-  }
-  return object->CheckRename(GetOrigin(), name_, out);
+  });
 }
 
 int32_t RenameCommand::Execute() {
-  CheckResult result;
-  GameObj* object = nullptr;
-  CheckAnyTarget(GetTarget(), &object, &result);
   // A name from a saved game is bounded like one from an order.
-  if (object != nullptr && name_.size() <= kMaxNameLength) {
-    object->RequestRename(GetOrigin(), name_, NotifyContext(GetContext()));
-  }
+  if (name_.size() > kMaxNameLength) return 0;
+  ActOnTarget(CheckAnyTarget, GetTarget(), [&](GameObj& object) {
+    return object.RequestRename(GetOrigin(), name_, NotifyContext(GetContext()));
+  });
   return 0;
 }
 
@@ -158,22 +160,18 @@ std::unique_ptr<EventBase> RoleActivityCommand::Clone() const {
 }
 
 int32_t RoleActivityCommand::Validate(CheckResult* out) {
-  Role* role = nullptr;
-  const int32_t found = CheckRoleTarget(GetTarget(), &role, out);
-  return role == nullptr ? found : role->CheckActivityRule(GetOrigin(), out);
+  return OnTarget(CheckRoleTarget, GetTarget(), out,
+                  [&](Role& role) { return role.CheckActivityRule(GetOrigin(), out); });
 }
 
 int32_t RoleActivityCommand::ValidateForExecution(CheckResult* out) {
-  Role* role = nullptr;
-  const int32_t found = CheckRoleTarget(GetTarget(), &role, out);
-  return role == nullptr ? found : role->CheckActivity(GetOrigin(), out);
+  return OnTarget(CheckRoleTarget, GetTarget(), out,
+                  [&](Role& role) { return role.CheckActivity(GetOrigin(), out); });
 }
 
 int32_t RoleActivityCommand::Execute() {
-  CheckResult result;
-  Role* role = nullptr;
-  CheckRoleTarget(GetTarget(), &role, &result);
-  if (role != nullptr) role->ScrapOnCommand(GetOrigin(), NotifyContext(GetContext()));
+  ActOnTarget(CheckRoleTarget, GetTarget(),
+              [&](Role& role) { return role.ScrapOnCommand(GetOrigin(), NotifyContext(GetContext())); });
   return 0;
 }
 

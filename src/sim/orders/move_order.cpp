@@ -20,17 +20,21 @@ namespace qor {
 
 namespace {
 
-// The ordering side moves only objects of its own: the moving side is the first command's object's
-// allegiance (every object shares it, the command checks see to that). 0 with (1, 1) when there is
-// none; 1 with (1, 0x14) when it is not the ordering side's.
-int32_t FindMovingSide(const OrderOrigin& origin, const CommandQueue& commands, int32_t* moving_side,
-                       CheckResult* result) {
-  if (FirstObjectSide(commands, moving_side) == 0) {
+// The start both moves' CheckState share: the order's ok flag, then the moving side, the first command's
+// object's allegiance (every object shares it, the command checks see to that). The ordering side moves
+// only objects of its own: (1, 0x14) otherwise. Answers 0 with (1, 1) on a failure; the commands when the
+// check goes on, else null (a failure or a refusal).
+CommandQueue* StartMoveCheck(OrderBase& order, int32_t* moving_side, int32_t* answer, CheckResult* result) {
+  *answer = order.OrderBase::CheckState(result);
+  if (*answer == 0) return nullptr;
+  CommandQueue* commands = order.Commands();
+  if (commands == nullptr || FirstObjectSide(*commands, moving_side) == 0) {
     result->SetGeneral(kReasonCheckFailed);
-    return 0;
+    *answer = 0;
+    return nullptr;
   }
-  if (*moving_side != origin.side) result->SetGeneral(kReasonMixedAllegiance);
-  return 1;
+  if (*moving_side != order.GetSide()) result->SetGeneral(kReasonMixedAllegiance);
+  return result->IsAccepted() ? commands : nullptr;
 }
 
 // Places every command's object at the order's target in one route context, in queue order, so that the
@@ -82,16 +86,10 @@ int32_t ObjectMoveOrder::ValidateForExecution(CheckResult* result) {
 std::unique_ptr<Command> ObjectMoveOrder::MakeCommandPrototype() const { return std::make_unique<MoveCommand>(); }
 
 int32_t ObjectMoveOrder::CheckState(CheckResult* result) {
-  if (OrderBase::CheckState(result) == 0) return 0;
-  CommandQueue* commands = Commands();
-  if (commands == nullptr) {
-    result->SetGeneral(kReasonCheckFailed);
-    return 0;
-  }
-  const OrderOrigin origin = MakeOrigin();
   int32_t moving_side = 0;
-  if (FindMovingSide(origin, *commands, &moving_side, result) == 0) return 0;
-  if (result->IsRefused()) return 1;
+  int32_t answer = 0;
+  CommandQueue* commands = StartMoveCheck(*this, &moving_side, &answer, result);
+  if (commands == nullptr) return answer;
   GameObj* target = nullptr;
   if (CheckGameObjKey(GetTarget(), &target, CheckResult::General(kReasonTargetGone), result) == 0) {
     result->SetGeneral(kReasonCheckFailed);
@@ -116,7 +114,7 @@ int32_t ObjectMoveOrder::CheckState(CheckResult* result) {
     result->SetGeneral(kReasonNotMovingSide);
     return 1;
   }
-  return PlaceCommandsAtTarget(origin, moving_side, *commands, result);
+  return PlaceCommandsAtTarget(MakeOrigin(), moving_side, *commands, result);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -125,17 +123,11 @@ int32_t ObjectMoveOrder::CheckState(CheckResult* result) {
 std::unique_ptr<Command> Order270::MakeCommandPrototype() const { return std::make_unique<MoveCommand>(); }
 
 int32_t Order270::CheckState(CheckResult* result) {
-  if (OrderBase::CheckState(result) == 0) return 0;
-  CommandQueue* commands = Commands();
-  if (commands == nullptr) {
-    result->SetGeneral(kReasonCheckFailed);
-    return 0;
-  }
-  const OrderOrigin origin = MakeOrigin();
   int32_t moving_side = 0;
-  if (FindMovingSide(origin, *commands, &moving_side, result) == 0) return 0;
-  if (result->IsRefused()) return 1;
-  return PlaceCommandsAtTarget(origin, moving_side, *commands, result);
+  int32_t answer = 0;
+  CommandQueue* commands = StartMoveCheck(*this, &moving_side, &answer, result);
+  if (commands == nullptr) return answer;
+  return PlaceCommandsAtTarget(MakeOrigin(), moving_side, *commands, result);
 }
 
 // ---------------------------------------------------------------------------------------------------------
