@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/check_result.h"
 #include "core/base/object_key.h"
@@ -18,6 +19,7 @@ namespace qor {
 class ChildIterator;
 class Command;
 class CommandQueue;
+class EventBase;
 
 // Validation reports only through the result and the answer, and changes nothing in the game; execution
 // re-validates against the state of the moment, draws the order's serial and posts the built commands.
@@ -110,6 +112,12 @@ class MpChatMsg : public TextMessage {
   int32_t ValidateForExecution(CheckResult* result) override;
   int32_t Execute(CheckResult* result) override;
 };
+
+namespace order_base_detail {
+// The events an order's own queue holds, in queue order, for the checks that run or adjust them: the
+// queue owns them and they are not const objects.
+std::vector<EventBase*> QueuedEvents(const CommandQueue& queue);
+}  // namespace order_base_detail
 
 // ---- the checks over a queue of built commands (also used on the orders' second queues) ----
 

@@ -3,22 +3,30 @@
 
 #include "core/objects/notif_payload.h"
 #include "sim/commands/manager_commands.h"
+#include "sim/commands/object_commands.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/object_change_events.h"
 #include "sim/orders/manufacture_orders.h"
+#include "sim/orders/mission_order.h"
+#include "sim/orders/move_order.h"
+#include "sim/orders/object_orders.h"
 #include "sim/ready_for_delete_command.h"
 #include "sim/ready_for_delete_order.h"
 
 namespace qor {
 
 void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
-  events.RegisterEach<ReadyForDeleteCommand,
+  events.RegisterEach<ScrapCommand,
+                      MoveCommand,
+                      RenameCommand,
+                      ReadyForDeleteCommand,
                       ManufactureCommand,
                       ManagerCommand213,
                       DestinationCommand,
                       ManagerRenameCommand,
                       ManagerCommand216,
+                      RoleActivityCommand,
                       HandledChangeEvent<Event300, &HandleExistingChange>,
                       HandledChangeEvent<Event301, &HandleUsableChange>,
                       HandledChangeEvent<Event302, &HandleControlKindChange>,
@@ -59,6 +67,11 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         NetMsg13,
                         MpSlotTableMsg,
                         NetMsg15,
+                        ScrapOrder,
+                        MoveOrder,
+                        ConfirmedMoveOrder,
+                        RenameOrder,
+                        ObjectMoveOrder,
                         ReadyForDeleteOrder,
                         ManufactureOrder210,
                         ManufactureOrder211,
@@ -67,6 +80,10 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         DestinationOrder,
                         RenameOrder215,
                         Order216,
+                        MissionOrder240,
+                        MissionOrder241,
+                        Order242,
+                        Order270,
                         NetMsg280>();
 }
 

@@ -1,6 +1,7 @@
 // A fleet move through the whole simulation over a small synthetic galaxy: the order checks, the transit, the
-// arrival, the blockade it raises and the pending battle a relief fleet brings, with the events run by the
-// test event pump in the queues' order.
+// arrival, the blockade it raises and the pending battle a relief fleet brings: the player's object move
+// order and its MoveCommand run through the game manager's pending store and command queue, and every
+// event through its queues in their order.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +16,8 @@
 #include "core/objects/object_tree.h"
 #include "core/tables/checked_arithmetic.h"
 #include "data/rules/rules_mgr.h"
+#include "sim/message_factory.h"
+#include "sim/orders/move_order.h"
 #include "support/event_pump.h"
 #include "support/rules_world.h"
 #include "support/synthetic_forces.h"
@@ -68,10 +71,12 @@ struct ExpectedEvent {
 
 // The events the two fleet moves set off, day by day, up to the day the relief fleet's spent timer drops out.
 constexpr ExpectedEvent kExpectedOrder[] = {
-    // Day 1: the order moves the Empire fleet. Setting EnrouteActive clears Usable on the fleet and, through
+    // Day 1: the step runs the Empire's move order, which posts one MoveCommand; the command moves the
+    // fleet. Setting EnrouteActive clears Usable on the fleet and, through
     // Enroute, on its ship (two 0x301); the new parent posts 0x320, whose handler begins the transit:
     // the hyperdrive timer is scheduled and HyperdriveActive posts 0x306. The departure asked the home
     // system to manage its battle state (0x311), which runs last at its priority of 1024.
+    {1, 0x201, Actor::kEmpireFleet},
     {1, 0x301, Actor::kEmpireFleet},
     {1, 0x301, Actor::kEmpireShip},
     {1, 0x320, Actor::kEmpireFleet},
@@ -88,7 +93,8 @@ constexpr ExpectedEvent kExpectedOrder[] = {
     {7, 0x301, Actor::kEmpireShip},
     {7, 0x311, Actor::kCapital},
     {7, 0x305, Actor::kCapital},
-    // Day 8: the relief order moves the Alliance fleet from system 100, as on day 1.
+    // Day 8: the relief order's command moves the Alliance fleet from system 100, as on day 1.
+    {8, 0x201, Actor::kReliefFleet},
     {8, 0x301, Actor::kReliefFleet},
     {8, 0x301, Actor::kReliefShip},
     {8, 0x320, Actor::kReliefFleet},
@@ -187,22 +193,39 @@ class MiniCampaign {
     return crc.Value();
   }
 
-  // The order's checks for moving the object to the destination, as a move order runs them before it
-  // builds its command: the destination rule, the blockade escape and the route with its capacity.
-  CheckResult CheckMoveOrder(ObjectKey object_key, ObjectKey destination_key) {
-    CheckResult result;
-    if (!CheckMoveDestination(object_key, destination_key, &result) || result.IsRefused()) return result;
-    if (!CheckBlockadeEscape(object_key, &result) || result.IsRefused()) return result;
+  // The player's order to move the object to the destination, of the object's side, as the player
+  // layer makes it.
+  std::unique_ptr<ObjectMoveOrder> MoveOrderFor(ObjectKey object_key, ObjectKey destination_key) {
+    std::unique_ptr<MessageBase> message = CreatePlayerMessage(ObjectMoveOrder::kTypeId);
+    auto* order = dynamic_cast<ObjectMoveOrder*>(message.get());
     const GameObj* object = FindObject(object_key);
-    if (object == nullptr || !world_.rules()->CheckObjectMove(*object, destination_key, &result)) {
-      result.SetGeneral(1);
-    }
+    if (order == nullptr || object == nullptr) return nullptr;
+    message.release();
+    std::unique_ptr<ObjectMoveOrder> owned(order);
+    owned->SetSide(object->GetControlKind());
+    owned->SetTarget(destination_key);
+    owned->Objects().InsertValue(object_key, 0);
+    return owned;
+  }
+
+  // The order's checks as the player's side runs them before it submits the order: the commands' own
+  // rules, the destination's side, the route with its capacity, the blockade escape and the destination
+  // rule.
+  CheckResult CheckMoveOrder(ObjectKey object_key, ObjectKey destination_key) {
+    CheckResult result = CheckResult::General(1);
+    std::unique_ptr<ObjectMoveOrder> order = MoveOrderFor(object_key, destination_key);
+    if (order != nullptr) order->ValidateForExecution(&result);
     return result;
   }
 
-  // The move command's execution: the rules move the object.
+  // The order submitted to the game manager under its side's next message id; the next step runs it,
+  // and its MoveCommand then runs from the command queue.
   int32_t Move(ObjectKey object_key, ObjectKey destination_key) {
-    return MoveObjectByRules(object_key, destination_key, NotifyContext());
+    std::unique_ptr<ObjectMoveOrder> order = MoveOrderFor(object_key, destination_key);
+    if (order == nullptr) return 0;
+    order->SetMessageId(order->GetSide() == 1 ? next_alliance_id_++ : next_empire_id_++);
+    pump_.Submit(std::move(order));
+    return 1;
   }
 
  private:
@@ -216,6 +239,8 @@ class MiniCampaign {
   Fleet* relief_ = nullptr;
   GameObj* relief_ship_ = nullptr;
   int32_t neighbours_built_ = 0;
+  uint32_t next_alliance_id_ = 1;
+  uint32_t next_empire_id_ = 2000000001u;
 };
 
 std::vector<EventPump::Executed> ExpectedRun(MiniCampaign& campaign) {
@@ -278,7 +303,7 @@ TEST_F(FleetMoveEndToEndTest, AMoveRunsThroughTransitArrivalBlockadeAndAPendingB
   EXPECT_TRUE(game.CheckMoveOrder(empire->GetKey(), ObjectKey(kCapital)).IsAccepted());
   EXPECT_EQ(game.CampaignChecksum(), before_checks);
 
-  // Transit.
+  // Transit: the order runs at the first step of the day, then its command.
   ASSERT_EQ(game.Move(empire->GetKey(), ObjectKey(kCapital)), 1);
   pump.RunDay();
   EXPECT_NE(game.CampaignChecksum(), before_checks);

@@ -65,8 +65,8 @@ using OrderLines = std::vector<std::pair<int32_t, ObjectOrderEntry>>;
 
 OrderLines OrderLinesOf(const ObjectOrderTable& table) { return OrderLines(table.begin(), table.end()); }
 
-// Of the order types 0x200 and up, the game's objects accept none whose class exists yet, so a selection of
-// them is listed only when they share no order type at all: then the table holds just the two closing lines.
+// A selection is listed when every order type its objects share has an order class: each with the order's
+// verdict, then the two closing lines. A shared type without a class yet (the fleets' bombardments) fails.
 TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
   const OrderLines one_object = {{256, {1, 0}}, {259, {1, 0}}};
   const OrderLines several = {{256, {0, 0}}, {259, {0, 0}}};
@@ -84,8 +84,12 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
       // The headquarters' moves and the build queue's orders have nothing in common.
       {"disjoint command sets", {Headquarters(), BuildQueue()}, {}, 1, several},
       {"no objects", {}, {}, 1, several},
-      // The fleet shares the headquarters' moves, and a move order cannot be made yet.
-      {"a shared type without an order class", {Fleet(), Headquarters()}, {}, 0, {}},
+      // The fleet shares the headquarters' moves; one order cannot move both.
+      {"a fleet and the headquarters share the moves",
+       {Fleet(), Headquarters()},
+       {},
+       1,
+       {{256, {0, 0}}, {259, {0, 0}}, {0x201, {0, 0}}, {0x202, {0, 0}}, {0x204, {0, 0}}}},
       {"one object's types without an order class", {Fleet()}, {}, 0, {}},
       {"a missing object", {missing, Rules()}, {}, 0, {}},
       // A system offers the orders of the selection mode its value gives; the system itself (mode 0)
@@ -95,7 +99,7 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
       {"a system's mode without orders", {System(), Rules()}, {32}, 0, {}},
       // Its facilities' orders share nothing with the rules manager's empty set.
       {"a system's facilities with others", {System(), Rules()}, {4}, 1, several},
-      // Its fleets' moves cannot be made into orders yet.
+      // Its fleets' bombardments cannot be made into orders yet.
       {"a system's fleets", {System()}, {16}, 0, {}},
   };
   for (const Case& c : cases) {

@@ -48,7 +48,8 @@ void EventPump::Adopt(std::vector<PostedEvent>& posted) {
 int32_t EventPump::RunOne() {
   CampaignScope scope(campaign());
   const EventQueue* queue = manager_.DueQueue();
-  if (queue == nullptr) return 0;
+  // With no event due the step runs the first pending message, as the game's step does.
+  if (queue == nullptr) return manager_.GetPendingMessages()->Empty() ? 0 : (manager_.Step() == 0 ? 1 : 0);
   const EventBase* due = queue->PeekDue();
   executed_.push_back({due->TypeId(), due->GetTarget(), Day()});
   return manager_.Step() == 0 ? 1 : 0;

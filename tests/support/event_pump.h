@@ -1,5 +1,5 @@
 // A small event pump for tests: a game manager's three event queues and its game day, run by the manager's
-// own step.
+// own step, and the player messages it is given.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,9 @@ struct PostedEvent;
 // counter); the services below it answer the others (serials, notifications), so the manager is not the
 // campaign's.
 // Each call of RunOne is one Step, which runs one event from the first queue that offers one (type queue,
-// timer queue when its first event is due, command queue). Its events run in its own campaign, whichever
-// is current when it is asked: pumps of two campaigns can run side by side.
+// timer queue when its first event is due, command queue), or else the first pending message. Its events
+// run in its own campaign, whichever is current when it is asked: pumps of two campaigns can run side by
+// side.
 class EventPump : public TestGameServices {
  public:
   // What ran: the event's type code and target key, and the game day it ran on.
@@ -60,7 +61,11 @@ class EventPump : public TestGameServices {
   int32_t Day() const { return manager_.Counters().day; }
   GameManager& manager() { return manager_; }
 
-  // Runs one event (one GameManager::Step); 1 when one ran.
+  // Files a player's message in the manager's pending store; a step with no event due executes it.
+  void Submit(std::unique_ptr<SidedMessage> message) { manager_.PostMessage(std::move(message)); }
+
+  // Runs one event, or with none due one pending message (one GameManager::Step); 1 when one ran. Only
+  // events are recorded.
   int32_t RunOne();
   // Runs every event due today, then starts the next day. Answers the number of events run.
   int32_t RunDay();

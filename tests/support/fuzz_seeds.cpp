@@ -17,6 +17,9 @@
 #include "sim/message_factory.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
+#include "sim/orders/mission_order.h"
+#include "sim/orders/move_order.h"
+#include "sim/orders/object_orders.h"
 #include "sim/order_base.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -395,6 +398,22 @@ void MessageSeeds(std::vector<FuzzSeed>& seeds) {
   speed.SetSide(1);
   speed.SetDayLength(12);
   add("game_speed", speed, 11);
+  ObjectMoveOrder move;
+  move.SetSide(1);
+  move.SetTarget(ObjectKey::Make(type_code::kSystemType90, 100));
+  move.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 3), 0);
+  add("object_move", move, 12);
+  RenameOrder rename;
+  rename.SetSide(2);
+  rename.SetText("Red Wing");
+  rename.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 4), 0);
+  add("rename", rename, 2000000001u);
+  MissionOrder241 travel;
+  travel.SetSide(1);
+  travel.SetMissionTypeKey(MoveOrderBase::kTravelMission);
+  travel.Objects().InsertValue(ObjectKey::Make(0x30, 576), 0);
+  travel.CoLocated().InsertValue(ObjectKey::Make(0x30, 590), 0);
+  add("travel_mission", travel, 13);
 }
 
 }  // namespace

@@ -1,0 +1,534 @@
+// The object orders over a small galaxy: the split of a player's move into character groups and the object
+// part, the object move's side and placement rules, execution into the game manager's command queue, and
+// the scrap, rename and dismissal orders with their commands; the saved forms of the mission order and the
+// rename command.
+#include "sim/orders/move_order.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "campaign/game_classes.h"
+#include "core/base/crc32.h"
+#include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "sim/commands/object_commands.h"
+#include "sim/event_queue.h"
+#include "sim/message_factory.h"
+#include "sim/orders/mission_order.h"
+#include "sim/orders/object_orders.h"
+#include "support/saved_form.h"
+#include "support/event_pump.h"
+#include "support/rules_world.h"
+#include "support/synthetic_forces.h"
+#include "world/fleet.h"
+#include "world/system.h"
+
+namespace qor {
+namespace {
+
+namespace forces = test::forces;
+
+// Sector 11: side 1's systems 100 and 102 side by side. Sector 12: side 2's populated 101, the empty
+// neutral 103 and the populated neutral 105, all explored.
+constexpr uint32_t kHome = 0x90000064u;     // 100
+constexpr uint32_t kNext = 0x90000066u;     // 102
+constexpr uint32_t kEnemy = 0x92000065u;    // 101
+constexpr uint32_t kEmptyNeutral = 0x92000067u;  // 103
+constexpr uint32_t kNeutral = 0x92000069u;       // 105
+constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
+constexpr TypeKey kMinorOfficer = TypeKey::Make(0x38, 800);
+
+std::vector<test::GalaxySystemRecord> MoveGalaxy() {
+  return {{0x90, 100, 11, 3, 120, 110},
+          {0x90, 102, 11, 3, 123, 114},
+          {0x92, 101, 12, 4, 320, 110},
+          {0x92, 103, 12, 4, 330, 120},
+          {0x92, 105, 12, 4, 340, 130}};
+}
+
+// Registers the game's own event kinds before the test world registers its stand-ins.
+struct RealEventKinds {
+  RealEventKinds() { RegisterGameClasses(); }
+};
+
+template <class T>
+std::unique_ptr<T> NewOrder() {
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(T::kTypeId);
+  auto* order = dynamic_cast<T*>(message.get());
+  if (order == nullptr) return nullptr;
+  message.release();
+  return std::unique_ptr<T>(order);
+}
+
+// The galaxy above with a side-1 fleet of two cruisers at 100, and the pump as the game's event sink and
+// cause-serial counter.
+class ObjectOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world_.galaxy().builder().AddFamilies(
+        {{0x30, 0x38, {{forces::kOfficers[0], test::ForceRecordWords(forces::kOfficers[0])},
+                       {forces::kOfficers[1], test::ForceRecordWords(forces::kOfficers[1])},
+                       {forces::kOfficers[2], test::ForceRecordWords(forces::kOfficers[2])}}},
+         // A minor character: only these may be dismissed.
+         {0x38, 0x3C, {{kMinorOfficer, {{20, 1}, {21, 0}}}}}});
+    const NotifyContext ctx;
+    for (const auto& [key, side, populated] : {std::tuple{kHome, 1, 1}, std::tuple{kNext, 1, 1},
+                                               std::tuple{kEnemy, 2, 1}, std::tuple{kEmptyNeutral, 3, 0},
+                                               std::tuple{kNeutral, 3, 1}}) {
+      System* system = world_.AddSystem(key, side);
+      ASSERT_NE(system, nullptr);
+      system->SetPopulated(populated, ctx);
+      system->SetExplored(1, ctx);
+    }
+    fleet_ = world_.NewFleet(SystemAt(kHome), 1);
+    ASSERT_NE(fleet_, nullptr);
+    for (int i = 0; i < 2; ++i) ships_.push_back(world_.NewUnit(forces::kCruiser, fleet_, 1));
+    ASSERT_NE(ships_[0], nullptr);
+    ASSERT_NE(ships_[1], nullptr);
+    ASSERT_EQ(world_.rules()->BuildNeighbourTable(), 1);
+    world_.world().FinishSetup();
+    pump_.Adopt(world_.world().Events());
+    pump_.next_cause_serial = [this] { return ++serial_; };
+  }
+
+  static System* SystemAt(uint32_t key) { return FindSystem(ObjectKey(key)); }
+
+  template <class T = MoveOrder>
+  std::unique_ptr<T> Order(const std::vector<ObjectKey>& objects, ObjectKey target, int32_t side = 1) {
+    std::unique_ptr<T> order = NewOrder<T>();
+    EXPECT_NE(order, nullptr);
+    if (order == nullptr) return nullptr;
+    order->SetSide(side);
+    order->SetTarget(target);
+    for (ObjectKey key : objects) EXPECT_EQ(order->Objects().InsertValue(key, 0), 1);
+    return order;
+  }
+
+  // The part's type id and its objects' keys.
+  static std::pair<int32_t, std::vector<ObjectKey>> PartOf(const IdNode& node) {
+    const auto& part = static_cast<const OrderBase&>(node);
+    std::vector<ObjectKey> keys;
+    for (const auto& [key, value] : part.Objects().GetItems()) keys.push_back(key);
+    return {part.TypeId(), keys};
+  }
+
+  RealEventKinds real_event_kinds_;
+  test::RulesWorld world_{MoveGalaxy()};
+  test::EventPump pump_;
+  Fleet* fleet_ = nullptr;
+  std::vector<GameObj*> ships_;
+  int32_t serial_ = 100;
+};
+
+TEST_F(ObjectOrderTest, CharactersAtTwoPlacesAndAFleetSplitIntoTwoTravelPartsThenTheObjectPart) {
+  GameObj* at_home = world_.NewUnit(forces::kOfficers[0], SystemAt(kHome), 1);
+  GameObj* elsewhere = world_.NewUnit(forces::kOfficers[1], SystemAt(kNext), 1);
+  // Not yet Completed: it travels with the objects.
+  GameObj* unfinished = world_.NewUnit(forces::kOfficers[2], SystemAt(kHome), 1, 1, 0);
+  ASSERT_NE(at_home, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_NE(unfinished, nullptr);
+  std::unique_ptr<MoveOrder> order =
+      Order({elsewhere->GetKey(), fleet_->GetKey(), unfinished->GetKey(), at_home->GetKey()}, ObjectKey(kNext));
+  CheckResult result;
+  EXPECT_EQ(order->Split(&result), 1);
+  EXPECT_TRUE(result.IsAccepted());
+  ASSERT_NE(order->Parts(), nullptr);
+  std::vector<std::pair<int32_t, std::vector<ObjectKey>>> parts;
+  for (const auto& [id, node] : order->Parts()->GetItems()) parts.push_back(PartOf(*node));
+  const std::vector<std::pair<int32_t, std::vector<ObjectKey>>> expected = {
+      {MissionOrder241::kTypeId, {at_home->GetKey()}},
+      {MissionOrder241::kTypeId, {elsewhere->GetKey()}},
+      {ObjectMoveOrder::kTypeId, {fleet_->GetKey(), unfinished->GetKey()}}};
+  EXPECT_EQ(parts, expected);
+  for (const auto& [id, node] : order->Parts()->GetItems()) {
+    const auto& part = static_cast<const OrderBase&>(*node);
+    EXPECT_EQ(part.GetSide(), 1);
+    EXPECT_EQ(part.GetTarget(), ObjectKey(kNext));
+    if (const auto* travel = dynamic_cast<const MissionOrder241*>(&part)) {
+      EXPECT_EQ(travel->GetMissionTypeKey(), MoveOrderBase::kTravelMission);
+      EXPECT_TRUE(travel->CoLocated().Empty());
+    }
+  }
+  // Splitting again rebuilds the same parts instead of adding to them.
+  EXPECT_EQ(order->Split(&result), 1);
+  EXPECT_EQ(order->Parts()->Size(), 3u);
+
+  // Characters only: no object part.
+  std::unique_ptr<MoveOrder> characters = Order({at_home->GetKey()}, ObjectKey(kNext));
+  EXPECT_EQ(characters->Split(&result), 1);
+  ASSERT_EQ(characters->Parts()->Size(), 1u);
+  EXPECT_EQ(PartOf(*characters->Parts()->GetItems().begin()->second).first, MissionOrder241::kTypeId);
+}
+
+TEST_F(ObjectOrderTest, AMoveOfNothingIsRefusedEverywhereAndPostsNothing) {
+  const ObjectKey missing = ObjectKey::Make(0x30, 0x7FF0);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    CheckResult expected;
+  } cases[] = {
+      {"no objects", {}, CheckResult::General(kReasonNothingToOrder)},
+      {"a character that does not exist", {missing}, CheckResult::General(kReasonObjectGone)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MoveOrder> order = Order(c.objects, ObjectKey(kNext));
+    CheckResult result;
+    EXPECT_EQ(order->Validate(&result), 0);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(order->ValidateForExecution(&result), 0);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(order->Execute(&result), 1);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(order->LastVerdict(), c.expected);
+    EXPECT_TRUE(order->Parts()->Empty());
+    EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+    EXPECT_EQ(order->IsDone(), 0);
+  }
+}
+
+// Troops land from orbit: a regiment aboard a cruiser over the system is ordered down onto it.
+TEST_F(ObjectOrderTest, TheDestinationsSideDecidesWhoMayEnter) {
+  std::map<uint32_t, ObjectKey> landing;
+  for (uint32_t system : {kNext, kEnemy, kNeutral, kEmptyNeutral}) {
+    Fleet* fleet = world_.NewFleet(SystemAt(system), 1);
+    ASSERT_NE(fleet, nullptr);
+    GameObj* ship = world_.NewUnit(forces::kCruiser, fleet, 1);
+    ASSERT_NE(ship, nullptr);
+    GameObj* regiment = world_.NewUnit(kRegiment, ship, 1);
+    ASSERT_NE(regiment, nullptr);
+    landing[system] = regiment->GetKey();
+  }
+  const struct {
+    const char* what;
+    ObjectKey object;
+    uint32_t target;
+    bool refused_as_enemy;
+  } cases[] = {
+      {"troops onto a populated enemy system", landing[kEnemy], kEnemy, true},
+      {"troops onto a populated neutral system", landing[kNeutral], kNeutral, true},
+      {"troops landing on an empty neutral world", landing[kEmptyNeutral], kEmptyNeutral, false},
+      {"troops onto an own system", landing[kNext], kNext, false},
+      {"a fleet onto a populated enemy system", fleet_->GetKey(), kEnemy, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MoveOrder> order = Order({c.object}, ObjectKey(c.target));
+    CheckResult result;
+    order->ValidateForExecution(&result);
+    if (c.refused_as_enemy) {
+      EXPECT_EQ(result, CheckResult::General(kReasonNotMovingSide));
+    } else {
+      EXPECT_TRUE(result.IsAccepted()) << result.domain << " " << result.reason;
+    }
+  }
+}
+
+TEST_F(ObjectOrderTest, AShipMovedIntoItselfIsRefusedAsSuch) {
+  // Through the player's move; a capacity refusal for another ship stays what it is.
+  std::unique_ptr<MoveOrder> move = Order({ships_[0]->GetKey()}, ships_[0]->GetKey());
+  CheckResult result;
+  EXPECT_EQ(move->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonMovesOntoItself));
+  std::unique_ptr<MoveOrder> other = Order({ships_[0]->GetKey()}, ships_[1]->GetKey());
+  EXPECT_EQ(other->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result.domain, CheckResult::kGeneralDomain);
+  EXPECT_TRUE(result.reason == kReasonNoRoom || result.reason == kReasonNoCapacity) << result.reason;
+}
+
+TEST_F(ObjectOrderTest, ExecutionQueuesOneCommandPerObjectUnderTheSerialJustDrawn) {
+  Fleet* second = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, second, 1), nullptr);
+  std::unique_ptr<MoveOrder> order = Order({fleet_->GetKey(), second->GetKey()}, ObjectKey(kNext));
+  CheckResult result;
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
+  EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+
+  EXPECT_EQ(order->Execute(&result), 1);
+  EXPECT_TRUE(result.IsAccepted());
+  const int32_t drawn = serial_;
+  std::vector<ObjectKey> targets;
+  pump_.manager().GetCommandQueue()->ForEach([&](const EventBase& event) {
+    const auto* command = dynamic_cast<const MoveCommand*>(&event);
+    ASSERT_NE(command, nullptr);
+    targets.push_back(command->GetTarget());
+    EXPECT_EQ(command->GetOrigin().serial, drawn);
+    EXPECT_EQ(command->GetOrigin().side, 1);
+    EXPECT_EQ(command->GetOrigin().orderTypeId, ObjectMoveOrder::kTypeId);
+    // The carrier the placement chose: the system itself.
+    EXPECT_EQ(command->GetOrigin().targetKey, ObjectKey(kNext));
+    EXPECT_EQ(command->GetContext().causeSerial, drawn);
+    EXPECT_EQ(command->GetContext().causeCode, MoveCommand::kTypeId);
+  });
+  EXPECT_EQ(targets, (std::vector<ObjectKey>{fleet_->GetKey(), second->GetKey()}));
+
+  pump_.RunDay();
+  EXPECT_EQ(fleet_->GetParent(), SystemAt(kNext));
+  EXPECT_EQ(second->GetParent(), SystemAt(kNext));
+}
+
+TEST_F(ObjectOrderTest, ADestinationDestroyedMeanwhileRefusesAndNothingMoves) {
+  Fleet* destination = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(destination, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, destination, 1), nullptr);
+  std::unique_ptr<ObjectMoveOrder> order = Order<ObjectMoveOrder>({ships_[0]->GetKey()}, destination->GetKey());
+  CheckResult result;
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
+
+  // The commands are already queued when the destination goes: each one refuses on its own at the step.
+  order->Execute(&result);
+  ASSERT_TRUE(result.IsAccepted());
+  ASSERT_EQ(pump_.CommandQueueSize(), 1u);
+  auto* command = dynamic_cast<MoveCommand*>(pump_.manager().GetCommandQueue()->First());
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(destination->Destroy(12, NotifyContext()), 1);
+  EXPECT_EQ(command->ValidateForExecution(&result), 1);
+  EXPECT_EQ(result, CheckResult::General(kReasonTargetGone));
+  pump_.RunDay();
+  EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+  EXPECT_EQ(ships_[0]->GetParent(), fleet_);
+
+  // An order carried out after the destination went posts nothing.
+  std::unique_ptr<ObjectMoveOrder> late = Order<ObjectMoveOrder>({ships_[1]->GetKey()}, destination->GetKey());
+  const int32_t serial = serial_;
+  EXPECT_EQ(late->Execute(&result), 1);
+  EXPECT_EQ(result, CheckResult::General(kReasonTargetGone));
+  EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+  EXPECT_EQ(serial_, serial);
+  EXPECT_EQ(ships_[1]->GetParent(), fleet_);
+}
+
+TEST_F(ObjectOrderTest, AnOrderMovesOnlyTheOrderingSidesObjects) {
+  Fleet* enemy = world_.NewFleet(SystemAt(kEnemy), 2);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, enemy, 2), nullptr);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    int32_t side;
+  } cases[] = {
+      {"the other side's fleet", {enemy->GetKey()}, 1},
+      {"an own and an enemy fleet", {fleet_->GetKey(), enemy->GetKey()}, 1},
+      {"no playing side", {fleet_->GetKey()}, 0},
+      {"a side out of range", {fleet_->GetKey()}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto validate : {&OrderBase::Validate, &OrderBase::ValidateForExecution}) {
+      std::unique_ptr<MoveOrder> move = Order(c.objects, ObjectKey(kNext), c.side);
+      CheckResult result;
+      EXPECT_EQ((move.get()->*validate)(&result), 0);
+      EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+    }
+  }
+  EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+}
+
+// The AI's carrier move: each unit into the carrier the placement chooses, with no side rule of its own.
+TEST_F(ObjectOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
+  Fleet* carrier = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, carrier, 1), nullptr);
+  std::unique_ptr<Order270> order = Order<Order270>({ships_[0]->GetKey()}, carrier->GetKey());
+  CheckResult result;
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
+  ASSERT_EQ(order->Commands()->Size(), 1u);
+  const auto* command = dynamic_cast<const MoveCommand*>(order->Commands()->First());
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetOrigin().targetKey, carrier->GetKey());
+  EXPECT_EQ(command->GetOrigin().orderTypeId, Order270::kTypeId);
+  order->Execute(&result);
+  pump_.RunDay();
+  EXPECT_EQ(ships_[0]->GetParent(), carrier);
+
+  // The other side's ship is not the ordering side's to move.
+  Fleet* enemy = world_.NewFleet(SystemAt(kEnemy), 2);
+  ASSERT_NE(enemy, nullptr);
+  GameObj* enemy_ship = world_.NewUnit(forces::kCruiser, enemy, 2);
+  ASSERT_NE(enemy_ship, nullptr);
+  std::unique_ptr<Order270> theirs = Order<Order270>({enemy_ship->GetKey()}, carrier->GetKey());
+  EXPECT_EQ(theirs->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scrap, rename, dismiss
+
+TEST_F(ObjectOrderTest, ARenameTakesOneObjectAndABoundedName) {
+  Fleet* second = world_.NewFleet(SystemAt(kHome), 1);
+  ASSERT_NE(second, nullptr);
+  Fleet* enemy = world_.NewFleet(SystemAt(kEnemy), 2);
+  ASSERT_NE(enemy, nullptr);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    std::string text;
+    CheckResult expected;
+  } cases[] = {
+      {"one fleet", {fleet_->GetKey()}, "Red Wing", CheckResult::Accepted()},
+      {"the longest name", {fleet_->GetKey()}, std::string(RenameCommand::kMaxNameLength, 'n'),
+       CheckResult::Accepted()},
+      {"two fleets", {fleet_->GetKey(), second->GetKey()}, "Red Wing", CheckResult::General(kReasonTooManyObjects)},
+      {"a name too long", {fleet_->GetKey()}, std::string(RenameCommand::kMaxNameLength + 1, 'n'),
+       CheckResult::General(kReasonCheckFailed)},
+      {"the other side's fleet", {enemy->GetKey()}, "Red Wing", CheckResult::General(kReasonMixedAllegiance)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = fleet_->GetName();
+    std::unique_ptr<RenameOrder> order = Order<RenameOrder>(c.objects, ObjectKey::Null());
+    order->SetText(c.text);
+    CheckResult result;
+    EXPECT_EQ(order->ValidateForExecution(&result), c.expected.IsAccepted() ? 1 : 0);
+    EXPECT_EQ(result, c.expected);
+    order->Execute(&result);
+    pump_.RunDay();
+    EXPECT_EQ(fleet_->GetName(), c.expected.IsAccepted() ? c.text : before);
+  }
+}
+
+TEST_F(ObjectOrderTest, AScrapOrderScrapsOnlyWhatTheObjectsOwnRuleAccepts) {
+  const ObjectKey rules = world_.rules()->GetKey();
+  const struct {
+    const char* what;
+    ObjectKey object;
+    CheckResult expected;
+  } cases[] = {
+      {"the rules manager", rules, CheckResult::General(kReasonCommandNotAccepted)},
+      {"an own ship", ships_[0]->GetKey(), CheckResult::Accepted()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ScrapOrder> order = Order<ScrapOrder>({c.object}, ObjectKey::Null());
+    CheckResult result;
+    EXPECT_EQ(order->Validate(&result), c.expected.IsAccepted() ? 1 : 0);
+    EXPECT_EQ(result, c.expected);
+    order->Execute(&result);
+    pump_.RunDay();
+  }
+  EXPECT_EQ(ships_[0]->GetDestroyed(), 1);
+  EXPECT_EQ(ships_[0]->GetDestroyedReason(), kDestroyedScrapped);
+  EXPECT_EQ(ships_[1]->GetDestroyed(), 0);
+  EXPECT_EQ(world_.rules()->GetDestroyed(), 0);
+}
+
+TEST_F(ObjectOrderTest, TheDismissalOrderScrapsItsCharacter) {
+  GameObj* officer = world_.NewUnit(kMinorOfficer, SystemAt(kHome), 1);
+  ASSERT_NE(officer, nullptr);
+  // A major character is never dismissed.
+  GameObj* major = world_.NewUnit(forces::kOfficers[0], SystemAt(kHome), 1);
+  ASSERT_NE(major, nullptr);
+  std::unique_ptr<Order242> kept = Order<Order242>({major->GetKey()}, ObjectKey::Null());
+  CheckResult result;
+  EXPECT_EQ(kept->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, (CheckResult{0x30, 1}));
+  std::unique_ptr<Order242> theirs = Order<Order242>({officer->GetKey()}, ObjectKey::Null(), 2);
+  EXPECT_EQ(theirs->ValidateForExecution(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+  // A fleet is no role: its command cannot even be checked.
+  std::unique_ptr<Order242> fleet = Order<Order242>({fleet_->GetKey()}, ObjectKey::Null());
+  EXPECT_EQ(fleet->Validate(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonCheckFailed));
+
+  std::unique_ptr<Order242> order = Order<Order242>({officer->GetKey()}, ObjectKey::Null());
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
+  order->Execute(&result);
+  ASSERT_EQ(pump_.CommandQueueSize(), 1u);
+  EXPECT_EQ(pump_.manager().GetCommandQueue()->First()->TypeId(), RoleActivityCommand::kTypeId);
+  pump_.RunDay();
+  EXPECT_EQ(officer->GetDestroyed(), 1);
+  EXPECT_EQ(officer->GetDestroyedReason(), kDestroyedScrapped);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saved forms
+
+std::vector<uint8_t> SavedBytes(const auto& saved) {
+  io::MemoryWriter writer(1 << 16);
+  EXPECT_EQ(saved.Save(writer), 1);
+  const auto bytes = writer.GetBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(MissionOrderFormTest, TheMissionFieldsFollowTheOrderForm) {
+  RegisterGameClasses();
+  std::unique_ptr<MissionOrder241> order = NewOrder<MissionOrder241>();
+  ASSERT_NE(order, nullptr);
+  order->SetMessageId(7);
+  order->SetSide(1);
+  order->SetTarget(ObjectKey(kHome));
+  order->SetMissionParam1(3);
+  order->SetMissionParam2(-4);
+  order->SetMissionTypeKey(MoveOrderBase::kTravelMission);
+  ASSERT_EQ(order->Objects().InsertValue(ObjectKey(0x30000240u), 0), 1);
+  ASSERT_EQ(order->CoLocated().InsertValue(ObjectKey(0x3000024Eu), 0), 1);
+  const std::vector<uint8_t> bytes = SavedBytes(*order);
+  // id, ok, side, forward, spare; serial, spare, target; count, one (key, value); the three mission
+  // words; count, one (key, value).
+  const std::vector<int32_t> words = test::SavedWords(bytes);
+  ASSERT_EQ(words.size(), 17u);
+  EXPECT_EQ(words[11], 3);
+  EXPECT_EQ(words[12], -4);
+  EXPECT_EQ(static_cast<uint32_t>(words[13]), MoveOrderBase::kTravelMission.Value());
+  EXPECT_EQ(words[14], 1);
+  EXPECT_EQ(static_cast<uint32_t>(words[15]), 0x3000024Eu);
+
+  std::unique_ptr<MissionOrder241> copy = NewOrder<MissionOrder241>();
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy->Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(SavedBytes(*copy), bytes);
+  for (std::size_t size : {std::size_t{40}, std::size_t{48}, std::size_t{56}, bytes.size() - 4}) {
+    std::unique_ptr<MissionOrder241> cut = NewOrder<MissionOrder241>();
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    io::MemoryReader short_reader(part);
+    EXPECT_EQ(cut->Load(short_reader), 0) << size;
+  }
+  // Until the mission command exists a mission order builds nothing and is refused.
+  CheckResult result;
+  EXPECT_EQ(copy->Validate(&result), 0);
+  EXPECT_EQ(result, CheckResult::General(kReasonCheckFailed));
+}
+
+TEST(RenameCommandFormTest, TheNameIsSavedByteForByteButNotChecksummed) {
+  RegisterGameClasses();
+  RenameCommand command;
+  OrderOrigin origin;
+  origin.side = 2;
+  origin.serial = 11;
+  origin.orderTypeId = RenameOrder::kTypeId;
+  command.SetOrigin(origin);
+  command.SetTarget(ObjectKey(0x08000005u));
+  command.SetName(std::string("N\0\xFF" "ame", 6));
+  const std::vector<uint8_t> bytes = SavedBytes(command);
+  std::unique_ptr<EventBase> loaded = CreateEvent(RenameCommand::kTypeId);
+  auto* copy = dynamic_cast<RenameCommand*>(loaded.get());
+  ASSERT_NE(copy, nullptr);
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy->Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(copy->GetName(), command.GetName());
+  EXPECT_EQ(copy->GetOrigin().serial, 11);
+  EXPECT_EQ(SavedBytes(*copy), bytes);
+  Crc32 named;
+  command.Checksum(named);
+  copy->SetName("another");
+  Crc32 renamed;
+  copy->Checksum(renamed);
+  EXPECT_EQ(named.Value(), renamed.Value());
+}
+
+}  // namespace
+}  // namespace qor
