@@ -7,6 +7,7 @@
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
 #include "core/base/save_stream.h"
+#include "sim/command.h"
 #include "sim/event_execution.h"
 #include "core/posting/event_base.h"
 
@@ -64,6 +65,12 @@ std::string UnknownEventCodeText(int32_t type_id) {
   return std::string("a saved event has the code ") + code + ", which no event class carries";
 }
 
+std::string MisplacedEventText(int32_t type_id, const char* queue) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%X", static_cast<uint32_t>(type_id));
+  return std::string("a saved event of the code ") + code + " is in the " + queue + ", which cannot hold its kind";
+}
+
 int32_t EventQueue::Load(io::istream& in, std::string* why) {
   Clear();
   int32_t count = 0;
@@ -85,7 +92,15 @@ int32_t EventQueue::Load(io::istream& in, std::string* why) {
       return 0;
     }
     event->Load(in);
-    if (!io::IsStreamGood(in) || Insert(event) == 0) {
+    if (!io::IsStreamGood(in)) return 0;
+    // A kind the queue cannot hold would run out of its order: a timer among the commands, always due
+    // and always filed again, would keep the step from ever ending.
+    if (!CanHold(*event)) {
+      in.setstate(io::ios::failbit);
+      if (why != nullptr) *why = MisplacedEventText(type_id, KindName());
+      return 0;
+    }
+    if (Insert(event) == 0) {
       in.setstate(io::ios::failbit);
       return 0;
     }
@@ -126,7 +141,7 @@ bool TimerQueue::CanHold(const EventBase& event) const { return dynamic_cast<con
 
 bool CommandQueue::Less(const EventBase*, const EventBase*) const { return false; }
 
-bool CommandQueue::CanHold(const EventBase&) const { return true; }
+bool CommandQueue::CanHold(const EventBase& event) const { return dynamic_cast<const Command*>(&event) != nullptr; }
 
 bool TypeQueue::Less(const EventBase* filed, const EventBase* held) const {
   if (filed == nullptr || held == nullptr) return true;

@@ -20,6 +20,8 @@ class ostream;
 
 // The load error of a saved event whose code no class carries.
 std::string UnknownEventCodeText(int32_t type_id);
+// The load error of a saved event of a kind its queue cannot hold (the queue named).
+std::string MisplacedEventText(int32_t type_id, const char* queue);
 
 // Owns its events. An event that compares equal to events already held is placed after them, so equal
 // keys run in the order they were filed, and a loaded queue keeps its saved order. Main thread only.
@@ -33,7 +35,7 @@ class EventQueue {
   // Clears the queue, then reads the count and per event its type id and body, filed through the queue's
   // own ordering. 0 with the fail bit set on a short read, an unknown type id, a negative count or an
   // event the queue refuses; the events read before stay in the queue. A saved type id that no event
-  // class carries is told in `why` by its number.
+  // class carries, or an event of a kind the queue cannot hold, is told in `why` by its code.
   virtual int32_t Load(io::istream& in, std::string* why = nullptr);
   // Count, then per event in queue order its type id and body; 0 when the stream failed.
   virtual int32_t Save(io::ostream& out) const;
@@ -72,9 +74,11 @@ class EventQueue {
 
  protected:
   EventQueue();
-  // Whether the queue can order the event (a timer queue holds only timed events, a type queue only
-  // plain ones).
+  // Whether the queue can hold the event (a timer queue holds only timed events, a type queue only plain
+  // ones, a command queue only commands).
   virtual bool CanHold(const EventBase& event) const = 0;
+  // The queue's kind, for load errors.
+  virtual const char* KindName() const = 0;
 
  private:
   struct Order {
@@ -99,9 +103,11 @@ class TimerQueue : public EventQueue {
 
  protected:
   bool CanHold(const EventBase& event) const override;
+  const char* KindName() const override { return "timer queue"; }
 };
 
-// Commands first in, first out; the first is always due.
+// Commands first in, first out; the first is always due. It holds commands only: any other event, always
+// due here, could ask to be filed again for ever.
 class CommandQueue : public EventQueue {
  public:
   CommandQueue() = default;
@@ -110,6 +116,7 @@ class CommandQueue : public EventQueue {
 
  protected:
   bool CanHold(const EventBase& event) const override;
+  const char* KindName() const override { return "command queue"; }
 };
 
 // Plain events by priority, lower first; the first is always due.
@@ -120,6 +127,7 @@ class TypeQueue : public EventQueue {
 
  protected:
   bool CanHold(const EventBase& event) const override;
+  const char* KindName() const override { return "type queue"; }
 };
 
 }  // namespace qor

@@ -594,8 +594,11 @@ int32_t GameManager::LoadHead(io::istream& in, std::string* why) {
   for (StateChecksumRecord& record : side_checksums_) record.Read(in);
   if (!io::IsStreamGood(in)) return Fail(why, "the saved game manager's counters are truncated");
   counters_ = counters;
-  if (!ReadPositionMarker(in) || !pending_->LoadMessages(in)) {
-    return Fail(why, "the saved pending messages are damaged");
+  if (!ReadPositionMarker(in)) return Fail(why, "the saved pending messages are damaged");
+  std::string pending_why;
+  if (!pending_->LoadMessages(in, &pending_why)) {
+    const std::string text = "the saved pending messages are damaged" + (pending_why.empty() ? "" : ": " + pending_why);
+    return Fail(why, text.c_str());
   }
   for (EventQueue* queue : {static_cast<EventQueue*>(timer_queue_.get()), static_cast<EventQueue*>(command_queue_.get()),
                             static_cast<EventQueue*>(type_queue_.get())}) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/objects/host_hooks.h"
@@ -14,6 +15,7 @@
 #include "sim/game_manager.h"
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
+#include "sim/message_lockstep.h"
 #include "sim/player_controller.h"
 #include "world/side.h"
 
@@ -65,16 +67,25 @@ constexpr uint64_t kControllerCopyBytes = uint64_t{64} << 20;
 
 int32_t SlotOf(int32_t side) { return side == 1 ? 0 : side == 2 ? 1 : -1; }
 
-// Whether the id lies in the range a side's controller numbers its messages from.
+// Whether the id lies in the range a side's controller numbers its messages from: each side has as many
+// ids as side 1 has below side 2's first, so no id of a side can make every later one look stale.
 bool IdInSideRange(uint32_t id, int32_t side) {
-  if (side == 1) return id >= 1 && id < GameSession::kSide2FirstMessageId;
-  return id >= GameSession::kSide2FirstMessageId;
+  constexpr uint32_t kFirst = GameSession::kSide2FirstMessageId;
+  if (side == 1) return id >= 1 && id < kFirst;
+  return id >= kFirst && id - kFirst < kFirst - 1;
 }
 
-void ReportDropped(const char* why, uint32_t id, int32_t claimed_side, int32_t link_side) {
-  char line[160];
+// Whether a peer's tick marker is one the lockstep can send at this step: a peer runs at most a step
+// ahead, and its marker of an earlier step has arrived already.
+bool TickNearStep(uint32_t tick, uint32_t step) {
+  const uint64_t window = GameSession::kLinkTickWindow;
+  return uint64_t{tick} <= uint64_t{step} + window && uint64_t{tick} + window >= step;
+}
+
+void ReportDropped(const std::string& why, uint32_t id, int32_t claimed_side, int32_t link_side) {
+  char line[240];
   std::snprintf(line, sizeof line, "QOR_SIM: dropped a message from the link (%s): id %u, side %d, peer side %d",
-                why, static_cast<unsigned>(id), static_cast<int>(claimed_side), static_cast<int>(link_side));
+                why.c_str(), static_cast<unsigned>(id), static_cast<int>(claimed_side), static_cast<int>(link_side));
   SimLogLine(line);
 }
 
@@ -282,6 +293,26 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
     ReportDropped("id outside the side's range", id, claimed, link_side);
     return 0;
   }
+  // A peer that floods the link loses what it sends past the bound of its step; the game goes on.
+  const GameManager* manager = Manager();
+  const auto step = static_cast<uint32_t>(manager != nullptr ? manager->Counters().step : 0);
+  if (step != link_step_) {
+    link_step_ = step;
+    link_accepted_ = 0;
+  }
+  if (link_accepted_ >= kMaxLinkMessagesPerStep) {
+    ReportDropped("more messages in one step than a player sends", id, claimed, link_side);
+    return 0;
+  }
+  if (message->TypeId() == NetMsg1::kTypeId) {
+    const uint32_t tick = static_cast<const NetMsg1&>(*message).GetTick();
+    if (!TickNearStep(tick, step)) {
+      ReportDropped("a tick marker of tick " + std::to_string(tick) + " at step " + std::to_string(step), id,
+                    claimed, link_side);
+      return 0;
+    }
+  }
+  ++link_accepted_;
   Route(std::move(message), link_side);
   return 1;
 }
@@ -595,33 +626,54 @@ int32_t GameSession::Save(io::ostream& out) const {
   return result == 1 && io::IsStreamGood(out) ? 1 : 0;
 }
 
-int32_t GameSession::Load(io::istream& in) {
+namespace {
+
+int32_t SessionLoadFailed(std::string* why, const std::string& text) {
+  if (why != nullptr && why->empty()) *why = text;
+  return 0;
+}
+
+std::string PlayerText(int32_t slot) { return "the saved player of side " + std::to_string(slot + 1); }
+
+}  // namespace
+
+int32_t GameSession::Load(io::istream& in, std::string* why) {
+  // Everything is read into a fresh session; this one gives way only once all of it was read.
+  GameSession read(*shell_);
   int32_t words[6] = {};
   for (int32_t& word : words) ReadInt32(in, &word);
-  game_kind_ = static_cast<uint32_t>(words[0]);
-  status_ = static_cast<uint32_t>(words[1]);
-  display_ready_ = words[2];
-  setup_complete_ = static_cast<uint32_t>(words[3]);
-  turn_index_ = words[4];
-  id_counter_ = static_cast<uint32_t>(words[5]);
-  held_.clear();
-  message_sides_.clear();
+  if (!io::IsStreamGood(in)) return SessionLoadFailed(why, "the saved session is truncated");
+  read.game_kind_ = static_cast<uint32_t>(words[0]);
+  read.status_ = static_cast<uint32_t>(words[1]);
+  read.display_ready_ = words[2];
+  read.setup_complete_ = static_cast<uint32_t>(words[3]);
+  read.turn_index_ = words[4];
+  read.id_counter_ = static_cast<uint32_t>(words[5]);
 
-  int32_t made = 1;
   for (int32_t slot = 0; slot < 2; ++slot) {
     int32_t kind = -1;
     ReadInt32(in, &kind);
-    if (!io::IsStreamGood(in) || CreateController(kind, slot) == 0) {
-      made = 0;
-      break;
+    if (!io::IsStreamGood(in)) return SessionLoadFailed(why, "the saved session is truncated");
+    if (read.CreateController(kind, slot) == 0) {
+      return SessionLoadFailed(why, PlayerText(slot) + " is of the kind " + std::to_string(kind) +
+                                        ", which cannot play it here");
     }
-    controllers_[slot]->Load(in);
+    PlayerController& controller = *read.controllers_[slot];
+    if (controller.Load(in) == 0 || !io::IsStreamGood(in)) {
+      const std::string& queue_why = controller.GetLoadFailure();
+      return SessionLoadFailed(why, PlayerText(slot) + " is damaged" + (queue_why.empty() ? "" : ": " + queue_why));
+    }
+    // The routing goes by slot, the player's own messages by its side: the two must agree.
+    if (controller.GetSide() != slot + 1) {
+      return SessionLoadFailed(why, PlayerText(slot) + " says it plays side " + std::to_string(controller.GetSide()));
+    }
   }
-  if (made == 0) return 0;
 
-  random_.Read(in);
-  HumanSeat* seat = Seat();
+  if (read.random_.Read(in) == 0) return SessionLoadFailed(why, "the saved session's generator state is out of range");
+  HumanSeat* seat = read.Seat();
   if (seat != nullptr) seat->MissionRepeats().Clear();
+  // The stream is good here, so what the look at the next word does to it can be undone without losing
+  // an earlier failure.
   const io::streampos position = in.tellg();
   int32_t tag = 0;
   ReadInt32(in, &tag);
@@ -634,13 +686,31 @@ int32_t GameSession::Load(io::istream& in) {
       scratch = shell_->CreateScratchRepeatStore();
       store = scratch.get();
     }
-    if (version != kRepeatBlockVersion || store == nullptr || store->Load(in) == 0) in.setstate(io::ios::failbit);
+    if (!io::IsStreamGood(in) || version != kRepeatBlockVersion || store == nullptr || store->Load(in) == 0 ||
+        !io::IsStreamGood(in)) {
+      in.setstate(io::ios::failbit);
+      return SessionLoadFailed(why, "the saved mission repeats are damaged or of another version");
+    }
   } else {
     // No block: the stream goes back to the word after the generator state (the end of a stream too).
     in.clear();
     in.seekg(position);
   }
-  return io::IsStreamGood(in) ? made : 0;
+
+  local_human_ = nullptr;
+  for (int32_t slot = 0; slot < 2; ++slot) Install(slot, std::move(read.controllers_[slot]));
+  local_human_ = read.local_human_;
+  read.local_human_ = nullptr;
+  display_ready_ = read.display_ready_;
+  setup_complete_ = read.setup_complete_;
+  id_counter_ = read.id_counter_;
+  turn_index_ = read.turn_index_;
+  game_kind_ = read.game_kind_;
+  status_ = read.status_;
+  random_ = read.random_;
+  held_.clear();
+  message_sides_.clear();
+  return 1;
 }
 
 }  // namespace qor

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/object_key.h"
@@ -129,6 +130,11 @@ class GameSession : public PlayerLink {
   static constexpr int32_t kRepeatBlockVersion = 1;
   // Bounds the set-up calls of a controller that replaces another.
   static constexpr int32_t kMaxSetUpCalls = 100000;
+  // The link takes at most this many of the peer's messages in one step (far more than a player sends,
+  // a destroyed-object acknowledgement for each of a whole fleet of squadrons included).
+  static constexpr uint32_t kMaxLinkMessagesPerStep = 4096;
+  // A peer's tick marker is taken only within this many steps of the current step.
+  static constexpr uint32_t kLinkTickWindow = 2;
 
   // A new game: the controllers by game kind and local side (0: no local human, two AIs in a local game).
   // The status is 0 when a controller could not be made.
@@ -191,7 +197,9 @@ class GameSession : public PlayerLink {
   void DeliverMessage(std::unique_ptr<MessageBase> message, int32_t side) override;
   // A message that arrived over the link for the side the peer plays. A peer speaks only for that side:
   // a message that is not a player's sided message of that side with an id in that side's range, or for a
-  // side played on this computer, is dropped and reported. 1 when it was routed.
+  // side played on this computer, is dropped and reported; so is a message past the step's bound
+  // (kMaxLinkMessagesPerStep) and a tick marker outside kLinkTickWindow of the current step. 1 when it was
+  // routed.
   int32_t DeliverFromLink(std::unique_ptr<MessageBase> message, int32_t link_side);
   // Queues the held message of the id into its side's controller (deleted when its side is not known).
   void ReleaseHeldMessage(uint32_t id);
@@ -243,8 +251,11 @@ class GameSession : public PlayerLink {
   // ---- saved form ----
   // 1 only when every part was written.
   int32_t Save(io::ostream& out) const;
-  // 1 only when both controllers were made and the stream is good.
-  int32_t Load(io::istream& in);
+  // Reads a saved session, which replaces this one's players, words and generator only when all of it was
+  // read: both players made and loaded, each for the side of its slot, the generator state in range and
+  // the mission-repeat block, when there is one, read whole. 0 otherwise, with the session as it was and
+  // `why`, when given, saying what failed. Held messages are not saved; a load drops them.
+  int32_t Load(io::istream& in, std::string* why = nullptr);
 
  private:
   std::unique_ptr<PlayerController> MakeController(int32_t kind, int32_t side);
@@ -274,6 +285,9 @@ class GameSession : public PlayerLink {
   std::map<uint32_t, std::unique_ptr<MessageBase>> held_;
   std::map<uint32_t, int32_t> message_sides_;
   RandomGenerator random_;
+  // The step the link's count of accepted peer messages is for, and the count.
+  uint32_t link_step_ = 0;
+  uint32_t link_accepted_ = 0;
 };
 
 }  // namespace qor

@@ -2,6 +2,7 @@
 #include "sim/game_step_driver.h"
 
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "core/base/campaign.h"
@@ -297,32 +298,51 @@ int32_t GameStepDriver::Save(io::ostream& out) {
   return io::IsStreamGood(out);
 }
 
-int32_t GameStepDriver::Load(io::istream& in) {
+namespace {
+
+int32_t DriverLoadFailed(std::string* why, const char* text) {
+  if (why != nullptr && why->empty()) *why = text;
+  return 0;
+}
+
+}  // namespace
+
+int32_t GameStepDriver::Load(io::istream& in, std::string* why) {
   CampaignScope scope(*campaign_);
   InstallServices();
   // Everything is read into fresh words, a fresh manager and a fresh session; the running game, its
   // players and the driver's own words give way only once all of it was read, so a bad save costs
   // nothing.
-  if (ReadPositionMarker(in) == 0) return 0;
+  if (ReadPositionMarker(in) == 0) return DriverLoadFailed(why, "the saved game is damaged at its start");
   uint32_t words[7] = {};
   for (uint32_t& word : words) ReadInt32(in, &word);
-  if (!io::IsStreamGood(in)) return 0;
+  if (!io::IsStreamGood(in)) return DriverLoadFailed(why, "the saved game is truncated");
   // A state neither sequence has would stall the game for good: the save is damaged.
-  if (words[1] >= kCycleStateCount || words[2] > 3) return 0;
-  if (ReadPositionMarker(in) == 0) return 0;
+  if (words[1] >= kCycleStateCount || words[2] > 3) {
+    return DriverLoadFailed(why, "the saved game's driver is in a state it has not");
+  }
+  if (ReadPositionMarker(in) == 0) return DriverLoadFailed(why, "the saved game is damaged before its manager");
   auto manager = std::make_unique<GameManager>();
-  if (manager->GetStatus() == 0) return 0;
+  if (manager->GetStatus() == 0) return DriverLoadFailed(why, "the game manager could not be created");
   std::unique_ptr<GameSession> session;
+  std::string session_why;
   // The session is read before the loaded game replaces the running one, while the loaded game is the
   // current one, so whatever its players' queues name is looked up in it.
-  auto read_session = [this, &session](io::istream& rest) -> int32_t {
-    if (ReadPositionMarker(rest) == 0) return 0;
+  auto read_session = [this, &session, &session_why](io::istream& rest) -> int32_t {
+    if (ReadPositionMarker(rest) == 0) return DriverLoadFailed(&session_why, "the saved game is damaged before its session");
     auto read = std::make_unique<GameSession>(*shell_);
-    if (read->GetStatus() == 0 || read->Load(rest) == 0 || ReadPositionMarker(rest) == 0) return 0;
+    if (read->GetStatus() == 0 || read->Load(rest, &session_why) == 0) {
+      return DriverLoadFailed(&session_why, "the saved session is damaged");
+    }
+    if (ReadPositionMarker(rest) == 0) return DriverLoadFailed(&session_why, "the saved game is damaged at its end");
     session = std::move(read);
     return 1;
   };
-  if (manager->Load(in, nullptr, read_session) == 0 || session == nullptr) return 0;
+  std::string manager_why;
+  if (manager->Load(in, &manager_why, read_session) == 0 || session == nullptr) {
+    const std::string& text = !session_why.empty() ? session_why : manager_why;
+    return DriverLoadFailed(why, text.empty() ? "the saved game is damaged" : text.c_str());
+  }
 
   // The players go before the game they play.
   session_.reset();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
@@ -105,8 +106,8 @@ class GameStepDriver : public SessionHolds {
   int32_t Save(io::ostream& out);
   // Reads what Save wrote into fresh words, a fresh manager and a fresh session, which replace the
   // running ones only when all of it was read; 0 on the first failure, which leaves the driver, its game
-  // and its session as they were.
-  int32_t Load(io::istream& in);
+  // and its session as they were, and says in `why`, when given, what failed.
+  int32_t Load(io::istream& in, std::string* why = nullptr);
 
  private:
   void ResetWords();

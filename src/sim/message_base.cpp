@@ -1,6 +1,8 @@
 // The saved forms of the message bases and the message store.
 #include "sim/message_base.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/base/save_stream.h"
@@ -77,29 +79,50 @@ int32_t MessageStore::SaveMessages(io::ostream& out) const {
   return io::IsStreamGood(out);
 }
 
-int32_t MessageStore::LoadMessages(io::istream& in) {
+namespace {
+
+int32_t RefuseMessage(io::istream& in, std::string* why, const char* what, uint32_t index, uint32_t count,
+                      int32_t type_id) {
+  in.setstate(io::ios::failbit);
+  if (why != nullptr) {
+    char line[200];
+    std::snprintf(line, sizeof line, "saved message %u of %u (type id 0x%X) %s", static_cast<unsigned>(index + 1),
+                  static_cast<unsigned>(count), static_cast<unsigned>(type_id), what);
+    *why = line;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t MessageStore::LoadMessages(io::istream& in, std::string* why) {
   uint32_t count = 0;
   ReadInt32(in, &count);
   if (!io::IsStreamGood(in)) return 0;
   // No game queue comes near this; a hostile count must not drive millions of allocations.
   if (count > IdMap::kMaxLoadCount) {
     in.setstate(io::ios::failbit);
+    if (why != nullptr) *why = "a saved message store holds " + std::to_string(count) + " messages, more than any game queue";
     return 0;
   }
   for (uint32_t i = 0; i < count; ++i) {
     int32_t type_id = 0;
     ReadInt32(in, &type_id);
-    std::unique_ptr<MessageBase> message = io::IsStreamGood(in) ? CreatePlayerMessage(type_id) : nullptr;
+    if (!io::IsStreamGood(in)) return 0;
+    std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
     if (message == nullptr) {
-      in.setstate(io::ios::failbit);
-      return 0;
+      return RefuseMessage(in, why, "has a type id no player message class carries", i, count, type_id);
     }
     message->Load(in);
     std::unique_ptr<SidedMessage> sided(dynamic_cast<SidedMessage*>(message.get()));
     if (sided != nullptr) message.release();
-    if (!io::IsStreamGood(in) || sided == nullptr || FileMessage(std::move(sided)) == 0) {
-      in.setstate(io::ios::failbit);
-      return 0;
+    if (!io::IsStreamGood(in) || sided == nullptr) {
+      return RefuseMessage(in, why, "is damaged", i, count, type_id);
+    }
+    const uint32_t id = sided->GetMessageId();
+    if (FileMessage(std::move(sided)) == 0) {
+      const std::string what = "has the id " + std::to_string(id) + ", which is 0 or taken";
+      return RefuseMessage(in, why, what.c_str(), i, count, type_id);
     }
   }
   return 1;

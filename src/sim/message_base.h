@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/base_node.h"
@@ -110,8 +111,9 @@ class MessageStore {
   // Reads a count and that many messages, each created through CreatePlayerMessage so that no lobby or
   // link-only message enters a game store. An unknown id, a failed body, a message that is not sided or
   // one that cannot be filed sets the fail bit and stops, keeping what was filed. Answers 1 when all
-  // were read.
-  int32_t LoadMessages(io::istream& in);
+  // were read. `why`, when given, names what stopped the load (the type id no player message carries,
+  // the message whose body was damaged or whose id was taken).
+  int32_t LoadMessages(io::istream& in, std::string* why = nullptr);
 
  private:
   StatusIdMap items_;

@@ -178,7 +178,7 @@ int32_t MpChatMsg::ValidateForExecution(CheckResult* result) { return Validate(r
 // The players' controllers show the line when it passes them; the game itself has nothing to do.
 int32_t MpChatMsg::Execute(CheckResult* result) { return Validate(result); }
 
-int32_t ValidateCommands(const OrderOrigin&, const CommandQueue& queue, CheckResult* result) {
+int32_t ValidateCommands(const OrderOrigin&, const CommandQueue& queue, CheckResult* result, CommandTargets targets) {
   result->SetAccepted();
   if (queue.Empty()) {
     result->SetGeneral(kReasonNothingToOrder);
@@ -192,6 +192,8 @@ int32_t ValidateCommands(const OrderOrigin&, const CommandQueue& queue, CheckRes
     if (answer == 0 || result->IsRefused()) return answer;
     GameObj* object = nullptr;
     CheckGameObjKey(command->GetTarget(), &object, CheckResult::General(kReasonObjectGone), result);
+    // A destroyed object is still there to compare; only a missing one has no allegiance.
+    if (targets == CommandTargets::kDestroyedToo && object != nullptr) result->SetAccepted();
     if (result->IsRefused()) return answer;
     if (object == nullptr) continue;
     if (first) {

@@ -121,10 +121,15 @@ std::vector<EventBase*> QueuedEvents(const CommandQueue& queue);
 
 // ---- the checks over a queue of built commands (also used on the orders' second queues) ----
 
-// Each command's own check in order, then its target's existence and allegiance: a missing or destroyed
-// object gives (1, 0x12), one of another allegiance than the first command's (1, 0x14); an empty queue
-// refuses (1, 0x16) and answers 1. Stops at the first refusal; answers the last command check's answer.
-int32_t ValidateCommands(const OrderOrigin& origin, const CommandQueue& queue, CheckResult* result);
+// Which targets the command checks take: live ones only (every order but one), or destroyed ones too
+// (the order that acknowledges destroyed objects, which are all it is ever given).
+enum class CommandTargets { kLive, kDestroyedToo };
+// Each command's own check in order, then its target's existence and allegiance: a missing object, or a
+// destroyed one unless `targets` takes them, gives (1, 0x12), one of another allegiance than the first
+// command's (1, 0x14); an empty queue refuses (1, 0x16) and answers 1. Stops at the first refusal;
+// answers the last command check's answer.
+int32_t ValidateCommands(const OrderOrigin& origin, const CommandQueue& queue, CheckResult* result,
+                         CommandTargets targets = CommandTargets::kLive);
 // Each command's check against the current state, stopping at a 0 answer or a refusal; empty accepts.
 int32_t ValidateCommandsForExecution(const OrderOrigin& origin, const CommandQueue& queue, CheckResult* result);
 // Whether any command is satisfied and whether any is not; answers 1.

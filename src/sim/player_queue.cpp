@@ -78,6 +78,7 @@ int32_t PlayerQueue::SaveQueue(io::ostream& out) const {
 int32_t PlayerQueue::LoadQueue(io::istream& in) {
   messages_.Clear();
   pending_marker_.reset();
+  load_failure_.clear();
   ReadInt32(in, &side_);
   ReadInt32(in, &flags_);
   ReadInt32(in, &marker_id_);
@@ -91,7 +92,7 @@ int32_t PlayerQueue::LoadQueue(io::istream& in) {
   ReadInt32(in, &last_synced_tick_);
   ReadInt32(in, &highest_marker_tick_);
   if (!io::IsStreamGood(in)) return 0;
-  return messages_.LoadMessages(in);
+  return messages_.LoadMessages(in, &load_failure_);
 }
 
 }  // namespace qor

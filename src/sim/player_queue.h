@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/message_base.h"
@@ -80,6 +81,9 @@ class PlayerQueue {
   uint32_t GetHighestMarkerTick() const { return highest_marker_tick_; }
   const NetMsg1* GetPendingMarker() const { return pending_marker_.get(); }
   const MessageStore& Messages() const { return messages_; }
+  // Why the last load of the queue's messages failed (the message named); empty when it did not, or
+  // when something else failed first.
+  const std::string& GetLoadFailure() const { return load_failure_; }
 
   // The session that owns the controller; null: PlayerLink::None().
   void SetLink(PlayerLink* link) { link_ = link; }
@@ -110,6 +114,7 @@ class PlayerQueue {
   uint32_t last_synced_tick_ = 0;
   uint32_t highest_marker_tick_ = 0;
   PlayerLink* link_ = nullptr;
+  std::string load_failure_;
 };
 
 }  // namespace qor

@@ -1,7 +1,6 @@
 // The ready-for-delete order's validation and command kind.
 #include "sim/ready_for_delete_order.h"
 
-#include "sim/event_queue.h"
 #include "sim/ready_for_delete_command.h"
 
 namespace qor {
@@ -13,12 +12,12 @@ int32_t ReadyForDeleteOrder::Validate(CheckResult* result) {
     return 0;
   }
   if (result->IsRefused()) return 0;
-  if (Commands()->Empty()) {
-    result->SetGeneral(kReasonNothingToOrder);
+  // The checks every order's commands pass, but for the destroyed state of their objects.
+  if (ValidateCommands(MakeOrigin(), *Commands(), result, CommandTargets::kDestroyedToo) == 0) {
+    result->SetGeneral(kReasonCheckFailed);
     return 0;
   }
-  // Each command accepts whatever object it targets.
-  return 1;
+  return result->IsAccepted() ? 1 : 0;
 }
 
 std::unique_ptr<Command> ReadyForDeleteOrder::MakeCommandPrototype() const {

@@ -17,9 +17,9 @@ class ReadyForDeleteOrder : public OrderBase {
   ReadyForDeleteOrder() = default;
 
   int32_t TypeId() const override { return kTypeId; }
-  // The commands built as every order builds them. Unlike the other orders it accepts destroyed
-  // objects, which are all it is ever given: the general check refuses a destroyed object, so no
-  // acknowledgement could ever run. Objects that no longer exist, an empty order and an order that
+  // The commands built and checked as every order's are, but it accepts destroyed objects, which are all
+  // it is ever given: the general check refuses a destroyed object, so no acknowledgement could ever run.
+  // Objects that no longer exist, objects of more than one allegiance, an empty order and an order that
   // could not be built are refused as by every order.
   int32_t Validate(CheckResult* result) override;
   std::unique_ptr<Command> MakeCommandPrototype() const override;

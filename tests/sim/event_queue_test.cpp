@@ -12,6 +12,7 @@
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "core/posting/event_base.h"
+#include "sim/command.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
 #include "campaign/game_classes.h"
@@ -33,6 +34,8 @@ std::unique_ptr<EventBase> Timer(int32_t code, int32_t due_day) {
 std::unique_ptr<EventBase> Plain(int32_t code, int32_t priority) {
   return std::make_unique<test::ScriptedPlainEvent>(code, priority);
 }
+
+std::unique_ptr<EventBase> Order(int32_t code) { return std::make_unique<Scripted<Command>>(code); }
 
 // Runs the queue until it offers nothing; answers the codes run.
 std::vector<int32_t> RunAll(EventQueue& queue) {
@@ -100,7 +103,7 @@ TEST_F(EventQueueTest, EachKindRunsInItsOwnOrder) {
   }
   {
     Case c{"command queue: filing order", std::make_unique<CommandQueue>(), {}, {}};
-    for (int32_t code : {0x214, 0x201, 0x210, 0x200}) c.filed.push_back(Plain(code, 16 + code));
+    for (int32_t code : {0x214, 0x201, 0x210, 0x200}) c.filed.push_back(Order(code));
     c.expected = {0x214, 0x201, 0x210, 0x200};
     cases.push_back(std::move(c));
   }
@@ -154,6 +157,12 @@ TEST_F(EventQueueTest, InsertRefusesAndLeavesTheEventWithTheCaller) {
   std::unique_ptr<EventBase> timed = Timer(0x383, 1);
   EXPECT_EQ(queue.Insert(timed), 0) << "a type queue cannot order a timer";
   EXPECT_NE(timed, nullptr);
+  // A command queue is always due: a timer there, filed again each time it ran, would never let it rest.
+  CommandQueue commands;
+  EXPECT_EQ(commands.Insert(timed), 0);
+  std::unique_ptr<EventBase> plain_event = Plain(0x300, 16);
+  EXPECT_EQ(commands.Insert(plain_event), 0);
+  EXPECT_TRUE(commands.Empty());
 
   std::unique_ptr<EventBase> plain = Plain(0x300, 16);
   EventBase* raw = plain.get();
@@ -174,17 +183,17 @@ TEST_F(EventQueueTest, EventsFiledWhileTheQueueClearsAreRefused) {
   CommandQueue queue;
   int32_t refused = 0;
   // An event whose destructor files another event into the queue being cleared.
-  struct Refiler : Scripted<PlainEvent> {
+  struct Refiler : Scripted<Command> {
     Refiler(EventQueue& q, int32_t& r) : ScriptedEvent(0x201), queue(q), refused(r) {}
     ~Refiler() override {
-      std::unique_ptr<EventBase> late = Plain(0x202, 16);
+      std::unique_ptr<EventBase> late = Order(0x202);
       if (queue.Insert(late) == 0) ++refused;
     }
     EventQueue& queue;
     int32_t& refused;
   };
   queue.Add(std::make_unique<Refiler>(queue, refused));
-  queue.Add(Plain(0x200, 16));
+  queue.Add(Order(0x200));
   queue.Clear();
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(refused, 1);
@@ -213,6 +222,40 @@ TEST_F(EventQueueTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
   EXPECT_EQ(io::IsStreamGood(reader), 0);
   EXPECT_EQ(why, "a saved event has the code 0x31C, which no event class carries");
   EXPECT_EQ(loaded.Size(), 1u);
+}
+
+// A saved event of a kind its queue cannot hold stops the load, which names the code and the queue.
+TEST_F(EventQueueTest, ASavedEventInAQueueThatCannotHoldItsKindFailsTheLoad) {
+  TimerQueue timers;
+  std::unique_ptr<EventBase> timer = CreateEvent(0x383);
+  ASSERT_NE(timer, nullptr);
+  timers.Add(std::move(timer));
+  TypeQueue plain;
+  plain.Add(CreateEvent(0x300));
+  struct Case {
+    const char* name;
+    const EventQueue& saved;
+    std::unique_ptr<EventQueue> loaded;
+    const char* why;
+  };
+  Case cases[] = {
+      {"a timer among the commands", timers, std::make_unique<CommandQueue>(),
+       "a saved event of the code 0x383 is in the command queue, which cannot hold its kind"},
+      {"a change event among the timers", plain, std::make_unique<TimerQueue>(),
+       "a saved event of the code 0x300 is in the timer queue, which cannot hold its kind"},
+      {"a timer among the plain events", timers, std::make_unique<TypeQueue>(),
+       "a saved event of the code 0x383 is in the type queue, which cannot hold its kind"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes = Saved(c.saved);
+    std::string why;
+    io::MemoryReader reader(bytes);
+    EXPECT_EQ(c.loaded->Load(reader, &why), 0);
+    EXPECT_EQ(io::IsStreamGood(reader), 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_TRUE(c.loaded->Empty());
+  }
 }
 
 TEST_F(EventQueueTest, SavedQueuesLoadBackInTheirOrderWithTheSameChecksum) {

@@ -19,7 +19,9 @@
 #include "sim/message_factory.h"
 #include "sim/orders/move_order.h"
 #include "support/event_pump.h"
+#include "sim/command.h"
 #include "support/rules_world.h"
+#include "support/scripted_event.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
@@ -419,7 +421,7 @@ TEST(EventPumpTest, RunsTheQueuesInTheGamesOrder) {
   EventPump pump;
   // Filed on day 1: a command, two timers, a plain event of priority 32, then three of priority 16 of which
   // the first asks once to be kept.
-  PostCommandEvent(std::make_unique<PriorityEvent>(0x201, 16));
+  PostCommandEvent(std::make_unique<test::ScriptedEvent<Command>>(0x201));
   ScheduleTimerEvent(Timer(0x383), 2);
   ScheduleTimerEvent(Timer(0x384), 0);
   PostTypeQueueEvent(std::make_unique<PriorityEvent>(0x370, 32));

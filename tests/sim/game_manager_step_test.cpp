@@ -23,6 +23,8 @@
 #include "core/objects/object_type_db.h"
 #include "data/rules/victory.h"
 #include "core/tables/g_data_tables.h"
+#include "sim/command.h"
+#include "sim/ready_for_delete_command.h"
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
 #include "sim/notif_payload_types.h"
@@ -57,6 +59,7 @@ std::unique_ptr<EventBase> Plain(int32_t code, int32_t priority = PlainEvent::kD
   return std::make_unique<test::ScriptedPlainEvent>(code, priority, std::move(body));
 }
 std::unique_ptr<EventBase> Timed(int32_t code) { return std::make_unique<test::ScriptedEvent<TimedEvent>>(code); }
+std::unique_ptr<EventBase> Order(int32_t code) { return std::make_unique<test::ScriptedEvent<Command>>(code); }
 
 std::unique_ptr<SidedMessage> Acknowledgement(uint32_t id, int32_t side) {
   auto message = std::make_unique<NetMsg5>();
@@ -104,13 +107,13 @@ TEST_F(ManagerOnlyTest, OneUnitPerCallInTheFixedOrderAndMessagesOnlyWhenNothingI
   PostMessageToGame(Acknowledgement(7, 1));
   PostMessageToGame(Acknowledgement(2000000001u, 2));
   PostMessageToGame(Acknowledgement(5, 1));
-  PostCommandEvent(Plain(0x7C01));
+  PostCommandEvent(Order(0x7C01));
   ScheduleTimerEvent(Timed(0x7A05), 1);  // due on day 5
   ScheduleTimerEvent(Timed(0x7A04), 0);  // due today
   PostTypeQueueEvent(Plain(0x7B32, 32));
   PostTypeQueueEvent(Plain(0x7B16, 16));
   PostTypeQueueEvent(Plain(0x7B17, 16));
-  PostCommandEvent(Plain(0x7C02));
+  PostCommandEvent(Order(0x7C02));
 
   StepAll();
   EXPECT_EQ(Ran(), (std::vector<int32_t>{0x7B16, 0x7B17, 0x7B32, 0x7A04, 0x7C01, 0x7C02, kMessageMark + 5,
@@ -154,9 +157,11 @@ TEST_F(ManagerOnlyTest, HostServicesAnswerThroughTheManager) {
   EXPECT_EQ(static_cast<const TimedEvent*>(manager_->GetTimerQueue()->First())->GetDueDay(), 15);
   ScheduleTimerEvent(Plain(0x7B01), 3);
   EXPECT_EQ(manager_->GetTimerQueue()->Size(), 1u) << "an untimed event has no due day";
-  PostCommandEvent(Plain(0x7C01));
+  PostCommandEvent(Order(0x7C01));
+  PostCommandEvent(Plain(0x7B02));
+  PostCommandEvent(Timed(0x7A03));
   PostTypeQueueEvent(Timed(0x7A02));
-  EXPECT_EQ(manager_->GetCommandQueue()->Size(), 1u);
+  EXPECT_EQ(manager_->GetCommandQueue()->Size(), 1u) << "a command queue holds commands only";
   EXPECT_EQ(manager_->GetTypeQueue()->Size(), 0u) << "a type queue holds plain events only";
 
   // Without a game every service gives its default answer.
@@ -568,7 +573,7 @@ TEST_F(ManagedGameTest, TheStateChecksumCoversTheCountersTheQueuesAndTheTree) {
   ++manager.MutableCounters().sync_lost;
   EXPECT_EQ(game->StateChecksumNow(), before) << "the sync flags are not state";
   --manager.MutableCounters().sync_lost;
-  PostCommandEvent(Plain(0x7C01));
+  PostCommandEvent(Order(0x7C01));
   EXPECT_NE(game->StateChecksumNow(), before);
   manager.GetCommandQueue()->Clear();
   EXPECT_EQ(game->StateChecksumNow(), before);
@@ -642,6 +647,64 @@ TEST_F(ManagedGameTest, ASavedEventOfAnUnknownCodeFailsTheLoadByName) {
   std::string why;
   EXPECT_EQ(copy.Load(saved, &why), 0);
   EXPECT_EQ(why, "a saved event has the code 0x3FE, which no event class carries");
+}
+
+// A saved game whose pending message is of no player message class, or whose command queue holds a timer
+// (always due there and filed again each time, it would keep the step from ever ending), fails to load
+// and says what it found.
+TEST_F(ManagedGameTest, ASavedMessageOrEventWithNoPlaceFailsTheLoadByName) {
+  const auto word = [](uint32_t value) {
+    return Bytes{uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  };
+  const auto replaced = [&word](Bytes saved, Bytes needle, uint32_t code) {
+    const auto at = std::search(saved.begin(), saved.end(), needle.begin(), needle.end());
+    EXPECT_NE(at, saved.end());
+    if (at == saved.end()) return Bytes();
+    const Bytes with = word(code);
+    std::copy(with.begin(), with.end(), at);
+    return saved;
+  };
+  const auto game = NewGame();
+  for (int32_t i = 0; i < 3; ++i) game->StepOnce();
+  constexpr uint32_t kMarker = 0x5EED1234u;
+  {
+    CampaignScope scope(game->campaign());
+    game->manager().PostMessage(Acknowledgement(kMarker, 1));
+    std::unique_ptr<ReadyForDeleteCommand> command = MakeEvent<ReadyForDeleteCommand>();
+    ASSERT_NE(command, nullptr);
+    command->SetSpare(kMarker);
+    PostCommandEvent(std::move(command));
+    ASSERT_EQ(game->manager().GetCommandQueue()->Size(), 1u);
+  }
+  const Bytes saved = game->Save();
+  Bytes message = word(NetMsg5::kTypeId);
+  const Bytes id = word(kMarker);
+  message.insert(message.end(), id.begin(), id.end());
+  Bytes command = word(ReadyForDeleteCommand::kTypeId);
+  for (uint32_t value : {1u, kMarker}) {
+    const Bytes more = word(value);
+    command.insert(command.end(), more.begin(), more.end());
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a pending message of no class", replaced(saved, message, 0x7777),
+       "the saved pending messages are damaged: saved message 1 of 1 (type id 0x7777) has a type id no player "
+       "message class carries"},
+      {"a timer among the commands", replaced(saved, command, 0x383),
+       "a saved event of the code 0x383 is in the command queue, which cannot hold its kind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    ManagedGame copy(data_);
+    std::string why;
+    EXPECT_EQ(copy.Load(c.bytes, &why), 0);
+    EXPECT_EQ(why, c.why);
+  }
 }
 
 TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {

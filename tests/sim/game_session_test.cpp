@@ -147,6 +147,66 @@ TEST_F(GameSessionTest, ALinkPeerSpeaksOnlyForItsOwnSideWithinItsIdRange) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+std::unique_ptr<NetMsg1> Marker(uint32_t id, uint32_t tick) {
+  auto marker = std::make_unique<NetMsg1>(tick);
+  marker->SetMessageId(id);
+  marker->SetSide(2);
+  return marker;
+}
+
+// A hostile peer cannot run the local side ahead, poison the ids of its later messages or flood the
+// queue: each such frame is dropped and reported, and the peer's next good message still goes through.
+TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueue) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameManager manager;
+  manager.MutableCounters().step = 40;
+  GameSession session(shell, 2, 1);  // side 2 is the peer's
+  session.SetGameManager(&manager);
+  PlayerController& peer = *session.GetController(2);
+  uint32_t next_id = GameSession::kSide2FirstMessageId;
+
+  struct Case {
+    const char* name;
+    std::unique_ptr<SidedMessage> message;
+    int32_t routed;
+  };
+  Case cases[] = {
+      {"the marker of the current step", Marker(next_id++, 40), 1},
+      {"the marker of the next step", Marker(next_id++, 41), 1},
+      {"a marker of every later step", Marker(next_id++, 0xFFFFFFFFu), 0},
+      {"a marker far ahead", Marker(next_id++, 43), 0},
+      {"a marker far behind", Marker(next_id++, 37), 0},
+      {"the last id of the peer's range", Acknowledgement(GameSession::kSide2FirstMessageId + 1999999999u, 2), 1},
+      {"an id past the end of the peer's range", Acknowledgement(GameSession::kSide2FirstMessageId + 2000000000u, 2), 0},
+      {"the highest id", Acknowledgement(0xFFFFFFFFu, 2), 0},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    const size_t queued = peer.Messages().Size();
+    EXPECT_EQ(session.DeliverFromLink(std::move(c.message), 2), c.routed);
+    EXPECT_EQ(peer.Messages().Size() - queued, static_cast<size_t>(c.routed));
+    EXPECT_EQ(log.size(), c.routed == 1 ? 0u : 1u);
+  }
+  EXPECT_EQ(peer.GetHighestMarkerTick(), 41u) << "no marker ran the local side ahead";
+
+  // The step's bound: what passes it is dropped (each reported), and the next step takes messages again.
+  const size_t queued = peer.Messages().Size();
+  log.clear();
+  int32_t routed = 0;
+  for (uint32_t i = 0; i < GameSession::kMaxLinkMessagesPerStep + 2; ++i) {
+    routed += session.DeliverFromLink(Acknowledgement(next_id++, 2), 2);
+  }
+  // Three messages were taken at this step already.
+  EXPECT_EQ(routed, static_cast<int32_t>(GameSession::kMaxLinkMessagesPerStep) - 3);
+  EXPECT_EQ(peer.Messages().Size() - queued, static_cast<size_t>(routed));
+  EXPECT_EQ(log.size(), 5u);
+  manager.MutableCounters().step = 41;
+  EXPECT_EQ(session.DeliverFromLink(Marker(next_id++, 42), 2), 1);
+}
+
 TEST_F(GameSessionTest, NotificationsGoToTheControllerOfTheirView) {
   GameSession session(shell, kLocalGameKind, 1);
   session.DeliverNotification(Announcement(0));
@@ -263,33 +323,63 @@ TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
   }
 }
 
-TEST_F(GameSessionTest, ABadSavedSessionFailsItsLoad) {
+// Every part of a saved session counts: a bad one fails the load, says what it was, and leaves the
+// session that read it as it was.
+TEST_F(GameSessionTest, ABadSavedSessionFailsItsLoadAndLeavesTheSessionAsItWas) {
   GameSession session(shell, kLocalGameKind, 1);
   Human(session, 1).repeats.words = {5};
+  session.GetController(2)->Enqueue(Acknowledgement(GameSession::kSide2FirstMessageId + 3, 2));
   const std::vector<uint8_t> good = Saved(session);
-  // Six words, side 1's kind and body, side 2's kind; the block ends with tag, version, count, word.
+  // Six words, side 1's kind and body, side 2's kind and body (its queue: six words, the message count, the
+  // first message's type id), the generator, then the block: tag, version, count, word.
   const size_t side1_kind = 6 * 4;
   io::MemoryWriter side1_body(1 << 20);
   ASSERT_EQ(session.GetController(1)->Save(side1_body.Stream()), 1);
   const size_t side2_kind = side1_kind + 4 + side1_body.GetBytes().size();
+  const size_t side2_message_type = side2_kind + 4 + 6 * 4 + 4;
   const size_t block_version = good.size() - 3 * 4;
+  const size_t generator = good.size() - 5 * 4;
   struct Case {
     const char* name;
     size_t offset;
-    int32_t value;
+    uint32_t value;
+    const char* why;
   };
   const Case cases[] = {
-      {"an unknown controller kind", side1_kind, 9},
-      {"a second human", side2_kind, PlayerController::kHumanKind},
-      {"another block version", block_version, 2},
+      {"an unknown controller kind", side1_kind, 9, "the saved player of side 1 is of the kind 9, which cannot play it here"},
+      {"a second human", side2_kind, PlayerController::kHumanKind,
+       "the saved player of side 2 is of the kind 1, which cannot play it here"},
+      {"a player for the other side", side1_kind + 4, 2, "the saved player of side 1 says it plays side 2"},
+      {"a queued message of no class", side2_message_type, 0x7777,
+       "the saved player of side 2 is damaged: saved message 1 of 1 (type id 0x7777) has a type id no player "
+       "message class carries"},
+      {"a generator state out of range", generator, 0x7FFFFFFF, "the saved session's generator state is out of range"},
+      {"another block version", block_version, 2, "the saved mission repeats are damaged or of another version"},
   };
+  GameSession running(shell);
+  {
+    io::MemoryReader reader(good.data(), good.size());
+    ASSERT_EQ(running.Load(reader.Stream()), 1);
+  }
+  const std::vector<uint8_t> before = Saved(running);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
-    GameSession loaded(shell);
-    io::MemoryReader reader(bytes.data(), bytes.size());
-    EXPECT_EQ(loaded.Load(reader.Stream()), 0);
+    for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    for (const bool with_block : {true, false}) {
+      // Without the block the generator ends the stream: nothing after it may wipe an earlier failure.
+      std::vector<uint8_t> read_bytes = bytes;
+      if (!with_block) {
+        if (c.offset >= generator + 4) continue;
+        read_bytes.resize(generator + 4);
+      }
+      std::string why;
+      io::MemoryReader reader(read_bytes.data(), read_bytes.size());
+      EXPECT_EQ(running.Load(reader.Stream(), &why), 0);
+      EXPECT_EQ(why, c.why);
+      EXPECT_EQ(Saved(running), before);
+      EXPECT_EQ(Human(running, 1).repeats.words, std::vector<int32_t>({5}));
+    }
   }
 }
 

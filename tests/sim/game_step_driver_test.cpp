@@ -345,10 +345,18 @@ TEST_F(GameStepDriverTest, ABadSaveLeavesTheRunningGameAsItWas) {
   const GameSession* session = driver.GetSession();
   const GameRoot* root = game.root();
 
+  // The session: six words, side 1's kind and body, side 2's kind and body (its queue's message count
+  // after six words), the generator state.
+  io::MemoryWriter side1_body(1 << 20);
+  ASSERT_EQ(session->GetController(1)->Save(side1_body.Stream()), 1);
+  const size_t side2_body = session_start + 6 * 4 + 4 + side1_body.GetBytes().size() + 4;
+  const size_t generator = session_start + session_size - 4;
+
   struct Case {
     const char* what;
     size_t keep;        // bytes kept of the save
-    size_t changed_at;  // a byte set to 99 (none: the size)
+    size_t changed_at;  // a byte set to 99 (none: the size), or the word set to `word`
+    uint32_t word = 0;
   };
   const std::vector<Case> cases = {
       {"nothing", 0, SIZE_MAX},
@@ -360,14 +368,22 @@ TEST_F(GameStepDriverTest, ABadSaveLeavesTheRunningGameAsItWas) {
       {"inside the session's marker", session_start - 2, SIZE_MAX},
       {"inside the session", session_start + session_size / 2, SIZE_MAX},
       {"a player kind no shell makes", before.size(), session_start + 24},
+      {"a damaged side-2 player", before.size(), side2_body + 6 * 4, 0x7FFFFFFF},
+      {"a generator state out of range", before.size(), generator, 0x7FFFFFFF},
       {"without the last marker", before.size() - 4, SIZE_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> bytes(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.keep));
-    if (c.changed_at < bytes.size()) bytes[c.changed_at] = 99;
+    if (c.word != 0) {
+      for (int i = 0; i < 4; ++i) bytes[c.changed_at + i] = static_cast<uint8_t>(c.word >> (8 * i));
+    } else if (c.changed_at < bytes.size()) {
+      bytes[c.changed_at] = 99;
+    }
     io::MemoryReader reader(bytes.data(), bytes.size());
-    EXPECT_EQ(driver.Load(reader.Stream()), 0);
+    std::string why;
+    EXPECT_EQ(driver.Load(reader.Stream(), &why), 0);
+    EXPECT_FALSE(why.empty());
     EXPECT_EQ(driver.GetGameManager(), manager);
     EXPECT_EQ(driver.GetSession(), session);
     EXPECT_EQ(game.root(), root);

@@ -156,6 +156,18 @@ class ReadyForDeleteGameTest : public ::testing::Test {
     return nullptr;
   }
 
+  // A capital ship of the side; null when it has none.
+  static GameObj* ShipOf(int32_t side) {
+    for (const auto& [key, entry] : CurrentObjectRegistry()->GetEntries()) {
+      GameObj* master = entry->GetCopy(kMasterView);
+      if (key.GetTypeCode() >= 0x14 && key.GetTypeCode() <= 0x17 && master != nullptr &&
+          master->GetControlKind() == side) {
+        return master;
+      }
+    }
+    return nullptr;
+  }
+
   static ObjectKey Destroyed(GameObj* object) {
     EXPECT_EQ(object->Destroy(12, NotifyContext()), 1);
     return object->GetKey();
@@ -253,6 +265,42 @@ TEST_F(ReadyForDeleteGameTest, AKeyTheSideNeverSawDestroyedDoesNothing) {
   empty->SetSide(1);
   EXPECT_EQ(empty->Validate(&result), 0);
   EXPECT_EQ(result.reason, kReasonNothingToOrder);
+}
+
+// Destroyed objects pass, but the order's objects must still be of one allegiance, as every order's.
+TEST_F(ReadyForDeleteGameTest, DestroyedObjectsOfTwoAllegiancesAreRefused) {
+  GameObj* ours = ShipOf(1);
+  GameObj* theirs = ShipOf(2);
+  ASSERT_NE(ours, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  const ObjectKey our_key = Destroyed(ours);
+  const ObjectKey their_key = Destroyed(theirs);
+  game_->manager().DrainQueues();
+  ASSERT_EQ(ours->GetDestroyed(), 1);
+  ASSERT_EQ(theirs->GetDestroyed(), 1);
+
+  struct Case {
+    const char* name;
+    std::vector<ObjectKey> keys;
+    int32_t answer;
+    int32_t reason;
+  };
+  const Case cases[] = {
+      {"one side's destroyed ship", {our_key}, 1, -1},
+      {"the other side's destroyed ship", {their_key}, 1, -1},
+      {"both together", {our_key, their_key}, 0, kReasonMixedAllegiance},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
+    ASSERT_NE(order, nullptr);
+    order->SetSide(1);
+    for (const ObjectKey key : c.keys) ASSERT_EQ(order->Objects().InsertValue(key, 0), 1);
+    CheckResult result;
+    EXPECT_EQ(order->Validate(&result), c.answer);
+    EXPECT_EQ(result.domain, 1);
+    EXPECT_EQ(result.reason, c.reason);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -125,12 +126,18 @@ TEST(TimerEventsTest, TheHyperdriveTimerEndsTheJourneyAndIsThenStale) {
   EXPECT_EQ(timer->Execute(), 0);
 }
 
+// Base delay 0 with a spread may draw a gap of 0 (the timer fires again that day); only a setting of no
+// delay and no spread waits one day, or it would fire for ever within its day.
 TEST(TimerEventsTest, ATimerFiresEveryBaseDelayPlusADrawOverItsSpread) {
   const struct {
     int32_t base;
     int32_t spread;
-  } settings[] = {{5, 0}, {5, 3}};
+    int32_t least_gap;
+    int32_t most_gap;
+    bool least_drawn;  // the least gap shows among twenty draws
+  } settings[] = {{5, 0, 5, 5, true}, {5, 3, 5, 8, false}, {0, 2, 0, 2, true}, {0, 0, 1, 1, true}};
   for (const auto& setting : settings) {
+    SCOPED_TRACE(testing::Message() << "base " << setting.base << ", spread " << setting.spread);
     RulesWorld world(TwoSystems());
     GameObj* owner = world.world().NewObject(0x20, 1);
     TimerSpec* spec = owner->GetHyperdriveTimer();
@@ -140,16 +147,21 @@ TEST(TimerEventsTest, ATimerFiresEveryBaseDelayPlusADrawOverItsSpread) {
     g_fired = 0;
     auto timer = TimerFor<CountingTimer>(*owner, *spec, 100);
     int32_t due = timer->GetDueDay();
+    std::vector<int32_t> gaps;
     for (int32_t firing = 1; firing <= 20; ++firing) {
       ASSERT_EQ(timer->Execute(), 1);
       EXPECT_EQ(g_fired, firing);
-      const int32_t gap = timer->GetDueDay() - due;
-      EXPECT_GE(gap, setting.base);
-      EXPECT_LE(gap, setting.base + setting.spread);
+      gaps.push_back(timer->GetDueDay() - due);
       due = timer->GetDueDay();
     }
+    const int32_t least = *std::min_element(gaps.begin(), gaps.end());
+    EXPECT_GE(least, setting.least_gap);
+    if (setting.least_drawn) {
+      EXPECT_EQ(least, setting.least_gap);
+    }
+    EXPECT_LE(*std::max_element(gaps.begin(), gaps.end()), setting.most_gap);
     if (setting.spread == 0) {
-      EXPECT_EQ(due, 100 + 20 * 5);
+      EXPECT_EQ(due, 100 + 20 * setting.least_gap);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "core/base/campaign.h"
 #include "core/objects/object_type_db.h"
@@ -14,6 +15,7 @@
 #include "core/tables/data_table_file.h"
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
+#include "sim/command.h"
 #include "sim/message_factory.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
@@ -25,7 +27,9 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
 #include "core/posting/event_base.h"
+#include "sim/game_step_driver.h"
 #include "support/event_pump.h"
+#include "support/fuzz_saved_game.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
@@ -102,6 +106,59 @@ int CampaignSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   pump.RunUntilDay(EventPump::kFirstDay + 10);
   seeds.push_back({"campaign", "ten_days.bin", SavedCampaign(*campaign.root())});
   return !seeds.back().bytes.empty() && !seeds[seeds.size() - 2].bytes.empty();
+}
+
+// Whole games saved by the driver in a few states of its cycle, some with messages waiting, and the running
+// game's tail after its object tree: as saved, and as an older game has it (flag 0, six legacy text tables
+// and a marker before the legacy block).
+int SavedGameSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  auto data = LoadSyntheticStaticData(FuzzCampaignData(), failure);
+  if (data == nullptr) return 0;
+  const struct {
+    const char* name;
+    int32_t steps;
+    uint32_t state;
+    bool busy;
+  } games[] = {
+      {"whole_set_up.bin", 0, GameStepDriver::kTickGate, false},
+      {"whole_events.bin", 4, GameStepDriver::kEvents, true},
+      {"whole_player_steps.bin", 6, GameStepDriver::kPlayerSteps, true},
+  };
+  for (const auto& game : games) {
+    FuzzSavedGame saved = SaveFuzzGame(data, game.steps, game.state, game.busy, failure);
+    if (saved.bytes.empty()) return 0;
+    saved.bytes.insert(saved.bytes.begin(), kFuzzWholeSave);
+    seeds.push_back({"saved_game", game.name, std::move(saved.bytes)});
+  }
+  const FuzzSavedGame* running = FuzzRunningGame(data);
+  if (running == nullptr) {
+    if (failure != nullptr) *failure = "the saved_game target's running game could not be made";
+    return 0;
+  }
+  const auto tail = running->bytes.begin() + static_cast<std::ptrdiff_t>(running->tree_end);
+  std::vector<uint8_t> current = {kFuzzTailOfSave};
+  current.insert(current.end(), tail, running->bytes.end());
+  seeds.push_back({"saved_game", "tail.bin", std::move(current)});
+
+  std::vector<uint8_t> older = {kFuzzTailOfSave};
+  const auto put = [&older](int32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) older.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> shift));
+  };
+  put(0);
+  // One table of two texts of three bytes, then five empty ones; the marker is the stream's position.
+  put(2), put(3), put(0), put(1);
+  for (int32_t i = 0; i < 6; ++i) older.push_back('x');
+  for (int32_t table = 1; table < 6; ++table) put(100), put(200), put(0), put(0);
+  put(static_cast<int32_t>(running->tree_end + older.size() - 1));
+  const size_t session_marker = older.size() + 50 * 4;
+  older.insert(older.end(), tail + 4, running->bytes.end());
+  // The markers after the legacy block hold their stream positions, which the tables moved on.
+  for (const size_t at : {session_marker, older.size() - 4}) {
+    const auto position = static_cast<uint32_t>(running->tree_end + at - 1);
+    for (int i = 0; i < 4; ++i) older[at + i] = static_cast<uint8_t>(position >> (8 * i));
+  }
+  seeds.push_back({"saved_game", "tail_legacy_tables.bin", std::move(older)});
+  return 1;
 }
 
 // The small test campaign (the fixed objects, the headquarters, a system with its build queues and two
@@ -220,22 +277,33 @@ int ObjectTreeSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   return 1;
 }
 
-// One saved event of every code the event factory knows in 0x300-0x3FF, as the saved_event target reads it:
-// the code's low byte and a zero byte, then the event's saved form.
+// One saved event of every code the event factory holds in 0x200-0x3FF, as the saved_event target reads it:
+// the code (two bytes, little endian), then the event's saved form; a command carries an order's origin.
 int SavedEventSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   RegisterGameClasses();
+  std::vector<int32_t> codes = EventFactories().FiledKeys();
+  std::sort(codes.begin(), codes.end());
   int made = 0;
-  for (int32_t code = 0x300; code <= 0x3FF; ++code) {
+  for (const int32_t code : codes) {
+    if (code < 0x200 || code > 0x3FF) continue;
     std::unique_ptr<EventBase> event = CreateEvent(code);
     if (event == nullptr) continue;
     event->SetTarget(ObjectKey::Make(type_code::kFleet, 1280));
+    if (auto* command = dynamic_cast<Command*>(event.get())) {
+      OrderOrigin origin;
+      origin.side = 1;
+      origin.serial = 17;
+      origin.targetKey = ObjectKey::Make(type_code::kSystemType90, 100);
+      origin.orderTypeId = code;
+      command->SetOrigin(origin);
+    }
     io::MemoryWriter writer(1 << 16);
     if (event->Save(writer.Stream()) == 0) {
       if (failure != nullptr) *failure = "the event of code " + std::to_string(code) + " could not be saved";
       return 0;
     }
     std::vector<uint8_t> bytes = writer.TakeBytes();
-    bytes.insert(bytes.begin(), {static_cast<uint8_t>(code & 0xFF), 0});
+    bytes.insert(bytes.begin(), {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)});
     char name[32];
     std::snprintf(name, sizeof name, "code_%03x.bin", static_cast<unsigned>(code));
     seeds.push_back({"saved_event", name, std::move(bytes)});
@@ -414,6 +482,30 @@ void MessageSeeds(std::vector<FuzzSeed>& seeds) {
   travel.Objects().InsertValue(ObjectKey::Make(0x30, 576), 0);
   travel.CoLocated().InsertValue(ObjectKey::Make(0x30, 590), 0);
   add("travel_mission", travel, 13);
+
+  // Every other class the message factory holds (each order among them), with its common fields filled.
+  std::vector<int32_t> type_ids = MessageFactories().FiledKeys();
+  std::sort(type_ids.begin(), type_ids.end());
+  const std::set<int32_t> by_hand = {NetMsg1::kTypeId,  NetMsg2::kTypeId,          NetMsg4::kTypeId,
+                                     NetMsg5::kTypeId,  MpLobbySettingsMsg::kTypeId, MpChatMsg::kTypeId,
+                                     MpPlayerInfoMsg::kTypeId, NetMsg13::kTypeId,  MpSlotTableMsg::kTypeId,
+                                     NetMsg15::kTypeId, NetMsg280::kTypeId};
+  uint32_t id = 100;
+  for (const int32_t type_id : type_ids) {
+    if (by_hand.count(type_id) != 0 || type_id < 0 || type_id > 0xFFFF) continue;
+    std::unique_ptr<MessageBase> message = CreateMessage(type_id);
+    if (message == nullptr) continue;
+    if (auto* sided = dynamic_cast<SidedMessage*>(message.get())) sided->SetSide(1);
+    if (auto* order = dynamic_cast<OrderBase*>(message.get())) {
+      order->SetSerial(9);
+      order->SetTarget(ObjectKey::Make(type_code::kSystemType90, 100));
+      order->Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 3), 0);
+      order->Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 4), 1);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "type_%03x", static_cast<unsigned>(type_id));
+    add(name, *message, id++);
+  }
 }
 
 }  // namespace
@@ -469,7 +561,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
       !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
-      !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure)) {
+      !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure)) {
     return {};
   }
   ResourceTextSeeds(seeds);

@@ -72,6 +72,13 @@ class FactoryTable<std::unique_ptr<Product> (*)(Args...), kCapacity, Keys, kRepe
     return factory != nullptr ? factory(args...) : nullptr;
   }
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  // Every key filed, in the order filed.
+  std::vector<Key> FiledKeys() const {
+    std::vector<Key> keys;
+    keys.reserve(entries_.size());
+    for (const Entry& entry : entries_) keys.push_back(entry.key);
+    return keys;
+  }
 
  private:
   struct Entry {

@@ -125,9 +125,12 @@ int32_t TwoKeyEvent::Checksum(Crc32& crc) const {
 }
 
 int32_t TimerEvent::DelayOf() const {
-  // Never the same day: a timer whose step re-arms it (a processing facility with 0 processing days)
-  // would otherwise fire again and again within one day, and the day would never end.
-  return std::max(1, RollUpTo(spec_copy_.GetSpread()) + spec_copy_.GetBase());
+  const int32_t spread = spec_copy_.GetSpread();
+  const int32_t delay = RollUpTo(spread) + spec_copy_.GetBase();
+  // A setting of no delay and no spread would be due on the day it fired, again and again, and the day
+  // would never end (a processing facility with 0 processing days): it waits one day. With a spread,
+  // a draw of 0 stands; the next draw moves the timer on.
+  return spread == 0 && delay == 0 ? 1 : delay;
 }
 
 int32_t TimerEvent::Load(io::istream& in) {

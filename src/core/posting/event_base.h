@@ -177,7 +177,8 @@ class TimerEvent : public TimedEvent {
  public:
   const TimerSpec& GetSpecCopy() const { return spec_copy_; }
   void SetSpecCopy(const TimerSpec& spec) { spec_copy_ = spec; }
-  // Days until the next firing: the copy's base delay plus a rules draw over its spread, at least 1.
+  // Days until the next firing: the copy's base delay plus a rules draw over its spread; 1 for a copy
+  // whose base delay and spread are both 0.
   int32_t DelayOf() const;
 
   int32_t Load(io::istream& in) override;
