@@ -212,12 +212,12 @@ int32_t AiPlayer::Load(io::istream& in) {
   for (int32_t& word : words) ReadInt32(in, &word);
   if (!io::IsStreamGood(in)) return 0;
   const int32_t phase = words[0];
-  if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[6] < 0) {
+  // The model speaks for the controller's side; a side of its own is damage.
+  if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[6] < 0 ||
+      model_.GetSide() != GetSide()) {
     in.setstate(io::ios::failbit);
     return 0;
   }
-  // The world model and the task set speak for the controller's side.
-  model_.SetSide(GetSide());
   tasks_.SetSide(GetSide());
   phase_ = phase;
   current_task_ = words[1] != 0 ? tasks_.FindTask(words[1]) : nullptr;

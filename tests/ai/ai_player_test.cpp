@@ -399,7 +399,7 @@ TEST_F(AiPlayerTest, ASavedCurrentTaskOfZeroRestoresWithNoCurrentTask) {
   EXPECT_EQ(copy.GetPhase(), AiPlayer::kRefreshPhase);
 }
 
-TEST_F(AiPlayerTest, ADamagedPhaseOrTaskTableFailsTheLoad) {
+TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   ASSERT_GT(FinishSetUp(), 0);
   const std::vector<uint8_t> bytes = Saved(player_);
   // The phase is the seventh word from the end.
@@ -408,6 +408,15 @@ TEST_F(AiPlayerTest, ADamagedPhaseOrTaskTableFailsTheLoad) {
   AiPlayer phase_copy;
   io::MemoryReader phase_reader(bad_phase);
   EXPECT_EQ(phase_copy.Load(phase_reader), 0);
+
+  // A model that speaks for another side than its controller. The model's form follows the controller's.
+  const std::size_t model_side = Saved(PlayerController(1)).size();
+  std::vector<uint8_t> other_side = bytes;
+  ASSERT_EQ(other_side[model_side], 1);
+  other_side[model_side] = 2;
+  AiPlayer side_copy;
+  io::MemoryReader side_reader(other_side);
+  EXPECT_EQ(side_copy.Load(side_reader), 0);
 
   // The task table: a repeated kind. Its first task's kind follows the id counter and the count.
   AiTaskSet tasks;
