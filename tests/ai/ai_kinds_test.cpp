@@ -13,6 +13,10 @@
 #include "campaign/game_classes.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
+#include "support/synthetic_forces.h"
+#include "world/cap_ship.h"
+#include "world/fight_squad.h"
+#include "world/fleet.h"
 
 namespace qor {
 namespace {
@@ -130,6 +134,52 @@ TEST(AiKindsTest, TheQuarnPlayerVetoesOrdersOfItsPlanFleetsWhileAnObjectiveIsSet
   EXPECT_FALSE(quarn.FilterOrder(order));
   EXPECT_FALSE(quarn.FilterOrder(supporting));
   EXPECT_TRUE(quarn.FilterOrder(other));
+}
+
+TEST(AiKindsTest, TheQuarnVetoReachesTheForcesInsideItsPlanFleets) {
+  test::ForcesFixture forces;
+  GameObj* place = forces.NewPlace(1);
+  ASSERT_NE(place, nullptr);
+  Fleet* strike = forces.NewFleet(place, 1);
+  Fleet* elsewhere = forces.NewFleet(place, 1);
+  ASSERT_NE(strike, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  CapShip* carrier = forces.NewShip(test::forces::kCruiser, strike, 1);
+  CapShip* free_ship = forces.NewShip(test::forces::kCruiser, elsewhere, 1);
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(free_ship, nullptr);
+  FightSquad* squadron = forces.NewSquadron(test::forces::kFighters, carrier, 1);
+  ASSERT_NE(squadron, nullptr);
+
+  QuarnAiPlayer quarn(1);
+  quarn.SetPlan(strike->GetKey(), ObjectKey(0x90000101u), ObjectKey(), 0);
+  const auto passes = [&](ObjectKey key) {
+    MpChatMsg order;
+    EXPECT_EQ(order.Objects().InsertValue(key, 0), 1);
+    return quarn.FilterOrder(order);
+  };
+  EXPECT_FALSE(passes(carrier->GetKey()));
+  EXPECT_FALSE(passes(squadron->GetKey()));
+  EXPECT_TRUE(passes(free_ship->GetKey()));
+  EXPECT_TRUE(passes(elsewhere->GetKey()));
+}
+
+TEST(AiKindsTest, TheAlternativePlayersPlanWhenAboutToAskForOrders) {
+  RegisterGameClasses();
+  QuarnAiPlayer quarn(1);
+  ZorrinAiPlayer zorrin(2);
+  for (AiPlayer* player : {static_cast<AiPlayer*>(&quarn), static_cast<AiPlayer*>(&zorrin)}) {
+    while (player->SetUp() == 0) {
+    }
+    while (player->GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player->Step(), 0);
+  }
+  EXPECT_EQ(quarn.GetNextPlanningDay(), 0);
+  EXPECT_EQ(zorrin.GetPlan().last_planning_day, -1);
+  quarn.Step();
+  zorrin.Step();
+  // Day 0 without a running game.
+  EXPECT_EQ(quarn.GetNextPlanningDay(), QuarnAiPlayer::kPlanningInterval);
+  EXPECT_EQ(zorrin.GetPlan().last_planning_day, 0);
 }
 
 TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
