@@ -13,6 +13,7 @@
 #include "campaign/game_classes.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
+#include "support/saved_player.h"
 #include "support/synthetic_forces.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
@@ -21,12 +22,7 @@
 namespace qor {
 namespace {
 
-std::vector<uint8_t> Saved(const PlayerController& player) {
-  io::MemoryWriter writer(1 << 20);
-  EXPECT_EQ(player.Save(writer), 1);
-  const auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
+using test::SavedPlayer;
 
 TEST(AiKindsTest, OptionTextsParseExactly) {
   struct Case {
@@ -186,7 +182,8 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   RegisterGameClasses();
   QuarnAiPlayer quarn(2);
   quarn.SetPlan(ObjectKey(0x08000101u), ObjectKey(0x90000101u), ObjectKey(0x08000102u), 17);
-  const std::vector<uint8_t> quarn_bytes = Saved(quarn);
+  const std::vector<uint8_t> quarn_bytes = SavedPlayer(quarn);
+  ASSERT_FALSE(quarn_bytes.empty());
   std::unique_ptr<PlayerController> quarn_copy = CreateAiPlayer(4, 0);
   io::MemoryReader quarn_reader(quarn_bytes);
   ASSERT_EQ(quarn_copy->Load(quarn_reader), 1);
@@ -195,7 +192,7 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   EXPECT_EQ(restored_quarn.GetObjective(), ObjectKey(0x90000101u));
   EXPECT_EQ(restored_quarn.GetSupportFleet(), ObjectKey(0x08000102u));
   EXPECT_EQ(restored_quarn.GetObjectiveDay(), 17);
-  EXPECT_EQ(Saved(restored_quarn), quarn_bytes);
+  EXPECT_EQ(SavedPlayer(restored_quarn), quarn_bytes);
 
   ZorrinAiPlayer zorrin(1);
   ZorrinAiPlayer::Plan& plan = zorrin.GetPlan();
@@ -206,7 +203,8 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   plan.last_planning_day = 12;
   plan.weights[1] = 0.75f;
   for (int32_t i = 0; i < 4; ++i) plan.maps[i] = {{i, 10 * i}, {100 + i, -i}};
-  const std::vector<uint8_t> zorrin_bytes = Saved(zorrin);
+  const std::vector<uint8_t> zorrin_bytes = SavedPlayer(zorrin);
+  ASSERT_FALSE(zorrin_bytes.empty());
   std::unique_ptr<PlayerController> zorrin_copy = CreateAiPlayer(5, 0);
   io::MemoryReader zorrin_reader(zorrin_bytes);
   ASSERT_EQ(zorrin_copy->Load(zorrin_reader), 1);
@@ -223,7 +221,7 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   EXPECT_TRUE(restored.GetWorking().fleets.empty());
   EXPECT_TRUE(restored.GetWorking().units.empty());
   EXPECT_EQ(restored.GetWorking().last_status_day, -100);
-  EXPECT_EQ(Saved(restored), zorrin_bytes);
+  EXPECT_EQ(SavedPlayer(restored), zorrin_bytes);
 
   // A map's count beyond the bound fails the load. The fields end with the format word, nine words, the
   // third and fourth maps (count and two pairs each), two weights, two day marks, the first and second

@@ -16,6 +16,7 @@
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
 #include "sim/order_base.h"
+#include "support/saved_player.h"
 #include "sim/ready_for_delete_order.h"
 #include "support/test_host.h"
 
@@ -53,12 +54,7 @@ std::unique_ptr<OrderBase> RefusedOrder() {
   return std::unique_ptr<OrderBase>(order);
 }
 
-std::vector<uint8_t> Saved(const PlayerController& player) {
-  io::MemoryWriter writer(1 << 20);
-  EXPECT_EQ(player.Save(writer), 1);
-  const auto bytes = writer.GetBytes();
-  return {bytes.begin(), bytes.end()};
-}
+using test::SavedPlayer;
 
 class AiPlayerTest : public ::testing::Test {
  protected:
@@ -363,7 +359,8 @@ TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
   ASSERT_EQ(player_.Step(), 0);
   ASSERT_EQ(player_.CurrentTask(), &Task(3));
   player_.ReceiveNotification(IntPair(0x140, ObjectKey(0x90000101u), 4, 12));
-  const std::vector<uint8_t> bytes = Saved(player_);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
 
   AiPlayer copy;
   EXPECT_EQ(copy.GetPhase(), AiPlayer::kRestoredPhase);
@@ -378,7 +375,7 @@ TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
   EXPECT_EQ(copy.Tasks().FindTask(1)->GetState(), AiTaskBase::kHeldBack);
   EXPECT_EQ(copy.Tasks().FindTask(7)->Model(), &copy.Model());
   EXPECT_EQ(copy.Notices().Size(), 1u);
-  EXPECT_EQ(Saved(copy), bytes);
+  EXPECT_EQ(SavedPlayer(copy), bytes);
 
   // Cut anywhere, the load fails.
   for (std::size_t size : {std::size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
@@ -391,7 +388,8 @@ TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
 
 TEST_F(AiPlayerTest, ASavedCurrentTaskOfZeroRestoresWithNoCurrentTask) {
   ASSERT_GT(FinishSetUp(), 0);
-  const std::vector<uint8_t> bytes = Saved(player_);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
   AiPlayer copy;
   io::MemoryReader reader(bytes);
   ASSERT_EQ(copy.Load(reader), 1);
@@ -401,7 +399,8 @@ TEST_F(AiPlayerTest, ASavedCurrentTaskOfZeroRestoresWithNoCurrentTask) {
 
 TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   ASSERT_GT(FinishSetUp(), 0);
-  const std::vector<uint8_t> bytes = Saved(player_);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
   // The phase is the seventh word from the end.
   std::vector<uint8_t> bad_phase = bytes;
   bad_phase[bad_phase.size() - 28] = 6;
@@ -410,7 +409,7 @@ TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   EXPECT_EQ(phase_copy.Load(phase_reader), 0);
 
   // A model that speaks for another side than its controller. The model's form follows the controller's.
-  const std::size_t model_side = Saved(PlayerController(1)).size();
+  const std::size_t model_side = SavedPlayer(PlayerController(1)).size();
   std::vector<uint8_t> other_side = bytes;
   ASSERT_EQ(other_side[model_side], 1);
   other_side[model_side] = 2;

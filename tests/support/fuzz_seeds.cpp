@@ -27,6 +27,7 @@
 #include "core/objects/object_tree.h"
 #include "core/posting/event_base.h"
 #include "support/event_pump.h"
+#include "support/saved_player.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
@@ -456,11 +457,6 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
   Campaign campaign;
   CampaignScope scope(campaign);
   RegisterGameClasses();
-  const auto saved = [](const PlayerController& player) {
-    io::MemoryWriter writer(1 << 20);
-    if (player.Save(writer.Stream()) != 1) return std::vector<uint8_t>();
-    return writer.TakeBytes();
-  };
   const auto set_up = [](PlayerController& player) {
     for (int32_t call = 0; call < 1000 && player.SetUp() == 0; ++call) {
     }
@@ -474,7 +470,7 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
     if (auto* zorrin = dynamic_cast<ZorrinAiPlayer*>(player.get())) {
       for (auto& map : zorrin->GetPlan().maps) map = {{1, 2}, {3, 4}};
     }
-    seeds.push_back({"ai_player", std::string(AiKindName(kind)) + ".bin", saved(*player)});
+    seeds.push_back({"ai_player", std::string(AiKindName(kind)) + ".bin", SavedPlayer(*player)});
   }
   AiPlayer busy(1);
   set_up(busy);
@@ -483,7 +479,7 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
   auto notice = CreateNotifPayload(0x140);
   if (auto* keyed = dynamic_cast<KeyedNotifPayload*>(notice.get())) keyed->SetSequenceNumber(5);
   busy.ReceiveNotification(std::move(notice));
-  seeds.push_back({"ai_player", "classic_orders.bin", saved(busy)});
+  seeds.push_back({"ai_player", "classic_orders.bin", SavedPlayer(busy)});
 }
 
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
