@@ -9,6 +9,9 @@
 #include <memory>
 #include <set>
 
+#include "ai/ai_kinds.h"
+#include "ai/ai_player.h"
+#include "ai/alternative_ai_players.h"
 #include "core/base/campaign.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
@@ -23,6 +26,7 @@
 #include "sim/orders/move_order.h"
 #include "sim/orders/object_orders.h"
 #include "sim/order_base.h"
+#include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
@@ -30,6 +34,7 @@
 #include "sim/game_step_driver.h"
 #include "support/event_pump.h"
 #include "support/fuzz_saved_game.h"
+#include "support/saved_player.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
@@ -557,6 +562,37 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
   return bytes;
 }
 
+// The AI players' saved forms: each kind fresh after set-up, and the classic one in its order phase with
+// a current task and a notice group held.
+void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
+  Campaign campaign;
+  CampaignScope scope(campaign);
+  RegisterGameClasses();
+  const auto set_up = [](PlayerController& player) {
+    for (int32_t call = 0; call < 1000 && player.SetUp() == 0; ++call) {
+    }
+  };
+  for (int32_t kind : {PlayerController::kAiKind, PlayerController::kQuarnAiKind, PlayerController::kZorrinAiKind}) {
+    std::unique_ptr<PlayerController> player = CreateAiPlayer(kind, kind == PlayerController::kQuarnAiKind ? 2 : 1);
+    set_up(*player);
+    if (auto* quarn = dynamic_cast<QuarnAiPlayer*>(player.get())) {
+      quarn->SetPlan(ObjectKey(0x08000101u), ObjectKey(0x90000101u), ObjectKey(0x08000102u), 4);
+    }
+    if (auto* zorrin = dynamic_cast<ZorrinAiPlayer*>(player.get())) {
+      for (auto& map : zorrin->GetPlan().maps) map = {{1, 2}, {3, 4}};
+    }
+    seeds.push_back({"ai_player", std::string(AiKindName(kind)) + ".bin", SavedPlayer(*player)});
+  }
+  AiPlayer busy(1);
+  set_up(busy);
+  while (busy.GetPhase() != AiPlayer::kOrdersPhase) busy.Step();
+  busy.Step();
+  auto notice = CreateNotifPayload(0x140);
+  if (auto* keyed = dynamic_cast<KeyedNotifPayload*>(notice.get())) keyed->SetSequenceNumber(5);
+  busy.ReceiveNotification(std::move(notice));
+  seeds.push_back({"ai_player", "classic_orders.bin", SavedPlayer(busy)});
+}
+
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
@@ -566,6 +602,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   }
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
+  AiPlayerSeeds(seeds);
   return seeds;
 }
 

@@ -1,0 +1,232 @@
+// The classic AI player's set-up, step cycle, order budget, answers and saved form.
+#include "ai/ai_player.h"
+
+#include <utility>
+
+#include "core/base/check_result.h"
+#include "core/base/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "sim/game_session.h"
+#include "sim/order_base.h"
+
+namespace qor {
+
+AiPlayer::AiPlayer() : NoticeGroupController(0, true) {}
+
+AiPlayer::AiPlayer(int32_t side) : NoticeGroupController(side, true), phase_(kBuildPhase) {
+  model_.SetSide(side);
+  tasks_.SetSide(side);
+}
+
+AiPlayer::~AiPlayer() = default;
+
+int32_t AiPlayer::SetUp() {
+  switch (phase_) {
+    case kBuildPhase:
+      if (model_.BuildStep() == 1) phase_ = kCreateTasksPhase;
+      return 0;
+    case kCreateTasksPhase:
+      for (int32_t kind : kTaskCreationOrder) tasks_.CreateTask(kind, &model_);
+      order_budget_ = kOrderBudget;
+      phase_ = kRefreshPhase;
+      return 1;
+    default:
+      phase_ = kBuildPhase;
+      return 0;
+  }
+}
+
+int32_t AiPlayer::Step() {
+  switch (phase_) {
+    case kRefreshPhase:
+      if (model_.RefreshStep() == 1) phase_ = kUpdatePhase;
+      return 0;
+    case kUpdatePhase:
+      if (current_task_ == nullptr) current_task_ = tasks_.FirstTask();
+      if (current_task_ != nullptr) {
+        current_task_->Update();
+        current_task_ = tasks_.TaskAfter(*current_task_);
+      }
+      if (current_task_ == nullptr) phase_ = kOrdersPhase;
+      return 0;
+    case kOrdersPhase:
+      return StepOrders();
+    default:
+      // Set-up has not finished: start the cycle with a refresh.
+      phase_ = kRefreshPhase;
+      return 0;
+  }
+}
+
+int32_t AiPlayer::StepOrders() {
+  if (order_count_ >= order_budget_) {
+    phase_ = kRefreshPhase;
+    return 1;
+  }
+  if (current_task_ == nullptr) {
+    current_task_ = tasks_.NextReadyTask();
+    if (current_task_ != nullptr) return 0;
+    phase_ = kRefreshPhase;
+    return 1;
+  }
+  AiTaskBase& task = *current_task_;
+  task.SetUrgency(0);
+  std::unique_ptr<OrderBase> order = task.NextOrder();
+  if (order != nullptr) {
+    // The order speaks for this side whatever its task wrote.
+    order->SetSide(GetSide());
+    CheckResult result;
+    const bool accepted =
+        FilterOrder(*order) && order->ValidateForExecution(&result) == 1 && !result.IsRefused();
+    if (accepted) {
+      const bool counted = order->TypeId() != kUncountedOrderTypeId;
+      SendMessage(std::move(order));
+      if (counted) ++order_count_;
+    } else {
+      task.OrderRefused(nullptr, std::move(order));
+    }
+    if (task.IsDone() == 0) return 0;
+    task.SetState(AiTaskBase::kIdle);
+    current_task_ = nullptr;
+    phase_ = kRefreshPhase;
+    return 1;
+  }
+  if (task.IsDone() == 0) return 0;
+  task.SetState(AiTaskBase::kIdle);
+  current_task_ = nullptr;
+  if (!model_.IsChanged()) return 0;
+  phase_ = kRefreshPhase;
+  return 1;
+}
+
+bool AiPlayer::FilterOrder(OrderBase&) { return true; }
+
+void AiPlayer::Poll() { Notices().PopNoticeGroup(); }
+
+void AiPlayer::OnNewDay() {
+  ++day_counter_;
+  if (reset_period_ <= day_counter_) {
+    day_counter_ = 0;
+    order_count_ = 0;
+  }
+}
+
+void AiPlayer::AskBattleChoice(int32_t tick, ObjectKey battle_key, int32_t value) {
+  float weight = 0.0f;
+  if (auto* task = dynamic_cast<AiTask13*>(tasks_.FindTask(AiTask13::kKindNumber))) {
+    task->AnswerBattleChoice(battle_key, value, &weight);
+  }
+  SetBattleRequest(tick, battle_key);
+  SetChoice(kChoiceResolve, weight);
+}
+
+void AiPlayer::AskBattleDone(int32_t tick, ObjectKey battle_key, int32_t) {
+  SetBattleRequest(tick, battle_key);
+  SetChoice(kChoiceDone, 0.0f);
+}
+
+void AiPlayer::AnswerHold() {
+  if (auto* session = dynamic_cast<GameSession*>(&Link())) session->AnswerVote(GetSide());
+}
+
+void AiPlayer::SetHold(int32_t step) {
+  SetHoldValue(step);
+  AnswerHold();
+}
+
+void AiPlayer::ReleaseHold(int32_t side) {
+  if (side == GetSide()) {
+    SetHoldValue(0);
+  } else if (GetHoldValue() != 0) {
+    AnswerHold();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+void AiPlayer::OnUiNotif600(int32_t capacity, int32_t) { model_.SetMaintenanceCapacity(capacity); }
+
+void AiPlayer::OnUiNotif120(int32_t new_value) { model_.SetMaintenanceRequired(new_value); }
+
+void AiPlayer::OnUiNotif128(int32_t new_value) {
+  model_.NoteVictoryConditions(static_cast<uint32_t>(new_value));
+}
+
+void AiPlayer::OnUiNotif180(ObjectKey key, int32_t new_value) {
+  if (new_value != 0) model_.NoteObjectChanged(key);
+}
+
+void AiPlayer::OnUiNotif182(ObjectKey key, int32_t new_value) {
+  if (new_value != 0) model_.NoteObjectChanged(key);
+}
+
+void AiPlayer::OnUiNotif183(ObjectKey key, int32_t new_value) {
+  if (new_value != 0) model_.NoteObjectChanged(key);
+}
+
+void AiPlayer::OnUiNotif370(ObjectKey key, ObjectKey, ObjectKey new_key) {
+  model_.NoteObjectChanged(key);
+  model_.NoteEspionageTarget(new_key);
+}
+
+void AiPlayer::OnUiNotif300(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) {
+  model_.NoteParentChanged(key, old_parent, new_parent);
+}
+
+void AiPlayer::OnUiNotif100(ObjectKey key, int32_t) {
+  model_.NoteControlKindChanged(key);
+  model_.NoteObjectChanged(key);
+}
+
+void AiPlayer::OnUiNotif302(ObjectKey key, ObjectKey location) {
+  model_.NoteObjectChanged(location);
+  model_.NoteObjectDestroyed(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved form
+
+int32_t AiPlayer::Save(io::ostream& out) const {
+  if (PlayerController::Save(out) == 0) return 0;
+  if (model_.Save(out) == 0) return 0;
+  if (Notices().SaveNoticeGroups(out) == 0) return 0;
+  if (tasks_.Save(out) == 0) return 0;
+  WriteInt32(out, phase_);
+  WriteInt32(out, current_task_ != nullptr ? current_task_->GetId() : 0);
+  WriteInt32(out, reserved_word_);
+  WriteInt32(out, day_counter_);
+  WriteInt32(out, order_count_);
+  WriteInt32(out, reset_period_);
+  WriteInt32(out, order_budget_);
+  return io::IsStreamGood(out);
+}
+
+int32_t AiPlayer::Load(io::istream& in) {
+  current_task_ = nullptr;
+  if (PlayerController::Load(in) == 0) return 0;
+  if (model_.Load(in) == 0) return 0;
+  if (Notices().LoadNoticeGroups(in) == 0) return 0;
+  if (tasks_.Load(in, &model_) == 0) return 0;
+  int32_t words[7] = {};
+  for (int32_t& word : words) ReadInt32(in, &word);
+  if (!io::IsStreamGood(in)) return 0;
+  const int32_t phase = words[0];
+  // The model speaks for the controller's side; a side of its own is damage.
+  if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[6] < 0 ||
+      model_.GetSide() != GetSide()) {
+    in.setstate(io::ios::failbit);
+    return 0;
+  }
+  tasks_.SetSide(GetSide());
+  phase_ = phase;
+  current_task_ = words[1] != 0 ? tasks_.FindTask(words[1]) : nullptr;
+  reserved_word_ = words[2];
+  day_counter_ = words[3];
+  order_count_ = words[4];
+  reset_period_ = words[5];
+  order_budget_ = words[6];
+  return 1;
+}
+
+}  // namespace qor

@@ -1,0 +1,122 @@
+// The AI's tasks: the base every task kind shares (its state, done flag and urgency, the order it hands
+// the player and the refusal it takes back) and the fourteen kinds. The kinds' own evaluations join them
+// later; until then a task hands out the orders scripted into it, in turn, and is done once none is left.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "core/base/base_node.h"
+#include "core/base/object_key.h"
+#include "sim/order_base.h"
+
+namespace qor {
+
+class AiWorldModel;
+namespace io {
+class istream;
+class ostream;
+}  // namespace io
+
+// Filed in its task set under its kind number as id.
+class AiTaskBase : public IdNode {
+ public:
+  // The state word.
+  enum States : int32_t {
+    kIdle = 0,
+    kReady = 1,
+    kHeldBack = 2,
+  };
+
+  ~AiTaskBase() override;
+  AiTaskBase(const AiTaskBase&) = delete;
+  AiTaskBase& operator=(const AiTaskBase&) = delete;
+
+  // 1..14.
+  int32_t Kind() const { return GetId(); }
+  // The model the task reads (not owned); the model learns of the task.
+  void Attach(AiWorldModel* model);
+  AiWorldModel* Model() const { return model_; }
+
+  // Re-evaluates the task once per AI step: a task neither ready nor held back becomes ready and is not
+  // done.
+  virtual void Update();
+  // The task's next order, owned by the caller; null when it has none now. The done flag says whether
+  // the task has finished for this step.
+  virtual std::unique_ptr<OrderBase> NextOrder();
+  // Takes a vetoed or refused order back and deletes it; the urgency is cleared, and every kind but the
+  // last is done with this step. No task writes the value.
+  virtual void OrderRefused(int32_t* value, std::unique_ptr<OrderBase> order);
+
+  // State, done flag, urgency and the two words after it; the kind is the set's to write.
+  virtual int32_t Load(io::istream& in);
+  virtual int32_t Save(io::ostream& out) const;
+
+  int32_t GetState() const { return state_; }
+  void SetState(int32_t state) { state_ = state; }
+  int32_t IsDone() const { return done_; }
+  void SetDone(int32_t done) { done_ = done; }
+  uint32_t GetUrgency() const { return urgency_; }
+  void SetUrgency(uint32_t urgency) { urgency_ = urgency; }
+
+  // The orders the task hands out, in turn: each call of NextOrder takes the next one (null: no order
+  // this call) and leaves the done flag as scripted; with none left the task is done without an order.
+  void ScriptOrder(std::unique_ptr<OrderBase> order, int32_t done_after);
+  std::size_t ScriptedOrders() const { return script_.size(); }
+
+ protected:
+  explicit AiTaskBase(int32_t kind) : IdNode(kind) {}
+  // Whether a refused order ends the task's work for this step.
+  virtual bool DoneWhenRefused() const { return true; }
+
+ private:
+  struct ScriptedOrder {
+    std::unique_ptr<OrderBase> order;
+    int32_t done_after = 0;
+  };
+
+  AiWorldModel* model_ = nullptr;
+  int32_t state_ = kIdle;
+  int32_t done_ = 0;
+  uint32_t urgency_ = 0;
+  int32_t words_[2] = {0, 0};
+  std::deque<ScriptedOrder> script_;
+};
+
+// A task kind by its number.
+template <int32_t kKind>
+class AiTaskOfKind : public AiTaskBase {
+ public:
+  static constexpr int32_t kKindNumber = kKind;
+  AiTaskOfKind() : AiTaskBase(kKind) {}
+};
+
+using AiTask1 = AiTaskOfKind<1>;
+using AiTask2 = AiTaskOfKind<2>;
+using AiTask3 = AiTaskOfKind<3>;
+using AiTask4 = AiTaskOfKind<4>;
+using AiTask5 = AiTaskOfKind<5>;
+using AiTask6 = AiTaskOfKind<6>;
+using AiTask7 = AiTaskOfKind<7>;
+using AiTask8 = AiTaskOfKind<8>;
+using AiTask9 = AiTaskOfKind<9>;
+using AiTask10 = AiTaskOfKind<10>;
+using AiTask11 = AiTaskOfKind<11>;
+using AiTask12 = AiTaskOfKind<12>;
+
+// The battle task: it weighs the AI's answer to a battle.
+class AiTask13 : public AiTaskOfKind<13> {
+ public:
+  // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has
+  // no evaluator.
+  void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
+};
+
+// The one kind that keeps working after a refused order.
+class AiTask14 : public AiTaskOfKind<14> {
+ protected:
+  bool DoneWhenRefused() const override { return false; }
+};
+
+}  // namespace qor

@@ -1,0 +1,138 @@
+// The AI world model's build, refresh pass, notification notes and saved form.
+#include "ai/ai_world_model.h"
+
+#include <algorithm>
+
+#include "core/base/save_stream.h"
+
+namespace qor {
+
+namespace {
+
+// A step length read from a save beyond this is damage, not a model.
+constexpr int32_t kMaxStepCalls = 1 << 20;
+
+}  // namespace
+
+int32_t AiWorldModel::BuildStep() {
+  // A build step word outside the build starts the build over.
+  if (build_step_ < 0 || build_step_ >= build_calls_) build_step_ = 0;
+  ++build_step_;
+  if (build_step_ < build_calls_) return 0;
+  build_step_ = 0;
+  return 1;
+}
+
+int32_t AiWorldModel::RefreshStep() {
+  if (refresh_step_ < 0 || refresh_step_ >= refresh_calls_) refresh_step_ = 0;
+  ++refresh_step_;
+  if (refresh_step_ < refresh_calls_) return 0;
+  // The pass's summary step.
+  refresh_step_ = 0;
+  flags_ &= ~kPassMarks;
+  return 1;
+}
+
+void AiWorldModel::SetStepCalls(int32_t build_calls, int32_t refresh_calls) {
+  build_calls_ = std::clamp(build_calls, 1, kMaxStepCalls);
+  refresh_calls_ = std::clamp(refresh_calls, 1, kMaxStepCalls);
+}
+
+void AiWorldModel::SetMaintenanceCapacity(int32_t capacity) {
+  maintenance_capacity_ = capacity;
+  MarkChanged();
+}
+
+void AiWorldModel::SetMaintenanceRequired(int32_t required) {
+  maintenance_required_ = required;
+  MarkChanged();
+}
+
+void AiWorldModel::NoteVictoryConditions(uint32_t conditions) {
+  const int32_t first = ((conditions & 0x1u) != 0) + ((conditions & 0x10u) != 0) + ((conditions & 0x20u) != 0);
+  const int32_t second =
+      ((conditions & 0x300u) != 0) + ((conditions & 0x1000u) != 0) + ((conditions & 0x2000u) != 0);
+  own_victory_count_ = side_ == 2 ? second : first;
+  enemy_victory_count_ = side_ == 2 ? first : second;
+  flags_ |= kStrategicChange;
+}
+
+void AiWorldModel::NoteObjectChanged(ObjectKey key) {
+  if (key.IsValid()) MarkChanged();
+}
+
+void AiWorldModel::NoteObjectDestroyed(ObjectKey key) { NoteObjectChanged(key); }
+
+void AiWorldModel::NoteObjectLost(ObjectKey key) { NoteObjectChanged(key); }
+
+void AiWorldModel::NoteParentChanged(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) {
+  NoteObjectChanged(key);
+  NoteObjectChanged(old_parent);
+  NoteObjectChanged(new_parent);
+}
+
+void AiWorldModel::NoteControlKindChanged(ObjectKey key) {
+  if (type_range::kSystems.Contains(key)) flags_ |= kStrategicChange;
+}
+
+void AiWorldModel::NoteCommandKindChanged(ObjectKey character) { NoteObjectChanged(character); }
+
+void AiWorldModel::NoteEspionageTarget(ObjectKey system) {
+  if (type_range::kSystems.Contains(system)) MarkChanged();
+}
+
+void AiWorldModel::NoteShipRenamed(ObjectKey ship) { NoteObjectChanged(ship); }
+
+void AiWorldModel::NoteMissionTaskStatus(ObjectKey mission, int32_t) { NoteObjectChanged(mission); }
+
+void AiWorldModel::NoteMissionCompletion(ObjectKey mission, int32_t) { NoteObjectChanged(mission); }
+
+void AiWorldModel::NoteShipyardResearch(int32_t) { MarkChanged(); }
+
+void AiWorldModel::NoteTrainingResearch(int32_t) { MarkChanged(); }
+
+void AiWorldModel::NoteConstructionYardResearch(int32_t) { MarkChanged(); }
+
+int32_t AiWorldModel::Save(io::ostream& out) const {
+  WriteInt32(out, side_);
+  WriteInt32(out, &flags_);
+  WriteInt32(out, build_step_);
+  WriteInt32(out, refresh_step_);
+  WriteInt32(out, build_calls_);
+  WriteInt32(out, refresh_calls_);
+  WriteInt32(out, maintenance_capacity_);
+  WriteInt32(out, maintenance_required_);
+  WriteInt32(out, own_victory_count_);
+  WriteInt32(out, enemy_victory_count_);
+  return io::IsStreamGood(out);
+}
+
+int32_t AiWorldModel::Load(io::istream& in) {
+  int32_t side = 0;
+  uint32_t flags = 0;
+  int32_t words[8] = {};
+  ReadInt32(in, &side);
+  ReadInt32(in, &flags);
+  for (int32_t& word : words) ReadInt32(in, &word);
+  if (!io::IsStreamGood(in)) return 0;
+  const int32_t build_calls = words[2];
+  const int32_t refresh_calls = words[3];
+  if (side < 0 || side > 2 || build_calls < 1 || build_calls > kMaxStepCalls || refresh_calls < 1 ||
+      refresh_calls > kMaxStepCalls) {
+    in.setstate(io::ios::failbit);
+    return 0;
+  }
+  side_ = side;
+  flags_ = flags;
+  build_step_ = words[0];
+  refresh_step_ = words[1];
+  build_calls_ = build_calls;
+  refresh_calls_ = refresh_calls;
+  maintenance_capacity_ = words[4];
+  maintenance_required_ = words[5];
+  own_victory_count_ = words[6];
+  enemy_victory_count_ = words[7];
+  return 1;
+}
+
+}  // namespace qor

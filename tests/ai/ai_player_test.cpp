@@ -1,0 +1,442 @@
+// The classic AI player: set-up, the step cycle over its tasks, the order budget, its answers to battles
+// and holds, what its notifications tell the model, and its saved form.
+#include "ai/ai_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ai/ai_kinds.h"
+#include "campaign/game_classes.h"
+#include "core/base/save_stream.h"
+#include "core/objects/notif_payload.h"
+#include "sim/game_session.h"
+#include "sim/message_factory.h"
+#include "sim/order_base.h"
+#include "support/saved_player.h"
+#include "sim/ready_for_delete_order.h"
+#include "support/test_host.h"
+
+namespace qor {
+namespace {
+
+// Stands where the game session stands: records the type ids of what the player sends.
+class RecordingLink : public PlayerLink {
+ public:
+  void DeliverMessage(std::unique_ptr<MessageBase> message, int32_t side) override {
+    sent.push_back(message->TypeId());
+    sides.push_back(side);
+  }
+
+  std::vector<int32_t> sent;
+  std::vector<int32_t> sides;
+};
+
+// An order every validation accepts and that counts against the budget.
+std::unique_ptr<OrderBase> CountedOrder() { return std::make_unique<MpChatMsg>(); }
+
+// An accepted order of the kind the budget does not count.
+// bound to RenameOrder once the order lands: made through CreatePlayerMessage(RenameOrder::kTypeId).
+class UncountedOrder : public MpChatMsg {
+ public:
+  int32_t TypeId() const override { return AiPlayer::kUncountedOrderTypeId; }
+};
+
+// An order its validation refuses: nothing to order.
+std::unique_ptr<OrderBase> RefusedOrder() {
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(ReadyForDeleteOrder::kTypeId);
+  auto* order = dynamic_cast<OrderBase*>(message.get());
+  if (order == nullptr) return nullptr;
+  message.release();
+  return std::unique_ptr<OrderBase>(order);
+}
+
+using test::SavedPlayer;
+
+class AiPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGameClasses();
+    player_.SetLink(&link_);
+  }
+
+  // Set-up calls until the player is ready; answers how many it took.
+  int32_t FinishSetUp() {
+    for (int32_t calls = 1; calls <= 1000; ++calls) {
+      if (player_.SetUp() == 1) return calls;
+    }
+    return -1;
+  }
+  // Step calls until the player is done for this step; answers how many it took.
+  int32_t RunStep() {
+    for (int32_t calls = 1; calls <= 100000; ++calls) {
+      if (player_.Step() == 1) return calls;
+    }
+    return -1;
+  }
+  // Set up, then refresh and update until the player is about to ask its tasks for orders.
+  void ReachOrders() {
+    ASSERT_GT(FinishSetUp(), 0);
+    while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
+  }
+  AiTaskBase& Task(int32_t kind) { return *player_.Tasks().FindTask(kind); }
+
+  RecordingLink link_;
+  AiPlayer player_{1};
+};
+
+TEST_F(AiPlayerTest, SetUpBuildsTheModelThenCreatesTheFourteenTasksInTheirOrder) {
+  EXPECT_EQ(player_.GetPhase(), AiPlayer::kBuildPhase);
+  EXPECT_EQ(player_.Model().GetSide(), 1);
+  EXPECT_EQ(player_.GetOrderBudget(), 0);
+  EXPECT_EQ(FinishSetUp(), AiWorldModel::kBuildCalls + 1);
+  EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
+  EXPECT_EQ(player_.GetOrderBudget(), AiPlayer::kOrderBudget);
+  EXPECT_EQ(player_.Model().AttachedTaskKinds(),
+            std::vector<int32_t>({13, 2, 1, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 14}));
+  ASSERT_EQ(player_.Tasks().Size(), 14u);
+  for (int32_t kind = 1; kind <= 14; ++kind) {
+    ASSERT_NE(player_.Tasks().FindTask(kind), nullptr);
+    EXPECT_EQ(Task(kind).Kind(), kind);
+    EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle);
+    EXPECT_EQ(Task(kind).Model(), &player_.Model());
+  }
+  // Called again once ready, set-up starts over with the build.
+  EXPECT_EQ(player_.SetUp(), 0);
+  EXPECT_EQ(player_.GetPhase(), AiPlayer::kBuildPhase);
+}
+
+TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
+  ASSERT_EQ(player_.Tasks().CreateTask(1, &player_.Model()), 1);
+  Task(1).SetState(AiTaskBase::kHeldBack);
+  ASSERT_GT(FinishSetUp(), 0);
+  EXPECT_EQ(player_.Tasks().Size(), 14u);
+  EXPECT_EQ(Task(1).GetState(), AiTaskBase::kHeldBack);
+  EXPECT_EQ(player_.Model().AttachedTaskKinds(),
+            std::vector<int32_t>({1, 13, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 14}));
+}
+
+TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
+  ASSERT_GT(FinishSetUp(), 0);
+  // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
+  // it finishes without an order, and the call that finds none ready.
+  EXPECT_EQ(RunStep(), AiWorldModel::kRefreshCalls + 14 + 2 * 14 + 1);
+  EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
+  for (int32_t kind = 1; kind <= 14; ++kind) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
+  EXPECT_TRUE(link_.sent.empty());
+}
+
+TEST_F(AiPlayerTest, WithNoTaskReadyTheOrderPhaseEndsAtOnce) {
+  ASSERT_GT(FinishSetUp(), 0);
+  for (int32_t kind = 1; kind <= 14; ++kind) Task(kind).SetState(AiTaskBase::kHeldBack);
+  while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
+  EXPECT_EQ(player_.Step(), 1);
+  EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
+}
+
+TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay) {
+  ReachOrders();
+  for (int32_t i = 0; i < 11; ++i) Task(1).ScriptOrder(CountedOrder(), 0);
+  RunStep();
+  EXPECT_EQ(link_.sent.size(), 10u);
+  EXPECT_EQ(player_.GetOrderCount(), 10);
+  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(link_.sides, std::vector<int32_t>(10, 1));
+
+  // The count lives across steps: the next step asks no task for orders.
+  RunStep();
+  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(link_.sent.size(), 10u);
+
+  player_.OnNewDay();
+  EXPECT_EQ(player_.GetOrderCount(), 0);
+  EXPECT_EQ(player_.GetDayCounter(), 0);
+  RunStep();
+  EXPECT_EQ(Task(1).ScriptedOrders(), 0u);
+  EXPECT_EQ(link_.sent.size(), 11u);
+  EXPECT_EQ(player_.GetOrderCount(), 1);
+}
+
+TEST_F(AiPlayerTest, RenameOrdersAreFree) {
+  ReachOrders();
+  for (int32_t i = 0; i < 12; ++i) Task(1).ScriptOrder(std::make_unique<UncountedOrder>(), 0);
+  for (int32_t i = 0; i < 11; ++i) Task(1).ScriptOrder(CountedOrder(), 0);
+  RunStep();
+  EXPECT_EQ(link_.sent.size(), 22u);
+  EXPECT_EQ(player_.GetOrderCount(), 10);
+  EXPECT_EQ(std::count(link_.sent.begin(), link_.sent.end(), AiPlayer::kUncountedOrderTypeId), 12);
+  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+}
+
+TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLast) {
+  ReachOrders();
+  // Kind 1 is asked first; its refusal ends its work and the player's step.
+  Task(1).ScriptOrder(RefusedOrder(), 0);
+  Task(1).ScriptOrder(CountedOrder(), 0);
+  EXPECT_EQ(RunStep(), 2);
+  EXPECT_TRUE(link_.sent.empty());
+  EXPECT_EQ(player_.GetOrderCount(), 0);
+  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(Task(1).GetState(), AiTaskBase::kIdle);
+
+  // Kind 14 keeps working after a refusal: its next order goes out in the same step.
+  while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
+  for (int32_t kind = 1; kind <= 13; ++kind) Task(kind).SetState(AiTaskBase::kHeldBack);
+  Task(14).SetUrgency(5);
+  Task(14).ScriptOrder(RefusedOrder(), 0);
+  Task(14).ScriptOrder(CountedOrder(), 1);
+  RunStep();
+  EXPECT_EQ(link_.sent, std::vector<int32_t>({MpChatMsg::kTypeId}));
+  EXPECT_EQ(Task(14).GetUrgency(), 0u);
+}
+
+TEST_F(AiPlayerTest, ATaskThatFinishesAfterAnOrderEndsTheStep) {
+  ReachOrders();
+  Task(1).ScriptOrder(CountedOrder(), 1);
+  Task(2).ScriptOrder(CountedOrder(), 1);
+  EXPECT_EQ(RunStep(), 2);
+  EXPECT_EQ(link_.sent.size(), 1u);
+  EXPECT_EQ(Task(2).GetState(), AiTaskBase::kReady);
+}
+
+TEST_F(AiPlayerTest, ATaskDoneWithoutAnOrderLetsTheNextAskUnlessTheModelChanged) {
+  ReachOrders();
+  Task(2).ScriptOrder(CountedOrder(), 1);
+  // The model unchanged: task 1 finishes without an order and task 2 is asked in the same step.
+  RunStep();
+  EXPECT_EQ(link_.sent.size(), 1u);
+
+  while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
+  Task(2).ScriptOrder(CountedOrder(), 1);
+  player_.Model().MarkChanged();
+  EXPECT_EQ(RunStep(), 2);
+  EXPECT_EQ(link_.sent.size(), 1u);
+  EXPECT_EQ(Task(2).GetState(), AiTaskBase::kReady);
+}
+
+TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {
+  ASSERT_GT(FinishSetUp(), 0);
+  player_.AskBattleChoice(31, ObjectKey(0x90000104u), 2);
+  int32_t tick = 0;
+  ObjectKey key;
+  float weight = -1.0f;
+  EXPECT_EQ(player_.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
+  EXPECT_EQ(tick, 31);
+  EXPECT_EQ(key, ObjectKey(0x90000104u));
+  EXPECT_EQ(weight, 0.0f);
+
+  // Without task 13 the answer is the same.
+  AiPlayer bare(2);
+  bare.AskBattleChoice(3, ObjectKey(0x90000105u), 0);
+  EXPECT_EQ(bare.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
+  EXPECT_EQ(weight, 0.0f);
+
+  player_.AskBattleDone(40, ObjectKey(0x90000106u), 9);
+  EXPECT_EQ(player_.GetBattleDoneChoice(&tick, &key), PlayerController::kChoiceDone);
+  EXPECT_EQ(tick, 40);
+  EXPECT_EQ(key, ObjectKey(0x90000106u));
+  player_.GetBattleChoice(nullptr, nullptr, &weight);
+  EXPECT_EQ(weight, 0.0f);
+}
+
+TEST_F(AiPlayerTest, AnAiSideNeverKeepsTheGameWaiting) {
+  AiGameShell shell;
+  GameSession session(shell, kLocalGameKind, 0);
+  ASSERT_EQ(session.GetStatus(), 1u);
+  PlayerController& first = *session.GetController(1);
+  PlayerController& second = *session.GetController(2);
+  first.SetHold(12);
+  EXPECT_EQ(first.GetHoldValue(), 0);
+  // Asked to release for the other side while holding, it answers for its own.
+  first.SetHoldValue(12);
+  first.ReleaseHold(2);
+  EXPECT_EQ(first.GetHoldValue(), 0);
+  second.SetHoldValue(5);
+  second.ReleaseHold(2);
+  EXPECT_EQ(second.GetHoldValue(), 0);
+}
+
+// ---- notifications ----
+
+std::unique_ptr<NotifPayload> IntPair(int32_t code, ObjectKey key, int32_t new_value, int32_t number = 0) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code);
+  auto* pair = dynamic_cast<IntPairPayload*>(payload.get());
+  if (pair == nullptr) return nullptr;
+  pair->SetObjectKey(key);
+  pair->SetValues(0, new_value);
+  pair->SetSequenceNumber(number);
+  pair->SetViewIndex(1);
+  return payload;
+}
+
+TEST_F(AiPlayerTest, NotificationsTellTheModel) {
+  auto quad = CreateNotifPayload(0x600);
+  ASSERT_NE(dynamic_cast<IntQuadPayload*>(quad.get()), nullptr);
+  dynamic_cast<IntQuadPayload&>(*quad).SetValues(0, 0, 140, 90);
+  player_.ReceiveNotification(std::move(quad));
+  EXPECT_EQ(player_.Model().GetMaintenanceCapacity(), 140);
+  player_.ReceiveNotification(IntPair(0x120, ObjectKey(0xF300000Fu), 77));
+  EXPECT_EQ(player_.Model().GetMaintenanceRequired(), 77);
+
+  // Victory conditions: side 1 counts bits 0x1, 0x10, 0x20; side 2 0x100 or 0x200 as one, 0x1000, 0x2000.
+  player_.ReceiveNotification(IntPair(0x128, ObjectKey(0xF300000Fu), 0x1 | 0x20 | 0x100 | 0x200 | 0x2000));
+  EXPECT_EQ(player_.Model().GetOwnVictoryCount(), 2);
+  EXPECT_EQ(player_.Model().GetEnemyVictoryCount(), 2);
+  EXPECT_NE(player_.Model().GetFlags() & AiWorldModel::kStrategicChange, 0u);
+
+  struct Case {
+    int32_t code;
+    ObjectKey key;
+    int32_t value;
+    bool changed;
+    bool strategic;
+  };
+  const Case cases[] = {
+      {0x140, ObjectKey(0x90000101u), 5, true, false},
+      {0x14f, ObjectKey(0x90000101u), 1, true, false},
+      // A fleet's battle, assault and bombard count only when they start.
+      {0x180, ObjectKey(0x08000101u), 0, false, false},
+      {0x183, ObjectKey(0x08000101u), 1, true, false},
+      // A control kind marks the strategic change for a system only.
+      {0x100, ObjectKey(0x90000101u), 2, true, true},
+      {0x100, ObjectKey(0x08000101u), 2, true, false},
+      // Slots that do nothing.
+      {0x145, ObjectKey(0x90000101u), 5, false, false},
+      {0x181, ObjectKey(0x08000101u), 1, false, false},
+  };
+  for (const Case& c : cases) {
+    AiPlayer player(1);
+    player.ReceiveNotification(IntPair(c.code, c.key, c.value));
+    EXPECT_EQ(player.Model().IsChanged(), c.changed) << std::hex << c.code;
+    EXPECT_EQ((player.Model().GetFlags() & AiWorldModel::kStrategicChange) != 0, c.strategic) << std::hex << c.code;
+  }
+}
+
+TEST_F(AiPlayerTest, ADestructionUnderAnOrdersCauseIsAcknowledgedAndItsGroupDrainedByPoll) {
+  // The session's acknowledgement reaches the player of the view's side, which sends its order.
+  test::TestGameServices services;
+  std::vector<ObjectKey> acknowledged;
+  services.ready_for_delete = [&](int32_t side, ObjectKey key) {
+    EXPECT_EQ(side, 1);
+    acknowledged.push_back(key);
+    player_.SendReadyForDelete(key);
+  };
+  auto destroyed = CreateNotifPayload(0x302);
+  auto* pair = dynamic_cast<KeyPairPayload*>(destroyed.get());
+  ASSERT_NE(pair, nullptr);
+  pair->SetObjectKey(ObjectKey(0x14000201u));
+  pair->SetKeys(ObjectKey(0x90000101u), ObjectKey());
+  pair->SetSequenceNumber(9);
+  pair->SetViewIndex(1);
+  player_.ReceiveNotification(std::move(destroyed));
+  EXPECT_EQ(acknowledged, std::vector<ObjectKey>({ObjectKey(0x14000201u)}));
+  EXPECT_EQ(link_.sent, std::vector<int32_t>({ReadyForDeleteOrder::kTypeId}));
+  EXPECT_TRUE(player_.Model().IsChanged());
+
+  // The group waits for its closing announcement; then one frame drains it.
+  EXPECT_EQ(player_.Notices().Size(), 1u);
+  player_.Poll();
+  EXPECT_EQ(player_.Notices().Size(), 1u);
+  auto closing = CreateNotifPayload(AiNoticeGroup::kClosingCode);
+  dynamic_cast<KeyedNotifPayload&>(*closing).SetSequenceNumber(9);
+  player_.ReceiveNotification(std::move(closing));
+  player_.Poll();
+  EXPECT_TRUE(player_.Notices().Empty());
+}
+
+// ---- saved form ----
+
+TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
+  ReachOrders();
+  Task(3).ScriptOrder(CountedOrder(), 0);
+  Task(1).SetState(AiTaskBase::kHeldBack);
+  Task(2).SetState(AiTaskBase::kHeldBack);
+  // Choose task 3 and let it send one order: the player stands in phase 3 with a current task.
+  ASSERT_EQ(player_.Step(), 0);
+  ASSERT_EQ(player_.Step(), 0);
+  ASSERT_EQ(player_.CurrentTask(), &Task(3));
+  player_.ReceiveNotification(IntPair(0x140, ObjectKey(0x90000101u), 4, 12));
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
+
+  AiPlayer copy;
+  EXPECT_EQ(copy.GetPhase(), AiPlayer::kRestoredPhase);
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(copy.GetPhase(), AiPlayer::kOrdersPhase);
+  ASSERT_NE(copy.CurrentTask(), nullptr);
+  EXPECT_EQ(copy.CurrentTask()->Kind(), 3);
+  EXPECT_EQ(copy.GetOrderCount(), 1);
+  EXPECT_EQ(copy.GetOrderBudget(), AiPlayer::kOrderBudget);
+  EXPECT_EQ(copy.Tasks().FindTask(1)->GetState(), AiTaskBase::kHeldBack);
+  EXPECT_EQ(copy.Tasks().FindTask(7)->Model(), &copy.Model());
+  EXPECT_EQ(copy.Notices().Size(), 1u);
+  EXPECT_EQ(SavedPlayer(copy), bytes);
+
+  // Cut anywhere, the load fails.
+  for (std::size_t size : {std::size_t{10}, bytes.size() / 2, bytes.size() - 1}) {
+    AiPlayer cut;
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    io::MemoryReader cut_reader(head);
+    EXPECT_EQ(cut.Load(cut_reader), 0) << size;
+  }
+}
+
+TEST_F(AiPlayerTest, ASavedCurrentTaskOfZeroRestoresWithNoCurrentTask) {
+  ASSERT_GT(FinishSetUp(), 0);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
+  AiPlayer copy;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(copy.CurrentTask(), nullptr);
+  EXPECT_EQ(copy.GetPhase(), AiPlayer::kRefreshPhase);
+}
+
+TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
+  ASSERT_GT(FinishSetUp(), 0);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
+  // The phase is the seventh word from the end.
+  std::vector<uint8_t> bad_phase = bytes;
+  bad_phase[bad_phase.size() - 28] = 6;
+  AiPlayer phase_copy;
+  io::MemoryReader phase_reader(bad_phase);
+  EXPECT_EQ(phase_copy.Load(phase_reader), 0);
+
+  // A model that speaks for another side than its controller. The model's form follows the controller's.
+  const std::size_t model_side = SavedPlayer(PlayerController(1)).size();
+  std::vector<uint8_t> other_side = bytes;
+  ASSERT_EQ(other_side[model_side], 1);
+  other_side[model_side] = 2;
+  AiPlayer side_copy;
+  io::MemoryReader side_reader(other_side);
+  EXPECT_EQ(side_copy.Load(side_reader), 0);
+
+  // The task table: a repeated kind. Its first task's kind follows the id counter and the count.
+  AiTaskSet tasks;
+  AiWorldModel model;
+  ASSERT_EQ(tasks.CreateTask(4, &model), 1);
+  ASSERT_EQ(tasks.CreateTask(5, &model), 1);
+  io::MemoryWriter writer(1 << 12);
+  ASSERT_EQ(tasks.Save(writer), 1);
+  const auto span = writer.GetBytes();
+  std::vector<uint8_t> table(span.begin(), span.end());
+  const std::size_t second_kind = 4 + 2 + 4 + 20;
+  ASSERT_EQ(table[second_kind], 5);
+  table[second_kind] = 4;
+  AiTaskSet loaded;
+  io::MemoryReader table_reader(table);
+  EXPECT_EQ(loaded.Load(table_reader, &model), 0);
+  EXPECT_EQ(loaded.Size(), 0u);
+  table[second_kind] = 15;
+  io::MemoryReader unknown_reader(table);
+  EXPECT_EQ(loaded.Load(unknown_reader, &model), 0);
+}
+
+}  // namespace
+}  // namespace qor
