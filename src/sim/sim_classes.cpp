@@ -11,7 +11,23 @@
 namespace qor {
 
 void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
-  events.RegisterEach<ReadyForDeleteCommand,
+  events.RegisterEach<ReadyForDeleteCommand>();
+  messages.RegisterEach<NetMsg1,
+                        NetMsg2,
+                        NetMsg4,
+                        NetMsg5,
+                        MpLobbySettingsMsg,
+                        MpChatMsg,
+                        MpPlayerInfoMsg,
+                        NetMsg13,
+                        MpSlotTableMsg,
+                        NetMsg15,
+                        ReadyForDeleteOrder,
+                        NetMsg280>();
+}
+
+// What each object-change kind runs, in code order.
+constexpr ChangeHandlerRow kChangeHandlers[] = {
                       HandledChangeEvent<Event300, &HandleExistingChange>,
                       HandledChangeEvent<Event301, &HandleUsableChange>,
                       HandledChangeEvent<Event302, &HandleControlKindChange>,
@@ -41,19 +57,9 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                       HandledChangeEvent<Event31d, &HandleDamagedChange>,
                       HandledChangeEvent<Event320, &HandleParentChange>,
                       HandledChangeEvent<LockTransferEvent, &HandleLockTransfer>,
-                      HandledChangeEvent<ReparentToRootEvent, &HandleReparentToRoot>>();
-  messages.RegisterEach<NetMsg1,
-                        NetMsg2,
-                        NetMsg4,
-                        NetMsg5,
-                        MpLobbySettingsMsg,
-                        MpChatMsg,
-                        MpPlayerInfoMsg,
-                        NetMsg13,
-                        MpSlotTableMsg,
-                        NetMsg15,
-                        ReadyForDeleteOrder,
-                        NetMsg280>();
-}
+                      HandledChangeEvent<ReparentToRootEvent, &HandleReparentToRoot>,
+};
+
+std::span<const ChangeHandlerRow> SimChangeHandlerRows() { return kChangeHandlers; }
 
 }  // namespace qor

@@ -14,7 +14,7 @@
 #include "core/posting/event_base.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -56,7 +56,7 @@ uint32_t ChecksumOf(const EventQueue& queue) {
 
 class EventQueueTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGameClasses(); }
+  static void SetUpTestSuite() { test::RegisterTestClasses(); }
   EventQueueTest() {
     host_.game_day = [this] { return day_; };
   }

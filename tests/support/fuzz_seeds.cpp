@@ -26,7 +26,6 @@
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
-#include "campaign/game_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 #include "support/world_builder.h"
@@ -34,6 +33,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "core/objects/campaign_objects.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -220,7 +220,7 @@ int ObjectTreeSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 // One saved event of every code the event factory knows in 0x300-0x3FF, as the saved_event target reads it:
 // the code's low byte and a zero byte, then the event's saved form.
 int SavedEventSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   int made = 0;
   for (int32_t code = 0x300; code <= 0x3FF; ++code) {
     std::unique_ptr<EventBase> event = CreateEvent(code);
@@ -348,7 +348,7 @@ std::vector<uint8_t> LinkMessageBytes(const MessageBase& message) {
 
 // A message of every kind the link exchanges, with its fields filled, and a chat line naming objects.
 void MessageSeeds(std::vector<FuzzSeed>& seeds) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   const auto add = [&seeds](const char* name, MessageBase& message, uint32_t id) {
     message.SetMessageId(id);
     seeds.push_back({"message", std::string(name) + ".bin", LinkMessageBytes(message)});
