@@ -7,10 +7,11 @@ set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/te
 # qor_rank_tests(<ranks>): one test program per rank of the first <ranks>, named after the rank's
 # first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
 # of its rank or below, nothing higher, so the sanitized libraries are linked once per rank rather
-# than once per file. A *_test.cpp under tests/ joins the program of its folder's rank, or of the
-# higher rank it needs: one it includes, directly or through the test support (qor_link_rank). A call
-# up to what only a higher rank defines, with no include to show it, then fails to link. CTest runs
-# one process per test suite (see qor_add_test_suites).
+# than once per file. Each *_test.cpp under tests/ joins the program of its folder's rank; one that
+# needs a higher rank, by what it includes directly or through the test support (qor_link_rank), is
+# named in a configure warning and joins that rank's program instead: it belongs in a folder of that rank. A call up to what only a higher rank defines,
+# with no include to show it, fails to link. Each program files the classes of its own rank and below
+# (qor_test_classes). CTest runs one process per test suite (see qor_add_test_suites).
 function(qor_rank_tests ranks)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   set(raised "")
@@ -21,7 +22,7 @@ function(qor_rank_tests ranks)
       if(needed GREATER rank)
         file(RELATIVE_PATH name "${root}" "${test}")
         list(GET QOR_RANK_${needed}_FOLDERS 0 needed_folder)
-        list(APPEND raised "${name} (${needed_folder})")
+        list(APPEND raised "  ${name} needs ${needed_folder}/\n")
       else()
         set(needed ${rank})
       endif()
@@ -29,25 +30,68 @@ function(qor_rank_tests ranks)
     endforeach()
   endforeach()
   if(raised)
-    list(JOIN raised ", " raised)
-    message(STATUS "tests that need a rank above their folder's: ${raised}")
+    list(JOIN raised "" raised)
+    message(WARNING "tests that need a rank above their folder's, which run in that rank's program until they "
+                    "move to a folder of it or drop the include that raises them:\n${raised}")
   endif()
   foreach(rank RANGE 1 ${ranks})
     if(NOT tests_${rank})
       continue()
     endif()
-    list(SORT tests_${rank})
     list(GET QOR_RANK_${rank}_FOLDERS 0 folder)
     string(REPLACE "/" "_" prefix "${folder}")
     set(target "${prefix}_tests")
     qor_rank_library(${rank} lib)
     get_property(support GLOBAL PROPERTY QOR_RANK_${rank}_SUPPORT)
-    add_executable(${target} ${tests_${rank}})
+    qor_test_classes(${rank} classes)
+    list(SORT tests_${rank})
+    add_executable(${target} ${tests_${rank}} "${classes}")
     target_link_libraries(${target} PRIVATE ${lib} ${support} qortest_main GTest::gmock GTest::gtest)
     qor_fixed_address(${target})
     qor_batch(${target} PCH_FROM qortest_pch)
     qor_add_test_suites(${target})
   endforeach()
+endfunction()
+
+# qor_test_classes(<rank> <out>): writes the source of RegisterTestClasses and PrepareTestCampaign
+# (tests/support/rank_classes.h) for a program of the rank and answers its path: they call
+# RegisterClassesUpTo<Folder>() and PrepareCampaignUpTo<Folder>() of the rank's first folder, or of the
+# nearest rank below whose test support has them (rank_classes_<folder>.cpp), or nothing. A new rank with classes of its own adds its rank_classes_<folder>.cpp, chained to the one below.
+function(qor_test_classes rank out)
+  set(call "")
+  set(prepare "(void)campaign;")
+  set(at ${rank})
+  while(at GREATER 0 AND NOT call)
+    list(GET QOR_RANK_${at}_FOLDERS 0 folder)
+    string(REPLACE "/" "_" file "${folder}")
+    if(EXISTS "${PROJECT_SOURCE_DIR}/tests/support/rank_classes_${file}.cpp")
+      string(REPLACE "/" ";" parts "${folder}")
+      string(REPLACE "_" ";" parts "${parts}")
+      set(name "")
+      foreach(part IN LISTS parts)
+        string(SUBSTRING "${part}" 0 1 head)
+        string(SUBSTRING "${part}" 1 -1 tail)
+        string(TOUPPER "${head}" head)
+        string(APPEND name "${head}${tail}")
+      endforeach()
+      set(call "RegisterClassesUpTo${name}();")
+      set(prepare "PrepareCampaignUpTo${name}(campaign);")
+    endif()
+    math(EXPR at "${at} - 1")
+  endwhile()
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/rank_${rank}_test_classes.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT
+"// Written by qor_test_classes: the classes a test program of rank ${rank} files.
+#include \"support/rank_classes.h\"
+
+namespace qor::test {
+
+void RegisterTestClasses() { ${call} }
+void PrepareTestCampaign(Campaign& campaign) { ${prepare} }
+
+}  // namespace qor::test
+")
+  set(${out} "${source}" PARENT_SCOPE)
 endfunction()
 
 # qor_fixed_address(<target>): link a test program at a fixed address. As a

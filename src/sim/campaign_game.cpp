@@ -7,6 +7,7 @@
 #include "core/objects/campaign_objects.h"
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
+#include "sim/object_change_events.h"
 
 namespace qor {
 
@@ -54,6 +55,7 @@ GameManager* CampaignGame::ReleaseGameManager(bool* owned) {
 CampaignGame& GameOf(Campaign& campaign) {
   if (CampaignGame* part = campaign.Find<CampaignGame>()) return *part;
   ObjectsOf(campaign);
+  InstallSimChangeHandlers(campaign);
   return campaign.Attach(std::make_unique<CampaignGame>(campaign));
 }
 

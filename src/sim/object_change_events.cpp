@@ -3,12 +3,15 @@
 
 #include <vector>
 
+#include "core/base/campaign.h"
+
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/rules_mgr.h"
 #include "sim/object_change_events_listeners.h"
+#include "sim/sim_classes.h"
 #include "world/fleet.h"
 #include "world/sector.h"
 #include "world/system.h"
@@ -518,6 +521,22 @@ int32_t HandleReparentToRoot(ObjectKey key, const NotifyContext& ctx) {
   if (side_root == nullptr) return 0;
   if (object->GetParent() == side_root) return 1;
   return object->MoveTo(side_root->GetKey(), ctx);
+}
+
+void SimChangeHandlers::Run(const EventBase& event, const NotifyContext& ctx) const {
+  const int32_t code = event.TypeId();
+  for (const ChangeHandlerRow& row : SimChangeHandlerRows()) {
+    if (row.code == code) return row.run(event, ctx);
+  }
+}
+
+SimChangeHandlers& TheSimChangeHandlers() {
+  static SimChangeHandlers handlers;
+  return handlers;
+}
+
+void InstallSimChangeHandlers(Campaign& campaign) {
+  if (campaign.Find<ChangeHandlers>() == nullptr) campaign.Install<ChangeHandlers>(&TheSimChangeHandlers());
 }
 
 }  // namespace qor

@@ -1,8 +1,9 @@
-// The change handlers the object-change events run, and the running class of each kind.
+// The change handlers the object-change events run, and what each kind runs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "core/base/check_result.h"
 #include "core/base/notify_context.h"
@@ -11,6 +12,8 @@
 #include "core/posting/event_base.h"
 
 namespace qor {
+
+class Campaign;
 
 // ---- the change handlers ----
 // A handler runs once the property has changed: it cannot refuse or undo it. It tells every listener
@@ -91,23 +94,33 @@ inline int32_t RunChangeHandler(TargetHandler handler, const PlainEvent& event, 
   return handler(event.GetTarget(), ctx);
 }
 
-// The running class of every object-change kind (core/posting/change_events.h) has this one shape: it adds
-// no field to its kind, accepts every check, and on execution runs its handler with a copy of its context,
-// discards the handler's answer and answers 0, so the queue deletes it after its single run.
-template <class Kind, auto kHandler>
-class HandledChangeEvent final : public Kind {
- public:
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<HandledChangeEvent>(*this); }
-  int32_t Validate(CheckResult* out) override {
-    out->SetAccepted();
-    return 1;
-  }
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override {
-    const NotifyContext ctx(this->GetContext());
-    RunChangeHandler(kHandler, *this, ctx);
-    return 0;
-  }
+// What one object-change kind runs: its handler, handed the fields its parameter list picks. One row of
+// the simulation's list (sim/sim_classes.cpp) per kind.
+struct ChangeHandlerRow {
+  int32_t code;
+  void (*run)(const EventBase& event, const NotifyContext& ctx);
 };
+template <class Kind, auto kHandler>
+void RunHandledChange(const EventBase& event, const NotifyContext& ctx) {
+  // The handler's answer is discarded: the change has happened.
+  RunChangeHandler(kHandler, static_cast<const Kind&>(event), ctx);
+}
+// The handled form of a kind: its row.
+template <class Kind, auto kHandler>
+inline constexpr ChangeHandlerRow HandledChangeEvent{Kind::kTypeId, &RunHandledChange<Kind, kHandler>};
+
+// What each object-change kind runs, one row per kind: the simulation's list (sim/sim_classes.cpp).
+std::span<const ChangeHandlerRow> SimChangeHandlerRows();
+
+// The simulation's change handlers (core/posting/change_events.h): the rows of its list, by code. It holds
+// no state, so every campaign shares the one instance.
+class SimChangeHandlers final : public ChangeHandlers {
+ public:
+  void Run(const EventBase& event, const NotifyContext& ctx) const override;
+};
+SimChangeHandlers& TheSimChangeHandlers();
+// Installs the simulation's change handlers on the campaign unless it has them; the step that runs an
+// event and the running-game part do, so every event the simulation runs reaches its handler.
+void InstallSimChangeHandlers(Campaign& campaign);
 
 }  // namespace qor

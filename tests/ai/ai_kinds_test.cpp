@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ai/alternative_ai_players.h"
-#include "campaign/game_classes.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
+#include "support/rank_classes.h"
 #include "support/saved_player.h"
 #include "support/synthetic_forces.h"
 #include "world/cap_ship.h"
@@ -104,7 +104,7 @@ TEST(AiKindsTest, TheShellMakesTheConfiguredAiControllers) {
   EXPECT_NE(dynamic_cast<ZorrinAiPlayer*>(zorrin.get()), nullptr);
 
   // A game of two AIs: each side gets its configured kind.
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   shell.empire = "zorrin";
   GameSession session(shell, kLocalGameKind, 0);
   ASSERT_EQ(session.GetStatus(), 1u);
@@ -161,7 +161,7 @@ TEST(AiKindsTest, TheQuarnVetoReachesTheForcesInsideItsPlanFleets) {
 }
 
 TEST(AiKindsTest, TheAlternativePlayersPlanWhenAboutToAskForOrders) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   QuarnAiPlayer quarn(1);
   ZorrinAiPlayer zorrin(2);
   for (AiPlayer* player : {static_cast<AiPlayer*>(&quarn), static_cast<AiPlayer*>(&zorrin)}) {
@@ -179,7 +179,7 @@ TEST(AiKindsTest, TheAlternativePlayersPlanWhenAboutToAskForOrders) {
 }
 
 TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   QuarnAiPlayer quarn(2);
   quarn.SetPlan(ObjectKey(0x08000101u), ObjectKey(0x90000101u), ObjectKey(0x08000102u), 17);
   const std::vector<uint8_t> quarn_bytes = SavedPlayer(quarn);

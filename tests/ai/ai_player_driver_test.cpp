@@ -8,9 +8,9 @@
 
 #include "ai/ai_kinds.h"
 #include "ai/ai_player.h"
-#include "campaign/game_classes.h"
 #include "sim/game_session.h"
 #include "support/driver_game.h"
+#include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
 
 namespace qor {
@@ -34,7 +34,7 @@ AiPlayer& Player(test::DriverGame& game, int32_t side) {
 class AiPlayerDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load";
   }
   const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();

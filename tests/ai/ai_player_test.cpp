@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "ai/ai_kinds.h"
-#include "campaign/game_classes.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
 #include "sim/order_base.h"
-#include "support/saved_player.h"
 #include "sim/ready_for_delete_order.h"
+#include "support/rank_classes.h"
+#include "support/saved_player.h"
 #include "support/test_host.h"
 
 namespace qor {
@@ -59,7 +59,7 @@ using test::SavedPlayer;
 class AiPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     player_.SetLink(&link_);
   }
 

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "sim/object_change_events.h"
-#include "campaign/game_classes.h"
 #include "core/posting/core_classes.h"
 #include "data/rules/rules_classes.h"
 #include "sim/sim_classes.h"
 #include "world/world_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -45,13 +45,13 @@ TEST(EventFactoryTest, EveryClassRegistersUnderItsOwnTypeCode) {
 }
 
 std::unique_ptr<EventBase> MakeOther(int32_t) {
-  return std::make_unique<HandledChangeEvent<Event301, &HandleUsableChange>>();
+  return std::make_unique<Event301>();
 }
 
 TEST(EventFactoryTest, TheProcessTableKeepsTheFirstFactoryOfACode) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   RegisterEventFactory(0x300, &MakeOther);
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   std::unique_ptr<EventBase> event = CreateEvent(0x300);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->TypeId(), 0x300);

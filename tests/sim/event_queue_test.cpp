@@ -15,7 +15,7 @@
 #include "sim/command.h"
 #include "support/scripted_event.h"
 #include "support/test_host.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -59,7 +59,7 @@ uint32_t ChecksumOf(const EventQueue& queue) {
 
 class EventQueueTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { RegisterGameClasses(); }
+  static void SetUpTestSuite() { test::RegisterTestClasses(); }
   EventQueueTest() {
     host_.game_day = [this] { return day_; };
   }

@@ -26,8 +26,8 @@
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
 #include "data/rules/rules_timers.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -120,7 +120,7 @@ constexpr int32_t kLastExpectedDay = 10;
 // Makes the real event kinds the ones the factory creates, before the test world registers its accepting
 // stand-ins for every code (the first registration of a code wins).
 struct RealEventKinds {
-  RealEventKinds() { RegisterGameClasses(); }
+  RealEventKinds() { test::RegisterTestClasses(); }
 };
 
 // One campaign over the mini galaxy, at the end of its set-up: every system populated and loyal to its side

@@ -37,12 +37,12 @@
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "world/side.h"
-#include "campaign/game_classes.h"
 #include "core/posting/event_posting.h"
 #include "core/posting/change_events.h"
 #include "core/objects/campaign_objects.h"
 #include "core/tables/campaign_tables.h"
 #include "sim/campaign_game.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -324,7 +324,7 @@ TEST_F(ManagerOnlyTest, DeliveryReachesTheSessionsControllers) {
 // The players' acknowledgements go through the same services: side 1's or side 2's controller of the
 // session sends the ReadyForDelete order; without a session nothing is sent.
 TEST_F(ManagerOnlyTest, AcknowledgementsReachTheSessionsControllers) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   test::TestShell shell;
   GameSession session(shell, kLocalGameKind, 1);
   PlayerController& human = *session.GetController(1);
@@ -398,7 +398,7 @@ TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
 class ManagedGameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     std::string why;
     data_ = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data_, nullptr) << why;

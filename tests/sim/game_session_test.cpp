@@ -15,7 +15,7 @@
 #include "sim/player_controller.h"
 #include "support/test_host.h"
 #include "support/test_players.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -39,7 +39,7 @@ std::unique_ptr<NotifPayload> Announcement(int32_t view_index) {
 
 class GameSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterGameClasses(); }
+  void SetUp() override { test::RegisterTestClasses(); }
 
   TestHuman& Human(GameSession& session, int32_t side) {
     return dynamic_cast<TestHuman&>(*session.GetController(side));

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_classes.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
@@ -19,6 +18,7 @@
 #include "support/test_players.h"
 #include "world/system.h"
 #include "core/objects/campaign_objects.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -34,7 +34,7 @@ constexpr uint32_t kLinkedGameKind = 2;
 class LockstepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load";
   }
   const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();

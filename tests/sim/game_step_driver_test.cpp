@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "campaign/game_classes.h"
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/data_location.h"
@@ -23,6 +22,7 @@
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "core/objects/campaign_objects.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -37,7 +37,7 @@ const GameSettings kDriverSettings(1, 0, 7, 12345);
 class GameStepDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     ASSERT_NE(data_, nullptr) << "the synthetic campaign data did not load";
   }
   const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();

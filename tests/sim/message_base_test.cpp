@@ -17,7 +17,7 @@
 #include "support/resolver_world.h"
 #include "support/saved_form.h"
 #include "world/side.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -148,7 +148,7 @@ TEST(MessageStoreTest, FilesByIdAndRefusesUnnumberedAndRepeatedIds) {
 }
 
 TEST(MessageStoreTest, SavedMessagesLoadBackThroughThePlayerFactory) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   MessageStore store;
   store.FileMessage(Receipt(8));
   auto marker = std::make_unique<NetMsg1>(6);
@@ -171,7 +171,7 @@ TEST(MessageStoreTest, SavedMessagesLoadBackThroughThePlayerFactory) {
 
 // Each saved store is broken in one way; the load stops with the fail bit and keeps what it filed.
 TEST(MessageStoreTest, ALoadStopsAtTheFirstBadMessage) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   struct Case {
     const char* what;
     std::vector<int32_t> words;

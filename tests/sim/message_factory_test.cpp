@@ -16,7 +16,7 @@
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/order_base.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -36,7 +36,7 @@ TEST(MessageFactoryTest, AnIdRegisteredTwiceKeepsItsFirstFactory) {
 }
 
 TEST(MessageFactoryTest, ARepeatedRealRegistrationKeepsTheFirstClass) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   const MessageFactory first = FindMessageFactory(NetMsg1::kTypeId);
   ASSERT_NE(first, nullptr);
   RegisterMessageFactory(NetMsg1::kTypeId, &FactoryB);
@@ -45,7 +45,7 @@ TEST(MessageFactoryTest, ARepeatedRealRegistrationKeepsTheFirstClass) {
 
 // The lobby and link-only messages exist for the link's codec but never for a game queue.
 TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   struct Case {
     int32_t id;
     bool registered;
@@ -67,7 +67,7 @@ TEST(MessageFactoryTest, OnlyIdsAGameQueueMayHoldAreCreatedForPlayers) {
 
 // Each id makes its own class: the link's codec and the game's stores rely on it.
 TEST(MessageFactoryTest, TheLobbySettingsAndTheChatLineAreTheirOwnClasses) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   const std::unique_ptr<MessageBase> settings = CreateMessage(MpLobbySettingsMsg::kTypeId);
   EXPECT_NE(dynamic_cast<MpLobbySettingsMsg*>(settings.get()), nullptr);
   EXPECT_EQ(CreatePlayerMessage(MpLobbySettingsMsg::kTypeId), nullptr);
@@ -87,13 +87,13 @@ TEST(MessageFactoryTest, TheTableHolds1022Entries) {
 }
 
 TEST(SimulationFactoriesTest, OneStepFillsEveryTableOnce) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   const int kinds = CountTableKinds();
   EXPECT_EQ(kinds, 2);
   EXPECT_NE(CreateTableEntry("GeneralParamTableEntry"), nullptr);
   EXPECT_NE(CreateRecordForFamily(0x14, 0x1C), nullptr);
   EXPECT_NE(CreateNotifPayload(0x102), nullptr);
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   EXPECT_EQ(CountTableKinds(), kinds);
 }
 

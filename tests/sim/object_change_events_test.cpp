@@ -24,8 +24,8 @@
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
 #include "world/sector.h"
-#include "campaign/game_classes.h"
 #include "sim/campaign_game.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -290,7 +290,7 @@ void CollectPosted(std::unique_ptr<EventBase> event) { PostedEvents().push_back(
 class ObjectChangeEventsTest : public ::testing::Test {
  protected:
   ObjectChangeEventsTest() {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     const NotifyContext ctx;
     sector_ = Place<ProbeSector>("sector", std::make_unique<ProbeSector>(), campaign_.root(), 3);
     sector2_ = Place<ProbeSector>("sector2", std::make_unique<ProbeSector>(), campaign_.root(), 3);
@@ -421,7 +421,7 @@ using Expected = std::vector<std::string>;
 // ---- the kinds ----
 
 TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEveryCheck) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   struct Kind {
     int32_t code;
     int32_t priority;
@@ -495,7 +495,7 @@ void ExpectSameSourceEvent(const SourceEvent& copy, const SourceEvent& source) {
 }
 
 TEST(ObjectChangeEventKindsTest, CloneAndTheSavedFormKeepEveryField) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   // No field at its default, and no two alike, so a field dropped or read into another shows.
   NotifyContext ctx;
   ctx.syncMode = 2;

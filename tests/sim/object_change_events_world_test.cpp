@@ -11,7 +11,6 @@
 #include "support/synthetic_galaxy.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
 #include "sim/campaign_game.h"
 
 namespace qor {

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "campaign/game_classes.h"
 #include "core/base/crc32.h"
 #include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
@@ -26,9 +25,10 @@
 #include "sim/message_factory.h"
 #include "sim/orders/mission_order.h"
 #include "sim/orders/object_orders.h"
-#include "support/saved_form.h"
 #include "support/event_pump.h"
+#include "support/rank_classes.h"
 #include "support/rules_world.h"
+#include "support/saved_form.h"
 #include "support/synthetic_forces.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -58,7 +58,7 @@ std::vector<test::GalaxySystemRecord> MoveGalaxy() {
 
 // Registers the game's own event kinds before the test world registers its stand-ins.
 struct RealEventKinds {
-  RealEventKinds() { RegisterGameClasses(); }
+  RealEventKinds() { test::RegisterTestClasses(); }
 };
 
 template <class T>
@@ -463,7 +463,7 @@ std::vector<uint8_t> SavedBytes(const auto& saved) {
 }
 
 TEST(MissionOrderFormTest, TheMissionFieldsFollowTheOrderForm) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   std::unique_ptr<MissionOrder241> order = NewOrder<MissionOrder241>();
   ASSERT_NE(order, nullptr);
   order->SetMessageId(7);
@@ -503,7 +503,7 @@ TEST(MissionOrderFormTest, TheMissionFieldsFollowTheOrderForm) {
 }
 
 TEST(RenameCommandFormTest, TheNameIsSavedByteForByteButNotChecksummed) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   RenameCommand command;
   OrderOrigin origin;
   origin.side = 2;

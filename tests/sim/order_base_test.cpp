@@ -22,7 +22,7 @@
 #include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -105,7 +105,7 @@ void PutFormWord(std::vector<uint8_t>& bytes, std::size_t word, uint32_t value) 
 class OrderBaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     world_.AddSides();
     system_ = world_.AddSystem(test::resolver_world::kSystem100, 1);
     ASSERT_NE(system_, nullptr);
@@ -383,7 +383,7 @@ TEST_F(OrderBaseTest, ABadOrderFormFails) {
 }
 
 TEST(ChatLineTest, IsAcceptedWithoutCommandsAndChangesNothing) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   std::unique_ptr<MessageBase> made = CreatePlayerMessage(MpChatMsg::kTypeId);
   auto* chat = dynamic_cast<MpChatMsg*>(made.get());
   ASSERT_NE(chat, nullptr);
@@ -407,7 +407,7 @@ TEST(ChatLineTest, IsAcceptedWithoutCommandsAndChangesNothing) {
 }
 
 TEST(ChatLineTest, TheTextFollowsTheOrderForm) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   MpChatMsg chat;
   chat.SetMessageId(4);
   chat.SetSide(1);
@@ -452,7 +452,7 @@ TEST(ChatLineTest, TheTextFollowsTheOrderForm) {
 
 // The chat line is the one lobby message a game's stores may hold.
 TEST(ChatLineTest, ASavedStoreOfChatLinesLoadsBack) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   MessageStore store;
   for (uint32_t id : {3u, 8u}) {
     auto chat = std::make_unique<MpChatMsg>();

@@ -15,7 +15,7 @@
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
 #include "sim/ready_for_delete_order.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(PlayerQueueTest, SendStampsAnIdOnlyWhenTheMessageHasNone) {
 
 // Each side's order names the one key, carries the sender's side and takes the sender's next id.
 TEST(PlayerControllerReadyForDeleteTest, TheOrderHoldsTheKeyAndTheSendersSide) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   const ObjectKey key(0x14000201u);
   for (int32_t side : {1, 2}) {
     SCOPED_TRACE(side);
@@ -193,7 +193,7 @@ std::vector<uint8_t> Saved(const PlayerController& controller) {
 // Saved before the marker is built, while it is built and unsent, and after it was sent: the loader
 // reads exactly what the saver wrote, and the copy saves the same bytes.
 TEST_F(PlayerQueueTest, TheSavedFormRoundTripsInEveryHandshakeState) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   controller_.Enqueue(Order(11));
   controller_.Enqueue(Marker(12, 2));
   controller_.SetHoldValue(30);
@@ -216,7 +216,7 @@ TEST_F(PlayerQueueTest, TheSavedFormRoundTripsInEveryHandshakeState) {
 }
 
 TEST(PlayerControllerLoadTest, ATruncatedSaveFails) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   PlayerController controller(2);
   controller.Enqueue(Order(2000000001u, 2));
   std::vector<uint8_t> bytes = Saved(controller);
@@ -257,7 +257,7 @@ std::unique_ptr<NotifPayload> Numbered(int32_t code, int32_t number) {
 
 class NoticeGroupTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterGameClasses(); }
+  void SetUp() override { test::RegisterTestClasses(); }
 };
 
 TEST_F(NoticeGroupTest, AGroupCompletesOnItsClosingAnnouncement) {

@@ -12,7 +12,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -125,7 +125,7 @@ class SmugglingWorld {
 
  private:
   struct RealClasses {
-    RealClasses() { RegisterGameClasses(); }  // before the galaxy's own registrations
+    RealClasses() { test::RegisterTestClasses(); }  // before the galaxy's own registrations
   };
 
   RealClasses classes_;

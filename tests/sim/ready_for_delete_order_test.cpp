@@ -23,8 +23,8 @@
 #include "support/managed_game.h"
 #include "support/saved_form.h"
 #include "support/synthetic_campaign.h"
-#include "campaign/game_classes.h"
 #include "core/objects/campaign_objects.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -45,7 +45,7 @@ std::vector<uint8_t> ReadyForDeleteOrderForm(const MessageBase& message) {
 }
 
 TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   order->SetMessageId(2000000004u);
@@ -86,7 +86,7 @@ TEST(ReadyForDeleteOrderTest, RoundTripsInTheOrderForm) {
 }
 
 TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   std::unique_ptr<ReadyForDeleteOrder> order = NewReadyForDeleteOrder();
   ASSERT_NE(order, nullptr);
   std::unique_ptr<Command> prototype = order->MakeCommandPrototype();
@@ -131,7 +131,7 @@ TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) 
 class ReadyForDeleteGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     std::string why;
     const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData(&why);
     ASSERT_NE(data, nullptr) << why;

@@ -25,10 +25,10 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
 #include "core/posting/owned_timer_event.h"
 #include "data/rules/rules_timers.h"
 #include "world/events/world_timers.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -75,7 +75,7 @@ struct Journey {
 };
 
 TEST(TimerEventsTest, TheRegisteredFactoryMakesTheRealKinds) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   constexpr TypeCodeRange kSystems{0x90, 0x98};
   constexpr TypeCodeRange kSides{0xF3, 0xF4};
   constexpr TypeCodeRange kCharacters{0x30, 0x3C};
@@ -414,7 +414,7 @@ class OwnersWorld {
   // The real kinds are registered before the test world registers its accepting stand-ins (the first
   // registration of a code wins).
   struct RealKinds {
-    RealKinds() { RegisterGameClasses(); }
+    RealKinds() { test::RegisterTestClasses(); }
   } real_kinds_;
   // The running game whose character manager the discovery step asks for; it goes last.
   std::unique_ptr<GameRoot> running_root_ = [] {

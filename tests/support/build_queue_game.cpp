@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 #include "core/base/notify_context.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
@@ -28,7 +28,7 @@ bool HasManagers(const GameObj& system) {
 }  // namespace
 
 BuildQueueGame::BuildQueueGame() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   std::string why;
   const std::shared_ptr<const StaticData> data = SharedSyntheticStaticData(&why);
   if (data == nullptr) return;

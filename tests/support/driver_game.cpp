@@ -3,11 +3,11 @@
 
 #include <utility>
 
-#include "campaign/game_classes.h"
 #include "campaign/new_game_setup.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "sim/game_manager.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -15,7 +15,7 @@ namespace {
 
 // The driver makes the game's objects, events and messages by code: the game's classes come first.
 std::unique_ptr<TestShell> AfterRegistration(std::unique_ptr<TestShell> shell) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   return shell != nullptr ? std::move(shell) : std::make_unique<TestShell>();
 }
 

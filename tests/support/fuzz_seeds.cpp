@@ -38,7 +38,6 @@
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_campaign.h"
-#include "campaign/game_classes.h"
 #include "support/test_game_obj.h"
 #include "support/test_object_classes.h"
 #include "support/world_builder.h"
@@ -46,6 +45,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "core/objects/campaign_objects.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -285,7 +285,7 @@ int ObjectTreeSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 // One saved event of every code the event factory holds in 0x200-0x3FF, as the saved_event target reads it:
 // the code (two bytes, little endian), then the event's saved form; a command carries an order's origin.
 int SavedEventSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   std::vector<int32_t> codes = EventFactories().FiledKeys();
   std::sort(codes.begin(), codes.end());
   int made = 0;
@@ -424,7 +424,7 @@ std::vector<uint8_t> LinkMessageBytes(const MessageBase& message) {
 
 // A message of every kind the link exchanges, with its fields filled, and a chat line naming objects.
 void MessageSeeds(std::vector<FuzzSeed>& seeds) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   const auto add = [&seeds](const char* name, MessageBase& message, uint32_t id) {
     message.SetMessageId(id);
     seeds.push_back({"message", std::string(name) + ".bin", LinkMessageBytes(message)});
@@ -567,7 +567,7 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
   Campaign campaign;
   CampaignScope scope(campaign);
-  RegisterGameClasses();
+  RegisterTestClasses();
   const auto set_up = [](PlayerController& player) {
     for (int32_t call = 0; call < 1000 && player.SetUp() == 0; ++call) {
     }

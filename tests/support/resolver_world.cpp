@@ -22,7 +22,7 @@
 #include "world/side.h"
 #include "world/system.h"
 #include "world/troop_reg.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -63,7 +63,7 @@ std::vector<TypeRecordFamily> Families() {
 }  // namespace
 
 ResolverWorld::ResolverWorld(int32_t victory_mode) {
-  RegisterGameClasses();
+  RegisterTestClasses();
   galaxy_.builder().AddFamilies(Families());
   galaxy_.builder().RunRoot(GameSettings(1, victory_mode, 0, kSeed));
   ApplyRules();

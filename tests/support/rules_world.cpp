@@ -3,12 +3,12 @@
 
 #include <utility>
 
-#include "campaign/game_classes.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/type_record_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -26,7 +26,7 @@ std::vector<TypeRecordFamily> RulesWorldFamilies() {
   };
 }
 
-RulesWorld::Registrations::Registrations() { RegisterGameClasses(); }
+RulesWorld::Registrations::Registrations() { RegisterTestClasses(); }
 
 RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTablesBuilder& tables)
     : galaxy_(DefaultGalaxySectors(), std::move(systems)) {

@@ -24,7 +24,7 @@ std::vector<TypeRecordFamily> RulesWorldFamilies();
 
 // While it lives: a SyntheticGalaxy over the given systems, whose type database also holds the forces
 // fixture's ship, battle station and squadron types (forces::kCruiser ...) and the headquarters
-// (facilities::kHeadquarters); the game's own class list (RegisterGameClasses) and the events
+// (facilities::kHeadquarters); the game's own class list (RegisterTestClasses) and the events
 // registered; a rules manager master under the GameRoot; and a running GameRoot stand-in whose only use is
 // to make GetRulesMgr answer that manager and GetSideRoot the world's SideRoot. The rules are loaded from
 // `tables` (column 0) before the manager is made. One at a time.

@@ -18,8 +18,8 @@
 #include "world/fleet.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
 #include "sim/notif_payload_types.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -102,7 +102,8 @@ CharacterMgrWorld::CharacterMgrWorld(const std::vector<CastRecord>& cast) {
   galaxy_.builder().rules() = CharacterMgrRules();
   g_cause_serial = &cause_serial_;
   host_.next_cause_serial = &NextSerial;
-  RegisterGameClasses();
+  RegisterTestClasses();
+  // The notification payloads are filed by the simulation's rank.
   RegisterNotifPayloads();
   TypeRecords majors;
   TypeRecords minors;

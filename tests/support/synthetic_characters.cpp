@@ -15,8 +15,8 @@
 #include "world/character.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
-#include "campaign/game_classes.h"
 #include "sim/notif_payload_types.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -24,7 +24,7 @@ namespace {
 
 SyntheticCharacters* g_cast = nullptr;
 
-void RegisterCastFactories() { RegisterGameClasses(); }
+void RegisterCastFactories() { RegisterTestClasses(); }
 
 // Side 1, side 2, cost, upkeep, level, points; then the eight (base, spread) pairs.
 constexpr const char* kRatings = "40,0,30,0,20,0,15,0,10,0,50,0,60,0,70,0";
@@ -123,6 +123,7 @@ RulesTablesBuilder CharacterRules() {
 SyntheticCharacters::SyntheticCharacters() {
   g_cast = this;
   RegisterCastFactories();
+  // The notification payloads are filed by the simulation's rank.
   RegisterNotifPayloads();
   for (const std::string& text : {MajorList(), MinorList(), SpecialForcesList(), std::string(kContainerList)}) {
     builder_.AddSeedList(text);

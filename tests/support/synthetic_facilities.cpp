@@ -12,7 +12,7 @@
 #include "world/facility.h"
 #include "world/proc_facility.h"
 #include "world/side.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -44,7 +44,7 @@ const std::vector<TypeRecordFamily>& Families() {
 }  // namespace
 
 FacilitiesFixture::FacilitiesFixture() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   builder_.AddFamilies(Families());
   builder_.rules().SetGeneral(param::kProductionAllocationPercent, facilities::kAllocationPercent);
   builder_.LoadRules();

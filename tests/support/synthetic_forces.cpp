@@ -9,8 +9,8 @@
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
 #include "world/character.h"
-#include "campaign/game_classes.h"
 #include "sim/notif_payload_types.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -95,8 +95,9 @@ RecordWords ForceRecordWords(TypeKey key) {
 
 ForcesFixture::ForcesFixture() {
   g_fixture = this;
+  RegisterTestClasses();
+  // The notification payloads are filed by the simulation's rank.
   RegisterNotifPayloads();
-  RegisterGameClasses();
   builder_.AddFamilies(ForceFamilies());
   builder_.rules()
       .SetGeneral(1, forces::kBaseTravelFactor)

@@ -12,13 +12,13 @@
 #include "world/sector.h"
 #include "world/system.h"
 #include "world/system_types.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
 namespace {
 
-void RegisterGalaxyFactories() { RegisterGameClasses(); }
+void RegisterGalaxyFactories() { RegisterTestClasses(); }
 
 std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
   std::string text =

@@ -3,11 +3,11 @@
 
 #include <memory>
 
-#include "campaign/game_classes.h"
 #include "support/type_record_builder.h"
 #include "world/role_container.h"
 #include "world/sector.h"
 #include "world/system.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -32,7 +32,7 @@ std::vector<TypeRecordFamily> RegionFamilies() {
 }  // namespace
 
 RegionFixture::RegionFixture() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   forces_.builder().AddFamilies(RegionFamilies());
 }
 

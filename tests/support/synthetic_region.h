@@ -22,7 +22,7 @@ inline constexpr TypeKey kContainer = TypeKey::Make(type_code::kRoleContainer, 1
 
 // While it lives: a ForcesFixture whose type database also holds the systems above, their sector, the three
 // build-queue managers a system creates and a role container, with the game's own class list
-// (RegisterGameClasses) registered. One at a time (it is a ForcesFixture).
+// (RegisterTestClasses) registered. One at a time (it is a ForcesFixture).
 class RegionFixture {
  public:
   RegionFixture();

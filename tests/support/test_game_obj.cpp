@@ -8,9 +8,8 @@
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/side_root.h"
-#include "sim/message_factory.h"
 #include "core/posting/event_posting.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -46,7 +45,7 @@ int32_t TestGameObj::GetLocationKey(ObjectKey* out) const {
 }
 
 TestWorld::TestWorld() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   SetSetupStage(2);
   CreateObjectRegistry();
   CreateDeletedObjectKeys();

@@ -93,7 +93,7 @@ using TestTimerEvent = TestEventOf<TimerEvent>;
 
 // A fresh registry and deleted-key set, the game's GameRoot (type 0xF1, instance 4) whose three copies
 // the world owns (never the running root), and the game's SideRoot (type 0xF2, instance 3) under it. The
-// factory tables hold the game's own classes (RegisterGameClasses), so every posted event and
+// factory tables hold the game's own classes (RegisterTestClasses), so every posted event and
 // every object made from a type record or a type code is the kind the game makes. While the world lives
 // it installs hooks that number new objects from 1280, answer its game day, and collect every posted
 // event without running it. One world at a time.

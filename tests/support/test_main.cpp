@@ -1,11 +1,13 @@
 // The test programs' main: every test suite's set-up and every test runs in a fresh campaign of its own,
 // current in a scope that the listener opens on the main thread, so no test sees what another left
-// behind. A test that makes its own campaign opens its own scope over it.
+// behind; it has what the layers of the program's rank install (PrepareTestCampaign). A test that makes its
+// own campaign opens its own scope over it.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "core/base/campaign.h"
+#include "support/rank_classes.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class FreshCampaignPerTest : public ::testing::EmptyTestEventListener {
     void Open() {
       campaign = std::make_unique<qor::Campaign>();
       scope = std::make_unique<qor::CampaignScope>(*campaign);
+      qor::test::PrepareTestCampaign(*campaign);
     }
     void Close() {
       scope.reset();

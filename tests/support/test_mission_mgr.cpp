@@ -5,8 +5,7 @@
 
 #include "core/objects/game_root.h"
 #include "core/objects/object_factory.h"
-#include "sim/message_factory.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -22,7 +21,7 @@ int32_t TestMissionMgr::OnMissionChange(const MissionChange& change, const Notif
 }
 
 void RegisterGameAndMissionMgrStandIn() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   RegisterGameObjFactory(type_code::kMissionMgr, &MakeGameObj<TestMissionMgr>);
 }
 

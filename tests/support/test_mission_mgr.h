@@ -27,7 +27,7 @@ class TestMissionMgr : public TestGameObj, public MissionChangeReceiver {
   Reaction reaction_;
 };
 
-// The game's own registrations (RegisterGameClasses) and the mission manager stand-in. Once per
+// The game's own registrations (RegisterTestClasses) and the mission manager stand-in. Once per
 // process is enough; the factory table keeps the first factory of a code.
 void RegisterGameAndMissionMgrStandIn();
 

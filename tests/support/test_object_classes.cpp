@@ -7,7 +7,7 @@
 #include "core/base/crc32.h"
 #include "core/objects/object_factory.h"
 #include "core/base/save_stream.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -54,7 +54,7 @@ void RegisterField(std::index_sequence<kIndex...>) {
 }  // namespace
 
 void RegisterTestObjectFactories() {
-  RegisterGameClasses();
+  RegisterTestClasses();
   RegisterPlain<kPlainTestCodes>(std::make_index_sequence<std::size(kPlainTestCodes)>());
   RegisterField<kFieldTestCodes>(std::make_index_sequence<std::size(kFieldTestCodes)>());
 }

@@ -18,7 +18,7 @@
 #include "world/proc_facility.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -35,7 +35,7 @@ int32_t KindOf(uint32_t code) { return code == 0x28 ? 0 : code == 0x2A ? 1 : 2; 
 // The real classes are registered before the galaxy registers its own, so the factory table (first
 // entry wins) makes real managers and facilities whatever the galaxy's defaults are.
 struct RealClasses {
-  RealClasses() { RegisterGameClasses(); }
+  RealClasses() { test::RegisterTestClasses(); }
 };
 
 // A galaxy with both sides, the rules manager, and a manufacturing type for each of 0x28, 0x29, 0x2A.

@@ -18,6 +18,8 @@
 #include "world/side.h"
 #include "core/posting/change_events.h"
 #include "world/events/side_queue_events.h"
+#include "core/base/campaign.h"
+#include "sim/object_change_events.h"
 
 namespace qor {
 namespace {
@@ -30,6 +32,8 @@ using ::qor::test::kCtx;
 class SideFlowTest : public ::testing::Test {
  protected:
   SideFlowTest() {
+    // A facility's state change reaches its side through the simulation's handler.
+    InstallSimChangeHandlers(CurrentCampaign());
     side_ = fixture_.NewSide(1);
     other_ = fixture_.NewSide(2);
     system_ = fixture_.NewSystem(1);

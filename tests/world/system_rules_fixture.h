@@ -21,7 +21,7 @@
 #include "support/type_record_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -92,7 +92,7 @@ inline RulesTablesBuilder SystemRulesTables() {
 class SystemRulesWorld {
  public:
   explicit SystemRulesWorld(const RulesTablesBuilder& tables = SystemRulesTables(), int32_t seed = 12345) {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     RegisterNotifPayloads();
     AddFamily(0x14, 0x1C, {forces::kCruiser, forces::kBattleStation}, &ForceRecordWords);
     AddFamily(0x1C, 0x20, {forces::kFighters}, &ForceRecordWords);

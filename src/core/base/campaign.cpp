@@ -38,11 +38,11 @@ Campaign::~Campaign() {
     // goes: what it deletes may reach it (a step driver going gives up the game manager of its part).
     CampaignScope scope(*this);
     while (!parts_.empty()) {
-      CampaignPart* const part = parts_.back().second.get();
-      delete part;
+      const PartEntry last = parts_.back();
+      if (last.owned) delete last.part;
+      // What the part deleted may have installed or uninstalled others: its entry is looked up again.
       for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
-        if (entry->second.get() != part) continue;
-        (void)entry->second.release();
+        if (entry->key != last.key || entry->part != last.part) continue;
         parts_.erase(entry);
         break;
       }
@@ -56,20 +56,37 @@ void Campaign::CheckThread(const char* what) const {
   if (owner != std::thread::id() && owner != std::this_thread::get_id()) StopOnMisuse(what, "");
 }
 
-CampaignPart* Campaign::FindPart(PartKeyType key) {
+CampaignPart* Campaign::FindPart(PartKeyType key) const {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
-  for (const auto& [part_key, part] : parts_) {
-    if (part_key == key) return part.get();
+  for (const PartEntry& entry : parts_) {
+    if (entry.key == key) return entry.part;
   }
   return nullptr;
 }
 
 void Campaign::AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part) {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
-  for (const auto& entry : parts_) {
-    if (entry.first == key) StopOnMisuse("a campaign part was attached twice", "");
+  for (const PartEntry& entry : parts_) {
+    if (entry.key == key) StopOnMisuse("a campaign part was attached twice", "");
   }
-  parts_.emplace_back(key, std::move(part));
+  parts_.push_back({key, part.release(), true});
+}
+
+CampaignPart* Campaign::InstallPart(PartKeyType key, CampaignPart* part) {
+  CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
+  for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
+    if (entry->key != key) continue;
+    if (entry->owned) StopOnMisuse("a part was installed in place of one the campaign owns", "");
+    CampaignPart* const previous = entry->part;
+    if (part != nullptr) {
+      entry->part = part;
+    } else {
+      parts_.erase(entry);
+    }
+    return previous;
+  }
+  if (part != nullptr) parts_.push_back({key, part, false});
+  return nullptr;
 }
 
 void Campaign::ResetDeletedKeys(bool create) {
@@ -94,11 +111,11 @@ PlatformServices* Campaign::SetPlatform(PlatformServices* platform) {
   return std::exchange(platform_, platform != nullptr ? platform : &DefaultPlatformServices());
 }
 
-GameLoopSlot* Campaign::SetGameLoop(GameLoopSlot* services) { return std::exchange(game_loop_, services); }
-
 void Campaign::ShareServices(const Campaign& other) {
   platform_ = other.platform_;
-  game_loop_ = other.game_loop_;
+  for (const PartEntry& entry : other.parts_) {
+    if (!entry.owned) InstallPart(entry.key, entry.part);
+  }
 }
 
 Campaign& CurrentCampaign(std::source_location asker) {

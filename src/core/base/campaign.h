@@ -19,13 +19,14 @@ struct ModuleTag;
 }
 
 class Campaign;
-class GameLoopSlot;
 class ObjectKeySet;
 class PlatformServices;
 class RandomGenerator;
 
-// What a layer above this one hangs on a campaign: its own state, of a type this floor need not know.
-// A campaign holds at most one part of each type (Campaign::Find, Campaign::Attach).
+// What a layer above this one hangs on a campaign, of a type this floor need not know: its own state,
+// which the campaign owns (Campaign::Attach), or a service someone else owns and installs for a while
+// (Campaign::Install), as the step driver installs the game loop's. A campaign holds at most one part of
+// each type, owned or not, and finds either kind the same way (Campaign::Find).
 class CampaignPart {
  public:
   CampaignPart() = default;
@@ -35,17 +36,18 @@ class CampaignPart {
 };
 
 // One campaign: its deleted keys, the rules' random generator, the set-up stage, the data-file helpers'
-// state, its services, and the parts the layers above attach (the object model's registry, running root and
-// static data; the rules tables and parameters; the game manager and step driver). The free functions of
+// state, its platform, and the parts the layers above attach (the object model's registry, running root and
+// static data; the rules tables and parameters; the game manager and step driver) or install (the game
+// loop's services). The free functions of
 // the object model (GetGameRoot, CurrentObjectRegistry, GetObjectTypeDb, GetGDataTables, GetSetupStage,
 // GetGameDay, ...) answer through the current campaign, so two campaigns can stand side by side in one
 // process: whatever runs inside a CampaignScope sees only that campaign. There is no campaign without a
 // scope, and a campaign belongs to the thread whose scope holds it: a getter called with no scope open, or
 // a campaign reached from another thread while a scope holds it, stops the program with a message.
 //
-// The campaign owns its deleted keys and its parts; the generator is the running root's and the services the
-// application's, the step driver's or the test's. Parts go in the reverse order of their attaching, with the campaign
-// current, before the deleted keys: a part attaches the parts it still reaches when it goes before
+// The campaign owns its deleted keys and its attached parts; the generator is the running root's, and the
+// platform and the installed parts (the services) are the application's, the step driver's or the test's.
+// Owned parts go in the reverse order of their attaching, with the campaign current, before the deleted keys: a part attaches the parts it still reaches when it goes before
 // itself, so the game manager and step driver go first and the registry before the tables.
 class Campaign {
  public:
@@ -55,18 +57,25 @@ class Campaign {
   Campaign& operator=(const Campaign&) = delete;
 
   // ---- the parts ----
-  // The campaign's part of type T; null when none is attached.
+  // The campaign's part of type T, owned or installed; null when it has none.
   template <class T>
-  T* Find() {
+  T* Find() const {
     CampaignPart* part = FindPart(PartKey<T>());
     return part != nullptr ? static_cast<T*>(part) : nullptr;
   }
-  // Attaches the part (one of type T must not be attached yet) and answers it.
+  // Attaches the part for the campaign to own (none of type T may be there yet) and answers it.
   template <class T>
   T& Attach(std::unique_ptr<T> part) {
     T& attached = *part;
     AttachPart(PartKey<T>(), std::move(part));
     return attached;
+  }
+  // Installs a part the campaign does not own in place of the installed one of type T (null: none) and
+  // answers the one it replaces (null when there was none). Its owner uninstalls it before it goes. A part
+  // of type T that the campaign owns cannot be replaced.
+  template <class T>
+  T* Install(T* part) {
+    return static_cast<T*>(InstallPart(PartKey<T>(), part));
   }
 
   // ---- the objects' deleted keys ----
@@ -101,12 +110,9 @@ class Campaign {
   PlatformServices& GetPlatform() const { return *platform_; }
   // Installs the platform (null: the headless one) and answers the one it replaces.
   PlatformServices* SetPlatform(PlatformServices* platform);
-  // The game loop's services; null while none is installed (the answers of "no game"). Only
-  // core/objects/game_services.h, which declares them, reads and fills this slot (CampaignGameServices,
-  // InstallGameServices).
-  GameLoopSlot* GetGameLoop() const { return game_loop_; }
-  GameLoopSlot* SetGameLoop(GameLoopSlot* services);
-  // Both services of another campaign, for a campaign that loads on its behalf.
+  // The game loop's services are an installed part (GameServices, core/objects/game_services.h).
+  // The services of another campaign, for a campaign that loads on its behalf: its platform and every part
+  // it has installed, in place of this one's.
   void ShareServices(const Campaign& other);
 
  private:
@@ -120,12 +126,19 @@ class Campaign {
   // One address per part type, the same in every source.
   template <class T>
   static constexpr char kPartKey = 0;
-  CampaignPart* FindPart(PartKeyType key);
+  struct PartEntry {
+    PartKeyType key;
+    CampaignPart* part;
+    bool owned;
+  };
+  CampaignPart* FindPart(PartKeyType key) const;
   void AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part);
+  CampaignPart* InstallPart(PartKeyType key, CampaignPart* part);
   // Stops the program when a scope of another thread holds the campaign.
   void CheckThread(const char* what) const;
 
-  std::vector<std::pair<PartKeyType, std::unique_ptr<CampaignPart>>> parts_;
+  // In the order of their attaching or installing; the owned ones are deleted by the destructor.
+  std::vector<PartEntry> parts_;
   std::unique_ptr<ObjectKeySet> deleted_keys_;
   RandomGenerator* rules_generator_ = nullptr;
   std::string data_tables_failure_;
@@ -134,7 +147,6 @@ class Campaign {
   os::ModuleTag* file_resource_module_ = nullptr;
   int32_t file_error_code_ = 0;
   PlatformServices* platform_;
-  GameLoopSlot* game_loop_ = nullptr;
   // The thread whose scopes hold the campaign (none while no scope is open) and how many of them do.
   std::atomic<std::thread::id> owner_{};
   int32_t scope_depth_ = 0;

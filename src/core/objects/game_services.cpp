@@ -1,4 +1,4 @@
-// The game loop's "no game" answers and the campaign's slot for its services.
+// The game loop's "no game" answers and the campaign's part that holds its services.
 #include "core/objects/game_services.h"
 
 #include "core/base/campaign.h"
@@ -31,14 +31,13 @@ GameServices& DefaultGameServices() {
   return services;
 }
 
-// Only InstallGameServices fills the slot, so what it holds is a GameServices.
 GameServices& CampaignGameServices(const Campaign& campaign) {
-  GameLoopSlot* slot = campaign.GetGameLoop();
-  return slot != nullptr ? static_cast<GameServices&>(*slot) : DefaultGameServices();
+  GameServices* services = campaign.Find<GameServices>();
+  return services != nullptr ? *services : DefaultGameServices();
 }
 
 GameServices* InstallGameServices(Campaign& campaign, GameServices* services) {
-  return static_cast<GameServices*>(campaign.SetGameLoop(services));
+  return campaign.Install<GameServices>(services);
 }
 
 }  // namespace qor

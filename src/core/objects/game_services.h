@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/base/game_loop_slot.h"
+#include "core/base/campaign.h"
 #include "core/base/object_key.h"
 
 namespace qor {
 
-class Campaign;
 class EventBase;
 class GameObj;
 class NotifPayload;
@@ -21,11 +20,13 @@ struct PropertyTraceValues;
 // campaign's game-loop services, which the game manager implements (GameManagerServices,
 // sim/game_manager.h). Every method's default is the answer given while no game runs, so data loading and
 // set-up also work without a game; an implementation overrides what it supplies. The free functions of
-// core/objects/host_hooks.h are the callers' entry points. Game thread only.
+// core/objects/host_hooks.h are the callers' entry points. Game thread only. The services are a part the
+// campaign does not own: their owner installs them (InstallGameServices) and puts back the ones they
+// replaced before it goes.
 //
 // Ownership: every method that is handed an event or a payload takes it; whatever a method does not keep
 // is deleted when its argument goes out of scope, so nothing handed over can leak.
-class GameServices : public GameLoopSlot {
+class GameServices : public CampaignPart {
  public:
   GameServices() = default;
   ~GameServices() override;

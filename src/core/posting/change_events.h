@@ -2,26 +2,48 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "core/base/campaign.h"
+#include "core/base/check_result.h"
+#include "core/base/notify_context.h"
 #include "core/posting/event_base.h"
 
 namespace qor {
 
+// What an object-change event does when it runs lies above the objects that post it: the simulation
+// implements this and installs it on every campaign it runs events in (a part the campaign does not own).
+// Without one installed an event runs nothing, so the layers below the simulation post and run their
+// change events on their own.
+class ChangeHandlers : public CampaignPart {
+ public:
+  // Runs the handler of the event's kind (by its TypeId) with the event's fields; a kind without one is
+  // passed over.
+  virtual void Run(const EventBase& event, const NotifyContext& ctx) const = 0;
+};
+
 // One kind of object-change event: its code and its place in the type queue, on the payload it carries
-// (SourceEvent, TwoKeyEvent or PlainEvent). The posters name the kind; what it does when it runs is the
-// simulation's, which registers the running class under the kind's code (HandledChangeEvent), so a poster
-// never reaches above its own rank.
+// (SourceEvent, TwoKeyEvent or PlainEvent), filed by the core's list. It adds no field to its payload,
+// accepts every check, and on execution hands a copy of its context to the current campaign's change
+// handlers and answers 0, so the queue deletes it after its single run.
 template <class Base, int32_t kCode, int32_t kPriority>
-class ChangeEvent : public Base {
+class ChangeEvent final : public Base {
  public:
   static constexpr int32_t kTypeId = kCode;
 
   int32_t TypeId() const override { return kCode; }
   int32_t Priority() const override { return kPriority; }
-
- protected:
-  ChangeEvent() = default;
-  ChangeEvent(const ChangeEvent&) = default;
+  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<ChangeEvent>(*this); }
+  int32_t Validate(CheckResult* out) override {
+    out->SetAccepted();
+    return 1;
+  }
+  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
+  int32_t Execute() override {
+    const NotifyContext ctx(this->GetContext());
+    if (const ChangeHandlers* handlers = CurrentCampaign().Find<ChangeHandlers>()) handlers->Run(*this, ctx);
+    return 0;
+  }
 };
 
 // The kinds, by type code. The type queue runs lower priorities first: every 0x302 before any 0x318, and

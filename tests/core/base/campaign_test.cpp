@@ -14,6 +14,7 @@
 #include "campaign/new_game_setup.h"
 #include "core/objects/campaign_objects.h"
 #include "core/objects/game_root.h"
+#include "core/objects/game_services.h"
 #include "core/base/platform_services.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
@@ -96,7 +97,7 @@ TEST_F(CampaignOwnerTest, AFreshCampaignHoldsNothingAndScopesNest) {
     EXPECT_EQ(GetObjectTypeDb(), nullptr);
     EXPECT_EQ(GetSetupStage(), 1);
     EXPECT_EQ(&first.GetPlatform(), &DefaultPlatformServices());
-    EXPECT_EQ(first.GetGameLoop(), nullptr);
+    EXPECT_EQ(first.Find<GameServices>(), nullptr);
     CreateObjectRegistry();
     SetSetupStage(kSetupStageFinished);
     RandomGenerator generator(99);

@@ -81,9 +81,14 @@ TEST_F(PlatformServicesTest, PlatformsStackAndGoBackInAnyOrder) {
   EXPECT_EQ(&campaign_.GetPlatform(), &DefaultPlatformServices());
 }
 
+// A service some layer above installs on the campaign.
+class InstalledService : public CampaignPart {};
+
 TEST_F(PlatformServicesTest, EachCampaignAsksItsOwnPlatformUnlessItSharesAnother) {
   test::TestPlatform platform;
   platform.data_location = [] { return "mine"; };
+  InstalledService service;
+  campaign_.Install(&service);
   Campaign other;
   {
     CampaignScope scope(other);
@@ -91,8 +96,10 @@ TEST_F(PlatformServicesTest, EachCampaignAsksItsOwnPlatformUnlessItSharesAnother
     // A campaign that loads on another's behalf finds what that one finds.
     other.ShareServices(campaign_);
     EXPECT_STREQ(GetDataLocation(), "mine");
-    EXPECT_EQ(other.GetGameLoop(), campaign_.GetGameLoop());
+    EXPECT_EQ(other.Find<InstalledService>(), &service);
+    other.Install<InstalledService>(nullptr);
   }
+  campaign_.Install<InstalledService>(nullptr);
 }
 
 }  // namespace

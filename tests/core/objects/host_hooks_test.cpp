@@ -11,6 +11,7 @@
 
 #include "core/base/campaign.h"
 #include "core/base/data_location.h"
+#include "core/objects/game_services.h"
 #include "core/objects/notif_payload.h"
 #include "core/posting/event_base.h"
 #include "support/test_host.h"
@@ -129,7 +130,7 @@ TEST_F(HostHooksTest, HostsStackAndGoBackInAnyOrder) {
   EXPECT_EQ(GetStepCount(), 0);
   upper.reset();
   EXPECT_EQ(GetGameDay(), 0);
-  EXPECT_EQ(campaign_.GetGameLoop(), nullptr);
+  EXPECT_EQ(campaign_.Find<GameServices>(), nullptr);
 }
 
 TEST_F(HostHooksTest, EachCampaignAsksItsOwnHost) {

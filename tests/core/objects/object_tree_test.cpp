@@ -238,12 +238,13 @@ SavedWorld SaveWorld() {
   FieldTestObj* system = NewFieldObject(kTreeFieldPlace, world.GameRoot(), 11);
   EXPECT_NE(system, nullptr);
   if (system == nullptr) return saved;
-  GameObj* fleet = world.NewPlacedObject(0x08, system, 1);
-  GameObj* ship = fleet != nullptr ? world.NewPlacedObject(0x14, fleet, 1) : nullptr;
+  // Objects of the plain test codes stand in for the world's fleet, ship and headquarters.
+  GameObj* fleet = world.NewPlacedObject(test::kTestHolderCode, system, 1);
+  GameObj* ship = fleet != nullptr ? world.NewPlacedObject(test::kTestUnitCode, fleet, 1) : nullptr;
   FieldTestObj* squad = ship != nullptr ? NewFieldObject(kTreeFieldUnit, ship, 3) : nullptr;
   EXPECT_NE(NewFieldObject(kTreeFieldHolder, system, 0), nullptr);
-  GameObj* hq = world.NewPlacedObject(0x20, system, 2);
-  GameObj* parked = world.NewObject(0x08, 2);
+  GameObj* hq = world.NewPlacedObject(test::kTestPlaceCode, system, 2);
+  GameObj* parked = world.NewObject(test::kTestHolderCode, 2);
   EXPECT_TRUE(fleet != nullptr && ship != nullptr && squad != nullptr && hq != nullptr && parked != nullptr);
   if (fleet == nullptr || squad == nullptr || parked == nullptr) return saved;
   fleet->SetName("Red Wing", ctx);

@@ -14,9 +14,9 @@
 #include "core/posting/change_events.h"
 #include "support/factory_table_scope.h"
 #include "support/test_game_obj.h"
-#include "campaign/game_classes.h"
 #include "core/posting/owned_timer_event.h"
 #include "world/events/world_timers.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -53,7 +53,7 @@ class FaultyFactories {
 
  private:
   struct GameEventsFirst {
-    GameEventsFirst() { RegisterGameClasses(); }
+    GameEventsFirst() { test::RegisterTestClasses(); }
   };
   GameEventsFirst game_events_;
   test::FactoryTableScope<EventFactoryTable> scope_{EventFactories()};
@@ -166,7 +166,7 @@ TEST_F(EventPostingTest, EventsThatCannotBeMadeAreNotPostedAndNotLeaked) {
 void IgnoreEvent(std::unique_ptr<EventBase>) {}
 
 TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   TestGameObj object(test::kTestUnitCode);
   SetSetupStage(kSetupStageFinished);
   // Nothing installed: the wrapper frees the event (the leak checker would report it otherwise).
@@ -276,7 +276,7 @@ void ExpectRoundTrip(Kind& event, size_t expected_bytes) {
 }
 
 TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   NotifyContext ctx;
   ctx.visibleSides = 3;
   ctx.causeSerial = 99;
@@ -314,7 +314,7 @@ TEST(EventBaseTest, EachBaseRoundTripsItsFields) {
 }
 
 TEST(EventBaseTest, FactoryKeepsTheFirstRegistration) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   EXPECT_EQ(CreateEvent(0x7FFF), nullptr);
   RegisterEventFactory(kPlainCode, [](int32_t code) -> std::unique_ptr<EventBase> {
     return std::make_unique<test::TestPlainEvent>(code);

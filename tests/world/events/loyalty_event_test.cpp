@@ -11,7 +11,7 @@
 #include "support/test_notify_context.h"
 #include "world/fleet.h"
 #include "world/system.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -111,7 +111,7 @@ TEST(LoyaltyEventTest, SavedFormChecksumAndCloneKeepEveryField) {
 }
 
 TEST(LoyaltyEventTest, TheFactoryBuildsItByItsCode) {
-  RegisterGameClasses();
+  test::RegisterTestClasses();
   const std::unique_ptr<EventBase> event = CreateEvent(0x373);
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(event->TypeId(), 0x373);

@@ -12,7 +12,7 @@
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
 #include "world/proc_facility.h"
-#include "campaign/game_classes.h"
+#include "support/rank_classes.h"
 
 namespace qor {
 namespace {
@@ -40,7 +40,7 @@ const Kind kKinds[] = {
 class SideQueueEventsTest : public ::testing::Test {
  protected:
   SideQueueEventsTest() {
-    RegisterGameClasses();
+    test::RegisterTestClasses();
     side_ = fixture_.world().InitializeNewOf(std::make_unique<Side>(), 1);
     system_ = fixture_.NewSystem(1);
     fixture_.FinishSetup();

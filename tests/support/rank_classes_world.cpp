@@ -1,0 +1,17 @@
+// The classes of the world's rank and below.
+#include "support/rank_classes.h"
+
+#include "core/objects/object_factory.h"
+#include "core/posting/event_base.h"
+#include "world/world_classes.h"
+
+namespace qor::test {
+
+void RegisterClassesUpToWorld() {
+  RegisterClassesUpToCoreObjects();
+  RegisterWorldClasses(GameObjFactories(), EventFactories());
+}
+
+void PrepareCampaignUpToWorld(Campaign& campaign) { PrepareCampaignUpToCoreObjects(campaign); }
+
+}  // namespace qor::test
