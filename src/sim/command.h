@@ -9,6 +9,7 @@
 namespace qor {
 
 class CommandQueue;
+class ObjectKeySet;
 class ObjectKeyValueSet;
 
 // The event's own target is the one object the command acts on; the origin's target is the order's (the
@@ -25,6 +26,10 @@ class Command : public EventBase {
   // order. A refused expansion answers 1 with the refusal and builds nothing; a failed expansion, a
   // clone that could not be made or a queue that refuses it answers 0 with (1, 1).
   int32_t BuildClones(const ObjectKeyValueSet& objects, CommandQueue* queue, CheckResult* result) const;
+  // Refills the queue with one clone per key, each targeting its key, in key order: BuildClones once the
+  // objects are expanded, and the orders whose second queue targets places they collect themselves. A
+  // clone that could not be made or a queue that refuses it answers 0 with (1, 1).
+  int32_t CloneEach(const ObjectKeySet& keys, CommandQueue* queue, CheckResult* result) const;
 
   // status, spare, target, context, then the origin's side, serial, target key and order type id.
   int32_t Load(io::istream& in) override;

@@ -2,9 +2,15 @@
 #include "sim/sim_classes.h"
 
 #include "core/objects/notif_payload.h"
+#include "sim/commands/fleet_commands.h"
+#include "sim/commands/payload_event.h"
+#include "sim/commands/root_commands.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/object_change_events.h"
+#include "sim/orders/fleet_orders.h"
+#include "sim/orders/payload_message.h"
+#include "sim/orders/root_orders.h"
 #include "sim/ready_for_delete_command.h"
 #include "sim/ready_for_delete_order.h"
 
@@ -12,6 +18,12 @@ namespace qor {
 
 void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages) {
   events.RegisterEach<ReadyForDeleteCommand,
+                      FleetCommand220,
+                      FleetCommand221,
+                      SystemCommand224,
+                      SystemCommand225,
+                      RootCommand240,
+                      RootCommand242,
                       HandledChangeEvent<Event300, &HandleExistingChange>,
                       HandledChangeEvent<Event301, &HandleUsableChange>,
                       HandledChangeEvent<Event302, &HandleControlKindChange>,
@@ -41,9 +53,11 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                       HandledChangeEvent<Event31d, &HandleDamagedChange>,
                       HandledChangeEvent<Event320, &HandleParentChange>,
                       HandledChangeEvent<LockTransferEvent, &HandleLockTransfer>,
-                      HandledChangeEvent<ReparentToRootEvent, &HandleReparentToRoot>>();
+                      HandledChangeEvent<ReparentToRootEvent, &HandleReparentToRoot>,
+                      PayloadEvent3f0>();
   messages.RegisterEach<NetMsg1,
                         NetMsg2,
+                        PayloadMessage,
                         NetMsg4,
                         NetMsg5,
                         MpLobbySettingsMsg,
@@ -53,6 +67,16 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         MpSlotTableMsg,
                         NetMsg15,
                         ReadyForDeleteOrder,
+                        Order220,
+                        Order221,
+                        Order222,
+                        Order223,
+                        Order234,
+                        RootOrder260,
+                        RootOrder261,
+                        RootOrder262,
+                        RootOrder263,
+                        Order268,
                         NetMsg280>();
 }
 
