@@ -97,10 +97,11 @@ class FleetOrdersTest : public ::testing::Test {
     return *pump_;
   }
 
-  std::unique_ptr<FleetSystemOrder> OrderFor(int32_t type_id, std::vector<const Fleet*> fleets, int32_t side = 1) {
+  std::unique_ptr<FleetSystemOrder> OrderFor(int32_t type_id, std::vector<const GameObj*> objects,
+                                             int32_t side = 1) {
     std::unique_ptr<FleetSystemOrder> order = NewFleetOrder(type_id, side);
     if (order == nullptr) return nullptr;
-    for (const Fleet* fleet : fleets) order->Objects().InsertValue(fleet->GetKey(), 0);
+    for (const GameObj* object : objects) order->Objects().InsertValue(object->GetKey(), 0);
     return order;
   }
 
@@ -245,10 +246,11 @@ TEST_F(FleetOrdersTest, TheOrdersRefuseWhatTheirFleetsCannotDo) {
   const struct {
     const char* name;
     int32_t type_id;
-    std::vector<const Fleet*> fleets;
+    std::vector<const GameObj*> fleets;
     int32_t side;
     int32_t domain;
     int32_t reason;
+    ObjectKey target = ObjectKey::Null();
   } cases[] = {
       {"an assault without a blockade", Order234::kTypeId, {lone}, 1, kFleetDomain, kFleetNotBlockading},
       {"an assault with no live troops aboard", Order234::kTypeId, {emptied}, 1, kFleetDomain, kFleetNoTroopsToLand},
@@ -258,11 +260,16 @@ TEST_F(FleetOrdersTest, TheOrdersRefuseWhatTheirFleetsCannotDo) {
       {"a fleet ordered by the other side", Order234::kTypeId, {fleets_[0]}, 2, 1, kReasonMixedAllegiance},
       {"a destroyed fleet", Order220::kTypeId, {gone}, 1, 1, kReasonObjectGone},
       {"no fleet", Order220::kTypeId, {}, 1, 1, kReasonNothingToOrder},
+      {"a ship among the fleets", Order234::kTypeId, {fleets_[0], ships_[1]}, 1, 1, kReasonObjectGone},
+      {"a system for a fleet", Order220::kTypeId, {system_}, 1, 1, kReasonObjectGone},
+      // Aimed at a fleet, a fleet stands for its ships, which are no fleets.
+      {"aimed at a fleet", Order220::kTypeId, {fleets_[0]}, 1, 1, kReasonObjectGone, fleets_[1]->GetKey()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<FleetSystemOrder> order = OrderFor(c.type_id, c.fleets, c.side);
     ASSERT_NE(order, nullptr);
+    order->SetTarget(c.target);
     CheckResult result;
     EXPECT_EQ(order->Validate(&result), 0);
     EXPECT_EQ(result.domain, c.domain);
