@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/order_origin.h"
 #include "core/posting/event_base.h"
@@ -42,6 +43,19 @@ class Command : public EventBase {
 
  private:
   OrderOrigin origin_;
+};
+
+// The code, the type id and the copy of a command class, written once: `class MyCommand : public
+// CommandOf<MyCommand, 0x2ab>` needs only its checks and its effect.
+template <class Derived, int32_t Code>
+class CommandOf : public Command {
+ public:
+  static constexpr int32_t kTypeId = Code;
+
+  std::unique_ptr<EventBase> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  int32_t TypeId() const override { return kTypeId; }
 };
 
 }  // namespace qor

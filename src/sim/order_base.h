@@ -111,6 +111,16 @@ class MpChatMsg : public TextMessage {
   int32_t Execute(CheckResult* result) override;
 };
 
+// An order kind that differs from its family only by its type id: `class MyOrder : public
+// OrderOf<MyOrderFamily, kMyOrder> {};`.
+template <class Family, int32_t TypeIdOfKind>
+class OrderOf : public Family {
+ public:
+  static constexpr int32_t kTypeId = TypeIdOfKind;
+
+  int32_t TypeId() const override { return kTypeId; }
+};
+
 // ---- the checks over a queue of built commands (also used on the orders' second queues) ----
 
 // Each command's own check in order, then its target's existence and allegiance: a missing or destroyed

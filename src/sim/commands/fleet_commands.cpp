@@ -50,8 +50,6 @@ int32_t ActOnTarget(const EventBase& command, LookUp look_up, Act act) {
 
 // ---- FleetCommand220 ----
 
-std::unique_ptr<EventBase> FleetCommand220::Clone() const { return std::make_unique<FleetCommand220>(*this); }
-
 int32_t FleetCommand220::Validate(CheckResult* out) {
   return CheckTarget<Fleet>(GetTarget(), LookUpFleet, out,
                             [&](const Fleet& fleet) { return fleet.CheckBombardRule(GetOrigin(), out); });
@@ -69,8 +67,6 @@ int32_t FleetCommand220::Execute() {
 
 // ---- FleetCommand221 ----
 
-std::unique_ptr<EventBase> FleetCommand221::Clone() const { return std::make_unique<FleetCommand221>(*this); }
-
 int32_t FleetCommand221::Validate(CheckResult* out) {
   return CheckTarget<Fleet>(GetTarget(), LookUpFleet, out,
                             [&](const Fleet& fleet) { return fleet.CheckAssaultRule(GetOrigin(), out); });
@@ -87,8 +83,6 @@ int32_t FleetCommand221::Execute() {
 }
 
 // ---- SystemCommand224 ----
-
-std::unique_ptr<EventBase> SystemCommand224::Clone() const { return std::make_unique<SystemCommand224>(*this); }
 
 int32_t SystemCommand224::Validate(CheckResult* out) {
   return CheckTarget<System>(GetTarget(), LookUpSystem, out,
@@ -109,8 +103,6 @@ int32_t SystemCommand224::Execute() {
 }
 
 // ---- SystemCommand225 ----
-
-std::unique_ptr<EventBase> SystemCommand225::Clone() const { return std::make_unique<SystemCommand225>(*this); }
 
 int32_t SystemCommand225::Validate(CheckResult* out) {
   return CheckTarget<System>(GetTarget(), LookUpSystem, out,

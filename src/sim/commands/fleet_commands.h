@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "sim/command.h"
 
@@ -11,54 +10,38 @@ namespace qor {
 
 // Targets a fleet: checked with the fleet's bombardment checks under the order's origin (so the fleet
 // must be the ordering side's); running it sets the fleet's Bombard flag.
-class FleetCommand220 : public Command {
+class FleetCommand220 : public CommandOf<FleetCommand220, 0x220> {
  public:
-  static constexpr int32_t kTypeId = 0x220;
-
-  std::unique_ptr<EventBase> Clone() const override;
   // 0 for a key of another class; (1, 0x12) for a missing or destroyed fleet; else the fleet's rule.
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   // Answers 0: the queue deletes the command.
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 // As FleetCommand220, with the fleet's assault checks and its Assault flag.
-class FleetCommand221 : public Command {
+class FleetCommand221 : public CommandOf<FleetCommand221, 0x221> {
  public:
-  static constexpr int32_t kTypeId = 0x221;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 // Targets a system the ordering fleets stand in: checked with the system's bombardment checks; running it
 // re-checks only the target and then resolves the bombardment of the order's kind there.
-class SystemCommand224 : public Command {
+class SystemCommand224 : public CommandOf<SystemCommand224, 0x224> {
  public:
-  static constexpr int32_t kTypeId = 0x224;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 // As SystemCommand224, with the system's assault checks and the assault resolver.
-class SystemCommand225 : public Command {
+class SystemCommand225 : public CommandOf<SystemCommand225, 0x225> {
  public:
-  static constexpr int32_t kTypeId = 0x225;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 }  // namespace qor

@@ -6,7 +6,30 @@
 
 namespace qor {
 
-std::unique_ptr<EventBase> RootCommand240::Clone() const { return std::make_unique<RootCommand240>(*this); }
+namespace {
+
+// A check of the manager's, with (1, 1) preset; 0 without a manager.
+template <class Check>
+int32_t AskManager(CheckResult* out, Check check) {
+  out->SetGeneral(kReasonCheckFailed);
+  const CharacterMgr* manager = FindCharacterMgr();
+  return manager != nullptr ? check(*manager) : 0;
+}
+
+// The manager's action once the command's own execution check accepts, with a copy of its context.
+// The manager's actions judge less than the checks (the role is taken from its holder before the
+// character's own check runs; the reveal checks nothing), so the check comes first.
+template <class Act>
+int32_t ActWhenAccepted(EventBase& command, Act act) {
+  CharacterMgr* manager = FindCharacterMgr();
+  CheckResult result;
+  if (manager == nullptr || command.ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
+  const NotifyContext ctx = command.GetContext();
+  act(*manager, ctx);
+  return 0;
+}
+
+}  // namespace
 
 int32_t RootCommand240::IsSatisfied() const {
   const CharacterMgr* manager = FindCharacterMgr();
@@ -17,51 +40,40 @@ int32_t RootCommand240::IsSatisfied() const {
 }
 
 int32_t RootCommand240::Validate(CheckResult* out) {
-  out->SetGeneral(kReasonCheckFailed);
-  const CharacterMgr* manager = FindCharacterMgr();
-  return manager != nullptr ? manager->CheckCommandOrder(GetTarget(), GetOrigin(), out) : 0;
+  return AskManager(out, [&](const CharacterMgr& manager) {
+    return manager.CheckCommandOrder(GetTarget(), GetOrigin(), out);
+  });
 }
 
 int32_t RootCommand240::ValidateForExecution(CheckResult* out) {
-  out->SetGeneral(kReasonCheckFailed);
-  const CharacterMgr* manager = FindCharacterMgr();
-  return manager != nullptr ? manager->CheckCommandOrderForExecution(GetTarget(), GetOrigin(), out) : 0;
+  return AskManager(out, [&](const CharacterMgr& manager) {
+    return manager.CheckCommandOrderForExecution(GetTarget(), GetOrigin(), out);
+  });
 }
 
-// The manager takes the role from its holder before the character's own check runs, so the check comes
-// first here: a character that can no longer take the role leaves the holder as it is.
 int32_t RootCommand240::Execute() {
-  CharacterMgr* manager = FindCharacterMgr();
-  CheckResult result;
-  if (manager == nullptr || ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  const NotifyContext ctx = GetContext();
-  manager->ExecuteCommandOrder(GetTarget(), GetOrigin(), ctx);
-  return 0;
+  return ActWhenAccepted(*this, [&](CharacterMgr& manager, const NotifyContext& ctx) {
+    manager.ExecuteCommandOrder(GetTarget(), GetOrigin(), ctx);
+  });
 }
-
-std::unique_ptr<EventBase> RootCommand242::Clone() const { return std::make_unique<RootCommand242>(*this); }
 
 int32_t RootCommand242::Validate(CheckResult* out) {
-  out->SetGeneral(kReasonCheckFailed);
-  const CharacterMgr* manager = FindCharacterMgr();
-  return manager != nullptr ? manager->CheckRevealOrder(GetTarget(), GetOrigin(), out) : 0;
+  return AskManager(out, [&](const CharacterMgr& manager) {
+    return manager.CheckRevealOrder(GetTarget(), GetOrigin(), out);
+  });
 }
 
 int32_t RootCommand242::ValidateForExecution(CheckResult* out) {
-  out->SetGeneral(kReasonCheckFailed);
-  const CharacterMgr* manager = FindCharacterMgr();
-  return manager != nullptr ? manager->CheckRevealOrderForExecution(GetTarget(), GetOrigin(), out) : 0;
+  return AskManager(out, [&](const CharacterMgr& manager) {
+    return manager.CheckRevealOrderForExecution(GetTarget(), GetOrigin(), out);
+  });
 }
 
-// The reveal itself checks nothing, and the target named by the order must still be one the side may be
-// shown when the command runs.
+// The target named by the order must still be one the side may be shown when the command runs.
 int32_t RootCommand242::Execute() {
-  CharacterMgr* manager = FindCharacterMgr();
-  CheckResult result;
-  if (manager == nullptr || ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  const NotifyContext ctx = GetContext();
-  manager->ExecuteRevealOrder(GetTarget(), GetOrigin(), ctx);
-  return 0;
+  return ActWhenAccepted(*this, [&](CharacterMgr& manager, const NotifyContext& ctx) {
+    manager.ExecuteRevealOrder(GetTarget(), GetOrigin(), ctx);
+  });
 }
 
 }  // namespace qor

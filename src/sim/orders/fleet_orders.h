@@ -59,41 +59,20 @@ class FleetCommandOrder : public FleetSystemOrder {
   virtual bool NeedsBattleStation() const { return false; }
 };
 
-class Order220 : public FleetCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kOrder220;
-  int32_t TypeId() const override { return kTypeId; }
-};
-
-class Order221 : public FleetCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kOrder221;
-  int32_t TypeId() const override { return kTypeId; }
-};
-
-class Order222 : public FleetCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kOrder222;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class Order220 : public OrderOf<FleetCommandOrder, kOrder220> {};
+class Order221 : public OrderOf<FleetCommandOrder, kOrder221> {};
+class Order222 : public OrderOf<FleetCommandOrder, kOrder222> {};
 
 // The battle station's strike on the system.
-class Order223 : public FleetCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kOrder223;
-  int32_t TypeId() const override { return kTypeId; }
-
+class Order223 : public OrderOf<FleetCommandOrder, kOrder223> {
  protected:
   bool NeedsBattleStation() const override { return true; }
 };
 
 // The assault: a FleetCommand221 per fleet and a SystemCommand225 per system. Refused (8, 7) without a
 // Usable blockading fleet, (8, 5) when no such fleet carries a Usable regiment on a Usable ship.
-class Order234 : public FleetSystemOrder {
+class Order234 : public OrderOf<FleetSystemOrder, kOrder234> {
  public:
-  static constexpr int32_t kTypeId = kOrder234;
-
-  int32_t TypeId() const override { return kTypeId; }
   std::unique_ptr<Command> MakeCommandPrototype() const override;
 
  protected:

@@ -24,38 +24,16 @@ class RootCommandOrder : public OrderBase {
   RootCommandOrder() = default;
 };
 
-class RootOrder260 : public RootCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kRelieveOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
-
-class RootOrder261 : public RootCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kRootOrder261;
-  int32_t TypeId() const override { return kTypeId; }
-};
-
+class RootOrder260 : public OrderOf<RootCommandOrder, kRelieveOrder> {};
+class RootOrder261 : public OrderOf<RootCommandOrder, kRootOrder261> {};
 // The fleet command role: the character must be aboard a fleet.
-class RootOrder262 : public RootCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kFleetCommandOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
-
-class RootOrder263 : public RootCommandOrder {
- public:
-  static constexpr int32_t kTypeId = kRootOrder263;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class RootOrder262 : public OrderOf<RootCommandOrder, kFleetCommandOrder> {};
+class RootOrder263 : public OrderOf<RootCommandOrder, kRootOrder263> {};
 
 // One RootCommand242 per character; the order's target is what is revealed. Left out of the orders open
 // to a set of objects.
-class Order268 : public OrderBase {
+class Order268 : public OrderOf<OrderBase, kOrder268> {
  public:
-  static constexpr int32_t kTypeId = kOrder268;
-
-  int32_t TypeId() const override { return kTypeId; }
   int32_t IsSided() const override { return 0; }
   std::unique_ptr<Command> MakeCommandPrototype() const override;
 };
