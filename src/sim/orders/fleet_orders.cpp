@@ -52,7 +52,12 @@ int32_t FleetSystemOrder::Validate(CheckResult* result) {
   }
   if (result->IsRefused()) return 0;
   ObjectKeySet fleets;
-  if (ExpandObjects(&fleets, result) == 0 || CheckFleets(fleets, result) == 0) {
+  if (ExpandObjects(&fleets, result) == 0) {
+    result->SetGeneral(kReasonCheckFailed);
+    return 0;
+  }
+  if (result->IsRefused()) return 0;
+  if (CheckFleets(fleets, result) == 0) {
     result->SetGeneral(kReasonCheckFailed);
     return 0;
   }

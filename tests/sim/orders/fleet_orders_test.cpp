@@ -19,6 +19,7 @@
 #include "sim/message_factory.h"
 #include "support/event_pump.h"
 #include "support/resolver_world.h"
+#include "support/saved_form.h"
 #include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -151,10 +152,18 @@ TEST_F(FleetOrdersTest, AnAssaultOfTwoFleetsQueuesTwoFleetCommandsThenOneSystemC
   ASSERT_EQ(system_->GetControlKind(), 2);
   std::unique_ptr<FleetSystemOrder> order = OrderFor(Order234::kTypeId, {fleets_[0], fleets_[1]});
   ASSERT_NE(order, nullptr);
+  const auto state = [&] {
+    return std::vector<uint32_t>{test::ObjectCrc(*system_), test::ObjectCrc(*fleets_[0]), test::ObjectCrc(*fleets_[1])};
+  };
+  const std::vector<uint32_t> before = state();
   CheckResult result;
   ASSERT_EQ(order->Validate(&result), 1) << result.domain << " " << result.reason;
+  ASSERT_EQ(order->ValidateForExecution(&result), 1) << result.domain << " " << result.reason;
   EXPECT_EQ(order->Commands()->Size(), 2u);
   EXPECT_EQ(order->SystemCommands()->Size(), 1u);
+  // Checking changes nothing in the game.
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(pump.CommandQueueSize(), 0u);
 
   ASSERT_EQ(order->Execute(&result), 1);
   ASSERT_TRUE(result.IsAccepted()) << result.domain << " " << result.reason;
