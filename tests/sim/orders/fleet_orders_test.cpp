@@ -290,6 +290,22 @@ TEST_F(FleetOrdersTest, TheOrdersRefuseWhatTheirFleetsCannotDo) {
   }
 }
 
+TEST_F(FleetOrdersTest, OnlyTheStationStrikeNeedsABattleStationInAFleetWithStrength) {
+  Fleet* with_station = world_.AddFleet(system_, 1);
+  ASSERT_NE(world_.AddShip(forces::kCruiser, with_station, 1), nullptr);
+  ASSERT_NE(world_.AddShip(forces::kBattleStation, with_station, 1), nullptr);
+  for (int32_t type_id : {Order220::kTypeId, Order221::kTypeId, Order222::kTypeId, Order223::kTypeId}) {
+    SCOPED_TRACE(type_id);
+    CheckResult result;
+    EXPECT_EQ(OrderFor(type_id, {with_station})->Validate(&result), 1) << result.domain << " " << result.reason;
+    // A station in another fleet of the order is enough: the walk stops at the first fleet that can strike.
+    EXPECT_EQ(OrderFor(type_id, {fleets_[0], with_station})->Validate(&result), 1)
+        << result.domain << " " << result.reason;
+    const int32_t without = OrderFor(type_id, {fleets_[0]})->Validate(&result);
+    EXPECT_EQ(without, type_id == Order223::kTypeId ? 0 : 1);
+  }
+}
+
 TEST_F(FleetOrdersTest, TheSecondQueueIsNotSaved) {
   AddTroops();
   std::unique_ptr<FleetSystemOrder> order = OrderFor(Order234::kTypeId, {fleets_[0], fleets_[1]});
