@@ -205,19 +205,23 @@ TEST_F(FleetOrdersTest, FleetsAtTwoSystemsQueueOneSystemCommandEach) {
                                                        {SystemCommand224::kTypeId, other->GetKey()}}));
 }
 
-TEST_F(FleetOrdersTest, ABombardmentRunsThroughTheQueuesAndHitsTheSystem) {
+// The order as a player sends it: filed in the manager's pending store and run by its step, which then
+// runs the commands the order posted.
+TEST_F(FleetOrdersTest, ABombardmentRunsFromThePendingStoreThroughTheQueuesAndHitsTheSystem) {
   TroopReg* defender = world_.AddRegiment(system_, 2);
   ASSERT_NE(defender, nullptr);
   test::EventPump& pump = StartPump();
   ASSERT_EQ(system_->GetControlKind(), 2);
   std::unique_ptr<FleetSystemOrder> order = OrderFor(Order220::kTypeId, {fleets_[0]});
-  CheckResult result;
-  ASSERT_EQ(order->Execute(&result), 1);
-  ASSERT_TRUE(result.IsAccepted()) << result.domain << " " << result.reason;
+  order->SetMessageId(1);
+  pump.manager().PostMessage(std::move(order));
+  // The message first (nothing else is due), then the fleet command, then the system command.
+  ASSERT_EQ(pump.manager().Step(), 0);
+  EXPECT_TRUE(pump.manager().GetPendingMessages()->Empty());
   EXPECT_EQ(Listed(*pump.manager().GetCommandQueue()),
             (std::vector<std::pair<int32_t, ObjectKey>>{{FleetCommand220::kTypeId, fleets_[0]->GetKey()},
                                                        {SystemCommand224::kTypeId, system_->GetKey()}}));
-  pump.RunDay();
+  pump.manager().DrainQueues();
   EXPECT_EQ(pump.CommandQueueSize(), 0u);
   // Strength 20 unshielded: the regiment falls to the bombardment, and the flags are cleared again.
   EXPECT_EQ(defender->GetDestroyed(), 1);
