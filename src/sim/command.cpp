@@ -30,6 +30,15 @@ int32_t Command::BuildClones(const ObjectKeyValueSet& objects, CommandQueue* que
     return 0;
   }
   if (result->IsRefused()) return 1;
+  return CloneEach(keys, queue, result);
+}
+
+int32_t Command::CloneEach(const ObjectKeySet& keys, CommandQueue* queue, CheckResult* result) const {
+  if (queue == nullptr) {
+    result->SetGeneral(kReasonCheckFailed);
+    return 0;
+  }
+  queue->Clear();
   for (const auto& [key, node] : keys.GetItems()) {
     std::unique_ptr<EventBase> clone = Clone();
     if (clone == nullptr || clone->GetStatus() == 0) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/order_origin.h"
 #include "core/posting/event_base.h"
@@ -9,6 +10,7 @@
 namespace qor {
 
 class CommandQueue;
+class ObjectKeySet;
 class ObjectKeyValueSet;
 
 // The event's own target is the one object the command acts on; the origin's target is the order's (the
@@ -25,6 +27,10 @@ class Command : public EventBase {
   // order. A refused expansion answers 1 with the refusal and builds nothing; a failed expansion, a
   // clone that could not be made or a queue that refuses it answers 0 with (1, 1).
   int32_t BuildClones(const ObjectKeyValueSet& objects, CommandQueue* queue, CheckResult* result) const;
+  // Refills the queue with one clone per key, each targeting its key, in key order: BuildClones once the
+  // objects are expanded, and the orders whose second queue targets places they collect themselves. A
+  // clone that could not be made or a queue that refuses it answers 0 with (1, 1).
+  int32_t CloneEach(const ObjectKeySet& keys, CommandQueue* queue, CheckResult* result) const;
 
   // status, spare, target, context, then the origin's side, serial, target key and order type id.
   int32_t Load(io::istream& in) override;
@@ -37,6 +43,19 @@ class Command : public EventBase {
 
  private:
   OrderOrigin origin_;
+};
+
+// The code, the type id and the copy of a command class, written once: `class MyCommand : public
+// CommandOf<MyCommand, 0x2ab>` needs only its checks and its effect.
+template <class Derived, int32_t Code>
+class CommandOf : public Command {
+ public:
+  static constexpr int32_t kTypeId = Code;
+
+  std::unique_ptr<EventBase> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+  int32_t TypeId() const override { return kTypeId; }
 };
 
 }  // namespace qor

@@ -16,6 +16,7 @@
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/orders/payload_message.h"
 #include "sim/player_controller.h"
 #include "world/side.h"
 
@@ -283,6 +284,11 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
   }
   if (sided == nullptr || FindPlayerMessageFactory(message->TypeId()) == nullptr) {
     ReportDropped("not a player message", id, claimed, link_side);
+    return 0;
+  }
+  // Only this computer's own controllers schedule payloads; nothing sends one across the link.
+  if (message->TypeId() == PayloadMessage::kTypeId) {
+    ReportDropped("not accepted from the link", id, claimed, link_side);
     return 0;
   }
   if (claimed != link_side) {

@@ -119,6 +119,16 @@ namespace order_base_detail {
 std::vector<EventBase*> QueuedEvents(const CommandQueue& queue);
 }  // namespace order_base_detail
 
+// An order kind that differs from its family only by its type id: `class MyOrder : public
+// OrderOf<MyOrderFamily, kMyOrder> {};`.
+template <class Family, int32_t TypeIdOfKind>
+class OrderOf : public Family {
+ public:
+  static constexpr int32_t kTypeId = TypeIdOfKind;
+
+  int32_t TypeId() const override { return kTypeId; }
+};
+
 // ---- the checks over a queue of built commands (also used on the orders' second queues) ----
 
 // Which targets the command checks take: live ones only (every order but one), or destroyed ones too

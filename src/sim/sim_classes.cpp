@@ -2,15 +2,21 @@
 #include "sim/sim_classes.h"
 
 #include "core/objects/notif_payload.h"
+#include "sim/commands/fleet_commands.h"
 #include "sim/commands/manager_commands.h"
 #include "sim/commands/object_commands.h"
+#include "sim/commands/payload_event.h"
+#include "sim/commands/root_commands.h"
 #include "sim/message_lobby.h"
 #include "sim/message_lockstep.h"
 #include "sim/object_change_events.h"
+#include "sim/orders/fleet_orders.h"
 #include "sim/orders/manufacture_orders.h"
 #include "sim/orders/mission_order.h"
 #include "sim/orders/move_order.h"
 #include "sim/orders/object_orders.h"
+#include "sim/orders/payload_message.h"
+#include "sim/orders/root_orders.h"
 #include "sim/ready_for_delete_command.h"
 #include "sim/ready_for_delete_order.h"
 
@@ -26,9 +32,17 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                       DestinationCommand,
                       ManagerRenameCommand,
                       ManagerCommand216,
-                      RoleActivityCommand>();
+                      FleetCommand220,
+                      FleetCommand221,
+                      SystemCommand224,
+                      SystemCommand225,
+                      RoleActivityCommand,
+                      RootCommand240,
+                      RootCommand242,
+                      PayloadEvent3f0>();
   messages.RegisterEach<NetMsg1,
                         NetMsg2,
+                        PayloadMessage,
                         NetMsg4,
                         NetMsg5,
                         MpLobbySettingsMsg,
@@ -50,9 +64,19 @@ void RegisterSimClasses(EventFactoryTable& events, MessageFactoryTable& messages
                         DestinationOrder,
                         RenameOrder215,
                         Order216,
+                        Order220,
+                        Order221,
+                        Order222,
+                        Order223,
+                        Order234,
                         MissionOrder240,
                         MissionOrder241,
                         Order242,
+                        RootOrder260,
+                        RootOrder261,
+                        RootOrder262,
+                        RootOrder263,
+                        Order268,
                         Order270,
                         NetMsg280>();
 }

@@ -12,6 +12,7 @@
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/orders/payload_message.h"
 #include "sim/player_controller.h"
 #include "support/test_host.h"
 #include "support/test_players.h"
@@ -205,6 +206,24 @@ TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueu
   EXPECT_EQ(log.size(), 5u);
   manager.MutableCounters().step = 41;
   EXPECT_EQ(session.DeliverFromLink(Marker(next_id++, 42), 2), 1);
+}
+
+TEST_F(GameSessionTest, ALinkPeerCannotSchedulePayloads) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameSession session(shell, 2, 1);  // side 2 is the peer's
+  // Well formed, the peer's own side and id range: still refused, since no payload is ever sent across.
+  auto payload = std::make_unique<PayloadMessage>();
+  payload->SetMessageId(GameSession::kSide2FirstMessageId + 4);
+  payload->SetSide(2);
+  payload->SetDelay(1);
+  EXPECT_EQ(session.DeliverFromLink(std::move(payload), 2), 0);
+  EXPECT_EQ(session.GetController(2)->Messages().Size(), 0u);
+  EXPECT_EQ(session.HeldMessageCount(), 0u);
+  EXPECT_EQ(log.size(), 1u);
+  // The peer's other messages still go through.
+  EXPECT_EQ(session.DeliverFromLink(Acknowledgement(GameSession::kSide2FirstMessageId + 5, 2), 2), 1);
 }
 
 TEST_F(GameSessionTest, NotificationsGoToTheControllerOfTheirView) {

@@ -27,6 +27,9 @@
 #include "sim/orders/object_orders.h"
 #include "sim/order_base.h"
 #include "core/objects/notif_payload.h"
+#include "sim/orders/fleet_orders.h"
+#include "sim/orders/payload_message.h"
+#include "sim/orders/root_orders.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
@@ -511,6 +514,30 @@ void MessageSeeds(std::vector<FuzzSeed>& seeds) {
     std::snprintf(name, sizeof name, "type_%03x", static_cast<unsigned>(type_id));
     add(name, *message, id++);
   }
+  Order234 assault;
+  assault.SetSide(1);
+  assault.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 3), 0);
+  assault.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 4), 0);
+  add("assault", assault, 12);
+  Order223 strike;
+  strike.SetSide(2);
+  strike.Objects().InsertValue(ObjectKey::Make(type_code::kFleet, 5), 0);
+  add("station_strike", strike, 13);
+  RootOrder262 command;
+  command.SetSide(1);
+  command.Objects().InsertValue(ObjectKey::Make(type_code::kMajorChar30, 576), 0);
+  add("fleet_command", command, 14);
+  Order268 reveal;
+  reveal.SetSide(2);
+  reveal.SetTarget(ObjectKey::Make(type_code::kMajorChar30, 576));
+  reveal.Objects().InsertValue(ObjectKey::Make(type_code::kMajorChar34, 640), 0);
+  add("reveal", reveal, 15);
+  PayloadMessage payload;
+  payload.SetSide(1);
+  payload.SetDelay(3);
+  payload.SetValueA(7);
+  payload.SetValueB(-7);
+  add("payload", payload, 16);
 }
 
 }  // namespace

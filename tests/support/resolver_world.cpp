@@ -51,8 +51,9 @@ std::vector<TypeRecordFamily> Families() {
       {0x28, 0x2C, {{kShipyard, Fielded({{26, 1}, {28, 5}})}}},
       {0x30,
        0x38,
-       {{kMajorChar30, {{20, 1}}},
-        {kTarvo, {{20, 1}}},
+       // The side-1 leaders may take the troop and the fleet command (words 47 and 46).
+       {{kMajorChar30, {{20, 1}, {46, 1}, {47, 1}}},
+        {kTarvo, {{20, 1}, {46, 1}, {47, 1}}},
         {kMajorChar34, {{21, 1}}},
         {kMajorChar35, {{21, 1}}}}},
       {0x38, 0x3C, {{kAgent, {{21, 1}}}}},

@@ -46,7 +46,7 @@ inline constexpr TypeKey kBattery25 = TypeKey::Make(type_code::kDefenseFacility2
 inline constexpr TypeKey kShipyard = TypeKey::Make(type_code::kManufacturingFacility28, 1);  // 26: 1, 28: 5
 inline constexpr TypeKey kMine = TypeKey::Make(type_code::kProductionFacilityType2C, 1);
 // The four leaders the victory conditions name (their records' ids are the leaders' instance numbers),
-// and a minor character.
+// and a minor character. The two of side 1 may take the troop and the fleet command (kinds 1 and 2).
 inline constexpr TypeKey kMajorChar30 = TypeKey::Make(type_code::kMajorChar30, 576);  // side 1
 inline constexpr TypeKey kTarvo = TypeKey::Make(type_code::kTarvo, 578);              // side 1
 inline constexpr TypeKey kMajorChar34 = TypeKey::Make(type_code::kMajorChar34, 640);  // side 2

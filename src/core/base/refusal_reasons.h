@@ -54,8 +54,14 @@ inline constexpr int32_t kReasonExcluded = 0x29;
 inline constexpr int32_t kFleetDomain = 8;
 // The fleet holds nothing Existing.
 inline constexpr int32_t kFleetEmpty = 1;
+// An assault by blockading fleets with no Usable regiment aboard.
+inline constexpr int32_t kFleetNoTroopsToLand = 5;
+// A bombardment by fleets without bombardment strength.
+inline constexpr int32_t kFleetNoBombardStrength = 6;
 // An assault from a fleet that does not blockade.
 inline constexpr int32_t kFleetNotBlockading = 7;
+// A battle station's strike from a fleet without a Usable battle station.
+inline constexpr int32_t kFleetNoBattleStation = 8;
 
 // ---- capital-ship berths (domain 0x14) ----
 inline constexpr int32_t kCapShipBerthDomain = 0x14;
