@@ -8,7 +8,7 @@
 
 #include "ai/ai_task_set.h"
 #include "ai/ai_world_model.h"
-#include "core/base/order_type_ids.h"
+#include "sim/orders/object_orders.h"
 #include "sim/player_controller.h"
 
 namespace qor {
@@ -31,7 +31,7 @@ class AiPlayer : public NoticeGroupController {
   static constexpr int32_t kOrderBudget = 10;
   // The order kind that does not count against the budget: a rename changes nothing of the game's
   // balance.
-  static constexpr int32_t kUncountedOrderTypeId = kRenameOrder;  // bound to RenameOrder::kTypeId once the order lands
+  static constexpr int32_t kUncountedOrderTypeId = RenameOrder::kTypeId;
   // The kinds in the order the tasks are created.
   static constexpr int32_t kTaskCreationOrder[AiTaskSet::kKindCount] = {13, 2, 1, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 14};
 

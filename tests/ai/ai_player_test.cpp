@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,14 @@
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
 #include "sim/order_base.h"
+#include "sim/orders/object_orders.h"
 #include "sim/ready_for_delete_order.h"
 #include "support/rank_classes.h"
+#include "support/resolver_world.h"
 #include "support/saved_player.h"
 #include "support/test_host.h"
+#include "world/fleet.h"
+#include "world/system.h"
 
 namespace qor {
 namespace {
@@ -38,12 +43,13 @@ class RecordingLink : public PlayerLink {
 // An order every validation accepts and that counts against the budget.
 std::unique_ptr<OrderBase> CountedOrder() { return std::make_unique<MpChatMsg>(); }
 
-// An accepted order of the kind the budget does not count.
-// bound to RenameOrder once the order lands: made through CreatePlayerMessage(RenameOrder::kTypeId).
-class UncountedOrder : public MpChatMsg {
- public:
-  int32_t TypeId() const override { return AiPlayer::kUncountedOrderTypeId; }
-};
+// A rename of the side's fleet, which its validation accepts: the kind of order the budget does not count.
+std::unique_ptr<OrderBase> RenameOf(const GameObj& fleet, int32_t n) {
+  auto order = std::make_unique<RenameOrder>();
+  order->SetText("Wing " + std::to_string(n));
+  order->Objects().InsertValue(fleet.GetKey(), 0);
+  return order;
+}
 
 // An order its validation refuses: nothing to order.
 std::unique_ptr<OrderBase> RefusedOrder() {
@@ -161,13 +167,21 @@ TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay)
 }
 
 TEST_F(AiPlayerTest, RenameOrdersAreFree) {
+  test::ResolverWorld world;
+  world.AddSides();
+  world.AddManagers();
+  System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
+  ASSERT_NE(system, nullptr);
+  Fleet* fleet = world.AddFleet(system, 1);
+  ASSERT_NE(fleet, nullptr);
+  world.FinishSetup();
   ReachOrders();
-  for (int32_t i = 0; i < 12; ++i) Task(1).ScriptOrder(std::make_unique<UncountedOrder>(), 0);
+  for (int32_t i = 0; i < 12; ++i) Task(1).ScriptOrder(RenameOf(*fleet, i), 0);
   for (int32_t i = 0; i < 11; ++i) Task(1).ScriptOrder(CountedOrder(), 0);
   RunStep();
   EXPECT_EQ(link_.sent.size(), 22u);
   EXPECT_EQ(player_.GetOrderCount(), 10);
-  EXPECT_EQ(std::count(link_.sent.begin(), link_.sent.end(), AiPlayer::kUncountedOrderTypeId), 12);
+  EXPECT_EQ(std::count(link_.sent.begin(), link_.sent.end(), RenameOrder::kTypeId), 12);
   EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
 }
 

@@ -66,7 +66,7 @@ using OrderLines = std::vector<std::pair<int32_t, ObjectOrderEntry>>;
 OrderLines OrderLinesOf(const ObjectOrderTable& table) { return OrderLines(table.begin(), table.end()); }
 
 // A selection is listed when every order type its objects share has an order class: each with the order's
-// verdict, then the two closing lines. A shared type without a class yet (the fleets' bombardments) fails.
+// verdict, then the two closing lines.
 TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
   const OrderLines one_object = {{256, {1, 0}}, {259, {1, 0}}};
   const OrderLines several = {{256, {0, 0}}, {259, {0, 0}}};
@@ -90,7 +90,14 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
        {},
        1,
        {{256, {0, 0}}, {259, {0, 0}}, {0x201, {0, 0}}, {0x202, {0, 0}}, {0x204, {0, 0}}}},
-      {"one object's types without an order class", {Fleet()}, {}, 0, {}},
+      // A fleet alone: its moves, rename and scrap, the bombardments and the assault, which need a
+      // blockade it does not hold.
+      {"a fleet alone",
+       {Fleet()},
+       {},
+       1,
+       {{256, {1, 0}}, {259, {1, 0}}, {0x200, {0, 0}}, {0x201, {1, 0}}, {0x202, {1, 0}}, {0x203, {1, 0}},
+        {0x204, {1, 0}}, {0x220, {0, 0}}, {0x221, {0, 0}}, {0x222, {0, 0}}, {0x223, {0, 0}}, {0x234, {0, 0}}}},
       {"a missing object", {missing, Rules()}, {}, 0, {}},
       // A system offers the orders of the selection mode its value gives; the system itself (mode 0)
       // and mode 32 have none, and end the walk.
@@ -99,8 +106,13 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
       {"a system's mode without orders", {System(), Rules()}, {32}, 0, {}},
       // Its facilities' orders share nothing with the rules manager's empty set.
       {"a system's facilities with others", {System(), Rules()}, {4}, 1, several},
-      // Its fleets' bombardments cannot be made into orders yet.
-      {"a system's fleets", {System()}, {16}, 0, {}},
+      // Its fleets, as a group: what they share, with the group's verdicts.
+      {"a system's fleets",
+       {System()},
+       {16},
+       1,
+       {{256, {1, 0}}, {259, {0, 0}}, {0x200, {0, 0}}, {0x201, {1, 0}}, {0x202, {1, 0}}, {0x220, {0, 0}},
+        {0x221, {0, 0}}, {0x222, {0, 0}}, {0x223, {0, 0}}, {0x234, {0, 0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,7 +127,7 @@ TEST_F(CollectObjectOrdersTest, TheSelectionsSharedOrderTypesDecide) {
 }
 
 // An order type the objects share is listed with the order's own verdict on them: here the ready-for-delete
-// order, the one order class so far, offered by test objects that accept it. Its commands accept any
+// order, offered by test objects that accept it. Its commands accept any
 // object and are never satisfied, so it is valid and not done until the game is decided.
 TEST_F(CollectObjectOrdersTest, SharedOrdersAreListedWithTheirVerdict) {
   constexpr int32_t kOrder = ReadyForDeleteOrder::kTypeId;
@@ -156,8 +168,12 @@ TEST_F(CollectObjectOrdersTest, ADecidedGameStillListsTheClosingLines) {
   ObjectOrderTable table;
   EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Rules()}), &table), 1);
   EXPECT_EQ(OrderLinesOf(table), (OrderLines{{256, {1, 0}}, {259, {1, 0}}}));
-  EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Fleet()}), &table), 0);
-  EXPECT_TRUE(table.empty());
+  // A fleet's orders are all listed, and none is valid once the game is decided.
+  EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Fleet()}), &table), 1);
+  EXPECT_GT(table.size(), 2u);
+  for (const auto& [type_id, entry] : table) {
+    if (type_id != 256 && type_id != 259) EXPECT_EQ(entry.valid, 0) << type_id;
+  }
 }
 
 TEST_F(CollectObjectOrdersTest, WithoutAGameNothingIsOffered) {

@@ -10,6 +10,7 @@
 
 #include "sim/commands/root_commands.h"
 #include "sim/event_queue.h"
+#include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "support/event_pump.h"
 #include "support/rank_classes.h"
@@ -168,6 +169,25 @@ TEST_F(RootOrdersTest, TheRevealOrderBuildsOneRevealCommandPerCharacterAndChecks
   const int32_t serial = cause_serial_;
   EXPECT_TRUE(Run(*order).IsRefused());
   EXPECT_EQ(cause_serial_, serial);
+}
+
+// The orders offered for a character: the role it already holds is listed as done, since each of its
+// commands is satisfied; the other roles are not.
+TEST_F(RootOrdersTest, TheOrdersOfferedForACharacterListTheRoleItHoldsAsDone) {
+  std::unique_ptr<OrderBase> takes = NewOrder(RootOrder262::kTypeId, {commander_});
+  ASSERT_TRUE(Run(*takes).IsAccepted());
+  ASSERT_EQ(commander_->GetCommandKind(), 2);
+
+  ObjectKeyValueSet selection;
+  ASSERT_EQ(selection.InsertValue(commander_->GetKey(), 0), 1);
+  ObjectOrderTable table;
+  GameManager manager;
+  ASSERT_EQ(manager.CollectObjectOrders(1, selection, &table), 1);
+  ASSERT_EQ(table.count(RootOrder262::kTypeId), 1u);
+  EXPECT_EQ(table.at(RootOrder262::kTypeId).done, 1);
+  for (int32_t other : {RootOrder261::kTypeId, RootOrder263::kTypeId}) {
+    if (table.count(other) != 0) EXPECT_EQ(table.at(other).done, 0) << other;
+  }
 }
 
 }  // namespace
