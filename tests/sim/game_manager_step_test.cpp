@@ -449,6 +449,16 @@ TEST_F(ManagedGameTest, TheManagerSetsUpItsOwnGame) {
       << "set-up posts into the manager's queues";
 }
 
+// A notification for side 1 under the cause of an order (serial 9, a move), posted to the manager.
+void PostSideOneNotification(GameManager& manager) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
+  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+  ASSERT_NE(keyed, nullptr);
+  keyed->SetViewIndex(1);
+  keyed->SetCause(9, 0x201);
+  ASSERT_EQ(manager.PostNotification(payload), 1);
+}
+
 // The victory pass fails when a Side's copy of the victory word cannot be set: here the root's slot for
 // side 1 names that Side's Alliance view, on which no property may be set. The step's notifications,
 // the clear of the tick table and the announcements still go out.
@@ -474,12 +484,7 @@ TEST_F(ManagedGameTest, AFailedVictoryPassStillDelivers) {
   root.SetFixedObject(FixedObject::kSide1, view);
   EXPECT_EQ(UpdateVictoryConditions(), 0);
 
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
-  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
-  ASSERT_NE(keyed, nullptr);
-  keyed->SetViewIndex(1);
-  keyed->SetCause(9, 0x201);
-  ASSERT_EQ(manager.PostNotification(payload), 1);
+  ASSERT_NO_FATAL_FAILURE(PostSideOneNotification(manager));
   ASSERT_EQ(manager.GetTickTable()->Size(), 1u);
   EXPECT_EQ(manager.CompareChecksums(), 1);
   ASSERT_EQ(human->received.size(), 2u);
@@ -740,12 +745,7 @@ TEST_F(ManagedGameTest, ABattleIsSelectedAtItsStepAndSettledWithTheQueuesDrained
             manager.BattleSideStatus(0, &direct[0], &direct[1], &direct[2], &direct[3]));
 
   // A notification of the battle's step waits in the tick table until the comparison the settling runs.
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
-  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
-  ASSERT_NE(keyed, nullptr);
-  keyed->SetViewIndex(1);
-  keyed->SetCause(9, 0x201);
-  ASSERT_EQ(manager.PostNotification(payload), 1);
+  ASSERT_NO_FATAL_FAILURE(PostSideOneNotification(manager));
   ASSERT_GT(manager.GetTickTable()->Size(), 0u);
   EXPECT_EQ(manager.SettleBattle(), 1);
   EXPECT_EQ(manager.GetTickTable()->Size(), 0u);

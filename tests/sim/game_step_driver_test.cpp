@@ -317,8 +317,9 @@ TEST_F(GameStepDriverTest, ASaveWhoseSessionIsNotWrittenFails) {
     DriverGame game(data_);
     ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
     ASSERT_FALSE(game.Save().empty());
-    // The shell cannot make a LAN player: the driver is left without a session.
-    game.driver().NewGameSession(kLanGameKind, 1);
+    // The shell cannot make a player of an unknown AI kind: the driver is left without a session.
+    game.shell().side2_ai = 9;
+    game.driver().NewGameSession(kLocalGameKind, 1);
     ASSERT_EQ(game.driver().GetSession(), nullptr);
     EXPECT_TRUE(game.Save().empty());
   }
