@@ -2,7 +2,7 @@
 // the whole step cycle of the driver, whose counter "year_cpu_s" is the CPU time a simulated year (365
 // days of five steps) takes at the measured rate; and the game manager's share of the first simulated
 // year of a fresh game, with the state checksum recomputed and without it (the time of a repetition is
-// the year's, its counter "step_us" the mean step).
+// the year's, its rate the steps per second).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -88,23 +88,22 @@ void BM_ManagerStep(benchmark::State& state) {
     auto game = StartFastestGame(state);
     if (game == nullptr) return;
     state.ResumeTiming();
-    qor::CampaignScope scope(game->campaign());
-    qor::GameManager& manager = *game->driver().GetGameManager();
-    for (int64_t step = 0; step < steps; ++step) {
-      manager.AdvanceTick();
-      manager.DrainQueues();
-      manager.CompareChecksums();
-      if (checksum) manager.RecomputeChecksum();
+    {
+      qor::CampaignScope scope(game->campaign());
+      qor::GameManager& manager = *game->driver().GetGameManager();
+      for (int64_t step = 0; step < steps; ++step) {
+        manager.AdvanceTick();
+        manager.DrainQueues();
+        manager.CompareChecksums();
+        if (checksum) manager.RecomputeChecksum();
+      }
     }
     state.PauseTiming();
     game.reset();
     state.ResumeTiming();
   }
+  // The time of the one iteration is the year's; the rate is its steps per second.
   state.SetItemsProcessed(state.iterations() * steps);
-  // The time of the one iteration is the year's; this is its mean step.
-  state.counters["step_us"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * steps) * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ManagerStep)
     ->ArgName("checksum")
