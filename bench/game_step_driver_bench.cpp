@@ -1,7 +1,8 @@
-// Steps per second of the 200-system synthetic campaign with no AI at the fastest day length (4 ticks):
-// the whole step cycle of the driver, and the game manager's share of a step with the state checksum
-// recomputed and without it. The counter "year_cpu_s" is the CPU time a simulated year (365 days of five
-// steps) takes at the measured rate.
+// The 200-system synthetic campaign with no AI at the fastest day length (4 ticks): steps per second of
+// the whole step cycle of the driver, whose counter "year_cpu_s" is the CPU time a simulated year (365
+// days of five steps) takes at the measured rate; and the game manager's share of the first simulated
+// year of a fresh game, with the state checksum recomputed and without it (the time of a repetition is
+// the year's, its rate the steps per second).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,22 +75,42 @@ void BM_DriverStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DriverStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The manager's share of a step: the tick, every due event and message, the comparison and, with the
-// argument 1, the recomputation of the own checksum.
+// The manager's share of a step over the first simulated year of a fresh game: the tick, every due event
+// and message, the comparison and, with the argument 1, the recomputation of the own checksum. Each
+// repetition is one iteration, one year of a game set up for it (outside the timing), so the figure is a
+// first year's: a game without players quietens over the years, and a count left free would mix early
+// and late years differently for the two settings.
 void BM_ManagerStep(benchmark::State& state) {
-  auto game = StartFastestGame(state);
-  if (game == nullptr) return;
   const bool checksum = state.range(0) != 0;
-  qor::CampaignScope scope(game->campaign());
-  qor::GameManager& manager = *game->driver().GetGameManager();
+  const int64_t steps = static_cast<int64_t>(kStepsPerYear);
   for (auto _ : state) {
-    manager.AdvanceTick();
-    manager.DrainQueues();
-    manager.CompareChecksums();
-    if (checksum) manager.RecomputeChecksum();
+    state.PauseTiming();
+    auto game = StartFastestGame(state);
+    if (game == nullptr) return;
+    state.ResumeTiming();
+    {
+      qor::CampaignScope scope(game->campaign());
+      qor::GameManager& manager = *game->driver().GetGameManager();
+      for (int64_t step = 0; step < steps; ++step) {
+        manager.AdvanceTick();
+        manager.DrainQueues();
+        manager.CompareChecksums();
+        if (checksum) manager.RecomputeChecksum();
+      }
+    }
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
   }
-  ReportRate(state);
+  // The time of the one iteration is the year's; the rate is its steps per second.
+  state.SetItemsProcessed(state.iterations() * steps);
 }
-BENCHMARK(BM_ManagerStep)->ArgName("checksum")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ManagerStep)
+    ->ArgName("checksum")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

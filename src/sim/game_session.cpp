@@ -50,6 +50,8 @@ void GameShell::ShowWaitDialog() {}
 void GameShell::CloseWaitDialog() {}
 int32_t GameShell::GalaxyIsReady() { return 1; }
 void GameShell::GalaxyBattlesFinished() {}
+int32_t GameShell::AdvisorSpeechChance() { return 0; }
+void GameShell::AdvisorSetResetFlag() {}
 int32_t GameShell::IsLanGuest() { return 0; }
 bool GameShell::LanSubmit(std::unique_ptr<MessageBase>&, int32_t) { return false; }
 
@@ -249,6 +251,10 @@ int32_t GameSession::HumanIsBusy() const {
 int32_t GameSession::HumanQueueIsIdle() const {
   HumanSeat* seat = Seat();
   return seat != nullptr ? seat->QueueIsIdle() : 1;
+}
+
+void GameSession::PokeAdvisor() {
+  if (HumanSeat* seat = Seat()) seat->PokeAdvisor();
 }
 
 void GameSession::PollPlayers() {

@@ -21,9 +21,18 @@ class ostream;
 }  // namespace io
 
 class GameManager;
+class NoticeMap;
 class NotifPayload;
+class ObjectKeyValueSet;
 class PlayerController;
 class UiNotice;
+
+// The state of one entry of an options or advisor menu, by the entry's command id.
+struct MenuItemState {
+  int32_t enabled = 0;
+  int32_t checked = 0;
+};
+using MenuItemStates = std::map<int32_t, MenuItemState>;
 
 // Game kinds: a local game, a LAN game; any other kind plays the non-local side through a remote player.
 inline constexpr uint32_t kLocalGameKind = 1;
@@ -58,6 +67,38 @@ class HumanSeat {
   virtual void SetSpeedLevel(int32_t level) = 0;
   virtual int32_t GetRememberedSpeedLevel() const = 0;
   virtual void SetRememberedSpeedLevel(int32_t level) = 0;
+
+  // What the interface asks of the local human through the session. Each does nothing (or answers 0)
+  // here; the human player of the interface implements them.
+  // A command of the interface (menu entry, key, drop) for the objects, a key and an optional text.
+  virtual void DoCommand(int32_t, const ObjectKeyValueSet&, ObjectKey, const char*) {}
+  // Takes the order; with `no_confirmation` 0 the orders that need it are confirmed first.
+  virtual void SubmitOrder(std::unique_ptr<MessageBase>, int32_t /*no_confirmation*/) {}
+  // 1: remember the speed level and run at level 1; 0: back to the remembered level.
+  virtual void SuspendSpeed(int32_t) {}
+  virtual int32_t ChooseMusicTrack() { return 0; }
+  // The answer to a battle question (resolve, heavy) and the acknowledgement of a battle's result.
+  virtual void ChooseBattleType(int32_t, int32_t, UiNotice*) {}
+  virtual void ConfirmBattleDone(UiNotice*) {}
+  // The advisor: note an object, raise a tip topic, mute, the pending request, the menus, a refresh.
+  virtual void AdvisorNote(ObjectKey) {}
+  virtual void RaiseAdvisorTopic(int32_t) {}
+  virtual void SetAdvisorMute(int32_t) {}
+  virtual void SetAdvisorValues(int32_t, int32_t) {}
+  virtual void UpdateAdvisorMenu(MenuItemStates*) {}
+  virtual void UpdateOptionsMenu(MenuItemStates*) {}
+  virtual void PokeAdvisor() {}
+  // The notice desk: the message notices, one deleted by id, the hold, the category bits, the unread
+  // marks and the chat line.
+  virtual NoticeMap* MessageStore() { return nullptr; }
+  virtual void DeleteMessage(int32_t) {}
+  virtual void SetQueueHold(int32_t) {}
+  virtual void SetCategoryBits(int32_t, int32_t) {}
+  virtual int32_t GetCategoryBits(int32_t) { return 0; }
+  virtual int32_t DefaultCategoryBits() { return 0; }
+  virtual void ResetCategories(int32_t) {}
+  virtual void ClearUnread(int32_t) {}
+  virtual void SendChat(const char*) {}
 };
 
 // Copies the PlayerController state (queue, ids, battle answers, hold and step counters) of one
@@ -96,6 +137,9 @@ class GameShell : public PlatformServices {
   virtual int32_t GalaxyIsReady();
   // The day's battles are over: the galaxy screen takes up its pending message.
   virtual void GalaxyBattlesFinished();
+  // The advisors' shared timer: one step (the chance that an advisor speaks now) and its reset.
+  virtual int32_t AdvisorSpeechChance();
+  virtual void AdvisorSetResetFlag();
 
   // 1 when a LAN game runs and this computer is its guest.
   virtual int32_t IsLanGuest();
@@ -189,6 +233,13 @@ class GameSession : public PlayerLink {
   int32_t HumanIsBusy() const;
   // 1 when the local human's notice queue has nothing to show; 1 without a human.
   int32_t HumanQueueIsIdle() const;
+  // The local human's seat, through which the interface's calls reach it; null without a human.
+  HumanSeat* GetLocalSeat() const { return Seat(); }
+  // Marks the local human's advisors as changed, so that they refresh; nothing without a human.
+  void PokeAdvisor();
+  // The advisors' shared timer, which the session's shell keeps.
+  int32_t AdvisorTimerStep() { return shell_->AdvisorSpeechChance(); }
+  void AdvisorTimerReset() { shell_->AdvisorSetResetFlag(); }
 
   // ---- messages and notifications ----
   // A player's message for a side (a sided message's own side holds): queued into the side's controller

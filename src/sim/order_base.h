@@ -51,7 +51,16 @@ class OrderBase : public SidedMessage {
   // Answers the key set.
   virtual ObjectKey SetTarget(ObjectKey key);
   ObjectKey GetTarget() const { return target_; }
+  // Copies the target out (a null out copies nothing).
+  void GetTarget(ObjectKey* out) const {
+    if (out != nullptr) *out = target_;
+  }
   ObjectKey& TargetRef() { return target_; }
+  // Copies the target out, as GetTarget does, and answers it.
+  ObjectKey TargetValue(ObjectKey* out) const {
+    GetTarget(out);
+    return target_;
+  }
   // Clears the set, then expands the objects under the order's origin into it; answers the expansion's.
   virtual int32_t ExpandObjects(ObjectKeySet* set, CheckResult* result) const;
   int32_t GetSerial() const { return serial_; }

@@ -58,5 +58,16 @@ TEST(EventFactoryTest, TheProcessTableKeepsTheFirstFactoryOfACode) {
   EXPECT_EQ(CreateEvent(0x31C), nullptr);
 }
 
+TEST(EventFactoryTest, TheTableHolds1022Entries) {
+  EventFactoryTable table;
+  for (int32_t code = 0; code < kMaxEventFactories; ++code) table.Register(0x1000 + code, &MakeOther);
+  EXPECT_EQ(table.Count(), 1022);
+  // The entry that would be the 1023rd is dropped; the last one that fitted still answers.
+  table.Register(0x300, &MakeOther);
+  EXPECT_EQ(table.Count(), 1022);
+  EXPECT_EQ(table.Create(0x300, 0x300), nullptr);
+  EXPECT_NE(table.Create(0x1000 + 1021, 0x1000 + 1021), nullptr);
+}
+
 }  // namespace
 }  // namespace qor

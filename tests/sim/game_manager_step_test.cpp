@@ -37,6 +37,10 @@
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "world/side.h"
+#include "world/system.h"
+#include "core/objects/typed_lookup.h"
+#include "core/base/notify_context.h"
+#include "support/rank_classes.h"
 #include "core/posting/event_posting.h"
 #include "core/posting/change_events.h"
 #include "core/objects/campaign_objects.h"
@@ -364,6 +368,30 @@ TEST_F(ManagerOnlyTest, WithoutSetUpStagesOrARootNoGameIsSetUp) {
 }
 
 // The campaign owns its manager and deletes it before anything else it holds.
+TEST_F(ManagerOnlyTest, WithoutARootNoBattleIsSelectedOrSettledAndNoStatusKnown) {
+  manager_->AdvanceTick();
+  manager_->AdvanceTick();
+  EXPECT_EQ(manager_->SelectNextBattle(), 0);
+  // The step of the selection is kept all the same.
+  EXPECT_EQ(manager_->Counters().battle_step, manager_->Counters().step);
+  EXPECT_EQ(manager_->SettleBattle(), 0);
+  int32_t outs[4] = {7, 7, 7, 7};
+  EXPECT_EQ(CurrentBattleSideStatus(1, &outs[0], &outs[1], &outs[2], &outs[3]), 0);
+  EXPECT_EQ(outs[0] + outs[1] + outs[2] + outs[3], 0) << "cleared first";
+  EXPECT_EQ(CurrentBattleSideStatus(1, &outs[0], nullptr, &outs[2], &outs[3]), 0);
+}
+
+TEST(GameManagerFacadeTest, WithoutAGameTheSettingsAreTheDefaultsAndTheStatusIsEmpty) {
+  Campaign campaign;
+  CampaignScope scope(campaign);
+  GameSettings settings(3, 1, 2, 99);
+  EXPECT_EQ(CopyCurrentGameSettings(&settings), 1);
+  EXPECT_TRUE(settings == GameSettings());
+  int32_t outs[4] = {7, 7, 7, 7};
+  EXPECT_EQ(CurrentBattleSideStatus(2, &outs[0], &outs[1], &outs[2], &outs[3]), 1);
+  EXPECT_EQ(outs[0] + outs[1] + outs[2] + outs[3], 0);
+}
+
 TEST(GameManagerOwnerTest, TheCampaignDeletesTheManagerItOwns) {
   struct Watched : GameManager {
     explicit Watched(bool* gone) : gone_(gone) {}
@@ -427,6 +455,16 @@ TEST_F(ManagedGameTest, TheManagerSetsUpItsOwnGame) {
       << "set-up posts into the manager's queues";
 }
 
+// A notification for side 1 under the cause of an order (serial 9, a move), posted to the manager.
+void PostSideOneNotification(GameManager& manager) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
+  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+  ASSERT_NE(keyed, nullptr);
+  keyed->SetViewIndex(1);
+  keyed->SetCause(9, 0x201);
+  ASSERT_EQ(manager.PostNotification(payload), 1);
+}
+
 // The victory pass fails when a Side's copy of the victory word cannot be set: here the root's slot for
 // side 1 names that Side's Alliance view, on which no property may be set. The step's notifications,
 // the clear of the tick table and the announcements still go out.
@@ -452,12 +490,7 @@ TEST_F(ManagedGameTest, AFailedVictoryPassStillDelivers) {
   root.SetFixedObject(FixedObject::kSide1, view);
   EXPECT_EQ(UpdateVictoryConditions(), 0);
 
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
-  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
-  ASSERT_NE(keyed, nullptr);
-  keyed->SetViewIndex(1);
-  keyed->SetCause(9, 0x201);
-  ASSERT_EQ(manager.PostNotification(payload), 1);
+  ASSERT_NO_FATAL_FAILURE(PostSideOneNotification(manager));
   ASSERT_EQ(manager.GetTickTable()->Size(), 1u);
   EXPECT_EQ(manager.CompareChecksums(), 1);
   ASSERT_EQ(human->received.size(), 2u);
@@ -737,6 +770,83 @@ TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
   }
   running->StepOnce();
   EXPECT_NE(running->StateChecksumNow(), before) << "the game goes on";
+}
+
+TEST_F(ManagedGameTest, TheRunningGamesSettingsAreCopied) {
+  auto game = std::make_unique<ManagedGame>(data_);
+  ASSERT_EQ(game->NewGame(GameSettings(1, 0, 5, 4242)), 1);
+  CampaignScope scope(game->campaign());
+  GameSettings settings;
+  EXPECT_EQ(CopyCurrentGameSettings(&settings), 1);
+  EXPECT_TRUE(settings == GameSettings(1, 0, 5, 4242));
+}
+
+// The capital of the standard synthetic campaign.
+constexpr ObjectKey kManagedCapital(0x90000109u);
+
+TEST_F(ManagedGameTest, ABattleIsSelectedAtItsStepAndSettledWithTheQueuesDrained) {
+  const auto game = NewGame();
+  for (int32_t i = 0; i < 3; ++i) game->StepOnce();
+  CampaignScope scope(game->campaign());
+  GameManager& manager = game->manager();
+  System* capital = FindSystem(kManagedCapital);
+  ASSERT_NE(capital, nullptr);
+  capital->SetBattlePending(1, NotifyContext());
+  EXPECT_EQ(manager.SelectNextBattle(), 1);
+  EXPECT_EQ(manager.Counters().battle_step, manager.Counters().step);
+  ObjectKey key;
+  EXPECT_EQ(manager.CurrentBattleKey(&key), 1);
+  EXPECT_EQ(key, kManagedCapital);
+
+  // The status of a side in that battle, through the facade: any side but 1 and 2 is asked as side 0.
+  int32_t ours[4] = {};
+  int32_t direct[4] = {};
+  EXPECT_EQ(CurrentBattleSideStatus(1, &ours[0], &ours[1], &ours[2], &ours[3]),
+            manager.BattleSideStatus(1, &direct[0], &direct[1], &direct[2], &direct[3]));
+  EXPECT_EQ(std::vector<int32_t>(ours, ours + 4), std::vector<int32_t>(direct, direct + 4));
+  int32_t other[4] = {7, 7, 7, 7};
+  EXPECT_EQ(CurrentBattleSideStatus(5, &other[0], &other[1], &other[2], &other[3]),
+            manager.BattleSideStatus(0, &direct[0], &direct[1], &direct[2], &direct[3]));
+
+  // A notification of the battle's step waits in the tick table until the comparison the settling runs.
+  ASSERT_NO_FATAL_FAILURE(PostSideOneNotification(manager));
+  ASSERT_GT(manager.GetTickTable()->Size(), 0u);
+  EXPECT_EQ(manager.SettleBattle(), 1);
+  EXPECT_EQ(manager.GetTickTable()->Size(), 0u);
+  EXPECT_TRUE(manager.GetOutgoingQueue1()->Empty());
+  EXPECT_TRUE(manager.GetOutgoingQueue2()->Empty());
+  EXPECT_EQ(manager.Step(), 1) << "nothing is left due";
+  ObjectKey after = kManagedCapital;
+  manager.CurrentBattleKey(&after);
+  EXPECT_EQ(after, ObjectKey()) << "the battle system is let go";
+  // With no battle system the control pass has nothing to settle.
+  EXPECT_EQ(manager.SettleBattle(), 0);
+}
+
+TEST_F(ManagedGameTest, ASavedGameWithMoreThanTenLegacyTextsFails) {
+  const auto game = NewGame();
+  const Bytes saved = game->Save();
+  ASSERT_FALSE(saved.empty());
+  const auto running = NewGame();
+  const uint32_t before = running->StateChecksumNow();
+  // The legacy text count is the word after the first position marker.
+  for (const int32_t count : {11, 0x7FFFFFFF, -1}) {
+    SCOPED_TRACE(count);
+    Bytes bad = saved;
+    for (int shift = 0; shift < 32; shift += 8) bad[4 + shift / 8] = uint8_t(uint32_t(count) >> shift);
+    std::string why;
+    EXPECT_EQ(running->Load(bad, &why), 0);
+    EXPECT_EQ(why, "the saved game manager holds too many legacy texts");
+    EXPECT_EQ(running->StateChecksumNow(), before);
+  }
+  // Ten texts are within the bound: the count passes, and what follows is read as the texts (and
+  // fails further on).
+  Bytes ten = saved;
+  ten[4] = 10;
+  std::string why;
+  EXPECT_EQ(running->Load(ten, &why), 0);
+  EXPECT_NE(why, "the saved game manager holds too many legacy texts");
+  EXPECT_EQ(running->StateChecksumNow(), before);
 }
 
 TEST_F(ManagedGameTest, AnOlderSavedGameWithLegacyTextTablesLoads) {

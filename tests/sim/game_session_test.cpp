@@ -14,9 +14,12 @@
 #include "sim/message_lockstep.h"
 #include "sim/orders/payload_message.h"
 #include "sim/player_controller.h"
+#include "support/resolver_world.h"
 #include "support/test_host.h"
 #include "support/test_players.h"
 #include "support/rank_classes.h"
+#include "core/objects/typed_lookup.h"
+#include "world/side.h"
 
 namespace qor {
 namespace {
@@ -79,9 +82,15 @@ TEST_F(GameSessionTest, ControllersFollowTheGameKindAndTheLocalSide) {
   EXPECT_EQ(linked.LocalHumanSide(), 2);
   EXPECT_EQ(linked.OpponentIsAi(), 0);
 
-  // A kind the shell cannot make leaves the session without its status.
+  // A LAN game plays the other side through a LAN player.
   GameSession lan(shell, kLanGameKind, 1);
-  EXPECT_EQ(lan.GetStatus(), 0u);
+  ASSERT_EQ(lan.GetStatus(), 1u);
+  EXPECT_EQ(lan.GetController(2)->Kind(), PlayerController::kLanKind);
+
+  // A kind the shell cannot make leaves the session without its status.
+  shell.side2_ai = 9;
+  GameSession unknown(shell, kLocalGameKind, 1);
+  EXPECT_EQ(unknown.GetStatus(), 0u);
 }
 
 TEST_F(GameSessionTest, AMessageTheOtherSideRefusesIsHeldUntilReleased) {
@@ -296,6 +305,163 @@ TEST_F(GameSessionTest, AVoteHoldsAfterTheLastSyncedTick) {
   EXPECT_EQ(session.NeitherHolding(), 1);
 }
 
+TEST_F(GameSessionTest, TheBattleIsDoneWhenBothSidesAcknowledgedItsResult) {
+  struct Case {
+    int32_t human;
+    int32_t ai;
+    int32_t done;
+  };
+  const Case cases[] = {{3, 3, 1}, {3, 0, 0}, {0, 3, 0}, {3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.human << " and " << c.ai);
+    GameSession session(shell, kLocalGameKind, 1);
+    Human(session, 1).battle_answer = c.human;
+    Ai(session, 2).battle_answer = c.ai;
+    // The players keep one answer word for both questions.
+    session.AskBattleChoice(12, ObjectKey(0x90000109u), 0);
+    session.AskBattleDone(12, ObjectKey(0x90000109u), 0);
+    int32_t done = -1;
+    session.CollectBattleDone(&done);
+    EXPECT_EQ(done, c.done);
+    // Each side is told of an answer the other gave, and only then.
+    EXPECT_EQ(Human(session, 1).opponent_choice, c.ai);
+  }
+}
+
+TEST_F(GameSessionTest, AVoteEndsOnceEachSideAnsweredIt) {
+  GameSession session(shell, kLocalGameKind, 1);
+  session.SetPlayersHold(40);
+  EXPECT_EQ(session.NeitherHolding(), 0);
+  session.AnswerVote(2);
+  EXPECT_EQ(Human(session, 1).GetHoldValue(), 40);
+  EXPECT_EQ(Ai(session, 2).GetHoldValue(), 0);
+  EXPECT_EQ(session.NeitherHolding(), 0);
+  session.AnswerVote(3);  // no side of this game
+  EXPECT_EQ(session.NeitherHolding(), 0);
+  session.AnswerVote(1);
+  EXPECT_EQ(session.NeitherHolding(), 1);
+}
+
+// The holds of a driver, recorded.
+class RecordingHolds : public SessionHolds {
+ public:
+  int32_t IsAtHoldStep() const override { return 0; }
+  int32_t ReleaseHold() override { return 0; }
+  uint32_t RaiseHold(uint32_t value) override {
+    raised.push_back(value);
+    return value;
+  }
+  std::vector<uint32_t> raised;
+};
+
+TEST_F(GameSessionTest, OnTheLanGuestAVoteIsTheHostsToStart) {
+  RecordingHolds holds;
+  GameSession session(shell, kLocalGameKind, 1);
+  session.SetHolds(&holds);
+  shell.lan_guest = 1;
+  EXPECT_EQ(session.StartVote(10), 1);
+  EXPECT_TRUE(holds.raised.empty());
+  shell.lan_guest = 0;
+  EXPECT_EQ(session.StartVote(10), 1);
+  EXPECT_EQ(holds.raised, std::vector<uint32_t>({10}));
+}
+
+TEST_F(GameSessionTest, AMessageTheLanLayerTakesIsNotRoutedHere) {
+  GameSession session(shell, kLocalGameKind, 1);
+  shell.lan_takes = true;
+  session.DeliverMessage(Acknowledgement(7, 1), 2);  // the LAN layer sees the side given
+  ASSERT_EQ(shell.lan_taken.size(), 1u);
+  EXPECT_EQ(shell.lan_taken[0].first->GetMessageId(), 7u);
+  EXPECT_EQ(shell.lan_taken[0].second, 2);
+  EXPECT_EQ(Human(session, 1).Messages().Size(), 0u);
+  EXPECT_EQ(session.HeldMessageCount(), 0u);
+  shell.lan_takes = false;
+  session.DeliverMessage(Acknowledgement(8, 1), 2);
+  EXPECT_EQ(Human(session, 1).Messages().Size(), 1u);
+}
+
+TEST_F(GameSessionTest, AnAcknowledgedNoticeGoesToTheHumanAndBothCountAStep) {
+  GameSession session(shell, kLocalGameKind, 1);
+  session.Acknowledge(nullptr);
+  EXPECT_EQ(Human(session, 1).notices_queued, 1);
+  EXPECT_EQ(Human(session, 1).GetStepCounter(), 1);
+  EXPECT_EQ(Ai(session, 2).GetStepCounter(), 1);
+  EXPECT_EQ(session.PlayersInStep(), 1);
+  // Without a human both still count.
+  GameSession computers(shell, kLocalGameKind, 0);
+  computers.Acknowledge(nullptr);
+  EXPECT_EQ(Ai(computers, 1).GetStepCounter(), 1);
+  EXPECT_EQ(Ai(computers, 2).GetStepCounter(), 1);
+}
+
+// A local game becomes a LAN game: the human's speed level follows its side's day length.
+TEST_F(GameSessionTest, ConvertingToLanKeepsTheStateAndDerivesTheHumansSpeedLevel) {
+  test::ResolverWorld world;
+  world.AddSides();
+  world.FinishSetup();
+  struct Case {
+    int32_t day_length;
+    int32_t level;
+  };
+  const Case cases[] = {{-5, 2}, {1, 2}, {2, 4}, {4, 4}, {11, 4}, {12, 3}, {59, 3},
+                        {60, 2}, {599, 2}, {600, 1}, {5000, 1}};
+  // The day length is read from the local side's own view of its Side.
+  Side* view = FindSideView(2, 2);
+  ASSERT_NE(view, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day_length);
+    view->SetTickPace(c.day_length);
+    // Two AIs; side 2 becomes the local human's, side 1 the LAN player's.
+    GameSession session(shell, kLocalGameKind, 0);
+    session.GetController(2)->SetHoldValue(17);
+    session.GetController(1)->SetHoldValue(5);
+    ASSERT_EQ(session.ConvertToLan(2), 1);
+    PlayerController* human = session.GetController(2);
+    ASSERT_EQ(human->Kind(), PlayerController::kHumanKind);
+    EXPECT_EQ(session.GetLocalHuman(), human);
+    EXPECT_EQ(dynamic_cast<TestHuman&>(*human).speed_level, c.level);
+    EXPECT_EQ(human->GetHoldValue(), 17);
+    EXPECT_EQ(session.GetController(1)->Kind(), PlayerController::kLanKind);
+    EXPECT_EQ(session.GetController(1)->GetHoldValue(), 5);
+    EXPECT_EQ(session.GetGameKind(), kLanGameKind);
+    EXPECT_EQ(session.GetDisplayReady(), 1);
+  }
+}
+
+TEST_F(GameSessionTest, ConvertingToLanKeepsControllersOfTheRightKindAndRefusesOtherSides) {
+  GameSession session(shell, kLocalGameKind, 1);
+  EXPECT_EQ(session.ConvertToLan(0), 0);
+  EXPECT_EQ(session.ConvertToLan(3), 0);
+  EXPECT_EQ(session.GetGameKind(), kLocalGameKind);
+  PlayerController* human = session.GetController(1);
+  // Without a Side to read the day length from, the new human would get level 2; the kept one keeps its.
+  dynamic_cast<TestHuman&>(*human).speed_level = 4;
+  ASSERT_EQ(session.ConvertToLan(1), 1);
+  EXPECT_EQ(session.GetController(1), human);
+  EXPECT_EQ(dynamic_cast<TestHuman&>(*human).speed_level, 4);
+  PlayerController* lan = session.GetController(2);
+  EXPECT_EQ(lan->Kind(), PlayerController::kLanKind);
+  ASSERT_EQ(session.ConvertToLan(1), 1);
+  EXPECT_EQ(session.GetController(2), lan);
+
+  // A human whose advisor never gets ready stops the conversion and changes nothing.
+  class NeverReadyShell : public TestShell {
+   public:
+    std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
+      std::unique_ptr<PlayerController> made_one = TestShell::CreateController(kind, side);
+      if (auto* human = dynamic_cast<TestHuman*>(made_one.get())) human->advisor_ready_after = 1 << 30;
+      return made_one;
+    }
+  };
+  NeverReadyShell never;
+  GameSession stuck(never, kLocalGameKind, 0);
+  PlayerController* old_ai = stuck.GetController(1);
+  EXPECT_EQ(stuck.ConvertToLan(1), 0);
+  EXPECT_EQ(stuck.GetController(1), old_ai);
+  EXPECT_EQ(stuck.GetGameKind(), kLocalGameKind);
+  EXPECT_EQ(stuck.GetLocalHuman(), nullptr);
+}
+
 TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
   for (const bool with_repeats : {false, true}) {
     SCOPED_TRACE(with_repeats ? "with repeats" : "without repeats");
@@ -488,6 +654,8 @@ TEST_F(GameSessionTest, TheHeadlessShellAnswersAsARunWithoutAnInterface) {
   EXPECT_EQ(headless.StepTimerDue(), 1);
   EXPECT_EQ(headless.GalaxyIsReady(), 1);
   EXPECT_EQ(headless.IsLanGuest(), 0);
+  EXPECT_EQ(headless.AdvisorSpeechChance(), 0);
+  headless.AdvisorSetResetFlag();
   std::unique_ptr<MessageBase> message = Acknowledgement(3, 1);
   EXPECT_FALSE(headless.LanSubmit(message, 1));
   EXPECT_NE(message, nullptr) << "a message no LAN layer took stays with the caller";

@@ -4,18 +4,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
+#include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/message_factory.h"
+#include "sim/message_lockstep.h"
+#include "sim/ready_for_delete_order.h"
 #include "support/driver_game.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
+#include "world/side.h"
 #include "world/system.h"
 #include "core/objects/campaign_objects.h"
 #include "support/rank_classes.h"
@@ -84,21 +90,111 @@ class TwoComputers {
   DriverGame second;
 };
 
-TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandSteps) {
+// The Side objects of the two sides.
+ObjectKey SideKey(int32_t side) { return ObjectKey(side == 1 ? 0xF300000Fu : 0xF3000010u); }
+
+// What the players send across the pipe during the run, between two steps: an order, a speed change, or
+// (from both at once, since each computer's step waits for the other's) a step acknowledgement.
+enum class Traffic { kOrder, kSpeed, kAcknowledgement };
+struct Sending {
+  int32_t step;
+  Traffic kind;
+  int32_t from;  // the computer (0 or 1) whose player sends; both for an acknowledgement
+  int32_t day_length;
+};
+
+TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandStepsWithTrafficBothWays) {
   TwoComputers computers(data_);
   ASSERT_EQ(computers.NewGame(), 1);
   ASSERT_EQ(computers.first.StateChecksum(), computers.second.StateChecksum());
+  DriverGame* games[2] = {&computers.first, &computers.second};
+  auto human = [&games](int32_t computer) -> test::TestHuman& {
+    return dynamic_cast<test::TestHuman&>(*games[computer]->driver().GetSession()->GetLocalHuman());
+  };
+  for (int32_t computer = 0; computer < 2; ++computer) human(computer).acknowledge_steps = true;
+  const std::vector<Sending> schedule = {
+      {200, Traffic::kOrder, 0, 0},          {350, Traffic::kOrder, 1, 0},
+      {500, Traffic::kSpeed, 0, 12},         {650, Traffic::kSpeed, 1, 60},
+      {800, Traffic::kAcknowledgement, 0, 0}, {1000, Traffic::kOrder, 1, 0},
+      {1000, Traffic::kOrder, 0, 0},         {1200, Traffic::kSpeed, 1, 4},
+      {1200, Traffic::kSpeed, 0, 4},         {1400, Traffic::kAcknowledgement, 0, 0},
+  };
+  int32_t acknowledgements = 0;
+  // What each sending must have done on both computers 50 steps later.
+  struct Check {
+    int32_t step;
+    Sending sent;
+    int32_t before;  // the cause serial before an order; the acknowledgements so far
+  };
+  std::vector<Check> checks;
   for (int32_t step = 0; step < 2000; ++step) {
+    for (const Sending& sending : schedule) {
+      if (sending.step != step) continue;
+      const int32_t side = sending.from + 1;
+      DriverGame& game = *games[sending.from];
+      CampaignScope scope(game.campaign());
+      switch (sending.kind) {
+        case Traffic::kOrder:
+          checks.push_back({step + 50, sending, game.driver().GetGameManager()->Counters().cause_serial});
+          human(sending.from).SendReadyForDelete(SideKey(side));
+          break;
+        case Traffic::kSpeed: {
+          auto speed = std::make_unique<NetMsg280>();
+          speed->SetSide(side);
+          speed->SetDayLength(sending.day_length);
+          human(sending.from).SendMessage(std::move(speed));
+          checks.push_back({step + 50, sending, 0});
+          break;
+        }
+        case Traffic::kAcknowledgement:
+          for (DriverGame* each : games) {
+            CampaignScope each_scope(each->campaign());
+            each->driver().GetSession()->Acknowledge(nullptr);
+          }
+          ++acknowledgements;
+          checks.push_back({step + 50, sending, acknowledgements});
+          break;
+      }
+    }
     ASSERT_EQ(computers.RunSteps(1), 1) << "stalled at step " << step;
     ASSERT_EQ(TwoComputers::SyncLost(computers.first), 0) << "step " << step;
     ASSERT_EQ(TwoComputers::SyncLost(computers.second), 0) << "step " << step;
     ASSERT_EQ(computers.first.StateChecksum(), computers.second.StateChecksum()) << "step " << step;
+    for (const Check& check : checks) {
+      if (check.step != step) continue;
+      SCOPED_TRACE("sent at step " + std::to_string(check.sent.step) + " by computer " +
+                   std::to_string(check.sent.from));
+      const int32_t side = check.sent.from + 1;
+      for (DriverGame* game : games) {
+        CampaignScope scope(game->campaign());
+        const GameManager& manager = *game->driver().GetGameManager();
+        GameSession& session = *game->driver().GetSession();
+        switch (check.sent.kind) {
+          case Traffic::kOrder:
+            // Executed on both computers: the order drew its serial in each game.
+            EXPECT_GT(manager.Counters().cause_serial, check.before);
+            break;
+          case Traffic::kSpeed:
+            ASSERT_NE(FindSideMaster(side), nullptr);
+            EXPECT_EQ(FindSideMaster(side)->GetTickPace(), check.sent.day_length);
+            break;
+          case Traffic::kAcknowledgement:
+            // Each computer's remote player counted the other's acknowledgement.
+            EXPECT_EQ(session.GetController(1)->GetStepCounter(), check.before);
+            EXPECT_EQ(session.GetController(2)->GetStepCounter(), check.before);
+            break;
+        }
+        // Nothing was left behind on the way.
+        EXPECT_EQ(session.HeldMessageCount(), 0u);
+      }
+    }
   }
+  EXPECT_EQ(checks.size(), schedule.size());
   EXPECT_EQ(computers.first.driver().CurrentStep(), computers.second.driver().CurrentStep());
-  // Both sides' records were compared: each computer holds the other's marker of the last step.
+  // Both sides' records were compared: each computer holds the other's marker of a recent step.
   const GameManager& manager = *computers.first.driver().GetGameManager();
-  EXPECT_GT(manager.SideChecksum(2)->GetStep(), 1900);
-  EXPECT_EQ(manager.SideChecksum(1)->GetStep(), manager.SideChecksum(2)->GetStep());
+  EXPECT_GT(manager.SideChecksum(2)->GetStepWord(), 1900);
+  EXPECT_EQ(manager.SideChecksum(1)->GetStepWord(), manager.SideChecksum(2)->GetStepWord());
 }
 
 TEST_F(LockstepTest, AFlippedPropertyOnOneSideIsLostSyncAtTheNextComparison) {
@@ -125,23 +221,84 @@ TEST_F(LockstepTest, AFlippedPropertyOnOneSideIsLostSyncAtTheNextComparison) {
 // Its own suite, so that it runs beside the lockstep cases.
 class SaveLoadStabilityTest : public LockstepTest {};
 
-TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedAfterEveryStepGoesOnAlike) {
+// A game of the local human (side 1) against an AI, saved and loaded in every state of its cycle: each
+// step starts with an order in the game manager's pending store, messages in the human's queue, a
+// notification with its announcement in both notification queues and the tick table, and a message of
+// side 2 held by the session (held messages are not saved; this one is never released, and its id lies
+// past any the AI takes here, so it holds nothing up). The loaded copy must go on exactly as the game.
+TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedInEveryStateWithEveryQueueFilledGoesOnAlike) {
   DriverGame game(data_);
-  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kLockstepSettings), 1);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 1, kLockstepSettings), 1);
   DriverGame copy(data_);
-  for (int32_t step = 0; step < 500; ++step) {
-    const std::vector<uint8_t> saved = game.Save();
-    ASSERT_FALSE(saved.empty()) << "step " << step;
-    ASSERT_EQ(copy.Load(saved), 1) << "step " << step;
-    ASSERT_EQ(game.RunStep(), 1);
-    ASSERT_EQ(copy.RunStep(), 1);
-    ASSERT_EQ(copy.StateChecksum(), game.StateChecksum()) << "step " << step;
-    ASSERT_EQ(copy.driver().GetCycleState(), game.driver().GetCycleState()) << "step " << step;
-    ASSERT_EQ(copy.driver().GetHoldStep(), game.driver().GetHoldStep()) << "step " << step;
-    const std::vector<uint8_t> session = game.SessionBytes();
-    ASSERT_FALSE(session.empty());
-    ASSERT_EQ(copy.SessionBytes(), session) << "step " << step;
+  CampaignScope scope(game.campaign());
+  GameSession& session = *game.driver().GetSession();
+  auto& human = dynamic_cast<test::TestHuman&>(*session.GetLocalHuman());
+  {
+    auto held = std::make_unique<NetMsg5>();
+    held->SetSide(2);
+    held->SetMessageId(GameSession::kSide2FirstMessageId + 1000000);
+    human.observe = 0;
+    session.DeliverMessage(std::move(held), 2);
+    human.observe = 1;
+    ASSERT_EQ(session.HeldMessageCount(), 1u);
   }
+  auto fill = [&] {
+    GameManager& manager = *game.driver().GetGameManager();
+    auto order = std::make_unique<ReadyForDeleteOrder>();
+    order->SetSide(1);
+    order->Objects().InsertValue(SideKey(1), 0);
+    order->SetMessageId(human.TakeMessageId());
+    manager.PostMessage(std::move(order));
+    human.SendReadyForDelete(SideKey(1));
+    auto acknowledgement = std::make_unique<NetMsg5>();
+    acknowledgement->SetSide(1);
+    human.SendMessage(std::move(acknowledgement));
+    std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x105);
+    auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+    ASSERT_NE(keyed, nullptr);
+    keyed->SetViewIndex(1);
+    keyed->SetCause(manager.Counters().cause_serial + 1, 0x205);
+    ASSERT_EQ(manager.PostNotification(payload), 1);
+  };
+
+  std::set<uint32_t> states_saved;
+  int32_t saves_with_everything = 0;
+  for (int32_t step = 0; step < 12; ++step) {
+    ASSERT_NO_FATAL_FAILURE(fill());
+    bool left = false;
+    for (int32_t call = 0; call < DriverGame::kMaxCalls; ++call) {
+      const uint32_t state = game.driver().GetCycleState();
+      GameManager& manager = *game.driver().GetGameManager();
+      if (manager.PendingMessages().Size() > 0 && human.Messages().Size() > 0 &&
+          !manager.GetOutgoingQueue1()->Empty() && !manager.GetOutgoingQueue2()->Empty() &&
+          manager.GetTickTable()->Size() > 0 && session.HeldMessageCount() > 0) {
+        ++saves_with_everything;
+      }
+      states_saved.insert(state);
+      const std::vector<uint8_t> saved = game.Save();
+      ASSERT_FALSE(saved.empty()) << "step " << step << ", state " << state;
+      ASSERT_EQ(copy.Load(saved), 1) << "step " << step << ", state " << state;
+      ASSERT_EQ(copy.driver().GetCycleState(), state);
+      game.driver().CycleStep(nullptr);
+      copy.driver().CycleStep(nullptr);
+      ASSERT_EQ(copy.StateChecksum(), game.StateChecksum()) << "step " << step << ", state " << state;
+      ASSERT_EQ(copy.driver().GetCycleState(), game.driver().GetCycleState()) << "step " << step;
+      ASSERT_EQ(copy.driver().GetHoldStep(), game.driver().GetHoldStep()) << "step " << step;
+      // A load starts the game's own checksum record afresh (no comparison until the loaded game has
+      // one), so a tick marker built just after the load carries the empty record: the players' forms
+      // are compared everywhere else.
+      if (state != GameStepDriver::kHandshake) {
+        ASSERT_EQ(copy.SessionBytes(), game.SessionBytes()) << "step " << step << ", state " << state;
+      }
+      if (game.driver().GetCycleState() != GameStepDriver::kTickGate) {
+        left = true;
+      } else if (left) {
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(states_saved.size(), GameStepDriver::kCycleStateCount);
+  EXPECT_GE(saves_with_everything, 12);
 }
 
 }  // namespace

@@ -192,6 +192,32 @@ TEST_F(GameStepDriverTest, AHoldAtTheCurrentStepKeepsTheCycleWaiting) {
   EXPECT_EQ(holding, 0);
 }
 
+TEST_F(GameStepDriverTest, HoldingAtTheStepSetsTheCurrentStepOnceForBothPlayers) {
+  DriverGame game(data_);
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
+  GameStepDriver& driver = game.driver();
+  GameSession& session = *driver.GetSession();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(game.RunStep(), 1);
+  const uint32_t step = driver.CurrentStep();
+  {
+    CampaignScope scope(game.campaign());
+    EXPECT_EQ(DriverHoldAtStep(), step);
+  }
+  EXPECT_EQ(driver.GetHoldStep(), step);
+  for (int32_t side = 1; side <= 2; ++side) {
+    EXPECT_EQ(session.GetController(side)->GetHoldValue(), static_cast<int32_t>(step));
+  }
+  EXPECT_EQ(session.NeitherHolding(), 0);
+  // A hold already set stays, and the players are not asked again.
+  session.SetPlayersHold(0);
+  EXPECT_EQ(driver.HoldAtStep(), step);
+  EXPECT_EQ(session.GetController(1)->GetHoldValue(), 0);
+  // Without a driver there is nothing to hold.
+  Campaign empty;
+  CampaignScope scope(empty);
+  EXPECT_EQ(DriverHoldAtStep(), 0u);
+}
+
 TEST_F(GameStepDriverTest, AStepWithoutBattlesTellsTheGalaxyScreenOnce) {
   DriverGame game(data_);
   ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
@@ -291,8 +317,9 @@ TEST_F(GameStepDriverTest, ASaveWhoseSessionIsNotWrittenFails) {
     DriverGame game(data_);
     ASSERT_EQ(game.NewGame(kLocalGameKind, 0, kDriverSettings), 1);
     ASSERT_FALSE(game.Save().empty());
-    // The shell cannot make a LAN player: the driver is left without a session.
-    game.driver().NewGameSession(kLanGameKind, 1);
+    // The shell cannot make a player of an unknown AI kind: the driver is left without a session.
+    game.shell().side2_ai = 9;
+    game.driver().NewGameSession(kLocalGameKind, 1);
     ASSERT_EQ(game.driver().GetSession(), nullptr);
     EXPECT_TRUE(game.Save().empty());
   }

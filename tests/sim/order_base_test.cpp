@@ -331,6 +331,22 @@ TEST_F(OrderBaseTest, FirstObjectSideAndCollectedKeys) {
   EXPECT_EQ(own.Find(fleet2_->GetKey()), nullptr);
 }
 
+TEST_F(OrderBaseTest, TheTargetIsCopiedOutAndAnswered) {
+  auto order = OrderOf({fleet1_->GetKey()});
+  ObjectKey out(0x08000001u);
+  order->GetTarget(&out);
+  EXPECT_EQ(out, system_->GetKey());
+  out = ObjectKey(0x08000001u);
+  EXPECT_EQ(order->TargetValue(&out), system_->GetKey());
+  EXPECT_EQ(out, system_->GetKey());
+  // Without an out both only read; TargetRef writes the field itself.
+  order->GetTarget(nullptr);
+  EXPECT_EQ(order->TargetValue(nullptr), system_->GetKey());
+  order->TargetRef() = fleet2_->GetKey();
+  EXPECT_EQ(order->TargetValue(&out), fleet2_->GetKey());
+  EXPECT_EQ(out, fleet2_->GetKey());
+}
+
 TEST_F(OrderBaseTest, SerialAndSpareAreWrittenBeforeTheTarget) {
   std::unique_ptr<ProbeOrder> order = OrderOf({fleet1_->GetKey(), fleet2_->GetKey()});
   order->SetMessageId(6);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/game_session.h"
@@ -39,6 +40,13 @@ class TestHuman : public PlayerController, public HumanSeat {
   void AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) override;
   void NoteOpponentChoice(int32_t tick, ObjectKey key, int32_t choice, float weight) override;
   void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override;
+  // The answer of its own side to a vote ends its hold.
+  void ReleaseHold(int32_t side) override {
+    if (side == GetSide()) SetHoldValue(0);
+  }
+  // Counts the step; with `acknowledge_steps` it also sends its side's step acknowledgement, as the
+  // interface's human does, so that a remote player counts the step too.
+  void CountStep() override;
 
   int32_t IsBusy() override { return busy; }
   int32_t QueueIsIdle() override { return queue_idle; }
@@ -50,7 +58,40 @@ class TestHuman : public PlayerController, public HumanSeat {
   int32_t GetRememberedSpeedLevel() const override { return remembered_speed_level; }
   void SetRememberedSpeedLevel(int32_t level) override { remembered_speed_level = level; }
 
+  // What the interface asks through the session: each call is written into `calls` as its name and
+  // arguments ("Command 513 2 08000001 text"); the answers are the fields below.
+  void DoCommand(int32_t command, const ObjectKeyValueSet& objects, ObjectKey key, const char* text) override;
+  void SubmitOrder(std::unique_ptr<MessageBase> order, int32_t no_confirmation) override;
+  void SuspendSpeed(int32_t on) override;
+  int32_t ChooseMusicTrack() override;
+  void ChooseBattleType(int32_t resolve, int32_t heavy, UiNotice* question) override;
+  void ConfirmBattleDone(UiNotice* result) override;
+  void AdvisorNote(ObjectKey key) override;
+  void RaiseAdvisorTopic(int32_t bits) override;
+  void SetAdvisorMute(int32_t on) override;
+  void SetAdvisorValues(int32_t kind, int32_t argument) override;
+  void UpdateAdvisorMenu(MenuItemStates* states) override;
+  void UpdateOptionsMenu(MenuItemStates* states) override;
+  void PokeAdvisor() override;
+  NoticeMap* MessageStore() override;
+  void DeleteMessage(int32_t notice_id) override;
+  void SetQueueHold(int32_t on) override;
+  void SetCategoryBits(int32_t category, int32_t bits) override;
+  int32_t GetCategoryBits(int32_t category) override;
+  int32_t DefaultCategoryBits() override;
+  void ResetCategories(int32_t bits) override;
+  void ClearUnread(int32_t mask) override;
+  void SendChat(const char* text) override;
+
+  std::vector<std::string> calls;
+  // The orders submitted, in order.
+  std::vector<std::unique_ptr<MessageBase>> submitted;
+  int32_t music_track = 0;
+  int32_t category_bits = 0;
+  NoticeMap* message_store = nullptr;
+
   int32_t observe = 1;
+  bool acknowledge_steps = false;
   int32_t advisor_calls = 0;
   int32_t advisor_ready_after = 1;
   int32_t speed_level = 2;
@@ -77,6 +118,9 @@ class TestAi : public PlayerController {
   void Poll() override { ++polls; }
   void AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) override;
   void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override;
+  void ReleaseHold(int32_t side) override {
+    if (side == GetSide()) SetHoldValue(0);
+  }
 
   int32_t step_calls = 1;
   int32_t polls = 0;
@@ -105,14 +149,14 @@ struct PipeEnd {
   size_t Waiting() const { return pipe != nullptr ? pipe->frames[1 - index].size() : 0; }
 };
 
-// The player of the other computer (kind 2), linked through a pipe end: it passes the local side's
+// The player of the other computer (kind 2, or 6 as the LAN player), linked through a pipe end: it passes the local side's
 // messages on and holds them here until the other computer's receipt; it queues what the other computer
 // sends for its side (through the session's link intake) and answers each with a receipt.
 class LinkPlayer : public PlayerController {
  public:
-  explicit LinkPlayer(int32_t side, PipeEnd end) : PlayerController(side), end_(end) {}
+  LinkPlayer(int32_t side, PipeEnd end, int32_t kind = kRemoteKind) : PlayerController(side), end_(end), kind_(kind) {}
 
-  int32_t Kind() const override { return kRemoteKind; }
+  int32_t Kind() const override { return kind_; }
   int32_t SetUp() override { return 1; }
   int32_t Step() override { return 1; }
   int32_t ObserveMessage(SidedMessage& message) override;
@@ -126,6 +170,7 @@ class LinkPlayer : public PlayerController {
 
  private:
   PipeEnd end_;
+  int32_t kind_;
 };
 
 // Makes the test players by kind; the AI kinds configured per side. The step timer is always due unless
@@ -142,7 +187,12 @@ class TestShell : public GameShell {
   void ShowWaitDialog() override { ++wait_dialogs; }
   void CloseWaitDialog() override { ++wait_closes; }
   int32_t GalaxyIsReady() override { return galaxy_ready; }
+  int32_t IsLanGuest() override { return lan_guest; }
+  // With `lan_takes` every message offered goes into `lan_taken` with its side.
+  bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side) override;
   void GalaxyBattlesFinished() override { ++battles_finished; }
+  int32_t AdvisorSpeechChance() override { return speech_chance; }
+  void AdvisorSetResetFlag() override { ++advisor_timer_resets; }
   // Null while the data location is empty.
   const char* GetDataLocation() override { return data_location.empty() ? nullptr : data_location.c_str(); }
 
@@ -151,6 +201,9 @@ class TestShell : public GameShell {
   int32_t game_mode = 1;
   int32_t timer_due = 1;
   int32_t galaxy_ready = 1;
+  int32_t lan_guest = 0;
+  bool lan_takes = false;
+  std::vector<std::pair<std::unique_ptr<MessageBase>, int32_t>> lan_taken;
   std::string data_location;
   // The pipe end a LinkPlayer made by this shell uses.
   PipeEnd link_end;
@@ -159,6 +212,8 @@ class TestShell : public GameShell {
   int32_t wait_dialogs = 0;
   int32_t wait_closes = 0;
   int32_t battles_finished = 0;
+  int32_t speech_chance = 0;
+  int32_t advisor_timer_resets = 0;
   // Every controller made, in order (not owned).
   std::vector<PlayerController*> made;
 };
