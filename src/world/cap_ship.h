@@ -5,10 +5,18 @@
 #include <memory>
 
 #include "core/objects/child_iterator.h"
-#include "core/objects/unit_notifs.h"
 #include "world/combat_unit.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in unit_notifs.h.
+class UiNotif1c0;
+class UiNotif1c1;
+class UiNotif1c2;
+class UiNotif1c3;
+class UiNotif1c4;
+class UiNotif1c5;
+class UiNotif1c6;
 
 class Character;
 

@@ -706,7 +706,7 @@ int32_t Character::OnEscapeAttemptChanged(int32_t flag, const NotifyContext& ctx
 
 int32_t Character::StateNotif(int32_t old_value, int32_t new_value, const NotifyContext& ctx) {
   if (!IsView()) return 0;
-  return PostIntPairNotif(StateProperty().labels.code, *this, old_value, new_value, ctx);
+  return PostIntPairNotif(StateProperty().labels.code.Get(), *this, old_value, new_value, ctx);
 }
 
 // ---------------------------------------------------------------------------------------------------------

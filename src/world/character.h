@@ -6,12 +6,22 @@
 #include <memory>
 #include <string>
 
-#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "core/base/timer_spec.h"
 #include "world/role.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in character_notifs.h.
+class UiNotif1e0;
+class UiNotif1e1;
+class UiNotif1e2;
+class UiNotif1e3;
+class UiNotif1e4;
+class UiNotif1e5;
+class UiNotif360;
+class UiNotif361;
+class UiNotif362;
 
 // Timer events of a character's three timers.
 

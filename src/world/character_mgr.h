@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "core/base/check_result.h"
-#include "core/objects/character_notifs.h"
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/objects/object_type_db.h"
@@ -15,6 +14,10 @@
 #include "core/base/order_origin.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in character_notifs.h.
+class UiNotif230;
+class UiNotif231;
 
 class CapShip;
 class Character;

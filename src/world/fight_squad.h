@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/objects/unit_notifs.h"
 #include "world/combat_unit.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in unit_notifs.h.
+class UiNotif1a0;
 
 // A squadron of (squad size) craft, of which SquadSizeDamage are lost. Its type record (FighterSD) gives
 // per-craft ratings: each rating is the per-craft value times the squad size, and each loss the same

@@ -7,9 +7,14 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/property.h"
-#include "core/objects/unit_notifs.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in unit_notifs.h.
+class UiNotif180;
+class UiNotif181;
+class UiNotif182;
+class UiNotif183;
 
 class Character;
 

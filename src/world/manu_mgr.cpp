@@ -50,7 +50,7 @@ int32_t ManuMgr::SeedKeyNotif(TypeKey old_value, TypeKey new_value, const Notify
   const PropertyTraceValues values{.old_value = static_cast<int32_t>(old_value.Value()),
                                    .new_value = static_cast<int32_t>(new_value.Value())};
   if (!TracePropertyNotif(*this, labels, values, ctx)) return 0;
-  return PostNullableKeyPairNotif(labels.code, *this, old_value.Value(), new_value.Value(), ctx);
+  return PostNullableKeyPairNotif(labels.code.Get(), *this, old_value.Value(), new_value.Value(), ctx);
 }
 
 int32_t ManuMgr::ReservedNotif(int32_t, int32_t new_value, const NotifyContext& ctx) {
@@ -58,7 +58,7 @@ int32_t ManuMgr::ReservedNotif(int32_t, int32_t new_value, const NotifyContext& 
   if (!TracePropertyNotif(*this, labels, {.old_value = new_value == 0 ? 1 : 0, .new_value = new_value}, ctx)) {
     return 0;
   }
-  return PostFlagNotif(labels.code, *this, new_value, ctx);
+  return PostFlagNotif(labels.code.Get(), *this, new_value, ctx);
 }
 
 int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, const NotifyContext& ctx) {
@@ -66,7 +66,7 @@ int32_t ManuMgr::ProductNameNotif(std::string old_value, std::string new_value, 
   if (!TracePropertyNotif(*this, labels, {.old_text = old_value.c_str(), .new_text = new_value.c_str()}, ctx)) {
     return 0;
   }
-  return PostStringPairNotif(labels.code, *this, old_value, new_value, ctx);
+  return PostStringPairNotif(labels.code.Get(), *this, old_value, new_value, ctx);
 }
 
 int32_t ManuMgr::Read(io::istream& in) {

@@ -10,10 +10,19 @@
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
-#include "core/objects/manu_notifs.h"
 #include "core/objects/property.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in manu_notifs.h.
+class UiNotif160;
+class UiNotif161;
+class UiNotif162;
+class UiNotif163;
+class UiNotif320;
+class UiNotif321;
+class UiNotif400;
+class UiNotif520;
 
 class ProcFacil;
 struct OrderOrigin;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/base/crc32.h"
+#include "core/objects/character_notifs.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
@@ -19,8 +20,6 @@ namespace {
 
 // Words 26-41 of the type record: (base, spread) per rating, in the order of the rating fields.
 constexpr int kFirstRatingWord = 26;
-
-constexpr int32_t kEnrouteActiveNotif = 0x200;
 
 }  // namespace
 
@@ -128,9 +127,10 @@ int32_t Role::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
 }
 
 int32_t Role::EnrouteActiveNotif(int32_t flag, const NotifyContext& ctx) {
-  static constexpr PropertyNotif kLabels{"RoleEnrouteActiveNotif", "EnrouteActive", kEnrouteActiveNotif};
+  static constexpr PropertyNotif kLabels{"RoleEnrouteActiveNotif", "EnrouteActive",
+                                         NotifCode::Of<UiNotif200Base>()};
   if (!TracePropertyNotif(*this, kLabels, {.old_value = flag == 0 ? 1 : 0, .new_value = flag}, ctx)) return 0;
-  return PostFlagNotif(kLabels.code, *this, flag, ctx);
+  return PostFlagNotif(kLabels.code.Get(), *this, flag, ctx);
 }
 
 // ---------------------------------------------------------------------------------------------------------

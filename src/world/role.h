@@ -6,13 +6,15 @@
 #include <memory>
 
 #include "core/base/check_result.h"
-#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "core/objects/unit_obj_base.h"
 #include "core/objects/unit_obj_data.h"
 #include "core/base/order_origin.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in character_notifs.h.
+class UiNotif380;
 
 // Bits of the role flag word.
 struct RoleFlags {

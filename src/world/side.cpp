@@ -94,8 +94,8 @@ int32_t NotifyMaintPair(const Side& copy, const PropertyNotif& labels, MaintPair
                           ctx)) {
     return 0;
   }
-  if (labels.code == 0) return 1;
-  return PostIntQuadNotif(labels.code, copy, old_value.capacity, old_value.allocated, new_value.capacity,
+  if (!labels.code.Posts()) return 1;
+  return PostIntQuadNotif(labels.code.Get(), copy, old_value.capacity, old_value.allocated, new_value.capacity,
                           new_value.allocated, ctx);
 }
 
@@ -121,7 +121,7 @@ int32_t Side::VictoryConditionsNotif(int32_t old_value, int32_t new_value, const
                           ctx)) {
     return 0;
   }
-  return PostIntPairNotif(labels.code, *this, old_value, new_value, ctx);
+  return PostIntPairNotif(labels.code.Get(), *this, old_value, new_value, ctx);
 }
 
 Side::Side() {

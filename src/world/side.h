@@ -13,11 +13,26 @@
 #include "core/base/object_key.h"
 #include "core/objects/property.h"
 #include "core/base/timer_spec.h"
-#include "core/objects/side_notifs.h"
 #include "os/win32_resources.h"
 #include "world/facility_request_queue.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in side_notifs.h.
+class UiNotif120;
+class UiNotif121;
+class UiNotif122;
+class UiNotif123;
+class UiNotif124;
+class UiNotif125;
+class UiNotif126;
+class UiNotif127;
+class UiNotif128;
+class UiNotif129;
+class UiNotif12a;
+class UiNotif12b;
+class UiNotif12c;
+class UiNotif600;
 
 class ProcFacil;
 class ProductionFacility;

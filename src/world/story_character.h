@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/objects/character_notifs.h"
 #include "core/objects/property.h"
 #include "world/character.h"
 
 namespace qor {
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in character_notifs.h.
+class UiNotif211;
 
 // Bits of Tarvo's and Imsa's story flag words.
 struct StoryFlags {

@@ -7,7 +7,6 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/object_type_db.h"
 #include "core/objects/property.h"
-#include "core/objects/system_notifs.h"
 #include "core/objects/unit_obj_data.h"
 #include "core/tables/rule_formulas.h"
 
@@ -15,6 +14,31 @@ namespace qor {
 
 class Character;
 class Fleet;
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in system_notifs.h.
+class UiNotif140;
+class UiNotif141;
+class UiNotif142;
+class UiNotif143;
+class UiNotif144;
+class UiNotif145;
+class UiNotif146;
+class UiNotif147;
+class UiNotif148;
+class UiNotif149;
+class UiNotif14a;
+class UiNotif14b;
+class UiNotif14c;
+class UiNotif14d;
+class UiNotif14e;
+class UiNotif14f;
+class UiNotif150;
+class UiNotif151;
+class UiNotif152;
+class UiNotif153;
+class UiNotif154;
+class UiNotif155;
+class UiNotif156;
 
 // Bits of the system flag word; bit 15 and bits 21-31 are never set.
 struct SystemFlags {

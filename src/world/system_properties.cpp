@@ -30,7 +30,7 @@ int32_t System::LoyaltyNotif(int32_t old_value, int32_t new_value, const NotifyC
   const std::string delta = "Delta=" + std::to_string(seen_new - seen_old);
   const PropertyNotif& labels = LoyaltyProperty().labels;
   if (!TracePropertyNotif(*this, labels, {seen_old, seen_new, nullptr, delta.c_str()}, ctx)) return 0;
-  return PostIntPairNotif(labels.code, *this, seen_old, seen_new, ctx);
+  return PostIntPairNotif(labels.code.Get(), *this, seen_old, seen_new, ctx);
 }
 
 namespace {
@@ -39,7 +39,7 @@ namespace {
 int32_t NotifyWithControlSide(const System& copy, const PropertyNotif& labels, int32_t flag,
                               const NotifyContext& ctx) {
   if (!TracePropertyNotif(copy, labels, {flag == 0 ? 1 : 0, flag, nullptr, nullptr}, ctx)) return 0;
-  return PostIntPairNotif(labels.code, copy, copy.GetControlKind(), flag, ctx);
+  return PostIntPairNotif(labels.code.Get(), copy, copy.GetControlKind(), flag, ctx);
 }
 
 }  // namespace

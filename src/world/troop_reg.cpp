@@ -25,7 +25,7 @@ int32_t TroopReg::DestroyedRunningBlockadeNotif(int32_t flag, const NotifyContex
   if (flag == 0) return 1;
   ObjectKey where;
   StoreParentKey(&where);
-  return PostKeyPairNotif(UiNotif340::kCode, *this, where, ObjectKey::Null(), ctx);
+  return PostKeyPairNotif(CodeOf<UiNotif340>(), *this, where, ObjectKey::Null(), ctx);
 }
 
 int32_t TroopReg::OnDestroyedRunningBlockadeChanged(int32_t flag, const NotifyContext& ctx) {

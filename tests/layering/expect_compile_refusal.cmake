@@ -14,7 +14,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the control post of a real class did not compile:\n${out}")
 endif()
 # Each refused case and what its diagnostic must name: the class-code type, or the missing class code.
-foreach(case IN ITEMS "2;ClassCode" "3;ClassCode" "4;HasClassCode")
+foreach(case IN ITEMS "2;ClassCode" "3;ClassCode" "4;HasClassCode" "5;ClassCode" "6;HasClassCode")
   list(GET case 0 number)
   list(GET case 1 reason)
   compile_case(${number} result out)

@@ -6,10 +6,12 @@
 
 namespace qor {
 
-// Whether T carries its code as T::kTypeId.
+// Whether T carries its code as T::kTypeId (events, timers, orders) or T::kCode (notifications).
 template <class T>
 concept HasClassCode = requires {
   { T::kTypeId } -> std::convertible_to<int32_t>;
+} || requires {
+  { T::kCode } -> std::convertible_to<int32_t>;
 };
 
 // The code of one class. Made only by CodeOf<T>(), so a code with no class behind it does not compile;
@@ -29,7 +31,11 @@ class ClassCode {
 
 template <HasClassCode T>
 constexpr ClassCode CodeOf() {
-  return ClassCode(T::kTypeId);
+  if constexpr (requires { T::kTypeId; }) {
+    return ClassCode(T::kTypeId);
+  } else {
+    return ClassCode(T::kCode);
+  }
 }
 
 }  // namespace qor

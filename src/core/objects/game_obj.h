@@ -13,7 +13,6 @@
 #include "core/base/object_key.h"
 #include "core/base/timer_spec.h"
 #include "core/objects/child_iterator.h"
-#include "core/objects/object_notifs.h"
 #include "core/objects/property.h"
 
 namespace qor {
@@ -25,6 +24,17 @@ class GameObjChildSet;
 class ObjectEntry;
 class ObjectKeySet;
 struct OrderOrigin;
+
+// What the property lines post, declared only (see ui_notif.h); the rows are in object_notifs.h.
+class UiNotif100;
+class UiNotif101;
+class UiNotif102;
+class UiNotif103;
+class UiNotif104;
+class UiNotif105;
+class UiNotif106;
+class UiNotif107;
+class UiNotif302;
 namespace io {
 class istream;
 class ostream;

@@ -7,6 +7,7 @@
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
+#include "core/objects/object_notifs.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"
 #include "core/posting/event_posting.h"
@@ -350,7 +351,7 @@ int32_t GameObj::NameNotif(const std::string& old_name, const std::string& new_n
   if (!IsView()) return 0;
   PropertyTraceHook(*this, "GameObjNameNotif", "Name", {.old_text = old_name.c_str(), .new_text = new_name.c_str()},
                     ctx);
-  return PostStringPairNotif(UiNotif500::kCode, *this, old_name, new_name, ctx);
+  return PostStringPairNotif(CodeOf<UiNotif500>(), *this, old_name, new_name, ctx);
 }
 
 int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const NotifyContext& ctx) {
@@ -360,10 +361,10 @@ int32_t GameObj::ParentNotif(GameObj* old_parent, GameObj* new_parent, const Not
   const PropertyTraceValues keys{.old_value = static_cast<int32_t>(old_key.Value()),
                                  .new_value = static_cast<int32_t>(new_key.Value())};
   PropertyTraceHook(*this, "GameObjParentNotif", "Parent", keys, ctx);
-  int32_t posted = PostKeyPairNotif(UiNotif300::kCode, *this, old_key, new_key, ctx);
+  int32_t posted = PostKeyPairNotif(CodeOf<UiNotif300>(), *this, old_key, new_key, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
     PropertyTraceHook(*this, "GameObjParentReroutedNotif", "ParentRerouted", keys, ctx);
-    posted = PostKeyPairNotif(UiNotif301::kCode, *this, old_key, new_key, ctx);
+    posted = PostKeyPairNotif(CodeOf<UiNotif301>(), *this, old_key, new_key, ctx);
   }
   return posted;
 }
@@ -374,21 +375,21 @@ int32_t GameObj::DestroyedNotif(int32_t flag, const NotifyContext& ctx) {
   const ObjectKey none = ObjectKey::Null();
   const PropertyTraceValues flags{.old_value = flag == 0 ? 1 : 0, .new_value = flag};
   PropertyTraceHook(*this, "GameObjDestroyedNotif", "Destroyed", flags, ctx);
-  int32_t posted = PostKeyPairNotif(UiNotif302::kCode, *this, parent_key, none, ctx);
+  int32_t posted = PostKeyPairNotif(CodeOf<UiNotif302>(), *this, parent_key, none, ctx);
   if (posted && GetEnrouteActive() && GetDestinationCount() != 0) {
     PropertyTraceHook(*this, "GameObjDestroyedOnArrivalNotif", "DestroyedOnArrival", flags, ctx);
-    posted = PostKeyPairNotif(UiNotif303::kCode, *this, parent_key, none, ctx);
+    posted = PostKeyPairNotif(CodeOf<UiNotif303>(), *this, parent_key, none, ctx);
   }
   struct ReasonNotif {
     int32_t reason;
-    int32_t code;
+    ClassCode code;
     const char* notif_name;
     const char* property_name;
   };
   static constexpr ReasonNotif kReasonNotifs[] = {
-      {kDestroyedAutoscrap, UiNotif304::kCode, "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
-      {6, UiNotif305::kCode, "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
-      {7, UiNotif306::kCode, "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
+      {kDestroyedAutoscrap, CodeOf<UiNotif304>(), "GameObjDestroyedAutoscrapNotif", "DestroyedAutoscrap"},
+      {6, CodeOf<UiNotif305>(), "GameObjDestroyedSabotageNotif", "DestroyedSabotage"},
+      {7, CodeOf<UiNotif306>(), "GameObjDestroyedAssassinationNotif", "DestroyedAssassination"},
   };
   for (const ReasonNotif& row : kReasonNotifs) {
     if (posted && GetDestroyedReason() == row.reason) {

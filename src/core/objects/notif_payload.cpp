@@ -104,15 +104,15 @@ namespace {
 
 // The common steps of the post functions; `fill` stores the shape's own values.
 template <class Shape, class Fill>
-int32_t PostShapedNotif(int32_t code, int32_t lowest, int32_t highest, const GameObj& object,
+int32_t PostShapedNotif(ClassCode code, int32_t lowest, int32_t highest, const GameObj& object,
                         const NotifyContext& ctx, Fill fill) {
-  if (code < lowest || code > highest) {
+  if (code.Value() < lowest || code.Value() > highest) {
     return 0;
   }
   if (IsSetupFinished() == 0) {
     return 1;
   }
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code);
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code.Value());
   auto* shaped = dynamic_cast<Shape*>(payload.get());
   if (shaped == nullptr) {
     return 0;
@@ -140,32 +140,32 @@ void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory) {
 
 std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code) { return NotifPayloadFactories().Create(code); }
 
-int32_t PostIntPairNotif(int32_t code, const GameObj& object, int32_t old_value, int32_t new_value,
+int32_t PostIntPairNotif(ClassCode code, const GameObj& object, int32_t old_value, int32_t new_value,
                          const NotifyContext& ctx) {
   return PostShapedNotif<IntPairPayload>(code, 0x100, 0x242, object, ctx, [&](IntPairPayload& payload) {
     payload.SetValues(old_value, new_value);
   });
 }
 
-int32_t PostFlagNotif(int32_t code, const GameObj& object, int32_t flag, const NotifyContext& ctx) {
+int32_t PostFlagNotif(ClassCode code, const GameObj& object, int32_t flag, const NotifyContext& ctx) {
   return PostIntPairNotif(code, object, flag == 0 ? 1 : 0, flag, ctx);
 }
 
-int32_t PostIntQuadNotif(int32_t code, const GameObj& object, int32_t old_first, int32_t old_second,
+int32_t PostIntQuadNotif(ClassCode code, const GameObj& object, int32_t old_first, int32_t old_second,
                          int32_t new_first, int32_t new_second, const NotifyContext& ctx) {
   return PostShapedNotif<IntQuadPayload>(code, 0x600, 0x621, object, ctx, [&](IntQuadPayload& payload) {
     payload.SetValues(old_first, old_second, new_first, new_second);
   });
 }
 
-int32_t PostKeyPairNotif(int32_t code, const GameObj& object, ObjectKey old_key, ObjectKey new_key,
+int32_t PostKeyPairNotif(ClassCode code, const GameObj& object, ObjectKey old_key, ObjectKey new_key,
                          const NotifyContext& ctx) {
   return PostShapedNotif<KeyPairPayload>(code, 0x300, 0x391, object, ctx, [&](KeyPairPayload& payload) {
     payload.SetKeys(old_key, new_key);
   });
 }
 
-int32_t PostNullableKeyPairNotif(int32_t code, const GameObj& object, uint32_t old_word, uint32_t new_word,
+int32_t PostNullableKeyPairNotif(ClassCode code, const GameObj& object, uint32_t old_word, uint32_t new_word,
                                  const NotifyContext& ctx) {
   return PostShapedNotif<NullableKeyPairPayload>(code, 0x400, 0x421, object, ctx,
                                                  [&](NullableKeyPairPayload& payload) {
@@ -173,7 +173,7 @@ int32_t PostNullableKeyPairNotif(int32_t code, const GameObj& object, uint32_t o
                                                  });
 }
 
-int32_t PostStringPairNotif(int32_t code, const GameObj& object, const std::string& old_string,
+int32_t PostStringPairNotif(ClassCode code, const GameObj& object, const std::string& old_string,
                             const std::string& new_string, const NotifyContext& ctx) {
   return PostShapedNotif<StringPairPayload>(code, 0x500, 0x541, object, ctx, [&](StringPairPayload& payload) {
     payload.SetStrings(old_string, new_string);

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/base/class_code.h"
 #include "core/base/factory_table.h"
 #include "core/base/object_key.h"
 
@@ -205,27 +206,28 @@ void RegisterNotifPayload(int32_t code, NotifPayloadFactory factory);
 // A new payload of the code's class, or null for an unknown code.
 std::unique_ptr<NotifPayload> CreateNotifPayload(int32_t code);
 
-// Post functions of the view handlers. Each answers 0 for a code outside its range or without a
-// payload class; before set-up has finished it answers 1 and makes nothing; otherwise it fills a new
-// payload from the posting copy (its view index and key) and the context's cause, hands it to
-// PostNotification and answers 1 whatever the sink did with it.
+// Post functions of the view handlers. Each takes the code of a notification class
+// (CodeOf<UiNotif14f>(), or a row's label), never a number; it answers 0 for a code outside its shape's
+// range or with no payload class filed; before set-up has finished it answers 1 and makes nothing;
+// otherwise it fills a new payload from the posting copy (its view index and key) and the context's
+// cause, hands it to PostNotification and answers 1 whatever the sink did with it.
 
 // Codes 0x100-0x242.
-int32_t PostIntPairNotif(int32_t code, const GameObj& object, int32_t old_value, int32_t new_value,
+int32_t PostIntPairNotif(ClassCode code, const GameObj& object, int32_t old_value, int32_t new_value,
                          const NotifyContext& ctx);
 // Codes 0x100-0x242; the old value is 1 for a zero flag, else 0, the new one the flag as given.
-int32_t PostFlagNotif(int32_t code, const GameObj& object, int32_t flag, const NotifyContext& ctx);
+int32_t PostFlagNotif(ClassCode code, const GameObj& object, int32_t flag, const NotifyContext& ctx);
 // Codes 0x600-0x621.
-int32_t PostIntQuadNotif(int32_t code, const GameObj& object, int32_t old_first, int32_t old_second,
+int32_t PostIntQuadNotif(ClassCode code, const GameObj& object, int32_t old_first, int32_t old_second,
                          int32_t new_first, int32_t new_second, const NotifyContext& ctx);
 // Codes 0x300-0x391.
-int32_t PostKeyPairNotif(int32_t code, const GameObj& object, ObjectKey old_key, ObjectKey new_key,
+int32_t PostKeyPairNotif(ClassCode code, const GameObj& object, ObjectKey old_key, ObjectKey new_key,
                          const NotifyContext& ctx);
 // Codes 0x400-0x421.
-int32_t PostNullableKeyPairNotif(int32_t code, const GameObj& object, uint32_t old_word, uint32_t new_word,
+int32_t PostNullableKeyPairNotif(ClassCode code, const GameObj& object, uint32_t old_word, uint32_t new_word,
                                  const NotifyContext& ctx);
 // Codes 0x500-0x541; the payload keeps copies of both strings.
-int32_t PostStringPairNotif(int32_t code, const GameObj& object, const std::string& old_string,
+int32_t PostStringPairNotif(ClassCode code, const GameObj& object, const std::string& old_string,
                             const std::string& new_string, const NotifyContext& ctx);
 
 }  // namespace qor

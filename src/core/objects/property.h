@@ -36,7 +36,7 @@ struct PropertySpec {
   PropertyRange range{PropertyRange::Kind::kAny, 0, 0, nullptr};
   bool message_given = false;
   const char* message = nullptr;
-  int32_t code = 0;
+  NotifCode code;
   bool notif_name_given = false;
   const char* notif_name = nullptr;
   const char* property_name = nullptr;
@@ -96,10 +96,10 @@ struct PropertyOptions {
     }};
   }
   static constexpr auto NoMessage() { return Message(nullptr); }
-  // The notification the view handler posts, named by its payload class.
-  template <class Payload>
+  // The notification the view handler posts, named by its class; the line's header may only declare it.
+  template <class Notif>
   static constexpr auto Posts() {
-    return SpecOption{[](auto& spec) { spec.code = Payload::kCode; }};
+    return SpecOption{[](auto& spec) { spec.code = NotifCode::Of<Notif>(); }};
   }
   // The labels the handler traces are "<Class><Prop>Notif" and "<Prop>" unless the line gives others.
   static constexpr auto NotifName(const char* text) {

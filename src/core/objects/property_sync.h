@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/base/class_code.h"
 #include "core/base/notify_context.h"
 
 namespace qor {
@@ -42,12 +43,39 @@ int32_t PropertyTraceHook(const GameObj& object, const char* notif_name, const c
 // ---------------------------------------------------------------------------------------------------------
 // View steps
 
-// The labels of a view handler and the code it posts; code 0 posts nothing (a name the tables write in
-// parentheses). The payload shape follows the property's kind: int pair, flag, or key pair.
+// The code of a notification class, read where the class is complete: ui_notif_handlers.cpp defines it
+// for every class of the code lists. A line that names a class therefore needs only its declaration, and a
+// new row of a list rebuilds the sources that include the list, not every user of the classes that post.
+template <class Notif>
+ClassCode NotifCodeOf();
+
+// The notification a view handler posts, named by its class (Of<UiNotif141>()); the empty one posts
+// nothing.
+class NotifCode {
+ public:
+  constexpr NotifCode() = default;
+  template <class Notif>
+  static constexpr NotifCode Of() {
+    return NotifCode(&NotifCodeOf<Notif>);
+  }
+
+  constexpr bool Posts() const { return read_ != nullptr; }
+  // Only for a code that Posts.
+  ClassCode Get() const { return read_(); }
+
+ private:
+  constexpr explicit NotifCode(ClassCode (*read)()) : read_(read) {}
+
+  ClassCode (*read_)() = nullptr;
+};
+
+// The labels of a view handler and the notification it posts; a line without one (a name the tables
+// write in parentheses) posts nothing. The payload shape follows the property's kind: int pair, flag, or
+// key pair.
 struct PropertyNotif {
   const char* notif_name;
   const char* property_name;
-  int32_t code;
+  NotifCode code;
 };
 
 namespace property_detail {

@@ -160,8 +160,8 @@ struct IntProperty {
   // The default handler: trace, then post the int pair when the row has a code.
   int32_t Notify(const Obj& copy, int32_t old_value, int32_t new_value, const NotifyContext& ctx) const {
     if (!TracePropertyNotif(copy, labels, {.old_value = old_value, .new_value = new_value}, ctx)) return 0;
-    if (labels.code == 0) return 1;
-    return PostIntPairNotif(labels.code, copy, old_value, new_value, ctx);
+    if (!labels.code.Posts()) return 1;
+    return PostIntPairNotif(labels.code.Get(), copy, old_value, new_value, ctx);
   }
 };
 
@@ -211,8 +211,8 @@ struct FlagProperty {
 
   int32_t Notify(const Obj& copy, int32_t flag, const NotifyContext& ctx) const {
     if (!TracePropertyNotif(copy, labels, {.old_value = flag == 0 ? 1 : 0, .new_value = flag}, ctx)) return 0;
-    if (labels.code == 0) return 1;
-    return PostFlagNotif(labels.code, copy, flag, ctx);
+    if (!labels.code.Posts()) return 1;
+    return PostFlagNotif(labels.code.Get(), copy, flag, ctx);
   }
 };
 
@@ -260,11 +260,11 @@ struct ValueProperty {
     } else {
       const PropertyTraceValues values{.old_value = WordOf(old_value), .new_value = WordOf(new_value)};
       if (!TracePropertyNotif(copy, labels, values, ctx)) return 0;
-      if (labels.code == 0) return 1;
+      if (!labels.code.Posts()) return 1;
       if constexpr (std::is_same_v<T, ObjectKey>) {
-        return PostKeyPairNotif(labels.code, copy, old_value, new_value, ctx);
+        return PostKeyPairNotif(labels.code.Get(), copy, old_value, new_value, ctx);
       } else {
-        return PostIntPairNotif(labels.code, copy, WordOf(old_value), WordOf(new_value), ctx);
+        return PostIntPairNotif(labels.code.Get(), copy, WordOf(old_value), WordOf(new_value), ctx);
       }
     }
   }

@@ -2,7 +2,9 @@
 // codes themselves are listed, one line each, in the file of the object family that posts them:
 // object_notifs.h, side_notifs.h, system_notifs.h, manu_notifs.h, unit_notifs.h, character_notifs.h
 // (ui_notif_list.h gathers them). A source includes the files of the codes it names, so a new line
-// rebuilds only those, the controller's handlers (ui_notif_handlers.h) and the registration.
+// rebuilds only those, the controller's handlers (ui_notif_handlers.h) and the registration. A header
+// whose property lines post codes only declares their classes: Posts<UiNotif141>() reads the code
+// through NotifCodeOf (core/objects/property_sync.h), which ui_notif_handlers.cpp defines for each class.
 //
 // The columns of a line:
 //  - the class: Plain(Name) is the routed class itself; Extended(Name) names a class written after the

@@ -1,8 +1,30 @@
 // Each code's Dispatch: the call of its controller handler, the one part of a code's class that needs
-// every handler in view. The vtable of each class is emitted here with it.
+// every handler in view. The vtable of each class is emitted here with it, and so is the code that the
+// property lines read through NotifCodeOf (they may only declare the class).
 #include "core/objects/ui_notif_handlers.h"
 
+#include "core/base/class_code.h"
+#include "core/objects/property_sync.h"
+
 namespace qor {
+
+template <class Notif>
+ClassCode NotifCodeOf() {
+  return CodeOf<Notif>();
+}
+
+// The classes of the lines, and the extended classes completed at this rank; UiNotif200 is completed
+// above it, so a line names that code by its base.
+#define QOR_NOTIF_CODE_NAME_Plain(name) name
+#define QOR_NOTIF_CODE_NAME_Extended(name) name##Base
+#define QOR_DEFINE_NOTIF_CODE(cls, code, shape, kind, route, notice) \
+  template ClassCode NotifCodeOf<QOR_NOTIF_CODE_NAME_##cls>();
+QOR_UI_NOTIF_LIST(QOR_DEFINE_NOTIF_CODE)
+template ClassCode NotifCodeOf<UiNotif1e0>();
+template ClassCode NotifCodeOf<UiNotif302>();
+#undef QOR_DEFINE_NOTIF_CODE
+#undef QOR_NOTIF_CODE_NAME_Extended
+#undef QOR_NOTIF_CODE_NAME_Plain
 
 #define QOR_NOTIF_ROUTED_NAME_Plain(name) name
 #define QOR_NOTIF_ROUTED_NAME_Extended(name) name##Base

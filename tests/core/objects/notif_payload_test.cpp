@@ -673,6 +673,13 @@ int32_t CapturingSink(std::unique_ptr<NotifPayload> payload) {
   return g_sink_answer;
 }
 
+// A code that no payload class is filed under: only the post functions' own checks stand between it and
+// the sink.
+template <int32_t kValue>
+struct Unfiled {
+  static constexpr int32_t kCode = kValue;
+};
+
 class PostNotifTest : public NotifPayloadTest {
  protected:
   void SetUp() override {
@@ -692,11 +699,12 @@ class PostNotifTest : public NotifPayloadTest {
 
   // One post of each function, codes inside their ranges; the answers in order.
   std::vector<int32_t> PostOneOfEach() {
-    return {PostIntPairNotif(0x14F, system_, 1, 2, ctx_), PostFlagNotif(0x14D, system_, 1, ctx_),
-            PostIntQuadNotif(0x600, system_, 1, 2, 3, 4, ctx_),
-            PostKeyPairNotif(0x300, system_, kOldKey, kNewKey, ctx_),
-            PostNullableKeyPairNotif(0x400, system_, 0, 5, ctx_),
-            PostStringPairNotif(0x500, system_, "a", "b", ctx_)};
+    return {PostIntPairNotif(CodeOf<UiNotif14f>(), system_, 1, 2, ctx_),
+            PostFlagNotif(CodeOf<UiNotif14d>(), system_, 1, ctx_),
+            PostIntQuadNotif(CodeOf<UiNotif600>(), system_, 1, 2, 3, 4, ctx_),
+            PostKeyPairNotif(CodeOf<UiNotif300>(), system_, kOldKey, kNewKey, ctx_),
+            PostNullableKeyPairNotif(CodeOf<UiNotif400>(), system_, 0, 5, ctx_),
+            PostStringPairNotif(CodeOf<UiNotif500>(), system_, "a", "b", ctx_)};
   }
 
   PostingObj system_{0x90, 100, 2};
@@ -708,8 +716,8 @@ TEST_F(PostNotifTest, BeforeSetupHasFinishedEveryPostAnswersOneAndMakesNothing) 
     SCOPED_TRACE(stage);
     SetSetupStage(stage);
     EXPECT_EQ(PostOneOfEach(), std::vector<int32_t>(6, 1));
-    // Codes without a class are not even looked up yet.
-    EXPECT_EQ(PostIntPairNotif(0x157, system_, 1, 2, ctx_), 1);
+    // Codes that no payload class is filed under are not even looked up yet.
+    EXPECT_EQ(PostIntPairNotif(CodeOf<Unfiled<0x157>>(), system_, 1, 2, ctx_), 1);
     EXPECT_TRUE(g_posted.empty());
   }
 }
@@ -751,7 +759,7 @@ TEST_F(PostNotifTest, AFlagIsPostedWithItsNegationAsTheOldValue) {
   for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{5, 0}, Case{-1, 0}}) {
     SCOPED_TRACE(c.flag);
     g_posted.clear();
-    EXPECT_EQ(PostFlagNotif(0x101, system_, c.flag, ctx_), 1);
+    EXPECT_EQ(PostFlagNotif(CodeOf<UiNotif101>(), system_, c.flag, ctx_), 1);
     ASSERT_EQ(g_posted.size(), 1u);
     const auto& pair = dynamic_cast<const IntPairPayload&>(*g_posted[0]);
     EXPECT_EQ(pair.GetOldValue(), c.old_value);
@@ -759,26 +767,27 @@ TEST_F(PostNotifTest, AFlagIsPostedWithItsNegationAsTheOldValue) {
   }
 }
 
-TEST_F(PostNotifTest, CodesOutsideTheRangeOrWithoutAClassAnswerZero) {
+TEST_F(PostNotifTest, CodesOutsideTheShapesRangeOrWithNoClassFiledAnswerZero) {
   struct Case {
     const char* what;
     int32_t answer;
   };
   const Case cases[] = {
-      {"int pair below", PostIntPairNotif(0xFF, system_, 0, 1, ctx_)},
-      {"int pair above", PostIntPairNotif(0x243, system_, 0, 1, ctx_)},
-      {"int pair, no class", PostIntPairNotif(0x157, system_, 0, 1, ctx_)},
-      {"int pair, top of range", PostIntPairNotif(0x242, system_, 0, 1, ctx_)},
-      {"flag, no class", PostFlagNotif(0x1FF, system_, 1, ctx_)},
-      {"int quad, code 1", PostIntQuadNotif(0x1, system_, 0, 0, 0, 0, ctx_)},
-      {"int quad above", PostIntQuadNotif(0x622, system_, 0, 0, 0, 0, ctx_)},
-      {"int quad, no class", PostIntQuadNotif(0x621, system_, 0, 0, 0, 0, ctx_)},
-      {"key pair above", PostKeyPairNotif(0x392, system_, kOldKey, kNewKey, ctx_)},
-      {"key pair, no class", PostKeyPairNotif(0x391, system_, kOldKey, kNewKey, ctx_)},
-      {"nullable below", PostNullableKeyPairNotif(0x3FF, system_, 0, 0, ctx_)},
-      {"nullable, no class", PostNullableKeyPairNotif(0x421, system_, 0, 0, ctx_)},
-      {"string pair above", PostStringPairNotif(0x542, system_, "", "", ctx_)},
-      {"string pair, no class", PostStringPairNotif(0x540, system_, "", "", ctx_)},
+      {"int pair below", PostIntPairNotif(CodeOf<Unfiled<0xFF>>(), system_, 0, 1, ctx_)},
+      {"int pair above", PostIntPairNotif(CodeOf<Unfiled<0x243>>(), system_, 0, 1, ctx_)},
+      {"int pair, a key pair class", PostIntPairNotif(CodeOf<UiNotif300>(), system_, 0, 1, ctx_)},
+      {"int pair, none filed", PostIntPairNotif(CodeOf<Unfiled<0x157>>(), system_, 0, 1, ctx_)},
+      {"int pair, top of range", PostIntPairNotif(CodeOf<Unfiled<0x242>>(), system_, 0, 1, ctx_)},
+      {"flag, none filed", PostFlagNotif(CodeOf<Unfiled<0x1FF>>(), system_, 1, ctx_)},
+      {"int quad, code 1", PostIntQuadNotif(CodeOf<UiNotif1>(), system_, 0, 0, 0, 0, ctx_)},
+      {"int quad above", PostIntQuadNotif(CodeOf<Unfiled<0x622>>(), system_, 0, 0, 0, 0, ctx_)},
+      {"int quad, none filed", PostIntQuadNotif(CodeOf<Unfiled<0x621>>(), system_, 0, 0, 0, 0, ctx_)},
+      {"key pair above", PostKeyPairNotif(CodeOf<Unfiled<0x392>>(), system_, kOldKey, kNewKey, ctx_)},
+      {"key pair, none filed", PostKeyPairNotif(CodeOf<Unfiled<0x391>>(), system_, kOldKey, kNewKey, ctx_)},
+      {"nullable below", PostNullableKeyPairNotif(CodeOf<Unfiled<0x3FF>>(), system_, 0, 0, ctx_)},
+      {"nullable, none filed", PostNullableKeyPairNotif(CodeOf<Unfiled<0x421>>(), system_, 0, 0, ctx_)},
+      {"string pair above", PostStringPairNotif(CodeOf<Unfiled<0x542>>(), system_, "", "", ctx_)},
+      {"string pair, none filed", PostStringPairNotif(CodeOf<Unfiled<0x540>>(), system_, "", "", ctx_)},
   };
   for (const Case& c : cases) EXPECT_EQ(c.answer, 0) << c.what;
   EXPECT_TRUE(g_posted.empty());

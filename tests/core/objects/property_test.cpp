@@ -579,7 +579,8 @@ TEST_F(PropertyTest, OneDeclarationLineGivesSetterViewStepSavedFieldAndNotificat
   EXPECT_STREQ(row.range.message, "Invalid Charge value!");
   EXPECT_STREQ(row.labels.notif_name, "BeaconChargeNotif");
   EXPECT_STREQ(row.labels.property_name, "Charge");
-  EXPECT_EQ(row.labels.code, UiNotif143::kCode);
+  ASSERT_TRUE(row.labels.code.Posts());
+  EXPECT_EQ(row.labels.code.Get(), CodeOf<UiNotif143>());
   EXPECT_EQ(row.hook, nullptr);  // no behaviour of its own: nothing to run on the master
 
   Beacon* beacon = world_.InitializeNewOf(std::make_unique<Beacon>(), 1);

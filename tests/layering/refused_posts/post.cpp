@@ -1,6 +1,8 @@
 // One post per case, chosen by QOR_CASE: only the post that names a class with a code compiles.
 #include "core/base/notify_context.h"
 #include "core/base/timer_spec.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/system_notifs.h"
 #include "core/posting/change_events.h"
 #include "core/posting/event_posting.h"
 #include "core/posting/owned_timer_event.h"
@@ -9,11 +11,14 @@ namespace qor {
 
 // A payload class that carries no code of its own.
 class Codeless : public SourceEvent {};
+// A notification shape with no code of its own.
+class CodelessNotif : public IntPairPayload {};
 
 int32_t PostOne(const GameObj* object, TimerSpec& spec, const NotifyContext& ctx) {
 #if QOR_CASE == 1
-  // The control: a real class, a real timer.
-  return PostFlag<SystemEvent303>(object, 1, ctx) + SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, nullptr, ctx);
+  // The control: a real class, a real timer, a real notification.
+  return PostFlag<SystemEvent303>(object, 1, ctx) + SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, nullptr, ctx) +
+         PostFlagNotif(CodeOf<UiNotif14d>(), *object, 1, ctx);
 #elif QOR_CASE == 2
   // A bare number where a class's code belongs.
   return PostFlagEvent(0x303, object, 1, ctx);
@@ -23,6 +28,12 @@ int32_t PostOne(const GameObj* object, TimerSpec& spec, const NotifyContext& ctx
 #elif QOR_CASE == 4
   // A class with no code.
   return PostFlag<Codeless>(object, 1, ctx);
+#elif QOR_CASE == 5
+  // A bare number for a notification.
+  return PostFlagNotif(0x14D, *object, 1, ctx);
+#elif QOR_CASE == 6
+  // A notification class with no code.
+  return PostFlagNotif(CodeOf<CodelessNotif>(), *object, 1, ctx);
 #endif
 }
 
