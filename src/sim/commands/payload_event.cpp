@@ -3,15 +3,8 @@
 
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
-#include "core/objects/notif_payload.h"
-#include "core/objects/typed_lookup.h"
 
 namespace qor {
-
-namespace {
-// The code under which the values are offered.
-constexpr int32_t kOfferCode = 1;
-}  // namespace
 
 int32_t PayloadEvent3f0::Load(io::istream& in) {
   TimedEvent::Load(in);
@@ -44,15 +37,8 @@ int32_t PayloadEvent3f0::Validate(CheckResult* out) {
 
 int32_t PayloadEvent3f0::ValidateForExecution(CheckResult* out) { return Validate(out); }
 
-int32_t PayloadEvent3f0::Execute() {
-  CheckResult result = CheckResult::Accepted();
-  GameObj* target = nullptr;
-  if (CheckGameObjKey(GetTarget(), &target, CheckResult::General(kReasonObjectGone), &result) == 0) return 0;
-  if (result.IsAccepted() && target != nullptr) {
-    const NotifyContext ctx = GetContext();
-    PostIntQuadNotif(kOfferCode, *target, 0, 0, value_a_, value_b_, ctx);
-  }
-  return 0;
-}
+// The values would be offered under a code that no notification class carries, so nothing is posted:
+// the event only has to be scheduled, saved, loaded and deleted once it has run.
+int32_t PayloadEvent3f0::Execute() { return 0; }
 
 }  // namespace qor
