@@ -29,7 +29,8 @@ class PayloadEvent3f0 : public TimedEvent {
   // Both accept always and answer 1.
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
-  // Offers the values when the target exists and is not destroyed. Answers 0: the queue deletes it.
+  // Posts nothing: no notification class carries the code its values are offered under. Answers 0, so
+  // the queue deletes it.
   int32_t Execute() override;
   int32_t TypeId() const override { return kTypeId; }
 
