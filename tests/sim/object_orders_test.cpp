@@ -1,7 +1,7 @@
 // The object orders over a small galaxy: the split of a player's move into character groups and the object
 // part, the object move's side and placement rules, execution into the game manager's command queue, and
-// the scrap, rename and dismissal orders with their commands; the saved forms of the mission order and the
-// rename command.
+// the scrap, rename and dismissal orders with their commands; a move's arrival estimates and the gathering
+// of a mission agent's companions; the saved forms of the mission order and the rename command.
 #include "sim/orders/move_order.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "support/rules_world.h"
 #include "support/saved_form.h"
 #include "support/synthetic_forces.h"
+#include "world/character.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -47,6 +48,10 @@ constexpr uint32_t kEmptyNeutral = 0x92000067u;  // 103
 constexpr uint32_t kNeutral = 0x92000069u;       // 105
 constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
 constexpr TypeKey kMinorOfficer = TypeKey::Make(0x38, 800);
+// Minor characters to stand around an agent (a character takes its instance from its record).
+constexpr TypeKey kCrew[] = {TypeKey::Make(0x38, 801), TypeKey::Make(0x38, 802), TypeKey::Make(0x38, 803),
+                             TypeKey::Make(0x38, 804), TypeKey::Make(0x38, 805), TypeKey::Make(0x38, 806),
+                             TypeKey::Make(0x38, 807)};
 
 std::vector<test::GalaxySystemRecord> MoveGalaxy() {
   return {{0x90, 100, 11, 3, 120, 110},
@@ -80,7 +85,9 @@ class ObjectOrderTest : public ::testing::Test {
                        {forces::kOfficers[1], test::ForceRecordWords(forces::kOfficers[1])},
                        {forces::kOfficers[2], test::ForceRecordWords(forces::kOfficers[2])}}},
          // A minor character: only these may be dismissed.
-         {0x38, 0x3C, {{kMinorOfficer, {{20, 1}, {21, 0}}}}}});
+         {0x38, 0x3C, {{kMinorOfficer, {{20, 1}, {21, 0}}}, {kCrew[0], {{20, 1}}}, {kCrew[1], {{20, 1}}},
+                       {kCrew[2], {{20, 1}}}, {kCrew[3], {{20, 1}}}, {kCrew[4], {{20, 1}}},
+                       {kCrew[5], {{21, 1}}}, {kCrew[6], {{20, 1}}}}}});
     const NotifyContext ctx;
     for (const auto& [key, side, populated] : {std::tuple{kHome, 1, 1}, std::tuple{kNext, 1, 1},
                                                std::tuple{kEnemy, 2, 1}, std::tuple{kEmptyNeutral, 3, 0},
@@ -361,6 +368,149 @@ TEST_F(ObjectOrderTest, TheCarrierMovePointsEachCommandAtItsCarrier) {
   std::unique_ptr<Order270> theirs = Order<Order270>({enemy_ship->GetKey()}, carrier->GetKey());
   EXPECT_EQ(theirs->ValidateForExecution(&result), 0);
   EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Arrival estimates
+
+using Arrivals = std::vector<std::pair<ObjectKey, int32_t>>;
+
+Arrivals EntriesOf(const ObjectKeyValueSet& set) {
+  Arrivals entries;
+  for (const auto& [key, node] : set.GetItems()) {
+    entries.emplace_back(key, static_cast<const ObjectKeyValueNode&>(*node).GetValue());
+  }
+  return entries;
+}
+
+TEST_F(ObjectOrderTest, AMoveEstimatesEachObjectsTravelDaysFromWhereItIs) {
+  Fleet* there = world_.NewFleet(SystemAt(kNext), 1);
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(world_.NewUnit(forces::kCruiser, there, 1), nullptr);
+  GameObj* officer = world_.NewUnit(forces::kOfficers[0], SystemAt(kHome), 1);
+  ASSERT_NE(officer, nullptr);
+  const auto days = [this](const GameObj& object, uint32_t from, uint32_t to) {
+    int32_t value = -1;
+    EXPECT_EQ(world_.rules()->GetTravelDays(object, ObjectKey(from), ObjectKey(to), &value), 1);
+    return value;
+  };
+  const int32_t home_to_enemy = days(*fleet_, kHome, kEnemy);
+  const int32_t next_to_enemy = days(*there, kNext, kEnemy);
+  ASSERT_GT(home_to_enemy, 0);
+  ASSERT_GT(next_to_enemy, 0);
+  const ObjectKey missing = ObjectKey::Make(0x30, 0x7FF0);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    uint32_t target;
+    int32_t answer;
+    CheckResult verdict;
+    Arrivals expected;
+  } cases[] = {
+      {"fleets at two places", {fleet_->GetKey(), there->GetKey()}, kEnemy, 1, CheckResult::Accepted(),
+       {{fleet_->GetKey(), home_to_enemy}, {there->GetKey(), next_to_enemy}}},
+      {"a fleet that is already there", {there->GetKey()}, kNext, 1, CheckResult::Accepted(),
+       {{there->GetKey(), 0}}},
+      // The travel part has no estimate to give: the fleet's entry stays, the answer is spoiled.
+      {"a character with a fleet", {officer->GetKey(), fleet_->GetKey()}, kEnemy, 0,
+       CheckResult::General(kReasonCheckFailed), {{fleet_->GetKey(), home_to_enemy}}},
+      {"no objects", {}, kEnemy, 0, CheckResult::General(kReasonNothingToOrder), {}},
+      {"a character that does not exist", {missing}, kEnemy, 0, CheckResult::General(kReasonObjectGone), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MoveOrder> order = Order(c.objects, ObjectKey(c.target));
+    ObjectKeyValueSet arrivals;
+    ASSERT_EQ(arrivals.InsertValue(ObjectKey(kNeutral), 9), 1);
+    CheckResult result;
+    EXPECT_EQ(order->EstimateArrivals(&result, &arrivals), c.answer);
+    EXPECT_EQ(result, c.verdict);
+    EXPECT_EQ(EntriesOf(arrivals), c.expected);
+  }
+  EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+
+  // The object part alone: an object that is gone gets 0 days and spoils the estimate, the others count.
+  std::unique_ptr<ObjectMoveOrder> part = Order<ObjectMoveOrder>({fleet_->GetKey(), missing}, ObjectKey(kEnemy));
+  ObjectKeyValueSet arrivals;
+  EXPECT_EQ(part->EstimateArrivals(&arrivals), 0);
+  EXPECT_EQ(EntriesOf(arrivals), (Arrivals{{fleet_->GetKey(), home_to_enemy}, {missing, 0}}));
+  // Without the rules there are no travel days to tell.
+  world_.SetRunningRulesMgr(nullptr);
+  EXPECT_EQ(part->EstimateArrivals(&arrivals), 0);
+  EXPECT_TRUE(arrivals.Empty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A mission agent's companions
+
+TEST_F(ObjectOrderTest, AnAgentGathersTheReadyCharactersOfItsSystemOrFleet) {
+  const NotifyContext ctx;
+  const auto place = [this](TypeKey type, GameObj* parent, int32_t side = 1, int32_t completed = 1) {
+    GameObj* character = world_.NewUnit(type, parent, side, 1, completed);
+    EXPECT_NE(character, nullptr);
+    return character != nullptr ? static_cast<Character*>(character) : nullptr;
+  };
+  Character* agent = place(kCrew[0], SystemAt(kHome));
+  Character* mate = place(kCrew[1], SystemAt(kHome));
+  Character* major = place(forces::kOfficers[0], SystemAt(kHome));
+  Character* commanding = place(kCrew[2], SystemAt(kHome));
+  Character* away = place(kCrew[3], SystemAt(kNext));
+  Character* aboard = place(kCrew[4], ships_[0]);
+  Character* aboard_other = place(kCrew[6], ships_[1]);
+  Character* theirs = place(kCrew[5], SystemAt(kHome), 2);
+  Character* busy = place(forces::kOfficers[1], SystemAt(kHome));
+  Character* unfinished = place(forces::kOfficers[2], SystemAt(kHome), 1, 0);
+  for (Character* character :
+       {agent, mate, major, commanding, away, aboard, aboard_other, theirs, busy, unfinished}) {
+    ASSERT_NE(character, nullptr);
+  }
+  ASSERT_EQ(commanding->SetCommandKind(1, ctx), 1);
+  ASSERT_EQ(busy->SetOnMission(1, ctx), 1);
+  const ObjectKey missing = ObjectKey::Make(0x38, 0x7FF0);
+
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> objects;
+    int32_t side;
+    int32_t answer;
+    std::vector<ObjectKey> expected;
+  } cases[] = {
+      // Not the commander, the one on a mission, the one still being made, the one aboard a fleet in
+      // orbit, the one elsewhere nor the other side's.
+      {"an agent at a system", {agent->GetKey()}, 1, 1, {major->GetKey(), mate->GetKey()}},
+      {"an agent aboard a ship of a fleet", {aboard->GetKey()}, 1, 1, {aboard_other->GetKey()}},
+      {"no agent", {}, 1, 0, {}},
+      {"two objects", {agent->GetKey(), mate->GetKey()}, 1, 0, {}},
+      {"a fleet", {fleet_->GetKey()}, 1, 0, {}},
+      {"a character that does not exist", {missing}, 1, 0, {}},
+      {"the other side's character", {theirs->GetKey()}, 1, 0, {}},
+      {"an agent of another side than the order's", {agent->GetKey()}, 2, 0, {}},
+      {"an agent with a command", {commanding->GetKey()}, 1, 0, {}},
+      {"an agent on a mission", {busy->GetKey()}, 1, 0, {}},
+      {"an agent still being made", {unfinished->GetKey()}, 1, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MissionOrder240> order = Order<MissionOrder240>(c.objects, ObjectKey(kEnemy), c.side);
+    ASSERT_EQ(order->CoLocated().InsertValue(ObjectKey(kNeutral), 0), 1);
+    EXPECT_EQ(order->CollectCoLocated(), c.answer);
+    std::vector<ObjectKey> keys;
+    for (const auto& [key, node] : order->CoLocated().GetItems()) keys.push_back(key);
+    EXPECT_EQ(keys, c.expected);
+  }
+
+  // A fleet on the way takes its passengers with it: the agent aboard is travelling and not ready.
+  ASSERT_EQ(fleet_->SetEnroute(1, ctx), 1);
+  std::unique_ptr<MissionOrder240> in_transit = Order<MissionOrder240>({aboard->GetKey()}, ObjectKey(kEnemy));
+  ASSERT_EQ(aboard->GetEnroute(), 1);
+  EXPECT_EQ(in_transit->CollectCoLocated(), 0);
+  EXPECT_TRUE(in_transit->CoLocated().Empty());
+  // Even where the passengers' own flags lag behind their carrier's, a fleet on the way is no place to
+  // gather.
+  ASSERT_EQ(aboard->SetEnroute(0, ctx), 1);
+  ASSERT_EQ(aboard_other->SetEnroute(0, ctx), 1);
+  EXPECT_EQ(in_transit->CollectCoLocated(), 1);
+  EXPECT_TRUE(in_transit->CoLocated().Empty());
 }
 
 // ---------------------------------------------------------------------------------------------------------

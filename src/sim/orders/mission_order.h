@@ -28,6 +28,16 @@ class MissionOrder : public OrderBase {
   // until it exists.
   int32_t CheckState(CheckResult* result) override;
 
+  // Rebuilds CoLocated from the other characters that could go with the agent: those of the order's side
+  // (0x30-0x3B) with no command kind that are ready for the mission under the order's origin and share the
+  // agent's enclosing system or fleet. The agent is the order's only object and must qualify the same way;
+  // 0 when it does not (CoLocated stays empty). An agent under an Enroute carrier has no such place, so
+  // nothing goes with it.
+  int32_t CollectCoLocated();
+  // Checks for execution, then fills `arrivals` (cleared first) with the team's arrival days. The days
+  // are the mission manager's to tell, and it does not estimate yet: the answer is 0 with the set empty.
+  int32_t EstimateArrivals(CheckResult* result, ObjectKeyValueSet* arrivals);
+
   int32_t GetMissionParam1() const { return mission_param1_; }
   void SetMissionParam1(int32_t value) { mission_param1_ = value; }
   int32_t GetMissionParam2() const { return mission_param2_; }

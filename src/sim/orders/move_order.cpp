@@ -11,6 +11,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/route_context.h"
+#include "data/rules/rules_mgr.h"
 #include "sim/commands/object_commands.h"
 #include "sim/event_queue.h"
 #include "sim/orders/mission_order.h"
@@ -115,6 +116,37 @@ int32_t ObjectMoveOrder::CheckState(CheckResult* result) {
     return 1;
   }
   return PlaceCommandsAtTarget(MakeOrigin(), moving_side, *commands, result);
+}
+
+int32_t ObjectMoveOrder::EstimateArrivals(ObjectKeyValueSet* arrivals) const {
+  arrivals->Clear();
+  const RulesMgr* rules = FindRulesMgr();
+  if (rules == nullptr) return 0;
+  const OrderOrigin origin = MakeOrigin();
+  int32_t answer = 1;
+  // One object at a time, so that a listed object that is gone still gets its entry.
+  for (const auto& [listed, node] : Objects().GetItems()) {
+    ObjectKeyValueSet one;
+    one.InsertKey(listed);
+    ObjectKeySet expanded;
+    CheckResult verdict;
+    if (ExpandObjectKeys(&origin, one, &expanded, &verdict) == 0 || verdict.IsRefused()) {
+      if (arrivals->Find(listed) == nullptr) arrivals->InsertValue(listed, 0);
+      answer = 0;
+      continue;
+    }
+    for (const auto& [key, ignored] : expanded.GetItems()) {
+      if (arrivals->Find(key) != nullptr) continue;
+      const GameObj* object = FindObject(key);
+      int32_t days = 0;
+      if (object == nullptr || rules->GetTravelDays(*object, key, GetTarget(), &days) == 0) {
+        days = 0;
+        answer = 0;
+      }
+      arrivals->InsertValue(key, days);
+    }
+  }
+  return answer;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -245,6 +277,28 @@ int32_t MoveOrderBase::Execute(CheckResult* result) {
     if (static_cast<OrderBase*>(node.get())->Execute(result) == 0) break;
   }
   return 1;
+}
+
+int32_t MoveOrderBase::EstimateArrivals(CheckResult* result, ObjectKeyValueSet* arrivals) {
+  arrivals->Clear();
+  int32_t answer = ValidateForExecution(result);
+  if (parts_ == nullptr) return 0;
+  for (const auto& [id, node] : parts_->GetItems()) {
+    ObjectKeyValueSet part_arrivals;
+    int32_t answered = 0;
+    if (const auto* move = dynamic_cast<const ObjectMoveOrder*>(node.get())) {
+      answered = move->EstimateArrivals(&part_arrivals);
+    } else if (auto* travel = dynamic_cast<MissionOrder241*>(node.get())) {
+      // The part's own check must not overwrite the move's verdict.
+      CheckResult part_verdict;
+      answered = travel->EstimateArrivals(&part_verdict, &part_arrivals);
+    }
+    if (answered == 0) answer = 0;
+    for (const auto& [key, entry] : part_arrivals.GetItems()) {
+      arrivals->InsertValue(key, static_cast<const ObjectKeyValueNode&>(*entry).GetValue());
+    }
+  }
+  return answer;
 }
 
 }  // namespace qor

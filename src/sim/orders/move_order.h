@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/base/id_map.h"
+#include "core/base/object_key_set.h"
 #include "core/base/order_type_ids.h"
 #include "sim/order_base.h"
 
@@ -27,6 +28,12 @@ class ObjectMoveOrder : public OrderBase {
   // a gone or destroyed target refuses (1, 0x22); a target of another side refuses (1, 0x28) unless only
   // ships and fleets move, or only troops land on an unpopulated Existing system; then the placement.
   int32_t CheckState(CheckResult* result) override;
+
+  // Fills `arrivals` (cleared first) with one (object key, travel days) entry per expanded object: the
+  // days from where the object is to the target. An object that cannot be found, or whose days cannot be
+  // told, gets 0 and makes the answer 0; without a rules manager the set stays empty and the answer is 0.
+  // The travel arithmetic's errors pass through.
+  int32_t EstimateArrivals(ObjectKeyValueSet* arrivals) const;
 };
 
 // The AI's move of units into carriers. Its route context offers a system's spare fleet of the moving side
@@ -58,6 +65,12 @@ class MoveOrderBase : public OrderBase {
   // A refused split answers 1 with its verdict and posts nothing; else each part executes in id order
   // while nothing objects (earlier parts keep what they posted). Answers 1.
   int32_t Execute(CheckResult* result) override;
+
+  // Fills `arrivals` (cleared first) with one (object key, travel days) entry per object of the move, for
+  // the notices that announce arrivals: checks for execution (which splits), then asks each part. Answers
+  // 1 when the check accepted and every part could answer; a part that cannot answer leaves the others'
+  // entries in the set.
+  int32_t EstimateArrivals(CheckResult* result, ObjectKeyValueSet* arrivals);
 
   // Rebuilds the parts from the order's objects: (1, 0x16) when they expand to nothing, (1, 1) when a part
   // cannot be made. Answers whether the verdict is no objection; the verdict is also kept (LastVerdict).
