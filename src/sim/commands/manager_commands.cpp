@@ -114,8 +114,6 @@ int32_t ManagerCommand::ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entr
 // ---------------------------------------------------------------------------------------------------------
 // ManufactureCommand
 
-std::unique_ptr<EventBase> ManufactureCommand::Clone() const { return std::make_unique<ManufactureCommand>(*this); }
-
 bool ManufactureCommand::BuiltByOrder(int32_t order_type_id) const {
   return order_type_id >= kManufactureOrder210 && order_type_id <= kManufactureOrder212;
 }
@@ -210,8 +208,6 @@ int32_t ManufactureCommand::Execute() {
 // ---------------------------------------------------------------------------------------------------------
 // ManagerCommand213
 
-std::unique_ptr<EventBase> ManagerCommand213::Clone() const { return std::make_unique<ManagerCommand213>(*this); }
-
 int32_t ManagerCommand213::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckCancelRule(GetOrigin(), out); });
 }
@@ -231,8 +227,6 @@ int32_t ManagerCommand213::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // DestinationCommand
-
-std::unique_ptr<EventBase> DestinationCommand::Clone() const { return std::make_unique<DestinationCommand>(*this); }
 
 int32_t DestinationCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
 
@@ -327,10 +321,6 @@ int32_t DestinationCommand::Execute() {
 // ---------------------------------------------------------------------------------------------------------
 // ManagerRenameCommand
 
-std::unique_ptr<EventBase> ManagerRenameCommand::Clone() const {
-  return std::make_unique<ManagerRenameCommand>(*this);
-}
-
 int32_t ManagerRenameCommand::Load(io::istream& in) {
   ManagerCommand::Load(in);
   ReadString(in, &name_);
@@ -370,8 +360,6 @@ int32_t ManagerRenameCommand::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // ManagerCommand216
-
-std::unique_ptr<EventBase> ManagerCommand216::Clone() const { return std::make_unique<ManagerCommand216>(*this); }
 
 int32_t ManagerCommand216::Load(io::istream& in) {
   ManagerCommand::Load(in);

@@ -60,17 +60,11 @@ class ManagerCommand : public Command {
 };
 
 // Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.
-class ManufactureCommand : public ManagerCommand {
+class ManufactureCommand : public CommandOf<ManufactureCommand, kManufactureCommand, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kManufactureOrder210;
-
-  ManufactureCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
   // The manager's manufacture rule.
   int32_t Validate(CheckResult* out) override;
   // The manager's manufacture check, then every entry: one type for the whole run ((1, 0x17) otherwise),
@@ -93,14 +87,8 @@ class ManufactureCommand : public ManagerCommand {
 };
 
 // Cancels the manager's production: the units in its queue are destroyed.
-class ManagerCommand213 : public ManagerCommand {
+class ManagerCommand213 : public CommandOf<ManagerCommand213, kCancelBuildOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kCancelBuildOrder;
-
-  ManagerCommand213() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
@@ -111,17 +99,11 @@ class ManagerCommand213 : public ManagerCommand {
 
 // Sets where the manager's products go (the origin's target) and moves the units under construction:
 // one entry (carrier key, unit key) per unit of the queue.
-class DestinationCommand : public ManagerCommand {
+class DestinationCommand : public CommandOf<DestinationCommand, kDestinationOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kDestinationOrder;
-
-  DestinationCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   // The destination must exist and not be destroyed ((1, 0x22)), be Completed ((1, 0x20)), not Enroute
   // ((1, 0x21)), seen by the ordering side and able to receive the manager's products (CheckDestination's
@@ -142,19 +124,14 @@ class DestinationCommand : public ManagerCommand {
 };
 
 // Renames the shipyard manager's current product.
-class ManagerRenameCommand : public ManagerCommand {
+class ManagerRenameCommand : public CommandOf<ManagerRenameCommand, kManagerRenameOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kManagerRenameOrder;
   // Longer than any name a window shows; a longer one is refused ((0xA0, 7)).
   static constexpr std::size_t kMaxNameLength = 64;
 
-  ManagerRenameCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   // The command form, then the name (16-bit length and bytes). The name is not checksummed.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
@@ -170,17 +147,11 @@ class ManagerRenameCommand : public ManagerCommand {
 };
 
 // Puts the manager on hold (value 1) or releases it (value 0).
-class ManagerCommand216 : public ManagerCommand {
+class ManagerCommand216 : public CommandOf<ManagerCommand216, kHoldBuildOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kHoldBuildOrder;
-
-  ManagerCommand216() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
   // Whether the manager is on hold now (its Reserved value is not 0); 0 when the target check fails.
   int32_t IsSatisfied() const override;
   int32_t Validate(CheckResult* out) override;

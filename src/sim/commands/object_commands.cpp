@@ -51,8 +51,6 @@ void ActOnTarget(int32_t (*check)(ObjectKey, T**, CheckResult*), ObjectKey key, 
 
 // ---- ScrapCommand ----
 
-std::unique_ptr<EventBase> ScrapCommand::Clone() const { return std::make_unique<ScrapCommand>(*this); }
-
 int32_t ScrapCommand::Validate(CheckResult* out) {
   return OnTarget(CheckAnyTarget, GetTarget(), out,
                   [&](GameObj& object) { return object.CheckScrapRule(GetOrigin(), out); });
@@ -70,8 +68,6 @@ int32_t ScrapCommand::Execute() {
 }
 
 // ---- MoveCommand ----
-
-std::unique_ptr<EventBase> MoveCommand::Clone() const { return std::make_unique<MoveCommand>(*this); }
 
 int32_t MoveCommand::Validate(CheckResult* out) {
   return OnTarget(CheckAnyTarget, GetTarget(), out, [&](GameObj& object) {
@@ -116,8 +112,6 @@ int32_t MoveCommand::Execute() {
 
 // ---- RenameCommand ----
 
-std::unique_ptr<EventBase> RenameCommand::Clone() const { return std::make_unique<RenameCommand>(*this); }
-
 int32_t RenameCommand::Load(io::istream& in) {
   Command::Load(in);
   return ReadString(in, &name_);
@@ -154,10 +148,6 @@ int32_t RenameCommand::Execute() {
 }
 
 // ---- RoleActivityCommand ----
-
-std::unique_ptr<EventBase> RoleActivityCommand::Clone() const {
-  return std::make_unique<RoleActivityCommand>(*this);
-}
 
 int32_t RoleActivityCommand::Validate(CheckResult* out) {
   return OnTarget(CheckRoleTarget, GetTarget(), out,
