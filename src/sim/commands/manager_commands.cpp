@@ -87,6 +87,13 @@ int32_t ManagerCommand::LookUpManager(ManuMgr** manager, CheckResult* out) const
   return 1;
 }
 
+ManuMgr* ManagerCommand::FoundManager() const {
+  CheckResult result;
+  ManuMgr* manager = nullptr;
+  LookUpManager(&manager, &result);
+  return manager;
+}
+
 int32_t ManagerCommand::Load(io::istream& in) {
   Command::Load(in);
   return io::IsStreamGood(in);
@@ -193,8 +200,8 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
 int32_t ManufactureCommand::Execute() {
   CheckResult result;
   if (ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   std::vector<ManufactureEntry> run;
   run.reserve(entries_.Size());
   for (const auto& [carrier_key, node] : entries_.GetItems()) {
@@ -217,9 +224,8 @@ int32_t ManagerCommand213::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerCommand213::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   const NotifyContext ctx = GetContext();
   manager->CancelProduction(GetOrigin(), ctx);
   return 0;
@@ -306,8 +312,8 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
 int32_t DestinationCommand::Execute() {
   CheckResult result;
   if (ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   std::vector<DestinationEntry> moves;
   moves.reserve(entries_.Size());
   for (const auto& [carrier_key, node] : entries_.GetItems()) {
@@ -350,9 +356,8 @@ int32_t ManagerRenameCommand::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerRenameCommand::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr || name_.size() > kMaxNameLength) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr || name_.size() > kMaxNameLength) return 0;
   const NotifyContext ctx = GetContext();
   manager->RenameProduct(GetOrigin(), name_, ctx);
   return 0;
@@ -380,9 +385,8 @@ int32_t ManagerCommand216::Checksum(Crc32& crc) const {
 }
 
 int32_t ManagerCommand216::IsSatisfied() const {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   return manager->GetReserved() != 0 ? 1 : 0;
 }
 
@@ -395,9 +399,8 @@ int32_t ManagerCommand216::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerCommand216::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   const NotifyContext ctx = GetContext();
   manager->Reserve(GetOrigin(), value_, ctx);
   return 0;

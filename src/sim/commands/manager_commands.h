@@ -36,6 +36,9 @@ class ManagerCommand : public Command {
   // (null when the answer is 0 or the result refuses): 0 for a key of another kind; (1, 0x12) for a
   // missing or destroyed manager; (1, 0x17) for an origin of an order that does not build this command.
   int32_t LookUpManager(ManuMgr** manager, CheckResult* out) const;
+  // The manager when the target check accepts, else null: for the effects and IsSatisfied, which report
+  // nothing.
+  ManuMgr* FoundManager() const;
   // The command form; answers whether the stream is still good.
   int32_t Load(io::istream& in) override;
 
