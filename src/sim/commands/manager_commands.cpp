@@ -125,12 +125,6 @@ bool ManufactureCommand::BuiltByOrder(int32_t order_type_id) const {
   return order_type_id >= kManufactureOrder210 && order_type_id <= kManufactureOrder212;
 }
 
-int32_t ManufactureCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
-
-int32_t ManufactureCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
-
-int32_t ManufactureCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
-
 int32_t ManufactureCommand::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckManufactureRule(GetOrigin(), out); });
 }
@@ -142,13 +136,13 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
   const OrderOrigin& origin = GetOrigin();
   if (manager->CheckManufacture(origin, out) == 0) return CheckFailed(out);
   if (out->IsRefused()) return 1;
-  if (entries_.Size() > static_cast<std::size_t>(kMaxUnits)) {
+  if (Entries().Size() > static_cast<std::size_t>(kMaxUnits)) {
     out->SetGeneral(kReasonTooManyObjects);
     return 1;
   }
   // An order builds one type per run; the maintenance check below counts the run as that type.
   TypeKey type;
-  for (const auto& [carrier, node] : entries_.GetItems()) {
+  for (const auto& [carrier, node] : Entries().GetItems()) {
     const TypeKey entry_type(static_cast<uint32_t>(static_cast<const IntPairNode&>(*node).GetValue()));
     if (!type.IsSet()) type = entry_type;
     if (entry_type != type) {
@@ -169,7 +163,7 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
     *out = released;
     return 1;
   }
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const GameObj* carrier = FindObject(carrier_key);
     if (carrier == nullptr || carrier->GetDestroyed()) {
       out->SetGeneral(kReasonTargetGone);
@@ -190,11 +184,11 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
   }
 
   const uint32_t code = type.GetTypeCode();
-  if (entries_.Empty() || code < 0x10 || code > 0x3F) return 1;
+  if (Entries().Empty() || code < 0x10 || code > 0x3F) return 1;
   const auto* side = dynamic_cast<const Side*>(GetSide(moving_side));
   if (side == nullptr) return CheckFailed(out);
   // The side's own check compares in 64 bits, so a side already short of maintenance builds nothing.
-  return Carried(side->CheckMaintenanceRoom(type, static_cast<int32_t>(entries_.Size()), *out), out);
+  return Carried(side->CheckMaintenanceRoom(type, static_cast<int32_t>(Entries().Size()), *out), out);
 }
 
 int32_t ManufactureCommand::Execute() {
@@ -203,8 +197,8 @@ int32_t ManufactureCommand::Execute() {
   ManuMgr* manager = FoundManager();
   if (manager == nullptr) return 0;
   std::vector<ManufactureEntry> run;
-  run.reserve(entries_.Size());
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  run.reserve(Entries().Size());
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     run.push_back({carrier_key, TypeKey(static_cast<uint32_t>(static_cast<const IntPairNode&>(*node).GetValue()))});
   }
   const NotifyContext ctx = GetContext();
@@ -233,12 +227,6 @@ int32_t ManagerCommand213::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // DestinationCommand
-
-int32_t DestinationCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
-
-int32_t DestinationCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
-
-int32_t DestinationCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
 
 int32_t DestinationCommand::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckDestinationRule(GetOrigin(), out); });
@@ -274,12 +262,12 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
   if (out->IsRefused()) return 1;
 
   // Only the units this manager is building move, each once.
-  if (entries_.Size() > manager->GetQueueKeys().Size()) {
+  if (Entries().Size() > manager->GetQueueKeys().Size()) {
     out->Set(kManuMgrDomain, kNotQueuedReason);
     return 1;
   }
   std::set<ObjectKey> listed;
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const ObjectKey unit_key = static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey();
     const GameObj* unit = FindObject(unit_key);
     if (!listed.insert(unit_key).second || manager->QueueHasKey(unit_key) == 0 || unit == nullptr ||
@@ -300,7 +288,7 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
     *out = released;
     return 1;
   }
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const ObjectKey unit_key = static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey();
     CapacityScratch rating;
     if (context.CheckUnitInto(unit_key, carrier_key, out, &rating) == 0) return CheckFailed(out);
@@ -315,8 +303,8 @@ int32_t DestinationCommand::Execute() {
   ManuMgr* manager = FoundManager();
   if (manager == nullptr) return 0;
   std::vector<DestinationEntry> moves;
-  moves.reserve(entries_.Size());
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  moves.reserve(Entries().Size());
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     moves.push_back({static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey(), carrier_key});
   }
   const NotifyContext ctx = GetContext();

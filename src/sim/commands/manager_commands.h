@@ -62,12 +62,30 @@ class ManagerCommand : public Command {
   int32_t ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entries) const;
 };
 
-// Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.
-class ManufactureCommand : public CommandOf<ManufactureCommand, kManufactureCommand, ManagerCommand> {
+// A manager command that carries a set of entries, one per unit: saved and checksummed after the command
+// form. A saved set longer than kMaxUnits fails to load.
+template <class Set>
+class ManagerEntriesCommand : public ManagerCommand {
  public:
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-  int32_t Checksum(Crc32& crc) const override;
+  int32_t Load(io::istream& in) override { return LoadWithEntries(in, entries_); }
+  int32_t Save(io::ostream& out) const override { return SaveWithEntries(out, entries_); }
+  int32_t Checksum(Crc32& crc) const override { return ChecksumWithEntries(crc, entries_); }
+
+  Set& Entries() { return entries_; }
+  const Set& Entries() const { return entries_; }
+
+ protected:
+  ManagerEntriesCommand() = default;
+  ManagerEntriesCommand(const ManagerEntriesCommand&) = default;
+
+ private:
+  Set entries_;
+};
+
+// Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.
+class ManufactureCommand
+    : public CommandOf<ManufactureCommand, kManufactureCommand, ManagerEntriesCommand<ObjectKeyIntSet>> {
+ public:
   // The manager's manufacture rule.
   int32_t Validate(CheckResult* out) override;
   // The manager's manufacture check, then every entry: one type for the whole run ((1, 0x17) otherwise),
@@ -79,14 +97,8 @@ class ManufactureCommand : public CommandOf<ManufactureCommand, kManufactureComm
   // Checks again, then starts the run; answers 0.
   int32_t Execute() override;
 
-  ObjectKeyIntSet& Entries() { return entries_; }
-  const ObjectKeyIntSet& Entries() const { return entries_; }
-
  protected:
   bool BuiltByOrder(int32_t order_type_id) const override;
-
- private:
-  ObjectKeyIntSet entries_;
 };
 
 // Cancels the manager's production: the units in its queue are destroyed.
@@ -102,11 +114,9 @@ class ManagerCommand213 : public CommandOf<ManagerCommand213, kCancelBuildOrder,
 
 // Sets where the manager's products go (the origin's target) and moves the units under construction:
 // one entry (carrier key, unit key) per unit of the queue.
-class DestinationCommand : public CommandOf<DestinationCommand, kDestinationOrder, ManagerCommand> {
+class DestinationCommand
+    : public CommandOf<DestinationCommand, kDestinationOrder, ManagerEntriesCommand<ObjectKeyPairSet>> {
  public:
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-  int32_t Checksum(Crc32& crc) const override;
   int32_t Validate(CheckResult* out) override;
   // The destination must exist and not be destroyed ((1, 0x22)), be Completed ((1, 0x20)), not Enroute
   // ((1, 0x21)), seen by the ordering side and able to receive the manager's products (CheckDestination's
@@ -116,14 +126,8 @@ class DestinationCommand : public CommandOf<DestinationCommand, kDestinationOrde
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
 
-  ObjectKeyPairSet& Entries() { return entries_; }
-  const ObjectKeyPairSet& Entries() const { return entries_; }
-
  protected:
   bool BuiltByOrder(int32_t order_type_id) const override { return order_type_id == kDestinationOrder; }
-
- private:
-  ObjectKeyPairSet entries_;
 };
 
 // Renames the shipyard manager's current product.
