@@ -3,9 +3,9 @@
 
 #include "core/base/notify_context.h"
 #include "core/objects/typed_lookup.h"
-#include "sim/commands/command_target.h"
 #include "data/rules/assault_resolver.h"
 #include "data/rules/bombardment_resolver.h"
+#include "sim/commands/command_target.h"
 #include "world/fleet.h"
 #include "world/system.h"
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/base/order_type_ids.h"
 #include "core/posting/event_base.h"
