@@ -46,9 +46,11 @@ class Command : public EventBase {
 };
 
 // The code, the type id and the copy of a command class, written once: `class MyCommand : public
-// CommandOf<MyCommand, 0x2ab>` needs only its checks and its effect.
-template <class Derived, int32_t Code>
-class CommandOf : public Command {
+// CommandOf<MyCommand, kMyCommand>` needs only its checks and its effect. A command family with shared
+// checks of its own sits between as `Base` (ManagerCommand), and so does the event a command posts to a
+// timer queue (TimedEvent): every command class writes its code here and nowhere else.
+template <class Derived, int32_t Code, class Base = Command>
+class CommandOf : public Base {
  public:
   static constexpr int32_t kTypeId = Code;
 

@@ -7,10 +7,6 @@
 
 namespace qor {
 
-std::unique_ptr<EventBase> ReadyForDeleteCommand::Clone() const {
-  return std::make_unique<ReadyForDeleteCommand>(*this);
-}
-
 int32_t ReadyForDeleteCommand::Validate(CheckResult* out) {
   out->SetAccepted();
   return 1;

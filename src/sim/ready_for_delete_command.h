@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/base/order_type_ids.h"
 #include "sim/command.h"
@@ -11,20 +10,14 @@ namespace qor {
 
 // Targets one object; acts on the ordering side's view of it, so an object can go once every side that
 // saw it destroyed has acknowledged. No check can refuse it: the object is destroyed by design.
-class ReadyForDeleteCommand : public Command {
+class ReadyForDeleteCommand : public CommandOf<ReadyForDeleteCommand, kReadyForDeleteOrder> {
  public:
-  static constexpr int32_t kTypeId = kReadyForDeleteOrder;
-
-  ReadyForDeleteCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   // Both accept always and answer 1.
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   // Acknowledges the destruction in the ordering side's view when that view exists; a view that never
   // saw the object destroyed is left as it is. Answers 0: the queue deletes the command.
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 }  // namespace qor

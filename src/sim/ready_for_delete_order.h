@@ -10,13 +10,8 @@
 namespace qor {
 
 // Builds one ReadyForDeleteCommand per object; saved in the order form, with no fields of its own.
-class ReadyForDeleteOrder : public OrderBase {
+class ReadyForDeleteOrder : public OrderOf<OrderBase, kReadyForDeleteOrder> {
  public:
-  static constexpr int32_t kTypeId = kReadyForDeleteOrder;
-
-  ReadyForDeleteOrder() = default;
-
-  int32_t TypeId() const override { return kTypeId; }
   // The commands built and checked as every order's are, but it accepts destroyed objects, which are all
   // it is ever given: the general check refuses a destroyed object, so no acknowledgement could ever run.
   // Objects that no longer exist, objects of more than one allegiance, an empty order and an order that

@@ -1,7 +1,8 @@
 // The order type ids the code names: each order's message type id, which is also the command code its
 // target's class accepts or refuses (OrderOrigin::orderTypeId). Each id is written here once, since the
 // world's classes name the orders they accept below the rank of the order classes; an order class and its
-// command take their kTypeId from this name, never from a number of their own.
+// command take their kTypeId from this name, never from a number of their own. A command built by more
+// than one order, or whose code is no order's id, has a name of its own at the end.
 #pragma once
 
 #include <cstdint>
@@ -46,5 +47,23 @@ inline constexpr int32_t kOrder268 = 0x268;
 inline constexpr int32_t kCarrierMoveOrder = 0x270;
 // The payload event's placement checks run as an order of its own event code.
 inline constexpr int32_t kPayloadEventOrder = 0x3F0;
+
+// The command codes that are not the id of the one order that builds them. A move command of any of the
+// move orders, and a build command of any of the three build orders, carries the first order's id.
+inline constexpr int32_t kMoveCommand = kMoveOrder;
+inline constexpr int32_t kManufactureCommand = kManufactureOrder210;
+inline constexpr int32_t kRenameCommand = 0x202;
+// The fleet's Bombard flag (set by every bombardment order), then its Assault flag.
+inline constexpr int32_t kFleetCommand220 = 0x220;
+inline constexpr int32_t kFleetCommand221 = 0x221;
+// The system's bombardment, then its assault.
+inline constexpr int32_t kSystemCommand224 = 0x224;
+inline constexpr int32_t kSystemCommand225 = 0x225;
+// A character dismissed by its role's activity rule.
+inline constexpr int32_t kRoleActivityCommand = 0x230;
+// A character given or relieved of a command role, by any of the character command orders.
+inline constexpr int32_t kRootCommand240 = 0x240;
+// A target revealed to a character's side.
+inline constexpr int32_t kRootCommand242 = 0x242;
 
 }  // namespace qor

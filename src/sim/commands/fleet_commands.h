@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "core/base/order_type_ids.h"
 #include "sim/command.h"
 
 namespace qor {
 
 // Targets a fleet: checked with the fleet's bombardment checks under the order's origin (so the fleet
 // must be the ordering side's); running it sets the fleet's Bombard flag.
-class FleetCommand220 : public CommandOf<FleetCommand220, 0x220> {
+class FleetCommand220 : public CommandOf<FleetCommand220, kFleetCommand220> {
  public:
   // 0 for a key of another class; (1, 0x12) for a missing or destroyed fleet; else the fleet's rule.
   int32_t Validate(CheckResult* out) override;
@@ -20,7 +21,7 @@ class FleetCommand220 : public CommandOf<FleetCommand220, 0x220> {
 };
 
 // As FleetCommand220, with the fleet's assault checks and its Assault flag.
-class FleetCommand221 : public CommandOf<FleetCommand221, 0x221> {
+class FleetCommand221 : public CommandOf<FleetCommand221, kFleetCommand221> {
  public:
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
@@ -29,7 +30,7 @@ class FleetCommand221 : public CommandOf<FleetCommand221, 0x221> {
 
 // Targets a system the ordering fleets stand in: checked with the system's bombardment checks; running it
 // re-checks only the target and then resolves the bombardment of the order's kind there.
-class SystemCommand224 : public CommandOf<SystemCommand224, 0x224> {
+class SystemCommand224 : public CommandOf<SystemCommand224, kSystemCommand224> {
  public:
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
@@ -37,7 +38,7 @@ class SystemCommand224 : public CommandOf<SystemCommand224, 0x224> {
 };
 
 // As SystemCommand224, with the system's assault checks and the assault resolver.
-class SystemCommand225 : public CommandOf<SystemCommand225, 0x225> {
+class SystemCommand225 : public CommandOf<SystemCommand225, kSystemCommand225> {
  public:
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;

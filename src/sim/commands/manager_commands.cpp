@@ -87,6 +87,13 @@ int32_t ManagerCommand::LookUpManager(ManuMgr** manager, CheckResult* out) const
   return 1;
 }
 
+ManuMgr* ManagerCommand::FoundManager() const {
+  CheckResult result;
+  ManuMgr* manager = nullptr;
+  LookUpManager(&manager, &result);
+  return manager;
+}
+
 int32_t ManagerCommand::Load(io::istream& in) {
   Command::Load(in);
   return io::IsStreamGood(in);
@@ -114,17 +121,9 @@ int32_t ManagerCommand::ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entr
 // ---------------------------------------------------------------------------------------------------------
 // ManufactureCommand
 
-std::unique_ptr<EventBase> ManufactureCommand::Clone() const { return std::make_unique<ManufactureCommand>(*this); }
-
 bool ManufactureCommand::BuiltByOrder(int32_t order_type_id) const {
   return order_type_id >= kManufactureOrder210 && order_type_id <= kManufactureOrder212;
 }
-
-int32_t ManufactureCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
-
-int32_t ManufactureCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
-
-int32_t ManufactureCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
 
 int32_t ManufactureCommand::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckManufactureRule(GetOrigin(), out); });
@@ -137,13 +136,13 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
   const OrderOrigin& origin = GetOrigin();
   if (manager->CheckManufacture(origin, out) == 0) return CheckFailed(out);
   if (out->IsRefused()) return 1;
-  if (entries_.Size() > static_cast<std::size_t>(kMaxUnits)) {
+  if (Entries().Size() > static_cast<std::size_t>(kMaxUnits)) {
     out->SetGeneral(kReasonTooManyObjects);
     return 1;
   }
   // An order builds one type per run; the maintenance check below counts the run as that type.
   TypeKey type;
-  for (const auto& [carrier, node] : entries_.GetItems()) {
+  for (const auto& [carrier, node] : Entries().GetItems()) {
     const TypeKey entry_type(static_cast<uint32_t>(static_cast<const IntPairNode&>(*node).GetValue()));
     if (!type.IsSet()) type = entry_type;
     if (entry_type != type) {
@@ -164,7 +163,7 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
     *out = released;
     return 1;
   }
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const GameObj* carrier = FindObject(carrier_key);
     if (carrier == nullptr || carrier->GetDestroyed()) {
       out->SetGeneral(kReasonTargetGone);
@@ -185,21 +184,21 @@ int32_t ManufactureCommand::ValidateForExecution(CheckResult* out) {
   }
 
   const uint32_t code = type.GetTypeCode();
-  if (entries_.Empty() || code < 0x10 || code > 0x3F) return 1;
+  if (Entries().Empty() || code < 0x10 || code > 0x3F) return 1;
   const auto* side = dynamic_cast<const Side*>(GetSide(moving_side));
   if (side == nullptr) return CheckFailed(out);
   // The side's own check compares in 64 bits, so a side already short of maintenance builds nothing.
-  return Carried(side->CheckMaintenanceRoom(type, static_cast<int32_t>(entries_.Size()), *out), out);
+  return Carried(side->CheckMaintenanceRoom(type, static_cast<int32_t>(Entries().Size()), *out), out);
 }
 
 int32_t ManufactureCommand::Execute() {
   CheckResult result;
   if (ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   std::vector<ManufactureEntry> run;
-  run.reserve(entries_.Size());
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  run.reserve(Entries().Size());
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     run.push_back({carrier_key, TypeKey(static_cast<uint32_t>(static_cast<const IntPairNode&>(*node).GetValue()))});
   }
   const NotifyContext ctx = GetContext();
@@ -210,8 +209,6 @@ int32_t ManufactureCommand::Execute() {
 // ---------------------------------------------------------------------------------------------------------
 // ManagerCommand213
 
-std::unique_ptr<EventBase> ManagerCommand213::Clone() const { return std::make_unique<ManagerCommand213>(*this); }
-
 int32_t ManagerCommand213::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckCancelRule(GetOrigin(), out); });
 }
@@ -221,9 +218,8 @@ int32_t ManagerCommand213::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerCommand213::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   const NotifyContext ctx = GetContext();
   manager->CancelProduction(GetOrigin(), ctx);
   return 0;
@@ -231,14 +227,6 @@ int32_t ManagerCommand213::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // DestinationCommand
-
-std::unique_ptr<EventBase> DestinationCommand::Clone() const { return std::make_unique<DestinationCommand>(*this); }
-
-int32_t DestinationCommand::Load(io::istream& in) { return LoadWithEntries(in, entries_); }
-
-int32_t DestinationCommand::Save(io::ostream& out) const { return SaveWithEntries(out, entries_); }
-
-int32_t DestinationCommand::Checksum(Crc32& crc) const { return ChecksumWithEntries(crc, entries_); }
 
 int32_t DestinationCommand::Validate(CheckResult* out) {
   return CheckManager(out, [&](const ManuMgr& manager) { return manager.CheckDestinationRule(GetOrigin(), out); });
@@ -274,12 +262,12 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
   if (out->IsRefused()) return 1;
 
   // Only the units this manager is building move, each once.
-  if (entries_.Size() > manager->GetQueueKeys().Size()) {
+  if (Entries().Size() > manager->GetQueueKeys().Size()) {
     out->Set(kManuMgrDomain, kNotQueuedReason);
     return 1;
   }
   std::set<ObjectKey> listed;
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const ObjectKey unit_key = static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey();
     const GameObj* unit = FindObject(unit_key);
     if (!listed.insert(unit_key).second || manager->QueueHasKey(unit_key) == 0 || unit == nullptr ||
@@ -300,7 +288,7 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
     *out = released;
     return 1;
   }
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     const ObjectKey unit_key = static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey();
     CapacityScratch rating;
     if (context.CheckUnitInto(unit_key, carrier_key, out, &rating) == 0) return CheckFailed(out);
@@ -312,11 +300,11 @@ int32_t DestinationCommand::ValidateForExecution(CheckResult* out) {
 int32_t DestinationCommand::Execute() {
   CheckResult result;
   if (ValidateForExecution(&result) == 0 || result.IsRefused()) return 0;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   std::vector<DestinationEntry> moves;
-  moves.reserve(entries_.Size());
-  for (const auto& [carrier_key, node] : entries_.GetItems()) {
+  moves.reserve(Entries().Size());
+  for (const auto& [carrier_key, node] : Entries().GetItems()) {
     moves.push_back({static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey(), carrier_key});
   }
   const NotifyContext ctx = GetContext();
@@ -326,10 +314,6 @@ int32_t DestinationCommand::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // ManagerRenameCommand
-
-std::unique_ptr<EventBase> ManagerRenameCommand::Clone() const {
-  return std::make_unique<ManagerRenameCommand>(*this);
-}
 
 int32_t ManagerRenameCommand::Load(io::istream& in) {
   ManagerCommand::Load(in);
@@ -360,9 +344,8 @@ int32_t ManagerRenameCommand::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerRenameCommand::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr || name_.size() > kMaxNameLength) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr || name_.size() > kMaxNameLength) return 0;
   const NotifyContext ctx = GetContext();
   manager->RenameProduct(GetOrigin(), name_, ctx);
   return 0;
@@ -370,8 +353,6 @@ int32_t ManagerRenameCommand::Execute() {
 
 // ---------------------------------------------------------------------------------------------------------
 // ManagerCommand216
-
-std::unique_ptr<EventBase> ManagerCommand216::Clone() const { return std::make_unique<ManagerCommand216>(*this); }
 
 int32_t ManagerCommand216::Load(io::istream& in) {
   ManagerCommand::Load(in);
@@ -392,9 +373,8 @@ int32_t ManagerCommand216::Checksum(Crc32& crc) const {
 }
 
 int32_t ManagerCommand216::IsSatisfied() const {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   return manager->GetReserved() != 0 ? 1 : 0;
 }
 
@@ -407,9 +387,8 @@ int32_t ManagerCommand216::ValidateForExecution(CheckResult* out) {
 }
 
 int32_t ManagerCommand216::Execute() {
-  CheckResult result;
-  ManuMgr* manager = nullptr;
-  if (LookUpManager(&manager, &result) == 0 || manager == nullptr) return 0;
+  ManuMgr* manager = FoundManager();
+  if (manager == nullptr) return 0;
   const NotifyContext ctx = GetContext();
   manager->Reserve(GetOrigin(), value_, ctx);
   return 0;

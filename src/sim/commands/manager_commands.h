@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -36,6 +35,9 @@ class ManagerCommand : public Command {
   // (null when the answer is 0 or the result refuses): 0 for a key of another kind; (1, 0x12) for a
   // missing or destroyed manager; (1, 0x17) for an origin of an order that does not build this command.
   int32_t LookUpManager(ManuMgr** manager, CheckResult* out) const;
+  // The manager when the target check accepts, else null: for the effects and IsSatisfied, which report
+  // nothing.
+  ManuMgr* FoundManager() const;
   // The command form; answers whether the stream is still good.
   int32_t Load(io::istream& in) override;
 
@@ -59,18 +61,30 @@ class ManagerCommand : public Command {
   int32_t ChecksumWithEntries(Crc32& crc, const ObjectKeySet& entries) const;
 };
 
-// Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.
-class ManufactureCommand : public ManagerCommand {
+// A manager command that carries a set of entries, one per unit: saved and checksummed after the command
+// form. A saved set longer than kMaxUnits fails to load.
+template <class Set>
+class ManagerEntriesCommand : public ManagerCommand {
  public:
-  static constexpr int32_t kTypeId = kManufactureOrder210;
+  int32_t Load(io::istream& in) override { return LoadWithEntries(in, entries_); }
+  int32_t Save(io::ostream& out) const override { return SaveWithEntries(out, entries_); }
+  int32_t Checksum(Crc32& crc) const override { return ChecksumWithEntries(crc, entries_); }
 
-  ManufactureCommand() = default;
+  Set& Entries() { return entries_; }
+  const Set& Entries() const { return entries_; }
 
-  std::unique_ptr<EventBase> Clone() const override;
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-  int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
+ protected:
+  ManagerEntriesCommand() = default;
+  ManagerEntriesCommand(const ManagerEntriesCommand&) = default;
+
+ private:
+  Set entries_;
+};
+
+// Runs the manager's production of the listed units: one entry (carrier key, unit type) per unit.
+class ManufactureCommand
+    : public CommandOf<ManufactureCommand, kManufactureCommand, ManagerEntriesCommand<ObjectKeyIntSet>> {
+ public:
   // The manager's manufacture rule.
   int32_t Validate(CheckResult* out) override;
   // The manager's manufacture check, then every entry: one type for the whole run ((1, 0x17) otherwise),
@@ -82,25 +96,13 @@ class ManufactureCommand : public ManagerCommand {
   // Checks again, then starts the run; answers 0.
   int32_t Execute() override;
 
-  ObjectKeyIntSet& Entries() { return entries_; }
-  const ObjectKeyIntSet& Entries() const { return entries_; }
-
  protected:
   bool BuiltByOrder(int32_t order_type_id) const override;
-
- private:
-  ObjectKeyIntSet entries_;
 };
 
 // Cancels the manager's production: the units in its queue are destroyed.
-class ManagerCommand213 : public ManagerCommand {
+class ManagerCommand213 : public CommandOf<ManagerCommand213, kCancelBuildOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kCancelBuildOrder;
-
-  ManagerCommand213() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
@@ -111,17 +113,9 @@ class ManagerCommand213 : public ManagerCommand {
 
 // Sets where the manager's products go (the origin's target) and moves the units under construction:
 // one entry (carrier key, unit key) per unit of the queue.
-class DestinationCommand : public ManagerCommand {
+class DestinationCommand
+    : public CommandOf<DestinationCommand, kDestinationOrder, ManagerEntriesCommand<ObjectKeyPairSet>> {
  public:
-  static constexpr int32_t kTypeId = kDestinationOrder;
-
-  DestinationCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-  int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   // The destination must exist and not be destroyed ((1, 0x22)), be Completed ((1, 0x20)), not Enroute
   // ((1, 0x21)), seen by the ordering side and able to receive the manager's products (CheckDestination's
@@ -131,30 +125,19 @@ class DestinationCommand : public ManagerCommand {
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
 
-  ObjectKeyPairSet& Entries() { return entries_; }
-  const ObjectKeyPairSet& Entries() const { return entries_; }
-
  protected:
   bool BuiltByOrder(int32_t order_type_id) const override { return order_type_id == kDestinationOrder; }
-
- private:
-  ObjectKeyPairSet entries_;
 };
 
 // Renames the shipyard manager's current product.
-class ManagerRenameCommand : public ManagerCommand {
+class ManagerRenameCommand : public CommandOf<ManagerRenameCommand, kManagerRenameOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kManagerRenameOrder;
   // Longer than any name a window shows; a longer one is refused ((0xA0, 7)).
   static constexpr std::size_t kMaxNameLength = 64;
 
-  ManagerRenameCommand() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   // The command form, then the name (16-bit length and bytes). The name is not checksummed.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
@@ -170,17 +153,11 @@ class ManagerRenameCommand : public ManagerCommand {
 };
 
 // Puts the manager on hold (value 1) or releases it (value 0).
-class ManagerCommand216 : public ManagerCommand {
+class ManagerCommand216 : public CommandOf<ManagerCommand216, kHoldBuildOrder, ManagerCommand> {
  public:
-  static constexpr int32_t kTypeId = kHoldBuildOrder;
-
-  ManagerCommand216() = default;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   int32_t Checksum(Crc32& crc) const override;
-  int32_t TypeId() const override { return kTypeId; }
   // Whether the manager is on hold now (its Reserved value is not 0); 0 when the target check fails.
   int32_t IsSatisfied() const override;
   int32_t Validate(CheckResult* out) override;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,48 +19,37 @@ class GameObj;
 // reports, and answers 0 so that the queue deletes the command.
 
 // Scraps its object when the object's own scrap rule accepts the ordering side.
-class ScrapCommand : public Command {
+class ScrapCommand : public CommandOf<ScrapCommand, kScrapOrder> {
  public:
-  static constexpr int32_t kTypeId = kScrapOrder;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 // Moves its object into the origin's target (a destination place or the carrier an order chose there).
-class MoveCommand : public Command {
+class MoveCommand : public CommandOf<MoveCommand, kMoveCommand> {
  public:
-  static constexpr int32_t kTypeId = 0x201;
-
-  std::unique_ptr<EventBase> Clone() const override;
   // The object's move rule, then the blockade escape from where it stands.
   int32_t Validate(CheckResult* out) override;
   // Needs the rules manager; a gone or destroyed destination refuses (1, 0x22); then the object's move
   // check, the route and capacity into the destination, and the destination rule.
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 // Gives its object a new name. The name is saved (16-bit length and bytes) but kept out of the checksum,
 // which covers only what the game decides.
-class RenameCommand : public Command {
+class RenameCommand : public CommandOf<RenameCommand, kRenameCommand> {
  public:
-  static constexpr int32_t kTypeId = 0x202;
   // Longer names are refused (1, 1): a name is shown in lists and notices, and one from a peer or a
   // saved game must not grow the state without bound.
   static constexpr std::size_t kMaxNameLength = 255;
 
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 
   const std::string& GetName() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -72,15 +60,11 @@ class RenameCommand : public Command {
 
 // Dismisses its role (a character or special forces): the role's activity rule decides, and running it
 // scraps the role.
-class RoleActivityCommand : public Command {
+class RoleActivityCommand : public CommandOf<RoleActivityCommand, kRoleActivityCommand> {
  public:
-  static constexpr int32_t kTypeId = 0x230;
-
-  std::unique_ptr<EventBase> Clone() const override;
   int32_t Validate(CheckResult* out) override;
   int32_t ValidateForExecution(CheckResult* out) override;
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 };
 
 }  // namespace qor

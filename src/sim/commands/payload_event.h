@@ -2,26 +2,23 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/base/order_type_ids.h"
 #include "core/posting/event_base.h"
+#include "sim/command.h"
 
 namespace qor {
 
 // Targets the sending side's Side object and runs from the timer queue on its due day. Its two values are
 // offered to the notification poster under code 1, a code no notification class takes, so nothing is
 // announced: the event is scheduled, saved, loaded and deleted once it has run.
-class PayloadEvent3f0 : public TimedEvent {
+class PayloadEvent3f0 : public CommandOf<PayloadEvent3f0, kPayloadEventOrder, TimedEvent> {
  public:
-  static constexpr int32_t kTypeId = kPayloadEventOrder;
-
   PayloadEvent3f0() = default;
   PayloadEvent3f0(int32_t value_a, int32_t value_b, int32_t side)
       : value_a_(value_a), value_b_(value_b), side_(side) {}
   PayloadEvent3f0(const PayloadEvent3f0&) = default;
 
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<PayloadEvent3f0>(*this); }
   // The timed event's fields (its due day last), then the two values and the side.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
@@ -32,7 +29,6 @@ class PayloadEvent3f0 : public TimedEvent {
   // Posts nothing: no notification class carries the code its values are offered under. Answers 0, so
   // the queue deletes it.
   int32_t Execute() override;
-  int32_t TypeId() const override { return kTypeId; }
 
   int32_t GetValueA() const { return value_a_; }
   int32_t GetValueB() const { return value_b_; }

@@ -59,39 +59,23 @@ class ManufactureOrderBase : public OrderBase {
   int32_t count_ = 0;
 };
 
-class ManufactureOrder210 : public ManufactureOrderBase {
- public:
-  static constexpr int32_t kTypeId = kManufactureOrder210;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class ManufactureOrder210 : public OrderOf<ManufactureOrderBase, kManufactureOrder210> {};
 
-class ManufactureOrder211 : public ManufactureOrderBase {
- public:
-  static constexpr int32_t kTypeId = kManufactureOrder211;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class ManufactureOrder211 : public OrderOf<ManufactureOrderBase, kManufactureOrder211> {};
 
-class ManufactureOrder212 : public ManufactureOrderBase {
- public:
-  static constexpr int32_t kTypeId = kManufactureOrder212;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class ManufactureOrder212 : public OrderOf<ManufactureOrderBase, kManufactureOrder212> {};
 
 // Cancels the managers' runs.
-class Order213 : public OrderBase {
+class Order213 : public OrderOf<OrderBase, kCancelBuildOrder> {
  public:
-  static constexpr int32_t kTypeId = kCancelBuildOrder;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* result) override;
   std::unique_ptr<Command> MakeCommandPrototype() const override;
 };
 
 // Sends the managers' products to the order's target: the units now being built go there, and so will
 // every later product.
-class DestinationOrder : public OrderBase {
+class DestinationOrder : public OrderOf<OrderBase, kDestinationOrder> {
  public:
-  static constexpr int32_t kTypeId = kDestinationOrder;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* result) override;
   std::unique_ptr<Command> MakeCommandPrototype() const override;
   // The destination must exist ((1, 0x22)); another side's destination takes only ships and stations
@@ -101,10 +85,8 @@ class DestinationOrder : public OrderBase {
 };
 
 // Renames the product of one shipyard manager.
-class RenameOrder215 : public TextMessage {
+class RenameOrder215 : public OrderOf<TextMessage, kManagerRenameOrder> {
  public:
-  static constexpr int32_t kTypeId = kManagerRenameOrder;
-  int32_t TypeId() const override { return kTypeId; }
   // More than one object is (1, 0x15); then the order's checks with the text in every command.
   int32_t Validate(CheckResult* result) override;
   std::unique_ptr<Command> MakeCommandPrototype() const override;
@@ -112,10 +94,8 @@ class RenameOrder215 : public TextMessage {
 };
 
 // Puts every manager on hold, or releases them all when any of them is on hold.
-class Order216 : public OrderBase {
+class Order216 : public OrderOf<OrderBase, kHoldBuildOrder> {
  public:
-  static constexpr int32_t kTypeId = kHoldBuildOrder;
-  int32_t TypeId() const override { return kTypeId; }
   int32_t Validate(CheckResult* result) override;
   std::unique_ptr<Command> MakeCommandPrototype() const override;
   int32_t CheckState(CheckResult* result) override;

@@ -10,20 +10,14 @@
 namespace qor {
 
 // One ScrapCommand per object; the objects' own scrap rules decide.
-class ScrapOrder : public OrderBase {
+class ScrapOrder : public OrderOf<OrderBase, kScrapOrder> {
  public:
-  static constexpr int32_t kTypeId = kScrapOrder;
-
-  int32_t TypeId() const override { return kTypeId; }
   std::unique_ptr<Command> MakeCommandPrototype() const override;
 };
 
 // Renames its one object to the order's text.
-class RenameOrder : public TextMessage {
+class RenameOrder : public OrderOf<TextMessage, kRenameOrder> {
  public:
-  static constexpr int32_t kTypeId = kRenameOrder;
-
-  int32_t TypeId() const override { return kTypeId; }
   // The base validation, then (1, 0x15) when the objects expand to more than one.
   int32_t Validate(CheckResult* result) override;
   // A RenameCommand carrying the text, so that the commands' checks see the name from the start.
@@ -33,11 +27,8 @@ class RenameOrder : public TextMessage {
 };
 
 // Dismisses each of its characters: one RoleActivityCommand per object.
-class Order242 : public OrderBase {
+class Order242 : public OrderOf<OrderBase, kOrder242> {
  public:
-  static constexpr int32_t kTypeId = kOrder242;
-
-  int32_t TypeId() const override { return kTypeId; }
   std::unique_ptr<Command> MakeCommandPrototype() const override;
 };
 
