@@ -59,17 +59,9 @@ class MissionOrder : public OrderBase {
 };
 
 // A mission of the kinds from 0x50 up.
-class MissionOrder240 : public MissionOrder {
- public:
-  static constexpr int32_t kTypeId = kMissionOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class MissionOrder240 : public OrderOf<MissionOrder, kMissionOrder> {};
 
 // A travel mission (kinds 0x40-0x4F).
-class MissionOrder241 : public MissionOrder {
- public:
-  static constexpr int32_t kTypeId = kMissionTeamOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class MissionOrder241 : public OrderOf<MissionOrder, kMissionTeamOrder> {};
 
 }  // namespace qor

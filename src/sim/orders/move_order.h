@@ -15,11 +15,8 @@ namespace qor {
 // Moves its objects into the place its target names: one MoveCommand per expanded object.
 // Its CheckState places the objects one after the other in the destination's region, so that they share
 // its room, and points each command at the carrier chosen for it.
-class ObjectMoveOrder : public OrderBase {
+class ObjectMoveOrder : public OrderOf<OrderBase, kObjectMoveOrder> {
  public:
-  static constexpr int32_t kTypeId = kObjectMoveOrder;
-
-  int32_t TypeId() const override { return kTypeId; }
   // The base check; a capacity refusal ((1, 0x25) or (1, 0x27)) for a target that is one of the moved
   // objects becomes (1, 0x26): nothing moves into itself.
   int32_t ValidateForExecution(CheckResult* result) override;
@@ -38,11 +35,8 @@ class ObjectMoveOrder : public OrderBase {
 
 // The AI's move of units into carriers. Its route context offers a system's spare fleet of the moving side
 // as the standing fleet; there is no side rule, the carriers' own checks decide.
-class Order270 : public OrderBase {
+class Order270 : public OrderOf<OrderBase, kCarrierMoveOrder> {
  public:
-  static constexpr int32_t kTypeId = kCarrierMoveOrder;
-
-  int32_t TypeId() const override { return kTypeId; }
   std::unique_ptr<Command> MakeCommandPrototype() const override;
   // The ok flag, the moving side (as the object move's), then the placement; any failure is (1, 1).
   int32_t CheckState(CheckResult* result) override;
@@ -93,18 +87,10 @@ class MoveOrderBase : public OrderBase {
 };
 
 // The move the player asks for without being asked to confirm it (the player layer decides when to ask).
-class MoveOrder : public MoveOrderBase {
- public:
-  static constexpr int32_t kTypeId = kMoveOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class MoveOrder : public OrderOf<MoveOrderBase, kMoveOrder> {};
 
 // The same move, always confirmed by the player before it is sent.
-class ConfirmedMoveOrder : public MoveOrderBase {
- public:
-  static constexpr int32_t kTypeId = kConfirmedMoveOrder;
-  int32_t TypeId() const override { return kTypeId; }
-};
+class ConfirmedMoveOrder : public OrderOf<MoveOrderBase, kConfirmedMoveOrder> {};
 
 // Moves the source's first group of Completed characters (type codes 0x30-0x3F) that stand at one
 // location into `group`, in key order; characters elsewhere and those not yet Completed stay. A character
