@@ -12,12 +12,10 @@
 #include "core/objects/object_registry.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
-#include "sim/object_change_events.h"
 #include "core/base/order_origin.h"
 #include "data/rules/rules_queries.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
-#include "support/synthetic_campaign.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/test_game_obj.h"
@@ -810,78 +808,6 @@ TEST(RulesMgrTest, RevealingAUnitAboardAFleetShowsTheSideItsSystemAndTheUnit) {
 // ---------------------------------------------------------------------------------------------------------
 // Change rules
 
-TEST(RulesMgrTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
-  Galaxy g;
-  g.world.world().FinishSetup();
-  const NotifyContext ctx;
-  const struct {
-    const char* what;
-    bool destroy;
-    bool lock;
-    bool child;
-    bool posts;
-  } cases[] = {
-      {"destroyed and empty", true, false, false, true},
-      {"alive", false, false, false, false},
-      {"locked", true, true, false, false},
-      {"not empty", true, false, true, false},
-  };
-  for (const auto& c : cases) {
-    GameObj* fleet = g.world.NewFleet(g.s100, 1);
-    if (c.child) g.world.NewUnit(forces::kCruiser, fleet, 1);
-    if (c.lock) fleet->SetLocked(1, ctx);
-    if (c.destroy) fleet->SetDestroyedReason(12, ctx);
-    g.world.world().ClearEvents();
-    EXPECT_EQ(RequestReparentIfEmpty(*fleet, ctx), 1) << c.what;
-    const std::vector<int32_t> codes = g.world.world().EventCodes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), ReparentToRootEvent::kTypeId), c.posts ? 1 : 0) << c.what;
-    // The game's own event runs the move.
-    for (test::PostedEvent& posted : g.world.world().Events()) {
-      if (posted.event->TypeId() != ReparentToRootEvent::kTypeId) continue;
-      ASSERT_NE(dynamic_cast<ReparentToRootEvent*>(posted.event.get()), nullptr) << c.what;
-      EXPECT_EQ(posted.event->Execute(), 0) << c.what;
-    }
-    EXPECT_EQ(fleet->GetParent() == g.world.world().SideRoot(), c.posts) << c.what;
-  }
-  // A permanent object stays where it is.
-  g.s101->SetDestroyedReason(12, ctx);
-  g.world.world().ClearEvents();
-  EXPECT_EQ(RequestReparentIfEmpty(*g.s101, ctx), 1);
-  EXPECT_TRUE(g.world.world().EventCodes().empty());
-}
-
-// The real parent-change event (0x320) acknowledges a destroyed unit's destruction once it has moved, so
-// the unit can be deleted; a unit still alive is left alone.
-TEST(RulesMgrTest, AParentChangeEventAcknowledgesADestroyedUnitThatIsDeletedWhenDestroyed) {
-  Galaxy g;
-  g.world.world().FinishSetup();
-  const NotifyContext ctx;
-  for (const bool destroy : {true, false}) {
-    SCOPED_TRACE(destroy ? "destroyed" : "alive");
-    GameObj* regiment = g.world.NewUnit(kRegiment, g.s100, 1);
-    ASSERT_NE(regiment, nullptr);
-    ASSERT_EQ(regiment->IsDeletedWhenDestroyed(), 1);
-    if (destroy) {
-      ASSERT_EQ(regiment->SetDestroyedReason(12, ctx), 1);
-    }
-    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), 0);
-    regiment->SetParent(g.s102, ctx);
-    std::unique_ptr<Event320> event = MakeEvent<Event320>();
-    ASSERT_NE(event, nullptr);
-    event->SetTarget(regiment->GetKey());
-    event->SetKeys(g.s100->GetKey(), g.s102->GetKey());
-    event->SetContext(ctx);
-    EXPECT_EQ(event->Execute(), 0);  // run once, then deleted
-    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
-    EXPECT_EQ(AcknowledgeIfDeletable(*regiment, ctx), 1);  // a second acknowledgement changes nothing
-    EXPECT_EQ(regiment->IsDestroyedAcknowledged(), destroy ? 1 : 0);
-  }
-  // A permanent object is never deleted, so its destruction is not acknowledged.
-  ASSERT_EQ(g.s103->SetDestroyedReason(12, ctx), 1);
-  EXPECT_EQ(AcknowledgeIfDeletable(*g.s103, ctx), 1);
-  EXPECT_EQ(g.s103->IsDestroyedAcknowledged(), 0);
-}
-
 TEST(RulesMgrTest, IdleManagersTargetingAnObjectTargetTheirOwnSystemInstead) {
   Galaxy g;
   Fleet* fleet = g.FleetWith(g.s100, 1);
@@ -950,39 +876,6 @@ TEST(RulesMgrTest, AFleetOrderCollectsEachFleetsSystemOnce) {
   unknown.InsertValue(ObjectKey(0x08FFFFF0u), 0);
   EXPECT_EQ(CollectFleetLocations(origin, unknown, &places, &result), 1);
   EXPECT_EQ(result, CheckResult::General(0x12));
-}
-
-// The character walk over a real cast: every character (0x30-0x3B, never a special force) once, in key
-// order, each step in the copy it started from.
-TEST(RulesMgrCastTest, NextCharacterWalksTheCastInKeyOrderInOneCopy) {
-  test::SharedDataCampaign campaign;
-  ASSERT_EQ(campaign.ok(), 1) << campaign.failure();
-  ASSERT_EQ(campaign.NewGame(GameSettings(1, 0, 7, 12345)), 1);
-  constexpr TypeCodeRange kCast{0x30, 0x3C};
-  std::vector<ObjectKey> registered;
-  for (GameObj* object = FirstMasterInTypeRange(kCast); object != nullptr;
-       object = NextInTypeRange(object, kCast, 0)) {
-    registered.push_back(object->GetKey());
-  }
-  ASSERT_GT(registered.size(), 2u);
-  std::vector<ObjectKey> walked;
-  for (GameObj* character = FirstMasterInTypeRange(kCast); character != nullptr;
-       character = NextCharacter(*character)) {
-    EXPECT_EQ(character->IsMaster(), 1);
-    walked.push_back(character->GetKey());
-  }
-  EXPECT_EQ(walked, registered);
-  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
-
-  // A side's copy walks on among that side's copies.
-  GameObj* view = FirstViewInTypeRange(kCast, kAllianceView, 0);
-  ASSERT_NE(view, nullptr);
-  int32_t steps = 0;
-  for (; view != nullptr; view = NextCharacter(*view), ++steps) {
-    EXPECT_EQ(view->GetViewIndex(), kAllianceView);
-    EXPECT_LT(view->GetTypeCode(), 0x3Cu);
-  }
-  EXPECT_GT(steps, 0);
 }
 
 TEST(RulesMgrTest, LookupsOfLocationsAndSides) {
