@@ -24,6 +24,7 @@
 #include "core/tables/game_parameters.h"
 #include "data/rules/rules_mgr.h"
 #include "os/calendar_clock.h"
+#include "support/saved_form.h"
 #include "support/test_campaign.h"
 #include "world/manu_mgr.h"
 
@@ -34,26 +35,12 @@ using test::TestCampaign;
 
 using Bytes = std::vector<uint8_t>;
 
-template <class WriteFn>
-Bytes Written(WriteFn write) {
-  io::MemoryWriter writer(1 << 22);
-  EXPECT_EQ(write(writer.Stream()), 1);
-  auto bytes = writer.GetBytes();
-  return Bytes(bytes.begin(), bytes.end());
-}
-
-int32_t WordAt(const Bytes& bytes, size_t offset) {
-  int32_t word = 0;
-  std::memcpy(&word, bytes.data() + offset, sizeof(word));
-  return word;
-}
-
 void PutWordAt(Bytes& bytes, size_t offset, int32_t word) {
   std::memcpy(bytes.data() + offset, &word, sizeof(word));
 }
 
 Bytes SaveCampaign(const GameRoot& root) {
-  return Written([&](io::ostream& out) { return SaveCampaignTree(root, out); });
+  return test::WrittenBytes([&](io::ostream& out) { return SaveCampaignTree(root, out); });
 }
 
 uint32_t CampaignCrc(const GameRoot& root) {
@@ -113,7 +100,6 @@ TEST_F(CampaignTest, GettersAnswerTheRunningRootsFixedObjects) {
   EXPECT_EQ(GetSide(3), nullptr);
 }
 
-
 TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
   root().SetBattleInProgress(1);
   root().SetVictoryWord(6);
@@ -172,8 +158,8 @@ TEST_F(CampaignTest, SaveAndLoadRoundTrip) {
 TEST_F(CampaignTest, StreamWritesTheDeletedKeysBeforeTheTrees) {
   GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000400u));
   GetDeletedObjectKeys()->InsertKey(ObjectKey(0x08000401u));
-  const Bytes keys = Written([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
-  const Bytes master = Written([&](io::ostream& out) { return root().Write(out); });
+  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  const Bytes master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
   const Bytes saved = SaveCampaign(root());
   ASSERT_GT(saved.size(), keys.size() + master.size());
   EXPECT_TRUE(std::equal(keys.begin(), keys.end(), saved.begin()));
@@ -189,12 +175,12 @@ TEST_F(CampaignTest, StreamWritesTheDeletedKeysBeforeTheTrees) {
 }
 
 TEST_F(CampaignTest, SavedGeneratorStateMustBeUnseededOrInRange) {
-  const Bytes keys = Written([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
-  const Bytes master = Written([&](io::ostream& out) { return root().Write(out); });
+  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  const Bytes master = test::WrittenBytes([&](io::ostream& out) { return root().Write(out); });
   const Bytes saved = SaveCampaign(root());
   // The generator state is the master's last word.
   const size_t state_offset = keys.size() + master.size() - 4;
-  ASSERT_EQ(WordAt(saved, state_offset), root().GetRandomGenerator()->GetState());
+  ASSERT_EQ(test::WordAt(saved, state_offset), root().GetRandomGenerator()->GetState());
 
   const struct {
     int32_t state;
@@ -234,11 +220,11 @@ TEST_F(CampaignTest, TruncatedOrTangledStreamsFailTheLoad) {
 }
 
 TEST_F(CampaignTest, MasterSavedWithAViewIndexIsRefused) {
-  const Bytes keys = Written([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
+  const Bytes keys = test::WrittenBytes([](io::ostream& out) { return WriteDeletedObjectKeys(out); });
   Bytes saved = SaveCampaign(root());
   // The master's status word (its second word) claims to be the Alliance view.
   const size_t status_offset = keys.size() + 4;
-  const int32_t status = WordAt(saved, status_offset);
+  const int32_t status = test::WordAt(saved, status_offset);
   PutWordAt(saved, status_offset, (status & ~0x30) | 0x10);
   int good = 1;
   EXPECT_EQ(LoadInto(campaign_, saved, &good), 0);
@@ -276,8 +262,8 @@ TEST_F(CampaignTest, ViewsWriteAndChecksumOnlyTheirGameObjPart) {
     GameRoot* view = root().GetOwnedView(side);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetViewIndex(), side);
-    EXPECT_EQ(Written([&](io::ostream& out) { return view->Write(out); }),
-              Written([&](io::ostream& out) { return view->WriteBase(out); }));
+    EXPECT_EQ(test::WrittenBytes([&](io::ostream& out) { return view->Write(out); }),
+              test::WrittenBytes([&](io::ostream& out) { return view->WriteBase(out); }));
     Crc32 own;
     Crc32 base;
     EXPECT_EQ(view->AddToCrc(own), 1);

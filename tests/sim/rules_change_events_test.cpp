@@ -14,54 +14,17 @@
 #include "sim/object_change_events.h"
 #include "support/rules_world.h"
 #include "support/synthetic_forces.h"
-#include "support/synthetic_galaxy.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
 namespace qor {
 namespace {
 
-using test::RulesTablesBuilder;
-using test::RulesWorld;
 namespace forces = test::forces;
 
-// Sector 11 holds 100 and 102, five map units apart (below the speed constant, parameter 5120 = 10);
-// sector 12 holds 101, 3000 units east of 100, and 103, 400 units south of 101.
-constexpr uint32_t kSystem100 = 0x90000064u;
-constexpr uint32_t kSystem102 = 0x90000066u;
-constexpr uint32_t kSystem101 = 0x92000065u;
-constexpr uint32_t kSystem103 = 0x92000067u;
-constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
-
-std::vector<test::GalaxySystemRecord> RulesGalaxy() {
-  return {{0x90, 100, 11, 3, 120, 110},
-          {0x90, 102, 11, 3, 123, 114},
-          {0x92, 101, 12, 4, 3120, 110},
-          {0x92, 103, 12, 4, 3120, 510}};
-}
-
 // Systems 100 and 102 for side 1, 101 for side 2, 103 neutral.
-struct Galaxy {
-  explicit Galaxy(const RulesTablesBuilder& tables = RulesTablesBuilder()) : world(RulesGalaxy(), tables) {
-    s100 = world.AddSystem(kSystem100, 1);
-    s102 = world.AddSystem(kSystem102, 1);
-    s101 = world.AddSystem(kSystem101, 2);
-    s103 = world.AddSystem(kSystem103, 3);
-  }
-
-  // A fleet of the side in the place with one ship of the type.
-  Fleet* FleetWith(GameObj* place, int32_t side, TypeKey ship = forces::kCruiser) {
-    Fleet* fleet = world.NewFleet(place, side);
-    if (fleet != nullptr) world.NewUnit(ship, fleet, side);
-    return fleet;
-  }
-
-  RulesWorld world;
-  System* s100 = nullptr;
-  System* s102 = nullptr;
-  System* s101 = nullptr;
-  System* s103 = nullptr;
-};
+using Galaxy = test::TwoSectorGalaxy;
+constexpr TypeKey kRegiment = TypeKey::Make(type_code::kTroopReg, 2);
 
 TEST(RulesChangeEventsTest, OnlyADestroyedEmptyUnlockedObjectAsksToGoBackUnderTheRoot) {
   Galaxy g;

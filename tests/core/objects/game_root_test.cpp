@@ -22,6 +22,7 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
 #include "os/calendar_clock.h"
+#include "support/saved_form.h"
 #include "core/objects/campaign_objects.h"
 
 namespace qor {
@@ -29,24 +30,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-template <class WriteFn>
-Bytes Written(WriteFn write) {
-  io::MemoryWriter writer(1 << 22);
-  EXPECT_EQ(write(writer.Stream()), 1);
-  auto bytes = writer.GetBytes();
-  return Bytes(bytes.begin(), bytes.end());
-}
-
 uint32_t CrcOfBytes(const Bytes& bytes) {
   Crc32 crc;
   crc.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
   return crc.Value();
-}
-
-int32_t WordAt(const Bytes& bytes, size_t offset) {
-  int32_t word = 0;
-  std::memcpy(&word, bytes.data() + offset, sizeof(word));
-  return word;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -71,12 +58,12 @@ TEST(GameSettingsTest, EqualityNeedsAllFourValues) {
 
 TEST(GameSettingsTest, StreamFormAndChecksumAreTheFourWordsInOrder) {
   const GameSettings settings(2, 1, 5, -3);
-  const Bytes bytes = Written([&](io::ostream& out) { return settings.Write(out); });
+  const Bytes bytes = test::WrittenBytes([&](io::ostream& out) { return settings.Write(out); });
   ASSERT_EQ(bytes.size(), 16u);
-  EXPECT_EQ(WordAt(bytes, 0), 2);
-  EXPECT_EQ(WordAt(bytes, 4), 1);
-  EXPECT_EQ(WordAt(bytes, 8), 5);
-  EXPECT_EQ(WordAt(bytes, 12), -3);
+  EXPECT_EQ(test::WordAt(bytes, 0), 2);
+  EXPECT_EQ(test::WordAt(bytes, 4), 1);
+  EXPECT_EQ(test::WordAt(bytes, 8), 5);
+  EXPECT_EQ(test::WordAt(bytes, 12), -3);
   Crc32 crc;
   EXPECT_EQ(settings.AddToCrc(crc), 1);
   EXPECT_EQ(crc.Value(), CrcOfBytes(bytes));

@@ -10,6 +10,7 @@
 #include "core/posting/event_base.h"
 #include "core/posting/change_events.h"
 #include "support/factory_table_scope.h"
+#include "support/posting_fixture.h"
 #include "support/test_game_obj.h"
 #include "core/posting/owned_timer_event.h"
 #include "support/rank_classes.h"
@@ -55,24 +56,8 @@ class FaultyFactories {
   test::FactoryTableScope<EventFactoryTable> scope_{EventFactories()};
 };
 
-class EventPostingTest : public ::testing::Test {
- protected:
-  EventPostingTest() {
-    // Posting needs only a place and a unit in it: the plain test classes.
-    place_ = world_.NewTestObject(test::kTestPlaceCode, 1);
-    place_->SetCreated(1, ctx_);
-    unit_ = world_.NewPlacedTestObject(test::kTestUnitCode, place_, 1);
-    ctx_.causeSerial = 17;
-    ctx_.causeCode = 0x201;
-    world_.ClearEvents();
-  }
-
-  FaultyFactories factories_;
-  TestWorld world_;
-  NotifyContext ctx_;
-  TestGameObj* place_ = nullptr;
-  TestGameObj* unit_ = nullptr;
-};
+// The faulty factories come first: the world is made and torn down while they are filed.
+class EventPostingTest : private FaultyFactories, public test::PostingFixture {};
 
 TEST_F(EventPostingTest, NothingIsPostedBeforeSetupHasFinished) {
   EXPECT_EQ(Post<Event300>(unit_, 1, 2, ctx_), 1);

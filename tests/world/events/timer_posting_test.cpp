@@ -14,6 +14,7 @@
 #include "core/posting/event_posting.h"
 #include "core/posting/owned_timer_event.h"
 #include "core/tables/checked_arithmetic.h"
+#include "support/posting_fixture.h"
 #include "support/rank_classes.h"
 #include "support/test_game_obj.h"
 #include "world/events/world_timers.h"
@@ -22,25 +23,8 @@ namespace qor {
 namespace {
 
 using test::TestGameObj;
-using test::TestWorld;
 
-// A place and a unit in it, of the plain test classes: posting needs no more.
-class TimerPostingTest : public ::testing::Test {
- protected:
-  TimerPostingTest() {
-    place_ = world_.NewTestObject(test::kTestPlaceCode, 1);
-    place_->SetCreated(1, ctx_);
-    unit_ = world_.NewPlacedTestObject(test::kTestUnitCode, place_, 1);
-    ctx_.causeSerial = 17;
-    ctx_.causeCode = 0x201;
-    world_.ClearEvents();
-  }
-
-  TestWorld world_;
-  NotifyContext ctx_;
-  TestGameObj* place_ = nullptr;
-  TestGameObj* unit_ = nullptr;
-};
+using TimerPostingTest = test::PostingFixture;
 
 TEST(TimerPostingHooksTest, ATimerEventNoSinkTakesIsFreed) {
   test::RegisterTestClasses();
