@@ -8,10 +8,10 @@ set(QOR_UNITY_INCLUDE_DIRS "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/te
 # first folder (tests/core/base -> core_base_tests), linking the rank's library and the test support
 # of its rank or below, nothing higher, so the sanitized libraries are linked once per rank rather
 # than once per file. Each *_test.cpp under tests/ joins the program of its folder's rank; one that
-# needs a higher rank, by what it includes directly or through the test support (qor_link_rank), is
-# named in a configure warning and joins that rank's program instead: it belongs in a folder of that rank. A call up to what only a higher rank defines,
-# with no include to show it, fails to link. Each program files the classes of its own rank and below
-# (qor_test_classes). CTest runs one process per test suite (see qor_add_test_suites).
+# needs a higher rank, by what it includes directly or through the test support (qor_link_rank), stops
+# the configure step with its name: it belongs in a folder of that rank. A call up to what only a higher
+# rank defines, with no include to show it, fails to link. Each program files the classes of its own rank
+# and below (qor_test_classes). CTest runs one process per test suite (see qor_add_test_suites).
 function(qor_rank_tests ranks)
   set(root "${PROJECT_SOURCE_DIR}/tests")
   set(raised "")
@@ -23,16 +23,14 @@ function(qor_rank_tests ranks)
         file(RELATIVE_PATH name "${root}" "${test}")
         list(GET QOR_RANK_${needed}_FOLDERS 0 needed_folder)
         list(APPEND raised "  ${name} needs ${needed_folder}/\n")
-      else()
-        set(needed ${rank})
       endif()
-      list(APPEND tests_${needed} "${test}")
+      list(APPEND tests_${rank} "${test}")
     endforeach()
   endforeach()
   if(raised)
     list(JOIN raised "" raised)
-    message(WARNING "tests that need a rank above their folder's, which run in that rank's program until they "
-                    "move to a folder of it or drop the include that raises them:\n${raised}")
+    message(FATAL_ERROR "tests that need a rank above their folder's: move each to a folder of that rank, "
+                        "or drop the include that raises it:\n${raised}")
   endif()
   foreach(rank RANGE 1 ${ranks})
     if(NOT tests_${rank})

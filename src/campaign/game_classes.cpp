@@ -10,8 +10,8 @@
 #include "core/tables/table_entry.h"
 #include "data/rules/rules_classes.h"
 #include "sim/message_factory.h"
-#include "sim/notif_payload_types.h"
 #include "sim/sim_classes.h"
+#include "world/notif_payload_types.h"
 #include "world/world_classes.h"
 
 namespace qor {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/base/campaign.h"
-#include "core/objects/notif_payload.h"
 #include "core/base/save_stream.h"
-#include "sim/notif_payload_types.h"
+#include "core/objects/notif_payload.h"
 #include "sim/player_controller.h"
 #include "support/fuzz_round_trip.h"
+#include "world/notif_payload_types.h"
 
 namespace {
 

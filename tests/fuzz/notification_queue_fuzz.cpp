@@ -6,10 +6,10 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/notif_payload.h"
-#include "sim/notif_payload_types.h"
 #include "sim/notification_queue.h"
 #include "sim/tick_table.h"
 #include "support/fuzz_round_trip.h"
+#include "world/notif_payload_types.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
+#include "core/base/save_stream.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
-#include "core/base/save_stream.h"
-#include "sim/notif_payload_types.h"
+#include "world/notif_payload_types.h"
 
 namespace qor {
 namespace {

@@ -3,6 +3,8 @@
 
 #include "core/objects/object_factory.h"
 #include "core/posting/core_classes.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/ui_notif_list.h"
 #include "core/posting/event_base.h"
 
 namespace qor::test {
@@ -10,6 +12,7 @@ namespace qor::test {
 void RegisterClassesUpToCoreObjects() {
   RegisterClassesUpToCoreTables();
   RegisterCoreClasses(GameObjFactories(), EventFactories());
+  RegisterObjectNotifPayloadClasses(NotifPayloadFactories());
 }
 
 void PrepareCampaignUpToCoreObjects(Campaign& campaign) { PrepareCampaignUpToCoreTables(campaign); }

@@ -3,7 +3,6 @@
 
 #include "core/posting/event_base.h"
 #include "sim/message_factory.h"
-#include "sim/notif_payload_types.h"
 #include "sim/object_change_events.h"
 #include "sim/sim_classes.h"
 
@@ -11,7 +10,6 @@ namespace qor::test {
 
 void RegisterClassesUpToSim() {
   RegisterClassesUpToDataRules();
-  RegisterNotifPayloads();
   RegisterSimClasses(EventFactories(), MessageFactories());
 }
 

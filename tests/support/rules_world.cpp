@@ -78,4 +78,24 @@ std::vector<PostedEvent*> RulesWorld::ScheduledTimers(int32_t code) {
   return found;
 }
 
+std::vector<GalaxySystemRecord> TwoSectorGalaxy::Systems() {
+  return {{0x90, 100, 11, 3, 120, 110},
+          {0x90, 102, 11, 3, 123, 114},
+          {0x92, 101, 12, 4, 3120, 110},
+          {0x92, 103, 12, 4, 3120, 510}};
+}
+
+TwoSectorGalaxy::TwoSectorGalaxy(const RulesTablesBuilder& tables) : world(Systems(), tables) {
+  s100 = world.AddSystem(kSystem100, 1);
+  s102 = world.AddSystem(kSystem102, 1);
+  s101 = world.AddSystem(kSystem101, 2);
+  s103 = world.AddSystem(kSystem103, 3);
+}
+
+Fleet* TwoSectorGalaxy::FleetWith(GameObj* place, int32_t side, TypeKey ship) {
+  Fleet* fleet = world.NewFleet(place, side);
+  if (fleet != nullptr) world.NewUnit(ship, fleet, side);
+  return fleet;
+}
+
 }  // namespace qor::test

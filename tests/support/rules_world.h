@@ -7,6 +7,7 @@
 
 #include "core/objects/game_root.h"
 #include "data/rules/rules_mgr.h"
+#include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
@@ -67,6 +68,28 @@ class RulesWorld {
   Registrations registrations_;
   SyntheticGalaxy galaxy_;
   RulesMgr* rules_ = nullptr;
+};
+
+// A RulesWorld of two sectors: 11 holds 100 and 102, five map units apart (below the speed constant,
+// parameter 5120 = 10); 12 holds 101, 3000 units east of 100, and 103, 400 units south of 101. Systems 100
+// and 102 are side 1's, 101 side 2's, 103 neutral.
+struct TwoSectorGalaxy {
+  static constexpr uint32_t kSystem100 = 0x90000064u;
+  static constexpr uint32_t kSystem102 = 0x90000066u;
+  static constexpr uint32_t kSystem101 = 0x92000065u;
+  static constexpr uint32_t kSystem103 = 0x92000067u;
+
+  static std::vector<GalaxySystemRecord> Systems();
+  explicit TwoSectorGalaxy(const RulesTablesBuilder& tables = RulesTablesBuilder());
+
+  // A fleet of the side in the place with one ship of the type.
+  Fleet* FleetWith(GameObj* place, int32_t side, TypeKey ship = forces::kCruiser);
+
+  RulesWorld world;
+  System* s100 = nullptr;
+  System* s102 = nullptr;
+  System* s101 = nullptr;
+  System* s103 = nullptr;
 };
 
 }  // namespace qor::test

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -29,6 +30,22 @@ inline std::vector<int32_t> SavedWords(const std::vector<uint8_t>& bytes) {
     words[i] = static_cast<int32_t>(word);
   }
   return words;
+}
+
+// The bytes a write into a fresh stream leaves; the write must answer 1.
+template <class WriteFn>
+std::vector<uint8_t> WrittenBytes(WriteFn write) {
+  io::MemoryWriter writer(1 << 22);
+  EXPECT_EQ(write(writer.Stream()), 1);
+  const auto bytes = writer.GetBytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// The 32-bit word stored at the offset, in the machine's order.
+inline int32_t WordAt(const std::vector<uint8_t>& bytes, std::size_t offset) {
+  int32_t word = 0;
+  std::memcpy(&word, bytes.data() + offset, sizeof(word));
+  return word;
 }
 
 inline uint32_t ObjectCrc(const GameObj& object) {

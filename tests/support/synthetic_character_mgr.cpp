@@ -3,23 +3,23 @@
 
 #include <memory>
 
-#include "core/objects/host_hooks.h"
 #include "core/base/notify_context.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
+#include "support/rank_classes.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
 #include "world/fleet.h"
+#include "world/notif_payload_types.h"
 #include "world/side.h"
 #include "world/system.h"
-#include "sim/notif_payload_types.h"
-#include "support/rank_classes.h"
 
 namespace qor::test {
 

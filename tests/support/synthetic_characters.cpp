@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/base/text_ref.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
-#include "core/base/save_stream.h"
-#include "core/base/text_ref.h"
-#include "world/story_character.h"
+#include "support/rank_classes.h"
 #include "world/character.h"
+#include "world/notif_payload_types.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
-#include "sim/notif_payload_types.h"
-#include "support/rank_classes.h"
+#include "world/story_character.h"
 
 namespace qor::test {
 

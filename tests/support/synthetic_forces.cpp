@@ -8,9 +8,9 @@
 #include "core/objects/object_factory.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
-#include "world/character.h"
-#include "sim/notif_payload_types.h"
 #include "support/rank_classes.h"
+#include "world/character.h"
+#include "world/notif_payload_types.h"
 
 namespace qor::test {
 

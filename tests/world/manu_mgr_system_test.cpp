@@ -13,9 +13,9 @@
 
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
-#include "sim/notif_payload_types.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_notify_context.h"
+#include "world/notif_payload_types.h"
 #include "world/system.h"
 
 namespace qor {

@@ -6,18 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_type_db.h"
-#include "core/base/save_stream.h"
-#include "sim/notif_payload_types.h"
-#include "world/story_character.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"
+#include "world/notif_payload_types.h"
 #include "world/role_container.h"
 #include "world/special_forces.h"
+#include "world/story_character.h"
 
 namespace qor::test {
 namespace {

@@ -11,17 +11,17 @@
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_type_db.h"
+#include "core/posting/event_base.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "core/posting/event_base.h"
-#include "sim/notif_payload_types.h"
+#include "support/rank_classes.h"
 #include "support/synthetic_facilities.h"
 #include "support/synthetic_forces.h"
 #include "support/synthetic_galaxy.h"
 #include "support/type_record_builder.h"
 #include "world/fleet.h"
+#include "world/notif_payload_types.h"
 #include "world/system.h"
-#include "support/rank_classes.h"
 
 namespace qor::test {
 

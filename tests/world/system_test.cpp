@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/objects/child_iterator.h"
 #include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property.h"
-#include "core/base/save_stream.h"
-#include "sim/notif_payload_types.h"
 #include "support/saved_form.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"
 #include "world/fleet.h"
+#include "world/notif_payload_types.h"
 #include "world/sector.h"
 #include "world/system_types.h"
 

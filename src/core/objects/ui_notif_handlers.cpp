@@ -1,6 +1,7 @@
 // Each code's Dispatch: the call of its controller handler, the one part of a code's class that needs
 // every handler in view. The vtable of each class is emitted here with it, and so is the code that the
-// property lines read through NotifCodeOf (they may only declare the class).
+// property lines read through NotifCodeOf (they may only declare the class), and the registration of the
+// classes completed at this rank.
 #include "core/objects/ui_notif_handlers.h"
 
 #include "core/base/class_code.h"
@@ -44,5 +45,19 @@ QOR_UI_NOTIF_LIST(QOR_DEFINE_NOTIF_DISPATCH)
 #undef QOR_NOTIF_CALL_Own
 #undef QOR_NOTIF_ROUTED_NAME_Extended
 #undef QOR_NOTIF_ROUTED_NAME_Plain
+
+#define QOR_REGISTER_NOTIF_Plain(name) table.Register<name>();
+#define QOR_REGISTER_NOTIF_Extended(name)
+#define QOR_REGISTER_NOTIF(cls, code, shape, kind, route, notice) QOR_REGISTER_NOTIF_##cls
+
+void RegisterObjectNotifPayloadClasses(NotifPayloadFactoryTable& table) {
+  QOR_UI_NOTIF_LIST(QOR_REGISTER_NOTIF)
+  table.Register<UiNotif1e0>();
+  table.Register<UiNotif302>();
+}
+
+#undef QOR_REGISTER_NOTIF
+#undef QOR_REGISTER_NOTIF_Extended
+#undef QOR_REGISTER_NOTIF_Plain
 
 }  // namespace qor

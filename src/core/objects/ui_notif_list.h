@@ -17,3 +17,11 @@
   QOR_MANU_NOTIFS(X)         \
   QOR_UNIT_NOTIFS(X)         \
   QOR_CHARACTER_NOTIFS(X)
+
+namespace qor {
+
+// Files each class of the list that this rank completes, under its own kCode: every line but UiNotif200,
+// which reads a role and is filed by the world's list (world/notif_payload_types.h).
+void RegisterObjectNotifPayloadClasses(NotifPayloadFactoryTable& table);
+
+}  // namespace qor

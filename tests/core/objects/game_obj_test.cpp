@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "core/base/crc32.h"
+#include "core/base/object_key_set.h"
+#include "core/base/order_origin.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_obj_child_set.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
-#include "core/base/object_key_set.h"
 #include "core/objects/object_registry.h"
-#include "core/base/save_stream.h"
+#include "core/objects/ui_notif_list.h"
+#include "core/posting/owned_timer_event.h"
 #include "core/tables/dat_record.h"
-#include "core/base/order_origin.h"
 #include "support/saved_form.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
-#include "core/posting/owned_timer_event.h"
-#include "sim/notif_payload_types.h"
 
 namespace qor {
 namespace {
@@ -551,7 +551,7 @@ int32_t TakeNotification(std::unique_ptr<NotifPayload> payload) {
 class NotifyingWorld : public ::testing::Test {
  protected:
   NotifyingWorld() {
-    RegisterNotifPayloads();
+    RegisterObjectNotifPayloadClasses(NotifPayloadFactories());
     host_.post_notification = &TakeNotification;
     world_.FinishSetup();
     g_notifications.clear();

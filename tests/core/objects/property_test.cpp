@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "core/base/crc32.h"
+#include "core/base/save_stream.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_registry.h"
-#include "core/base/save_stream.h"
 #include "core/objects/ui_notif_list.h"
-#include "sim/notif_payload_types.h"
 #include "core/tables/dat_record.h"
 #include "support/test_game_obj.h"
 #include "support/test_notify_context.h"
@@ -141,7 +140,7 @@ Probe* ViewOf(const GameObj* object, int32_t view_index) {
 class PropertyTest : public ::testing::Test {
  protected:
   PropertyTest() {
-    RegisterNotifPayloads();
+    RegisterObjectNotifPayloadClasses(NotifPayloadFactories());
     host_.post_notification = &TakeNotification;
     host_.trace_property = &TakeTrace;
     world_.FinishSetup();

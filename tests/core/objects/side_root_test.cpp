@@ -12,7 +12,6 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "support/test_game_obj.h"
-#include "world/fleet.h"
 
 namespace qor {
 namespace {
@@ -72,7 +71,7 @@ TEST_F(SideRootWorldTest, EachCopyHangsUnderTheSameCopyOfTheGameRoot) {
   // Objects made afterwards are parked under it, copy by copy.
   GameObj* parked = nullptr;
   {
-    auto owned = std::make_unique<Fleet>();
+    auto owned = std::make_unique<test::TestGameObj>(test::kTestUnitCode);
     owned->SetId(1300);
     ASSERT_EQ(owned->Initialize(1, ctx_), 1);
     parked = owned.release();

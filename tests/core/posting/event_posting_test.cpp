@@ -2,20 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "core/base/crc32.h"
 #include "core/objects/host_hooks.h"
-#include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
-#include "core/tables/checked_arithmetic.h"
 #include "core/posting/event_base.h"
 #include "core/posting/change_events.h"
 #include "support/factory_table_scope.h"
+#include "support/posting_fixture.h"
 #include "support/test_game_obj.h"
 #include "core/posting/owned_timer_event.h"
-#include "world/events/world_timers.h"
 #include "support/rank_classes.h"
 
 namespace qor {
@@ -59,24 +56,8 @@ class FaultyFactories {
   test::FactoryTableScope<EventFactoryTable> scope_{EventFactories()};
 };
 
-class EventPostingTest : public ::testing::Test {
- protected:
-  EventPostingTest() {
-    // Posting needs only a place and a unit in it: the plain test classes.
-    place_ = world_.NewTestObject(test::kTestPlaceCode, 1);
-    place_->SetCreated(1, ctx_);
-    unit_ = world_.NewPlacedTestObject(test::kTestUnitCode, place_, 1);
-    ctx_.causeSerial = 17;
-    ctx_.causeCode = 0x201;
-    world_.ClearEvents();
-  }
-
-  FaultyFactories factories_;
-  TestWorld world_;
-  NotifyContext ctx_;
-  TestGameObj* place_ = nullptr;
-  TestGameObj* unit_ = nullptr;
-};
+// The faulty factories come first: the world is made and torn down while they are filed.
+class EventPostingTest : private FaultyFactories, public test::PostingFixture {};
 
 TEST_F(EventPostingTest, NothingIsPostedBeforeSetupHasFinished) {
   EXPECT_EQ(Post<Event300>(unit_, 1, 2, ctx_), 1);
@@ -178,77 +159,7 @@ TEST(EventPostingHooksTest, AnEventNoSinkTakesIsFreed) {
     EXPECT_EQ(Post<ReparentToRootEvent>(&object, NotifyContext()), 1);
     EXPECT_EQ(PostEventOk(MakeEvent<ReparentToRootEvent>()), 1);
   }
-  TimerSpec spec;
-  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, &object, NotifyContext()), 1);
   SetSetupStage(1);
-}
-
-TEST_F(EventPostingTest, TimerSettingsScheduleOneFreshEventPerEffectiveChange) {
-  TimerSpec spec;
-  spec.SetBase(5);
-  ASSERT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
-  ASSERT_EQ(world_.Events().size(), 1u);
-  const auto* timer = dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get());
-  ASSERT_NE(timer, nullptr);
-  EXPECT_EQ(world_.Events()[0].delay_days, 5);
-  EXPECT_EQ(timer->GetTarget(), unit_->GetKey());
-  EXPECT_EQ(timer->GetSpecCopy(), spec);
-  EXPECT_EQ(timer->GetContext().causeSerial, 17);
-
-  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);  // no change: nothing scheduled
-  EXPECT_EQ(SetTimerDelay(spec, CodeOf<HyperdriveTimer>(), 9, unit_, ctx_), 1);   // active and changed: rescheduled
-  ASSERT_EQ(world_.Events().size(), 2u);
-  EXPECT_EQ(world_.Events()[1].delay_days, 9);
-  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);  // switched off: nothing
-  EXPECT_EQ(SetTimerDelay(spec, CodeOf<HyperdriveTimer>(), 4, unit_, ctx_), 1);   // inactive: nothing
-  EXPECT_EQ(world_.Events().size(), 2u);
-  EXPECT_EQ(SetTimerActive(spec, CodeOf<Event300>(), 1, unit_, ctx_), 0);  // not a timer class
-  EXPECT_EQ(spec.IsActive(), 1);
-}
-
-// The spread alone changes the setting too, which makes the scheduled event stale: without a fresh one an
-// active timer would stop for good.
-TEST_F(EventPostingTest, AChangedSpreadReschedulesAnActiveTimer) {
-  TimerSpec spec;
-  spec.SetBase(5);
-  ASSERT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 1, unit_, ctx_), 1);
-  ASSERT_EQ(world_.Events().size(), 1u);
-  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);
-  ASSERT_EQ(world_.Events().size(), 2u);
-  const auto* fresh = dynamic_cast<const TimerEvent*>(world_.Events()[1].event.get());
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_EQ(fresh->GetSpecCopy(), spec) << "the fresh event carries the new change count";
-  EXPECT_NE(dynamic_cast<const TimerEvent*>(world_.Events()[0].event.get())->GetSpecCopy(), spec);
-  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 2, unit_, ctx_), 1);  // no change: nothing
-  EXPECT_EQ(SetTimerActive(spec, CodeOf<HyperdriveTimer>(), 0, unit_, ctx_), 1);
-  EXPECT_EQ(SetTimerSpread(spec, CodeOf<HyperdriveTimer>(), 6, unit_, ctx_), 1);  // inactive: nothing
-  EXPECT_EQ(world_.Events().size(), 2u);
-  EXPECT_EQ(spec.GetSpread(), 6);
-}
-
-TEST_F(EventPostingTest, TimerDelayDrawsOverTheSpread) {
-  RandomGenerator generator(12345);
-  SetRulesRandomGenerator(&generator);
-  std::set<int32_t> delays;
-  for (int i = 0; i < 60; ++i) {
-    TimerSpec spec;
-    spec.SetBase(5);
-    spec.SetSpread(3);
-    SetTimerActive(spec, CodeOf<UprisingEndTimer>(), 1, place_, ctx_);
-  }
-  SetRulesRandomGenerator(nullptr);
-  for (const auto& posted : world_.Events()) delays.insert(posted.delay_days);
-  EXPECT_EQ(world_.Events().size(), 60u);
-  EXPECT_EQ(*delays.begin(), 5);
-  EXPECT_EQ(*delays.rbegin(), 8);
-}
-
-// A timer with no delay at all still waits for the next day, so one that re-arms itself cannot hold a day.
-TEST_F(EventPostingTest, AZeroDelayTimerIsDueTheNextDay) {
-  TimerSpec spec;
-  ASSERT_EQ(SetTimerActive(spec, CodeOf<ProcFacilTimer>(), 1, unit_, ctx_), 1);
-  ASSERT_EQ(world_.Events().size(), 1u);
-  EXPECT_EQ(world_.Events()[0].delay_days, 1);
 }
 
 // Save, load into a fresh event of the same kind, save again: the same bytes and checksum.

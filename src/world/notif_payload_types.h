@@ -4,6 +4,7 @@
 
 #include "core/objects/character_notifs.h"
 #include "core/objects/notif_payload.h"
+#include "core/objects/ui_notif_list.h"
 
 namespace qor {
 
@@ -29,7 +30,10 @@ class UiNotif200 : public UiNotif200Base {
   int32_t leader_flag_ = 0;
 };
 
-// Files every class of the code list in the table, each under its own kCode.
+// Files the list's classes this rank completes (UiNotif200) under their own kCode.
+void RegisterWorldNotifPayloadClasses(NotifPayloadFactoryTable& table);
+// Files every class of the code list in the table, each under its own kCode: those of the object model's
+// rank and the world's.
 void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table);
 // RegisterNotifPayloadClasses on the process-wide table; a second run changes nothing.
 void RegisterNotifPayloads();

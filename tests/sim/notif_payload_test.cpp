@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/host_hooks.h"
-#include "core/base/notify_context.h"
 #include "core/objects/object_registry.h"
-#include "core/base/save_stream.h"
+#include "core/objects/ui_notice.h"
 #include "core/objects/ui_notif_list.h"
-#include "sim/notif_payload_types.h"
 #include "sim/player_controller.h"
 #include "support/test_host.h"
-#include "core/objects/ui_notice.h"
+#include "world/notif_payload_types.h"
 
 namespace qor {
 namespace {

@@ -1,5 +1,5 @@
-// The payload class that reads a role's mission, and the registration of every class of the code list.
-#include "sim/notif_payload_types.h"
+// The payload class that reads a role's mission, and its registration.
+#include "world/notif_payload_types.h"
 
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
@@ -35,15 +35,12 @@ int32_t UiNotif200::Write(io::ostream& out) const {
   return 1;
 }
 
-#define QOR_REGISTER_NOTIF(cls, code, shape, kind, route, notice) table.Register<QOR_NOTIF_CLASS_NAME_##cls>();
-#define QOR_NOTIF_CLASS_NAME_Plain(name) name
-#define QOR_NOTIF_CLASS_NAME_Extended(name) name
+void RegisterWorldNotifPayloadClasses(NotifPayloadFactoryTable& table) { table.Register<UiNotif200>(); }
 
-void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table) { QOR_UI_NOTIF_LIST(QOR_REGISTER_NOTIF) }
-
-#undef QOR_NOTIF_CLASS_NAME_Extended
-#undef QOR_NOTIF_CLASS_NAME_Plain
-#undef QOR_REGISTER_NOTIF
+void RegisterNotifPayloadClasses(NotifPayloadFactoryTable& table) {
+  RegisterObjectNotifPayloadClasses(table);
+  RegisterWorldNotifPayloadClasses(table);
+}
 
 void RegisterNotifPayloads() { RegisterNotifPayloadClasses(NotifPayloadFactories()); }
 
