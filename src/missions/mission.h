@@ -1,0 +1,152 @@
+// Missions: the game object every running mission of either side is, and the record its master keeps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/base/object_key_set.h"
+#include "core/base/timer_spec.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/property.h"
+
+namespace qor {
+
+// What the property lines post, declared only; the rows are in character_notifs.h.
+class UiNotif1f0;
+class UiNotif1f1;
+
+// The member lists are properties compared as a whole: same keys and values in the same order.
+inline bool operator==(const ObjectKeyValueSet& a, const ObjectKeyValueSet& b) { return a.Equals(b); }
+
+// The encounter level of four phases, a nibble each: phase 2 in bits 0-3, 3 in 4-7, 7 in 8-11, 9 in
+// 12-15. The upper half of the word is carried along but means nothing, so the checksum leaves it out.
+class MissionPhaseLevels {
+ public:
+  MissionPhaseLevels() = default;
+  explicit MissionPhaseLevels(uint32_t word) : word_(word) {}
+  virtual ~MissionPhaseLevels() = default;
+
+  virtual int32_t Read(io::istream& in);
+  virtual int32_t Write(io::ostream& out) const;
+  virtual int32_t AddToCrc(Crc32& crc) const;
+  virtual int32_t Validate() const { return 1; }
+
+  uint32_t GetWord() const { return word_; }
+  void SetWord(uint32_t word) { word_ = word; }
+  // The level of a phase that has one (2, 3, 7, 9); 0 for any other.
+  int32_t LevelOf(int32_t phase) const;
+
+ private:
+  uint32_t word_ = 0;
+};
+
+// A mission master's record: whether the whole team has arrived, the last phase entered, the phase and
+// removal timers and the encounter levels.
+class MissionData : public GameObjData {
+ public:
+  MissionData() = default;
+  ~MissionData() override = default;
+
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+
+  int32_t GetAllArrived() const { return all_arrived_; }
+  void SetAllArrived(int32_t value) { all_arrived_ = value; }
+  int32_t GetLastPhase() const { return last_phase_; }
+  void SetLastPhase(int32_t phase) { last_phase_ = phase; }
+  TimerSpec* GetPhaseTimer() { return &phase_timer_; }
+  TimerSpec* GetRemovalTimer() { return &removal_timer_; }
+  MissionPhaseLevels& GetLevels() { return levels_; }
+  const MissionPhaseLevels& GetLevels() const { return levels_; }
+
+ private:
+  int32_t all_arrived_ = 1;
+  int32_t last_phase_ = 0;
+  TimerSpec phase_timer_;
+  TimerSpec removal_timer_;
+  MissionPhaseLevels levels_;
+};
+
+// A mission: who ordered it for which side, what it aims at, which roles take part and how, and how far
+// it has come. Abstract: the kinds supply their type code, their construction and their initialisation.
+class Mission : public GameObj {
+ public:
+  Mission() = default;
+  ~Mission() override = default;
+
+  // A mission is nowhere: the null key.
+  int32_t GetLocationKey(ObjectKey* out) const override;
+  int32_t InheritsObservation() const override { return 0; }
+  std::unique_ptr<GameObjData> NewData() const override { return std::make_unique<MissionData>(); }
+  ObjectKey GetMissionLeaderKey() const override { return GetLeaderKey(); }
+
+  // The GameObj part; the five numbers, the five keys, the leader's type, the four lists, the flag word.
+  int32_t Read(io::istream& in) override;
+  int32_t Write(io::ostream& out) const override;
+  int32_t AddToCrc(Crc32& crc) const override;
+  // The GameObj part, then (sync mode 1) the eighteen properties in field order.
+  int32_t SyncView(const NotifyContext& ctx) override;
+
+  // ---- queries ----
+  int32_t IsInPhase4() const { return GetPhase() == 4 ? 1 : 0; }
+  int32_t IsInPhase8() const { return GetPhase() == 8 ? 1 : 0; }
+  int32_t IsConcluded() const { return GetCompletionStatus() != 0 ? 1 : 0; }
+  // 0 without a record (on a view).
+  int32_t GetLastPhase() const;
+  int32_t HasReachedTarget() const { return GetLastPhase() > 4 ? 1 : 0; }
+  int32_t IsPastPhase6() const { return GetLastPhase() > 6 ? 1 : 0; }
+  int32_t IsTargetElsewhere() const { return GetTargetLocationKey() != GetOriginLocationKey() ? 1 : 0; }
+  int32_t IsInTeam(ObjectKey key) const { return team_.Find(key) != nullptr ? 1 : 0; }
+  int32_t IsDecoy(ObjectKey key) const { return decoys_.Find(key) != nullptr ? 1 : 0; }
+  int32_t IsCaptive(ObjectKey key) const { return captured_.Find(key) != nullptr ? 1 : 0; }
+  int32_t IsMember(ObjectKey key) const { return IsInTeam(key) || IsDecoy(key) || IsCaptive(key) ? 1 : 0; }
+  int32_t IsTarget(ObjectKey key) const { return key == GetTargetKey() ? 1 : 0; }
+  int32_t IsTargetLocation(ObjectKey key) const { return key == GetTargetLocationKey() ? 1 : 0; }
+  int32_t IsObjective(ObjectKey key) const { return key == GetObjectiveKey() ? 1 : 0; }
+  int32_t CountPersonMembers() const;
+  // The level of the current phase once the whole team has arrived; 0 otherwise.
+  int32_t GetEncounterLevel() const;
+  MissionData* GetMissionData() const { return static_cast<MissionData*>(GetData()); }
+
+  // The lists without a copy.
+  const ObjectKeyValueSet& Team() const { return team_; }
+  const ObjectKeyValueSet& Decoys() const { return decoys_; }
+  const ObjectKeyValueSet& Captured() const { return captured_; }
+
+  QOR_PROPERTIES(Mission);
+  QOR_INT(UserID, int32_t, user_id_, AtLeastZero());
+  QOR_INT(UserID2, int32_t, user_id2_, AtLeastZero());
+  // 0 open, 2 failed, 3 succeeded.
+  QOR_INT(TaskStatus, int32_t, task_status_, Between(0, 3), Posts<UiNotif1f0>());
+  // 0 while running; any other value says why the mission finished.
+  QOR_INT(CompletionStatus, int32_t, completion_status_, Between(-1, 16), Posts<UiNotif1f1>());
+  QOR_INT(Phase, int32_t, phase_, Between(0, 11), NotifName(nullptr));
+  QOR_KEY(OriginLocationKey, origin_location_key_, PropertyName("OriginLocation"));
+  QOR_KEY(ObjectiveKey, objective_key_, PropertyName("Objective"), Hooked());
+  QOR_KEY(TargetKey, target_key_, PropertyName("Target (parent)"));
+  QOR_KEY(TargetLocationKey, target_location_key_, PropertyName("TargetLocation"));
+  QOR_KEY(LeaderKey, leader_key_, PropertyName("Leader"));
+  QOR_VALUE(LeaderSeedKey, TypeKey, leader_seed_key_, PropertyName("Leader"));
+  // The lists have a saved form of their own, between the leader's type and the flag word.
+  QOR_VALUE(TeamSelectList, ObjectKeyValueSet, team_, PropertyName("Team"), NotSaved());
+  QOR_VALUE(DecoySelectList, ObjectKeyValueSet, decoys_, PropertyName("Decoys"), NotSaved());
+  QOR_VALUE(CapturedSelectList, ObjectKeyValueSet, captured_, PropertyName("Captives"), NotSaved());
+  QOR_VALUE(MissionMemberFinishedMissionSelectList, ObjectKeyValueSet, finished_, PropertyName("Members"),
+            NotSaved());
+  QOR_FIELD(uint32_t, mission_flags_);
+  QOR_FLAG(ReadyForNextPhase, mission_flags_, 1u << 0);
+  // The mission may run without a leader.
+  QOR_FLAG(ImpliedTeam, mission_flags_, 1u << 1);
+  // Members are marked as on a mandatory mission.
+  QOR_FLAG(Mandatory, mission_flags_, 1u << 2);
+  QOR_END_PROPERTIES();
+
+  // The objective is locked for as long as it is the objective.
+  int32_t OnObjectiveKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+
+ private:
+  struct SavedParts;
+};
+
+}  // namespace qor
