@@ -136,6 +136,12 @@ int32_t Mission::GetEncounterLevel() const {
   return data->GetLevels().LevelOf(GetPhase());
 }
 
+int32_t Mission::OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) {
+  const int32_t result = GameObj::OnDestroyedChanged(flag, ctx);
+  if (flag != 0) SetObjectiveKey(ObjectKey::Null(), ctx);
+  return result;
+}
+
 int32_t Mission::OnObjectiveKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx) {
   if (old_key.IsValid()) {
     if (GameObj* old_objective = FindObject(old_key)) old_objective->ReleaseLock(ctx);

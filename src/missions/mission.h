@@ -80,6 +80,8 @@ class Mission : public GameObj {
   int32_t InheritsObservation() const override { return 0; }
   std::unique_ptr<GameObjData> NewData() const override { return std::make_unique<MissionData>(); }
   ObjectKey GetMissionLeaderKey() const override { return GetLeaderKey(); }
+  // A destroyed mission lets go of its objective, and so of the objective's lock.
+  int32_t OnDestroyedChanged(int32_t flag, const NotifyContext& ctx) override;
 
   // The GameObj part; the five numbers, the five keys, the leader's type, the four lists, the flag word.
   int32_t Read(io::istream& in) override;

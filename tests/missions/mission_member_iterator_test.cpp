@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "missions/mission.h"
+#include "plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "world/role.h"
@@ -18,14 +19,7 @@ namespace {
 using ::qor::test::kCtx;
 namespace cast = test::cast;
 
-class PlainMission : public Mission {
- public:
-  static constexpr uint32_t kTypeCode = 0x7F;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  int32_t Validate() const override { return ValidateBase(); }
-  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<PlainMission>(); }
-};
+using test::PlainMission;
 
 ObjectKeyValueSet ListOf(std::initializer_list<const GameObj*> members) {
   ObjectKeyValueSet list;

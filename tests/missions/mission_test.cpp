@@ -12,6 +12,7 @@
 
 #include "core/base/save_stream.h"
 #include "core/objects/object_registry.h"
+#include "plain_mission.h"
 #include "support/saved_form.h"
 #include "support/world_builder.h"
 #include "support/test_notify_context.h"
@@ -21,16 +22,7 @@ namespace {
 
 using ::qor::test::kCtx;
 
-// The object layer leaves the kinds to the layers above; a kind of no meaning beyond the shared part.
-// Its code lies in the missions' range but names none of the game's kinds.
-class PlainMission : public Mission {
- public:
-  static constexpr uint32_t kTypeCode = 0x7F;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  int32_t Validate() const override { return ValidateBase(); }
-  int32_t Initialize(int32_t side, const NotifyContext& ctx) override { return InitializeBase(side, ctx); }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<PlainMission>(); }
-};
+using test::PlainMission;
 
 ObjectKey RoleKey(uint32_t type, uint32_t instance) { return ObjectKey((type << 24) | instance); }
 
@@ -173,6 +165,30 @@ TEST_F(MissionQueryTest, AMissionIsNowhereAndNamesItsLeader) {
   ASSERT_EQ(mission->SetLeaderKey(RoleKey(0x30, 4), kCtx), 1);
   EXPECT_EQ(mission->GetMissionLeaderKey(), RoleKey(0x30, 4));
   EXPECT_EQ(mission->InheritsObservation(), 0);
+}
+
+TEST_F(MissionQueryTest, TheObjectiveIsLockedWhileItIsTheObjective) {
+  Mission* mission = NewMission();
+  ASSERT_NE(mission, nullptr);
+  GameObj* first = world_.NewPlace(1);
+  GameObj* second = world_.NewPlace(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const auto locks = [](const GameObj* object) {
+    int32_t count = -1;
+    object->GetLockCount(&count);
+    return count;
+  };
+  ASSERT_EQ(mission->SetObjectiveKey(first->GetKey(), kCtx), 1);
+  EXPECT_EQ(locks(first), 1);
+  EXPECT_EQ(mission->IsObjective(first->GetKey()), 1);
+  ASSERT_EQ(mission->SetObjectiveKey(second->GetKey(), kCtx), 1);
+  EXPECT_EQ(locks(first), 0);
+  EXPECT_EQ(locks(second), 1);
+  // Destroyed, the mission clears its objective and the lock goes with it.
+  ASSERT_EQ(mission->SetDestroyed(1, kCtx), 1);
+  EXPECT_FALSE(mission->GetObjectiveKey().IsValid());
+  EXPECT_EQ(locks(second), 0);
 }
 
 TEST_F(MissionQueryTest, TheEncounterLevelIsTheCurrentPhasesOnceAllHaveArrived) {
