@@ -1,4 +1,4 @@
-// The member walks: their order and filters, and walks that go on while members leave.
+// The member walks: their order and filters, and walks that go on while members leave; the status notices.
 #include "missions/mission_member_iterator.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +135,29 @@ TEST_F(MissionMemberIteratorTest, AKeyWhoseObjectIsGoneIsSkipped) {
   ASSERT_EQ(mission_->SetDecoySelectList(ListOf({imsa_}), kCtx), 1);
   EXPECT_EQ(Walk(MissionPersonIterator(mission_)), (std::vector<Role*>{officer_, imsa_}));
   EXPECT_EQ(MissionPersonIterator(mission_).Count(), 2);
+}
+
+// The status notices need the cast's notification sink: each seeing side hears the old and new task and
+// completion statuses.
+using MissionNoticeTest = MissionMemberIteratorTest;
+
+TEST_F(MissionNoticeTest, StatusChangesReachBothSidesAsNotices) {
+  test::SyntheticCharacters::ShowToBothSides(mission_);
+  cast_.ClearNotifications();
+  ASSERT_EQ(mission_->SetTaskStatus(3, kCtx), 1);
+  ASSERT_EQ(mission_->SetCompletionStatus(1, kCtx), 1);
+  std::vector<std::vector<int32_t>> heard;
+  for (const test::PostedNotif& notif : cast_.Notifications()) {
+    if (notif.object != mission_->GetKey()) continue;
+    heard.push_back({notif.code, notif.view_index, notif.old_value, notif.new_value});
+  }
+  const std::vector<std::vector<int32_t>> expected = {
+      {0x1F0, kAllianceView, 0, 3},
+      {0x1F0, kEmpireView, 0, 3},
+      {0x1F1, kAllianceView, 0, 1},
+      {0x1F1, kEmpireView, 0, 1},
+  };
+  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace
