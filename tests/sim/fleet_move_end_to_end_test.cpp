@@ -117,12 +117,6 @@ constexpr ExpectedEvent kExpectedOrder[] = {
 };
 constexpr int32_t kLastExpectedDay = 10;
 
-// Makes the real event kinds the ones the factory creates, before the test world registers its accepting
-// stand-ins for every code (the first registration of a code wins).
-struct RealEventKinds {
-  RealEventKinds() { test::RegisterTestClasses(); }
-};
-
 // One campaign over the mini galaxy, at the end of its set-up: every system populated and loyal to its side
 // and set up as at the end of a new game, an Empire fleet with a cruiser at 289 and an Alliance fleet with a
 // cruiser at 100, both sides seeing everything, and the pump as the event sink from game day 1.
@@ -231,7 +225,6 @@ class MiniCampaign {
   }
 
  private:
-  RealEventKinds real_event_kinds_;
   test::RulesWorld world_;
   // After the world, so that it takes the posting hooks over from the test world, and goes first.
   EventPump pump_;

@@ -61,11 +61,6 @@ std::vector<test::GalaxySystemRecord> MoveGalaxy() {
           {0x92, 105, 12, 4, 340, 130}};
 }
 
-// Registers the game's own event kinds before the test world registers its stand-ins.
-struct RealEventKinds {
-  RealEventKinds() { test::RegisterTestClasses(); }
-};
-
 template <class T>
 std::unique_ptr<T> NewOrder() {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(T::kTypeId);
@@ -129,7 +124,6 @@ class ObjectOrderTest : public ::testing::Test {
     return {part.TypeId(), keys};
   }
 
-  RealEventKinds real_event_kinds_;
   test::RulesWorld world_{MoveGalaxy()};
   test::EventPump pump_;
   Fleet* fleet_ = nullptr;

@@ -8,7 +8,6 @@
 #include "support/type_record_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
-#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -25,8 +24,6 @@ std::vector<TypeRecordFamily> RulesWorldFamilies() {
       {0x20, 0x22, {{facilities::kHeadquarters, {{20, 1}, {21, 1}, {26, 2}}}}},
   };
 }
-
-RulesWorld::Registrations::Registrations() { RegisterTestClasses(); }
 
 RulesWorld::RulesWorld(std::vector<GalaxySystemRecord> systems, const RulesTablesBuilder& tables)
     : galaxy_(DefaultGalaxySectors(), std::move(systems)) {

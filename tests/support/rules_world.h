@@ -61,11 +61,6 @@ class RulesWorld {
   std::vector<PostedEvent*> ScheduledTimers(int32_t code);
 
  private:
-  struct Registrations {
-    Registrations();
-  };
-
-  Registrations registrations_;
   SyntheticGalaxy galaxy_;
   RulesMgr* rules_ = nullptr;
 };

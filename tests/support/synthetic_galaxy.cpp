@@ -18,8 +18,6 @@ namespace qor::test {
 
 namespace {
 
-void RegisterGalaxyFactories() { RegisterTestClasses(); }
-
 std::string SectorList(const std::vector<GalaxySectorRecord>& sectors) {
   std::string text =
       "Sectors,0x80,0x90\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Group,Minimum galaxy size,X,Y\n****\n";
@@ -71,7 +69,7 @@ std::vector<GalaxySystemRecord> DefaultGalaxySystems() {
 
 SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
                                  std::vector<GalaxySystemRecord> systems) {
-  RegisterGalaxyFactories();
+  RegisterTestClasses();
   for (const std::string& text :
        {SectorList(sectors), SystemList(systems), std::string(kBuildQueueManagerList), std::string(kFleetList),
         std::string(kTroopList), std::string(kProductionList)}) {

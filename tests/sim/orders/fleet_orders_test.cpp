@@ -33,11 +33,6 @@ namespace forces = test::forces;
 
 const NotifyContext kCtx;
 
-// Makes the real classes the ones the factories create before the world is built.
-struct RealClasses {
-  RealClasses() { test::RegisterTestClasses(); }
-};
-
 std::unique_ptr<FleetSystemOrder> NewFleetOrder(int32_t type_id, int32_t side) {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
   auto* order = dynamic_cast<FleetSystemOrder*>(message.get());
@@ -106,7 +101,6 @@ class FleetOrdersTest : public ::testing::Test {
     return order;
   }
 
-  RealClasses real_classes_;
   test::ResolverWorld world_;
   System* system_ = nullptr;
   Fleet* fleets_[2] = {nullptr, nullptr};
