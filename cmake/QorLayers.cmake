@@ -89,19 +89,34 @@ function(qor_rank_name rank out)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
-# qor_rank_libraries(SRC <folder> [RANKS <n>]): one static library per rank of the first n ranks (all
-# by default) that has sources under SRC, named qor<rank name>, each linking the library of the nearest
-# rank below that has one, so each sees exactly the ranks below it. A rank without sources gets no
-# library until a folder of it gets one. Sets the global properties QOR_RANK_<n>_LIBRARY (the library
-# a user of rank n links: its own, else the nearest below; empty when none) and QOR_RANK_LIBRARIES.
+# qor_rank_libraries(SRC <folder> [FROM <m>] [RANKS <n>] [LIST <property>]): one static library per
+# rank m..n (1 and the last rank by default) that has sources under SRC, named qor<rank name>, each
+# linking the library of the nearest rank below that has one, so each sees exactly the ranks below it.
+# A rank without sources gets no library until a folder of it gets one. Sets the global properties
+# QOR_RANK_<n>_LIBRARY (the library a user of rank n links: its own, else the nearest below; empty when
+# none) and <property> (QOR_RANK_LIBRARIES by default), the libraries made.
 function(qor_rank_libraries)
-  cmake_parse_arguments(ARG "" "SRC;RANKS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "SRC;FROM;RANKS;LIST" "" ${ARGN})
   if(NOT ARG_RANKS)
     set(ARG_RANKS ${QOR_RANK_COUNT})
   endif()
+  if(NOT ARG_FROM)
+    set(ARG_FROM 1)
+  endif()
+  if(NOT ARG_LIST)
+    set(ARG_LIST QOR_RANK_LIBRARIES)
+  endif()
   set(below "")
+  if(ARG_FROM GREATER 1)
+    math(EXPR under "${ARG_FROM} - 1")
+    get_property(below GLOBAL PROPERTY QOR_RANK_${under}_LIBRARY)
+  endif()
   set(libraries "")
-  foreach(rank RANGE 1 ${ARG_RANKS})
+  if(ARG_FROM GREATER ARG_RANKS)
+    set_property(GLOBAL PROPERTY ${ARG_LIST} "")
+    return()
+  endif()
+  foreach(rank RANGE ${ARG_FROM} ${ARG_RANKS})
     qor_rank_files(sources "${ARG_SRC}" ${rank} "*.cpp")
     if(sources)
       qor_rank_name(${rank} name)
@@ -117,7 +132,7 @@ function(qor_rank_libraries)
     endif()
     set_property(GLOBAL PROPERTY QOR_RANK_${rank}_LIBRARY "${below}")
   endforeach()
-  set_property(GLOBAL PROPERTY QOR_RANK_LIBRARIES "${libraries}")
+  set_property(GLOBAL PROPERTY ${ARG_LIST} "${libraries}")
 endfunction()
 
 # qor_rank_library(<rank> <out>): the library a user of the rank links (see qor_rank_libraries).

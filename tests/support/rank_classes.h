@@ -27,6 +27,10 @@ void PrepareCampaignUpToDataRules(Campaign& campaign);
 void PrepareCampaignUpToSim(Campaign& campaign);
 void PrepareCampaignUpToCampaign(Campaign& campaign);
 
+// The platform and the layers above it file none of the game's classes: their programs start from here.
+void RegisterClassesUpToMinwin();
+void PrepareCampaignUpToMinwin(Campaign& campaign);
+
 // The classes of every layer up to the rank of the running test program: the one of the above for its
 // rank, or the nearest below. The program defines it (qor_rank_tests writes it), so a fixture of a low
 // rank used by a higher program files the higher program's classes, as the game would.

@@ -1,0 +1,80 @@
+// The Win32 types the game's interface code is written against, as this platform defines them: 64-bit
+// handles, 32-bit LONG and DWORD, and the structures in their usual layouts, whose sizes callers rely on.
+// Every part of the platform takes its types from here; COM interfaces are structs of function pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qor::minwin {
+
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using LONG = int32_t;
+using ULONG = uint32_t;
+using INT = int32_t;
+using UINT = uint32_t;
+using BOOL = int32_t;
+using SHORT = int16_t;
+using USHORT = uint16_t;
+using CHAR = char;
+using WCHAR = char16_t;
+using LONG_PTR = int64_t;
+using ULONG_PTR = uint64_t;
+using INT_PTR = int64_t;
+using UINT_PTR = uint64_t;
+using DWORD_PTR = uint64_t;
+using WPARAM = uint64_t;
+using LPARAM = int64_t;
+using LRESULT = int64_t;
+using ATOM = uint16_t;
+using COLORREF = uint32_t;
+using HRESULT = int32_t;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+// Window handles are plain 64-bit values that the handle table checks; they never point anywhere.
+using HWND = uint64_t;
+// Module and instance handles name a loaded module image.
+using HINSTANCE = uint64_t;
+using HMODULE = uint64_t;
+using HMENU = uint64_t;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+  DWORD lPrivate;
+};
+
+static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
+static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
+
+constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MAKELONG(low, high)); }
+
+}  // namespace qor::minwin
