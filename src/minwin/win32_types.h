@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/win32_registry.h"
+#include "os/win32_resources.h"
+
 namespace qor::minwin {
 
 using BYTE = uint8_t;
@@ -37,9 +40,13 @@ inline constexpr BOOL FALSE = 0;
 
 // Window handles are plain 64-bit values that the handle table checks; they never point anywhere.
 using HWND = uint64_t;
-// Module and instance handles name a loaded module image.
-using HINSTANCE = uint64_t;
-using HMODULE = uint64_t;
+// Module, resource and registry handles are those of the kernel-service dispatch below, which the platform's
+// module cache and emulated registry serve.
+using os::HGLOBAL;
+using os::HKEY;
+using os::HMODULE;
+using os::HRSRC;
+using HINSTANCE = HMODULE;
 using HMENU = uint64_t;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
