@@ -165,6 +165,9 @@ std::string ConfigStore::Serialize() const {
 
 bool ConfigStore::SaveToFile(const std::string& path) const {
   if (path.empty()) return false;
+  const std::string text = Serialize();
+  // A file that the next start would refuse to read would lose every setting then.
+  if (text.size() > kMaxFileBytes) return false;
   // Every missing level of the folder, shallowest first; failures (a level that exists, a drive name)
   // show when the file is written.
   const size_t last = path.find_last_of("/\\");
@@ -178,16 +181,13 @@ bool ConfigStore::SaveToFile(const std::string& path) const {
   }
   // Written beside the target and moved over it: a full disk or a failed write leaves the old settings.
   const std::string temporary = path + ".tmp";
-  const std::string text = Serialize();
-  bool written;
+  bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    written = static_cast<bool>(out);
-    out.close();
-    written = written && !out.fail();
+    out.close();  // a failed write or close leaves the stream failed
+    written = !out.fail();
   }
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);

@@ -56,7 +56,8 @@ class ConfigStore {
   std::string Serialize() const;
   // Writes Serialize() to the path after creating its missing folders. The text goes to a temporary file
   // beside it that then replaces the old file, so a failed write leaves the old file as it was; answers
-  // whether the file now holds the text.
+  // whether the file now holds the text. A text larger than kMaxFileBytes, which could not be read back,
+  // is not written.
   bool SaveToFile(const std::string& path) const;
   // SaveToFile to the recorded path; false when there is none.
   bool Save() const { return SaveToFile(path_); }
