@@ -110,6 +110,9 @@ bool ConfigStore::Load(const std::string& path) {
 }
 
 bool ConfigStore::LoadFile(const std::string& path) {
+  // A folder opens as a stream that merely reads nothing: it is no settings file.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::string text;

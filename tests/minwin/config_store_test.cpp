@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,45 @@ TEST(ConfigStoreTest, PathComesFromTheVariableThenAppDataThenTheWorkingFolder) {
   EXPECT_EQ(ResolveConfigPath("", "C:\\Users\\me"), "C:\\Users\\me\\Qorvessan\\config.ini");
   EXPECT_EQ(ResolveConfigPath(nullptr, ""), "config.ini");
   EXPECT_EQ(ResolveConfigPath(nullptr, nullptr), "config.ini");
+}
+
+// Sets an environment variable for its lifetime and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(ConfigStoreTest, PathReadsQorvessanConfigAndAppData) {
+  {
+    ScopedEnv config("QORVESSAN_CONFIG", "");
+    ScopedEnv appdata("APPDATA", "C:\\Users\\me");
+    EXPECT_EQ(ResolveConfigPath(), "C:\\Users\\me\\Qorvessan\\config.ini");
+  }
+  ScopedEnv config("QORVESSAN_CONFIG", "/etc/q.ini");
+  EXPECT_EQ(ResolveConfigPath(), "/etc/q.ini");
 }
 
 TEST(ConfigStoreTest, LinesAreTrimmedAndSplitAtTheFirstEquals) {
@@ -143,12 +183,18 @@ TEST_F(ConfigStoreFileTest, LoadReadsTheFileAndAMissingFileGivesAnEmptyStore) {
   EXPECT_EQ(store.path(), dir_.File("missing.ini"));
 }
 
-TEST_F(ConfigStoreFileTest, AFileLargerThanAnySettingsFileIsRefused) {
+TEST_F(ConfigStoreFileTest, AFileLargerThanAnySettingsFileIsNeitherReadNorWritten) {
   const std::string path = dir_.Write("big.ini", std::string(ConfigStore::kMaxFileBytes + 1, 'x'));
   ConfigStore store;
   store.Set("kept", "1");
   EXPECT_FALSE(store.LoadFile(path));
+  EXPECT_FALSE(store.LoadFile(dir_.path().string()));  // a folder is no settings file either
   EXPECT_EQ(store.Get("kept", ""), "1");
+
+  // Saved, it could not be read back at the next start, which would then lose every setting.
+  store.Set("huge", std::string(ConfigStore::kMaxFileBytes, 'y'));
+  EXPECT_FALSE(store.SaveToFile(dir_.File("config.ini")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("config.ini")));
 }
 
 TEST_F(ConfigStoreFileTest, SaveCreatesEveryMissingFolderAndReadsBackTheSame) {
