@@ -15,8 +15,9 @@ void RegisterClassesUpToCoreObjects();
 void RegisterClassesUpToWorld();
 void RegisterClassesUpToDataRules();
 void RegisterClassesUpToSim();
-// Every class of the game (RegisterGameClasses).
 void RegisterClassesUpToCampaign();
+// Every class of the game (RegisterGameClasses).
+void RegisterClassesUpToMissions();
 
 // Each installs on the campaign what its rank's layers and those below install on every campaign they
 // run: from the simulation's rank up, its change handlers.
@@ -26,6 +27,7 @@ void PrepareCampaignUpToWorld(Campaign& campaign);
 void PrepareCampaignUpToDataRules(Campaign& campaign);
 void PrepareCampaignUpToSim(Campaign& campaign);
 void PrepareCampaignUpToCampaign(Campaign& campaign);
+void PrepareCampaignUpToMissions(Campaign& campaign);
 
 // The classes of every layer up to the rank of the running test program: the one of the above for its
 // rank, or the nearest below. The program defines it (qor_rank_tests writes it), so a fixture of a low
