@@ -86,10 +86,10 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
       ok = CheckArrival(ctx) && ok;
       break;
     }
-    case 5:
+    case 5:  // at a distant target, before the members stop travelling
       if (!IsConcluded() && IsTargetElsewhere()) ok = RunFeasibilityCheck(*this, ctx) && ok;
       break;
-    case 6:
+    case 6:  // the members' journey ends at a distant target
       if (!IsConcluded() && IsTargetElsewhere()) {
         MissionPersonIterator members(this);
         for (Role* member = members.First(); member != nullptr; member = members.Next()) {
