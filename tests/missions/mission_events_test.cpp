@@ -14,6 +14,7 @@
 #include "core/posting/event_posting.h"
 #include "missions/mission.h"
 #include "plain_mission.h"
+#include "support/made_timer.h"
 #include "support/rank_classes.h"
 #include "support/test_mission_mgr.h"
 #include "support/test_notify_context.h"
@@ -24,6 +25,7 @@ namespace {
 
 using ::qor::test::kCtx;
 using test::PlainMission;
+using test::TimerFor;
 
 std::vector<uint8_t> Saved(const EventBase& event) {
   io::MemoryWriter writer(1 << 10);
@@ -187,15 +189,6 @@ class TimedMissionMgr final : public test::TestMissionMgr, public MissionMgrTime
   TimerSpec zelvoth_;
   TimerSpec bounty_;
 };
-
-template <class Kind>
-std::unique_ptr<Kind> TimerFor(const GameObj& owner, const TimerSpec& spec, int32_t due) {
-  auto timer = std::make_unique<Kind>();
-  timer->SetTarget(owner.GetKey());
-  timer->SetSpecCopy(spec);
-  timer->SetDueDay(due);
-  return timer;
-}
 
 TEST(MissionMgrTimersTest, TheManagersTimersRunItsStepsWhileTheirSettingHolds) {
   test::WorldBuilder world;

@@ -24,8 +24,6 @@
 #include "sim/event_queue.h"
 #include "sim/game_manager.h"
 #include "support/managed_game.h"
-#include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
 #include "support/test_mission_mgr.h"
 #include "support/type_record_builder.h"
 #include "support/world_builder.h"
@@ -53,15 +51,11 @@ std::ostream& operator<<(std::ostream& out, const Visit& visit) {
 class MissionPhaseGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterTestClasses();
-    RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
     std::string why;
-    data_ = test::SharedSyntheticStaticData(&why);
-    ASSERT_NE(data_, nullptr) << why;
-    game_ = std::make_unique<test::ManagedGame>(data_);
-    ASSERT_EQ(game_->NewGame(GameSettings(1, 0, 7, 12345)), 1);
+    game_ = test::NewSetUpGame(&why);
+    ASSERT_NE(game_, nullptr) << why;
+    RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
     scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    game_->manager().DrainQueues();
     PickPlaces();
   }
 
@@ -119,6 +113,15 @@ class MissionPhaseGameTest : public ::testing::Test {
     ObjectKeyValueSet team = mission->Team();
     team.InsertValue(role_key, 0);
     ASSERT_EQ(mission->SetTeamSelectList(team, ctx_), 1);
+  }
+
+  // What creating the mission does: the first `members` characters join it and it enters phase 1, today.
+  void Launch(Mission* mission, size_t members) {
+    ASSERT_NE(mission, nullptr);
+    ASSERT_LE(members, members_.size());
+    for (size_t i = 0; i < members; ++i) Join(mission, members_[i]);
+    start_ = Today();
+    ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
   }
 
   // The manager's reaction to a member's journey starting or ending, as the mission manager has it: the
@@ -197,7 +200,6 @@ class MissionPhaseGameTest : public ::testing::Test {
   }
 
   const NotifyContext ctx_;
-  std::shared_ptr<const StaticData> data_;
   std::unique_ptr<DatRecord> repeating_record_;
   std::unique_ptr<test::ManagedGame> game_;
   std::unique_ptr<CampaignScope> scope_;
@@ -205,6 +207,7 @@ class MissionPhaseGameTest : public ::testing::Test {
   ObjectKey target_;
   std::vector<ObjectKey> members_;
   ObjectKey mission_;
+  int32_t start_ = 0;
   std::vector<Visit> visits_;
   struct ArrivalCheck {
     int32_t day;
@@ -219,10 +222,8 @@ using MissionTimerTest = MissionPhaseGameTest;
 TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndForItsTimerInEight) {
   HearArrivals();
   Mission* mission = NewMission(target_);
-  ASSERT_NE(mission, nullptr);
-  for (ObjectKey member : members_) Join(mission, member);
-  const int32_t start = Today();
-  ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
+  ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));
+  const int32_t start = start_;
   Step();
   // The team set off in phase 4, both members on the same journey.
   const Role* first = FindRole(members_[0]);
@@ -265,10 +266,8 @@ TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndFor
 
 TEST_F(MissionPhaseRoadTest, ATeamAlreadyAtItsTargetPassesPhaseFourAtOnce) {
   Mission* mission = NewMission(origin_);
-  ASSERT_NE(mission, nullptr);
-  for (ObjectKey member : members_) Join(mission, member);
-  const int32_t start = Today();
-  ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
+  ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));
+  const int32_t start = start_;
   StepUntilDay(start + kPhaseDelay + 1);
   std::vector<Visit> expected;
   for (int32_t phase = 1; phase <= 8; ++phase) expected.push_back({start, phase});
@@ -281,11 +280,9 @@ TEST_F(MissionPhaseRoadTest, ARepeatingKindLoopsThroughEightNineAndTenAndResetsI
   repeating_record_ = test::MakeTypeRecord(0x40, 0x80, TypeKey::Make(PlainMission::kTypeCode, 1), {{26, 1}});
   ASSERT_NE(repeating_record_, nullptr);
   Mission* mission = NewMission(origin_, repeating_record_.get());
-  ASSERT_NE(mission, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Launch(mission, 1));
   ASSERT_EQ(RepeatsAttempt(*mission), 1);
-  Join(mission, members_[0]);
-  const int32_t start = Today();
-  ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
+  const int32_t start = start_;
   Step();
   ASSERT_EQ(Current()->GetPhase(), 8);
   ASSERT_EQ(Current()->SetTaskStatus(3, ctx_), 1);
@@ -308,10 +305,8 @@ TEST_F(MissionPhaseRoadTest, ARepeatingKindLoopsThroughEightNineAndTenAndResetsI
 
 TEST_F(MissionPhaseRoadTest, AMissionConcludedInPhaseThreeJumpsToElevenAtItsNextStep) {
   Mission* mission = NewMission(target_);
-  ASSERT_NE(mission, nullptr);
-  for (ObjectKey member : members_) Join(mission, member);
-  const int32_t start = Today();
-  ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
+  ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));
+  const int32_t start = start_;
   StepUntilPhase(3);
   ASSERT_EQ(Current()->GetPhase(), 3);
   ASSERT_EQ(Current()->SetCompletionStatus(6, ctx_), 1);
@@ -395,11 +390,8 @@ TEST_F(MissionTimerTest, TheRemovalTimerDestroysAFinishedMissionAndIsThenDropped
 }
 
 TEST_F(MissionTimerTest, APhaseTimerQueuedAtASaveFiresAfterTheLoadAndAStaleOneIsStillDropped) {
-  Mission* mission = NewMission(origin_);
-  ASSERT_NE(mission, nullptr);
-  Join(mission, members_[0]);
-  const int32_t start = Today();
-  ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
+  ASSERT_NO_FATAL_FAILURE(Launch(NewMission(origin_), 1));
+  const int32_t start = start_;
   Step();
   ASSERT_EQ(Current()->GetPhase(), 8);
   // A removal timer switched off and on: one stale event and one live one.
