@@ -14,11 +14,11 @@
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/objects/game_root.h"
+#include "missions/game_classes.h"
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "support/managed_game.h"
 #include "support/synthetic_campaign.h"
-#include "campaign/game_classes.h"
 #include "core/objects/campaign_objects.h"
 
 namespace {

@@ -123,7 +123,7 @@ class Mission : public GameObj {
   QOR_INT(TaskStatus, int32_t, task_status_, Between(0, 3), Posts<UiNotif1f0>());
   // 0 while running; any other value says why the mission finished.
   QOR_INT(CompletionStatus, int32_t, completion_status_, Between(-1, 16), Posts<UiNotif1f1>());
-  QOR_INT(Phase, int32_t, phase_, Between(0, 11), NotifName(nullptr));
+  QOR_INT(Phase, int32_t, phase_, Between(0, 11), NotifName(nullptr), Hooked());
   QOR_KEY(OriginLocationKey, origin_location_key_, PropertyName("OriginLocation"));
   QOR_KEY(ObjectiveKey, objective_key_, PropertyName("Objective"), Hooked());
   QOR_KEY(TargetKey, target_key_, PropertyName("Target (parent)"));
@@ -137,7 +137,7 @@ class Mission : public GameObj {
   QOR_VALUE(MissionMemberFinishedMissionSelectList, ObjectKeyValueSet, finished_, PropertyName("Members"),
             NotSaved());
   QOR_FIELD(uint32_t, mission_flags_);
-  QOR_FLAG(ReadyForNextPhase, mission_flags_, 1u << 0);
+  QOR_FLAG(ReadyForNextPhase, mission_flags_, 1u << 0, Hooked());
   // The mission may run without a leader.
   QOR_FLAG(ImpliedTeam, mission_flags_, 1u << 1);
   // Members are marked as on a mandatory mission.
@@ -146,6 +146,27 @@ class Mission : public GameObj {
 
   // The objective is locked for as long as it is the objective.
   int32_t OnObjectiveKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
+
+  // ---- the phase machine (mission_phases.cpp) ----
+  // A concluded mission goes to phase 11; otherwise a ready one clears its readiness and takes its next
+  // phase. Answers 1 unless a setter failed.
+  int32_t StepPhase(const NotifyContext& ctx);
+  // The entry actions of the new phase, then the phase event; kinds add their own.
+  virtual int32_t OnPhaseChanged(int32_t old_phase, int32_t new_phase, const NotifyContext& ctx);
+  // Posts the phase-step event with (not flag, flag).
+  int32_t OnReadyForNextPhaseChanged(int32_t flag, const NotifyContext& ctx);
+  // In phase 4: readies the mission once no member is in transit any more.
+  int32_t CheckArrival(const NotifyContext& ctx);
+  // Readies the mission unless it waits (phases 4 and 8).
+  int32_t ReadyUnlessWaiting(const NotifyContext& ctx);
+  // The phase timer's step: readies a mission waiting in phase 8; 0 in any other phase.
+  int32_t ReadyIfWaiting(const NotifyContext& ctx);
+  // The removal timer's step: destroys a mission in phase 11; 0 in any other phase.
+  int32_t DestroyIfFinished(const NotifyContext& ctx);
+  // The two settings of the record; null on a view.
+  TimerSpec* GetPhaseTimer() const;
+  TimerSpec* GetRemovalTimer() const;
+  // ---- end of the phase machine ----
 
  private:
   struct SavedParts;

@@ -103,14 +103,11 @@ TEST(PayloadMessageTest, TheEventKeepsItsDueDayValuesAndSideThroughCloneAndSaved
 class PayloadGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterTestClasses();
     std::string why;
+    game_ = test::NewSetUpGame(&why);
+    ASSERT_NE(game_, nullptr) << why;
     data_ = test::SharedSyntheticStaticData(&why);
-    ASSERT_NE(data_, nullptr) << why;
-    game_ = std::make_unique<test::ManagedGame>(data_);
-    ASSERT_EQ(game_->NewGame(GameSettings(1, 0, 7, 12345)), 1);
     scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    game_->manager().DrainQueues();
   }
 
   static std::vector<const PayloadEvent3f0*> Scheduled(const GameManager& manager) {

@@ -131,14 +131,10 @@ TEST(ReadyForDeleteOrderTest, TheCommandKeepsItsOriginThroughCloneAndSavedForm) 
 class ReadyForDeleteGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::RegisterTestClasses();
     std::string why;
-    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData(&why);
-    ASSERT_NE(data, nullptr) << why;
-    game_ = std::make_unique<test::ManagedGame>(data);
-    ASSERT_EQ(game_->NewGame(GameSettings(1, 0, 7, 12345)), 1);
+    game_ = test::NewSetUpGame(&why);
+    ASSERT_NE(game_, nullptr) << why;
     scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    game_->manager().DrainQueues();
   }
 
   // A capital ship of side 1 that both sides have seen created; side 2 keeps only a frozen copy.

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "ai/ai_kinds.h"
-#include "campaign/game_classes.h"
 #include "core/base/campaign.h"
+#include "missions/game_classes.h"
 #include "sim/player_controller.h"
 #include "support/fuzz_round_trip.h"
 

@@ -7,10 +7,10 @@
 
 #include "core/base/campaign.h"
 #include "core/base/check_result.h"
+#include "missions/game_classes.h"
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "support/fuzz_round_trip.h"
-#include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input runs in a fresh campaign of its own.

@@ -8,8 +8,8 @@
 
 #include "core/base/campaign.h"
 #include "core/posting/event_base.h"
+#include "missions/game_classes.h"
 #include "support/fuzz_round_trip.h"
-#include "campaign/game_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each input runs in a fresh campaign of its own.

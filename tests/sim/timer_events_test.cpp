@@ -14,6 +14,7 @@
 #include "core/base/save_stream.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
+#include "support/made_timer.h"
 #include "support/rules_world.h"
 #include "support/synthetic_character_mgr.h"
 #include "support/synthetic_forces.h"
@@ -45,15 +46,7 @@ int32_t CountFiring(GameObj&, const NotifyContext&) { return ++g_fired; }
 using CountingTimer =
     TimerEventOf<0x396, GameObj, lookup_range::kGameObj, &GameObj::GetHyperdriveTimer, &CountFiring>;
 
-// A timer made the way the scheduling makes one: the owner's live setting copied, due on `due`.
-template <class Kind>
-std::unique_ptr<Kind> TimerFor(const GameObj& owner, const TimerSpec& spec, int32_t due) {
-  auto timer = std::make_unique<Kind>();
-  timer->SetTarget(owner.GetKey());
-  timer->SetSpecCopy(spec);
-  timer->SetDueDay(due);
-  return timer;
-}
+using test::TimerFor;
 
 // A fleet of side 1 with a cruiser at 100, on its way to 101 (9 days from day 40).
 struct Journey {

@@ -9,6 +9,7 @@
 #include "sim/campaign_game.h"
 #include "core/base/save_stream.h"
 #include "core/objects/host_hooks.h"
+#include "support/rank_classes.h"
 
 namespace qor::test {
 
@@ -67,6 +68,20 @@ int32_t ManagedGame::Load(const std::vector<uint8_t>& bytes, std::string* why) {
   CampaignScope scope(campaign());
   io::MemoryReader reader(bytes);
   return manager_->Load(reader, why);
+}
+
+std::unique_ptr<ManagedGame> NewSetUpGame(std::string* why) {
+  RegisterTestClasses();
+  std::shared_ptr<const StaticData> data = SharedSyntheticStaticData(why);
+  if (data == nullptr) return nullptr;
+  auto game = std::make_unique<ManagedGame>(std::move(data));
+  if (game->NewGame(GameSettings(1, 0, 7, 12345)) != 1) {
+    if (why != nullptr) *why = "the new game's set-up failed";
+    return nullptr;
+  }
+  CampaignScope scope(game->campaign());
+  game->manager().DrainQueues();
+  return game;
 }
 
 }  // namespace qor::test

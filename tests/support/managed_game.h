@@ -51,4 +51,9 @@ class ManagedGame {
   GameManager* manager_;
 };
 
+// The game's classes filed and a ManagedGame over the shared synthetic data, with a new game of galaxy size
+// 1 and seed 12345 set up and the events of its set-up run; null when the data or the set-up fails, and
+// `why` says which.
+std::unique_ptr<ManagedGame> NewSetUpGame(std::string* why);
+
 }  // namespace qor::test

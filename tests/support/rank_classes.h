@@ -15,8 +15,9 @@ void RegisterClassesUpToCoreObjects();
 void RegisterClassesUpToWorld();
 void RegisterClassesUpToDataRules();
 void RegisterClassesUpToSim();
-// Every class of the game (RegisterGameClasses).
 void RegisterClassesUpToCampaign();
+// Every class of the game (RegisterGameClasses).
+void RegisterClassesUpToMissions();
 
 // Each installs on the campaign what its rank's layers and those below install on every campaign they
 // run: from the simulation's rank up, its change handlers.
@@ -26,6 +27,7 @@ void PrepareCampaignUpToWorld(Campaign& campaign);
 void PrepareCampaignUpToDataRules(Campaign& campaign);
 void PrepareCampaignUpToSim(Campaign& campaign);
 void PrepareCampaignUpToCampaign(Campaign& campaign);
+void PrepareCampaignUpToMissions(Campaign& campaign);
 
 // The platform and the layers above it file none of the game's classes: their programs start from here.
 void RegisterClassesUpToMinwin();

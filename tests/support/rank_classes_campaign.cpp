@@ -1,11 +1,10 @@
-// The classes of the campaign's rank: every class of the game.
+// The classes of the campaign's rank: the campaign's layer has no list of its own, so those of the
+// simulation driver's rank and below.
 #include "support/rank_classes.h"
-
-#include "campaign/game_classes.h"
 
 namespace qor::test {
 
-void RegisterClassesUpToCampaign() { RegisterGameClasses(); }
+void RegisterClassesUpToCampaign() { RegisterClassesUpToSim(); }
 
 void PrepareCampaignUpToCampaign(Campaign& campaign) { PrepareCampaignUpToSim(campaign); }
 

@@ -1,5 +1,5 @@
 // Each layer's registration list files its own classes and no other layer's; the game's step files them all.
-#include "campaign/game_classes.h"
+#include "missions/game_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "core/posting/core_classes.h"
 #include "core/posting/event_base.h"
 #include "data/rules/rules_classes.h"
+#include "missions/mission_classes.h"
 #include "sim/message_factory.h"
 #include "sim/sim_classes.h"
 #include "world/world_classes.h"
@@ -69,6 +70,11 @@ const std::vector<Layer>& Layers() {
        {1, 2, 3, 4, 5, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x200, 0x201, 0x202, 0x203, 0x204, 0x205, 0x210, 0x211, 0x212,
         0x213, 0x214, 0x215, 0x216, 0x220, 0x221, 0x222, 0x223, 0x234, 0x240, 0x241, 0x242, 0x260, 0x261, 0x262, 0x263,
         0x268, 0x270, 0x280}},
+      {"missions",
+       [](Tables& t) { RegisterMissionClasses(t.events); },
+       {},
+       {0x30C, 0x30D, 0x38B, 0x38C, 0x392, 0x393},
+       {}},
   };
   return layers;
 }

@@ -1,5 +1,5 @@
 // The game's registration step.
-#include "campaign/game_classes.h"
+#include "missions/game_classes.h"
 
 #include "core/objects/notif_payload.h"
 #include "core/objects/object_factory.h"
@@ -9,6 +9,7 @@
 #include "core/tables/table.h"
 #include "core/tables/table_entry.h"
 #include "data/rules/rules_classes.h"
+#include "missions/mission_classes.h"
 #include "sim/message_factory.h"
 #include "sim/sim_classes.h"
 #include "world/notif_payload_types.h"
@@ -26,6 +27,7 @@ void RegisterGameClasses() {
   RegisterWorldClasses(GameObjFactories(), EventFactories());
   RegisterRulesClasses(GameObjFactories(), EventFactories());
   RegisterSimClasses(EventFactories(), MessageFactories());
+  RegisterMissionClasses(EventFactories());
 }
 
 }  // namespace qor
