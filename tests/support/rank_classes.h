@@ -15,7 +15,7 @@ void RegisterClassesUpToCoreObjects();
 void RegisterClassesUpToWorld();
 void RegisterClassesUpToDataRules();
 void RegisterClassesUpToSim();
-void RegisterClassesUpToCampaign();
+// (The campaign layer has no list of its own: its programs file those of the simulation driver.)
 // Every class of the game (RegisterGameClasses).
 void RegisterClassesUpToMissions();
 
@@ -26,7 +26,6 @@ void PrepareCampaignUpToCoreObjects(Campaign& campaign);
 void PrepareCampaignUpToWorld(Campaign& campaign);
 void PrepareCampaignUpToDataRules(Campaign& campaign);
 void PrepareCampaignUpToSim(Campaign& campaign);
-void PrepareCampaignUpToCampaign(Campaign& campaign);
 void PrepareCampaignUpToMissions(Campaign& campaign);
 
 // The platform and the layers above it file none of the game's classes: their programs start from here.

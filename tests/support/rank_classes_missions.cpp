@@ -7,6 +7,6 @@ namespace qor::test {
 
 void RegisterClassesUpToMissions() { RegisterGameClasses(); }
 
-void PrepareCampaignUpToMissions(Campaign& campaign) { PrepareCampaignUpToCampaign(campaign); }
+void PrepareCampaignUpToMissions(Campaign& campaign) { PrepareCampaignUpToSim(campaign); }
 
 }  // namespace qor::test
