@@ -10,6 +10,7 @@
 
 #include "minwin/message_delivery.h"
 #include "minwin/message_trace.h"
+#include "minwin/window_class.h"
 #include "minwin/window_table.h"
 
 namespace qor::minwin {
@@ -43,6 +44,10 @@ class WindowManager {
 
   MessageTrace trace;
   CrossThreadSends sends;
+
+  WindowClassRegistry classes;
+  // Set when windows changed under the pointer, so the window beneath it is looked up again.
+  bool pointer_recheck_requested = false;
 
  private:
   std::thread::id ui_thread_;
