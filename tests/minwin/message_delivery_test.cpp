@@ -23,7 +23,7 @@ using test::kWParam;
 using test::MakeWindowRecord;
 using test::TakeSequence;
 
-class DeliveryTest : public ::testing::Test {
+class MessageDeliveryTest : public ::testing::Test {
  protected:
   test::InstalledWindowManager manager_;
   test::MessageRecorder recorder_;
@@ -48,7 +48,7 @@ class CountingClock : public SendWaitClock {
   std::atomic<bool> released_{false};
 };
 
-TEST_F(DeliveryTest, TheNestingDepthCountsProceduresInProgressButNotBuiltInOnes) {
+TEST_F(MessageDeliveryTest, TheNestingDepthCountsProceduresInProgressButNotBuiltInOnes) {
   WindowClass tooltip{.built_in = true};
   Window* outer = MakeWindowRecord({});
   Window* inner = MakeWindowRecord({});
@@ -71,7 +71,7 @@ TEST_F(DeliveryTest, TheNestingDepthCountsProceduresInProgressButNotBuiltInOnes)
   EXPECT_EQ(manager_->nesting_depth, 0);
 }
 
-TEST_F(DeliveryTest, BroadcastsReachEveryTopLevelWindowEvenWhenOneGoesAway) {
+TEST_F(MessageDeliveryTest, BroadcastsReachEveryTopLevelWindowEvenWhenOneGoesAway) {
   Window* bottom = MakeWindowRecord({});
   Window* middle = MakeWindowRecord({});
   Window* top = MakeWindowRecord({});
@@ -92,7 +92,7 @@ TEST_F(DeliveryTest, BroadcastsReachEveryTopLevelWindowEvenWhenOneGoesAway) {
   EXPECT_TRUE(TakeSequence(recorder_, {}));
 }
 
-TEST_F(DeliveryTest, ASendFromAnotherThreadToABlockedUiThreadGivesUpWithZeroAndIsDropped) {
+TEST_F(MessageDeliveryTest, ASendFromAnotherThreadToABlockedUiThreadGivesUpWithZeroAndIsDropped) {
   Window* window = MakeWindowRecord({});
   CountingClock clock;
   manager_->sends.SetClock(&clock);
@@ -111,7 +111,7 @@ TEST_F(DeliveryTest, ASendFromAnotherThreadToABlockedUiThreadGivesUpWithZeroAndI
   manager_->sends.SetClock(nullptr);
 }
 
-TEST_F(DeliveryTest, ASendAlreadyRunningWhenTheWaitRunsOutIsWaitedFor) {
+TEST_F(MessageDeliveryTest, ASendAlreadyRunningWhenTheWaitRunsOutIsWaitedFor) {
   Window* window = MakeWindowRecord({});
   CountingClock clock;
   clock.HoldFirstWait();
@@ -132,7 +132,7 @@ TEST_F(DeliveryTest, ASendAlreadyRunningWhenTheWaitRunsOutIsWaitedFor) {
   manager_->sends.SetClock(nullptr);
 }
 
-TEST_F(DeliveryTest, SendsFromAnotherThreadAreAnsweredOrZeroForAWindowGoneMeanwhile) {
+TEST_F(MessageDeliveryTest, SendsFromAnotherThreadAreAnsweredOrZeroForAWindowGoneMeanwhile) {
   Window* window = MakeWindowRecord({});
   Window* doomed = MakeWindowRecord({});
   const HWND hwnd = window->handle;
@@ -196,7 +196,7 @@ TEST(MessageSequence, TheCheckerHoldsOrderFlagsAndParameters) {
   EXPECT_TRUE(MatchesSequence({}, {{1, WM_MOVE, kSent | kOptional}}));
 }
 
-TEST_F(DeliveryTest, AQueuedMessageDispatchedThroughTheRecorderIsRecordedAsPosted) {
+TEST_F(MessageDeliveryTest, AQueuedMessageDispatchedThroughTheRecorderIsRecordedAsPosted) {
   Window* window = MakeWindowRecord({});
   Window* other = MakeWindowRecord({});
   recorder_.React(window->handle, WM_USER, [&](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
