@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -77,17 +78,24 @@ TEST(WindowTable, GenerationsSkipTheAllOnesWord) {
 
 TEST(LiveWindowSet, MissesStayShortAfterManyWindowsCameAndWent) {
   LiveWindowSet live;
-  std::vector<Window> records(20000);
-  // Fill and empty the set many times over with addresses that spread over every home index.
-  for (int round = 0; round < 4; ++round) {
-    for (size_t i = 0; i < 8000; ++i) ASSERT_TRUE(live.Insert(&records[(i + round * 3000) % records.size()]));
-    for (size_t i = 0; i < 8000; ++i) live.Remove(&records[(i + round * 3000) % records.size()]);
+  std::vector<Window> records(16000);
+  // A thousand long-lived windows, and the set filled and emptied by the others many times over, nearly full each time.
+  const size_t resident = 1000;
+  for (size_t i = 0; i < resident; ++i) ASSERT_TRUE(live.Insert(&records[i]));
+  for (size_t round = 0; round < 4; ++round) {
+    for (size_t i = resident; i < records.size(); ++i) ASSERT_TRUE(live.Insert(&records[i])) << round << " " << i;
+    // Removed front to back, then back to front.
+    for (size_t k = resident; k < records.size(); ++k) {
+      live.Remove(&records[round % 2 == 0 ? k : records.size() - 1 - k + resident]);
+    }
   }
-  EXPECT_EQ(live.size(), 0u);
-  for (const Window& record : records) {
-    ASSERT_FALSE(live.Contains(&record));
-    ASSERT_EQ(live.ProbeLength(&record), 1u);
+  EXPECT_EQ(live.size(), resident);
+  size_t longest_miss = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(live.Contains(&records[i]), i < resident);
+    if (i >= resident) longest_miss = std::max(longest_miss, live.ProbeLength(&records[i]));
   }
+  EXPECT_LT(longest_miss, 64u);
 }
 
 TEST(LiveWindowSet, RemovingFromTheMiddleOfARunKeepsTheRestFound) {
