@@ -50,15 +50,6 @@ Window* TopLevelInsertAfter(const Window* window) {
   return last_topmost;
 }
 
-// The children, bottom of the z-order first, taken before any of them is sent a message.
-std::vector<WindowRef> ChildrenBottomUp(Window* window) {
-  std::vector<WindowRef> children;
-  for (Window* child = window->last_child; child != nullptr; child = child->prev_sibling) {
-    children.push_back(WindowRef::Of(child));
-  }
-  return children;
-}
-
 // Everything queued for the window is dropped with it, so nothing is delivered to a freed record later.
 // The posted-message queue and the window timers join this purge where they are kept.
 void DropWindowQueues(Window* window) { (void)window; }
@@ -94,6 +85,14 @@ void ShowOrHide(Window* window, bool show, UINT position_flags) {
 }
 
 }  // namespace
+
+std::vector<WindowRef> ChildrenBottomUp(Window* window) {
+  std::vector<WindowRef> children;
+  for (Window* child = window->last_child; child != nullptr; child = child->prev_sibling) {
+    children.push_back(WindowRef::Of(child));
+  }
+  return children;
+}
 
 HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_name, DWORD style, INT x, INT y,
                      INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {

@@ -3,6 +3,8 @@
 // these messages, so every step goes on only while the windows it holds are still alive. UI thread only.
 #pragma once
 
+#include <vector>
+
 #include "minwin/window.h"
 
 namespace qor::minwin {
@@ -39,6 +41,9 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 // FreeWindowTree sends WM_NCDESTROY to the children before the window and frees each record.
 void SendDestroyTree(Window* window);
 void FreeWindowTree(Window* window);
+
+// The window's children, bottom of the z-order first: taken before the walks over them send any message.
+std::vector<WindowRef> ChildrenBottomUp(Window* window);
 
 // The last release of a record that is still alive: everything the message queue and the timer list hold
 // for the window goes with it, then its states, list place, handle, live-set entry and the record.

@@ -7,6 +7,7 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window_class.h"
 #include "minwin/window_focus.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
 
@@ -47,14 +48,6 @@ Window* InsertAfterTarget(Window* window, HWND insert_after) {
     return sibling;
   }
   return nullptr;
-}
-
-std::vector<WindowRef> ChildRefsBottomUp(Window* window) {
-  std::vector<WindowRef> children;
-  for (Window* child = window->last_child; child != nullptr; child = child->prev_sibling) {
-    children.push_back(WindowRef::Of(child));
-  }
-  return children;
 }
 
 }  // namespace
@@ -226,7 +219,7 @@ void FlushFramePaintTree(Window* window) {
   if (!ref.Alive() || (window->style & WS_VISIBLE) == 0) return;
   EraseNow(window);
   if (!ref.Alive()) return;
-  for (const WindowRef& child : ChildRefsBottomUp(window)) {
+  for (const WindowRef& child : ChildrenBottomUp(window)) {
     if (child.Alive()) FlushFramePaintTree(child.window);
   }
 }

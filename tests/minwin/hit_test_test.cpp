@@ -31,21 +31,18 @@ LPARAM ScreenParam(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), stati
 
 class HitTest : public test::ProbeWindows {
  protected:
-  void AnswerTransparent(HWND hwnd) {
-    recorder_.React(hwnd, WM_NCHITTEST,
-                    [](HWND, UINT, WPARAM, LPARAM) { return std::optional<LRESULT>(HTTRANSPARENT); });
+  // The window answers WM_NCHITTEST with the code.
+  void AnswerHitTest(HWND hwnd, LRESULT code) {
+    recorder_.React(hwnd, WM_NCHITTEST, [code](HWND, UINT, WPARAM, LPARAM) { return std::optional<LRESULT>(code); });
   }
-  void AnswerClient(HWND hwnd) {
-    recorder_.React(hwnd, WM_NCHITTEST,
-                    [](HWND, UINT, WPARAM, LPARAM) { return std::optional<LRESULT>(HTCLIENT); });
-  }
+  void AnswerTransparent(HWND hwnd) { AnswerHitTest(hwnd, HTTRANSPARENT); }
 };
 
 TEST_F(HitTest, TransparentAnswersPassThePointToTheWindowBeneath) {
   const HWND below = Create(WS_VISIBLE, {0, 0, 100, 100});
   const HWND above = Create(WS_VISIBLE, {0, 0, 100, 100});
   AnswerTransparent(above);
-  AnswerClient(below);
+  AnswerHitTest(below, HTCLIENT);
   recorder_.Clear();
   EXPECT_EQ(WindowFromPoint({40, 30}), below);
   EXPECT_TRUE(TakeSequence(recorder_, {
@@ -64,7 +61,7 @@ TEST_F(HitTest, ATransparentChildPassesThePointToItsSiblingWithTheScreenPosition
   const HWND lower = Create(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, parent);
   const HWND upper = Create(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, parent);
   AnswerTransparent(upper);
-  AnswerClient(lower);
+  AnswerHitTest(lower, HTCLIENT);
   recorder_.Clear();
   EXPECT_EQ(WindowFromPoint({110, 60}), lower);
   EXPECT_TRUE(TakeSequence(recorder_, {

@@ -115,6 +115,26 @@ TEST_F(WindowLifetime, NcCreateRefusingFreesTheWindowAndWhatItHeld) {
   EXPECT_EQ(Create(0, {0, 0, 50, 50}), 0x00020020u);
 }
 
+TEST_F(WindowLifetime, NcCreateRefusingTakesTheWindowsMadeMeanwhileAlong) {
+  HWND outer = 0;
+  HWND child = 0;
+  recorder_.React(0, WM_NCCREATE, [&](HWND hwnd, UINT, WPARAM, LPARAM) {
+    if (outer != 0) return std::optional<LRESULT>(1);  // the child's own creation goes through
+    outer = hwnd;
+    child = Create(WS_CHILD, {0, 0, 5, 5}, hwnd);
+    return std::optional<LRESULT>(0);
+  });
+  EXPECT_EQ(Create(0, {0, 0, 50, 50}), 0u);
+  ASSERT_NE(child, 0u);
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(GetFirstTopLevel(), nullptr);
+  std::vector<HWND> nc_destroyed;
+  for (const test::RecordedMessage& m : recorder_.messages()) {
+    if (m.message == WM_NCDESTROY) nc_destroyed.push_back(m.hwnd);
+  }
+  EXPECT_EQ(nc_destroyed, (std::vector<HWND>{child, outer}));
+}
+
 TEST_F(WindowLifetime, DefaultPositionAndSizeDependOnTheKindOfWindow) {
   const HWND def = CreateWindowExA(0, kClassName, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, 0, 0, nullptr, nullptr);
