@@ -140,25 +140,21 @@ TEST_F(MessageDeliveryTest, SendsFromAnotherThreadAreAnsweredOrZeroForAWindowGon
   recorder_.React(hwnd, WM_USER, [](HWND, UINT, WPARAM w, LPARAM) -> std::optional<LRESULT> {
     return static_cast<LRESULT>(w * 2);
   });
-  std::atomic<int> step{0};
+  std::atomic<bool> done{false};
   LRESULT answered = -1;
   LRESULT gone = -1;
   LRESULT invalid = -1;
   std::thread sender([&] {
-    answered = SendMessageA(hwnd, WM_USER, 21, 0);
-    step = 1;
     gone = SendMessageA(doomed_handle, WM_USER, 1, 0);
-    step = 2;
+    answered = SendMessageA(hwnd, WM_USER, 21, 0);
     invalid = SendMessageA(0x00300020, WM_USER, 1, 0);
-    step = 3;
+    done = true;
   });
+  // The first call is queued; its window goes before the UI thread gets to it.
+  while (!manager_->sends.HasPending()) std::this_thread::yield();
+  ReleaseWindowRecord(doomed);
   // The UI thread's retrieval loop, with the real clock: the answers come long before the wait runs out.
-  bool released = false;
-  while (step.load() < 3) {
-    if (!released && step.load() == 1 && manager_->sends.HasPending()) {
-      ReleaseWindowRecord(doomed);
-      released = true;
-    }
+  while (!done.load()) {
     RunPendingSends();
     std::this_thread::yield();
   }
