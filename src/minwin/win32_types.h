@@ -79,6 +79,60 @@ struct MSG {
 static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
 
+// Class and window creation, and window positions.
+using HICON = uint64_t;
+using HCURSOR = uint64_t;
+using HBRUSH = uint64_t;
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  INT cbClsExtra;
+  INT cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  const CHAR* lpszMenuName;
+  const CHAR* lpszClassName;
+};
+
+struct CREATESTRUCTA {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  INT cy;
+  INT cx;
+  INT y;
+  INT x;
+  LONG style;
+  const CHAR* lpszName;
+  const CHAR* lpszClass;
+  DWORD dwExStyle;
+};
+
+struct WINDOWPOS {
+  HWND hwnd;
+  HWND hwndInsertAfter;
+  INT x;
+  INT y;
+  INT cx;
+  INT cy;
+  UINT flags;
+};
+
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos;
+};
+
+static_assert(sizeof(WNDCLASSA) == 72 && offsetof(WNDCLASSA, lpszClassName) == 64);
+static_assert(sizeof(CREATESTRUCTA) == 80 && offsetof(CREATESTRUCTA, style) == 48 &&
+              offsetof(CREATESTRUCTA, dwExStyle) == 72);
+static_assert(sizeof(WINDOWPOS) == 40 && offsetof(WINDOWPOS, flags) == 32);
+static_assert(sizeof(NCCALCSIZE_PARAMS) == 56);
+
 constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }

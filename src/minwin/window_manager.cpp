@@ -1,0 +1,28 @@
+// The installed window manager and the release of what it still holds.
+#include "minwin/window_manager.h"
+
+#include "minwin/window.h"
+
+namespace qor::minwin {
+namespace {
+
+std::atomic<WindowManager*> g_window_manager{nullptr};
+
+}  // namespace
+
+WindowManager::WindowManager() : ui_thread_(std::this_thread::get_id()) {}
+
+WindowManager::~WindowManager() {
+  // Every live record holds a slot, so the slots find them all, linked or not.
+  for (uint32_t slot = 0; slot < handles.SlotsEverUsed(); ++slot) {
+    delete handles.RecordAt(static_cast<int32_t>(slot));
+  }
+}
+
+WindowManager* InstallWindowManager(WindowManager* manager) {
+  return g_window_manager.exchange(manager, std::memory_order_acq_rel);
+}
+
+WindowManager* CurrentWindowManager() { return g_window_manager.load(std::memory_order_acquire); }
+
+}  // namespace qor::minwin

@@ -1,0 +1,61 @@
+// The window system's state: the handle table, the live set, the top-level list, focus, capture and
+// activation, the nesting depth, the message trace and the other threads' queued sends. The Win32 entry
+// points reach it through the one installed instance, so a program installs one at start-up and every test
+// makes and installs its own. UI thread only, except the queued sends (see CrossThreadSends).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "minwin/message_delivery.h"
+#include "minwin/message_trace.h"
+#include "minwin/window_class.h"
+#include "minwin/window_table.h"
+
+namespace qor::minwin {
+
+struct Window;
+struct WindowClass;
+
+class WindowManager {
+ public:
+  // The constructing thread becomes the UI thread.
+  WindowManager();
+  // Frees every window still alive, without messages. Install another manager (or none) first.
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool OnUiThread() const { return std::this_thread::get_id() == ui_thread_; }
+
+  WindowTable handles;
+  LiveWindowSet live;
+  Window* first_top_level = nullptr;
+  Window* last_top_level = nullptr;
+
+  // Never point at a freed record: the final release clears them.
+  Window* focus = nullptr;
+  Window* capture = nullptr;
+  Window* active = nullptr;
+  bool app_active = false;
+  // Window-procedure calls in progress, built-in classes not counted.
+  int32_t nesting_depth = 0;
+
+  MessageTrace trace;
+  CrossThreadSends sends;
+
+  WindowClassRegistry classes;
+  // Set when windows changed under the pointer, so the window beneath it is looked up again.
+  bool pointer_recheck_requested = false;
+
+ private:
+  std::thread::id ui_thread_;
+};
+
+// Installs the manager behind the entry points (not owned; null removes it) and answers the previous one.
+WindowManager* InstallWindowManager(WindowManager* manager);
+// The installed manager, or null.
+WindowManager* CurrentWindowManager();
+
+}  // namespace qor::minwin
