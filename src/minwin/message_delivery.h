@@ -59,8 +59,8 @@ LRESULT CallWindowProcedure(Window* window, UINT message, WPARAM wParam, LPARAM 
 LRESULT SendAcrossThreads(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs the other threads' queued sends; message retrieval calls it first.
 void RunPendingSends();
-// Sends the message to every top-level window, top first; a window that destroys itself or its
-// successor ends the walk cleanly.
+// Sends the message to every top-level window, top first. Each window's successor is taken before its
+// message, so a window that destroys itself does not break the walk; one that destroys its successor ends it.
 void SendToTopLevelWindows(UINT message, WPARAM wParam, LPARAM lParam);
 
 // HWND_BROADCAST (or all ones) sends to every top-level window and answers 1; an invalid handle answers 0.

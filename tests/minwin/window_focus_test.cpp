@@ -6,7 +6,9 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
+#include "minwin/window_lifetime.h"
 #include "support/message_sequence.h"
+#include "support/probe_windows.h"
 
 namespace qor::minwin {
 namespace {
@@ -240,6 +242,58 @@ TEST_F(FocusTest, ClickActivationSaysSoAndTheFreedWindowIsForgotten) {
   EXPECT_EQ(GetFocus(), 0u);
   EXPECT_EQ(GetCapture(), 0u);
   EXPECT_EQ(manager_->active, nullptr);
+}
+
+// The same rules on windows made and destroyed through CreateWindowExA and DestroyWindow.
+class FocusLifetimeTest : public test::ProbeWindows {};
+
+TEST_F(FocusLifetimeTest, DestroyingTheFocusWindowsParentMovesTheFocusBeforeAnyDestroyMessage) {
+  const HWND a = Create(WS_VISIBLE, {0, 0, 100, 100});
+  const HWND b = Create(0, {0, 0, 100, 100});
+  const HWND c = Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, b);
+  ASSERT_EQ(GetFocus(), a);  // shown at creation, so activated
+  MoveFocus(Record(c));
+  recorder_.Clear();
+  ASSERT_TRUE(DestroyWindow(b));
+  EXPECT_TRUE(TakeSequence(recorder_, {
+                                          {c, WM_KILLFOCUS, kBoth, a, 0},
+                                          {c, WM_IME_SETCONTEXT, kBoth, 0, ISC_SHOWUIALL},
+                                          {a, WM_IME_SETCONTEXT, kBoth, 1, ISC_SHOWUIALL},
+                                          {a, WM_SETFOCUS, kBoth, c, 0},
+                                          {b, WM_DESTROY, kSent},
+                                          {c, WM_DESTROY, kSent},
+                                          {c, WM_NCDESTROY, kSent},
+                                          {b, WM_NCDESTROY, kSent},
+                                      }));
+  EXPECT_EQ(GetFocus(), a);
+}
+
+TEST_F(FocusLifetimeTest, HidingTheActiveWindowHandsActivationAndFocusOn) {
+  const HWND lower = Create(WS_VISIBLE, {0, 0, 100, 100});
+  const HWND upper = Create(WS_VISIBLE, {0, 0, 100, 100});
+  const HWND field = Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, upper);
+  ASSERT_EQ(SetFocus(field), upper);
+  ASSERT_EQ(GetActiveWindowRecord(), Record(upper));
+  ShowWindow(upper, SW_HIDE);
+  EXPECT_EQ(GetActiveWindowRecord(), Record(lower));
+  EXPECT_EQ(GetFocus(), lower);
+}
+
+TEST_F(FocusLifetimeTest, AWindowDestroyedWhileBeingShownAndActivatedEndsTheActivation) {
+  const HWND window = Create(0, {0, 0, 100, 100});
+  recorder_.React(window, WM_NCACTIVATE, [](HWND self, UINT, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (wParam == 1) DestroyWindow(self);
+    return 1;
+  });
+  recorder_.Clear();
+  ShowWindow(window, SW_SHOW);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(GetFocus(), 0u);
+  EXPECT_EQ(manager_->active, nullptr);
+  for (const test::RecordedMessage& message : recorder_.messages()) {
+    EXPECT_NE(message.message, static_cast<UINT>(WM_ACTIVATE));
+    EXPECT_NE(message.message, static_cast<UINT>(WM_SETFOCUS));
+  }
 }
 
 }  // namespace
