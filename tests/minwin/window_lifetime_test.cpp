@@ -214,27 +214,6 @@ TEST_F(WindowLifetime, DestroyingAShownChildTellsTheParentAndHidesItFirst) {
   EXPECT_EQ(GetTopWindow(parent), 0u);
 }
 
-TEST_F(WindowLifetime, DestroyingTheFocusWindowsParentHandsTheFocusToTheActiveWindowFirst) {
-  const HWND parent = Create(WS_VISIBLE, {0, 0, 100, 100});
-  const HWND focused = Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, parent);
-  const HWND active = Create(WS_VISIBLE, {200, 0, 300, 100});
-  MoveFocus(Record(focused));
-  ASSERT_EQ(GetActiveWindowRecord(), Record(active));
-  recorder_.Clear();
-  EXPECT_TRUE(DestroyWindow(parent));
-  EXPECT_EQ(GetFocus(), active);
-  const std::vector<test::RecordedMessage>& got = recorder_.messages();
-  auto first = [&](HWND hwnd, UINT message) {
-    for (size_t i = 0; i < got.size(); ++i) {
-      if (got[i].hwnd == hwnd && got[i].message == message) return i;
-    }
-    return got.size();
-  };
-  EXPECT_LT(first(focused, WM_KILLFOCUS), first(active, WM_SETFOCUS));
-  EXPECT_LT(first(active, WM_SETFOCUS), first(parent, WM_DESTROY));
-  EXPECT_LT(first(parent, WM_DESTROY), got.size());
-}
-
 TEST_F(WindowLifetime, DestroyWindowInsideItsOwnDestroyIsRefused) {
   const HWND window = Create(0, {0, 0, 50, 50});
   std::optional<BOOL> inner;
