@@ -1,7 +1,6 @@
 // Window creation, destruction, showing and enabling, with their message sequences.
 #include "minwin/window_lifetime.h"
 
-#include <cstring>
 #include <vector>
 
 #include "minwin/message_delivery.h"
