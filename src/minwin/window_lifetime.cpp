@@ -1,7 +1,6 @@
 // Window creation, destruction, showing and enabling, with their message sequences.
 #include "minwin/window_lifetime.h"
 
-#include <cstring>
 #include <vector>
 
 #include "minwin/message_delivery.h"
@@ -246,7 +245,13 @@ void FreeWindowRecord(Window* window) {
   if (!WindowRef::Of(window).Alive()) return;
   // A child the window's procedures made after the children were freed goes with it rather than keep a
   // freed parent; so does every owner link to it from a window that outlived its owner's walk.
-  while (window->first_child != nullptr) FreeWindowRecord(window->first_child);
+  while (Window* child = window->first_child) {
+    if (WindowRef::Of(child).Alive()) {
+      FreeWindowRecord(child);
+    } else {
+      UnlinkWindow(child);
+    }
+  }
   for (Window* other = GetFirstTopLevel(); other != nullptr; other = other->next_sibling) {
     if (other->owner == window) other->owner = nullptr;
   }
