@@ -26,8 +26,10 @@ constexpr float kBisectionPrecision = 0.1f;
 constexpr float kQuarterTurnCos = -4.371139e-08f;
 constexpr int kShipsPerTaskForce = 6;
 constexpr int kSquadronsPerFlight = 4;
-// A squadron's craft are records of their own; more than this in one squadron is not a real setup.
+// A squadron's craft are records of their own; more than this in one squadron, or in the whole battle,
+// is not a real setup.
 constexpr int32_t kMaxSquadronSize = 4096;
+constexpr int64_t kMaxCraft = int64_t{1} << 20;
 constexpr float kBatterySpread = 0.9599311f;
 
 // The order in which a side's ship roles form task forces; the first four stand in the front line.
@@ -85,15 +87,18 @@ bool CheckSetup(const World& world, std::string* error) {
       return Fail(error, "side " + std::to_string(side) + " has a withdrawal ratio or retreat time that is not finite");
     }
   }
+  int64_t craft = 0;
   for (size_t i = 0; i < world.unitSetups.size(); ++i) {
     const BattleUnitSetup& entry = world.unitSetups[i];
     const std::string which = "battle unit " + std::to_string(i);
     if (entry.Kind() == static_cast<uint8_t>(SetupKind::kNone)) return Fail(error, which + " has no payload");
     if (entry.side >= kSideCount) return Fail(error, which + " is on no side");
-    if (const SquadronSetup* squadron = entry.Squadron(); squadron != nullptr && squadron->squadSize > kMaxSquadronSize) {
-      return Fail(error, which + " has more craft than a squadron holds");
+    if (const SquadronSetup* squadron = entry.Squadron()) {
+      if (squadron->squadSize > kMaxSquadronSize) return Fail(error, which + " has more craft than a squadron holds");
+      craft += std::max(squadron->squadSize, 0);
     }
   }
+  if (craft > kMaxCraft) return Fail(error, "the battle has more craft than it can hold");
   for (size_t i = 0; i < world.defenseSetups.size(); ++i) {
     if (world.defenseSetups[i].side >= kSideCount) {
       return Fail(error, "planetary defence " + std::to_string(i) + " is on no side");

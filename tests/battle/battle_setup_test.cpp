@@ -442,7 +442,12 @@ TEST(BattleSetUp, RefusesUnitsOnNoSideAndOversizedSquadrons) {
   SquadronPayload(swarm).squadSize = 1 << 30;
   BattleSetup strayDefense = SetupOf({BattleShip(0)});
   strayDefense.defenses = {test::BattleDefense(7, 0, 10)};
-  for (const BattleSetup& setup : {SetupOf({stray}), SetupOf({swarm}), strayDefense}) {
+  BattleSetup swarms = SetupOf({});
+  for (int i = 0; i < 300; ++i) {
+    swarms.units.push_back(BattleSquadron(0, -1));
+    SquadronPayload(swarms.units.back()).squadSize = 4000;
+  }
+  for (const BattleSetup& setup : {SetupOf({stray}), SetupOf({swarm}), strayDefense, swarms}) {
     World world;
     std::string error;
     EXPECT_FALSE(test::SetUpBattleWorld(world, setup, {}, &error));
