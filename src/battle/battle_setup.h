@@ -127,17 +127,22 @@ enum class SetupKind : uint8_t {
 using UnitSetupPayload =
     std::variant<std::monostate, ShipSetup, SquadronSetup, CharacterSetup, PassengerSetup, StationSetup>;
 
-// One battle participant as the campaign knows it: a common part and the payload of its kind.
-struct BattleUnitSetup {
+// What every battle participant and defence battery has: its campaign object, side, class and names.
+struct SetupCommon {
   int32_t family = 0;
-  int32_t id = 0;
+  int32_t id = 0;  // the campaign object's id
   uint8_t side = 0;
   int32_t typeBits = 0;
-  int32_t typeIndex = 0;
+  int32_t typeIndex = 0;  // index of the unit's class
   std::string name;
   std::string className;
   uint8_t knownAlliance = 0;
   uint8_t knownEmpire = 0;
+  friend bool operator==(const SetupCommon&, const SetupCommon&) = default;
+};
+
+// One battle participant as the campaign knows it: the common part and the payload of its kind.
+struct BattleUnitSetup : SetupCommon {
   UnitSetupPayload payload;
   friend bool operator==(const BattleUnitSetup&, const BattleUnitSetup&) = default;
 
@@ -153,16 +158,7 @@ struct BattleUnitSetup {
 };
 
 // One planetary defence battery: the common part (with the side that owns it), its weapon and attack.
-struct BattleDefenseSetup {
-  int32_t family = 0;
-  int32_t id = 0;
-  uint8_t side = 0;
-  int32_t typeBits = 0;
-  int32_t typeIndex = 0;
-  std::string name;
-  std::string className;
-  uint8_t knownAlliance = 0;
-  uint8_t knownEmpire = 0;
+struct BattleDefenseSetup : SetupCommon {
   uint8_t weapon = 0;  // 0 arclance, 1 ion, 2 laser
   int32_t attack = 0;
   friend bool operator==(const BattleDefenseSetup&, const BattleDefenseSetup&) = default;
