@@ -77,21 +77,13 @@ bool Fail(std::string* error, std::string why) {
   return false;
 }
 
-// Refuses what no battle can be made of, before anything is built.
+// Refuses what no battle can be made of, before anything is built. (Units without a payload and numbers
+// that are not finite the facade refuses before it makes a world.)
 bool CheckSetup(const World& world, std::string* error) {
-  if (!std::isfinite(world.options.angle)) return Fail(error, "battle axis angle is not a finite number");
-  if (!std::isfinite(world.options.autoWithdrawRatio)) return Fail(error, "withdrawal ratio is not a finite number");
-  for (int side = 0; side < kSideCount; ++side) {
-    const SideParams& params = world.sideParams[side];
-    if (!std::isfinite(params.withdrawRatio) || !std::isfinite(params.retreatDays)) {
-      return Fail(error, "side " + std::to_string(side) + " has a withdrawal ratio or retreat time that is not finite");
-    }
-  }
   int64_t craft = 0;
   for (size_t i = 0; i < world.unitSetups.size(); ++i) {
     const BattleUnitSetup& entry = world.unitSetups[i];
     const std::string which = "battle unit " + std::to_string(i);
-    if (entry.Kind() == static_cast<uint8_t>(SetupKind::kNone)) return Fail(error, which + " has no payload");
     if (entry.side >= kSideCount) return Fail(error, which + " is on no side");
     if (const SquadronSetup* squadron = entry.Squadron()) {
       if (squadron->squadSize > kMaxSquadronSize) return Fail(error, which + " has more craft than a squadron holds");
@@ -599,7 +591,12 @@ void World::SetUpBatteries() {
 bool SetUpWorld(World& world, std::string* error) {
   if (!CheckSetup(world, error)) return false;
   std::optional<std::vector<UnitClass>> classes = BuildUnitClasses(world);
-  if (!classes) return Fail(error, "a battle unit has no payload");
+  if (!classes) {
+    const auto empty = std::find_if(world.unitSetups.begin(), world.unitSetups.end(), [](const BattleUnitSetup& u) {
+      return u.Kind() == static_cast<uint8_t>(SetupKind::kNone);
+    });
+    return Fail(error, "battle unit " + std::to_string(empty - world.unitSetups.begin()) + " has no payload");
+  }
   world.classes = std::move(*classes);
   world.SeedRandom(world.seed);
 

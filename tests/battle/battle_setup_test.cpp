@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -395,42 +394,19 @@ TEST(BattleSetUp, ABattleStationStandsBehindItsSidesLines) {
   EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 5000);
 }
 
-TEST(BattleSetUp, RefusesAUnitWithoutAPayloadWithAnError) {
-  BattleSetup setup = SetupOf({BattleShip(0), BattleUnitSetup{}, BattleShip(1)});
+TEST(BattleSetUp, AUnitWithoutAPayloadStopsTheSetUpWithAnError) {
   World world;
+  world.unitSetups = {BattleShip(0), BattleUnitSetup{}, BattleShip(1)};
   std::string error;
-  EXPECT_FALSE(test::SetUpBattleWorld(world, setup, {}, &error));
-  EXPECT_NE(error.find("battle unit 1 has no payload"), std::string::npos) << error;
+  EXPECT_FALSE(SetUpWorld(world, &error));
+  EXPECT_EQ(error, "battle unit 1 has no payload");
 }
 
-TEST(BattleSetUp, RefusesNumbersThatAreNotFinite) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  struct Case {
-    const char* what;
-    float angle, autoWithdraw, withdraw, retreatDays;
-  };
-  const Case cases[] = {
-      {"angle", nan, 0.33f, 0.5f, 2}, {"infinite angle", -inf, 0.33f, 0.5f, 2},
-      {"auto-withdraw ratio", 0, nan, 0.5f, 2}, {"withdraw ratio", 0, 0.33f, inf, 2},
-      {"retreat days", 0, 0.33f, 0.5f, nan},
-  };
-  for (const Case& c : cases) {
-    BattleSetup setup = SetupOf({BattleShip(0), BattleShip(1)});
-    setup.sideParams[1].withdrawRatio = c.withdraw;
-    setup.sideParams[1].retreatDays = c.retreatDays;
-    BattleOptions options;
-    options.angle = c.angle;
-    options.autoWithdrawRatio = c.autoWithdraw;
-    World world;
-    std::string error;
-    EXPECT_FALSE(test::SetUpBattleWorld(world, setup, options, &error)) << c.what;
-    EXPECT_FALSE(error.empty()) << c.what;
-  }
-  // Zero and negative values are ordinary.
+TEST(BattleSetUp, ZeroAndNegativeRatiosAndRetreatTimesAreOrdinary) {
   BattleSetup setup = SetupOf({BattleShip(0), BattleShip(1)});
   setup.sideParams[0].withdrawRatio = -1;
   setup.sideParams[0].retreatDays = 0;
+  setup.sideParams[1].retreatDays = -2;
   World world;
   EXPECT_TRUE(test::SetUpBattleWorld(world, setup));
 }

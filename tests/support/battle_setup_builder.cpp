@@ -1,5 +1,8 @@
 #include "support/battle_setup_builder.h"
 
+#include "battle/battle.h"
+
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -82,20 +85,10 @@ battle::SquadronSetup& SquadronPayload(BattleUnitSetup& unit) {
 
 bool SetUpBattleWorld(battle::World& world, const battle::BattleSetup& setup, const battle::BattleOptions& options,
                       std::string* error) {
-  world = battle::World{};
-  world.systemName = setup.systemName;
-  world.picture = setup.picture;
-  world.systemDestroyed = setup.systemDestroyed;
-  world.heldFirst = setup.heldFirst;
-  world.control = setup.control;
-  world.opponentAi = setup.opponentAi;
-  world.humanIsNotAlliance = setup.humanIsNotAlliance;
-  world.seed = setup.seed;
-  world.sideParams = setup.sideParams;
-  world.unitSetups = setup.units;
-  world.defenseSetups = setup.defenses;
-  world.options = options;
-  return battle::SetUpWorld(world, error);
+  const std::unique_ptr<battle::Battle> battle = battle::Battle::Create(setup, options, error);
+  if (battle == nullptr) return false;
+  world = battle->GetWorld();
+  return true;
 }
 
 }  // namespace qor::test

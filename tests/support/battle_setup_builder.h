@@ -26,7 +26,8 @@ battle::BattleDefenseSetup BattleDefense(uint8_t side, uint8_t weapon, int32_t a
 battle::ShipSetup& ShipPayload(battle::BattleUnitSetup& unit);
 battle::SquadronSetup& SquadronPayload(battle::BattleUnitSetup& unit);
 
-// Copies the setup and options into a fresh world and sets it up; false (with the reason) as the set-up is.
+// A copy of the world of a battle created from the setup and options; false, with the reason, when no battle
+// can be made of them.
 bool SetUpBattleWorld(battle::World& world, const battle::BattleSetup& setup,
                       const battle::BattleOptions& options = {}, std::string* error = nullptr);
 
