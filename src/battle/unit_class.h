@@ -5,9 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace qor::battle {
+
+struct World;
 
 // What a unit is for; the battle screen shows RoleName of it.
 enum class ClassRole : uint8_t {
@@ -127,5 +131,16 @@ struct UnitClass {
   float laserRange = 0;
   float ionRange = 0;
 };
+
+// The class of every unit setup of the world, in setup order; none when a setup has no payload.
+std::optional<std::vector<UnitClass>> BuildUnitClasses(const World& world);
+
+// The hull length of a class by its type index; 0 where the table has none.
+float HullLength(int32_t typeIndex);
+
+// The arc's direction relative to the heading, in radians.
+float ArcDirection(uint8_t arc);
+// Whether a bearing relative to the heading lies within fifty degrees of the arc's direction.
+bool InArc(uint8_t arc, float bearing);
 
 }  // namespace qor::battle

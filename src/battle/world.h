@@ -359,6 +359,50 @@ struct World {
   float CommandGain(int side) const;
   float CommandReduction(int side) const;
 
+  // What a unit's guns, shields and engines are worth now, and what it can do (battle_queries.cpp).
+  float WeaponFactor(int32_t unit) const;
+  float ShipShieldRecharge(int32_t unit) const;
+  float ShieldRecharge(int32_t unit) const;
+  float EffectiveSpeed(int32_t unit) const;
+  float Agility(int32_t unit) const;
+  float TurnRate(int32_t unit) const;
+  float TractorStrength(int32_t unit) const;
+  bool CanTractor(int32_t unit) const;
+  bool ProjectsGravityWell(int32_t unit) const;
+  bool EnemyGravityWellPresent(int32_t unit) const;
+  // True only with reason 0; else the reason the unit cannot jump now (JumpBlocker).
+  bool CheckJump(int32_t unit, uint8_t& reason) const;
+  static float HitChance(const UnitClass& cls, float distance, float range);
+  static float RangeFactor(float distance, float range);
+  // The part of amount the side's commander adds to a squadron near the commander's ship.
+  float CommanderBonus(int32_t unit, float amount) const;
+  // Expected damage per second; with ignoreGeometry the attacker's best arc wherever the target is.
+  float DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) const;
+  float HitPoints(int32_t unit) const;
+  float NominalHitPoints(int32_t unit) const;
+  // Seconds to destroy the unit under incoming damage per second; -1 when its shields keep up.
+  float TimeToKill(int32_t unit, float incoming) const;
+  // The weight of a target with these categories for the list, with the place and category matched.
+  static float MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category);
+  float SideStrength(int side) const;
+  float SideHull(int side) const;
+  bool SidePresent(int side) const;
+  bool SideHasUnitInPlay(int side) const;
+  bool HasCompanion(int32_t unit) const;
+  int64_t StalemateTicksLeft() const;
+  Point SideAnchor(int side) const;
+  static float BatteryCoverRadius();
+  bool SideHasBatteries(int side) const;
+  bool InBatteryCover(int side, Point point, float radius) const;
+  bool UnderEnemyBatteries(int side, int32_t unit) const;
+  static float BatteryHitChance(float distance);
+  float BatteryDamageRate(int32_t unit) const;
+  bool NullbeamReady(int32_t unit) const;
+  bool StationOutnumbered(int32_t unit) const;
+
+  // Builds the battery sites and their firing states from the defence setups (battle_setup.cpp).
+  void SetUpBatteries();
+
   // Appends a group with the new-group defaults; answers its index.
   int32_t AddGroup(uint8_t side, bool isFlight, std::string name);
   // Takes the unit out of its group's members and into `group`'s at its sorted place.
