@@ -289,6 +289,42 @@ TEST_F(BattleFacade, ARestoredBattleHasTheSameDigestAndKeepsItInStep) {
   EXPECT_EQ(restored->StateDigest(), battle_->StateDigest());
 }
 
+// Bigger fleets: task forces and flights with members, reserve and carried squadrons, batteries.
+BattleSetup LargeSetup(uint32_t seed, uint8_t heldFirst) {
+  BattleSetupBuilder builder(seed);
+  builder.Setup().heldFirst = heldFirst;
+  for (int i = 0; i < 13; ++i) builder.AddShip(0, i % 3);
+  const int32_t carrier = builder.AddShip(1, 14, "Longwatch");
+  for (int i = 0; i < 9; ++i) builder.AddSquadron(i % 2 == 0 ? 1 : 0, i % 2 == 0 ? carrier : -1, 6, 5 + i % 2);
+  builder.AddCharacter(1, carrier, true, 95);
+  builder.AddStation(heldFirst);
+  builder.AddDefense(heldFirst, 81, 1);
+  return builder.Setup();
+}
+
+TEST(BattleSaveState, SetUpBattlesRestoreToTheSameDigestAndStayInStep) {
+  for (uint32_t seed : {0u, 1u, 99u}) {
+    for (uint8_t heldFirst : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " held first by " << int{heldFirst});
+      const BattleSetup setup = LargeSetup(seed, heldFirst);
+      BattleOptions options;
+      options.angle = 0.7f * static_cast<float>(seed);
+      std::unique_ptr<Battle> battle = Battle::Create(setup, options);
+      ASSERT_NE(battle, nullptr);
+      ASSERT_FALSE(battle->GetWorld().groups.empty());
+      battle->StepTicks(9);
+      const std::vector<uint8_t> saved = battle->SaveState();
+      std::span<const uint8_t> span = saved;
+      std::unique_ptr<Battle> restored = Battle::RestoreState(setup, options, span);
+      ASSERT_NE(restored, nullptr);
+      EXPECT_EQ(restored->StateDigest(), battle->StateDigest());
+      battle->StepTicks(31);
+      restored->StepTicks(31);
+      EXPECT_EQ(restored->StateDigest(), battle->StateDigest());
+    }
+  }
+}
+
 TEST(BattleSaveState, CommanderStatesTravelBehindTheirLengths) {
   const BattleSetup setup = TwoFleetSetup();
   std::unique_ptr<Battle> battle = Battle::Create(setup, HoldingOnSideZero());
