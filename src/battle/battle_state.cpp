@@ -703,10 +703,11 @@ bool EventsOk(const World& w) {
 }
 
 bool WorldConsistent(const World& w) {
-  return w.tick >= 0 && Flag(w.finished) && w.batteries.size() == w.defenseSetups.size() && UnitsOk(w) &&
-         ShipsOk(w) && SquadronsOk(w) && StationsOk(w) && GroupsOk(w) && SidesOk(w) && ShotsOk(w) &&
+  return w.tick >= 0 && w.tick <= kTickCeiling && Flag(w.finished) && w.batteries.size() == w.defenseSetups.size() &&
+         UnitsOk(w) && ShipsOk(w) && SquadronsOk(w) && StationsOk(w) && GroupsOk(w) && SidesOk(w) && ShotsOk(w) &&
          CommandsOk(w) && EventsOk(w) &&
-         std::all_of(w.batteries.begin(), w.batteries.end(), [&w](const Battery& b) { return UnitOrNone(w, b.target); });
+         std::all_of(w.batteries.begin(), w.batteries.end(),
+                     [&w](const Battery& b) { return UnitOrNone(w, b.target); });
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ bool AllDigits(std::string_view text) {
 float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 bool NamedKind(uint8_t setupKind) {
-  return setupKind == static_cast<uint8_t>(SetupKind::kShip) || setupKind == static_cast<uint8_t>(SetupKind::kSquadron) ||
-         setupKind == static_cast<uint8_t>(SetupKind::kStation);
+  const auto kind = static_cast<SetupKind>(setupKind);
+  return kind == SetupKind::kShip || kind == SetupKind::kSquadron || kind == SetupKind::kStation;
 }
 
 }  // namespace
@@ -354,7 +354,8 @@ void World::DecideGroups() {
 void World::DecideShips() {
   for (size_t i = 0; i < ships.size(); ++i) {
     Ship& ship = ships[i];
-    if (!ValidUnit(ship.unit) || !units[static_cast<size_t>(ship.unit)].inPlay || ship.nextDecisionTick > tick) continue;
+    const bool inPlay = ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].inPlay;
+    if (!inPlay || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
     DecideShip(static_cast<int32_t>(i));
   }

@@ -23,6 +23,9 @@ inline constexpr float kPlanetCentreDistance = 24000;
 inline constexpr float kPlanetRadius = 9000;
 inline constexpr int64_t kMarkerLifeTicks = 40;
 inline constexpr int32_t kLongAgoTick = -1000000;
+// The last tick a battle may reach: the units' and groups' decision timers are 32-bit ticks and must
+// still hold the tick plus their step. Years of battle time; a saved state past it is refused.
+inline constexpr int64_t kTickCeiling = int64_t{1} << 30;
 inline constexpr int kShipBatteries = kMaxClassWeapons;
 
 // 1 for side 0, else 0.

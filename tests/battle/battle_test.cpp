@@ -462,6 +462,8 @@ TEST_F(BattleFacade, RestoreRefusesAWorldThatBreaksItsInvariants) {
        [](World& w) { w.units[2].orders.push_back(UnitOrder{0, {1, 300}}); }},
       {"an admiral past the setup", [](World& w) { w.sides[0].admiral = 10; }},
       {"an event about no unit", [](World& w) { w.LogEvent(0, "Lost", 12); }},
+      {"a tick past the ceiling", [](World& w) { w.tick = kTickCeiling + 1; }},
+      {"a negative tick", [](World& w) { w.tick = -1; }},
       {"a NaN position", [](World& w) { w.units[0].position.x = std::nanf(""); }},
       {"an infinite shield", [](World& w) { w.ships[0].shields = std::numeric_limits<float>::infinity(); }},
   };
