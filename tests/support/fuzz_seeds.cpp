@@ -13,6 +13,7 @@
 #include "ai/ai_player.h"
 #include "ai/alternative_ai_players.h"
 #include "core/base/campaign.h"
+#include "support/fuzz_battle_state.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
 #include "core/tables/data_table_file.h"
@@ -620,11 +621,23 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"ai_player", "classic_orders.bin", SavedPlayer(busy)});
 }
 
+// Saved battles of the battle-state target's setup.
+int BattleStateSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const size_t first = seeds.size();
+  for (auto& [name, bytes] : BattleStateSeedInputs()) seeds.push_back({"battle_state", name, std::move(bytes)});
+  if (seeds.size() == first) {
+    if (failure != nullptr) *failure = "the battle-state target's battle could not be created";
+    return 0;
+  }
+  return AllWritten(seeds, first, failure);
+}
+
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
       !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
-      !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure)) {
+      !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure) ||
+      !BattleStateSeeds(seeds, failure)) {
     return {};
   }
   ResourceTextSeeds(seeds);

@@ -1,0 +1,204 @@
+// The battle facade: creation, the command queue and log, stepping, and save and restore.
+#include "battle/battle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "battle/battle_commands.h"
+#include "battle/battle_state.h"
+#include "core/base/fnv1a64.h"
+
+namespace qor::battle {
+
+namespace {
+
+// A length far beyond any battle, so that the tick count stays within 64 bits.
+constexpr float kLongestAftermathSeconds = 1e9f;
+
+// What no battle can be made of: a unit without a payload, and a NaN or infinite ratio, length or angle.
+bool RefuseInput(const BattleSetup& setup, const BattleOptions& options, std::string* error) {
+  const auto refuse = [error](std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
+    return true;
+  };
+  for (size_t i = 0; i < setup.units.size(); ++i) {
+    if (setup.units[i].Kind() == static_cast<uint8_t>(SetupKind::kNone)) {
+      return refuse("battle unit " + std::to_string(i) + " has no payload");
+    }
+  }
+  for (const SideParams& side : setup.sideParams) {
+    if (!std::isfinite(side.withdrawRatio) || !std::isfinite(side.retreatDays)) {
+      return refuse("a side's withdrawal ratio or retreat days is not a finite number");
+    }
+  }
+  if (!std::isfinite(options.autoWithdrawRatio) || !std::isfinite(options.angle)) {
+    return refuse("the battle options' withdrawal ratio or axis angle is not a finite number");
+  }
+  return false;
+}
+
+}  // namespace
+
+Battle::Battle(std::unique_ptr<World> world) : world_(std::move(world)) {}
+
+Battle::~Battle() {
+  commanders_[1].reset();
+  commanders_[0].reset();
+  world_.reset();
+}
+
+std::unique_ptr<World> Battle::BuildWorld(const BattleSetup& setup, const BattleOptions& options, std::string* error) {
+  if (RefuseInput(setup, options, error)) return nullptr;
+  auto world = std::make_unique<World>();
+  world->systemName = setup.systemName;
+  world->picture = setup.picture;
+  world->systemDestroyed = setup.systemDestroyed;
+  world->heldFirst = setup.heldFirst;
+  world->control = setup.control;
+  world->opponentAi = setup.opponentAi;
+  world->humanIsNotAlliance = setup.humanIsNotAlliance;
+  world->seed = setup.seed;
+  world->sideParams = setup.sideParams;
+  world->unitSetups = setup.units;
+  world->defenseSetups = setup.defenses;
+  world->options = options;
+  std::string reason;
+  if (!SetUpWorld(*world, &reason)) {
+    if (error != nullptr) *error = reason.empty() ? "the battle set-up failed" : reason;
+    return nullptr;
+  }
+  return world;
+}
+
+std::unique_ptr<Commander> Battle::MakeCommander(uint8_t side) const {
+  if (world_->options.commanderFactory) {
+    if (std::unique_ptr<Commander> made = world_->options.commanderFactory(side)) return made;
+  }
+  return std::make_unique<DefaultCommander>(side, world_->options.commanderSettings[side]);
+}
+
+std::unique_ptr<Battle> Battle::Create(const BattleSetup& setup, const BattleOptions& options, std::string* error) {
+  std::unique_ptr<World> world = BuildWorld(setup, options, error);
+  if (world == nullptr) return nullptr;
+  std::unique_ptr<Battle> battle(new Battle(std::move(world)));
+  for (uint8_t side = 0; side < kSideCount; ++side) battle->commanders_[side] = battle->MakeCommander(side);
+  return battle;
+}
+
+bool Battle::SubmitCommand(const BattleCommand& command) {
+  World& world = *world_;
+  if (world.finished || world.result != 0) return false;
+  BattleCommand stamped = command;
+  stamped.tick = std::max(stamped.tick, world.tick);
+  if (!CheckCommand(world, stamped)) return false;
+  world.commandLog.push_back(stamped);
+  if (stamped.tick > world.tick) {
+    // After every command of the same or an earlier tick, so one tick's commands keep their order.
+    const auto at = std::upper_bound(world.pendingCommands.begin(), world.pendingCommands.end(), stamped.tick,
+                                     [](int64_t tick, const BattleCommand& queued) { return tick < queued.tick; });
+    world.pendingCommands.insert(at, std::move(stamped));
+  } else {
+    ApplyCommand(world, stamped);
+  }
+  return true;
+}
+
+void Battle::AskCommanders() {
+  for (uint8_t side = 0; side < kSideCount; ++side) {
+    if (world_->options.aiControlled[side] != 1 || commanders_[side] == nullptr) continue;
+    std::vector<BattleCommand> commands;
+    commanders_[side]->Decide(*this, side, commands);
+    for (BattleCommand& command : commands) {
+      command.side = side;
+      SubmitCommand(command);
+    }
+  }
+}
+
+void Battle::ApplyDueCommands() {
+  World& world = *world_;
+  const auto end = std::find_if(world.pendingCommands.begin(), world.pendingCommands.end(),
+                                [&world](const BattleCommand& queued) { return queued.tick > world.tick; });
+  std::vector<BattleCommand> due(std::make_move_iterator(world.pendingCommands.begin()), std::make_move_iterator(end));
+  world.pendingCommands.erase(world.pendingCommands.begin(), end);
+  for (const BattleCommand& command : due) {
+    // The world may have moved on since the command was accepted: one that no longer passes is dropped.
+    if (CheckCommand(world, command)) ApplyCommand(world, command);
+  }
+}
+
+void Battle::Step() {
+  if (world_->finished) return;
+  if (world_->result == 0) {
+    AskCommanders();
+    ApplyDueCommands();
+  }
+  world_->Tick();
+}
+
+bool Battle::StepTicks(int64_t count) {
+  for (int64_t i = 0; i < count && !world_->finished; ++i) Step();
+  return world_->finished != 0;
+}
+
+void Battle::SetAftermathSeconds(float seconds) {
+  const float length = seconds > 0 ? std::min(seconds, kLongestAftermathSeconds) : 0.0f;
+  world_->aftermathTicks = static_cast<int64_t>(length * kTicksPerSecond + 0.5f);
+}
+
+const World& Battle::SkipAftermath() {
+  if (world_->result != 0) world_->finished = 1;
+  return *world_;
+}
+
+void Battle::SetAiControl(uint8_t side, bool on) {
+  if (side >= kSideCount) return;
+  if (on && world_->options.aiControlled[side] != 1) commanders_[side] = MakeCommander(side);
+  world_->options.aiControlled[side] = on ? 1 : 0;
+}
+
+std::vector<uint8_t> Battle::SaveState() const {
+  std::vector<uint8_t> bytes;
+  WriteBattleState(*world_, bytes, kBattleStateVersion);
+  for (const std::unique_ptr<Commander>& commander : commanders_) {
+    std::vector<uint8_t> block;
+    if (commander != nullptr) commander->SaveState(block);
+    const auto length = static_cast<uint32_t>(block.size());
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    bytes.insert(bytes.end(), block.begin(), block.end());
+  }
+  return bytes;
+}
+
+uint64_t Battle::StateDigest() const { return Fnv1a64(SaveState()); }
+
+std::unique_ptr<Battle> Battle::RestoreState(const BattleSetup& setup, const BattleOptions& options,
+                                             std::span<const uint8_t>& bytes, std::string* error) {
+  const auto fail = [error](const char* reason) -> std::unique_ptr<Battle> {
+    if (error != nullptr) *error = reason;
+    return nullptr;
+  };
+  std::unique_ptr<World> world = BuildWorld(setup, options, error);
+  if (world == nullptr) return nullptr;
+  std::span<const uint8_t> rest = bytes;
+  size_t consumed = 0;
+  if (!ReadBattleState(*world, rest, &consumed)) return fail("the saved battle state does not fit this battle");
+  rest = rest.subspan(consumed);
+  std::unique_ptr<Battle> battle(new Battle(std::move(world)));
+  for (uint8_t side = 0; side < kSideCount; ++side) battle->commanders_[side] = battle->MakeCommander(side);
+  for (const std::unique_ptr<Commander>& commander : battle->commanders_) {
+    if (rest.size() < 4) return fail("the saved battle ends before a commander's state");
+    const uint32_t length = static_cast<uint32_t>(rest[0]) | static_cast<uint32_t>(rest[1]) << 8 |
+                            static_cast<uint32_t>(rest[2]) << 16 | static_cast<uint32_t>(rest[3]) << 24;
+    rest = rest.subspan(4);
+    if (rest.size() < length) return fail("a commander's saved state runs past the end");
+    if (!commander->RestoreState(rest.first(length))) return fail("a commander refused its saved state");
+    rest = rest.subspan(length);
+  }
+  if (!rest.empty()) return fail("bytes are left after the saved battle");
+  bytes = rest;
+  return battle;
+}
+
+}  // namespace qor::battle

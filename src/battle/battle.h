@@ -1,0 +1,77 @@
+// The battle facade: the one object through which the program runs a tactical battle. It owns the world
+// and both sides' commanders, takes commands, steps the battle and saves and restores it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "battle/battle_records.h"
+#include "battle/battle_setup.h"
+#include "battle/commander.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+class Battle {
+ public:
+  // Builds the world from the setup and options, then both commanders. None, with the reason, when the
+  // setup or the options cannot make a battle.
+  static std::unique_ptr<Battle> Create(const BattleSetup& setup, const BattleOptions& options,
+                                        std::string* error = nullptr);
+  // Rebuilds a battle from SaveState bytes under the setup and options it was saved with. On success the
+  // span has been read to its end; on any failure it is left as it was and the answer is none.
+  static std::unique_ptr<Battle> RestoreState(const BattleSetup& setup, const BattleOptions& options,
+                                              std::span<const uint8_t>& bytes, std::string* error = nullptr);
+
+  // Deletes commander 1, then commander 0, then the world.
+  ~Battle();
+  Battle(const Battle&) = delete;
+  Battle& operator=(const Battle&) = delete;
+
+  // Stamps the command with the current tick when it names an earlier one, checks and logs it, and
+  // queues it for its tick or applies it now. False, with nothing logged, once the result is decided or
+  // when the check refuses it.
+  bool SubmitCommand(const BattleCommand& command);
+  // Every AI-controlled side's commander decides; its commands are submitted for its side.
+  void AskCommanders();
+  // Applies the queued commands whose tick has come, in queue order, each checked again.
+  void ApplyDueCommands();
+  // One tick, with AI decisions and due commands unless the result is decided.
+  void Step();
+  // Up to `count` steps, stopping once finished; answers whether it is.
+  bool StepTicks(int64_t count);
+  // How long the world runs on after the result; a negative or NaN length is none.
+  void SetAftermathSeconds(float seconds);
+  // Once the result is decided, ends the aftermath at once.
+  const World& SkipAftermath();
+  bool IsFinished() const { return world_->finished != 0; }
+  int64_t CurrentTick() const { return world_->tick; }
+  const World& GetWorld() const { return *world_; }
+  const BattleOptions& GetOptions() const { return world_->options; }
+  // Hands the side to a fresh commander (unless it already is AI-controlled) or takes it back.
+  void SetAiControl(uint8_t side, bool on);
+  const Commander* GetCommander(uint8_t side) const {
+    return side < kSideCount ? commanders_[side].get() : nullptr;
+  }
+  std::span<const BattleCommand> GetCommandLog() const { return world_->commandLog; }
+
+  // The world's battle state, then each side's commander state behind its 32-bit length.
+  std::vector<uint8_t> SaveState() const;
+  // The FNV-1a 64 hash of SaveState.
+  uint64_t StateDigest() const;
+
+ private:
+  explicit Battle(std::unique_ptr<World> world);
+  // The world of Create steps 1 to 4: defaults, setup and options copies, set-up.
+  static std::unique_ptr<World> BuildWorld(const BattleSetup& setup, const BattleOptions& options, std::string* error);
+  std::unique_ptr<Commander> MakeCommander(uint8_t side) const;
+
+  std::unique_ptr<World> world_;
+  std::array<std::unique_ptr<Commander>, kSideCount> commanders_;
+};
+
+}  // namespace qor::battle

@@ -1,0 +1,41 @@
+// The battle's log lines: the last 64, oldest first, kept in a ring so a new line never shifts the others.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qor::battle {
+
+// One log line: when, for which side, what, and the unit it is about (-1 none).
+struct BattleEvent {
+  int64_t tick = 0;
+  uint8_t side = 0;
+  std::string text;
+  int32_t unit = -1;
+  friend bool operator==(const BattleEvent&, const BattleEvent&) = default;
+};
+
+class BattleEventLog {
+ public:
+  static constexpr size_t kCapacity = 64;
+
+  // Appends a line; when the log is full the oldest line goes.
+  void Push(BattleEvent event);
+  void Clear();
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Line i, 0 the oldest; i must be below size().
+  const BattleEvent& operator[](size_t i) const { return ring_[(first_ + i) % kCapacity]; }
+  const BattleEvent& back() const { return (*this)[count_ - 1]; }
+
+  friend bool operator==(const BattleEventLog& a, const BattleEventLog& b);
+
+ private:
+  std::array<BattleEvent, kCapacity> ring_{};
+  size_t first_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace qor::battle

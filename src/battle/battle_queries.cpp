@@ -1,0 +1,428 @@
+// The read-only questions every pass asks of the world: what a unit's guns, shields and engines are worth
+// now, what one unit deals another per second, how strong a side is, and whether a unit may jump.
+#include "battle/battle_queries.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/world.h"
+
+namespace qor::battle {
+namespace {
+
+constexpr PowerFactors kPowerRows[kPowerSettingCount] = {
+    {1.0f, 1.0f, 1.0f},  // balanced
+    {1.3f, 0.5f, 0.9f},  // weapons
+    {0.7f, 1.8f, 0.9f},  // shields
+    {0.8f, 0.8f, 1.4f},  // engines
+};
+
+constexpr float kRadiansPerAgility = 0.17453292f;
+constexpr float kStalemateTicks = 2400;
+
+float DistanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The squadron's craft that are still flying, in run order.
+template <class Fn>
+void ForEachLiveFighter(const World& world, const Squadron& squadron, Fn&& fn) {
+  if (squadron.firstFighter < 0) return;
+  const size_t first = static_cast<size_t>(squadron.firstFighter);
+  const size_t end = std::min(world.fighters.size(), first + static_cast<size_t>(std::max(squadron.fighterCount, 0)));
+  for (size_t at = first; at < end; ++at) {
+    if (world.fighters[at].alive != 0) fn(world.fighters[at]);
+  }
+}
+
+bool CarriesTorpedoes(const World& world, const Squadron& squadron) {
+  bool any = false;
+  ForEachLiveFighter(world, squadron, [&any](const Fighter& craft) { any = any || craft.torpedoes > 0; });
+  return any;
+}
+
+// The part of an ion gun's damage that reaches a ship: all of it while the shields are up.
+float IonShare(const Ship* target) { return target != nullptr && target->shields > 0 ? 1.0f : 0.5f; }
+
+}  // namespace
+
+PowerFactors PowerRow(uint8_t setting) { return setting < kPowerSettingCount ? kPowerRows[setting] : kPowerRows[0]; }
+
+PowerFactors ShipPowerFactors(const Ship& ship) {
+  const PowerFactors now = PowerRow(ship.power);
+  if (ship.powerTransition <= 0) return now;
+  const PowerFactors before = PowerRow(ship.previousPower);
+  return {(now.weapon + before.weapon) * 0.5f, (now.shield + before.shield) * 0.5f, (now.speed + before.speed) * 0.5f};
+}
+
+float World::WeaponFactor(int32_t unit) const {
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return 1;
+  return CriticalFactor(ship->critWeapon) * (0.35f + 0.65f * HullFraction(unit)) * ShipPowerFactors(*ship).weapon;
+}
+
+float World::ShipShieldRecharge(int32_t unit) const {
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return 0;
+  return classes[unit].shieldRecharge * HullFraction(unit) * CriticalFactor(ship->critShield) *
+         ShipPowerFactors(*ship).shield;
+}
+
+float World::ShieldRecharge(int32_t unit) const {
+  if (ShipOf(unit) != nullptr) return ShipShieldRecharge(unit);
+  if (const Squadron* squadron = SquadronOf(unit)) {
+    return classes[unit].fighterShields > 0 ? 0.1f * static_cast<float>(squadron->alive) : 0.0f;
+  }
+  return 0;
+}
+
+float World::EffectiveSpeed(int32_t unit) const {
+  if (!ValidUnit(unit)) return 0;
+  const UnitClass& cls = classes[unit];
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return cls.maxSpeed;
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr || ship->ionEngineTicks >= 1) return 0;
+  // A pull as strong as the engines' rating holds the ship still.
+  const float hold = cls.maxSpeed / 90;
+  float tractor = 1;
+  if (ship->tractorPull > 0) tractor = ship->tractorPull < hold ? 1 - ship->tractorPull / hold : 0.0f;
+  const float command = sides[SideIndex(units[unit].side) & 1].command;
+  return CriticalFactor(ship->critSpeed) * (1 + 0.15f * command) * cls.maxSpeed * ShipPowerFactors(*ship).speed *
+         tractor;
+}
+
+float World::Agility(int32_t unit) const {
+  if (!ValidUnit(unit)) return 0;
+  const UnitClass& cls = classes[unit];
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kShip)) return cls.agility + CommandGain(units[unit].side);
+  return cls.agility;
+}
+
+float World::TurnRate(int32_t unit) const {
+  if (!ValidUnit(unit)) return 0;
+  const UnitClass& cls = classes[unit];
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) return cls.agility * kRadiansPerAgility;
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return 0;
+  float rate = std::max(0.25f, CriticalFactor(ship->critSpeed)) * Agility(unit) * kRadiansPerAgility *
+               ShipPowerFactors(*ship).speed;
+  if (ship->ionEngineTicks > 0 || (ship->tractorPull > 0 && ship->tractorPull >= cls.maxSpeed / 90)) rate *= 0.1f;
+  return rate;
+}
+
+float World::TractorStrength(int32_t unit) const {
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return 0;
+  const UnitClass& cls = classes[unit];
+  if (cls.tractorPower <= 0 || ship->ionWeaponTicks >= 1) return 0;
+  return CriticalFactor(ship->critTractor) * cls.tractorPower * HullFraction(unit);
+}
+
+bool World::CanTractor(int32_t unit) const {
+  return ValidUnit(unit) && units[unit].inPlay != 0 && TractorStrength(unit) > 0;
+}
+
+bool World::ProjectsGravityWell(int32_t unit) const {
+  if (!ValidUnit(unit) || units[unit].inPlay == 0 || ShipOf(unit) == nullptr) return false;
+  return classes[unit].gravityWell != 0;
+}
+
+bool World::EnemyGravityWellPresent(int32_t unit) const {
+  if (!ValidUnit(unit)) return false;
+  const uint8_t side = units[unit].side;
+  return std::any_of(ships.begin(), ships.end(), [&](const Ship& ship) {
+    return ValidUnit(ship.unit) && units[ship.unit].side != side && ProjectsGravityWell(ship.unit);
+  });
+}
+
+bool World::CheckJump(int32_t unit, uint8_t& reason) const {
+  auto blocked = [&reason](JumpBlocker why) {
+    reason = static_cast<uint8_t>(why);
+    return why == JumpBlocker::kNone;
+  };
+  if (!ValidUnit(unit)) return blocked(JumpBlocker::kNoHyperdrive);
+  const Unit& u = units[unit];
+  const UnitClass& cls = classes[unit];
+  if (sideParams[u.side & 1].canRetreat == 0) return blocked(JumpBlocker::kNoRetreat);
+  if (const Ship* ship = ShipOf(unit)) {
+    const bool main = cls.hyperdrive >= 1 && ship->critHyperdrive == 0;
+    const bool backup = cls.hyperdriveBackup >= 1 && ship->critHyperdriveBackup == 0;
+    if (!main && !backup) return blocked(JumpBlocker::kNoHyperdrive);
+    if (ship->tractorPull > 0 && ship->tractorPull >= cls.maxSpeed / 90) return blocked(JumpBlocker::kTractored);
+    if (EffectiveSpeed(unit) <= 0) return blocked(JumpBlocker::kNoSpeed);
+  } else if (SquadronOf(unit) != nullptr) {
+    if (cls.hyperdrive < 1 && cls.hyperdriveBackup < 1) return blocked(JumpBlocker::kNoHyperdrive);
+  }
+  if (EnemyGravityWellPresent(unit)) return blocked(JumpBlocker::kGravityWell);
+  return blocked(JumpBlocker::kNone);
+}
+
+float World::HitChance(const UnitClass& cls, float distance, float range) {
+  const float quality = cls.crewQuality / 100;
+  const float reach = range > 0 ? std::clamp(distance / range, 0.0f, 1.0f) : 1.0f;
+  const float loss = quality > 1 ? 0.0f : (1 - std::max(0.0f, quality)) * 0.25f;
+  return std::clamp(0.92f - loss * reach, 0.05f, 0.99f);
+}
+
+float World::RangeFactor(float distance, float range) {
+  if (range <= 0) return 1;
+  return std::clamp(distance / range, 0.1f, 1.0f);
+}
+
+float World::CommanderBonus(int32_t unit, float amount) const {
+  const Squadron* squadron = SquadronOf(unit);
+  if (squadron == nullptr) return 0;
+  const SideState& side = sides[units[unit].side & 1];
+  if (side.commander < 0 || static_cast<size_t>(side.commander) >= unitSetups.size()) return 0;
+  const CharacterSetup* character = unitSetups[side.commander].Character();
+  if (character == nullptr || !ValidUnit(character->ship) || units[character->ship].inPlay == 0) return 0;
+  if (DistanceBetween(squadron->centroid, units[character->ship].position) > kCommanderReach) return 0;
+  return amount * std::clamp(side.commanderCombat / 100, 0.0f, 1.0f);
+}
+
+float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) const {
+  if (!ValidUnit(attacker) || !ValidUnit(target)) return 0;
+  const Unit& from = units[attacker];
+  const Unit& to = units[target];
+  if (from.inPlay == 0 || to.inPlay == 0 || to.kind == static_cast<uint8_t>(UnitKind::kStation)) return 0;
+  const UnitClass& cls = classes[attacker];
+  const UnitClass& targetClass = classes[target];
+  const Ship* targetShip = ShipOf(target);
+  const Squadron* targetSquadron = SquadronOf(target);
+  // Against craft, a nimbler target is harder to keep in the sights.
+  auto agilityShare = [&](float scale) {
+    const float targetAgility = Agility(target);
+    if (targetAgility <= 0) return scale;
+    return scale * std::clamp(Agility(attacker) / targetAgility, 0.1f, 1.0f);
+  };
+
+  if (const Squadron* squadron = SquadronOf(attacker)) {
+    if (!ignoreGeometry && DistanceBetween(squadron->centroid, to.position) >
+                               cls.longRange + squadron->radius + targetClass.radius + 3000) {
+      return 0;
+    }
+    float perFighter = 0;
+    if (targetShip != nullptr) {
+      const bool shieldsUp = targetShip->shields > 0;
+      float torpedo = 0;
+      if (squadron->alive > 0 && CarriesTorpedoes(*this, *squadron)) torpedo = shieldsUp ? 3.375f : 13.5f;
+      perFighter = (cls.ionDamage * (shieldsUp ? 1.0f : 0.5f) + cls.antiShipLaserDamage) * 0.9f + torpedo;
+    } else if (targetSquadron != nullptr) {
+      perFighter = cls.dogfightDamage * agilityShare(0.6f);
+    }
+    return std::min(1.5f, 1 + CommanderBonus(attacker, 0.25f)) * static_cast<float>(squadron->alive) * perFighter *
+           0.35f;
+  }
+
+  if (ShipOf(attacker) == nullptr) return 0;
+  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  if (ignoreGeometry) {
+    // The best arc at half range, wherever the target is.
+    float arcs[kArcCount] = {0, 0, 0, 0};
+    for (int w = 0; w < weaponCount; ++w) {
+      const ClassWeapon& weapon = cls.weapons[w];
+      float add = 0;
+      if (targetSquadron != nullptr) {
+        add = weapon.damageVsFighters * agilityShare(0.75f);
+      } else {
+        const float ion = weapon.weaponKind == 1 ? IonShare(targetShip) : 1.0f;
+        add = ion * weapon.damageVsShips * HitChance(cls, weapon.range * 0.5f, weapon.range);
+      }
+      arcs[weapon.arc % kArcCount] += add;
+    }
+    return *std::max_element(arcs, arcs + kArcCount) * WeaponFactor(attacker);
+  }
+
+  const float targetRadius = targetSquadron != nullptr ? targetSquadron->radius : targetClass.radius;
+  const float reach = std::max(0.0f, DistanceBetween(from.position, to.position) - targetRadius);
+  const float bearing =
+      WrapAngle(std::atan2(to.position.y - from.position.y, to.position.x - from.position.x) - from.heading);
+  float sum = 0;
+  for (int w = 0; w < weaponCount; ++w) {
+    const ClassWeapon& weapon = cls.weapons[w];
+    if (reach > weapon.range || !InArc(weapon.arc, bearing)) continue;
+    if (targetSquadron != nullptr) {
+      sum += weapon.damageVsFighters * agilityShare(0.75f) * (1 - CommanderBonus(target, 0.25f));
+    } else {
+      const float ion = weapon.weaponKind == 1 ? IonShare(targetShip) : 1.0f;
+      sum += ion * weapon.damageVsShips * HitChance(cls, reach, weapon.range);
+    }
+  }
+  return sum * WeaponFactor(attacker);
+}
+
+float World::HitPoints(int32_t unit) const {
+  if (const Ship* ship = ShipOf(unit)) return ship->hull + ship->shields;
+  if (const Squadron* squadron = SquadronOf(unit)) {
+    float sum = 0;
+    ForEachLiveFighter(*this, *squadron, [&sum](const Fighter& craft) { sum += craft.hull + craft.shields; });
+    return sum;
+  }
+  if (const Station* station = StationOf(unit)) return station->hull;
+  return 0;
+}
+
+float World::NominalHitPoints(int32_t unit) const {
+  if (!ValidUnit(unit)) return 0;
+  const UnitClass& cls = classes[unit];
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kSquadron)) {
+    return (cls.fighterShields + 8) * static_cast<float>(cls.fightersPerSquadron);
+  }
+  return cls.hullMax + cls.shieldMax;
+}
+
+float World::TimeToKill(int32_t unit, float incoming) const {
+  const float net = incoming - ShieldRecharge(unit);
+  if (net <= 0) return -1;
+  return HitPoints(unit) / net;
+}
+
+float World::MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category) {
+  const int used = std::min<int>(list.count, TargetPriority::kPlaces);
+  for (int place = 0; place < used; ++place) {
+    const uint8_t wanted = list.categories[place];
+    if (wanted < 32 && (categories & (uint32_t{1} << wanted)) != 0) {
+      rank = static_cast<uint8_t>(place);
+      category = wanted;
+      return kPriorityWeights[place];
+    }
+  }
+  rank = 255;
+  category = static_cast<uint8_t>(TargetCategory::kNearest);
+  return kNoMatchWeight;
+}
+
+float World::SideStrength(int side) const {
+  float fire = 0;
+  float hits = 0;
+  for (const BatterySite& site : batterySites) {
+    if (site.side == side) fire += site.power * (site.ion != 0 ? 0.5f : 1.0f);
+  }
+  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+    if (units[u].side != side || !TakesPart(u)) continue;
+    const UnitClass& cls = classes[u];
+    switch (static_cast<UnitKind>(units[u].kind)) {
+      case UnitKind::kShip:
+        fire += cls.firepower * WeaponFactor(u);
+        break;
+      case UnitKind::kSquadron:
+        fire += cls.firepower * HullFraction(u);
+        break;
+      case UnitKind::kStation:
+        fire += cls.firepower;
+        break;
+      default:
+        continue;
+    }
+    hits += HitPoints(u);
+  }
+  return std::sqrt(std::max(0.0f, fire * hits));
+}
+
+float World::SideHull(int side) const {
+  float hull = 0;
+  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+    if (units[u].side != side || !TakesPart(u)) continue;
+    if (const Ship* ship = ShipOf(u)) {
+      hull += ship->hull;
+    } else if (const Squadron* squadron = SquadronOf(u)) {
+      ForEachLiveFighter(*this, *squadron, [&hull](const Fighter& craft) { hull += craft.hull; });
+    } else if (const Station* station = StationOf(u)) {
+      hull += station->hull;
+    }
+  }
+  return hull;
+}
+
+bool World::SidePresent(int side) const {
+  if (SideHasUnitInPlay(side)) return true;
+  return std::any_of(squadrons.begin(), squadrons.end(), [&](const Squadron& squadron) {
+    return ValidUnit(squadron.unit) && units[squadron.unit].side == side && squadron.everLaunched == 0 &&
+           TakesPart(squadron.unit);
+  });
+}
+
+bool World::SideHasUnitInPlay(int side) const {
+  return std::any_of(units.begin(), units.end(), [&](const Unit& unit) {
+    return unit.side == side && unit.kind != static_cast<uint8_t>(UnitKind::kNone) && unit.inPlay != 0;
+  });
+}
+
+bool World::HasCompanion(int32_t unit) const {
+  if (!ValidUnit(unit)) return false;
+  const uint8_t side = units[unit].side;
+  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+    if (u == unit) continue;
+    if (units[u].side == side && units[u].kind != static_cast<uint8_t>(UnitKind::kNone) && units[u].inPlay != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int64_t World::StalemateTicksLeft() const {
+  const int64_t left = std::max(lastLossTick, stationEngagedTick) - tick + static_cast<int64_t>(kStalemateTicks);
+  return std::max<int64_t>(left, 0);
+}
+
+Point World::SideAnchor(int side) const {
+  if (side != 0 && side != 1) return {};
+  return sides[side].anchor;
+}
+
+float World::BatteryCoverRadius() { return kBatteryCoverRadius; }
+
+bool World::SideHasBatteries(int side) const {
+  return std::any_of(batterySites.begin(), batterySites.end(),
+                     [side](const BatterySite& site) { return site.side == side; });
+}
+
+bool World::InBatteryCover(int side, Point point, float radius) const {
+  return SideHasBatteries(side) && DistanceBetween(point, planetCentre) <= kBatteryCoverRadius + radius;
+}
+
+bool World::UnderEnemyBatteries(int side, int32_t unit) const {
+  if (ShipOf(unit) == nullptr || units[unit].inPlay == 0 || units[unit].side == side) return false;
+  return InBatteryCover(side, units[unit].position, classes[unit].radius);
+}
+
+float World::BatteryHitChance(float distance) {
+  return std::clamp(0.92f - 0.125f * std::min(1.0f, std::max(0.0f, distance) / 15000), 0.05f, 0.99f);
+}
+
+float World::BatteryDamageRate(int32_t unit) const {
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr || units[unit].inPlay == 0) return 0;
+  const int gunners = OpponentOf(units[unit].side);
+  const float radius = classes[unit].radius;
+  const float fromCentre = DistanceBetween(units[unit].position, planetCentre);
+  if (!SideHasBatteries(gunners) || fromCentre > kBatteryCoverRadius + radius) return 0;
+  const float chance = BatteryHitChance(fromCentre - kPlanetRadius - radius);
+  float rate = 0;
+  for (const BatterySite& site : batterySites) {
+    if (site.side != gunners) continue;
+    const float ion = site.ion != 0 ? (ship->shields > 0 ? 1.0f : 0.5f) : 1.0f;
+    rate += site.power * ion * chance;
+  }
+  return rate;
+}
+
+bool World::NullbeamReady(int32_t unit) const {
+  const Station* station = StationOf(unit);
+  if (station == nullptr || units[unit].inPlay == 0) return false;
+  const StationSetup* setup = unitSetups[unit].Station();
+  return setup != nullptr && setup->completed != 0 && station->chargeTicks <= 0 && station->nullbeamTarget == -1;
+}
+
+bool World::StationOutnumbered(int32_t unit) const {
+  if (StationOf(unit) == nullptr || units[unit].inPlay == 0) return false;
+  const StationSetup* setup = unitSetups[unit].Station();
+  if (setup == nullptr || setup->completed == 0 || setup->shieldFacility != 0) return false;
+  int64_t alive[kSideCount] = {0, 0};
+  for (const Squadron& squadron : squadrons) {
+    if (squadron.state != 1 || !ValidUnit(squadron.unit)) continue;
+    alive[units[squadron.unit].side & 1] += squadron.alive;
+  }
+  const int own = units[unit].side & 1;
+  return alive[own] < alive[OpponentOf(static_cast<uint8_t>(own))];
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,148 @@
+#include "battle/formation_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qor::battle {
+namespace {
+
+// Fit tests allow a hundredth of a unit so that an entry moved exactly onto a border counts as inside;
+// moves aim two hundredths inside so the next test passes despite rounding.
+constexpr double kFitSlack = 0.01;
+constexpr double kMoveMargin = 0.02;
+constexpr int kFitPasses = 512;
+
+struct Vec {
+  double x = 0;
+  double y = 0;
+};
+
+Vec EntryAt(const FormationEntry& entry, Vec centre) { return {centre.x + entry.offsetX, centre.y + entry.offsetY}; }
+
+double Distance(Vec a, double bx, double by) { return std::hypot(a.x - bx, a.y - by); }
+
+bool EntryFits(const FormationEntry& entry, Vec centre, const FormationZone& zone) {
+  const Vec at = EntryAt(entry, centre);
+  const double radius = entry.radius;
+  if (Distance(at, zone.anchorX, zone.anchorY) + radius > zone.radius + kFitSlack) return false;
+  if (std::fabs(at.x) + radius > zone.halfSize + kFitSlack) return false;
+  if (std::fabs(at.y) + radius > zone.halfSize + kFitSlack) return false;
+  if (entry.ship && radius + zone.planetKeepOut > Distance(at, zone.planetX, zone.planetY) + kFitSlack) return false;
+  return true;
+}
+
+bool AllFit(std::span<const FormationEntry> entries, Vec centre, const FormationZone& zone) {
+  return std::all_of(entries.begin(), entries.end(),
+                     [&](const FormationEntry& entry) { return EntryFits(entry, centre, zone); });
+}
+
+// Moves the centre so that this one entry lies inside the zone, the battlefield and clear of the planet.
+Vec MoveEntryInside(const FormationEntry& entry, Vec centre, const FormationZone& zone) {
+  const double radius = entry.radius;
+  Vec at = EntryAt(entry, centre);
+
+  const double reach = std::max(zone.radius - radius - kMoveMargin, 0.0);
+  const double fromAnchor = Distance(at, zone.anchorX, zone.anchorY);
+  if (fromAnchor > reach) {
+    Vec dir{1, 0};
+    if (fromAnchor > 0) dir = {(at.x - zone.anchorX) / fromAnchor, (at.y - zone.anchorY) / fromAnchor};
+    at = {zone.anchorX + dir.x * reach, zone.anchorY + dir.y * reach};
+  }
+
+  const double bound = std::max(zone.halfSize - radius - kMoveMargin, 0.0);
+  at.x = std::clamp(at.x, -bound, bound);
+  at.y = std::clamp(at.y, -bound, bound);
+
+  if (entry.ship) {
+    const double clear = zone.planetKeepOut + radius + kMoveMargin;
+    const double fromPlanet = Distance(at, zone.planetX, zone.planetY);
+    if (fromPlanet < clear) {
+      Vec dir{1, 0};
+      if (fromPlanet > 0) {
+        dir = {(at.x - zone.planetX) / fromPlanet, (at.y - zone.planetY) / fromPlanet};
+      } else {
+        const double toAnchor = std::hypot(zone.anchorX - zone.planetX, zone.anchorY - zone.planetY);
+        if (toAnchor > 0) dir = {(zone.anchorX - zone.planetX) / toAnchor, (zone.anchorY - zone.planetY) / toAnchor};
+      }
+      at = {zone.planetX + dir.x * clear, zone.planetY + dir.y * clear};
+    }
+  }
+  return {at.x - entry.offsetX, at.y - entry.offsetY};
+}
+
+// The roots t1 <= t2 of |start + t * move - centre| = radius; false when the line misses the circle.
+bool CircleRoots(Vec start, Vec move, double cx, double cy, double radius, double& t1, double& t2) {
+  const double fx = start.x - cx;
+  const double fy = start.y - cy;
+  const double a = move.x * move.x + move.y * move.y;
+  const double b = 2 * (fx * move.x + fy * move.y);
+  const double c = fx * fx + fy * fy - radius * radius;
+  const double disc = b * b - 4 * a * c;
+  if (a <= 0 || disc < 0) return false;
+  const double root = std::sqrt(disc);
+  t1 = (-b - root) / (2 * a);
+  t2 = (-b + root) / (2 * a);
+  return true;
+}
+
+// The largest fraction of the move this entry allows.
+double EntryAllows(const FormationEntry& entry, Vec from, Vec move, const FormationZone& zone) {
+  const Vec start = EntryAt(entry, from);
+  const double radius = entry.radius;
+  double allowed = 1;
+
+  double t1 = 0;
+  double t2 = 0;
+  const double inner = std::max(static_cast<double>(zone.radius) - radius, 0.0);
+  if (CircleRoots(start, move, zone.anchorX, zone.anchorY, inner, t1, t2)) {
+    allowed = std::min(allowed, t2);
+  } else {
+    allowed = 0;
+  }
+
+  const double bound = zone.halfSize - radius;
+  const double starts[2] = {start.x, start.y};
+  const double moves[2] = {move.x, move.y};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (moves[axis] == 0) continue;
+    const double edge = moves[axis] > 0 ? bound : -bound;
+    allowed = std::min(allowed, (edge - starts[axis]) / moves[axis]);
+  }
+
+  if (entry.ship) {
+    const double towardX = zone.planetX - start.x;
+    const double towardY = zone.planetY - start.y;
+    if (towardX * move.x + towardY * move.y > 0 &&
+        CircleRoots(start, move, zone.planetX, zone.planetY, radius + zone.planetKeepOut, t1, t2)) {
+      allowed = std::min(allowed, t1);
+    }
+  }
+  return std::max(allowed, 0.0);
+}
+
+}  // namespace
+
+bool FitFormation(std::span<const FormationEntry> entries, Point& centre, const FormationZone& zone) {
+  Vec at{centre.x, centre.y};
+  bool fits = AllFit(entries, at, zone);
+  for (int pass = 0; pass < kFitPasses && !fits; ++pass) {
+    for (const FormationEntry& entry : entries) at = MoveEntryInside(entry, at, zone);
+    fits = AllFit(entries, at, zone);
+  }
+  centre = {static_cast<float>(at.x), static_cast<float>(at.y)};
+  return fits;
+}
+
+Point SlideFormation(std::span<const FormationEntry> entries, Point from, Point to, const FormationZone& zone) {
+  const Vec start{from.x, from.y};
+  const Vec move{static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y};
+  const double lengthSquared = move.x * move.x + move.y * move.y;
+  if (lengthSquared < 1e-12) return from;
+  double fraction = 1;
+  for (const FormationEntry& entry : entries) fraction = std::min(fraction, EntryAllows(entry, start, move, zone));
+  // Stop a hundredth of a unit short of the border the move ran into.
+  if (fraction < 1) fraction = std::max(fraction - kFitSlack / std::sqrt(lengthSquared), 0.0);
+  return {static_cast<float>(start.x + fraction * move.x), static_cast<float>(start.y + fraction * move.y)};
+}
+
+}  // namespace qor::battle

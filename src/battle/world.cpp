@@ -1,0 +1,369 @@
+// The battle world: its generator, the queries the passes share, groups, unit names, the log and the tick.
+#include "battle/world.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qor::battle {
+
+namespace {
+
+constexpr uint64_t kPcgMultiplier = 6364136223846793005ULL;
+constexpr uint64_t kSeedOffset = 0x413d961cd6d05809ULL;
+constexpr uint64_t kSeedIncrement = 0xb74ee3dULL;
+constexpr int32_t kGroupDecisionTicks = 20;
+constexpr int32_t kShipDecisionTicks = 10;
+// Doctrine fields whose override takes a ship out of its group's manoeuvre: role, range, approach,
+// formation, the strike-steering flag and the escort target.
+constexpr uint32_t kIndependentShipFields = 0x1607;
+
+// One name per type index: capital-ship classes first, then the fighter classes, then the battle station.
+constexpr std::string_view kClassNames[] = {
+    "Bastion Cruiser",   "Warden Frigate",   "Lancer Corvette",  "Sentry Cutter",     "Herald Carrier",
+    "Skiff Gunboat",     "Aegis Frigate",    "Harbor Transport", "Wisp Picket",       "Talon Escort",
+    "Ardent Destroyer",  "Tern Courier",     "Vanguard Cruiser", "Pike Corvette",     "Rampart Carrier",
+    "Drift Tender",      "Spur Cutter",      "Keel Frigate",     "Mantle Escort",     "Sovereign Cruiser",
+    "Tyrant Destroyer",  "Colossus Dreadnought", "Gnat Patrol",  "Warder Frigate",    "Dominion Cruiser",
+    "Citadel Destroyer", "Snare Interdictor", "Hauler Transport", "Bulwark Frigate",   "Swift Fighter",
+    "Striker Fighter",   "Hammer Bomber",    "Needle Interceptor", "Viper Fighter",   "Raptor Interceptor",
+    "Anvil Bomber",      "Shrike Fighter",   "Orbital Bastion"};
+static_assert(std::size(kClassNames) == 38);
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool AllDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+bool NamedKind(uint8_t setupKind) {
+  const auto kind = static_cast<SetupKind>(setupKind);
+  return kind == SetupKind::kShip || kind == SetupKind::kSquadron || kind == SetupKind::kStation;
+}
+
+}  // namespace
+
+uint32_t World::NextRandom() {
+  const uint64_t old = rngState;
+  rngState = old * kPcgMultiplier + rngIncrement;
+  const uint32_t x = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+  const uint32_t rotation = static_cast<uint32_t>(old >> 59);
+  return (x >> rotation) | (x << ((32 - rotation) & 31));
+}
+
+uint32_t World::RandomBelow(uint32_t n) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(NextRandom()) * n) >> 32);
+}
+
+float World::RandomFraction() { return static_cast<float>(NextRandom() >> 8) * (1.0f / 16777216.0f); }
+
+void World::SeedRandom(uint32_t seedValue) {
+  rngState = static_cast<uint64_t>(seedValue) * kPcgMultiplier + kSeedOffset;
+  rngIncrement = kSeedIncrement;
+}
+
+bool World::TakesPart(int32_t unit) const {
+  if (!ValidUnit(unit)) return false;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (u.inPlay) return true;
+  const Squadron* squadron = SquadronOf(unit);
+  if (squadron == nullptr || u.state != 0 || squadron->state != 0) return false;
+  return squadron->homeCarrier == -1 ||
+         (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);
+}
+
+namespace {
+
+// The kind record of a unit, none for a bad index or a unit of another kind.
+template <class Records>
+auto KindRecord(const World& world, int32_t unit, UnitKind kind, Records& records) -> decltype(&records[0]) {
+  if (!world.ValidUnit(unit)) return nullptr;
+  const Unit& u = world.units[static_cast<size_t>(unit)];
+  if (u.kind != static_cast<uint8_t>(kind) || u.slot < 0 || static_cast<size_t>(u.slot) >= records.size()) {
+    return nullptr;
+  }
+  return &records[static_cast<size_t>(u.slot)];
+}
+
+}  // namespace
+
+Ship* World::ShipOf(int32_t unit) { return KindRecord(*this, unit, UnitKind::kShip, ships); }
+const Ship* World::ShipOf(int32_t unit) const { return KindRecord(*this, unit, UnitKind::kShip, ships); }
+Squadron* World::SquadronOf(int32_t unit) {
+  return KindRecord(*this, unit, UnitKind::kSquadron, squadrons);
+}
+const Squadron* World::SquadronOf(int32_t unit) const {
+  return KindRecord(*this, unit, UnitKind::kSquadron, squadrons);
+}
+Station* World::StationOf(int32_t unit) { return KindRecord(*this, unit, UnitKind::kStation, stations); }
+const Station* World::StationOf(int32_t unit) const {
+  return KindRecord(*this, unit, UnitKind::kStation, stations);
+}
+
+Group* World::GroupAt(int32_t group) {
+  return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+}
+const Group* World::GroupAt(int32_t group) const {
+  return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
+}
+
+ShipDoctrine World::EffectiveShipDoctrine(int32_t unit) const {
+  ShipDoctrine doctrine;
+  if (!ValidUnit(unit)) return doctrine;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (const Group* group = GroupAt(u.group)) doctrine = group->shipDoctrine;
+  MergeShipDoctrine(doctrine, u.shipDoctrine, u.overrideMask);
+  return doctrine;
+}
+
+FlightDoctrine World::EffectiveFlightDoctrine(int32_t unit) const {
+  FlightDoctrine doctrine;
+  if (!ValidUnit(unit)) return doctrine;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (const Group* group = GroupAt(u.group)) doctrine = group->flightDoctrine;
+  MergeFlightDoctrine(doctrine, u.flightDoctrine, u.overrideMask);
+  return doctrine;
+}
+
+const std::vector<UnitOrder>& World::EffectiveOrders(int32_t unit) const {
+  static const std::vector<UnitOrder> kNone;
+  if (!ValidUnit(unit)) return kNone;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (!u.orders.empty()) return u.orders;
+  if (const Group* group = GroupAt(u.group)) return group->orders;
+  return u.orders;
+}
+
+bool World::ActsIndependently(int32_t unit) const {
+  if (!ValidUnit(unit)) return false;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (!u.orders.empty() || GroupAt(u.group) == nullptr) return true;
+  return u.kind == static_cast<uint8_t>(UnitKind::kShip) && (u.overrideMask & kIndependentShipFields) != 0;
+}
+
+float World::HullFraction(int32_t unit) const {
+  const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
+                                   ? &classes[static_cast<size_t>(unit)]
+                                   : nullptr;
+  if (const Ship* ship = ShipOf(unit)) {
+    return unitClass != nullptr && unitClass->hullMax > 0 ? Clamp01(ship->hull / unitClass->hullMax) : 0.0f;
+  }
+  if (const Squadron* squadron = SquadronOf(unit)) {
+    return squadron->fighterCount > 0
+               ? Clamp01(static_cast<float>(squadron->alive) / static_cast<float>(squadron->fighterCount))
+               : 0.0f;
+  }
+  if (const Station* station = StationOf(unit)) {
+    return unitClass != nullptr && unitClass->hullMax > 0 ? Clamp01(station->hull / unitClass->hullMax) : 0.0f;
+  }
+  return 0.0f;
+}
+
+float World::ShieldFraction(int32_t unit) const {
+  const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
+                                   ? &classes[static_cast<size_t>(unit)]
+                                   : nullptr;
+  if (const Ship* ship = ShipOf(unit)) {
+    return unitClass != nullptr && unitClass->shieldMax > 0 ? Clamp01(ship->shields / unitClass->shieldMax) : 0.0f;
+  }
+  if (const Squadron* squadron = SquadronOf(unit)) {
+    if (unitClass == nullptr || unitClass->fighterShields <= 0 || squadron->alive <= 0) return 0.0f;
+    float sum = 0;
+    const int64_t first = squadron->firstFighter;
+    for (int64_t k = first; k < first + squadron->fighterCount; ++k) {
+      if (k < 0 || static_cast<size_t>(k) >= fighters.size()) break;
+      const Fighter& craft = fighters[static_cast<size_t>(k)];
+      if (craft.alive) sum += craft.shields;
+    }
+    return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron->alive)));
+  }
+  return 1.0f;
+}
+
+bool World::IsWithdrawing(int32_t unit) const {
+  if (const Ship* ship = ShipOf(unit)) return ship->withdrawing != 0;
+  if (const Squadron* squadron = SquadronOf(unit)) return squadron->withdrawing != 0;
+  if (const Station* station = StationOf(unit)) return station->withdrawing != 0;
+  return false;
+}
+
+uint32_t World::StatusBits(int32_t unit) const {
+  if (!ValidUnit(unit)) return 0;
+  uint32_t bits = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].categories : 0;
+  if (ShieldFraction(unit) <= 0) bits |= CategoryBit(TargetCategory::kShieldsDown);
+  if (HullFraction(unit) < 0.5f) bits |= CategoryBit(TargetCategory::kDamaged);
+  if (IsWithdrawing(unit)) bits |= CategoryBit(TargetCategory::kWithdrawing);
+  if (const Ship* ship = ShipOf(unit); ship != nullptr && ship->tractorPull > 0) {
+    bits |= CategoryBit(TargetCategory::kTractored);
+  }
+  return bits | CategoryBit(TargetCategory::kNearest);
+}
+
+float World::CommandGain(int side) const {
+  const int index = SideIndex(side);
+  return index < kSideCount ? 1.0f + 2.0f * sides[static_cast<size_t>(index)].command : 1.0f;
+}
+
+float World::CommandReduction(int side) const {
+  const int index = SideIndex(side);
+  return index < kSideCount ? 1.0f - 0.4f * sides[static_cast<size_t>(index)].command : 1.0f;
+}
+
+int32_t World::AddGroup(uint8_t side, bool isFlight, std::string name) {
+  Group group;
+  group.id = static_cast<int32_t>(groups.size());
+  group.side = side;
+  group.isFlight = isFlight ? 1 : 0;
+  group.name = std::move(name);
+  group.nextDecisionTick = group.id % kGroupDecisionTicks;
+  groups.push_back(std::move(group));
+  return groups.back().id;
+}
+
+void World::MoveToGroup(int32_t unit, int32_t group) {
+  if (!ValidUnit(unit)) return;
+  Unit& u = units[static_cast<size_t>(unit)];
+  if (Group* old = GroupAt(u.group)) {
+    auto at = std::lower_bound(old->members.begin(), old->members.end(), unit);
+    if (at != old->members.end() && *at == unit) old->members.erase(at);
+  }
+  Group* target = GroupAt(group);
+  u.group = target != nullptr ? group : -1;
+  if (target == nullptr) return;
+  auto at = std::lower_bound(target->members.begin(), target->members.end(), unit);
+  if (at == target->members.end() || *at != unit) target->members.insert(at, unit);
+}
+
+UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
+                        int32_t ordinal) {
+  UnitName result;
+  if (typeIndex >= 0 && static_cast<size_t>(typeIndex) < std::size(kClassNames)) {
+    result.label = std::string(kClassNames[static_cast<size_t>(typeIndex)]);
+  } else {
+    result.label = std::string(classLabel);
+  }
+  const std::string_view own = TrimBlanks(ownName);
+  if (!own.empty() && !AllDigits(own)) {
+    result.name = std::string(own);
+    result.proper = true;
+    return result;
+  }
+  const std::string number = !own.empty() ? std::string(own) : std::to_string(ordinal);
+  if (result.label.empty()) {
+    result.name = std::string(isSquadron ? "Squadron" : "Ship") + " " + number;
+  } else if (isSquadron) {
+    result.name = result.label + " Squadron " + number;
+  } else {
+    result.name = result.label + " " + number;
+  }
+  return result;
+}
+
+UnitName World::UnitDisplayName(int32_t unit, std::string_view classLabel) const {
+  if (unit < 0 || static_cast<size_t>(unit) >= unitSetups.size()) return {};
+  const BattleUnitSetup& setup = unitSetups[static_cast<size_t>(unit)];
+  int32_t ordinal = 1;
+  for (size_t i = 0; i < static_cast<size_t>(unit); ++i) {
+    const BattleUnitSetup& before = unitSetups[i];
+    if (NamedKind(before.Kind()) && before.side == setup.side && before.typeIndex == setup.typeIndex) ++ordinal;
+  }
+  const std::string_view label = classLabel.empty() ? std::string_view(setup.className) : classLabel;
+  return FormatUnitName(setup.typeIndex, setup.Kind() == static_cast<uint8_t>(SetupKind::kSquadron), setup.name,
+                        label, ordinal);
+}
+
+std::string World::UnitEventName(int32_t unit) const {
+  const int role = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
+                       ? classes[static_cast<size_t>(unit)].role
+                       : -1;
+  return UnitDisplayName(unit, RoleName(role)).name;
+}
+
+void World::LogEvent(uint8_t side, std::string text, int32_t unit) {
+  events.Push(BattleEvent{tick, side, std::move(text), unit});
+}
+
+void World::AddMarker(uint8_t kind, Point position, float size, int32_t unit) {
+  markers.push_back(BattleMarker{kind, position, size, tick, unit});
+}
+
+void World::Tick() {
+  if (finished) return;
+  if (result != 0) {
+    // The aftermath: ships drift on their last course while the screen shows the result.
+    RememberPositions();
+    MoveShips();
+    FlyFighters();
+    UpdateSquadronCentroids();
+    std::erase_if(shots, [this](const Shot& shot) { return shot.arrivalTick <= tick; });
+    AdvanceClock();
+    finished = tick >= endTick ? 1 : 0;
+    return;
+  }
+  UpdateOrders();
+  RememberPositions();
+  UpdateCommandState();
+  UpdateTractorBeams();
+  DecideGroups();
+  DecideShips();
+  DecideSquadrons();
+  MoveShips();
+  FlyFighters();
+  UpdateSquadronCentroids();
+  ResolveShots();
+  FireShipBatteries();
+  FireBatteries();
+  FireFighters();
+  RunDamageControl();
+  RunHangars();
+  UpdateWithdrawals();
+  UpdateBattleStations();
+  AdvanceClock();
+  CheckEnd();
+}
+
+void World::RememberPositions() {
+  for (Unit& unit : units) {
+    unit.prevPosition = unit.position;
+    unit.prevHeading = unit.heading;
+  }
+  for (Fighter& craft : fighters) {
+    craft.prevPosition = craft.position;
+    craft.prevHeading = craft.heading;
+  }
+}
+
+void World::DecideGroups() {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].nextDecisionTick > tick) continue;
+    groups[i].nextDecisionTick = static_cast<int32_t>(tick + kGroupDecisionTicks);
+    if (groups[i].isFlight) continue;
+    const auto group = static_cast<int32_t>(i);
+    BuildGroupTargets(group);
+    DecideGroupTargets(group);
+    ManoeuvreGroup(group);
+  }
+}
+
+void World::DecideShips() {
+  for (size_t i = 0; i < ships.size(); ++i) {
+    Ship& ship = ships[i];
+    const bool inPlay = ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].inPlay;
+    if (!inPlay || ship.nextDecisionTick > tick) continue;
+    ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
+    DecideShip(static_cast<int32_t>(i));
+  }
+}
+
+void World::AdvanceClock() {
+  ++tick;
+  std::erase_if(markers, [this](const BattleMarker& marker) { return marker.tick < tick - kMarkerLifeTicks; });
+}
+
+}  // namespace qor::battle

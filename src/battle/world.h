@@ -1,0 +1,453 @@
+// The battle world: the whole state of one tactical space battle (its setup and options copies, every
+// participant, both sides, groups, shots, commands, log and generator), with the queries the passes share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "battle/battle_event_log.h"
+#include "battle/battle_records.h"
+#include "battle/battle_setup.h"
+#include "battle/unit_class.h"
+
+namespace qor::battle {
+
+inline constexpr int kSideCount = 2;
+inline constexpr int kTicksPerSecond = 20;
+inline constexpr float kTickSeconds = 0.05f;
+inline constexpr float kBattlefieldBound = 33000;
+inline constexpr float kPlanetCentreDistance = 24000;
+inline constexpr float kPlanetRadius = 9000;
+inline constexpr int64_t kMarkerLifeTicks = 40;
+inline constexpr int32_t kLongAgoTick = -1000000;
+// The last tick a battle may reach: the units' and groups' decision timers are 32-bit ticks and must
+// still hold the tick plus their step. Years of battle time; a saved state past it is refused.
+inline constexpr int64_t kTickCeiling = int64_t{1} << 30;
+inline constexpr int kShipBatteries = kMaxClassWeapons;
+
+// 1 for side 0, else 0.
+constexpr uint8_t OpponentOf(uint8_t side) { return side == 0 ? 1 : 0; }
+// The side's low 8 bits as an index.
+constexpr int SideIndex(int side) { return side & 0xff; }
+
+enum class UnitKind : uint8_t { kNone = 0, kShip = 1, kSquadron = 2, kStation = 3 };
+enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
+
+// The generic part of every battle participant, one per setup unit, same index.
+struct Unit {
+  uint8_t kind = 0;   // UnitKind
+  uint8_t side = 0;
+  uint8_t state = 0;  // UnitState
+  uint8_t inPlay = 0;
+  int32_t slot = 0;   // index into ships, squadrons or stations by kind
+  Point position;
+  Point prevPosition;
+  float heading = 0;
+  float prevHeading = 0;
+  Point velocity;  // battle units per second
+  int32_t group = -1;
+  ShipDoctrine shipDoctrine;
+  FlightDoctrine flightDoctrine;
+  uint32_t overrideMask = 0;
+  std::vector<UnitOrder> orders;
+  uint8_t activity = 0;
+  int32_t activityTarget = -1;
+  uint8_t prioritySlot = 255;
+  uint8_t priorityCategory = 18;
+  uint8_t firingArc = 255;
+  float timeToKill = -1;
+  int16_t sharedTarget = 0;
+  float holdRange = 0;
+  float progress = 0;
+  uint8_t jumpBlocker = 0;
+  uint8_t targetOrdered = 0;
+  friend bool operator==(const Unit&, const Unit&) = default;
+};
+
+struct Ship {
+  int32_t unit = -1;
+  float hull = 0;
+  float shields = 0;
+  int32_t critSpeed = 0;
+  int32_t critShield = 0;
+  int32_t critWeapon = 0;
+  int32_t critTractor = 0;
+  int32_t critHyperdrive = 0;
+  int32_t critHyperdriveBackup = 0;
+  float speed = 0;
+  float desiredHeading = 0;
+  float desiredSpeed = 0;
+  Point goal;
+  Point formationOffset;
+  int32_t target = -1;
+  std::array<int32_t, kShipBatteries> batteryCooldown{};
+  std::array<int32_t, kShipBatteries> batteryTarget = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  uint8_t power = 0;
+  uint8_t previousPower = 0;
+  int32_t powerTransition = 0;
+  int32_t ionEngineTicks = 0;
+  int32_t ionWeaponTicks = 0;
+  float ionCharge = 0;
+  int32_t repairCountdown = 0;
+  int32_t tractorTarget = -1;
+  float tractorPull = 0;
+  uint8_t withdrawing = 0;
+  int32_t spoolProgress = 0;
+  int32_t spoolTotal = 0;
+  int32_t launchTimer = 0;
+  int32_t nextDecisionTick = 0;
+  int32_t lastHitTick = kLongAgoTick;
+  friend bool operator==(const Ship&, const Ship&) = default;
+};
+
+struct Squadron {
+  int32_t unit = -1;
+  int32_t firstFighter = 0;
+  int32_t fighterCount = 0;
+  int32_t alive = 0;
+  int32_t fullStrength = 0;
+  uint8_t state = 0;  // 0 docked, 1 in space, 2 destroyed
+  int32_t homeCarrier = -1;
+  uint8_t mission = 0;
+  int32_t target = -1;
+  Point anchor;
+  uint8_t stayDocked = 0;
+  uint8_t launchOrdered = 0;
+  uint8_t dockForGood = 0;
+  uint8_t noHangar = 0;
+  uint8_t everLaunched = 0;
+  int32_t rearmTicks = 0;
+  int32_t nextDecisionTick = 0;
+  int32_t lastHitTick = kLongAgoTick;
+  Point centroid;
+  float radius = 0;
+  uint8_t withdrawing = 0;
+  int32_t spoolProgress = 0;
+  int32_t spoolTotal = 0;
+  int32_t runTicks = 0;
+  friend bool operator==(const Squadron&, const Squadron&) = default;
+};
+
+// One craft of a squadron.
+struct Fighter {
+  Point position;
+  Point prevPosition;
+  float heading = 0;
+  float prevHeading = 0;
+  float hull = 0;
+  float shields = 0;
+  int16_t torpedoes = 0;
+  uint8_t alive = 0;
+  uint8_t manoeuvre = 0;  // 0 formation, 1 attack approach, 2 and 3 break-away, 4 pursuit
+  int16_t manoeuvreTicks = 0;
+  float breakHeading = 0;
+  int32_t targetFighter = -1;
+  int16_t gunCooldown = 0;
+  int16_t torpedoCooldown = 0;
+  friend bool operator==(const Fighter&, const Fighter&) = default;
+};
+
+struct Station {
+  int32_t unit = -1;
+  float hull = 0;
+  int32_t chargeTicks = 0;
+  int32_t nullbeamTarget = -1;
+  int32_t fireTicks = 0;
+  int32_t reserved = 0;
+  uint8_t withdrawing = 0;
+  int32_t spoolProgress = 0;
+  int32_t spoolTotal = 0;
+  int32_t attackRunGroup = -1;
+  int32_t launchTimer = 0;  // ticks to the station's next hangar launch
+  friend bool operator==(const Station&, const Station&) = default;
+};
+
+// An entry of a task force's sorted target list.
+struct TargetEntry {
+  int32_t unit = -1;
+  float score = 0;
+  float weight = 0;
+  uint32_t facts = 0;
+  uint8_t matchedRank = 255;
+  uint8_t matchedCategory = 18;
+  friend bool operator==(const TargetEntry&, const TargetEntry&) = default;
+};
+
+// A task force of capital ships or a flight of squadrons.
+struct Group {
+  int32_t id = 0;
+  uint8_t side = 0;
+  uint8_t isFlight = 0;
+  std::string name;
+  std::vector<int32_t> members;  // unit indices, ascending
+  ShipDoctrine shipDoctrine;
+  FlightDoctrine flightDoctrine;
+  std::vector<UnitOrder> orders;
+  int32_t nextDecisionTick = 0;
+  uint8_t committed = 0;
+  int32_t target = -1;
+  Point approachDir;
+  int32_t approachTarget = -1;
+  Point goal;
+  uint8_t goalSet = 0;
+  float heading = 0;
+  float speed = 0;
+  float formationHeading = 0;
+  std::vector<TargetEntry> targets;
+  friend bool operator==(const Group&, const Group&) = default;
+};
+
+inline constexpr int kSignalCount = 4;
+
+struct SideState {
+  Point anchor;
+  float deployRadius = 0;
+  int32_t admiral = -1;    // setup index of the admiral character
+  int32_t commander = -1;  // setup index of the commander character
+  float admiralLeadership = 0;
+  float commanderCombat = 0;
+  float command = 0;
+  int32_t signalsLeft = 0;
+  int32_t signalsMax = 0;
+  int32_t signalRecharge = 0;
+  int32_t focusTarget = -1;
+  std::array<int32_t, kSignalCount> signalTicks{};
+  uint8_t reservedFlag = 0;
+  float lastSideHull = 0;
+  float strength = 0;
+  float initialStrength = 0;
+  uint8_t withdrew = 0;
+  int32_t reserved = 0;
+  int32_t reserveLaunchTimer = 0;  // ticks to the next launch from the side's reserve
+  friend bool operator==(const SideState&, const SideState&) = default;
+};
+
+// A bolt or torpedo in flight.
+struct Shot {
+  int64_t firedTick = 0;
+  int64_t arrivalTick = 0;
+  int32_t shooter = -1;  // -1 for a planetary battery
+  int32_t target = -1;
+  int32_t targetFighter = -1;
+  uint16_t weaponSlot = 0xffff;  // the firing planetary battery; 0xffff for ship and fighter fire
+  uint8_t side = 0;
+  uint8_t weaponKind = 0;  // 0 arclance, 1 ion, 2 laser, 3 torpedo
+  uint8_t systemFocus = 0;
+  uint8_t hits = 0;
+  uint8_t shieldsUp = 0;
+  float damage = 0;
+  Point from;
+  Point to;
+  friend bool operator==(const Shot&, const Shot&) = default;
+};
+
+// A visual marker for the screen: 0 explosion, 1 shield hit, 2 hull hit, 3 system hit, 4 ion hit.
+struct BattleMarker {
+  uint8_t kind = 0;
+  Point position;
+  float size = 0;
+  int64_t tick = 0;
+  int32_t unit = -1;
+  friend bool operator==(const BattleMarker&, const BattleMarker&) = default;
+};
+
+// The fixed data of a planetary battery.
+struct BatterySite {
+  uint8_t side = 0;
+  uint8_t ion = 0;
+  float power = 0;
+  float bearing = 0;  // about the planet centre, in (-pi, pi]
+  friend bool operator==(const BatterySite&, const BatterySite&) = default;
+};
+
+// The firing state of a planetary battery.
+struct Battery {
+  int32_t cooldown = 0;
+  int32_t target = -1;
+  int64_t lastFireTick = -1;
+  friend bool operator==(const Battery&, const Battery&) = default;
+};
+
+// A unit's shown name, its class label, and whether the name is its own (proper) rather than made up.
+struct UnitName {
+  std::string name;
+  std::string label;
+  bool proper = false;
+  friend bool operator==(const UnitName&, const UnitName&) = default;
+};
+
+// The name a unit is shown under from its type index, kind, own name, the caller's class label and its
+// ordinal among the units of its side and type.
+UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
+                        int32_t ordinal);
+
+inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
+inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
+
+// The whole state of one battle. Records refer to each other by index, -1 meaning none.
+struct World {
+  // Setup copy.
+  std::string systemName;
+  int32_t picture = 0;
+  uint8_t systemDestroyed = 0;
+  uint8_t heldFirst = 0;
+  int32_t control = 0;
+  uint8_t opponentAi = 1;
+  int32_t humanIsNotAlliance = 0;
+  uint32_t seed = 0;
+  std::array<SideParams, kSideCount> sideParams{};
+  std::vector<BattleUnitSetup> unitSetups;
+  std::vector<BattleDefenseSetup> defenseSetups;
+  // The option values with the commander factory.
+  BattleOptions options;
+  std::vector<UnitClass> classes;
+  std::vector<BatterySite> batterySites;
+  // Running state.
+  int64_t tick = 0;
+  uint64_t rngState = kInitialRngState;
+  uint64_t rngIncrement = kInitialRngIncrement;
+  uint8_t attackerSide = 1;
+  Point axis = {1, 0};
+  Point planetCentre;
+  std::vector<Unit> units;
+  std::vector<Ship> ships;
+  std::vector<Squadron> squadrons;
+  std::vector<Fighter> fighters;
+  std::vector<Station> stations;
+  std::vector<Battery> batteries;
+  std::vector<Group> groups;
+  std::array<SideState, kSideCount> sides{};
+  std::vector<Shot> shots;
+  std::vector<BattleCommand> pendingCommands;  // future ticks, by tick, equal ticks in submission order
+  std::vector<BattleCommand> commandLog;       // every accepted command in acceptance order
+  BattleEventLog events;
+  int64_t lastLossTick = 0;
+  int64_t stationEngagedTick = 0;
+  uint8_t finished = 0;
+  uint8_t result = 0;  // 0 while undecided
+  int64_t aftermathTicks = 0;
+  int64_t endTick = 0;
+  std::vector<BattleMarker> markers;
+
+  // The generator: one PCG32 draw, an integer below n, a fraction in [0, 1).
+  uint32_t NextRandom();
+  uint32_t RandomBelow(uint32_t n);
+  float RandomFraction();
+  // Seeds the generator from a setup seed.
+  void SeedRandom(uint32_t seedValue);
+
+  // Queries; a bad index gives the neutral answer.
+  bool ValidUnit(int32_t unit) const { return unit >= 0 && static_cast<size_t>(unit) < units.size(); }
+  bool TakesPart(int32_t unit) const;
+  Ship* ShipOf(int32_t unit);
+  const Ship* ShipOf(int32_t unit) const;
+  Squadron* SquadronOf(int32_t unit);
+  const Squadron* SquadronOf(int32_t unit) const;
+  Station* StationOf(int32_t unit);
+  const Station* StationOf(int32_t unit) const;
+  Group* GroupAt(int32_t group);
+  const Group* GroupAt(int32_t group) const;
+  ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;
+  FlightDoctrine EffectiveFlightDoctrine(int32_t unit) const;
+  // The unit's own orders, else its group's; empty for a bad index.
+  const std::vector<UnitOrder>& EffectiveOrders(int32_t unit) const;
+  bool ActsIndependently(int32_t unit) const;
+  float HullFraction(int32_t unit) const;
+  float ShieldFraction(int32_t unit) const;
+  bool IsWithdrawing(int32_t unit) const;
+  uint32_t StatusBits(int32_t unit) const;
+  float CommandGain(int side) const;
+  float CommandReduction(int side) const;
+
+  // What a unit's guns, shields and engines are worth now, and what it can do (battle_queries.cpp).
+  float WeaponFactor(int32_t unit) const;
+  float ShipShieldRecharge(int32_t unit) const;
+  float ShieldRecharge(int32_t unit) const;
+  float EffectiveSpeed(int32_t unit) const;
+  float Agility(int32_t unit) const;
+  float TurnRate(int32_t unit) const;
+  float TractorStrength(int32_t unit) const;
+  bool CanTractor(int32_t unit) const;
+  bool ProjectsGravityWell(int32_t unit) const;
+  bool EnemyGravityWellPresent(int32_t unit) const;
+  // True only with reason 0; else the reason the unit cannot jump now (JumpBlocker).
+  bool CheckJump(int32_t unit, uint8_t& reason) const;
+  static float HitChance(const UnitClass& cls, float distance, float range);
+  static float RangeFactor(float distance, float range);
+  // The part of amount the side's commander adds to a squadron near the commander's ship.
+  float CommanderBonus(int32_t unit, float amount) const;
+  // Expected damage per second; with ignoreGeometry the attacker's best arc wherever the target is.
+  float DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) const;
+  float HitPoints(int32_t unit) const;
+  float NominalHitPoints(int32_t unit) const;
+  // Seconds to destroy the unit under incoming damage per second; -1 when its shields keep up.
+  float TimeToKill(int32_t unit, float incoming) const;
+  // The weight of a target with these categories for the list, with the place and category matched.
+  static float MatchPriority(const TargetPriority& list, uint32_t categories, uint8_t& rank, uint8_t& category);
+  float SideStrength(int side) const;
+  float SideHull(int side) const;
+  bool SidePresent(int side) const;
+  bool SideHasUnitInPlay(int side) const;
+  bool HasCompanion(int32_t unit) const;
+  int64_t StalemateTicksLeft() const;
+  Point SideAnchor(int side) const;
+  static float BatteryCoverRadius();
+  bool SideHasBatteries(int side) const;
+  bool InBatteryCover(int side, Point point, float radius) const;
+  bool UnderEnemyBatteries(int side, int32_t unit) const;
+  static float BatteryHitChance(float distance);
+  float BatteryDamageRate(int32_t unit) const;
+  bool NullbeamReady(int32_t unit) const;
+  bool StationOutnumbered(int32_t unit) const;
+
+  // Builds the battery sites and their firing states from the defence setups (battle_setup.cpp).
+  void SetUpBatteries();
+
+  // Appends a group with the new-group defaults; answers its index.
+  int32_t AddGroup(uint8_t side, bool isFlight, std::string name);
+  // Takes the unit out of its group's members and into `group`'s at its sorted place.
+  void MoveToGroup(int32_t unit, int32_t group);
+
+  UnitName UnitDisplayName(int32_t unit, std::string_view classLabel) const;
+  // The display name with the unit's role name as class label.
+  std::string UnitEventName(int32_t unit) const;
+
+  // Appends a log line; past 64 lines the oldest goes.
+  void LogEvent(uint8_t side, std::string text, int32_t unit);
+  void AddMarker(uint8_t kind, Point position, float size, int32_t unit);
+
+  // One tick of the battle; only the facade calls it.
+  void Tick();
+
+  // The passes of a tick, in their fixed order.
+  void UpdateOrders();
+  void RememberPositions();
+  void UpdateCommandState();
+  void UpdateTractorBeams();
+  void DecideGroups();
+  void DecideShips();
+  void DecideSquadrons();
+  void MoveShips();
+  void FlyFighters();
+  void UpdateSquadronCentroids();
+  void ResolveShots();
+  void FireShipBatteries();
+  void FireBatteries();
+  void FireFighters();
+  void RunDamageControl();
+  void RunHangars();
+  void UpdateWithdrawals();
+  void UpdateBattleStations();
+  void AdvanceClock();
+  void CheckEnd();
+  // Per group and ship, the decisions of the task-force and ship passes.
+  void BuildGroupTargets(int32_t group);
+  void DecideGroupTargets(int32_t group);
+  void ManoeuvreGroup(int32_t group);
+  void DecideShip(int32_t ship);
+};
+
+}  // namespace qor::battle

@@ -1,0 +1,27 @@
+// The passes of the battle tick that the engine does not run yet: each leaves the world as it is.
+#include "battle/world.h"
+
+namespace qor::battle {
+
+void World::UpdateOrders() {}
+void World::UpdateCommandState() {}
+void World::UpdateTractorBeams() {}
+void World::BuildGroupTargets(int32_t) {}
+void World::DecideGroupTargets(int32_t) {}
+void World::ManoeuvreGroup(int32_t) {}
+void World::DecideShip(int32_t) {}
+void World::DecideSquadrons() {}
+void World::MoveShips() {}
+void World::FlyFighters() {}
+void World::UpdateSquadronCentroids() {}
+void World::ResolveShots() {}
+void World::FireShipBatteries() {}
+void World::FireBatteries() {}
+void World::FireFighters() {}
+void World::RunDamageControl() {}
+void World::RunHangars() {}
+void World::UpdateWithdrawals() {}
+void World::UpdateBattleStations() {}
+void World::CheckEnd() {}
+
+}  // namespace qor::battle

@@ -1,0 +1,15 @@
+// The FNV-1a 64-bit hash, one byte at a time: the digest of saved battle states.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace qor {
+
+inline constexpr uint64_t kFnv1a64OffsetBasis = 0xcbf29ce484222325ULL;
+inline constexpr uint64_t kFnv1a64Prime = 0x100000001b3ULL;
+
+// The hash of `bytes`; an empty input gives the offset basis.
+uint64_t Fnv1a64(std::span<const uint8_t> bytes);
+
+}  // namespace qor

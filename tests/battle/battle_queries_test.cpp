@@ -1,0 +1,290 @@
+// Battle queries: damage rates against shields up and down, engines, tractor holds and jumps, priority
+// weights, power settings, side strength and the planetary batteries.
+#include "battle/battle_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "battle/world.h"
+#include "support/battle_setup_builder.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleShip;
+using test::BattleSquadron;
+using test::ShipPayload;
+using test::SquadronPayload;
+
+// A battle of the given units; both sides may retreat. Unit 0 is placed at the origin facing +x and unit 1
+// one thousand units ahead of it, so that the fore guns reach.
+class BattleQueriesTest : public ::testing::Test {
+ protected:
+  void Build(std::vector<BattleUnitSetup> units, std::vector<BattleDefenseSetup> defenses = {}) {
+    BattleSetup setup;
+    setup.units = std::move(units);
+    setup.defenses = std::move(defenses);
+    setup.sideParams[0].canRetreat = setup.sideParams[1].canRetreat = 1;
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, setup));
+    Place(0, {0, 0}, 0);
+    if (world_.units.size() > 1) Place(1, {1000, 0}, 3.14159265f);
+  }
+  void Place(int32_t unit, Point at, float heading) {
+    world_.units[unit].position = at;
+    world_.units[unit].heading = heading;
+    if (Squadron* squadron = world_.SquadronOf(unit)) squadron->centroid = at;
+  }
+  Ship& ShipAt(int32_t unit) { return *world_.ShipOf(unit); }
+
+  World world_;
+};
+
+BattleUnitSetup IonShip(uint8_t side) {
+  BattleUnitSetup unit = BattleShip(side);
+  ShipPayload(unit).fore = {0, 4, 0};
+  return unit;
+}
+
+TEST_F(BattleQueriesTest, IonGunsDoHalfAgainstLoweredShieldsAndHeavyGunsDoNot) {
+  Build({IonShip(0), BattleShip(1), BattleShip(0)});
+  // Recharge 30 over four ion guns; crew 60 hits 0.87 of the time at half range.
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), 30 * 0.87f);
+  const float inPlace = world_.DamageRate(0, 1, false);
+  EXPECT_GT(inPlace, 0);
+  ShipAt(1).shields = 0;
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), 30 * 0.87f * 0.5f);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), inPlace * 0.5f);
+
+  Place(2, {0, 0}, 0);
+  const float arclance = world_.DamageRate(2, 1, true);
+  ShipAt(1).shields = 500;
+  EXPECT_FLOAT_EQ(world_.DamageRate(2, 1, true), arclance);
+}
+
+TEST_F(BattleQueriesTest, TorpedoesHitFourTimesHarderOnceShieldsAreDown) {
+  BattleUnitSetup bombers = BattleSquadron(0, -1);
+  SquadronPayload(bombers).fore = {};
+  SquadronPayload(bombers).torpedoes = 2;
+  Build({bombers, BattleShip(1)});
+  // Twelve craft, no guns: only the torpedo figure counts, scaled by 0.35.
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), 12 * 3.375f * 0.35f);
+  ShipAt(1).shields = 0;
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), 12 * 13.5f * 0.35f);
+
+  // Spent torpedoes count for nothing.
+  const Squadron& squadron = *world_.SquadronOf(0);
+  for (int32_t k = 0; k < squadron.fighterCount; ++k) world_.fighters[squadron.firstFighter + k].torpedoes = 0;
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), 0);
+}
+
+TEST_F(BattleQueriesTest, ASquadronsIonGunsAlsoLoseHalfAgainstLoweredShields) {
+  BattleUnitSetup bombers = BattleSquadron(0, -1);
+  SquadronPayload(bombers).fore = {0, 1, 0};
+  SquadronPayload(bombers).range = {0, 5, 0};
+  Build({bombers, BattleShip(1)});
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), 12 * 3 * 0.9f * 0.35f);
+  ShipAt(1).shields = 0;
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), 12 * 1.5f * 0.9f * 0.35f);
+  // Beyond its reach and the margin the squadron scores nothing, unless asked what it could do.
+  Place(0, {-20000, 0}, 0);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), 0);
+  EXPECT_GT(world_.DamageRate(0, 1, true), 0);
+}
+
+TEST_F(BattleQueriesTest, ATargetOutOfRangeOrArcScoresOnlyItsBestArc) {
+  Build({BattleShip(0), BattleShip(1), test::BattleStation(1)});
+  const float best = world_.DamageRate(0, 1, true);
+  EXPECT_GT(world_.DamageRate(0, 1, false), 0);
+  Place(1, {-1000, 0}, 0);  // behind: the fore guns do not bear
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), 0);
+  Place(1, {9000, 0}, 0);  // beyond 3000
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, false), 0);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), best);
+  // The battle station is fought by its own rules, never scored.
+  Place(2, {1000, 0}, 0);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 2, true), 0);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 2, false), 0);
+}
+
+TEST_F(BattleQueriesTest, ATractorPullAsStrongAsTheEnginesHoldsTheShipAndItsJump) {
+  Build({BattleShip(0), BattleShip(1)});
+  const float fullTurn = world_.TurnRate(0);
+  // Sublight 4: top speed 360, held still by a pull of 360 / 90 = 4.
+  EXPECT_FLOAT_EQ(world_.EffectiveSpeed(0), 360);
+  uint8_t reason = 9;
+  EXPECT_TRUE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 0);
+
+  ShipAt(0).tractorPull = 2;
+  EXPECT_FLOAT_EQ(world_.EffectiveSpeed(0), 180);
+  EXPECT_FLOAT_EQ(world_.TurnRate(0), fullTurn);
+  EXPECT_TRUE(world_.CheckJump(0, reason));
+
+  ShipAt(0).tractorPull = 4;
+  EXPECT_FLOAT_EQ(world_.EffectiveSpeed(0), 0);
+  EXPECT_FLOAT_EQ(world_.TurnRate(0), fullTurn * 0.1f);
+  EXPECT_FALSE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 3);
+}
+
+TEST_F(BattleQueriesTest, EnginesKnockedOutStopTheShipAndSlowItsTurn) {
+  Build({BattleShip(0), BattleShip(1)});
+  const float fullTurn = world_.TurnRate(0);
+  // Agility 3 plus the command gain of a side without command, ten degrees a point.
+  EXPECT_FLOAT_EQ(fullTurn, 4 * 0.17453292f);
+  ShipAt(0).ionEngineTicks = 5;
+  EXPECT_FLOAT_EQ(world_.EffectiveSpeed(0), 0);
+  EXPECT_FLOAT_EQ(world_.TurnRate(0), fullTurn * 0.1f);
+  uint8_t reason = 0;
+  EXPECT_FALSE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 2);
+}
+
+TEST_F(BattleQueriesTest, JumpReasonsComeInTheirOrder) {
+  BattleUnitSetup interdictor = BattleShip(1);
+  ShipPayload(interdictor).gravityWell = 1;
+  BattleUnitSetup jumper = BattleSquadron(0, -1);
+  SquadronPayload(jumper).hyperdrive = 1;
+  Build({BattleShip(0), interdictor, BattleSquadron(0, -1), jumper});
+  uint8_t reason = 0;
+  // The interdictor's well holds the Alliance, not its own side.
+  EXPECT_FALSE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 4);
+  EXPECT_TRUE(world_.CheckJump(1, reason));
+  EXPECT_FALSE(world_.CheckJump(2, reason));
+  EXPECT_EQ(reason, 1);  // a squadron without hyperdrive
+  EXPECT_FALSE(world_.CheckJump(3, reason));
+  EXPECT_EQ(reason, 4);
+
+  world_.units[1].inPlay = 0;  // the well is gone
+  EXPECT_TRUE(world_.CheckJump(3, reason));
+  ShipAt(0).critHyperdrive = 1;
+  EXPECT_FALSE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 1);
+  world_.classes[0].hyperdriveBackup = 1;  // the backup drive takes over
+  EXPECT_TRUE(world_.CheckJump(0, reason));
+  ShipAt(0).tractorPull = 10;
+  world_.sideParams[0].canRetreat = 0;  // no retreat comes before anything else
+  EXPECT_FALSE(world_.CheckJump(0, reason));
+  EXPECT_EQ(reason, 5);
+}
+
+TEST(MatchPriorityTest, WeighsTheFirstListedCategoryTheTargetBelongsTo) {
+  using C = TargetCategory;
+  const TargetPriority list = MakePriorityList({C::kHeavyShips, C::kMediumShips, C::kFighters, C::kLightShips}, 0);
+  struct Case {
+    uint32_t categories;
+    float weight;
+    uint8_t rank, category;
+  };
+  const Case cases[] = {
+      {CategoryBit(C::kHeavyShips) | CategoryBit(C::kLightShips), 8, 0, 3},
+      {CategoryBit(C::kMediumShips), 4, 1, 2},
+      {CategoryBit(C::kFighters) | CategoryBit(C::kNearest), 2, 2, 0},
+      {CategoryBit(C::kLightShips), 1, 3, 1},
+      {CategoryBit(C::kCarriers) | CategoryBit(C::kNearest), 0.5f, 255, 18},
+  };
+  for (const Case& c : cases) {
+    uint8_t rank = 0;
+    uint8_t category = 0;
+    EXPECT_FLOAT_EQ(World::MatchPriority(list, c.categories, rank, category), c.weight) << c.categories;
+    EXPECT_EQ(rank, c.rank);
+    EXPECT_EQ(category, c.category);
+  }
+  // Only the places in use count; with none every target weighs the same.
+  TargetPriority two = list;
+  two.count = 2;
+  uint8_t rank = 0;
+  uint8_t category = 0;
+  EXPECT_FLOAT_EQ(World::MatchPriority(two, CategoryBit(C::kFighters), rank, category), 0.5f);
+  TargetPriority none = list;
+  none.count = 0;
+  EXPECT_FLOAT_EQ(World::MatchPriority(none, CategoryBit(C::kHeavyShips), rank, category), 0.5f);
+  EXPECT_EQ(rank, 255);
+  EXPECT_EQ(category, 18);
+  // "Nearest" in a list matches every unit.
+  const TargetPriority nearest = MakePriorityList({C::kBombers, C::kNearest}, 0);
+  EXPECT_FLOAT_EQ(World::MatchPriority(nearest, CategoryBit(C::kNearest), rank, category), 4);
+}
+
+TEST_F(BattleQueriesTest, PowerSettingsAndCriticalDamageScaleGunsAndShields) {
+  Build({BattleShip(0), BattleShip(1)});
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(0), 1);
+  ShipAt(0).power = 1;
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(0), 1.3f);
+  ShipAt(0).previousPower = 0;
+  ShipAt(0).powerTransition = 5;  // halfway between the two rows while changing over
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(0), 1.15f);
+  ShipAt(0).powerTransition = 0;
+  ShipAt(0).power = 0;
+  ShipAt(0).critWeapon = 2;
+  ShipAt(0).hull = 500;
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(0), 0.5f * (0.35f + 0.65f * 0.5f));
+  ShipAt(0).critWeapon = 6;
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(0), 0);
+
+  ShipAt(0).power = 2;
+  ShipAt(0).critShield = 1;
+  EXPECT_FLOAT_EQ(world_.ShieldRecharge(0), 5 * 3 * 0.28f * 0.5f * 0.75f * 1.8f);
+  EXPECT_FLOAT_EQ(world_.WeaponFactor(1), 1);  // a unit's factors are its own
+}
+
+TEST_F(BattleQueriesTest, TimeToKillIsMinusOneWhileTheShieldsKeepUp) {
+  Build({BattleShip(0), BattleSquadron(1, -1)});
+  const float recharge = world_.ShieldRecharge(0);
+  EXPECT_FLOAT_EQ(world_.TimeToKill(0, recharge), -1);
+  EXPECT_FLOAT_EQ(world_.TimeToKill(0, recharge + 10), 1500.0f / 10);
+  // Twelve craft recover 1.2 shield points a second between them.
+  EXPECT_FLOAT_EQ(world_.ShieldRecharge(1), 1.2f);
+  EXPECT_FLOAT_EQ(world_.HitPoints(1), 12 * 10.0f);
+  EXPECT_FLOAT_EQ(world_.NominalHitPoints(1), 12 * 10.0f);
+  EXPECT_FLOAT_EQ(world_.TimeToKill(1, 13.2f), 120.0f / 12);
+}
+
+TEST_F(BattleQueriesTest, SideStrengthCombinesFirepowerAndHitPoints) {
+  Build({BattleShip(0), BattleShip(1)}, {test::BattleDefense(0, 0, 100), test::BattleDefense(0, 1, 100)});
+  // Batteries of power 5 add fire (an ion one half) but no hit points.
+  const float fire = world_.classes[0].firepower + 5 + 2.5f;
+  EXPECT_FLOAT_EQ(world_.SideStrength(0), std::sqrt(fire * 1500));
+  EXPECT_FLOAT_EQ(world_.SideStrength(1), std::sqrt(world_.classes[1].firepower * 1500));
+  EXPECT_FLOAT_EQ(world_.SideHull(0), 1000);
+  EXPECT_TRUE(world_.SideHasBatteries(0));
+  EXPECT_FALSE(world_.SideHasBatteries(1));
+}
+
+TEST_F(BattleQueriesTest, BatteriesHitLessOftenFartherFromTheSurface) {
+  EXPECT_FLOAT_EQ(World::BatteryHitChance(-10), 0.92f);
+  EXPECT_FLOAT_EQ(World::BatteryHitChance(7500), 0.92f - 0.0625f);
+  EXPECT_FLOAT_EQ(World::BatteryHitChance(40000), 0.795f);
+
+  Build({BattleShip(0), BattleShip(1)}, {test::BattleDefense(0, 1, 100)});
+  const float radius = world_.classes[1].radius;
+  Place(1, {-24000 + 9000 + radius + 7500, 0}, 0);
+  EXPECT_TRUE(world_.UnderEnemyBatteries(0, 1));
+  EXPECT_FALSE(world_.UnderEnemyBatteries(1, 1));
+  EXPECT_FLOAT_EQ(world_.BatteryDamageRate(1), 5 * (0.92f - 0.0625f));
+  ShipAt(1).shields = 0;
+  EXPECT_FLOAT_EQ(world_.BatteryDamageRate(1), 5 * 0.5f * (0.92f - 0.0625f));
+  Place(1, {24000 + radius + 1, 0}, 0);  // from the planet centre at -24000: out of cover
+  EXPECT_FLOAT_EQ(world_.BatteryDamageRate(1), 0);
+}
+
+TEST_F(BattleQueriesTest, ACommandersSquadronsNearTheFlagshipFightHarder) {
+  BattleUnitSetup bombers = BattleSquadron(0, -1);
+  SquadronPayload(bombers).fore = {};
+  SquadronPayload(bombers).torpedoes = 1;
+  Build({bombers, BattleShip(1), BattleShip(0), test::BattleCharacter(0, 2, false, 0, true, 80)});
+  Place(2, {-7600, 0}, 0);
+  const float alone = world_.DamageRate(0, 1, true);
+  EXPECT_FLOAT_EQ(world_.CommanderBonus(0, 0.25f), 0);
+  Place(2, {7000, 0}, 0);
+  EXPECT_FLOAT_EQ(world_.CommanderBonus(0, 0.25f), 0.25f * 0.8f);
+  EXPECT_FLOAT_EQ(world_.DamageRate(0, 1, true), alone * 1.2f);
+  world_.units[2].inPlay = 0;  // the commander's ship gone
+  EXPECT_FLOAT_EQ(world_.CommanderBonus(0, 0.25f), 0);
+}
+
+}  // namespace
+}  // namespace qor::battle

@@ -1,0 +1,355 @@
+// The battle world: its generator, the queries the passes share, groups, unit names, the log and the tick.
+#include "battle/world.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "battle/battle.h"
+#include "support/battle_fixture.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+
+World WorldOf(const BattleSetup& setup) {
+  std::unique_ptr<Battle> battle = Battle::Create(setup, BattleOptions{});
+  EXPECT_NE(battle, nullptr);
+  return battle != nullptr ? battle->GetWorld() : World{};
+}
+
+// Outputs worked out by hand from the generator's step and output formulas.
+TEST(BattleGenerator, DrawsByTheFormulasFromEachSeed) {
+  struct Case {
+    uint32_t seed;
+    uint64_t seededState;
+    std::array<uint32_t, 3> outputs;
+  };
+  const Case cases[] = {
+      {0, 0x413d961cd6d05809ULL, {0x7627b0ca, 0x3f4eebf4, 0x0acb0828}},
+      {1, 0x998f8a4a2365d736ULL, {0xb0a7063e, 0x204dbb36, 0x4fc6e7c4}},
+      {0xdeadbeef, 0xd400908e422e790cULL, {0x052c7320, 0x1f932259, 0xcbdb7900}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    World world;
+    world.SeedRandom(c.seed);
+    EXPECT_EQ(world.rngState, c.seededState);
+    EXPECT_EQ(world.rngIncrement, 0xb74ee3dULL);
+    for (uint32_t expected : c.outputs) EXPECT_EQ(world.NextRandom(), expected);
+  }
+}
+
+TEST(BattleGenerator, TheUnseededWorldStartsFromItsDefaultState) {
+  World world;
+  EXPECT_EQ(world.rngState, 0x853c49e6748fea9bULL);
+  EXPECT_EQ(world.NextRandom(), 0x152ca78du);
+  EXPECT_EQ(world.NextRandom(), 0x027c6003u);
+  EXPECT_EQ(world.NextRandom(), 0xcb07bbf3u);
+}
+
+TEST(BattleGenerator, BelowNAndFractionsScaleTheOutput) {
+  World world;
+  world.SeedRandom(1);
+  EXPECT_EQ(world.RandomBelow(6), 4u);   // 0xb0a7063e * 6 >> 32
+  EXPECT_EQ(world.RandomBelow(6), 0u);   // 0x204dbb36 * 6 >> 32
+  // n = 2^32 - 1 needs the 64-bit product: the output less one.
+  EXPECT_EQ(world.RandomBelow(0xffffffffu), 0x4fc6e7c3u);
+  world.SeedRandom(0);
+  EXPECT_EQ(world.RandomFraction(), static_cast<float>(0x7627b0) / 16777216.0f);
+  EXPECT_EQ(world.RandomFraction(), static_cast<float>(0x3f4eeb) / 16777216.0f);
+  EXPECT_EQ(world.RandomBelow(0xffffffffu), 0x0acb0827u);
+  EXPECT_EQ(world.RandomBelow(1), 0u);
+  EXPECT_EQ(world.RandomBelow(0), 0u);
+}
+
+TEST(BattleWorldQueries, ADockedSquadronTakesPartOnlyWhileItsCarrierIsInPlay) {
+  BattleSetupBuilder builder;
+  const int32_t carrier = builder.AddShip(0);
+  const int32_t aboard = builder.AddSquadron(0, carrier);
+  const int32_t reserve = builder.AddSquadron(0, -1);
+  World world = WorldOf(builder.Setup());
+  for (int32_t unit : {aboard, reserve}) {
+    world.units[static_cast<size_t>(unit)].inPlay = 0;
+    world.units[static_cast<size_t>(unit)].state = 0;
+    world.SquadronOf(unit)->state = 0;
+  }
+  world.SquadronOf(aboard)->homeCarrier = carrier;
+  world.SquadronOf(reserve)->homeCarrier = -1;
+  world.units[static_cast<size_t>(carrier)].inPlay = 1;
+  EXPECT_TRUE(world.TakesPart(aboard));
+  EXPECT_TRUE(world.TakesPart(reserve));
+  world.units[static_cast<size_t>(carrier)].inPlay = 0;
+  world.units[static_cast<size_t>(carrier)].state = static_cast<uint8_t>(UnitState::kDestroyed);
+  EXPECT_FALSE(world.TakesPart(aboard));
+  EXPECT_TRUE(world.TakesPart(reserve));
+  EXPECT_FALSE(world.TakesPart(-1));
+  EXPECT_FALSE(world.TakesPart(99));
+}
+
+TEST(BattleWorldQueries, FractionsClampAndGiveTheNeutralAnswerWithoutARecord) {
+  BattleSetupBuilder builder;
+  const int32_t ship = builder.AddShip(0);
+  const int32_t squadron = builder.AddSquadron(0, -1, 4, 4);
+  const int32_t admiral = builder.AddCharacter(0, ship, true);
+  const int32_t station = builder.AddStation(1);
+  World world = WorldOf(builder.Setup());
+  world.classes[static_cast<size_t>(ship)].hullMax = 1000;
+  world.classes[static_cast<size_t>(ship)].shieldMax = 400;
+  world.ShipOf(ship)->hull = 1500;
+  world.ShipOf(ship)->shields = 100;
+  EXPECT_EQ(world.HullFraction(ship), 1.0f);
+  EXPECT_EQ(world.ShieldFraction(ship), 0.25f);
+  world.classes[static_cast<size_t>(ship)].shieldMax = 0;
+  EXPECT_EQ(world.ShieldFraction(ship), 0.0f);
+
+  Squadron& wing = *world.SquadronOf(squadron);
+  world.classes[static_cast<size_t>(squadron)].fighterShields = 2;
+  for (int k = 0; k < 4; ++k) {
+    Fighter& craft = world.fighters[static_cast<size_t>(wing.firstFighter + k)];
+    craft.alive = k < 2 ? 1 : 0;
+    craft.shields = 1;
+  }
+  wing.alive = 2;
+  EXPECT_EQ(world.HullFraction(squadron), 0.5f);
+  EXPECT_EQ(world.ShieldFraction(squadron), 0.5f);  // 2 shield points of 2 x 2
+
+  EXPECT_EQ(world.ShieldFraction(station), 1.0f);
+  EXPECT_EQ(world.ShieldFraction(99), 1.0f);
+  EXPECT_EQ(world.HullFraction(admiral), 0.0f);
+  EXPECT_EQ(world.HullFraction(-1), 0.0f);
+}
+
+TEST(BattleWorldQueries, StatusBitsAddTheDynamicCategoriesToTheClassOnes) {
+  BattleSetupBuilder builder;
+  const int32_t ship = builder.AddShip(1);
+  World world = WorldOf(builder.Setup());
+  UnitClass& unitClass = world.classes[static_cast<size_t>(ship)];
+  unitClass.categories = CategoryBit(TargetCategory::kHeavyShips);
+  unitClass.hullMax = 1000;
+  unitClass.shieldMax = 100;
+  Ship& record = *world.ShipOf(ship);
+  record.hull = 1000;
+  record.shields = 50;
+  EXPECT_EQ(world.StatusBits(ship), CategoryBit(TargetCategory::kHeavyShips) | CategoryBit(TargetCategory::kNearest));
+  record.hull = 400;
+  record.shields = 0;
+  record.withdrawing = 1;
+  record.tractorPull = 2;
+  EXPECT_EQ(world.StatusBits(ship), CategoryBit(TargetCategory::kHeavyShips) | CategoryBit(TargetCategory::kShieldsDown) |
+                                        CategoryBit(TargetCategory::kDamaged) | CategoryBit(TargetCategory::kWithdrawing) |
+                                        CategoryBit(TargetCategory::kTractored) | CategoryBit(TargetCategory::kNearest));
+  EXPECT_TRUE(world.IsWithdrawing(ship));
+}
+
+TEST(BattleWorldQueries, CommandGainAndReductionFollowTheSidesCommand) {
+  World world;
+  world.sides[1].command = 0.5f;
+  EXPECT_EQ(world.CommandGain(0), 1.0f);
+  EXPECT_EQ(world.CommandGain(1), 2.0f);
+  EXPECT_EQ(world.CommandReduction(1), 0.8f);
+  EXPECT_EQ(world.CommandGain(0x101), 2.0f);  // the side's low 8 bits
+  EXPECT_EQ(OpponentOf(0), 1);
+  EXPECT_EQ(OpponentOf(1), 0);
+  EXPECT_EQ(OpponentOf(7), 0);
+}
+
+TEST(BattleWorldGroups, NewGroupsTakeTheDefaultsAndStaggerTheirDecisions) {
+  World world;
+  for (int i = 0; i < 21; ++i) world.AddGroup(1, i % 2 == 1, "Task Force " + std::to_string(i + 1));
+  const Group& last = world.groups.back();
+  EXPECT_EQ(last.id, 20);
+  EXPECT_EQ(last.nextDecisionTick, 0);
+  EXPECT_EQ(world.groups[7].nextDecisionTick, 7);
+  EXPECT_EQ(world.groups[7].isFlight, 1);
+  EXPECT_EQ(last.shipDoctrine, ShipDoctrine{});
+  EXPECT_EQ(last.flightDoctrine, FlightDoctrine{});
+  EXPECT_EQ(last.target, -1);
+  EXPECT_EQ(last.approachTarget, -1);
+  EXPECT_EQ(world.GroupAt(21), nullptr);
+  EXPECT_EQ(world.GroupAt(-1), nullptr);
+}
+
+TEST(BattleWorldGroups, MovingUnitsKeepsMembersSortedAndSingle) {
+  World world;
+  world.units.resize(6);
+  const int32_t first = world.AddGroup(0, false, "Task Force 1");
+  const int32_t second = world.AddGroup(0, false, "Task Force 2");
+  for (int32_t unit : {4, 1, 3}) world.MoveToGroup(unit, first);
+  EXPECT_EQ(world.groups[0].members, (std::vector<int32_t>{1, 3, 4}));
+  world.MoveToGroup(3, first);
+  EXPECT_EQ(world.groups[0].members, (std::vector<int32_t>{1, 3, 4}));
+  world.MoveToGroup(3, second);
+  EXPECT_EQ(world.groups[0].members, (std::vector<int32_t>{1, 4}));
+  EXPECT_EQ(world.groups[1].members, (std::vector<int32_t>{3}));
+  EXPECT_EQ(world.units[3].group, second);
+  world.MoveToGroup(4, -1);
+  EXPECT_EQ(world.groups[0].members, (std::vector<int32_t>{1}));
+  EXPECT_EQ(world.units[4].group, -1);
+}
+
+TEST(BattleWorldDoctrine, OverridesReplaceOnlyTheirFieldsAndSomeMakeAShipActAlone) {
+  World world;
+  world.units.resize(1);
+  world.units[0].kind = static_cast<uint8_t>(UnitKind::kShip);
+  const int32_t group = world.AddGroup(0, false, "Task Force 1");
+  world.groups[0].shipDoctrine.formation = 2;
+  world.groups[0].shipDoctrine.power = 1;
+  world.MoveToGroup(0, group);
+  EXPECT_FALSE(world.ActsIndependently(0));
+  world.units[0].shipDoctrine.power = 3;
+  world.units[0].shipDoctrine.formation = 4;
+  world.units[0].overrideMask = FieldBit(ShipDoctrineField::kPower);
+  const ShipDoctrine power = world.EffectiveShipDoctrine(0);
+  EXPECT_EQ(power.power, 3);
+  EXPECT_EQ(power.formation, 2);
+  EXPECT_FALSE(world.ActsIndependently(0));
+  world.units[0].overrideMask |= FieldBit(ShipDoctrineField::kFormation);
+  EXPECT_EQ(world.EffectiveShipDoctrine(0).formation, 4);
+  EXPECT_TRUE(world.ActsIndependently(0));
+
+  world.units[0].overrideMask = 0;
+  world.groups[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kHold)});
+  EXPECT_EQ(world.EffectiveOrders(0).size(), 1u);
+  world.units[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kWithdraw)});
+  EXPECT_EQ(world.EffectiveOrders(0).front().kind, static_cast<uint8_t>(OrderKind::kWithdraw));
+  EXPECT_TRUE(world.ActsIndependently(0));
+  EXPECT_TRUE(world.EffectiveOrders(5).empty());
+}
+
+TEST(BattleUnitNames, NamesComeFromOwnNamesLabelsAndOrdinals) {
+  BattleSetupBuilder builder;
+  const int32_t named = builder.AddShip(0, 3, "Steadfast");
+  const int32_t digits = builder.AddShip(0, 3, "  42 ");
+  const int32_t third = builder.AddShip(0, 3);
+  const int32_t otherSide = builder.AddShip(1, 3);
+  const int32_t unlisted = builder.AddShip(0, 60);
+  const int32_t squadron = builder.AddSquadron(0, -1, 6, 6, 29);
+  const int32_t bare = builder.AddSquadron(0, -1, 6, 6, 70);
+  builder.Setup().units[static_cast<size_t>(bare)].className.clear();
+  const World world = WorldOf(builder.Setup());
+
+  const UnitName proper = world.UnitDisplayName(named, "");
+  EXPECT_EQ(proper.name, "Steadfast");
+  EXPECT_TRUE(proper.proper);
+  const std::string label = proper.label;
+  EXPECT_FALSE(label.empty());
+  EXPECT_EQ(world.UnitDisplayName(digits, "").name, label + " 42");
+  EXPECT_FALSE(world.UnitDisplayName(digits, "").proper);
+  EXPECT_EQ(world.UnitDisplayName(third, "").name, label + " 3");
+  EXPECT_EQ(world.UnitDisplayName(otherSide, "").name, label + " 1");
+  // Past the built-in table the caller's label counts, else the setup's class name.
+  EXPECT_EQ(world.UnitDisplayName(unlisted, "Raider").name, "Raider 1");
+  EXPECT_EQ(world.UnitDisplayName(unlisted, "").name, "Test Cruiser 1");
+  const UnitName wing = world.UnitDisplayName(squadron, "");
+  EXPECT_EQ(wing.name, wing.label + " Squadron 1");
+  EXPECT_EQ(world.UnitDisplayName(bare, "").name, "Squadron 1");
+  EXPECT_EQ(world.UnitDisplayName(99, "").name, "");
+}
+
+TEST(BattleUnitNames, FormatUnitNameFallsBackToShipAndSquadron) {
+  EXPECT_EQ(FormatUnitName(99, false, "", "", 2).name, "Ship 2");
+  EXPECT_EQ(FormatUnitName(99, true, " 7 ", "", 2).name, "Squadron 7");
+  EXPECT_EQ(FormatUnitName(99, true, "", "Lancers", 5).name, "Lancers Squadron 5");
+  const UnitName proper = FormatUnitName(99, false, "  Far Reach  ", "Cruiser", 1);
+  EXPECT_EQ(proper.name, "Far Reach");
+  EXPECT_EQ(proper.label, "Cruiser");
+  EXPECT_TRUE(proper.proper);
+}
+
+TEST(BattleUnitNames, EventNamesUseTheRoleAsLabelPastTheTable) {
+  BattleSetupBuilder builder;
+  const int32_t unlisted = builder.AddShip(0, 45);
+  World world = WorldOf(builder.Setup());
+  world.classes[static_cast<size_t>(unlisted)].role = static_cast<uint8_t>(ClassRole::kCarrier);
+  EXPECT_EQ(world.UnitEventName(unlisted), "Carrier 1");
+}
+
+TEST(BattleEventRing, SixtyFiveEventsLeaveTheLastSixtyFour) {
+  World world;
+  for (int i = 0; i < 65; ++i) {
+    world.tick = i;
+    world.LogEvent(static_cast<uint8_t>(i % 2), "line " + std::to_string(i), i % 3 - 1);
+  }
+  ASSERT_EQ(world.events.size(), 64u);
+  EXPECT_EQ(world.events[0].text, "line 1");
+  EXPECT_EQ(world.events[0].tick, 1);
+  EXPECT_EQ(world.events[63].text, "line 64");
+  EXPECT_EQ(world.events.back().side, 0);
+  for (size_t i = 1; i < world.events.size(); ++i) EXPECT_EQ(world.events[i].tick, world.events[i - 1].tick + 1);
+}
+
+TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {
+  World world;
+  world.AddMarker(0, {10, 20}, 5, -1);
+  world.tick = 10;
+  world.AddMarker(2, {0, 0}, 1, -1);
+  world.tick = 40;
+  world.Tick();  // tick 41: the first marker is 41 behind
+  ASSERT_EQ(world.markers.size(), 1u);
+  EXPECT_EQ(world.markers[0].tick, 10);
+  world.tick = 49;
+  world.Tick();
+  ASSERT_EQ(world.markers.size(), 1u);
+  world.Tick();
+  EXPECT_TRUE(world.markers.empty());
+}
+
+TEST(BattleTick, RemembersPositionsAndRunsTheAftermathToItsEnd) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  builder.AddSquadron(1, -1, 2, 2);
+  World world = WorldOf(builder.Setup());
+  world.units[0].position = {100, 200};
+  world.units[0].heading = 1.5f;
+  world.fighters[0].position = {-5, 5};
+  world.Tick();
+  EXPECT_EQ(world.units[0].prevPosition, (Point{100, 200}));
+  EXPECT_EQ(world.units[0].prevHeading, 1.5f);
+  EXPECT_EQ(world.fighters[0].prevPosition, (Point{-5, 5}));
+  EXPECT_EQ(world.tick, 1);
+
+  world.result = 1;
+  world.endTick = 3;
+  Shot due;
+  due.target = 0;
+  due.arrivalTick = 1;
+  Shot later = due;
+  later.arrivalTick = 5;
+  world.shots = {due, later};
+  world.Tick();
+  ASSERT_EQ(world.shots.size(), 1u);  // the due shot leaves unresolved
+  EXPECT_EQ(world.shots[0].arrivalTick, 5);
+  EXPECT_FALSE(world.finished);
+  world.Tick();
+  EXPECT_EQ(world.tick, 3);
+  EXPECT_TRUE(world.finished);
+  world.Tick();
+  EXPECT_EQ(world.tick, 3);
+}
+
+TEST(BattleTick, GroupsAndShipsComeDueOnTheirStaggeredTimers) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  builder.AddShip(0);
+  World world = WorldOf(builder.Setup());
+  world.ships[1].nextDecisionTick = 3;
+  world.units[1].inPlay = 1;
+  world.groups.clear();
+  world.AddGroup(0, false, "Task Force 1");
+  world.AddGroup(0, true, "Flight 1");
+  world.groups[0].nextDecisionTick = 2;
+  world.groups[1].nextDecisionTick = 0;
+  world.Tick();  // tick 0
+  EXPECT_EQ(world.groups[1].nextDecisionTick, 20);
+  EXPECT_EQ(world.groups[0].nextDecisionTick, 2);
+  world.Tick();
+  world.Tick();  // tick 2
+  EXPECT_EQ(world.groups[0].nextDecisionTick, 22);
+  world.Tick();  // tick 3
+  EXPECT_EQ(world.ships[1].nextDecisionTick, 13);
+}
+
+}  // namespace
+}  // namespace qor::battle

@@ -1,0 +1,44 @@
+// Whole battle setups for the battle tests and the battle fuzz target, made of the units of
+// battle_setup_builder.h added one by one, each answering its setup index, and saved battles of a world.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "battle/battle_setup.h"
+
+namespace qor::test {
+
+class BattleSetupBuilder {
+ public:
+  explicit BattleSetupBuilder(uint32_t seed = 7);
+
+  // A line ship with a hangar; `hull` 0 starts it destroyed.
+  int32_t AddShip(uint8_t side, int32_t typeIndex = 0, std::string name = {}, int32_t hull = 1000);
+  // A squadron of `size` craft, `alive` of them flying, aboard `carrier` (-1: the side's reserve).
+  int32_t AddSquadron(uint8_t side, int32_t carrier = -1, int32_t size = 6, int32_t alive = 6, int32_t typeIndex = 29,
+                      std::string name = {});
+  int32_t AddCharacter(uint8_t side, int32_t ship, bool admiral, int32_t leadership = 50);
+  int32_t AddStation(uint8_t side, int32_t hull = 4000);
+  // A unit without a payload, which no battle can be made of.
+  int32_t AddEmptyUnit(uint8_t side);
+  void AddDefense(uint8_t side, int32_t attack = 100, uint8_t weapon = 0);
+
+  battle::BattleSetup& Setup() { return setup_; }
+  const battle::BattleSetup& Setup() const { return setup_; }
+
+ private:
+  int32_t Add(battle::BattleUnitSetup unit);
+  battle::BattleSetup setup_;
+};
+
+// Two fleets with squadrons, characters, a station and two defence batteries.
+battle::BattleSetup TwoFleetSetup(uint32_t seed = 7);
+
+// The bytes of a battle state written for `world` followed by two empty commander blocks: a saved
+// battle as Battle::SaveState would give it for that world under built-in commanders.
+std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version = 4);
+
+}  // namespace qor::test

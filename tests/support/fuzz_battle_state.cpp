@@ -1,0 +1,88 @@
+// The saved battle state as the fuzz target reads it, and the seeds kept for it.
+#include "support/fuzz_battle_state.h"
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "battle/battle_state.h"
+#include "support/battle_fixture.h"
+
+namespace qor::test {
+
+namespace {
+
+std::vector<uint8_t> ReadAll(io::istream& in) {
+  std::vector<uint8_t> bytes;
+  char chunk[4096];
+  while (true) {
+    in.read(chunk, static_cast<int>(sizeof chunk));
+    const int got = in.gcount();
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < static_cast<int>(sizeof chunk)) break;
+  }
+  return bytes;
+}
+
+battle::BattleCommand Hold(int64_t tick, uint8_t side, int32_t unit) {
+  battle::BattleCommand command;
+  command.tick = tick;
+  command.side = side;
+  command.units = {unit};
+  command.kind = static_cast<uint8_t>(battle::CommandKind::kHold);
+  return command;
+}
+
+}  // namespace
+
+const battle::BattleSetup& FuzzBattleSetup() {
+  static const battle::BattleSetup setup = TwoFleetSetup(11);
+  return setup;
+}
+
+FuzzForm<RestoredBattle> RestoredBattleForm() {
+  FuzzForm<RestoredBattle> form;
+  form.make = [] { return std::make_unique<RestoredBattle>(); };
+  form.read = [](RestoredBattle& restored, io::istream& in) {
+    const std::vector<uint8_t> bytes = ReadAll(in);
+    std::span<const uint8_t> span = bytes;
+    restored.battle = battle::Battle::RestoreState(FuzzBattleSetup(), battle::BattleOptions{}, span);
+    return restored.battle != nullptr;
+  };
+  form.write = [](const RestoredBattle& restored, io::ostream& out) {
+    const std::vector<uint8_t> bytes = restored.battle->SaveState();
+    out.write(bytes.data(), static_cast<int>(bytes.size()));
+    return io::IsStreamGood(out);
+  };
+  // What a restored battle is for: its digest, and stepping on from where it was saved.
+  form.probe = [](RestoredBattle& restored) {
+    restored.battle->StateDigest();
+    restored.battle->SubmitCommand(Hold(restored.battle->CurrentTick() + 1, 0, 0));
+    restored.battle->StepTicks(3);
+    restored.battle->SaveState();
+  };
+  return form;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+  std::unique_ptr<battle::Battle> battle = battle::Battle::Create(FuzzBattleSetup(), {});
+  if (battle == nullptr) return inputs;
+  inputs.emplace_back("fresh.bin", battle->SaveState());
+  battle->SubmitCommand(Hold(0, 0, 0));
+  battle->SubmitCommand(Hold(9, 1, 6));
+  battle->SubmitCommand(Hold(9, 0, 1));
+  battle->StepTicks(4);
+  inputs.emplace_back("under_way.bin", battle->SaveState());
+
+  battle::World decided = battle->GetWorld();
+  decided.LogEvent(0, "Resolve is hit", 0);
+  decided.result = 1;
+  decided.endTick = decided.tick + 40;
+  inputs.emplace_back("aftermath.bin", SavedBattleBytes(decided));
+  inputs.emplace_back("version_1.bin", SavedBattleBytes(battle->GetWorld(), 1));
+  return inputs;
+}
+
+}  // namespace qor::test
