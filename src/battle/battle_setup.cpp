@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -563,8 +564,8 @@ void World::SetUpBatteries() {
   batteries.assign(defenseSetups.size(), Battery{});
   const float base = std::atan2(0 - planetCentre.y, 0 - planetCentre.x);
   const size_t n = defenseSetups.size();
-  constexpr float kTwoPi = 6.28318530717958647692f;
-  constexpr float kPi = 3.14159265358979323846f;
+  constexpr float kPi = std::numbers::pi_v<float>;
+  constexpr float kTwoPi = 2 * kPi;
   for (size_t i = 0; i < n; ++i) {
     const BattleDefenseSetup& defense = defenseSetups[i];
     BatterySite site;
