@@ -411,12 +411,10 @@ TEST(BattleSetUp, BatteriesStandAroundThePlanetFacingTheBattlefield) {
 }
 
 TEST(BattleSetUp, ABattleStationStandsBehindItsSidesLines) {
-  BattleUnitSetup station = test::BattleStation(0);
-  station.typeIndex = 37;
-  const World world = Deploy(SetupOf({station, BattleShip(0), BattleShip(1)}));
+  const World world = Deploy(SetupOf({test::BattleStation(0), BattleShip(0), BattleShip(1)}));
   ExpectNear(world.units[0].position, {-7500 - (4800 + 3600 + 3750), 0});
   EXPECT_FLOAT_EQ(world.units[0].heading, 0);
-  EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 5000);
+  EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 4000);
 }
 
 TEST(BattleSetUp, AUnitWithoutAPayloadStopsTheSetUpWithAnError) {
