@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,8 +242,8 @@ void Stand(World& world, int32_t member, Point position, const Frame& frame) {
 }
 
 // Lays the groups' members side by side on one line through centre, across the direction of the enemy.
-float PlaceInLine(World& world, const std::vector<int32_t>& groups, const Frame& frame, Point centre) {
-  if (groups.empty()) return frame.heading;
+void PlaceInLine(World& world, const std::vector<int32_t>& groups, const Frame& frame, Point centre) {
+  if (groups.empty()) return;
   float length = 0;
   for (int32_t g : groups) {
     length += SlotWidth(world, world.groups[g]) * static_cast<float>(world.groups[g].members.size());
@@ -255,7 +256,6 @@ float PlaceInLine(World& world, const std::vector<int32_t>& groups, const Frame&
       offset += width;
     }
   }
-  return frame.heading;
 }
 
 // Whether a ship of the side stands inside its deployment zone, the battlefield and clear of the planet.
@@ -362,12 +362,12 @@ bool PackRows(World& world, int side, const std::vector<int32_t>& groups, const 
       const Group& g = world.groups[groups[group]];
       const float width = SlotWidth(world, g);
       if (member == 0) {
-        // Keep a group together when some stretch of the row can hold it.
+        // A group that some stretch of the row could hold does not start where it would not fit.
         const float span = static_cast<float>(g.members.size() - 1) * width;
-        while (!rowDone && widest >= span && cursor + span > intervals[k].high) {
+        if (widest >= span && cursor + span > intervals[k].high) {
           if (!nextInterval()) return false;
+          if (rowDone) break;
         }
-        if (rowDone) break;
       }
       if (cursor <= intervals[k].high) {
         run.push_back({g.members[member], cursor});
@@ -563,8 +563,8 @@ void World::SetUpBatteries() {
   batteries.assign(defenseSetups.size(), Battery{});
   const float base = std::atan2(0 - planetCentre.y, 0 - planetCentre.x);
   const size_t n = defenseSetups.size();
-  constexpr float kTwoPi = 6.28318530717958647692f;
-  constexpr float kPi = 3.14159265358979323846f;
+  constexpr float kPi = std::numbers::pi_v<float>;
+  constexpr float kTwoPi = 2 * kPi;
   for (size_t i = 0; i < n; ++i) {
     const BattleDefenseSetup& defense = defenseSetups[i];
     BatterySite site;

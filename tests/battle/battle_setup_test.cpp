@@ -174,6 +174,31 @@ TEST(BattleSetUp, AFleetTooWideForTheLineIsPackedInRowsInsideAZonePushedBack) {
   EXPECT_LT(Deploy(fewer).sides[1].deployRadius, side.deployRadius);
 }
 
+TEST(BattleSetUp, TheHoldersRowsPartAroundThePlanet) {
+  std::vector<BattleUnitSetup> units;
+  for (int i = 0; i < 40; ++i) {
+    BattleUnitSetup ship = BattleShip(0);
+    ship.typeIndex = 0;
+    units.push_back(ship);
+  }
+  units.push_back(BattleShip(1));
+  const World world = Deploy(SetupOf(units));
+  const SideState& side = world.sides[0];
+  ASSERT_GT(side.deployRadius, 7800);
+  bool besideThePlanet = false;
+  for (int32_t u = 0; u < 40; ++u) {
+    const Point at = world.units[u].position;
+    const float radius = world.classes[u].radius;
+    SCOPED_TRACE(u);
+    EXPECT_LE(std::hypot(at.x - side.anchor.x, at.y - side.anchor.y) + radius, side.deployRadius + 0.01f);
+    EXPECT_GE(std::hypot(at.x + 24000, at.y), 9000 + radius);
+    EXPECT_LE(std::fabs(at.x) + radius, 33000);
+    EXPECT_LE(std::fabs(at.y) + radius, 33000);
+    besideThePlanet = besideThePlanet || at.x < -24000 + 9000;
+  }
+  EXPECT_TRUE(besideThePlanet);
+}
+
 TEST(BattleSetUp, SquadronsFormFlightsOfAtMostFourByTypeAndRole) {
   std::vector<BattleUnitSetup> units = {BattleShip(0), BattleShip(1)};
   for (int i = 0; i < 9; ++i) units.push_back(BattleSquadron(0, -1));
@@ -386,12 +411,10 @@ TEST(BattleSetUp, BatteriesStandAroundThePlanetFacingTheBattlefield) {
 }
 
 TEST(BattleSetUp, ABattleStationStandsBehindItsSidesLines) {
-  BattleUnitSetup station = test::BattleStation(0);
-  station.typeIndex = 37;
-  const World world = Deploy(SetupOf({station, BattleShip(0), BattleShip(1)}));
+  const World world = Deploy(SetupOf({test::BattleStation(0), BattleShip(0), BattleShip(1)}));
   ExpectNear(world.units[0].position, {-7500 - (4800 + 3600 + 3750), 0});
   EXPECT_FLOAT_EQ(world.units[0].heading, 0);
-  EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 5000);
+  EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 4000);
 }
 
 TEST(BattleSetUp, AUnitWithoutAPayloadStopsTheSetUpWithAnError) {

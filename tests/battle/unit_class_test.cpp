@@ -241,6 +241,7 @@ TEST(UnitClassOthers, StationsCharactersAndTheCategoriesTheyLend) {
   BattleUnitSetup station = test::BattleStation(1);
   station.typeIndex = 21;
   BattleUnitSetup noLength = test::BattleStation(1);
+  noLength.typeIndex = 30;
   BattleUnitSetup passenger;
   passenger.payload = PassengerSetup{0, 1};
   const std::vector<UnitClass> classes = ClassesOf({
@@ -267,7 +268,7 @@ TEST(UnitClassOthers, StationsCharactersAndTheCategoriesTheyLend) {
   EXPECT_FLOAT_EQ(classes[5].radius, 4795.0f / 2);
   EXPECT_FLOAT_EQ(classes[6].radius, 4800);
   EXPECT_FLOAT_EQ(classes[5].firepower, 150);
-  EXPECT_EQ(classes[5].hangarCapacity, 4);
+  EXPECT_EQ(classes[5].hangarCapacity, 6);
 
   for (int rider : {2, 7, 8}) {
     EXPECT_EQ(classes[rider].kind, 0);

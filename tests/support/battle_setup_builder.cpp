@@ -1,10 +1,10 @@
 #include "support/battle_setup_builder.h"
 
-#include "battle/battle.h"
-
 #include <memory>
-#include <utility>
 #include <variant>
+
+#include "battle/battle.h"
+#include "support/battle_fixture.h"
 
 namespace qor::test {
 
@@ -12,70 +12,54 @@ using battle::BattleUnitSetup;
 
 namespace {
 
-BattleUnitSetup Entry(uint8_t side, battle::UnitSetupPayload payload) {
-  BattleUnitSetup unit;
-  unit.side = side;
-  unit.typeIndex = -1;
-  unit.payload = std::move(payload);
-  return unit;
-}
+// The one unit a builder holds, on its own.
+BattleUnitSetup Only(BattleSetupBuilder& builder) { return builder.Setup().units.front(); }
 
 }  // namespace
 
 BattleUnitSetup BattleShip(uint8_t side) {
-  battle::ShipSetup ship;
-  ship.hullMax = ship.hull = 1000;
+  BattleSetupBuilder builder;
+  builder.AddShip(side, -1, {}, 1000);
+  BattleUnitSetup unit = Only(builder);
+  battle::ShipSetup& ship = ShipPayload(unit);
+  ship.hullMax = 1000;
   ship.shieldMax = 500;
-  ship.sublight = 4;
-  ship.maneuverability = 3;
-  ship.detection = 60;
   ship.hyperdrive = 1;
   ship.shieldRecharge = 5;
-  ship.weaponRecharge = 10;
-  ship.damageControl = 20;
+  ship.fighterCapacity = ship.hangarFree = 0;
   ship.fore = {4, 0, 0};
+  ship.port = ship.starboard = {};
   ship.range = {20, 15, 10};
-  return Entry(side, ship);
+  return unit;
 }
 
 BattleUnitSetup BattleSquadron(uint8_t side, int32_t carrier) {
-  battle::SquadronSetup squadron;
-  squadron.carrier = carrier;
-  squadron.squadSize = squadron.currentSize = 12;
-  squadron.shield = 2;
-  squadron.sublight = 8;
-  squadron.maneuverability = 6;
-  squadron.detection = 50;
-  squadron.fore = {0, 0, 2};
-  squadron.range = {0, 0, 6};
-  return Entry(side, squadron);
+  BattleSetupBuilder builder;
+  builder.AddSquadron(side, carrier, 12, 12, -1);
+  return Only(builder);
 }
 
 BattleUnitSetup BattleCharacter(uint8_t side, int32_t ship, bool admiral, int32_t leadership, bool commander,
                                 int32_t combat) {
-  battle::CharacterSetup character;
-  character.ship = ship;
-  character.admiral = admiral ? 1 : 0;
+  BattleSetupBuilder builder;
+  builder.AddCharacter(side, ship, admiral, leadership);
+  BattleUnitSetup unit = Only(builder);
+  battle::CharacterSetup& character = std::get<battle::CharacterSetup>(unit.payload);
   character.commander = commander ? 1 : 0;
-  character.leadership = leadership;
   character.combat = combat;
-  return Entry(side, character);
+  return unit;
 }
 
 BattleUnitSetup BattleStation(uint8_t side) {
-  battle::StationSetup station;
-  station.completed = 1;
-  station.hullMax = station.hull = 5000;
-  station.hangarFree = 4;
-  return Entry(side, station);
+  BattleSetupBuilder builder;
+  builder.AddStation(side);
+  return Only(builder);
 }
 
 battle::BattleDefenseSetup BattleDefense(uint8_t side, uint8_t weapon, int32_t attack) {
-  battle::BattleDefenseSetup defense;
-  defense.side = side;
-  defense.weapon = weapon;
-  defense.attack = attack;
-  return defense;
+  BattleSetupBuilder builder;
+  builder.AddDefense(side, attack, weapon);
+  return builder.Setup().defenses.front();
 }
 
 battle::ShipSetup& ShipPayload(BattleUnitSetup& unit) { return std::get<battle::ShipSetup>(unit.payload); }

@@ -1,5 +1,5 @@
-// Battle setups for the engine's tests: plain ships, squadrons, characters, stations and defences, and a
-// world set up from them.
+// Battle units for the engine's tests one at a time, for a test to change and list as it needs, and the
+// world of a battle created from them.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,17 @@
 
 namespace qor::test {
 
-// A line ship of the side: 1000 hull, 500 shields, sublight 4, agility 3, detection 60, a hyperdrive,
-// weapon recharge 10, four arclances fore (range 20, ion 15, laser 10), no type-index hull length.
+// Single units for the engine's tests, each on its own (the setup builder's, some values changed):
+// a line ship of 1000 hull and 500 shields, sublight 4, agility 3, detection 60, a hyperdrive, shield
+// recharge 5, weapon recharge 10, four arclances fore (range 20, ion 15, laser 10), no hangar and no
+// type-index hull length.
 battle::BattleUnitSetup BattleShip(uint8_t side);
 // A squadron of twelve interceptors (two lasers fore, range 6) on a carrier (-1: the side's reserve).
 battle::BattleUnitSetup BattleSquadron(uint8_t side, int32_t carrier);
 // A character aboard a ship, admiral and/or commander with the given ratings.
 battle::BattleUnitSetup BattleCharacter(uint8_t side, int32_t ship, bool admiral, int32_t leadership,
                                         bool commander = false, int32_t combat = 0);
-// A completed battle station of 5000 hull.
+// The builder's completed battle station: 4000 hull, six free hangar places, type index 37.
 battle::BattleUnitSetup BattleStation(uint8_t side);
 battle::BattleDefenseSetup BattleDefense(uint8_t side, uint8_t weapon, int32_t attack);
 
