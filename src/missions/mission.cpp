@@ -30,13 +30,14 @@ constexpr uint32_t kInitialLevels = 0x4112;
 // Places a mission may start from or be carried out at: systems and role containers.
 constexpr TypeCodeRange kMissionPlaces{0x90, 0xA0};
 
-// The phases in which no leader is chosen: before the team is assembled and after it breaks up.
+// No leader is chosen before the team is assembled (1) and after it breaks up (11); the team travels in
+// phase 4 and waits at the target in phase 8.
 constexpr int32_t kAssemblyPhase = 1;
 constexpr int32_t kBreakUpPhase = 11;
 constexpr int32_t kTravelPhase = 4;
 constexpr int32_t kWaitPhase = 8;
 
-// Completion status of a mission aborted during the wait at the target.
+// The completion status of a mission aborted during the wait, and the task status of a failed task.
 constexpr int32_t kAbortedStatus = 2;
 constexpr int32_t kTaskFailed = 2;
 
@@ -394,11 +395,11 @@ int32_t Mission::UpdateAllArrived() {
   return 1;
 }
 
-int32_t Mission::ScheduleRemovalIfEmpty(const NotifyContext& ctx) {
+// Until the mission timers exist the setting is only marked active: nothing is scheduled yet.
+int32_t Mission::ScheduleRemovalIfEmpty(const NotifyContext&) {
   if (CountPersonMembers() != 0 || !IsConcluded()) return 1;
   MissionData* data = GetMissionData();
   if (data == nullptr) return 0;
-  (void)ctx;
   data->GetRemovalTimer()->SetActiveBit(1);
   return 1;
 }

@@ -19,7 +19,7 @@ class UiNotif1f1;
 class Role;
 struct MissionKindFunctions;
 
-// The words of a mission kind's type record that the mission framework reads.
+// The words of a mission kind's type record that the mission object and the kind bases read.
 namespace mission_word {
 inline constexpr int kSide1May = 20;            // side 1 may order the kind
 inline constexpr int kSide2May = 21;            // side 2 may order the kind
@@ -27,11 +27,8 @@ inline constexpr int kSpecialForcesKinds = 22;  // the special-forces kinds that
 inline constexpr int kCharacterKinds = 23;      // the character kinds that may take part
 inline constexpr int kPhaseTimerBase = 24;
 inline constexpr int kPhaseTimerSpread = 25;
-inline constexpr int kRepeats = 26;
 inline constexpr int kHidden = 27;
-inline constexpr int kEncounters = 28;
 inline constexpr int kMayResign = 29;
-inline constexpr int kLeaving = 30;
 inline constexpr int kEndsWithTarget = 31;       // finished when the target is destroyed
 inline constexpr int kNeedsExplored = 32;        // the target system must be explored
 inline constexpr int kNeedsPopulated = 33;       // the target system must be populated
