@@ -29,6 +29,7 @@ namespace {
 using ::qor::test::kCtx;
 namespace cast = test::cast;
 
+using test::MemberList;
 using test::PlainMission;
 
 // A member in the record of calls: its key.
@@ -81,11 +82,6 @@ class ExtraKeyMission : public MissionExtraKeyBase {
   void SetExtraKey(ObjectKey key) { extra_key_ = key; }
 };
 
-ObjectKeyValueSet ListOf(std::initializer_list<const GameObj*> members) {
-  ObjectKeyValueSet list;
-  for (const GameObj* member : members) list.InsertValue(member->GetKey(), 0);
-  return list;
-}
 
 // Side 1's explored, populated system with characters, a bare system, and mission records of the test kinds.
 class MissionKindsTest : public ::testing::Test {
@@ -144,9 +140,9 @@ TEST_F(MissionTeamTest, ATravelKindPutsTheLeaderInTheTeamAndTheFollowersAmongThe
   auto* mission = NewMission<PlainMission>();
   ASSERT_NE(mission, nullptr);
   SetLeadership(imsa_, 80);
-  ASSERT_EQ(mission->AddTeam(ListOf({commander_, imsa_, officer_}), ListOf({commandos_}), kCtx), 1);
-  EXPECT_EQ(mission->GetTeamSelectList(), ListOf({imsa_}));
-  EXPECT_EQ(mission->GetDecoySelectList(), ListOf({commander_, officer_, commandos_}));
+  ASSERT_EQ(mission->AddTeam(MemberList({commander_, imsa_, officer_}), MemberList({commandos_}), kCtx), 1);
+  EXPECT_EQ(mission->GetTeamSelectList(), MemberList({imsa_}));
+  EXPECT_EQ(mission->GetDecoySelectList(), MemberList({commander_, officer_, commandos_}));
   for (const Role* follower : std::vector<const Role*>{commander_, officer_, commandos_}) {
     EXPECT_EQ(follower->GetDecoy(), 1) << follower->GetName();
   }
@@ -158,34 +154,34 @@ TEST_F(MissionTeamTest, ATravelKindWithoutALeaderRunsOnlyWithAnImpliedTeam) {
   auto* lone = NewMission<PlainMission>();
   ASSERT_NE(lone, nullptr);
   // Nobody fit to lead: the team joins as it is, but the assembly reports the missing leader.
-  EXPECT_EQ(lone->AddTeam(ListOf({commander_}), ObjectKeyValueSet(), kCtx), 0);
-  EXPECT_EQ(lone->GetTeamSelectList(), ListOf({commander_}));
+  EXPECT_EQ(lone->AddTeam(MemberList({commander_}), ObjectKeyValueSet(), kCtx), 0);
+  EXPECT_EQ(lone->GetTeamSelectList(), MemberList({commander_}));
   auto* implied = NewMission<PlainMission>();
   ASSERT_NE(implied, nullptr);
   ASSERT_EQ(implied->SetImpliedTeam(1, kCtx), 1);
   ASSERT_EQ(commander_->SetMissionRemoveRequest(0, kCtx), 1);
   ASSERT_EQ(officer_->SetMissionRemoveRequest(1, kCtx), 1);
-  EXPECT_EQ(implied->AddTeam(ListOf({officer_}), ObjectKeyValueSet(), kCtx), 1);
-  EXPECT_EQ(implied->GetTeamSelectList(), ListOf({officer_}));
+  EXPECT_EQ(implied->AddTeam(MemberList({officer_}), ObjectKeyValueSet(), kCtx), 1);
+  EXPECT_EQ(implied->GetTeamSelectList(), MemberList({officer_}));
 }
 
 TEST_F(MissionTeamTest, ARuleKindTakesTheTeamAsOrderedAndTriesEveryKey) {
   auto* mission = NewMission<RecordingRuleMission>();
   ASSERT_NE(mission, nullptr);
   // The role away from the others cannot join; the rest still do.
-  EXPECT_EQ(mission->AddTeam(ListOf({commander_, away_, officer_}), ListOf({commandos_}), kCtx), 0);
-  EXPECT_EQ(mission->GetTeamSelectList(), ListOf({commander_, officer_}));
-  EXPECT_EQ(mission->GetDecoySelectList(), ListOf({commandos_}));
+  EXPECT_EQ(mission->AddTeam(MemberList({commander_, away_, officer_}), MemberList({commandos_}), kCtx), 0);
+  EXPECT_EQ(mission->GetTeamSelectList(), MemberList({commander_, officer_}));
+  EXPECT_EQ(mission->GetDecoySelectList(), MemberList({commandos_}));
   EXPECT_FALSE(away_->GetMissionKey().IsValid());
   auto* second = NewMission<RecordingRuleMission>();
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->AddTeam(ListOf({imsa_}), ObjectKeyValueSet(), kCtx), 1);
+  EXPECT_EQ(second->AddTeam(MemberList({imsa_}), ObjectKeyValueSet(), kCtx), 1);
 }
 
 TEST_F(MissionOutcomeTest, OutcomesGoFromTheLeastToTheMostLikelySuccessThenSpecialForces) {
   auto* mission = NewMission<RecordingRuleMission>();
   ASSERT_NE(mission, nullptr);
-  ASSERT_EQ(mission->AddTeam(ListOf({commander_, imsa_, officer_, commandos_}), ObjectKeyValueSet(), kCtx), 1);
+  ASSERT_EQ(mission->AddTeam(MemberList({commander_, imsa_, officer_, commandos_}), ObjectKeyValueSet(), kCtx), 1);
   mission->chances = {{commander_->GetKey(), 70}, {imsa_->GetKey(), 30}, {officer_->GetKey(), 30},
                       {commandos_->GetKey(), 5}};
   ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);

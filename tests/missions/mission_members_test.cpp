@@ -22,6 +22,7 @@ namespace {
 using ::qor::test::kCtx;
 namespace cast = test::cast;
 
+using test::MemberList;
 using test::PlainMission;
 
 // The test kind's record: a phase timer of 5 days and up to 3 more, a hidden kind whose members may resign.
@@ -29,11 +30,6 @@ constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 1);
 // The same kind with every word 0.
 constexpr TypeKey kBareKind = TypeKey::Make(PlainMission::kTypeCode, 2);
 
-ObjectKeyValueSet ListOf(std::initializer_list<const GameObj*> members) {
-  ObjectKeyValueSet list;
-  for (const GameObj* member : members) list.InsertValue(member->GetKey(), 0);
-  return list;
-}
 
 // A side-1 world: two places, roles of every rank at the first, a side-2 officer beside them, and missions
 // of the test kind.
@@ -100,8 +96,8 @@ TEST_F(MissionMembersTest, EachRoleJoinsItsListAndCarriesTheMissionsMarks) {
   ASSERT_EQ(mission_->SetMandatory(1, kCtx), 1);
   ASSERT_EQ(mission_->AddMember(officer_->GetKey(), 0, kCtx), 1);
   ASSERT_EQ(mission_->AddMember(commandos_->GetKey(), 1, kCtx), 1);
-  EXPECT_EQ(mission_->GetTeamSelectList(), ListOf({officer_}));
-  EXPECT_EQ(mission_->GetDecoySelectList(), ListOf({commandos_}));
+  EXPECT_EQ(mission_->GetTeamSelectList(), MemberList({officer_}));
+  EXPECT_EQ(mission_->GetDecoySelectList(), MemberList({commandos_}));
   EXPECT_EQ(mission_->GetCapturedSelectList().Size(), 0u);
   EXPECT_EQ(mission_->CountPersonMembers(), 2);
   for (const Role* member : std::vector<const Role*>{officer_, commandos_}) {
@@ -128,8 +124,8 @@ TEST_F(MissionMembersTest, ACapturedCharacterTravelsAsACaptiveButNeverAsADecoy) 
   EXPECT_EQ(captors->AddMember(commander_->GetKey(), 1, kCtx), 0);
   EXPECT_FALSE(commander_->GetMissionKey().IsValid());
   ASSERT_EQ(captors->AddMember(commander_->GetKey(), 0, kCtx), 1);
-  EXPECT_EQ(captors->GetTeamSelectList(), ListOf({recruit_}));
-  EXPECT_EQ(captors->GetCapturedSelectList(), ListOf({commander_}));
+  EXPECT_EQ(captors->GetTeamSelectList(), MemberList({recruit_}));
+  EXPECT_EQ(captors->GetCapturedSelectList(), MemberList({commander_}));
   EXPECT_EQ(captors->IsCaptive(commander_->GetKey()), 1);
   EXPECT_EQ(commander_->GetDecoy(), 0);
   EXPECT_EQ(commander_->GetMissionKey(), captors->GetKey());
@@ -179,7 +175,7 @@ TEST_F(MissionMembersTest, RolesThatCannotJoinAreRefusedAndNothingChanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.add(), 0);
-    EXPECT_EQ(mission_->GetTeamSelectList(), ListOf({officer_}));
+    EXPECT_EQ(mission_->GetTeamSelectList(), MemberList({officer_}));
     EXPECT_EQ(mission_->GetDecoySelectList().Size(), 0u);
     EXPECT_EQ(mission_->GetCapturedSelectList().Size(), 0u);
     if (const auto* role = dynamic_cast<const Role*>(c.role)) EXPECT_EQ(role->GetMissionKey(), c.mission_after);
@@ -200,7 +196,7 @@ TEST_F(MissionMembersTest, ALeavingMemberIsTakenOffItsListAndLetGoOfTheMission) 
 
   // The leader leaves: the next best leads.
   ASSERT_EQ(mission_->RemoveMember(commander_->GetKey(), 0, kCtx), 1);
-  EXPECT_EQ(mission_->GetTeamSelectList(), ListOf({officer_}));
+  EXPECT_EQ(mission_->GetTeamSelectList(), MemberList({officer_}));
   EXPECT_EQ(mission_->GetLeaderKey(), officer_->GetKey());
   EXPECT_EQ(mission_->GetLeaderSeedKey(), officer_->GetTypeKey());
   EXPECT_FALSE(commander_->GetMissionKey().IsValid());
@@ -224,7 +220,7 @@ TEST_F(MissionMembersTest, ALeavingMemberIsTakenOffItsListAndLetGoOfTheMission) 
   EXPECT_EQ(imsa_->GetMissionKey(), other->GetKey());
   EXPECT_EQ(mission_->RemoveMember(place_->GetKey(), 0, kCtx), 0);
   EXPECT_EQ(static_cast<Mission*>(mission_->GetView(kAllianceView))->RemoveMember(officer_->GetKey(), 0, kCtx), 0);
-  EXPECT_EQ(mission_->GetTeamSelectList(), ListOf({officer_}));
+  EXPECT_EQ(mission_->GetTeamSelectList(), MemberList({officer_}));
 }
 
 TEST_F(MissionLeaderTest, TheLeaderIsChosenByRankThenLeadershipThenKey) {
@@ -378,7 +374,7 @@ TEST_F(MissionStartTest, AMissionIsValidWhileItsMembersAreAllItsOwn) {
       {"a member under way outside a jump", [&] { officer_->SetEnrouteActive(1, kCtx); },
        [&] { officer_->SetEnrouteActive(0, kCtx); }},
       {"a listed role on no mission",
-       [&] { mission_->SetCapturedSelectList(ListOf({imsa_}), kCtx); },
+       [&] { mission_->SetCapturedSelectList(MemberList({imsa_}), kCtx); },
        [&] { mission_->SetCapturedSelectList(ObjectKeyValueSet(), kCtx); }},
   };
   for (const Case& c : cases) {
