@@ -14,6 +14,7 @@
 #include "core/base/refusal_reasons.h"
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
+#include "mission_cast.h"
 #include "plain_mission.h"
 #include "support/saved_form.h"
 #include "support/synthetic_characters.h"
@@ -82,54 +83,15 @@ class ExtraKeyMission : public MissionExtraKeyBase {
   void SetExtraKey(ObjectKey key) { extra_key_ = key; }
 };
 
+// The records of the test kinds: one family, so their ids differ.
+constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 1);
+constexpr TypeKey kRuleKind = TypeKey::Make(RecordingRuleMission::kTypeCode, 2);
+constexpr TypeKey kExtraKeyKind = TypeKey::Make(ExtraKeyMission::kTypeCode, 3);
 
-// Side 1's explored, populated system with characters, a bare system, and mission records of the test kinds.
-class MissionKindsTest : public ::testing::Test {
+// Missions of the test kinds among the cast.
+class MissionKindsTest : public test::MissionCast {
  protected:
-  void SetUp() override {
-    cast_.builder().AddFamilies({{0x40, 0x80,
-                                  {{TypeKey::Make(PlainMission::kTypeCode, 1), {}},
-                                   {TypeKey::Make(RecordingRuleMission::kTypeCode, 2), {}},
-                                   {TypeKey::Make(ExtraKeyMission::kTypeCode, 3), {}}}}});
-    cast_.world().FinishSetup();
-    place_ = dynamic_cast<System*>(cast_.AddPlace(1));
-    bare_ = dynamic_cast<System*>(cast_.AddPlace(1));
-    ASSERT_NE(place_, nullptr);
-    ASSERT_NE(bare_, nullptr);
-    ASSERT_EQ(place_->SetExplored(1, kCtx), 1);
-    ASSERT_EQ(place_->SetPopulated(1, kCtx), 1);
-    commander_ = cast_.Add<Character>(cast::kCommander, 1, place_);
-    imsa_ = cast_.Add<Character>(cast::kImsa, 1, place_);
-    officer_ = cast_.Add<Character>(cast::kOfficer, 1, place_);
-    commandos_ = cast_.Add<Role>(cast::kCommandos, 1, place_);
-    away_ = cast_.Add<Character>(cast::kExempt, 1, bare_);
-    for (const GameObj* made : std::vector<const GameObj*>{commander_, imsa_, officer_, commandos_, away_}) {
-      ASSERT_NE(made, nullptr);
-    }
-  }
-
-  // Each kind's record: the ids of one family differ.
-  template <class Kind>
-  Kind* NewMission(int32_t side = 1) {
-    auto made = std::make_unique<Kind>();
-    const uint32_t id = 1 + (PlainMission::kTypeCode - Kind::kTypeCode);
-    if (!made->SetTypeRecord(FindTypeRecord(TypeKey::Make(Kind::kTypeCode, id)))) return nullptr;
-    return dynamic_cast<Kind*>(test::PlaceNewObject(std::move(made), cast_.world().GameRoot(), side));
-  }
-
-  static void SetLeadership(Character* character, int32_t value) {
-    ASSERT_EQ(character->SetBaseLeadership(value, kCtx), 1);
-    ASSERT_EQ(character->RecomputeEnhancedLeadership(kCtx), 1);
-  }
-
-  test::SyntheticCharacters cast_;
-  System* place_ = nullptr;
-  System* bare_ = nullptr;
-  Character* commander_ = nullptr;
-  Character* imsa_ = nullptr;
-  Character* officer_ = nullptr;
-  Role* commandos_ = nullptr;
-  Character* away_ = nullptr;
+  MissionKindsTest() : MissionCast({{kPlainKind, {}}, {kRuleKind, {}}, {kExtraKeyKind, {}}}) {}
 };
 using MissionTeamTest = MissionKindsTest;
 using MissionResolverTest = MissionKindsTest;
@@ -137,7 +99,7 @@ using MissionKindCheckTest = MissionKindsTest;
 using MissionOutcomeTest = MissionKindsTest;
 
 TEST_F(MissionTeamTest, ATravelKindPutsTheLeaderInTheTeamAndTheFollowersAmongTheDecoys) {
-  auto* mission = NewMission<PlainMission>();
+  auto* mission = NewMission<PlainMission>(kPlainKind);
   ASSERT_NE(mission, nullptr);
   SetLeadership(imsa_, 80);
   ASSERT_EQ(mission->AddTeam(MemberList({commander_, imsa_, officer_}), MemberList({commandos_}), kCtx), 1);
@@ -151,12 +113,12 @@ TEST_F(MissionTeamTest, ATravelKindPutsTheLeaderInTheTeamAndTheFollowersAmongThe
 
 TEST_F(MissionTeamTest, ATravelKindWithoutALeaderRunsOnlyWithAnImpliedTeam) {
   ASSERT_EQ(commander_->SetMissionRemoveRequest(1, kCtx), 1);
-  auto* lone = NewMission<PlainMission>();
+  auto* lone = NewMission<PlainMission>(kPlainKind);
   ASSERT_NE(lone, nullptr);
   // Nobody fit to lead: the team joins as it is, but the assembly reports the missing leader.
   EXPECT_EQ(lone->AddTeam(MemberList({commander_}), ObjectKeyValueSet(), kCtx), 0);
   EXPECT_EQ(lone->GetTeamSelectList(), MemberList({commander_}));
-  auto* implied = NewMission<PlainMission>();
+  auto* implied = NewMission<PlainMission>(kPlainKind);
   ASSERT_NE(implied, nullptr);
   ASSERT_EQ(implied->SetImpliedTeam(1, kCtx), 1);
   ASSERT_EQ(commander_->SetMissionRemoveRequest(0, kCtx), 1);
@@ -166,20 +128,20 @@ TEST_F(MissionTeamTest, ATravelKindWithoutALeaderRunsOnlyWithAnImpliedTeam) {
 }
 
 TEST_F(MissionTeamTest, ARuleKindTakesTheTeamAsOrderedAndTriesEveryKey) {
-  auto* mission = NewMission<RecordingRuleMission>();
+  auto* mission = NewMission<RecordingRuleMission>(kRuleKind);
   ASSERT_NE(mission, nullptr);
   // The role away from the others cannot join; the rest still do.
   EXPECT_EQ(mission->AddTeam(MemberList({commander_, away_, officer_}), MemberList({commandos_}), kCtx), 0);
   EXPECT_EQ(mission->GetTeamSelectList(), MemberList({commander_, officer_}));
   EXPECT_EQ(mission->GetDecoySelectList(), MemberList({commandos_}));
   EXPECT_FALSE(away_->GetMissionKey().IsValid());
-  auto* second = NewMission<RecordingRuleMission>();
+  auto* second = NewMission<RecordingRuleMission>(kRuleKind);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->AddTeam(MemberList({imsa_}), ObjectKeyValueSet(), kCtx), 1);
 }
 
 TEST_F(MissionOutcomeTest, OutcomesGoFromTheLeastToTheMostLikelySuccessThenSpecialForces) {
-  auto* mission = NewMission<RecordingRuleMission>();
+  auto* mission = NewMission<RecordingRuleMission>(kRuleKind);
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->AddTeam(MemberList({commander_, imsa_, officer_, commandos_}), ObjectKeyValueSet(), kCtx), 1);
   mission->chances = {{commander_->GetKey(), 70}, {imsa_->GetKey(), 30}, {officer_->GetKey(), 30},
@@ -213,8 +175,8 @@ TEST_F(MissionOutcomeTest, OutcomesGoFromTheLeastToTheMostLikelySuccessThenSpeci
 }
 
 TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
-  auto* rule = NewMission<RecordingRuleMission>();
-  auto* travel = NewMission<PlainMission>();
+  auto* rule = NewMission<RecordingRuleMission>(kRuleKind);
+  auto* travel = NewMission<PlainMission>(kPlainKind);
   ASSERT_NE(rule, nullptr);
   ASSERT_NE(travel, nullptr);
   for (int32_t phase : {8, 9, 10}) {
@@ -233,7 +195,7 @@ TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
 }
 
 TEST_F(MissionOutcomeTest, TheExtraKeyIsSavedAndSummedAfterTheMissionsFields) {
-  auto* mission = NewMission<ExtraKeyMission>();
+  auto* mission = NewMission<ExtraKeyMission>(kExtraKeyKind);
   ASSERT_NE(mission, nullptr);
   const std::vector<uint8_t> without = test::SavedBytes(*mission);
   const uint32_t crc_without = test::ObjectCrc(*mission);
@@ -269,7 +231,7 @@ TEST_F(MissionResolverTest, TheTargetIsWhereTheObjectiveStandsOrIsBeingBuilt) {
   ASSERT_EQ(officer_->SetCompleted(0, kCtx), 1);
   ASSERT_EQ(officer_->SetBuilderKey(away_->GetKey(), kCtx), 1);
   EXPECT_EQ(ResolveLocationTarget(1, officer_, &target, &verdict), 1);
-  EXPECT_EQ(target, bare_);
+  EXPECT_EQ(target, elsewhere_);
   // Without a builder there is no place: a destroyed objective says so.
   ASSERT_EQ(officer_->SetBuilderKey(ObjectKey::Null(), kCtx), 1);
   EXPECT_EQ(ResolveLocationTarget(1, officer_, &target, &verdict), 0);
@@ -350,11 +312,11 @@ TEST_F(MissionKindCheckTest, EachFamilyJudgesItsTargetAndObjective) {
       {"a rule mission at its objective's place", &CheckRuleMissionCommon, 1, place_, commander_, any, ok, 0},
       {"an order for a target that is no place", &CheckRuleMissionCommon, 1, commander_, commander_, any,
        refused(kMissionTargetNotSystem), -1},
-      {"an unexplored target system", &CheckRuleMissionCommon, 1, bare_, away_,
+      {"an unexplored target system", &CheckRuleMissionCommon, 1, elsewhere_, away_,
        with({{mission_word::kNeedsExplored, 1}}), refused(kMissionTargetNotExplored), -1},
       {"an objective away from the target", &CheckRuleMissionCommon, 0, place_, away_, any,
        refused(kMissionObjectiveAway), 6},
-      {"an unpopulated target system", &CheckRuleMissionCommon, 0, bare_, away_,
+      {"an unpopulated target system", &CheckRuleMissionCommon, 0, elsewhere_, away_,
        with({{mission_word::kNeedsPopulated, 1}}), refused(kMissionTargetNotPopulated), 13},
       {"a system kind aimed at a character", &CheckSystemTargetMission, 1, place_, commander_, any,
        refused(kMissionObjectiveNotSystem), -1},

@@ -10,6 +10,7 @@
 #include "core/objects/object_type_db.h"
 #include "missions/mission.h"
 #include "missions/mission_kinds.h"
+#include "mission_cast.h"
 #include "plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
@@ -30,62 +31,32 @@ constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 1);
 // The same kind with every word 0.
 constexpr TypeKey kBareKind = TypeKey::Make(PlainMission::kTypeCode, 2);
 
-
-// A side-1 world: two places, roles of every rank at the first, a side-2 officer beside them, and missions
-// of the test kind.
-class MissionMembersTest : public ::testing::Test {
+// Missions of the test kind among the cast.
+class MissionMembersTest : public test::MissionCast {
  protected:
+  MissionMembersTest()
+      : MissionCast({{kPlainKind,
+                      {{mission_word::kPhaseTimerBase, 5},
+                       {mission_word::kPhaseTimerSpread, 3},
+                       {mission_word::kHidden, 1},
+                       {mission_word::kMayResign, 1}}},
+                     {kBareKind, {}}}) {}
+
   void SetUp() override {
-    cast_.builder().AddFamilies({{0x40, 0x80,
-                                  {{kPlainKind, {{mission_word::kPhaseTimerBase, 5},
-                                                 {mission_word::kPhaseTimerSpread, 3},
-                                                 {mission_word::kHidden, 1},
-                                                 {mission_word::kMayResign, 1}}},
-                                   {kBareKind, {}}}}});
-    cast_.world().FinishSetup();
-    place_ = cast_.AddPlace(1);
-    elsewhere_ = cast_.AddPlace(1);
-    commander_ = cast_.Add<Character>(cast::kCommander, 1, place_);
-    imsa_ = cast_.Add<Character>(cast::kImsa, 1, place_);
-    officer_ = cast_.Add<Character>(cast::kOfficer, 1, place_);
-    commandos_ = cast_.Add<Role>(cast::kCommandos, 1, place_);
-    recruit_ = cast_.Add<Role>(cast::kRecruit, 2, place_);
-    away_ = cast_.Add<Role>(cast::kExempt, 1, elsewhere_);
-    for (const GameObj* made : std::initializer_list<const GameObj*>{place_, elsewhere_, commander_, imsa_,
-                                                                     officer_, commandos_, recruit_, away_}) {
-      ASSERT_NE(made, nullptr);
-    }
+    MissionCast::SetUp();
+    if (HasFatalFailure()) return;
     mission_ = NewMission();
     ASSERT_NE(mission_, nullptr);
   }
 
   Mission* NewMission(TypeKey kind = kPlainKind, int32_t side = 1) {
-    auto made = std::make_unique<PlainMission>();
-    if (!made->SetTypeRecord(FindTypeRecord(kind))) return nullptr;
-    return static_cast<Mission*>(test::PlaceNewObject(std::move(made), cast_.world().GameRoot(), side));
-  }
-
-  static void SetLeadership(Role* role, int32_t value) {
-    ASSERT_EQ(role->SetBaseLeadership(value, kCtx), 1);
-    if (auto* character = dynamic_cast<Character*>(role)) {
-      ASSERT_EQ(character->RecomputeEnhancedLeadership(kCtx), 1);
-    }
-    ASSERT_EQ(role->GetLeadership(), value);
+    return MissionCast::NewMission<PlainMission>(kind, side);
   }
 
   static OrderOrigin ActivityOrder(const Mission& mission, int32_t side = 1, int32_t code = kOrder250) {
     return OrderOrigin{side, 7, mission.GetKey(), code};
   }
 
-  test::SyntheticCharacters cast_;
-  GameObj* place_ = nullptr;
-  GameObj* elsewhere_ = nullptr;
-  Character* commander_ = nullptr;
-  Character* imsa_ = nullptr;
-  Character* officer_ = nullptr;
-  Role* commandos_ = nullptr;
-  Role* recruit_ = nullptr;
-  Role* away_ = nullptr;
   Mission* mission_ = nullptr;
 };
 using MissionLeaderTest = MissionMembersTest;
