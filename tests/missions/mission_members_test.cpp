@@ -328,6 +328,43 @@ TEST_F(MissionStartTest, AMissionStartsWithItsKindsTimersAndTheCommonLevels) {
   EXPECT_EQ(static_cast<const Mission*>(mission_->GetView(kEmpireView))->GetMissionData(), nullptr);
 }
 
+TEST_F(MissionStartTest, QueriesReadTheMembersAndThePlaces) {
+  SetLeadership(officer_, 50);
+  SetLeadership(commandos_, 81);
+  ASSERT_EQ(mission_->AddMember(officer_->GetKey(), 0, kCtx), 1);
+  ASSERT_EQ(mission_->AddMember(commandos_->GetKey(), 1, kCtx), 1);
+  // Integer average: (50 + 81) / 2.
+  EXPECT_EQ(mission_->AverageMemberLeadership(), 65);
+  MissionData* data = mission_->GetMissionData();
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(mission_->UpdateAllArrived(), 1);
+  EXPECT_EQ(data->GetAllArrived(), 1);
+  ASSERT_EQ(commandos_->SetHyperdriveActive(1, kCtx), 1);
+  ASSERT_EQ(mission_->UpdateAllArrived(), 1);
+  EXPECT_EQ(data->GetAllArrived(), 0);
+
+  ASSERT_EQ(mission_->SetOriginLocationKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission_->SetTargetLocationKey(elsewhere_->GetKey(), kCtx), 1);
+  EXPECT_EQ(mission_->GetOriginSystem(), place_);
+  EXPECT_EQ(mission_->GetTargetLocationSystem(), elsewhere_);
+  EXPECT_EQ(mission_->IsTargetElsewhere(), 1);
+  // Until the team has reached the distant target, the checks look at the side's views.
+  struct Case {
+    int32_t last_phase;
+    int32_t uses_masters;
+  };
+  for (const Case c : {Case{4, 0}, Case{5, 1}}) {
+    data->SetLastPhase(c.last_phase);
+    EXPECT_EQ(mission_->UsesMasterTargets(), c.uses_masters) << c.last_phase;
+  }
+  data->SetLastPhase(2);
+  ASSERT_EQ(mission_->SetTargetLocationKey(place_->GetKey(), kCtx), 1);
+  EXPECT_EQ(mission_->UsesMasterTargets(), 1);
+  // A place that is no system or role container is none of the mission's places.
+  ASSERT_EQ(mission_->SetOriginLocationKey(officer_->GetKey(), kCtx), 1);
+  EXPECT_EQ(mission_->GetOriginSystem(), nullptr);
+}
+
 TEST_F(MissionStartTest, AMissionIsValidWhileItsMembersAreAllItsOwn) {
   ASSERT_EQ(mission_->AddMember(officer_->GetKey(), 0, kCtx), 1);
   ASSERT_EQ(mission_->AddMember(commandos_->GetKey(), 1, kCtx), 1);
