@@ -174,6 +174,29 @@ TEST_F(MissionOutcomeTest, OutcomesGoFromTheLeastToTheMostLikelySuccessThenSpeci
   EXPECT_TRUE(mission->calls.empty());
 }
 
+// The side's view of the objective is brought up to date once the team has reached its distant target,
+// even a view the side no longer follows.
+TEST_F(MissionOutcomeTest, ATeamAtItsTargetShowsItsSideTheObjective) {
+  auto* mission = NewMission<RecordingRuleMission>(kRuleKind);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetOriginLocationKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetTargetLocationKey(elsewhere_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetObjectiveKey(away_->GetKey(), kCtx), 1);
+  auto* view = static_cast<Role*>(away_->GetView(kAllianceView));
+  view->SetVisibilityMode(kVisibilityFrozen);
+  SetLeadership(away_, 77);
+  ASSERT_EQ(view->GetBaseLeadership(), 60);
+  MissionData* data = mission->GetMissionData();
+  ASSERT_NE(data, nullptr);
+  // Still on the way: nothing is shown.
+  data->SetLastPhase(4);
+  EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
+  EXPECT_EQ(view->GetBaseLeadership(), 60);
+  data->SetLastPhase(10);
+  EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
+  EXPECT_EQ(view->GetBaseLeadership(), 77);
+}
+
 TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
   auto* rule = NewMission<RecordingRuleMission>(kRuleKind);
   auto* travel = NewMission<PlainMission>(kPlainKind);
