@@ -19,10 +19,6 @@ namespace {
 // Word 26 of a mission kind's record: the kind repeats its attempt.
 constexpr int32_t kRepeatWord = 26;
 
-// Stands in for the mission manager's feasibility check, which may conclude the mission: until those
-// checks exist nothing objects.
-int32_t RunFeasibilityCheck(Mission& /*mission*/, const NotifyContext& /*ctx*/) { return 1; }
-
 }  // namespace
 
 int32_t RepeatsAttempt(const Mission& mission) {
@@ -62,17 +58,20 @@ int32_t Mission::OnReadyForNextPhaseChanged(int32_t flag, const NotifyContext& c
 int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const NotifyContext& ctx) {
   MissionData* data = GetMissionData();
   if (data != nullptr && new_phase != mission_phase::kBreakUp) data->SetLastPhase(new_phase);
-  int32_t ok = 1;
+  int32_t ok = UpdateAllArrived();
   TimerSpec* phase_timer = GetPhaseTimer();
   if (old_phase == mission_phase::kWaiting) {
-    ok = RunFeasibilityCheck(*this, ctx) && ok;
+    ok = CheckFeasibility(ctx) && ok;
     if (phase_timer != nullptr) {
       ok = SetTimerActive(*phase_timer, CodeOf<MissionStatATimer>(), 0, this, ctx) && ok;
     }
   }
   switch (new_phase) {
+    case 2:
+      ok = SelectLeader(ctx) && ok;
+      break;
     case mission_phase::kTravel: {
-      ok = RunFeasibilityCheck(*this, ctx) && ok;
+      ok = CheckFeasibility(ctx) && ok;
       const RulesMgr* rules = FindRulesMgr();
       if (!IsConcluded() && rules != nullptr) {
         const bool distant = IsTargetElsewhere() != 0;
@@ -87,7 +86,7 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
       break;
     }
     case 5:  // at a distant target, before the members stop travelling
-      if (!IsConcluded() && IsTargetElsewhere()) ok = RunFeasibilityCheck(*this, ctx) && ok;
+      if (!IsConcluded() && IsTargetElsewhere()) ok = CheckFeasibility(ctx) && ok;
       break;
     case 6:  // the members' journey ends at a distant target
       if (!IsConcluded() && IsTargetElsewhere()) {
@@ -95,7 +94,7 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
         for (Role* member = members.First(); member != nullptr; member = members.Next()) {
           ok = member->SetEnrouteActive(0, ctx) && ok;
         }
-        ok = RunFeasibilityCheck(*this, ctx) && ok;
+        ok = CheckFeasibility(ctx) && ok;
       }
       break;
     case mission_phase::kWaiting:
@@ -107,7 +106,7 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
       }
       break;
     case mission_phase::kBreakUp:
-      ok = RunFeasibilityCheck(*this, ctx) && ok;
+      ok = CheckFeasibility(ctx) && ok;
       break;
     default:
       break;

@@ -19,13 +19,9 @@ namespace {
 using ::qor::test::kCtx;
 namespace cast = test::cast;
 
+using test::MemberList;
 using test::PlainMission;
 
-ObjectKeyValueSet ListOf(std::initializer_list<const GameObj*> members) {
-  ObjectKeyValueSet list;
-  for (const GameObj* member : members) list.InsertValue(member->GetKey(), 0);
-  return list;
-}
 
 // A side-1 mission and roles of every rank at one place: two major characters, a minor one, commandos.
 class MissionMemberIteratorTest : public ::testing::Test {
@@ -63,8 +59,8 @@ class MissionMemberIteratorTest : public ::testing::Test {
 
 TEST_F(MissionMemberIteratorTest, EachKindWalksItsListsInOrderAndTakesItsTypes) {
   // Inserted out of order: each list is walked in key order.
-  ASSERT_EQ(mission_->SetTeamSelectList(ListOf({commandos_, officer_, commander_}), kCtx), 1);
-  ASSERT_EQ(mission_->SetDecoySelectList(ListOf({imsa_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetTeamSelectList(MemberList({commandos_, officer_, commander_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetDecoySelectList(MemberList({imsa_}), kCtx), 1);
   using Walker = std::function<std::vector<Role*>()>;
   const Mission* m = mission_;
   struct Case {
@@ -93,14 +89,14 @@ TEST_F(MissionMemberIteratorTest, EachKindWalksItsListsInOrderAndTakesItsTypes) 
 }
 
 TEST_F(MissionMemberIteratorTest, AMemberInTwoListsIsMetOncePerList) {
-  ASSERT_EQ(mission_->SetTeamSelectList(ListOf({imsa_}), kCtx), 1);
-  ASSERT_EQ(mission_->SetCapturedSelectList(ListOf({imsa_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetTeamSelectList(MemberList({imsa_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetCapturedSelectList(MemberList({imsa_}), kCtx), 1);
   EXPECT_EQ(Walk(MissionPersonIterator(mission_)), (std::vector<Role*>{imsa_, imsa_}));
 }
 
 TEST_F(MissionMemberIteratorTest, AWalkGoesOnWhenTheCurrentMemberLeaves) {
-  ASSERT_EQ(mission_->SetTeamSelectList(ListOf({commander_, officer_}), kCtx), 1);
-  ASSERT_EQ(mission_->SetDecoySelectList(ListOf({imsa_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetTeamSelectList(MemberList({commander_, officer_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetDecoySelectList(MemberList({imsa_}), kCtx), 1);
   // Every member leaves as it is met, as departures do.
   std::vector<Role*> met;
   MissionPersonIterator walk(mission_);
@@ -118,21 +114,21 @@ TEST_F(MissionMemberIteratorTest, AWalkGoesOnWhenTheCurrentMemberLeaves) {
 }
 
 TEST_F(MissionMemberIteratorTest, AMemberThatLeftBeforeItsTurnIsPassedOver) {
-  ASSERT_EQ(mission_->SetTeamSelectList(ListOf({commander_, officer_, commandos_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetTeamSelectList(MemberList({commander_, officer_, commandos_}), kCtx), 1);
   MissionPersonTeamIterator walk(mission_);
   ASSERT_EQ(walk.First(), commander_);
-  ASSERT_EQ(mission_->SetTeamSelectList(ListOf({commander_, commandos_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetTeamSelectList(MemberList({commander_, commandos_}), kCtx), 1);
   EXPECT_EQ(walk.Next(), commandos_);
   EXPECT_EQ(walk.Next(), nullptr);
   EXPECT_FALSE(walk.CurrentKey().IsValid());
 }
 
 TEST_F(MissionMemberIteratorTest, AKeyWhoseObjectIsGoneIsSkipped) {
-  ObjectKeyValueSet team = ListOf({officer_});
+  ObjectKeyValueSet team = MemberList({officer_});
   // A major character's key below the others', naming no object.
   team.InsertValue(ObjectKey::Make(0x30, 1), 0);
   ASSERT_EQ(mission_->SetTeamSelectList(team, kCtx), 1);
-  ASSERT_EQ(mission_->SetDecoySelectList(ListOf({imsa_}), kCtx), 1);
+  ASSERT_EQ(mission_->SetDecoySelectList(MemberList({imsa_}), kCtx), 1);
   EXPECT_EQ(Walk(MissionPersonIterator(mission_)), (std::vector<Role*>{officer_, imsa_}));
   EXPECT_EQ(MissionPersonIterator(mission_).Count(), 2);
 }

@@ -80,6 +80,32 @@ inline constexpr int32_t kCommandNotPossibleReason = 4;
 inline constexpr int32_t kNotAboardFleetReason = 5;
 inline constexpr int32_t kVyreTooLowReason = 6;
 
+// ---- missions, every kind (domain 0x40) ----
+inline constexpr int32_t kMissionDomain = 0x40;
+// The team's member kinds or side are not allowed for the kind.
+inline constexpr int32_t kMissionTeamNotAllowed = 0x01;
+inline constexpr int32_t kMissionTargetNotSystem = 0x10;
+inline constexpr int32_t kMissionTargetNotExplored = 0x11;
+inline constexpr int32_t kMissionTargetDestroyed = 0x12;
+inline constexpr int32_t kMissionTargetEnroute = 0x13;
+inline constexpr int32_t kMissionTargetNotPopulated = 0x16;
+// The objective has no location, is not at the target, or its uprising state is not allowed.
+inline constexpr int32_t kMissionObjectiveAway = 0x20;
+inline constexpr int32_t kMissionObjectiveDestroyed = 0x21;
+inline constexpr int32_t kMissionObjectiveEnroute = 0x22;
+inline constexpr int32_t kMissionObjectiveAllegiance = 0x23;
+inline constexpr int32_t kMissionObjectiveNotSystem = 0x24;
+inline constexpr int32_t kMissionObjectiveNotCharacter = 0x26;
+// Not a unit, role or facility.
+inline constexpr int32_t kMissionObjectiveNotObject = 0x27;
+inline constexpr int32_t kMissionObjectiveCaptured = 0x2a;
+inline constexpr int32_t kMissionObjectiveFree = 0x2b;
+inline constexpr int32_t kMissionObjectiveNotStoryPlace = 0x2d;
+inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
+// An activity command while the team travels, and in any other phase but the wait at the target.
+inline constexpr int32_t kMissionActivityInTransit = 0x40;
+inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
+
 // ---- systems (domain 0x90) ----
 inline constexpr int32_t kSystemDomain = 0x90;
 // No energy left for another facility.

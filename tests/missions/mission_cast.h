@@ -1,0 +1,78 @@
+// The cast the mission tests share: side 1's systems with roles of every rank, a side-2 officer, and
+// missions of the test kinds made from records the test names.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/objects/object_type_db.h"
+#include "missions/mission.h"
+#include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
+#include "support/type_record_builder.h"
+#include "world/character.h"
+#include "world/role.h"
+#include "world/system.h"
+
+namespace qor::test {
+
+// At `place_`, explored and populated: two major characters, a minor one and commandos of side 1, and a
+// minor character of side 2; at `elsewhere_`, a major character of side 1.
+class MissionCast : public ::testing::Test {
+ protected:
+  // The mission records of the test kinds, one family (0x40 to 0x80): each id differs.
+  explicit MissionCast(TypeRecords kinds) : kinds_(std::move(kinds)) {}
+
+  void SetUp() override {
+    cast_.builder().AddFamilies({{0x40, 0x80, kinds_}});
+    cast_.world().FinishSetup();
+    place_ = dynamic_cast<System*>(cast_.AddPlace(1));
+    elsewhere_ = dynamic_cast<System*>(cast_.AddPlace(1));
+    ASSERT_NE(place_, nullptr);
+    ASSERT_NE(elsewhere_, nullptr);
+    ASSERT_EQ(place_->SetExplored(1, kCtx), 1);
+    ASSERT_EQ(place_->SetPopulated(1, kCtx), 1);
+    commander_ = cast_.Add<Character>(cast::kCommander, 1, place_);
+    imsa_ = cast_.Add<Character>(cast::kImsa, 1, place_);
+    officer_ = cast_.Add<Character>(cast::kOfficer, 1, place_);
+    commandos_ = cast_.Add<Role>(cast::kCommandos, 1, place_);
+    recruit_ = cast_.Add<Role>(cast::kRecruit, 2, place_);
+    away_ = cast_.Add<Character>(cast::kExempt, 1, elsewhere_);
+    for (const GameObj* made : std::vector<const GameObj*>{commander_, imsa_, officer_, commandos_, recruit_, away_}) {
+      ASSERT_NE(made, nullptr);
+    }
+  }
+
+  // A mission of the kind with the record, Created and Completed under the GameRoot.
+  template <class Kind>
+  Kind* NewMission(TypeKey record, int32_t side = 1) {
+    auto made = std::make_unique<Kind>();
+    if (!made->SetTypeRecord(FindTypeRecord(record))) return nullptr;
+    return dynamic_cast<Kind*>(PlaceNewObject(std::move(made), cast_.world().GameRoot(), side));
+  }
+
+  static void SetLeadership(Role* role, int32_t value) {
+    ASSERT_EQ(role->SetBaseLeadership(value, kCtx), 1);
+    if (auto* character = dynamic_cast<Character*>(role)) {
+      ASSERT_EQ(character->RecomputeEnhancedLeadership(kCtx), 1);
+    }
+    ASSERT_EQ(role->GetLeadership(), value);
+  }
+
+  SyntheticCharacters cast_;
+  System* place_ = nullptr;
+  System* elsewhere_ = nullptr;
+  Character* commander_ = nullptr;
+  Character* imsa_ = nullptr;
+  Character* officer_ = nullptr;
+  Role* commandos_ = nullptr;
+  Role* recruit_ = nullptr;
+  Character* away_ = nullptr;
+
+ private:
+  TypeRecords kinds_;
+};
+
+}  // namespace qor::test
