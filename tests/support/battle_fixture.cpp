@@ -2,11 +2,9 @@
 #include "support/battle_fixture.h"
 
 #include <utility>
-#include <variant>
 
 #include "battle/battle_state.h"
 #include "battle/world.h"
-#include "support/battle_setup_builder.h"
 
 namespace qor::test {
 
@@ -30,38 +28,78 @@ int32_t BattleSetupBuilder::Add(BattleUnitSetup unit) {
 }
 
 int32_t BattleSetupBuilder::AddShip(uint8_t side, int32_t typeIndex, std::string name, int32_t hull) {
-  BattleUnitSetup unit = BattleShip(side);
-  battle::ShipSetup& ship = ShipPayload(unit);
+  battle::ShipSetup ship;
+  ship.hullMax = 1200;
   ship.hull = hull;
-  ship.fighterCapacity = ship.hangarFree = 12;  // room for the squadrons the fleets carry
+  ship.shieldMax = 600;
+  ship.sublight = 4;
+  ship.maneuverability = 3;
+  ship.detection = 60;
+  ship.hyperdrive = 2;
+  ship.shieldRecharge = 10;
+  ship.weaponRecharge = 10;
+  ship.damageControl = 20;
+  ship.fighterCapacity = 12;
+  ship.hangarFree = 12;
+  ship.fore = {4, 2, 6};
+  ship.port = {2, 0, 4};
+  ship.starboard = {2, 0, 4};
+  ship.range = {20, 15, 25};
+  BattleUnitSetup unit;
+  unit.side = side;
   unit.typeIndex = typeIndex;
   unit.name = std::move(name);
   unit.className = "Test Cruiser";
+  unit.payload = ship;
   return Add(std::move(unit));
 }
 
 int32_t BattleSetupBuilder::AddSquadron(uint8_t side, int32_t carrier, int32_t size, int32_t alive, int32_t typeIndex,
                                         std::string name) {
-  BattleUnitSetup unit = BattleSquadron(side, carrier);
-  SquadronPayload(unit).squadSize = size;
-  SquadronPayload(unit).currentSize = alive;
+  battle::SquadronSetup squadron;
+  squadron.carrier = carrier;
+  squadron.squadSize = size;
+  squadron.currentSize = alive;
+  squadron.shield = 2;
+  squadron.sublight = 8;
+  squadron.maneuverability = 6;
+  squadron.detection = 50;
+  squadron.fore = {0, 0, 2};
+  squadron.range = {0, 0, 6};
+  BattleUnitSetup unit;
+  unit.side = side;
   unit.typeIndex = typeIndex;
   unit.name = std::move(name);
   unit.className = "Test Fighter";
+  unit.payload = squadron;
   return Add(std::move(unit));
 }
 
 int32_t BattleSetupBuilder::AddCharacter(uint8_t side, int32_t ship, bool admiral, int32_t leadership) {
-  BattleUnitSetup unit = BattleCharacter(side, ship, admiral, leadership, !admiral, 40);
+  battle::CharacterSetup character;
+  character.ship = ship;
+  character.admiral = admiral ? 1 : 0;
+  character.commander = admiral ? 0 : 1;
+  character.leadership = leadership;
+  character.combat = 40;
+  BattleUnitSetup unit;
+  unit.side = side;
   unit.typeIndex = 200;
   unit.name = admiral ? "Admiral Test" : "Commander Test";
+  unit.payload = character;
   return Add(std::move(unit));
 }
 
 int32_t BattleSetupBuilder::AddStation(uint8_t side, int32_t hull) {
-  BattleUnitSetup unit = BattleStation(side);
-  std::get<battle::StationSetup>(unit.payload).hull = hull;
+  battle::StationSetup station;
+  station.completed = 1;
+  station.hullMax = 4000;
+  station.hull = hull;
+  station.hangarFree = 6;
+  BattleUnitSetup unit;
+  unit.side = side;
   unit.typeIndex = 37;
+  unit.payload = station;
   return Add(std::move(unit));
 }
 
@@ -72,8 +110,11 @@ int32_t BattleSetupBuilder::AddEmptyUnit(uint8_t side) {
 }
 
 void BattleSetupBuilder::AddDefense(uint8_t side, int32_t attack, uint8_t weapon) {
-  battle::BattleDefenseSetup defense = BattleDefense(side, weapon, attack);
+  battle::BattleDefenseSetup defense;
+  defense.side = side;
   defense.name = "Test Battery";
+  defense.weapon = weapon;
+  defense.attack = attack;
   setup_.defenses.push_back(std::move(defense));
 }
 

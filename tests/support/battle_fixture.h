@@ -1,5 +1,5 @@
-// Whole battle setups for the battle tests and the battle fuzz target, made of the units of
-// battle_setup_builder.h added one by one, each answering its setup index, and saved battles of a world.
+// Small battle setups for the battle tests and the battle fuzz target: ships, squadrons, characters,
+// a station and planetary defences added one by one, each answering its setup index.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ class BattleSetupBuilder {
  public:
   explicit BattleSetupBuilder(uint32_t seed = 7);
 
-  // A line ship with a hangar; `hull` 0 starts it destroyed.
-  int32_t AddShip(uint8_t side, int32_t typeIndex = 0, std::string name = {}, int32_t hull = 1000);
+  // A gunned ship with full hull; `hull` 0 starts it destroyed.
+  int32_t AddShip(uint8_t side, int32_t typeIndex = 0, std::string name = {}, int32_t hull = 1200);
   // A squadron of `size` craft, `alive` of them flying, aboard `carrier` (-1: the side's reserve).
   int32_t AddSquadron(uint8_t side, int32_t carrier = -1, int32_t size = 6, int32_t alive = 6, int32_t typeIndex = 29,
                       std::string name = {});
