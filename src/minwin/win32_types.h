@@ -79,6 +79,21 @@ struct MSG {
 static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
 
+// ---- Module resources: accelerator tables, cursors and icons (module_cache.h, cursor_image.h) ----
+// An accelerator as TranslateAcceleratorA reads it: virtual-key and modifier flags, key, command id.
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+static_assert(sizeof(ACCEL) == 6);
+struct AcceleratorTable;
+struct CursorImage;
+// The records the module cache hands out behind these handles stay valid for the cache's life.
+using HACCEL = AcceleratorTable*;
+using HCURSOR = CursorImage*;
+using HICON = CursorImage*;
+
 constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
