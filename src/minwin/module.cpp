@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "os/file_path.h"
+
 namespace qor::minwin {
 namespace {
 
@@ -50,7 +52,9 @@ Module::Module(std::unique_ptr<MappedFile> view, const uint8_t* base, uint64_t s
 Module::~Module() = default;
 
 std::unique_ptr<Module> Module::OpenFile(const std::string& path) {
-  std::unique_ptr<MappedFile> view = MappedFile::Open(path);
+  // The game names its files the Windows way; on a case-sensitive file system with '/' separators the
+  // path is matched to the entries on disk first.
+  std::unique_ptr<MappedFile> view = MappedFile::Open(os::ResolveDataPath(path));
   if (view == nullptr) return nullptr;
   const uint8_t* base = view->base();
   const uint64_t size = view->size();

@@ -269,20 +269,6 @@ HMODULE GetModuleHandleA(const char* name) {
   return g_module_cache != nullptr ? g_module_cache->GetModuleHandleA(name) : nullptr;
 }
 
-HRSRC FindResourceA(HMODULE module, const char* name, const char* type) {
-  return g_module_cache != nullptr ? g_module_cache->FindResource(module, name, type) : nullptr;
-}
-
-HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
-  return g_module_cache != nullptr ? g_module_cache->LoadResource(module, resource) : nullptr;
-}
-
-const void* LockResource(HGLOBAL data) { return data; }
-
-DWORD SizeofResource(HMODULE module, HRSRC resource) {
-  return g_module_cache != nullptr ? g_module_cache->SizeofResource(module, resource) : 0;
-}
-
 INT LoadStringA(HINSTANCE module, UINT id, char* buffer, INT size) {
   if (g_module_cache == nullptr) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';

@@ -118,10 +118,12 @@ ModuleCache* CurrentModuleCache();
 HMODULE LoadLibraryA(const char* name);
 BOOL FreeLibrary(HMODULE module);
 HMODULE GetModuleHandleA(const char* name);
-HRSRC FindResourceA(HMODULE module, const char* name, const char* type);
-HGLOBAL LoadResource(HMODULE module, HRSRC resource);
-const void* LockResource(HGLOBAL data);
-DWORD SizeofResource(HMODULE module, HRSRC resource);
+// FindResourceA, LoadResource, LockResource and SizeofResource are the kernel-service dispatch's, which
+// InstallModuleCache points at the cache.
+using os::FindResourceA;
+using os::LoadResource;
+using os::LockResource;
+using os::SizeofResource;
 // Copies at most size - 1 bytes of the string and a terminator; answers the bytes copied.
 INT LoadStringA(HINSTANCE module, UINT id, char* buffer, INT size);
 HACCEL LoadAcceleratorsA(HINSTANCE module, const char* name);
