@@ -99,4 +99,9 @@ constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) &
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MAKELONG(low, high)); }
 
+// --- Emulated registry ---
+// The answer of a registry write whose value could not be saved (Win32's code for a key that cannot be
+// written); the kernel-service dispatch has the other result codes.
+inline constexpr int32_t ERROR_CANTWRITE = 1013;
+
 }  // namespace qor::minwin

@@ -36,7 +36,7 @@ TEST(Win32RegistryTest, OnlyTheProductKeyUnderLocalMachineOpens) {
   };
   const Case cases[] = {
       {HKEY_LOCAL_MACHINE, kProduct, ERROR_SUCCESS},
-      {HKEY_LOCAL_MACHINE, "\\software\\tamberlux\\kelvorath qorvessan\\", ERROR_SUCCESS},
+      {HKEY_LOCAL_MACHINE, "\\software\\tamberlux entertainment company llc\\kelvorath qorvessan\\", ERROR_SUCCESS},
       {HKEY_CURRENT_USER, kProduct, ERROR_FILE_NOT_FOUND},
       {HKEY_LOCAL_MACHINE, "SOFTWARE\\Tamberlux", ERROR_FILE_NOT_FOUND},
       {HKEY_LOCAL_MACHINE, nullptr, ERROR_FILE_NOT_FOUND},

@@ -55,7 +55,7 @@ class FakeResources : public os::ResourceBackend {
 // and counts what was opened and closed, so tests can see which root a caller chose and that it closed.
 class FakeRegistry : public os::RegistryBackend {
  public:
-  static constexpr const char* kProductKey = "SOFTWARE\\Tamberlux\\Kelvorath Qorvessan";
+  static constexpr const char* kProductKey = "SOFTWARE\\Tamberlux Entertainment Company LLC\\Kelvorath Qorvessan";
 
   struct Value {
     uint32_t type = 0;

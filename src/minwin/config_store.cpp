@@ -1,0 +1,291 @@
+// Reading, querying, changing and saving config.ini.
+#include "minwin/config_store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace qor::minwin {
+namespace {
+
+constexpr std::string_view kDwordPrefix = "dword:";
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The blanks the standard number conversions skip.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Where a value begins once the backslashes and blanks in front of it are passed over.
+std::string_view SkipEscapes(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == '\\' || IsTrimmed(text[at]))) ++at;
+  return text.substr(at);
+}
+
+// A text that would read back as a DWORD (its stored form starting with "dword:" after any escapes).
+bool NeedsEscape(std::string_view text) { return SkipEscapes(text).starts_with(kDwordPrefix); }
+
+// The leading decimal number as the standard conversion reads it: blanks, a sign, digits; 0 without
+// digits. Saturates rather than overflowing.
+long long LeadingInteger(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  long long value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    if (value < (1LL << 40)) value = value * 10 + (text[at] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// The number after "dword:" as the standard unsigned base-16 conversion reads it on a 32-bit unsigned
+// long: blanks, a sign, an optional 0x, hex digits; 0 without digits, 0xFFFFFFFF beyond 32 bits, and a
+// negative number wraps.
+DWORD ParseHexDword(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) at += 2;
+  uint64_t value = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      break;
+    }
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  const auto number = static_cast<DWORD>(value);
+  return negative ? static_cast<DWORD>(0u - number) : number;
+}
+
+std::atomic<ConfigStore*> g_config_store{nullptr};
+
+}  // namespace
+
+bool ConfigKeysEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::string TrimConfigText(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsTrimmed(text[begin])) ++begin;
+  while (end > begin && IsTrimmed(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string ResolveConfigPath(const char* qorvessan_config, const char* appdata) {
+  if (qorvessan_config != nullptr && *qorvessan_config != '\0') return qorvessan_config;
+  if (appdata != nullptr && *appdata != '\0') return std::string(appdata) + "\\Qorvessan\\config.ini";
+  return "config.ini";
+}
+
+std::string ResolveConfigPath() { return ResolveConfigPath(std::getenv("QORVESSAN_CONFIG"), std::getenv("APPDATA")); }
+
+bool ConfigStore::Load(const std::string& path) {
+  entries_.clear();
+  registry_entries_.clear();
+  path_ = path;
+  return LoadFile(path);
+}
+
+bool ConfigStore::LoadFile(const std::string& path) {
+  // A folder opens as a stream that merely reads nothing: it is no settings file.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return false;
+  }
+  if (in.bad()) return false;
+  Parse(text);
+  return true;
+}
+
+void ConfigStore::Parse(std::string_view text) {
+  entries_.clear();
+  registry_entries_.clear();
+  std::vector<ConfigEntry>* section = &entries_;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line = TrimConfigText(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']', 1);
+      const std::string name = TrimConfigText(std::string_view(line).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      section = ConfigKeysEqual(name, "registry") ? &registry_entries_ : &entries_;
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string_view view(line);
+    section->push_back({TrimConfigText(view.substr(0, equals)), TrimConfigText(view.substr(equals + 1))});
+  }
+}
+
+std::string ConfigStore::Serialize() const {
+  std::string text;
+  const auto write = [&text](const std::vector<ConfigEntry>& list) {
+    for (const ConfigEntry& entry : list) {
+      text += entry.key;
+      text += '=';
+      text += entry.value;
+      text += '\n';
+    }
+  };
+  write(entries_);
+  text += "[registry]\n";
+  write(registry_entries_);
+  return text;
+}
+
+bool ConfigStore::SaveToFile(const std::string& path) const {
+  if (path.empty()) return false;
+  const std::string text = Serialize();
+  // A file that the next start would refuse to read would lose every setting then.
+  if (text.size() > kMaxFileBytes) return false;
+  // Every missing level of the folder, shallowest first; failures (a level that exists, a drive name)
+  // show when the file is written.
+  const size_t last = path.find_last_of("/\\");
+  if (last != std::string::npos) {
+    for (size_t n = 1; n <= last; ++n) {
+      if (n == last || IsSeparator(path[n])) {
+        std::error_code ignored;
+        std::filesystem::create_directory(path.substr(0, n), ignored);
+      }
+    }
+  }
+  // Written beside the target and moved over it: a full disk or a failed write leaves the old settings.
+  const std::string temporary = path + ".tmp";
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();  // a failed write or close leaves the stream failed
+    written = !out.fail();
+  }
+  std::error_code error;
+  if (written) std::filesystem::rename(temporary, path, error);
+  if (!written || error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
+  }
+  return true;
+}
+
+std::string ConfigStore::Get(std::string_view key, std::string_view default_value) const {
+  for (const ConfigEntry& entry : entries_)
+    if (ConfigKeysEqual(entry.key, key)) return entry.value;
+  return std::string(default_value);
+}
+
+void ConfigStore::Set(std::string_view key, std::string_view value) {
+  for (ConfigEntry& entry : entries_) {
+    if (ConfigKeysEqual(entry.key, key)) {
+      entry.value = value;
+      return;
+    }
+  }
+  entries_.push_back({std::string(key), std::string(value)});
+}
+
+void ConfigStore::Remove(std::string_view key) {
+  std::erase_if(entries_, [key](const ConfigEntry& entry) { return ConfigKeysEqual(entry.key, key); });
+}
+
+std::string ConfigStore::GetDataDir() const {
+  std::string data = Get("data_dir", "");
+  return data.empty() ? GetInstallDir() : data;
+}
+
+int ConfigStore::GetWindowScale() const {
+  const long long scale = LeadingInteger(Get("window_scale", "0"));
+  return scale < 0 ? 0 : scale > 8 ? 8 : static_cast<int>(scale);
+}
+
+bool ConfigStore::QueryRegistryValue(std::string_view name, RegistryValue* out) const {
+  for (const ConfigEntry& entry : registry_entries_) {
+    if (!ConfigKeysEqual(entry.key, name)) continue;
+    RegistryValue value;
+    const std::string_view stored = entry.value;
+    if (stored.starts_with(kDwordPrefix)) {
+      value.type = os::REG_DWORD;
+      value.number = ParseHexDword(stored.substr(kDwordPrefix.size()));
+    } else {
+      value.type = os::REG_SZ;
+      // The backslash that kept a text from reading as a DWORD goes again.
+      value.text = !stored.empty() && stored[0] == '\\' && NeedsEscape(stored) ? stored.substr(1) : stored;
+    }
+    if (out != nullptr) *out = std::move(value);
+    return true;
+  }
+  // The folders the classic installer would have written, from the settings.
+  std::string derived;
+  if (ConfigKeysEqual(name, "InstalledLocation") || ConfigKeysEqual(name, "DataLocation") ||
+      ConfigKeysEqual(name, "DllLocation")) {
+    derived = GetInstallDir();
+  } else if (ConfigKeysEqual(name, "TooBigLocation")) {
+    derived = GetDataDir();
+  } else if (ConfigKeysEqual(name, "EncyLocation")) {
+    derived = GetDataDir();
+    if (!derived.empty()) derived += "/EData";
+  }
+  if (derived.empty()) return false;
+  if (out != nullptr) *out = RegistryValue{os::REG_SZ, std::move(derived), 0};
+  return true;
+}
+
+void ConfigStore::SetRegistryValue(std::string_view name, const RegistryValue& value) {
+  std::string stored;
+  if (value.type == os::REG_DWORD) {
+    char digits[16];
+    std::snprintf(digits, sizeof(digits), "%08x", static_cast<unsigned>(value.number));
+    stored = std::string(kDwordPrefix) + digits;
+  } else {
+    stored = NeedsEscape(value.text) ? "\\" + value.text : value.text;
+  }
+  for (ConfigEntry& entry : registry_entries_) {
+    if (ConfigKeysEqual(entry.key, name)) {
+      entry.value = std::move(stored);
+      return;
+    }
+  }
+  registry_entries_.push_back({std::string(name), std::move(stored)});
+}
+
+ConfigStore* InstallConfigStore(ConfigStore* store) {
+  return g_config_store.exchange(store, std::memory_order_acq_rel);
+}
+
+ConfigStore* GetConfigStore() { return g_config_store.load(std::memory_order_acquire); }
+
+}  // namespace qor::minwin

@@ -1,0 +1,106 @@
+// The program's settings as read from config.ini, with the [registry] section that backs the emulated
+// registry.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "minwin/win32_types.h"
+
+namespace qor::minwin {
+
+struct ConfigEntry {
+  std::string key;
+  std::string value;
+};
+
+// One value of the emulated registry: REG_SZ with its text or REG_DWORD with its number.
+struct RegistryValue {
+  DWORD type = os::REG_SZ;
+  std::string text;
+  DWORD number = 0;
+};
+
+// Keys compare with ASCII letters folded to lower case, nothing else: no locale, no trimming.
+bool ConfigKeysEqual(std::string_view a, std::string_view b);
+// The text without leading and trailing blanks, tabs, carriage returns and line feeds.
+std::string TrimConfigText(std::string_view text);
+
+// The settings file: QORVESSAN_CONFIG when set and not empty, else APPDATA (when set and not empty)
+// followed by "\Qorvessan\config.ini", else "config.ini" in the working folder.
+std::string ResolveConfigPath();
+// The same choice from the two variables' values (null when unset).
+std::string ResolveConfigPath(const char* qorvessan_config, const char* appdata);
+
+// config.ini in memory: the main entries and the registry entries, each in file order with duplicates
+// kept; lookups scan in order and the first match wins. Every reader passes its own default. Changes stay
+// in memory until a save. Not thread-safe: the store belongs to the UI thread.
+class ConfigStore {
+ public:
+  // A larger file is not a settings file; refusing it keeps a stray path from filling memory.
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
+  // Empties the store, records the path as its file and reads the file into it (LoadFile).
+  bool Load(const std::string& path);
+  // Reads and parses the whole file; false, with the store untouched, when it cannot be read or is larger
+  // than kMaxFileBytes.
+  bool LoadFile(const std::string& path);
+  // Replaces both lists with the text's lines. Lines end at a line feed and are trimmed; blank lines,
+  // comments ("#" or ";" first) and lines without "=" are skipped; "[name]" switches to the registry
+  // entries when the trimmed name is "registry" (any case) and back to the main entries for any other.
+  void Parse(std::string_view text);
+  // The main entries as key=value lines, then "[registry]" and the registry entries; bare line feeds.
+  std::string Serialize() const;
+  // Writes Serialize() to the path after creating its missing folders. The text goes to a temporary file
+  // beside it that then replaces the old file, so a failed write leaves the old file as it was; answers
+  // whether the file now holds the text. A text larger than kMaxFileBytes, which could not be read back,
+  // is not written.
+  bool SaveToFile(const std::string& path) const;
+  // SaveToFile to the recorded path; false when there is none.
+  bool Save() const { return SaveToFile(path_); }
+  // The file that Load recorded; empty before.
+  const std::string& path() const { return path_; }
+
+  // The value of the first main entry with the key, else the default.
+  std::string Get(std::string_view key, std::string_view default_value) const;
+  // Changes the first main entry with the key, or appends one.
+  void Set(std::string_view key, std::string_view value);
+  // Removes every main entry with the key.
+  void Remove(std::string_view key);
+
+  std::string GetInstallDir() const { return Get("install_dir", ""); }
+  // "data_dir" when not empty, else "install_dir".
+  std::string GetDataDir() const;
+  // The leading decimal number of "window_scale" (0 without one), clamped to 0..8.
+  int GetWindowScale() const;
+
+  // The registry value of the name: the first registry entry with it, else one of the folder values
+  // derived from the settings (InstalledLocation, DataLocation, DllLocation, TooBigLocation, EncyLocation)
+  // when that is not empty. False when there is none.
+  bool QueryRegistryValue(std::string_view name, RegistryValue* out) const;
+  // Stores the value in the first registry entry with the name, or appends one: a DWORD as "dword:" and
+  // eight lower-case hex digits, a text as it is, except that a text that would read back as a DWORD
+  // gets an escaping backslash.
+  void SetRegistryValue(std::string_view name, const RegistryValue& value);
+
+  const std::vector<ConfigEntry>& entries() const { return entries_; }
+  const std::vector<ConfigEntry>& registry_entries() const { return registry_entries_; }
+  // Puts back registry entries taken earlier, as when a change could not be saved.
+  void set_registry_entries(std::vector<ConfigEntry> entries) { registry_entries_ = std::move(entries); }
+
+ private:
+  std::vector<ConfigEntry> entries_;
+  std::vector<ConfigEntry> registry_entries_;
+  std::string path_;
+};
+
+// The store that the platform's entry points read (not owned; null removes it); answers the previous one.
+// The program's start-up installs the store it loaded; each test installs its own.
+ConfigStore* InstallConfigStore(ConfigStore* store);
+// The installed store; null when none is.
+ConfigStore* GetConfigStore();
+
+}  // namespace qor::minwin

@@ -1,0 +1,257 @@
+// config.ini: where it is, how its lines read, how settings are looked up and changed, and how it is saved.
+#include "minwin/config_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace qor::minwin {
+namespace {
+
+std::string Text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(ConfigStoreTest, PathComesFromTheVariableThenAppDataThenTheWorkingFolder) {
+  EXPECT_EQ(ResolveConfigPath("/etc/q.ini", "C:\\Users\\me"), "/etc/q.ini");
+  EXPECT_EQ(ResolveConfigPath("", "C:\\Users\\me"), "C:\\Users\\me\\Qorvessan\\config.ini");
+  EXPECT_EQ(ResolveConfigPath(nullptr, ""), "config.ini");
+  EXPECT_EQ(ResolveConfigPath(nullptr, nullptr), "config.ini");
+}
+
+// Sets an environment variable for its lifetime and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(ConfigStoreTest, PathReadsQorvessanConfigAndAppData) {
+  {
+    ScopedEnv config("QORVESSAN_CONFIG", "");
+    ScopedEnv appdata("APPDATA", "C:\\Users\\me");
+    EXPECT_EQ(ResolveConfigPath(), "C:\\Users\\me\\Qorvessan\\config.ini");
+  }
+  ScopedEnv config("QORVESSAN_CONFIG", "/etc/q.ini");
+  EXPECT_EQ(ResolveConfigPath(), "/etc/q.ini");
+}
+
+TEST(ConfigStoreTest, LinesAreTrimmedAndSplitAtTheFirstEquals) {
+  ConfigStore store;
+  store.Parse(
+      "  Install_Dir = C:\\Games  \r\n"
+      "a=b=c\n"
+      "no equals here\n"
+      "=empty key\n"
+      "empty value=\n"
+      "# comment=1\n"
+      "; comment=2\n"
+      "note=1 ; not a comment\n"
+      "\t\r\n"
+      "last=no line feed");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Install_Dir", "C:\\Games"}, {"a", "b=c"}, {"", "empty key"}, {"empty value", ""},
+      {"note", "1 ; not a comment"}, {"last", "no line feed"}};
+  ASSERT_EQ(store.entries().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(store.entries()[i].key, expected[i].first);
+    EXPECT_EQ(store.entries()[i].value, expected[i].second);
+  }
+  EXPECT_EQ(store.Get("install_dir", "none"), "C:\\Games");
+  EXPECT_EQ(store.GetInstallDir(), "C:\\Games");
+  EXPECT_EQ(store.Get("A", "none"), "b=c");
+  // Only ASCII letters fold; no trimming at lookup.
+  EXPECT_EQ(store.Get(" a", "none"), "none");
+  EXPECT_TRUE(store.registry_entries().empty());
+}
+
+TEST(ConfigStoreTest, OnlyARegistryHeaderOpensTheRegistrySection) {
+  struct Case {
+    const char* header;
+    bool registry;
+  };
+  const Case cases[] = {
+      {"[ Registry ]", true}, {"[REGISTRY", true}, {"[registry] trailing text", true}, {"[\tregistry\t]", true},
+      {"[registry2]", false}, {"[display]", false}, {"[]", false},
+  };
+  for (const Case& c : cases) {
+    ConfigStore store;
+    store.Parse(std::string("before=1\n") + c.header + "\nafter=2\n[other]\nlater=3\n");
+    ASSERT_EQ(store.registry_entries().size(), c.registry ? 1u : 0u) << c.header;
+    EXPECT_EQ(store.entries().size(), c.registry ? 2u : 3u) << c.header;
+    if (c.registry) {
+      EXPECT_EQ(store.registry_entries()[0].key, "after");
+    }
+    EXPECT_EQ(store.entries().back().key, "later") << c.header;
+  }
+}
+
+TEST(ConfigStoreTest, DuplicateKeysGetAndSetTheFirstAndRemoveAll) {
+  ConfigStore store;
+  store.Parse("fullscreen=1\nwindow_scale=2\nFULLSCREEN=0\n");
+  EXPECT_EQ(store.Get("fullscreen", "x"), "1");
+  store.Set("Fullscreen", "7");
+  EXPECT_EQ(store.entries()[0].value, "7");
+  EXPECT_EQ(store.entries()[2].value, "0");
+  store.Set("renderer", "software");
+  EXPECT_EQ(store.entries().back().key, "renderer");
+  store.Remove("fullscreen");
+  ASSERT_EQ(store.entries().size(), 2u);
+  EXPECT_EQ(store.entries()[0].key, "window_scale");
+  EXPECT_EQ(store.entries()[1].key, "renderer");
+  EXPECT_EQ(store.Get("fullscreen", "gone"), "gone");
+}
+
+TEST(ConfigStoreTest, DataDirFallsBackToTheInstallDir) {
+  ConfigStore store;
+  EXPECT_EQ(store.GetDataDir(), "");
+  store.Parse("install_dir=C:\\Games\ndata_dir=\n");
+  EXPECT_EQ(store.GetDataDir(), "C:\\Games");
+  store.Set("data_dir", "D:\\Data");
+  EXPECT_EQ(store.GetDataDir(), "D:\\Data");
+}
+
+TEST(ConfigStoreTest, WindowScaleIsTheLeadingNumberClampedToEight) {
+  struct Case {
+    const char* value;
+    int scale;
+  };
+  const Case cases[] = {{"12", 8}, {"-3", 0}, {"2x", 2}, {"x", 0}, {"", 0}, {" +5", 5},
+                        {"3.9", 3}, {"99999999999999999999999", 8}, {"-99999999999999999999999", 0}};
+  for (const Case& c : cases) {
+    ConfigStore store;
+    store.Set("window_scale", c.value);
+    EXPECT_EQ(store.GetWindowScale(), c.scale) << c.value;
+  }
+  EXPECT_EQ(ConfigStore().GetWindowScale(), 0);
+}
+
+TEST(ConfigStoreTest, SerializeFlattensSectionsDropsCommentsAndEndsWithTheRegistry) {
+  ConfigStore store;
+  store.Parse("# settings\r\ninstall_dir=C:\\G\r\n\r\n[display]\r\nfullscreen=1\r\n[Registry]\r\nMusic=dword:00000001\r\n"
+              "[audio]\r\naudio_buffer=2048\r\n");
+  EXPECT_EQ(store.Serialize(),
+            "install_dir=C:\\G\nfullscreen=1\naudio_buffer=2048\n[registry]\nMusic=dword:00000001\n");
+  ConfigStore empty;
+  EXPECT_EQ(empty.Serialize(), "[registry]\n");
+}
+
+class ConfigStoreFileTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+};
+
+TEST_F(ConfigStoreFileTest, LoadReadsTheFileAndAMissingFileGivesAnEmptyStore) {
+  const std::string path = dir_.Write("config.ini", std::string("install_dir=C:\\Games\n[registry]\nX=1\n"));
+  ConfigStore store;
+  EXPECT_TRUE(store.Load(path));
+  EXPECT_EQ(store.path(), path);
+  EXPECT_EQ(store.GetInstallDir(), "C:\\Games");
+  EXPECT_EQ(store.registry_entries().size(), 1u);
+
+  // LoadFile leaves the store as it was; Load starts over and keeps the path for a later save.
+  EXPECT_FALSE(store.LoadFile(dir_.File("missing.ini")));
+  EXPECT_EQ(store.GetInstallDir(), "C:\\Games");
+  EXPECT_FALSE(store.Load(dir_.File("missing.ini")));
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_TRUE(store.registry_entries().empty());
+  EXPECT_EQ(store.path(), dir_.File("missing.ini"));
+}
+
+TEST_F(ConfigStoreFileTest, AFileLargerThanAnySettingsFileIsNeitherReadNorWritten) {
+  const std::string path = dir_.Write("big.ini", std::string(ConfigStore::kMaxFileBytes + 1, 'x'));
+  ConfigStore store;
+  store.Set("kept", "1");
+  EXPECT_FALSE(store.LoadFile(path));
+  EXPECT_FALSE(store.LoadFile(dir_.path().string()));  // a folder is no settings file either
+  EXPECT_EQ(store.Get("kept", ""), "1");
+
+  // Saved, it could not be read back at the next start, which would then lose every setting.
+  store.Set("huge", std::string(ConfigStore::kMaxFileBytes, 'y'));
+  EXPECT_FALSE(store.SaveToFile(dir_.File("config.ini")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("config.ini")));
+}
+
+TEST_F(ConfigStoreFileTest, SaveCreatesEveryMissingFolderAndReadsBackTheSame) {
+  ConfigStore store;
+  store.Parse("install_dir=C:\\Games\n[registry]\nMusic=dword:000000ff\n");
+  const std::string path = (dir_.path() / "one" / "two" / "three" / "config.ini").string();
+  ASSERT_TRUE(store.SaveToFile(path));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "one" / "two" / "three"));
+  EXPECT_EQ(Text(dir_.Read("one/two/three/config.ini")), store.Serialize());
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  ConfigStore again;
+  ASSERT_TRUE(again.Load(path));
+  EXPECT_EQ(again.Serialize(), store.Serialize());
+}
+
+TEST_F(ConfigStoreFileTest, APathWithoutSeparatorIsSavedInTheWorkingFolder) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  ConfigStore store;
+  store.Set("k", "v");
+  const bool saved = store.SaveToFile("config.ini");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(Text(dir_.Read("config.ini")), "k=v\n[registry]\n");
+}
+
+// The text goes to a temporary file first: when that cannot be written or cannot replace the target,
+// the save answers false and the old file is untouched.
+TEST_F(ConfigStoreFileTest, AFailedSaveLeavesTheOldFileAndSaysSo) {
+  const std::string old_text = "install_dir=C:\\Old\n[registry]\n";
+  const std::string path = dir_.Write("config.ini", old_text);
+  ConfigStore store;
+  store.Set("install_dir", "C:\\New");
+
+  std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be opened
+  EXPECT_FALSE(store.SaveToFile(path));
+  EXPECT_EQ(Text(dir_.Read("config.ini")), old_text);
+  std::filesystem::remove(path + ".tmp");
+
+  const std::string folder = dir_.File("taken");  // a folder with content cannot be replaced by a file
+  std::filesystem::create_directories(folder + "/inside");
+  EXPECT_FALSE(store.SaveToFile(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
+  EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+
+  EXPECT_FALSE(ConfigStore().Save());  // no recorded path
+  EXPECT_TRUE(store.SaveToFile(path));
+  EXPECT_EQ(Text(dir_.Read("config.ini")), "install_dir=C:\\New\n[registry]\n");
+}
+
+TEST(ConfigStoreInstallTest, TheInstalledStoreIsTheOneTheEntryPointsRead) {
+  ConfigStore mine;
+  ConfigStore* previous = InstallConfigStore(&mine);
+  EXPECT_EQ(GetConfigStore(), &mine);
+  EXPECT_EQ(InstallConfigStore(previous), &mine);
+  EXPECT_EQ(GetConfigStore(), previous);
+}
+
+}  // namespace
+}  // namespace qor::minwin
