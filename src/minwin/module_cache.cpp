@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "minwin/config_store.h"
 #include "os/calendar_clock.h"
 
 namespace qor::minwin {
@@ -45,10 +46,17 @@ std::string NormaliseModulePath(const std::string& path) {
 ModuleCache::ModuleCache(InstallDirSource install_dir) : install_dir_(std::move(install_dir)) {}
 
 ModuleCache::~ModuleCache() {
-  if (g_module_cache == this) InstallModuleCache(nullptr);
+  // A cache going away uninstalls itself, so no call reaches it afterwards.
+  if (g_module_cache == this) g_module_cache = nullptr;
+  os::ResourceBackend* backend = os::InstallResourceBackend(nullptr);
+  if (backend != this) os::InstallResourceBackend(backend);
 }
 
-std::string ModuleCache::InstallDir() const { return install_dir_ ? install_dir_() : std::string(); }
+std::string ModuleCache::InstallDir() const {
+  if (install_dir_) return install_dir_();
+  const ConfigStore* config = GetConfigStore();
+  return config != nullptr ? config->GetInstallDir() : std::string();
+}
 
 Module* ModuleCache::OpenCachedModule(const std::string& path) {
   const std::string key = NormaliseModulePath(path);

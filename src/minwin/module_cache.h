@@ -49,7 +49,8 @@ std::string NormaliseModulePath(const std::string& path);
 // goes, but answers nothing. Used from one thread at a time.
 class ModuleCache : public os::ResourceBackend {
  public:
-  // Answers the install folder each time it is needed (empty: none).
+  // Answers the install folder each time it is needed (empty: none). Without one the cache reads
+  // install_dir from the installed configuration store.
   using InstallDirSource = std::function<std::string()>;
 
   explicit ModuleCache(InstallDirSource install_dir = {});

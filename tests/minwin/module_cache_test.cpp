@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "minwin/config_store.h"
 #include "support/pe_image_builder.h"
 #include "support/temp_dir.h"
 
@@ -230,6 +231,22 @@ TEST_F(ModuleCacheTest, TraceAppendsStampedLinesToTheNamedFile) {
   std::stringstream all;
   all << again.rdbuf();
   EXPECT_NE(all.str().find("LoadLibraryA(other.dll)"), std::string::npos);
+}
+
+TEST(ModuleCacheConfig, TakesTheInstallFolderFromTheInstalledStore) {
+  test::TempDir dir;
+  dir.Write("orbword.dll", LibraryImage());
+  ConfigStore config;
+  config.Parse("install_dir = " + dir.path().string() + "\n");
+  ConfigStore* previous_config = InstallConfigStore(&config);
+  {
+    ModuleCache cache;
+    ModuleCache* previous = InstallModuleCache(&cache);
+    EXPECT_EQ(cache.InstallDir(), dir.path().string());
+    EXPECT_NE(LoadLibraryA("orbword.dll"), nullptr);
+    InstallModuleCache(previous);
+  }
+  InstallConfigStore(previous_config);
 }
 
 TEST(JoinPath, AddsABackslashOnlyWhenNeeded) {
