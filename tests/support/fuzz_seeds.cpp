@@ -630,6 +630,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
   AiPlayerSeeds(seeds);
+  ModuleFuzzSeeds(seeds);
   return seeds;
 }
 
