@@ -172,8 +172,8 @@ HRSRC ModuleCache::FindResource(HMODULE module_argument, const char* name, const
 }
 
 int32_t ModuleCache::LoadString(HMODULE module_argument, uint32_t id, char* buffer, int32_t size) {
-  if (buffer == nullptr || size <= 0) return 0;
   Module* module = Resolve(module_argument);
+  if (buffer == nullptr || size <= 0) return 0;
   std::string text;
   if (module == nullptr || !module->LoadStringText(id, &text)) {
     buffer[0] = '\0';

@@ -111,18 +111,18 @@ TEST_F(CursorImageTest, CursorGroupHalvesTheHeightAndKeepsTheHotSpot) {
 }
 
 TEST_F(CursorImageTest, FreeLibraryForgetsTheModulesImages) {
-  PeImageBuilder builder;
-  builder.Add(PeName::Id(kIconGroup), PeName::Id(1), 0, test::GroupResource(false, {{16, 16, 8, 2}}));
-  builder.Add(PeName::Id(kIcon), PeName::Id(2), 0, SolidIcon(16, 0x0000FF));
-  HMODULE module = Load(builder);
+  // The same library file twice, its one icon blue the first time and green the second.
+  auto load_library = [this](uint32_t colour) {
+    PeImageBuilder builder;
+    builder.Add(PeName::Id(kIconGroup), PeName::Id(1), 0, test::GroupResource(false, {{16, 16, 8, 2}}));
+    builder.Add(PeName::Id(kIcon), PeName::Id(2), 0, SolidIcon(16, colour));
+    return Load(builder);
+  };
+  HMODULE module = load_library(0x0000FF);
   HICON first = LoadIconA(module, os::MakeIntResource(1));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(FreeLibrary(module), 1);
-  PeImageBuilder other;
-  other.Add(PeName::Id(kIconGroup), PeName::Id(1), 0, test::GroupResource(false, {{16, 16, 8, 2}}));
-  other.Add(PeName::Id(kIcon), PeName::Id(2), 0, SolidIcon(16, 0x00FF00));
-  HMODULE again = Load(other);
-  HICON second = LoadIconA(again, os::MakeIntResource(1));
+  HICON second = LoadIconA(load_library(0x00FF00), os::MakeIntResource(1));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(PixelAt(*second, 0, 0)[1], 0xFF) << "the new file's image, not one cached for the old module";
   EXPECT_EQ(PixelAt(*first, 0, 0)[2], 0xFF) << "the old record is still readable";
