@@ -8,6 +8,7 @@
 
 #include "minwin/config_store.h"
 #include "os/calendar_clock.h"
+#include "os/file_path.h"
 
 namespace qor::minwin {
 namespace {
@@ -31,7 +32,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool FileExists(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  // Found the way the module reader finds its files: DOS separators, any letter case on disk.
+  return !path.empty() && ::stat(os::ResolveDataPath(path).c_str(), &info) == 0;
 }
 
 std::string NormaliseModulePath(const std::string& path) {

@@ -39,7 +39,8 @@ inline constexpr const char* kDefaultModuleName = "RORUZU.EXE";
 
 // The folder joined with the name: the name alone for an empty folder, no separator added after one.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// True when the path names an existing file or folder.
+// True when the path names an existing file or folder (separators and letter case as the module reader
+// takes them).
 bool FileExists(const std::string& path);
 // Lower-case ASCII letters and forward slashes: the key two spellings of one path share.
 std::string NormaliseModulePath(const std::string& path);

@@ -256,6 +256,17 @@ TEST(JoinPath, AddsABackslashOnlyWhenNeeded) {
   EXPECT_EQ(JoinPath("/games", "a.dll"), "/games\\a.dll");
 }
 
+TEST(FileExists, FindsFilesAndFoldersTheWayModulesAreOpened) {
+  test::TempDir dir;
+  dir.Write("OrbWord.dll", std::string("x"));
+  const std::string folder = dir.path().string();
+  EXPECT_TRUE(FileExists(folder));
+  EXPECT_TRUE(FileExists(folder + "/OrbWord.dll"));
+  EXPECT_TRUE(FileExists(JoinPath(folder, "ORBWORD.DLL")));
+  EXPECT_FALSE(FileExists(folder + "/baseword.dll"));
+  EXPECT_FALSE(FileExists(""));
+}
+
 TEST(ModuleCalls, AnswerNothingWithoutAnInstalledCache) {
   ModuleCache* previous = InstallModuleCache(nullptr);
   EXPECT_EQ(LoadLibraryA("orbword.dll"), nullptr);
