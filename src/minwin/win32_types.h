@@ -79,9 +79,22 @@ struct MSG {
 static_assert(sizeof(POINT) == 8 && sizeof(SIZE) == 8 && sizeof(RECT) == 16);
 static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
 
+// ---- Module resources: accelerator tables, cursors and icons (module_cache.h, cursor_image.h) ----
+// An accelerator as TranslateAcceleratorA reads it: virtual-key and modifier flags, key, command id.
+struct ACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+};
+static_assert(sizeof(ACCEL) == 6);
+struct AcceleratorTable;
+struct CursorImage;
+// The records the module cache hands out behind these handles stay valid for the cache's life.
+using HACCEL = AcceleratorTable*;
+using HCURSOR = CursorImage*;
+using HICON = CursorImage*;
+
 // Class and window creation, and window positions.
-using HICON = uint64_t;
-using HCURSOR = uint64_t;
 using HBRUSH = uint64_t;
 
 struct WNDCLASSA {

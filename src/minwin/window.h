@@ -57,7 +57,7 @@ struct WindowClass {
   INT class_extra = 0;   // stored only
   INT window_extra = 0;  // before it is raised to a multiple of 8
   HINSTANCE instance = nullptr;
-  uint64_t cursor = 0;      // the class cursor handle
+  HCURSOR cursor = nullptr;  // the class cursor
   uint64_t background = 0;  // the background brush handle, or a system colour + 1
   // The platform's own tooltip class: its messages are neither traced nor counted in the nesting depth.
   bool built_in = false;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "minwin/cursor_image.h"
 #include "minwin/window_lifetime.h"
 #include "support/message_sequence.h"
 
@@ -24,7 +25,8 @@ TEST(WindowClassRegistry, RefusesNamesThatDifferOnlyInCaseAndFindsByAtom) {
   WNDCLASSA upper = Named("FOO");
   upper.style = 0x23;
   upper.cbWndExtra = 12;
-  upper.hCursor = 0x5000;
+  CursorImage cursor{};
+  upper.hCursor = &cursor;
   const ATOM atom = RegisterClassA(&upper);
   ASSERT_NE(atom, 0);
   const WNDCLASSA lower = Named("Foo");
@@ -35,8 +37,8 @@ TEST(WindowClassRegistry, RefusesNamesThatDifferOnlyInCaseAndFindsByAtom) {
   EXPECT_STREQ(found.lpszClassName, "FOO");
   EXPECT_EQ(found.style, 0x23u);
   EXPECT_EQ(found.cbWndExtra, 12);
-  EXPECT_EQ(found.hCursor, 0x5000u);
-  EXPECT_EQ(found.hIcon, 0u);
+  EXPECT_EQ(found.hCursor, &cursor);
+  EXPECT_EQ(found.hIcon, nullptr);
   EXPECT_EQ(found.lpszMenuName, nullptr);
   EXPECT_TRUE(GetClassInfoA(nullptr, "foo", &found));
   EXPECT_FALSE(GetClassInfoA(nullptr, "Bar", &found));

@@ -643,6 +643,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
   AiPlayerSeeds(seeds);
+  ModuleFuzzSeeds(seeds);
   return seeds;
 }
 

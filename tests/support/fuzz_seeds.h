@@ -50,6 +50,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 // Objects, trees, campaigns and events made by the fixtures and saved as each target reads them, so every
 // target's kept corpus reaches its round trip.
 
+// ---- pe_module, icon_image, version_block: PE files, cursor and icon images and version blocks ----
+// Made with the PE image builder (support/pe_image_builder.h); the icon_image input is a 16-bit group
+// length, the group, then the image bytes.
+void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);
+
 // Every seed of the targets above; empty (and why) when a fixture failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.
