@@ -1,48 +1,38 @@
-// Resources compiled by a resource compiler from tests/minwin/fixtures/library.rc, read back through the
-// module cache and the version calls: the layouts the reader expects are those a real compiler writes.
+// Resource libraries that a real resource compiler and linker made from tests/minwin/fixtures/library.rc,
+// a 64-bit and a 32-bit one, read through the module cache and the version calls: the layouts the reader
+// expects are those the tools write.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include "minwin/module_cache.h"
 #include "minwin/version_info.h"
 #include "minwin_fixture_dir.h"
-#include "support/pe_image_builder.h"
-#include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
 
-test::Bytes ReadCompiled(const std::string& name) {
-  std::ifstream file(std::string(kMinwinFixtureDir) + "/" + name, std::ios::binary);
-  return test::Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-class CompiledResourcesTest : public ::testing::Test {
+// The library built for one architecture (x86_64: PE32+, i686: PE32).
+class CompiledResourcesTest : public ::testing::TestWithParam<const char*> {
  protected:
   CompiledResourcesTest() : cache_([] { return std::string(); }) { previous_ = InstallModuleCache(&cache_); }
   ~CompiledResourcesTest() override { InstallModuleCache(previous_); }
 
   void SetUp() override {
-    const test::Bytes res = ReadCompiled("library.res");
-    ASSERT_FALSE(res.empty()) << "library.res was not compiled into " << kMinwinFixtureDir;
-    test::PeImageBuilder builder;
-    ASSERT_TRUE(builder.AddCompiledResources(res));
-    path_ = dir_.Write("library.dll", builder.Build());
+    path_ = std::string(kMinwinFixtureDir) + "/library_" + GetParam() + ".dll";
     module_ = LoadLibraryA(path_.c_str());
-    ASSERT_NE(module_, nullptr);
+    ASSERT_NE(module_, nullptr) << path_;
   }
 
-  test::TempDir dir_;
   ModuleCache cache_;
   ModuleCache* previous_ = nullptr;
   std::string path_;
   HMODULE module_ = nullptr;
 };
 
-TEST_F(CompiledResourcesTest, StringsAcceleratorsAndRawResourcesReadBack) {
+TEST_P(CompiledResourcesTest, StringsAcceleratorsAndRawResourcesReadBack) {
   char buffer[32];
   EXPECT_EQ(LoadStringA(module_, 1, buffer, sizeof buffer), 3);
   EXPECT_STREQ(buffer, "One");
@@ -74,7 +64,7 @@ TEST_F(CompiledResourcesTest, StringsAcceleratorsAndRawResourcesReadBack) {
   EXPECT_EQ(std::memcmp(LockResource(LoadResource(module_, wave)), "RIFF", 4), 0);
 }
 
-TEST_F(CompiledResourcesTest, VersionBlockReadsBack) {
+TEST_P(CompiledResourcesTest, VersionBlockReadsBack) {
   const DWORD size = GetFileVersionInfoSizeA(path_.c_str(), nullptr);
   ASSERT_GT(size, 0u);
   std::vector<uint8_t> block(size);
@@ -98,6 +88,8 @@ TEST_F(CompiledResourcesTest, VersionBlockReadsBack) {
   char name[40];
   EXPECT_EQ(VerLanguageNameA(pair[0] | (pair[1] << 8), name, sizeof name), 23u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWidths, CompiledResourcesTest, ::testing::Values("x86_64", "i686"));
 
 }  // namespace
 }  // namespace qor::minwin

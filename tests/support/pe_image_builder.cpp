@@ -83,47 +83,6 @@ PeImageBuilder& PeImageBuilder::Add(PeName type, PeName name, uint16_t language,
   return *this;
 }
 
-bool PeImageBuilder::AddCompiledResources(const Bytes& res) {
-  auto u16 = [&res](size_t at) { return static_cast<uint16_t>(res[at] | (res[at + 1] << 8)); };
-  auto u32 = [&](size_t at) { return uint32_t{u16(at)} | (uint32_t{u16(at + 2)} << 16); };
-  // A type or name field: 0xFFFF and an id, or a zero-terminated UTF-16 text.
-  auto read_name = [&](size_t& at, size_t end, PeName* name) {
-    if (at + 2 > end) return false;
-    if (u16(at) == 0xFFFF) {
-      if (at + 4 > end) return false;
-      *name = PeName::Id(u16(at + 2));
-      at += 4;
-      return true;
-    }
-    std::u16string text;
-    for (; at + 2 <= end && u16(at) != 0; at += 2) text += static_cast<char16_t>(u16(at));
-    if (at + 2 > end) return false;
-    at += 2;
-    *name = PeName::Units(std::move(text));
-    return true;
-  };
-  size_t at = 0;
-  while (at + 8 <= res.size()) {
-    const uint32_t data_size = u32(at);
-    const uint32_t header_size = u32(at + 4);
-    const size_t header_end = at + header_size;
-    if (header_size < 16 || header_end > res.size() || header_end + data_size > res.size()) return false;
-    size_t field = at + 8;
-    PeName type;
-    PeName name;
-    if (!read_name(field, header_end, &type) || !read_name(field, header_end, &name)) return false;
-    field = (field + 3) & ~size_t{3};
-    if (field + 16 > header_end) return false;
-    const uint16_t language = u16(field + 6);
-    // The file starts with an empty entry of type 0 that only marks the format.
-    if (type.is_string || type.id != 0) {
-      Add(type, name, language, Bytes(res.begin() + header_end, res.begin() + header_end + data_size));
-    }
-    at = (header_end + data_size + 3) & ~size_t{3};
-  }
-  return at >= res.size();
-}
-
 PeImageBuilder& PeImageBuilder::SetRawResourceSection(Bytes section) {
   raw_resources_ = true;
   raw_resource_section_ = std::move(section);

@@ -44,9 +44,6 @@ class PeImageBuilder {
   // Adds a resource. Within a directory level, text-named entries are stored first, each group in the
   // order added (so tests choose the stored order of languages).
   PeImageBuilder& Add(PeName type, PeName name, uint16_t language, Bytes data, uint32_t code_page = 0);
-  // Adds every resource of a compiled resource file (.res, as a resource compiler writes it); false when
-  // the file is malformed.
-  bool AddCompiledResources(const Bytes& res);
   // The resource section given whole instead of built from the resources (offsets from its start, data
   // RVAs from ResourceRva()).
   PeImageBuilder& SetRawResourceSection(Bytes section);
