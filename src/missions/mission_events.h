@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "core/base/check_result.h"
 #include "core/base/notify_context.h"
 #include "core/base/timer_spec.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
+#include "core/posting/change_events.h"
 #include "core/posting/event_base.h"
 #include "core/posting/owned_timer_event.h"
 #include "missions/mission.h"
@@ -20,37 +19,22 @@ namespace qor {
 // this is only their last step, Mission::ReadyUnlessWaiting, whose answer it gives.
 int32_t HandlePhaseChange(Mission& mission, int32_t old_phase, int32_t new_phase, const NotifyContext& ctx);
 
-// A mission's change event: the SourceEvent fields only, every check accepted. When it runs in a game
-// with a mission manager and its mission still exists, it runs `kRun` with the event's values and a copy
-// of its context; it answers 0 whatever happened, so the queue deletes it after its single run.
-template <int32_t kCode, int32_t kPriority, int32_t (*kRun)(Mission&, int32_t, int32_t, const NotifyContext&)>
-class MissionEventOf final : public SourceEvent {
- public:
-  static constexpr int32_t kTypeId = kCode;
-
-  int32_t TypeId() const override { return kCode; }
-  int32_t Priority() const override { return kPriority; }
-  std::unique_ptr<EventBase> Clone() const override { return std::make_unique<MissionEventOf>(*this); }
-  int32_t Validate(CheckResult* out) override {
-    out->SetAccepted();
-    return 1;
+// The runner of a mission's change event: in a game with a mission manager, when the event's mission still
+// exists, `kStep` with the event's values and context.
+template <int32_t (*kStep)(Mission&, int32_t, int32_t, const NotifyContext&)>
+void RunMissionStep(const EventBase& event, const NotifyContext& ctx) {
+  const auto& change = static_cast<const SourceEvent&>(event);
+  if (GetMissionMgr() == nullptr) return;
+  if (Mission* mission = FindMission(change.GetTarget())) {
+    kStep(*mission, change.GetOldValue(), change.GetNewValue(), ctx);
   }
-  int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
-  int32_t Execute() override {
-    if (GetMissionMgr() == nullptr) return 0;
-    Mission* mission = FindMission(GetTarget());
-    if (mission == nullptr) return 0;
-    const NotifyContext ctx(GetContext());
-    kRun(*mission, GetOldValue(), GetNewValue(), ctx);
-    return 0;
-  }
-};
+}
 
 // The phase step of a mission whose readiness became 1 (Mission::StepPhase); nothing for a 0.
 int32_t StepPhaseWhenReady(Mission& mission, int32_t old_flag, int32_t new_flag, const NotifyContext& ctx);
 
-using MissionMgrEvent30c = MissionEventOf<0x30C, 780, &StepPhaseWhenReady>;
-using MissionMgrEvent30d = MissionEventOf<0x30D, 342, &HandlePhaseChange>;
+using MissionMgrEvent30c = ChangeEvent<SourceEvent, 0x30C, 780, &RunMissionStep<&StepPhaseWhenReady>>;
+using MissionMgrEvent30d = ChangeEvent<SourceEvent, 0x30D, 342, &RunMissionStep<&HandlePhaseChange>>;
 
 // The mission manager's two timers belong to it; its master implements this to have them fire.
 class MissionMgrTimers {

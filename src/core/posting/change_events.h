@@ -22,11 +22,18 @@ class ChangeHandlers : public CampaignPart {
   virtual void Run(const EventBase& event, const NotifyContext& ctx) const = 0;
 };
 
+// Hands the event to the current campaign's change handlers: what the core's kinds do when they run.
+inline void RunChangeHandlers(const EventBase& event, const NotifyContext& ctx) {
+  if (const ChangeHandlers* handlers = CurrentCampaign().Find<ChangeHandlers>()) handlers->Run(event, ctx);
+}
+
 // One kind of object-change event: its code and its place in the type queue, on the payload it carries
-// (SourceEvent, TwoKeyEvent or PlainEvent), filed by the core's list. It adds no field to its payload,
-// accepts every check, and on execution hands a copy of its context to the current campaign's change
-// handlers and answers 0, so the queue deletes it after its single run.
-template <class Base, int32_t kCode, int32_t kPriority>
+// (SourceEvent, TwoKeyEvent or PlainEvent). It adds no field to its payload, accepts every check, and on
+// execution hands itself and a copy of its context to its runner and answers 0, so the queue deletes it
+// after its single run. The core's kinds, filed by its list, run the campaign's change handlers; a layer
+// above that knows what its own kinds do gives them a runner of its own.
+template <class Base, int32_t kCode, int32_t kPriority,
+          void (*kRun)(const EventBase&, const NotifyContext&) = &RunChangeHandlers>
 class ChangeEvent final : public Base {
  public:
   static constexpr int32_t kTypeId = kCode;
@@ -41,7 +48,7 @@ class ChangeEvent final : public Base {
   int32_t ValidateForExecution(CheckResult* out) override { return Validate(out); }
   int32_t Execute() override {
     const NotifyContext ctx(this->GetContext());
-    if (const ChangeHandlers* handlers = CurrentCampaign().Find<ChangeHandlers>()) handlers->Run(*this, ctx);
+    kRun(*this, ctx);
     return 0;
   }
 };
