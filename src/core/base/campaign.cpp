@@ -118,11 +118,10 @@ void Campaign::ShareServices(const Campaign& other) {
   }
 }
 
-Campaign& CurrentCampaign(std::source_location asker) {
+Campaign& CurrentCampaign(const char* asker_function, const char* asker_file, int asker_line) {
   if (t_current_campaign == nullptr) {
     char detail[512];
-    std::snprintf(detail, sizeof(detail), ": %s (%s:%u) asked for it", asker.function_name(), asker.file_name(),
-                  static_cast<unsigned>(asker.line()));
+    std::snprintf(detail, sizeof(detail), ": %s (%s:%d) asked for it", asker_function, asker_file, asker_line);
     StopOnMisuse("no CampaignScope is open on this thread, so there is no current campaign", detail);
   }
   return *t_current_campaign;

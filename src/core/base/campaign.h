@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -153,8 +152,11 @@ class Campaign {
 };
 
 // The current campaign: the one of the calling thread's innermost CampaignScope. With no scope open on
-// the thread it stops the program, naming the function that asked (`asker`, the caller by default).
-Campaign& CurrentCampaign(std::source_location asker = std::source_location::current());
+// the thread it stops the program, naming the function that asked (the caller by default).
+// (The call site comes from the compiler's builtins rather than std::source_location, which the clang of
+// the libFuzzer build lacks.)
+Campaign& CurrentCampaign(const char* asker_function = __builtin_FUNCTION(), const char* asker_file = __builtin_FILE(),
+                          int asker_line = __builtin_LINE());
 
 // Makes the campaign current on this thread while it lives and puts the previous one back; scopes nest.
 // A scope opened on a campaign that another thread's scope holds stops the program, and so does a scope
