@@ -51,9 +51,11 @@ using HMENU = uint64_t;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
+// The geometry structures compare member by member (the platform's tests and region code compare them).
 struct POINT {
   LONG x;
   LONG y;
+  friend bool operator==(const POINT&, const POINT&) = default;
 };
 struct SIZE {
   LONG cx;
@@ -64,6 +66,7 @@ struct RECT {
   LONG top;
   LONG right;
   LONG bottom;
+  friend bool operator==(const RECT&, const RECT&) = default;
 };
 
 struct MSG {

@@ -12,10 +12,6 @@
 namespace qor::minwin {
 namespace {
 
-bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 std::vector<std::array<LONG, 4>> Pieces(const RectRegion& region) {
   std::vector<std::array<LONG, 4>> out;
   for (const RECT& r : region.rects()) out.push_back({r.left, r.top, r.right, r.bottom});

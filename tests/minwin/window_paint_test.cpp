@@ -13,10 +13,6 @@ namespace {
 
 using test::TakeSequence;
 
-bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 class WindowPaint : public test::ProbeWindows {
  protected:
   // A shown window with nothing left to paint.
