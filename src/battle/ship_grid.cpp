@@ -12,27 +12,33 @@ namespace {
 // Ships pushed apart or out of the planet may stand a little outside the field for a moment; anything
 // beyond the grid's edge sits in the edge cells, which queries reaching past the edge include.
 constexpr float kGridHalfSize = 34000;
-constexpr int32_t kMaxCellsPerSide = 128;
+constexpr int32_t kMaxCellsPerSide = 64;
 
 }  // namespace
 
 ShipGrid::ShipGrid(const World& world) {
   const size_t count = world.ships.size();
-  // About four ships per cell row and column keeps the cells fine without an oversized table to clear.
-  const auto root = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(count))));
-  side_ = std::clamp(2 * root, 4, kMaxCellsPerSide);
-  cellSize_ = 2 * kGridHalfSize / static_cast<float>(side_);
+  const auto inPlay = [&world](const Ship& ship) {
+    return world.ValidUnit(ship.unit) && world.units[static_cast<size_t>(ship.unit)].inPlay != 0 &&
+           static_cast<size_t>(ship.unit) < world.classes.size();
+  };
+  for (const Ship& ship : world.ships) {
+    if (inPlay(ship)) largestRadius_ = std::max(largestRadius_, world.classes[static_cast<size_t>(ship.unit)].radius);
+  }
+  // Cells half as wide again as two of the largest hulls touching, so that a search for hulls that touch
+  // one (with its margin) looks at two or three cells a side; never so many cells that clearing the table
+  // costs more than the search saves.
+  const float search = 1.5f * (2 * largestRadius_ + 90);
+  const float finest = 2 * kGridHalfSize / static_cast<float>(kMaxCellsPerSide);
+  cellSize_ = search > finest ? search : finest;
+  side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, kMaxCellsPerSide);
   heads_.assign(static_cast<size_t>(side_) * static_cast<size_t>(side_), -1);
   next_.assign(count, -1);
   prev_.assign(count, -1);
   cell_.assign(count, -1);
   for (size_t k = 0; k < count; ++k) {
     const Ship& ship = world.ships[k];
-    if (!world.ValidUnit(ship.unit) || world.units[static_cast<size_t>(ship.unit)].inPlay == 0) continue;
-    if (static_cast<size_t>(ship.unit) < world.classes.size()) {
-      largestRadius_ = std::max(largestRadius_, world.classes[static_cast<size_t>(ship.unit)].radius);
-    }
-    Link(static_cast<int32_t>(k), CellOf(world.units[static_cast<size_t>(ship.unit)].position));
+    if (inPlay(ship)) Link(static_cast<int32_t>(k), CellOf(world.units[static_cast<size_t>(ship.unit)].position));
   }
 }
 

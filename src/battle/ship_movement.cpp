@@ -405,12 +405,14 @@ void World::MoveShips() {
     grid.Remove(si);
     Unit& a = units[static_cast<size_t>(ui)];
     const float ri = classes[static_cast<size_t>(ui)].radius;
-    // A ship pushed during its own pairs may meet ships it was not near at first: look again from where it
-    // stands once it has moved as far as the margin the search allowed for.
+    // A ship pushed during its own pairs may come to touch ships it was not near at first: the search
+    // reaches a margin beyond touching, and is made again from where the ship stands once it has been
+    // pushed farther than that margin.
     const float touch = ri + grid.LargestRadius() + sm::kHullClearance;
+    const float margin = 0.5f * touch;
     Point from = a.position;
     near.clear();
-    grid.Collect(from, 2 * touch, near);
+    grid.Collect(from, touch + margin, near);
     for (size_t at = 0; at < near.size(); ++at) {
       const int32_t j = near[at];
       Unit& b = units[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)];
@@ -435,10 +437,10 @@ void World::MoveShips() {
         a.position = plane::Sub(a.position, plane::Scale(plane::Scale(n, overlap), share));
         b.position = plane::Add(b.position, plane::Scale(plane::Scale(n, overlap), 1 - share));
         grid.Move(j, b.position);
-        if (!(plane::Distance(a.position, from) <= touch)) {
+        if (!(plane::Distance(a.position, from) <= margin)) {
           from = a.position;
           again.clear();
-          grid.Collect(from, 2 * touch, again);
+          grid.Collect(from, touch + margin, again);
           near.resize(at + 1);
           for (int32_t k : again) {
             if (k > j) near.push_back(k);
