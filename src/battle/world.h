@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_event_log.h"
 #include "battle/battle_records.h"
 #include "battle/battle_setup.h"
+#include "battle/group_goal.h"
 #include "battle/unit_class.h"
 
 namespace qor::battle {
@@ -284,6 +287,8 @@ struct UnitName {
 UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
                         int32_t ordinal);
 
+class ShipGrid;
+
 inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
 inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
 
@@ -448,6 +453,24 @@ struct World {
   void DecideGroupTargets(int32_t group);
   void ManoeuvreGroup(int32_t group);
   void DecideShip(int32_t ship);
+  // The same, finding the ships in the way through a grid of the ships in play.
+  void DecideShip(int32_t ship, const ShipGrid& nearby);
+
+  // Group manoeuvre (group_manoeuvre.cpp). `group` may be -1 for a ship acting on its own; the goal and
+  // approach computations latch the group's approach side.
+  GroupGoal ComputeGroupGoal(int32_t group, uint8_t side, std::span<const int32_t> members,
+                             const ShipDoctrine& doctrine, std::span<const UnitOrder> orders, int32_t target);
+  // Spreads the members over the formation's slots about point, writing their goals and offsets.
+  void AssignFormation(int32_t group, std::span<const int32_t> members, Point point, float heading,
+                       uint8_t formation);
+  GroupGoal ApproachGoal(int32_t group, uint8_t side, std::span<const int32_t> members, Point centroid,
+                         const ShipDoctrine& doctrine, int32_t target, uint8_t approach);
+  // A point between the escorted unit and the nearest threat to it.
+  GroupGoal EscortGoal(uint8_t side, int32_t unit) const;
+  // The centre of the side's fighting line and of the enemy's fleet.
+  std::pair<Point, Point> FleetCentres(uint8_t side) const;
+  // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.
+  FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal) const;
 };
 
 }  // namespace qor::battle

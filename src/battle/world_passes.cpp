@@ -8,10 +8,7 @@ void World::UpdateCommandState() {}
 void World::UpdateTractorBeams() {}
 void World::BuildGroupTargets(int32_t) {}
 void World::DecideGroupTargets(int32_t) {}
-void World::ManoeuvreGroup(int32_t) {}
-void World::DecideShip(int32_t) {}
 void World::DecideSquadrons() {}
-void World::MoveShips() {}
 void World::FlyFighters() {}
 void World::UpdateSquadronCentroids() {}
 void World::ResolveShots() {}

@@ -1,0 +1,111 @@
+// The ship grid: a square of cells over the battlefield with a linked list of ships per cell.
+#include "battle/ship_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/world.h"
+
+namespace qor::battle {
+namespace {
+
+// Ships pushed apart or out of the planet may stand a little outside the field for a moment; anything
+// beyond the grid's edge sits in the edge cells, which queries reaching past the edge include.
+constexpr float kGridHalfSize = 34000;
+constexpr int32_t kMaxCellsPerSide = 64;
+
+}  // namespace
+
+ShipGrid::ShipGrid(const World& world) {
+  const size_t count = world.ships.size();
+  const auto inPlay = [&world](const Ship& ship) {
+    return world.ValidUnit(ship.unit) && world.units[static_cast<size_t>(ship.unit)].inPlay != 0 &&
+           static_cast<size_t>(ship.unit) < world.classes.size();
+  };
+  for (const Ship& ship : world.ships) {
+    if (inPlay(ship)) largestRadius_ = std::max(largestRadius_, world.classes[static_cast<size_t>(ship.unit)].radius);
+  }
+  // Cells half as wide again as two of the largest hulls touching, so that a search for hulls that touch
+  // one (with its margin) looks at two or three cells a side; never so many cells that clearing the table
+  // costs more than the search saves.
+  const float search = 1.5f * (2 * largestRadius_ + 90);
+  const float finest = 2 * kGridHalfSize / static_cast<float>(kMaxCellsPerSide);
+  cellSize_ = search > finest ? search : finest;
+  side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, kMaxCellsPerSide);
+  heads_.assign(static_cast<size_t>(side_) * static_cast<size_t>(side_), -1);
+  next_.assign(count, -1);
+  prev_.assign(count, -1);
+  cell_.assign(count, -1);
+  for (size_t k = 0; k < count; ++k) {
+    const Ship& ship = world.ships[k];
+    if (inPlay(ship)) Link(static_cast<int32_t>(k), CellOf(world.units[static_cast<size_t>(ship.unit)].position));
+  }
+}
+
+int32_t ShipGrid::CellIndex(float coordinate) const {
+  // Not-a-number positions compare false everywhere; any cell does for them.
+  if (!(coordinate > -kGridHalfSize)) return 0;
+  if (!(coordinate < kGridHalfSize)) return side_ - 1;
+  const auto index = static_cast<int32_t>(std::floor((coordinate + kGridHalfSize) / cellSize_));
+  return std::clamp(index, 0, side_ - 1);
+}
+
+void ShipGrid::Link(int32_t ship, int32_t cell) {
+  const auto s = static_cast<size_t>(ship);
+  cell_[s] = cell;
+  prev_[s] = -1;
+  next_[s] = heads_[static_cast<size_t>(cell)];
+  if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = ship;
+  heads_[static_cast<size_t>(cell)] = ship;
+}
+
+void ShipGrid::Unlink(int32_t ship) {
+  const auto s = static_cast<size_t>(ship);
+  if (prev_[s] >= 0) {
+    next_[static_cast<size_t>(prev_[s])] = next_[s];
+  } else {
+    heads_[static_cast<size_t>(cell_[s])] = next_[s];
+  }
+  if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = prev_[s];
+  cell_[s] = -1;
+}
+
+void ShipGrid::Move(int32_t ship, Point position) {
+  if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
+  const int32_t cell = CellOf(position);
+  if (cell == cell_[static_cast<size_t>(ship)]) return;
+  Unlink(ship);
+  Link(ship, cell);
+}
+
+void ShipGrid::Remove(int32_t ship) {
+  if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
+  Unlink(ship);
+}
+
+void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) const {
+  // One unit more than asked covers the rounding of the cell arithmetic.
+  const float r = reach + 1;
+  const int32_t x0 = CellIndex(centre.x - r);
+  const int32_t x1 = CellIndex(centre.x + r);
+  const int32_t y0 = CellIndex(centre.y - r);
+  const int32_t y1 = CellIndex(centre.y + r);
+  const size_t first = out.size();
+  if (!(reach < 2 * kGridHalfSize)) {
+    // A reach over the whole field: every ship.
+    for (size_t k = 0; k < cell_.size(); ++k) {
+      if (cell_[k] >= 0) out.push_back(static_cast<int32_t>(k));
+    }
+    return;
+  }
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) {
+      for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0; k = next_[static_cast<size_t>(k)]) {
+        out.push_back(k);
+      }
+    }
+  }
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+}  // namespace qor::battle

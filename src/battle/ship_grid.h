@@ -1,0 +1,45 @@
+// A coarse grid over the battlefield holding the capital ships in play, so that the steering passes look
+// only at the ships near a point instead of at every ship. It only narrows the search: callers apply their
+// own exact test to what it answers, in ship order, so the answers match a walk over the whole list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/battle_records.h"
+
+namespace qor::battle {
+
+struct World;
+
+class ShipGrid {
+ public:
+  // Every ship in play, at its position now.
+  explicit ShipGrid(const World& world);
+
+  // Appends to `out`, ascending, every ship of the grid lying within `reach` of `centre` (and possibly some
+  // farther).
+  void Collect(Point centre, float reach, std::vector<int32_t>& out) const;
+  // Follows a ship that moved; leaves one that is not in the grid alone.
+  void Move(int32_t ship, Point position);
+  // Takes a ship out of the grid.
+  void Remove(int32_t ship);
+  // The largest radius of the ships put in at the start.
+  float LargestRadius() const { return largestRadius_; }
+
+ private:
+  int32_t CellIndex(float coordinate) const;
+  int32_t CellOf(Point position) const { return CellIndex(position.y) * side_ + CellIndex(position.x); }
+  void Link(int32_t ship, int32_t cell);
+  void Unlink(int32_t ship);
+
+  int32_t side_ = 1;
+  float cellSize_ = 1;
+  float largestRadius_ = 0;
+  std::vector<int32_t> heads_;  // first ship of each cell, -1 none
+  std::vector<int32_t> next_;   // per ship
+  std::vector<int32_t> prev_;
+  std::vector<int32_t> cell_;  // -1 while not in the grid
+};
+
+}  // namespace qor::battle

@@ -1,0 +1,468 @@
+// Ship movement and steering: what each capital ship wants (goal, heading, speed and the activity the
+// screen shows), and every tick turning, accelerating and moving it, then pushing overlapping hulls apart
+// and out of the battle station and the planet.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "battle/battle_queries.h"
+#include "battle/plane_geometry.h"
+#include "battle/ship_grid.h"
+#include "battle/threat_list.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+namespace {
+namespace sm {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+constexpr float kGoalTolerance = 375;
+constexpr float kThrottleRamp = 2250;
+constexpr float kHullClearance = 90;
+constexpr float kThreatReachMargin = 4500;
+constexpr float kFalloffMargin = 1500;
+constexpr float kStrongestArcReach = 18000;
+constexpr float kSecondaryThreatWeight = 0.35f;
+constexpr int kSecondaryThreats = 3;
+constexpr int kCompassHeadings = 24;
+// An arc counts fully within 35 degrees of its direction and fades to nothing at 50.
+constexpr float kArcFadeEnd = 0.87266463f;
+constexpr float kArcFadeWidth = 0.2617994f;
+constexpr uint8_t kPortArc = 2;
+constexpr uint8_t kStarboardArc = 3;
+
+enum Facing : uint8_t { kAuto = 0, kBowOn = 1, kBroadside = 2, kStrongestArc = 3 };
+enum Activity : uint8_t {
+  kTargeting = 1,
+  kClosing = 2,
+  kNoTarget = 3,
+  kHolding = 4,
+  kMoving = 5,
+  kScreening = 6,
+  kEscorting = 7,
+  kWithdrawingCanJump = 8,
+  kWithdrawingBlocked = 9,
+  kTractoring = 16,
+  kIonDisabled = 18,
+  kUnderTheGuns = 21,
+};
+
+bool UnitInPlay(const World& world, int32_t unit) {
+  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
+}
+
+bool ShipInPlay(const World& world, int32_t unit) {
+  return world.ShipOf(unit) != nullptr && world.units[static_cast<size_t>(unit)].inPlay != 0;
+}
+
+bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
+
+// How much of the ship's fire a threat takes at this heading, over the eligible arcs.
+float Coverage(const std::vector<Threat>& threats, const bool (&eligible)[kArcCount], float heading) {
+  float cov = 0;
+  for (const Threat& threat : threats) {
+    const float relative = WrapAngle(threat.bearing - heading);
+    for (uint8_t arc = 0; arc < kArcCount; ++arc) {
+      if (!eligible[arc]) continue;
+      const float off = std::fabs(WrapAngle(relative - ArcDirection(arc)));
+      const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
+      cov += threat.weight * threat.arcValue[arc] * share;
+    }
+  }
+  return cov;
+}
+
+}  // namespace sm
+}  // namespace
+
+bool ThreatList::Add(int32_t target, float weight) {
+  if (!sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
+  const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
+  const Point from = world_.units[static_cast<size_t>(unit_)].position;
+  const Point at = world_.units[static_cast<size_t>(target)].position;
+  const float gap = plane::Distance(from, at) - world_.classes[static_cast<size_t>(target)].radius;
+  if (gap > own.longRange + sm::kThreatReachMargin) return false;
+  Threat threat;
+  threat.bearing = plane::BearingTo(from, at);
+  threat.weight = weight;
+  const int count = std::clamp(own.weaponCount, 0, kMaxClassWeapons);
+  for (int k = 0; k < count; ++k) {
+    const ClassWeapon& weapon = own.weapons[static_cast<size_t>(k)];
+    if (weapon.arc >= kArcCount) continue;
+    float factor = 0;
+    if (gap <= weapon.range) {
+      factor = 1;
+    } else if (gap <= weapon.range + sm::kFalloffMargin) {
+      factor = 0.5f;
+    }
+    threat.arcValue[weapon.arc] += weapon.damageVsShips * factor;
+  }
+  threats_.push_back(threat);
+  return true;
+}
+
+float ThreatList::TotalWeight() const {
+  float total = 0;
+  for (const Threat& threat : threats_) total += threat.weight;
+  return total;
+}
+
+FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const {
+  const Ship* ship = ShipOf(unit);
+  if (ship == nullptr) return {};
+  const Unit& u = units[static_cast<size_t>(unit)];
+  const UnitClass& cls = classes[static_cast<size_t>(unit)];
+
+  ThreatList list(*this, unit);
+  if (facing == sm::kStrongestArc) {
+    // Face the strongest enemy gun line near the ship, whatever it is aiming at.
+    int32_t strongest = -1;
+    float best = 0;
+    for (const Ship& other : ships) {
+      if (!sm::UnitInPlay(*this, other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
+      if (plane::Distance(units[static_cast<size_t>(other.unit)].position, u.position) > sm::kStrongestArcReach) continue;
+      const float value = classes[static_cast<size_t>(other.unit)].firepower * WeaponFactor(other.unit);
+      if (value > best) {
+        best = value;
+        strongest = other.unit;
+      }
+    }
+    list.Add(strongest, 1);
+  } else {
+    list.Add(ship->target, 1);
+    if (const Group* g = GroupAt(u.group)) {
+      int added = 0;
+      for (const TargetEntry& entry : g->targets) {
+        if (added >= sm::kSecondaryThreats) break;
+        if (entry.unit == ship->target || ShipOf(entry.unit) == nullptr) continue;
+        if (list.Add(entry.unit, sm::kSecondaryThreatWeight)) ++added;
+      }
+    }
+  }
+
+  const float g = plane::BearingTo(u.position, goal);
+  const float d = plane::Distance(u.position, goal);
+  const float total = list.TotalWeight();
+  if (list.Threats().empty() || total <= 0) return {d > sm::kGoalTolerance ? g : ship->desiredHeading, 0};
+
+  const float norm = std::max(0.001f, total * cls.bestArcFirepower);
+  const float closeness = std::min(1.0f, d / 3750);
+  const float turn = std::max(0.01f, TurnRate(unit));
+
+  bool eligible[kArcCount] = {true, true, true, true};
+  if (facing == sm::kBowOn) {
+    eligible[1] = eligible[2] = eligible[3] = false;
+  } else if (facing == sm::kBroadside) {
+    eligible[0] = eligible[1] = false;
+  } else if (facing == sm::kStrongestArc) {
+    uint8_t strongestArc = 0;
+    for (uint8_t arc = 1; arc < kArcCount; ++arc) {
+      if (cls.arcFirepower[arc] > cls.arcFirepower[strongestArc]) strongestArc = arc;
+    }
+    for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
+  }
+
+  std::vector<float> candidates = {u.heading, g};
+  for (const Threat& threat : list.Threats()) {
+    candidates.push_back(threat.bearing);
+    candidates.push_back(WrapAngle(threat.bearing + sm::kPi / 2));
+    candidates.push_back(WrapAngle(threat.bearing - sm::kPi / 2));
+  }
+  for (int k = 0; k < sm::kCompassHeadings; ++k) {
+    candidates.push_back(WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings)));
+  }
+
+  FacingChoice best{0, 0};
+  float bestScore = -1e9f;
+  for (float h : candidates) {
+    const float cov = sm::Coverage(list.Threats(), eligible, h);
+    const float score = 0.6f * closeness * std::cos(WrapAngle(g - h)) + cov / norm -
+                        0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
+    if (score > bestScore) {
+      bestScore = score;
+      best = {h, cov / norm};
+    }
+  }
+  return best;
+}
+
+void World::DecideShip(int32_t ship) {
+  const ShipGrid nearby(*this);
+  DecideShip(ship, nearby);
+}
+
+void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
+  if (shipIndex < 0 || static_cast<size_t>(shipIndex) >= ships.size()) return;
+  const int32_t unit = ships[static_cast<size_t>(shipIndex)].unit;
+  if (!sm::UnitInPlay(*this, unit)) return;
+  Ship& s = ships[static_cast<size_t>(shipIndex)];
+  Unit& u = units[static_cast<size_t>(unit)];
+  const UnitClass& cls = classes[static_cast<size_t>(unit)];
+  const ShipDoctrine doctrine = EffectiveShipDoctrine(unit);
+  const Group* g = GroupAt(u.group);
+  const std::vector<UnitOrder>& orders = EffectiveOrders(unit);
+
+  // 1-2. The goal.
+  float defaultHeading = g != nullptr ? g->heading : u.heading;
+  int32_t goalTarget = -1;
+  uint8_t engaging = 0;
+  float standoff = 0;
+  bool independent = ActsIndependently(unit);
+  if (independent) {
+    const int32_t alone[] = {unit};
+    const GroupGoal r = ComputeGroupGoal(-1, u.side, alone, doctrine, orders, s.target);
+    s.goal = r.hold ? u.position : r.position;
+    defaultHeading = r.heading;
+    goalTarget = r.target;
+    engaging = r.engaging;
+    standoff = r.standoff;
+  } else if (sm::StrikeSteering(doctrine) && g != nullptr && g->goalSet) {
+    s.goal = plane::ClampToField(plane::Add(g->goal, s.formationOffset));
+  }
+
+  // 3. The heading.
+  float coverage = 0;
+  bool facingRule = true;
+  const UnitOrder* first = orders.empty() ? nullptr : &orders[0];
+  if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kTractor)) {
+    const int32_t held = first->targets.empty() ? -1 : first->targets[0];
+    if (sm::UnitInPlay(*this, held)) {
+      // Keep the target well inside the beam's reach.
+      const Point at = units[static_cast<size_t>(held)].position;
+      const float keep = 0.7f * cls.tractorRange + classes[static_cast<size_t>(held)].radius;
+      s.goal = plane::Add(at, plane::Scale(plane::UnitTowards(at, u.position, {1, 0}), keep));
+      independent = true;
+    }
+  } else if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kMove)) {
+    if (first->hasHeading && plane::Distance(u.position, {first->x, first->y}) <= sm::kGoalTolerance) {
+      s.desiredHeading = first->heading;
+      facingRule = false;
+    } else if (plane::Distance(u.position, s.goal) > sm::kGoalTolerance) {
+      s.desiredHeading = plane::BearingTo(u.position, s.goal);
+      facingRule = false;
+    }
+  }
+  if (facingRule) {
+    const FacingChoice choice = ChooseFacing(unit, doctrine.facing, s.goal);
+    s.desiredHeading = choice.heading;
+    coverage = choice.coverage;
+    if (coverage <= 0 && plane::Distance(u.position, s.goal) <= sm::kGoalTolerance) s.desiredHeading = defaultHeading;
+  }
+
+  // 4. The speed.
+  float top = EffectiveSpeed(unit);
+  if (g != nullptr && !independent && !sm::StrikeSteering(doctrine)) {
+    // Keep station: slow down when ahead of the slot, speed up when behind it.
+    Point sum;
+    int count = 0;
+    for (int32_t member : g->members) {
+      if (!sm::UnitInPlay(*this, member) || ActsIndependently(member)) continue;
+      sum = plane::Add(sum, units[static_cast<size_t>(member)].position);
+      ++count;
+    }
+    const Point z = count > 0 ? Point{sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)}
+                              : u.position;
+    const float f = g->formationHeading;
+    const Point o = s.formationOffset;
+    const float lag = std::cos(f) * (z.x + o.x - u.position.x) + std::sin(f) * (z.y + o.y - u.position.y);
+    const float pace = g->speed + 0.25f * lag;
+    top = std::min(top, std::max(0.5f * g->speed, pace));
+  }
+  const float e = WrapAngle(plane::BearingTo(u.position, s.goal) - s.desiredHeading);
+  const float c = std::cos(e);
+  const float d = plane::Distance(u.position, s.goal);
+  float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
+  if (coverage > 0 && sm::UnitInPlay(*this, s.target)) {
+    // Keep the guns on a target abeam; creep while it is off the beam.
+    const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - s.desiredHeading);
+    if (c > -0.5f && (InArc(sm::kPortArc, r) || InArc(sm::kStarboardArc, r))) {
+      throttle = std::max(throttle, 0.4f);
+    } else if (c > 0) {
+      throttle = std::max(throttle, 0.1f);
+    }
+  } else if (d > sm::kGoalTolerance && c <= 0) {
+    throttle = 0.2f;
+  }
+  s.desiredSpeed = top * throttle;
+
+  // 5. Steer around the nearest hull in the way.
+  if (s.desiredSpeed > 0) {
+    const float h0 = s.desiredHeading;
+    const Point f = plane::Direction(h0);
+    const float lookAhead = 4 * s.desiredSpeed;
+    std::vector<int32_t> nearShips;
+    nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
+    int32_t obstacle = -1;
+    float nearest = 0;
+    Point nearestRel;
+    float nearestP = 0;
+    for (int32_t k : nearShips) {
+      const Ship& other = ships[static_cast<size_t>(k)];
+      if (k == shipIndex || !sm::UnitInPlay(*this, other.unit)) continue;
+      const Point rel = plane::Sub(units[static_cast<size_t>(other.unit)].position, u.position);
+      const float q = plane::Length(rel);
+      const float p = classes[static_cast<size_t>(other.unit)].radius + cls.radius + sm::kHullClearance;
+      if (!(plane::Dot(rel, f) > 0) || !(q <= lookAhead + p) || !(std::fabs(f.x * rel.y - f.y * rel.x) < p)) continue;
+      if (obstacle < 0 || q < nearest) {
+        obstacle = k;
+        nearest = q;
+        nearestRel = rel;
+        nearestP = p;
+      }
+    }
+    if (obstacle >= 0) {
+      const float b = plane::Bearing(nearestRel);
+      const float a = nearestP < nearest ? std::asin(std::min(1.0f, nearestP / nearest)) : sm::kPi / 2;
+      const float right = WrapAngle(b + a);
+      const float left = WrapAngle(b - a);
+      s.desiredHeading = std::fabs(WrapAngle(right - h0)) < std::fabs(WrapAngle(left - h0)) ? right : left;
+    }
+  }
+
+  // 6. What the screen shows.
+  const auto firstIs = [first](OrderKind kind) { return first != nullptr && first->kind == static_cast<uint8_t>(kind); };
+  bool aimed = false;
+  if (s.target >= 0) {
+    aimed = std::find(s.batteryTarget.begin(), s.batteryTarget.end(), s.target) != s.batteryTarget.end();
+  }
+  if (s.withdrawing) {
+    uint8_t reason = 0;
+    u.activity = CheckJump(unit, reason) ? sm::kWithdrawingCanJump : sm::kWithdrawingBlocked;
+    u.jumpBlocker = reason;
+    u.progress = s.spoolTotal < 1 ? 0.0f : static_cast<float>(s.spoolProgress) / static_cast<float>(s.spoolTotal);
+  } else if (s.ionEngineTicks > 0) {
+    u.activity = sm::kIonDisabled;
+  } else if (firstIs(OrderKind::kTractor) && s.tractorTarget != -1) {
+    u.activity = sm::kTractoring;
+    u.activityTarget = s.tractorTarget;
+  } else if (firstIs(OrderKind::kMove) && !aimed) {
+    u.activity = sm::kMoving;
+  } else if (firstIs(OrderKind::kEscort) && !first->targets.empty() && !aimed) {
+    u.activity = sm::kEscorting;
+    u.activityTarget = first->targets[0];
+  } else if (s.target >= 0) {
+    u.activityTarget = s.target;
+    u.activity = coverage <= 0 && !aimed ? sm::kClosing : sm::kTargeting;
+    const bool targetKnown = ValidUnit(s.target);
+    if (u.activity == sm::kClosing && targetKnown && doctrine.approach == 5 && orders.empty() &&
+        SideHasBatteries(u.side) &&
+        !InBatteryCover(u.side, units[static_cast<size_t>(s.target)].position,
+                        classes[static_cast<size_t>(s.target)].radius)) {
+      u.activity = sm::kUnderTheGuns;
+    }
+    u.firingArc = 255;
+    if (targetKnown) {
+      const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - u.heading);
+      float best = 0;
+      for (uint8_t arc = 0; arc < kArcCount; ++arc) {
+        if (InArc(arc, r) && cls.arcFirepower[arc] > best) {
+          best = cls.arcFirepower[arc];
+          u.firingArc = arc;
+        }
+      }
+    }
+  } else if (firstIs(OrderKind::kHold)) {
+    u.activity = sm::kHolding;
+  } else if (doctrine.role == 3 && goalTarget >= 0 && engaging == 0) {
+    u.activity = sm::kScreening;
+    u.activityTarget = goalTarget;
+  } else if (doctrine.role == 6 && (g == nullptr || !g->committed)) {
+    u.activity = sm::kHolding;
+  } else {
+    u.activity = sm::kNoTarget;
+    u.activityTarget = -1;
+    u.holdRange = standoff;
+  }
+}
+
+void World::MoveShips() {
+  // Turn, speed up or brake, and move.
+  for (Ship& ship : ships) {
+    if (!sm::UnitInPlay(*this, ship.unit)) continue;
+    Unit& u = units[static_cast<size_t>(ship.unit)];
+    const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
+    const float step = TurnRate(ship.unit) * kTickSeconds;
+    u.heading = WrapAngle(u.heading + std::clamp(WrapAngle(ship.desiredHeading - u.heading), -step, step));
+    const float top = std::min(EffectiveSpeed(ship.unit), ship.desiredSpeed);
+    // Ships brake twice as fast as they accelerate.
+    const float a = std::max(1.0f, cls.acceleration) * kTickSeconds;
+    ship.speed = ship.speed < top ? std::min(ship.speed + a, top) : std::max(ship.speed - 2 * a, top);
+    u.velocity = plane::Scale(plane::Direction(u.heading), ship.speed);
+    u.position = plane::Add(u.position, plane::Scale(u.velocity, kTickSeconds));
+  }
+
+  // Push overlapping hulls apart, pair by pair in ship order. The grid follows every push, and each ship
+  // leaves it once its own pairs are done, so it answers only the later ships a pair may still involve.
+  ShipGrid grid(*this);
+  std::vector<int32_t> near;
+  std::vector<int32_t> again;
+  for (size_t i = 0; i < ships.size(); ++i) {
+    const int32_t ui = ships[i].unit;
+    if (!sm::UnitInPlay(*this, ui)) continue;
+    const auto si = static_cast<int32_t>(i);
+    grid.Remove(si);
+    Unit& a = units[static_cast<size_t>(ui)];
+    const float ri = classes[static_cast<size_t>(ui)].radius;
+    // A ship pushed during its own pairs may come to touch ships it was not near at first: the search
+    // reaches a margin beyond touching, and is made again from where the ship stands once it has been
+    // pushed farther than that margin.
+    const float touch = ri + grid.LargestRadius() + sm::kHullClearance;
+    const float margin = 0.5f * touch;
+    Point from = a.position;
+    near.clear();
+    grid.Collect(from, touch + margin, near);
+    for (size_t at = 0; at < near.size(); ++at) {
+      const int32_t j = near[at];
+      Unit& b = units[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)];
+      const float rj = classes[static_cast<size_t>(ships[static_cast<size_t>(j)].unit)].radius;
+      const float m = ri + rj + sm::kHullClearance;
+      const Point delta = plane::Sub(b.position, a.position);
+      if (plane::LengthSquared(delta) < m * m) {
+        const float dist = plane::Length(delta);
+        const Point n = dist > 0.001f ? Point{delta.x / dist, delta.y / dist}
+                                      : plane::Direction(static_cast<float>(si + j));
+        const float ti = std::max(0.0f, plane::Dot(a.velocity, n));
+        const float closing = std::max(0.0f, -plane::Dot(b.velocity, n)) + ti;
+        // The ship closing in faster gives way more; when nobody moves, the smaller ship yields. Two ships
+        // of no size share the push evenly.
+        float share = 0.5f;
+        if (closing > 1) {
+          share = ti / closing;
+        } else if (ri + rj > 0) {
+          share = rj / (ri + rj);
+        }
+        const float overlap = m - dist;
+        a.position = plane::Sub(a.position, plane::Scale(plane::Scale(n, overlap), share));
+        b.position = plane::Add(b.position, plane::Scale(plane::Scale(n, overlap), 1 - share));
+        grid.Move(j, b.position);
+        if (!(plane::Distance(a.position, from) <= margin)) {
+          from = a.position;
+          again.clear();
+          grid.Collect(from, touch + margin, again);
+          near.resize(at + 1);
+          for (int32_t k : again) {
+            if (k > j) near.push_back(k);
+          }
+        }
+      }
+    }
+    // Out of the battle stations, then out of the planet, then inside the field.
+    for (const Station& station : stations) {
+      if (!sm::UnitInPlay(*this, station.unit)) continue;
+      const Point centre = units[static_cast<size_t>(station.unit)].position;
+      const float keep = classes[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
+      if (plane::Distance(a.position, centre) < keep) {
+        a.position = plane::Add(centre, plane::Scale(plane::UnitTowards(centre, a.position, {1, 0}, 0.0f), keep));
+      }
+    }
+    const float clear = ri + kPlanetRadius;
+    if (plane::Distance(a.position, planetCentre) < clear) {
+      a.position = plane::Add(planetCentre, plane::Scale(plane::UnitTowards(planetCentre, a.position, {1, 0}, 0.0f), clear));
+    }
+    a.position = plane::ClampToField(a.position);
+  }
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,381 @@
+// Ship movement and steering: what a ship decides (heading, throttle, the way round an obstacle, its
+// activity), how it turns, speeds up and brakes, and how hulls are pushed apart and kept clear of the
+// battle station, the planet and the edge of the field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "battle/ship_grid.h"
+#include "battle/threat_list.h"
+#include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
+#include "support/ship_movement_reference.h"
+
+namespace qor::battle {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float DistanceOf(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+
+UnitOrder MoveOrder(Point point, bool withHeading = false, float heading = 0) {
+  UnitOrder order;
+  order.kind = static_cast<uint8_t>(OrderKind::kMove);
+  order.x = point.x;
+  order.y = point.y;
+  order.hasHeading = withHeading ? 1 : 0;
+  order.heading = heading;
+  return order;
+}
+
+// Ships of both sides, parked far apart on the side of the field away from the planet, for a test to
+// place; radii set to 300.
+struct MovementWorld {
+  World world;
+  std::vector<int32_t> units;
+
+  explicit MovementWorld(int perSide, bool station = false) {
+    test::BattleSetupBuilder builder;
+    for (int k = 0; k < 2 * perSide; ++k) units.push_back(builder.AddShip(static_cast<uint8_t>(k % 2)));
+    if (station) builder.AddStation(0);
+    EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    for (size_t k = 0; k < units.size(); ++k) {
+      world.classes[static_cast<size_t>(units[k])].radius = 300;
+      Place(units[k], 20000, -30000 + 3000 * static_cast<float>(k));
+      S(units[k]).speed = 0;
+      S(units[k]).desiredSpeed = 0;
+      S(units[k]).desiredHeading = 0;
+    }
+  }
+
+  Unit& U(int32_t unit) { return world.units[static_cast<size_t>(unit)]; }
+  Ship& S(int32_t unit) { return *world.ShipOf(unit); }
+  int32_t SlotOf(int32_t unit) { return U(unit).slot; }
+  void Place(int32_t unit, float x, float y, float heading = 0) {
+    U(unit).position = {x, y};
+    U(unit).heading = heading;
+    U(unit).velocity = {};
+  }
+  // Takes the unit out of its task force and gives it an order of its own.
+  void Alone(int32_t unit, UnitOrder order) {
+    world.MoveToGroup(unit, -1);
+    U(unit).orders = {std::move(order)};
+  }
+};
+
+TEST(ShipDecision, ThrottleRampsWithTheDistanceToAGoalAhead) {
+  struct Case {
+    float distance;
+    float throttle;
+  };
+  const Case cases[] = {{300, 0}, {375, 0}, {1125, 0.5f}, {2250, 1}, {9000, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    m.Place(ship, 0, 5000);
+    m.Alone(ship, MoveOrder({c.distance, 5000}));
+    m.world.DecideShip(m.SlotOf(ship));
+    EXPECT_NEAR(m.S(ship).desiredSpeed, m.world.EffectiveSpeed(ship) * c.throttle, 1e-3f);
+  }
+}
+
+TEST(ShipDecision, AGoalBehindTheChosenHeadingGivesACreepUntilItIsLessThanAQuarterTurnOff) {
+  struct Case {
+    float degrees;
+    float throttle;
+  };
+  const Case cases[] = {{180, 0.2f}, {120, 0.2f}, {91, 0.2f}, {60, 0.5f}, {0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    m.Place(ship, 0, 5000);
+    Group& group = m.world.groups[static_cast<size_t>(m.U(ship).group)];
+    // The task force is told to face +x right here; the ship's own slot lies 4500 away at the angle.
+    group.orders = {MoveOrder({0, 5000}, true, 0)};
+    group.speed = 1000;
+    const float angle = c.degrees * kPi / 180;
+    m.S(ship).goal = {4500 * std::cos(angle), 5000 + 4500 * std::sin(angle)};
+    m.world.DecideShip(m.SlotOf(ship));
+    EXPECT_EQ(m.S(ship).desiredHeading, 0);
+    EXPECT_NEAR(m.S(ship).desiredSpeed, m.world.EffectiveSpeed(ship) * c.throttle, 1e-3f);
+  }
+}
+
+TEST(ShipDecision, WithNothingToFaceAtItsGoalAShipKeepsTheGroupHeadingAndStops) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  m.Place(ship, 0, 5000, 0.4f);
+  m.S(ship).goal = {100, 5100};
+  m.world.groups[static_cast<size_t>(m.U(ship).group)].heading = 1.2f;
+  m.world.DecideShip(m.SlotOf(ship));
+  EXPECT_EQ(m.S(ship).desiredHeading, 1.2f);
+  EXPECT_EQ(m.S(ship).desiredSpeed, 0);
+  EXPECT_EQ(m.U(ship).activity, 3);
+  EXPECT_EQ(m.U(ship).activityTarget, -1);
+}
+
+TEST(ShipDecision, AMoveOrderWithAHeadingReachedTurnsTheShipToIt) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  m.Place(ship, 0, 5000, 0);
+  m.Alone(ship, MoveOrder({200, 5000}, true, 2.0f));
+  m.world.DecideShip(m.SlotOf(ship));
+  EXPECT_EQ(m.S(ship).desiredHeading, 2.0f);
+  EXPECT_EQ(m.U(ship).activity, 5);
+  const float step = m.world.TurnRate(ship) * 0.05f;
+  ASSERT_GT(step, 0);
+  m.world.MoveShips();
+  EXPECT_NEAR(m.U(ship).heading, step, 1e-6f);
+  for (int k = 0; k < 2000 && m.U(ship).heading != 2.0f; ++k) m.world.MoveShips();
+  EXPECT_EQ(m.U(ship).heading, 2.0f);
+}
+
+TEST(ShipDecision, TheNearestHullInTheWayIsPassedOnTheSideNearerTheCourse) {
+  MovementWorld m(2);
+  const int32_t ship = m.units[0];
+  const int32_t second = m.units[2];
+  const int32_t first = m.units[1];
+  m.world.classes[static_cast<size_t>(ship)].maxSpeed = 300;
+  m.Place(ship, 0, 5000);
+  m.Place(second, 1200, 5100);  // just left of the course
+  m.Place(first, 800, 4950);    // nearer, just right of it
+  m.Alone(ship, MoveOrder({9000, 5000}));
+  m.world.DecideShip(m.SlotOf(ship));
+  ASSERT_GT(m.S(ship).desiredSpeed, 100);
+  // Only the nearer one counts; pass it on the side nearer the course.
+  const Point rel = {800, -50};
+  const float q = DistanceOf(rel, {0, 0});
+  const float p = 300 + 300 + 90;
+  const float b = std::atan2(rel.y, rel.x);
+  const float a = std::asin(std::min(1.0f, p / q));
+  const float expected = std::fabs(b + a) < std::fabs(b - a) ? b + a : b - a;
+  EXPECT_NEAR(m.S(ship).desiredHeading, expected, 1e-5f);
+  EXPECT_GT(m.S(ship).desiredHeading, 0);  // round its left side, away from where it sits
+  // With nothing ahead the course stands.
+  m.Place(first, -800, 4950);
+  m.Place(second, 1200, 8000);
+  m.world.DecideShip(m.SlotOf(ship));
+  EXPECT_EQ(m.S(ship).desiredHeading, 0);
+}
+
+TEST(ShipFacing, BowOnCountsOnlyTheForeArcAndBroadsidePutsTheTargetAbeam) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  const int32_t enemy = m.units[1];
+  m.Place(ship, 0, 5000, 0);
+  m.Place(enemy, 0, 7000);
+  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+  // Guns on the beams only.
+  cls.weaponCount = 2;
+  cls.weapons[0] = ClassWeapon{2, 0, 1, 5000, 10, 0};
+  cls.weapons[1] = ClassWeapon{3, 0, 1, 5000, 10, 0};
+  cls.arcFirepower = {0, 0, 10, 10};
+  cls.bestArcFirepower = 10;
+  cls.longRange = 5000;
+  m.S(ship).target = enemy;
+  ThreatList list(m.world, ship);
+  ASSERT_TRUE(list.Add(enemy, 1));
+  EXPECT_EQ(list.Threats()[0].arcValue, (std::array<float, 4>{0, 0, 10, 10}));
+  EXPECT_FALSE(list.Add(-1, 1));
+
+  const Point goal = {0, 5000};
+  const FacingChoice bow = m.world.ChooseFacing(ship, 1, goal);
+  EXPECT_EQ(bow.coverage, 0);
+  EXPECT_EQ(bow.heading, 0);  // already facing the goal bearing, no turn to pay for
+  const FacingChoice beam = m.world.ChooseFacing(ship, 2, goal);
+  EXPECT_FLOAT_EQ(beam.coverage, 1);
+  EXPECT_TRUE(std::fabs(beam.heading) < 1e-6f || std::fabs(std::fabs(beam.heading) - kPi) < 1e-6f) << beam.heading;
+  // Far beyond reach the target is no threat at all.
+  m.Place(enemy, 0, 20000);
+  EXPECT_EQ(m.world.ChooseFacing(ship, 0, {3000, 5000}).coverage, 0);
+}
+
+TEST(ShipDecision, TheActivityShownFollowsTheFirstRuleThatApplies) {
+  struct Case {
+    const char* what;
+    std::function<void(MovementWorld&, int32_t)> make;
+    uint8_t activity;
+  };
+  const Case cases[] = {
+      {"withdrawing, free to jump",
+       [](MovementWorld& m, int32_t u) {
+         m.S(u).withdrawing = 1;
+         m.world.sideParams[0].canRetreat = 1;
+       },
+       8},
+      {"withdrawing without leave to", [](MovementWorld& m, int32_t u) {
+         m.S(u).withdrawing = 1;
+         m.world.sideParams[0].canRetreat = 0;
+       },
+       9},
+      {"engines out", [](MovementWorld& m, int32_t u) { m.S(u).ionEngineTicks = 5; }, 18},
+      {"moving", [](MovementWorld& m, int32_t u) { m.Alone(u, MoveOrder({9000, 0})); }, 5},
+      {"holding",
+       [](MovementWorld& m, int32_t u) {
+         UnitOrder hold;
+         hold.kind = static_cast<uint8_t>(OrderKind::kHold);
+         m.Alone(u, hold);
+       },
+       4},
+      {"a reserve", [](MovementWorld& m, int32_t u) { m.world.groups[m.U(u).group].shipDoctrine.role = 6; }, 4},
+      {"closing on a target out of reach", [](MovementWorld& m, int32_t u) { m.S(u).target = m.units[1]; }, 2},
+      {"nothing to do", [](MovementWorld&, int32_t) {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MovementWorld m(1);
+    const int32_t ship = m.units[0];
+    m.Place(ship, 0, 5000);
+    m.S(ship).goal = {0, 5000};
+    c.make(m, ship);
+    m.world.DecideShip(m.SlotOf(ship));
+    EXPECT_EQ(m.U(ship).activity, c.activity);
+  }
+}
+
+TEST(ShipMotion, ShipsTurnAtTheirRateAccelerateAndBrakeTwiceAsFast) {
+  MovementWorld m(1);
+  const int32_t ship = m.units[0];
+  m.Place(ship, 0, 5000, 0);
+  UnitClass& cls = m.world.classes[static_cast<size_t>(ship)];
+  cls.acceleration = 20;
+  const float top = m.world.EffectiveSpeed(ship);
+  ASSERT_GT(top, 3.0f);
+  m.S(ship).desiredSpeed = top;
+  m.S(ship).desiredHeading = 3.0f;
+  m.world.MoveShips();
+  const float step = m.world.TurnRate(ship) * 0.05f;
+  EXPECT_NEAR(m.U(ship).heading, step, 1e-6f);
+  EXPECT_FLOAT_EQ(m.S(ship).speed, std::min(top, 1.0f));
+  EXPECT_NEAR(m.U(ship).velocity.x, std::cos(step) * m.S(ship).speed, 1e-5f);
+  EXPECT_NEAR(m.U(ship).position.x, m.U(ship).velocity.x * 0.05f, 1e-5f);
+  for (int k = 0; k < 400; ++k) m.world.MoveShips();
+  EXPECT_EQ(m.S(ship).speed, top);
+  // Braking: twice the acceleration per tick, down to the desired speed and no lower.
+  m.S(ship).desiredSpeed = 0;
+  m.world.MoveShips();
+  EXPECT_FLOAT_EQ(m.S(ship).speed, std::max(0.0f, top - 2.0f));
+  for (int k = 0; k < 400; ++k) m.world.MoveShips();
+  EXPECT_EQ(m.S(ship).speed, 0);
+}
+
+TEST(ShipSeparation, CoincidentShipsSeparateAlongTheTurnOfTheirListPositions) {
+  MovementWorld m(2);
+  const int32_t a = m.units[1];
+  const int32_t b = m.units[3];
+  m.Place(a, 5000, 5000);
+  m.Place(b, 5000, 5000);
+  m.world.classes[static_cast<size_t>(b)].radius = 600;
+  m.world.MoveShips();
+  const Point pa = m.U(a).position;
+  const Point pb = m.U(b).position;
+  const float k = static_cast<float>(m.SlotOf(a) + m.SlotOf(b));
+  EXPECT_NEAR(DistanceOf(pa, pb), 300 + 600 + 90, 0.01f);
+  EXPECT_NEAR((pb.x - pa.x) / DistanceOf(pa, pb), std::cos(k), 1e-5f);
+  EXPECT_NEAR((pb.y - pa.y) / DistanceOf(pa, pb), std::sin(k), 1e-5f);
+  // Nobody moving, the smaller ship yields: it takes 600 / 900 of the push.
+  EXPECT_NEAR(DistanceOf(pa, {5000, 5000}), 990.0f * 600 / 900, 0.01f);
+}
+
+TEST(ShipSeparation, ShipsEndClearOfTheStationThePlanetAndTheFieldEdge) {
+  MovementWorld m(2, true);
+  const int32_t station = static_cast<int32_t>(m.world.units.size()) - 1;
+  ASSERT_NE(m.world.StationOf(station), nullptr);
+  const Point stationAt = m.U(station).position;
+  const float stationRadius = m.world.classes[static_cast<size_t>(station)].radius;
+  m.Place(m.units[0], stationAt.x, stationAt.y);       // on the station
+  // Inside the planet, to one side of the line from its centre to the station.
+  const Point c = m.world.planetCentre;
+  const float toStation = DistanceOf(stationAt, c);
+  const Point side = {-(stationAt.y - c.y) / toStation, (stationAt.x - c.x) / toStation};
+  const Point inPlanet = {c.x + 5000 * side.x, c.y + 5000 * side.y};
+  ASSERT_GT(DistanceOf(inPlanet, stationAt), stationRadius + 390);
+  m.Place(m.units[1], inPlanet.x, inPlanet.y);  // inside the planet
+  m.Place(m.units[2], 40000, -50000);                  // off the field
+  m.Place(m.units[3], 32990, 20000);                   // at the edge, overlapped from inside
+  m.Place(m.units[0], 32900, 20010);
+  m.world.MoveShips();
+  EXPECT_NEAR(DistanceOf(m.U(m.units[1]).position, m.world.planetCentre), 9300, 0.01f);
+  EXPECT_NEAR(m.U(m.units[1]).position.x, c.x + 9300 * side.x, 0.05f);
+  EXPECT_NEAR(m.U(m.units[1]).position.y, c.y + 9300 * side.y, 0.05f);
+  EXPECT_EQ(m.U(m.units[2]).position, (Point{33000, -33000}));
+  for (int32_t unit : m.units) {
+    const Point p = m.U(unit).position;
+    EXPECT_LE(std::fabs(p.x), 33000);
+    EXPECT_LE(std::fabs(p.y), 33000);
+  }
+  m.Place(m.units[0], stationAt.x, stationAt.y);
+  m.world.MoveShips();
+  EXPECT_NEAR(DistanceOf(m.U(m.units[0]).position, stationAt), stationRadius + 390, 0.05f);
+  EXPECT_NEAR(m.U(m.units[0]).position.y, stationAt.y, 1e-3f);  // along +x from the station
+}
+
+// Dense clusters, coincident pairs, ships at the edge and on the planet, moving and still: the grid-backed
+// pass must give every position bit for bit as the walk over every pair does.
+TEST(ShipSeparation, TheGridBackedPassMatchesTheWalkOverEveryPair) {
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> spread(-1, 1);
+    MovementWorld m(30, true);
+    const float cluster = seed % 2 == 0 ? 3000.0f : 30000.0f;
+    for (size_t k = 0; k < m.units.size(); ++k) {
+      const int32_t unit = m.units[k];
+      m.world.classes[static_cast<size_t>(unit)].radius = 100 + 400 * (spread(random) + 1);
+      Point p = {cluster * spread(random), cluster * spread(random)};
+      if (k % 7 == 3) p = m.U(m.units[k - 1]).position;
+      if (k == 5) p = {32950, 100};
+      m.Place(unit, p.x, p.y, kPi * spread(random));
+      m.S(unit).speed = 50 * (spread(random) + 1);
+      m.S(unit).desiredSpeed = 100;
+      m.S(unit).desiredHeading = kPi * spread(random);
+    }
+    m.U(m.units[9]).inPlay = 0;
+    World reference = m.world;
+    for (int tick = 0; tick < 6; ++tick) {
+      m.world.MoveShips();
+      test::MoveShipsAllPairs(reference);
+      for (int32_t unit : m.units) {
+        ASSERT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit << " " << tick;
+      }
+    }
+  }
+}
+
+TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
+  MovementWorld m(40);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-34000, 34000);
+  for (int32_t unit : m.units) m.Place(unit, spread(random), spread(random));
+  m.U(m.units[4]).inPlay = 0;
+  ShipGrid grid(m.world);
+  for (int probe = 0; probe < 200; ++probe) {
+    const Point centre = {spread(random), spread(random)};
+    const float reach = probe % 3 == 0 ? 20000.0f : 2500.0f;
+    std::vector<int32_t> found;
+    grid.Collect(centre, reach, found);
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    for (size_t k = 0; k < m.world.ships.size(); ++k) {
+      const Unit& unit = m.world.units[static_cast<size_t>(m.world.ships[k].unit)];
+      const bool inReach = unit.inPlay && DistanceOf(unit.position, centre) <= reach;
+      const bool listed = std::find(found.begin(), found.end(), static_cast<int32_t>(k)) != found.end();
+      if (inReach) {
+        EXPECT_TRUE(listed) << k;
+      }
+      if (!unit.inPlay) {
+        EXPECT_FALSE(listed) << k;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::battle
