@@ -186,7 +186,9 @@ TEST_F(RootOrdersTest, TheOrdersOfferedForACharacterListTheRoleItHoldsAsDone) {
   ASSERT_EQ(table.count(RootOrder262::kTypeId), 1u);
   EXPECT_EQ(table.at(RootOrder262::kTypeId).done, 1);
   for (int32_t other : {RootOrder261::kTypeId, RootOrder263::kTypeId}) {
-    if (table.count(other) != 0) EXPECT_EQ(table.at(other).done, 0) << other;
+    if (table.count(other) != 0) {
+      EXPECT_EQ(table.at(other).done, 0) << other;
+    }
   }
 }
 
