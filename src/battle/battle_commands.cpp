@@ -130,8 +130,9 @@ const Station* StationInPlay(const World& world, uint8_t side) {
   return nullptr;
 }
 
-// Whether a side may form one more group of this kind: never more task forces than it has units for
-// them, nor more flights than squadrons, however often a new group is asked for.
+// Whether a side may form one more group of this kind, however often a new group is asked for: it never
+// needs more than two for each of its units of the kind (squadrons for flights, the others for task
+// forces), one to hold it alone and one it left empty behind.
 bool RoomForNewGroup(const World& world, uint8_t side, bool flight) {
   int64_t groups = 0;
   for (const Group& group : world.groups) groups += group.side == side && (group.isFlight != 0) == flight ? 1 : 0;
@@ -140,7 +141,7 @@ bool RoomForNewGroup(const World& world, uint8_t side, bool flight) {
     if (unit.side != side || unit.kind == static_cast<uint8_t>(UnitKind::kNone)) continue;
     members += (unit.kind == static_cast<uint8_t>(UnitKind::kSquadron)) == flight ? 1 : 0;
   }
-  return groups < members;
+  return groups < 2 * members;
 }
 
 // What each kind needs of the expanded units E and of its payload.
