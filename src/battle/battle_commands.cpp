@@ -462,7 +462,8 @@ bool CheckCommand(const World& world, const BattleCommand& command) {
 std::vector<int32_t> ExpandCommandUnits(const World& world, const BattleCommand& command) {
   std::vector<int32_t> units = command.units;
   for (int32_t index : command.groups) {
-    if (const Group* group = world.GroupAt(index)) units.insert(units.end(), group->members.begin(), group->members.end());
+    const Group* group = world.GroupAt(index);
+    if (group != nullptr) units.insert(units.end(), group->members.begin(), group->members.end());
   }
   std::sort(units.begin(), units.end());
   units.erase(std::unique(units.begin(), units.end()), units.end());

@@ -160,7 +160,9 @@ void World::DecideGroupTargets(int32_t index) {
   }
 
   int32_t focus = -1;
-  const auto concentrates = [this](int32_t ship) { return EffectiveShipDoctrine(ship).fireDistribution == kConcentrate; };
+  const auto concentrates = [this](int32_t ship) {
+    return EffectiveShipDoctrine(ship).fireDistribution == kConcentrate;
+  };
   if (std::any_of(members.begin(), members.end(), concentrates)) {
     float bestSum = 0;
     for (const TargetEntry& entry : group->targets) {

@@ -203,7 +203,8 @@ TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndA
   builder.AddShip(0);
   const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
   ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
-  const int battery = BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+  const int battery =
+      BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
   ASSERT_GE(battery, 0);
   const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
   Place(0, 0, 0, 0);
