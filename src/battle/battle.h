@@ -58,6 +58,8 @@ class Battle {
     return side < kSideCount ? commanders_[side].get() : nullptr;
   }
   std::span<const BattleCommand> GetCommandLog() const { return world_->commandLog; }
+  // What became of the sides and units; the game flow reads it once the battle is finished.
+  BattleOutcome BuildOutcome() const { return world_->BuildOutcome(); }
 
   // The world's battle state, then each side's commander state behind its 32-bit length.
   std::vector<uint8_t> SaveState() const;

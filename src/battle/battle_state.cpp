@@ -672,7 +672,7 @@ bool ShotsOk(const World& w) {
 
 // Queued commands are well formed, due now or later, in tick order, and every one is in the log.
 bool CommandsOk(const World& w) {
-  const auto wellFormed = [&w](const BattleCommand& c) { return CheckCommand(w, c) && Flag(c.queued); };
+  const auto wellFormed = [&w](const BattleCommand& c) { return CommandWellFormed(w, c); };
   if (!std::all_of(w.commandLog.begin(), w.commandLog.end(), wellFormed)) return false;
   std::map<std::vector<uint8_t>, size_t> logged;
   for (const BattleCommand& command : w.commandLog) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/battle_event_log.h"
+#include "battle/battle_outcome.h"
 #include "battle/battle_records.h"
 #include "battle/battle_setup.h"
 #include "battle/group_goal.h"
@@ -423,6 +424,11 @@ struct World {
   // Appends a log line; past 64 lines the oldest goes.
   void LogEvent(uint8_t side, std::string text, int32_t unit);
   void AddMarker(uint8_t kind, Point position, float size, int32_t unit);
+  // Takes the unit out of the battle for good, with its log line and explosion; the squadrons docked
+  // aboard a destroyed ship go with it. Nothing for a unit already destroyed.
+  void DestroyUnit(int32_t unit);
+  // What became of every side and unit, from the world as it is now.
+  BattleOutcome BuildOutcome() const;
 
   // One tick of the battle; only the facade calls it.
   void Tick();

@@ -3,11 +3,7 @@
 
 namespace qor::battle {
 
-void World::UpdateOrders() {}
-void World::UpdateCommandState() {}
 void World::UpdateTractorBeams() {}
-void World::BuildGroupTargets(int32_t) {}
-void World::DecideGroupTargets(int32_t) {}
 void World::DecideSquadrons() {}
 void World::FlyFighters() {}
 void World::UpdateSquadronCentroids() {}
@@ -19,6 +15,5 @@ void World::RunDamageControl() {}
 void World::RunHangars() {}
 void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}
-void World::CheckEnd() {}
 
 }  // namespace qor::battle

@@ -281,7 +281,10 @@ TEST(BattleEventRing, SixtyFiveEventsLeaveTheLastSixtyFour) {
 }
 
 TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {
-  World world;
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  builder.AddShip(1);
+  World world = WorldOf(builder.Setup());
   world.AddMarker(0, {10, 20}, 5, -1);
   world.tick = 10;
   world.AddMarker(2, {0, 0}, 1, -1);
@@ -333,6 +336,7 @@ TEST(BattleTick, GroupsAndShipsComeDueOnTheirStaggeredTimers) {
   BattleSetupBuilder builder;
   builder.AddShip(0);
   builder.AddShip(0);
+  builder.AddShip(1);  // an enemy, so that the battle goes on
   World world = WorldOf(builder.Setup());
   world.ships[1].nextDecisionTick = 3;
   world.units[1].inPlay = 1;

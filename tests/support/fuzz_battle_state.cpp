@@ -75,6 +75,31 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
   battle->SubmitCommand(Hold(9, 0, 1));
   battle->StepTicks(4);
   inputs.emplace_back("under_way.bin", battle->SaveState());
+  {
+    // Orders, doctrines and a new group on the units and groups, and payloads of several kinds in the log.
+    std::unique_ptr<battle::Battle> commanded = battle::Battle::Create(FuzzBattleSetup(), {});
+    using battle::CommandKind;
+    const auto give = [&commanded](CommandKind kind, std::vector<int32_t> units, battle::CommandPayload payload,
+                                   int64_t tick = 0, uint8_t queued = 0) {
+      battle::BattleCommand command = Hold(tick, 0, 0);
+      command.units = std::move(units);
+      command.kind = static_cast<uint8_t>(kind);
+      command.payload = std::move(payload);
+      command.queued = queued;
+      commanded->SubmitCommand(command);
+    };
+    give(CommandKind::kMove, {0, 1}, battle::PointOrder{500, 500, 1, 1});
+    give(CommandKind::kAttack, {2}, std::vector<int32_t>{6, 8});
+    battle::ShipDoctrineChange formation;
+    formation.values.formation = 2;
+    formation.setMask = battle::FieldBit(battle::ShipDoctrineField::kFormation);
+    give(CommandKind::kSetShipDoctrine, {0}, formation);
+    give(CommandKind::kRegroup, {1}, int32_t{-1});
+    give(CommandKind::kWithdraw, {3}, std::monostate{}, 0, 1);
+    give(CommandKind::kEngage, {0}, battle::EngageOrder{6, 2}, 9);
+    commanded->StepTicks(3);
+    inputs.emplace_back("commanded.bin", commanded->SaveState());
+  }
 
   battle::World decided = battle->GetWorld();
   decided.LogEvent(0, "Resolve is hit", 0);

@@ -1,0 +1,208 @@
+// The bookkeeping at the end of every tick: each side's command state, the end check with its result
+// texts, the outcome record, and the destruction of a unit that the end check and the damage passes share.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+constexpr int32_t kSignalRechargeTicks = 2400;
+// Half the stalemate clock: the attacker is warned with this much of it left.
+constexpr int64_t kStalemateWarningTicks = 1200;
+// A drop of the hull total counts as a loss from 1% of it or 8 points, whichever is more.
+constexpr float kLossFraction = 0.01f;
+constexpr float kLossFloor = 8;
+
+const char* SideName(int side) { return side == 0 ? "the Alliance" : "the Empire"; }
+
+// The hull of a unit still in the battle as the campaign counts it: rounded up, never below 1.
+int32_t SurvivingHull(float hull) {
+  const double up = std::ceil(static_cast<double>(hull));
+  return static_cast<int32_t>(std::clamp(up, 1.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+}  // namespace
+
+void World::UpdateCommandState() {
+  for (int side = 0; side < kSideCount; ++side) {
+    SideState& state = sides[static_cast<size_t>(side)];
+    if (state.admiral >= 0 && static_cast<size_t>(state.admiral) < unitSetups.size()) {
+      const CharacterSetup* admiral = unitSetups[static_cast<size_t>(state.admiral)].Character();
+      const int32_t flagship = admiral != nullptr ? admiral->ship : -1;
+      if (ValidUnit(flagship) && units[static_cast<size_t>(flagship)].inPlay) {
+        state.command = std::clamp(state.admiralLeadership / 100, 0.0f, 1.0f);
+      } else if (state.signalsMax > 0 || state.command > 0) {
+        // Both stay 0 from now on, so the line is logged once.
+        state.command = 0;
+        state.signalsLeft = 0;
+        state.signalsMax = 0;
+        const bool withdrew = ValidUnit(flagship) &&
+                              units[static_cast<size_t>(flagship)].state == static_cast<uint8_t>(UnitState::kWithdrew);
+        LogEvent(static_cast<uint8_t>(side),
+                 withdrew ? "The flagship withdrew: no more command signals"
+                          : "The flagship is lost: no more command signals",
+                 -1);
+      }
+    }
+    if (state.signalsLeft < state.signalsMax) {
+      --state.signalRecharge;
+      if (state.signalRecharge < 1) {
+        ++state.signalsLeft;
+        state.signalRecharge = state.signalsLeft < state.signalsMax ? kSignalRechargeTicks : 0;
+      }
+    }
+    for (int32_t& ticks : state.signalTicks) ticks = std::max(ticks - 1, 0);
+    state.strength = SideStrength(side);
+  }
+}
+
+void World::CheckEnd() {
+  if (finished || result != 0) return;
+  for (int side = 0; side < kSideCount; ++side) {
+    SideState& state = sides[static_cast<size_t>(side)];
+    const float hull = SideHull(side);
+    if (hull <= state.lastSideHull - std::max(kLossFraction * state.lastSideHull, kLossFloor)) {
+      state.lastSideHull = hull;
+      lastLossTick = tick;
+    }
+  }
+  for (const Station& station : stations) {
+    if (!ValidUnit(station.unit)) continue;
+    const Unit& unit = units[static_cast<size_t>(station.unit)];
+    const StationSetup* setup = unitSetups[static_cast<size_t>(station.unit)].Station();
+    if (setup == nullptr || setup->completed == 0 || !unit.inPlay || station.chargeTicks <= 0) continue;
+    const bool facesShips = std::any_of(ships.begin(), ships.end(), [&](const Ship& ship) {
+      return ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].side != unit.side &&
+             units[static_cast<size_t>(ship.unit)].inPlay;
+    });
+    if (facesShips) {
+      stationEngagedTick = tick;
+      break;
+    }
+  }
+
+  const int holder = heldFirst == 0 ? 0 : 1;
+  if (!SidePresent(0) || !SidePresent(1)) {
+    result = 1;
+  } else {
+    const int64_t left = StalemateTicksLeft();
+    if (left == 0) {
+      result = 2;
+    } else if (tick >= options.tickLimit) {
+      result = 3;
+    } else {
+      if (left == kStalemateWarningTicks) {
+        const int attacker = OpponentOf(static_cast<uint8_t>(holder));
+        LogEvent(static_cast<uint8_t>(attacker),
+                 std::string("No losses for 60 s: ") + SideName(attacker) +
+                     " must break through within 60 s or leave the system to " + SideName(holder),
+                 -1);
+      }
+      return;
+    }
+  }
+
+  // A side with nothing left in space cannot cover its hangars: what is still docked is lost.
+  for (int side = 0; side < kSideCount; ++side) {
+    if (SideHasUnitInPlay(side) || !SideHasUnitInPlay(OpponentOf(static_cast<uint8_t>(side)))) continue;
+    int lost = 0;
+    for (size_t s = 0; s < squadrons.size(); ++s) {
+      const int32_t unit = squadrons[s].unit;
+      if (!ValidUnit(unit) || squadrons[s].state != 0) continue;
+      const Unit& u = units[static_cast<size_t>(unit)];
+      if (u.side != side || u.state != static_cast<uint8_t>(UnitState::kInBattle)) continue;
+      DestroyUnit(unit);
+      ++lost;
+    }
+    if (lost > 0) {
+      LogEvent(static_cast<uint8_t>(side),
+               "Nothing left in space to cover the hangars: " + std::to_string(lost) + " squadrons lost", -1);
+      result = 1;
+    }
+  }
+  for (int side = 0; side < kSideCount; ++side) sides[static_cast<size_t>(side)].strength = SideStrength(side);
+  finished = aftermathTicks == 0 ? 1 : 0;
+  endTick = aftermathTicks + tick;
+  if (result == 2) {
+    LogEvent(static_cast<uint8_t>(holder), std::string("Stalemate: the system stays with ") + SideName(holder), -1);
+  } else if (result == 3) {
+    LogEvent(static_cast<uint8_t>(holder),
+             std::string("Time limit reached: the system stays with ") + SideName(holder), -1);
+  } else {
+    LogEvent(SidePresent(0) ? 0 : 1, "The battle is over", -1);
+  }
+}
+
+void World::DestroyUnit(int32_t unit) {
+  if (!ValidUnit(unit)) return;
+  Unit& u = units[static_cast<size_t>(unit)];
+  if (u.state == static_cast<uint8_t>(UnitState::kDestroyed)) return;
+  const bool wasInPlay = u.inPlay != 0;
+  u.state = static_cast<uint8_t>(UnitState::kDestroyed);
+  u.inPlay = 0;
+  u.orders.clear();
+  const float classRadius = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].radius : 0;
+  if (Station* station = StationOf(unit)) {
+    station->hull = 0;
+    LogEvent(u.side, UnitEventName(unit) + " destroyed", unit);
+  } else if (Squadron* squadron = SquadronOf(unit)) {
+    squadron->state = 2;
+    squadron->alive = 0;
+    const int64_t first = std::max(squadron->firstFighter, 0);
+    const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), fighters.size());
+    for (int64_t k = first; k < end; ++k) fighters[static_cast<size_t>(k)].alive = 0;
+    LogEvent(u.side, UnitEventName(unit) + " lost", unit);
+    AddMarker(0, u.position, 2 * squadron->radius, unit);
+    return;
+  } else if (Ship* ship = ShipOf(unit)) {
+    ship->hull = 0;
+    ship->shields = 0;
+    ship->withdrawing = 0;
+    ship->tractorTarget = -1;
+    LogEvent(u.side, UnitEventName(unit) + " destroyed", unit);
+  }
+  if (wasInPlay) AddMarker(0, u.position, 2 * classRadius, unit);
+  // The squadrons docked aboard go down with their carrier.
+  for (size_t s = 0; s < squadrons.size(); ++s) {
+    if (squadrons[s].homeCarrier == unit && squadrons[s].state == 0) DestroyUnit(squadrons[s].unit);
+  }
+}
+
+BattleOutcome World::BuildOutcome() const {
+  BattleOutcome outcome;
+  outcome.alliancePresent = SidePresent(0) ? 1 : 0;
+  outcome.empirePresent = SidePresent(1) ? 1 : 0;
+  outcome.allianceWithdrew = sides[0].withdrew != 0 && outcome.alliancePresent == 0 ? 1 : 0;
+  outcome.empireWithdrew = sides[1].withdrew != 0 && outcome.empirePresent == 0 ? 1 : 0;
+  const auto stateOf = [this](int32_t unit) {
+    return ValidUnit(unit) ? units[static_cast<size_t>(unit)].state : static_cast<uint8_t>(UnitState::kDestroyed);
+  };
+  const auto destroyed = static_cast<uint8_t>(UnitState::kDestroyed);
+  for (const Ship& ship : ships) {
+    const uint8_t state = stateOf(ship.unit);
+    outcome.ships.push_back(ShipOutcome{ship.unit, state, state == destroyed ? 0 : SurvivingHull(ship.hull),
+                                        ship.critSpeed, ship.critShield, ship.critWeapon, ship.critTractor,
+                                        ship.critHyperdrive, ship.critHyperdriveBackup});
+  }
+  for (const Squadron& squadron : squadrons) {
+    const uint8_t state = stateOf(squadron.unit);
+    const uint8_t fate = state == static_cast<uint8_t>(UnitState::kInBattle) && squadron.state == 0 ? 3 : state;
+    outcome.squadrons.push_back(
+        SquadronOutcome{squadron.unit, fate, state == destroyed ? 0 : squadron.alive, squadron.homeCarrier});
+  }
+  for (const Station& station : stations) {
+    const uint8_t state = stateOf(station.unit);
+    const bool alive = state != destroyed && station.hull > 0;
+    outcome.stations.push_back(StationOutcome{station.unit, static_cast<uint8_t>(alive ? 1 : 0),
+                                              static_cast<uint8_t>(state == 1 ? 1 : 0),
+                                              alive ? SurvivingHull(station.hull) : 0});
+  }
+  return outcome;
+}
+
+}  // namespace qor::battle

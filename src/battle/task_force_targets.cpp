@@ -1,0 +1,336 @@
+// Task-force target lists, the members' target assignment and the battery target choice.
+#include "battle/task_force_targets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "battle/battle_queries.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+// A target the group can destroy sooner than this weighs three times as much under a finish-off rule.
+constexpr float kFinishOffSeconds = 10;
+constexpr float kFinishOffFactor = 3;
+// Past its reach a target loses half its score every 4500 units.
+constexpr float kReachFalloff = 4500;
+// A battery covers fifty degrees either side of its arc's direction.
+constexpr float kArcHalfWidth = 0.87266463f;
+constexpr float kSlowestTurn = 0.01f;
+// The fire already on a target that destroys it within this long makes an Auto ship look elsewhere.
+constexpr float kCoveredSeconds = 20;
+// A ship follows the concentrate-fire signal from this far.
+constexpr float kFocusReach = 22500;
+constexpr float kOrderedFactor = 3;
+constexpr int kConcentrateFire = 0;
+constexpr uint8_t kConcentrate = 1;
+constexpr uint8_t kAuto = 0;
+constexpr uint32_t kThreateningBit = uint32_t{1} << static_cast<uint8_t>(TargetCategory::kThreatening);
+
+float Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+bool InPlay(const World& world, int32_t unit) {
+  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
+}
+
+// The bearing of `to` from the unit, relative to the unit's heading.
+float RelativeBearing(const Unit& from, Point to) {
+  return WrapAngle(std::atan2(to.y - from.position.y, to.x - from.position.x) - from.heading);
+}
+
+// The unit's own current target: its ship's or squadron's, none for other kinds.
+int32_t OwnTarget(const World& world, int32_t unit) {
+  if (const Ship* ship = world.ShipOf(unit)) return ship->target;
+  if (const Squadron* squadron = world.SquadronOf(unit)) return squadron->target;
+  return -1;
+}
+
+float TargetRadius(const World& world, int32_t unit) {
+  if (const Squadron* squadron = world.SquadronOf(unit)) return squadron->radius;
+  return world.classes[static_cast<size_t>(unit)].radius;
+}
+
+bool ConcentrateFireOn(const World& world, uint8_t side, int32_t unit) {
+  const SideState& state = world.sides[side & 1];
+  return state.signalTicks[kConcentrateFire] > 0 && state.focusTarget == unit;
+}
+
+float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
+  uint8_t rank = 0;
+  uint8_t category = 0;
+  return World::MatchPriority(priority, facts, rank, category);
+}
+
+}  // namespace
+
+void World::BuildGroupTargets(int32_t index) {
+  Group* group = GroupAt(index);
+  if (group == nullptr) return;
+  group->targets.clear();
+  std::vector<int32_t> shielded;
+  const int32_t escort = group->isFlight ? group->flightDoctrine.escortTarget : group->shipDoctrine.escortTarget;
+  if (escort != -1) shielded.push_back(escort);
+  if (!group->orders.empty() && group->orders.front().kind == static_cast<uint8_t>(OrderKind::kEscort)) {
+    shielded.insert(shielded.end(), group->orders.front().targets.begin(), group->orders.front().targets.end());
+  }
+  const TargetPriority& priority = group->isFlight ? group->flightDoctrine.priority : group->shipDoctrine.priority;
+
+  for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
+    const Unit& unit = units[static_cast<size_t>(u)];
+    const bool fightable = unit.kind == static_cast<uint8_t>(UnitKind::kShip) ||
+                           unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+    if (unit.side == group->side || !unit.inPlay || !fightable) continue;
+    TargetEntry entry;
+    entry.unit = u;
+    entry.facts = StatusBits(u);
+    const int32_t aimsAt = OwnTarget(*this, u);
+    if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
+      entry.facts |= kThreateningBit;
+    }
+    const float match = MatchPriority(priority, entry.facts, entry.matchedRank, entry.matchedCategory);
+    // A target at full strength weighs 1, a wreck up to 1.5.
+    const float strength = HitPoints(u) / std::max(NominalHitPoints(u), 1.0f);
+    float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
+    if (priority.finishOff == 1) {
+      float fire = 0;
+      for (int32_t member : group->members) fire += DamageRate(member, u, true);
+      const float seconds = TimeToKill(u, fire);
+      if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
+    }
+    entry.weight = weight;
+    entry.score = match * weight;
+    group->targets.push_back(entry);
+  }
+  std::stable_sort(group->targets.begin(), group->targets.end(),
+                   [](const TargetEntry& a, const TargetEntry& b) { return a.score > b.score; });
+}
+
+float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry) {
+  if (!world.ValidUnit(unit) || !InPlay(world, entry.unit)) return 0;
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  const Unit& self = world.units[static_cast<size_t>(unit)];
+  const Unit& target = world.units[static_cast<size_t>(entry.unit)];
+  const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+  const float match = PriorityWeight(world.EffectiveShipDoctrine(unit).priority, entry.facts);
+  const float damage = world.DamageRate(unit, entry.unit, true);
+
+  float reach = 0;
+  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  for (int w = 0; w < weaponCount; ++w) {
+    const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(w)];
+    if ((squadron ? weapon.damageVsFighters : weapon.damageVsShips) > 0) reach = std::max(reach, weapon.range);
+  }
+  const float gap = Distance(self.position, target.position) - TargetRadius(world, entry.unit);
+  const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
+
+  const std::array<float, kArcCount>& arcs = squadron ? cls.arcAntiFighter : cls.arcFirepower;
+  const auto best = static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
+  const float off =
+      std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
+  const float turn = std::max(world.TurnRate(unit), kSlowestTurn);
+  // A ten-second turn to bring the best arc to bear halves the score.
+  return match * entry.weight * damage * falloff / (std::max(off, 0.0f) / turn / 10 + 1);
+}
+
+void World::DecideGroupTargets(int32_t index) {
+  Group* group = GroupAt(index);
+  if (group == nullptr) return;
+  std::vector<int32_t> members;
+  for (int32_t member : group->members) {
+    if (InPlay(*this, member) && ShipOf(member) != nullptr) members.push_back(member);
+  }
+  std::vector<float> guns(units.size(), 0.0f);
+  for (int32_t member : members) {
+    guns[static_cast<size_t>(member)] = classes[static_cast<size_t>(member)].firepower * WeaponFactor(member);
+  }
+  std::stable_sort(members.begin(), members.end(), [&guns](int32_t a, int32_t b) {
+    return guns[static_cast<size_t>(a)] > guns[static_cast<size_t>(b)];
+  });
+
+  // The fire the rest of the side already has on each unit.
+  std::vector<float> assigned(units.size(), 0.0f);
+  for (const Ship& ship : ships) {
+    if (!InPlay(*this, ship.unit)) continue;
+    const Unit& owner = units[static_cast<size_t>(ship.unit)];
+    if (owner.side != group->side || owner.group == index || !InPlay(*this, ship.target)) continue;
+    assigned[static_cast<size_t>(ship.target)] += DamageRate(ship.unit, ship.target, true);
+  }
+
+  int32_t focus = -1;
+  const auto concentrates = [this](int32_t ship) {
+    return EffectiveShipDoctrine(ship).fireDistribution == kConcentrate;
+  };
+  if (std::any_of(members.begin(), members.end(), concentrates)) {
+    float bestSum = 0;
+    for (const TargetEntry& entry : group->targets) {
+      float sum = 0;
+      for (int32_t member : members) sum += ScoreTargetForUnit(*this, member, entry);
+      if (sum > bestSum) {
+        bestSum = sum;
+        focus = entry.unit;
+      }
+    }
+  }
+
+  const SideState& side = sides[group->side & 1];
+  for (int32_t member : members) {
+    Unit& unit = units[static_cast<size_t>(member)];
+    Ship& ship = *ShipOf(member);
+    unit.targetOrdered = 0;
+    const uint8_t distribution = EffectiveShipDoctrine(member).fireDistribution;
+    const std::vector<UnitOrder>& orders = EffectiveOrders(member);
+    const UnitOrder* head = orders.empty() ? nullptr : &orders.front();
+    int32_t chosen = -1;
+    if (head != nullptr && !head->targets.empty() &&
+        ((head->kind == static_cast<uint8_t>(OrderKind::kEngage) && ShipOf(head->targets.front()) != nullptr) ||
+         head->kind == static_cast<uint8_t>(OrderKind::kAttack))) {
+      chosen = head->targets.front();
+      unit.targetOrdered = 1;
+    } else if (side.signalTicks[kConcentrateFire] > 0 && InPlay(*this, side.focusTarget) &&
+               Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
+      chosen = side.focusTarget;
+      unit.targetOrdered = 1;
+    } else if (distribution == kConcentrate) {
+      chosen = focus;
+    } else {
+      float bestAny = 0;
+      float bestUncovered = 0;
+      int32_t any = -1;
+      int32_t uncovered = -1;
+      for (const TargetEntry& entry : group->targets) {
+        const float score = ScoreTargetForUnit(*this, member, entry);
+        if (score <= 0) continue;
+        if (score > bestAny) {
+          bestAny = score;
+          any = entry.unit;
+        }
+        const auto at = static_cast<size_t>(entry.unit);
+        const bool covered = HitPoints(entry.unit) <= kCoveredSeconds * (assigned[at] - ShieldRecharge(entry.unit));
+        if (distribution == kAuto && !covered && score > bestUncovered) {
+          bestUncovered = score;
+          uncovered = entry.unit;
+        }
+      }
+      chosen = distribution == kAuto && uncovered != -1 ? uncovered : any;
+    }
+    if (InPlay(*this, chosen)) {
+      ship.target = chosen;
+      assigned[static_cast<size_t>(chosen)] += DamageRate(member, chosen, true);
+    } else {
+      ship.target = -1;
+    }
+  }
+
+  std::vector<int32_t> sideCounts(units.size(), 0);
+  for (const Ship& ship : ships) {
+    if (InPlay(*this, ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
+        InPlay(*this, ship.target)) {
+      ++sideCounts[static_cast<size_t>(ship.target)];
+    }
+  }
+  std::vector<int32_t> groupCounts(units.size(), 0);
+  for (int32_t member : members) {
+    const int32_t target = ShipOf(member)->target;
+    if (target != -1) ++groupCounts[static_cast<size_t>(target)];
+  }
+  group->target = -1;
+  int32_t mostShared = 0;
+  for (int32_t member : members) {
+    Unit& unit = units[static_cast<size_t>(member)];
+    const int32_t target = ShipOf(member)->target;
+    unit.activityTarget = target;
+    if (target == -1) {
+      // Nothing from an earlier target stays on show.
+      unit.prioritySlot = 255;
+      unit.priorityCategory = static_cast<uint8_t>(TargetCategory::kNearest);
+      unit.sharedTarget = 0;
+      unit.timeToKill = -1;
+      continue;
+    }
+    const auto at = static_cast<size_t>(target);
+    MatchPriority(EffectiveShipDoctrine(member).priority, StatusBits(target), unit.prioritySlot, unit.priorityCategory);
+    unit.sharedTarget = static_cast<int16_t>(std::clamp(sideCounts[at] - 1, 0, 32767));
+    unit.timeToKill = TimeToKill(target, assigned[at]);
+    if (groupCounts[at] > mostShared) {
+      mostShared = groupCounts[at];
+      group->target = target;
+    }
+  }
+}
+
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
+  craft = -1;
+  if (!world.ValidUnit(shooter) || !InPlay(world, target) || battery < 0 || battery >= kMaxClassWeapons) return false;
+  const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
+  const Unit& from = world.units[static_cast<size_t>(shooter)];
+  const Unit& to = world.units[static_cast<size_t>(target)];
+  if (world.ShipOf(target) != nullptr) {
+    return weapon.damageVsShips > 0 &&
+           Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
+           InArc(weapon.arc, RelativeBearing(from, to.position));
+  }
+  const Squadron* squadron = world.SquadronOf(target);
+  if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
+      Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
+    return false;
+  }
+  float nearest = 0;
+  const int64_t first = std::max(squadron->firstFighter, 0);
+  const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), world.fighters.size());
+  for (int64_t k = first; k < end; ++k) {
+    const Fighter& fighter = world.fighters[static_cast<size_t>(k)];
+    if (!fighter.alive) continue;
+    const float distance = Distance(from.position, fighter.position);
+    if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
+    if (craft == -1 || distance < nearest) {
+      nearest = distance;
+      craft = static_cast<int32_t>(k);
+    }
+  }
+  return craft != -1;
+}
+
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
+  craft = -1;
+  const Ship* ship = world.ShipOf(unit);
+  if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
+  const ShipDoctrine doctrine = world.EffectiveShipDoctrine(unit);
+  int32_t reached = -1;
+  if (doctrine.followTargetShieldsDown == 1 && InPlay(world, ship->target) &&
+      world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
+    craft = reached;
+    return ship->target;
+  }
+  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group == nullptr) return -1;
+  const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit)].weapons[static_cast<size_t>(battery)];
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  int32_t winner = -1;
+  float best = 0;
+  for (const TargetEntry& entry : group->targets) {
+    if (!InBatteryReach(world, battery, unit, entry.unit, reached)) continue;
+    float fit = 0;
+    if (world.SquadronOf(entry.unit) != nullptr) {
+      const float theirs = world.Agility(entry.unit);
+      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(world.Agility(unit) / theirs, 0.1f, 1.0f) : 1.0f);
+    } else {
+      // Ion guns waste half their fire on a target whose shields are down.
+      const bool halved = weapon.weaponKind == 1 && world.ShieldFraction(entry.unit) <= 0;
+      fit = weapon.damageVsShips * (halved ? 0.5f : 1.0f);
+    }
+    float score = PriorityWeight(doctrine.priority, entry.facts) * entry.weight * fit;
+    if (entry.unit == ship->target) score *= kOrderedFactor;
+    if (ConcentrateFireOn(world, side, entry.unit)) score *= kOrderedFactor;
+    if (score > best) {
+      best = score;
+      winner = entry.unit;
+      craft = reached;
+    }
+  }
+  return winner;
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,23 @@
+// Task-force targeting: how attractive an enemy of the group's list is for one ship, and which unit a
+// ship's weapon battery fires at. The list itself is built and the members' targets assigned by the
+// group decisions (World::BuildGroupTargets, World::DecideGroupTargets).
+#pragma once
+
+#include <cstdint>
+
+namespace qor::battle {
+
+struct TargetEntry;
+struct World;
+
+// The entry's weight for the ship: its doctrine's priority match, the damage it deals, how far the target
+// lies out of its reach and how long it takes to bring its best arc to bear; 0 for a target out of play.
+float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry);
+// The unit battery `battery` of ship `unit` fires at, -1 none; `craft` names the fighter aimed at when
+// the target is a squadron, else -1.
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);
+// Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
+// its craft in range and arc goes to `craft`.
+bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft);
+
+}  // namespace qor::battle

@@ -1,0 +1,259 @@
+// Task-force targeting: the weights of the target list, the finish-off rule, threats to an escorted
+// ship, orders and the concentrate-fire signal, fire distribution, and the weapon batteries' choice.
+#include "battle/task_force_targets.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+#include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+
+UnitOrder Order(OrderKind kind, std::vector<int32_t> targets) {
+  UnitOrder order;
+  order.kind = static_cast<uint8_t>(kind);
+  order.targets = std::move(targets);
+  return order;
+}
+
+// Side 0's ships in one fresh task force at x = 0 facing +x, side 1's ships 3000 ahead facing them.
+class TaskForceTargets : public ::testing::Test {
+ protected:
+  void Build(int ownShips, int enemyShips) {
+    BattleSetupBuilder builder;
+    for (int i = 0; i < ownShips; ++i) own_.push_back(builder.AddShip(0));
+    for (int i = 0; i < enemyShips; ++i) enemies_.push_back(builder.AddShip(1));
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    group_ = world_.AddGroup(0, false, "Task Force 9");
+    for (size_t i = 0; i < own_.size(); ++i) {
+      world_.MoveToGroup(own_[i], group_);
+      Place(own_[i], 0, 1000.0f * static_cast<float>(i), 0);
+    }
+    for (size_t i = 0; i < enemies_.size(); ++i) {
+      Place(enemies_[i], 3000, 1000.0f * static_cast<float>(i), std::numbers::pi_v<float>);
+    }
+  }
+
+  void Place(int32_t unit, float x, float y, float heading) {
+    world_.units[static_cast<size_t>(unit)].position = {x, y};
+    world_.units[static_cast<size_t>(unit)].heading = heading;
+  }
+  Group& TaskForce() { return world_.groups[static_cast<size_t>(group_)]; }
+  const TargetEntry* EntryOf(int32_t unit) {
+    for (const TargetEntry& entry : TaskForce().targets) {
+      if (entry.unit == unit) return &entry;
+    }
+    return nullptr;
+  }
+  // Leaves the ship with hit points `seconds` times what the fire on it takes off per second, shields
+  // down; the shield recharge it still has scales with its hull.
+  void LastsFor(int32_t unit, float fire, float seconds) {
+    Ship& ship = *world_.ShipOf(unit);
+    ship.shields = 0;
+    const UnitClass& cls = world_.classes[static_cast<size_t>(unit)];
+    const float perHull = cls.shieldRecharge / cls.hullMax;  // recharge per hull point, all else whole
+    ship.hull = seconds * fire / (1 + seconds * perHull);
+  }
+  float GroupFireOn(int32_t unit) {
+    float fire = 0;
+    for (int32_t member : own_) fire += world_.DamageRate(member, unit, true);
+    return fire;
+  }
+
+  World world_;
+  int32_t group_ = -1;
+  std::vector<int32_t> own_;
+  std::vector<int32_t> enemies_;
+};
+
+TEST_F(TaskForceTargets, AWreckedEnemyWeighsMoreThanOneAtFullStrength) {
+  Build(1, 2);
+  Ship& wreck = *world_.ShipOf(enemies_[1]);
+  wreck.hull = 0.1f * world_.NominalHitPoints(enemies_[1]);
+  wreck.shields = 0;
+  world_.BuildGroupTargets(group_);
+  ASSERT_EQ(TaskForce().targets.size(), 2u);
+  EXPECT_FLOAT_EQ(EntryOf(enemies_[0])->weight, 1.0f);
+  EXPECT_FLOAT_EQ(EntryOf(enemies_[1])->weight, 1.45f);
+  EXPECT_EQ(TaskForce().targets.front().unit, enemies_[1]);  // sorted by score, highest first
+  EXPECT_EQ(EntryOf(enemies_[0])->matchedCategory, static_cast<uint8_t>(TargetCategory::kNearest));
+  EXPECT_EQ(EntryOf(enemies_[0])->matchedRank, 0);
+}
+
+TEST_F(TaskForceTargets, FinishOffTriplesTheWeightOfWhatTheGroupDestroysWithinTenSeconds) {
+  struct Case {
+    float seconds;
+    bool tripled;
+  };
+  for (const Case& c : {Case{9.0f, true}, Case{10.01f, false}, Case{20.0f, false}}) {
+    SCOPED_TRACE(c.seconds);
+    world_ = World{};
+    own_.clear();
+    enemies_.clear();
+    Build(2, 1);
+    TaskForce().shipDoctrine.priority.finishOff = 1;
+    world_.ShipOf(enemies_[0])->shields = 0;  // first: the ion guns' share depends on it
+    LastsFor(enemies_[0], GroupFireOn(enemies_[0]), c.seconds);
+    const float kill = world_.TimeToKill(enemies_[0], GroupFireOn(enemies_[0]));
+    ASSERT_NEAR(kill, c.seconds, 0.01f);
+    world_.BuildGroupTargets(group_);
+    const float strength = world_.HitPoints(enemies_[0]) / world_.NominalHitPoints(enemies_[0]);
+    const float damaged = 1.5f - 0.5f * strength;
+    EXPECT_FLOAT_EQ(EntryOf(enemies_[0])->weight, c.tripled ? 3 * damaged : damaged);
+  }
+}
+
+TEST_F(TaskForceTargets, AnEnemyFiringAtTheEscortedShipIsThreatening) {
+  Build(2, 2);
+  TaskForce().shipDoctrine.escortTarget = own_[1];
+  TaskForce().shipDoctrine.priority = MakePriorityList({TargetCategory::kThreatening}, 0);
+  world_.ShipOf(enemies_[1])->target = own_[1];
+  world_.ShipOf(enemies_[0])->target = own_[0];
+  world_.BuildGroupTargets(group_);
+  const TargetEntry& threat = *EntryOf(enemies_[1]);
+  EXPECT_NE(threat.facts & CategoryBit(TargetCategory::kThreatening), 0u);
+  EXPECT_EQ(threat.matchedCategory, static_cast<uint8_t>(TargetCategory::kThreatening));
+  EXPECT_EQ(threat.matchedRank, 0);
+  EXPECT_EQ(EntryOf(enemies_[0])->facts & CategoryBit(TargetCategory::kThreatening), 0u);
+  EXPECT_EQ(TaskForce().targets.front().unit, enemies_[1]);
+
+  // An Escort order protects its target the same way.
+  TaskForce().shipDoctrine.escortTarget = -1;
+  world_.ShipOf(enemies_[1])->target = -1;
+  TaskForce().orders.push_back(Order(OrderKind::kEscort, {own_[0]}));
+  world_.BuildGroupTargets(group_);
+  EXPECT_NE(EntryOf(enemies_[0])->facts & CategoryBit(TargetCategory::kThreatening), 0u);
+}
+
+TEST_F(TaskForceTargets, AnAttackOrderOutranksTheConcentrateFireSignalWhichOutranksTheShipsOwnChoice) {
+  Build(3, 3);
+  SideState& side = world_.sides[0];
+  side.signalTicks[0] = 100;
+  side.focusTarget = enemies_[2];
+  world_.units[static_cast<size_t>(own_[0])].orders.push_back(
+      Order(OrderKind::kAttack, {enemies_[0], enemies_[1]}));
+  Place(own_[2], -30000, 0, 0);  // too far from the focus to follow the signal
+  world_.BuildGroupTargets(group_);
+  world_.DecideGroupTargets(group_);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, enemies_[0]);
+  EXPECT_EQ(world_.units[static_cast<size_t>(own_[0])].targetOrdered, 1);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, enemies_[2]);
+  EXPECT_EQ(world_.units[static_cast<size_t>(own_[1])].targetOrdered, 1);
+  EXPECT_NE(world_.ShipOf(own_[2])->target, -1);
+  EXPECT_EQ(world_.units[static_cast<size_t>(own_[2])].targetOrdered, 0);
+  EXPECT_EQ(world_.units[static_cast<size_t>(own_[1])].activityTarget, enemies_[2]);
+}
+
+TEST_F(TaskForceTargets, AnAutoShipLeavesATargetTheFireAlreadyOnItDestroysWithinTwentySeconds) {
+  Build(2, 2);
+  const int32_t weak = enemies_[1];
+  const int32_t strong = enemies_[0];
+  // The weak one outscores the strong for both ships, and one ship's fire destroys it in 5 seconds.
+  world_.ShipOf(weak)->shields = 0;
+  LastsFor(weak, world_.DamageRate(own_[0], weak, true), 5);
+  world_.BuildGroupTargets(group_);
+  ASSERT_GT(ScoreTargetForUnit(world_, own_[1], *EntryOf(weak)), ScoreTargetForUnit(world_, own_[1], *EntryOf(strong)));
+  world_.DecideGroupTargets(group_);
+  EXPECT_EQ(world_.ShipOf(own_[0])->target, weak);
+  EXPECT_EQ(world_.ShipOf(own_[1])->target, strong);
+  EXPECT_EQ(world_.units[static_cast<size_t>(own_[0])].sharedTarget, 0);
+  EXPECT_GT(world_.units[static_cast<size_t>(own_[0])].timeToKill, 0);
+
+  // Spread fire does not look at what is already covered, and Concentrate takes the group's focus.
+  for (uint8_t distribution : {uint8_t{2}, uint8_t{1}}) {
+    SCOPED_TRACE(int{distribution});
+    TaskForce().shipDoctrine.fireDistribution = distribution;
+    world_.DecideGroupTargets(group_);
+    EXPECT_EQ(world_.ShipOf(own_[1])->target, weak);
+    EXPECT_EQ(world_.units[static_cast<size_t>(own_[1])].sharedTarget, 1);
+    EXPECT_EQ(TaskForce().target, weak);
+  }
+}
+
+TEST_F(TaskForceTargets, ATurnToBringTheBestArcToBearLowersTheScore) {
+  Build(1, 1);
+  world_.BuildGroupTargets(group_);
+  const float ahead = ScoreTargetForUnit(world_, own_[0], TaskForce().targets[0]);
+  Place(own_[0], 0, 0, std::numbers::pi_v<float>);  // the target now lies astern
+  const float astern = ScoreTargetForUnit(world_, own_[0], TaskForce().targets[0]);
+  EXPECT_GT(ahead, 0);
+  EXPECT_LT(astern, ahead);
+  world_.units[static_cast<size_t>(enemies_[0])].inPlay = 0;
+  EXPECT_EQ(ScoreTargetForUnit(world_, own_[0], TaskForce().targets[0]), 0);
+}
+
+// The first battery of the ship's class that fits, -1 when none does.
+int BatteryWhere(const World& world, int32_t unit, bool (*fits)(const ClassWeapon&)) {
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  for (int k = 0; k < cls.weaponCount; ++k) {
+    if (fits(cls.weapons[static_cast<size_t>(k)])) return k;
+  }
+  return -1;
+}
+
+TEST_F(TaskForceTargets, ASquadronIsReachedOnlyThroughItsNearestCraftInRangeAndArc) {
+  BattleSetupBuilder builder;
+  builder.AddShip(0);
+  const int32_t squadron = builder.AddSquadron(1, -1, 3, 3);
+  ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+  const int battery =
+      BatteryWhere(world_, 0, [](const ClassWeapon& w) { return w.arc == 0 && w.damageVsFighters > 0; });
+  ASSERT_GE(battery, 0);
+  const float range = world_.classes[0].weapons[static_cast<size_t>(battery)].range;
+  Place(0, 0, 0, 0);
+  Squadron& flight = *world_.SquadronOf(squadron);
+  flight.centroid = {0.3f * range, 0};
+  flight.radius = 0;
+  const int32_t first = flight.firstFighter;
+  world_.fighters[static_cast<size_t>(first)].position = {-0.2f * range, 0};     // astern, out of the arc
+  world_.fighters[static_cast<size_t>(first + 1)].position = {0.8f * range, 0};  // in the arc
+  world_.fighters[static_cast<size_t>(first + 2)].position = {0.5f * range, 0};  // in the arc, nearer
+  int32_t craft = -2;
+  EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+  EXPECT_EQ(craft, first + 2);
+  world_.fighters[static_cast<size_t>(first + 2)].position = {1.5f * range, 0};  // out of range
+  EXPECT_TRUE(InBatteryReach(world_, battery, 0, squadron, craft));
+  EXPECT_EQ(craft, first + 1);
+  world_.fighters[static_cast<size_t>(first + 1)].alive = 0;
+  EXPECT_FALSE(InBatteryReach(world_, battery, 0, squadron, craft));
+  EXPECT_EQ(craft, -1);
+}
+
+TEST_F(TaskForceTargets, AnIonBatteryPrefersAShieldedTargetOfEqualScore) {
+  Build(1, 2);
+  const int ion = BatteryWhere(world_, own_[0], [](const ClassWeapon& w) { return w.weaponKind == 1; });
+  ASSERT_GE(ion, 0);
+  const int32_t bare = enemies_[1];
+  const int32_t shielded = enemies_[0];
+  world_.ShipOf(bare)->shields = 0;
+  Place(bare, 1000, 0, 0);
+  Place(shielded, 1000, 0, 0);
+  // The bare one first: a tie would go to it.
+  TaskForce().targets = {TargetEntry{bare, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18},
+                         TargetEntry{shielded, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+  int32_t craft = -2;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), shielded);
+  EXPECT_EQ(craft, -1);
+  // The ship's own target scores three times as much.
+  world_.ShipOf(own_[0])->target = bare;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), bare);
+  // Following a target whose shields are down beats the list.
+  world_.ShipOf(own_[0])->target = bare;
+  world_.units[static_cast<size_t>(own_[0])].shipDoctrine.followTargetShieldsDown = 1;
+  world_.units[static_cast<size_t>(own_[0])].overrideMask |= FieldBit(ShipDoctrineField::kFollowTargetShieldsDown);
+  TaskForce().targets.clear();
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), bare);
+  world_.units[static_cast<size_t>(own_[0])].group = -1;
+  world_.ShipOf(own_[0])->target = shielded;
+  EXPECT_EQ(ChooseBatteryTarget(world_, own_[0], ion, craft), -1);  // no group, no list
+}
+
+}  // namespace
+}  // namespace qor::battle
