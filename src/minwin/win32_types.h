@@ -156,4 +156,61 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MA
 // written); the kernel-service dispatch has the other result codes.
 inline constexpr int32_t ERROR_CANTWRITE = 1013;
 
+// --- GDI ---
+// GDI handles are the addresses of the platform's GDI object records, checked against the live set before
+// anything behind them is read; a null handle never names an object.
+using HGDIOBJ = uint64_t;
+using HDC = uint64_t;
+using HPEN = uint64_t;
+using HFONT = uint64_t;
+using HBITMAP = uint64_t;
+using HPALETTE = uint64_t;
+
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+};
+
+inline constexpr int32_t LF_FACESIZE = 32;
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  void* bmBits;
+};
+
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+
+static_assert(sizeof(LOGBRUSH) == 16 && sizeof(LOGFONTA) == 60 && sizeof(BITMAP) == 32 &&
+              offsetof(BITMAP, bmBits) == 24 && sizeof(PALETTEENTRY) == 4);
+
 }  // namespace qor::minwin

@@ -1,6 +1,7 @@
 // The installed window manager and the release of what it still holds.
 #include "minwin/window_manager.h"
 
+#include "minwin/gdi_state.h"
 #include "minwin/window.h"
 
 namespace qor::minwin {
@@ -10,7 +11,7 @@ std::atomic<WindowManager*> g_window_manager{nullptr};
 
 }  // namespace
 
-WindowManager::WindowManager() : ui_thread_(std::this_thread::get_id()) {}
+WindowManager::WindowManager() : gdi(std::make_unique<mwgdi::GdiState>()), ui_thread_(std::this_thread::get_id()) {}
 
 WindowManager::~WindowManager() {
   // Every live record holds a slot, so the slots find them all, linked or not.

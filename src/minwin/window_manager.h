@@ -1,11 +1,12 @@
 // The window system's state: the handle table, the live set, the top-level list, focus, capture and
-// activation, the nesting depth, the message trace and the other threads' queued sends. The Win32 entry
+// activation, the nesting depth, the message trace, the other threads' queued sends and the GDI. The Win32 entry
 // points reach it through the one installed instance, so a program installs one at start-up and every test
 // makes and installs its own. UI thread only, except the queued sends (see CrossThreadSends).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "minwin/message_delivery.h"
@@ -17,6 +18,10 @@ namespace qor::minwin {
 
 struct Window;
 struct WindowClass;
+
+namespace mwgdi {
+class GdiState;
+}  // namespace mwgdi
 
 class WindowManager {
  public:
@@ -48,6 +53,10 @@ class WindowManager {
   WindowClassRegistry classes;
   // Set when windows changed under the pointer, so the window beneath it is looked up again.
   bool pointer_recheck_requested = false;
+
+  // --- GDI ---
+  // The GDI objects, stock objects and screen surface; never null.
+  std::unique_ptr<mwgdi::GdiState> gdi;
 
  private:
   std::thread::id ui_thread_;
