@@ -13,6 +13,8 @@
 #include "minwin/module_cache.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_paint.h"
+#include "minwin/window_focus.h"
+#include "minwin/window_position.h"
 #include "minwin/window_timer.h"
 #include "support/queue_fixture.h"
 
@@ -260,6 +262,32 @@ TEST_F(MessageQueueTest, ConsecutivePointerMovesArriveAsOneMoveAtTheLatestPositi
   EXPECT_EQ(taken[0].hwnd, window);
   EXPECT_EQ(taken[0].lParam, MAKELPARAM(30, 40));
   EXPECT_TRUE(TakeSequence(recorder_, {{window, WM_NCHITTEST}, {window, WM_SETCURSOR}}));
+}
+
+TEST_F(MessageQueueTest, WhenWindowsChangeUnderThePointerTheWindowNowBeneathItGetsAMove) {
+  const HWND low = Clean({500, 300, 700, 500});
+  const HWND high = Clean({550, 350, 650, 450});
+  for (const HWND hwnd : {low, high}) {
+    recorder_.React(hwnd, WM_NCHITTEST, [](HWND, UINT, WPARAM, LPARAM) { return HTCLIENT; });
+  }
+  auto moves = [&] {
+    std::vector<HWND> targets;
+    for (const MSG& msg : Drain()) {
+      if (msg.message == WM_MOUSEMOVE) targets.push_back(msg.hwnd);
+    }
+    return targets;
+  };
+  EXPECT_EQ(moves(), (std::vector<HWND>{high}));
+  EXPECT_TRUE(moves().empty());
+  DestroyWindow(high);
+  EXPECT_EQ(moves(), (std::vector<HWND>{low}));
+  // Asked again over the same window, or while a window holds the capture: no move.
+  RequestPointerRecheck();
+  EXPECT_TRUE(moves().empty());
+  const HWND other = Clean({590, 390, 610, 410});
+  SetCapture(low);
+  EXPECT_TRUE(moves().empty());
+  (void)other;
 }
 
 TEST_F(MessageQueueTest, TypedTextReplacesTheCharacterOfTheNewestUntranslatedPress) {
