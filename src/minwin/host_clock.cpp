@@ -34,7 +34,8 @@ void PumpHostEvents() {
   WindowManager* manager = CurrentWindowManager();
   if (manager == nullptr) return;
   if (manager->host_events != nullptr) manager->host_events->PumpEvents();
-  manager->mm_timers.RunDue();
+  // A pump entered from inside a multimedia timer's callback leaves the timers to the run in progress.
+  if (!manager->mm_timers.running()) manager->mm_timers.RunDue();
 }
 
 void WaitForHostEvents(uint32_t milliseconds) {

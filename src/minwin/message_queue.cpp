@@ -16,6 +16,7 @@
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_timer.h"
+#include "os/calendar_clock.h"
 
 namespace qor::minwin {
 namespace {
@@ -198,8 +199,7 @@ PendingChar* MessageQueue::TakePendingChar(WPARAM wParam, LPARAM lParam) {
 }
 
 int64_t PacingIntervalFromEnvironment() {
-  const char* deterministic = std::getenv("QOR_DETERMINISTIC");
-  if (deterministic != nullptr && std::atoi(deterministic) != 0) return 0;
+  if (os::IsDeterministicMode()) return 0;
   const char* pacing = std::getenv("QOR_MINWIN_PACING_US");
   if (pacing == nullptr || *pacing == '\0') return MessageQueue::kDefaultPacingNanoseconds;
   const long long microseconds = std::atoll(pacing);

@@ -109,8 +109,8 @@ class MessageQueue {
   uint64_t next_serial_ = 1;
 };
 
-// The pacing interval the environment asks for: 0 in deterministic mode (QOR_DETERMINISTIC read as
-// atoi), else QOR_MINWIN_PACING_US in microseconds when set, else 250 us. A negative value paces not at all.
+// The pacing interval the environment asks for: 0 in deterministic mode, else QOR_MINWIN_PACING_US in
+// microseconds when set, else 250 us. A negative value paces not at all.
 int64_t PacingIntervalFromEnvironment();
 
 // The retrieval core: true with *msg filled, or false when nothing is deliverable and `wait` is false.

@@ -25,6 +25,7 @@ class MultimediaTimers {
   UINT Kill(UINT id);
   // Runs every due timer once, in list order. A late periodic timer runs once and is rescheduled from now.
   void RunDue();
+  bool running() const { return runs_in_progress_ > 0; }
 
  private:
   struct Timer {

@@ -11,23 +11,6 @@
 namespace qor::minwin {
 namespace {
 
-// Sets the clock variables for the test and has the settings read afresh, before and after.
-class ClockEnvironment {
- public:
-  ClockEnvironment(const char* deterministic, const char* step, const char* no_timers = nullptr)
-      : deterministic_("QOR_DETERMINISTIC", deterministic),
-        step_("QOR_CLOCK_STEP_US", step),
-        no_timers_("QOR_NO_TIMERS", no_timers) {
-    os::ResetDeterministicModeForTesting();
-  }
-  ~ClockEnvironment() { os::ResetDeterministicModeForTesting(); }
-
- private:
-  test::ScopedEnvironment deterministic_;
-  test::ScopedEnvironment step_;
-  test::ScopedEnvironment no_timers_;
-};
-
 // Reads alternate between the two clocks: they share one sequence.
 std::vector<DWORD> FourReads() {
   return {GetTickCount(), timeGetTime(), GetTickCount(), timeGetTime()};
@@ -47,7 +30,7 @@ TEST(DeterministicClock, EveryReadOfEitherClockAdvancesOneSequence) {
       {"1", "2500", {100002, 100005, 100007, 100010}},
   };
   for (const Case& c : cases) {
-    ClockEnvironment environment(c.deterministic, c.step);
+    test::ScopedClockSwitches environment(c.deterministic, c.step);
     EXPECT_TRUE(IsDeterministic());
     EXPECT_EQ(FourReads(), c.reads) << c.deterministic << " step " << (c.step ? c.step : "-");
     // The calendar time follows the same switch.
@@ -57,7 +40,7 @@ TEST(DeterministicClock, EveryReadOfEitherClockAdvancesOneSequence) {
 
 TEST(DeterministicClock, AZeroEmptyOrMissingSwitchLeavesTheRealClocks) {
   for (const char* value : {"0", "", "x1", static_cast<const char*>(nullptr)}) {
-    ClockEnvironment environment(value, "0");
+    test::ScopedClockSwitches environment(value, "0");
     EXPECT_FALSE(IsDeterministic());
     const DWORD ticks = GetTickCount();
     EXPECT_LT(GetHostTickCount() - ticks, 1000u);
@@ -71,7 +54,7 @@ void CountingCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) { ++g_callbac
 class MultimediaTimerSwitch : public test::QueueFixture {};
 
 TEST_F(MultimediaTimerSwitch, WithTimersOffTimeSetEventAnswersOneAndStartsNothing) {
-  ClockEnvironment environment(nullptr, nullptr, "1");
+  test::ScopedClockSwitches environment(nullptr, nullptr, "1");
   g_callback_runs = 0;
   EXPECT_TRUE(AreTimersDisabled());
   EXPECT_EQ(timeSetEvent(5, 0, &CountingCallback, 0, TIME_PERIODIC), 1u);
@@ -84,7 +67,7 @@ TEST_F(MultimediaTimerSwitch, WithTimersOffTimeSetEventAnswersOneAndStartsNothin
 }
 
 TEST_F(MultimediaTimerSwitch, WithTimersOnTimeSetEventStartsTimersFrom256) {
-  ClockEnvironment environment("1", nullptr, "0");
+  test::ScopedClockSwitches environment("1", nullptr, "0");
   g_callback_runs = 0;
   EXPECT_FALSE(AreTimersDisabled());
   const UINT id = timeSetEvent(20, 0, &CountingCallback, 0, TIME_PERIODIC);

@@ -400,7 +400,7 @@ TEST_F(MessageQueueTest, GetMessageWaitsInSlicesOfTenMillisecondsOrUntilTheNextT
 }
 
 TEST_F(MessageQueueTest, AnIdlePeekPacesTheLoopAt250Microseconds) {
-  test::ScopedEnvironment deterministic("QOR_DETERMINISTIC", nullptr);
+  test::ScopedClockSwitches deterministic(nullptr);
   test::ScopedEnvironment pacing("QOR_MINWIN_PACING_US", nullptr);
   MSG msg{};
   EXPECT_FALSE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));  // long after the clock's start: no sleep
@@ -423,7 +423,7 @@ TEST(PacingInterval, FollowsTheEnvironmentAndNeverTurnsNegative) {
       {nullptr, "99999999999999999999", 0},
   };
   for (const Case& c : cases) {
-    test::ScopedEnvironment deterministic("QOR_DETERMINISTIC", c.deterministic);
+    test::ScopedClockSwitches deterministic(c.deterministic);
     test::ScopedEnvironment pacing("QOR_MINWIN_PACING_US", c.pacing_us);
     EXPECT_EQ(PacingIntervalFromEnvironment(), c.nanoseconds)
         << (c.deterministic ? c.deterministic : "-") << " " << (c.pacing_us ? c.pacing_us : "-");
@@ -431,7 +431,7 @@ TEST(PacingInterval, FollowsTheEnvironmentAndNeverTurnsNegative) {
 }
 
 TEST_F(MessageQueueTest, ANegativePacingSettingNeverSleeps) {
-  test::ScopedEnvironment deterministic("QOR_DETERMINISTIC", nullptr);
+  test::ScopedClockSwitches deterministic(nullptr);
   test::ScopedEnvironment pacing("QOR_MINWIN_PACING_US", "-250");
   MSG msg{};
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));

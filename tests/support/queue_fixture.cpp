@@ -2,6 +2,7 @@
 #include "support/queue_fixture.h"
 
 #include "minwin/window_focus.h"
+#include "os/calendar_clock.h"
 
 namespace qor::test {
 
@@ -50,5 +51,14 @@ ScopedEnvironment::~ScopedEnvironment() {
     unsetenv(name_.c_str());
   }
 }
+
+ScopedClockSwitches::ScopedClockSwitches(const char* deterministic, const char* step, const char* no_timers)
+    : deterministic_("QOR_DETERMINISTIC", deterministic),
+      step_("QOR_CLOCK_STEP_US", step),
+      no_timers_("QOR_NO_TIMERS", no_timers) {
+  os::ResetDeterministicModeForTesting();
+}
+
+ScopedClockSwitches::~ScopedClockSwitches() { os::ResetDeterministicModeForTesting(); }
 
 }  // namespace qor::test

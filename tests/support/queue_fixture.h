@@ -43,4 +43,20 @@ class ScopedEnvironment {
   std::optional<std::string> previous_;
 };
 
+// Sets the clock switches QOR_DETERMINISTIC, QOR_CLOCK_STEP_US and QOR_NO_TIMERS (null: unset) for a
+// scope, and has the clock settings read afresh on entry and on exit.
+class ScopedClockSwitches {
+ public:
+  explicit ScopedClockSwitches(const char* deterministic, const char* step = nullptr,
+                               const char* no_timers = nullptr);
+  ~ScopedClockSwitches();
+  ScopedClockSwitches(const ScopedClockSwitches&) = delete;
+  ScopedClockSwitches& operator=(const ScopedClockSwitches&) = delete;
+
+ private:
+  ScopedEnvironment deterministic_;
+  ScopedEnvironment step_;
+  ScopedEnvironment no_timers_;
+};
+
 }  // namespace qor::test
