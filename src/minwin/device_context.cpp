@@ -139,41 +139,27 @@ BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
+namespace {
+
+// The setters' one shape: a live DC whose new value is accepted takes it and answers the old one; anything
+// else answers the failure value and changes nothing.
+template <typename T>
+T SetDcField(HDC hdc, T Dc::*field, T value, T failure, bool accepted = true) {
   Dc* dc = CheckDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  return std::exchange(dc->text_color, color);
+  if (dc == nullptr || !accepted) return failure;
+  return std::exchange(dc->*field, value);
 }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  Dc* dc = CheckDc(hdc);
-  if (dc == nullptr) return CLR_INVALID;
-  return std::exchange(dc->background_color, color);
-}
+}  // namespace
 
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return SetDcField(hdc, &Dc::text_color, color, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return SetDcField(hdc, &Dc::background_color, color, CLR_INVALID); }
 INT SetBkMode(HDC hdc, INT mode) {
-  Dc* dc = CheckDc(hdc);
-  if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  return std::exchange(dc->background_mode, mode);
+  return SetDcField(hdc, &Dc::background_mode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
-
-INT SetROP2(HDC hdc, INT code) {
-  Dc* dc = CheckDc(hdc);
-  if (dc == nullptr || code < 1 || code > 16) return 0;
-  return std::exchange(dc->raster_op, code);
-}
-
-INT SetStretchBltMode(HDC hdc, INT mode) {
-  Dc* dc = CheckDc(hdc);
-  if (dc == nullptr) return 0;
-  return std::exchange(dc->stretch_mode, mode);
-}
-
-UINT SetTextAlign(HDC hdc, UINT flags) {
-  Dc* dc = CheckDc(hdc);
-  if (dc == nullptr) return GDI_ERROR;
-  return std::exchange(dc->text_align, flags);
-}
+INT SetROP2(HDC hdc, INT code) { return SetDcField(hdc, &Dc::raster_op, code, 0, code >= 1 && code <= 16); }
+INT SetStretchBltMode(HDC hdc, INT mode) { return SetDcField(hdc, &Dc::stretch_mode, mode, 0); }
+UINT SetTextAlign(HDC hdc, UINT flags) { return SetDcField(hdc, &Dc::text_align, flags, GDI_ERROR); }
 
 INT GetDeviceCaps(HDC hdc, INT index) {
   if (CheckDc(hdc) == nullptr) return 0;

@@ -171,6 +171,38 @@ TEST_F(GdiObjects, ABrushMadeFromALogBrushIsHollowOnlyForStyleOne) {
   }
 }
 
+// The record is given a table by hand, as a DIB section would carry one.
+TEST_F(GdiObjects, ABitmapMadeForADcWithAColourTableSharesItAndIsStoredBottomUp) {
+  const HDC dc = CreateCompatibleDC(0);
+  const HBITMAP with_table = CreateCompatibleBitmap(dc, 2, 2);
+  mwgdi::Bitmap* source = mwgdi::LookupObject<mwgdi::Bitmap>(with_table);
+  source->has_color_table = 1;
+  source->color_count = 3;
+  source->color_table[2] = 0x00FF8000;
+  SelectObject(dc, with_table);
+  const HBITMAP made = CreateCompatibleBitmap(dc, 3, 4);
+  const mwgdi::Bitmap* bitmap = mwgdi::LookupObject<mwgdi::Bitmap>(made);
+  EXPECT_EQ(bitmap->has_color_table, 1);
+  EXPECT_EQ(bitmap->bottom_up, 1);
+  EXPECT_EQ(bitmap->color_count, 3);
+  EXPECT_EQ(bitmap->color_table[2], 0x00FF8000u);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(made, sizeof info, &info), 32);
+  EXPECT_EQ(info.bmBits, bitmap->pixels.get());
+
+  SelectObject(dc, made);
+  const mwgdi::Dc* drawn = mwgdi::CheckDc(dc);
+  EXPECT_EQ(drawn->color_table, bitmap->color_table.data());
+  EXPECT_EQ(drawn->color_count, 3);
+  // Surface row 0 of a bottom-up bitmap is its last row in memory.
+  mwgdi::FillPixels(*drawn, {1, 0, 2, 1}, 6);
+  EXPECT_EQ(bitmap->pixels[3 * 4 + 1], 6);
+  EXPECT_EQ(bitmap->pixels[1], 0);
+  DeleteDC(dc);
+  DeleteObject(made);
+  DeleteObject(with_table);
+}
+
 TEST_F(GdiObjects, ABitmapOfMoreThanTheLimitIsRefused) {
   const HDC dc = CreateCompatibleDC(0);
   EXPECT_EQ(CreateCompatibleBitmap(dc, 0x4001, 0x1000), 0u);
