@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "minwin/hit_test.h"
 #include "minwin/input_state.h"
+#include "minwin/message_delivery.h"
 #include "minwin/message_hook.h"
 #include "minwin/module_cache.h"
 #include "minwin/win32_messages.h"
@@ -436,6 +440,25 @@ TEST_F(MessageQueueTest, ANegativePacingSettingNeverSleeps) {
   MSG msg{};
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(PeekMessageA(&msg, 0, 0, 0, PM_REMOVE));
   EXPECT_TRUE(host_.clock.sleeps().empty());
+}
+
+TEST_F(MessageQueueTest, ARetrievalFromInsideAProcedureIsNotedInTheMessageTrace) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "nested_retrieval.trace";
+  std::filesystem::remove(path);
+  manager_->trace.Open(path.string(), false);
+  const HWND window = Clean({0, 0, 50, 50});
+  recorder_.React(window, WM_USER, [](HWND, UINT, WPARAM, LPARAM) {
+    MSG msg{};
+    PeekMessageA(&msg, 0, 0, 0, PM_NOREMOVE);
+    return LRESULT{0};
+  });
+  SendMessageA(window, WM_USER, 0, 0);
+  manager_->trace.Open("", false);  // closes the file
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("# nested PeekMessage at depth 1\n"), std::string::npos) << text.str();
+  std::filesystem::remove(path);
 }
 
 int g_get_message_hook_calls = 0;
