@@ -69,6 +69,20 @@ inline constexpr UINT WM_IME_SETCONTEXT = 0x0281;
 inline constexpr UINT WM_PALETTEISCHANGING = 0x0310;
 inline constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 inline constexpr UINT WM_PALETTECHANGED = 0x0311;
+// --- Queue, input and painting ---
+inline constexpr UINT WM_SYSCHAR = 0x0106;
+inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
+inline constexpr UINT WM_MBUTTONUP = 0x0208;
+inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+inline constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+inline constexpr UINT WM_NCRBUTTONDOWN = 0x00A4;
+inline constexpr UINT WM_NCRBUTTONUP = 0x00A5;
+inline constexpr UINT WM_NCRBUTTONDBLCLK = 0x00A6;
+inline constexpr UINT WM_NCMBUTTONDOWN = 0x00A7;
+inline constexpr UINT WM_NCMBUTTONUP = 0x00A8;
+inline constexpr UINT WM_NCMBUTTONDBLCLK = 0x00A9;
+// --- end of queue, input and painting ---
 // Messages from here up to 0xFFFF are the application's own (WM_USER and the registered range).
 inline constexpr UINT WM_USER = 0x0400;
 

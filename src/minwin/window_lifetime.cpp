@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_class.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_position.h"
+#include "minwin/window_timer.h"
 
 namespace qor::minwin {
 namespace {
@@ -50,8 +52,10 @@ Window* TopLevelInsertAfter(const Window* window) {
 }
 
 // Everything queued for the window is dropped with it, so nothing is delivered to a freed record later.
-// The posted-message queue and the window timers join this purge where they are kept.
-void DropWindowQueues(Window* window) { (void)window; }
+void DropWindowQueues(Window* window) {
+  PurgePostedMessages(window->handle);
+  RemoveWindowTimers(window);
+}
 
 // The owned windows go first, completely. The walk goes on from the successor of each destroyed window,
 // or from the head when the successor went too. A window already being destroyed is on its way.

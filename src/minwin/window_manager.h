@@ -9,10 +9,16 @@
 #include <memory>
 #include <thread>
 
+#include "minwin/host_clock.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
+#include "minwin/message_hook.h"
+#include "minwin/message_queue.h"
 #include "minwin/message_trace.h"
+#include "minwin/multimedia_timer.h"
 #include "minwin/window_class.h"
 #include "minwin/window_table.h"
+#include "minwin/window_timer.h"
 
 namespace qor::minwin {
 
@@ -57,6 +63,17 @@ class WindowManager {
   // --- GDI ---
   // The GDI objects, stock objects and screen surface; never null.
   std::unique_ptr<mwgdi::GdiState> gdi;
+
+  // --- Message queue, timers, hooks, input state and the host side ---
+  MessageQueue queue;
+  TimerList timers;
+  HookChains hooks;
+  InputState input;
+  MultimediaTimers mm_timers;
+  // Not owned; null: the host library's clock, and no host events.
+  HostClock* host_clock = nullptr;
+  HostEventSource* host_events = nullptr;
+  // --- end of message queue, timers, hooks, input state and the host side ---
 
  private:
   std::thread::id ui_thread_;

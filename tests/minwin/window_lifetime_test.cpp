@@ -47,6 +47,7 @@ TEST_F(WindowLifetime, AVisibleChildIsCreatedSizedMovedAnnouncedAndShown) {
       {child, WM_SHOWWINDOW, kBoth, 1, 0},
       {child, WM_WINDOWPOSCHANGING},
       {child, WM_NCPAINT, kSent | kWParam, 1},
+      {child, WM_ERASEBKGND},
       {child, WM_WINDOWPOSCHANGED},
   }));
   EXPECT_TRUE(IsWindowVisible(child));
@@ -66,6 +67,7 @@ TEST_F(WindowLifetime, AVisibleTopLevelWindowIsActivatedAndFocusedWhenShown) {
       {window, WM_SHOWWINDOW, kBoth, 1, 0},
       {window, WM_WINDOWPOSCHANGING},
       {window, WM_NCPAINT},
+      {window, WM_ERASEBKGND},
       {window, WM_QUERYNEWPALETTE},
       {window, WM_ACTIVATEAPP, kSent | kWParam, 1},
       {window, WM_NCACTIVATE, kSent | kWParam, 1},
@@ -206,7 +208,8 @@ TEST_F(WindowLifetime, DestroyingAShownChildTellsTheParentAndHidesItFirst) {
       {parent, WM_PARENTNOTIFY, kBoth, (4u << 16) | WM_DESTROY, static_cast<LPARAM>(child)},
       {child, WM_SHOWWINDOW, kBoth, 0, 0},
       {child, WM_WINDOWPOSCHANGING},
-      {parent, WM_PAINT},  // the area the child uncovered, painted at once
+      {parent, WM_ERASEBKGND},  // the area the child uncovered, painted at once
+      {parent, WM_PAINT},
       {child, WM_WINDOWPOSCHANGED},
       {child, WM_DESTROY},
       {child, WM_NCDESTROY},
@@ -262,6 +265,7 @@ TEST_F(WindowLifetime, MinimisingAHiddenWindowKeepsItHiddenAndRestoringSizesItBe
       {window, WM_SIZE, kBoth, SIZE_RESTORED, Pack(80, 40)},
       {window, WM_SHOWWINDOW, kBoth, 1, 0},
       {window, WM_WINDOWPOSCHANGING},
+      {window, WM_ERASEBKGND},
       {window, WM_WINDOWPOSCHANGED},
   }));
   EXPECT_FALSE(IsIconic(window));
@@ -293,6 +297,7 @@ TEST_F(WindowLifetime, ShowingWithoutActivationLeavesTheActiveWindowAlone) {
       {second, WM_SHOWWINDOW, kBoth, 1, 0},
       {second, WM_WINDOWPOSCHANGING},
       {second, WM_NCPAINT},
+      {second, WM_ERASEBKGND},
       {second, WM_WINDOWPOSCHANGED},
   }));
   EXPECT_EQ(GetActiveWindowRecord(), Record(first));

@@ -46,7 +46,9 @@ TEST_F(WindowPosition, MovingAShownWindowPaintsWhatItUncoveredThenTheWindowAndSe
   EXPECT_TRUE(MoveWindow(moved, 30, 20, 100, 100, TRUE));
   EXPECT_TRUE(TakeSequence(recorder_, {
       {moved, WM_WINDOWPOSCHANGING},
-      {below, WM_PAINT},  // the strip the move uncovered, at once
+      {below, WM_ERASEBKGND},  // the strip the move uncovered, at once
+      {below, WM_PAINT},
+      {moved, WM_ERASEBKGND},
       {moved, WM_WINDOWPOSCHANGED},
       {moved, WM_PAINT},  // the window itself, through the update walk
   }));
@@ -74,6 +76,7 @@ TEST_F(WindowPosition, ResizingRecomputesTheClientAreaAndLeavesThePaintForLater)
       {window, WM_WINDOWPOSCHANGING},
       {window, WM_NCCALCSIZE, kSent | kWParam, 1},
       {window, WM_NCPAINT, kSent | kWParam, 1},
+      {window, WM_ERASEBKGND},  // erased at once, painted later
       {window, WM_WINDOWPOSCHANGED},
   }));
   ASSERT_EQ(flags.size(), 1u);
@@ -231,6 +234,7 @@ TEST_F(WindowPosition, SetParentOfAShownWindowInvalidatesBothPlaces) {
   EXPECT_EQ(SetParent(child, right), left);
   EXPECT_TRUE(TakeSequence(recorder_, {
       {left, WM_NCPAINT, kSent | kOptional},
+      {left, WM_ERASEBKGND},
       {left, WM_PAINT},
   }));
   EXPECT_NE(Record(child)->needs_paint, 0);

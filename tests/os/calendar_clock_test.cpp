@@ -20,7 +20,7 @@ class CalendarClockTest : public ::testing::TestWithParam<DeterministicCase> {
   }
 };
 
-TEST_P(CalendarClockTest, SwitchIsANonzeroDecimalNumber) {
+TEST_P(CalendarClockTest, SwitchIsANonzeroLeadingDecimalNumber) {
   const auto& c = GetParam();
   if (c.value) setenv("QOR_DETERMINISTIC", c.value, 1); else unsetenv("QOR_DETERMINISTIC");
   ResetDeterministicModeForTesting();
@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(Values, CalendarClockTest,
                          ::testing::Values(DeterministicCase{nullptr, false}, DeterministicCase{"", false},
                                            DeterministicCase{"0", false}, DeterministicCase{"1", true},
                                            DeterministicCase{"17", true}, DeterministicCase{"yes", false},
-                                           DeterministicCase{"1x", false}));
+                                           // Read as an unsigned number up to the first non-digit.
+                                           DeterministicCase{"1x", true}, DeterministicCase{" 2", true},
+                                           DeterministicCase{"x1", false}));
 
 TEST(MonotonicClockTest, NeverGoesBack) {
   int64_t a = MonotonicNanoseconds();
