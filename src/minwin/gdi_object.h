@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -156,8 +155,6 @@ Object* StockObject(int32_t index);
 Bitmap* GetDefaultBitmap();
 // The default palette (stock object 15): the 20 static colours, mapped to their fixed system indexes.
 Palette* GetDefaultPalette();
-// A new palette with the given entries, realized nowhere yet; null without an installed GDI.
-HPALETTE NewPalette(std::span<const PALETTEENTRY> entries);
 
 }  // namespace mwgdi
 

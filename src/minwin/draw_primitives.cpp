@@ -1,0 +1,230 @@
+// Fills, rectangles and lines with their raster operations and dashes.
+#include "minwin/draw_primitives.h"
+
+#include <algorithm>
+#include <array>
+
+#include "minwin/device_context.h"
+#include "minwin/palette.h"
+
+namespace qor::minwin {
+namespace mwgdi {
+namespace {
+
+// Rop2 for one fixed pen value as two masks, so spans are combined with no branch on the code.
+struct Rop2Masks {
+  Rop2Masks(int32_t code, uint8_t pen) {
+    const int32_t bits = std::clamp(code, 1, 16) - 1;
+    const auto not_pen = static_cast<uint8_t>(~pen);
+    over_clear = static_cast<uint8_t>(((bits & 1) != 0 ? not_pen : 0) | ((bits & 4) != 0 ? pen : 0));
+    over_set = static_cast<uint8_t>(((bits & 2) != 0 ? not_pen : 0) | ((bits & 8) != 0 ? pen : 0));
+  }
+  uint8_t operator()(uint8_t d) const {
+    return static_cast<uint8_t>((static_cast<uint8_t>(~d) & over_clear) | (d & over_set));
+  }
+  uint8_t over_clear = 0;  // the result where the destination bit is 0
+  uint8_t over_set = 0;    // and where it is 1
+};
+
+// What one LineTo, Polyline or Rectangle outline carries from pixel to pixel.
+struct LineState {
+  explicit LineState(Dc& line_dc)
+      : dc(line_dc),
+        pen_value(line_dc.MatchColor(line_dc.pen->color)),
+        gap_value(line_dc.MatchColor(line_dc.background_color)) {
+    if (line_dc.pen->style == PS_DASH) {
+      on = 18;
+      off = 6;
+    } else if (line_dc.pen->style == PS_DOT) {
+      on = 3;
+      off = 3;
+    }
+  }
+  bool dashed() const { return on > 0; }
+  // The point drawn as the dash counter stands at `counter`.
+  void Plot(int32_t x, int32_t y, int64_t at) {
+    if (!dashed()) {
+      SetPixelRop2(dc, x, y, pen_value, dc.raster_op);
+      return;
+    }
+    if (at % (on + off) < on) {
+      SetPixelRop2(dc, x, y, pen_value, dc.raster_op);
+    } else if (dc.background_mode == OPAQUE) {
+      SetPixelRop2(dc, x, y, gap_value, dc.raster_op);
+    }
+  }
+  void Plot(int32_t x, int32_t y) { Plot(x, y, counter++); }
+
+  Dc& dc;
+  uint8_t pen_value;
+  uint8_t gap_value;
+  int64_t on = 0;
+  int64_t off = 0;
+  int64_t counter = 0;
+};
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
+
+// The points of a segment without its end point, the minor coordinate rounded to the nearest pixel (a half
+// to the smaller). Only the steps whose major coordinate lies on the surface are walked; the dash counter
+// still advances over the rest, so a long line off the screen costs nothing.
+void Rasterize(LineState& line, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int64_t dx = std::abs(int64_t{x1} - x0);
+  const int64_t dy = std::abs(int64_t{y1} - y0);
+  const int64_t sx = x1 >= x0 ? 1 : -1;
+  const int64_t sy = y1 >= y0 ? 1 : -1;
+  const bool x_major = dx >= dy;
+  const int64_t steps = x_major ? dx : dy;
+  if (steps == 0) return;
+  const int64_t minor = x_major ? dy : dx;
+  const int64_t bias = x_major ? (y1 >= y0 ? 1 : 0) : (x1 >= x0 ? 1 : 0);
+  const int64_t major_start = (x_major ? int64_t{x0} + line.dc.origin_x : int64_t{y0} + line.dc.origin_y);
+  const int64_t extent = x_major ? line.dc.width : line.dc.height;
+  const int64_t sign = x_major ? sx : sy;
+  // Steps i with 0 <= major_start + sign * i < extent.
+  int64_t first = 0;
+  int64_t last = steps - 1;
+  if (sign > 0) {
+    first = std::max<int64_t>(first, -major_start);
+    last = std::min<int64_t>(last, extent - 1 - major_start);
+  } else {
+    first = std::max<int64_t>(first, major_start - (extent - 1));
+    last = std::min<int64_t>(last, major_start);
+  }
+  const int64_t base = line.counter;
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t offset = FloorDiv(steps - bias + 2 * minor * i, 2 * steps);
+    const int64_t x = x_major ? x0 + sx * i : x0 + sx * offset;
+    const int64_t y = x_major ? y0 + sy * offset : y0 + sy * i;
+    line.Plot(static_cast<int32_t>(x), static_cast<int32_t>(y), base + i);
+  }
+  line.counter = base + steps;
+}
+
+}  // namespace
+
+uint8_t Rop2(int32_t code, uint8_t pen, uint8_t destination) { return Rop2Masks(code, pen)(destination); }
+
+void FillRectRop2(Dc& dc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t value, int32_t code) {
+  const RECT rect{left, top, right, bottom};
+  if (code == R2_COPYPEN) {
+    FillPixels(dc, rect, value);
+    return;
+  }
+  const Rop2Masks apply(code, value);
+  ForEachClipPiece(dc, rect, [&](const RECT& piece) {
+    for (int32_t row = piece.top; row < piece.bottom; ++row) {
+      uint8_t* out = SurfaceRow(dc, row);
+      for (int32_t column = piece.left; column < piece.right; ++column) out[column] = apply(out[column]);
+    }
+  });
+}
+
+void SetPixelRop2(Dc& dc, int32_t x, int32_t y, uint8_t value, int32_t code) {
+  if (x == INT32_MAX || y == INT32_MAX) return;
+  FillRectRop2(dc, x, y, x + 1, y + 1, value, code);
+}
+
+}  // namespace mwgdi
+
+using mwgdi::CheckDc;
+using mwgdi::Dc;
+
+namespace {
+
+// The colours of the system colour numbers 1 to 8 (handle values 2 to 9); the rest are light grey.
+COLORREF SystemColorOfHandle(HBRUSH value) {
+  constexpr std::array<COLORREF, 8> kColors = {0x808000, 0xC0C0C0, 0xC0C0C0, 0xC0C0C0,
+                                               0xFFFFFF, 0x000000, 0xC0C0C0, 0x000000};
+  return value >= 2 && value <= 9 ? kColors[value - 2] : 0xC0C0C0;
+}
+
+// Columns or rows from a and b: a to b - 1 in order, else b + 1 to a; as a half-open range.
+std::pair<int32_t, int32_t> NormalisedSpan(LONG a, LONG b) {
+  if (b >= a) return {a, b};
+  return {b + 1, a == INT32_MAX ? INT32_MAX : a + 1};
+}
+
+}  // namespace
+
+INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  Dc* dc = CheckDc(hdc);
+  if (dc == nullptr || rect == nullptr) return 0;
+  COLORREF color = 0;
+  if (brush >= 1 && brush <= 31) {
+    color = SystemColorOfHandle(brush);
+  } else {
+    const mwgdi::Brush* live = mwgdi::LookupObject<mwgdi::Brush>(brush);
+    if (live == nullptr) return 0;
+    if (live->style == BS_HOLLOW) return 1;
+    color = live->color;
+  }
+  const auto [left, right] = NormalisedSpan(rect->left, rect->right);
+  const auto [top, bottom] = NormalisedSpan(rect->top, rect->bottom);
+  mwgdi::FillRectRop2(*dc, left, top, right, bottom, dc->MatchColor(color), R2_COPYPEN);
+  return 1;
+}
+
+BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom) {
+  Dc* dc = CheckDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (left == right || top == bottom || dc->pixels == nullptr) return TRUE;
+  const int32_t l = std::min(left, right);
+  const int32_t r = std::max(left, right);
+  const int32_t t = std::min(top, bottom);
+  const int32_t b = std::max(top, bottom);
+  const bool null_pen = dc->pen->style == PS_NULL;
+  if (dc->brush->style != BS_HOLLOW) {
+    const uint8_t value = dc->MatchColor(dc->brush->color);
+    if (null_pen) {
+      mwgdi::FillRectRop2(*dc, l, t, r - 1, b - 1, value, dc->raster_op);
+      return TRUE;
+    }
+    mwgdi::FillRectRop2(*dc, l + 1, t + 1, r - 1, b - 1, value, dc->raster_op);
+  }
+  if (null_pen) return TRUE;
+  // One path round the edge, so a dash runs on round the corners; a rectangle one pixel thick draws its
+  // pixels twice, which under XOR leaves the inner ones as they were.
+  mwgdi::LineState line(*dc);
+  const int64_t width = int64_t{r} - l;
+  const int64_t height = int64_t{b} - t;
+  // Each edge is a segment to the next corner, which it leaves to the edge after it.
+  if (width > 1) mwgdi::Rasterize(line, l, t, r - 1, t);
+  if (height > 1) mwgdi::Rasterize(line, r - 1, t, r - 1, b - 1);
+  if (width > 1) mwgdi::Rasterize(line, r - 1, b - 1, l, b - 1);
+  if (height > 1) mwgdi::Rasterize(line, l, b - 1, l, t);
+  if (width == 1 && height == 1) line.Plot(l, t);
+  return TRUE;
+}
+
+BOOL MoveToEx(HDC hdc, INT x, INT y, POINT* previous) {
+  Dc* dc = CheckDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (previous != nullptr) *previous = {dc->current_x, dc->current_y};
+  dc->current_x = x;
+  dc->current_y = y;
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, INT x, INT y) {
+  Dc* dc = CheckDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (dc->pen->style != PS_NULL && dc->pixels != nullptr) {
+    mwgdi::LineState line(*dc);
+    mwgdi::Rasterize(line, dc->current_x, dc->current_y, x, y);
+  }
+  dc->current_x = x;
+  dc->current_y = y;
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, INT count) {
+  Dc* dc = CheckDc(hdc);
+  if (dc == nullptr || points == nullptr || count < 2) return FALSE;
+  if (dc->pen->style == PS_NULL || dc->pixels == nullptr) return TRUE;
+  mwgdi::LineState line(*dc);
+  for (INT i = 0; i + 1 < count; ++i) mwgdi::Rasterize(line, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  return TRUE;
+}
+
+}  // namespace qor::minwin
