@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
@@ -32,18 +31,6 @@ int32_t ReadDibColors(const BITMAPINFO& info, std::array<uint32_t, 256>& colors)
 bool DibSizeAccepted(LONG width, LONG height) {
   if (width <= 0 || height == 0 || height == INT32_MIN) return false;
   return int64_t{width} * (height < 0 ? -int64_t{height} : int64_t{height}) <= kMaxBitmapPixels;
-}
-
-// A bitmap of the size with zeroed pixels; null when they cannot be had.
-std::unique_ptr<Bitmap> NewBitmap(int32_t width, int32_t height) {
-  auto bitmap = std::make_unique<Bitmap>();
-  bitmap->width = width;
-  bitmap->height = height;
-  const int64_t pitch = (int64_t{width} + 3) & ~int64_t{3};
-  bitmap->pitch = static_cast<int32_t>(pitch);
-  bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pitch * height)]());
-  if (bitmap->pixels == nullptr) return nullptr;
-  return bitmap;
 }
 
 // The bits of (4p + 2s + d) of the index byte, bit by bit, as four masks over s and d for a fixed pattern.

@@ -90,6 +90,17 @@ Bitmap* GetDefaultBitmap() {
   return gdi->default_bitmap;
 }
 
+std::unique_ptr<Bitmap> NewBitmap(int32_t width, int32_t height) {
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->width = width;
+  bitmap->height = height;
+  const int64_t pitch = (int64_t{width} + 3) & ~int64_t{3};
+  bitmap->pitch = static_cast<int32_t>(pitch);
+  bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pitch * height)]());
+  if (bitmap->pixels == nullptr) return nullptr;
+  return bitmap;
+}
+
 Palette* GetDefaultPalette() {
   GdiState* gdi = CurrentGdi();
   if (gdi == nullptr) return nullptr;
@@ -210,10 +221,8 @@ INT GetObjectA(HGDIOBJ object, INT size, void* buffer) {
 HBITMAP CreateCompatibleBitmap(HDC hdc, INT width, INT height) {
   const Dc* dc = mwgdi::CheckDc(hdc);
   if (dc == nullptr || width <= 0 || height <= 0 || int64_t{width} * height > mwgdi::kMaxBitmapPixels) return 0;
-  auto bitmap = std::make_unique<Bitmap>();
-  bitmap->width = width;
-  bitmap->height = height;
-  bitmap->pitch = (width + 3) & ~3;
+  std::unique_ptr<Bitmap> bitmap = mwgdi::NewBitmap(width, height);
+  if (bitmap == nullptr) return 0;
   // A bitmap made for a DC that draws with a colour table shares that table and its row order.
   if (dc->memory != 0 && dc->bitmap != nullptr && dc->bitmap->has_color_table != 0) {
     bitmap->has_color_table = 1;
@@ -221,8 +230,6 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, INT width, INT height) {
     bitmap->color_table = dc->bitmap->color_table;
     bitmap->color_count = dc->bitmap->color_count;
   }
-  bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bitmap->pitch) * static_cast<size_t>(height)]());
-  if (bitmap->pixels == nullptr) return 0;
   return HandleOf(mwgdi::Adopt(std::move(bitmap)));
 }
 

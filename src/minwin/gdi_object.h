@@ -151,6 +151,10 @@ T* SwapSelection(T*& slot, T* next) {
 // or without an installed GDI.
 Object* StockObject(int32_t index);
 
+// A top-down bitmap without a colour table and with zeroed pixels, of a size already checked against
+// kMaxBitmapPixels; null when the pixels cannot be had.
+std::unique_ptr<Bitmap> NewBitmap(int32_t width, int32_t height);
+
 // The stock 1x1 bitmap that new memory DCs start with; null without an installed GDI.
 Bitmap* GetDefaultBitmap();
 // The default palette (stock object 15): the 20 static colours, mapped to their fixed system indexes.
