@@ -63,42 +63,14 @@ struct LineState {
   int64_t counter = 0;
 };
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0); }
-
-// The points of a segment without its end point, the minor coordinate rounded to the nearest pixel (a half
-// to the smaller). Only the steps whose major coordinate lies on the surface are walked; the dash counter
-// still advances over the rest, so a long line off the screen costs nothing.
+// A segment in DC coordinates, walked over the part whose major coordinate is on the surface.
 void Rasterize(LineState& line, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  const int64_t dx = std::abs(int64_t{x1} - x0);
-  const int64_t dy = std::abs(int64_t{y1} - y0);
-  const int64_t sx = x1 >= x0 ? 1 : -1;
-  const int64_t sy = y1 >= y0 ? 1 : -1;
-  const bool x_major = dx >= dy;
-  const int64_t steps = x_major ? dx : dy;
-  if (steps == 0) return;
-  const int64_t minor = x_major ? dy : dx;
-  const int64_t bias = x_major ? (y1 >= y0 ? 1 : 0) : (x1 >= x0 ? 1 : 0);
-  const int64_t major_start = (x_major ? int64_t{x0} + line.dc.origin_x : int64_t{y0} + line.dc.origin_y);
-  const int64_t extent = x_major ? line.dc.width : line.dc.height;
-  const int64_t sign = x_major ? sx : sy;
-  // Steps i with 0 <= major_start + sign * i < extent.
-  int64_t first = 0;
-  int64_t last = steps - 1;
-  if (sign > 0) {
-    first = std::max<int64_t>(first, -major_start);
-    last = std::min<int64_t>(last, extent - 1 - major_start);
-  } else {
-    first = std::max<int64_t>(first, major_start - (extent - 1));
-    last = std::min<int64_t>(last, major_start);
-  }
+  const Dc& dc = line.dc;
   const int64_t base = line.counter;
-  for (int64_t i = first; i <= last; ++i) {
-    const int64_t offset = FloorDiv(steps - bias + 2 * minor * i, 2 * steps);
-    const int64_t x = x_major ? x0 + sx * i : x0 + sx * offset;
-    const int64_t y = x_major ? y0 + sy * offset : y0 + sy * i;
-    line.Plot(static_cast<int32_t>(x), static_cast<int32_t>(y), base + i);
-  }
-  line.counter = base + steps;
+  line.counter += RasterizeSegment(
+      x0, y0, x1, y1, -int64_t{dc.origin_x}, int64_t{dc.width} - 1 - dc.origin_x, -int64_t{dc.origin_y},
+      int64_t{dc.height} - 1 - dc.origin_y,
+      [&](int64_t x, int64_t y, int64_t i) { line.Plot(static_cast<int32_t>(x), static_cast<int32_t>(y), base + i); });
 }
 
 }  // namespace
