@@ -8,6 +8,7 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin/high_res_pixels.h"
 #include "minwin/palette.h"
 
 namespace qor::minwin {
@@ -33,23 +34,6 @@ bool DibSizeAccepted(LONG width, LONG height) {
   return int64_t{width} * (height < 0 ? -int64_t{height} : int64_t{height}) <= kMaxBitmapPixels;
 }
 
-// The bits of (4p + 2s + d) of the index byte, bit by bit, as four masks over s and d for a fixed pattern.
-struct Rop3 {
-  Rop3(uint8_t index, uint8_t pattern) {
-    for (int sd = 0; sd < 4; ++sd) {
-      const uint8_t with_p = ((index >> (4 + sd)) & 1) != 0 ? pattern : 0;
-      const uint8_t without_p = ((index >> sd) & 1) != 0 ? static_cast<uint8_t>(~pattern) : 0;
-      mask[static_cast<size_t>(sd)] = static_cast<uint8_t>(with_p | without_p);
-    }
-  }
-  uint8_t operator()(uint8_t s, uint8_t d) const {
-    const auto ns = static_cast<uint8_t>(~s);
-    const auto nd = static_cast<uint8_t>(~d);
-    return static_cast<uint8_t>((ns & nd & mask[0]) | (ns & d & mask[1]) | (s & nd & mask[2]) | (s & d & mask[3]));
-  }
-  std::array<uint8_t, 4> mask{};
-};
-
 }  // namespace
 
 bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t height, const Dc* source,
@@ -57,6 +41,7 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
   const auto index = static_cast<uint8_t>((rop >> 16) & 0xFF);
   const bool uses_source = (((index >> 2) ^ index) & 0x33) != 0;
   const bool uses_pattern = (((index >> 4) ^ index) & 0x0F) != 0;
+  RefreshDcBitmap(destination);
   if (uses_source && (source == nullptr || source->pixels == nullptr)) return false;
   if (destination.pixels == nullptr) return false;
   uint8_t pattern = 0;
@@ -108,6 +93,9 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
       }
     }
   }
+  HighResBlit high_res;
+  PrepareHighResBlit(destination, uses_source ? source : nullptr, from_x, from_y, columns, rows, index, translation,
+                     buffer != nullptr ? buffer->data() : nullptr, high_res);
   // The destination rectangle in DC coordinates, bounded to what a LONG holds.
   const auto clamp = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   const RECT dc_rect{clamp(left), clamp(top), clamp(left + columns), clamp(top + rows)};
@@ -130,12 +118,14 @@ bool BlitCore(Dc& destination, int32_t x, int32_t y, int32_t width, int32_t heig
       }
     }
   });
+  FinishHighResBlit(destination, dc_rect, columns, index, pattern, high_res);
   return true;
 }
 
 INT SetDIBitsCore(Dc& dc, INT x, INT y, INT width, INT height, INT source_x, INT source_y, UINT first_scan,
                   UINT scan_count, const void* rows, const BITMAPINFO* info, UINT color_use) {
   (void)color_use;
+  RefreshDcBitmap(dc);
   const BITMAPINFOHEADER& header = info->bmiHeader;
   if (dc.pixels == nullptr || header.biBitCount != 8 || width < 1 || height < 1 || header.biCompression != BI_RGB ||
       header.biWidth <= 0 || header.biHeight == INT32_MIN) {
@@ -167,6 +157,7 @@ INT SetDIBitsCore(Dc& dc, INT x, INT y, INT width, INT height, INT source_x, INT
       }
     }
   });
+  MirrorToHighRes(dc, dc_rect);
   const int64_t end = std::min({int64_t{source_y} + height, dib_rows, int64_t{first_scan} + scan_count});
   return static_cast<INT>(std::clamp<int64_t>(end - first_scan, 0, INT32_MAX));
 }

@@ -3,6 +3,8 @@
 // SetDIBitsToDevice. Every bitmap is 8 bits a pixel. Failures are Win32 results only. UI thread only.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "minwin/gdi_object.h"
@@ -25,6 +27,23 @@ inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
 namespace mwgdi {
+
+// The bits of (4p + 2s + d) of the index byte, bit by bit, as four masks over s and d for a fixed pattern.
+struct Rop3 {
+  Rop3(uint8_t index, uint8_t pattern) {
+    for (int sd = 0; sd < 4; ++sd) {
+      const uint8_t with_p = ((index >> (4 + sd)) & 1) != 0 ? pattern : 0;
+      const uint8_t without_p = ((index >> sd) & 1) != 0 ? static_cast<uint8_t>(~pattern) : 0;
+      mask[static_cast<size_t>(sd)] = static_cast<uint8_t>(with_p | without_p);
+    }
+  }
+  uint8_t operator()(uint8_t s, uint8_t d) const {
+    const auto ns = static_cast<uint8_t>(~s);
+    const auto nd = static_cast<uint8_t>(~d);
+    return static_cast<uint8_t>((ns & nd & mask[0]) | (ns & d & mask[1]) | (s & nd & mask[2]) | (s & d & mask[3]));
+  }
+  std::array<uint8_t, 4> mask{};
+};
 
 // The blit of a width x height rectangle from the source DC (null for none) to the destination; false
 // when the operation needs a source or pixels that are missing.

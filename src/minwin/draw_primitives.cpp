@@ -5,6 +5,7 @@
 #include <array>
 
 #include "minwin/device_context.h"
+#include "minwin/high_res_pixels.h"
 #include "minwin/palette.h"
 
 namespace qor::minwin {
@@ -81,16 +82,54 @@ void FillRectRop2(Dc& dc, int32_t left, int32_t top, int32_t right, int32_t bott
   const RECT rect{left, top, right, bottom};
   if (code == R2_COPYPEN) {
     FillPixels(dc, rect, value);
-    return;
+  } else {
+    const Rop2Masks apply(code, value);
+    ForEachClipPiece(dc, rect, [&](const RECT& piece) {
+      for (int32_t row = piece.top; row < piece.bottom; ++row) {
+        uint8_t* out = SurfaceRow(dc, row);
+        for (int32_t column = piece.left; column < piece.right; ++column) out[column] = apply(out[column]);
+      }
+    });
   }
-  const Rop2Masks apply(code, value);
-  ForEachClipPiece(dc, rect, [&](const RECT& piece) {
-    for (int32_t row = piece.top; row < piece.bottom; ++row) {
-      uint8_t* out = SurfaceRow(dc, row);
-      for (int32_t column = piece.left; column < piece.right; ++column) out[column] = apply(out[column]);
-    }
-  });
+  MirrorToHighRes(dc, rect);
 }
+
+namespace {
+
+// Lines and outlines are drawn once more at high resolution instead of replicating every pixel: the
+// logical pass runs with replication held off, and the bitmap of a memory DC is given its layer first.
+class HighResLinePass {
+ public:
+  explicit HighResLinePass(Dc& dc) : dc_(dc), scale_(GetScreenScale()) {
+    RefreshDcBitmap(dc);
+    if (scale_ > 1 && dc.memory != 0 && dc.bitmap != nullptr) SyncHighRes(*dc.bitmap);
+    saved_ = dc.mirror_suppressed;
+    if (scale_ > 1) dc.mirror_suppressed = 1;
+  }
+  ~HighResLinePass() { dc_.mirror_suppressed = saved_; }
+  HighResLinePass(const HighResLinePass&) = delete;
+  HighResLinePass& operator=(const HighResLinePass&) = delete;
+
+  // Ends the logical pass, draws the chain at high resolution, and records each segment's box as drawn.
+  void Finish(std::span<const POINT> chain) {
+    dc_.mirror_suppressed = saved_;
+    if (scale_ <= 1) return;
+    HighResLine(dc_, chain);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+      const POINT a = chain[i];
+      const POINT b = chain[i + 1];
+      const auto grow = [](LONG v) { return v == INT32_MAX ? v : v + 1; };
+      NoteLogicalChange(dc_, {std::min(a.x, b.x), std::min(a.y, b.y), grow(std::max(a.x, b.x)), grow(std::max(a.y, b.y))});
+    }
+  }
+
+ private:
+  Dc& dc_;
+  int32_t scale_;
+  uint8_t saved_ = 0;
+};
+
+}  // namespace
 
 void SetPixelRop2(Dc& dc, int32_t x, int32_t y, uint8_t value, int32_t code) {
   if (x == INT32_MAX || y == INT32_MAX) return;
@@ -122,6 +161,7 @@ std::pair<int32_t, int32_t> NormalisedSpan(LONG a, LONG b) {
 INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Dc* dc = CheckDc(hdc);
   if (dc == nullptr || rect == nullptr) return 0;
+  mwgdi::RefreshDcBitmap(*dc);
   COLORREF color = 0;
   if (brush >= 1 && brush <= 31) {
     color = SystemColorOfHandle(brush);
@@ -140,6 +180,8 @@ INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom) {
   Dc* dc = CheckDc(hdc);
   if (dc == nullptr) return FALSE;
+  mwgdi::RefreshDcBitmap(*dc);
+  if (mwgdi::GetScreenScale() > 1 && dc->memory != 0 && dc->bitmap != nullptr) mwgdi::SyncHighRes(*dc->bitmap);
   if (left == right || top == bottom || dc->pixels == nullptr) return TRUE;
   const int32_t l = std::min(left, right);
   const int32_t r = std::max(left, right);
@@ -157,6 +199,7 @@ BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom) {
   if (null_pen) return TRUE;
   // One path round the edge, so a dash runs on round the corners; a rectangle one pixel thick draws its
   // pixels twice, which under XOR leaves the inner ones as they were.
+  mwgdi::HighResLinePass pass(*dc);
   mwgdi::LineState line(*dc);
   const int64_t width = int64_t{r} - l;
   const int64_t height = int64_t{b} - t;
@@ -166,6 +209,10 @@ BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom) {
   if (width > 1) mwgdi::Rasterize(line, r - 1, b - 1, l, b - 1);
   if (height > 1) mwgdi::Rasterize(line, l, b - 1, l, t);
   if (width == 1 && height == 1) line.Plot(l, t);
+  const POINT outline[] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}, {l, t}};
+  pass.Finish(outline);
+  // The outline as a whole, also for a rectangle whose edges have no length at high resolution.
+  mwgdi::NoteLogicalChange(*dc, {l, t, r, b});
   return TRUE;
 }
 
@@ -182,8 +229,11 @@ BOOL LineTo(HDC hdc, INT x, INT y) {
   Dc* dc = CheckDc(hdc);
   if (dc == nullptr) return FALSE;
   if (dc->pen->style != PS_NULL && dc->pixels != nullptr) {
+    mwgdi::HighResLinePass pass(*dc);
     mwgdi::LineState line(*dc);
     mwgdi::Rasterize(line, dc->current_x, dc->current_y, x, y);
+    const POINT segment[] = {{dc->current_x, dc->current_y}, {x, y}};
+    pass.Finish(segment);
   }
   dc->current_x = x;
   dc->current_y = y;
@@ -194,8 +244,10 @@ BOOL Polyline(HDC hdc, const POINT* points, INT count) {
   Dc* dc = CheckDc(hdc);
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;
   if (dc->pen->style == PS_NULL || dc->pixels == nullptr) return TRUE;
+  mwgdi::HighResLinePass pass(*dc);
   mwgdi::LineState line(*dc);
   for (INT i = 0; i + 1 < count; ++i) mwgdi::Rasterize(line, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  pass.Finish({points, static_cast<size_t>(count)});
   return TRUE;
 }
 

@@ -102,6 +102,14 @@ struct Bitmap : Object {
   int32_t color_count = 256;
   // The memory DC holding this bitmap: it can then be neither deleted nor selected elsewhere.
   Dc* owning_dc = nullptr;
+  // High-resolution pixels (high_res_pixels.h): scale x width by scale x height, top row first; the
+  // snapshot is the logical pixels, top row first, as they were at the last update, so a write straight
+  // into DIB memory is noticed.
+  std::vector<uint8_t> high_res;
+  std::vector<uint8_t> snapshot;
+  int32_t high_res_scale = 1;
+  uint64_t synced_generation = 0;
+  uint64_t high_res_version = 0;  // only grows
 };
 
 struct Palette : Object {
