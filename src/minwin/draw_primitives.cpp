@@ -32,15 +32,9 @@ struct LineState {
   explicit LineState(Dc& line_dc)
       : dc(line_dc),
         pen_value(line_dc.MatchColor(line_dc.pen->color)),
-        gap_value(line_dc.MatchColor(line_dc.background_color)) {
-    if (line_dc.pen->style == PS_DASH) {
-      on = 18;
-      off = 6;
-    } else if (line_dc.pen->style == PS_DOT) {
-      on = 3;
-      off = 3;
-    }
-  }
+        gap_value(line_dc.MatchColor(line_dc.background_color)),
+        on(DashesOf(line_dc.pen->style).on),
+        off(DashesOf(line_dc.pen->style).off) {}
   bool dashed() const { return on > 0; }
   // The point drawn as the dash counter stands at `counter`.
   void Plot(int32_t x, int32_t y, int64_t at) {
@@ -59,8 +53,8 @@ struct LineState {
   Dc& dc;
   uint8_t pen_value;
   uint8_t gap_value;
-  int64_t on = 0;
-  int64_t off = 0;
+  int64_t on;
+  int64_t off;
   int64_t counter = 0;
 };
 

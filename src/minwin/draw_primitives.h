@@ -25,6 +25,17 @@ uint8_t Rop2(int32_t code, uint8_t pen, uint8_t destination);
 void FillRectRop2(Dc& dc, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t value, int32_t code);
 void SetPixelRop2(Dc& dc, int32_t x, int32_t y, uint8_t value, int32_t code);
 
+// The on and off lengths of a pen style's dashes; 0 and 0 for a solid line.
+struct DashLengths {
+  int64_t on = 0;
+  int64_t off = 0;
+};
+constexpr DashLengths DashesOf(int32_t style) {
+  if (style == PS_DASH) return {18, 6};
+  if (style == PS_DOT) return {3, 3};
+  return {};
+}
+
 // The points of the segment from (x0, y0) to (x1, y1), end point excluded, the minor coordinate rounded to
 // the nearest (a half to the smaller), as plot(x, y, step). Only the steps whose major coordinate lies in
 // [low, high] are walked, so a line reaching far off the surface costs only its visible part. Answers the

@@ -195,15 +195,9 @@ void HighResLine(const Dc& dc, std::span<const POINT> points) {
   if (view.pixels == nullptr) return;
   const uint8_t pen_value = dc.MatchColor(dc.pen->color);
   const uint8_t gap_value = dc.MatchColor(dc.background_color);
-  int64_t on = 0;
-  int64_t off = 0;
-  if (dc.pen->style == PS_DASH) {
-    on = 18 * s;
-    off = 6 * s;
-  } else if (dc.pen->style == PS_DOT) {
-    on = 3 * s;
-    off = 3 * s;
-  }
+  // Dashes as long as the logical ones look.
+  const int64_t on = DashesOf(dc.pen->style).on * s;
+  const int64_t off = DashesOf(dc.pen->style).off * s;
   const int64_t r = (s - 1) / 2;
   std::vector<int64_t> pen_set;
   std::vector<int64_t> gap_set;
