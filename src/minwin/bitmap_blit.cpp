@@ -176,7 +176,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
   if (usage != DIB_RGB_COLORS || info == nullptr) return 0;
   const BITMAPINFOHEADER& header = info->bmiHeader;
   // Every bitmap here is 8 bits a pixel; deeper sections are refused and their callers keep their own pixels.
-  if (header.biBitCount != 8 || header.biCompression != BI_RGB || !mwgdi::DibSizeAccepted(header.biWidth, header.biHeight)) {
+  if (header.biBitCount != 8 || header.biCompression != BI_RGB ||
+      !mwgdi::DibSizeAccepted(header.biWidth, header.biHeight)) {
     return 0;
   }
   const int32_t height = header.biHeight < 0 ? -header.biHeight : header.biHeight;

@@ -113,7 +113,8 @@ class HighResLinePass {
       const POINT a = chain[i];
       const POINT b = chain[i + 1];
       const auto grow = [](LONG v) { return v == INT32_MAX ? v : v + 1; };
-      NoteLogicalChange(dc_, {std::min(a.x, b.x), std::min(a.y, b.y), grow(std::max(a.x, b.x)), grow(std::max(a.y, b.y))});
+      NoteLogicalChange(dc_, {std::min(a.x, b.x), std::min(a.y, b.y), grow(std::max(a.x, b.x)),
+                              grow(std::max(a.y, b.y))});
     }
   }
 
@@ -240,7 +241,9 @@ BOOL Polyline(HDC hdc, const POINT* points, INT count) {
   if (dc->pen->style == PS_NULL || dc->pixels == nullptr) return TRUE;
   mwgdi::HighResLinePass pass(*dc);
   mwgdi::LineState line(*dc);
-  for (INT i = 0; i + 1 < count; ++i) mwgdi::Rasterize(line, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  for (INT i = 0; i + 1 < count; ++i) {
+    mwgdi::Rasterize(line, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+  }
   pass.Finish({points, static_cast<size_t>(count)});
   return TRUE;
 }

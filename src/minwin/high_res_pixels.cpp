@@ -40,7 +40,9 @@ void TakeSnapshot(Bitmap& bitmap) {
 
 // The sub-pixel of a layer at scale `from` under the centre of sub-pixel `i` at scale `to`, within the same
 // logical pixel.
-int64_t Resampled(int64_t i, int64_t from, int64_t to) { return from * (i / to) + (from * (2 * (i % to) + 1)) / (2 * to); }
+int64_t Resampled(int64_t i, int64_t from, int64_t to) {
+  return from * (i / to) + (from * (2 * (i % to) + 1)) / (2 * to);
+}
 
 bool HasTarget(const Dc& dc) {
   if (dc.memory != 0) return dc.bitmap != nullptr && !dc.bitmap->high_res.empty();
@@ -205,7 +207,9 @@ void HighResLine(const Dc& dc, std::span<const POINT> points) {
   const int64_t height = view.height;
   const auto add_square = [&](std::vector<int64_t>& set, int64_t x, int64_t y) {
     for (int64_t yy = std::max<int64_t>(y - r, 0); yy < std::min(y - r + s, height); ++yy) {
-      for (int64_t xx = std::max<int64_t>(x - r, 0); xx < std::min(x - r + s, width); ++xx) set.push_back(yy * width + xx);
+      for (int64_t xx = std::max<int64_t>(x - r, 0); xx < std::min(x - r + s, width); ++xx) {
+        set.push_back(yy * width + xx);
+      }
     }
   };
   int64_t counter = 0;

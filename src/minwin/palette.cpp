@@ -46,7 +46,8 @@ void MapToSystem(Palette& palette) {
   palette.mapping.assign(palette.entries.size(), 0);
   if (system == nullptr) return;
   for (size_t j = 0; j < palette.entries.size(); ++j) {
-    palette.mapping[j] = static_cast<uint8_t>(NearestColorIndex(system->colors.data(), 256, EntryColor(palette.entries[j])));
+    const uint32_t color = EntryColor(palette.entries[j]);
+    palette.mapping[j] = static_cast<uint8_t>(NearestColorIndex(system->colors.data(), 256, color));
   }
 }
 
@@ -82,7 +83,8 @@ UINT RealizeIntoSystemPalette(Dc& dc) {
     if ((entry.peFlags & (PC_RESERVED | PC_NOCOLLAPSE)) == 0) {
       int32_t shared = -1;
       for (int32_t k = 0; k < 256 && shared < 0; ++k) {
-        if ((reserved[static_cast<size_t>(k)] || taken[static_cast<size_t>(k)]) && system->colors[static_cast<size_t>(k)] == color) shared = k;
+        const auto at = static_cast<size_t>(k);
+        if ((reserved[at] || taken[at]) && system->colors[at] == color) shared = k;
       }
       if (shared >= 0) {
         palette.mapping[j] = static_cast<uint8_t>(shared);

@@ -24,7 +24,9 @@ inline constexpr std::array<uint32_t, 20> kStaticColors = {
 };
 
 // The system index of static colour i.
-constexpr int32_t StaticColorIndex(size_t i) { return i < 10 ? static_cast<int32_t>(i) : static_cast<int32_t>(236 + i); }
+constexpr int32_t StaticColorIndex(size_t i) {
+  return i < 10 ? static_cast<int32_t>(i) : static_cast<int32_t>(236 + i);
+}
 
 // The one emulated hardware palette of a GDI.
 struct SystemPalette {
