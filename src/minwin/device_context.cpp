@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "minwin/gdi_state.h"
+#include "minwin/palette.h"
 
 namespace qor::minwin {
 namespace mwgdi {
@@ -87,6 +88,7 @@ void ReloadDcSurface(Dc& dc) {
 
 Palette* SelectDcPalette(Dc& dc, Palette& palette) {
   // Counted like pens and brushes, so a palette a DC still holds cannot be deleted under it.
+  MapToSystem(palette);
   return SwapSelection(dc.palette, &palette);
 }
 

@@ -56,6 +56,12 @@ struct Dc : Object {
   int32_t current_y = 0;
   uint8_t scaled_view = 0;
   uint8_t mirror_suppressed = 0;
+
+  // --- Colour matching (palette.cpp) ---
+  // The DC's colour table, or the system palette's colours when it has none.
+  const uint32_t* ColorTable() const;
+  // The pixel value that draws the colour on this DC's surface.
+  uint8_t MatchColor(COLORREF color) const;
 };
 
 // What GetDC and its relatives hand over: the window, its origin on the screen surface and the rectangles

@@ -7,16 +7,11 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin/palette.h"
 
 namespace qor::minwin {
 namespace mwgdi {
 namespace {
-
-// The colours the system reserves at indexes 0 to 9 and 246 to 255, as 0x00RRGGBB.
-constexpr std::array<uint32_t, 20> kStaticColors = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
-    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
 
 // The live object behind a handle, of any kind; null when the live set does not hold it.
 Object* LookupAnyObject(HGDIOBJ handle) {
@@ -95,6 +90,17 @@ Bitmap* GetDefaultBitmap() {
   return gdi->default_bitmap;
 }
 
+std::unique_ptr<Bitmap> NewBitmap(int32_t width, int32_t height) {
+  auto bitmap = std::make_unique<Bitmap>();
+  bitmap->width = width;
+  bitmap->height = height;
+  const int64_t pitch = (int64_t{width} + 3) & ~int64_t{3};
+  bitmap->pitch = static_cast<int32_t>(pitch);
+  bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(pitch * height)]());
+  if (bitmap->pixels == nullptr) return nullptr;
+  return bitmap;
+}
+
 Palette* GetDefaultPalette() {
   GdiState* gdi = CurrentGdi();
   if (gdi == nullptr) return nullptr;
@@ -104,20 +110,12 @@ Palette* GetDefaultPalette() {
       const uint32_t color = kStaticColors[i];
       palette->entries.push_back({static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8),
                                   static_cast<BYTE>(color), 0});
-      // The first ten static colours sit at the bottom of the system palette, the last ten at the top.
-      palette->mapping.push_back(static_cast<uint8_t>(i < 10 ? i : 236 + i));
+      palette->mapping.push_back(static_cast<uint8_t>(StaticColorIndex(i)));
     }
     palette->realized = 1;
     gdi->default_palette = MarkStock(Adopt(std::move(palette)));
   }
   return gdi->default_palette;
-}
-
-HPALETTE NewPalette(std::span<const PALETTEENTRY> entries) {
-  auto palette = std::make_unique<Palette>();
-  palette->entries.assign(entries.begin(), entries.end());
-  palette->mapping.assign(entries.size(), 0);
-  return HandleOf(Adopt(std::move(palette)));
 }
 
 }  // namespace mwgdi
@@ -223,10 +221,8 @@ INT GetObjectA(HGDIOBJ object, INT size, void* buffer) {
 HBITMAP CreateCompatibleBitmap(HDC hdc, INT width, INT height) {
   const Dc* dc = mwgdi::CheckDc(hdc);
   if (dc == nullptr || width <= 0 || height <= 0 || int64_t{width} * height > mwgdi::kMaxBitmapPixels) return 0;
-  auto bitmap = std::make_unique<Bitmap>();
-  bitmap->width = width;
-  bitmap->height = height;
-  bitmap->pitch = (width + 3) & ~3;
+  std::unique_ptr<Bitmap> bitmap = mwgdi::NewBitmap(width, height);
+  if (bitmap == nullptr) return 0;
   // A bitmap made for a DC that draws with a colour table shares that table and its row order.
   if (dc->memory != 0 && dc->bitmap != nullptr && dc->bitmap->has_color_table != 0) {
     bitmap->has_color_table = 1;
@@ -234,8 +230,6 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, INT width, INT height) {
     bitmap->color_table = dc->bitmap->color_table;
     bitmap->color_count = dc->bitmap->color_count;
   }
-  bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bitmap->pitch) * static_cast<size_t>(height)]());
-  if (bitmap->pixels == nullptr) return 0;
   return HandleOf(mwgdi::Adopt(std::move(bitmap)));
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -103,6 +102,14 @@ struct Bitmap : Object {
   int32_t color_count = 256;
   // The memory DC holding this bitmap: it can then be neither deleted nor selected elsewhere.
   Dc* owning_dc = nullptr;
+  // High-resolution pixels (high_res_pixels.h): scale x width by scale x height, top row first; the
+  // snapshot is the logical pixels, top row first, as they were at the last update, so a write straight
+  // into DIB memory is noticed.
+  std::vector<uint8_t> high_res;
+  std::vector<uint8_t> snapshot;
+  int32_t high_res_scale = 1;
+  uint64_t synced_generation = 0;
+  uint64_t high_res_version = 0;  // only grows
 };
 
 struct Palette : Object {
@@ -152,12 +159,14 @@ T* SwapSelection(T*& slot, T* next) {
 // or without an installed GDI.
 Object* StockObject(int32_t index);
 
+// A top-down bitmap without a colour table and with zeroed pixels, of a size already checked against
+// kMaxBitmapPixels; null when the pixels cannot be had.
+std::unique_ptr<Bitmap> NewBitmap(int32_t width, int32_t height);
+
 // The stock 1x1 bitmap that new memory DCs start with; null without an installed GDI.
 Bitmap* GetDefaultBitmap();
 // The default palette (stock object 15): the 20 static colours, mapped to their fixed system indexes.
 Palette* GetDefaultPalette();
-// A new palette with the given entries, realized nowhere yet; null without an installed GDI.
-HPALETTE NewPalette(std::span<const PALETTEENTRY> entries);
 
 }  // namespace mwgdi
 

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "minwin/gdi_object.h"
+#include "minwin/palette.h"
 #include "minwin/screen_surface.h"
 
 namespace qor::minwin::mwgdi {
@@ -28,6 +30,10 @@ class GdiState {
   Palette* default_palette = nullptr;
   Bitmap* default_bitmap = nullptr;
   ScreenSurface screen;
+  // --- Palettes and blits ---
+  SystemPalette system_palette;
+  ColorTranslationCache translation;
+  std::vector<uint8_t> blit_buffer;  // the source rectangle of a blit, reused between calls
 };
 
 // The installed window manager's GDI, or null.

@@ -39,6 +39,8 @@ class ScreenSurface {
   // Raised each time the effective scale changes.
   uint64_t generation() const { return generation_; }
   const std::vector<uint8_t>& scaled() const { return scaled_; }
+  // The scaled copy to draw into at high resolution; empty at scale 1.
+  std::vector<uint8_t>& scaled_pixels() { return scaled_; }
 
   // Below 2 means 1, above 4 means 4. Answers what to present: the scaled copy above scale 1, else the
   // logical screen. An unchanged scale with a copy in place rebuilds nothing: drawing keeps it current.

@@ -216,4 +216,50 @@ struct PALETTEENTRY {
 static_assert(sizeof(LOGBRUSH) == 16 && sizeof(LOGFONTA) == 60 && sizeof(BITMAP) == 32 &&
               offsetof(BITMAP, bmBits) == 24 && sizeof(PALETTEENTRY) == 4);
 
+// --- GDI: palettes, DIBs and colour references ---
+inline constexpr BYTE PC_RESERVED = 1;
+inline constexpr BYTE PC_EXPLICIT = 2;
+inline constexpr BYTE PC_NOCOLLAPSE = 4;
+
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];  // palNumEntries entries follow
+};
+
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];  // the colour table starts at biSize
+};
+
+static_assert(sizeof(LOGPALETTE) == 8 && sizeof(RGBQUAD) == 4 && sizeof(BITMAPINFOHEADER) == 40 &&
+              sizeof(BITMAPINFO) == 44);
+
+constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
+  return static_cast<COLORREF>(red) | (static_cast<COLORREF>(green) << 8) | (static_cast<COLORREF>(blue) << 16);
+}
+constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
+constexpr COLORREF PALETTERGB(BYTE red, BYTE green, BYTE blue) { return 0x02000000u | RGB(red, green, blue); }
+
 }  // namespace qor::minwin

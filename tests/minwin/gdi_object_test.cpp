@@ -7,6 +7,7 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin/palette.h"
 #include "support/message_sequence.h"
 
 namespace qor::minwin {
@@ -100,8 +101,11 @@ TEST_F(GdiObjects, ABitmapGoesIntoOneMemoryDcAndNeverIntoAWindowDc) {
 }
 
 TEST_F(GdiObjects, APaletteIsCountedWhileADcHoldsIt) {
-  const PALETTEENTRY entries[] = {{10, 20, 30, 0}, {40, 50, 60, 0}};
-  const HPALETTE palette = mwgdi::NewPalette(entries);
+  const struct {
+    LOGPALETTE header;
+    PALETTEENTRY second;
+  } logical{{0x300, 2, {{10, 20, 30, 0}}}, {40, 50, 60, 0}};
+  const HPALETTE palette = CreatePalette(&logical.header);
   const HDC by_select_object = CreateCompatibleDC(0);
   const HDC by_select_palette = CreateCompatibleDC(0);
   EXPECT_EQ(SelectObject(by_select_object, palette), GetStockObject(DEFAULT_PALETTE));
@@ -222,8 +226,8 @@ TEST_F(GdiObjects, ADeletedHandleIsRefusedWithoutBeingRead) {
   const HBRUSH brush = CreateSolidBrush(0);
   const HDC dc = CreateCompatibleDC(0);
   const HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
-  const PALETTEENTRY entry{1, 2, 3, 0};
-  const HPALETTE palette = mwgdi::NewPalette({&entry, 1});
+  const LOGPALETTE logical{0x300, 1, {{1, 2, 3, 0}}};
+  const HPALETTE palette = CreatePalette(&logical);
   for (const HGDIOBJ object : {pen, brush, bitmap, palette}) ASSERT_EQ(DeleteObject(object), TRUE);
   ASSERT_EQ(DeleteDC(dc), TRUE);
 

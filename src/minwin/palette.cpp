@@ -1,0 +1,323 @@
+// The system palette, logical palettes, realization, colour matching and colour translation.
+#include "minwin/palette.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "minwin/device_context.h"
+#include "minwin/gdi_state.h"
+
+namespace qor::minwin {
+namespace mwgdi {
+
+SystemPalette::SystemPalette() {
+  for (size_t i = 0; i < kStaticColors.size(); ++i) colors[static_cast<size_t>(StaticColorIndex(i))] = kStaticColors[i];
+}
+
+SystemPalette* CurrentSystemPalette() {
+  GdiState* gdi = CurrentGdi();
+  return gdi != nullptr ? &gdi->system_palette : nullptr;
+}
+
+int32_t NearestColorIndex(const uint32_t* table, int32_t count, uint32_t color) {
+  if (count <= 0 || table == nullptr) return 0;
+  color &= 0xFFFFFF;
+  int32_t best = 0;
+  int64_t best_distance = INT64_MAX;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t candidate = table[i] & 0xFFFFFF;
+    if (candidate == color) return i;
+    const int64_t dr = int64_t{(candidate >> 16) & 0xFF} - ((color >> 16) & 0xFF);
+    const int64_t dg = int64_t{(candidate >> 8) & 0xFF} - ((color >> 8) & 0xFF);
+    const int64_t db = int64_t{candidate & 0xFF} - (color & 0xFF);
+    const int64_t distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void MapToSystem(Palette& palette) {
+  if (palette.realized != 0 && palette.mapping.size() == palette.entries.size()) return;
+  const SystemPalette* system = CurrentSystemPalette();
+  palette.mapping.assign(palette.entries.size(), 0);
+  if (system == nullptr) return;
+  for (size_t j = 0; j < palette.entries.size(); ++j) {
+    const uint32_t color = EntryColor(palette.entries[j]);
+    palette.mapping[j] = static_cast<uint8_t>(NearestColorIndex(system->colors.data(), 256, color));
+  }
+}
+
+UINT RealizeIntoSystemPalette(Dc& dc) {
+  Palette& palette = *dc.palette;
+  SystemPalette* system = CurrentSystemPalette();
+  if (&palette == GetDefaultPalette() || system == nullptr) return 0;
+  const bool kept = palette.realized != 0;
+  const std::vector<uint8_t> previous = kept ? palette.mapping : std::vector<uint8_t>{};
+  palette.mapping.assign(palette.entries.size(), 0);
+  if (dc.memory != 0) {
+    palette.realized = 0;
+    MapToSystem(palette);
+    return 0;
+  }
+  std::array<bool, 256> reserved{};
+  std::array<bool, 256> taken{};
+  reserved[0] = reserved[255] = true;
+  if (system->static_use != 0) {
+    for (size_t i = 0; i < kStaticColors.size(); ++i) reserved[static_cast<size_t>(StaticColorIndex(i))] = true;
+  } else {
+    system->colors[0] = 0x000000;
+    system->colors[255] = 0xFFFFFF;
+  }
+  UINT changes = 0;
+  for (size_t j = 0; j < palette.entries.size(); ++j) {
+    const PALETTEENTRY& entry = palette.entries[j];
+    const uint32_t color = EntryColor(entry);
+    if ((entry.peFlags & PC_EXPLICIT) != 0) {
+      palette.mapping[j] = entry.peRed;
+      continue;
+    }
+    if ((entry.peFlags & (PC_RESERVED | PC_NOCOLLAPSE)) == 0) {
+      int32_t shared = -1;
+      for (int32_t k = 0; k < 256 && shared < 0; ++k) {
+        const auto at = static_cast<size_t>(k);
+        if ((reserved[at] || taken[at]) && system->colors[at] == color) shared = k;
+      }
+      if (shared >= 0) {
+        palette.mapping[j] = static_cast<uint8_t>(shared);
+        continue;
+      }
+    }
+    int32_t free_index = -1;
+    for (int32_t k = 0; k < 256 && free_index < 0; ++k) {
+      if (!reserved[static_cast<size_t>(k)] && !taken[static_cast<size_t>(k)]) free_index = k;
+    }
+    if (free_index >= 0) {
+      const auto k = static_cast<size_t>(free_index);
+      taken[k] = true;
+      palette.mapping[j] = static_cast<uint8_t>(free_index);
+      if (system->colors[k] != color) {
+        system->colors[k] = color;
+        ++changes;
+      }
+      continue;
+    }
+    // More colours than free indexes: the rest share the nearest.
+    palette.mapping[j] = static_cast<uint8_t>(NearestColorIndex(system->colors.data(), 256, color));
+  }
+  for (size_t k = 0; k < 256; ++k) {
+    if (!reserved[k] && !taken[k] && system->colors[k] != 0x000000) {
+      system->colors[k] = 0x000000;
+      ++changes;
+    }
+  }
+  palette.realized = 1;
+  if (changes > 0) {
+    ++system->generation;
+    return changes;
+  }
+  UINT differing = 0;
+  for (size_t j = 0; j < palette.mapping.size(); ++j) {
+    if (j >= previous.size() || previous[j] != palette.mapping[j]) ++differing;
+  }
+  return differing;
+}
+
+bool BuildColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination,
+                           std::array<uint8_t, 256>& out) {
+  const uint32_t* table = destination.ColorTable();
+  if (source == table || table == nullptr) return false;
+  const int32_t m = std::clamp(source_count, 0, 256);
+  bool translates = false;
+  if (destination.color_table != nullptr) {
+    const int32_t n = destination.color_count;
+    for (int32_t i = 0; i < 256; ++i) {
+      const bool differs = i < m && (i >= n || ((table[i] ^ source[i]) & 0xFFFFFF) != 0);
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>(differs ? NearestColorIndex(table, n, source[i]) : i);
+      translates = translates || out[static_cast<size_t>(i)] != i;
+    }
+    return translates;
+  }
+  const Palette* palette = destination.palette;
+  for (int32_t i = 0; i < 256; ++i) {
+    int32_t value = i;
+    if (i < m && table[i] != source[i]) {
+      value = -1;
+      // A colour the DC's palette has put into the system palette is drawn at that index.
+      for (size_t j = 0; palette != nullptr && j < palette->entries.size() && value < 0; ++j) {
+        if (j < palette->mapping.size() && EntryColor(palette->entries[j]) == source[i] &&
+            table[palette->mapping[j]] == source[i]) {
+          value = palette->mapping[j];
+        }
+      }
+      if (value < 0) value = NearestColorIndex(table, 256, source[i]);
+    }
+    out[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+    translates = translates || value != i;
+  }
+  return translates;
+}
+
+namespace {
+
+bool SamePalette(const ColorTranslationCache& cache, const Palette* palette) {
+  if (palette == nullptr) return cache.palette_entries.empty() && cache.palette_mapping.empty();
+  return cache.palette_mapping == palette->mapping && cache.palette_entries.size() == palette->entries.size() &&
+         std::memcmp(cache.palette_entries.data(), palette->entries.data(),
+                     palette->entries.size() * sizeof(PALETTEENTRY)) == 0;
+}
+
+bool SameTable(const std::vector<uint32_t>& kept, const uint32_t* table, size_t count) {
+  return kept.size() == count && std::memcmp(kept.data(), table, count * sizeof(uint32_t)) == 0;
+}
+
+}  // namespace
+
+const uint8_t* CachedColorTranslation(const uint32_t* source, int32_t source_count, const Dc& destination) {
+  GdiState* gdi = CurrentGdi();
+  const uint32_t* table = destination.ColorTable();
+  if (gdi == nullptr || table == nullptr || source == table) return nullptr;
+  ColorTranslationCache& cache = gdi->translation;
+  const auto m = static_cast<size_t>(std::clamp(source_count, 0, 256));
+  const bool has_table = destination.color_table != nullptr;
+  const auto n = static_cast<size_t>(has_table ? std::clamp(destination.color_count, 0, 256) : 256);
+  // The system palette is the destination's table without one, so its colours are compared too.
+  const bool hit = cache.valid && cache.destination_has_table == has_table && SameTable(cache.source, source, m) &&
+                   SameTable(cache.destination, table, n) && (has_table || SamePalette(cache, destination.palette));
+  if (!hit) {
+    cache.valid = true;
+    cache.source.assign(source, source + m);
+    cache.destination.assign(table, table + n);
+    cache.destination_has_table = has_table;
+    cache.palette_entries.clear();
+    cache.palette_mapping.clear();
+    if (!has_table && destination.palette != nullptr) {
+      cache.palette_entries = destination.palette->entries;
+      cache.palette_mapping = destination.palette->mapping;
+    }
+    cache.translates = BuildColorTranslation(source, source_count, destination, cache.table);
+  }
+  return cache.translates ? cache.table.data() : nullptr;
+}
+
+void GetSystemPalette(uint32_t* colors, int32_t* generation) {
+  const SystemPalette* system = CurrentSystemPalette();
+  if (system == nullptr) return;
+  if (colors != nullptr) std::memcpy(colors, system->colors.data(), sizeof system->colors);
+  if (generation != nullptr) *generation = system->generation;
+}
+
+const uint32_t* Dc::ColorTable() const {
+  if (color_table != nullptr) return color_table;
+  const SystemPalette* system = CurrentSystemPalette();
+  return system != nullptr ? system->colors.data() : nullptr;
+}
+
+uint8_t Dc::MatchColor(COLORREF color) const {
+  const uint32_t* table = ColorTable();
+  const int32_t n = color_table != nullptr ? color_count : 256;
+  const bool index_form = (color >> 24) == 1;
+  if (color >= 0x01000000 && color <= 0x02FFFFFF && palette != nullptr &&
+      (index_form || palette != GetDefaultPalette())) {
+    const Palette& p = *palette;
+    size_t i = 0;
+    if (index_form) {
+      i = color & 0xFFFF;
+      if (i >= p.entries.size()) return static_cast<uint8_t>(NearestColorIndex(table, n, 0));
+    } else {
+      if (p.entries.empty()) return static_cast<uint8_t>(NearestColorIndex(table, n, ColorRefToRgb(color)));
+      std::array<uint32_t, 1024> colors{};
+      const size_t count = std::min<size_t>(p.entries.size(), colors.size());
+      for (size_t j = 0; j < count; ++j) colors[j] = EntryColor(p.entries[j]);
+      i = static_cast<size_t>(NearestColorIndex(colors.data(), static_cast<int32_t>(count), ColorRefToRgb(color)));
+    }
+    if (color_table == nullptr && i < p.mapping.size()) return p.mapping[i];
+    return static_cast<uint8_t>(NearestColorIndex(table, n, EntryColor(p.entries[i])));
+  }
+  return static_cast<uint8_t>(NearestColorIndex(table, n, ColorRefToRgb(color)));
+}
+
+}  // namespace mwgdi
+
+using mwgdi::CheckDc;
+using mwgdi::LookupObject;
+using mwgdi::Palette;
+
+HPALETTE CreatePalette(const LOGPALETTE* logical) {
+  if (logical == nullptr) return 0;
+  auto palette = std::make_unique<Palette>();
+  palette->entries.assign(logical->palPalEntry, logical->palPalEntry + logical->palNumEntries);
+  mwgdi::MapToSystem(*palette);
+  return mwgdi::HandleOf(mwgdi::Adopt(std::move(palette)));
+}
+
+BOOL ResizePalette(HPALETTE handle, UINT count) {
+  Palette* palette = LookupObject<Palette>(handle);
+  if (palette == nullptr || count < 1 || count > 1024) return FALSE;
+  palette->entries.resize(count, PALETTEENTRY{0, 0, 0, 0});
+  palette->realized = 0;
+  mwgdi::MapToSystem(*palette);
+  return TRUE;
+}
+
+UINT SetPaletteEntries(HPALETTE handle, UINT start, UINT count, const PALETTEENTRY* entries) {
+  Palette* palette = LookupObject<Palette>(handle);
+  if (palette == nullptr || palette->stock != 0 || entries == nullptr || start >= palette->entries.size()) return 0;
+  const UINT written = std::min<UINT>(count, static_cast<UINT>(palette->entries.size()) - start);
+  std::copy(entries, entries + written, palette->entries.begin() + start);
+  palette->realized = 0;
+  mwgdi::MapToSystem(*palette);
+  return written;
+}
+
+UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* entries) {
+  const Palette* palette = LookupObject<Palette>(handle);
+  if (palette == nullptr) return 0;
+  const auto size = static_cast<UINT>(palette->entries.size());
+  if (entries == nullptr) return size;
+  if (start >= size) return 0;
+  const UINT copied = std::min(count, size - start);
+  std::copy(palette->entries.begin() + start, palette->entries.begin() + start + copied, entries);
+  return copied;
+}
+
+UINT RealizePalette(HDC hdc) {
+  mwgdi::Dc* dc = CheckDc(hdc);
+  if (dc == nullptr) return GDI_ERROR;
+  return mwgdi::RealizeIntoSystemPalette(*dc);
+}
+
+UINT SetSystemPaletteUse(HDC hdc, UINT use) {
+  mwgdi::SystemPalette* system = mwgdi::CurrentSystemPalette();
+  if (CheckDc(hdc) == nullptr || system == nullptr || (use != SYSPAL_STATIC && use != SYSPAL_NOSTATIC)) return 0;
+  const UINT previous = system->static_use != 0 ? SYSPAL_STATIC : SYSPAL_NOSTATIC;
+  if (use == previous) return previous;
+  system->static_use = use == SYSPAL_STATIC ? 1 : 0;
+  system->colors[0] = 0x000000;
+  if (use == SYSPAL_STATIC) {
+    for (size_t i = 1; i + 1 < mwgdi::kStaticColors.size(); ++i) {
+      system->colors[static_cast<size_t>(mwgdi::StaticColorIndex(i))] = mwgdi::kStaticColors[i];
+    }
+  }
+  system->colors[255] = 0xFFFFFF;
+  ++system->generation;
+  return previous;
+}
+
+UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, PALETTEENTRY* entries) {
+  const mwgdi::SystemPalette* system = mwgdi::CurrentSystemPalette();
+  if (CheckDc(hdc) == nullptr || system == nullptr) return 0;
+  if (entries == nullptr) return 256;
+  if (start > 255) return 0;
+  const UINT copied = std::min(count, 256 - start);
+  for (UINT i = 0; i < copied; ++i) {
+    const uint32_t color = system->colors[start + i];
+    entries[i] = {static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color), 0};
+  }
+  return copied;
+}
+
+}  // namespace qor::minwin

@@ -1,0 +1,156 @@
+// The high-resolution layer: lines drawn again at the scale, blits carrying artwork or replicating, artwork
+// pushed and pulled, scale changes resampling, and direct writes into DIB memory noticed.
+#include "minwin/high_res_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "minwin/bitmap_blit.h"
+#include "minwin/draw_primitives.h"
+#include "minwin/gdi_state.h"
+#include "support/gdi_canvas.h"
+#include "support/message_sequence.h"
+
+namespace qor::minwin {
+namespace {
+
+class HighResPixels : public ::testing::Test {
+ protected:
+  HighResPixels() : screen_(mwgdi::CreateWindowDc({0, 0, 0, &kScreen, 1})) {}
+  ~HighResPixels() override { mwgdi::DestroyWindowDc(screen_); }
+
+  static uint8_t Scaled(int32_t x, int32_t y) {
+    const mwgdi::GdiState& gdi = *mwgdi::CurrentGdi();
+    const int32_t pitch = gdi.screen.scale() * gdi.screen.width();
+    return gdi.screen.scaled()[static_cast<size_t>(y) * pitch + x];
+  }
+  static HBITMAP BitmapOf(const test::GreyCanvas& canvas) {
+    return mwgdi::HandleOf(mwgdi::CheckDc(canvas.dc())->bitmap);
+  }
+
+  static constexpr RECT kScreen{0, 0, 640, 480};
+  test::InstalledWindowManager manager_;
+  HDC screen_;
+};
+
+TEST_F(HighResPixels, AtScaleTwoALineTakesTwiceTheStepsWithASquareEach) {
+  mwgdi::SetScreenScale(2);
+  SelectObject(screen_, GetStockObject(WHITE_PEN));
+  MoveToEx(screen_, 0, 0, nullptr);
+  LineTo(screen_, 10, 3);
+  // 20 steps from (0, 0) to (20, 6), each a 2 x 2 square (r = 0) at its point.
+  std::set<std::pair<int32_t, int32_t>> expected;
+  for (int32_t i = 0; i < 20; ++i) {
+    const int32_t y = (20 - 1 + 2 * 6 * i) / 40;
+    for (int32_t dy = 0; dy < 2; ++dy) {
+      for (int32_t dx = 0; dx < 2; ++dx) expected.insert({i + dx, y + dy});
+    }
+  }
+  std::set<std::pair<int32_t, int32_t>> drawn;
+  for (int32_t y = 0; y < 12; ++y) {
+    for (int32_t x = 0; x < 24; ++x) {
+      if (Scaled(x, y) != 0) drawn.insert({x, y});
+    }
+  }
+  EXPECT_EQ(drawn, expected);
+  // The logical pixels are drawn as at scale 1.
+  EXPECT_EQ(mwgdi::GetScreenSurface().pixels[0], 255);
+}
+
+TEST_F(HighResPixels, ABlitReplicatesPlainPixelsAndCarriesArtworkPixelForPixel) {
+  test::GreyCanvas plain(2, 1);
+  plain.at(0, 0) = 0;
+  plain.at(1, 0) = 255;
+  mwgdi::SetScreenScale(2);
+  // The screen shows only the system palette's colours: grey 255 is white, 255.
+  BitBlt(screen_, 0, 0, 2, 1, plain.dc(), 0, 0, SRCCOPY);
+  EXPECT_EQ(Scaled(2, 0), 255);
+  EXPECT_EQ(Scaled(3, 1), 255);
+  EXPECT_EQ(Scaled(1, 1), 0);
+
+  const std::vector<uint8_t> artwork = {0, 255, 255, 0, 255, 0, 0, 255};  // 4 x 2 at scale 2
+  ASSERT_NE(mwgdi::SetBitmapHighRes(BitmapOf(plain), 2, artwork.data(), artwork.size(), 0, 0, 0, 0), 0u);
+  BitBlt(screen_, 10, 0, 2, 1, plain.dc(), 0, 0, SRCCOPY);
+  EXPECT_EQ((std::vector<uint8_t>{Scaled(20, 0), Scaled(21, 0), Scaled(22, 0), Scaled(23, 0)}),
+            (std::vector<uint8_t>{0, 255, 255, 0}));
+  EXPECT_EQ((std::vector<uint8_t>{Scaled(20, 1), Scaled(21, 1), Scaled(22, 1), Scaled(23, 1)}),
+            (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST_F(HighResPixels, ArtworkAtHalfTheScaleDoublesAndAShortSourceIsRefused) {
+  test::GreyCanvas canvas(2, 2);
+  const HBITMAP bitmap = BitmapOf(canvas);
+  std::vector<uint8_t> artwork(16);
+  for (size_t i = 0; i < artwork.size(); ++i) artwork[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(mwgdi::SetBitmapHighRes(bitmap, 2, artwork.data(), 16, 0, 0, 0, 0), 0u);  // scale 1
+  mwgdi::HighResPixels copy;
+  EXPECT_FALSE(mwgdi::CopyBitmapHighRes(bitmap, copy));
+  mwgdi::SetScreenScale(4);
+  EXPECT_EQ(mwgdi::SetBitmapHighRes(bitmap, 2, artwork.data(), 15, 0, 0, 0, 0), 0u);
+  EXPECT_EQ(mwgdi::SetBitmapHighRes(bitmap, 5, artwork.data(), 16, 0, 0, 0, 0), 0u);
+  EXPECT_EQ(mwgdi::SetBitmapHighRes(bitmap, 2, artwork.data(), 16, 1, 0, 2, 2), 0u);
+  const uint64_t version = mwgdi::SetBitmapHighRes(bitmap, 2, artwork.data(), 16, 0, 0, 0, 0);
+  ASSERT_NE(version, 0u);
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(bitmap, copy));
+  EXPECT_EQ(copy.scale, 4);
+  EXPECT_EQ(copy.version, version);
+  ASSERT_EQ(copy.pixels.size(), 64u);
+  for (int32_t i = 0; i < 8; ++i) {
+    for (int32_t j = 0; j < 8; ++j) {
+      ASSERT_EQ(copy.pixels[static_cast<size_t>(i * 8 + j)], artwork[static_cast<size_t>((i / 2) * 4 + j / 2)])
+          << i << "," << j;
+    }
+  }
+  // Down to scale 2 and back to 4: the artwork survives, the logical pixels not having changed.
+  mwgdi::SetScreenScale(2);
+  EXPECT_EQ(mwgdi::GetBitmapHighResVersion(bitmap), version);
+  mwgdi::SetScreenScale(4);
+  mwgdi::HighResPixels again;
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(bitmap, again));
+  EXPECT_EQ(again.pixels, copy.pixels);
+  mwgdi::DiscardBitmapHighRes(bitmap);
+  EXPECT_GT(mwgdi::GetBitmapHighResVersion(bitmap), version);
+}
+
+TEST_F(HighResPixels, ADirectWriteIntoDibMemoryIsReplicatedAtTheNextDrawingCall) {
+  mwgdi::SetScreenScale(2);
+  test::GreyCanvas canvas(8, 4);
+  SelectObject(canvas.dc(), GetStockObject(WHITE_PEN));
+  MoveToEx(canvas.dc(), 0, 0, nullptr);
+  LineTo(canvas.dc(), 4, 0);
+  const HBITMAP bitmap = BitmapOf(canvas);
+  const mwgdi::Bitmap& record = *mwgdi::CheckDc(canvas.dc())->bitmap;
+  ASSERT_EQ(record.high_res.size(), 16u * 8u);
+  const uint64_t before = record.high_res_version;
+  EXPECT_EQ(record.high_res[0], 255);
+
+  canvas.at(6, 3) = 77;  // behind the GDI's back
+  const RECT elsewhere{0, 2, 1, 3};
+  FillRect(canvas.dc(), &elsewhere, GetStockObject(BLACK_BRUSH));
+  EXPECT_GT(mwgdi::GetBitmapHighResVersion(bitmap), before);
+  for (const auto& [x, y] : {std::pair{12, 6}, {13, 6}, {12, 7}, {13, 7}}) {
+    EXPECT_EQ(record.high_res[static_cast<size_t>(y) * 16 + x], 77) << x << "," << y;
+  }
+}
+
+TEST_F(HighResPixels, AnXorLineTouchesEachHighResolutionPixelOnce) {
+  mwgdi::SetScreenScale(3);
+  SelectObject(screen_, GetStockObject(WHITE_PEN));
+  SetROP2(screen_, R2_XORPEN);
+  const POINT chain[] = {{5, 5}, {9, 5}, {9, 9}, {5, 5}};
+  Polyline(screen_, chain, 4);
+  // A square at (X, Y) covers X - 1 to X + 1 at scale 3.
+  EXPECT_EQ(Scaled(14, 14), 255);
+  EXPECT_EQ(Scaled(16, 16), 255);
+  EXPECT_EQ(Scaled(13, 13), 0);
+  Polyline(screen_, chain, 4);
+  for (int32_t y = 0; y < 40; ++y) {
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(Scaled(x, y), 0) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace qor::minwin
