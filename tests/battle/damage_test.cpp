@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/battle.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -353,6 +355,21 @@ TEST_F(DamageControl, RepairsComeEveryFiftySecondsAStepAtATimeAndFasterWhileHold
   ship.repairCountdown = 1;
   world_.RunDamageControl();
   EXPECT_EQ(ship.critWeapon, 1);
+}
+
+TEST(BattleDamage, TwoFleetsWearEachOtherDownTheSameWayOnEveryRun) {
+  std::unique_ptr<Battle> first = Battle::Create(test::TwoFleetSetup(), {});
+  std::unique_ptr<Battle> second = Battle::Create(test::TwoFleetSetup(), {});
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const float startHull[2] = {first->GetWorld().SideHull(0), first->GetWorld().SideHull(1)};
+  for (int step = 0; step < 30; ++step) {
+    first->StepTicks(100);
+    second->StepTicks(100);
+    ASSERT_EQ(first->StateDigest(), second->StateDigest()) << "tick " << first->CurrentTick();
+  }
+  const World& world = first->GetWorld();
+  EXPECT_LT(world.SideHull(0) + world.SideHull(1), startHull[0] + startHull[1]);
 }
 
 }  // namespace
