@@ -47,24 +47,12 @@ constexpr int kMaxIonEffectsPerHit = 64;
 // The charge one ion effect takes: a fiftieth of the ship's class points, at least 10.
 float IonStep(const UnitClass& cls) { return std::max(10.0f, 0.02f * (cls.hullMax + cls.shieldMax)); }
 
-int32_t* SystemLevel(Ship& ship, int system) {
-  switch (system) {
-    case kShieldRecharge:
-      return &ship.critShield;
-    case kWeaponRecharge:
-      return &ship.critWeapon;
-    case kTractorBeam:
-      return &ship.critTractor;
-    case kEngines:
-      return &ship.critSpeed;
-    case kHyperdrive:
-      return &ship.critHyperdrive;
-    case kBackupHyperdrive:
-      return &ship.critHyperdriveBackup;
-    default:
-      return nullptr;
-  }
-}
+// The damage level of each system, in the order of the names.
+constexpr std::array<int32_t Ship::*, kRepairableSystems> kSystemLevels = {
+    &Ship::critShield, &Ship::critWeapon, &Ship::critTractor, &Ship::critSpeed, &Ship::critHyperdrive,
+    &Ship::critHyperdriveBackup};
+
+int32_t& SystemLevel(Ship& ship, int system) { return ship.*kSystemLevels[static_cast<size_t>(system)]; }
 
 // The upper 32 bits of x * n: a draw scaled to 0..n-1.
 int64_t ScaledDraw(uint32_t x, int64_t n) { return static_cast<int64_t>((static_cast<uint64_t>(x) * n) >> 32); }
@@ -233,7 +221,7 @@ void World::HitSystem(int32_t unit, int system) {
     const bool backupLeft = cls.hyperdriveBackup > 0 && ship->critHyperdriveBackup == 0;
     LogEvent(side, UnitEventName(unit) + (backupLeft ? ": hyperdrive hit" : ": hyperdrive knocked out"), unit);
   } else {
-    int32_t& level = *SystemLevel(*ship, system);
+    int32_t& level = SystemLevel(*ship, system);
     ++level;
     if (level >= kDisabledLevel) {
       LogEvent(side, UnitEventName(unit) + ": " + std::string(kSystemNames[static_cast<size_t>(system)]) + " disabled",
@@ -273,11 +261,11 @@ void World::RunDamageControl() {
         cls.repairChance >= 1 ? static_cast<int64_t>(std::floor(std::min(cls.repairChance, 1000.0f))) : 0;
     if (ScaledDraw(NextRandom(), 100) >= chance) continue;
     int64_t total = 0;
-    for (int k = 0; k < kRepairableSystems; ++k) total += std::max(*SystemLevel(ship, k), 0);
+    for (int k = 0; k < kRepairableSystems; ++k) total += std::max(SystemLevel(ship, k), 0);
     if (total <= 0) continue;
     int64_t pick = ScaledDraw(NextRandom(), total);
     for (int k = 0; k < kRepairableSystems; ++k) {
-      int32_t& level = *SystemLevel(ship, k);
+      int32_t& level = SystemLevel(ship, k);
       pick -= std::max(level, 0);
       if (pick < 0) {
         --level;

@@ -148,20 +148,19 @@ void World::FireShipBatteries() {
       const uint32_t shooterWord = static_cast<uint32_t>(u) * 486036u + static_cast<uint32_t>(j) * 40503u;
       aim = PlaceImpact(aim, muzzle, radius, hit, hit ? 0.0f : MissAngle(shooterWord, tick));
 
-      Shot shot;
-      shot.firedTick = tick;
-      shot.shooter = u;
-      shot.target = t;
-      shot.targetFighter = craft;
-      shot.weaponSlot = 0xffff;
-      shot.side = shooter.side;
-      shot.weaponKind = weapon.weaponKind;
-      shot.systemFocus = systemFocus;
-      shot.hits = hit ? 1 : 0;
-      shot.shieldsUp = shieldsUp ? 1 : 0;
-      shot.damage = row.reloadSeconds * rate * factor;
-      shot.from = muzzle;
-      shot.to = aim;
+      const Shot shot{.firedTick = tick,
+                      .shooter = u,
+                      .target = t,
+                      .targetFighter = craft,
+                      .weaponSlot = 0xffff,
+                      .side = shooter.side,
+                      .weaponKind = weapon.weaponKind,
+                      .systemFocus = systemFocus,
+                      .hits = static_cast<uint8_t>(hit ? 1 : 0),
+                      .shieldsUp = static_cast<uint8_t>(shieldsUp ? 1 : 0),
+                      .damage = row.reloadSeconds * rate * factor,
+                      .from = muzzle,
+                      .to = aim};
       LaunchShot(shot, row.shotSpeed);
       ships[i].batteryCooldown[j] = row.reloadTicks;
     }
@@ -218,28 +217,10 @@ void World::FireFighters() {
       const float gap = Distance(craft.position, targetPosition) - targetRadius;
       if (craft.torpedoes > 0 && craft.torpedoCooldown < 1 && bearing <= kTorpedoCone && gap <= cls.torpedoRange) {
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
+        // A torpedo flies at the ship as a bolt does, slower and heavier.
         for (int k = 0; k < salvo; ++k) {
-          const float chance = own * 0.9f * theirs;
-          const bool hit = RandomFraction() < std::min(chance, kMaxHitChance);
-          const Point from = fighters[static_cast<size_t>(f)].position;
-          Point aim = Add(targetPosition,
-                          Scale(plane::UnitTowards(targetPosition, from, Point{1, 0}), 0.6f * targetRadius));
-          if (!hit) aim = Add(aim, Scale(TurnedLeft(plane::UnitTowards(from, aim, Point{1, 0})), kMissSideStep));
-          Shot shot;
-          shot.firedTick = tick;
-          shot.shooter = unit;
-          shot.target = t;
-          shot.targetFighter = -1;
-          shot.weaponSlot = 0xffff;
-          shot.side = units[static_cast<size_t>(unit)].side;
-          shot.weaponKind = static_cast<uint8_t>(WeaponKind::kTorpedo);
-          shot.systemFocus = 0;
-          shot.hits = hit ? 1 : 0;
-          shot.shieldsUp = ShieldsUp(*this, t) ? 1 : 0;
-          shot.damage = kTorpedoDamage;
-          shot.from = from;
-          shot.to = aim;
-          LaunchShot(shot, kTorpedoSpeed);
+          FireFighterBolt(unit, fighter, t, -1, static_cast<uint8_t>(WeaponKind::kTorpedo), kTorpedoDamage,
+                          own * 0.9f * theirs, kTorpedoSpeed);
         }
         Fighter& salvoCraft = fighters[static_cast<size_t>(f)];
         salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
@@ -280,20 +261,19 @@ void World::FireFighterBolt(int32_t shooterUnit, int32_t fighter, int32_t target
   }
   const bool hit = roll < std::min(chance, kMaxHitChance);
   if (!hit) aim = Add(aim, Scale(TurnedLeft(plane::UnitTowards(from, aim, Point{1, 0})), kMissSideStep));
-  Shot shot;
-  shot.firedTick = tick;
-  shot.shooter = shooterUnit;
-  shot.target = target;
-  shot.targetFighter = targetFighter;
-  shot.weaponSlot = 0xffff;
-  shot.side = units[static_cast<size_t>(shooterUnit)].side;
-  shot.weaponKind = kind;
-  shot.systemFocus = 0;
-  shot.hits = hit ? 1 : 0;
-  shot.shieldsUp = shieldsUp ? 1 : 0;
-  shot.damage = damage;
-  shot.from = from;
-  shot.to = aim;
+  const Shot shot{.firedTick = tick,
+                  .shooter = shooterUnit,
+                  .target = target,
+                  .targetFighter = targetFighter,
+                  .weaponSlot = 0xffff,
+                  .side = units[static_cast<size_t>(shooterUnit)].side,
+                  .weaponKind = kind,
+                  .systemFocus = 0,
+                  .hits = static_cast<uint8_t>(hit ? 1 : 0),
+                  .shieldsUp = static_cast<uint8_t>(shieldsUp ? 1 : 0),
+                  .damage = damage,
+                  .from = from,
+                  .to = aim};
   LaunchShot(shot, speed);
 }
 
