@@ -454,6 +454,21 @@ struct World {
   void UpdateBattleStations();
   void AdvanceClock();
   void CheckEnd();
+  // Weapons fire and damage (weapons_fire.cpp, damage.cpp).
+  // A fighter's bolt at a unit, or at craft `targetFighter` of it (-1: the unit as a whole).
+  void FireFighterBolt(int32_t shooterUnit, int32_t fighter, int32_t target, int32_t targetFighter, uint8_t kind,
+                       float damage, float chance, float speed);
+  // Appends the shot with its arrival tick, at least one tick on.
+  void LaunchShot(const Shot& shot, float speed);
+  // Sets the `to` point of a planetary battery's shot, led by the target's flight time; a miss lands
+  // beside the target at a point fixed by the battery and the tick.
+  void AimBatteryShot(Shot& shot, Point targetPosition, Point targetVelocity, float targetRadius, float speed,
+                      int32_t batteryIndex);
+  void DamageFighter(int32_t unit, int32_t fighter, float amount);
+  void DamageShip(int32_t unit, float amount, uint8_t weaponKind, uint8_t systemFocus, bool fromBattery);
+  // Degrades system 0 shield recharge, 1 weapon recharge, 2 tractor beam, 3 engines or 4 hyperdrive.
+  void HitSystem(int32_t unit, int system);
+  // End of weapons fire and damage.
   // Per group and ship, the decisions of the task-force and ship passes.
   void BuildGroupTargets(int32_t group);
   void DecideGroupTargets(int32_t group);

@@ -7,11 +7,7 @@ void World::UpdateTractorBeams() {}
 void World::DecideSquadrons() {}
 void World::FlyFighters() {}
 void World::UpdateSquadronCentroids() {}
-void World::ResolveShots() {}
-void World::FireShipBatteries() {}
 void World::FireBatteries() {}
-void World::FireFighters() {}
-void World::RunDamageControl() {}
 void World::RunHangars() {}
 void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}

@@ -22,12 +22,18 @@ World WorldOf(const BattleSetup& setup, const BattleOptions& options = {}) {
   return world;
 }
 
-// One ship a side, far from each other; no pass deals damage yet, so nothing is ever lost.
+// Takes every gun off a ship, so that nothing it meets is ever lost.
+void Unarm(BattleSetup& setup, int32_t ship) {
+  ShipSetup& payload = test::ShipPayload(setup.units[static_cast<size_t>(ship)]);
+  payload.fore = payload.aft = payload.port = payload.starboard = {};
+}
+
+// One unarmed ship a side: nothing is ever lost.
 BattleSetup Duel(uint8_t heldFirst = 0) {
   BattleSetupBuilder builder;
   builder.Setup().heldFirst = heldFirst;
-  builder.AddShip(0);
-  builder.AddShip(1);
+  Unarm(builder.Setup(), builder.AddShip(0));
+  Unarm(builder.Setup(), builder.AddShip(1));
   return builder.Setup();
 }
 
@@ -119,9 +125,9 @@ TEST(BattleEnd, OnlyANoticeableLossRestartsTheStalemateClockAndSmallOnesAddUp) {
 
 TEST(BattleEnd, AChargingStationFacingEnemyShipsHoldsTheStalemateClock) {
   BattleSetupBuilder builder;
-  builder.AddShip(0);
+  Unarm(builder.Setup(), builder.AddShip(0));
   builder.AddStation(0);
-  builder.AddShip(1);
+  Unarm(builder.Setup(), builder.AddShip(1));
   World world = WorldOf(builder.Setup());
   world.stations[0].chargeTicks = 5000;
   TickUntil(world, 3000);

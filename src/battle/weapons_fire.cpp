@@ -1,0 +1,298 @@
+// Weapons fire: the capital ships' batteries and the fighters' guns and torpedoes put shots in flight.
+// Whether a shot hits is rolled here; its damage is applied when it arrives (damage.cpp).
+#include "battle/weapons_fire.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_queries.h"
+#include "battle/plane_geometry.h"
+#include "battle/task_force_targets.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+namespace {
+
+using plane::Add;
+using plane::Distance;
+using plane::Scale;
+using plane::Sub;
+
+constexpr ShipWeaponRow kShipWeapons[] = {
+    {2.0f, 4500, 40},  // arclance
+    {2.5f, 3750, 50},  // ion
+    {0.6f, 6000, 12},  // laser
+};
+
+constexpr float kMaxHitChance = 0.99f;
+constexpr float kConcentrateFireBonus = 0.15f;
+constexpr float kMissSideStep = 60;
+
+// a / b kept within 0.1 to 1; 1 when b is nothing.
+float Ratio(float a, float b) { return b > 0 ? std::clamp(a / b, 0.1f, 1.0f) : 1.0f; }
+
+// The left-hand normal of a vector: turned by +90 degrees.
+Point TurnedLeft(Point v) { return {-v.y, v.x}; }
+
+// The angle a missed shot lands at about its target: fixed by who fired, with what, and when, so a
+// replay scatters its misses the same way without spending draws of the generator.
+float MissAngle(uint32_t shooterWord, int64_t tick) {
+  const uint32_t mixed = shooterWord ^ (static_cast<uint32_t>(tick) * 2654435761u);
+  return static_cast<float>(mixed % 6283u) * 0.001f;
+}
+
+// A hit moves the aim toward the muzzle, onto the near face of the target; a miss lands beside it.
+Point PlaceImpact(Point aim, Point muzzle, float radius, bool hit, float missAngle) {
+  if (hit) {
+    const Point back = Sub(muzzle, aim);
+    const float share = std::min(0.9f, 0.5f * radius / std::max(1.0f, plane::Length(back)));
+    return Add(aim, Scale(back, share));
+  }
+  return Add(aim, Scale(plane::Direction(missAngle), 1.4f * radius + 40));
+}
+
+bool LiveFighterOf(const World& world, const Squadron& squadron, int32_t craft) {
+  return craft >= squadron.firstFighter && craft < int64_t{squadron.firstFighter} + squadron.fighterCount &&
+         craft >= 0 && static_cast<size_t>(craft) < world.fighters.size() &&
+         world.fighters[static_cast<size_t>(craft)].alive != 0;
+}
+
+bool ShieldsUp(const World& world, int32_t unit) {
+  const Ship* ship = world.ShipOf(unit);
+  return ship != nullptr && ship->shields > 0;
+}
+
+void CountDown(int16_t& cooldown) { cooldown = static_cast<int16_t>(std::max(cooldown - 1, 0)); }
+
+}  // namespace
+
+ShipWeaponRow ShipWeaponOf(uint8_t kind) { return kind < std::size(kShipWeapons) ? kShipWeapons[kind] : kShipWeapons[0]; }
+
+int32_t RetargetDelay(float crewQuality) {
+  if (crewQuality > 100) return 5;
+  const float quality = std::clamp(crewQuality / 100, 0.0f, 1.0f);
+  return std::max(1, static_cast<int32_t>(std::floor((1 - 0.5f * quality) * 10 + 0.5f)));
+}
+
+void World::FireShipBatteries() {
+  for (size_t i = 0; i < ships.size(); ++i) {
+    const int32_t u = ships[i].unit;
+    if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
+    const UnitClass& cls = classes[static_cast<size_t>(u)];
+    const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+    if (weaponCount == 0) continue;
+    const float factor = WeaponFactor(u);
+    const int32_t delay = RetargetDelay(cls.crewQuality);
+    if (factor <= 0) {
+      for (int j = 0; j < weaponCount; ++j) {
+        Ship& ship = ships[i];
+        if (ship.batteryCooldown[j] < 1) {
+          ship.batteryTarget[j] = -1;
+          ship.batteryCooldown[j] = delay;
+        } else {
+          --ship.batteryCooldown[j];
+        }
+      }
+      continue;
+    }
+    const uint8_t systemFocus = EffectiveShipDoctrine(u).systemFocus;
+    for (int j = 0; j < weaponCount; ++j) {
+      Ship& ship = ships[i];
+      if (ship.batteryCooldown[j] >= 1) {
+        --ship.batteryCooldown[j];
+        continue;
+      }
+      int32_t craft = -1;
+      const int32_t t = ChooseBatteryTarget(*this, u, j, craft);
+      ship.batteryTarget[j] = t;
+      if (!ValidUnit(t)) {
+        ship.batteryTarget[j] = -1;
+        ship.batteryCooldown[j] = delay;
+        continue;
+      }
+      const Unit& shooter = units[static_cast<size_t>(u)];
+      const Unit& target = units[static_cast<size_t>(t)];
+      const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(j)];
+      const ShipWeaponRow row = ShipWeaponOf(weapon.weaponKind);
+      const Point muzzle =
+          Add(shooter.position, Scale(plane::Direction(shooter.heading + ArcDirection(weapon.arc)), 0.6f * cls.radius));
+
+      Point p;
+      Point v;
+      float radius = 0;
+      float rate = 0;
+      float chance = 0;
+      bool shieldsUp = false;
+      if (craft < 0) {
+        p = target.position;
+        v = target.velocity;
+        radius = classes[static_cast<size_t>(t)].radius;
+        rate = weapon.damageVsShips;
+        chance = HitChance(cls, std::max(0.0f, Distance(shooter.position, p) - radius), weapon.range);
+        shieldsUp = ShieldsUp(*this, t);
+      } else {
+        const Fighter& fighter = fighters[static_cast<size_t>(craft)];
+        p = fighter.position;
+        v = Scale(plane::Direction(fighter.heading), classes[static_cast<size_t>(t)].maxSpeed);
+        radius = kFighterTargetRadius;
+        rate = weapon.damageVsFighters;
+        chance = 0.75f * (1 - CommanderBonus(t, 0.25f)) * Ratio(Agility(u), Agility(t));
+      }
+      const SideState& side = sides[static_cast<size_t>(shooter.side & 1)];
+      if (side.signalTicks[0] >= 1 && side.focusTarget == t) chance += kConcentrateFireBonus;
+      chance = std::min(chance, kMaxHitChance);
+      const bool hit = RandomFraction() < chance;
+
+      // Lead a moving target by the shot's flight time.
+      Point aim = Add(p, Scale(v, Distance(muzzle, p) / row.shotSpeed));
+      const uint32_t shooterWord = static_cast<uint32_t>(u) * 486036u + static_cast<uint32_t>(j) * 40503u;
+      aim = PlaceImpact(aim, muzzle, radius, hit, hit ? 0.0f : MissAngle(shooterWord, tick));
+
+      const Shot shot{.firedTick = tick,
+                      .shooter = u,
+                      .target = t,
+                      .targetFighter = craft,
+                      .weaponSlot = 0xffff,
+                      .side = shooter.side,
+                      .weaponKind = weapon.weaponKind,
+                      .systemFocus = systemFocus,
+                      .hits = static_cast<uint8_t>(hit ? 1 : 0),
+                      .shieldsUp = static_cast<uint8_t>(shieldsUp ? 1 : 0),
+                      .damage = row.reloadSeconds * rate * factor,
+                      .from = muzzle,
+                      .to = aim};
+      LaunchShot(shot, row.shotSpeed);
+      ships[i].batteryCooldown[j] = row.reloadTicks;
+    }
+  }
+}
+
+void World::FireFighters() {
+  for (size_t s = 0; s < squadrons.size(); ++s) {
+    const Squadron& squadron = squadrons[s];
+    if (squadron.state != 1 || !ValidUnit(squadron.unit)) continue;
+    const int32_t unit = squadron.unit;
+    const int32_t t = squadron.target;
+    const bool hasTarget =
+        (squadron.mission == 1 || squadron.mission == 3) && ValidUnit(t) && units[static_cast<size_t>(t)].inPlay != 0;
+    const int64_t first = std::max(squadron.firstFighter, 0);
+    const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), fighters.size());
+    if (!hasTarget) {
+      for (int64_t f = first; f < end; ++f) {
+        Fighter& craft = fighters[static_cast<size_t>(f)];
+        if (!craft.alive) continue;
+        CountDown(craft.gunCooldown);
+        CountDown(craft.torpedoCooldown);
+      }
+      continue;
+    }
+    const UnitClass& cls = classes[static_cast<size_t>(unit)];
+    const float agility = Agility(unit);
+    const float own = 1 + CommanderBonus(unit, 0.25f);
+    const float theirs = 1 - CommanderBonus(t, 0.25f);
+    const Squadron* enemyFlight = SquadronOf(t);
+    const Point targetPosition = units[static_cast<size_t>(t)].position;
+    const float targetRadius = classes[static_cast<size_t>(t)].radius;
+    for (int64_t f = first; f < end; ++f) {
+      Fighter& craft = fighters[static_cast<size_t>(f)];
+      if (!craft.alive) continue;
+      CountDown(craft.gunCooldown);
+      CountDown(craft.torpedoCooldown);
+      const auto fighter = static_cast<int32_t>(f);
+      if (enemyFlight != nullptr) {
+        const int32_t x = craft.targetFighter;
+        if (!LiveFighterOf(*this, *enemyFlight, x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
+        const Point quarry = fighters[static_cast<size_t>(x)].position;
+        if (Distance(craft.position, quarry) > cls.laserRange ||
+            std::fabs(WrapAngle(plane::BearingTo(craft.position, quarry) - craft.heading)) > kGunCone) {
+          continue;
+        }
+        const float chance = own * 0.6f * Ratio(agility, Agility(t)) * theirs;
+        FireFighterBolt(unit, fighter, t, x, 2, 0.5f * cls.dogfightDamage, chance, kLaserBoltSpeed);
+        fighters[static_cast<size_t>(f)].gunCooldown = kFighterGunReloadTicks;
+        continue;
+      }
+      if (craft.manoeuvre != 1) continue;
+      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
+      const float gap = Distance(craft.position, targetPosition) - targetRadius;
+      if (craft.torpedoes > 0 && craft.torpedoCooldown < 1 && bearing <= kTorpedoCone && gap <= cls.torpedoRange) {
+        const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
+        // A torpedo flies at the ship as a bolt does, slower and heavier.
+        for (int k = 0; k < salvo; ++k) {
+          FireFighterBolt(unit, fighter, t, -1, static_cast<uint8_t>(WeaponKind::kTorpedo), kTorpedoDamage,
+                          own * 0.9f * theirs, kTorpedoSpeed);
+        }
+        Fighter& salvoCraft = fighters[static_cast<size_t>(f)];
+        salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
+        salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
+      }
+      if (bearing > kGunCone || fighters[static_cast<size_t>(f)].gunCooldown >= 1) continue;
+      const float chance = own * 0.9f * theirs;
+      bool fired = false;
+      if (cls.antiShipLaserDamage > 0 && gap <= cls.laserRange) {
+        FireFighterBolt(unit, fighter, t, -1, 2, 0.5f * cls.antiShipLaserDamage, chance, kLaserBoltSpeed);
+        fired = true;
+      }
+      if (cls.ionDamage > 0 && gap <= cls.ionRange) {
+        FireFighterBolt(unit, fighter, t, -1, 1, 0.5f * cls.ionDamage, chance, kIonBoltSpeed);
+        fired = true;
+      }
+      if (fired) fighters[static_cast<size_t>(f)].gunCooldown = kFighterGunReloadTicks;
+    }
+  }
+}
+
+void World::FireFighterBolt(int32_t shooterUnit, int32_t fighter, int32_t target, int32_t targetFighter,
+                            uint8_t kind, float damage, float chance, float speed) {
+  const float roll = RandomFraction();
+  if (!ValidUnit(shooterUnit) || !ValidUnit(target) || fighter < 0 || static_cast<size_t>(fighter) >= fighters.size())
+    return;
+  const Point from = fighters[static_cast<size_t>(fighter)].position;
+  Point aim;
+  bool shieldsUp = false;
+  if (targetFighter < 0 || static_cast<size_t>(targetFighter) >= fighters.size()) {
+    targetFighter = -1;
+    const Point centre = units[static_cast<size_t>(target)].position;
+    aim = Add(centre, Scale(plane::UnitTowards(centre, from, Point{1, 0}),
+                            0.6f * classes[static_cast<size_t>(target)].radius));
+    shieldsUp = ShieldsUp(*this, target);
+  } else {
+    aim = fighters[static_cast<size_t>(targetFighter)].position;
+  }
+  const bool hit = roll < std::min(chance, kMaxHitChance);
+  if (!hit) aim = Add(aim, Scale(TurnedLeft(plane::UnitTowards(from, aim, Point{1, 0})), kMissSideStep));
+  const Shot shot{.firedTick = tick,
+                  .shooter = shooterUnit,
+                  .target = target,
+                  .targetFighter = targetFighter,
+                  .weaponSlot = 0xffff,
+                  .side = units[static_cast<size_t>(shooterUnit)].side,
+                  .weaponKind = kind,
+                  .systemFocus = 0,
+                  .hits = static_cast<uint8_t>(hit ? 1 : 0),
+                  .shieldsUp = static_cast<uint8_t>(shieldsUp ? 1 : 0),
+                  .damage = damage,
+                  .from = from,
+                  .to = aim};
+  LaunchShot(shot, speed);
+}
+
+void World::LaunchShot(const Shot& shot, float speed) {
+  const double flight = std::ceil(static_cast<double>(Distance(shot.to, shot.from) / std::max(1.0f, speed) * 20));
+  // A flight longer than the battle can last lands never; the bound keeps the tick arithmetic whole.
+  const int64_t ticks = flight < static_cast<double>(kTickCeiling) ? std::max<int64_t>(1, static_cast<int64_t>(flight))
+                                                                   : kTickCeiling;
+  shots.push_back(shot);
+  shots.back().arrivalTick = tick + ticks;
+}
+
+void World::AimBatteryShot(Shot& shot, Point targetPosition, Point targetVelocity, float targetRadius, float speed,
+                           int32_t batteryIndex) {
+  const Point aim =
+      Add(targetPosition, Scale(targetVelocity, Distance(shot.from, targetPosition) / std::max(1.0f, speed)));
+  const uint32_t batteryWord = static_cast<uint32_t>(batteryIndex) * 40503u;
+  const bool hit = shot.hits != 0;
+  shot.to = PlaceImpact(aim, shot.from, targetRadius, hit, hit ? 0.0f : MissAngle(batteryWord, tick));
+}
+
+}  // namespace qor::battle

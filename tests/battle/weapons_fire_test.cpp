@@ -1,0 +1,372 @@
+// Weapons fire: the batteries' cadence and retargeting by crew, shot flight times, where hits and misses
+// land, the draws each shot spends, and the fighters' guns and torpedoes.
+#include "battle/weapons_fire.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "battle/plane_geometry.h"
+#include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+
+// One side-0 ship at the origin facing +x with a single fore weapon, in a task force whose target list
+// holds the side-1 ship 1000 ahead.
+class Gunnery : public ::testing::Test {
+ protected:
+  void SetUp() override { Build(world_); }
+
+  void Build(World& world) {
+    BattleSetupBuilder builder;
+    shooter_ = builder.AddShip(0);
+    target_ = builder.AddShip(1);
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    const int32_t group = world.AddGroup(0, false, "Task Force 1");
+    world.MoveToGroup(shooter_, group);
+    world.groups[static_cast<size_t>(group)].targets = {
+        TargetEntry{target_, 1, 1, CategoryBit(TargetCategory::kNearest), 0, 18}};
+    Place(world, shooter_, {0, 0}, 0);
+    Place(world, target_, {1000, 0}, std::numbers::pi_v<float>);
+    UnitClass& cls = world.classes[static_cast<size_t>(shooter_)];
+    cls.weaponCount = 1;
+    cls.weapons[0] = ClassWeapon{0, 0, 1, 5000, 50, 10};
+    cls.crewQuality = 60;
+    Ship& ship = *world.ShipOf(shooter_);
+    ship.batteryCooldown.fill(0);
+    ship.batteryTarget.fill(-1);
+  }
+
+  static void Place(World& world, int32_t unit, Point at, float heading) {
+    world.units[static_cast<size_t>(unit)].position = at;
+    world.units[static_cast<size_t>(unit)].heading = heading;
+    world.units[static_cast<size_t>(unit)].velocity = {};
+  }
+
+  // Fires the batteries once a tick for `ticks` ticks from tick 0.
+  static void FireFor(World& world, int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+      world.tick = t;
+      world.FireShipBatteries();
+    }
+  }
+
+  static std::vector<int64_t> FiredTicks(const World& world) {
+    std::vector<int64_t> ticks;
+    for (const Shot& shot : world.shots) ticks.push_back(shot.firedTick);
+    return ticks;
+  }
+
+  World world_;
+  int32_t shooter_ = -1;
+  int32_t target_ = -1;
+};
+
+TEST_F(Gunnery, EachWeaponKindFiresOnceMoreThanItsReloadInTicksAndHitsForItsReloadTimesItsRate) {
+  struct Case {
+    uint8_t kind;
+    int64_t interval;
+    float seconds;
+    float speed;
+  };
+  for (const Case& c : {Case{0, 41, 2.0f, 4500}, Case{1, 51, 2.5f, 3750}, Case{2, 13, 0.6f, 6000}}) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    World world;
+    Build(world);
+    world.classes[static_cast<size_t>(shooter_)].weapons[0].weaponKind = c.kind;
+    FireFor(world, static_cast<int>(3 * c.interval));
+    EXPECT_EQ(FiredTicks(world), (std::vector<int64_t>{0, c.interval, 2 * c.interval}));
+    const Shot& shot = world.shots.front();
+    EXPECT_EQ(shot.weaponKind, c.kind);
+    EXPECT_EQ(shot.shooter, shooter_);
+    EXPECT_EQ(shot.target, target_);
+    EXPECT_EQ(shot.targetFighter, -1);
+    EXPECT_EQ(shot.weaponSlot, 0xffff);
+    EXPECT_EQ(shot.shieldsUp, 1);
+    EXPECT_FLOAT_EQ(shot.damage, c.seconds * 50 * world.WeaponFactor(shooter_));
+    // The muzzle sits at 0.6 of the radius along the arc; the target stands still.
+    const float radius = world.classes[static_cast<size_t>(shooter_)].radius;
+    EXPECT_FLOAT_EQ(shot.from.x, 0.6f * radius);
+    const float flight = plane::Distance(shot.from, shot.to);
+    EXPECT_EQ(shot.arrivalTick, static_cast<int64_t>(std::ceil(flight / c.speed * 20)));
+  }
+}
+
+TEST_F(Gunnery, AWeaponWithoutATargetLooksAgainAfterTheDelayOfItsCrew) {
+  struct Case {
+    float crew;
+    int64_t looksAgainAt;
+  };
+  // Delay = round((1 - q/2) x 10), at least 1; the weapon looks again the tick after it runs out.
+  for (const Case& c : {Case{0, 11}, Case{50, 9}, Case{100, 6}, Case{150, 6}, Case{-20, 11}}) {
+    SCOPED_TRACE(c.crew);
+    World world;
+    Build(world);
+    world.classes[static_cast<size_t>(shooter_)].crewQuality = c.crew;
+    std::vector<TargetEntry> list;
+    std::swap(list, world.groups.back().targets);
+    world.tick = 0;
+    world.FireShipBatteries();
+    EXPECT_TRUE(world.shots.empty());
+    EXPECT_EQ(world.ShipOf(shooter_)->batteryTarget[0], -1);
+    std::swap(list, world.groups.back().targets);
+    for (int t = 1; t <= 12 && world.shots.empty(); ++t) {
+      world.tick = t;
+      world.FireShipBatteries();
+    }
+    EXPECT_EQ(FiredTicks(world), std::vector<int64_t>{c.looksAgainAt});
+    EXPECT_EQ(world.ShipOf(shooter_)->batteryTarget[0], target_);
+  }
+  EXPECT_EQ(RetargetDelay(0), 10);
+  EXPECT_EQ(RetargetDelay(100), 5);
+  EXPECT_EQ(RetargetDelay(101), 5);
+}
+
+TEST_F(Gunnery, WeaponsWithNoPowerLeftNeverFireAndForgetTheirTargets) {
+  world_.ShipOf(shooter_)->critWeapon = 4;
+  world_.ShipOf(shooter_)->batteryTarget[0] = target_;
+  FireFor(world_, 30);
+  EXPECT_TRUE(world_.shots.empty());
+  EXPECT_EQ(world_.ShipOf(shooter_)->batteryTarget[0], -1);
+  EXPECT_GE(world_.ShipOf(shooter_)->batteryCooldown[0], 0);
+}
+
+TEST_F(Gunnery, APointBlankShotLandsOnTheNextTick) {
+  Place(world_, target_, {world_.classes[static_cast<size_t>(shooter_)].radius, 0}, 0);
+  world_.tick = 5;
+  world_.FireShipBatteries();
+  ASSERT_EQ(world_.shots.size(), 1u);
+  const Shot shot = world_.shots.front();
+  EXPECT_EQ(shot.arrivalTick, 6);
+  const float before = world_.ShipOf(target_)->shields;
+  world_.ResolveShots();
+  EXPECT_EQ(world_.shots.size(), 1u);  // not yet due at the tick it was fired
+  world_.tick = 6;
+  world_.ResolveShots();
+  EXPECT_TRUE(world_.shots.empty());
+  EXPECT_FLOAT_EQ(world_.ShipOf(target_)->shields, shot.hits ? before - shot.damage : before);
+  // A shot that goes nowhere still takes a tick.
+  world_.LaunchShot(Shot{}, 0);
+  EXPECT_EQ(world_.shots.back().arrivalTick, 7);
+}
+
+TEST_F(Gunnery, HitsLandOnTheNearFaceAndMissesAtAPointFixedByUnitWeaponAndTick) {
+  world_.classes[static_cast<size_t>(shooter_)].weapons[0].weaponKind = 2;
+  world_.classes[static_cast<size_t>(shooter_)].crewQuality = 0;
+  World replay = world_;
+  const uint64_t stateBefore = world_.rngState;
+  FireFor(world_, 13 * 40);
+  FireFor(replay, 13 * 40);
+  ASSERT_EQ(world_.shots.size(), 40u);
+  EXPECT_EQ(world_.shots, replay.shots);
+
+  // Each shot spends one draw, hit or miss.
+  World counter;
+  counter.rngState = stateBefore;
+  counter.rngIncrement = world_.rngIncrement;
+  for (size_t i = 0; i < world_.shots.size(); ++i) counter.NextRandom();
+  EXPECT_EQ(counter.rngState, world_.rngState);
+
+  const Point centre = world_.units[static_cast<size_t>(target_)].position;
+  const float radius = world_.classes[static_cast<size_t>(target_)].radius;
+  int misses = 0;
+  int hits = 0;
+  for (const Shot& shot : world_.shots) {
+    if (shot.hits) {
+      ++hits;
+      const float share = std::min(0.9f, 0.5f * radius / plane::Distance(shot.from, centre));
+      EXPECT_NEAR(shot.to.x, centre.x + (shot.from.x - centre.x) * share, 0.01f);
+      EXPECT_NEAR(shot.to.y, centre.y, 0.01f);
+      continue;
+    }
+    ++misses;
+    const uint32_t word = (static_cast<uint32_t>(shooter_) * 486036u) ^ (static_cast<uint32_t>(shot.firedTick) * 2654435761u);
+    const float angle = static_cast<float>(word % 6283u) * 0.001f;
+    EXPECT_NEAR(shot.to.x, centre.x + std::cos(angle) * (1.4f * radius + 40), 0.01f);
+    EXPECT_NEAR(shot.to.y, centre.y + std::sin(angle) * (1.4f * radius + 40), 0.01f);
+  }
+  EXPECT_GT(misses, 0);
+  EXPECT_GT(hits, 0);
+}
+
+TEST_F(Gunnery, TheShotLeadsAMovingTargetByItsFlightTime) {
+  world_.units[static_cast<size_t>(target_)].velocity = {0, 450};
+  world_.tick = 0;
+  world_.FireShipBatteries();
+  ASSERT_EQ(world_.shots.size(), 1u);
+  const Shot& shot = world_.shots.front();
+  const float flight = (1000 - shot.from.x) / 4500;
+  // The aim is the led point, drawn in toward the muzzle for a hit or set beside it for a miss.
+  const Point led = {1000, 450 * flight};
+  const float radius = world_.classes[static_cast<size_t>(target_)].radius;
+  if (shot.hits) {
+    const float share = std::min(0.9f, 0.5f * radius / plane::Distance(shot.from, led));
+    EXPECT_NEAR(shot.to.y, led.y * (1 - share), 0.01f);
+  } else {
+    EXPECT_NEAR(plane::Distance(shot.to, led), 1.4f * radius + 40, 0.01f);
+  }
+  EXPECT_GT(led.y, 0.0f);
+}
+
+TEST_F(Gunnery, ABatteryShotMissesBesideItsTargetByBatteryAndTick) {
+  Shot shot;
+  shot.from = {0, 0};
+  shot.hits = 0;
+  world_.tick = 77;
+  world_.AimBatteryShot(shot, {3000, 0}, {0, 0}, 100, 3750, 3);
+  const uint32_t word = (3u * 40503u) ^ (77u * 2654435761u);
+  const float angle = static_cast<float>(word % 6283u) * 0.001f;
+  EXPECT_NEAR(shot.to.x, 3000 + std::cos(angle) * 180, 0.01f);
+  EXPECT_NEAR(shot.to.y, std::sin(angle) * 180, 0.01f);
+  shot.hits = 1;
+  world_.AimBatteryShot(shot, {3000, 0}, {0, 0}, 100, 3750, 3);
+  EXPECT_NEAR(shot.to.x, 3000 - 3000 * (50.0f / 3000), 0.01f);
+  EXPECT_NEAR(shot.to.y, 0, 0.01f);
+}
+
+// A side-0 squadron in space, its craft 500 from the side-1 ship (or squadron) they face.
+class FighterFire : public ::testing::Test {
+ protected:
+  void Build(bool versusSquadron) {
+    BattleSetupBuilder builder;
+    flight_ = builder.AddSquadron(0, -1, 2, 2);
+    target_ = versusSquadron ? builder.AddSquadron(1, -1, 2, 2) : builder.AddShip(1);
+    ASSERT_TRUE(test::SetUpBattleWorld(world_, builder.Setup()));
+    Squadron& squadron = *world_.SquadronOf(flight_);
+    squadron.state = 1;
+    squadron.mission = 1;
+    squadron.target = target_;
+    UnitClass& cls = world_.classes[static_cast<size_t>(flight_)];
+    cls.dogfightDamage = 4;
+    cls.antiShipLaserDamage = 6;
+    cls.ionDamage = 2;
+    cls.laserRange = 1000;
+    cls.ionRange = 1000;
+    cls.torpedoRange = 1000;
+    world_.units[static_cast<size_t>(target_)].position = {500, 0};
+    for (int k = 0; k < 2; ++k) {
+      Fighter& craft = Craft(k);
+      craft.position = {0, 10.0f * static_cast<float>(k)};
+      craft.heading = 0;
+      craft.manoeuvre = 1;
+      craft.torpedoes = 3;
+      craft.gunCooldown = 0;
+      craft.torpedoCooldown = 0;
+    }
+    if (versusSquadron) {
+      const Squadron& enemy = *world_.SquadronOf(target_);
+      for (int k = 0; k < 2; ++k) {
+        world_.fighters[static_cast<size_t>(enemy.firstFighter + k)].position = {500, 10.0f * static_cast<float>(k)};
+        Craft(k).targetFighter = enemy.firstFighter + k;
+      }
+    }
+  }
+  Fighter& Craft(int k) {
+    return world_.fighters[static_cast<size_t>(world_.SquadronOf(flight_)->firstFighter + k)];
+  }
+  int CountShots(uint8_t kind) const {
+    int n = 0;
+    for (const Shot& shot : world_.shots) n += shot.weaponKind == kind ? 1 : 0;
+    return n;
+  }
+
+  World world_;
+  int32_t flight_ = -1;
+  int32_t target_ = -1;
+};
+
+TEST_F(FighterFire, AttackingCraftFireTwoTorpedoesALaserAndAnIonBoltEachThenReload) {
+  Build(false);
+  const uint64_t stateBefore = world_.rngState;
+  world_.FireFighters();
+  EXPECT_EQ(CountShots(3), 4);
+  EXPECT_EQ(CountShots(2), 2);
+  EXPECT_EQ(CountShots(1), 2);
+  // One draw per torpedo, per laser and per ion bolt.
+  World counter;
+  counter.rngState = stateBefore;
+  counter.rngIncrement = world_.rngIncrement;
+  for (int i = 0; i < 8; ++i) counter.NextRandom();
+  EXPECT_EQ(counter.rngState, world_.rngState);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(Craft(k).torpedoes, 1);
+    EXPECT_EQ(Craft(k).torpedoCooldown, 24);
+    EXPECT_EQ(Craft(k).gunCooldown, 10);
+  }
+  for (const Shot& shot : world_.shots) {
+    EXPECT_EQ(shot.shooter, flight_);
+    EXPECT_EQ(shot.targetFighter, -1);
+    EXPECT_EQ(shot.systemFocus, 0);
+    EXPECT_EQ(shot.shieldsUp, 1);
+    if (shot.weaponKind == 3) {
+      EXPECT_FLOAT_EQ(shot.damage, 18);
+    }
+    if (shot.weaponKind == 2) {
+      EXPECT_FLOAT_EQ(shot.damage, 3);
+    }
+    if (shot.weaponKind == 1) {
+      EXPECT_FLOAT_EQ(shot.damage, 1);
+    }
+  }
+  // The guns come round every ten ticks, the last torpedo after 24.
+  std::vector<int> gunTicks;
+  for (int t = 1; t <= 24; ++t) {
+    world_.tick = t;
+    const size_t before = world_.shots.size();
+    world_.FireFighters();
+    if (world_.shots.size() > before && CountShots(3) == 4) gunTicks.push_back(t);
+  }
+  EXPECT_EQ(gunTicks, (std::vector<int>{10, 20}));
+  EXPECT_EQ(CountShots(3), 6);
+  EXPECT_EQ(Craft(0).torpedoes, 0);
+}
+
+TEST_F(FighterFire, CraftOutsideTheirConeOrRangeHoldFireAndCraftWithoutATargetStillReload) {
+  Build(false);
+  Craft(0).heading = 0.5f;  // beyond both cones
+  Craft(1).position = {-2000, 0};
+  world_.FireFighters();
+  EXPECT_TRUE(world_.shots.empty());
+
+  for (int k = 0; k < 2; ++k) {
+    Craft(k).gunCooldown = 5;
+    Craft(k).torpedoCooldown = 1;
+  }
+  world_.SquadronOf(flight_)->mission = 0;
+  world_.FireFighters();
+  world_.FireFighters();
+  EXPECT_TRUE(world_.shots.empty());
+  EXPECT_EQ(Craft(0).gunCooldown, 3);
+  EXPECT_EQ(Craft(0).torpedoCooldown, 0);
+}
+
+TEST_F(FighterFire, InADogfightEachCraftShootsOnlyItsOwnQuarryAhead) {
+  Build(true);
+  world_.FireFighters();
+  ASSERT_EQ(world_.shots.size(), 2u);
+  const Squadron& enemy = *world_.SquadronOf(target_);
+  for (int k = 0; k < 2; ++k) {
+    const Shot& shot = world_.shots[static_cast<size_t>(k)];
+    EXPECT_EQ(shot.weaponKind, 2);
+    EXPECT_EQ(shot.targetFighter, enemy.firstFighter + k);
+    EXPECT_FLOAT_EQ(shot.damage, 2);
+    EXPECT_EQ(shot.shieldsUp, 0);
+    EXPECT_EQ(Craft(k).torpedoes, 3);  // no torpedoes at craft
+  }
+  // A dead quarry or one beyond laser range is not fired at.
+  world_.shots.clear();
+  for (int k = 0; k < 2; ++k) Craft(k).gunCooldown = 0;
+  world_.fighters[static_cast<size_t>(enemy.firstFighter)].alive = 0;
+  world_.fighters[static_cast<size_t>(enemy.firstFighter + 1)].position = {1500, 0};
+  world_.FireFighters();
+  EXPECT_TRUE(world_.shots.empty());
+}
+
+}  // namespace
+}  // namespace qor::battle
