@@ -4,15 +4,11 @@
 namespace qor::battle {
 
 void World::UpdateTractorBeams() {}
-void World::DecideSquadrons() {}
-void World::FlyFighters() {}
-void World::UpdateSquadronCentroids() {}
 void World::ResolveShots() {}
 void World::FireShipBatteries() {}
 void World::FireBatteries() {}
 void World::FireFighters() {}
 void World::RunDamageControl() {}
-void World::RunHangars() {}
 void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}
 
