@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 
@@ -29,22 +30,11 @@ constexpr uint8_t kActivityRearming = 11;
 
 enum LaunchRule : uint8_t { kImmediately = 0, kEnemyFightersCommit = 1, kOnOrder = 2 };
 
-bool InPlayUnit(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
-
-float ClassRadius(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && static_cast<size_t>(unit) < world.classes.size()
-             ? world.classes[static_cast<size_t>(unit)].radius
-             : 0.0f;
-}
-
-// The craft of a squadron's run that lie inside the fighter list.
+// Each craft of the squadron with its index within the squadron.
 template <class Each>
 void ForEachCraft(World& world, const Squadron& squadron, Each&& each) {
-  const int64_t first = std::max(squadron.firstFighter, 0);
-  const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
-  for (int64_t k = first; k < end; ++k) each(world.fighters[static_cast<size_t>(k)], static_cast<int32_t>(k - first));
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t k = run.first; k < run.end; ++k) each(world.fighters[k], static_cast<int32_t>(k - run.first));
 }
 
 bool IsDockOrder(const UnitOrder& order) {
@@ -122,7 +112,7 @@ void TryDock(World& world, Squadron& squadron) {
     reach = squadron.radius + kDockingReach;
   } else if (InPlayUnit(world, squadron.homeCarrier) && companion) {
     dock = world.units[static_cast<size_t>(squadron.homeCarrier)].position;
-    reach = ClassRadius(world, squadron.homeCarrier) + kDockingReach + squadron.radius;
+    reach = UnitClassRadius(world, squadron.homeCarrier) + kDockingReach + squadron.radius;
   } else {
     squadron.mission = 0;
     squadron.nextDecisionTick = static_cast<int32_t>(world.tick);
@@ -214,7 +204,7 @@ void World::LaunchSquadron(int32_t unit) {
     const Unit& carrier = units[static_cast<size_t>(squadron->homeCarrier)];
     base = carrier.position;
     heading = carrier.heading;
-    gap = ClassRadius(*this, squadron->homeCarrier) + kLaunchGap;
+    gap = UnitClassRadius(*this, squadron->homeCarrier) + kLaunchGap;
   }
   // Off the carrier's port side.
   const Point launch = plane::Add(base, plane::Scale(plane::Direction(heading + std::numbers::pi_v<float> / 2), gap));

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 
@@ -90,28 +91,6 @@ struct Choice {
   uint8_t ordered = 0;
 };
 
-bool InPlayUnit(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
-
-float ClassRadius(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && static_cast<size_t>(unit) < world.classes.size()
-             ? world.classes[static_cast<size_t>(unit)].radius
-             : 0.0f;
-}
-
-// The squadron's run of craft, bounded by the fighter list.
-struct CraftRun {
-  size_t first = 0;
-  size_t end = 0;
-};
-
-CraftRun RunOf(const World& world, const Squadron& squadron) {
-  const int64_t first = std::max(squadron.firstFighter, 0);
-  const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
-  return {static_cast<size_t>(first), static_cast<size_t>(std::max(first, end))};
-}
-
 // Aims the unit's attack at a target: a dogfight against a squadron, an attack run against anything else.
 void Attack(const World& world, Choice& choice, int32_t target) {
   const bool squadron = world.SquadronOf(target) != nullptr;
@@ -167,7 +146,7 @@ bool WantsHome(const World& world, const Squadron& squadron, const FlightDoctrin
   if (doctrine.returnRule != kReturnTorpedoesSpent || world.classes[static_cast<size_t>(squadron.unit)].torpedoes < 1) {
     return false;
   }
-  const CraftRun run = RunOf(world, squadron);
+  const CraftRun run = CraftRunOf(world, squadron);
   for (size_t k = run.first; k < run.end; ++k) {
     if (world.fighters[k].alive && world.fighters[k].torpedoes > 0) return false;
   }
@@ -338,7 +317,7 @@ void DecideSquadron(World& world, Squadron& squadron) {
   if (!decided) AutomaticBehaviour(world, squadron, doctrine, choice);
 
   if (choice.target != squadron.target) {
-    const CraftRun run = RunOf(world, squadron);
+    const CraftRun run = CraftRunOf(world, squadron);
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = world.fighters[k];
       craft.targetFighter = -1;
@@ -436,6 +415,10 @@ void World::DecideSquadrons() {
 }
 
 void World::FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed) {
+  if (squadron < 0 || static_cast<size_t>(squadron) >= squadrons.size() || fighter < 0 ||
+      static_cast<size_t>(fighter) >= fighters.size()) {
+    return;
+  }
   Squadron& q = squadrons[static_cast<size_t>(squadron)];
   Fighter& craft = fighters[static_cast<size_t>(fighter)];
   const float orbit = q.mission == kEscort ? kEscortOrbit : kPatrolOrbit;
@@ -464,9 +447,9 @@ void World::FlyFighters() {
     const bool targetInPlay = InPlayUnit(*this, q.target);
     const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
     const Point targetAt = targetInPlay ? units[static_cast<size_t>(q.target)].position : Point{};
-    const float targetRadius = ClassRadius(*this, q.target);
-    const CraftRun run = RunOf(*this, q);
-    const CraftRun enemyRun = enemy != nullptr ? RunOf(*this, *enemy) : CraftRun{};
+    const float targetRadius = UnitClassRadius(*this, q.target);
+    const CraftRun run = CraftRunOf(*this, q);
+    const CraftRun enemyRun = enemy != nullptr ? CraftRunOf(*this, *enemy) : CraftRun{};
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = fighters[k];
       if (!craft.alive) continue;
@@ -564,7 +547,7 @@ void World::UpdateSquadronCentroids() {
       continue;
     }
     if (squadron.state != 1) continue;
-    const CraftRun run = RunOf(*this, squadron);
+    const CraftRun run = CraftRunOf(*this, squadron);
     Point sum;
     float sines = 0;
     float cosines = 0;
