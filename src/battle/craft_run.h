@@ -1,5 +1,6 @@
 // What the hangar and flight passes share about a squadron's craft and the units they meet: the run of
-// `fighters` a squadron owns, bounded by the list, whether a unit is in play, and its class radius.
+// `fighters` a squadron owns, bounded by the list, whether a unit is in play, its class radius, and the
+// rows its craft fly in.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +32,15 @@ inline float UnitClassRadius(const World& world, int32_t unit) {
   return world.ValidUnit(unit) && static_cast<size_t>(unit) < world.classes.size()
              ? world.classes[static_cast<size_t>(unit)].radius
              : 0.0f;
+}
+
+// Where craft i flies in rows of four, 90 apart across and back, about `origin` facing the heading whose
+// cosine and sine are c and s.
+inline Point CraftRowSlot(Point origin, int32_t i, float c, float s) {
+  constexpr float kSpacing = 90;
+  const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
+  const float back = -static_cast<float>(i / 4) * kSpacing;
+  return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
 }
 
 }  // namespace qor::battle

@@ -21,7 +21,6 @@ constexpr int32_t kRelaunchDelay = 100;
 constexpr uint32_t kRelaunchSpread = 141;
 constexpr float kEnemyLaunchRadius = 18000;
 constexpr float kReserveLine = 9000;
-constexpr float kCraftSpacing = 90;
 constexpr int kScrambleSignal = 2;
 constexpr uint8_t kMissionReturn = 5;
 constexpr uint8_t kHoldInHangar = 4;
@@ -221,9 +220,7 @@ void World::LaunchSquadron(int32_t unit) {
   const float c = std::cos(heading);
   const float s = std::sin(heading);
   ForEachCraft(*this, *squadron, [&](Fighter& craft, int32_t i) {
-    const float across = (static_cast<float>(i % 4) - 1.5f) * kCraftSpacing;
-    const float back = -static_cast<float>(i / 4) * kCraftSpacing;
-    craft.position = craft.prevPosition = {launch.x + (back * c - across * s), launch.y + (across * c + back * s)};
+    craft.position = craft.prevPosition = CraftRowSlot(launch, i, c, s);
     craft.heading = craft.prevHeading = heading;
     craft.manoeuvre = 0;
     craft.targetFighter = -1;

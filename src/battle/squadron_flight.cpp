@@ -25,7 +25,6 @@ constexpr float kStationAttackRadius = 7500;
 constexpr float kPatrolOffset = 3000;
 constexpr float kSearchEverywhere = 1e9f;
 constexpr float kTargetDistanceScale = 12000;
-constexpr float kCraftSpacing = 90;
 constexpr float kEscortOrbit = 900;
 constexpr float kPatrolOrbit = 1050;
 constexpr float kSlotNear = 225;
@@ -40,6 +39,8 @@ constexpr float kRunRejoinRange = 2700;
 constexpr float kRunBreakTurn = 1.3089969f;  // 75 degrees
 constexpr float kApproachSpread = 2.4f;
 constexpr float kBreakAimDistance = 1000;
+constexpr float kRunOrbitStep = 90;
+constexpr float kRunOrbitClearance = 150;
 
 // The squadron's mission.
 enum Mission : uint8_t {
@@ -356,13 +357,6 @@ Point ApproachPoint(Point target, float radius, int32_t i) {
   return plane::Add(target, plane::Scale(plane::Direction(kApproachSpread * static_cast<float>(i)), 0.5f * radius));
 }
 
-// Slot (across, back) of craft i in rows of four at 90 spacing, turned to heading h (as cos c, sin s).
-Point RowSlot(Point origin, int32_t i, float c, float s) {
-  const float across = (static_cast<float>(i % 4) - 1.5f) * kCraftSpacing;
-  const float back = -static_cast<float>(i / 4) * kCraftSpacing;
-  return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
-}
-
 }  // namespace
 
 int32_t World::FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre,
@@ -425,7 +419,7 @@ void World::FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float
   const float theta = static_cast<float>(q.unit) + static_cast<float>(tick) * kTickSeconds * (0.7f * speed / orbit);
   const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit));
   const float psi = theta + kPi / 2;
-  const Point slot = RowSlot(centre, i, std::cos(psi), std::sin(psi));
+  const Point slot = CraftRowSlot(centre, i, std::cos(psi), std::sin(psi));
   craft.manoeuvre = kFormation;
   const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
   Steer(craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
@@ -516,10 +510,10 @@ void World::FlyFighters() {
           }
         }
       } else if (q.mission == kReturn) {
-        Steer(craft, RowSlot(q.anchor, i, std::cos(craft.heading), std::sin(craft.heading)), step, speed);
+        Steer(craft, CraftRowSlot(q.anchor, i, std::cos(craft.heading), std::sin(craft.heading)), step, speed);
       } else if (q.mission == kStationRun && targetInPlay) {
         if (q.runTicks > 0) {
-          const float orbit = static_cast<float>(i % 3) * kCraftSpacing + targetRadius + 150;
+          const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
           const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
           Steer(craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
         } else {
