@@ -171,6 +171,8 @@ void World::DestroyUnit(int32_t unit) {
   for (size_t s = 0; s < squadrons.size(); ++s) {
     if (squadrons[s].homeCarrier == unit && squadrons[s].state == 0) DestroyUnit(squadrons[s].unit);
   }
+  // Those out in space look for another carrier.
+  RehomeSquadrons(unit);
 }
 
 BattleOutcome World::BuildOutcome() const {

@@ -492,6 +492,26 @@ struct World {
   std::pair<Point, Point> FleetCentres(uint8_t side) const;
   // Ship steering (ship_movement.cpp): the heading bringing the most firepower to bear for the facing mode.
   FacingChoice ChooseFacing(int32_t unit, uint8_t facing, Point goal) const;
+
+  // Hangars (hangars.cpp). The point a side's reserve squadrons launch from and dock at.
+  Point ReservePoint(int side) const;
+  // Room left aboard a unit in play for more squadrons; 0 for anything else.
+  int32_t FreeHangarSlots(int32_t unit) const;
+  // One hangar's launch timer: a carrier or station unit, or -1 for the side's reserve.
+  void TickHangar(int32_t hangar, uint8_t side, int32_t& timer);
+  // Puts a docked squadron's unit into space off its carrier's port side.
+  void LaunchSquadron(int32_t unit);
+  // Finds new carriers for the squadrons in space whose carrier is lost.
+  void RehomeSquadrons(int32_t carrier);
+
+  // Squadron behaviour and fighter flight (squadron_flight.cpp). The best enemy unit of `kind` (ship or
+  // squadron) within `radius` of `centre` by the doctrine's priorities, with the place and category matched;
+  // -1 with none.
+  int32_t FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre, float radius,
+                            uint8_t& slot, uint8_t& category) const;
+  // Flies craft `fighter` (index i within the squadron of `squadrons` entry `squadron`) toward its slot of
+  // the squadron's orbit; nothing for an index out of range.
+  void FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed);
 };
 
 }  // namespace qor::battle

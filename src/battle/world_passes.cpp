@@ -4,11 +4,7 @@
 namespace qor::battle {
 
 void World::UpdateTractorBeams() {}
-void World::DecideSquadrons() {}
-void World::FlyFighters() {}
-void World::UpdateSquadronCentroids() {}
 void World::FireBatteries() {}
-void World::RunHangars() {}
 void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}
 

@@ -159,6 +159,7 @@ TEST(BattleEnd, ASideWithOnlyDockedSquadronsLeftLosesThemOnTheDecisionTick) {
     Squadron& docked = *world.SquadronOf(squadron);
     docked.state = 0;
     docked.everLaunched = c.everLaunched;
+    docked.stayDocked = 1;  // kept aboard: the hangar does not launch it on its own
     world.units[static_cast<size_t>(squadron)].inPlay = 0;
     world.DestroyUnit(ship);
     world.lastLossTick = 0;
@@ -317,7 +318,9 @@ TEST(BattleDestroyUnit, ACarrierTakesItsDockedSquadronsWithItOnce) {
   world.events.Clear();
   world.DestroyUnit(carrier);
   world.DestroyUnit(carrier);
-  EXPECT_EQ(TextsOf(world), (std::vector<std::string>{"Resolve destroyed", "Red lost", "Gold lost"}));
+  // The squadron out in space finds no other carrier of its side.
+  EXPECT_EQ(TextsOf(world), (std::vector<std::string>{"Resolve destroyed", "Red lost", "Gold lost",
+                                                      "1 squadrons of Resolve have no hangar to return to"}));
   EXPECT_TRUE(world.units[static_cast<size_t>(carrier)].orders.empty());
   EXPECT_EQ(world.ships[0].hull, 0);
   EXPECT_EQ(world.SquadronOf(first)->alive, 0);

@@ -1,0 +1,46 @@
+// What the hangar and flight passes share about a squadron's craft and the units they meet: the run of
+// `fighters` a squadron owns, bounded by the list, whether a unit is in play, its class radius, and the
+// rows its craft fly in.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "battle/world.h"
+
+namespace qor::battle {
+
+// The squadron's craft are fighters[first] to fighters[end - 1].
+struct CraftRun {
+  size_t first = 0;
+  size_t end = 0;
+};
+
+inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
+  const int64_t first = std::max(squadron.firstFighter, 0);
+  const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
+  return {static_cast<size_t>(first), static_cast<size_t>(std::max(first, end))};
+}
+
+inline bool InPlayUnit(const World& world, int32_t unit) {
+  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
+}
+
+// The unit's class radius; 0 for a bad index.
+inline float UnitClassRadius(const World& world, int32_t unit) {
+  return world.ValidUnit(unit) && static_cast<size_t>(unit) < world.classes.size()
+             ? world.classes[static_cast<size_t>(unit)].radius
+             : 0.0f;
+}
+
+// Where craft i flies in rows of four, 90 apart across and back, about `origin` facing the heading whose
+// cosine and sine are c and s.
+inline Point CraftRowSlot(Point origin, int32_t i, float c, float s) {
+  constexpr float kSpacing = 90;
+  const float across = (static_cast<float>(i % 4) - 1.5f) * kSpacing;
+  const float back = -static_cast<float>(i / 4) * kSpacing;
+  return {origin.x + (back * c - across * s), origin.y + (back * s + across * c)};
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,265 @@
+// Hangars: squadrons leave their carrier, the battle station or the defending side's reserve one at a time
+// through each hangar's launch timer, dock again when they come home, and rearm aboard.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+constexpr int32_t kRearmTicks = 400;
+constexpr float kDockingReach = 375;
+constexpr float kLaunchGap = 450;
+constexpr int32_t kRelaunchDelay = 100;
+constexpr uint32_t kRelaunchSpread = 141;
+constexpr float kEnemyLaunchRadius = 18000;
+constexpr float kReserveLine = 9000;
+constexpr int kScrambleSignal = 2;
+constexpr uint8_t kMissionReturn = 5;
+constexpr uint8_t kHoldInHangar = 4;
+constexpr uint8_t kActivityDocked = 10;
+constexpr uint8_t kActivityRearming = 11;
+
+enum LaunchRule : uint8_t { kImmediately = 0, kEnemyFightersCommit = 1, kOnOrder = 2 };
+
+// Each craft of the squadron with its index within the squadron.
+template <class Each>
+void ForEachCraft(World& world, const Squadron& squadron, Each&& each) {
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t k = run.first; k < run.end; ++k) each(world.fighters[k], static_cast<int32_t>(k - run.first));
+}
+
+bool IsDockOrder(const UnitOrder& order) {
+  return order.kind == static_cast<uint8_t>(OrderKind::kDock) ||
+         order.kind == static_cast<uint8_t>(OrderKind::kHoldInHangar);
+}
+
+// Whether an enemy squadron in space has come within reach of the hangar point.
+bool EnemyFightersNear(const World& world, uint8_t side, Point hangar) {
+  for (const Squadron& other : world.squadrons) {
+    if (other.state != 1 || !world.ValidUnit(other.unit) || world.units[static_cast<size_t>(other.unit)].side == side) {
+      continue;
+    }
+    if (plane::Distance(other.centroid, hangar) < kEnemyLaunchRadius + other.radius) return true;
+  }
+  return false;
+}
+
+bool LaunchAllowed(const World& world, const Squadron& squadron, uint8_t side, Point hangar) {
+  const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(squadron.unit);
+  if (doctrine.mission == kHoldInHangar && !squadron.launchOrdered) return false;
+  switch (doctrine.launchRule) {
+    case kImmediately:
+      return true;
+    case kEnemyFightersCommit:
+      return squadron.launchOrdered != 0 || EnemyFightersNear(world, side, hangar);
+    case kOnOrder:
+      return squadron.launchOrdered != 0;
+    default:
+      return false;
+  }
+}
+
+// Docks the squadron at its carrier (or the reserve, -1) and logs it.
+void Dock(World& world, Squadron& squadron, int32_t carrier) {
+  Unit& unit = world.units[static_cast<size_t>(squadron.unit)];
+  squadron.state = 0;
+  squadron.homeCarrier = carrier;
+  squadron.target = -1;
+  squadron.mission = 0;
+  squadron.rearmTicks = kRearmTicks;
+  unit.inPlay = 0;
+  unit.activity = kActivityRearming;
+  unit.activityTarget = carrier;
+  const char* word = " docked to rearm";
+  if (squadron.dockForGood) {
+    squadron.stayDocked = 1;
+    unit.activity = kActivityDocked;
+    word = " docked";
+  } else {
+    squadron.stayDocked = squadron.withdrawing;
+    if (squadron.withdrawing) {
+      unit.activity = kActivityDocked;
+      word = " docked";
+    }
+  }
+  std::erase_if(unit.orders, IsDockOrder);
+  if (Group* group = world.GroupAt(unit.group)) {
+    const bool memberInPlay = std::any_of(group->members.begin(), group->members.end(),
+                                          [&world](int32_t member) { return InPlayUnit(world, member); });
+    if (!memberInPlay) std::erase_if(group->orders, IsDockOrder);
+  }
+  world.LogEvent(unit.side, world.UnitEventName(squadron.unit) + word, squadron.unit);
+}
+
+// A returning squadron docks once its centre is within reach of its carrier or the reserve point; one
+// with nowhere to land gives up the return and decides again at once.
+void TryDock(World& world, Squadron& squadron) {
+  const int32_t unit = squadron.unit;
+  const bool companion = world.HasCompanion(unit);
+  Point dock;
+  float reach = 0;
+  if (squadron.homeCarrier == -1 && companion) {
+    dock = world.ReservePoint(world.units[static_cast<size_t>(unit)].side);
+    reach = squadron.radius + kDockingReach;
+  } else if (InPlayUnit(world, squadron.homeCarrier) && companion) {
+    dock = world.units[static_cast<size_t>(squadron.homeCarrier)].position;
+    reach = UnitClassRadius(world, squadron.homeCarrier) + kDockingReach + squadron.radius;
+  } else {
+    squadron.mission = 0;
+    squadron.nextDecisionTick = static_cast<int32_t>(world.tick);
+    return;
+  }
+  if (plane::Distance(squadron.centroid, dock) <= reach) Dock(world, squadron, squadron.homeCarrier);
+}
+
+}  // namespace
+
+Point World::ReservePoint(int side) const {
+  const Point line = plane::Scale(axis, kReserveLine);
+  return SideIndex(side) == attackerSide ? line : plane::Add(planetCentre, line);
+}
+
+int32_t World::FreeHangarSlots(int32_t unit) const {
+  if (!ValidUnit(unit) || !units[static_cast<size_t>(unit)].inPlay || static_cast<size_t>(unit) >= classes.size()) {
+    return 0;
+  }
+  int32_t aboard = 0;
+  for (const Squadron& squadron : squadrons) {
+    if (squadron.homeCarrier == unit && (squadron.state == 0 || squadron.state == 1)) ++aboard;
+  }
+  return std::max(0, classes[static_cast<size_t>(unit)].hangarCapacity - aboard);
+}
+
+void World::RunHangars() {
+  for (Ship& ship : ships) {
+    if (InPlayUnit(*this, ship.unit) && classes[static_cast<size_t>(ship.unit)].hangarCapacity > 0) {
+      TickHangar(ship.unit, units[static_cast<size_t>(ship.unit)].side, ship.launchTimer);
+    }
+  }
+  for (Station& station : stations) {
+    if (InPlayUnit(*this, station.unit)) {
+      TickHangar(station.unit, units[static_cast<size_t>(station.unit)].side, station.launchTimer);
+    }
+  }
+  const uint8_t defender = OpponentOf(attackerSide);
+  TickHangar(-1, defender, sides[defender].reserveLaunchTimer);
+
+  for (Squadron& squadron : squadrons) {
+    if (!ValidUnit(squadron.unit)) continue;
+    if (squadron.state == 0 && squadron.rearmTicks > 0) {
+      if (--squadron.rearmTicks == 0) {
+        const UnitClass& cls = classes[static_cast<size_t>(squadron.unit)];
+        ForEachCraft(*this, squadron, [&cls](Fighter& craft, int32_t) {
+          if (!craft.alive) return;
+          craft.torpedoes = static_cast<int16_t>(std::clamp<int32_t>(cls.torpedoes, INT16_MIN, INT16_MAX));
+          craft.shields = cls.fighterShields;
+        });
+      }
+    } else if (squadron.state == 1 && squadron.mission == kMissionReturn) {
+      TryDock(*this, squadron);
+    }
+  }
+}
+
+void World::TickHangar(int32_t hangar, uint8_t side, int32_t& timer) {
+  const bool scramble = sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
+  timer -= scramble ? 3 : 1;
+  if (timer > 0) return;
+  timer = 0;
+  const Point hangarPoint =
+      hangar == -1 ? ReservePoint(side) : (ValidUnit(hangar) ? units[static_cast<size_t>(hangar)].position : Point{});
+  for (const Squadron& squadron : squadrons) {
+    if (squadron.homeCarrier != hangar || !ValidUnit(squadron.unit)) continue;
+    const Unit& unit = units[static_cast<size_t>(squadron.unit)];
+    if (unit.side != side || squadron.state != 0 || squadron.stayDocked || squadron.withdrawing) continue;
+    if (squadron.rearmTicks >= 1 && !squadron.launchOrdered) continue;
+    if (unit.state != static_cast<uint8_t>(UnitState::kInBattle) || squadron.alive <= 0) continue;
+    if (!LaunchAllowed(*this, squadron, side, hangarPoint)) continue;
+    LaunchSquadron(squadron.unit);
+    timer = kRelaunchDelay + static_cast<int32_t>(RandomBelow(kRelaunchSpread));
+    return;
+  }
+}
+
+void World::LaunchSquadron(int32_t unit) {
+  Squadron* squadron = SquadronOf(unit);
+  if (squadron == nullptr) return;
+  Unit& u = units[static_cast<size_t>(unit)];
+  Point base;
+  float heading = 0;
+  float gap = kLaunchGap;
+  if (squadron->homeCarrier == -1 || !ValidUnit(squadron->homeCarrier)) {
+    base = ReservePoint(u.side);
+    heading = plane::Bearing(u.side == attackerSide ? plane::Scale(axis, -1) : axis);
+  } else {
+    const Unit& carrier = units[static_cast<size_t>(squadron->homeCarrier)];
+    base = carrier.position;
+    heading = carrier.heading;
+    gap = UnitClassRadius(*this, squadron->homeCarrier) + kLaunchGap;
+  }
+  // Off the carrier's port side.
+  const Point launch = plane::Add(base, plane::Scale(plane::Direction(heading + std::numbers::pi_v<float> / 2), gap));
+  squadron->state = 1;
+  squadron->everLaunched = 1;
+  squadron->anchor = launch;
+  squadron->mission = 0;
+  squadron->target = -1;
+  squadron->launchOrdered = 0;
+  squadron->nextDecisionTick = static_cast<int32_t>(tick);
+  u.inPlay = 1;
+  u.position = u.prevPosition = launch;
+  u.heading = u.prevHeading = heading;
+  const float c = std::cos(heading);
+  const float s = std::sin(heading);
+  ForEachCraft(*this, *squadron, [&](Fighter& craft, int32_t i) {
+    craft.position = craft.prevPosition = CraftRowSlot(launch, i, c, s);
+    craft.heading = craft.prevHeading = heading;
+    craft.manoeuvre = 0;
+    craft.targetFighter = -1;
+  });
+  squadron->centroid = launch;
+  LogEvent(u.side, UnitEventName(unit) + " launched", unit);
+}
+
+void World::RehomeSquadrons(int32_t carrier) {
+  if (!ValidUnit(carrier)) return;
+  const uint8_t side = units[static_cast<size_t>(carrier)].side;
+  int32_t stranded = 0;
+  for (Squadron& squadron : squadrons) {
+    if (squadron.homeCarrier != carrier || squadron.state != 1) continue;
+    int32_t best = -1;
+    float bestDistance = 0;
+    for (const Ship& ship : ships) {
+      if (ship.unit == carrier || !InPlayUnit(*this, ship.unit) || units[static_cast<size_t>(ship.unit)].side != side ||
+          FreeHangarSlots(ship.unit) < 1) {
+        continue;
+      }
+      const float distance = plane::DistanceSquared(units[static_cast<size_t>(ship.unit)].position, squadron.centroid);
+      if (best == -1 || distance < bestDistance) {
+        best = ship.unit;
+        bestDistance = distance;
+      }
+    }
+    squadron.homeCarrier = best;
+    // Once without a hangar a squadron stays so, even if a carrier turns up later.
+    if (best == -1) {
+      squadron.noHangar = 1;
+      ++stranded;
+    }
+  }
+  if (stranded > 0) {
+    LogEvent(side,
+             std::to_string(stranded) + " squadrons of " + UnitEventName(carrier) + " have no hangar to return to",
+             carrier);
+  }
+}
+
+}  // namespace qor::battle

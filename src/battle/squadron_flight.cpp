@@ -1,0 +1,571 @@
+// Squadron behaviour and fighter flight: every 20 ticks a squadron in space decides what to attack, where
+// to hold or when to go home; every tick its craft fly that mission one by one, and the squadron's unit
+// follows the centre of its craft.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "battle/battle_queries.h"
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr int32_t kSquadronDecisionTicks = 20;
+constexpr float kEscortThreatReach = 4500;
+constexpr float kEngageReach = 3750;
+constexpr int64_t kAvoidAfterHitTicks = 80;
+constexpr float kInterceptRadius = 13500;
+constexpr float kStationAttackRadius = 7500;
+constexpr float kPatrolOffset = 3000;
+constexpr float kSearchEverywhere = 1e9f;
+constexpr float kTargetDistanceScale = 12000;
+constexpr float kEscortOrbit = 900;
+constexpr float kPatrolOrbit = 1050;
+constexpr float kSlotNear = 225;
+constexpr int16_t kPursuitTicks = 39;
+constexpr int16_t kDogfightBreakTicks = 40;
+constexpr int16_t kDogfightPursueBelow = 21;
+constexpr float kDogfightBreakRange = 180;
+constexpr float kDogfightBreakTurn = 0.6981317f;  // 40 degrees
+constexpr int16_t kRunBreakTicks = 80;
+constexpr float kRunBreakRange = 525;
+constexpr float kRunRejoinRange = 2700;
+constexpr float kRunBreakTurn = 1.3089969f;  // 75 degrees
+constexpr float kApproachSpread = 2.4f;
+constexpr float kBreakAimDistance = 1000;
+constexpr float kRunOrbitStep = 90;
+constexpr float kRunOrbitClearance = 150;
+
+// The squadron's mission.
+enum Mission : uint8_t {
+  kJustLaunched = 0,
+  kDogfight = 1,
+  kEscort = 2,
+  kAttackRun = 3,
+  kPatrol = 4,
+  kReturn = 5,
+  kStationRun = 6,
+};
+
+// The flight doctrine's mission.
+enum DoctrineMission : uint8_t {
+  kIntercept = 0,
+  kEscortMission = 1,
+  kStationAttack = 3,
+  kHoldInHangar = 4,
+};
+
+enum Activity : uint8_t {
+  kHolding = 4,
+  kMoving = 5,
+  kEscorting = 7,
+  kWithdrawing = 8,
+  kDocked = 10,
+  kRearming = 11,
+  kReturning = 12,
+  kIntercepting = 13,
+  kAttackRunOn = 14,
+  kNoTarget = 15,
+  kStationRunOn = 17,
+};
+
+enum Manoeuvre : uint8_t { kFormation = 0, kApproach = 1, kBreakAway = 3, kPursuit = 4 };
+
+constexpr uint8_t kReturnTorpedoesSpent = 0;
+constexpr uint8_t kReturnHalfLosses = 1;
+constexpr uint8_t kAvoidFighters = 1;
+
+// What a decision settles on.
+struct Choice {
+  uint8_t mission = kPatrol;
+  int32_t target = -1;
+  Point anchor;
+  uint8_t activity = kEscorting;
+  uint8_t slot = 255;
+  uint8_t category = 18;
+  uint8_t ordered = 0;
+};
+
+// Aims the unit's attack at a target: a dogfight against a squadron, an attack run against anything else.
+void Attack(const World& world, Choice& choice, int32_t target) {
+  const bool squadron = world.SquadronOf(target) != nullptr;
+  choice.mission = squadron ? kDogfight : kAttackRun;
+  choice.activity = squadron ? kIntercepting : kAttackRunOn;
+  choice.target = target;
+  choice.anchor = world.units[static_cast<size_t>(target)].position;
+}
+
+// The enemy squadron in space whose edge lies nearest `from`, if that is nearer than `reach`.
+int32_t NearestEnemySquadron(const World& world, uint8_t side, Point from, float reach) {
+  int32_t best = -1;
+  float bestGap = reach;
+  for (const Squadron& other : world.squadrons) {
+    if (other.state != 1 || !world.ValidUnit(other.unit) || world.units[static_cast<size_t>(other.unit)].side == side) {
+      continue;
+    }
+    const float gap = plane::Distance(other.centroid, from) - other.radius;
+    if (gap < bestGap) {
+      best = other.unit;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+Point MeanOf(Point sum, int32_t count) {
+  return {sum.x / static_cast<float>(count), sum.y / static_cast<float>(count)};
+}
+
+// The mean position of the side's capital ships in play, or `fallback` when it has none.
+Point FleetMean(const World& world, uint8_t side, Point fallback) {
+  Point sum;
+  int32_t count = 0;
+  for (const Ship& ship : world.ships) {
+    if (!InPlayUnit(world, ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side) continue;
+    sum = plane::Add(sum, world.units[static_cast<size_t>(ship.unit)].position);
+    ++count;
+  }
+  return count > 0 ? MeanOf(sum, count) : fallback;
+}
+
+// Whether the squadron wants to go home, and whether it will stay docked once there.
+bool WantsHome(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine,
+               const std::vector<UnitOrder>& orders, bool& forGood) {
+  forGood = true;
+  if (!orders.empty()) {
+    const auto kind = static_cast<OrderKind>(orders.front().kind);
+    return kind == OrderKind::kDock || kind == OrderKind::kHoldInHangar;
+  }
+  if (doctrine.mission == kHoldInHangar) return true;
+  if (doctrine.returnRule == kReturnHalfLosses && squadron.alive * int64_t{2} < squadron.fullStrength) return true;
+  if (doctrine.returnRule != kReturnTorpedoesSpent || world.classes[static_cast<size_t>(squadron.unit)].torpedoes < 1) {
+    return false;
+  }
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t k = run.first; k < run.end; ++k) {
+    if (world.fighters[k].alive && world.fighters[k].torpedoes > 0) return false;
+  }
+  forGood = false;
+  return true;
+}
+
+// Finds where a squadron that wants home lands and heads it there; false when it has nowhere to land.
+bool HeadHome(const World& world, Squadron& squadron, bool forGood, Choice& choice) {
+  const int32_t unit = squadron.unit;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  if (squadron.noHangar || !world.HasCompanion(unit)) {
+    squadron.noHangar = 1;
+    return false;
+  }
+  Point home;
+  if (squadron.homeCarrier == -1 && side != world.attackerSide && !squadron.withdrawing) {
+    home = world.ReservePoint(side);
+  } else if (InPlayUnit(world, squadron.homeCarrier)) {
+    home = world.units[static_cast<size_t>(squadron.homeCarrier)].position;
+  } else {
+    int32_t best = -1;
+    float bestScore = 0;
+    for (const Ship& ship : world.ships) {
+      if (!InPlayUnit(world, ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side ||
+          world.FreeHangarSlots(ship.unit) <= 0) {
+        continue;
+      }
+      const float weight = squadron.withdrawing && ship.withdrawing ? 2.0f : 1.0f;
+      const Point at = world.units[static_cast<size_t>(ship.unit)].position;
+      const float score = weight / (plane::Distance(squadron.centroid, at) + 1);
+      if (best == -1 || score > bestScore) {
+        best = ship.unit;
+        bestScore = score;
+      }
+    }
+    if (best == -1) {
+      squadron.noHangar = 1;
+      return false;
+    }
+    squadron.homeCarrier = best;
+    home = world.units[static_cast<size_t>(best)].position;
+  }
+  squadron.dockForGood = forGood ? 1 : 0;
+  choice.mission = kReturn;
+  choice.activity = kReturning;
+  choice.target = squadron.homeCarrier;
+  choice.anchor = home;
+  return true;
+}
+
+// The escorted unit's cover: anchor on it, and go for the nearest enemy squadron closing on it.
+void EscortUnit(const World& world, uint8_t side, int32_t escorted, Choice& choice, bool ordered) {
+  choice.anchor = world.units[static_cast<size_t>(escorted)].position;
+  choice.mission = kEscort;
+  choice.activity = kEscorting;
+  choice.target = escorted;
+  const int32_t threat = NearestEnemySquadron(world, side, choice.anchor, kEscortThreatReach);
+  if (threat == -1) return;
+  if (ordered) choice.ordered = 1;
+  Attack(world, choice, threat);
+}
+
+// The squadron's orders, when they name something to do; false to fall back on the doctrine.
+bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>& orders, Choice& choice) {
+  const UnitOrder& order = orders.front();
+  const int32_t first = order.targets.empty() ? -1 : order.targets.front();
+  switch (static_cast<OrderKind>(order.kind)) {
+    case OrderKind::kAttack:
+    case OrderKind::kEngage:
+    case OrderKind::kAttackRun:
+      if (!InPlayUnit(world, first)) return false;
+      choice.ordered = 1;
+      Attack(world, choice, first);
+      return true;
+    case OrderKind::kMove:
+      choice.anchor = {order.x, order.y};
+      choice.activity = kMoving;
+      return true;
+    case OrderKind::kHold:
+      choice.anchor = {order.x, order.y};
+      choice.activity = kHolding;
+      return true;
+    case OrderKind::kEscort:
+      if (!InPlayUnit(world, first)) return false;
+      EscortUnit(world, side, first, choice, true);
+      return true;
+    case OrderKind::kStationAttackRun:
+      if (!InPlayUnit(world, first)) return false;
+      choice.ordered = 1;
+      choice.mission = kStationRun;
+      choice.activity = kStationRunOn;
+      choice.target = first;
+      choice.anchor = world.units[static_cast<size_t>(first)].position;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the doctrine has the squadron do on its own.
+void AutomaticBehaviour(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine, Choice& choice) {
+  const int32_t unit = squadron.unit;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  const Point own = FleetMean(world, side, squadron.centroid);
+  const Point enemy = FleetMean(world, OpponentOf(side), own);
+  const Point dir = plane::UnitTowards(own, enemy, {1, 0});
+  const bool patrolArea = doctrine.patrolRadius > 0;
+  const Point patrol = patrolArea ? doctrine.patrolPoint : plane::Add(own, plane::Scale(dir, kPatrolOffset));
+  choice.activity = kNoTarget;
+  int32_t found = -1;
+  uint8_t slot = 255;
+  uint8_t category = 18;
+  if (doctrine.mission == kIntercept || doctrine.mission == kStationAttack) {
+    const float reach = patrolArea ? doctrine.patrolRadius
+                                   : (doctrine.mission == kIntercept ? kInterceptRadius : kStationAttackRadius);
+    found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
+    if (found == -1 && doctrine.mission == kStationAttack) {
+      found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
+    }
+  } else if (const int32_t escorted = doctrine.escortTarget;
+             doctrine.mission == kEscortMission && InPlayUnit(world, escorted) &&
+             world.units[static_cast<size_t>(escorted)].side == side) {
+    EscortUnit(world, side, escorted, choice, false);
+    return;
+  } else {
+    const bool avoiding =
+        doctrine.versusFighters == kAvoidFighters && world.tick - squadron.lastHitTick > kAvoidAfterHitTicks;
+    const int32_t close = avoiding ? -1 : NearestEnemySquadron(world, side, squadron.centroid, kEngageReach);
+    if (close != -1) {
+      Attack(world, choice, close);
+      return;
+    }
+    found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
+                                    category);
+    if (found == -1) {
+      found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
+                                      slot, category);
+    }
+  }
+  if (found != -1) {
+    Attack(world, choice, found);
+    choice.slot = slot;
+    choice.category = category;
+    return;
+  }
+  choice.mission = kPatrol;
+  choice.target = -1;
+  choice.anchor = patrol;
+  choice.activity = kNoTarget;
+}
+
+void DecideSquadron(World& world, Squadron& squadron) {
+  const int32_t unit = squadron.unit;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(unit);
+  const std::vector<UnitOrder>& orders = world.EffectiveOrders(unit);
+  Choice choice;
+  choice.anchor = squadron.anchor;
+  bool forGood = true;
+  bool decided = false;
+  bool skipOrders = false;
+  if (WantsHome(world, squadron, doctrine, orders, forGood)) {
+    decided = HeadHome(world, squadron, forGood, choice);
+    skipOrders = !decided;
+  }
+  if (!decided && !skipOrders && !orders.empty()) decided = FollowOrders(world, side, orders, choice);
+  if (!decided) AutomaticBehaviour(world, squadron, doctrine, choice);
+
+  if (choice.target != squadron.target) {
+    const CraftRun run = CraftRunOf(world, squadron);
+    for (size_t k = run.first; k < run.end; ++k) {
+      Fighter& craft = world.fighters[k];
+      craft.targetFighter = -1;
+      if (craft.manoeuvre == kFormation) craft.manoeuvre = kApproach;
+    }
+  }
+  squadron.mission = choice.mission;
+  squadron.target = choice.target;
+  squadron.anchor = choice.anchor;
+  if (squadron.withdrawing && squadron.spoolTotal > 0) choice.activity = kWithdrawing;
+  Unit& u = world.units[static_cast<size_t>(unit)];
+  u.activity = choice.activity;
+  u.activityTarget = choice.target;
+  u.prioritySlot = choice.slot;
+  u.priorityCategory = choice.category;
+  u.targetOrdered = choice.ordered;
+  u.progress = squadron.spoolTotal != 0
+                   ? static_cast<float>(squadron.spoolProgress) / static_cast<float>(squadron.spoolTotal)
+                   : 0.0f;
+}
+
+// One tick of a craft's flight: turn toward the aim by at most `step`, then fly on at `speed`.
+void Steer(Fighter& craft, Point aim, float step, float speed) {
+  const float turn = WrapAngle(plane::BearingTo(craft.position, aim) - craft.heading);
+  craft.heading = WrapAngle(craft.heading + std::clamp(turn, -step, step));
+  const Point velocity = plane::Scale(plane::Direction(craft.heading), speed);
+  craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
+}
+
+Point BreakAim(const Fighter& craft) {
+  return plane::Add(craft.position, plane::Scale(plane::Direction(craft.breakHeading), kBreakAimDistance));
+}
+
+// A point of the ship's hull for craft i to make for, consecutive craft 2.4 radians apart about its centre.
+Point ApproachPoint(Point target, float radius, int32_t i) {
+  return plane::Add(target, plane::Scale(plane::Direction(kApproachSpread * static_cast<float>(i)), 0.5f * radius));
+}
+
+}  // namespace
+
+int32_t World::FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre,
+                                 float radius, uint8_t& slot, uint8_t& category) const {
+  slot = 255;
+  category = 18;
+  if (!ValidUnit(unit)) return -1;
+  const uint8_t side = units[static_cast<size_t>(unit)].side;
+  int32_t best = -1;
+  float bestScore = 0;
+  for (size_t k = 0; k < units.size(); ++k) {
+    const Unit& other = units[k];
+    if (other.side == side || !other.inPlay || other.kind != static_cast<uint8_t>(kind)) continue;
+    const float distance = plane::Distance(other.position, centre);
+    if (!(distance <= radius)) continue;
+    const auto candidate = static_cast<int32_t>(k);
+    uint8_t rank = 255;
+    uint8_t matched = 18;
+    const float weight = MatchPriority(doctrine.priority, StatusBits(candidate), rank, matched);
+    const float hit = HitPoints(candidate);
+    const float nominal = std::max(NominalHitPoints(candidate), 1.0f);
+    const float score = (1.5f - 0.5f * hit / nominal) * weight / (distance / kTargetDistanceScale + 1);
+    if (score > bestScore) {
+      best = candidate;
+      bestScore = score;
+      slot = rank;
+      category = matched;
+    }
+  }
+  if (best == -1) {
+    slot = 255;
+    category = 18;
+  }
+  return best;
+}
+
+void World::DecideSquadrons() {
+  for (Squadron& squadron : squadrons) {
+    if (squadron.nextDecisionTick > tick) continue;
+    squadron.nextDecisionTick = static_cast<int32_t>(tick + kSquadronDecisionTicks);
+    if (!ValidUnit(squadron.unit)) continue;
+    if (squadron.state == 0) {
+      Unit& u = units[static_cast<size_t>(squadron.unit)];
+      u.activity = squadron.rearmTicks > 0 ? kRearming : kDocked;
+      u.activityTarget = squadron.homeCarrier;
+    } else if (squadron.state == 1) {
+      DecideSquadron(*this, squadron);
+    }
+  }
+}
+
+void World::FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed) {
+  if (squadron < 0 || static_cast<size_t>(squadron) >= squadrons.size() || fighter < 0 ||
+      static_cast<size_t>(fighter) >= fighters.size()) {
+    return;
+  }
+  Squadron& q = squadrons[static_cast<size_t>(squadron)];
+  Fighter& craft = fighters[static_cast<size_t>(fighter)];
+  const float orbit = q.mission == kEscort ? kEscortOrbit : kPatrolOrbit;
+  const float theta = static_cast<float>(q.unit) + static_cast<float>(tick) * kTickSeconds * (0.7f * speed / orbit);
+  const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit));
+  const float psi = theta + kPi / 2;
+  const Point slot = CraftRowSlot(centre, i, std::cos(psi), std::sin(psi));
+  craft.manoeuvre = kFormation;
+  const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
+  Steer(craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
+}
+
+void World::FlyFighters() {
+  for (size_t s = 0; s < squadrons.size(); ++s) {
+    Squadron& q = squadrons[s];
+    if (q.state != 1 || !ValidUnit(q.unit)) continue;
+    const float turnRate = TurnRate(q.unit);
+    const float speed = EffectiveSpeed(q.unit);
+    const float step = kTickSeconds * turnRate;
+    const uint8_t side = units[static_cast<size_t>(q.unit)].side;
+    if (q.mission == kEscort && InPlayUnit(*this, q.target)) {
+      q.anchor = units[static_cast<size_t>(q.target)].position;
+    } else if (q.mission == kReturn) {
+      q.anchor = ValidUnit(q.homeCarrier) ? units[static_cast<size_t>(q.homeCarrier)].position : ReservePoint(side);
+    }
+    const bool targetInPlay = InPlayUnit(*this, q.target);
+    const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
+    const Point targetAt = targetInPlay ? units[static_cast<size_t>(q.target)].position : Point{};
+    const float targetRadius = UnitClassRadius(*this, q.target);
+    const CraftRun run = CraftRunOf(*this, q);
+    const CraftRun enemyRun = enemy != nullptr ? CraftRunOf(*this, *enemy) : CraftRun{};
+    for (size_t k = run.first; k < run.end; ++k) {
+      Fighter& craft = fighters[k];
+      if (!craft.alive) continue;
+      const auto i = static_cast<int32_t>(k - run.first);
+      const auto index = static_cast<int32_t>(k);
+      const auto squadronIndex = static_cast<int32_t>(s);
+      if (result != 0) {
+        FlyFormationSlot(squadronIndex, index, i, turnRate, speed);
+      } else if (q.mission == kDogfight && enemy != nullptr) {
+        const int32_t held = craft.targetFighter;
+        const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
+                          static_cast<size_t>(held) < enemyRun.end && fighters[static_cast<size_t>(held)].alive &&
+                          craft.manoeuvreTicks > 0;
+        if (keep) {
+          --craft.manoeuvreTicks;
+        } else {
+          int32_t nearest = -1;
+          float nearestDistance = 0;
+          for (size_t e = enemyRun.first; e < enemyRun.end; ++e) {
+            if (!fighters[e].alive) continue;
+            const float distance = plane::DistanceSquared(fighters[e].position, craft.position);
+            if (nearest == -1 || distance < nearestDistance) {
+              nearest = static_cast<int32_t>(e);
+              nearestDistance = distance;
+            }
+          }
+          craft.targetFighter = nearest;
+          craft.manoeuvreTicks = kPursuitTicks;
+          // Nothing left to chase: hold still until the next decision picks a target.
+          if (nearest == -1) continue;
+        }
+        if (craft.manoeuvre == kBreakAway) {
+          Steer(craft, BreakAim(craft), step, speed);
+          if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
+        } else {
+          craft.manoeuvre = kPursuit;
+          const Fighter& prey = fighters[static_cast<size_t>(craft.targetFighter)];
+          const float distance = plane::Distance(craft.position, prey.position);
+          const float lead =
+              std::min(distance / std::max(1.0f, speed), 2.0f) * classes[static_cast<size_t>(q.target)].maxSpeed;
+          Steer(craft, plane::Add(prey.position, plane::Scale(plane::Direction(prey.heading), lead)), step, speed);
+          const float off = WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading);
+          if (distance < kDogfightBreakRange && std::fabs(off) <= kPi / 2) {
+            craft.manoeuvre = kBreakAway;
+            craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
+            craft.manoeuvreTicks = kDogfightBreakTicks;
+          }
+        }
+      } else if (q.mission == kAttackRun && targetInPlay) {
+        if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
+          Steer(craft, BreakAim(craft), step, speed);
+          --craft.manoeuvreTicks;
+          if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
+            craft.manoeuvre = kApproach;
+          }
+        } else {
+          craft.manoeuvre = kApproach;
+          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+          if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
+            // Alternate craft peel off to opposite sides.
+            craft.manoeuvre = kBreakAway;
+            craft.breakHeading = WrapAngle(craft.heading + (i % 2 == 0 ? kRunBreakTurn : -kRunBreakTurn));
+            craft.manoeuvreTicks = kRunBreakTicks;
+          }
+        }
+      } else if (q.mission == kReturn) {
+        Steer(craft, CraftRowSlot(q.anchor, i, std::cos(craft.heading), std::sin(craft.heading)), step, speed);
+      } else if (q.mission == kStationRun && targetInPlay) {
+        if (q.runTicks > 0) {
+          const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
+          const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
+          Steer(craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
+        } else {
+          craft.manoeuvre = kApproach;
+          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+        }
+      } else {
+        FlyFormationSlot(squadronIndex, index, i, turnRate, speed);
+      }
+      craft.position = plane::ClampToField(craft.position);
+    }
+  }
+}
+
+void World::UpdateSquadronCentroids() {
+  for (Squadron& squadron : squadrons) {
+    if (!ValidUnit(squadron.unit)) continue;
+    Unit& u = units[static_cast<size_t>(squadron.unit)];
+    if (squadron.state == 0) {
+      const Point home = ValidUnit(squadron.homeCarrier) ? units[static_cast<size_t>(squadron.homeCarrier)].position
+                                                         : ReservePoint(u.side);
+      u.position = home;
+      squadron.centroid = home;
+      squadron.radius = 0;
+      continue;
+    }
+    if (squadron.state != 1) continue;
+    const CraftRun run = CraftRunOf(*this, squadron);
+    Point sum;
+    float sines = 0;
+    float cosines = 0;
+    int32_t living = 0;
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& craft = fighters[k];
+      if (!craft.alive) continue;
+      sum = plane::Add(sum, craft.position);
+      sines += std::sin(craft.heading);
+      cosines += std::cos(craft.heading);
+      ++living;
+    }
+    if (living == 0) continue;
+    const Point centre = MeanOf(sum, living);
+    float extent = 0;
+    for (size_t k = run.first; k < run.end; ++k) {
+      if (fighters[k].alive) extent = std::max(extent, plane::Distance(fighters[k].position, centre));
+    }
+    squadron.centroid = centre;
+    squadron.radius = extent + 8;
+    u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));
+    u.position = centre;
+    u.heading = std::atan2(sines, cosines);
+  }
+}
+
+}  // namespace qor::battle

@@ -1,0 +1,461 @@
+// Squadron behaviour and fighter flight: what a squadron decides by its doctrine, its return rules and its
+// orders; how its craft fly formation, dogfights, attack runs and the way home; and the squadron's centre.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "battle/battle_queries.h"
+#include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Side 0: a carrier at the origin with our squadron 1000 above it. Side 1: a ship at (10000, 0) and a
+// squadron of fighters far off. Both squadrons follow doctrines of their own.
+struct FlightWorld {
+  World world;
+  int32_t carrier = -1;
+  int32_t ours = -1;
+  int32_t ship = -1;
+  int32_t theirs = -1;
+
+  FlightWorld() {
+    BattleSetupBuilder builder;
+    carrier = builder.AddShip(0);
+    ours = builder.AddSquadron(0, carrier, 12, 12);
+    ship = builder.AddShip(1);
+    theirs = builder.AddSquadron(1, -1);
+    EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+    U(carrier).position = {0, 0};
+    U(ship).position = {10000, 0};
+    PlaceSquadron(ours, {0, 1000});
+    PlaceSquadron(theirs, {30000, 30000});
+    for (int32_t unit : {ours, theirs}) {
+      world.MoveToGroup(unit, -1);
+      U(unit).overrideMask = kFlightDoctrineFieldMask;
+      Q(unit).nextDecisionTick = 0;
+    }
+  }
+
+  Unit& U(int32_t unit) { return world.units[static_cast<size_t>(unit)]; }
+  Squadron& Q(int32_t unit) { return *world.SquadronOf(unit); }
+  FlightDoctrine& D(int32_t unit) { return U(unit).flightDoctrine; }
+  Fighter& F(int32_t unit, int32_t i) { return world.fighters[static_cast<size_t>(Q(unit).firstFighter + i)]; }
+  void PlaceSquadron(int32_t unit, Point at) {
+    U(unit).position = at;
+    Q(unit).centroid = at;
+    Q(unit).radius = 50;
+    for (int32_t i = 0; i < Q(unit).fighterCount; ++i) F(unit, i).position = at;
+  }
+  void Decide() {
+    Q(ours).nextDecisionTick = static_cast<int32_t>(world.tick);
+    world.DecideSquadrons();
+  }
+};
+
+TEST(SquadronDecision, DecisionsComeEvery20TicksAndDockedSquadronsShowTheirHangar) {
+  FlightWorld f;
+  f.Q(f.ours).nextDecisionTick = f.ours % 20;
+  f.Q(f.theirs).state = 0;
+  f.Q(f.theirs).rearmTicks = 30;
+  f.Q(f.theirs).nextDecisionTick = 0;
+  for (f.world.tick = 0; f.world.tick < 20; ++f.world.tick) f.world.DecideSquadrons();
+  EXPECT_EQ(f.Q(f.ours).nextDecisionTick, f.ours % 20 + 20);
+  EXPECT_EQ(f.Q(f.theirs).nextDecisionTick, 20);
+  EXPECT_EQ(f.U(f.theirs).activity, 11);
+  EXPECT_EQ(f.U(f.theirs).activityTarget, -1);
+  f.Q(f.theirs).rearmTicks = 0;
+  f.world.DecideSquadrons();
+  EXPECT_EQ(f.U(f.theirs).activity, 10);
+}
+
+TEST(SquadronDecision, TheDoctrineChoosesWhatASquadronAttacksOrWhereItCircles) {
+  enum Where { kFar, kNearUs, kNearPatrol };
+  struct Case {
+    const char* name;
+    uint8_t mission;
+    uint8_t versusFighters;
+    bool hitRecently;
+    Where enemyFighters;
+    uint8_t wantMission;
+    char wantTarget;  // 'F' their squadron, 'S' their ship, 'C' our carrier, '-' none
+    uint8_t wantActivity;
+  };
+  const Case cases[] = {
+      {"intercept finds fighters near the patrol point", 0, 0, false, kNearPatrol, 1, 'F', 13},
+      {"intercept with nothing near circles", 0, 0, false, kFar, 4, '-', 15},
+      {"station run falls back on ships", 3, 0, false, kFar, 3, 'S', 14},
+      {"strike meets fighters close by", 2, 0, false, kNearUs, 1, 'F', 13},
+      {"strike goes for ships when none are close", 2, 0, false, kFar, 3, 'S', 14},
+      {"strike avoiding fighters goes for ships", 2, 1, false, kNearUs, 3, 'S', 14},
+      {"strike avoiding fighters fights back when hit", 2, 1, true, kNearUs, 1, 'F', 13},
+      {"escort covers the carrier", 1, 0, false, kFar, 2, 'C', 7},
+      {"escort goes for fighters closing on the carrier", 1, 0, false, kNearUs, 1, 'F', 13},
+      {"hold in hangar heads home", 4, 0, false, kFar, 5, 'C', 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightWorld f;
+    f.world.tick = 500;
+    f.D(f.ours).mission = c.mission;
+    f.D(f.ours).versusFighters = c.versusFighters;
+    f.D(f.ours).escortTarget = f.carrier;
+    f.Q(f.ours).lastHitTick = c.hitRecently ? 450 : kLongAgoTick;
+    if (c.enemyFighters == kNearUs) f.PlaceSquadron(f.theirs, {0, 3500});
+    if (c.enemyFighters == kNearPatrol) f.PlaceSquadron(f.theirs, {3000, -9000});
+    f.Decide();
+    const int32_t target = c.wantTarget == 'F'   ? f.theirs
+                           : c.wantTarget == 'S' ? f.ship
+                           : c.wantTarget == 'C' ? f.carrier
+                                                 : -1;
+    EXPECT_EQ(f.Q(f.ours).mission, c.wantMission);
+    EXPECT_EQ(f.Q(f.ours).target, target);
+    EXPECT_EQ(f.U(f.ours).activity, c.wantActivity);
+    EXPECT_EQ(f.U(f.ours).activityTarget, target);
+    EXPECT_EQ(f.U(f.ours).targetOrdered, 0);
+    if (target == -1) {
+      // The patrol point: 3000 from our fleet's centre toward the enemy's.
+      EXPECT_EQ(f.Q(f.ours).anchor, (Point{3000, 0}));
+    } else {
+      EXPECT_EQ(f.Q(f.ours).anchor, f.U(target).position);
+    }
+  }
+}
+
+TEST(SquadronDecision, ATargetFoundByPriorityKeepsThePlaceAndCategoryItMatched) {
+  FlightWorld f;
+  f.D(f.ours).mission = 2;
+  f.D(f.ours).priority = MakePriorityList({TargetCategory::kShieldsDown, TargetCategory::kNearest}, 0);
+  f.world.ShipOf(f.ship)->shields = 0;
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).target, f.ship);
+  EXPECT_EQ(f.U(f.ours).prioritySlot, 0);
+  EXPECT_EQ(f.U(f.ours).priorityCategory, static_cast<uint8_t>(TargetCategory::kShieldsDown));
+}
+
+TEST(SquadronDecision, ReturnRulesAndOrdersSendASquadronHome) {
+  struct Case {
+    const char* name;
+    uint8_t returnRule;
+    int32_t alive;
+    int32_t classTorpedoes;
+    int16_t torpedoesLeft;
+    bool dockOrder;
+    bool noHangar;
+    bool goesHome;
+    uint8_t forGood;
+  };
+  const Case cases[] = {
+      {"half lost", 1, 5, 0, 0, false, false, true, 1},
+      {"exactly half left", 1, 6, 0, 0, false, false, false, 0},
+      {"torpedoes spent", 0, 12, 2, 0, false, false, true, 0},
+      {"a torpedo left", 0, 12, 2, 1, false, false, false, 0},
+      {"a class without torpedoes", 0, 12, 0, 0, false, false, false, 0},
+      {"never", 2, 1, 2, 0, false, false, false, 0},
+      {"dock order", 2, 12, 0, 0, true, false, true, 1},
+      {"no hangar left", 1, 5, 0, 0, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightWorld f;
+    f.D(f.ours).mission = 2;
+    f.D(f.ours).returnRule = c.returnRule;
+    f.world.classes[static_cast<size_t>(f.ours)].torpedoes = c.classTorpedoes;
+    for (int32_t i = 0; i < 12; ++i) {
+      f.F(f.ours, i).torpedoes = i == 3 ? c.torpedoesLeft : 0;
+      f.F(f.ours, i).alive = i < c.alive ? 1 : 0;
+    }
+    f.Q(f.ours).alive = c.alive;
+    f.Q(f.ours).noHangar = c.noHangar ? 1 : 0;
+    if (c.dockOrder) {
+      UnitOrder dock;
+      dock.kind = static_cast<uint8_t>(OrderKind::kDock);
+      f.U(f.ours).orders = {dock};
+    }
+    f.Decide();
+    EXPECT_EQ(f.Q(f.ours).mission == 5, c.goesHome);
+    if (c.goesHome) {
+      EXPECT_EQ(f.Q(f.ours).dockForGood, c.forGood);
+      EXPECT_EQ(f.Q(f.ours).target, f.carrier);
+      EXPECT_EQ(f.U(f.ours).activity, 12);
+    }
+  }
+}
+
+TEST(SquadronDecision, ASquadronWhoseCarrierIsGoneLooksForTheNearestOneWithRoom) {
+  BattleSetupBuilder builder;
+  const int32_t lost = builder.AddShip(0);
+  const int32_t near = builder.AddShip(0);
+  const int32_t far = builder.AddShip(0);
+  const int32_t unit = builder.AddSquadron(0, lost);
+  builder.AddShip(1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  world.units[static_cast<size_t>(lost)].inPlay = 0;
+  world.units[static_cast<size_t>(near)].position = {1000, 0};
+  world.units[static_cast<size_t>(far)].position = {4000, 0};
+  Squadron& q = *world.SquadronOf(unit);
+  q.centroid = {0, 0};
+  world.MoveToGroup(unit, -1);
+  UnitOrder dock;
+  dock.kind = static_cast<uint8_t>(OrderKind::kDock);
+  world.units[static_cast<size_t>(unit)].orders = {dock};
+  q.nextDecisionTick = 0;
+  world.DecideSquadrons();
+  EXPECT_EQ(q.homeCarrier, near);
+  EXPECT_EQ(q.mission, 5);
+  EXPECT_EQ(q.anchor, (Point{1000, 0}));
+  // With no carrier left that has room, it has no hangar for good and falls back on its doctrine.
+  world.units[static_cast<size_t>(near)].inPlay = 0;
+  world.classes[static_cast<size_t>(far)].hangarCapacity = 0;
+  q.nextDecisionTick = 0;
+  world.DecideSquadrons();
+  EXPECT_EQ(q.noHangar, 1);
+  EXPECT_NE(q.mission, 5);
+}
+
+TEST(SquadronDecision, OrdersComeBeforeTheDoctrine) {
+  FlightWorld f;
+  UnitOrder move;
+  move.kind = static_cast<uint8_t>(OrderKind::kMove);
+  move.x = 500;
+  move.y = -700;
+  f.U(f.ours).orders = {move};
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).mission, 4);
+  EXPECT_EQ(f.Q(f.ours).anchor, (Point{500, -700}));
+  EXPECT_EQ(f.U(f.ours).activity, 5);
+
+  UnitOrder attack;
+  attack.kind = static_cast<uint8_t>(OrderKind::kAttack);
+  attack.targets = {f.ship};
+  f.U(f.ours).orders = {attack};
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).mission, 3);
+  EXPECT_EQ(f.Q(f.ours).target, f.ship);
+  EXPECT_EQ(f.U(f.ours).activity, 14);
+  EXPECT_EQ(f.U(f.ours).targetOrdered, 1);
+
+  UnitOrder run;
+  run.kind = static_cast<uint8_t>(OrderKind::kStationAttackRun);
+  run.targets = {f.ship};
+  f.U(f.ours).orders = {run};
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).mission, 6);
+  EXPECT_EQ(f.U(f.ours).activity, 17);
+}
+
+TEST(SquadronDecision, ANewTargetSendsTheCraftBackToTheirApproachAndWithdrawalShowsItsSpool) {
+  FlightWorld f;
+  f.D(f.ours).mission = 2;
+  f.F(f.ours, 0).manoeuvre = 0;
+  f.F(f.ours, 0).targetFighter = 7;
+  f.F(f.ours, 1).manoeuvre = 4;
+  f.Q(f.ours).withdrawing = 1;
+  f.Q(f.ours).spoolProgress = 30;
+  f.Q(f.ours).spoolTotal = 120;
+  f.Decide();
+  EXPECT_EQ(f.F(f.ours, 0).manoeuvre, 1);
+  EXPECT_EQ(f.F(f.ours, 0).targetFighter, -1);
+  EXPECT_EQ(f.F(f.ours, 1).manoeuvre, 4);
+  EXPECT_EQ(f.U(f.ours).activity, 8);
+  EXPECT_FLOAT_EQ(f.U(f.ours).progress, 0.25f);
+}
+
+TEST(FighterTarget, DamagedTargetsScoreHigherAndTheRadiusBounds) {
+  BattleSetupBuilder builder;
+  const int32_t unit = builder.AddSquadron(0, -1);
+  builder.AddShip(0);
+  const int32_t whole = builder.AddShip(1);
+  const int32_t damaged = builder.AddShip(1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  world.units[static_cast<size_t>(whole)].position = {5000, 0};
+  world.units[static_cast<size_t>(damaged)].position = {5000, 100};
+  world.ShipOf(damaged)->hull = 100;
+  const FlightDoctrine doctrine;
+  uint8_t slot = 0;
+  uint8_t category = 0;
+  EXPECT_EQ(world.FindFighterTarget(unit, doctrine, UnitKind::kShip, {0, 0}, 1e9f, slot, category), damaged);
+  EXPECT_EQ(category, static_cast<uint8_t>(TargetCategory::kNearest));
+  EXPECT_EQ(world.FindFighterTarget(unit, doctrine, UnitKind::kShip, {0, 0}, 5000.5f, slot, category), whole);
+  EXPECT_EQ(world.FindFighterTarget(unit, doctrine, UnitKind::kShip, {0, 0}, 4000, slot, category), -1);
+  EXPECT_EQ(slot, 255);
+  EXPECT_EQ(world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, {0, 0}, 1e9f, slot, category), -1);
+}
+
+TEST(FighterFlight, ASquadronOfTwelveCirclesInThreeRowsOfFour) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  q.mission = 4;
+  q.anchor = {2000, 2000};
+  f.world.tick = 0;
+  const float speed = f.world.EffectiveSpeed(f.ours);
+  // At tick 0 the orbit's angle is the unit index: each craft is put 10 short of its slot, facing it.
+  const float theta = static_cast<float>(f.ours);
+  const Point centre = {2000 + 1050 * std::cos(theta), 2000 + 1050 * std::sin(theta)};
+  const float psi = theta + kPi / 2;
+  std::vector<Point> slots;
+  for (int32_t i = 0; i < 12; ++i) {
+    const float across = static_cast<float>((i % 4) - 1.5) * 90;
+    const float back = -static_cast<float>(i / 4) * 90;
+    slots.push_back({centre.x + back * std::cos(psi) - across * std::sin(psi),
+                     centre.y + across * std::cos(psi) + back * std::sin(psi)});
+    f.F(f.ours, i).position = {slots.back().x - 10, slots.back().y};
+    f.F(f.ours, i).heading = 0;
+    f.F(f.ours, i).manoeuvre = 1;
+  }
+  f.world.FlyFighters();
+  for (int32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(f.F(f.ours, i).heading, 0, 1e-3);
+    EXPECT_NEAR(f.F(f.ours, i).position.x, slots[static_cast<size_t>(i)].x - 10 + 0.75f * speed * 0.05f, 1e-2);
+    EXPECT_EQ(f.F(f.ours, i).manoeuvre, 0);
+  }
+  // Rows 90 apart, craft 90 apart within a row.
+  EXPECT_NEAR(std::hypot(slots[4].x - slots[0].x, slots[4].y - slots[0].y), 90, 1e-2);
+  EXPECT_NEAR(std::hypot(slots[8].x - slots[0].x, slots[8].y - slots[0].y), 180, 1e-2);
+  EXPECT_NEAR(std::hypot(slots[3].x - slots[0].x, slots[3].y - slots[0].y), 270, 1e-2);
+}
+
+TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternateSides) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  q.mission = 3;
+  q.target = f.ship;
+  const Point target = f.U(f.ship).position;
+  const float radius = f.world.classes[static_cast<size_t>(f.ship)].radius;
+  // Far off, each craft turns a little toward its own point of the hull, 2.4 radians apart by index.
+  const Point start = {target.x - 20000, target.y};
+  for (int32_t i = 0; i < 12; ++i) {
+    f.F(f.ours, i).position = start;
+    f.F(f.ours, i).heading = 0;
+  }
+  f.world.FlyFighters();
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const float a = 2.4f * static_cast<float>(i);
+    const Point aim = {target.x + 0.5f * radius * std::cos(a), target.y + 0.5f * radius * std::sin(a)};
+    EXPECT_NEAR(f.F(f.ours, i).heading, std::atan2(aim.y - start.y, aim.x - start.x), 1e-5);
+    EXPECT_EQ(f.F(f.ours, i).manoeuvre, 1);
+  }
+  // Close in, even craft peel off 75 degrees one way and odd craft the other.
+  for (int32_t i = 0; i < 12; ++i) {
+    f.F(f.ours, i).position = {target.x - radius - 100, target.y};
+    f.F(f.ours, i).heading = 0;
+  }
+  f.world.FlyFighters();
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Fighter& craft = f.F(f.ours, i);
+    EXPECT_EQ(craft.manoeuvre, 3);
+    EXPECT_EQ(craft.manoeuvreTicks, 80);
+    EXPECT_NEAR(WrapAngle(craft.breakHeading - craft.heading), i % 2 == 0 ? 1.3089969f : -1.3089969f, 1e-5);
+  }
+}
+
+TEST(FighterFlight, DogfightersPursueBreakAwayAndStandStillWithNothingLeftToChase) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  q.mission = 1;
+  q.target = f.theirs;
+  f.PlaceSquadron(f.theirs, {0, 2000});
+  // Our first craft right behind an enemy craft, closer than 180: it breaks away 40 degrees.
+  f.F(f.ours, 0).position = {0, 1900};
+  f.F(f.ours, 0).heading = kPi / 2;
+  f.F(f.theirs, 0).heading = kPi / 2;
+  f.world.FlyFighters();
+  Fighter& craft = f.F(f.ours, 0);
+  EXPECT_EQ(craft.targetFighter, f.Q(f.theirs).firstFighter);
+  EXPECT_EQ(craft.manoeuvre, 3);
+  EXPECT_EQ(craft.manoeuvreTicks, 40);
+  EXPECT_NEAR(WrapAngle(craft.breakHeading - craft.heading), 0.6981317f, 1e-5);
+  for (int k = 0; k < 19; ++k) f.world.FlyFighters();
+  EXPECT_EQ(craft.manoeuvreTicks, 21);
+  EXPECT_EQ(craft.manoeuvre, 3);
+  f.world.FlyFighters();
+  EXPECT_EQ(craft.manoeuvre, 4);
+
+  for (int32_t i = 0; i < f.Q(f.theirs).fighterCount; ++i) f.F(f.theirs, i).alive = 0;
+  craft.manoeuvreTicks = 0;
+  const Point before = craft.position;
+  f.world.FlyFighters();
+  EXPECT_EQ(craft.position, before);
+  EXPECT_EQ(craft.targetFighter, -1);
+  EXPECT_EQ(craft.manoeuvreTicks, 39);
+}
+
+TEST(FighterFlight, ReturningCraftFollowTheirCarrierAndStayOnTheField) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  q.mission = 5;
+  f.U(f.carrier).position = {-5000, 0};
+  f.F(f.ours, 0).position = {32990, 0};
+  f.F(f.ours, 0).heading = 0;
+  f.world.FlyFighters();
+  EXPECT_EQ(q.anchor, (Point{-5000, 0}));
+  EXPECT_EQ(f.F(f.ours, 0).position.x, 33000);
+  EXPECT_NE(f.F(f.ours, 0).heading, 0);
+}
+
+TEST(SquadronCentre, TheUnitFollowsTheCentreOfItsLivingCraft) {
+  FlightWorld f;
+  Squadron& q = f.Q(f.ours);
+  for (int32_t i = 0; i < 12; ++i) f.F(f.ours, i).alive = 0;
+  f.F(f.ours, 0) = Fighter{};
+  f.F(f.ours, 0).alive = 1;
+  f.F(f.ours, 0).position = {0, 0};
+  f.F(f.ours, 0).heading = 0;
+  f.F(f.ours, 1).alive = 1;
+  f.F(f.ours, 1).position = {100, 0};
+  f.F(f.ours, 1).heading = kPi / 2;
+  f.F(f.ours, 2).position = {5000, 5000};
+  f.U(f.ours).position = {50, -10};
+  f.world.UpdateSquadronCentroids();
+  EXPECT_EQ(q.centroid, (Point{50, 0}));
+  EXPECT_FLOAT_EQ(q.radius, 58);
+  EXPECT_EQ(f.U(f.ours).position, (Point{50, 0}));
+  EXPECT_FLOAT_EQ(f.U(f.ours).velocity.y, 200);
+  EXPECT_FLOAT_EQ(f.U(f.ours).heading, kPi / 4);
+  // Docked, it sits at its carrier with no extent.
+  q.state = 0;
+  f.world.UpdateSquadronCentroids();
+  EXPECT_EQ(q.centroid, f.U(f.carrier).position);
+  EXPECT_EQ(f.U(f.ours).position, f.U(f.carrier).position);
+  EXPECT_EQ(q.radius, 0);
+}
+
+TEST(SquadronHoldInHangar, ASquadronHeldInTheHangarFliesHomeDocksAndStaysDocked) {
+  BattleSetupBuilder builder;
+  const int32_t carrier = builder.AddShip(0);
+  const int32_t unit = builder.AddSquadron(0, carrier);
+  builder.AddShip(1);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  world.MoveToGroup(unit, -1);
+  world.units[static_cast<size_t>(unit)].flightDoctrine.mission = 4;
+  world.units[static_cast<size_t>(unit)].overrideMask = FieldBit(FlightDoctrineField::kMission);
+  int64_t docked = -1;
+  for (int k = 0; k < 1200 && docked < 0; ++k) {
+    world.Tick();
+    if (world.SquadronOf(unit)->state == 0) docked = world.tick;
+  }
+  ASSERT_GE(docked, 0);
+  EXPECT_EQ(world.SquadronOf(unit)->stayDocked, 1);
+  EXPECT_EQ(world.events[world.events.size() - 1].text, world.UnitEventName(unit) + " docked");
+  for (int k = 0; k < 600; ++k) world.Tick();
+  EXPECT_EQ(world.SquadronOf(unit)->state, 0);
+  EXPECT_EQ(world.units[static_cast<size_t>(unit)].activity, 10);
+}
+
+}  // namespace
+}  // namespace qor::battle
