@@ -13,7 +13,6 @@ void World::FireBatteries() {}
 void World::FireFighters() {}
 void World::RunDamageControl() {}
 void World::RunHangars() {}
-void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}
 
 }  // namespace qor::battle
