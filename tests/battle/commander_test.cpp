@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/battle_commands.h"
 #include "battle/commander.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
@@ -275,6 +276,135 @@ TEST(DefaultCommanderDecisions, ADamagedCarrierWaitsForItsSquadronsUnlessAboutTo
   EXPECT_TRUE(OfKind(Decide(*battle, commander), CommandKind::kWithdraw).empty());
   world.tick = 300;
   EXPECT_EQ(OfKind(Decide(*battle, commander), CommandKind::kWithdraw).size(), 1u);
+}
+
+// Face to face at close range: side 0 at x = 0 heading +x, side 1 at x = 1000 heading -x.
+World& CloseIn(Battle& battle) {
+  World& world = const_cast<World&>(battle.GetWorld());
+  for (Unit& unit : world.units) {
+    const float y = 400.0f * static_cast<float>(unit.slot);
+    unit.position = unit.prevPosition = unit.side == 0 ? Point{0, y} : Point{1000, y};
+    unit.heading = unit.prevHeading = unit.side == 0 ? 0.0f : 3.14159265f;
+  }
+  world.sides[0].signalsLeft = 2;
+  world.sides[0].command = 1;
+  world.sideParams[0].withdrawRatio = 0;  // never outgunned enough to leave
+  return world;
+}
+
+TEST(DefaultCommanderDecisions, ConcentrateFireNeverPicksAShipTheFleetDestroysWithinTwentySeconds) {
+  const struct {
+    const char* name;
+    float enemyHull;
+    float enemyDistance;
+    bool signalled;
+  } cases[] = {
+      {"a sturdy ship in reach", 1e6f, 1000, true},
+      {"a ship the fleet kills anyway", 1, 1000, false},
+      {"nobody within reach", 1e6f, 60000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto battle = Battle::Create(Skirmish(), Options(1, 1));
+    World& world = CloseIn(*battle);
+    for (int32_t enemy : {2, 3}) {
+      world.ShipOf(enemy)->hull = c.enemyHull;
+      world.ShipOf(enemy)->shields = 0;
+      world.units[enemy].position.x = c.enemyDistance;
+    }
+    DefaultCommander commander(0, {1, 1});
+    const auto commands = Decide(*battle, commander);
+    const auto signals = OfKind(commands, CommandKind::kSignal);
+    if (!c.signalled) {
+      EXPECT_TRUE(signals.empty());
+      continue;
+    }
+    ASSERT_EQ(signals.size(), 1u);
+    const SignalOrder& order = std::get<SignalOrder>(signals[0].payload);
+    EXPECT_EQ(order.signal, 0);
+    EXPECT_TRUE(order.target == 2 || order.target == 3);
+    EXPECT_TRUE(signals[0].units.empty() && signals[0].groups.empty());
+  }
+}
+
+TEST(DefaultCommanderDecisions, SignalsGoJumpFirstThenHoldTheLineAndNeverAtPaceZero) {
+  const struct {
+    const char* name;
+    uint8_t pace;
+    bool ownWithdrawing;
+    bool ownDamaged;
+    int expected;  // -1: no signal
+  } cases[] = {
+      {"a ship spooling", 1, true, true, 3},
+      {"a damaged ship while not behind", 2, false, true, 1},
+      {"pace 0", 0, true, true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto battle = Battle::Create(Skirmish(), Options(1, c.pace));
+    World& world = CloseIn(*battle);
+    if (c.ownWithdrawing) world.ShipOf(1)->withdrawing = 1;
+    if (c.ownDamaged) {
+      // The enemy as damaged, so that the side is not behind.
+      world.ShipOf(0)->hull = world.ShipOf(2)->hull = 0.5f * world.classes[0].hullMax;
+    }
+    DefaultCommander commander(0, {1, c.pace});
+    const auto signals = OfKind(Decide(*battle, commander), CommandKind::kSignal);
+    if (c.expected < 0) {
+      EXPECT_TRUE(signals.empty());
+    } else {
+      ASSERT_EQ(signals.size(), 1u);
+      EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, c.expected);
+      EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).target, -1);
+    }
+  }
+}
+
+TEST(DefaultCommanderDecisions, AGravityWellTurnsLineGroupsOnTheInterdictors) {
+  BattleSetup setup = Skirmish();
+  test::ShipPayload(setup.units[2]).gravityWell = 1;
+  auto battle = Battle::Create(setup, Options(1, 1));
+  World& world = CloseIn(*battle);
+  world.sideParams[0].withdrawRatio = 10;  // behind, so leaving means breaking the well
+  DefaultCommander commander(0, {1, 1});
+  const auto doctrines = OfKind(Decide(*battle, commander), CommandKind::kSetShipDoctrine);
+  ASSERT_FALSE(doctrines.empty());
+  const ShipDoctrineChange& change = std::get<ShipDoctrineChange>(doctrines[0].payload);
+  EXPECT_EQ(change.values.role, 0);
+  EXPECT_EQ(change.values.range, 1);
+  EXPECT_EQ(change.values.priority,
+            MakePriorityList({TargetCategory::kInterdictors, TargetCategory::kTractorShips, TargetCategory::kDamaged,
+                              TargetCategory::kNearest},
+                             1));
+  EXPECT_EQ(change.clearMask, 0u);
+}
+
+TEST(DefaultCommanderDecisions, TheCommandsPassTheCommandCheckInABattleOfEveryKindOfUnit) {
+  auto battle = Battle::Create(test::TwoFleetSetup(), Options(1, 2));
+  ASSERT_NE(battle, nullptr);
+  for (uint8_t side = 0; side < 2; ++side) {
+    DefaultCommander commander(side, {1, 2});
+    for (const BattleCommand& command : Decide(*battle, commander, side)) {
+      EXPECT_TRUE(CheckCommand(battle->GetWorld(), command)) << "kind " << int{command.kind};
+    }
+  }
+}
+
+TEST(DefaultCommanderDecisions, TwoCommandersFightToTheSameStateEveryRunAndRestoreMidway) {
+  BattleOptions options;
+  auto first = Battle::Create(test::TwoFleetSetup(), options);
+  auto second = Battle::Create(test::TwoFleetSetup(), options);
+  first->StepTicks(150);
+  second->StepTicks(150);
+  EXPECT_EQ(first->StateDigest(), second->StateDigest());
+  EXPECT_FALSE(first->GetCommandLog().empty());
+  const std::vector<uint8_t> saved = first->SaveState();
+  std::span<const uint8_t> span = saved;
+  auto restored = Battle::RestoreState(test::TwoFleetSetup(), options, span);
+  ASSERT_NE(restored, nullptr);
+  first->StepTicks(100);
+  restored->StepTicks(100);
+  EXPECT_EQ(restored->StateDigest(), first->StateDigest());
 }
 
 }  // namespace
