@@ -612,7 +612,7 @@ bool SquadronsOk(const World& w) {
     if (first < runEnd || s.fighterCount < 0 || end > static_cast<int64_t>(w.fighters.size())) return false;
     runEnd = end;
     if (s.alive < 0 || s.alive > s.fighterCount || s.fullStrength < 0 || s.fullStrength > s.fighterCount ||
-        s.state > 2 || !UnitOrNone(w, s.homeCarrier) || !UnitOrNone(w, s.target) || !Flag(s.withdrawing) ||
+        s.state > static_cast<uint8_t>(SquadronState::kJumped) || !UnitOrNone(w, s.homeCarrier) || !UnitOrNone(w, s.target) || !Flag(s.withdrawing) ||
         !Flag(s.stayDocked) || !Flag(s.launchOrdered) || !Flag(s.dockForGood) || !Flag(s.noHangar) ||
         !Flag(s.everLaunched)) {
       return false;

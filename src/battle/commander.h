@@ -2,6 +2,7 @@
 // built-in commander every side gets unless the options' factory gives it another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace qor::battle {
 
 class Battle;
+struct World;
 
 class Commander {
  public:
@@ -24,22 +26,50 @@ class Commander {
   virtual bool RestoreState(std::span<const uint8_t> bytes) = 0;
 };
 
-// The built-in commander. It does not command yet: it decides nothing and has no state of its own.
+// The built-in commander: sets its side's doctrines, pulls damaged ships out, recalls squadrons to
+// carriers about to jump, aims the station's main weapon, sends torpedo flights against an enemy station,
+// leads a general withdrawal and gives fleet signals. Every command it gives has one unit, one group or
+// no addressee; a withdrawal of many units is one Withdraw command per unit.
 class DefaultCommander : public Commander {
  public:
-  DefaultCommander(uint8_t side, CommanderSettings settings) : side_(side), settings_(settings) {}
+  struct Candidate {
+    int32_t unit = -1;
+    int64_t firstTick = 0;
+    friend bool operator==(const Candidate&, const Candidate&) = default;
+  };
+  static constexpr uint8_t kStateVersion = 1;
+  static constexpr size_t kStateHeaderSize = 25;
+  static constexpr size_t kCandidateSize = 12;
+
+  // Profile and pace above 2 are taken as 2.
+  DefaultCommander(uint8_t side, CommanderSettings settings);
 
   void Decide(const Battle& battle, uint8_t side, std::vector<BattleCommand>& out) override;
   void SaveState(std::vector<uint8_t>& out) const override;
-  // Only the empty state it writes.
+  // An empty span resets the state to a fresh commander's, keeping profile, pace and keepDoctrines.
   bool RestoreState(std::span<const uint8_t> bytes) override;
 
   uint8_t Side() const { return side_; }
-  const CommanderSettings& Settings() const { return settings_; }
+  uint8_t Profile() const { return profile_; }
+  uint8_t Pace() const { return pace_; }
+  bool Started() const { return started_ != 0; }
+  bool KeepDoctrines() const { return keepDoctrines_ != 0; }
+  int64_t NextDecisionTick() const { return nextDecisionTick_; }
+  int64_t WithdrawalTick() const { return withdrawalTick_; }
+  const std::vector<Candidate>& WithdrawCandidates() const { return withdrawCandidates_; }
 
  private:
+  void DecideFully(const World& world, uint8_t side, std::vector<BattleCommand>& out);
+  void CheckDamagedShips(const World& world, uint8_t side, std::vector<BattleCommand>& out);
+
   uint8_t side_;
-  CommanderSettings settings_;
+  uint8_t profile_;
+  uint8_t pace_;
+  uint8_t started_ = 0;
+  uint8_t keepDoctrines_ = 0;
+  int64_t nextDecisionTick_ = 0;
+  int64_t withdrawalTick_ = -1;
+  std::vector<Candidate> withdrawCandidates_;
 };
 
 }  // namespace qor::battle

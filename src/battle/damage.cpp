@@ -253,7 +253,7 @@ void World::RunDamageControl() {
     // A full charge step drains in twenty seconds.
     ship.ionCharge = std::max(0.0f, ship.ionCharge - IonStep(cls) * 0.0025f);
 
-    const bool holdingTheLine = sides[static_cast<size_t>(side & 1)].signalTicks[1] >= 1;
+    const bool holdingTheLine = sides[static_cast<size_t>(side & 1)].signalTicks[kHoldTheLineSignal] >= 1;
     ship.repairCountdown -= holdingTheLine ? 2 : 1;
     if (ship.repairCountdown > 0) continue;
     ship.repairCountdown = kRepairIntervalTicks;

@@ -21,7 +21,6 @@ constexpr int32_t kRelaunchDelay = 100;
 constexpr uint32_t kRelaunchSpread = 141;
 constexpr float kEnemyLaunchRadius = 18000;
 constexpr float kReserveLine = 9000;
-constexpr int kScrambleSignal = 2;
 constexpr uint8_t kMissionReturn = 5;
 constexpr uint8_t kHoldInHangar = 4;
 constexpr uint8_t kActivityDocked = 10;

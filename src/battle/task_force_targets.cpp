@@ -25,7 +25,6 @@ constexpr float kCoveredSeconds = 20;
 // A ship follows the concentrate-fire signal from this far.
 constexpr float kFocusReach = 22500;
 constexpr float kOrderedFactor = 3;
-constexpr int kConcentrateFire = 0;
 constexpr uint8_t kConcentrate = 1;
 constexpr uint8_t kAuto = 0;
 constexpr uint32_t kThreateningBit = uint32_t{1} << static_cast<uint8_t>(TargetCategory::kThreatening);
@@ -55,7 +54,7 @@ float TargetRadius(const World& world, int32_t unit) {
 
 bool ConcentrateFireOn(const World& world, uint8_t side, int32_t unit) {
   const SideState& state = world.sides[side & 1];
-  return state.signalTicks[kConcentrateFire] > 0 && state.focusTarget == unit;
+  return state.signalTicks[kConcentrateSignal] > 0 && state.focusTarget == unit;
 }
 
 float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
@@ -189,7 +188,7 @@ void World::DecideGroupTargets(int32_t index) {
          head->kind == static_cast<uint8_t>(OrderKind::kAttack))) {
       chosen = head->targets.front();
       unit.targetOrdered = 1;
-    } else if (side.signalTicks[kConcentrateFire] > 0 && InPlay(*this, side.focusTarget) &&
+    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(*this, side.focusTarget) &&
                Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
       chosen = side.focusTarget;
       unit.targetOrdered = 1;

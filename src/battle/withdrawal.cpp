@@ -1,9 +1,167 @@
-// Withdrawal from the battle.
+// Withdrawal from the battle: starting it, the spool time, the per-tick pass and the jump.
 #include "battle/withdrawal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/world.h"
 
 namespace qor::battle {
 
-// Hyperdrive spooling does not run yet: a Withdraw order stays on its queue and nobody starts.
-void BeginWithdrawal(World&, int32_t) {}
+namespace {
+
+constexpr int32_t kStationSpoolTicks = 2400;
+
+bool SquadronHasHyperdrive(const UnitClass& cls) { return cls.hyperdrive > 0 || cls.hyperdriveBackup > 0; }
+
+// Whether the doctrine's rule sends the ship away by itself now.
+bool RuleStartsWithdrawal(const World& world, int32_t unit, const Ship& ship) {
+  const float hull = world.HullFraction(unit);
+  switch (world.EffectiveShipDoctrine(unit).withdrawal) {
+    case WithdrawRule::kHullBelow25:
+      return hull < 0.25f;
+    case WithdrawRule::kHullBelow50:
+      return hull < 0.5f;
+    case WithdrawRule::kHullBelow75:
+      return hull < 0.75f;
+    case WithdrawRule::kShieldsDown: {
+      const float shieldMax = world.classes[static_cast<size_t>(unit)].shieldMax;
+      return shieldMax > 0 && ship.shields <= 0.05f * shieldMax;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ClearOrders(std::vector<UnitOrder>& queue) { queue.clear(); }
+
+void BeginWithdrawal(World& world, int32_t unit) {
+  if (!world.ValidUnit(unit)) return;
+  Unit& u = world.units[static_cast<size_t>(unit)];
+  if (world.sideParams[SideIndex(u.side) & 1].canRetreat != 1 || u.state != 0) return;
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  if (Ship* ship = world.ShipOf(unit)) {
+    if (ship->withdrawing != 0 || u.inPlay == 0) return;
+    ship->withdrawing = 1;
+    ship->spoolProgress = 0;
+    ship->spoolTotal = SpoolTicks(world, unit);
+    world.LogEvent(u.side, world.UnitEventName(unit) + ": spooling hyperdrive", unit);
+  } else if (Squadron* squadron = world.SquadronOf(unit)) {
+    if (squadron->withdrawing != 0) return;
+    const bool hyperdrive = SquadronHasHyperdrive(cls);
+    if (squadron->state == static_cast<uint8_t>(SquadronState::kInSpace)) {
+      if (hyperdrive) {
+        squadron->withdrawing = 1;
+        squadron->spoolProgress = 0;
+        squadron->spoolTotal = SpoolTicks(world, unit);
+      } else {
+        // Without a drive of its own it flies home and leaves aboard its carrier.
+        ClearOrders(u.orders);
+        UnitOrder dock;
+        dock.kind = static_cast<uint8_t>(OrderKind::kDock);
+        u.orders.push_back(dock);
+        squadron->withdrawing = 1;
+      }
+    } else if (squadron->state == static_cast<uint8_t>(SquadronState::kDocked) && squadron->homeCarrier >= 0) {
+      squadron->stayDocked = 1;
+    } else if (squadron->state == static_cast<uint8_t>(SquadronState::kDocked) && hyperdrive) {
+      // A reserve squadron with a drive of its own launches and spools in space.
+      world.LaunchSquadron(unit);
+      squadron = world.SquadronOf(unit);
+      squadron->withdrawing = 1;
+      squadron->spoolProgress = 0;
+      squadron->spoolTotal = SpoolTicks(world, unit);
+    }
+  } else if (Station* station = world.StationOf(unit)) {
+    if (station->withdrawing != 0) return;
+    station->withdrawing = 1;
+    station->spoolProgress = 0;
+    station->spoolTotal = SpoolTicks(world, unit);
+    world.LogEvent(u.side, world.UnitEventName(unit) + ": preparing to withdraw", unit);
+  }
+}
+
+int32_t SpoolTicks(const World& world, int32_t unit) {
+  if (!world.ValidUnit(unit)) return 1;
+  const Unit& u = world.units[static_cast<size_t>(unit)];
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  if (cls.kind == static_cast<uint8_t>(UnitKind::kStation)) return kStationSpoolTicks;
+  const int side = SideIndex(u.side) & 1;
+  float seconds = std::clamp(0.3f * world.sideParams[side].retreatDays + 20, 8.0f, 40.0f);
+  int32_t rating = cls.hyperdrive;
+  const Ship* ship = world.ShipOf(unit);
+  if (rating <= 0 || (ship != nullptr && ship->critHyperdrive != 0)) {
+    rating = cls.hyperdriveBackup >= 2 ? cls.hyperdriveBackup : 1;
+  }
+  seconds = seconds * static_cast<float>(rating) / 100;
+  const bool stationInPlay = std::any_of(world.stations.begin(), world.stations.end(), [&](const Station& s) {
+    return world.ValidUnit(s.unit) && world.units[static_cast<size_t>(s.unit)].side == u.side &&
+           world.units[static_cast<size_t>(s.unit)].inPlay != 0;
+  });
+  if (stationInPlay) seconds *= 3;
+  if (world.sides[side].signalTicks[kJumpSignal] > 0) seconds *= 0.6f;
+  const double ticks = std::floor(static_cast<double>(seconds) * kTicksPerSecond + 0.5);
+  // A rating far beyond any class must not overflow the tick count.
+  return ticks >= 2 ? static_cast<int32_t>(std::min(ticks, 2147483647.0)) : 1;
+}
+
+void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) {
+  const int64_t next = int64_t{progress} + 1;
+  progress = static_cast<int32_t>(std::min<int64_t>(next, total));
+  if (next < total) return;
+  uint8_t reason = 0;
+  if (!world.CheckJump(unit, reason)) return;
+  Unit& u = world.units[static_cast<size_t>(unit)];
+  u.state = static_cast<uint8_t>(UnitState::kWithdrew);
+  u.inPlay = 0;
+  ClearOrders(u.orders);
+  world.sides[SideIndex(u.side) & 1].withdrew = 1;
+  world.AddMarker(kJumpMarker, u.position, 2 * world.classes[static_cast<size_t>(unit)].radius, unit);
+  world.LogEvent(u.side, world.UnitEventName(unit) + " jumped to hyperspace", unit);
+  if (Squadron* squadron = world.SquadronOf(unit)) {
+    squadron->state = static_cast<uint8_t>(SquadronState::kJumped);
+    return;
+  }
+  if (Ship* ship = world.ShipOf(unit)) ship->tractorTarget = -1;
+  // The squadrons aboard leave with their carrier.
+  for (Squadron& squadron : world.squadrons) {
+    if (squadron.homeCarrier != unit || squadron.state != static_cast<uint8_t>(SquadronState::kDocked) ||
+        !world.ValidUnit(squadron.unit)) {
+      continue;
+    }
+    Unit& aboard = world.units[static_cast<size_t>(squadron.unit)];
+    if (aboard.state != static_cast<uint8_t>(UnitState::kInBattle)) continue;
+    squadron.state = static_cast<uint8_t>(SquadronState::kJumped);
+    aboard.state = static_cast<uint8_t>(UnitState::kWithdrew);
+  }
+  // The squadrons it launched find another home.
+  world.RehomeSquadrons(unit);
+}
+
+void World::UpdateWithdrawals() {
+  for (size_t s = 0; s < ships.size(); ++s) {
+    const int32_t unit = ships[s].unit;
+    if (!ValidUnit(unit) || units[static_cast<size_t>(unit)].inPlay == 0) continue;
+    const int side = SideIndex(units[static_cast<size_t>(unit)].side) & 1;
+    if (ships[s].withdrawing == 0 && sides[side].signalTicks[kHoldTheLineSignal] <= 0 &&
+        RuleStartsWithdrawal(*this, unit, ships[s])) {
+      BeginWithdrawal(*this, unit);
+    }
+    if (ships[s].withdrawing == 1) AdvanceSpool(*this, unit, ships[s].spoolProgress, ships[s].spoolTotal);
+  }
+  for (Squadron& squadron : squadrons) {
+    if (squadron.withdrawing == 1 && squadron.spoolTotal > 0 &&
+        squadron.state == static_cast<uint8_t>(SquadronState::kInSpace) && ValidUnit(squadron.unit)) {
+      AdvanceSpool(*this, squadron.unit, squadron.spoolProgress, squadron.spoolTotal);
+    }
+  }
+  for (Station& station : stations) {
+    if (station.withdrawing == 1 && ValidUnit(station.unit) && units[static_cast<size_t>(station.unit)].inPlay != 0) {
+      AdvanceSpool(*this, station.unit, station.spoolProgress, station.spoolTotal);
+    }
+  }
+}
 
 }  // namespace qor::battle

@@ -39,6 +39,9 @@ constexpr int SideIndex(int side) { return side & 0xff; }
 
 enum class UnitKind : uint8_t { kNone = 0, kShip = 1, kSquadron = 2, kStation = 3 };
 enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
+// Withdrawal: a squadron that left with a jump, its own or its carrier's, and the marker of a jump.
+enum class SquadronState : uint8_t { kDocked = 0, kInSpace = 1, kDestroyed = 2, kJumped = 3 };
+inline constexpr uint8_t kJumpMarker = 5;
 
 // The generic part of every battle participant, one per setup unit, same index.
 struct Unit {
@@ -113,7 +116,7 @@ struct Squadron {
   int32_t fighterCount = 0;
   int32_t alive = 0;
   int32_t fullStrength = 0;
-  uint8_t state = 0;  // 0 docked, 1 in space, 2 destroyed
+  uint8_t state = 0;  // SquadronState
   int32_t homeCarrier = -1;
   uint8_t mission = 0;
   int32_t target = -1;
@@ -204,7 +207,12 @@ struct Group {
   friend bool operator==(const Group&, const Group&) = default;
 };
 
+// The four fleet signals, as indexes of a side's signalTicks and values of the Signal command.
 inline constexpr int kSignalCount = 4;
+inline constexpr int kConcentrateSignal = 0;
+inline constexpr int kHoldTheLineSignal = 1;
+inline constexpr int kScrambleSignal = 2;
+inline constexpr int kJumpSignal = 3;
 
 struct SideState {
   Point anchor;
@@ -248,7 +256,8 @@ struct Shot {
   friend bool operator==(const Shot&, const Shot&) = default;
 };
 
-// A visual marker for the screen: 0 explosion, 1 shield hit, 2 hull hit, 3 system hit, 4 ion hit.
+// A visual marker for the screen: 0 explosion, 1 shield hit, 2 hull hit, 3 system hit, 4 ion hit,
+// 5 hyperspace jump.
 struct BattleMarker {
   uint8_t kind = 0;
   Point position;

@@ -5,7 +5,6 @@ namespace qor::battle {
 
 void World::UpdateTractorBeams() {}
 void World::FireBatteries() {}
-void World::UpdateWithdrawals() {}
 void World::UpdateBattleStations() {}
 
 }  // namespace qor::battle

@@ -551,7 +551,9 @@ TEST_F(BattleCommands, AQueuedWithdrawWaitsItsTurnAndANonQueuedOneReplacesTheOrd
   ASSERT_TRUE(Give(Command(CommandKind::kWithdraw, {kShip, kSquadron})));
   ASSERT_EQ(UnitAt(kShip).orders.size(), 1u);
   EXPECT_EQ(UnitAt(kShip).orders[0].kind, static_cast<uint8_t>(OrderKind::kWithdraw));
-  EXPECT_EQ(UnitAt(kSquadron).orders[0].kind, static_cast<uint8_t>(OrderKind::kWithdraw));
+  // A squadron in space without a drive of its own answers by flying home to leave with its carrier.
+  ASSERT_EQ(UnitAt(kSquadron).orders.size(), 1u);
+  EXPECT_EQ(UnitAt(kSquadron).orders[0].kind, static_cast<uint8_t>(OrderKind::kDock));
 }
 
 TEST_F(BattleCommands, ASavedBattleKeepsCommandsThatNoLongerPassAndItsNewGroups) {

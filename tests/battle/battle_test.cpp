@@ -50,6 +50,8 @@ class BattleFacade : public ::testing::Test {
  protected:
   void SetUp() override {
     setup_ = TwoFleetSetup();
+    // The facade's own behaviour, without commanders adding commands of their own.
+    options_.aiControlled = {0, 0};
     battle_ = Battle::Create(setup_, options_);
     ASSERT_NE(battle_, nullptr);
   }
@@ -227,6 +229,7 @@ class HoldingCommander : public Commander {
 
 BattleOptions HoldingOnSideZero() {
   BattleOptions options;
+  options.aiControlled = {1, 0};  // side 1 keeps its built-in commander but is not asked
   options.commanderFactory = [](uint8_t side) -> std::unique_ptr<Commander> {
     if (side == 0) return std::make_unique<HoldingCommander>();
     return nullptr;
@@ -330,11 +333,13 @@ TEST(BattleSaveState, CommanderStatesTravelBehindTheirLengths) {
   std::unique_ptr<Battle> battle = Battle::Create(setup, HoldingOnSideZero());
   battle->StepTicks(5);
   const std::vector<uint8_t> saved = battle->SaveState();
-  ASSERT_GE(saved.size(), 9u);
-  // Side 0's one byte of state, then side 1's empty block.
-  EXPECT_EQ(saved[saved.size() - 9], 1);
-  EXPECT_EQ(saved[saved.size() - 5], 5);
-  EXPECT_EQ(saved[saved.size() - 4], 0);
+  // Side 0's one byte of state, then side 1's built-in commander's block of 25 bytes.
+  constexpr size_t kBuiltIn = 25;
+  ASSERT_GE(saved.size(), 9u + kBuiltIn);
+  EXPECT_EQ(saved[saved.size() - kBuiltIn - 9], 1);
+  EXPECT_EQ(saved[saved.size() - kBuiltIn - 5], 5);
+  EXPECT_EQ(saved[saved.size() - kBuiltIn - 4], kBuiltIn);
+  EXPECT_EQ(saved[saved.size() - kBuiltIn], DefaultCommander::kStateVersion);
   std::span<const uint8_t> span = saved;
   std::unique_ptr<Battle> restored = Battle::RestoreState(setup, HoldingOnSideZero(), span);
   ASSERT_NE(restored, nullptr);

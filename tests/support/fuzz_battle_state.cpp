@@ -101,6 +101,27 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
     inputs.emplace_back("commanded.bin", commanded->SaveState());
   }
 
+  {
+    // The built-in commanders' blocks with a general withdrawal and damaged-ship candidates in them.
+    std::vector<uint8_t> bytes;
+    battle::WriteBattleState(battle->GetWorld(), bytes);
+    const auto put = [&bytes](uint64_t value, int count) {
+      for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    for (uint32_t candidates = 0; candidates < 3; candidates += 2) {
+      put(25 + 12 * candidates, 4);
+      bytes.insert(bytes.end(), {battle::DefaultCommander::kStateVersion, 1, 1, 1, 0});
+      put(40, 8);
+      put(candidates == 0 ? 0 : 3, 8);  // the withdrawal tick plus one
+      put(candidates, 4);
+      for (uint32_t k = 0; k < candidates; ++k) {
+        put(k, 4);
+        put(k + 1, 8);
+      }
+    }
+    inputs.emplace_back("commander_withdrawing.bin", std::move(bytes));
+  }
+
   battle::World decided = battle->GetWorld();
   decided.LogEvent(0, "Resolve is hit", 0);
   decided.result = 1;

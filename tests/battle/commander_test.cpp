@@ -1,0 +1,411 @@
+// The built-in battle commander: its saved state block and the decisions it makes through commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_commands.h"
+#include "battle/commander.h"
+#include "battle/world.h"
+#include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
+
+namespace qor::battle {
+namespace {
+
+using test::BattleSetupBuilder;
+
+void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+struct Blob {
+  uint8_t version = 1, profile = 2, pace = 0, started = 1, keep = 1;
+  int64_t next = 140;
+  int64_t withdrawalPlusOne = 61;
+  std::vector<std::pair<uint32_t, int64_t>> candidates = {{3, 12}, {7, 44}};
+  std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> out = {version, profile, pace, started, keep};
+    PutLe(out, static_cast<uint64_t>(next), 8);
+    PutLe(out, static_cast<uint64_t>(withdrawalPlusOne), 8);
+    PutLe(out, candidates.size(), 4);
+    for (const auto& [unit, tick] : candidates) {
+      PutLe(out, unit, 4);
+      PutLe(out, static_cast<uint64_t>(tick), 8);
+    }
+    return out;
+  }
+};
+
+TEST(DefaultCommanderState, TheStateBlockRestoresAndIsWrittenBackByteForByte) {
+  const std::vector<uint8_t> bytes = Blob{}.Bytes();
+  ASSERT_EQ(bytes.size(), 25u + 12u * 2);
+  DefaultCommander commander(0, {});
+  ASSERT_TRUE(commander.RestoreState(bytes));
+  EXPECT_EQ(commander.Profile(), 2);
+  EXPECT_EQ(commander.Pace(), 0);
+  EXPECT_TRUE(commander.KeepDoctrines());
+  EXPECT_EQ(commander.NextDecisionTick(), 140);
+  EXPECT_EQ(commander.WithdrawalTick(), 60);
+  ASSERT_EQ(commander.WithdrawCandidates().size(), 2u);
+  EXPECT_EQ(commander.WithdrawCandidates()[1], (DefaultCommander::Candidate{7, 44}));
+  std::vector<uint8_t> written;
+  commander.SaveState(written);
+  EXPECT_EQ(written, bytes);
+
+  Blob bare;
+  bare.candidates.clear();
+  bare.withdrawalPlusOne = 0;
+  ASSERT_EQ(bare.Bytes().size(), 25u);
+  ASSERT_TRUE(commander.RestoreState(bare.Bytes()));
+  EXPECT_EQ(commander.WithdrawalTick(), -1);
+  EXPECT_TRUE(commander.WithdrawCandidates().empty());
+}
+
+TEST(DefaultCommanderState, AnEmptyBlockResetsButKeepsProfilePaceAndDoctrineFlag) {
+  DefaultCommander commander(0, {});
+  ASSERT_TRUE(commander.RestoreState(Blob{}.Bytes()));
+  ASSERT_TRUE(commander.RestoreState({}));
+  EXPECT_FALSE(commander.Started());
+  EXPECT_EQ(commander.NextDecisionTick(), 0);
+  EXPECT_EQ(commander.WithdrawalTick(), -1);
+  EXPECT_TRUE(commander.WithdrawCandidates().empty());
+  EXPECT_EQ(commander.Profile(), 2);
+  EXPECT_TRUE(commander.KeepDoctrines());
+}
+
+TEST(DefaultCommanderState, BadBlocksAreRefusedAndLeaveTheStateAsItWas) {
+  const auto with = [](auto change) {
+    Blob blob;
+    change(blob);
+    return blob.Bytes();
+  };
+  std::vector<uint8_t> short24 = Blob{}.Bytes();
+  short24.resize(24);
+  // A count whose 12-byte entries wrap a 32-bit length round to 29 bytes.
+  std::vector<uint8_t> wrapping = with([](Blob& b) { b.candidates = {}; });
+  wrapping[21] = 0xab, wrapping[22] = 0xaa, wrapping[23] = 0xaa, wrapping[24] = 0x2a;
+  wrapping.resize(29, 0);
+  std::vector<uint8_t> trailing = Blob{}.Bytes();
+  trailing.push_back(0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"24 bytes", short24},
+      {"one byte", {1}},
+      {"version 2", with([](Blob& b) { b.version = 2; })},
+      {"profile 3", with([](Blob& b) { b.profile = 3; })},
+      {"pace 3", with([](Blob& b) { b.pace = 3; })},
+      {"started 2", with([](Blob& b) { b.started = 2; })},
+      {"keep 2", with([](Blob& b) { b.keep = 2; })},
+      {"negative decision tick", with([](Blob& b) { b.next = -1; })},
+      {"negative withdrawal tick", with([](Blob& b) { b.withdrawalPlusOne = -1; })},
+      {"a count wrapping 32 bits", wrapping},
+      {"a byte past the candidates", trailing},
+      {"a candidate with the top bit", with([](Blob& b) { b.candidates[0].first = 0x80000000u; })},
+      {"a negative candidate tick", with([](Blob& b) { b.candidates[1].second = -5; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultCommander commander(1, {1, 2});
+    EXPECT_FALSE(commander.RestoreState(c.bytes));
+    EXPECT_EQ(commander.Profile(), 1);
+    EXPECT_EQ(commander.Pace(), 2);
+    EXPECT_FALSE(commander.Started());
+    EXPECT_TRUE(commander.WithdrawCandidates().empty());
+  }
+}
+
+// Two line ships a side, side 0 free to withdraw.
+BattleSetup Skirmish(int32_t ownHull = 1000) {
+  BattleSetupBuilder builder;
+  for (uint8_t side = 0; side < 2; ++side) {
+    for (int i = 0; i < 2; ++i) builder.Setup().units.push_back(test::BattleShip(side));
+  }
+  test::ShipPayload(builder.Setup().units[0]).hull = ownHull;
+  builder.Setup().sideParams[0].canRetreat = 1;
+  return builder.Setup();
+}
+
+BattleOptions Options(uint8_t profile, uint8_t pace) {
+  BattleOptions options;
+  options.aiControlled = {0, 0};
+  options.commanderSettings[0] = {profile, pace};
+  return options;
+}
+
+std::vector<BattleCommand> Decide(Battle& battle, DefaultCommander& commander, uint8_t side = 0) {
+  std::vector<BattleCommand> out;
+  commander.Decide(battle, side, out);
+  return out;
+}
+
+std::vector<BattleCommand> OfKind(const std::vector<BattleCommand>& commands, CommandKind kind) {
+  std::vector<BattleCommand> found;
+  std::copy_if(commands.begin(), commands.end(), std::back_inserter(found),
+               [kind](const BattleCommand& c) { return c.kind == static_cast<uint8_t>(kind); });
+  return found;
+}
+
+TEST(DefaultCommanderDecisions, EveryCommandHasTheTickTheSideAndOneAddresseeAtMost) {
+  auto battle = Battle::Create(Skirmish(100), Options(1, 1));
+  ASSERT_NE(battle, nullptr);
+  DefaultCommander commander(0, {1, 1});
+  const std::vector<BattleCommand> commands = Decide(*battle, commander);
+  ASSERT_FALSE(commands.empty());
+  for (const BattleCommand& c : commands) {
+    EXPECT_EQ(c.tick, 0);
+    EXPECT_EQ(c.side, 0);
+    EXPECT_EQ(c.queued, 0);
+    EXPECT_LE(c.units.size() + c.groups.size(), 1u);
+  }
+  EXPECT_TRUE(commander.Started());
+  EXPECT_FALSE(commander.KeepDoctrines());
+  EXPECT_EQ(commander.NextDecisionTick(), 40);
+}
+
+TEST(DefaultCommanderDecisions, PaceSetsTheDecisionStepFireDistributionAndSignals) {
+  const struct {
+    uint8_t pace;
+    int64_t next;
+    uint8_t fire;
+  } cases[] = {{0, 100, 2}, {1, 40, 0}, {2, 20, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.pace});
+    auto battle = Battle::Create(Skirmish(), Options(1, c.pace));
+    DefaultCommander commander(0, {1, c.pace});
+    const std::vector<BattleCommand> commands = Decide(*battle, commander);
+    EXPECT_EQ(commander.NextDecisionTick(), c.next);
+    const auto doctrines = OfKind(commands, CommandKind::kSetShipDoctrine);
+    ASSERT_FALSE(doctrines.empty());
+    for (const BattleCommand& d : doctrines) {
+      EXPECT_EQ(std::get<ShipDoctrineChange>(d.payload).values.fireDistribution, c.fire);
+      EXPECT_EQ(std::get<ShipDoctrineChange>(d.payload).values.withdrawal, WithdrawRule::kOnOrder);
+    }
+    if (c.pace == 0) EXPECT_TRUE(OfKind(commands, CommandKind::kSignal).empty());
+  }
+}
+
+TEST(DefaultCommanderDecisions, LineGroupsTakeTheProfilesRangeAndPower) {
+  const struct {
+    uint8_t profile;
+    uint8_t range;
+    uint8_t power;
+  } cases[] = {{0, 0, 1}, {1, 1, 0}, {2, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.profile});
+    auto battle = Battle::Create(Skirmish(), Options(c.profile, 1));
+    DefaultCommander commander(0, {c.profile, 1});
+    const auto doctrines = OfKind(Decide(*battle, commander), CommandKind::kSetShipDoctrine);
+    ASSERT_FALSE(doctrines.empty());
+    const ShipDoctrine& d = std::get<ShipDoctrineChange>(doctrines[0].payload).values;
+    EXPECT_EQ(d.range, c.range);
+    EXPECT_EQ(d.power, c.power);
+  }
+}
+
+TEST(DefaultCommanderDecisions, ASideHandedOverAfterTheFirstTickKeepsItsDoctrines) {
+  auto battle = Battle::Create(Skirmish(), Options(0, 1));
+  battle->Step();
+  DefaultCommander commander(0, {0, 1});
+  EXPECT_TRUE(OfKind(Decide(*battle, commander), CommandKind::kSetShipDoctrine).empty());
+  EXPECT_TRUE(commander.KeepDoctrines());
+}
+
+TEST(DefaultCommanderDecisions, ABadlyDamagedShipIsPulledOutOnlyWhenTheSideMayRetreat) {
+  for (const uint8_t canRetreat : {1, 0}) {
+    SCOPED_TRACE(int{canRetreat});
+    BattleSetup setup = Skirmish(100);  // 10% hull, below every profile's threshold
+    setup.sideParams[0].canRetreat = canRetreat;
+    auto battle = Battle::Create(setup, Options(1, 1));
+    DefaultCommander commander(0, {1, 1});
+    const auto withdraws = OfKind(Decide(*battle, commander), CommandKind::kWithdraw);
+    if (canRetreat == 1) {
+      ASSERT_EQ(withdraws.size(), 1u);
+      EXPECT_EQ(withdraws[0].units, std::vector<int32_t>{0});
+      ASSERT_EQ(commander.WithdrawCandidates().size(), 1u);
+      EXPECT_EQ(commander.WithdrawCandidates()[0].unit, 0);
+    } else {
+      EXPECT_TRUE(withdraws.empty());
+      EXPECT_TRUE(commander.WithdrawCandidates().empty());
+    }
+  }
+}
+
+TEST(DefaultCommanderDecisions, AnOutgunnedSideWithdrawsEveryUnitOneCommandEach) {
+  BattleSetup setup = Skirmish();
+  setup.sideParams[0].withdrawRatio = 10;  // always outgunned
+  auto battle = Battle::Create(setup, Options(1, 1));
+  DefaultCommander commander(0, {1, 1});
+  const auto withdraws = OfKind(Decide(*battle, commander), CommandKind::kWithdraw);
+  EXPECT_EQ(commander.WithdrawalTick(), 0);
+  ASSERT_EQ(withdraws.size(), 2u);
+  EXPECT_EQ(withdraws[0].units, std::vector<int32_t>{0});
+  EXPECT_EQ(withdraws[1].units, std::vector<int32_t>{1});
+  // Through the facade the side spools out and the withdrawal is never called off.
+  BattleOptions options = Options(1, 1);
+  options.aiControlled = {1, 0};
+  auto run = Battle::Create(setup, options);
+  run->Step();
+  EXPECT_EQ(run->GetWorld().ShipOf(0)->withdrawing, 1);
+  EXPECT_EQ(run->GetWorld().ShipOf(1)->withdrawing, 1);
+}
+
+TEST(DefaultCommanderDecisions, ADamagedCarrierWaitsForItsSquadronsUnlessAboutToDie) {
+  BattleSetupBuilder builder;
+  const int32_t carrier = builder.AddShip(0, 0, "", 100);
+  const int32_t squadron = builder.AddSquadron(0, carrier);
+  builder.AddShip(1);
+  builder.Setup().sideParams[0].canRetreat = 1;
+  auto battle = Battle::Create(builder.Setup(), Options(1, 1));
+  ASSERT_NE(battle, nullptr);
+  World& world = const_cast<World&>(battle->GetWorld());
+  world.SquadronOf(squadron)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+  world.units[squadron].inPlay = 1;
+  DefaultCommander commander(0, {1, 1});
+  auto commands = Decide(*battle, commander);
+  EXPECT_TRUE(OfKind(commands, CommandKind::kWithdraw).empty());
+  const auto docks = OfKind(commands, CommandKind::kDock);
+  ASSERT_FALSE(docks.empty());
+  EXPECT_EQ(docks[0].units, std::vector<int32_t>{squadron});
+  world.tick = 299;
+  EXPECT_TRUE(OfKind(Decide(*battle, commander), CommandKind::kWithdraw).empty());
+  world.tick = 300;
+  EXPECT_EQ(OfKind(Decide(*battle, commander), CommandKind::kWithdraw).size(), 1u);
+}
+
+// Face to face at close range: side 0 at x = 0 heading +x, side 1 at x = 1000 heading -x.
+World& CloseIn(Battle& battle) {
+  World& world = const_cast<World&>(battle.GetWorld());
+  for (Unit& unit : world.units) {
+    const float y = 400.0f * static_cast<float>(unit.slot);
+    unit.position = unit.prevPosition = unit.side == 0 ? Point{0, y} : Point{1000, y};
+    unit.heading = unit.prevHeading = unit.side == 0 ? 0.0f : 3.14159265f;
+  }
+  world.sides[0].signalsLeft = 2;
+  world.sides[0].command = 1;
+  world.sideParams[0].withdrawRatio = 0;  // never outgunned enough to leave
+  return world;
+}
+
+TEST(DefaultCommanderDecisions, ConcentrateFireNeverPicksAShipTheFleetDestroysWithinTwentySeconds) {
+  const struct {
+    const char* name;
+    float enemyHull;
+    float enemyDistance;
+    bool signalled;
+  } cases[] = {
+      {"a sturdy ship in reach", 1e6f, 1000, true},
+      {"a ship the fleet kills anyway", 1, 1000, false},
+      {"nobody within reach", 1e6f, 60000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto battle = Battle::Create(Skirmish(), Options(1, 1));
+    World& world = CloseIn(*battle);
+    for (int32_t enemy : {2, 3}) {
+      world.ShipOf(enemy)->hull = c.enemyHull;
+      world.ShipOf(enemy)->shields = 0;
+      world.units[enemy].position.x = c.enemyDistance;
+    }
+    DefaultCommander commander(0, {1, 1});
+    const auto commands = Decide(*battle, commander);
+    const auto signals = OfKind(commands, CommandKind::kSignal);
+    if (!c.signalled) {
+      EXPECT_TRUE(signals.empty());
+      continue;
+    }
+    ASSERT_EQ(signals.size(), 1u);
+    const SignalOrder& order = std::get<SignalOrder>(signals[0].payload);
+    EXPECT_EQ(order.signal, 0);
+    EXPECT_TRUE(order.target == 2 || order.target == 3);
+    EXPECT_TRUE(signals[0].units.empty() && signals[0].groups.empty());
+  }
+}
+
+TEST(DefaultCommanderDecisions, SignalsGoJumpFirstThenHoldTheLineAndNeverAtPaceZero) {
+  const struct {
+    const char* name;
+    uint8_t pace;
+    bool ownWithdrawing;
+    bool ownDamaged;
+    int expected;  // -1: no signal
+  } cases[] = {
+      {"a ship spooling", 1, true, true, 3},
+      {"a damaged ship while not behind", 2, false, true, 1},
+      {"pace 0", 0, true, true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto battle = Battle::Create(Skirmish(), Options(1, c.pace));
+    World& world = CloseIn(*battle);
+    if (c.ownWithdrawing) world.ShipOf(1)->withdrawing = 1;
+    if (c.ownDamaged) {
+      // The enemy as damaged, so that the side is not behind.
+      world.ShipOf(0)->hull = world.ShipOf(2)->hull = 0.5f * world.classes[0].hullMax;
+    }
+    DefaultCommander commander(0, {1, c.pace});
+    const auto signals = OfKind(Decide(*battle, commander), CommandKind::kSignal);
+    if (c.expected < 0) {
+      EXPECT_TRUE(signals.empty());
+    } else {
+      ASSERT_EQ(signals.size(), 1u);
+      EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, c.expected);
+      EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).target, -1);
+    }
+  }
+}
+
+TEST(DefaultCommanderDecisions, AGravityWellTurnsLineGroupsOnTheInterdictors) {
+  BattleSetup setup = Skirmish();
+  test::ShipPayload(setup.units[2]).gravityWell = 1;
+  auto battle = Battle::Create(setup, Options(1, 1));
+  World& world = CloseIn(*battle);
+  world.sideParams[0].withdrawRatio = 10;  // behind, so leaving means breaking the well
+  DefaultCommander commander(0, {1, 1});
+  const auto doctrines = OfKind(Decide(*battle, commander), CommandKind::kSetShipDoctrine);
+  ASSERT_FALSE(doctrines.empty());
+  const ShipDoctrineChange& change = std::get<ShipDoctrineChange>(doctrines[0].payload);
+  EXPECT_EQ(change.values.role, 0);
+  EXPECT_EQ(change.values.range, 1);
+  EXPECT_EQ(change.values.priority,
+            MakePriorityList({TargetCategory::kInterdictors, TargetCategory::kTractorShips, TargetCategory::kDamaged,
+                              TargetCategory::kNearest},
+                             1));
+  EXPECT_EQ(change.clearMask, 0u);
+}
+
+TEST(DefaultCommanderDecisions, TheCommandsPassTheCommandCheckInABattleOfEveryKindOfUnit) {
+  auto battle = Battle::Create(test::TwoFleetSetup(), Options(1, 2));
+  ASSERT_NE(battle, nullptr);
+  for (uint8_t side = 0; side < 2; ++side) {
+    DefaultCommander commander(side, {1, 2});
+    for (const BattleCommand& command : Decide(*battle, commander, side)) {
+      EXPECT_TRUE(CheckCommand(battle->GetWorld(), command)) << "kind " << int{command.kind};
+    }
+  }
+}
+
+TEST(DefaultCommanderDecisions, TwoCommandersFightToTheSameStateEveryRunAndRestoreMidway) {
+  BattleOptions options;
+  auto first = Battle::Create(test::TwoFleetSetup(), options);
+  auto second = Battle::Create(test::TwoFleetSetup(), options);
+  first->StepTicks(150);
+  second->StepTicks(150);
+  EXPECT_EQ(first->StateDigest(), second->StateDigest());
+  EXPECT_FALSE(first->GetCommandLog().empty());
+  const std::vector<uint8_t> saved = first->SaveState();
+  std::span<const uint8_t> span = saved;
+  auto restored = Battle::RestoreState(test::TwoFleetSetup(), options, span);
+  ASSERT_NE(restored, nullptr);
+  first->StepTicks(100);
+  restored->StepTicks(100);
+  EXPECT_EQ(restored->StateDigest(), first->StateDigest());
+}
+
+}  // namespace
+}  // namespace qor::battle
