@@ -135,6 +135,23 @@ battle::BattleSetup TwoFleetSetup(uint32_t seed) {
   return builder.Setup();
 }
 
+battle::BattleSetup GeneratedBattle(int32_t ships, int32_t squadrons, int32_t squadronSize, int32_t batteries,
+                                    bool station, uint32_t seed) {
+  BattleSetupBuilder builder(seed);
+  for (uint8_t side = 0; side < 2; ++side) {
+    std::vector<int32_t> fleet;
+    for (int32_t i = 0; i < ships; ++i) fleet.push_back(builder.AddShip(side, side == 0 ? 0 : 4));
+    for (int32_t i = 0; i < squadrons; ++i) {
+      const int32_t carrier = i < ships ? fleet[static_cast<size_t>(i)] : -1;
+      builder.AddSquadron(side, carrier, squadronSize, squadronSize, side == 0 ? 29 : 31);
+    }
+    if (!fleet.empty()) builder.AddCharacter(side, fleet.front(), true, side == 0 ? 70 : 55);
+  }
+  if (station) builder.AddStation(0);
+  for (int32_t i = 0; i < batteries; ++i) builder.AddDefense(0, 100, static_cast<uint8_t>(i % 2));
+  return builder.Setup();
+}
+
 std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version) {
   std::vector<uint8_t> bytes;
   battle::WriteBattleState(world, bytes, version);

@@ -37,6 +37,12 @@ class BattleSetupBuilder {
 // Two fleets with squadrons, characters, a station and two defence batteries.
 battle::BattleSetup TwoFleetSetup(uint32_t seed = 7);
 
+// A generated battle of `ships` ships a side, each side's squadrons of `squadronSize` craft aboard its
+// ships one each while they last and in its reserve after, an admiral a side, `batteries` planetary
+// batteries and, when asked, a battle station for the defending side 0.
+battle::BattleSetup GeneratedBattle(int32_t ships, int32_t squadrons, int32_t squadronSize, int32_t batteries,
+                                    bool station, uint32_t seed = 7);
+
 // The bytes of a battle state written for `world` followed by two empty commander blocks: a saved
 // battle as Battle::SaveState would give it for that world under built-in commanders.
 std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version = 4);

@@ -1,0 +1,115 @@
+// The whole battle engine on three generated battles, both sides under the built-in commander: a skirmish
+// (4 v 4 ships, 4 squadrons a side), a medium battle (20 v 20, 24 squadrons of 12 a side, 4 batteries and
+// a station) and a large one (60 v 60, 80 squadrons a side). For each: the time of one tick with its
+// worst tick and the heap allocations per tick once under way, the time to fight the battle to its result
+// against battle time (ticks / 20 s), and the time to save the state and take its digest.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "battle/battle.h"
+#include "support/battle_fixture.h"
+
+namespace {
+
+// Every allocation of the program counts here, so a benchmark can tell how many a tick makes. Under the
+// address sanitizer, which owns the allocator, nothing is counted (the figure reads 0).
+std::atomic<int64_t> g_allocations{0};
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#endif
+
+namespace {
+
+using qor::battle::Battle;
+using qor::battle::BattleOptions;
+using qor::battle::BattleSetup;
+
+constexpr int64_t kWarmUpTicks = 400;
+
+BattleSetup Generated(int64_t size) {
+  switch (size) {
+    case 0:
+      return qor::test::GeneratedBattle(4, 4, 6, 0, false);
+    case 1:
+      return qor::test::GeneratedBattle(20, 24, 12, 4, true);
+    default:
+      return qor::test::GeneratedBattle(60, 80, 12, 0, false);
+  }
+}
+
+std::unique_ptr<Battle> UnderWay(int64_t size) {
+  std::unique_ptr<Battle> battle = Battle::Create(Generated(size), BattleOptions{});
+  if (battle != nullptr) battle->StepTicks(kWarmUpTicks);
+  return battle;
+}
+
+void BM_BattleTick(benchmark::State& state) {
+  std::unique_ptr<Battle> battle = UnderWay(state.range(0));
+  if (battle == nullptr) return state.SkipWithError("no battle");
+  double worst = 0;
+  int64_t ticks = 0;
+  const int64_t before = g_allocations.load();
+  for (auto _ : state) {
+    if (battle->IsFinished()) {
+      state.PauseTiming();
+      battle = UnderWay(state.range(0));
+      state.ResumeTiming();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    battle->Step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, seconds);
+    ++ticks;
+  }
+  state.counters["worst_tick_us"] = worst * 1e6;
+  // Restarts allocate too: read this figure from runs that stayed within one battle.
+  state.counters["allocs_per_tick"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(ticks, 1)));
+}
+
+void BM_BattleToResult(benchmark::State& state) {
+  int64_t ticks = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<Battle> battle = Battle::Create(Generated(state.range(0)), BattleOptions{});
+    if (battle == nullptr) return state.SkipWithError("no battle");
+    while (battle->GetWorld().result == 0 && battle->CurrentTick() < BattleOptions{}.tickLimit) battle->Step();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ticks += battle->CurrentTick();
+  }
+  // How many times faster than battle time (20 ticks a second) the battle ran to its result.
+  state.counters["x_real_time"] = seconds > 0 ? static_cast<double>(ticks) / 20.0 / seconds : 0;
+  state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kAvgIterations);
+}
+
+void BM_SaveStateAndDigest(benchmark::State& state) {
+  std::unique_ptr<Battle> battle = UnderWay(state.range(0));
+  if (battle == nullptr) return state.SkipWithError("no battle");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(battle->SaveState());
+    benchmark::DoNotOptimize(battle->StateDigest());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BattleTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleToResult)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveStateAndDigest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
