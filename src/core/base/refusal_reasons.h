@@ -107,8 +107,6 @@ inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
 // An activity command while the team travels, and in any other phase but the wait at the target.
 inline constexpr int32_t kMissionActivityInTransit = 0x40;
 inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
-// No team member is left (once captives are set apart, or once every member asked to leave).
-inline constexpr int32_t kMissionNoTeam = 0x91;
 
 // ---- systems (domain 0x90) ----
 inline constexpr int32_t kSystemDomain = 0x90;
