@@ -84,6 +84,8 @@ inline constexpr int32_t kVyreTooLowReason = 6;
 inline constexpr int32_t kMissionDomain = 0x40;
 // The team's member kinds or side are not allowed for the kind.
 inline constexpr int32_t kMissionTeamNotAllowed = 0x01;
+// The members do not all stand at one place.
+inline constexpr int32_t kMissionTeamApart = 0x03;
 inline constexpr int32_t kMissionTargetNotSystem = 0x10;
 inline constexpr int32_t kMissionTargetNotExplored = 0x11;
 inline constexpr int32_t kMissionTargetDestroyed = 0x12;

@@ -10,6 +10,7 @@ namespace qor {
 namespace param {
 // Travel.
 inline constexpr int32_t kDefaultTravelFactor = 1;  // percent, for units without a hyperdrive rating
+inline constexpr int32_t kDoskelTravelFactor = 3083;  // a mission team with Doskel and no special forces
 inline constexpr int32_t kTravelSpeedDivisor = 5120;
 
 // Assault.
@@ -115,6 +116,11 @@ inline constexpr int32_t kBattleBalanceDivisor = 5152;
 // Missions.
 inline constexpr int32_t kUnrestDivisor = 6144;
 inline constexpr int32_t kInciteFlagValue = 6145;
+inline constexpr int32_t kZelvothTimerBase = 6146;
+inline constexpr int32_t kZelvothTimerSpread = 6147;
+inline constexpr int32_t kBountyTimerBase = 6148;
+inline constexpr int32_t kBountyTimerSpread = 6149;
+inline constexpr int32_t kBountyHuntPercent = 6150;
 inline constexpr int32_t kLostBattleInjuryBase = 6152;
 inline constexpr int32_t kLostBattleInjurySpread = 6153;
 inline constexpr int32_t kPalaceScoreFirstDivisor = 6154;
