@@ -12,6 +12,7 @@
 #include "core/tables/rule_formulas.h"
 #include "missions/mission.h"
 #include "missions/mission_member_iterator.h"
+#include "missions/mission_mgr.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
@@ -24,9 +25,7 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacterTypes{0x30, 0x3C};
-
-bool IsCharacterKey(ObjectKey key) { return kCharacterTypes.Contains(key); }
+bool IsCharacterKey(ObjectKey key) { return lookup_range::kCharacter.Contains(key); }
 
 // The object's parent is a place when the parent answers its own key as its location.
 bool StandsAtPlace(const GameObj& parent) {
@@ -664,6 +663,30 @@ int32_t EncounterRunner::FightStep(const NotifyContext& ctx) {
            false, true, true, false, true) &&
        ok;
   return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The manager's encounter step
+
+int32_t MissionMgr::RunMissionEncounter(Mission& mission, const NotifyContext& ctx) {
+  if (mission.IsConcluded()) return 1;
+  // The team meets the defenders where it starts until it has reached its target, and there afterwards.
+  const ObjectKey place = mission.HasReachedTarget() ? mission.GetTargetLocationKey() : mission.GetOriginLocationKey();
+  if (!lookup_range::kSystem.Contains(place)) return 0;
+  System* system = FindSystem(place);
+  if (system == nullptr) return 1;
+  EncounterRunner runner;
+  runner.Context().system = system;
+  runner.Context().mission = &mission;
+  int32_t ok = runner.Run(ctx);
+  if (!mission.IsConcluded()) return ok;
+  // The other side learns that the mission it met has ended.
+  const int32_t side = mission.GetControlKind();
+  if (side != 1 && side != 2) return 0;
+  NotifyContext every(ctx);
+  every.syncMode = 1;
+  every.visibleSides = 3;
+  return mission.SyncViewAt(side == 1 ? 2 : 1, every) && ok;
 }
 
 }  // namespace qor

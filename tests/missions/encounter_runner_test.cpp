@@ -14,7 +14,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "missions/mission.h"
 #include "missions/mission_kinds.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
 #include "support/test_host.h"
