@@ -14,6 +14,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "missions/mission.h"
 #include "missions/mission_kinds.h"
+#include "missions/mission_mgr.h"
 #include "support/plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/synthetic_forces.h"
@@ -137,6 +138,7 @@ class EncounterTest : public ::testing::Test {
     mission->SetOriginLocationKey(front_->GetKey(), kCtx);
     mission->SetTargetKey((distant ? home_ : front_)->GetKey(), kCtx);
     mission->SetTargetLocationKey((distant ? home_ : front_)->GetKey(), kCtx);
+    mission->SetObjectiveKey((distant ? home_ : front_)->GetKey(), kCtx);
     if (!mission->AddTeam(MemberList(team), MemberList(decoys), kCtx)) return nullptr;
     mission->GetMissionData()->GetLevels().SetWord(LevelWord(phase, level));
     if (!mission->SetPhase(phase, kCtx)) return nullptr;
@@ -388,7 +390,8 @@ TEST_F(EncounterTest, ADetectedTeamFightsAndAKindThatGivesUpEndsBeforeOrAfterIts
 
 TEST_F(EncounterTest, AKindThatGivesUpAfterReachingItsTargetEndsWithFour) {
   SetOdds({.detection = 100, .duel = 100}, -100);
-  ASSERT_NE(AddEnemyCruiser(), nullptr);
+  // Aimed at the system itself, level 4 meets the planet's defenders.
+  ASSERT_NE(cast_.builder().Place(test::forces::kRegiment, front_, 2), nullptr);
   Mission* mission = Launch(kGivesUp, {imsa_}, {}, 7, 4);
   ASSERT_NE(mission, nullptr);
   auto runner = RunnerFor(mission);
@@ -451,6 +454,53 @@ TEST_F(EncounterTest, OnlyTheOtherSidesUnitsDefendAndOnlyWhereTheLevelSendsThem)
   EXPECT_EQ(both->Context().planet_defenders, 1);
   EXPECT_EQ(both->Context().fleet_defenders, 1);
   EXPECT_EQ(both->Context().unit_count, 3);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The manager's encounter step
+
+TEST_F(EncounterTest, TheManagerMeetsTheDefendersAtTheOriginBeforeTheTargetAndAtTheTargetAfter) {
+  auto* manager = cast_.builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr);
+  ASSERT_NE(manager, nullptr);
+  SetOdds({.detection = 100, .duel = 100}, -100);
+  ASSERT_NE(AddEnemyCruiser(), nullptr);
+  // From the front to home: still at the front in phase 2, met and given up there.
+  Mission* leaving = Launch(kGivesUp, {imsa_}, {}, 2, 1, true);
+  ASSERT_NE(leaving, nullptr);
+  EXPECT_EQ(manager->RunMissionEncounter(*leaving, kCtx), 1);
+  EXPECT_EQ(leaving->GetCompletionStatus(), 3);
+  // The other side's view learns that the mission ended.
+  auto* empire_view = dynamic_cast<Mission*>(leaving->GetView(kEmpireView));
+  ASSERT_NE(empire_view, nullptr);
+  EXPECT_EQ(empire_view->GetCompletionStatus(), 3);
+  // A concluded mission meets nobody again: nothing is drawn.
+  const int32_t before = GeneratorState();
+  EXPECT_EQ(manager->RunMissionEncounter(*leaving, kCtx), 1);
+  EXPECT_EQ(GeneratorState(), before);
+
+  // Past its target, a mission from the front meets the defenders of its target, home, where there are none.
+  ASSERT_NE(cast_.builder().Place(test::forces::kRegiment, front_, 2), nullptr);
+  Mission* arrived = Launch(kGivesUp, {commander_}, {}, 7, 4, true);
+  ASSERT_NE(arrived, nullptr);
+  EXPECT_EQ(manager->RunMissionEncounter(*arrived, kCtx), 1);
+  EXPECT_EQ(arrived->GetCompletionStatus(), 0);
+  // Aimed at the front from home, it meets them at the front.
+  ASSERT_EQ(arrived->SetOriginLocationKey(home_->GetKey(), kCtx), 1);
+  ASSERT_EQ(arrived->SetTargetLocationKey(front_->GetKey(), kCtx), 1);
+  ASSERT_EQ(arrived->SetObjectiveKey(front_->GetKey(), kCtx), 1);
+  EXPECT_EQ(manager->RunMissionEncounter(*arrived, kCtx), 1);
+  EXPECT_EQ(arrived->GetCompletionStatus(), 4);
+}
+
+TEST_F(EncounterTest, TheManagerMeetsNobodyWhereThereIsNoSystem) {
+  auto* manager = cast_.builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr);
+  ASSERT_NE(manager, nullptr);
+  Mission* mission = Launch(kMeets, {imsa_}, {}, 2, 1, true);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetOriginLocationKey(commander_->GetKey(), kCtx), 1);
+  const int32_t before = GeneratorState();
+  EXPECT_EQ(manager->RunMissionEncounter(*mission, kCtx), 0);
+  EXPECT_EQ(GeneratorState(), before);
 }
 
 }  // namespace
