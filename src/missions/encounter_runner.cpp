@@ -460,12 +460,10 @@ int32_t EncounterRunner::PreparePass(const NotifyContext& ctx) {
     }
   }
   // Whatever was decided, the selected participants start the pass unmarked.
-  ok = c.WalkUnits([&](Detector& unit, Fleet*, int32_t*) -> int32_t { return unit.SetIsDecoyed(0, ctx); }, true, true, true,
-                   false) &&
-       ok;
-  ok = c.WalkMembers([&](Role& member, int32_t*) -> int32_t { return member.SetIsDecoying(0, ctx); }, true, true, false, true,
-                     false) &&
-       ok;
+  auto clear_decoyed = [&](Detector& unit, Fleet*, int32_t*) -> int32_t { return unit.SetIsDecoyed(0, ctx); };
+  auto clear_decoying = [&](Role& member, int32_t*) -> int32_t { return member.SetIsDecoying(0, ctx); };
+  ok = c.WalkUnits(clear_decoyed, true, true, true, false) && ok;
+  ok = c.WalkMembers(clear_decoying, true, true, false, true, false) && ok;
   return c.CountParticipants() && ok;
 }
 
@@ -487,7 +485,9 @@ int32_t EncounterRunner::SenseVyreUsers(const NotifyContext& ctx) {
   team_majors_.Clear();
   team_minors_.Clear();
   auto collector = [](ObjectKeyValueSet& set) {
-    return [&set](Role& member, int32_t*) -> int32_t { return IsTeamVyreUser(member) ? set.InsertValue(member.GetKey(), 0) : 1; };
+    return [&set](Role& member, int32_t*) -> int32_t {
+      return IsTeamVyreUser(member) ? set.InsertValue(member.GetKey(), 0) : 1;
+    };
   };
   int32_t ok = c.WalkCharacters(collector(team_majors_), true, false, true, true, true);
   ok = c.WalkCharacters(collector(team_minors_), false, true, true, true, true) && ok;

@@ -106,7 +106,8 @@ class EncounterTest : public ::testing::Test {
     commandos_ = cast_.Add<Role>(cast::kCommandos, 1, front_);
     regent_ = cast_.Add<Character>(cast::kRegent, 2, front_);
     recruit_ = cast_.Add<Character>(cast::kRecruit, 2, front_);
-    for (const GameObj* made : std::vector<const GameObj*>{commander_, imsa_, officer_, commandos_, regent_, recruit_}) {
+    const std::vector<const GameObj*> cast = {commander_, imsa_, officer_, commandos_, regent_, recruit_};
+    for (const GameObj* made : cast) {
       ASSERT_NE(made, nullptr);
     }
   }
