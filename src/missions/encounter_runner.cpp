@@ -160,47 +160,51 @@ int32_t EncounterContext::WalkUnits(Visit&& visit, bool ships, bool squadrons, b
 }
 
 template <class Visit>
-int32_t EncounterContext::VisitMember(Role& member, Visit& visit, bool skip_decoying, int32_t* stop) {
-  if (AsksToLeave(member) || (skip_decoying && member.GetIsDecoying())) return 1;
-  const GameObj* parent = member.GetParent();
-  if (parent == nullptr) return 0;
-  if (!(StandsAtPlace(*parent) ? members_at_place : members_elsewhere)) return 1;
-  return visit(member, stop);
+int32_t EncounterContext::WalkInTurn(Visit& visit, MissionMemberIterator* const (&walks)[4], bool skip_decoying) {
+  int32_t ok = 1;
+  int32_t stop = 0;
+  // A later sub-walk runs only while every earlier one succeeded.
+  for (MissionMemberIterator* members : walks) {
+    if (members == nullptr) continue;
+    if (!ok || stop) break;
+    for (Role* member = members->First(); member != nullptr && !stop; member = members->Next()) {
+      if (AsksToLeave(*member) || (skip_decoying && member->GetIsDecoying())) continue;
+      const GameObj* parent = member->GetParent();
+      if (parent == nullptr) {
+        ok = 0;
+        continue;
+      }
+      if (!(StandsAtPlace(*parent) ? members_at_place : members_elsewhere)) continue;
+      ok = visit(*member, &stop) && ok;
+    }
+  }
+  return ok;
 }
 
 template <class Visit>
 int32_t EncounterContext::WalkMembers(Visit&& visit, bool characters, bool special_forces, bool team, bool decoys,
                                       bool skip_decoying) {
-  int32_t ok = 1;
-  int32_t stop = 0;
-  auto walk = [&](MissionMemberIterator&& members) {
-    for (Role* member = members.First(); member != nullptr && !stop; member = members.Next()) {
-      ok = VisitMember(*member, visit, skip_decoying, &stop) && ok;
-    }
-  };
-  // A later sub-walk runs only while every earlier one succeeded.
-  if (special_forces && team) walk(MissionSpecialForcesTeamIterator(mission));
-  if (characters && team && ok && !stop) walk(MissionCharacterTeamIterator(mission));
-  if (special_forces && decoys && ok && !stop) walk(MissionSpecialForcesDecoyIterator(mission));
-  if (characters && decoys && ok && !stop) walk(MissionCharacterDecoyIterator(mission));
-  return ok;
+  MissionSpecialForcesTeamIterator team_forces(mission);
+  MissionCharacterTeamIterator team_characters(mission);
+  MissionSpecialForcesDecoyIterator decoy_forces(mission);
+  MissionCharacterDecoyIterator decoy_characters(mission);
+  MissionMemberIterator* const walks[4] = {
+      special_forces && team ? &team_forces : nullptr, characters && team ? &team_characters : nullptr,
+      special_forces && decoys ? &decoy_forces : nullptr, characters && decoys ? &decoy_characters : nullptr};
+  return WalkInTurn(visit, walks, skip_decoying);
 }
 
 template <class Visit>
 int32_t EncounterContext::WalkCharacters(Visit&& visit, bool majors, bool minors, bool team, bool decoys,
                                          bool skip_decoying) {
-  int32_t ok = 1;
-  int32_t stop = 0;
-  auto walk = [&](MissionMemberIterator&& members) {
-    for (Role* member = members.First(); member != nullptr && !stop; member = members.Next()) {
-      ok = VisitMember(*member, visit, skip_decoying, &stop) && ok;
-    }
-  };
-  if (majors && team) walk(MissionMajorTeamIterator(mission));
-  if (minors && team && ok && !stop) walk(MissionMinorTeamIterator(mission));
-  if (majors && decoys && ok && !stop) walk(MissionMajorDecoyIterator(mission));
-  if (minors && decoys && ok && !stop) walk(MissionMinorDecoyIterator(mission));
-  return ok;
+  MissionMajorTeamIterator team_majors(mission);
+  MissionMinorTeamIterator team_minors(mission);
+  MissionMajorDecoyIterator decoy_majors(mission);
+  MissionMinorDecoyIterator decoy_minors(mission);
+  MissionMemberIterator* const walks[4] = {
+      majors && team ? &team_majors : nullptr, minors && team ? &team_minors : nullptr,
+      majors && decoys ? &decoy_majors : nullptr, minors && decoys ? &decoy_minors : nullptr};
+  return WalkInTurn(visit, walks, skip_decoying);
 }
 
 // ---------------------------------------------------------------------------------------------------------

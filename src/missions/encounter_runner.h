@@ -15,6 +15,7 @@ class Detector;
 class Fleet;
 class GameObj;
 class Mission;
+class MissionMemberIterator;
 class Role;
 class System;
 
@@ -77,8 +78,9 @@ class EncounterContext {
  private:
   // A member that now asks to leave no longer counts.
   void ForgetLeavingMember(const Role& member);
+  // The sub-walks in turn (null ones left out), each member visited as the switches say.
   template <class Visit>
-  int32_t VisitMember(Role& member, Visit& visit, bool skip_decoying, int32_t* stop);
+  int32_t WalkInTurn(Visit& visit, MissionMemberIterator* const (&walks)[4], bool skip_decoying);
 };
 
 // Whether a mission's character is one of the team's Vyre users the enemy may sense.
