@@ -457,6 +457,19 @@ TEST_F(EncounterTest, OnlyTheOtherSidesUnitsDefendAndOnlyWhereTheLevelSendsThem)
   EXPECT_EQ(both->Context().unit_count, 3);
 }
 
+TEST_F(EncounterTest, AtTheTaskWithoutAnObjectiveOnlyTheFleetsDefendAndThePassFails) {
+  ASSERT_NE(AddEnemyCruiser(), nullptr);
+  ASSERT_NE(cast_.builder().Place(test::forces::kRegiment, front_, 2), nullptr);
+  Mission* mission = Launch(kMeets, {imsa_}, {}, 9, 4);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetObjectiveKey(ObjectKey::Null(), kCtx), 1);
+  auto runner = RunnerFor(mission);
+  EXPECT_EQ(runner->PreparePass(kCtx), 0);
+  EXPECT_EQ(runner->Context().fleet_defenders, 1);
+  EXPECT_EQ(runner->Context().planet_defenders, 0);
+  EXPECT_EQ(runner->Context().unit_count, 1);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The manager's encounter step
 
