@@ -78,12 +78,20 @@ struct Odds {
 class EncounterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every kind takes objectives of any allegiance.
+    auto kind = [](test::RecordWords words) {
+      for (int word : {mission_word::kOwnSideObjective, mission_word::kNeutralObjective,
+                       mission_word::kOpposingObjective}) {
+        words.emplace(word, 1);
+      }
+      return words;
+    };
     std::vector<test::TypeRecordFamily> families = {
         {0x40, 0x80,
-         {{kMeets, {{mission_word::kEncounters, 1}}},
-          {kGivesUp, {{mission_word::kEncounters, 1}, {mission_word::kMayResign, 1}}},
-          {kNeverMeets, {}},
-          {kTravels, {{mission_word::kEncounters, 1}}}}},
+         {{kMeets, kind({{mission_word::kEncounters, 1}})},
+          {kGivesUp, kind({{mission_word::kEncounters, 1}, {mission_word::kMayResign, 1}})},
+          {kNeverMeets, kind({})},
+          {kTravels, kind({{mission_word::kEncounters, 1}})}}},
         {0x08, 0x10, {{test::forces::kFleet, test::ForceRecordWords(test::forces::kFleet)}}},
         {0x10, 0x14, {{test::forces::kRegiment, test::ForceRecordWords(test::forces::kRegiment)}}},
         {0x14, 0x1C, {{test::forces::kCruiser, test::ForceRecordWords(test::forces::kCruiser)}}},
@@ -500,6 +508,7 @@ TEST_F(EncounterTest, TheManagerMeetsTheDefendersAtTheOriginBeforeTheTargetAndAt
   EXPECT_EQ(arrived->GetCompletionStatus(), 0);
   // Aimed at the front from home, it meets them at the front.
   ASSERT_EQ(arrived->SetOriginLocationKey(home_->GetKey(), kCtx), 1);
+  ASSERT_EQ(arrived->SetTargetKey(front_->GetKey(), kCtx), 1);
   ASSERT_EQ(arrived->SetTargetLocationKey(front_->GetKey(), kCtx), 1);
   ASSERT_EQ(arrived->SetObjectiveKey(front_->GetKey(), kCtx), 1);
   EXPECT_EQ(manager->RunMissionEncounter(*arrived, kCtx), 1);
