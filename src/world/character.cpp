@@ -401,12 +401,6 @@ int32_t Character::ApplyCommandKind(int32_t kind, ObjectKey commanding_key, cons
   return SetCommandingKey(commanding_key, ctx) && ok;
 }
 
-int32_t Character::ResolveDuel(ObjectKey opponent_key, int32_t opponent_combat, const NotifyContext& ctx) {
-  int32_t withstood = 0;
-  if (!RollDuelTableChance(GetEnhancedCombat(), opponent_combat, withstood)) return 0;
-  return withstood ? OnDefeated(ctx) : Capture(opponent_key, ctx);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Injury, healing, escape, loyalty
 

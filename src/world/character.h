@@ -175,9 +175,6 @@ class Character : public Role {
   virtual int32_t ExecuteCommandOrder(const OrderOrigin& order, ObjectKey commanding_key, const NotifyContext& ctx);
   // The kind already held is relieved (CommandKind := 0); another kind is taken with its commanding key.
   virtual int32_t ApplyCommandKind(int32_t kind, ObjectKey commanding_key, const NotifyContext& ctx);
-  // One duel of an encounter, rolled on data table 13 against the opponent's combat rating: a duel held
-  // runs OnDefeated (the wound of a fight), a duel lost Capture by the opponent. 0 without a table entry.
-  int32_t ResolveDuel(ObjectKey opponent_key, int32_t opponent_combat, const NotifyContext& ctx);
 
   // The action of the heal timer: Injury falls by the fast or slow amount, never below 0.
   int32_t HealStep(const NotifyContext& ctx);

@@ -11,6 +11,7 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
+#include "core/tables/g_data_tables.h"
 #include "core/posting/event_posting.h"
 #include "core/posting/change_events.h"
 
@@ -168,6 +169,12 @@ int32_t Role::ScrapRole(const NotifyContext& ctx) { return Scrap(ctx); }
 int32_t Role::OnDefeated(const NotifyContext& ctx) {
   if (GetCanResignFromMission() && GetMissionKey().IsValid()) return SetMissionResignRequest(1, ctx);
   return 1;
+}
+
+int32_t Role::ResolveDuel(ObjectKey opponent_key, int32_t opponent_combat, const NotifyContext& ctx) {
+  int32_t withstood = 0;
+  if (!RollDuelTableChance(GetCombat(), opponent_combat, withstood)) return 0;
+  return withstood ? OnDefeated(ctx) : Capture(opponent_key, ctx);
 }
 
 int32_t Role::Capture(ObjectKey, const NotifyContext&) { return 1; }

@@ -114,6 +114,10 @@ class Role : public UnitObjBase {
   virtual int32_t Free(ObjectKey key, const NotifyContext& ctx);
   virtual int32_t Escape(const NotifyContext& ctx);
   virtual int32_t Release(const NotifyContext& ctx);
+  // One duel of an encounter, rolled on data table 13 against the opponent's combat rating: a duel held
+  // runs OnDefeated (the wound of a fight), a duel lost Capture by the opponent. 0 without a table entry.
+  // Special forces fight the same duel as characters.
+  int32_t ResolveDuel(ObjectKey opponent_key, int32_t opponent_combat, const NotifyContext& ctx);
 
   // Research ratings by line (kResearch...): 0 with output 0 for another line.
   int32_t GetResearchRating(int32_t line, int32_t* out) const;
