@@ -105,6 +105,12 @@ inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
 // An activity command while the team travels, and in any other phase but the wait at the target.
 inline constexpr int32_t kMissionActivityInTransit = 0x40;
 inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
+// A mission order: the team's members stand at more than one place; nothing but captives is left of the
+// team; no kind is named; the kind has no type record.
+inline constexpr int32_t kMissionTeamApart = 0x03;
+inline constexpr int32_t kMissionOnlyCaptives = 0x91;
+inline constexpr int32_t kMissionNoKind = 0x92;
+inline constexpr int32_t kMissionKindUnknown = 0x93;
 
 // ---- systems (domain 0x90) ----
 inline constexpr int32_t kSystemDomain = 0x90;
