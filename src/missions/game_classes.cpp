@@ -27,7 +27,7 @@ void RegisterGameClasses() {
   RegisterWorldClasses(GameObjFactories(), EventFactories());
   RegisterRulesClasses(GameObjFactories(), EventFactories());
   RegisterSimClasses(EventFactories(), MessageFactories());
-  RegisterMissionClasses(EventFactories());
+  RegisterMissionClasses(GameObjFactories(), EventFactories(), MessageFactories());
 }
 
 }  // namespace qor

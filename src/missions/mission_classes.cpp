@@ -2,10 +2,13 @@
 #include "missions/mission_classes.h"
 
 #include "missions/mission_events.h"
+#include "missions/mission_mgr.h"
 
 namespace qor {
 
-void RegisterMissionClasses(EventFactoryTable& events) {
+void RegisterMissionClasses(GameObjFactoryTable& objects, EventFactoryTable& events,
+                            MessageFactoryTable& /*messages*/) {
+  objects.RegisterEach<MissionMgr>();
   events.RegisterEach<MissionMgrEvent30c,
                       MissionMgrEvent30d,
                       MissionStatATimer,

@@ -1,11 +1,14 @@
 // The steps the mission events and the manager's timers run.
 #include "missions/mission_events.h"
 
+#include "missions/mission_mgr.h"
+
 namespace qor {
 
-int32_t HandlePhaseChange(Mission& mission, int32_t /*old_phase*/, int32_t /*new_phase*/,
-                          const NotifyContext& ctx) {
-  return mission.ReadyUnlessWaiting(ctx);
+int32_t HandlePhaseChange(Mission& mission, int32_t old_phase, int32_t new_phase, const NotifyContext& ctx) {
+  MissionMgr* manager = FindMissionMgr();
+  if (manager == nullptr) return mission.ReadyUnlessWaiting(ctx);
+  return manager->HandlePhaseChange(mission.GetKey(), old_phase, new_phase, ctx);
 }
 
 int32_t StepPhaseWhenReady(Mission& mission, int32_t /*old_flag*/, int32_t new_flag, const NotifyContext& ctx) {

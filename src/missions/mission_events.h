@@ -16,8 +16,8 @@
 
 namespace qor {
 
-// What the mission manager does once a mission's phase has changed. Until the manager's services exist
-// this is only their last step, Mission::ReadyUnlessWaiting, whose answer it gives.
+// What the mission manager does once a mission's phase has changed (MissionMgr::HandlePhaseChange); in a
+// game whose manager is of another class, only the last step, Mission::ReadyUnlessWaiting.
 int32_t HandlePhaseChange(Mission& mission, int32_t old_phase, int32_t new_phase, const NotifyContext& ctx);
 
 // A mission's change event: the SourceEvent fields only, every check accepted. When it runs in a game

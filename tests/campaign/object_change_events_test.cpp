@@ -19,7 +19,9 @@
 #include "core/objects/object_registry.h"
 #include "core/base/save_stream.h"
 #include "core/posting/event_posting.h"
+#include "missions/mission_mgr.h"
 #include "sim/object_change_events_listeners.h"
+#include "support/factory_table_scope.h"
 #include "support/test_campaign.h"
 #include "support/test_game_obj.h"
 #include "world/fleet.h"
@@ -277,6 +279,25 @@ int32_t RecordMissionReaction(const MissionChange& change, const NotifyContext&)
   return 1;
 }
 
+// The game's mission manager, watched: each reaction the handlers hand its master is noted, then run.
+class WatchedMissionMgr final : public MissionMgr {
+ public:
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<WatchedMissionMgr>(); }
+  int32_t OnMissionChange(const MissionChange& change, const NotifyContext& ctx) override {
+    if (IsMaster()) RecordMissionReaction(change, ctx);
+    return MissionMgr::OnMissionChange(change, ctx);
+  }
+};
+
+// Files the watched manager for the mission manager's code, ahead of the game's classes, for one test.
+struct WatchedMissionMgrFiled {
+  WatchedMissionMgrFiled() {
+    RegisterGameObjFactory(type_code::kMissionMgr, &MakeGameObj<WatchedMissionMgr>);
+    test::RegisterTestClasses();
+  }
+  test::FactoryTableScope<GameObjFactoryTable> scope{GameObjFactories(), test::TableStart::kEmpty};
+};
+
 // What the type queue hook was handed while a test let the objects post.
 std::vector<std::unique_ptr<EventBase>>& PostedEvents() {
   static std::vector<std::unique_ptr<EventBase>> events;
@@ -310,11 +331,7 @@ class ObjectChangeEventsTest : public ::testing::Test {
     wreck_->Destroy(20, ctx);
     SetChangeListeners(CurrentCampaign(), &listeners_);
     // The mission manager master hears the reactions.
-    if (test::TestMissionMgr* missions = test::TestCampaign::MissionMgr()) {
-      missions->SetReaction(&RecordMissionReaction);
-    } else {
-      ADD_FAILURE() << "no mission manager";
-    }
+    if (dynamic_cast<WatchedMissionMgr*>(FindMissionMgr()) == nullptr) ADD_FAILURE() << "no mission manager";
     Calls().clear();
   }
 
@@ -399,6 +416,7 @@ class ObjectChangeEventsTest : public ::testing::Test {
     return Run(*event);
   }
 
+  WatchedMissionMgrFiled watched_;
   test::TestCampaign campaign_;
   RecordingListeners listeners_;
   std::vector<GameObj*> probes_;
@@ -458,8 +476,10 @@ TEST(ObjectChangeEventKindsTest, EachCodeMakesItsKindWithItsPriorityAndAcceptsEv
     // Without a game every handler finds nothing to tell; the event still asks to be deleted.
     EXPECT_EQ(event->Execute(), 0);
   }
-  // The mission events and the codes no change posts are not object-change kinds.
-  for (int32_t code : {0x30c, 0x30d, 0x31c, 0x31e, 0x31f}) EXPECT_EQ(CreateEvent(code), nullptr) << code;
+  // The mission events are the missions' own classes; the codes no change posts have none.
+  EXPECT_NE(dynamic_cast<MissionMgrEvent30c*>(CreateEvent(0x30c).get()), nullptr);
+  EXPECT_NE(dynamic_cast<MissionMgrEvent30d*>(CreateEvent(0x30d).get()), nullptr);
+  for (int32_t code : {0x31c, 0x31e, 0x31f}) EXPECT_EQ(CreateEvent(code), nullptr) << code;
   // The move under the SideRoot carries only its target, and runs after every change event but 0x31a.
   std::unique_ptr<EventBase> reparent = CreateEvent(0x372);
   ASSERT_NE(reparent, nullptr);

@@ -10,10 +10,10 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "support/rank_classes.h"
 #include "support/fuzz_campaign_form.h"
 #include "support/fuzz_round_trip.h"
 #include "support/synthetic_campaign.h"
-#include "support/test_mission_mgr.h"
 #include "core/objects/campaign_objects.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // The test campaign's release (the synthetic campaign data), loaded once; every input's campaign shares it.
 struct Setup {
   Setup() {
-    qor::test::RegisterGameAndMissionMgrStandIn();
+    qor::test::RegisterTestClasses();
     data = qor::test::LoadSyntheticStaticData();
     if (data == nullptr) qor::test::FuzzFault();
   }

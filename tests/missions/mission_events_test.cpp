@@ -13,10 +13,9 @@
 #include "core/objects/object_registry.h"
 #include "core/posting/event_posting.h"
 #include "missions/mission.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/made_timer.h"
 #include "support/rank_classes.h"
-#include "support/test_mission_mgr.h"
 #include "support/test_notify_context.h"
 #include "support/world_builder.h"
 
@@ -172,68 +171,6 @@ TEST_F(MissionEventWorldTest, TheTimerStepsActOnlyInTheirOwnPhase) {
     EXPECT_EQ(mission_->GetDestroyed(), c.destroyed);
   }
   EXPECT_EQ(mission_->GetDestroyedReason(), kDestroyedScrapped);
-}
-
-// A manager with the two timers of its own, counting their steps.
-class TimedMissionMgr final : public test::TestMissionMgr, public MissionMgrTimers {
- public:
-  TimerSpec* GetZelvothTimer() override { return &zelvoth_; }
-  TimerSpec* GetBountyTimer() override { return &bounty_; }
-  int32_t RequireZelvoth(const NotifyContext&) override { return ++zelvoth_steps; }
-  int32_t AttemptBountyHunt(const NotifyContext&) override { return ++bounty_steps; }
-
-  int32_t zelvoth_steps = 0;
-  int32_t bounty_steps = 0;
-
- private:
-  TimerSpec zelvoth_;
-  TimerSpec bounty_;
-};
-
-TEST(MissionMgrTimersTest, TheManagersTimersRunItsStepsWhileTheirSettingHolds) {
-  test::WorldBuilder world;
-  auto* manager = static_cast<TimedMissionMgr*>(
-      test::PlaceNewObject(std::make_unique<TimedMissionMgr>(), world.world().GameRoot(), 3));
-  ASSERT_NE(manager, nullptr);
-  const struct {
-    const char* what;
-    TimerSpec* spec;
-    const int32_t* steps;
-    std::unique_ptr<OwnedTimerEvent> (*make)(const GameObj&, const TimerSpec&, int32_t);
-  } kinds[] = {
-      {"Zelvoth", manager->GetZelvothTimer(), &manager->zelvoth_steps,
-       [](const GameObj& owner, const TimerSpec& spec, int32_t due) -> std::unique_ptr<OwnedTimerEvent> {
-         return TimerFor<MissionMgrStatATimer>(owner, spec, due);
-       }},
-      {"bounty", manager->GetBountyTimer(), &manager->bounty_steps,
-       [](const GameObj& owner, const TimerSpec& spec, int32_t due) -> std::unique_ptr<OwnedTimerEvent> {
-         return TimerFor<MissionMgrStatBTimer>(owner, spec, due);
-       }},
-  };
-  for (const auto& kind : kinds) {
-    SCOPED_TRACE(kind.what);
-    kind.spec->SetBase(30);
-    kind.spec->SetActiveBit(1);
-    std::unique_ptr<OwnedTimerEvent> timer = kind.make(*manager, *kind.spec, 100);
-    EXPECT_EQ(timer->TimerSpecOf(), kind.spec);
-    EXPECT_EQ(timer->Execute(), 1);
-    EXPECT_EQ(*kind.steps, 1);
-    EXPECT_EQ(timer->GetDueDay(), 130);
-    // Switched off since: dropped without a step.
-    kind.spec->SetActiveBit(0);
-    EXPECT_EQ(timer->Execute(), 0);
-    EXPECT_EQ(*kind.steps, 1);
-  }
-}
-
-TEST(MissionMgrTimersTest, AManagerWithoutTimersHasItsTimersDropped) {
-  test::WorldBuilder world;
-  GameObj* plain = test::PlaceNewObject(std::make_unique<test::TestMissionMgr>(), world.world().GameRoot(), 3);
-  ASSERT_NE(plain, nullptr);
-  auto zelvoth = TimerFor<MissionMgrStatATimer>(*plain, TimerSpec(), 100);
-  EXPECT_EQ(zelvoth->TimerSpecOf(), nullptr);
-  EXPECT_EQ(zelvoth->Execute(), 0);
-  EXPECT_EQ(RunBountyTimer(*plain, kCtx), 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "mission_cast.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/saved_form.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"

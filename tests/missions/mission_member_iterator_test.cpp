@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "missions/mission.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "world/role.h"

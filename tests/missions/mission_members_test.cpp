@@ -11,7 +11,7 @@
 #include "missions/mission.h"
 #include "missions/mission_kinds.h"
 #include "mission_cast.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"

@@ -12,7 +12,7 @@
 
 #include "core/base/save_stream.h"
 #include "core/objects/object_registry.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/saved_form.h"
 #include "support/world_builder.h"
 #include "support/test_notify_context.h"

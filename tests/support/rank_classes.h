@@ -15,8 +15,8 @@ void RegisterClassesUpToCoreObjects();
 void RegisterClassesUpToWorld();
 void RegisterClassesUpToDataRules();
 void RegisterClassesUpToSim();
-// (The campaign layer has no list of its own: its programs file those of the simulation driver.)
-// Every class of the game (RegisterGameClasses).
+// Every class of the game (RegisterGameClasses). (The campaign layer, above, has no list of its own: its
+// programs file these.)
 void RegisterClassesUpToMissions();
 
 // Each installs on the campaign what its rank's layers and those below install on every campaign they

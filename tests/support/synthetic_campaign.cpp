@@ -16,9 +16,9 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/table_entry.h"
 #include "sim/message_factory.h"
+#include "support/rank_classes.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
-#include "support/test_mission_mgr.h"
 
 namespace qor::test {
 
@@ -330,7 +330,7 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
 // The fixture
 
 std::shared_ptr<const StaticData> LoadSyntheticStaticData(const CampaignData& data, std::string* failure) {
-  RegisterGameAndMissionMgrStandIn();
+  RegisterTestClasses();
   // Read through a campaign of its own, which the release's host and file helpers' state go with.
   Campaign reader;
   CampaignScope scope(reader);
@@ -384,11 +384,11 @@ std::shared_ptr<const StaticData> SharedSyntheticStaticData(std::string* failure
 
 SyntheticCampaign::SyntheticCampaign(const CampaignData& data)
     : release_(std::make_unique<SyntheticReleaseFixture>(
-          (RegisterGameAndMissionMgrStandIn(), SyntheticCampaignFiles(data)))),
+          (RegisterTestClasses(), SyntheticCampaignFiles(data)))),
       campaign_(&CurrentCampaign()) {}
 
 SyntheticCampaign::SyntheticCampaign(std::shared_ptr<const StaticData> data)
-    : own_campaign_((RegisterGameAndMissionMgrStandIn(), std::make_unique<Campaign>())), campaign_(own_campaign_.get()) {
+    : own_campaign_((RegisterTestClasses(), std::make_unique<Campaign>())), campaign_(own_campaign_.get()) {
   ShareStaticData(*campaign_, std::move(data));
 }
 

@@ -14,6 +14,7 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/g_data_tables.h"
+#include "support/rank_classes.h"
 #include "support/test_object_classes.h"
 #include "support/world_builder.h"
 
@@ -33,10 +34,8 @@ const DatRecord* FirstRecordOf(uint32_t type_code) {
 
 }  // namespace
 
-TestMissionMgr* TestCampaign::MissionMgr() { return dynamic_cast<TestMissionMgr*>(GetMissionMgr()); }
-
 TestCampaign::TestCampaign(const GameSettings& settings, int32_t fleets) {
-  RegisterGameAndMissionMgrStandIn();
+  RegisterTestClasses();
   if (!release_.ok()) return;
 
   root_ = std::make_unique<GameRoot>();

@@ -12,7 +12,6 @@
 #include "support/synthetic_release.h"
 #include "support/test_game_obj.h"
 #include "support/world_builder.h"
-#include "support/test_mission_mgr.h"
 
 namespace qor::test {
 
@@ -20,9 +19,8 @@ namespace qor::test {
 // (the root with its type record, generator and views; the SideRoot and the other fixed objects from their
 // records), the headquarters (0x20, instance 5) under the root, a few fleets numbered from 1280, and a
 // sector with one system of side 1 (which makes its three build queues) that the fleets are in. Every
-// object is of the game's own class; the mission manager, whose class the game does not have yet, is the
-// TestMissionMgr stand-in. The root is the running root. Its destruction tears the game down (when the
-// root is still held). One campaign at a time.
+// object is of the game's own class. The root is the running root. Its destruction tears the game down
+// (when the root is still held). One campaign at a time.
 class TestCampaign {
  public:
   explicit TestCampaign(const GameSettings& settings = GameSettings(2, 1, 5, 12345), int32_t fleets = 2);
@@ -38,8 +36,6 @@ class TestCampaign {
   const std::vector<ObjectKey>& fleets() const { return fleets_; }
   // The system the fleets are in (looked up: a load replaces it).
   GameObj* system() const;
-  // The running game's mission manager stand-in; null without one.
-  static TestMissionMgr* MissionMgr();
   // A new master of the game's class for the type (made from the type's first record), Initialized for
   // the side and moved under `parent` (none: left parked under the SideRoot), Created and Completed; null
   // when the game has no class for it or a step failed.

@@ -117,6 +117,11 @@ inline constexpr int32_t kBattleBalanceDivisor = 5152;
 // Missions.
 inline constexpr int32_t kUnrestDivisor = 6144;
 inline constexpr int32_t kInciteFlagValue = 6145;
+inline constexpr int32_t kZelvothTimerBase = 6146;
+inline constexpr int32_t kZelvothTimerSpread = 6147;
+inline constexpr int32_t kBountyTimerBase = 6148;
+inline constexpr int32_t kBountyTimerSpread = 6149;
+inline constexpr int32_t kBountyHuntPercent = 6150;
 inline constexpr int32_t kLostBattleInjuryBase = 6152;
 inline constexpr int32_t kLostBattleInjurySpread = 6153;
 inline constexpr int32_t kPalaceScoreFirstDivisor = 6154;

@@ -20,11 +20,10 @@
 #include "core/tables/dat_record.h"
 #include "missions/mission.h"
 #include "missions/mission_events.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "sim/event_queue.h"
 #include "sim/game_manager.h"
 #include "support/managed_game.h"
-#include "support/test_mission_mgr.h"
 #include "support/type_record_builder.h"
 #include "support/world_builder.h"
 #include "world/role.h"
@@ -46,8 +45,8 @@ std::ostream& operator<<(std::ostream& out, const Visit& visit) {
   return out << "{day " << visit.day << ", phase " << visit.phase << "}";
 }
 
-// A new game run by the real manager, whose mission manager is the game's stand-in, with the test kind
-// filed so that a saved mission loads again.
+// A new game run by the real game manager and mission manager, with the test kind filed so that a saved
+// mission loads again.
 class MissionPhaseGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,23 +123,6 @@ class MissionPhaseGameTest : public ::testing::Test {
     ASSERT_EQ(mission->SetPhase(1, ctx_), 1);
   }
 
-  // The manager's reaction to a member's journey starting or ending, as the mission manager has it: the
-  // member's mission checks whether the team has arrived. Each check at a landing is noted with the
-  // readiness it left.
-  void HearArrivals() {
-    auto* manager = dynamic_cast<test::TestMissionMgr*>(GetMissionMgr());
-    ASSERT_NE(manager, nullptr);
-    manager->SetReaction([this](const MissionChange& change, const NotifyContext& ctx) {
-      if (change.reaction != MissionReaction::kRoleTransitChanged) return 1;
-      const Role* role = FindRole(change.key);
-      Mission* mission = role != nullptr ? FindMission(role->GetMissionKey()) : nullptr;
-      if (mission == nullptr) return 1;
-      const int32_t result = mission->CheckArrival(ctx);
-      if (change.new_value == 0) arrival_checks_.push_back({Today(), mission->GetReadyForNextPhase()});
-      return result;
-    });
-  }
-
   // One step of the cycle as the game's own, noting the phase of the mission whenever it has changed.
   void Step() {
     game_->manager().AdvanceTick();
@@ -209,18 +191,12 @@ class MissionPhaseGameTest : public ::testing::Test {
   ObjectKey mission_;
   int32_t start_ = 0;
   std::vector<Visit> visits_;
-  struct ArrivalCheck {
-    int32_t day;
-    int32_t ready;
-  };
-  std::vector<ArrivalCheck> arrival_checks_;
 };
 
 using MissionPhaseRoadTest = MissionPhaseGameTest;
 using MissionTimerTest = MissionPhaseGameTest;
 
 TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndForItsTimerInEight) {
-  HearArrivals();
   Mission* mission = NewMission(target_);
   ASSERT_NO_FATAL_FAILURE(Launch(mission, 2));
   const int32_t start = start_;
@@ -240,11 +216,6 @@ TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndFor
   EXPECT_EQ(visits_, (std::vector<Visit>{{start, 1}, {start, 2}, {start, 3}, {start, 4}, {waited, 5}, {waited, 6},
                                          {waited, 7}, {waited, 8}, {waited + kPhaseDelay, 9},
                                          {waited + kPhaseDelay, 10}, {waited + kPhaseDelay, 11}}));
-  // The first member to land finds the other still on its way; the second one readies the mission.
-  ASSERT_EQ(arrival_checks_.size(), 2u);
-  EXPECT_EQ(arrival_checks_[0].day, arrival);
-  EXPECT_EQ(arrival_checks_[0].ready, 0);
-  EXPECT_EQ(arrival_checks_[1].ready, 1);
   mission = Current();
   ASSERT_NE(mission, nullptr);
   EXPECT_EQ(mission->GetMissionData()->GetAllArrived(), 1);

@@ -14,7 +14,7 @@
 #include "core/posting/change_events.h"
 #include "core/tables/dat_record.h"
 #include "missions/mission.h"
-#include "plain_mission.h"
+#include "support/plain_mission.h"
 #include "support/event_pump.h"
 #include "support/synthetic_campaign.h"
 #include "support/type_record_builder.h"
