@@ -28,18 +28,18 @@ class MissionOrderServices {
 
   // The object a mission of the kind works against when the side aims it at the candidate.
   virtual int32_t CheckOrderTarget(int32_t side, TypeKey kind, const GameObj* candidate, GameObj** target,
-                                   CheckResult* check) = 0;
+                                   CheckResult* check) const = 0;
   // The kinds open to the team (ObjectRefNodes holding the kinds' TypeKeys).
   virtual int32_t ListOrderMissionTypes(const OrderOrigin& origin, const ObjectKeyValueSet& team,
                                         const ObjectKeyValueSet& decoys, StatusIdMap* out,
-                                        CheckResult* check) = 0;
+                                        CheckResult* check) const = 0;
   // The kinds the team may undertake against the origin's target (ObjectNameNodes).
   virtual int32_t ListOrderTargets(const OrderOrigin& origin, const ObjectKeyValueSet& team,
-                                   const ObjectKeyValueSet& decoys, StatusIdMap* out, CheckResult* check) = 0;
+                                   const ObjectKeyValueSet& decoys, StatusIdMap* out, CheckResult* check) const = 0;
   // Every member of team, decoys and captives with its travel days to the destination as its value.
   virtual int32_t EstimateOrderArrivals(const OrderOrigin& origin, ObjectKey destination,
                                         const ObjectKeyValueSet& team, const ObjectKeyValueSet& decoys,
-                                        ObjectKeyValueSet* out, CheckResult* check) = 0;
+                                        ObjectKeyValueSet* out, CheckResult* check) const = 0;
 };
 // The running game's mission manager when it answers the orders; null otherwise.
 MissionOrderServices* FindMissionOrderServices();
