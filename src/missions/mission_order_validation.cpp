@@ -61,6 +61,34 @@ GameObj* SideView(int32_t side, ObjectKey key) {
   return side == 1 || side == 2 ? FindGameObjView(side, key) : nullptr;
 }
 
+// A team taken apart, found at one place, ready, summarised, and the target as its side sees it.
+struct ReadyTeam {
+  ObjectKeyValueSet team, decoys, captives, all;
+  ObjectKey location;
+  MissionTeamSummary summary;
+  const GameObj* target = nullptr;
+};
+
+// The steps an order's target list and a command's execution check share, each only while nothing is
+// refused: gathered, at one place, ready, summarised, and a target the team's side sees ((0x40, 0x21)
+// otherwise). 0 when a step could not be made.
+int32_t PrepareTeam(const MissionMgr& manager, const OrderOrigin& origin, const ObjectKeyValueSet& team,
+                    const ObjectKeyValueSet& decoys, ReadyTeam* out, CheckResult* check) {
+  if (manager.GatherTeam(origin, team, decoys, &out->team, &out->decoys, &out->captives, &out->all, check) == 0) {
+    return 0;
+  }
+  if (check->IsRefused()) return 1;
+  if (manager.FindTeamLocation(out->all, &out->location, check) == 0) return 0;
+  if (check->IsRefused()) return 1;
+  if (manager.CheckTeamReady(origin, out->team, out->decoys, out->captives, check) == 0) return 0;
+  if (check->IsRefused()) return 1;
+  if (SummariseMissionTeam(out->team, out->decoys, out->captives, &out->summary, check) == 0) return 0;
+  if (check->IsRefused()) return 1;
+  out->target = SideView(out->summary.team_side, origin.targetKey);
+  if (out->target == nullptr) check->Set(kMissionDomain, kMissionObjectiveDestroyed);
+  return 1;
+}
+
 }  // namespace
 
 int32_t MissionMgr::GatherTeam(const OrderOrigin& origin, const ObjectKeyValueSet& team,
@@ -186,26 +214,14 @@ int32_t MissionMgr::ListOrderMissionTypes(const OrderOrigin& origin, const Objec
 int32_t MissionMgr::ListOrderTargets(const OrderOrigin& origin, const ObjectKeyValueSet& team,
                                      const ObjectKeyValueSet& decoys, StatusIdMap* out, CheckResult* check) const {
   out->Clear();
-  ObjectKeyValueSet members, followers, captives, all;
-  MissionTeamSummary summary;
-  ObjectKey location;
-  if (GatherTeam(origin, team, decoys, &members, &followers, &captives, &all, check) == 0) return 0;
+  ReadyTeam ready;
+  if (PrepareTeam(*this, origin, team, decoys, &ready, check) == 0) return 0;
   if (check->IsRefused()) return 1;
-  if (FindTeamLocation(all, &location, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  if (CheckTeamReady(origin, members, followers, captives, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  if (SummariseMissionTeam(members, followers, captives, &summary, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  const GameObj* target = SideView(summary.team_side, origin.targetKey);
-  if (target == nullptr) {
-    check->Set(kMissionDomain, kMissionObjectiveDestroyed);
-    return 1;
-  }
   for (const DatRecord* kind : ListTypeRecords(type_range::kMissions.lo)) {
     if (kind == nullptr || kind->GetWord(mission_word::kHidden) != 0) continue;
     CheckResult verdict;
-    CheckKindAgainstTarget(summary.team_side, members, followers, captives, summary, target, kind, &verdict);
+    CheckKindAgainstTarget(ready.summary.team_side, ready.team, ready.decoys, ready.captives, ready.summary,
+                           ready.target, kind, &verdict);
     if (!verdict.IsAccepted()) continue;
     auto node = std::unique_ptr<ObjectNameNode>(new (std::nothrow) ObjectNameNode());
     if (node == nullptr || node->SetFromRecord(*kind) == 0 || out->Add(node.get()) == 0) return 0;
@@ -268,25 +284,13 @@ int32_t MissionMgr::ValidateMissionCommand(const OrderOrigin& origin, int32_t, i
     check->SetGeneral(kReasonCheckFailed);
     return 1;
   }
-  ObjectKeyValueSet members, followers, captives, all;
-  MissionTeamSummary summary;
-  ObjectKey location;
-  if (GatherTeam(origin, team, decoys, &members, &followers, &captives, &all, check) == 0) return 0;
+  ReadyTeam ready;
+  if (PrepareTeam(*this, origin, team, decoys, &ready, check) == 0) return 0;
   if (check->IsRefused()) return 1;
-  if (FindTeamLocation(all, &location, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  if (CheckTeamReady(origin, members, followers, captives, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  if (SummariseMissionTeam(members, followers, captives, &summary, check) == 0) return 0;
-  if (check->IsRefused()) return 1;
-  const GameObj* target = SideView(summary.team_side, origin.targetKey);
-  if (target == nullptr) {
-    check->Set(kMissionDomain, kMissionObjectiveDestroyed);
-    return 1;
-  }
   const DatRecord* record = FindTypeRecord(kind);
   if (record == nullptr) return 0;
-  return CheckKindAgainstTarget(summary.team_side, members, followers, captives, summary, target, record, check);
+  return CheckKindAgainstTarget(ready.summary.team_side, ready.team, ready.decoys, ready.captives, ready.summary,
+                                ready.target, record, check);
 }
 
 }  // namespace qor

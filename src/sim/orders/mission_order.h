@@ -142,7 +142,11 @@ class MissionOrder : public OrderBase {
 // A mission of the kinds from 0x50 up.
 class MissionOrder240 : public OrderOf<MissionOrder, kMissionOrder> {};
 
-// A travel mission (kinds 0x40-0x4F).
-class MissionOrder241 : public OrderOf<MissionOrder, kMissionTeamOrder> {};
+// A travel mission (kinds 0x40-0x4F). A move makes these of its character groups, so the list of the orders
+// open to a set of objects leaves the kind out.
+class MissionOrder241 : public OrderOf<MissionOrder, kMissionTeamOrder> {
+ public:
+  int32_t IsSided() const override { return 0; }
+};
 
 }  // namespace qor
