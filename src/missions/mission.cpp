@@ -285,8 +285,6 @@ int32_t Mission::CheckActivityForExecution(const OrderOrigin& command, CheckResu
   return CheckActivity(command, out);
 }
 
-int32_t Mission::CheckFeasibility(const NotifyContext&) { return 1; }
-
 // ---------------------------------------------------------------------------------------------------------
 // Members
 

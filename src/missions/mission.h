@@ -28,7 +28,9 @@ inline constexpr int kCharacterKinds = 23;      // the character kinds that may 
 inline constexpr int kPhaseTimerBase = 24;
 inline constexpr int kPhaseTimerSpread = 25;
 inline constexpr int kHidden = 27;
+inline constexpr int kEncounters = 28;         // the kind meets defenders on its way
 inline constexpr int kMayResign = 29;
+inline constexpr int kLeaveMode = 30;           // how members leave: 0 stay put, 1 travel off-side, 2 travel
 inline constexpr int kEndsWithTarget = 31;       // finished when the target is destroyed
 inline constexpr int kNeedsExplored = 32;        // the target system must be explored
 inline constexpr int kNeedsPopulated = 33;       // the target system must be populated
@@ -179,9 +181,17 @@ class Mission : public GameObj {
   virtual int32_t CheckActivityForExecution(const OrderOrigin& command, CheckResult* out) const;
   // Whether the team is at its task; the rule kinds say so in phase 9.
   virtual int32_t IsInObjectivePhase() const { return 0; }
-  // The feasibility check of a running mission. Until the mission manager judges missions, every mission
-  // counts as feasible.
+  // The feasibility check of a running mission (mission_feasibility.cpp): finishes it with 5 when no team
+  // member stays (unless the team is implied), with the kind check's code when it gives one, and with 1
+  // in phase 11; 0 when the check could not be made (a missing objective or target, a member of neither
+  // side), which leaves the mission running.
   int32_t CheckFeasibility(const NotifyContext& ctx);
+  // Whether the member leaves the mission now, and whether it travels (alone) when it does, by the kind's
+  // leave mode (word 30).
+  int32_t GetMemberLeaveState(const Role& member, int32_t* leaves, int32_t* travels, int32_t* travels_alone) const;
+  // The encounter levels of the trip home: none without encounters (word 28); after phase 6 a failed
+  // mission (7) meets more on the way back, between phases 4 and 6 none.
+  int32_t SetReturnEncounterLevels(MissionPhaseLevels* levels) const;
 
   // ---- members ----
   // Puts a role on the mission: in the decoy list when `as_decoy`, else in the captured list when it is

@@ -107,7 +107,7 @@ int32_t MissionMgr::GatherTeam(const OrderOrigin& origin, const ObjectKeyValueSe
   if (SetCapturedApart(out_team, out_captives) == 0) return 0;
   if (SetCapturedApart(out_decoys, out_captives) == 0) return 0;
   if (out_team->Empty()) {
-    check->Set(kMissionDomain, kMissionOnlyCaptives);
+    check->Set(kMissionDomain, kMissionNoTeam);
     return 1;
   }
   InsertAll(*out_team, out_all);

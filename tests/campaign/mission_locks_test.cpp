@@ -54,7 +54,11 @@ class MissionLocksTest : public ::testing::Test {
     ASSERT_EQ(campaign_.NewGame(GameSettings(1, 0, 7, 4711)), 1);
     pump_.RunDay();
     ASSERT_EQ(campaign_.root()->Validate(), 1);
-    kind_ = test::MakeTypeRecord(0x40, 0x80, kPlainKind, {});
+    // Aimed at anything: the checks the member changes run accept every objective.
+    kind_ = test::MakeTypeRecord(0x40, 0x80, kPlainKind,
+                                 {{mission_word::kOwnSideObjective, 1},
+                                  {mission_word::kNeutralObjective, 1},
+                                  {mission_word::kOpposingObjective, 1}});
     ASSERT_NE(kind_, nullptr);
     FindTwoSideOneRoles();
   }
@@ -63,6 +67,21 @@ class MissionLocksTest : public ::testing::Test {
     auto made = std::make_unique<PlainMission>();
     if (!made->SetTypeRecord(kind_.get())) return nullptr;
     return static_cast<Mission*>(test::PlaceNewObject(std::move(made), GetMissionMgr(), 1));
+  }
+
+  // A mission that runs on without a team, aimed at a system away from the roles, so that the check each
+  // departure runs finds what it needs and lets it go on.
+  void KeepRunning(Mission* mission) {
+    ObjectKey here = ObjectKey::Null();
+    ASSERT_EQ(first_->GetLocationKey(&here), 1);
+    GameObj* system = FirstSystem<GameObj>();
+    while (system != nullptr && system->GetKey() == here) {
+      system = NextObjectInTypeRange<GameObj>(system, lookup_range::kSystem, 1);
+    }
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(mission->SetImpliedTeam(1, ctx_), 1);
+    ASSERT_EQ(mission->SetObjectiveKey(system->GetKey(), ctx_), 1);
+    ASSERT_EQ(mission->SetTargetKey(system->GetKey(), ctx_), 1);
   }
 
   // Two free side-1 roles at one place.
@@ -112,6 +131,7 @@ TEST_F(MissionLocksTest, ARoleChangingMissionMovesItsLockAndTheCampaignCountsEve
   Mission* to = NewMission();
   ASSERT_NE(from, nullptr);
   ASSERT_NE(to, nullptr);
+  ASSERT_NO_FATAL_FAILURE(KeepRunning(from));
   ASSERT_EQ(from->AddMember(first_->GetKey(), 0, ctx_), 1);
   ASSERT_EQ(from->AddMember(second_->GetKey(), 1, ctx_), 1);
   const int32_t first_views = ViewsNaming(*first_, from->GetKey());
@@ -157,6 +177,7 @@ TEST_F(MissionLocksTest, OnlyAConcludedMissionLeftEmptyIsScheduledForRemoval) {
   Mission* concluded = NewMission();
   ASSERT_NE(running, nullptr);
   ASSERT_NE(concluded, nullptr);
+  ASSERT_NO_FATAL_FAILURE(KeepRunning(running));
   ASSERT_EQ(running->AddMember(first_->GetKey(), 0, ctx_), 1);
   ASSERT_EQ(concluded->AddMember(second_->GetKey(), 0, ctx_), 1);
   RunEvents();
@@ -165,8 +186,9 @@ TEST_F(MissionLocksTest, OnlyAConcludedMissionLeftEmptyIsScheduledForRemoval) {
   EXPECT_EQ(concluded->GetMissionData()->GetRemovalTimer()->IsActive(), 0);
 
   ASSERT_EQ(running->RemoveMember(first_->GetKey(), 0, ctx_), 1);
-  ASSERT_EQ(concluded->RemoveMember(second_->GetKey(), 0, ctx_), 1);
+  // The concluded mission's member leaves at its break-up: the manager takes it off.
   pump_.RunDay();
+  EXPECT_EQ(concluded->IsMember(second_->GetKey()), 0);
   EXPECT_EQ(running->CountPersonMembers(), 0);
   EXPECT_EQ(running->GetMissionData()->GetRemovalTimer()->IsActive(), 0);
   EXPECT_EQ(concluded->GetMissionData()->GetRemovalTimer()->IsActive(), 1);
@@ -186,10 +208,11 @@ TEST_F(MissionLocksTest, AConcludedMissionIsRemovedOneDayAfterItsLastMemberLeave
   ASSERT_EQ(mission->AddMember(first_->GetKey(), 0, ctx_), 1);
   RunEvents();
   ASSERT_EQ(mission->Finish(1, ctx_), 1);
-  // Concluding steps the mission straight to its break-up.
+  // Concluding steps the mission straight to its break-up, where the manager takes its member off.
   EXPECT_EQ(mission->GetPhase(), 11);
   RunEvents();
-  ASSERT_EQ(mission->RemoveMember(first_->GetKey(), 0, ctx_), 1);
+  ASSERT_EQ(mission->IsMember(first_->GetKey()), 0);
+  EXPECT_EQ(mission->GetMissionMemberFinishedMissionSelectList(), test::MemberList({first_}));
   const int32_t left_on = pump_.Day();
   pump_.RunDay();
   EXPECT_EQ(mission->GetDestroyed(), 0) << "still there on the day its last member left";

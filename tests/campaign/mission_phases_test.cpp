@@ -220,10 +220,13 @@ TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndFor
   ASSERT_NE(mission, nullptr);
   EXPECT_EQ(mission->GetMissionData()->GetAllArrived(), 1);
   EXPECT_EQ(mission->GetLastPhase(), 10);
-  EXPECT_EQ(mission->GetReadyForNextPhase(), 0);
+  // Phase 11's check ended the mission without a failing code, and the members left it there.
+  EXPECT_EQ(mission->GetCompletionStatus(), 1);
+  EXPECT_EQ(mission->CountPersonMembers(), 0);
   // Phase 6 ended the members' journey at the target.
   for (ObjectKey member : members_) {
     const Role* role = FindRole(member);
+    EXPECT_FALSE(role->GetMissionKey().IsValid());
     EXPECT_EQ(role->GetEnrouteActive(), 0);
     EXPECT_EQ(role->GetHyperdriveActive(), 0);
     EXPECT_EQ(role->GetParent()->GetKey(), target_);
@@ -232,7 +235,9 @@ TEST_F(MissionPhaseRoadTest, AMissionClimbsToElevenWaitingForItsTeamInFourAndFor
   ASSERT_EQ(QueuedTimers<MissionStatATimer>().size(), 1u);
   StepUntilDay(arrival + 2 * kPhaseDelay + 1);
   EXPECT_TRUE(QueuedTimers<MissionStatATimer>().empty());
-  EXPECT_EQ(Current()->GetPhase(), 11);
+  // Concluded and empty, it was destroyed a day after its members left.
+  ASSERT_NE(Current(), nullptr);
+  EXPECT_EQ(Current()->GetDestroyed(), 1);
 }
 
 TEST_F(MissionPhaseRoadTest, ATeamAlreadyAtItsTargetPassesPhaseFourAtOnce) {

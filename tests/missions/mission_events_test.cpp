@@ -156,6 +156,8 @@ TEST_F(MissionEventWorldTest, ThePhaseStepTakesOnlyAReadyMissionAndSendsAConclud
 }
 
 TEST_F(MissionEventWorldTest, TheTimerStepsActOnlyInTheirOwnPhase) {
+  // Without a team the phases' checks would end the mission; an implied team keeps it going.
+  ASSERT_EQ(mission_->SetImpliedTeam(1, kCtx), 1);
   const struct {
     int32_t phase;
     int32_t readied;  // the phase timer's step

@@ -202,6 +202,9 @@ TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
   auto* travel = NewMission<PlainMission>(kPlainKind);
   ASSERT_NE(rule, nullptr);
   ASSERT_NE(travel, nullptr);
+  // Without a team the phases' checks would end them; an implied team keeps them going.
+  ASSERT_EQ(rule->SetImpliedTeam(1, kCtx), 1);
+  ASSERT_EQ(travel->SetImpliedTeam(1, kCtx), 1);
   for (int32_t phase : {8, 9, 10}) {
     ASSERT_EQ(rule->SetPhase(phase, kCtx), 1);
     ASSERT_EQ(travel->SetPhase(phase, kCtx), 1);

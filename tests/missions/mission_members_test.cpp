@@ -39,7 +39,8 @@ class MissionMembersTest : public test::MissionCast {
                       {{mission_word::kPhaseTimerBase, 5},
                        {mission_word::kPhaseTimerSpread, 3},
                        {mission_word::kHidden, 1},
-                       {mission_word::kMayResign, 1}}},
+                       {mission_word::kMayResign, 1},
+                       {mission_word::kOwnSideObjective, 1}}},
                      {kBareKind, {}}}) {}
 
   void SetUp() override {
@@ -158,6 +159,9 @@ TEST_F(MissionMembersTest, RolesThatCannotJoinAreRefusedAndNothingChanges) {
 }
 
 TEST_F(MissionMembersTest, ALeavingMemberIsTakenOffItsListAndLetGoOfTheMission) {
+  // Aimed at the members' own system, so that the check each departure runs can be made.
+  ASSERT_EQ(mission_->SetObjectiveKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission_->SetTargetKey(place_->GetKey(), kCtx), 1);
   ASSERT_EQ(mission_->SetPhase(2, kCtx), 1);
   ASSERT_EQ(mission_->AddMember(commander_->GetKey(), 0, kCtx), 1);
   ASSERT_EQ(mission_->AddMember(officer_->GetKey(), 0, kCtx), 1);
@@ -280,6 +284,8 @@ TEST_F(MissionActivityTest, TheActivityCommandIsTakenOnlyDuringTheWaitAtTheTarge
       {"the other side's order", 8, ActivityOrder(*mission_, 2), CheckResult::General(kReasonMixedAllegiance)},
       {"another order", 8, ActivityOrder(*mission_, 1, kMoveOrder), CheckResult::General(kReasonCommandNotAccepted)},
   };
+  // Without a team the phases' checks would end the mission; an implied team keeps it going.
+  ASSERT_EQ(mission_->SetImpliedTeam(1, kCtx), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(mission_->SetPhase(c.phase, kCtx), 1);

@@ -84,6 +84,8 @@ inline constexpr int32_t kVyreTooLowReason = 6;
 inline constexpr int32_t kMissionDomain = 0x40;
 // The team's member kinds or side are not allowed for the kind.
 inline constexpr int32_t kMissionTeamNotAllowed = 0x01;
+// The members do not all stand at one place.
+inline constexpr int32_t kMissionTeamApart = 0x03;
 inline constexpr int32_t kMissionTargetNotSystem = 0x10;
 inline constexpr int32_t kMissionTargetNotExplored = 0x11;
 inline constexpr int32_t kMissionTargetDestroyed = 0x12;
@@ -105,10 +107,9 @@ inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
 // An activity command while the team travels, and in any other phase but the wait at the target.
 inline constexpr int32_t kMissionActivityInTransit = 0x40;
 inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
-// A mission order: the team's members stand at more than one place; nothing but captives is left of the
-// team; no kind is named; the kind has no type record.
-inline constexpr int32_t kMissionTeamApart = 0x03;
-inline constexpr int32_t kMissionOnlyCaptives = 0x91;
+// No team member is left (once captives are set apart, or once every member asked to leave).
+inline constexpr int32_t kMissionNoTeam = 0x91;
+// A mission order names no kind, or a kind without a type record.
 inline constexpr int32_t kMissionNoKind = 0x92;
 inline constexpr int32_t kMissionKindUnknown = 0x93;
 

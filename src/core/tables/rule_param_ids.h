@@ -10,8 +10,7 @@ namespace qor {
 namespace param {
 // Travel.
 inline constexpr int32_t kDefaultTravelFactor = 1;  // percent, for units without a hyperdrive rating
-// A mission team that Doskel leads without special forces travels at this factor instead.
-inline constexpr int32_t kDoskelTravelFactor = 3083;
+inline constexpr int32_t kDoskelTravelFactor = 3083;  // a mission team with Doskel and no special forces
 inline constexpr int32_t kTravelSpeedDivisor = 5120;
 
 // Assault.
