@@ -41,12 +41,6 @@ NotifyContext WithFreshCause(const NotifyContext& ctx) {
   return caused;
 }
 
-int32_t GeneralParam(int32_t id) {
-  int32_t value = 0;
-  GetGeneralParam(id, value);
-  return value;
-}
-
 bool InRange(ObjectKey key, TypeCodeRange range) {
   const uint32_t code = key.GetTypeCode();
   return code >= range.lo && code < range.hi;
@@ -126,11 +120,11 @@ int32_t MissionMgr::RecomputeObservedByEmpire(const NotifyContext& ctx) {
 int32_t MissionMgr::Initialize(int32_t side, const NotifyContext& ctx) {
   const int32_t base = InitializeBase(side, ctx);
   if (IsMaster()) BuildKindTable();
-  zelvoth_timer_.SetBase(GeneralParam(param::kZelvothTimerBase));
-  zelvoth_timer_.SetSpread(GeneralParam(param::kZelvothTimerSpread));
+  zelvoth_timer_.SetBase(GetGeneralParamSlot(param::kZelvothTimerBase));
+  zelvoth_timer_.SetSpread(GetGeneralParamSlot(param::kZelvothTimerSpread));
   const int32_t started = SetTimerActive(zelvoth_timer_, CodeOf<MissionMgrStatATimer>(), 1, this, WithFreshCause(ctx));
-  bounty_timer_.SetBase(GeneralParam(param::kBountyTimerBase));
-  bounty_timer_.SetSpread(GeneralParam(param::kBountyTimerSpread));
+  bounty_timer_.SetBase(GetGeneralParamSlot(param::kBountyTimerBase));
+  bounty_timer_.SetSpread(GetGeneralParamSlot(param::kBountyTimerSpread));
   // Setting the flag starts the bounty timer through its hook.
   if (IsMaster()) SetBountyHuntersActive(1, WithFreshCause(ctx));
   return base && started && IsMaster() ? 1 : 0;

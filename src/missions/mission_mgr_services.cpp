@@ -55,12 +55,6 @@ bool InRange(ObjectKey key, TypeCodeRange range) {
 
 bool InUnrestPhases(int32_t phase) { return phase >= kFirstUnrestPhase && phase <= kLastUnrestPhase; }
 
-int32_t GeneralParam(int32_t id) {
-  int32_t value = 0;
-  GetGeneralParam(id, value);
-  return value;
-}
-
 // The person members' keys in walk order (team, decoys, captives), taken before a walk that removes them.
 std::vector<ObjectKey> PersonMembers(const Mission& mission) {
   std::vector<ObjectKey> keys;
@@ -68,6 +62,20 @@ std::vector<ObjectKey> PersonMembers(const Mission& mission) {
     for (const auto& item : list->GetItems()) keys.push_back(item.first);
   }
   return keys;
+}
+
+// Whether a member leaves now, and whether it travels (alone).
+struct LeaveState {
+  int32_t leaves = 0;
+  int32_t travels = 0;
+  int32_t alone = 0;
+  int32_t ok = 0;
+};
+
+LeaveState LeaveStateOf(const Mission& mission, const Role& role) {
+  LeaveState state;
+  state.ok = mission.GetMemberLeaveState(role, &state.leaves, &state.travels, &state.alone);
+  return state;
 }
 
 ObjectKeyValueSet OneRole(ObjectKey key) {
@@ -144,11 +152,9 @@ int32_t MissionMgr::ProcessDepartures(Mission& mission, const NotifyContext& ctx
   for (ObjectKey key : PersonMembers(mission)) {
     Role* role = FindRole(key);
     if (role == nullptr) continue;
-    int32_t leaves = 0;
-    int32_t travels = 0;
-    int32_t alone = 0;
-    ok = mission.GetMemberLeaveState(*role, &leaves, &travels, &alone) && ok;
-    if (!leaves || travels || role->GetMissionRemoveRequest()) continue;
+    const LeaveState state = LeaveStateOf(mission, *role);
+    ok = state.ok && ok;
+    if (!state.leaves || state.travels || role->GetMissionRemoveRequest()) continue;
     const bool listed = mission.IsInTeam(key) || mission.IsDecoy(key);
     ok = mission.RemoveMember(key, 0, ctx) && ok;
     if (listed && mission.IsConcluded()) ok = NoteFinished(mission, key, ctx) && ok;
@@ -183,13 +189,11 @@ int32_t MissionMgr::ReturnLeavingMembers(Mission& mission, int32_t* handled, con
   for (ObjectKey key : PersonMembers(mission)) {
     Role* role = FindRole(key);
     if (role == nullptr) continue;
-    int32_t leaves = 0;
-    int32_t travels = 0;
-    int32_t alone = 0;
-    ok = mission.GetMemberLeaveState(*role, &leaves, &travels, &alone) && ok;
-    if (!leaves || !travels || role->GetMissionRemoveRequest()) continue;
+    const LeaveState state = LeaveStateOf(mission, *role);
+    ok = state.ok && ok;
+    if (!state.leaves || !state.travels || role->GetMissionRemoveRequest()) continue;
     ObjectKey home = ObjectKey::Null();
-    ok = FindMemberReturnDestination(*role, mission, alone, &home) && ok;
+    ok = FindMemberReturnDestination(*role, mission, state.alone, &home) && ok;
     if (first) {
       destination = home;
       first = false;
@@ -303,8 +307,9 @@ int32_t MissionMgr::OnZelvothMissionPhase(Mission& mission, int32_t, int32_t new
 
 int32_t MissionMgr::CollectAdriftRoles(GameObj& object, ObjectKeySet* roles) {
   int32_t ok = 1;
-  for (Role* role : RoleIterator::Existing(&object).As<Role>()) {
-    if (role->GetAdrift()) ok = roles->InsertKey(role->GetKey()) && ok;
+  for (GameObj* child : RoleIterator::Existing(&object)) {
+    const auto* role = dynamic_cast<const Role*>(child);
+    if (role != nullptr && role->GetAdrift()) ok = roles->InsertKey(role->GetKey()) && ok;
   }
   return ok;
 }
@@ -323,7 +328,9 @@ int32_t MissionMgr::EvacuateStrandedRoles(ObjectKey place_key, const NotifyConte
       ok = role->MoveTo(place_key, ctx) && ok;
     }
   }
-  if (InRange(place_key, kSystems) && static_cast<System*>(place)->GetBattlePending()) return ok;
+  if (const auto* system = dynamic_cast<const System*>(place); system != nullptr && system->GetBattlePending()) {
+    return ok;
+  }
   // Each pass clears the flags of the roles it looks at, so the passes run out; the bound is a guard.
   for (int32_t pass = 0; pass <= static_cast<int32_t>(adrift.Size()) + kMaxEvacuationPasses; ++pass) {
     int32_t handled = 0;
@@ -395,10 +402,11 @@ int32_t MissionMgr::FindTeamLocation(const ObjectKeyValueSet& members, ObjectKey
 }
 
 int32_t MissionMgr::TeamHyperdriveModifier(int32_t doskel_free_member, int32_t special_forces, int32_t* value) const {
-  *value = GeneralParam(param::kDefaultTravelFactor);
+  *value = GetGeneralParamSlot(param::kDefaultTravelFactor);
   if (!doskel_free_member || special_forces) return 1;
   if (FindDoskel() == nullptr) return 0;
-  *value = GeneralParam(param::kDoskelTravelFactor);
+  // Read from the table itself: no loader keeps a slot for it.
+  GetGeneralParam(param::kDoskelTravelFactor, *value);
   return 1;
 }
 
@@ -459,8 +467,10 @@ int32_t MissionMgr::CollectStrandedRoles(GameObj& place, int32_t* found, int32_t
                                          ObjectKey* destination, ObjectKeyValueSet* out_set,
                                          const NotifyContext& ctx) {
   int32_t ok = 1;
-  for (Role* role : RoleIterator::Existing(&place).LookAhead<Role>()) {
-    if (!role->GetAutorouting() && !role->GetAdrift()) continue;
+  for (GameObj* child : RoleIterator::Existing(&place).LookAhead()) {
+    // Judged by its class: an object of another class under a role's code is passed over.
+    auto* role = dynamic_cast<Role*>(child);
+    if (role == nullptr || (!role->GetAutorouting() && !role->GetAdrift())) continue;
     if (const auto* character = dynamic_cast<const Character*>(role);
         character != nullptr && character->GetStateSourceKey().IsValid()) {
       continue;
@@ -491,7 +501,7 @@ int32_t MissionMgr::CollectStrandedRoles(GameObj& place, int32_t* found, int32_t
 // The story timers' actions
 
 int32_t MissionMgr::AttemptBountyHunt(const NotifyContext& ctx) {
-  if (!RollPercentChance(GeneralParam(param::kBountyHuntPercent))) return 1;
+  if (!RollPercentChance(GetGeneralParamSlot(param::kBountyHuntPercent))) return 1;
   Doskel* doskel = FindDoskel();
   if (doskel == nullptr) return 0;
   if (!ParentKeyOf(*doskel).IsValid() || !doskel->GetUsable() || doskel->IsCaptured()) return 1;

@@ -39,8 +39,8 @@ void PrintTo(const Digest& digest, std::ostream* out) {
 }
 
 // The campaign after set-up and after the events of its first 30 days, by either way of running it.
-constexpr Digest kSetUp{0x85ad1f47u, 0x9a92d667u, 885904u};
-constexpr Digest kMonth{0x80035e14u, 0x5a491b92u, 885904u};
+constexpr Digest kSetUp{0x2e73b5d5u, 0x6b3781e9u, 918935u};
+constexpr Digest kMonth{0xabc2f8adu, 0xfd81c943u, 918675u};
 
 Digest DigestOf(const GameRoot& root) {
   Digest digest;
@@ -117,7 +117,7 @@ TEST(CampaignGoldenTest, TheLargestCampaignThroughTheStepDriverEqualsThePumpsMon
   EXPECT_EQ(set_up, kSetUp);
   EXPECT_EQ(month, kMonth);
   EXPECT_EQ(steps, 58);
-  EXPECT_EQ(state, 0x4c4bd1ceu);
+  EXPECT_EQ(state, 0xddedf098u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "core/objects/game_root.h"
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
+#include "missions/mission_mgr.h"
+#include "world/character_mgr.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
@@ -140,6 +142,15 @@ TEST_F(NewGameSetupTest, RunsEveryStageInOrderToTheEnd) {
   ASSERT_NE(FindObject(kMajorChar30Key), nullptr);
   EXPECT_EQ(FindObject(kMajorChar30Key)->GetParent(), headquarters->GetParent());
   EXPECT_EQ(headquarters->GetParent()->GetKey(), root.GetStartSystem());
+  EXPECT_EQ(FindCharacterMgr()->GetGalaxySize(), kSettings.galaxy_size);
+
+  // The mission manager is the game's own, both story timers running, one kind entry per mission record.
+  MissionMgr* missions = FindMissionMgr();
+  ASSERT_NE(missions, nullptr);
+  EXPECT_EQ(missions->GetBountyHuntersActive(), 1);
+  EXPECT_EQ(missions->GetStoryFlags(), 1u << 14);
+  EXPECT_EQ(missions->GetZelvothTimer()->IsActive(), 1);
+  EXPECT_EQ(missions->KindTable().size(), ListTypeRecords(0x40).size());
 }
 
 TEST_F(NewGameSetupTest, DispatcherOutsideTheStagesDoesNothing) {
@@ -507,6 +518,13 @@ TEST_F(NewGameSetupTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_EQ(CampaignCrc(root), crc);
   EXPECT_EQ(root.Validate(), 1);
   EXPECT_EQ(ValidateObjectRegistry(), 1);
+  // The mission manager's kind table is built again from the static data, on the master alone.
+  const MissionMgr* missions = FindMissionMgr();
+  ASSERT_NE(missions, nullptr);
+  EXPECT_EQ(missions->KindTable().size(), ListTypeRecords(0x40).size());
+  for (int32_t side : {kAllianceView, kEmpireView}) {
+    EXPECT_TRUE(dynamic_cast<const MissionMgr*>(missions->GetView(side))->KindTable().empty()) << side;
+  }
   ASSERT_NE(root.GetRandomGenerator(), nullptr);
   // The loaded campaign's generator is the one the rules draw from, even after the old root is gone.
   RandomGenerator expected = *root.GetRandomGenerator();

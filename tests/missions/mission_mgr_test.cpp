@@ -1,0 +1,400 @@
+// The mission manager: its kind table and saved form, the refusal of orders, mission creation, the
+// feasibility of running missions, the departures and trips home, and the unrest of incite and subdue
+// missions.
+#include "missions/mission_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/base/refusal_reasons.h"
+#include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_root.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "core/tables/rule_param_ids.h"
+#include "data/rules/rules_mgr.h"
+#include "mission_cast.h"
+#include "support/factory_table_scope.h"
+#include "support/plain_mission.h"
+#include "support/rank_classes.h"
+#include "support/synthetic_parameters.h"
+#include "support/test_notify_context.h"
+#include "world/character.h"
+#include "world/role.h"
+#include "world/system.h"
+
+namespace qor {
+namespace {
+
+using ::qor::test::kCtx;
+using test::MemberList;
+using test::PlainMission;
+
+// The unrest parameters: the divisor of each mission's average leadership, and the incite flag.
+constexpr int32_t kUnrestDivisor = 4;
+constexpr int32_t kInciteFlag = 3;
+
+// The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
+constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
+
+// The travel kinds arrive with their own classes later; until then each code has this stand-in, a
+// travel-like kind with nothing of its own.
+template <uint32_t kCode>
+class TravelStandIn final : public MissionTypeBase {
+ public:
+  static constexpr uint32_t kTypeCode = kCode;
+  uint32_t GetTypeCode() const override { return kCode; }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<TravelStandIn>(); }
+};
+
+// The incite and subdue kinds have no class of the game's yet; these carry only their codes.
+template <uint32_t kCode>
+class UnrestKind final : public MissionSystemTargetBase {
+ public:
+  uint32_t GetTypeCode() const override { return kCode; }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<UnrestKind>(); }
+  int32_t GetSuccessChance(const Role&, int32_t*) override { return 1; }
+  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
+  int32_t ApplyMemberOutcome(Role&, int32_t, int32_t*, const NotifyContext&) override { return 1; }
+  int32_t ApplyEffects(const NotifyContext&) override { return 1; }
+};
+using InciteKind = UnrestKind<mission_kind::kIncite>;
+using SubdueKind = UnrestKind<mission_kind::kSubdue>;
+constexpr TypeKey kInciteKind = TypeKey::Make(mission_kind::kIncite, 11);
+constexpr TypeKey kSubdueKind = TypeKey::Make(mission_kind::kSubdue, 12);
+
+// A mission whose members cannot be taken off: the departures must not go round for ever.
+class StuckMission final : public MissionTypeBase {
+ public:
+  uint32_t GetTypeCode() const override { return PlainMission::kTypeCode; }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<StuckMission>(); }
+  int32_t RemoveMember(ObjectKey, int32_t, const NotifyContext&) override {
+    ++removals;
+    return 0;
+  }
+  int32_t removals = 0;
+};
+
+// Files the stand-in kinds for one test, ahead of the game's classes.
+struct KindsFiled {
+  KindsFiled() {
+    RegisterGameObjFactory(0x41, &MakeGameObj<TravelStandIn<0x41>>);
+    RegisterGameObjFactory(0x42, &MakeGameObj<TravelStandIn<0x42>>);
+    RegisterGameObjFactory(0x43, &MakeGameObj<TravelStandIn<0x43>>);
+    RegisterGameObjFactory(0x44, &MakeGameObj<TravelStandIn<0x44>>);
+    RegisterGameObjFactory(mission_kind::kIncite, &MakeGameObj<InciteKind>);
+    RegisterGameObjFactory(mission_kind::kSubdue, &MakeGameObj<SubdueKind>);
+    RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
+    test::RegisterTestClasses();
+  }
+  test::FactoryTableScope<GameObjFactoryTable> scope{GameObjFactories(), test::TableStart::kEmpty};
+};
+
+// The cast at its places, a running root with the real mission manager and rules manager.
+class MissionMgrTest : public test::MissionCast {
+ protected:
+  MissionMgrTest()
+      : MissionCast({{kPlainKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kLeaveMode, 2}}},
+                     {mission_key::kTravel, {}},
+                     {mission_key::kReturnTrip, {}},
+                     {mission_key::kAutoroute, {}},
+                     {mission_key::kAdrift, {}},
+                     {kInciteKind, {{mission_word::kOwnSideObjective, 1}}},
+                     {kSubdueKind, {{mission_word::kOwnSideObjective, 1}}}}) {}
+
+  void SetUp() override {
+    MissionCast::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(cast_.LoadRules(test::RulesTablesBuilder()
+                                  .SetGeneral(param::kUnrestDivisor, kUnrestDivisor)
+                                  .SetGeneral(param::kInciteFlagValue, kInciteFlag)),
+              1);
+    cast_.builder().RunRoot();
+    rules_ = cast_.builder().AddFixed<RulesMgr>(FixedObject::kRulesMgr);
+    manager_ = cast_.builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr);
+    ASSERT_NE(rules_, nullptr);
+    ASSERT_NE(manager_, nullptr);
+    ASSERT_EQ(FindMissionMgr(), manager_);
+  }
+
+  // A mission of the kind made under the manager by hand, aimed at `place_` from there, in phase 2.
+  template <class Kind = PlainMission>
+  Kind* Running(TypeKey kind = kPlainKind, std::vector<const GameObj*> team = {}, int32_t side = 1) {
+    auto made = std::make_unique<Kind>();
+    if (!made->SetTypeRecord(FindTypeRecord(kind))) return nullptr;
+    auto* mission = dynamic_cast<Kind*>(test::PlaceNewObject(std::move(made), manager_, side));
+    if (mission == nullptr) return nullptr;
+    mission->SetOriginLocationKey(place_->GetKey(), kCtx);
+    mission->SetObjectiveKey(place_->GetKey(), kCtx);
+    mission->SetTargetKey(place_->GetKey(), kCtx);
+    mission->SetTargetLocationKey(place_->GetKey(), kCtx);
+    for (const GameObj* member : team) {
+      if (!mission->AddMember(member->GetKey(), 0, kCtx)) return nullptr;
+    }
+    return mission;
+  }
+
+  // The missions of the code under the manager, in key order.
+  std::vector<Mission*> MissionsOf(uint32_t code) const {
+    std::vector<Mission*> found;
+    for (Mission* mission : MissionIterator::AnyState(manager_).As<Mission>()) {
+      if (mission->GetTypeCode() == code) found.push_back(mission);
+    }
+    return found;
+  }
+
+  KindsFiled kinds_;
+  RulesMgr* rules_ = nullptr;
+  MissionMgr* manager_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The object part
+
+TEST_F(MissionMgrTest, TheKindTableIsTheMastersAloneAndIsNeverSaved) {
+  MissionKindEntry entry;
+  ASSERT_EQ(manager_->FindKindEntry(kPlainKind, &entry), 1);
+  EXPECT_EQ(entry.key, kPlainKind);
+  EXPECT_NE(entry.functions.check, nullptr);
+  EXPECT_NE(entry.functions.resolve_target, nullptr);
+  // Keys outside the missions' range never match, taken signed.
+  EXPECT_EQ(manager_->FindKindEntry(TypeKey(0x3FFFFFFF), &entry), 0);
+  EXPECT_EQ(manager_->FindKindEntry(TypeKey(0x80000001), &entry), 0);
+  for (int32_t side : {kAllianceView, kEmpireView}) {
+    const auto* view = dynamic_cast<const MissionMgr*>(manager_->GetView(side));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->KindTable().empty()) << side;
+  }
+
+  // The saved form ends with the story flags and the two timer settings: nothing of the table.
+  ASSERT_EQ(manager_->SetTarvoPalace(1, kCtx), 1);
+  io::MemoryWriter writer(1 << 12);
+  ASSERT_EQ(manager_->Write(writer), 1);
+  const std::vector<uint8_t> saved = writer.TakeBytes();
+  ASSERT_GE(saved.size(), 20u);
+  io::MemoryReader tail(std::span<const uint8_t>(saved).last(20));
+  uint32_t words[5] = {};
+  for (uint32_t& word : words) ReadInt32(tail.Stream(), &word);
+  EXPECT_EQ(words[0], manager_->GetStoryFlags());
+  EXPECT_EQ(words[1], manager_->GetZelvothTimer()->GetChangeCount());
+  EXPECT_EQ(words[2], manager_->GetZelvothTimer()->GetPackedWord());
+  EXPECT_EQ(words[3], manager_->GetBountyTimer()->GetChangeCount());
+  EXPECT_EQ(words[4], manager_->GetBountyTimer()->GetPackedWord());
+
+}
+
+TEST_F(MissionMgrTest, ANewManagerRunsBothStoryTimersAndRefusesEveryOrder) {
+  EXPECT_EQ(manager_->GetKey(), FixedObjectKey(FixedObject::kMissionMgr));
+  EXPECT_EQ(manager_->GetBountyHuntersActive(), 1);
+  EXPECT_EQ(manager_->GetStoryFlags(), 1u << 14);
+  EXPECT_EQ(manager_->GetZelvothTimer()->IsActive(), 1);
+  EXPECT_EQ(manager_->GetBountyTimer()->IsActive(), 1);
+  // The Zelvoth timer's step makes the Zelvoth mission required.
+  ASSERT_EQ(manager_->RequireZelvoth(kCtx), 1);
+  EXPECT_EQ(manager_->GetTarvoZelvothRequired(), 1);
+  // Clearing the bounty hunters' flag stops their timer.
+  ASSERT_EQ(manager_->SetBountyHuntersActive(0, kCtx), 1);
+  EXPECT_EQ(manager_->GetBountyTimer()->IsActive(), 0);
+
+  for (int32_t code : {0x200, 0x201, 0x203, 0x240}) {
+    CheckResult verdict;
+    EXPECT_EQ(manager_->CheckOrderForSide(OrderOrigin{1, 1, manager_->GetKey(), code}, &verdict), 1);
+    EXPECT_EQ(verdict, CheckResult::General(kReasonCommandNotAccepted)) << code;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Creation
+
+TEST_F(MissionMgrTest, CreateMissionChecksFirstAndMakesNothingForABadRequest) {
+  const ObjectKeyValueSet team = MemberList({officer_});
+  const ObjectKeyValueSet none;
+  struct Case {
+    const char* what;
+    int32_t side;
+    ObjectKeyValueSet team;
+    ObjectKey objective;
+    ObjectKey origin;
+    bool without_rules;
+  };
+  const Case cases[] = {
+      {"an empty team", 1, none, place_->GetKey(), place_->GetKey(), false},
+      {"a side of neither", 3, team, place_->GetKey(), place_->GetKey(), false},
+      {"no rules manager", 1, team, place_->GetKey(), place_->GetKey(), true},
+      {"an objective the side cannot see", 1, team, ObjectKey::Make(0x90, 0x7777), place_->GetKey(), false},
+      {"an origin that is no system", 1, team, place_->GetKey(), officer_->GetKey(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.without_rules) cast_.builder().SetFixed(FixedObject::kRulesMgr, nullptr);
+    EXPECT_EQ(manager_->CreateMission(0, 0, c.side, c.objective, kPlainKind, c.objective, c.origin, c.team, none,
+                                      nullptr, 0, 0, kCtx),
+              0);
+    EXPECT_FALSE(MissionIterator::AnyState(manager_).Any());
+    EXPECT_FALSE(officer_->GetMissionKey().IsValid());
+    cast_.builder().SetFixed(FixedObject::kRulesMgr, rules_);
+  }
+
+  // A sound request makes the mission, under way in phase 1 and later, with its team.
+  ASSERT_EQ(manager_->CreateMission(4, 5, 1, place_->GetKey(), kPlainKind, place_->GetKey(), place_->GetKey(), team,
+                                    none, nullptr, 0, 1, kCtx),
+            1);
+  const std::vector<Mission*> made = MissionsOf(PlainMission::kTypeCode);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_GE(made[0]->GetPhase(), 1);
+  EXPECT_EQ(made[0]->GetUserID(), 4);
+  EXPECT_EQ(made[0]->GetUserID2(), 5);
+  EXPECT_EQ(made[0]->GetTargetLocationKey(), place_->GetKey());
+  EXPECT_EQ(made[0]->GetMandatory(), 1);
+  EXPECT_EQ(made[0]->GetTeamSelectList(), team);
+  EXPECT_EQ(officer_->GetMissionKey(), made[0]->GetKey());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Feasibility
+
+TEST_F(MissionMgrTest, AWholeTeamThatResignsEndsTheMissionWithFiveUnlessTheTeamIsImplied) {
+  for (int32_t implied : {0, 1}) {
+    SCOPED_TRACE(implied);
+    Mission* mission = Running(kPlainKind, {officer_});
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->AddMember(commandos_->GetKey(), 1, kCtx), 1);
+    ASSERT_EQ(mission->SetImpliedTeam(implied, kCtx), 1);
+    ASSERT_EQ(officer_->SetMissionResignRequest(1, kCtx), 1);
+    mission->CheckFeasibility(kCtx);
+    // The decoy that stays does not count.
+    EXPECT_EQ(mission->GetCompletionStatus(), implied ? 0 : 5);
+    ASSERT_EQ(mission->RemoveMember(officer_->GetKey(), 0, kCtx), 1);
+    ASSERT_EQ(mission->RemoveMember(commandos_->GetKey(), 0, kCtx), 1);
+    ASSERT_EQ(officer_->SetMissionResignRequest(0, kCtx), 1);
+  }
+}
+
+TEST_F(MissionMgrTest, ATargetGoneAfterPhaseSixEndsTheMissionWithSeven) {
+  const struct {
+    int32_t last_phase;
+    TypeKey record;
+  } cases[] = {{5, test::cast::kUnaware}, {7, test::cast::kTarvo}};
+  for (const auto& c : cases) {
+    const int32_t last_phase = c.last_phase;
+    SCOPED_TRACE(last_phase);
+    Character* target = cast_.Add<Character>(c.record, 1, elsewhere_);
+    ASSERT_NE(target, nullptr);
+    Mission* mission = Running(kPlainKind, {officer_});
+    ASSERT_NE(mission, nullptr);
+    ASSERT_EQ(mission->SetTargetKey(target->GetKey(), kCtx), 1);
+    mission->GetMissionData()->SetLastPhase(last_phase);
+    ASSERT_EQ(target->Destroy(kDestroyedScrapped, kCtx), 1);
+    manager_->OnObjectExistingChanged(target->GetKey(), 0, kCtx);
+    EXPECT_EQ(mission->GetCompletionStatus(), last_phase > 6 ? 7 : 0);
+    ASSERT_EQ(mission->RemoveMember(officer_->GetKey(), 0, kCtx), 1);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Departures
+
+TEST_F(MissionMgrTest, LeaversBoundForTwoPlacesGoHomeOnTwoReturnTripsInTwoPasses) {
+  Mission* mission = Running(kPlainKind, {commander_, imsa_, officer_});
+  ASSERT_NE(mission, nullptr);
+  // Each goes back where it stood before: two to `place_`, one to `elsewhere_`.
+  ASSERT_EQ(commander_->SetParentAtMissionCompletionKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(imsa_->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+  ASSERT_EQ(officer_->SetParentAtMissionCompletionKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->Finish(3, kCtx), 1);
+
+  int32_t handled = 0;
+  EXPECT_EQ(manager_->ReturnLeavingMembers(*mission, &handled, kCtx), 1);
+  EXPECT_EQ(handled, 1);
+  std::vector<Mission*> trips = MissionsOf(0x42);
+  ASSERT_EQ(trips.size(), 1u);
+  EXPECT_EQ(trips[0]->GetObjectiveKey(), place_->GetKey());
+  EXPECT_EQ(mission->CountPersonMembers(), 1);
+
+  EXPECT_EQ(manager_->ReturnLeavingMembers(*mission, &handled, kCtx), 1);
+  EXPECT_EQ(handled, 1);
+  trips = MissionsOf(0x42);
+  ASSERT_EQ(trips.size(), 2u);
+  EXPECT_EQ(mission->CountPersonMembers(), 0);
+  const Mission* to_elsewhere = trips[0]->GetObjectiveKey() == elsewhere_->GetKey() ? trips[0] : trips[1];
+  EXPECT_EQ(to_elsewhere->GetObjectiveKey(), elsewhere_->GetKey());
+  EXPECT_EQ(imsa_->GetMissionKey(), to_elsewhere->GetKey());
+  EXPECT_EQ(commander_->GetMissionKey(), officer_->GetMissionKey());
+  EXPECT_NE(commander_->GetMissionKey(), to_elsewhere->GetKey());
+  EXPECT_EQ(mission->GetMissionMemberFinishedMissionSelectList(), MemberList({commander_, imsa_, officer_}));
+
+  // Nobody is left: the third pass hands nobody over.
+  EXPECT_EQ(manager_->ReturnLeavingMembers(*mission, &handled, kCtx), 1);
+  EXPECT_EQ(handled, 0);
+}
+
+TEST_F(MissionMgrTest, AGroupOfCaptivesOnlyIsReleased) {
+  ASSERT_EQ(officer_->SetCaptured(1, kCtx), 1);
+  // A captive is held by the side its captors are of.
+  Mission* mission = Running(kPlainKind, {officer_}, officer_->GetControlKind());
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->GetCapturedSelectList(), MemberList({officer_}));
+  ASSERT_EQ(mission->SetImpliedTeam(1, kCtx), 1);
+  ASSERT_EQ(mission->Finish(3, kCtx), 1);
+  EXPECT_EQ(manager_->ProcessDepartures(*mission, kCtx), 1);
+  EXPECT_EQ(officer_->GetState(), kStateReleased);
+  EXPECT_EQ(mission->CountPersonMembers(), 0);
+  EXPECT_TRUE(MissionsOf(0x42).empty());
+}
+
+TEST_F(MissionMgrTest, DeparturesStopWhenAPassChangesNothing) {
+  auto* mission = Running<StuckMission>(kPlainKind, {officer_, commander_});
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->Finish(3, kCtx), 1);
+  // Every removal fails: one pass tries, and the departures end reporting the failure.
+  EXPECT_EQ(manager_->ProcessDepartures(*mission, kCtx), 0);
+  EXPECT_EQ(mission->removals, 2);
+  EXPECT_EQ(mission->CountPersonMembers(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Unrest
+
+TEST_F(MissionMgrTest, InciteAndSubdueMissionsWaitingAtASystemSetItsTotalsPerMission) {
+  // Leaderships 7 and 9 average 8, 5 alone, 6 for the subdue mission.
+  SetLeadership(commander_, 7);
+  SetLeadership(imsa_, 9);
+  SetLeadership(officer_, 5);
+  SetLeadership(away_, 6);
+  Mission* first = Running<InciteKind>(kInciteKind, {commander_, imsa_});
+  Mission* second = Running<InciteKind>(kInciteKind, {officer_});
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* subdue = dynamic_cast<Mission*>(test::PlaceNewObject(std::make_unique<SubdueKind>(), manager_, 1));
+  ASSERT_NE(subdue, nullptr);
+  ASSERT_EQ(subdue->SetTypeRecord(FindTypeRecord(kSubdueKind)), 1);
+  ASSERT_EQ(subdue->SetTargetLocationKey(place_->GetKey(), kCtx), 1);
+  // Standing elsewhere, its member has to join from there: the mission's place is what counts.
+  ASSERT_EQ(subdue->AddMember(away_->GetKey(), 0, kCtx), 1);
+
+  for (Mission* mission : {first, second, subdue}) mission->SetPhase(8, kCtx);
+  ASSERT_EQ(manager_->UpdateSystemUnrest(*first, 7, 8), 1);
+  // 8 / 4 + 5 / 4, not 13 / 4; the subdue mission's 6 / 4 enters negated.
+  EXPECT_EQ(place_->GetInciteStrength(), 3);
+  EXPECT_EQ(place_->GetSubdueStrength(), -1);
+  EXPECT_EQ(place_->GetInciteLoyaltyShift(), kInciteFlag);
+
+  // Moving on within phases 8 to 10 recounts nothing.
+  for (Mission* mission : {first, second}) mission->SetPhase(9, kCtx);
+  ASSERT_EQ(manager_->UpdateSystemUnrest(*second, 8, 9), 1);
+  EXPECT_EQ(place_->GetInciteStrength(), 3);
+  // Leaving them recounts: with no incite mission waiting the flag drops.
+  ASSERT_EQ(manager_->UpdateSystemUnrest(*second, 10, 11), 1);
+  EXPECT_EQ(place_->GetInciteStrength(), 0);
+  EXPECT_EQ(place_->GetSubdueStrength(), -1);
+  EXPECT_EQ(place_->GetInciteLoyaltyShift(), 0);
+}
+
+}  // namespace
+}  // namespace qor
