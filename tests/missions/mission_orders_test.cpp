@@ -333,6 +333,40 @@ TEST_F(MissionOrderTest, TheOrderRefusesAMissingKindAnUnknownKindAndAForeignAgen
   }
 }
 
+// An order from the link is outside input: every key and side it names is checked before anything runs.
+TEST_F(MissionOrderTest, AnOrderNamingOthersOrNothingIsRefusedBeforeItActs) {
+  const ObjectKey target = galaxy_.s102->GetKey();
+  const ObjectKey missing = ObjectKey::Make(0x38, 0x7FF0);
+  const struct {
+    const char* what;
+    std::vector<ObjectKey> co_located;
+    CheckResult expected;
+  } cases[] = {
+      {"a follower of the other side", {enemy_->GetKey()}, CheckResult::General(kReasonMixedAllegiance)},
+      {"a follower that does not exist", {missing}, CheckResult::General(kReasonObjectGone)},
+      {"a follower that is no role", {galaxy_.s100->GetKey()}, CheckResult::General(kReasonCheckFailed)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<MissionOrder241> order = Order<MissionOrder241>({agent_}, target, kTravelKind);
+    for (ObjectKey key : c.co_located) ASSERT_EQ(order->CoLocated().InsertValue(key, 0), 1);
+    CheckResult result;
+    order->Execute(&result);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+  }
+  // A command whose side is not its order's, as a saved game or the link may carry, does nothing.
+  std::unique_ptr<MissionOrder241> order = Order<MissionOrder241>({agent_}, target, kTravelKind);
+  CheckResult result;
+  ASSERT_EQ(order->ValidateForExecution(&result), 1);
+  std::unique_ptr<EventBase> forged = BuiltCommand(*order)->Clone();
+  static_cast<MissionOrderCommand&>(*forged).SetSide(2);
+  EXPECT_EQ(forged->ValidateForExecution(&result), 1);
+  EXPECT_EQ(result, CheckResult::General(kReasonMixedAllegiance));
+  EXPECT_EQ(forged->Execute(), 0);
+  EXPECT_TRUE(Missions().empty());
+}
+
 TEST_F(MissionOrderTest, EveryOrderAimedAtTheManagerIsRefused) {
   const ObjectKey manager = manager_->GetKey();
   std::unique_ptr<ScrapOrder> scrap = NewMessage<ScrapOrder>();
