@@ -239,7 +239,8 @@ class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionM
   int32_t FindMemberReturnDestination(const Role& role, const Mission& mission, int32_t flag,
                                       ObjectKey* out) const;
   // One group of stranded roles directly under the place: the first fixes side, adrift state and
-  // destination, the others that match join it.
+  // destination, the others that match join it. The outputs carry over from call to call (start with
+  // `found` 0), so one group can be gathered over a place and the ships there.
   int32_t CollectStrandedRoles(GameObj& place, int32_t* found, int32_t* side, int32_t* adrift,
                                ObjectKey* destination, ObjectKeyValueSet* out_set, const NotifyContext& ctx);
 
