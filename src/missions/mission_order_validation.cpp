@@ -61,6 +61,21 @@ GameObj* SideView(int32_t side, ObjectKey key) {
   return side == 1 || side == 2 ? FindGameObjView(side, key) : nullptr;
 }
 
+// What a kind's check judges for an order: the side, the kind's record and the team, without a target.
+MissionCheckArgs OrderCheckArgs(int32_t side, const DatRecord* kind, const ObjectKeyValueSet& team,
+                                const ObjectKeyValueSet& decoys, const ObjectKeyValueSet& captives,
+                                const MissionTeamSummary& summary) {
+  MissionCheckArgs args;
+  args.for_order = 1;
+  args.side = side;
+  args.type_record = kind;
+  args.team = &team;
+  args.decoys = &decoys;
+  args.captives = &captives;
+  args.summary = &summary;
+  return args;
+}
+
 // A team taken apart, found at one place, ready, summarised, and the target as its side sees it.
 struct ReadyTeam {
   ObjectKeyValueSet team, decoys, captives, all;
@@ -142,15 +157,7 @@ int32_t MissionMgr::CheckKindForTeam(int32_t side, const ObjectKeyValueSet& team
   if (kind == nullptr || FindKindEntry(kind->GetTypeKey(), &entry) == 0 || entry.functions.check == nullptr) {
     return 0;
   }
-  MissionCheckArgs args;
-  args.for_order = 1;
-  args.has_target = 0;
-  args.side = side;
-  args.type_record = kind;
-  args.team = &team;
-  args.decoys = &decoys;
-  args.captives = &captives;
-  args.summary = &summary;
+  const MissionCheckArgs args = OrderCheckArgs(side, kind, team, decoys, captives, summary);
   int32_t code = 0;
   return entry.functions.check(args, check, &code);
 }
@@ -169,15 +176,8 @@ int32_t MissionMgr::CheckKindAgainstTarget(int32_t side, const ObjectKeyValueSet
   GameObj* resolved = nullptr;
   if (functions.resolve_target(side, target, &resolved, check) == 0) return 0;
   if (check->IsRefused()) return 1;
-  MissionCheckArgs args;
-  args.for_order = 1;
+  MissionCheckArgs args = OrderCheckArgs(side, kind, team, decoys, captives, summary);
   args.has_target = 1;
-  args.side = side;
-  args.type_record = kind;
-  args.team = &team;
-  args.decoys = &decoys;
-  args.captives = &captives;
-  args.summary = &summary;
   args.target = resolved;
   args.objective = target;
   int32_t code = 0;
