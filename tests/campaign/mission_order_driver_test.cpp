@@ -19,6 +19,8 @@
 #include "sim/message_factory.h"
 #include "sim/orders/mission_order.h"
 #include "support/driver_game.h"
+#include "support/factory_table_scope.h"
+#include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 #include "support/travel_mission_stand_in.h"
@@ -83,8 +85,10 @@ class MissionOrderDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(data_, nullptr) << "the campaign data did not load";
-    // The travel kind's class comes with the travel kinds; until then the stand-in is filed before the
-    // mission manager builds its kind table.
+    // The travel kind's class comes with the travel kinds; until then the stand-in is filed, for this test
+    // only, before the mission manager builds its kind table.
+    test::RegisterTestClasses();
+    kinds_scope_ = std::make_unique<test::FactoryTableScope<GameObjFactoryTable>>(GameObjFactories());
     RegisterGameObjFactory(TravelMissionStandIn::kTypeCode, &MakeGameObj<TravelMissionStandIn>);
   }
 
@@ -133,6 +137,7 @@ class MissionOrderDriverTest : public ::testing::Test {
   }
 
   const std::shared_ptr<const StaticData> data_ = TravelData();
+  std::unique_ptr<test::FactoryTableScope<GameObjFactoryTable>> kinds_scope_;
 };
 
 TEST_F(MissionOrderDriverTest, AnOrderedTripRunsItsPhasesToAnOutcomeAndReplaysAlike) {

@@ -24,6 +24,7 @@
 #include "sim/orders/mission_order.h"
 #include "sim/orders/object_orders.h"
 #include "support/event_pump.h"
+#include "support/factory_table_scope.h"
 #include "support/plain_mission.h"
 #include "support/rules_world.h"
 #include "support/saved_form.h"
@@ -86,6 +87,8 @@ class MissionOrderTest : public ::testing::Test {
   MissionOrderTest() : galaxy_(Rules()) {}
 
   void SetUp() override {
+    // The test kinds go with the test: other tests find the codes free.
+    kinds_scope_ = std::make_unique<test::FactoryTableScope<GameObjFactoryTable>>(GameObjFactories());
     RegisterGameObjFactory(TravelMissionStandIn::kTypeCode, &MakeGameObj<TravelMissionStandIn>);
     RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
     world().galaxy().builder().AddFamilies(
@@ -156,6 +159,7 @@ class MissionOrderTest : public ::testing::Test {
   }
 
   test::TwoSectorGalaxy galaxy_;
+  std::unique_ptr<test::FactoryTableScope<GameObjFactoryTable>> kinds_scope_;
   MissionMgr* manager_ = nullptr;
   Character* agent_ = nullptr;
   Character* mate_ = nullptr;
