@@ -1,20 +1,24 @@
 // The missions' registration list: one class per line, added with the class, in code order.
 #include "missions/mission_classes.h"
 
+#include "missions/mission_commands.h"
 #include "missions/mission_events.h"
 #include "missions/mission_mgr.h"
 
 namespace qor {
 
 void RegisterMissionClasses(GameObjFactoryTable& objects, EventFactoryTable& events,
-                            MessageFactoryTable& /*messages*/) {
+                            MessageFactoryTable& messages) {
   objects.RegisterEach<MissionMgr>();
-  events.RegisterEach<MissionMgrEvent30c,
+  events.RegisterEach<MissionOrderCommand,
+                      MissionActivityCommand,
+                      MissionMgrEvent30c,
                       MissionMgrEvent30d,
                       MissionStatATimer,
                       MissionStatBTimer,
                       MissionMgrStatATimer,
                       MissionMgrStatBTimer>();
+  messages.RegisterEach<Order250>();
 }
 
 }  // namespace qor

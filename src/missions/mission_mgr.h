@@ -18,6 +18,7 @@
 #include "missions/mission_events.h"
 #include "missions/mission_kinds.h"
 #include "sim/object_change_events_listeners.h"
+#include "sim/orders/mission_order.h"
 
 namespace qor {
 
@@ -74,7 +75,7 @@ int32_t FindRoleTypeRecordSplit(TypeKey key, const DatRecord** record, const Dat
 // Type 0xF8, instance 6: one per campaign, made by set-up stage 9. Only the master creates missions and
 // runs the services; the views carry the story flags. Every service answers 0 when something it needs is
 // missing or a step it calls failed, carries on with its remaining steps and undoes nothing.
-class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionMgrTimers {
+class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionMgrTimers, public MissionOrderServices {
  public:
   static constexpr uint32_t kTypeCode = type_code::kMissionMgr;
   static constexpr int32_t kInstance = 6;
@@ -259,13 +260,15 @@ class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionM
                                  const ObjectKeyValueSet& captives, const MissionTeamSummary& summary,
                                  const GameObj* target, const DatRecord* kind_record, CheckResult* out) const;
   int32_t CheckOrderTarget(int32_t side, TypeKey kind, const GameObj* candidate, GameObj** target,
-                           CheckResult* out) const;
+                           CheckResult* out) const override;
   int32_t ListOrderMissionTypes(const OrderOrigin& origin, const ObjectKeyValueSet& team,
-                                const ObjectKeyValueSet& decoys, StatusIdMap* out_list, CheckResult* out) const;
+                                const ObjectKeyValueSet& decoys, StatusIdMap* out_list,
+                                CheckResult* out) const override;
   int32_t ListOrderTargets(const OrderOrigin& origin, const ObjectKeyValueSet& team,
-                           const ObjectKeyValueSet& decoys, StatusIdMap* out_list, CheckResult* out) const;
+                           const ObjectKeyValueSet& decoys, StatusIdMap* out_list, CheckResult* out) const override;
   int32_t EstimateOrderArrivals(const OrderOrigin& origin, ObjectKey destination, const ObjectKeyValueSet& team,
-                                const ObjectKeyValueSet& decoys, ObjectKeyValueSet* out_set, CheckResult* out) const;
+                                const ObjectKeyValueSet& decoys, ObjectKeyValueSet* out_set,
+                                CheckResult* out) const override;
   int32_t CheckMissionCommandTeam(const OrderOrigin& origin, int32_t param1, int32_t param2,
                                   const ObjectKeyValueSet& team, const ObjectKeyValueSet& decoys,
                                   CheckResult* out) const;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/posting/event_base.h"
 #include "data/rules/rules_classes.h"
 #include "missions/mission_classes.h"
+#include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "sim/sim_classes.h"
 #include "world/world_classes.h"
@@ -73,8 +75,8 @@ const std::vector<Layer>& Layers() {
       {"missions",
        [](Tables& t) { RegisterMissionClasses(t.objects, t.events, t.messages); },
        {0xF8},
-       {0x30C, 0x30D, 0x38B, 0x38C, 0x392, 0x393},
-       {}},
+       {0x250, 0x261, 0x30C, 0x30D, 0x38B, 0x38C, 0x392, 0x393},
+       {0x250}},
   };
   return layers;
 }
@@ -98,6 +100,33 @@ TEST(GameClassesTest, TheGameStepFilesEveryLayersClassesInTheProcessTables) {
     for (int32_t code : layer.objects) EXPECT_NE(GameObjFactories().Find(code), nullptr) << code;
     for (int32_t code : layer.events) EXPECT_NE(EventFactories().Find(code), nullptr) << code;
     for (int32_t code : layer.messages) EXPECT_NE(MessageFactories().Find(code), nullptr) << code;
+  }
+}
+
+// Every event and command code, and every message id, that the game files: with the game's registration step
+// each creates its own class.
+constexpr int32_t kGameEventCodes[] = {
+    0x200, 0x201, 0x202, 0x205, 0x210, 0x213, 0x214, 0x215, 0x216, 0x220, 0x221, 0x224, 0x225, 0x230, 0x240,
+    0x242, 0x250, 0x261, 0x300, 0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, 0x309, 0x30A, 0x30B,
+    0x30C, 0x30D, 0x30E, 0x30F, 0x310, 0x311, 0x312, 0x313, 0x314, 0x315, 0x316, 0x317, 0x318, 0x319, 0x31A,
+    0x31B, 0x31D, 0x320, 0x321, 0x370, 0x371, 0x372, 0x373, 0x380, 0x381, 0x382, 0x383, 0x384, 0x385, 0x386,
+    0x387, 0x388, 0x389, 0x38A, 0x38B, 0x38C, 0x38D, 0x38E, 0x38F, 0x390, 0x392, 0x393, 0x394, 0x3F0};
+constexpr int32_t kGameMessageIds[] = {
+    1,     2,     3,     4,     5,     0x10,  0x11,  0x12,  0x13,  0x14,  0x15,  0x200, 0x201, 0x202,
+    0x203, 0x204, 0x205, 0x210, 0x211, 0x212, 0x213, 0x214, 0x215, 0x216, 0x220, 0x221, 0x222, 0x223,
+    0x234, 0x240, 0x241, 0x242, 0x250, 0x260, 0x261, 0x262, 0x263, 0x268, 0x270, 0x280};
+
+TEST(GameClassesTest, EveryCodeOfTheGameCreatesItsOwnClass) {
+  RegisterGameClasses();
+  for (int32_t code : kGameEventCodes) {
+    std::unique_ptr<EventBase> event = CreateEvent(code);
+    ASSERT_NE(event, nullptr) << std::hex << code;
+    EXPECT_EQ(event->TypeId(), code);
+  }
+  for (int32_t id : kGameMessageIds) {
+    std::unique_ptr<MessageBase> message = CreateMessage(id);
+    ASSERT_NE(message, nullptr) << std::hex << id;
+    EXPECT_EQ(message->TypeId(), id);
   }
 }
 

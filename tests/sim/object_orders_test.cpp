@@ -640,7 +640,8 @@ TEST(MissionOrderFormTest, TheMissionFieldsFollowTheOrderForm) {
     io::MemoryReader short_reader(part);
     EXPECT_EQ(cut->Load(short_reader), 0) << size;
   }
-  // Until the mission command exists a mission order builds nothing and is refused.
+  // The mission command is the mission layer's class, which this program does not file: without it a
+  // mission order builds nothing and is refused.
   CheckResult result;
   EXPECT_EQ(copy->Validate(&result), 0);
   EXPECT_EQ(result, CheckResult::General(kReasonCheckFailed));

@@ -65,5 +65,9 @@ inline constexpr int32_t kRoleActivityCommand = 0x230;
 inline constexpr int32_t kRootCommand240 = 0x240;
 // A target revealed to a character's side.
 inline constexpr int32_t kRootCommand242 = 0x242;
+// The mission manager creates a mission for a team (built by both mission orders).
+inline constexpr int32_t kMissionOrderCommand = 0x250;
+// A running mission ends its wait at the target (built by the mission activity order).
+inline constexpr int32_t kMissionActivityCommand = 0x261;
 
 }  // namespace qor

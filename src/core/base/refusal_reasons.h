@@ -107,6 +107,11 @@ inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
 // An activity command while the team travels, and in any other phase but the wait at the target.
 inline constexpr int32_t kMissionActivityInTransit = 0x40;
 inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
+// A mission order: no team member is left once the captives are set apart.
+inline constexpr int32_t kMissionNoTeam = 0x91;
+// A mission order names no kind, or a kind without a type record.
+inline constexpr int32_t kMissionNoKind = 0x92;
+inline constexpr int32_t kMissionKindUnknown = 0x93;
 
 // ---- systems (domain 0x90) ----
 inline constexpr int32_t kSystemDomain = 0x90;
