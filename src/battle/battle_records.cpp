@@ -18,35 +18,6 @@ TargetPriority MakePriorityList(std::initializer_list<TargetCategory> categories
   return MakePriorityList(std::span<const TargetCategory>(categories.begin(), categories.size()), finishOff);
 }
 
-void MergeShipDoctrine(ShipDoctrine& target, const ShipDoctrine& source, uint32_t mask) {
-  auto has = [mask](ShipDoctrineField field) { return (mask & FieldBit(field)) != 0; };
-  if (has(ShipDoctrineField::kRole)) target.role = source.role;
-  if (has(ShipDoctrineField::kRange)) target.range = source.range;
-  if (has(ShipDoctrineField::kApproach)) target.approach = source.approach;
-  if (has(ShipDoctrineField::kFacing)) target.facing = source.facing;
-  if (has(ShipDoctrineField::kPriority)) target.priority = source.priority;
-  if (has(ShipDoctrineField::kFireDistribution)) target.fireDistribution = source.fireDistribution;
-  if (has(ShipDoctrineField::kSystemFocus)) target.systemFocus = source.systemFocus;
-  if (has(ShipDoctrineField::kPower)) target.power = source.power;
-  if (has(ShipDoctrineField::kWithdrawal)) target.withdrawal = source.withdrawal;
-  if (has(ShipDoctrineField::kFormation)) target.formation = source.formation;
-  if (has(ShipDoctrineField::kAuxFlag1)) target.auxFlag1 = source.auxFlag1;
-  if (has(ShipDoctrineField::kFollowTargetShieldsDown)) target.followTargetShieldsDown = source.followTargetShieldsDown;
-  if (has(ShipDoctrineField::kEscortTarget)) target.escortTarget = source.escortTarget;
-}
-
-void MergeFlightDoctrine(FlightDoctrine& target, const FlightDoctrine& source, uint32_t mask) {
-  auto has = [mask](FlightDoctrineField field) { return (mask & FieldBit(field)) != 0; };
-  if (has(FlightDoctrineField::kMission)) target.mission = source.mission;
-  if (has(FlightDoctrineField::kPriority)) target.priority = source.priority;
-  if (has(FlightDoctrineField::kVersusFighters)) target.versusFighters = source.versusFighters;
-  if (has(FlightDoctrineField::kReturnRule)) target.returnRule = source.returnRule;
-  if (has(FlightDoctrineField::kLaunchRule)) target.launchRule = source.launchRule;
-  if (has(FlightDoctrineField::kEscortTarget)) target.escortTarget = source.escortTarget;
-  if (has(FlightDoctrineField::kPatrolPoint)) target.patrolPoint = source.patrolPoint;
-  if (has(FlightDoctrineField::kPatrolRadius)) target.patrolRadius = source.patrolRadius;
-}
-
 ShipDoctrine DefaultShipDoctrine(uint8_t role, int32_t groupId) {
   using C = TargetCategory;
   ShipDoctrine doctrine;

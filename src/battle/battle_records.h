@@ -109,9 +109,59 @@ struct FlightDoctrine {
   friend bool operator==(const FlightDoctrine&, const FlightDoctrine&) = default;
 };
 
+// Each field of a doctrine with its bit, in bit order: what merges and comparisons go over field by field.
+template <class Visit>
+constexpr void ForEachDoctrineField(const ShipDoctrine*, Visit&& visit) {
+  using F = ShipDoctrineField;
+  visit(F::kRole, &ShipDoctrine::role);
+  visit(F::kRange, &ShipDoctrine::range);
+  visit(F::kApproach, &ShipDoctrine::approach);
+  visit(F::kFacing, &ShipDoctrine::facing);
+  visit(F::kPriority, &ShipDoctrine::priority);
+  visit(F::kFireDistribution, &ShipDoctrine::fireDistribution);
+  visit(F::kSystemFocus, &ShipDoctrine::systemFocus);
+  visit(F::kPower, &ShipDoctrine::power);
+  visit(F::kWithdrawal, &ShipDoctrine::withdrawal);
+  visit(F::kFormation, &ShipDoctrine::formation);
+  visit(F::kAuxFlag1, &ShipDoctrine::auxFlag1);
+  visit(F::kFollowTargetShieldsDown, &ShipDoctrine::followTargetShieldsDown);
+  visit(F::kEscortTarget, &ShipDoctrine::escortTarget);
+}
+template <class Visit>
+constexpr void ForEachDoctrineField(const FlightDoctrine*, Visit&& visit) {
+  using F = FlightDoctrineField;
+  visit(F::kMission, &FlightDoctrine::mission);
+  visit(F::kPriority, &FlightDoctrine::priority);
+  visit(F::kVersusFighters, &FlightDoctrine::versusFighters);
+  visit(F::kReturnRule, &FlightDoctrine::returnRule);
+  visit(F::kLaunchRule, &FlightDoctrine::launchRule);
+  visit(F::kEscortTarget, &FlightDoctrine::escortTarget);
+  visit(F::kPatrolPoint, &FlightDoctrine::patrolPoint);
+  visit(F::kPatrolRadius, &FlightDoctrine::patrolRadius);
+}
+
 // Copies from `source` every field whose bit is set in `mask`; the other fields of `target` stay.
-void MergeShipDoctrine(ShipDoctrine& target, const ShipDoctrine& source, uint32_t mask);
-void MergeFlightDoctrine(FlightDoctrine& target, const FlightDoctrine& source, uint32_t mask);
+template <class Doctrine>
+void MergeDoctrine(Doctrine& target, const Doctrine& source, uint32_t mask) {
+  ForEachDoctrineField(&target, [&](auto field, auto member) {
+    if ((mask & FieldBit(field)) != 0) target.*member = source.*member;
+  });
+}
+inline void MergeShipDoctrine(ShipDoctrine& target, const ShipDoctrine& source, uint32_t mask) {
+  MergeDoctrine(target, source, mask);
+}
+inline void MergeFlightDoctrine(FlightDoctrine& target, const FlightDoctrine& source, uint32_t mask) {
+  MergeDoctrine(target, source, mask);
+}
+// The bits of the fields among `considered` in which the two doctrines differ.
+template <class Doctrine>
+uint32_t DoctrineDifference(const Doctrine& a, const Doctrine& b, uint32_t considered) {
+  uint32_t mask = 0;
+  ForEachDoctrineField(&a, [&](auto field, auto member) {
+    if ((considered & FieldBit(field)) != 0 && !(a.*member == b.*member)) mask |= FieldBit(field);
+  });
+  return mask;
+}
 
 // The doctrine a new task force of ships of `role` starts with; the group id picks the broadside line's
 // hook side.

@@ -154,37 +154,18 @@ bool RecallSquadrons(const World& world, uint8_t side, int32_t carrier, std::vec
   return any;
 }
 
-uint32_t ShipDoctrineDifference(const ShipDoctrine& a, const ShipDoctrine& b) {
-  uint32_t mask = 0;
-  const auto mark = [&mask](bool differs, ShipDoctrineField field) {
-    if (differs) mask |= FieldBit(field);
-  };
-  mark(a.role != b.role, ShipDoctrineField::kRole);
-  mark(a.range != b.range, ShipDoctrineField::kRange);
-  mark(a.approach != b.approach, ShipDoctrineField::kApproach);
-  mark(a.facing != b.facing, ShipDoctrineField::kFacing);
-  mark(a.priority != b.priority, ShipDoctrineField::kPriority);
-  mark(a.fireDistribution != b.fireDistribution, ShipDoctrineField::kFireDistribution);
-  mark(a.power != b.power, ShipDoctrineField::kPower);
-  mark(a.withdrawal != b.withdrawal, ShipDoctrineField::kWithdrawal);
-  mark(a.formation != b.formation, ShipDoctrineField::kFormation);
-  mark(a.escortTarget != b.escortTarget, ShipDoctrineField::kEscortTarget);
-  return mask;
-}
-
-uint32_t FlightDoctrineDifference(const FlightDoctrine& a, const FlightDoctrine& b) {
-  uint32_t mask = 0;
-  const auto mark = [&mask](bool differs, FlightDoctrineField field) {
-    if (differs) mask |= FieldBit(field);
-  };
-  mark(a.mission != b.mission, FlightDoctrineField::kMission);
-  mark(a.priority != b.priority, FlightDoctrineField::kPriority);
-  mark(a.versusFighters != b.versusFighters, FlightDoctrineField::kVersusFighters);
-  mark(a.returnRule != b.returnRule, FlightDoctrineField::kReturnRule);
-  mark(a.launchRule != b.launchRule, FlightDoctrineField::kLaunchRule);
-  mark(a.escortTarget != b.escortTarget, FlightDoctrineField::kEscortTarget);
-  return mask;
-}
+// The doctrine fields the commander sets and so compares: not the system focus, the two flags or a
+// flight's patrol area, which stay as the player left them.
+constexpr uint32_t kCommandedShipFields =
+    FieldBit(ShipDoctrineField::kRole) | FieldBit(ShipDoctrineField::kRange) | FieldBit(ShipDoctrineField::kApproach) |
+    FieldBit(ShipDoctrineField::kFacing) | FieldBit(ShipDoctrineField::kPriority) |
+    FieldBit(ShipDoctrineField::kFireDistribution) | FieldBit(ShipDoctrineField::kPower) |
+    FieldBit(ShipDoctrineField::kWithdrawal) | FieldBit(ShipDoctrineField::kFormation) |
+    FieldBit(ShipDoctrineField::kEscortTarget);
+constexpr uint32_t kCommandedFlightFields =
+    FieldBit(FlightDoctrineField::kMission) | FieldBit(FlightDoctrineField::kPriority) |
+    FieldBit(FlightDoctrineField::kVersusFighters) | FieldBit(FlightDoctrineField::kReturnRule) |
+    FieldBit(FlightDoctrineField::kLaunchRule) | FieldBit(FlightDoctrineField::kEscortTarget);
 
 // The situation of a full decision.
 struct Situation {
@@ -369,7 +350,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
           if (!held) IssueUnitCommand(world, side, member, CommandKind::kTractor, prey, out);
         }
       }
-      if (const uint32_t mask = ShipDoctrineDifference(d, group.shipDoctrine); mask != 0) {
+      if (const uint32_t mask = DoctrineDifference(d, group.shipDoctrine, kCommandedShipFields); mask != 0) {
         IssueGroupCommand(world, side, group.id, CommandKind::kSetShipDoctrine, ShipDoctrineChange{d, mask, 0}, out);
       }
       continue;
@@ -405,7 +386,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
     }
     if (s.pursueAny && (multirole || bomber)) set(kMissionStrike, {TC::kWithdrawing, TC::kDamaged, TC::kNearest});
     f.returnRule = kReturnNever;
-    if (const uint32_t mask = FlightDoctrineDifference(f, group.flightDoctrine); mask != 0) {
+    if (const uint32_t mask = DoctrineDifference(f, group.flightDoctrine, kCommandedFlightFields); mask != 0) {
       IssueGroupCommand(world, side, group.id, CommandKind::kSetFlightDoctrine, FlightDoctrineChange{f, mask, 0}, out);
     }
   }
