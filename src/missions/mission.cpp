@@ -380,18 +380,18 @@ int32_t Mission::SelectLeader(const NotifyContext& ctx) {
   return ok && (GetImpliedTeam() || leader.IsValid()) ? 1 : 0;
 }
 
+int32_t Mission::AllMembersArrived() {
+  MissionPersonIterator members(this);
+  for (const Role* role = members.First(); role != nullptr; role = members.Next()) {
+    if (role->GetHyperdriveActive()) return 0;
+  }
+  return 1;
+}
+
 int32_t Mission::UpdateAllArrived() {
   MissionData* data = GetMissionData();
   if (data == nullptr) return 0;
-  int32_t all_arrived = 1;
-  MissionPersonIterator members(this);
-  for (const Role* role = members.First(); role != nullptr; role = members.Next()) {
-    if (role->GetHyperdriveActive()) {
-      all_arrived = 0;
-      break;
-    }
-  }
-  data->SetAllArrived(all_arrived);
+  data->SetAllArrived(AllMembersArrived());
   return 1;
 }
 

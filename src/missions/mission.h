@@ -216,6 +216,8 @@ class Mission : public GameObj {
   int32_t SelectLeader(const NotifyContext& ctx);
   // AllArrived: no person member is in a jump.
   int32_t UpdateAllArrived();
+  // 1 when no person member is in hyperspace.
+  int32_t AllMembersArrived();
   // A concluded mission without person members switches its removal timer on.
   int32_t ScheduleRemovalIfEmpty(const NotifyContext& ctx);
 

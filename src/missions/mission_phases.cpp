@@ -120,16 +120,9 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
 int32_t Mission::CheckArrival(const NotifyContext& ctx) {
   if (!IsInPhase4()) return 1;
   MissionData* data = GetMissionData();
-  {
-    MissionPersonIterator members(this);
-    for (Role* member = members.First(); member != nullptr; member = members.Next()) {
-      if (member->GetHyperdriveActive()) {
-        if (data != nullptr) data->SetAllArrived(0);
-        return 1;
-      }
-    }
-  }
-  if (data != nullptr) data->SetAllArrived(1);
+  const int32_t all_arrived = AllMembersArrived();
+  if (data != nullptr) data->SetAllArrived(all_arrived);
+  if (!all_arrived) return 1;
   int32_t ok = 1;
   // A target that moved meanwhile takes the mission's target location with it.
   if (const GameObj* target = FindObject(GetTargetKey())) {

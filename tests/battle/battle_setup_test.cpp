@@ -227,7 +227,7 @@ TEST(BattleSetUp, SquadronsFormFlightsOfAtMostFourByTypeAndRole) {
   EXPECT_EQ(typed.units[11].state, 2);
 }
 
-TEST(BattleSetUp, SquadronsStandInRowsAheadOfTheirCarrierOrAtTheBase) {
+TEST(BattleSetUp, SquadronsLineUpInRowsAheadOfTheirCarrierOrAtTheBase) {
   BattleUnitSetup carrier = BattleShip(0);
   ShipPayload(carrier).fighterCapacity = 6;
   std::vector<BattleUnitSetup> units = {carrier, BattleShip(1)};

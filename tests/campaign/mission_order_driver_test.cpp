@@ -31,7 +31,7 @@ namespace qor {
 namespace {
 
 using test::DriverGame;
-using test::TravelMissionStandIn;
+using TravelMissionStandIn = test::TravelMissionStandIn<>;
 
 constexpr TypeKey kTravelKind = TypeKey::Make(TravelMissionStandIn::kTypeCode, 1);
 const GameSettings kSettings(1, 0, 7, 4711);

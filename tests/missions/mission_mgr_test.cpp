@@ -25,6 +25,7 @@
 #include "support/rank_classes.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_notify_context.h"
+#include "support/travel_mission_stand_in.h"
 #include "world/character.h"
 #include "world/role.h"
 #include "world/system.h"
@@ -42,16 +43,6 @@ constexpr int32_t kInciteFlag = 3;
 
 // The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
 constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
-
-// The travel kinds arrive with their own classes later; until then each code has this stand-in, a
-// travel-like kind with nothing of its own.
-template <uint32_t kCode>
-class TravelStandIn final : public MissionTypeBase {
- public:
-  static constexpr uint32_t kTypeCode = kCode;
-  uint32_t GetTypeCode() const override { return kCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<TravelStandIn>(); }
-};
 
 // The incite and subdue kinds have no class of the game's yet; these carry only their codes.
 template <uint32_t kCode>
@@ -84,10 +75,7 @@ class StuckMission final : public MissionTypeBase {
 // Files the stand-in kinds for one test, ahead of the game's classes.
 struct KindsFiled {
   KindsFiled() {
-    RegisterGameObjFactory(0x41, &MakeGameObj<TravelStandIn<0x41>>);
-    RegisterGameObjFactory(0x42, &MakeGameObj<TravelStandIn<0x42>>);
-    RegisterGameObjFactory(0x43, &MakeGameObj<TravelStandIn<0x43>>);
-    RegisterGameObjFactory(0x44, &MakeGameObj<TravelStandIn<0x44>>);
+    test::RegisterTravelMissionStandIns();
     RegisterGameObjFactory(mission_kind::kIncite, &MakeGameObj<InciteKind>);
     RegisterGameObjFactory(mission_kind::kSubdue, &MakeGameObj<SubdueKind>);
     RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);

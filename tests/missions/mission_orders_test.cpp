@@ -38,7 +38,7 @@ namespace {
 
 namespace forces = test::forces;
 using test::PlainMission;
-using test::TravelMissionStandIn;
+using TravelMissionStandIn = test::TravelMissionStandIn<>;
 
 // The travel factors of a team without Doskel (or with special forces), and of one Doskel leads alone.
 constexpr int32_t kTeamFactor = 100;
