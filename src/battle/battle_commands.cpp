@@ -570,10 +570,16 @@ void ApplyCommand(World& world, const BattleCommand& command) {
       ApplyRegroup(world, command, e);
       break;
     case CommandKind::kSignal:
+      world.GiveSignal(command.side, std::get<SignalOrder>(command.payload));
+      break;
     case CommandKind::kFireNullbeam:
+      world.FireNullbeam(command.side, UnitPayload(command));
+      break;
     case CommandKind::kStationAttackRun:
+      world.StartStationAttackRun(command, e);
+      break;
     case CommandKind::kDeploy:
-      // Signals, the station's main weapon and its attack runs, and deployment do not act yet.
+      // Deployment does not act yet.
       break;
   }
   const auto now = static_cast<int32_t>(world.tick);
@@ -584,6 +590,8 @@ void ApplyCommand(World& world, const BattleCommand& command) {
     if (Squadron* squadron = world.SquadronOf(unit)) squadron->nextDecisionTick = now;
   }
 }
+
+void RemoveStationRunOrders(std::vector<UnitOrder>& queue) { RemoveOrders(queue, OrderKind::kStationAttackRun); }
 
 void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point reference) {
   const auto gone = [&world](int32_t unit) { return !InPlay(world, unit); };

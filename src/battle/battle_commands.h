@@ -30,6 +30,8 @@ std::vector<int32_t> ExpandCommandUnits(const World& world, const BattleCommand&
 // Puts the order on the command's groups and on its listed units that are receivers; unless the command
 // is queued it replaces their orders.
 void AssignOrder(World& world, const BattleCommand& command, UnitOrder order, OrderReceivers receivers);
+// Takes every station attack run order out of a queue; the others keep their order.
+void RemoveStationRunOrders(std::vector<UnitOrder>& queue);
 // Drops the finished orders from the head of a queue; `reference` is where its owner stands.
 void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point reference);
 

@@ -11,7 +11,6 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kSignalRechargeTicks = 2400;
 // Half the stalemate clock: the attacker is warned with this much of it left.
 constexpr int64_t kStalemateWarningTicks = 1200;
 // A drop of the hull total counts as a loss from 1% of it or 8 points, whichever is more.

@@ -42,6 +42,8 @@ enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
 // Withdrawal: a squadron that left with a jump, its own or its carrier's, and the marker of a jump.
 enum class SquadronState : uint8_t { kDocked = 0, kInSpace = 1, kDestroyed = 2, kJumped = 3 };
 inline constexpr uint8_t kJumpMarker = 5;
+// The station's main weapon: where it aims and where it strikes.
+inline constexpr uint8_t kNullbeamMarker = 6;
 
 // The generic part of every battle participant, one per setup unit, same index.
 struct Unit {
@@ -213,6 +215,8 @@ inline constexpr int kConcentrateSignal = 0;
 inline constexpr int kHoldTheLineSignal = 1;
 inline constexpr int kScrambleSignal = 2;
 inline constexpr int kJumpSignal = 3;
+// Ticks until a spent signal charge comes back.
+inline constexpr int32_t kSignalRechargeTicks = 2400;
 
 struct SideState {
   Point anchor;
@@ -257,7 +261,7 @@ struct Shot {
 };
 
 // A visual marker for the screen: 0 explosion, 1 shield hit, 2 hull hit, 3 system hit, 4 ion hit,
-// 5 hyperspace jump.
+// 5 hyperspace jump, 6 nullbeam.
 struct BattleMarker {
   uint8_t kind = 0;
   Point position;
@@ -420,6 +424,14 @@ struct World {
 
   // Builds the battery sites and their firing states from the defence setups (battle_setup.cpp).
   void SetUpBatteries();
+
+  // What a checked command of these kinds does at once (fleet_signals.cpp, battle_station.cpp).
+  void GiveSignal(uint8_t side, const SignalOrder& order);
+  void FireNullbeam(uint8_t side, int32_t target);
+  // `e` is the command's expanded unit list.
+  void StartStationAttackRun(const BattleCommand& command, const std::vector<int32_t>& e);
+  // Ends the attack run of the group on the station: its run orders go and its squadrons decide afresh.
+  void CallOffStationRun(int32_t group, Station& station);
 
   // Appends a group with the new-group defaults; answers its index.
   int32_t AddGroup(uint8_t side, bool isFlight, std::string name);

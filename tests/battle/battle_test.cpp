@@ -8,6 +8,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
+#include <variant>
+#include <vector>
 
 #include "battle/battle_state.h"
 #include "support/battle_fixture.h"
@@ -328,6 +331,43 @@ TEST(BattleSaveState, SetUpBattlesRestoreToTheSameDigestAndStayInStep) {
   }
 }
 
+// A battle of both commanders with batteries, a station and tractor beams, saved and restored at several
+// ticks, the last one in the aftermath: each restored copy keeps in step with the unbroken run.
+TEST(BattleSaveState, ABattleWithBatteriesStationAndTractorsRestoresInStepAtSeveralTicks) {
+  BattleSetup setup = test::GeneratedBattle(6, 6, 6, 4, true, 11);
+  for (BattleUnitSetup& unit : setup.units) {
+    if (ShipSetup* ship = std::get_if<ShipSetup>(&unit.payload); ship != nullptr && unit.id % 3 == 0) {
+      ship->tractorPower = 30;
+      ship->tractorRange = 12;
+    }
+  }
+  std::unique_ptr<Battle> battle = Battle::Create(setup, {});
+  ASSERT_NE(battle, nullptr);
+  battle->SetAftermathSeconds(10);
+  for (int64_t at : {30, 400, 1500, 4000}) {
+    battle->StepTicks(at - battle->CurrentTick());
+    const std::vector<uint8_t> saved = battle->SaveState();
+    std::span<const uint8_t> span = saved;
+    std::unique_ptr<Battle> restored = Battle::RestoreState(setup, {}, span);
+    ASSERT_NE(restored, nullptr) << "tick " << at;
+    restored->SetAftermathSeconds(10);
+    battle->StepTicks(150);
+    restored->StepTicks(150);
+    EXPECT_EQ(restored->StateDigest(), battle->StateDigest()) << "tick " << at;
+  }
+  // Once more on the first tick of the aftermath.
+  while (battle->GetWorld().result == 0 && battle->CurrentTick() < BattleOptions{}.tickLimit) battle->StepTicks(1);
+  ASSERT_NE(battle->GetWorld().result, 0);
+  ASSERT_FALSE(battle->IsFinished());
+  const std::vector<uint8_t> saved = battle->SaveState();
+  std::span<const uint8_t> span = saved;
+  std::unique_ptr<Battle> restored = Battle::RestoreState(setup, {}, span);
+  ASSERT_NE(restored, nullptr);
+  battle->StepTicks(5);
+  restored->StepTicks(5);
+  EXPECT_EQ(restored->StateDigest(), battle->StateDigest());
+}
+
 TEST(BattleSaveState, CommanderStatesTravelBehindTheirLengths) {
   const BattleSetup setup = TwoFleetSetup();
   std::unique_ptr<Battle> battle = Battle::Create(setup, HoldingOnSideZero());
@@ -486,6 +526,8 @@ TEST_F(BattleFacade, RestoreReadsTheOlderFormatVersions) {
   world.batteries[1].cooldown = 17;
   world.stationEngagedTick = 3;
   world.sides[0].reserveLaunchTimer = 9;
+  // A version-1 state carries no batteries: they stay as the set-up left them.
+  const int32_t setUpCooldown = Battle::Create(setup_, options_)->GetWorld().batteries[1].cooldown;
   for (uint32_t version = 1; version <= 4; ++version) {
     SCOPED_TRACE(version);
     const std::vector<uint8_t> bytes = SavedBattleBytes(world, version);
@@ -494,7 +536,7 @@ TEST_F(BattleFacade, RestoreReadsTheOlderFormatVersions) {
     ASSERT_NE(restored, nullptr);
     const World& read = restored->GetWorld();
     EXPECT_EQ(read.tick, 4);
-    EXPECT_EQ(read.batteries[1].cooldown, version >= 2 ? 17 : battle_->GetWorld().batteries[1].cooldown);
+    EXPECT_EQ(read.batteries[1].cooldown, version >= 2 ? 17 : setUpCooldown);
     EXPECT_EQ(read.stationEngagedTick, version >= 4 ? 3 : 0);
     EXPECT_EQ(read.sides[0].reserveLaunchTimer, version >= 4 ? 9 : battle_->GetWorld().sides[0].reserveLaunchTimer);
   }

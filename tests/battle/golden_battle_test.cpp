@@ -20,7 +20,9 @@ struct Fought {
 
 Fought FightToTheEnd() {
   std::string error;
-  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(20, 24, 12, 4, true), BattleOptions{}, &error);
+  // No battle station: while its main weapon recharges the stalemate clock stands still, and the built-in
+  // attacker has nothing that harms it, so a battle with one runs to the time limit.
+  std::unique_ptr<Battle> battle = Battle::Create(test::GeneratedBattle(20, 24, 12, 4, false), BattleOptions{}, &error);
   EXPECT_NE(battle, nullptr) << error;
   Fought fought;
   if (battle == nullptr) return fought;
@@ -42,7 +44,7 @@ TEST(GoldenBattle, TwoBuiltInCommandersFightAMediumBattleToTheSameResultEveryTim
   EXPECT_EQ(again.result, first.result);
   EXPECT_EQ(again.digest, first.digest);
   // Pinned: change only in a commit that says why the battle now runs differently.
-  EXPECT_EQ(first.digest, 0x48557a7b2e870484u) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
+  EXPECT_EQ(first.digest, 0xd39642a995f79626u) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
                                << int{first.result} << " at tick " << first.decidedAt;
 }
 

@@ -1,0 +1,84 @@
+// Tractor beams: each beam keeps or drops its lock, looks for a new one on order or on an enemy ship
+// spooling to jump, and adds its strength to the pull on the ship it holds.
+#include <cstdint>
+#include <string>
+
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
+#include "battle/world.h"
+
+namespace qor::battle {
+
+namespace {
+
+// A lock made at the edge of reach survives small drifts.
+constexpr float kHoldReachFactor = 1.1f;
+
+// The distance between two units' centres.
+float Gap(const World& world, int32_t a, int32_t b) {
+  return plane::Distance(world.units[static_cast<size_t>(a)].position, world.units[static_cast<size_t>(b)].position);
+}
+
+// An enemy capital ship in play: the only thing a beam can hold, whatever a saved order names.
+bool Holdable(const World& world, uint8_t side, int32_t unit) {
+  return InPlayUnit(world, unit) && world.ShipOf(unit) != nullptr &&
+         world.units[static_cast<size_t>(unit)].side != side;
+}
+
+// The heaviest enemy ship in play spooling its hyperdrive within the holder's reach; the first on a tie.
+int32_t HeaviestSpooling(const World& world, int32_t holder) {
+  const uint8_t side = world.units[static_cast<size_t>(holder)].side;
+  const float range = world.classes[static_cast<size_t>(holder)].tractorRange;
+  int32_t best = -1;
+  float bestHull = 0;
+  for (const Ship& ship : world.ships) {
+    if (ship.withdrawing != 1 || !Holdable(world, side, ship.unit)) continue;
+    const UnitClass& cls = world.classes[static_cast<size_t>(ship.unit)];
+    if (Gap(world, holder, ship.unit) > range + cls.radius) continue;
+    if (best == -1 || cls.hullMax > bestHull) {
+      best = ship.unit;
+      bestHull = cls.hullMax;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void World::UpdateTractorBeams() {
+  for (Ship& ship : ships) ship.tractorPull = 0;
+  for (Ship& holder : ships) {
+    const int32_t h = holder.unit;
+    if (!InPlayUnit(*this, h)) {
+      holder.tractorTarget = -1;
+      continue;
+    }
+    const uint8_t side = units[static_cast<size_t>(h)].side;
+    const float range = classes[static_cast<size_t>(h)].tractorRange;
+    if (holder.tractorTarget != -1) {
+      const int32_t t = holder.tractorTarget;
+      if (!InPlayUnit(*this, t)) {
+        // The target was destroyed or jumped: the lock ends without a word.
+        holder.tractorTarget = -1;
+      } else if (!CanTractor(h) ||
+                 Gap(*this, h, t) > kHoldReachFactor * range + classes[static_cast<size_t>(t)].radius) {
+        LogEvent(side, UnitEventName(h) + ": tractor lock on " + UnitEventName(t) + " broken", h);
+        holder.tractorTarget = -1;
+      }
+    }
+    if (holder.tractorTarget == -1 && CanTractor(h)) {
+      const std::vector<UnitOrder>& orders = EffectiveOrders(h);
+      const bool ordered = !orders.empty() && orders.front().kind == static_cast<uint8_t>(OrderKind::kTractor) &&
+                           !orders.front().targets.empty();
+      const int32_t candidate = ordered ? orders.front().targets.front() : HeaviestSpooling(*this, h);
+      if (Holdable(*this, side, candidate) &&
+          Gap(*this, h, candidate) <= range + classes[static_cast<size_t>(candidate)].radius) {
+        holder.tractorTarget = candidate;
+        LogEvent(side, UnitEventName(h) + ": tractor lock on " + UnitEventName(candidate), h);
+      }
+    }
+    if (Ship* held = ShipOf(holder.tractorTarget)) held->tractorPull += TractorStrength(h);
+  }
+}
+
+}  // namespace qor::battle
