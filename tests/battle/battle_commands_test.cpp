@@ -25,12 +25,7 @@ namespace {
 using test::BattleSetupBuilder;
 
 BattleCommand Command(CommandKind kind, std::vector<int32_t> units, CommandPayload payload = {}, uint8_t side = 0) {
-  BattleCommand command;
-  command.side = side;
-  command.units = std::move(units);
-  command.kind = static_cast<uint8_t>(kind);
-  command.payload = std::move(payload);
-  return command;
+  return test::CommandOf(kind, side, std::move(units), std::move(payload));
 }
 
 PointOrder PointAt(float x, float y, float heading = 0, uint8_t hasHeading = 0) { return {x, y, heading, hasHeading}; }
@@ -64,11 +59,7 @@ class BattleCommands : public ::testing::Test {
   Group& GroupOf(int32_t unit) { return world_.groups[static_cast<size_t>(UnitAt(unit).group)]; }
 
   // Applies the command when the check accepts it, as the facade does.
-  bool Give(const BattleCommand& command) {
-    if (!CheckCommand(world_, command)) return false;
-    ApplyCommand(world_, command);
-    return true;
-  }
+  bool Give(const BattleCommand& command) { return test::GiveCommand(world_, command); }
 
   BattleSetup setup_;
   World world_;

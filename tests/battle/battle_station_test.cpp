@@ -17,15 +17,6 @@ namespace {
 
 using test::BattleSetupBuilder;
 
-BattleCommand Command(CommandKind kind, uint8_t side, std::vector<int32_t> units, CommandPayload payload = {}) {
-  BattleCommand command;
-  command.side = side;
-  command.units = std::move(units);
-  command.kind = static_cast<uint8_t>(kind);
-  command.payload = std::move(payload);
-  return command;
-}
-
 bool Logged(const World& world, const std::string& text, int32_t unit) {
   for (size_t i = 0; i < world.events.size(); ++i) {
     if (world.events[i].text == text && world.events[i].unit == unit) return true;
@@ -80,18 +71,9 @@ class BattleStationTest : public ::testing::Test {
     squadron.centroid = {world_.classes[kStation].radius + gap, 0};
   }
 
-  bool StartRun() {
-    const BattleCommand command = Command(CommandKind::kStationAttackRun, 1, {kRaider});
-    if (!CheckCommand(world_, command)) return false;
-    ApplyCommand(world_, command);
-    return true;
-  }
-
+  bool StartRun() { return test::GiveCommand(world_, test::CommandOf(CommandKind::kStationAttackRun, 1, {kRaider})); }
   bool FireAt(int32_t target) {
-    const BattleCommand command = Command(CommandKind::kFireNullbeam, 0, {}, target);
-    if (!CheckCommand(world_, command)) return false;
-    ApplyCommand(world_, command);
-    return true;
+    return test::GiveCommand(world_, test::CommandOf(CommandKind::kFireNullbeam, 0, {}, target));
   }
 
   void Passes(int count) {

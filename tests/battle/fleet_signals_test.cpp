@@ -18,12 +18,8 @@ namespace {
 
 using test::BattleSetupBuilder;
 
-BattleCommand SignalCommand(uint8_t signal, int32_t target = -1, uint8_t side = 0) {
-  BattleCommand command;
-  command.side = side;
-  command.kind = static_cast<uint8_t>(CommandKind::kSignal);
-  command.payload = SignalOrder{signal, target};
-  return command;
+BattleCommand SignalCommand(uint8_t signal, int32_t target = -1) {
+  return test::CommandOf(CommandKind::kSignal, 0, {}, SignalOrder{signal, target});
 }
 
 // Side 0: flagship 0 with the admiral (1) aboard, ship 2, station 3; side 1: ship 4 and squadron 5.
@@ -50,12 +46,7 @@ class FleetSignals : public ::testing::Test {
     ASSERT_GT(world_.sides[0].command, 0);
   }
 
-  // Checks and applies the command as the battle would; false when it is refused.
-  bool Give(const BattleCommand& command) {
-    if (!CheckCommand(world_, command)) return false;
-    ApplyCommand(world_, command);
-    return true;
-  }
+  bool Give(const BattleCommand& command) { return test::GiveCommand(world_, command); }
 
   void Charges(int32_t left, int32_t max) {
     world_.sides[0].signalsLeft = left;

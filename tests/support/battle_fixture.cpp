@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "battle/battle_commands.h"
 #include "battle/battle_state.h"
 #include "battle/world.h"
 
@@ -150,6 +151,22 @@ battle::BattleSetup GeneratedBattle(int32_t ships, int32_t squadrons, int32_t sq
   if (station) builder.AddStation(0);
   for (int32_t i = 0; i < batteries; ++i) builder.AddDefense(0, 100, static_cast<uint8_t>(i % 2));
   return builder.Setup();
+}
+
+battle::BattleCommand CommandOf(battle::CommandKind kind, uint8_t side, std::vector<int32_t> units,
+                                battle::CommandPayload payload) {
+  battle::BattleCommand command;
+  command.side = side;
+  command.units = std::move(units);
+  command.kind = static_cast<uint8_t>(kind);
+  command.payload = std::move(payload);
+  return command;
+}
+
+bool GiveCommand(battle::World& world, const battle::BattleCommand& command) {
+  if (!battle::CheckCommand(world, command)) return false;
+  battle::ApplyCommand(world, command);
+  return true;
 }
 
 std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version) {

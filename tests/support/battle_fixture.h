@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_records.h"
 #include "battle/battle_setup.h"
 
 namespace qor::test {
@@ -42,6 +43,12 @@ battle::BattleSetup TwoFleetSetup(uint32_t seed = 7);
 // batteries and, when asked, a battle station for the defending side 0.
 battle::BattleSetup GeneratedBattle(int32_t ships, int32_t squadrons, int32_t squadronSize, int32_t batteries,
                                     bool station, uint32_t seed = 7);
+
+// A command of the side for the units, at tick 0, not queued.
+battle::BattleCommand CommandOf(battle::CommandKind kind, uint8_t side, std::vector<int32_t> units,
+                                battle::CommandPayload payload = {});
+// Checks the command and applies it as the battle would at a tick boundary; false when it is refused.
+bool GiveCommand(battle::World& world, const battle::BattleCommand& command);
 
 // The bytes of a battle state written for `world` followed by two empty commander blocks: a saved
 // battle as Battle::SaveState would give it for that world under built-in commanders.
