@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,30 @@ TEST(PlanetaryBatteries, ThreeBatteriesOpenFireOneAfterAnotherFromTheirPlacesOnT
     EXPECT_GT(shot.arrivalTick, shot.firedTick);
   }
   EXPECT_EQ(world.batteries[0].cooldown, 16);  // 60 after its shot at tick 15, 44 passes since
+}
+
+TEST(PlanetaryBatteries, FourBatteriesSpreadAboutTheBattlefieldsCentreWithBearingsInTheHalfTurn) {
+  for (float angle : {0.0f, 2.5f, -2.9f}) {
+    SCOPED_TRACE(angle);
+    BattleSetupBuilder builder;
+    builder.AddShip(0);
+    builder.AddShip(1);
+    for (int i = 0; i < 4; ++i) builder.AddDefense(0);
+    BattleOptions options;
+    options.angle = angle;
+    World world;
+    ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup(), options));
+    const double centre = std::atan2(-world.planetCentre.y, -world.planetCentre.x);
+    const double offsets[] = {-0.75, -0.25, 0.25, 0.75};  // of 55 degrees: -41.25, -13.75, 13.75, 41.25
+    for (size_t i = 0; i < 4; ++i) {
+      double expected = std::remainder(centre + offsets[i] * 0.9599311, 2 * std::numbers::pi);
+      if (expected <= -std::numbers::pi) expected += 2 * std::numbers::pi;
+      const float bearing = world.batterySites[i].bearing;
+      EXPECT_NEAR(bearing, expected, 1e-5) << "battery " << i;
+      EXPECT_GT(bearing, -std::numbers::pi_v<float>);
+      EXPECT_LE(bearing, std::numbers::pi_v<float>);
+    }
+  }
 }
 
 TEST(PlanetaryBatteries, AttackGivesTheDamageOfEachBolt) {
