@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kFar = int64_t{1} << 30;
 
 LONG Near(int64_t value) { return static_cast<LONG>(std::clamp(value, -kFar, kFar)); }
-INT Saturate(int64_t value) { return static_cast<INT>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+INT ClampInt(int64_t value) { return static_cast<INT>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 int64_t MeasureBytes(FontFace& face, const uint8_t* bytes, int64_t count) {
   int64_t width = 0;
@@ -235,7 +235,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char* text, INT count, SIZE* size) {
   if (dc == nullptr || count < 0 || size == nullptr || (text == nullptr && count > 0)) return FALSE;
   FontFace* face = mwgdi::FaceOf(*dc->font, 1);
   if (face == nullptr) return FALSE;
-  size->cx = mwgdi::Saturate(mwgdi::MeasureBytes(*face, reinterpret_cast<const uint8_t*>(text), count));
+  size->cx = mwgdi::ClampInt(mwgdi::MeasureBytes(*face, reinterpret_cast<const uint8_t*>(text), count));
   size->cy = face->height;
   return TRUE;
 }
@@ -344,10 +344,10 @@ INT DrawTextA(HDC hdc, const char* text, INT count, RECT* rect, UINT format) {
     y += line_height;
   }
   if (measure_only) {
-    rect->right = mwgdi::Saturate(int64_t{box.left} + widest);
-    rect->bottom = mwgdi::Saturate(y);
+    rect->right = mwgdi::ClampInt(int64_t{box.left} + widest);
+    rect->bottom = mwgdi::ClampInt(y);
   }
-  return mwgdi::Saturate(y - box.top);
+  return mwgdi::ClampInt(y - box.top);
 }
 
 }  // namespace qor::minwin

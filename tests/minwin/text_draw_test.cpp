@@ -381,6 +381,34 @@ TEST_F(TextDraw, AtScaleThreeTextAlsoReachesTheScaledScreenFromAFaceThreeTimesTh
   DeleteDC(info);
 }
 
+TEST_F(TextDraw, AtScaleTwoTextOnAMemoryDcIsDrawnFinerIntoItsBitmapsLayerAndKeptThere) {
+  mwgdi::SetScreenScale(2);
+  test::GreyCanvas canvas(60, 20);
+  Prepare(canvas, -10);
+  ASSERT_EQ(TextOutA(canvas.dc(), 2, 2, "Sharp", 5), TRUE);
+  const HBITMAP bitmap = mwgdi::HandleOf(mwgdi::CheckDc(canvas.dc())->bitmap);
+  mwgdi::HighResPixels layer;
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(bitmap, layer));
+  ASSERT_EQ(layer.pixels.size(), 120u * 40u);
+  // Replicating the logical pixels would give every 2 x 2 block one value; the 20-pixel face does not.
+  bool finer = false;
+  int32_t ink = 0;
+  for (int32_t y = 0; y < 40; ++y) {
+    for (int32_t x = 0; x < 120; ++x) {
+      const uint8_t value = layer.pixels[static_cast<size_t>(y) * 120 + x];
+      ink += value == kWhite ? 1 : 0;
+      if (value != layer.pixels[static_cast<size_t>(y / 2 * 2) * 120 + x / 2 * 2]) finer = true;
+    }
+  }
+  EXPECT_GT(ink, 0);
+  EXPECT_TRUE(finer);
+  // The logical change was noted, so the next drawing call does not take the layer for stale.
+  ASSERT_EQ(TextOutA(canvas.dc(), 0, 0, "", 0), TRUE);
+  mwgdi::HighResPixels again;
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(bitmap, again));
+  EXPECT_EQ(again.pixels, layer.pixels);
+}
+
 TEST_F(TextDraw, ALineOfTextDrawsTheSamePixelsEveryTime) {
   // Pins FreeType 2.12's monochrome rasterizer on Liberation Sans 2.1.5 (Debian's fonts-liberation2): a
   // change of either moves the hash.
