@@ -350,7 +350,9 @@ FontFace* FaceOf(Font& font, int32_t scale) {
   std::unique_ptr<FontFace>& slot = font.faces[static_cast<size_t>(scale - 1)];
   if (slot == nullptr) {
     LOGFONTA scaled = font.logfont;
-    scaled.lfHeight = Saturate(int64_t{scaled.lfHeight} * scale);
+    // Height 0 stands for a cell of 16, which scales like any other height.
+    const int64_t height = scaled.lfHeight == 0 ? 16 : scaled.lfHeight;
+    scaled.lfHeight = Saturate(height * scale);
     scaled.lfWidth = Saturate(int64_t{scaled.lfWidth} * scale);
     slot = OpenFontFace(scaled);
   }

@@ -137,7 +137,7 @@ void ComputeFaceMetrics(FontFace& face, int32_t weight);
 // Loads and renders the byte's glyph into its entry (marked loaded whatever happens).
 void LoadGlyph(FontFace& face, uint8_t byte);
 // The font's face at the scale (1 to 4), opened when it has none yet; null when it cannot be opened. Faces
-// at scale s are made from the LOGFONTA with height and width s times as large.
+// at scale s are made from the LOGFONTA with height (0 counting as 16) and width s times as large.
 FontFace* FaceOf(Font& font, int32_t scale);
 // The Unicode code a Windows-1252 byte stands for; the five bytes that code page leaves out stand for
 // themselves.

@@ -158,7 +158,9 @@ TEST_F(FontFaces, AHeightOfZeroIsACellOfSixteenAndANegativeOneIsThePixelSize) {
     const auto face = Open(height);
     ASSERT_NE(face, nullptr) << height;
     EXPECT_GE(face->pixel_size, 1);
-    if (face->pixel_size > 1) EXPECT_LE(face->height, height);
+    if (face->pixel_size > 1) {
+      EXPECT_LE(face->height, height);
+    }
   }
   const auto smallest = Open(INT32_MIN);
   ASSERT_NE(smallest, nullptr);

@@ -371,6 +371,14 @@ TEST_F(TextDraw, AtScaleThreeTextAlsoReachesTheScaledScreenFromAFaceThreeTimesTh
   EXPECT_NEAR(big.top, 3 * small.top, 4);
   EXPECT_NEAR(big.right, 3 * small.right, 4);
   EXPECT_NEAR(big.bottom, 3 * small.bottom, 4);
+  // The default height, a cell of 16, is three times that at scale 3 too.
+  SelectObject(dc, Font(0));
+  ASSERT_EQ(TextOutA(dc, 20, 60, "x", 1), TRUE);
+  mwgdi::Font& default_height = *mwgdi::CheckDc(dc)->font;
+  ASSERT_NE(default_height.faces[0], nullptr);
+  ASSERT_NE(default_height.faces[2], nullptr);
+  EXPECT_LE(default_height.faces[2]->height, 48);
+  EXPECT_GT(default_height.faces[2]->height, 2 * default_height.faces[0]->height);
   mwgdi::DestroyWindowDc(dc);
 
   // A surfaceless DC paints nothing, at either size.
