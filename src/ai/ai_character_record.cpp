@@ -98,18 +98,6 @@ const GameObj* HoldingSystem(int32_t side, ObjectKey key) {
   return object;
 }
 
-bool ReadCount(io::istream& in, uint32_t max_count, uint32_t* count) {
-  int32_t value = 0;
-  ReadInt32(in, &value);
-  if (!io::IsStreamGood(in)) return false;
-  if (value < 0 || uint32_t(value) > max_count) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  *count = uint32_t(value);
-  return true;
-}
-
 }  // namespace
 
 AiCharacterRecord::AiCharacterRecord(ObjectKey person, int32_t side, AiWorldModel* model)
@@ -404,7 +392,7 @@ int32_t AiCharacterRecordSet::Load(io::istream& in) {
   building_ = false;
   cursor_ = ObjectKey::Null();
   uint32_t count = 0;
-  if (!ReadCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<AiCharacterRecord> record(new (std::nothrow) AiCharacterRecord());
     if (!record) {

@@ -10,6 +10,7 @@
 #include "ai/ai_system_record.h"
 #include "ai/ai_task_record.h"
 #include "ai/ai_world_model.h"
+#include "core/base/id_map.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "missions/mission.h"
@@ -20,18 +21,6 @@ namespace {
 
 // Missions the AI orders have types from 0x50 up; the ones below are the game's own.
 constexpr uint32_t kFirstPlannedMissionKey = 0x50000000u;
-
-bool ReadBoundedCount(io::istream& in, uint32_t max_count, uint32_t* count) {
-  int32_t value = 0;
-  ReadInt32(in, &value);
-  if (!io::IsStreamGood(in)) return false;
-  if (value < 0 || uint32_t(value) > max_count) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  *count = uint32_t(value);
-  return true;
-}
 
 // Files a loaded member; a refused one (an id already filed) fails the stream.
 template <class Member>
@@ -86,7 +75,7 @@ int32_t AiRecordPool<Record>::Load(io::istream& in) {
   ReadInt32(in, &side_);
   members_.Clear();
   uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<Record> record(new (std::nothrow) Record());
     if (!record) {
@@ -185,7 +174,7 @@ int32_t AiPlannerPool::Load(io::istream& in) {
   SetSide(side);
   Clear();
   uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     int32_t mission_type = 0;
     int32_t variant = 0;
@@ -247,7 +236,7 @@ int32_t AiAgentPool::Load(io::istream& in) {
   SetSide(side);
   Clear();
   uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     int32_t kind = 0;
     ReadInt32(in, &kind);

@@ -178,6 +178,10 @@ TEST_F(AiPlannerPoolTest, RetiringMovesThePlannerToTheRetiredPool) {
   EXPECT_TRUE(model_.IsChanged());
   EXPECT_EQ(model_.Planners().Size(), 0u);
   EXPECT_EQ(model_.RetiredPlanners().FindPlanner(1), planner_);
+  // The summary step of the changed model's next pass lets it go.
+  while (model_.RefreshStep() == 0) {
+  }
+  EXPECT_EQ(model_.RetiredPlanners().Size(), 0u);
 }
 
 std::vector<uint8_t> Words(const std::vector<int32_t>& words) {
