@@ -64,7 +64,13 @@ std::unique_ptr<DatRecord> Record(int32_t low, int32_t high, TypeKey key, const 
   return record;
 }
 
-TEST(AiUnitClassCatalogueTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues) {
+// The record classes come with the builder's registrations.
+class AiClassRecordTest : public ::testing::Test {
+ protected:
+  test::WorldBuilder builder_;
+};
+
+TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues) {
   const AiCapitalShipClass line(*Record(0x14, 0x1c, kLineShip, LineShipWords()));
   EXPECT_EQ(line.GetPrimary(), 583);              // 700 * 10 / (4 + 2 + 6)
   EXPECT_EQ(line.GetSecondary(), 480);            // 10 * 5 * 125 / (1 + 12)
@@ -84,7 +90,7 @@ TEST(AiUnitClassCatalogueTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedV
   EXPECT_EQ(free_ship.GetFlags(), 0x100000u | 0x1u | 0x2u | 0x10u | 0x800u);
 }
 
-TEST(AiUnitClassCatalogueTest, UnratedShipsAndStationsKeepZeroRatings) {
+TEST_F(AiClassRecordTest, UnratedShipsAndStationsKeepZeroRatings) {
   const AiCapitalShipClass station(*Record(0x14, 0x1c, kStation, WithGrid(Unit({{59, 10}, {52, 2500}}), kGridA)));
   EXPECT_EQ(station.GetPrimary(), 0);
   EXPECT_EQ(station.GetSecondary(), 0);
@@ -96,7 +102,7 @@ TEST(AiUnitClassCatalogueTest, UnratedShipsAndStationsKeepZeroRatings) {
   EXPECT_EQ(empty.ScaledThird(4), 0);  // word 60 is 0
 }
 
-TEST(AiUnitClassCatalogueTest, FighterRatingsMatchTheirHandWorkedValues) {
+TEST_F(AiClassRecordTest, FighterRatingsMatchTheirHandWorkedValues) {
   constexpr int32_t grid[4][3] = {{0, 3, 6}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
   const AiFighterClass fighters(*Record(0x1c, 0x20, kFighters, WithGrid(Unit({{54, 6}, {30, 2}, {28, 4}, {52, 7}}), grid)));
   EXPECT_EQ(fighters.GetPrimary(), 266);    // (300 + 600 / 6) * 6 / (6 + 3)
@@ -107,7 +113,7 @@ TEST(AiUnitClassCatalogueTest, FighterRatingsMatchTheirHandWorkedValues) {
   EXPECT_EQ(fighters.GetFlags(), 0x200000u);
 }
 
-TEST(AiUnitClassCatalogueTest, ATroopWithAttackEqualToDefenceCarriesBothBits) {
+TEST_F(AiClassRecordTest, ATroopWithAttackEqualToDefenceCarriesBothBits) {
   const AiTroopClass even(*Record(0x10, 0x14, kEvenTroop, Unit({{29, 5}, {30, 5}})));
   EXPECT_EQ(even.GetFlags(), 0x1000u | 0x2000u);
   EXPECT_EQ(even.Value(0x3000), 5);
