@@ -14,6 +14,7 @@
 #include "support/saved_form.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
+#include "core/objects/unit_obj_data.h"
 #include "world/character.h"
 
 namespace qor {
@@ -94,6 +95,21 @@ TEST_F(AiCharacterRecordTest, TraitsAndStoryPersonsAreMarkedAtCreation) {
   EXPECT_EQ(commander.GetMissionKinds(), 0u);
   model_.SetFlagBits(AiWorldModel::kVictoryMode);
   EXPECT_FALSE(Make(commander_, 1).HasFlags(Record::kStoryPerson));
+}
+
+TEST_F(AiCharacterRecordTest, ASpecialForceCarriesItsKindBitForItsOwnSideOnly) {
+  GameObj* commandos = cast_.AddRole(cast::kCommandos, 1, place_);
+  ASSERT_NE(commandos, nullptr);
+  Record own = Make(commandos, 1);
+  EXPECT_EQ(own.GetFlags(), Record::kAvailable | Record::kSpecialForce | Record::kOwnHands);
+  EXPECT_EQ(own.GetMissionKinds(), 0x10000000u);  // by the type key 0x3c000001
+  const Record other = Make(commandos, 2);
+  EXPECT_EQ(other.GetFlags(), Record::kAvailable | Record::kSpecialForce | Record::kOtherHands);
+  EXPECT_EQ(other.GetMissionKinds(), 0u);
+  own.MarkChanged();
+  ASSERT_EQ(own.Refresh(), 1);
+  EXPECT_EQ(own.GetRating(Record::kMaintenanceRating), GetMaintenanceCost(*commandos));
+  EXPECT_EQ(own.GetRating(Record::kVyreRating), 0);
 }
 
 TEST_F(AiCharacterRecordTest, ADiplomatIsUsefulFromEighty) {

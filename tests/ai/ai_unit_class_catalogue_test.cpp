@@ -8,9 +8,13 @@
 #include <memory>
 
 #include "ai/ai_ranked_list.h"
+#include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
+#include "core/tables/table.h"
 #include "support/type_record_builder.h"
+#include "support/test_notify_context.h"
 #include "support/world_builder.h"
+#include "world/side.h"
 
 namespace qor {
 namespace {
@@ -200,6 +204,73 @@ TEST_F(AiUnitClassCatalogueBuildTest, PickTypeWithoutASideChoosesNothing) {
   auto ranked = catalogue_.RankTypes(nullptr, 40, 0, 0x200, 1);
   ASSERT_NE(ranked, nullptr);
   EXPECT_TRUE(ranked->Empty());
+}
+
+// A side whose shipyard line stands at level 2, over three ship types of the shipyard family: the line
+// ship (level 1, primary 583, maintenance 8), a tractor ship (level 2, primary 600, maintenance 3) and
+// a level-3 ship the side cannot build yet.
+class AiUnitClassCataloguePickTypeTest : public ::testing::Test {
+ protected:
+  static constexpr TypeKey kTractorShip = TypeKey::Make(0x14, 12);
+  static constexpr TypeKey kLaterShip = TypeKey::Make(0x14, 13);
+
+  void SetUp() override {
+    auto file = std::make_unique<SeedListFile>();
+    file->GetSeedList().SetFamily(0x14, 0x1c);
+    const std::pair<TypeKey, RecordWords> ships[] = {
+        {kLineShip, WithGrid(Unit({{24, 1}, {59, 10}, {30, 5}, {52, 1500}}), kGridA)},
+        {kTractorShip, WithGrid(Unit({{24, 2}, {22, 40}, {23, 3}, {59, 6}, {30, 4}, {57, 1}}), kGridB)},
+        {kLaterShip, WithGrid(Unit({{24, 3}, {59, 99}}), kGridA)},
+    };
+    for (const auto& [key, words] : ships) {
+      std::unique_ptr<DatRecord> record = test::MakeTypeRecord(0x14, 0x1c, key, words);
+      ASSERT_NE(record, nullptr);
+      record->SetFamily(kShipyardFamily, kShipyardFamily + 1);
+      ASSERT_NE(file->GetSeedList().GetRecords().Insert(record.get()), 0u);
+      record.release();
+    }
+    ASSERT_TRUE(GetObjectTypeDb()->AddSeedListFile(file.get()));
+    file.release();
+    side_ = builder_.world().InitializeNewOf(std::make_unique<Side>(), 1);
+    ASSERT_NE(side_, nullptr);
+    side_->SetShipyardRdOrder(2, test::kCtx);
+    catalogue_.Build(1);
+  }
+
+  test::WorldBuilder builder_;
+  Side* side_ = nullptr;
+  AiUnitClassCatalogue catalogue_;
+};
+
+TEST_F(AiUnitClassCataloguePickTypeTest, PickTypeChoosesAmongTheTypesTheSideCanBuild) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    uint32_t selector;
+    int32_t order;
+    TypeKey chosen;
+    int32_t maintenance;
+  };
+  const Case cases[] = {
+      {"the highest primary", 0x1, 0x200, 1, kTractorShip, 3},
+      {"the lowest primary", 0x1, 0x200, 2, kLineShip, 8},
+      {"every required flag", 0x1 | 0x800, 0x200, 2, kTractorShip, 3},
+      {"a flag no type has", 0x80, 0x200, 1, TypeKey(), 0},
+      // Without a generator the draw is 0: the side's first type.
+      {"at random", 0x1, 0, 1, kLineShip, 8},
+      {"at random from nothing", 0x80, 0, 1, TypeKey(), 0},
+  };
+  for (const Case& c : cases) {
+    TypeKey chosen(0x1c000001);
+    EXPECT_EQ(catalogue_.PickType(&chosen, side_, kShipyardFamily, c.flags, c.selector, c.order), c.maintenance)
+        << c.what;
+    EXPECT_EQ(chosen, c.chosen) << c.what;
+  }
+  auto ranked = catalogue_.RankTypes(side_, kShipyardFamily, 0x1, 0x200, 1);
+  ASSERT_NE(ranked, nullptr);
+  ASSERT_EQ(ranked->Size(), 2u);
+  EXPECT_EQ(ranked->GetItems().back()->GetKey(), ObjectKey(kTractorShip.Value()));
+  EXPECT_EQ(ranked->GetItems().back()->GetPosition(), 2);
 }
 
 }  // namespace
