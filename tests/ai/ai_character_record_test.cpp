@@ -15,7 +15,11 @@
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "core/objects/unit_obj_data.h"
+#include "missions/mission_kinds.h"
+#include "missions/mission_mgr.h"
+#include "support/rules_world.h"
 #include "world/character.h"
+#include "world/system.h"
 
 namespace qor {
 namespace {
@@ -269,6 +273,34 @@ TEST_F(AiCharacterRecordTest, TheSetRoundTripsAndDropsARepeatedKey) {
   AiCharacterRecordSet again;
   ASSERT_EQ(again.Load(doubled_reader.Stream()), 1);
   EXPECT_EQ(again.Size(), 1u);
+}
+
+
+// The mission kinds a record lists come from the mission order's own list: the mission manager offers
+// every kind whose record lets a lone character of the side lead it, never a hidden one.
+TEST(AiCharacterRecordMissionKindsTest, TheKindsTheSideCouldOrderWithThePersonAloneSetTheirBits) {
+  test::TwoSectorGalaxy galaxy;
+  // Side 1 or 2 may order it, characters take part, any objective side.
+  const auto kind = [](int32_t hidden) -> test::RecordWords {
+    return {{20, 1}, {21, 1}, {22, 0x0F}, {23, MissionTeamSummary::kCharacterBit}, {27, hidden},
+            {35, 1}, {36, 1}, {37, 1}};
+  };
+  const TypeKey officer = TypeKey::Make(0x38, 801);
+  galaxy.world.galaxy().builder().AddFamilies(
+      {{0x38, 0x3C, {{officer, {{20, 1}}}}},
+       {0x40, 0x80,
+        {{TypeKey(0x41000001), kind(0)},    // travel: no bit of its own
+         {TypeKey(0x51000010), kind(0)},    // diplomacy
+         {TypeKey(0x53000020), kind(0)},    // shipyard research
+         {TypeKey(0x62000017), kind(1)}}}});  // abduction, never offered
+  ASSERT_NE(galaxy.world.galaxy().builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr), nullptr);
+  GameObj* person = galaxy.world.NewUnit(officer, galaxy.s100, 1);
+  ASSERT_NE(person, nullptr);
+  galaxy.world.world().FinishSetup();
+  AiWorldModel model;
+  model.SetSide(1);
+  const AiCharacterRecord record(person->GetKey(), 1, &model);
+  EXPECT_EQ(record.GetMissionKinds(), AiCharacterRecord::kLeadsDiplomacy | AiCharacterRecord::kLeadsShipyardResearch);
 }
 
 }  // namespace
