@@ -151,8 +151,8 @@ class AiCharacterRecordSet : public ObjectKeySet {
   // every required bit and none of the excluded ones.
   // Passing records whose rating at the index lies in [minimum, maximum], scored by it.
   std::unique_ptr<AiRankedList> RankByRating(uint32_t required_low, uint32_t required_high, uint32_t excluded_low,
-                                             uint32_t excluded_high, int32_t rating, int32_t minimum,
-                                             int32_t maximum, int32_t order) const;
+                                             uint32_t excluded_high, int32_t rating, int32_t minimum, int32_t maximum,
+                                             int32_t order) const;
   // The same, of records available or reserved above the threshold.
   std::unique_ptr<AiRankedList> RankAvailable(int32_t threshold, uint32_t required_low, uint32_t required_high,
                                               uint32_t excluded_low, uint32_t excluded_high, int32_t rating,

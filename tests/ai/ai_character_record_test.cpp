@@ -11,13 +11,13 @@
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
-#include "support/saved_form.h"
-#include "support/synthetic_characters.h"
-#include "support/test_notify_context.h"
 #include "core/objects/unit_obj_data.h"
 #include "missions/mission_kinds.h"
 #include "missions/mission_mgr.h"
 #include "support/rules_world.h"
+#include "support/saved_form.h"
+#include "support/synthetic_characters.h"
+#include "support/test_notify_context.h"
 #include "world/character.h"
 #include "world/system.h"
 
@@ -118,8 +118,8 @@ TEST_F(AiCharacterRecordTest, ASpecialForceCarriesItsKindBitForItsOwnSideOnly) {
 
 TEST_F(AiCharacterRecordTest, ADiplomatIsUsefulFromEighty) {
   // Enhanced diplomacy is Base + Base * Vyre / 100 with the cast's Vyre of 20.
-  for (const auto& [base, enhanced, useful] : std::vector<std::tuple<int32_t, int32_t, bool>>{
-           {67, 80, true}, {66, 79, false}}) {
+  for (const auto& [base, enhanced, useful] :
+       std::vector<std::tuple<int32_t, int32_t, bool>>{{67, 80, true}, {66, 79, false}}) {
     ASSERT_EQ(officer_->SetBaseDiplomacy(base, kCtx), 1);
     test::SyntheticCharacters::Reveal(officer_);
     Record record = Make(officer_, 1);
@@ -166,10 +166,16 @@ TEST_F(AiCharacterRecordTest, ARefreshReadsTheRatingsAndTheLocation) {
   Record record = Make(officer_, 1);
   record.MarkChanged();
   ASSERT_EQ(record.Refresh(), 1);
-  const std::vector<int32_t> expected = {officer_->GetDiplomacy(), officer_->GetEspionage(), officer_->GetShipyardRD(),
-                                         officer_->GetTrainingFacilRD(), officer_->GetConstructionYardRD(),
-                                         officer_->GetCombat(), officer_->GetLeadership(), officer_->GetLoyalty(),
-                                         officer_->GetVyre(), 0};
+  const std::vector<int32_t> expected = {officer_->GetDiplomacy(),
+                                         officer_->GetEspionage(),
+                                         officer_->GetShipyardRD(),
+                                         officer_->GetTrainingFacilRD(),
+                                         officer_->GetConstructionYardRD(),
+                                         officer_->GetCombat(),
+                                         officer_->GetLeadership(),
+                                         officer_->GetLoyalty(),
+                                         officer_->GetVyre(),
+                                         0};
   std::vector<int32_t> ratings;
   for (int32_t i = 0; i < Record::kRatingCount; ++i) ratings.push_back(record.GetRating(i));
   EXPECT_EQ(ratings, expected);
@@ -275,24 +281,23 @@ TEST_F(AiCharacterRecordTest, TheSetRoundTripsAndDropsARepeatedKey) {
   EXPECT_EQ(again.Size(), 1u);
 }
 
-
 // The mission kinds a record lists come from the mission order's own list: the mission manager offers
 // every kind whose record lets a lone character of the side lead it, never a hidden one.
 TEST(AiCharacterRecordMissionKindsTest, TheKindsTheSideCouldOrderWithThePersonAloneSetTheirBits) {
   test::TwoSectorGalaxy galaxy;
   // Side 1 or 2 may order it, characters take part, any objective side.
   const auto kind = [](int32_t hidden) -> test::RecordWords {
-    return {{20, 1}, {21, 1}, {22, 0x0F}, {23, MissionTeamSummary::kCharacterBit}, {27, hidden},
-            {35, 1}, {36, 1}, {37, 1}};
+    return {{20, 1},      {21, 1}, {22, 0x0F}, {23, MissionTeamSummary::kCharacterBit},
+            {27, hidden}, {35, 1}, {36, 1},    {37, 1}};
   };
   const TypeKey officer = TypeKey::Make(0x38, 801);
-  galaxy.world.galaxy().builder().AddFamilies(
-      {{0x38, 0x3C, {{officer, {{20, 1}}}}},
-       {0x40, 0x80,
-        {{TypeKey(0x41000001), kind(0)},    // travel: no bit of its own
-         {TypeKey(0x51000010), kind(0)},    // diplomacy
-         {TypeKey(0x53000020), kind(0)},    // shipyard research
-         {TypeKey(0x62000017), kind(1)}}}});  // abduction, never offered
+  galaxy.world.galaxy().builder().AddFamilies({{0x38, 0x3C, {{officer, {{20, 1}}}}},
+                                               {0x40,
+                                                0x80,
+                                                {{TypeKey(0x41000001), kind(0)},      // travel: no bit of its own
+                                                 {TypeKey(0x51000010), kind(0)},      // diplomacy
+                                                 {TypeKey(0x53000020), kind(0)},      // shipyard research
+                                                 {TypeKey(0x62000017), kind(1)}}}});  // abduction, never offered
   ASSERT_NE(galaxy.world.galaxy().builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr), nullptr);
   GameObj* person = galaxy.world.NewUnit(officer, galaxy.s100, 1);
   ASSERT_NE(person, nullptr);

@@ -81,8 +81,8 @@ class AiPlannerPoolTest : public ::testing::Test {
   // A mission of the side, seen by both sides as it is after the changes.
   template <class Kind = test::PlainMission>
   Mission* NewMission(int32_t side, int32_t user_id, int32_t mandatory = 0) {
-    auto* mission = static_cast<Mission*>(
-        test::PlaceNewObject(std::make_unique<Kind>(), world_.world().GameRoot(), side));
+    auto* mission =
+        static_cast<Mission*>(test::PlaceNewObject(std::make_unique<Kind>(), world_.world().GameRoot(), side));
     if (mission == nullptr) return nullptr;
     mission->SetUserID(user_id, kCtx);
     mission->SetMandatory(mandatory, kCtx);
@@ -112,7 +112,8 @@ TEST_F(AiPlannerPoolTest, MissionsNoPlannerOfTheSideOrderedAreIgnored) {
     std::function<Mission*(AiPlannerPoolTest&)> make;
   };
   const std::vector<Case> cases = {
-      {"a travel kind below 0x50", [](AiPlannerPoolTest& t) { return t.NewMission<test::TravelMissionStandIn<0x41>>(1, 1); }},
+      {"a travel kind below 0x50",
+       [](AiPlannerPoolTest& t) { return t.NewMission<test::TravelMissionStandIn<0x41>>(1, 1); }},
       {"a mandatory mission", [](AiPlannerPoolTest& t) { return t.NewMission(1, 1, 1); }},
       {"UserID 0", [](AiPlannerPoolTest& t) { return t.NewMission(1, 0); }},
       {"the other side's mission", [](AiPlannerPoolTest& t) { return t.NewMission(2, 1); }},
@@ -222,8 +223,7 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
 
   const auto save_all = [](AiWorldModel& m) {
     return test::WrittenBytes([&](io::ostream& out) {
-      return m.Planners().Save(out) && m.Agents().Save(out) && m.SystemRecords().Save(out) &&
-             m.TaskRecords().Save(out);
+      return m.Planners().Save(out) && m.Agents().Save(out) && m.SystemRecords().Save(out) && m.TaskRecords().Save(out);
     });
   };
   const std::vector<uint8_t> bytes = save_all(model);

@@ -186,7 +186,7 @@ TEST_F(AiRankedListTest, AReloadedSelectorKeepsItsPrioritiesListsAndPositions) {
 
 TEST_F(AiRankedListTest, ALoadRefusesCountsBeyondItsBounds) {
   for (const std::vector<int32_t>& words : std::vector<std::vector<int32_t>>{
-           {1, int32_t(AiRankedSelector::kMaxReadCount) + 1},        // lists
+           {1, int32_t(AiRankedSelector::kMaxReadCount) + 1},       // lists
            {1, 1, 0, 1, int32_t(AiRankedList::kMaxReadCount) + 1},  // items
            {1, -1},
            {1, 1, 0, 1},  // a list cut short

@@ -11,8 +11,8 @@
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/table.h"
-#include "support/type_record_builder.h"
 #include "support/test_notify_context.h"
+#include "support/type_record_builder.h"
 #include "support/world_builder.h"
 #include "world/side.h"
 
@@ -54,9 +54,7 @@ constexpr TypeKey kOwnShield = TypeKey::Make(0x22, 7);
 constexpr TypeKey kSharedShield = TypeKey::Make(0x22, 8);
 constexpr TypeKey kShipyard = TypeKey::Make(0x28, 9);
 
-RecordWords LineShipWords() {
-  return WithGrid(Unit({{59, 10}, {30, 5}, {52, 1500}}), kGridA);
-}
+RecordWords LineShipWords() { return WithGrid(Unit({{59, 10}, {30, 5}, {52, 1500}}), kGridA); }
 RecordWords FreeShipWords() {
   // Costs nothing to build or keep: the per-cost ratings are 0.
   return WithGrid(Unit({{22, 0}, {23, 0}, {59, 6}, {30, 4}, {52, 900}, {57, 1}}), kGridB);
@@ -76,8 +74,8 @@ class AiClassRecordTest : public ::testing::Test {
 
 TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues) {
   const AiCapitalShipClass line(*Record(0x14, 0x1c, kLineShip, LineShipWords()));
-  EXPECT_EQ(line.GetPrimary(), 583);              // 700 * 10 / (4 + 2 + 6)
-  EXPECT_EQ(line.GetSecondary(), 480);            // 10 * 5 * 125 / (1 + 12)
+  EXPECT_EQ(line.GetPrimary(), 583);                // 700 * 10 / (4 + 2 + 6)
+  EXPECT_EQ(line.GetSecondary(), 480);              // 10 * 5 * 125 / (1 + 12)
   EXPECT_EQ(line.GetPrimaryPerMaintenance(), 728);  // 5830 / 8
   EXPECT_EQ(line.GetPrimaryPerCost(), 116);         // 5830 / 50
   EXPECT_EQ(line.GetFlags(), 0x100000u | 0x1u | 0x2u | 0x20u);
@@ -86,7 +84,7 @@ TEST_F(AiClassRecordTest, CapitalShipRatingsOfTwoGridsMatchTheirHandWorkedValues
   EXPECT_EQ(line.ScaledPrimary(5), 291);        // 5 * 583 / 10
 
   const AiCapitalShipClass free_ship(*Record(0x14, 0x1c, kFreeShip, FreeShipWords()));
-  EXPECT_EQ(free_ship.GetPrimary(), 600);   // 200 * 6 / (1 + 1 + 0)
+  EXPECT_EQ(free_ship.GetPrimary(), 600);    // 200 * 6 / (1 + 1 + 0)
   EXPECT_EQ(free_ship.GetSecondary(), 240);  // 6 * 4 * 30 / (0 + 3)
   EXPECT_EQ(free_ship.GetPrimaryPerMaintenance(), 0);
   EXPECT_EQ(free_ship.GetPrimaryPerCost(), 0);
@@ -108,7 +106,8 @@ TEST_F(AiClassRecordTest, UnratedShipsAndStationsKeepZeroRatings) {
 
 TEST_F(AiClassRecordTest, FighterRatingsMatchTheirHandWorkedValues) {
   constexpr int32_t grid[4][3] = {{0, 3, 6}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
-  const AiFighterClass fighters(*Record(0x1c, 0x20, kFighters, WithGrid(Unit({{54, 6}, {30, 2}, {28, 4}, {52, 7}}), grid)));
+  const AiFighterClass fighters(
+      *Record(0x1c, 0x20, kFighters, WithGrid(Unit({{54, 6}, {30, 2}, {28, 4}, {52, 7}}), grid)));
   EXPECT_EQ(fighters.GetPrimary(), 266);    // (300 + 600 / 6) * 6 / (6 + 3)
   EXPECT_EQ(fighters.GetSecondary(), 180);  // 120 + 120 * 4 / 8
   EXPECT_EQ(fighters.GetSizeRating(), 15);  // 6 * 25 / 10
@@ -132,16 +131,23 @@ class AiUnitClassCatalogueBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     builder_.AddFamilies({
-        {0x10, 0x14, {{kEvenTroop, Unit({{29, 5}, {30, 5}, {24, 1}})}, {kAssaultTroop, Unit({{29, 7}, {30, 3}, {24, 4}})}}},
-        {0x14, 0x1c,
+        {0x10,
+         0x14,
+         {{kEvenTroop, Unit({{29, 5}, {30, 5}, {24, 1}})}, {kAssaultTroop, Unit({{29, 7}, {30, 3}, {24, 4}})}}},
+        {0x14,
+         0x1c,
          {{kLineShip, LineShipWords()}, {kFreeShip, FreeShipWords()}, {kStation, WithGrid(Unit({{24, 6}}), kGridA)}}},
-        {0x22, 0x28,
+        {0x22,
+         0x28,
          {{kOwnShield, Unit({{29, 40}, {24, 3}})},
           // Open to both sides (side code 0): stronger and later, but never a side's pick.
           {kSharedShield, Unit({{20, 1}, {21, 1}, {29, 90}, {24, 9}})}}},
         {0x28, 0x2c, {{kShipyard, Unit({{21, 1}, {20, 0}, {24, 5}})}}},
-        {0x38, 0x3c, {{TypeKey::Make(0x38, 1), Unit({})}, {TypeKey::Make(0x38, 2), Unit({{21, 1}})},
-                      {TypeKey::Make(0x39, 3), Unit({})}}},
+        {0x38,
+         0x3c,
+         {{TypeKey::Make(0x38, 1), Unit({})},
+          {TypeKey::Make(0x38, 2), Unit({{21, 1}})},
+          {TypeKey::Make(0x39, 3), Unit({})}}},
     });
     catalogue_.Build(1);
   }
