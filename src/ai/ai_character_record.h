@@ -166,6 +166,9 @@ class AiCharacterRecordSet : public ObjectKeySet {
   // record that fails to read (the fail bit tells); a repeated key is dropped. 1 when all was read.
   int32_t Load(io::istream& in);
   int32_t Save(io::ostream& out) const;
+  // The key set's stream slots are the record set's form, so no reader can fill the set with bare keys.
+  int Read(io::istream& in) override { return Load(in); }
+  int Write(io::ostream& out) const override { return Save(out); }
 
   // No side sees this many persons; a larger count is a damaged stream.
   static constexpr uint32_t kMaxLoadCount = 0x10000;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
@@ -50,6 +52,10 @@ class AiSectorEvalSet : public ObjectKeySet {
   AiSectorEvalSet(const AiSectorEvalSet&) = delete;
   AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
 
+  // The set holds evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override {
+    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSectorEval());
+  }
   AiSectorEval* FindEval(ObjectKey key) const { return static_cast<AiSectorEval*>(Find(key)); }
   // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
   AiSectorEval* AddEval(ObjectKey sector);

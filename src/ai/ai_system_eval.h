@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
@@ -60,6 +62,10 @@ class AiSystemEvalSet : public ObjectKeySet {
   AiSystemEvalSet(const AiSystemEvalSet&) = delete;
   AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
 
+  // The set holds evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override {
+    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSystemEval());
+  }
   AiSystemEval* FindEval(ObjectKey key) const { return static_cast<AiSystemEval*>(Find(key)); }
   // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
   AiSystemEval* AddEval(ObjectKey system);
