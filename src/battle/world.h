@@ -43,6 +43,34 @@ enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
 enum class SquadronState : uint8_t { kDocked = 0, kInSpace = 1, kDestroyed = 2, kJumped = 3 };
 inline constexpr uint8_t kJumpMarker = 5;
 
+// What a unit is doing (Unit::activity): the code its status line on the battle screen is told from.
+namespace activity {
+enum Code : uint8_t {
+  kNone = 0,
+  kTargeting = 1,
+  kClosing = 2,
+  kNoTarget = 3,
+  kHolding = 4,
+  kMoving = 5,
+  kScreening = 6,
+  kEscorting = 7,
+  kWithdrawingCanJump = 8,
+  kWithdrawingBlocked = 9,
+  kDocked = 10,
+  kRearming = 11,
+  kReturning = 12,
+  kIntercepting = 13,
+  kAttackRunOn = 14,
+  kPatrolling = 15,
+  kTractoring = 16,
+  kStationRunOn = 17,
+  kIonDisabled = 18,
+  kDestroyed = 19,
+  kWithdrawn = 20,
+  kUnderTheGuns = 21,
+};
+}  // namespace activity
+
 // The generic part of every battle participant, one per setup unit, same index.
 struct Unit {
   uint8_t kind = 0;   // UnitKind
@@ -60,7 +88,7 @@ struct Unit {
   FlightDoctrine flightDoctrine;
   uint32_t overrideMask = 0;
   std::vector<UnitOrder> orders;
-  uint8_t activity = 0;
+  uint8_t activity = 0;  // activity::Code
   int32_t activityTarget = -1;
   uint8_t prioritySlot = 255;
   uint8_t priorityCategory = 18;
