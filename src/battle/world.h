@@ -457,6 +457,8 @@ struct World {
   UnitName UnitDisplayName(int32_t unit, std::string_view classLabel) const;
   // The display name with the unit's role name as class label.
   std::string UnitEventName(int32_t unit) const;
+  // The event name of a valid unit, empty for any other index: how status lines name targets.
+  std::string TargetName(int32_t unit) const;
 
   // Appends a log line; past 64 lines the oldest goes.
   void LogEvent(uint8_t side, std::string text, int32_t unit);
