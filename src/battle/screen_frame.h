@@ -208,8 +208,8 @@ struct Unit;
 struct World;
 
 // What a fill keeps from one frame to the next so that it allocates nothing once warmed up: the units'
-// shown names (fixed for a battle), each unit's current target and firing mark, and whether each side
-// projects a gravity well.
+// shown names (fixed for a battle, so one scratch serves one battle), each unit's current target and
+// firing mark, and whether each side projects a gravity well.
 struct ScreenFrameScratch {
   std::vector<std::string> names;
   std::vector<int32_t> targets;
