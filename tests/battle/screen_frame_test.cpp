@@ -305,6 +305,8 @@ TEST_F(ScreenFrameTest, StatusBitsShowStateBeamsIonsAndShields) {
   EXPECT_TRUE(RowOf(kReserve).status & kStatusDocked);
   EXPECT_TRUE(RowOf(kEnemySquadron).status & kStatusDestroyed);
   EXPECT_FALSE(RowOf(kStation).status & kStatusShieldsDown);  // a station never reads as unshielded
+  EXPECT_EQ(frame_.sides[0].someoneWithdrawing, 1);
+  EXPECT_EQ(frame_.sides[1].someoneWithdrawing, 0);
 }
 
 TEST_F(ScreenFrameTest, AnEnemyWellAndTheEnemysBatteriesShowOnTheUnitsUnderThem) {
@@ -446,6 +448,17 @@ TEST_F(ScreenFrameTest, TheStationChargeShowsOnlyForACompletedStationInPlay) {
   EXPECT_EQ(frame_.stationCharge, -1);
 }
 
+TEST_F(ScreenFrameTest, AStationOutnumberedInTheAirIsOpenToARunUntilOneIsUnderWay) {
+  Fill();
+  EXPECT_EQ(frame_.stationOpen, 0);  // nine of its side's craft in space against six
+  Dock(kCarried);
+  Fill();
+  EXPECT_EQ(frame_.stationOpen, 1);
+  world_.StationOf(kStation)->attackRunGroup = 0;
+  Fill();
+  EXPECT_EQ(frame_.stationOpen, 0);
+}
+
 TEST_F(ScreenFrameTest, ZonesShowUntilTheFirstTickAndTheLogOldestFirst) {
   world_.events.Clear();
   world_.tick = 40;
@@ -528,7 +541,7 @@ TEST_F(ScreenFrameTest, UnitDetailsOfAShipAndASquadron) {
   EXPECT_EQ(flight.shipDoctrine, ShipDoctrine{});
 }
 
-TEST_F(ScreenFrameTest, ABattleFillsItsFrameAndRefillsItInPlace) {
+TEST_F(ScreenFrameTest, ABattleFillsItsFrameAndARefillGivesTheSameRows) {
   std::unique_ptr<Battle> battle = Battle::Create(setup_, BattleOptions{});
   ASSERT_NE(battle, nullptr);
   battle->StepTicks(200);
