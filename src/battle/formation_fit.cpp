@@ -240,8 +240,7 @@ void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, f
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = world.fighters[k];
       craft.position = craft.prevPosition = carried(craft.position);
-      craft.heading = WrapAngle(craft.heading + turn);
-      craft.prevHeading = WrapAngle(craft.prevHeading + turn);
+      craft.heading = craft.prevHeading = WrapAngle(craft.heading + turn);
     }
   }
   if (Group* group = world.GroupAt(unit.group)) group->goalSet = 0;

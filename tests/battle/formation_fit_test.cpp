@@ -192,7 +192,8 @@ class DeployFormationTest : public ::testing::Test {
     for (int32_t k = 0; k < squadron.fighterCount; ++k) {
       Fighter& craft = world_.fighters[static_cast<size_t>(squadron.firstFighter + k)];
       craft.position = craft.prevPosition = {at.x + 100.0f * static_cast<float>(k), at.y + 50};
-      craft.heading = craft.prevHeading = 0;
+      craft.heading = 0;
+      craft.prevHeading = 0.4f;  // turning: a placed craft forgets where it turned from
     }
   }
 
