@@ -3,7 +3,7 @@
 // a station) and a large one (60 v 60, 80 squadrons a side). For each: the time of one tick with its
 // worst tick and the heap allocations per tick once under way, the time to fight the battle to its result
 // against battle time (ticks / 20 s), the time to save the state and take its digest, and the time and
-// heap allocations of filling the screen's frame once the frame has been filled before.
+// heap allocations of filling the screen's frame once the fighting has grown it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
