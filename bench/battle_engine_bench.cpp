@@ -2,7 +2,8 @@
 // (4 v 4 ships, 4 squadrons a side), a medium battle (20 v 20, 24 squadrons of 12 a side, 4 batteries and
 // a station) and a large one (60 v 60, 80 squadrons a side). For each: the time of one tick with its
 // worst tick and the heap allocations per tick once under way, the time to fight the battle to its result
-// against battle time (ticks / 20 s), and the time to save the state and take its digest.
+// against battle time (ticks / 20 s), the time to save the state and take its digest, and the time and
+// heap allocations of filling the screen's frame once the fighting has grown it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,12 +20,21 @@
 namespace {
 
 // Every allocation of the program counts here, so a benchmark can tell how many a tick makes. Under the
-// address sanitizer, which owns the allocator, nothing is counted (the figure reads 0).
+// address sanitizer, which owns the allocator, its allocation hook counts instead.
 std::atomic<int64_t> g_allocations{0};
 
 }  // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its header does not come with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+void CountAllocation(const volatile void*, std::size_t) { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+void IgnoreFree(const volatile void*) {}
+[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+}  // namespace
+#else
 void* operator new(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
@@ -108,8 +118,41 @@ void BM_SaveStateAndDigest(benchmark::State& state) {
   }
 }
 
+// The live screen fills one frame per drawn frame into the frame it kept. Once the fighting has grown its
+// lists (the shots and markers of the first exchanges, a full log) and texts, a fill after a tick should
+// allocate nothing (allocs_per_fill 0); until the log is full each new line costs its text once. The
+// battle steps between fills outside the timing, so the frame follows a battle under way.
+void BM_FillScreenFrame(benchmark::State& state) {
+  constexpr int kWarmUpFills = 1200;
+  std::unique_ptr<Battle> battle = UnderWay(state.range(0));
+  if (battle == nullptr) return state.SkipWithError("no battle");
+  qor::battle_ui::ScreenFrame frame;
+  for (int i = 0; !battle->IsFinished() &&
+                  (i < kWarmUpFills || frame.events.size() < qor::battle::BattleEventLog::kCapacity);
+       ++i) {
+    battle->Step();
+    battle->FillScreenFrame(0.5f, frame);
+  }
+  int64_t fills = 0;
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    battle->Step();
+    state.ResumeTiming();
+    const int64_t before = g_allocations.load();
+    battle->FillScreenFrame(0.5f, frame);
+    allocations += g_allocations.load() - before;
+    ++fills;
+    benchmark::DoNotOptimize(frame.units.data());
+  }
+  state.counters["allocs_per_fill"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(fills, 1)));
+  state.counters["units"] = static_cast<double>(frame.units.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_FillScreenFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_BattleTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleToResult)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveStateAndDigest)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -158,6 +158,10 @@ void Battle::SetAiControl(uint8_t side, bool on) {
   world_->options.aiControlled[side] = on ? 1 : 0;
 }
 
+void Battle::FillScreenFrame(float fraction, battle_ui::ScreenFrame& frame) const {
+  battle::FillScreenFrame(*world_, fraction, frameScratch_, frame);
+}
+
 std::vector<uint8_t> Battle::SaveState() const {
   std::vector<uint8_t> bytes;
   WriteBattleState(*world_, bytes, kBattleStateVersion);

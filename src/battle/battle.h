@@ -12,6 +12,7 @@
 #include "battle/battle_records.h"
 #include "battle/battle_setup.h"
 #include "battle/commander.h"
+#include "battle/screen_frame.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -61,6 +62,12 @@ class Battle {
   // What became of the sides and units; the game flow reads it once the battle is finished.
   BattleOutcome BuildOutcome() const { return world_->BuildOutcome(); }
 
+  // Fills the screen's frame from the world, `fraction` (0..1) of the current tick already shown. Keeps
+  // scratch between calls, so one battle is filled from one thread at a time.
+  void FillScreenFrame(float fraction, battle_ui::ScreenFrame& frame) const;
+  // The details box of one unit; id -1 and the defaults for a bad index or a unit that takes no part.
+  battle_ui::UnitDetails GetUnitDetails(int32_t unit) const { return battle::GetUnitDetails(*world_, unit); }
+
   // The world's battle state, then each side's commander state behind its 32-bit length.
   std::vector<uint8_t> SaveState() const;
   // The FNV-1a 64 hash of SaveState.
@@ -74,6 +81,8 @@ class Battle {
 
   std::unique_ptr<World> world_;
   std::array<std::unique_ptr<Commander>, kSideCount> commanders_;
+  // Only what the last fill left for the next to reuse; never part of the battle's state.
+  mutable ScreenFrameScratch frameScratch_;
 };
 
 }  // namespace qor::battle

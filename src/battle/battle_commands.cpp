@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/battle_queries.h"
+#include "battle/formation_fit.h"
 #include "battle/withdrawal.h"
 #include "battle/world.h"
 
@@ -290,21 +291,9 @@ void ApplyMove(World& world, const BattleCommand& command) {
     if (InPlay(world, unit) && IsShipOrSquadron(world, unit)) movers.push_back(unit);
   }
   if (movers.empty()) return;
-  double cx = 0;
-  double cy = 0;
-  double sines = 0;
-  double cosines = 0;
-  for (int32_t unit : movers) {
-    const Unit& u = world.units[static_cast<size_t>(unit)];
-    cx += u.position.x;
-    cy += u.position.y;
-    sines += std::sin(u.heading);
-    cosines += std::cos(u.heading);
-  }
-  const auto n = static_cast<double>(movers.size());
-  const Point centre = {static_cast<float>(cx / n), static_cast<float>(cy / n)};
-  const auto meanHeading = static_cast<float>(std::atan2(sines, cosines));
-  const float turn = payload.hasHeading == 1 ? WrapAngle(payload.heading - meanHeading) : 0.0f;
+  const FormationPose pose = MeanPose(world, movers);
+  const Point centre = pose.centre;
+  const float turn = payload.hasHeading == 1 ? WrapAngle(payload.heading - pose.heading) : 0.0f;
   const float c = std::cos(turn);
   const float s = std::sin(turn);
   for (int32_t unit : movers) {
@@ -579,7 +568,7 @@ void ApplyCommand(World& world, const BattleCommand& command) {
       world.StartStationAttackRun(command, e);
       break;
     case CommandKind::kDeploy:
-      // Deployment does not act yet.
+      DeployFormation(world, command.side, e, std::get<PointOrder>(command.payload));
       break;
   }
   const auto now = static_cast<int32_t>(world.tick);

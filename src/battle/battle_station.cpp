@@ -17,7 +17,6 @@ namespace qor::battle {
 namespace {
 
 constexpr int32_t kNullbeamDelayTicks = 20;
-constexpr int32_t kNullbeamRechargeTicks = 6000;
 constexpr float kStrikeMarkerScale = 3;
 constexpr float kRunEntryReach = 2250;
 constexpr int32_t kRunTicks = 400;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "battle/battle_queries.h"
+#include "battle/craft_run.h"
+#include "battle/world.h"
 
 namespace qor::battle {
 namespace {
@@ -11,6 +16,8 @@ namespace {
 constexpr double kFitSlack = 0.01;
 constexpr double kMoveMargin = 0.02;
 constexpr int kFitPasses = 512;
+// Halvings of a turn that does not fit before the largest share that does is taken.
+constexpr int kTurnBisections = 20;
 
 struct Vec {
   double x = 0;
@@ -143,6 +150,159 @@ Point SlideFormation(std::span<const FormationEntry> entries, Point from, Point 
   // Stop a hundredth of a unit short of the border the move ran into.
   if (fraction < 1) fraction = std::max(fraction - kFitSlack / std::sqrt(lengthSquared), 0.0);
   return {static_cast<float>(start.x + fraction * move.x), static_cast<float>(start.y + fraction * move.y)};
+}
+
+FormationPose MeanPose(const World& world, std::span<const int32_t> units) {
+  if (units.empty()) return {};
+  double sumX = 0;
+  double sumY = 0;
+  double sumSin = 0;
+  double sumCos = 0;
+  for (int32_t index : units) {
+    const Unit& unit = world.units[static_cast<size_t>(index)];
+    sumX += unit.position.x;
+    sumY += unit.position.y;
+    sumSin += std::sin(unit.heading);
+    sumCos += std::cos(unit.heading);
+  }
+  const auto count = static_cast<double>(units.size());
+  return {{static_cast<float>(sumX / count), static_cast<float>(sumY / count)},
+          static_cast<float>(std::atan2(sumSin, sumCos))};
+}
+
+FormationZone DeploymentZone(const World& world, uint8_t side) {
+  FormationZone zone;
+  const Point anchor = world.SideAnchor(side);
+  zone.anchorX = anchor.x;
+  zone.anchorY = anchor.y;
+  zone.radius = side < kSideCount ? world.sides[side].deployRadius : 0;
+  zone.planetX = world.planetCentre.x;
+  zone.planetY = world.planetCentre.y;
+  zone.planetKeepOut = kPlanetRadius;
+  zone.halfSize = kBattlefieldBound;
+  return zone;
+}
+
+namespace {
+
+// v turned by the angle whose cosine and sine are given.
+Point Turned(Point v, float cosine, float sine) { return {v.x * cosine - v.y * sine, v.x * sine + v.y * cosine}; }
+
+// A unit of a formation: where it stands from the formation's centre before any turn, its radius, and
+// whether it keeps clear of the planet.
+struct Placed {
+  int32_t unit = -1;
+  Point fromCentre;
+  float radius = 0;
+  uint8_t ship = 0;
+};
+
+void BuildEntries(std::span<const Placed> placed, float turn, std::vector<FormationEntry>& entries) {
+  const float cosine = std::cos(turn);
+  const float sine = std::sin(turn);
+  entries.clear();
+  for (const Placed& p : placed) {
+    const Point offset = Turned(p.fromCentre, cosine, sine);
+    entries.push_back({offset.x, offset.y, p.radius, p.ship});
+  }
+}
+
+// Where the formation's centre goes: the slide toward the target from where the solver fits it. False,
+// with the target itself, when the solver cannot fit it.
+bool PlaceCentre(std::span<const FormationEntry> entries, Point centre, Point target, const FormationZone& zone,
+                 Point& placed) {
+  if (!FitFormation(entries, centre, zone)) {
+    placed = target;
+    return false;
+  }
+  placed = SlideFormation(entries, centre, target, zone);
+  return true;
+}
+
+// Moves one unit to `to` turned by `turn`, with its craft, its squadron's points and its group's goal.
+void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, float sine) {
+  Unit& unit = world.units[static_cast<size_t>(index)];
+  const Point from = unit.position;
+  const auto carried = [&](Point p) {
+    const Point turned = Turned({p.x - from.x, p.y - from.y}, cosine, sine);
+    return Point{to.x + turned.x, to.y + turned.y};
+  };
+  unit.position = unit.prevPosition = to;
+  unit.heading = unit.prevHeading = WrapAngle(unit.heading + turn);
+  if (Ship* ship = world.ShipOf(index)) {
+    ship->goal = to;
+    ship->desiredHeading = unit.heading;
+  }
+  if (Squadron* squadron = world.SquadronOf(index)) {
+    squadron->anchor = carried(squadron->anchor);
+    squadron->centroid = carried(squadron->centroid);
+    const CraftRun run = CraftRunOf(world, *squadron);
+    for (size_t k = run.first; k < run.end; ++k) {
+      Fighter& craft = world.fighters[k];
+      craft.position = craft.prevPosition = carried(craft.position);
+      craft.heading = craft.prevHeading = WrapAngle(craft.heading + turn);
+    }
+  }
+  if (Group* group = world.GroupAt(unit.group)) group->goalSet = 0;
+}
+
+}  // namespace
+
+void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units, const PointOrder& order) {
+  std::vector<int32_t> moving;
+  for (int32_t index : units) {
+    if (InPlayUnit(world, index)) moving.push_back(index);
+  }
+  if (moving.empty()) return;
+  const FormationPose pose = MeanPose(world, moving);
+  const Point centre = pose.centre;
+  std::vector<Placed> placed;
+  for (int32_t index : moving) {
+    const Unit& unit = world.units[static_cast<size_t>(index)];
+    const bool squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+    const float radius = squadron ? 0 : UnitClassRadius(world, index);
+    placed.push_back({index, {unit.position.x - centre.x, unit.position.y - centre.y}, radius,
+                      static_cast<uint8_t>(squadron ? 0 : 1)});
+  }
+  float turn = order.hasHeading == 1 ? WrapAngle(order.heading - pose.heading) : 0.0f;
+
+  const FormationZone zone = DeploymentZone(world, side);
+  const Point target{order.x, order.y};
+  std::vector<FormationEntry> entries;
+  BuildEntries(placed, turn, entries);
+  Point at;
+  bool exact = PlaceCentre(entries, centre, target, zone, at);
+  if (!exact && turn != 0) {
+    // The turned formation fits nowhere: turn it as far as it still fits where it stands.
+    float low = 0;
+    float high = 1;
+    for (int step = 0; step < kTurnBisections; ++step) {
+      const float middle = (low + high) / 2;
+      BuildEntries(placed, middle * turn, entries);
+      Point trial = centre;
+      if (FitFormation(entries, trial, zone)) {
+        low = middle;
+      } else {
+        high = middle;
+      }
+    }
+    turn *= low;
+    BuildEntries(placed, turn, entries);
+    exact = PlaceCentre(entries, centre, target, zone, at);
+  }
+
+  const float cosine = std::cos(turn);
+  const float sine = std::sin(turn);
+  for (const Placed& p : placed) {
+    const Point offset = Turned(p.fromCentre, cosine, sine);
+    Point to{at.x + offset.x, at.y + offset.y};
+    if (!exact) {
+      // No placement holds the whole formation: each unit finds its own room.
+      const FormationEntry alone{0, 0, p.radius, p.ship};
+      FitFormation({&alone, 1}, to, zone);
+    }
+    MoveUnit(world, p.unit, to, turn, cosine, sine);
+  }
 }
 
 }  // namespace qor::battle

@@ -10,6 +10,8 @@
 
 namespace qor::battle {
 
+struct World;
+
 // One unit of a formation, placed relative to the formation's centre.
 struct FormationEntry {
   float offsetX = 0;
@@ -36,5 +38,23 @@ bool FitFormation(std::span<const FormationEntry> entries, Point& centre, const 
 
 // The farthest point of the segment from -> to at which the formation, centred there, still fits.
 Point SlideFormation(std::span<const FormationEntry> entries, Point from, Point to, const FormationZone& zone);
+
+// Where a set of units stands as one: the mean of their positions and the direction of their summed
+// heading vectors.
+struct FormationPose {
+  Point centre;
+  float heading = 0;
+};
+// The pose of the listed units, which must be valid; the origin facing along x for none.
+FormationPose MeanPose(const World& world, std::span<const int32_t> units);
+
+// The side's deployment zone in the world as it stands.
+FormationZone DeploymentZone(const World& world, uint8_t side);
+
+// Moves the units of `units` that are in play, as one rigid formation turned by the change of heading the
+// order asks for, toward the order's point as far as the side's zone lets it. A turn that does not fit
+// where the formation stands is cut down to the largest share that does; units no placement fits are
+// placed one by one.
+void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units, const PointOrder& order);
 
 }  // namespace qor::battle

@@ -23,8 +23,6 @@ constexpr float kEnemyLaunchRadius = 18000;
 constexpr float kReserveLine = 9000;
 constexpr uint8_t kMissionReturn = 5;
 constexpr uint8_t kHoldInHangar = 4;
-constexpr uint8_t kActivityDocked = 10;
-constexpr uint8_t kActivityRearming = 11;
 
 enum LaunchRule : uint8_t { kImmediately = 0, kEnemyFightersCommit = 1, kOnOrder = 2 };
 
@@ -75,17 +73,17 @@ void Dock(World& world, Squadron& squadron, int32_t carrier) {
   squadron.mission = 0;
   squadron.rearmTicks = kRearmTicks;
   unit.inPlay = 0;
-  unit.activity = kActivityRearming;
+  unit.activity = activity::kRearming;
   unit.activityTarget = carrier;
   const char* word = " docked to rearm";
   if (squadron.dockForGood) {
     squadron.stayDocked = 1;
-    unit.activity = kActivityDocked;
+    unit.activity = activity::kDocked;
     word = " docked";
   } else {
     squadron.stayDocked = squadron.withdrawing;
     if (squadron.withdrawing) {
-      unit.activity = kActivityDocked;
+      unit.activity = activity::kDocked;
       word = " docked";
     }
   }

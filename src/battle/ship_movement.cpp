@@ -34,20 +34,7 @@ constexpr uint8_t kPortArc = 2;
 constexpr uint8_t kStarboardArc = 3;
 
 enum Facing : uint8_t { kAuto = 0, kBowOn = 1, kBroadside = 2, kStrongestArc = 3 };
-enum Activity : uint8_t {
-  kTargeting = 1,
-  kClosing = 2,
-  kNoTarget = 3,
-  kHolding = 4,
-  kMoving = 5,
-  kScreening = 6,
-  kEscorting = 7,
-  kWithdrawingCanJump = 8,
-  kWithdrawingBlocked = 9,
-  kTractoring = 16,
-  kIonDisabled = 18,
-  kUnderTheGuns = 21,
-};
+using namespace activity;
 
 bool UnitInPlay(const World& world, int32_t unit) {
   return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;

@@ -61,19 +61,7 @@ enum DoctrineMission : uint8_t {
   kHoldInHangar = 4,
 };
 
-enum Activity : uint8_t {
-  kHolding = 4,
-  kMoving = 5,
-  kEscorting = 7,
-  kWithdrawing = 8,
-  kDocked = 10,
-  kRearming = 11,
-  kReturning = 12,
-  kIntercepting = 13,
-  kAttackRunOn = 14,
-  kNoTarget = 15,
-  kStationRunOn = 17,
-};
+using namespace activity;
 
 enum Manoeuvre : uint8_t { kFormation = 0, kApproach = 1, kBreakAway = 3, kPursuit = 4 };
 
@@ -257,7 +245,7 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   const Point dir = plane::UnitTowards(own, enemy, {1, 0});
   const bool patrolArea = doctrine.patrolRadius > 0;
   const Point patrol = patrolArea ? doctrine.patrolPoint : plane::Add(own, plane::Scale(dir, kPatrolOffset));
-  choice.activity = kNoTarget;
+  choice.activity = kPatrolling;
   int32_t found = -1;
   uint8_t slot = 255;
   uint8_t category = 18;
@@ -297,7 +285,7 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   choice.mission = kPatrol;
   choice.target = -1;
   choice.anchor = patrol;
-  choice.activity = kNoTarget;
+  choice.activity = kPatrolling;
 }
 
 void DecideSquadron(World& world, Squadron& squadron) {
@@ -328,7 +316,7 @@ void DecideSquadron(World& world, Squadron& squadron) {
   squadron.mission = choice.mission;
   squadron.target = choice.target;
   squadron.anchor = choice.anchor;
-  if (squadron.withdrawing && squadron.spoolTotal > 0) choice.activity = kWithdrawing;
+  if (squadron.withdrawing && squadron.spoolTotal > 0) choice.activity = kWithdrawingCanJump;
   Unit& u = world.units[static_cast<size_t>(unit)];
   u.activity = choice.activity;
   u.activityTarget = choice.target;

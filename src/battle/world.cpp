@@ -288,6 +288,8 @@ std::string World::UnitEventName(int32_t unit) const {
   return UnitDisplayName(unit, RoleName(role)).name;
 }
 
+std::string World::TargetName(int32_t unit) const { return ValidUnit(unit) ? UnitEventName(unit) : std::string(); }
+
 void World::LogEvent(uint8_t side, std::string text, int32_t unit) {
   events.Push(BattleEvent{tick, side, std::move(text), unit});
 }

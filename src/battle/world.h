@@ -45,6 +45,34 @@ inline constexpr uint8_t kJumpMarker = 5;
 // The station's main weapon: where it aims and where it strikes.
 inline constexpr uint8_t kNullbeamMarker = 6;
 
+// What a unit is doing (Unit::activity): the code its status line on the battle screen is told from.
+namespace activity {
+enum Code : uint8_t {
+  kNone = 0,
+  kTargeting = 1,
+  kClosing = 2,
+  kNoTarget = 3,
+  kHolding = 4,
+  kMoving = 5,
+  kScreening = 6,
+  kEscorting = 7,
+  kWithdrawingCanJump = 8,
+  kWithdrawingBlocked = 9,
+  kDocked = 10,
+  kRearming = 11,
+  kReturning = 12,
+  kIntercepting = 13,
+  kAttackRunOn = 14,
+  kPatrolling = 15,
+  kTractoring = 16,
+  kStationRunOn = 17,
+  kIonDisabled = 18,
+  kDestroyed = 19,
+  kWithdrawn = 20,
+  kUnderTheGuns = 21,
+};
+}  // namespace activity
+
 // The generic part of every battle participant, one per setup unit, same index.
 struct Unit {
   uint8_t kind = 0;   // UnitKind
@@ -62,7 +90,7 @@ struct Unit {
   FlightDoctrine flightDoctrine;
   uint32_t overrideMask = 0;
   std::vector<UnitOrder> orders;
-  uint8_t activity = 0;
+  uint8_t activity = 0;  // activity::Code
   int32_t activityTarget = -1;
   uint8_t prioritySlot = 255;
   uint8_t priorityCategory = 18;
@@ -217,6 +245,8 @@ inline constexpr int kScrambleSignal = 2;
 inline constexpr int kJumpSignal = 3;
 // Ticks until a spent signal charge comes back.
 inline constexpr int32_t kSignalRechargeTicks = 2400;
+// Ticks the battle station's main weapon takes to charge again after a shot.
+inline constexpr int32_t kNullbeamRechargeTicks = 6000;
 
 struct SideState {
   Point anchor;
@@ -441,6 +471,8 @@ struct World {
   UnitName UnitDisplayName(int32_t unit, std::string_view classLabel) const;
   // The display name with the unit's role name as class label.
   std::string UnitEventName(int32_t unit) const;
+  // The event name of a valid unit, empty for any other index: how status lines name targets.
+  std::string TargetName(int32_t unit) const;
 
   // Appends a log line; past 64 lines the oldest goes.
   void LogEvent(uint8_t side, std::string text, int32_t unit);

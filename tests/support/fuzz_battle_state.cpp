@@ -55,9 +55,14 @@ FuzzForm<RestoredBattle> RestoredBattleForm() {
     out.write(bytes.data(), static_cast<int>(bytes.size()));
     return io::IsStreamGood(out);
   };
-  // What a restored battle is for: its digest, and stepping on from where it was saved.
+  // What a restored battle is for: its digest, the screen's frame and details boxes, and stepping on from
+  // where it was saved.
   form.probe = [](RestoredBattle& restored) {
     restored.battle->StateDigest();
+    battle_ui::ScreenFrame frame;
+    restored.battle->FillScreenFrame(0.5f, frame);
+    const auto units = static_cast<int32_t>(restored.battle->GetWorld().units.size());
+    for (int32_t unit = -1; unit <= units; ++unit) restored.battle->GetUnitDetails(unit);
     restored.battle->SubmitCommand(Hold(restored.battle->CurrentTick() + 1, 0, 0));
     restored.battle->StepTicks(3);
     restored.battle->SaveState();
