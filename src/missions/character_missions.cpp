@@ -17,8 +17,6 @@ namespace {
 constexpr TypeCodeRange kBattleStations{0x18, 0x1C};
 constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 
-// Refusals of an order that a running mission would not finish for.
-constexpr int32_t kNoCompletion = -1;
 // What a sabotaged object is destroyed for.
 constexpr int32_t kSabotagedReason = 6;
 
@@ -108,11 +106,9 @@ int32_t CheckSabotageMission(const MissionCheckArgs& args, CheckResult* out, int
   const int32_t ok = CheckObjectTargetMission(args, out, code);
   if (!JudgesOrderTarget(args, *out)) return ok;
   if (IsIn(args.objective, kBattleStations)) {
-    out->Set(kMissionDomain, kMissionObjectiveIsBattleStation);
-    *code = kNoCompletion;
+    RefuseMission(out, code, kMissionObjectiveIsBattleStation, kMissionNoCompletion);
   } else if (IsIn(args.objective, kCharacters)) {
-    out->Set(kMissionDomain, kMissionObjectiveIsCharacter);
-    *code = kNoCompletion;
+    RefuseMission(out, code, kMissionObjectiveIsCharacter, kMissionNoCompletion);
   }
   return ok;
 }
@@ -120,8 +116,7 @@ int32_t CheckSabotageMission(const MissionCheckArgs& args, CheckResult* out, int
 int32_t CheckOssSabotageMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckObjectTargetMission(args, out, code);
   if (JudgesOrderTarget(args, *out) && !IsIn(args.objective, kBattleStations)) {
-    out->Set(kMissionDomain, kMissionObjectiveNotBattleStation);
-    *code = kNoCompletion;
+    RefuseMission(out, code, kMissionObjectiveNotBattleStation, kMissionNoCompletion);
   }
   return ok;
 }

@@ -32,8 +32,6 @@ constexpr TypeCodeRange kAllFacilities{0x20, 0x22};
 // The systems an espionage success may give away: every type, or only the first two.
 constexpr TypeCodeRange kFirstSystemTypes{0x90, 0x92};
 
-// A refusal of an order that a running mission would not finish for.
-constexpr int32_t kNoCompletion = -1;
 constexpr int32_t kLoyaltyCompleteCode = 15;
 constexpr int32_t kNoResearchFacilityCode = 12;
 constexpr int32_t kResearchDoneCode = 14;
@@ -46,11 +44,6 @@ constexpr int32_t kReconDetail = 8;
 constexpr ObjectKey kEmpireSeatSystem = ObjectKey(0x90000109);
 
 constexpr TypeKey kResearchKeys[] = {TypeKey(0x53000020), TypeKey(0x53000021), TypeKey(0x53000022)};
-
-void Refuse(CheckResult* out, int32_t* code, int32_t reason, int32_t completion) {
-  out->Set(kMissionDomain, reason);
-  *code = completion;
-}
 
 bool IsIn(const GameObj* object, TypeCodeRange range) {
   return object != nullptr && range.Contains(object->GetTypeCode());
@@ -101,8 +94,6 @@ int32_t EachOrderedMember(const MissionCheckArgs& args, CheckResult* out, Judge&
 // ---------------------------------------------------------------------------------------------------------
 // The shared outcome steps
 
-int32_t MissionOpposingSide(int32_t side) { return side == 1 ? 2 : side == 2 ? 1 : side; }
-
 int32_t MissionKindChance(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t* percent) {
   return MissionSuccessLevel(kind, MissionRatings{a, b, c}, *percent);
 }
@@ -144,7 +135,7 @@ int32_t CheckDiplomacyMission(const MissionCheckArgs& args, CheckResult* out, in
   if (args.side != 1 && args.side != 2) return 0;
   const System* system = AsSystem(args.objective);
   if (system != nullptr && system->GetLoyalty(args.side) == 100) {
-    Refuse(out, code, kMissionLoyaltyComplete, kLoyaltyCompleteCode);
+    RefuseMission(out, code, kMissionLoyaltyComplete, kLoyaltyCompleteCode);
   }
   return ok;
 }
@@ -270,7 +261,7 @@ int32_t CheckResearchMission(const MissionCheckArgs& args, CheckResult* out, int
       const Role* role = FindRole(key);
       int32_t rating = 0;
       if (role == nullptr || !known || !role->GetResearchRating(line, &rating)) return 0;
-      if (rating == 0) Refuse(out, code, kMissionNoResearchRating, kNoCompletion);
+      if (rating == 0) RefuseMission(out, code, kMissionNoResearchRating, kMissionNoCompletion);
       return 1;
     }) && ok;
   }
@@ -279,13 +270,13 @@ int32_t CheckResearchMission(const MissionCheckArgs& args, CheckResult* out, int
   const System* system = AsSystem(args.objective);
   const ManuMgr* manager = system != nullptr ? system->FindManuMgr(line) : nullptr;
   if (manager == nullptr || !manager->HasFacility(1)) {
-    Refuse(out, code, kMissionNoResearchFacility, kNoResearchFacilityCode);
+    RefuseMission(out, code, kMissionNoResearchFacility, kNoResearchFacilityCode);
     return ok;
   }
   const auto* side = dynamic_cast<const Side*>(args.side == 1 || args.side == 2 ? GetSide(args.side) : nullptr);
   int32_t done = 0;
   if (side != nullptr && side->GetRdDoneByLine(line, done) && done) {
-    Refuse(out, code, kMissionResearchDone, kResearchDoneCode);
+    RefuseMission(out, code, kMissionResearchDone, kResearchDoneCode);
   }
   return ok;
 }
@@ -389,14 +380,14 @@ int32_t CheckRecruitMission(const MissionCheckArgs& args, CheckResult* out, int3
   int32_t ok = CheckSystemTargetMission(args, out, code);
   if (args.for_order && out->IsAccepted()) {
     ok = EachOrderedMember(args, out, [&](ObjectKey key) {
-      if (!kMajorCharacters.Contains(key.GetTypeCode())) Refuse(out, code, kMissionNotMajorCharacter, kNoCompletion);
+      if (!kMajorCharacters.Contains(key.GetTypeCode())) RefuseMission(out, code, kMissionNotMajorCharacter, kMissionNoCompletion);
       return 1;
     }) && ok;
   }
   if (!args.has_target || !out->IsAccepted()) return ok;
   const auto* side = dynamic_cast<const Side*>(args.side == 1 || args.side == 2 ? GetSide(args.side) : nullptr);
   if (side == nullptr) return 0;
-  if (side->GetRecruitmentDone()) Refuse(out, code, kMissionRecruitmentDone, kRecruitmentDoneCode);
+  if (side->GetRecruitmentDone()) RefuseMission(out, code, kMissionRecruitmentDone, kRecruitmentDoneCode);
   return ok;
 }
 
@@ -531,7 +522,7 @@ int32_t CheckVelariTrainingMission(const MissionCheckArgs& args, CheckResult* ou
   ObjectKey teacher_key = ObjectKey::Null();
   if (!MissionVelariTraining::FindTeacher(*args.team, &teacher_key)) return 0;
   if (!teacher_key.IsValid()) {
-    Refuse(out, code, kMissionNoTeacher, kNoCompletion);
+    RefuseMission(out, code, kMissionNoTeacher, kMissionNoCompletion);
     return ok;
   }
   if (args.side != 1 && args.side != 2) return 0;
@@ -541,13 +532,13 @@ int32_t CheckVelariTrainingMission(const MissionCheckArgs& args, CheckResult* ou
     const Character* member = kCharacters.Contains(key.GetTypeCode()) ? FindCharacter(key) : nullptr;
     if (member == nullptr) return 1;
     if (member->GetVyre() == 0) {
-      Refuse(out, code, kMissionNoVyre, kNoCompletion);
+      RefuseMission(out, code, kMissionNoVyre, kMissionNoCompletion);
     } else if (key != teacher_key && member->GetVyre() >= teacher->GetVyre()) {
-      Refuse(out, code, kMissionVyreNotBelowTeacher, kNoCompletion);
+      RefuseMission(out, code, kMissionVyreNotBelowTeacher, kMissionNoCompletion);
     }
     return 1;
   }) && ok;
-  if (out->IsAccepted() && args.team->Size() < 2) Refuse(out, code, kMissionTeamTooSmall, kNoCompletion);
+  if (out->IsAccepted() && args.team->Size() < 2) RefuseMission(out, code, kMissionTeamTooSmall, kMissionNoCompletion);
   return ok;
 }
 
@@ -570,7 +561,7 @@ int32_t MissionVelariTraining::OnPhaseChanged(int32_t old_phase, int32_t new_pha
 
 int32_t MissionVelariTraining::RemoveMember(ObjectKey role_key, int32_t moving_between_missions,
                                             const NotifyContext& ctx) {
-  const int32_t ok = MissionExtraKeyBase::RemoveMember(role_key, moving_between_missions, ctx);
+  const int32_t ok = Mission::RemoveMember(role_key, moving_between_missions, ctx);
   if (IsConcluded() || role_key != GetTeacherKey()) return ok;
   return Finish(kTeacherLeftStatus, ctx) && ok;
 }

@@ -17,8 +17,6 @@ class System;
 class UiNotif370;
 
 // ---- what the rule kinds' outcomes share ----
-// The side a mission works against: 1 and 2 swap, any other side stays.
-int32_t MissionOpposingSide(int32_t side);
 // The kind's chance for the ratings: its success level taken as a percentage, 0 and a failed step
 // without a table entry.
 int32_t MissionKindChance(uint32_t kind, int32_t a, int32_t b, int32_t c, int32_t* percent);
@@ -54,27 +52,19 @@ int32_t CheckVelariTrainingMission(const MissionCheckArgs& args, CheckResult* ou
 
 // ---- the kinds ----
 
-class MissionDiplomacy : public MissionSystemTargetBase {
+class MissionDiplomacy : public MissionKind<MissionDiplomacy, MissionSystemTargetBase, type_code::kMissionDiplomacy> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionDiplomacy;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionDiplomacy>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
   // A done task wins the system's loyalty for the side: only its own or a neutral system's.
   int32_t ApplyEffects(const NotifyContext& ctx) override;
 };
 
-class MissionEspionage : public MissionExtraKeyBase {
+class MissionEspionage : public MissionKind<MissionEspionage, MissionExtraKeyBase, type_code::kMissionEspionage> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionEspionage;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionEspionage>(); }
   int32_t SyncView(const NotifyContext& ctx) override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
   // A done task shows the side the target system in full; an enemy system of the first two types may give
   // away more systems of its side.
@@ -90,11 +80,8 @@ class MissionEspionage : public MissionExtraKeyBase {
   virtual int32_t OnExtraSystemKeyChanged(ObjectKey old_key, ObjectKey new_key, const NotifyContext& ctx);
 };
 
-class MissionResearch : public MissionSystemTargetBase {
+class MissionResearch : public MissionKind<MissionResearch, MissionSystemTargetBase, type_code::kMissionResearch> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionResearch;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionResearch>(); }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;
@@ -117,23 +104,16 @@ class MissionResearch : public MissionSystemTargetBase {
   QOR_END_PROPERTIES();
 };
 
-class MissionRecon : public MissionSystemTargetBase {
+class MissionRecon : public MissionKind<MissionRecon, MissionSystemTargetBase, type_code::kMissionRecon> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionRecon;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionRecon>(); }
   int32_t GetSuccessChance(const Role&, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // Reaching the system is the task: every member succeeds without a roll.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
   int32_t ApplyEffects(const NotifyContext& ctx) override;
 };
 
-class MissionRecruit : public MissionSystemTargetBase {
+class MissionRecruit : public MissionKind<MissionRecruit, MissionSystemTargetBase, type_code::kMissionRecruit> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionRecruit;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionRecruit>(); }
   int32_t Read(io::istream& in) override;
   int32_t Write(io::ostream& out) const override;
   int32_t AddToCrc(Crc32& crc) const override;
@@ -143,7 +123,6 @@ class MissionRecruit : public MissionSystemTargetBase {
   int32_t PrepareOutcome(const NotifyContext& ctx) override;
   // Each successful member places one new character of the side at the system.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
 
   QOR_PROPERTIES(MissionRecruit);
   // The last character recruited.
@@ -151,41 +130,28 @@ class MissionRecruit : public MissionSystemTargetBase {
   QOR_END_PROPERTIES();
 };
 
-class MissionIncite : public MissionSystemTargetBase {
+class MissionIncite : public MissionKind<MissionIncite, MissionSystemTargetBase, type_code::kMissionIncite> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionIncite;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionIncite>(); }
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // A success stirs the system up; the task is done once the people no longer side with the enemy and no
   // garrison of the system's controller holds it.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
 };
 
-class MissionSubdue : public MissionSystemTargetBase {
+class MissionSubdue : public MissionKind<MissionSubdue, MissionSystemTargetBase, type_code::kMissionSubdue> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionSubdue;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionSubdue>(); }
   // 0 (a failed step) for a chance of 0.
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // Without an uprising there is nothing to subdue: the step fails before any roll. A success wins
   // loyalty and may end the uprising, which is the task.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
 };
 
-class MissionVelariTraining : public MissionExtraKeyBase {
+class MissionVelariTraining : public MissionKind<MissionVelariTraining, MissionExtraKeyBase, type_code::kMissionVelariTraining> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionVelariTraining;
   // The training ends so when the teacher leaves.
   static constexpr int32_t kTeacherLeftStatus = 11;
 
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionVelariTraining>(); }
   int32_t SyncView(const NotifyContext& ctx) override;
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   // The rule kinds' phases; on setting out (phase 2) the teacher is chosen from the team.
@@ -194,10 +160,8 @@ class MissionVelariTraining : public MissionExtraKeyBase {
   int32_t RemoveMember(ObjectKey role_key, int32_t moving_between_missions, const NotifyContext& ctx) override;
   // The gap between the teacher's Vyre and the pupil's; 0 and a failed step without both.
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // A success trains the pupil's Vyre part of the way toward the teacher's.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
   // The first character of the team (in key order) strong enough in the Vyre to teach; the null key when
   // none is. 0 when a team key of a character names none.
   static int32_t FindTeacher(const ObjectKeyValueSet& team, ObjectKey* teacher);

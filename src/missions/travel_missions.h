@@ -11,37 +11,19 @@
 namespace qor {
 
 // A role travelling to its post, or a team sent somewhere by the story.
-class Mission41 : public MissionTypeBase {
- public:
-  static constexpr uint32_t kTypeCode = type_code::kMission41;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<Mission41>(); }
-};
+class Mission41 : public MissionKind<Mission41, MissionTypeBase, type_code::kMission41> {};
 
 // Members leaving a mission on their way back.
-class Mission42 : public MissionTypeBase {
- public:
-  static constexpr uint32_t kTypeCode = type_code::kMission42;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<Mission42>(); }
-};
+class Mission42 : public MissionKind<Mission42, MissionTypeBase, type_code::kMission42> {};
 
-class MissionAutoroute : public MissionTypeBase {
- public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionAutoroute;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionAutoroute>(); }
-};
+class MissionAutoroute : public MissionKind<MissionAutoroute, MissionTypeBase, type_code::kMissionAutoroute> {};
 
 // Stranded roles making their way home: their encounters differ from a plain trip's.
-class MissionAdrift : public MissionTypeBase {
+class MissionAdrift : public MissionKind<MissionAdrift, MissionTypeBase, type_code::kMissionAdrift> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionAdrift;
   // Level 3 in phase 2, 0 in phase 3, 1 in phase 7 and 4 in phase 9.
   static constexpr uint32_t kAdriftLevels = 0x4103;
 
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionAdrift>(); }
   // The common initialisation, then the adrift levels.
   int32_t Initialize(int32_t side, const NotifyContext& ctx) override;
 };

@@ -79,21 +79,6 @@ class CharacterMissionTest : public test::MissionCast {
                                .SetGeneral(param::kSabotageCombatGain, kSabotageCombatGain));
   }
 
-  // A mission of side 1 at `place_` aimed at the objective, with the team on it.
-  template <class Kind>
-  Kind* AimedAt(TypeKey record, const GameObj* objective, std::vector<const GameObj*> team) {
-    Kind* mission = NewMission<Kind>(record);
-    if (mission == nullptr || !mission->SetOriginLocationKey(place_->GetKey(), kCtx) ||
-        !mission->SetTargetLocationKey(place_->GetKey(), kCtx) || !mission->SetTargetKey(place_->GetKey(), kCtx) ||
-        !mission->SetObjectiveKey(objective->GetKey(), kCtx)) {
-      return nullptr;
-    }
-    for (const GameObj* member : team) {
-      if (!mission->AddMember(member->GetKey(), 0, kCtx)) return nullptr;
-    }
-    return mission;
-  }
-
   // What a sabotage check of an order with the objective answers.
   CheckResult CheckOrder(MissionFeasibilityCheck check, TypeKey kind, const GameObj* objective) {
     MissionTeamSummary summary;
@@ -130,7 +115,7 @@ TEST_F(CharacterMissionTest, AnAssassinationIsDoneOnlyWhenTheWoundKills) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(LoadRules(c.death_chance), 1) << c.what;
-    auto* mission = AimedAt<MissionAssassination>(kAssassinationKind, recruit_, {commander_});
+    auto* mission = AimedAt<MissionAssassination>(kAssassinationKind, place_, recruit_, {commander_});
     ASSERT_NE(mission, nullptr) << c.what;
     const int32_t combat = commander_->GetBaseCombat();
     const int32_t injury = static_cast<Character*>(recruit_)->GetInjury();
@@ -148,7 +133,7 @@ TEST_F(CharacterMissionTest, AnAssassinationIsDoneOnlyWhenTheWoundKills) {
 }
 
 TEST_F(CharacterMissionTest, EveryAbductorCapturesTheTargetAgainAndOnlyCharactersLearn) {
-  auto* mission = AimedAt<MissionAbduction>(kAbductionKind, recruit_, {commander_, imsa_, commandos_});
+  auto* mission = AimedAt<MissionAbduction>(kAbductionKind, place_, recruit_, {commander_, imsa_, commandos_});
   ASSERT_NE(mission, nullptr);
   auto* target = static_cast<Character*>(recruit_);
   const int32_t commander_combat = commander_->GetBaseCombat();
@@ -165,7 +150,7 @@ TEST_F(CharacterMissionTest, EveryAbductorCapturesTheTargetAgainAndOnlyCharacter
 }
 
 TEST_F(CharacterMissionTest, AbductionWithoutATargetCharacterHasNoChance) {
-  auto* mission = AimedAt<MissionAbduction>(kAbductionKind, station_, {commander_});
+  auto* mission = AimedAt<MissionAbduction>(kAbductionKind, place_, station_, {commander_});
   ASSERT_NE(mission, nullptr);
   int32_t percent = 0;
   EXPECT_EQ(mission->GetSuccessChance(*commander_, &percent), 0);
@@ -203,7 +188,7 @@ TEST_F(CharacterMissionTest, ADoneBattleStationSabotageDestroysTheStationAndRais
                                 .SetGeneral(param::kOssSabotageEspionageGain, kSabotageEspionageGain)
                                 .SetGeneral(param::kOssSabotageCombatGain, kSabotageCombatGain)),
             1);
-  auto* mission = AimedAt<MissionOssSabotage>(kOssSabotageKind, station_, {commander_});
+  auto* mission = AimedAt<MissionOssSabotage>(kOssSabotageKind, place_, station_, {commander_});
   ASSERT_NE(mission, nullptr);
   const int32_t espionage = commander_->GetBaseEspionage();
   const int32_t combat = commander_->GetBaseCombat();
@@ -217,7 +202,7 @@ TEST_F(CharacterMissionTest, ADoneBattleStationSabotageDestroysTheStationAndRais
 
 TEST_F(CharacterMissionTest, AFailedSabotageLeavesItsObjective) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetIntTable(22, {{-1000, 0}})), 1);
-  auto* mission = AimedAt<MissionSabotage>(kSabotageKind, station_, {commander_});
+  auto* mission = AimedAt<MissionSabotage>(kSabotageKind, place_, station_, {commander_});
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);
   EXPECT_EQ(mission->GetTaskStatus(), 2);

@@ -53,6 +53,23 @@ class MissionCast : public ::testing::Test {
     return dynamic_cast<Kind*>(PlaceNewObject(std::move(made), cast_.world().GameRoot(), side));
   }
 
+  // A mission as NewMission makes it, set out from the place to act there on the objective, with the team
+  // on it; null when a step fails.
+  template <class Kind>
+  Kind* AimedAt(TypeKey record, const GameObj* place, const GameObj* objective, std::vector<const GameObj*> team,
+                int32_t side = 1) {
+    Kind* mission = NewMission<Kind>(record, side);
+    if (mission == nullptr || !mission->SetOriginLocationKey(place->GetKey(), kCtx) ||
+        !mission->SetTargetLocationKey(place->GetKey(), kCtx) || !mission->SetTargetKey(place->GetKey(), kCtx) ||
+        !mission->SetObjectiveKey(objective->GetKey(), kCtx)) {
+      return nullptr;
+    }
+    for (const GameObj* member : team) {
+      if (!mission->AddMember(member->GetKey(), 0, kCtx)) return nullptr;
+    }
+    return mission;
+  }
+
   static void SetLeadership(Role* role, int32_t value) {
     ASSERT_EQ(role->SetBaseLeadership(value, kCtx), 1);
     if (auto* character = dynamic_cast<Character*>(role)) {

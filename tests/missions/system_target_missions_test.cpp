@@ -47,6 +47,8 @@ constexpr TypeKey kShipyardResearchKind = TypeKey(0x53000020);
 constexpr TypeKey kOddResearchKind = TypeKey(0x53000025);
 constexpr TypeKey kRecruitKind = TypeKey::Make(MissionRecruit::kTypeCode, 26);
 constexpr TypeKey kVelariKind = TypeKey::Make(MissionVelariTraining::kTypeCode, 27);
+constexpr TypeKey kInciteKind = TypeKey::Make(MissionIncite::kTypeCode, 28);
+constexpr int32_t kInciteGain = 6;
 constexpr int32_t kResearchPoints = 9;
 constexpr int32_t kResearchRatingGain = 2;
 
@@ -66,7 +68,8 @@ class SystemTargetMissionTest : public test::MissionCast {
                      {kShipyardResearchKind, kOpenKind},
                      {kOddResearchKind, kOpenKind},
                      {kRecruitKind, kOpenKind},
-                     {kVelariKind, kOpenKind}}) {}
+                     {kVelariKind, kOpenKind},
+                     {kInciteKind, kOpenKind}}) {}
 
   void SetUp() override {
     cast_.builder().AddFamilies({{0x10, 0x14, {{test::forces::kRegiment, test::ForceRecordWords(test::forces::kRegiment)}}}});
@@ -76,7 +79,11 @@ class SystemTargetMissionTest : public test::MissionCast {
     ASSERT_EQ(cast_.LoadRules(test::CharacterRules()
                                   .SetIntTable(20, {{-1000, 100}})
                                   .SetIntTable(23, {{-1000, 100}})
+                                  .SetIntTable(26, {{-1000, 100}})
                                   .SetIntTable(28, {{-1000, 100}})
+                                  .SetGeneral(param::kInciteRatingGain, kInciteGain)
+                                  .SetGeneral(param::kEspionageDetailBase, 5)
+                                  .SetGeneral(param::kEspionageDetailSpread, 0)
                                   .SetGeneral(param::kDiplomacyRatingGain, kDiplomacyGain)
                                   .SetGeneral(param::kSubdueRatingGain, kSubdueGain)
                                   .SetGeneral(param::kDiplomacyGainOwnBase, kOwnLoyaltyGain)
@@ -141,21 +148,6 @@ class SystemTargetMissionTest : public test::MissionCast {
   Side* side1_ = nullptr;
   Side* side2_ = nullptr;
 
-  // A mission of side 1 aimed at the system from there, with the team on it.
-  template <class Kind>
-  Kind* AimedAt(TypeKey record, System* system, std::vector<const GameObj*> team) {
-    Kind* mission = NewMission<Kind>(record);
-    if (mission == nullptr) return nullptr;
-    for (auto set : {&Mission::SetOriginLocationKey, &Mission::SetObjectiveKey, &Mission::SetTargetKey,
-                     &Mission::SetTargetLocationKey}) {
-      if (!(mission->*set)(system->GetKey(), kCtx)) return nullptr;
-    }
-    for (const GameObj* member : team) {
-      if (!mission->AddMember(member->GetKey(), 0, kCtx)) return nullptr;
-    }
-    return mission;
-  }
-
   // A populated, explored system of the side with the loyalty toward side 1.
   System* SystemOf(int32_t side, int32_t loyalty) {
     auto* system = dynamic_cast<System*>(cast_.AddPlace(side));
@@ -188,7 +180,7 @@ TEST_F(SystemTargetMissionTest, DiplomacyWinsLoyaltyOnlyOnItsOwnSidesOrANeutralS
     System* system = SystemOf(c.controller, 40);
     ASSERT_NE(system, nullptr) << c.what;
     ASSERT_EQ(system->SetControlKind(c.controller, kCtx), 1) << c.what;
-    auto* mission = AimedAt<MissionDiplomacy>(kDiplomacyKind, system, {commander_});
+    auto* mission = AimedAt<MissionDiplomacy>(kDiplomacyKind, system, system, {commander_});
     ASSERT_NE(mission, nullptr) << c.what;
     const int32_t diplomacy = commander_->GetBaseDiplomacy();
     ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1) << c.what;
@@ -201,7 +193,7 @@ TEST_F(SystemTargetMissionTest, DiplomacyWinsLoyaltyOnlyOnItsOwnSidesOrANeutralS
 }
 
 TEST_F(SystemTargetMissionTest, DiplomacyStopsOnceTheSystemIsWhollyLoyalToTheMissionsSide) {
-  auto* mission = AimedAt<MissionDiplomacy>(kDiplomacyKind, place_, {commander_});
+  auto* mission = AimedAt<MissionDiplomacy>(kDiplomacyKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   MissionKindFunctions functions;
   ASSERT_EQ(mission->GetKindFunctions(&functions), 1);
@@ -234,7 +226,7 @@ TEST_F(SystemTargetMissionTest, DiplomacyStopsOnceTheSystemIsWhollyLoyalToTheMis
 }
 
 TEST_F(SystemTargetMissionTest, ReconSucceedsWithItsFirstMemberWithoutADraw) {
-  auto* mission = AimedAt<MissionRecon>(kReconKind, place_, {commander_, officer_});
+  auto* mission = AimedAt<MissionRecon>(kReconKind, place_, place_, {commander_, officer_});
   ASSERT_NE(mission, nullptr);
   int32_t percent = 0;
   ASSERT_EQ(mission->GetSuccessChance(*commander_, &percent), 1);
@@ -271,21 +263,21 @@ TEST_F(SystemTargetMissionTest, ReconShowsTheTargetsForcesAndEspionageItsPeopleT
   ASSERT_NE(regiment_view->GetWithdrawPercent(), 40);
   ASSERT_EQ(warlord_view->GetBaseLeadership(), 60);
 
-  auto* recon = AimedAt<MissionRecon>(kReconKind, enemy, {});
+  auto* recon = AimedAt<MissionRecon>(kReconKind, enemy, enemy, {});
   ASSERT_NE(recon, nullptr);
   ASSERT_EQ(recon->SetTaskStatus(3, kCtx), 1);
   ASSERT_EQ(recon->ApplyEffects(kCtx), 1);
   EXPECT_EQ(regiment_view->GetWithdrawPercent(), 40);
   EXPECT_EQ(warlord_view->GetBaseLeadership(), 60);
 
-  auto* spy = AimedAt<MissionEspionage>(kEspionageKind, enemy, {});
+  auto* spy = AimedAt<MissionEspionage>(kEspionageKind, enemy, enemy, {});
   ASSERT_NE(spy, nullptr);
   ASSERT_EQ(spy->SetTaskStatus(3, kCtx), 1);
   ASSERT_EQ(spy->ApplyEffects(kCtx), 1);
   EXPECT_EQ(warlord_view->GetBaseLeadership(), 77);
 
   // A recon mission whose member never succeeded changes nothing but its task.
-  auto* lost = AimedAt<MissionRecon>(kReconKind, enemy, {});
+  auto* lost = AimedAt<MissionRecon>(kReconKind, enemy, enemy, {});
   ASSERT_NE(lost, nullptr);
   ASSERT_EQ(lost->ApplyEffects(kCtx), 1);
   EXPECT_EQ(lost->GetTaskStatus(), 2);
@@ -293,7 +285,7 @@ TEST_F(SystemTargetMissionTest, ReconShowsTheTargetsForcesAndEspionageItsPeopleT
 
 TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutADraw) {
   ASSERT_EQ(place_->GetUprising(), 0);
-  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, {commander_, imsa_});
+  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_, imsa_});
   ASSERT_NE(mission, nullptr);
   cast_.builder().Seed(91);
   int32_t success = 0;
@@ -308,7 +300,7 @@ TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutAD
 
 TEST_F(SystemTargetMissionTest, SubdueReportsAChanceOfZeroAsAFailedStep) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetIntTable(28, {{-1000, 0}})), 1);
-  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, {commander_});
+  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   int32_t percent = -1;
   EXPECT_EQ(mission->GetSuccessChance(*commander_, &percent), 0);
@@ -328,7 +320,7 @@ TEST_F(SystemTargetMissionTest, EspionageShowsItsSideEachExtraSystemAndSavesTheL
   view->SetVisibilityMode(kVisibilityFrozen);
   SetLeadership(warlord, 77);
   ASSERT_EQ(view->GetBaseLeadership(), 60);
-  auto* mission = AimedAt<MissionEspionage>(kEspionageKind, place_, {commander_});
+  auto* mission = AimedAt<MissionEspionage>(kEspionageKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   const uint32_t crc_before = test::ObjectCrc(*mission);
   ASSERT_EQ(mission->SetExtraSystemKey(enemy->GetKey(), kCtx), 1);
@@ -345,7 +337,7 @@ TEST_F(SystemTargetMissionTest, ResearchAddsWhatItsMembersGatheredToTheSidesLine
   if (HasFatalFailure()) return;
   SetShipyardRating(commander_, 100);
   SetShipyardRating(imsa_, 100);
-  auto* mission = AimedAt<MissionResearch>(kShipyardResearchKind, place_, {commander_, imsa_});
+  auto* mission = AimedAt<MissionResearch>(kShipyardResearchKind, place_, place_, {commander_, imsa_});
   ASSERT_NE(mission, nullptr);
   int32_t before = 0;
   ASSERT_EQ(side1_->GetRdPointsByLine(kResearchShipyard, before), 1);
@@ -407,7 +399,7 @@ TEST_F(SystemTargetMissionTest, RecruitmentTakesMajorCharactersAndEndsWhenNoOneI
   EXPECT_EQ(Check(&CheckRecruitMission, kRecruitKind, {commander_}, &code),
             CheckResult(kMissionDomain, kMissionRecruitmentDone));
   EXPECT_EQ(code, 16);
-  auto* mission = AimedAt<MissionRecruit>(kRecruitKind, place_, {commander_});
+  auto* mission = AimedAt<MissionRecruit>(kRecruitKind, place_, place_, {commander_});
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->CheckFeasibility(kCtx), 1);
   EXPECT_EQ(mission->GetCompletionStatus(), 16);
@@ -442,7 +434,7 @@ TEST_F(SystemTargetMissionTest, AVelariTrainingOrderNeedsATeacherAndPupilsBelowI
 TEST_F(SystemTargetMissionTest, AVelariPupilGainsPartOfTheGapToItsTeacher) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetGeneral(param::kVyreTrainingGainPercent, 100)), 1);
   ASSERT_EQ(commander_->SetVyreTraining(commander_->GetVyreTraining() + 10, kCtx), 1);
-  auto* mission = AimedAt<MissionVelariTraining>(kVelariKind, place_, {commander_, imsa_});
+  auto* mission = AimedAt<MissionVelariTraining>(kVelariKind, place_, place_, {commander_, imsa_});
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(mission->SetTeacherKey(commander_->GetKey(), kCtx), 1);
   int32_t percent = 0;
@@ -461,6 +453,56 @@ TEST_F(SystemTargetMissionTest, AVelariPupilGainsPartOfTheGapToItsTeacher) {
   EXPECT_EQ(commander_->GetVyre(), 30);
   // Special forces cannot be taught.
   EXPECT_EQ(mission->GetSuccessChance(*commandos_, &percent), 0);
+}
+
+TEST_F(SystemTargetMissionTest, IncitementIsDoneOnlyOnceThePeopleNoLongerSideWithTheEnemy) {
+  const struct Case {
+    const char* what;
+    int32_t people;  // the side the people lean to
+    int32_t task_status;
+    int32_t gain;
+  } cases[] = {
+      {"the people still the enemy's", 2, 2, 0},
+      {"the people won over", 1, 3, kInciteGain},
+  };
+  for (const Case& c : cases) {
+    System* enemy = SystemOf(2, 50);
+    ASSERT_NE(enemy, nullptr) << c.what;
+    auto* mission = AimedAt<MissionIncite>(kInciteKind, enemy, enemy, {});
+    ASSERT_NE(mission, nullptr) << c.what;
+    ControlData control = enemy->GetControlData();
+    control.SetL(c.people);
+    ASSERT_EQ(enemy->SetControlData(control, kCtx), 1) << c.what;
+    ASSERT_EQ(enemy->SetControlKind(2, kCtx), 1) << c.what;
+    const int32_t leadership = commander_->GetBaseLeadership();
+    int32_t success = 0;
+    mission->ApplyMemberOutcome(*commander_, 100, &success, kCtx);
+    ASSERT_EQ(enemy->GetControlData().GetL(), c.people) << c.what;
+    EXPECT_EQ(success, 1) << c.what;
+    EXPECT_EQ(mission->GetTaskStatus(), c.task_status) << c.what;
+    EXPECT_EQ(commander_->GetBaseLeadership(), leadership + c.gain) << c.what;
+  }
+}
+
+TEST_F(SystemTargetMissionTest, EspionageAgainstTheEnemyGivesAwayAsManyOfItsSystemsAsItHas) {
+  System* enemy = SystemOf(2, 30);
+  System* other = SystemOf(2, 30);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(enemy->SetControlKind(2, kCtx), 1);
+  ASSERT_EQ(other->SetControlKind(2, kCtx), 1);
+  auto* mission = AimedAt<MissionEspionage>(kEspionageKind, enemy, enemy, {});
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetTaskStatus(3, kCtx), 1);
+  // Five would be given away, but the enemy has one other system: that one, and no side-1 system.
+  ASSERT_EQ(mission->ApplyEffects(kCtx), 1);
+  EXPECT_EQ(mission->GetExtraSystemKey(), other->GetKey());
+  // Spying on one's own system gives nothing away.
+  auto* own = AimedAt<MissionEspionage>(kEspionageKind, place_, place_, {});
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->SetTaskStatus(3, kCtx), 1);
+  ASSERT_EQ(own->ApplyEffects(kCtx), 1);
+  EXPECT_FALSE(own->GetExtraSystemKey().IsValid());
 }
 
 }  // namespace
