@@ -26,12 +26,6 @@ namespace {
 
 using ::qor::test::kCtx;
 
-// Side 1's characters may aim every kind at the other side's objects.
-const test::RecordWords kOpenKind = {
-    {mission_word::kSide1May, 1},       {mission_word::kCharacterKinds, 0x10000},
-    {mission_word::kSpecialForcesKinds, 0x0F}, {mission_word::kOpposingObjective, 1},
-    {mission_word::kFreeObjective, 1},  {mission_word::kCapturedObjective, 1}};
-
 constexpr TypeKey kAbductionKind = TypeKey::Make(MissionAbduction::kTypeCode, 31);
 constexpr TypeKey kAssassinationKind = TypeKey::Make(MissionAssassination::kTypeCode, 32);
 constexpr TypeKey kSabotageKind = TypeKey::Make(MissionSabotage::kTypeCode, 33);
@@ -49,10 +43,10 @@ constexpr int32_t kSabotagedReason = 6;
 class CharacterMissionTest : public test::MissionCast {
  protected:
   CharacterMissionTest()
-      : MissionCast({{kAbductionKind, kOpenKind},
-                     {kAssassinationKind, kOpenKind},
-                     {kSabotageKind, kOpenKind},
-                     {kOssSabotageKind, kOpenKind}}) {}
+      : MissionCast({{kAbductionKind, test::kOpenMissionKind},
+                     {kAssassinationKind, test::kOpenMissionKind},
+                     {kSabotageKind, test::kOpenMissionKind},
+                     {kOssSabotageKind, test::kOpenMissionKind}}) {}
 
   void SetUp() override {
     cast_.builder().AddFamilies(
@@ -81,18 +75,7 @@ class CharacterMissionTest : public test::MissionCast {
 
   // What a sabotage check of an order with the objective answers.
   CheckResult CheckOrder(MissionFeasibilityCheck check, TypeKey kind, const GameObj* objective) {
-    MissionTeamSummary summary;
-    summary.character_kinds = MissionTeamSummary::kCharacterBit;
-    summary.side1_seen = 1;
-    summary.team_side = 1;
-    MissionCheckArgs args;
-    args.for_order = 1;
-    args.has_target = 1;
-    args.side = 1;
-    args.type_record = FindTypeRecord(kind);
-    args.summary = &summary;
-    args.target = place_;
-    args.objective = objective;
+    const MissionCheckArgs& args = CheckArgs(kind, objective, {commander_});
     CheckResult verdict;
     int32_t code = 0;
     EXPECT_EQ(check(args, &verdict, &code), 1);

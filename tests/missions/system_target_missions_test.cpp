@@ -32,13 +32,6 @@ namespace {
 using ::qor::test::kCtx;
 using test::MemberList;
 
-// Every kind may be aimed at a system of any side, calm or in uprising, by a team of side-1 characters.
-const test::RecordWords kOpenKind = {
-    {mission_word::kSide1May, 1},          {mission_word::kSide2May, 1},
-    {mission_word::kCharacterKinds, 0x10000}, {mission_word::kOwnSideObjective, 1},
-    {mission_word::kNeutralObjective, 1},  {mission_word::kOpposingObjective, 1},
-    {mission_word::kUprisingObjective, 1}, {mission_word::kCalmObjective, 1}};
-
 constexpr TypeKey kDiplomacyKind = TypeKey::Make(MissionDiplomacy::kTypeCode, 21);
 constexpr TypeKey kReconKind = TypeKey::Make(MissionRecon::kTypeCode, 22);
 constexpr TypeKey kSubdueKind = TypeKey::Make(MissionSubdue::kTypeCode, 23);
@@ -61,15 +54,15 @@ constexpr int32_t kSubdueGain = 4;
 class SystemTargetMissionTest : public test::MissionCast {
  protected:
   SystemTargetMissionTest()
-      : MissionCast({{kDiplomacyKind, kOpenKind},
-                     {kReconKind, kOpenKind},
-                     {kSubdueKind, kOpenKind},
-                     {kEspionageKind, kOpenKind},
-                     {kShipyardResearchKind, kOpenKind},
-                     {kOddResearchKind, kOpenKind},
-                     {kRecruitKind, kOpenKind},
-                     {kVelariKind, kOpenKind},
-                     {kInciteKind, kOpenKind}}) {}
+      : MissionCast({{kDiplomacyKind, test::kOpenMissionKind},
+                     {kReconKind, test::kOpenMissionKind},
+                     {kSubdueKind, test::kOpenMissionKind},
+                     {kEspionageKind, test::kOpenMissionKind},
+                     {kShipyardResearchKind, test::kOpenMissionKind},
+                     {kOddResearchKind, test::kOpenMissionKind},
+                     {kRecruitKind, test::kOpenMissionKind},
+                     {kVelariKind, test::kOpenMissionKind},
+                     {kInciteKind, test::kOpenMissionKind}}) {}
 
   void SetUp() override {
     cast_.builder().AddFamilies({{0x10, 0x14, {{test::forces::kRegiment, test::ForceRecordWords(test::forces::kRegiment)}}}});
@@ -110,24 +103,7 @@ class SystemTargetMissionTest : public test::MissionCast {
   // What the kind check answers for an order of side 1 (or a running mission) with the team at `place_`.
   CheckResult Check(MissionFeasibilityCheck check, TypeKey kind, std::vector<const GameObj*> team,
                     int32_t* code, int32_t for_order = 1, int32_t* answer = nullptr) {
-    ObjectKeyValueSet members;
-    for (const GameObj* member : team) members.InsertValue(member->GetKey(), 0);
-    const ObjectKeyValueSet none;
-    MissionTeamSummary summary;
-    summary.character_kinds = MissionTeamSummary::kCharacterBit;
-    summary.side1_seen = 1;
-    summary.team_side = 1;
-    MissionCheckArgs args;
-    args.for_order = for_order;
-    args.has_target = 1;
-    args.side = 1;
-    args.type_record = FindTypeRecord(kind);
-    args.team = &members;
-    args.decoys = &none;
-    args.captives = &none;
-    args.summary = &summary;
-    args.target = place_;
-    args.objective = place_;
+    const MissionCheckArgs& args = CheckArgs(kind, place_, std::move(team), for_order);
     CheckResult verdict;
     const int32_t made = check(args, &verdict, code);
     if (answer != nullptr) {
@@ -198,12 +174,7 @@ TEST_F(SystemTargetMissionTest, DiplomacyStopsOnceTheSystemIsWhollyLoyalToTheMis
   MissionKindFunctions functions;
   ASSERT_EQ(mission->GetKindFunctions(&functions), 1);
   EXPECT_EQ(functions.check, &CheckDiplomacyMission);
-  MissionCheckArgs args;
-  args.has_target = 1;
-  args.side = 1;
-  args.type_record = FindTypeRecord(kDiplomacyKind);
-  args.target = place_;
-  args.objective = place_;
+  MissionCheckArgs args = CheckArgs(kDiplomacyKind, place_, {}, 0);
   CheckResult verdict;
   int32_t code = 0;
   ASSERT_EQ(place_->SetLoyaltyToward(99, 1, kCtx), 1);
