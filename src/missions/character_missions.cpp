@@ -14,7 +14,6 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kBattleStations{0x18, 0x1C};
 constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 
 // What a sabotaged object is destroyed for.
@@ -105,7 +104,7 @@ int32_t MissionAssassination::ApplyMemberOutcome(Role& member, int32_t percent, 
 int32_t CheckSabotageMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckObjectTargetMission(args, out, code);
   if (!JudgesOrderTarget(args, *out)) return ok;
-  if (IsIn(args.objective, kBattleStations)) {
+  if (IsIn(args.objective, type_range::kBattleStations)) {
     RefuseMission(out, code, kMissionObjectiveIsBattleStation, kMissionNoCompletion);
   } else if (IsIn(args.objective, kCharacters)) {
     RefuseMission(out, code, kMissionObjectiveIsCharacter, kMissionNoCompletion);
@@ -115,7 +114,7 @@ int32_t CheckSabotageMission(const MissionCheckArgs& args, CheckResult* out, int
 
 int32_t CheckOssSabotageMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckObjectTargetMission(args, out, code);
-  if (JudgesOrderTarget(args, *out) && !IsIn(args.objective, kBattleStations)) {
+  if (JudgesOrderTarget(args, *out) && !IsIn(args.objective, type_range::kBattleStations)) {
     RefuseMission(out, code, kMissionObjectiveNotBattleStation, kMissionNoCompletion);
   }
   return ok;

@@ -25,7 +25,6 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kSystems{0x90, 0x98};
 constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
 constexpr TypeCodeRange kAllFacilities{0x20, 0x22};
@@ -50,7 +49,7 @@ bool IsIn(const GameObj* object, TypeCodeRange range) {
 }
 
 const System* AsSystem(const GameObj* object) {
-  return IsIn(object, kSystems) ? dynamic_cast<const System*>(object) : nullptr;
+  return IsIn(object, type_range::kSystems) ? dynamic_cast<const System*>(object) : nullptr;
 }
 
 // The system-target family's objective as a system, for the chance and outcome steps.
@@ -202,7 +201,7 @@ int32_t MissionEspionage::ApplyEffects(const NotifyContext& ctx) {
     GameObj* place = GetTargetLocationSystem();
     if (place == nullptr) return 1;
     auto* system = dynamic_cast<System*>(place);
-    if (!IsIn(place, kSystems) || system == nullptr) return 0;
+    if (!IsIn(place, type_range::kSystems) || system == nullptr) return 0;
     const int32_t side = GetControlKind();
     int32_t ok = system->RevealToSide(kEspionageDetail, side, ctx);
     const uint32_t type = system->GetTypeCode();
@@ -220,10 +219,10 @@ int32_t MissionEspionage::ApplyEffects(const NotifyContext& ctx) {
 
 int32_t MissionEspionage::RevealExtraSystems(const System& target, int32_t count, int32_t wide,
                                              const NotifyContext& ctx) {
-  const TypeCodeRange types = wide ? kSystems : kFirstSystemTypes;
+  const TypeCodeRange types = wide ? type_range::kSystems : kFirstSystemTypes;
   std::vector<ObjectKey> candidates;
-  for (GameObj* object = FirstInTypeRange(kSystems, 0, 1); object != nullptr;
-       object = NextInTypeRange(object, kSystems, 1)) {
+  for (GameObj* object = FirstInTypeRange(type_range::kSystems, 0, 1); object != nullptr;
+       object = NextInTypeRange(object, type_range::kSystems, 1)) {
     if (object == &target || object->GetControlKind() != target.GetControlKind()) continue;
     if (types.Contains(object->GetTypeCode())) candidates.push_back(object->GetKey());
   }
@@ -368,7 +367,7 @@ int32_t MissionRecon::ApplyEffects(const NotifyContext& ctx) {
     GameObj* place = GetTargetLocationSystem();
     if (place == nullptr) return 1;
     auto* system = dynamic_cast<System*>(place);
-    if (!IsIn(place, kSystems) || system == nullptr) return 0;
+    if (!IsIn(place, type_range::kSystems) || system == nullptr) return 0;
     return system->RevealToSide(kReconDetail, GetControlKind(), ctx);
   });
 }
