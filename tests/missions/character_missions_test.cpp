@@ -30,6 +30,8 @@ constexpr TypeKey kAbductionKind = TypeKey::Make(MissionAbduction::kTypeCode, 31
 constexpr TypeKey kAssassinationKind = TypeKey::Make(MissionAssassination::kTypeCode, 32);
 constexpr TypeKey kSabotageKind = TypeKey::Make(MissionSabotage::kTypeCode, 33);
 constexpr TypeKey kOssSabotageKind = TypeKey::Make(MissionOssSabotage::kTypeCode, 34);
+constexpr TypeKey kRescueKind = TypeKey::Make(MissionRescue::kTypeCode, 35);
+constexpr int32_t kRescueGain = 6;
 
 constexpr int32_t kAbductionGain = 2;
 constexpr int32_t kAssassinationGain = 5;
@@ -46,7 +48,8 @@ class CharacterMissionTest : public test::MissionCast {
       : MissionCast({{kAbductionKind, test::kOpenMissionKind},
                      {kAssassinationKind, test::kOpenMissionKind},
                      {kSabotageKind, test::kOpenMissionKind},
-                     {kOssSabotageKind, test::kOpenMissionKind}}) {}
+                     {kOssSabotageKind, test::kOpenMissionKind},
+                     {kRescueKind, test::kOpenMissionKind}}) {}
 
   void SetUp() override {
     cast_.builder().AddFamilies(
@@ -63,11 +66,13 @@ class CharacterMissionTest : public test::MissionCast {
   // Sure successes for every kind; the minor characters die of a wound with the chance.
   int32_t LoadRules(int32_t death_chance) {
     return cast_.LoadRules(test::CharacterRules()
+                               .SetIntTable(21, {{-1000, 100}})
                                .SetIntTable(22, {{-1000, 100}})
                                .SetIntTable(25, {{-1000, 100}})
                                .SetIntTable(29, {{-1000, 100}})
                                .SetGeneral(kMinorDeathChanceParam, death_chance)
                                .SetGeneral(param::kAbductionRatingGain, kAbductionGain)
+                               .SetGeneral(param::kRescueRatingGain, kRescueGain)
                                .SetGeneral(param::kAssassinationRatingGain, kAssassinationGain)
                                .SetGeneral(param::kSabotageEspionageGain, kSabotageEspionageGain)
                                .SetGeneral(param::kSabotageCombatGain, kSabotageCombatGain));
@@ -190,6 +195,20 @@ TEST_F(CharacterMissionTest, AFailedSabotageLeavesItsObjective) {
   ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);
   EXPECT_EQ(mission->GetTaskStatus(), 2);
   EXPECT_EQ(station_->GetDestroyed(), 0);
+}
+
+TEST_F(CharacterMissionTest, ARescuerFreesTheCaptiveAndIsNamedAsItsRescuer) {
+  auto* captive = static_cast<Character*>(recruit_);
+  ASSERT_EQ(captive->Capture(officer_->GetKey(), kCtx), 1);
+  ASSERT_EQ(captive->IsCaptured(), 1);
+  auto* mission = AimedAt<MissionRescue>(kRescueKind, place_, captive, {commander_});
+  ASSERT_NE(mission, nullptr);
+  const int32_t combat = commander_->GetBaseCombat();
+  ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);
+  EXPECT_EQ(mission->GetTaskStatus(), 3);
+  EXPECT_EQ(captive->GetState(), kStateFreed);
+  EXPECT_EQ(captive->GetStateSourceKey(), commander_->GetKey());
+  EXPECT_EQ(commander_->GetBaseCombat(), combat + kRescueGain);
 }
 
 }  // namespace
