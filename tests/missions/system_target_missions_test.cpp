@@ -468,6 +468,15 @@ TEST_F(SystemTargetMissionTest, EspionageAgainstTheEnemyGivesAwayAsManyOfItsSyst
   // Five would be given away, but the enemy has one other system: that one, and no side-1 system.
   ASSERT_EQ(mission->ApplyEffects(kCtx), 1);
   EXPECT_EQ(mission->GetExtraSystemKey(), other->GetKey());
+  // Nor does a success against an enemy system of the third type.
+  auto* far = dynamic_cast<System*>(cast_.world().NewPlacedObject(type_code::kSystemType92, cast_.world().GameRoot(), 2));
+  ASSERT_NE(far, nullptr);
+  ASSERT_EQ(far->SetControlKind(2, kCtx), 1);
+  auto* distant = AimedAt<MissionEspionage>(kEspionageKind, far, far, {});
+  ASSERT_NE(distant, nullptr);
+  ASSERT_EQ(distant->SetTaskStatus(3, kCtx), 1);
+  ASSERT_EQ(distant->ApplyEffects(kCtx), 1);
+  EXPECT_FALSE(distant->GetExtraSystemKey().IsValid());
   // Spying on one's own system gives nothing away.
   auto* own = AimedAt<MissionEspionage>(kEspionageKind, place_, place_, {});
   ASSERT_NE(own, nullptr);
