@@ -269,6 +269,22 @@ TEST_F(SystemTargetMissionTest, SubdueWithoutAnUprisingFailsEveryMemberWithoutAD
   EXPECT_EQ(commander_->GetBaseLeadership(), 60);
 }
 
+TEST_F(SystemTargetMissionTest, ASuccessfulSubdualEndsAnUprisingTheGarrisonCanHold) {
+  ASSERT_EQ(place_->SetUprising(1, kCtx), 1);
+  auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_});
+  ASSERT_NE(mission, nullptr);
+  const int32_t leadership = commander_->GetBaseLeadership();
+  int32_t percent = 0;
+  ASSERT_EQ(mission->GetSuccessChance(*commander_, &percent), 1);
+  EXPECT_EQ(percent, 100);
+  int32_t success = 0;
+  ASSERT_EQ(mission->ApplyMemberOutcome(*commander_, percent, &success, kCtx), 1);
+  EXPECT_EQ(success, 1);
+  EXPECT_EQ(place_->GetUprising(), 0);
+  EXPECT_EQ(mission->GetTaskStatus(), 3);
+  EXPECT_EQ(commander_->GetBaseLeadership(), leadership + kSubdueGain);
+}
+
 TEST_F(SystemTargetMissionTest, SubdueReportsAChanceOfZeroAsAFailedStep) {
   ASSERT_EQ(cast_.LoadRules(test::CharacterRules().SetIntTable(28, {{-1000, 0}})), 1);
   auto* mission = AimedAt<MissionSubdue>(kSubdueKind, place_, place_, {commander_});
