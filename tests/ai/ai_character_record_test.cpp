@@ -19,6 +19,7 @@
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"
+#include "world/role.h"
 #include "world/system.h"
 
 namespace qor {
@@ -282,7 +283,7 @@ TEST_F(AiCharacterRecordTest, TheSetRoundTripsAndDropsARepeatedKey) {
 }
 
 // The mission kinds a record lists come from the mission order's own list: the mission manager offers
-// every kind whose record lets a lone character of the side lead it, never a hidden one.
+// every kind whose record and check let a lone character of the side lead it, never a hidden one.
 TEST(AiCharacterRecordMissionKindsTest, TheKindsTheSideCouldOrderWithThePersonAloneSetTheirBits) {
   test::TwoSectorGalaxy galaxy;
   // Side 1 or 2 may order it, characters take part, any objective side.
@@ -301,6 +302,8 @@ TEST(AiCharacterRecordMissionKindsTest, TheKindsTheSideCouldOrderWithThePersonAl
   ASSERT_NE(galaxy.world.galaxy().builder().AddFixed<MissionMgr>(FixedObject::kMissionMgr), nullptr);
   GameObj* person = galaxy.world.NewUnit(officer, galaxy.s100, 1);
   ASSERT_NE(person, nullptr);
+  // Research is offered only to someone with a rating in its line.
+  ASSERT_EQ(dynamic_cast<Role&>(*person).SetBaseShipyardRD(10, kCtx), 1);
   galaxy.world.world().FinishSetup();
   AiWorldModel model;
   model.SetSide(1);

@@ -18,11 +18,11 @@
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "missions/mission.h"
+#include "missions/travel_missions.h"
 #include "sim/order_base.h"
 #include "support/plain_mission.h"
 #include "support/saved_form.h"
 #include "support/test_notify_context.h"
-#include "support/travel_mission_stand_in.h"
 #include "support/world_builder.h"
 
 namespace qor {
@@ -113,7 +113,7 @@ TEST_F(AiPlannerPoolTest, MissionsNoPlannerOfTheSideOrderedAreIgnored) {
   };
   const std::vector<Case> cases = {
       {"a travel kind below 0x50",
-       [](AiPlannerPoolTest& t) { return t.NewMission<test::TravelMissionStandIn<0x41>>(1, 1); }},
+       [](AiPlannerPoolTest& t) { return t.NewMission<Mission41>(1, 1); }},
       {"a mandatory mission", [](AiPlannerPoolTest& t) { return t.NewMission(1, 1, 1); }},
       {"UserID 0", [](AiPlannerPoolTest& t) { return t.NewMission(1, 0); }},
       {"the other side's mission", [](AiPlannerPoolTest& t) { return t.NewMission(2, 1); }},
