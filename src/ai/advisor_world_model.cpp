@@ -201,6 +201,11 @@ std::unique_ptr<AiRankedList> AdvisorWorldModel::RankSectorSystemsByDistance(Obj
   return Numbered(std::move(list));
 }
 
+int32_t AdvisorWorldModel::PickType(TypeKey* out, int32_t family, uint32_t required_flags, uint32_t selector,
+                                    int32_t order) const {
+  return catalogue_.PickType(out, FindSideView(side_, side_), family, required_flags, selector, order);
+}
+
 int32_t AdvisorWorldModel::Save(io::ostream& out) const {
   WriteInt32(out, side_);
   WriteInt32(out, refresh_step_);

@@ -57,6 +57,10 @@ class AdvisorWorldModel {
   std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
                                                             const ScanFilter& filter, int32_t order) const;
 
+  // The catalogue's pick among the side's available types of the research family (its Side view's list):
+  // writes the type (0 when none) and answers its class's maintenance cost.
+  int32_t PickType(TypeKey* out, int32_t family, uint32_t required_flags, uint32_t selector, int32_t order) const;
+
   AiSystemScan* FindSystemScan(ObjectKey key) const { return systems_.FindScan(key); }
   AiSectorScan* FindSectorScan(ObjectKey key) const { return sectors_.FindScan(key); }
   const AiSystemScanSet& Systems() const { return systems_; }

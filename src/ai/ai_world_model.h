@@ -86,6 +86,10 @@ class AiWorldModel {
   AiUnitClassCatalogue& Catalogue() { return catalogue_; }
   AiShipRecordSet& ShipRecords() { return ship_records_; }
   AiFleetEvalSet& FleetEvals() { return fleet_evals_; }
+  const AiSystemEvalSet& SystemEvals() const { return system_evals_; }
+  const AiSectorEvalSet& SectorEvals() const { return sector_evals_; }
+  const AiShipRecordSet& ShipRecords() const { return ship_records_; }
+  const AiFleetEvalSet& FleetEvals() const { return fleet_evals_; }
   AiSystemEval* FindSystemEval(ObjectKey key) const { return system_evals_.FindEval(key); }
   AiSectorEval* FindSectorEval(ObjectKey key) const { return sector_evals_.FindEval(key); }
   AiShipRecord* FindShipRecord(ObjectKey key) const { return ship_records_.FindRecord(key); }

@@ -221,6 +221,25 @@ TEST_F(AdvisorWorldModelTest, QueriesRankPassingScansAndAnswerNullWithoutAnOrigi
   EXPECT_EQ(model_.RankSectorSystems(ObjectKey::Make(0x80, 99), ScanFilter{}, 0, 2), nullptr);
 }
 
+TEST_F(AdvisorWorldModelTest, PickTypeAnswersTheChosenClassesMaintenance) {
+  RunPass(model_);
+  for (int32_t family : {40, 41, 42}) {
+    TypeKey chosen;
+    const int32_t cost = model_.PickType(&chosen, family, 0, 0, 1);
+    if (chosen.Value() != 0) {
+      const AiClassRecordBase* record = model_.Catalogue().FindClass(chosen);
+      ASSERT_NE(record, nullptr) << family;
+      EXPECT_EQ(cost, record->GetMaintenanceCost()) << family;
+    } else {
+      EXPECT_EQ(cost, 0) << family;
+    }
+    // No class has every flag.
+    TypeKey none = TypeKey::Make(0x14, 1);
+    EXPECT_EQ(model_.PickType(&none, family, 0xFFFFFFFFu, 0x200, 1), 0);
+    EXPECT_EQ(none.Value(), 0u);
+  }
+}
+
 TEST_F(AdvisorWorldModelTest, ASavedModelReadsBackWithItsScansAndSmallSectors) {
   const System* own = OwnSystem(30);
   ASSERT_NE(own, nullptr);
