@@ -116,6 +116,39 @@ int32_t AiAgentBase::IsCharacterUsable(ObjectKey character) const {
   return system != nullptr && (system->GetCondition() & AiSystemEval::kUnsafe) != 0 ? 0 : 1;
 }
 
+std::unique_ptr<OrderBase> AiAgentBase::Step(int32_t* done) {
+  *done = 0;
+  std::unique_ptr<OrderBase> order;
+  switch (state_) {
+    case 0:
+      state_ = 1;
+      return nullptr;
+    case 1:
+      if (!HasFlag(kReleaseRequested)) {
+        state_ = 3;
+        return nullptr;
+      }
+      order = ReleaseStep();
+      break;
+    case 3:
+      TargetStep();
+      state_ = 2;
+      return nullptr;
+    case 2:
+      if (AcquireStep() != 0) {
+        state_ = 4;
+        return nullptr;
+      }
+      break;
+    default:
+      order = OrderStep();
+      break;
+  }
+  *done = 1;
+  ResetState();
+  return order;
+}
+
 int32_t AiAgentBase::Save(io::ostream& out) const {
   WriteInt32(out, GetId());
   WriteInt32(out, state_);

@@ -55,9 +55,12 @@ class AiAgentBase : public IdNode {
   virtual int32_t Family() const = 0;
   // 1 unless the held character's record says it is busy.
   virtual int32_t IsReady() const;
-  // One step of the machine. `done` is written 0 on entry and 1 when a pass of the machine ended; the order
-  // (the caller's) is the agent's request for this step, or null.
-  virtual std::unique_ptr<OrderBase> Step(int32_t* done) = 0;
+  // One step of the machine both families share: state 0 goes to 1; 1 carries out a requested release
+  // (the pass ends) or goes on to 3; 3 settles the target and goes to 2; 2 holds or claims a character
+  // (without one the pass ends) and goes to 4; 4 gives the order of the pass, which ends there. `done` is
+  // written 0 on entry and 1 when a pass ended (the state is then 0 again); the order (the caller's) is the
+  // agent's request for this step, or null.
+  virtual std::unique_ptr<OrderBase> Step(int32_t* done);
   virtual int32_t Kind() const = 0;
   // The root order's type id that gives the kind's command role; 0 for none.
   virtual int32_t RoleOrderType() const = 0;
@@ -110,6 +113,11 @@ class AiAgentBase : public IdNode {
   void SetFlag(uint32_t bit, bool on) { flags_ = on ? flags_ | bit : flags_ & ~bit; }
   bool HasFlag(uint32_t bit) const { return (flags_ & bit) != 0; }
   void ResetState() { state_ = 0; }
+  // The steps of the machine that differ by family.
+  virtual std::unique_ptr<OrderBase> ReleaseStep() = 0;
+  virtual void TargetStep() = 0;
+  virtual int32_t AcquireStep() = 0;
+  virtual std::unique_ptr<OrderBase> OrderStep() = 0;
   // The family's own words after the shared ones.
   virtual int32_t LoadOwn(io::istream&) { return 1; }
   virtual void SaveOwn(io::ostream&) const {}

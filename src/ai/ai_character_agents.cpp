@@ -21,46 +21,16 @@ constexpr int32_t kLowFirst = 2;
 
 // ---- simple agents ----
 
-std::unique_ptr<OrderBase> AiAgentSimple::Step(int32_t* done) {
-  *done = 0;
-  switch (state_) {
-    case 0:
-      state_ = 1;
-      return nullptr;
-    case 1:
-      if (HasFlag(kReleaseRequested)) {
-        *done = 1;
-        ResetState();
-        return Finish();
-      }
-      state_ = 3;
-      return nullptr;
-    case 3:
-      RefreshTarget();
-      state_ = 2;
-      return nullptr;
-    case 2:
-      if (AcquireCharacter() == 0) {
-        *done = 1;
-        ResetState();
-        return nullptr;
-      }
-      state_ = 4;
-      return nullptr;
-    default: {
-      *done = 1;
-      ResetState();
-      const AiCharacterRecord* record = HeldRecord();
-      if (record == nullptr || (record->GetFlags() & kNotForNewJob) != 0) return nullptr;
-      if (record->GetLocation() == target_key_) {
-        return RoleOrderType() != 0 ? MakeRoleOrder(RoleOrderType()) : nullptr;
-      }
-      return type_range::kSystems.Contains(target_key_) ? MakeMoveOrder(target_key_) : nullptr;
-    }
+std::unique_ptr<OrderBase> AiAgentSimple::OrderStep() {
+  const AiCharacterRecord* record = HeldRecord();
+  if (record == nullptr || (record->GetFlags() & kNotForNewJob) != 0) return nullptr;
+  if (record->GetLocation() == target_key_) {
+    return RoleOrderType() != 0 ? MakeRoleOrder(RoleOrderType()) : nullptr;
   }
+  return type_range::kSystems.Contains(target_key_) ? MakeMoveOrder(target_key_) : nullptr;
 }
 
-std::unique_ptr<OrderBase> AiAgentSimple::Finish() {
+std::unique_ptr<OrderBase> AiAgentSimple::ReleaseStep() {
   if (model_ != nullptr) model_->RetireAgent(GetId());
   std::unique_ptr<OrderBase> order = type_range::kCharacters.Contains(character_key_) ? FreeOnRelease() : nullptr;
   OnTargetDropped();
@@ -68,7 +38,7 @@ std::unique_ptr<OrderBase> AiAgentSimple::Finish() {
   return order;
 }
 
-void AiAgentSimple::RefreshTarget() {
+void AiAgentSimple::TargetStep() {
   SetFlag(kTargetValid, false);
   if (type_range::kSystems.Contains(target_key_)) {
     const AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
@@ -125,7 +95,7 @@ ObjectKey AiAgentKind1::ChooseTarget() {
   return ObjectKey::Null();
 }
 
-int32_t AiAgentKind1::AcquireCharacter() {
+int32_t AiAgentKind1::AcquireStep() {
   SetFlag(kHoldsCharacter, false);
   if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
     if (record->GetOwnerId() != GetId()) {
@@ -166,7 +136,7 @@ ObjectKey AiAgentKind6::ChooseTarget() {
   return PickFrom(model_->RankSectorSystemsAtRandom(sector, systems, kHighFirst));
 }
 
-int32_t AiAgentKind6::AcquireCharacter() {
+int32_t AiAgentKind6::AcquireStep() {
   SetFlag(kHoldsCharacter, false);
   if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
     if (record->GetOwnerId() != GetId()) {
@@ -207,51 +177,23 @@ void AiAgentTargeted::SetPriority(int32_t priority) {
   if (AiCharacterRecord* record = OwnedRecord(); record != nullptr) record->SetReservation(priority);
 }
 
-std::unique_ptr<OrderBase> AiAgentTargeted::Step(int32_t* done) {
-  *done = 0;
-  switch (state_) {
-    case 0:
-      state_ = 1;
-      return nullptr;
-    case 1: {
-      if (!HasFlag(kReleaseRequested)) {
-        state_ = 3;
-        return nullptr;
-      }
-      if (model_ != nullptr) model_->RetireAgent(GetId());
-      std::unique_ptr<OrderBase> order = FreeOnRelease();
-      target_key_.SetNull();
-      *done = 1;
-      ResetState();
-      return order;
-    }
-    case 3: {
-      SetFlag(kTargetValid, false);
-      const AiSystemRecord* record = model_ != nullptr ? model_->FindSystemRecord(system_record_id_) : nullptr;
-      if (record != nullptr) {
-        waypoint_ = record->GetSystemKey();
-        target_key_ = record->GetShipKey();
-        if (kShips.Contains(target_key_) && type_range::kSystems.Contains(waypoint_)) SetFlag(kTargetValid, true);
-      }
-      state_ = 2;
-      return nullptr;
-    }
-    case 2:
-      if (AcquireCharacter() == 0) {
-        *done = 1;
-        ResetState();
-        return nullptr;
-      }
-      state_ = 4;
-      return nullptr;
-    default:
-      *done = 1;
-      ResetState();
-      return IssueTargetedOrder();
-  }
+std::unique_ptr<OrderBase> AiAgentTargeted::ReleaseStep() {
+  if (model_ != nullptr) model_->RetireAgent(GetId());
+  std::unique_ptr<OrderBase> order = FreeOnRelease();
+  target_key_.SetNull();
+  return order;
 }
 
-int32_t AiAgentTargeted::AcquireCharacter() {
+void AiAgentTargeted::TargetStep() {
+  SetFlag(kTargetValid, false);
+  const AiSystemRecord* record = model_ != nullptr ? model_->FindSystemRecord(system_record_id_) : nullptr;
+  if (record == nullptr) return;
+  waypoint_ = record->GetSystemKey();
+  target_key_ = record->GetShipKey();
+  if (kShips.Contains(target_key_) && type_range::kSystems.Contains(waypoint_)) SetFlag(kTargetValid, true);
+}
+
+int32_t AiAgentTargeted::AcquireStep() {
   flags_ &= ~(kHoldsCharacter | kInRole | kAtTarget | kWaiting);
   if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
     if (record->GetOwnerId() != GetId()) {
@@ -289,7 +231,7 @@ std::unique_ptr<OrderBase> AiAgentTargeted::Board() {
   return MakeMoveOrder(target_key_);
 }
 
-std::unique_ptr<OrderBase> AiAgentTargeted::IssueTargetedOrder() {
+std::unique_ptr<OrderBase> AiAgentTargeted::OrderStep() {
   const AiCharacterRecord* record = HeldRecord();
   if (!HasFlag(kHoldsCharacter) || record == nullptr || (record->GetFlags() & kNotForNewJob) != 0) return nullptr;
   const ObjectKey at = record->GetLocation();

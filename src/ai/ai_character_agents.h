@@ -16,19 +16,19 @@ namespace qor {
 class AiAgentSimple : public AiAgentBase {
  public:
   int32_t Family() const override { return kSimple; }
-  std::unique_ptr<OrderBase> Step(int32_t* done) override;
   // The world model's per-kind counter the agent task raises when it makes an agent of this kind.
   virtual int32_t CounterIndex() const = 0;
 
  protected:
   virtual void OnTargetDropped() {}
   virtual ObjectKey ChooseTarget() = 0;
-  // Keeps a target whose system evaluation still qualifies by its class mask, else chooses a new one.
-  void RefreshTarget();
   virtual bool Qualifies(uint32_t class_mask) const = 0;
-  virtual int32_t AcquireCharacter() = 0;
   // Retires the agent and frees its character: the relieving order when it held a command role.
-  std::unique_ptr<OrderBase> Finish();
+  std::unique_ptr<OrderBase> ReleaseStep() override;
+  // Keeps a target whose system evaluation still qualifies by its class mask, else chooses a new one.
+  void TargetStep() override;
+  // At the target the kind's role order (none for kind 6), else a move there.
+  std::unique_ptr<OrderBase> OrderStep() override;
   // The first key the selector picks from the list, the selector emptied afterwards.
   ObjectKey PickFrom(std::unique_ptr<AiRankedList> list);
 
@@ -52,7 +52,7 @@ class AiAgentKind1 final : public AiAgentSimple {
   void OnTargetDropped() override;
   ObjectKey ChooseTarget() override;
   bool Qualifies(uint32_t class_mask) const override { return (class_mask & (1u << 28)) != 0; }
-  int32_t AcquireCharacter() override;
+  int32_t AcquireStep() override;
 };
 
 // Kind 6: a hidden person kept at a random own system.
@@ -68,14 +68,13 @@ class AiAgentKind6 final : public AiAgentSimple {
   bool Qualifies(uint32_t class_mask) const override {
     return (class_mask & 0x1) != 0 && (class_mask & (1u << 30)) != 0;
   }
-  int32_t AcquireCharacter() override;
+  int32_t AcquireStep() override;
 };
 
 // Agents that serve one system record: a character aboard the capital ship the record names.
 class AiAgentTargeted : public AiAgentBase {
  public:
   int32_t Family() const override { return kTargeted; }
-  std::unique_ptr<OrderBase> Step(int32_t* done) override;
   void SetPriority(int32_t priority) override;
   int32_t GetPriority() const override { return priority_; }
 
@@ -93,8 +92,13 @@ class AiAgentTargeted : public AiAgentBase {
   explicit AiAgentTargeted(uint32_t role_mask) : role_mask_(role_mask) {}
   // The status bits under which a candidate is not taken.
   virtual uint32_t ExcludedStatus() const { return 0x4F4000F1; }
-  int32_t AcquireCharacter();
-  std::unique_ptr<OrderBase> IssueTargetedOrder();
+  // Retires the agent and frees its character: the relieving order when it held a command role.
+  std::unique_ptr<OrderBase> ReleaseStep() override;
+  // The waypoint and the ship from the owning system record.
+  void TargetStep() override;
+  int32_t AcquireStep() override;
+  // A move to the waypoint, aboard the ship, or there the kind's role order.
+  std::unique_ptr<OrderBase> OrderStep() override;
   // The boarding rule: a move aboard the target ship unless it takes no characters.
   std::unique_ptr<OrderBase> Board();
 

@@ -237,8 +237,7 @@ AiSectorScan::AiSectorScan(ObjectKey sector, int32_t side, int32_t packed_positi
       y_(static_cast<int16_t>((static_cast<uint32_t>(packed_position) >> 16) & 0xFFFF)) {}
 
 int32_t AiSectorScan::HoldSystem(AiSystemScan* system) {
-  if (system == nullptr || system_count_ >= kMaxSystems) return 0;
-  systems_[static_cast<size_t>(system_count_++)] = system;
+  if (systems_.Add(system) == 0) return 0;
   system->SetSectorScan(this);
   return 1;
 }
@@ -248,8 +247,8 @@ int32_t AiSectorScan::Refresh(int32_t side) {
   dirty_ = 0;
   flags_ = 0;
   counters_.fill(0);
-  for (int32_t i = 0; i < system_count_; ++i) {
-    AiSystemScan& system = *systems_[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < systems_.Count(); ++i) {
+    AiSystemScan& system = *systems_.At(i);
     system.Refresh(side);
     AddSystem(system);
   }
@@ -320,27 +319,13 @@ io::istream& AiSectorScan::Read(io::istream& in) {
   x_ = static_cast<int16_t>(words[0]);
   y_ = static_cast<int16_t>(words[1]);
   zero_word_ = static_cast<int16_t>(words[2]);
-  int32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in)) return in;
-  if (count < 0 || count > kMaxSystems) {
-    in.setstate(io::ios::failbit);
-    return in;
-  }
-  read_keys_.fill(ObjectKey::Null());
-  for (int32_t i = 0; i < count; ++i) read_keys_[static_cast<size_t>(i)].Read(in);
+  systems_.Read(in);
   for (int32_t& counter : counters_) ReadInt32(in, &counter);
   return in;
 }
 
 void AiSectorScan::ResolveSystems(const ObjectKeySet& system_scans) {
-  system_count_ = 0;
-  systems_.fill(nullptr);
-  for (ObjectKey key : read_keys_) {
-    if (!key.IsValid()) continue;
-    HoldSystem(static_cast<AiSystemScan*>(system_scans.Find(key)));
-  }
-  read_keys_.fill(ObjectKey::Null());
+  systems_.Resolve(system_scans, [this](AiSystemScan& system) { system.SetSectorScan(this); });
 }
 
 io::ostream& AiSectorScan::Write(io::ostream& out) const {
@@ -352,8 +337,7 @@ io::ostream& AiSectorScan::Write(io::ostream& out) const {
   WriteUInt16(out, static_cast<uint16_t>(x_));
   WriteUInt16(out, static_cast<uint16_t>(y_));
   WriteUInt16(out, static_cast<uint16_t>(zero_word_));
-  WriteInt32(out, system_count_);
-  for (int32_t i = 0; i < system_count_; ++i) systems_[static_cast<size_t>(i)]->GetKey().Write(out);
+  systems_.Write(out);
   for (int32_t counter : counters_) WriteInt32(out, counter);
   return out;
 }

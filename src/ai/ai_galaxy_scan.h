@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/base/object_key.h"
+#include "ai/ai_sector_systems.h"
 #include "core/base/object_key_set.h"
 
 namespace qor {
@@ -159,7 +160,7 @@ class AiSystemScan : public ObjectKeyNode {
 // What the side sees of one sector: the sums of its systems' scans.
 class AiSectorScan : public ObjectKeyNode {
  public:
-  static constexpr int32_t kMaxSystems = 10;
+  static constexpr int32_t kMaxSystems = AiSectorSystems<AiSystemScan>::kMax;
   static constexpr int32_t kCounterCount = 26;
   enum Counter : int32_t {
     kExplored = 0,
@@ -195,8 +196,8 @@ class AiSectorScan : public ObjectKeyNode {
   int16_t GetY() const { return y_; }
   // Sectors of the classic galaxies hold ten systems, smaller ones fewer: only the first count places
   // are filled.
-  int32_t GetSystemCount() const { return system_count_; }
-  AiSystemScan* GetSystem(int32_t index) const { return systems_.at(static_cast<size_t>(index)); }
+  int32_t GetSystemCount() const { return systems_.Count(); }
+  AiSystemScan* GetSystem(int32_t index) const { return systems_.At(index); }
 
   // key; dirty; side; flags; flags2; x, y and the zero word (16-bit each); the system count and the keys
   // of the held systems; the counters. Read keeps the keys only: ResolveSystems links them.
@@ -214,9 +215,7 @@ class AiSectorScan : public ObjectKeyNode {
   int16_t zero_word_ = 0;
   int16_t x_ = 0;
   int16_t y_ = 0;
-  int32_t system_count_ = 0;
-  std::array<AiSystemScan*, kMaxSystems> systems_{};
-  std::array<ObjectKey, kMaxSystems> read_keys_{};
+  AiSectorSystems<AiSystemScan> systems_;
   std::array<int32_t, kCounterCount> counters_{};
 };
 

@@ -10,20 +10,14 @@
 
 namespace qor {
 
-AiSystemEval* AiSectorEval::GetSystem(int32_t index) const {
-  return index >= 0 && index < system_count_ ? systems_[size_t(index)] : nullptr;
-}
-
 int32_t AiSectorEval::AddSystem(AiSystemEval* system) {
-  if (system == nullptr || system_count_ >= kMaxSystems) return 0;
-  systems_[size_t(system_count_++)] = system;
+  if (systems_.Add(system) == 0) return 0;
   system->SetSector(this);
   return 1;
 }
 
 void AiSectorEval::Fill(const ObjectKeySet& system_evals) {
-  system_count_ = 0;
-  systems_.fill(nullptr);
+  systems_.Clear();
   const GameObj* sector = FindSectorView<GameObj>(side_, GetKey());
   for (GameObj* system : ChildIterator::AnyState(sector, type_range::kSystems)) {
     auto* eval = static_cast<AiSystemEval*>(system_evals.Find(system->GetKey()));
@@ -55,27 +49,14 @@ io::istream& AiSectorEval::Read(io::istream& in) {
   ReadInt32(in, &class_mask_);
   ReadInt32(in, &control_mark_);
   ReadInt32(in, &posture_kind_);
-  int32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in)) return in;
-  if (count < 0 || count > kMaxSystems) {
-    in.setstate(io::ios::failbit);
-    return in;
-  }
-  read_keys_.fill(ObjectKey::Null());
-  for (int32_t i = 0; i < count; ++i) read_keys_[size_t(i)].Read(in);
+  systems_.Read(in);
   for (int32_t& column : columns_) ReadInt32(in, &column);
   changed_ = 1;
   return in;
 }
 
 void AiSectorEval::ResolveSystems(const ObjectKeySet& system_evals) {
-  system_count_ = 0;
-  systems_.fill(nullptr);
-  for (ObjectKey key : read_keys_) {
-    if (key.IsValid()) AddSystem(static_cast<AiSystemEval*>(system_evals.Find(key)));
-  }
-  read_keys_.fill(ObjectKey::Null());
+  systems_.Resolve(system_evals, [this](AiSystemEval& system) { system.SetSector(this); });
 }
 
 io::ostream& AiSectorEval::Write(io::ostream& out) const {
@@ -86,8 +67,7 @@ io::ostream& AiSectorEval::Write(io::ostream& out) const {
   WriteInt32(out, &class_mask_);
   WriteInt32(out, control_mark_);
   WriteInt32(out, posture_kind_);
-  WriteInt32(out, system_count_);
-  for (int32_t i = 0; i < system_count_; ++i) systems_[size_t(i)]->GetKey().Write(out);
+  systems_.Write(out);
   for (int32_t column : columns_) WriteInt32(out, column);
   return out;
 }

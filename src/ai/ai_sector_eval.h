@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/base/object_key.h"
+#include "ai/ai_sector_systems.h"
 #include "core/base/object_key_set.h"
 
 namespace qor {
@@ -16,7 +17,7 @@ class AiWorldModel;
 // Keyed by the sector's key.
 class AiSectorEval : public ObjectKeyNode {
  public:
-  static constexpr int32_t kMaxSystems = 10;
+  static constexpr int32_t kMaxSystems = AiSectorSystems<AiSystemEval>::kMax;
   static constexpr int32_t kColumnCount = 80;
 
   AiSectorEval() = default;
@@ -45,8 +46,8 @@ class AiSectorEval : public ObjectKeyNode {
   int32_t GetColumn(int32_t index) const;
   void SetColumn(int32_t index, int32_t value);
   // The systems the sector lists, in order; only the first GetSystemCount entries are set.
-  int32_t GetSystemCount() const { return system_count_; }
-  AiSystemEval* GetSystem(int32_t index) const;
+  int32_t GetSystemCount() const { return systems_.Count(); }
+  AiSystemEval* GetSystem(int32_t index) const { return systems_.At(index); }
   // Appends a system and becomes its sector; 0 when the list is full or the system is null.
   int32_t AddSystem(AiSystemEval* system);
 
@@ -64,9 +65,7 @@ class AiSectorEval : public ObjectKeyNode {
   int32_t control_mark_ = 0;
   int32_t posture_kind_ = 0;
   AiWorldModel* model_ = nullptr;
-  int32_t system_count_ = 0;
-  std::array<AiSystemEval*, kMaxSystems> systems_{};
-  std::array<ObjectKey, kMaxSystems> read_keys_{};
+  AiSectorSystems<AiSystemEval> systems_;
   std::array<int32_t, kColumnCount> columns_{};
 };
 
