@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
+#include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
@@ -136,8 +138,18 @@ TEST_F(AdvisorWorldModelTest, AnOwnSystemsGarrisonFollowsItsLoyaltyAndAnUprising
   EXPECT_NE(scan->GetFlags() & SystemScanFlags::kScanned, 0u);
   EXPECT_EQ(scan->GetCounter(AiSystemScan::kLoyalty), 49);
   EXPECT_EQ(scan->GetCounter(AiSystemScan::kGarrisonRequirement), 3);
-  const int32_t troops = scan->GetCounter(AiSystemScan::kTroops);
-  EXPECT_LE(scan->GetCounter(AiSystemScan::kGarrisonSurplus), troops - 3);
+  // What the garrison must cover: half the production facilities, every manufacturing facility, and at
+  // least the loyalty's need.
+  const auto c = [scan](int32_t index) { return scan->GetCounter(index); };
+  const int32_t needed = std::max((c(AiSystemScan::kProduction2C) + c(AiSystemScan::kProduction2D)) / 2 +
+                                      c(AiSystemScan::kManufacturing28) + c(AiSystemScan::kManufacturing29) +
+                                      c(AiSystemScan::kManufacturing2A),
+                                  3);
+  EXPECT_EQ(c(AiSystemScan::kGarrisonSurplus), c(AiSystemScan::kTroops) - needed);
+  EXPECT_EQ((scan->GetFlags() & SystemScanFlags::kUnderGarrisoned) != 0, c(AiSystemScan::kGarrisonSurplus) < 0);
+  EXPECT_EQ(c(AiSystemScan::kTotalMaintenance),
+            c(AiSystemScan::kTroopMaintenance) + c(AiSystemScan::kDefenceMaintenance) +
+                c(AiSystemScan::kManufacturingMaintenance) + c(AiSystemScan::kFighterMaintenance));
 
   ASSERT_EQ(system->SetUprising(1, kCtx), 1);
   model_.NoteObjectLocation(system->GetKey());
@@ -148,6 +160,41 @@ TEST_F(AdvisorWorldModelTest, AnOwnSystemsGarrisonFollowsItsLoyaltyAndAnUprising
   ASSERT_NE(sector, nullptr);
   EXPECT_NE(sector->GetFlags() & SectorScanFlags::kUprising, 0u);
   EXPECT_EQ(sector->GetCounter(AiSectorScan::kUprisingShortfall), -scan->GetCounter(AiSystemScan::kGarrisonSurplus));
+}
+
+TEST_F(AdvisorWorldModelTest, AnEnemySystemIsCountedWithoutGarrisonAndAnUnexploredOneHardlyAtAll) {
+  System* enemy = nullptr;
+  System* unexplored = nullptr;
+  for (GameObj* at = FirstSystem<GameObj>(); at != nullptr; at = NextObjectInTypeRange(at, type_range::kSystems, 1)) {
+    auto* system = static_cast<System*>(at);
+    if (enemy == nullptr && system->GetControlKind() == 2 && system->GetPopulated() != 0) enemy = system;
+    if (unexplored == nullptr && system->GetControlKind() != 1) unexplored = system;
+  }
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_NE(unexplored, nullptr);
+  ASSERT_NE(enemy, unexplored);
+  Show(enemy);
+  ASSERT_EQ(enemy->SetExplored(1, kCtx), 1);
+  ASSERT_EQ(enemy->SetBlockade(1, kCtx), 1);
+  Show(unexplored);
+  ASSERT_EQ(unexplored->SetExplored(0, kCtx), 1);
+  RunPass(model_);
+
+  const AiSystemScan* scan = model_.FindSystemScan(enemy->GetKey());
+  ASSERT_NE(scan, nullptr);
+  EXPECT_NE(scan->GetFlags() & SystemScanFlags::kEnemy, 0u);
+  EXPECT_NE(scan->GetFlags() & SystemScanFlags::kScanned, 0u);
+  EXPECT_NE(scan->GetFlags() & SystemScanFlags::kBlockade, 0u);
+  EXPECT_EQ(scan->GetBlockadeDay(), CurrentGameDay());
+  EXPECT_EQ(scan->GetCounter(AiSystemScan::kLoyalty), enemy->GetLoyalty(1));
+  EXPECT_EQ(scan->GetCounter(AiSystemScan::kGarrisonRequirement), 0);
+  EXPECT_EQ(scan->GetCounter(AiSystemScan::kGarrisonSurplus), 0);
+  EXPECT_EQ(scan->GetCounter(AiSystemScan::kTotalMaintenance), 0);
+
+  const AiSystemScan* dark = model_.FindSystemScan(unexplored->GetKey());
+  ASSERT_NE(dark, nullptr);
+  EXPECT_EQ(dark->GetFlags() & (SystemScanFlags::kExplored | SystemScanFlags::kScanned), 0u);
+  for (int32_t i = 0; i < AiSystemScan::kCounterCount; ++i) EXPECT_EQ(dark->GetCounter(i), 0) << i;
 }
 
 TEST_F(AdvisorWorldModelTest, TenExploredSystemsMarkTheSectorExploredAndNineDoNot) {

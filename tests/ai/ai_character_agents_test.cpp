@@ -224,6 +224,12 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentMovesItsCommanderToTheBestSystemAndGi
   ASSERT_EQ(game_->RunStep(), 1);
   EXPECT_EQ(game_->driver().GetSession()->GetController(1)->Messages().Size(), 0u);
 
+  // While the commander travels the agent is not stepped.
+  EXPECT_EQ(agent.IsReady(), 1);
+  candidate->AddFlags(AiCharacterRecord::kEnRoute);
+  EXPECT_EQ(agent.IsReady(), 0);
+  candidate->ClearFlags(AiCharacterRecord::kEnRoute);
+
   // Once there, the role.
   candidate->SetLocation(target->GetKey());
   const Given role = Pass(agent);
