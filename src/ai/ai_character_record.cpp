@@ -42,8 +42,8 @@ struct MissionKindBit {
   uint32_t bit;
 };
 constexpr MissionKindBit kMissionKindBits[] = {
-    {0x51000010, 0x1},   {0x61000011, 0x2},   {0x69000012, 0x4},    {0x52000013, 0x8},   {0x62000017, 0x10},
-    {0x57000080, 0x20},  {0x63000081, 0x40},  {0x6a000041, 0x80},   {0x56000040, 0x100}, {0x54000015, 0x200},
+    {0x51000010, 0x1},   {0x61000011, 0x2},   {0x69000012, 0x4},    {0x52000013, 0x8},    {0x62000017, 0x10},
+    {0x57000080, 0x20},  {0x63000081, 0x40},  {0x6a000041, 0x80},   {0x56000040, 0x100},  {0x54000015, 0x200},
     {0x55000016, 0x400}, {0x53000020, 0x800}, {0x53000022, 0x1000}, {0x53000021, 0x2000},
 };
 
@@ -96,18 +96,6 @@ const GameObj* HoldingSystem(int32_t side, ObjectKey key) {
   const GameObj* object = FindGameObjView(side, key);
   while (object != nullptr && !type_range::kSystems.Contains(object->GetKey())) object = object->GetParent();
   return object;
-}
-
-bool ReadCount(io::istream& in, uint32_t max_count, uint32_t* count) {
-  int32_t value = 0;
-  ReadInt32(in, &value);
-  if (!io::IsStreamGood(in)) return false;
-  if (value < 0 || uint32_t(value) > max_count) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  *count = uint32_t(value);
-  return true;
 }
 
 }  // namespace
@@ -177,10 +165,10 @@ int32_t AiCharacterRecord::Refresh() {
     if (character.GetCaptured() != 0) flags_ |= kCaptured;
     if (character.GetInjury() != 0) flags_ |= kInjured;
     const uint32_t done = model_ != nullptr ? model_->GetFlags() : 0;
-    const bool open_line = ((mission_kinds_ & kLeadsShipyardResearch) && !(done & AiWorldModel::kShipyardLineDone)) ||
-                           ((mission_kinds_ & kLeadsTrainingResearch) && !(done & AiWorldModel::kTrainingLineDone)) ||
-                           ((mission_kinds_ & kLeadsConstructionResearch) &&
-                            !(done & AiWorldModel::kConstructionLineDone));
+    const bool open_line =
+        ((mission_kinds_ & kLeadsShipyardResearch) && !(done & AiWorldModel::kShipyardLineDone)) ||
+        ((mission_kinds_ & kLeadsTrainingResearch) && !(done & AiWorldModel::kTrainingLineDone)) ||
+        ((mission_kinds_ & kLeadsConstructionResearch) && !(done & AiWorldModel::kConstructionLineDone));
     if (open_line) flags_ |= kUseful;
     switch (character.GetCommandKind()) {
       case 1:
@@ -329,8 +317,7 @@ std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankByRating(uint32_t requir
                                                                  uint32_t excluded_low, uint32_t excluded_high,
                                                                  int32_t rating, int32_t minimum, int32_t maximum,
                                                                  int32_t order) const {
-  return RankRated(false, 0, required_low, required_high, excluded_low, excluded_high, rating, minimum, maximum,
-                   order);
+  return RankRated(false, 0, required_low, required_high, excluded_low, excluded_high, rating, minimum, maximum, order);
 }
 
 std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankAvailable(int32_t threshold, uint32_t required_low,
@@ -338,8 +325,8 @@ std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankAvailable(int32_t thresh
                                                                   uint32_t excluded_high, int32_t rating,
                                                                   int32_t minimum, int32_t maximum,
                                                                   int32_t order) const {
-  return RankRated(true, threshold, required_low, required_high, excluded_low, excluded_high, rating, minimum,
-                   maximum, order);
+  return RankRated(true, threshold, required_low, required_high, excluded_low, excluded_high, rating, minimum, maximum,
+                   order);
 }
 
 std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankRated(bool thresholded, int32_t threshold,
@@ -370,7 +357,8 @@ std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankByDistance(ObjectKey key
   std::unique_ptr<AiRankedList> list(new (std::nothrow) AiRankedList(order));
   if (!list) return nullptr;
   const GameObj* origin = HoldingSystem(side_, key);
-  const AiSystemEval* from = origin != nullptr && model_ != nullptr ? model_->FindSystemEval(origin->GetKey()) : nullptr;
+  const AiSystemEval* from =
+      origin != nullptr && model_ != nullptr ? model_->FindSystemEval(origin->GetKey()) : nullptr;
   if (from != nullptr) {
     for (const auto& [person, node] : GetItems()) {
       const auto& record = static_cast<const AiCharacterRecord&>(*node);
@@ -404,7 +392,7 @@ int32_t AiCharacterRecordSet::Load(io::istream& in) {
   building_ = false;
   cursor_ = ObjectKey::Null();
   uint32_t count = 0;
-  if (!ReadCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<AiCharacterRecord> record(new (std::nothrow) AiCharacterRecord());
     if (!record) {

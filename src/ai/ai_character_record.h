@@ -151,8 +151,8 @@ class AiCharacterRecordSet : public ObjectKeySet {
   // every required bit and none of the excluded ones.
   // Passing records whose rating at the index lies in [minimum, maximum], scored by it.
   std::unique_ptr<AiRankedList> RankByRating(uint32_t required_low, uint32_t required_high, uint32_t excluded_low,
-                                             uint32_t excluded_high, int32_t rating, int32_t minimum,
-                                             int32_t maximum, int32_t order) const;
+                                             uint32_t excluded_high, int32_t rating, int32_t minimum, int32_t maximum,
+                                             int32_t order) const;
   // The same, of records available or reserved above the threshold.
   std::unique_ptr<AiRankedList> RankAvailable(int32_t threshold, uint32_t required_low, uint32_t required_high,
                                               uint32_t excluded_low, uint32_t excluded_high, int32_t rating,
@@ -166,6 +166,9 @@ class AiCharacterRecordSet : public ObjectKeySet {
   // record that fails to read (the fail bit tells); a repeated key is dropped. 1 when all was read.
   int32_t Load(io::istream& in);
   int32_t Save(io::ostream& out) const;
+  // The key set's stream slots are the record set's form, so no reader can fill the set with bare keys.
+  int Read(io::istream& in) override { return Load(in); }
+  int Write(io::ostream& out) const override { return Save(out); }
 
   // No side sees this many persons; a larger count is a damaged stream.
   static constexpr uint32_t kMaxLoadCount = 0x10000;

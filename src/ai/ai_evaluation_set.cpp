@@ -221,6 +221,16 @@ int32_t AiFleetEval::Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel*
   return 1;
 }
 
+io::istream& AiFleetEval::Read(io::istream& in) {
+  Load(in, ship_records_, model_);
+  return in;
+}
+
+io::ostream& AiFleetEval::Write(io::ostream& out) const {
+  Save(out);
+  return out;
+}
+
 // ---- fleet set ----
 
 void AiFleetEvalSet::AddShip(ObjectKey fleet, ObjectKey ship) {

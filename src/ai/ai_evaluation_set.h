@@ -77,6 +77,9 @@ class AiFleetEval : public ObjectKeyNode {
   // count; the ship cursor's key; each ship key; the counters. A read record is dirty.
   int32_t Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel* model);
   int32_t Save(io::ostream& out) const;
+  // The same form through the key-set slots, with the record's present links.
+  io::istream& Read(io::istream& in) override;
+  io::ostream& Write(io::ostream& out) const override;
 
  private:
   void MarkModelChanged() const;
@@ -103,6 +106,8 @@ class AiFleetEvalSet : public ObjectKeySet {
  public:
   static constexpr uint32_t kMaxRecords = 0x10000;
 
+  // The set holds fleet evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiFleetEval>(); }
   void Wire(int32_t side, AiWorldModel* model, AiShipRecordSet* ships) {
     side_ = side;
     model_ = model;
@@ -133,6 +138,8 @@ class AiShipRecordSet : public ObjectKeySet {
  public:
   static constexpr uint32_t kMaxRecords = 0x10000;
 
+  // The set holds ship records only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiShipRecord>(); }
   void Wire(int32_t side, AiFleetEvalSet* fleets, const AiUnitClassCatalogue* catalogue, AiWorldModel* model) {
     side_ = side;
     fleets_ = fleets;
@@ -173,6 +180,8 @@ class AiSystemEvalSet : public ObjectKeySet {
   AiSystemEvalSet() = default;
   AiSystemEvalSet(const AiSystemEvalSet&) = delete;
   AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
+  // The set holds system evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSystemEval>(); }
   static constexpr uint32_t kMaxRecords = 1024;
 
   void SetSide(int32_t side) { side_ = side; }
@@ -202,6 +211,8 @@ class AiSectorEvalSet : public ObjectKeySet {
   AiSectorEvalSet() = default;
   AiSectorEvalSet(const AiSectorEvalSet&) = delete;
   AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
+  // The set holds sector evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSectorEval>(); }
   static constexpr uint32_t kMaxRecords = 256;
 
   void SetSide(int32_t side) { side_ = side; }

@@ -62,8 +62,8 @@ int32_t AiMissionPlanner::Save(io::ostream& out) const {
   WriteInt32(out, step_);
   WriteInt32(out, &flags_);
   WriteInt32(out, side_);
-  for (uint32_t key : {mission_.Value(), mission_type_.Value(), target_.Value(), target_system_.Value(),
-                       staging_system_.Value()}) {
+  for (uint32_t key :
+       {mission_.Value(), mission_type_.Value(), target_.Value(), target_system_.Value(), staging_system_.Value()}) {
     WriteKey(out, key);
   }
   selector_.Save(out);

@@ -38,10 +38,9 @@ struct PlannerKindList {
     return made;
   }
   static std::unique_ptr<AiMissionPlanner> MakeUnder([[maybe_unused]] int32_t mission_type,
-                                                    [[maybe_unused]] int32_t variant) {
+                                                     [[maybe_unused]] int32_t variant) {
     std::unique_ptr<AiMissionPlanner> made;
-    ((made == nullptr && NamesPlanner<Kinds>(mission_type, variant) ? made.reset(new (std::nothrow) Kinds())
-                                                                     : void()),
+    ((made == nullptr && NamesPlanner<Kinds>(mission_type, variant) ? made.reset(new (std::nothrow) Kinds()) : void()),
      ...);
     return made;
   }

@@ -10,6 +10,7 @@
 #include "ai/ai_system_record.h"
 #include "ai/ai_task_record.h"
 #include "ai/ai_world_model.h"
+#include "core/base/id_map.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "missions/mission.h"
@@ -20,18 +21,6 @@ namespace {
 
 // Missions the AI orders have types from 0x50 up; the ones below are the game's own.
 constexpr uint32_t kFirstPlannedMissionKey = 0x50000000u;
-
-bool ReadBoundedCount(io::istream& in, uint32_t max_count, uint32_t* count) {
-  int32_t value = 0;
-  ReadInt32(in, &value);
-  if (!io::IsStreamGood(in)) return false;
-  if (value < 0 || uint32_t(value) > max_count) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  *count = uint32_t(value);
-  return true;
-}
 
 // Files a loaded member; a refused one (an id already filed) fails the stream.
 template <class Member>
@@ -61,6 +50,37 @@ std::unique_ptr<IdNode> AiOwnedPool::Detach(int32_t id) {
   return std::unique_ptr<IdNode>(members_.Remove(uint32_t(id)));
 }
 
+template <class Member, class WriteKind>
+int32_t AiOwnedPool::SaveMembers(io::ostream& out, WriteKind write_kind) const {
+  WriteInt32(out, side_);
+  if (!WriteCount(out, members_.Size())) return 0;
+  for (const auto& [id, node] : members_.GetItems()) {
+    const auto& member = static_cast<const Member&>(*node);
+    write_kind(member);
+    member.Save(out);
+  }
+  return io::IsStreamGood(out);
+}
+
+template <class Member, class MakeNext>
+int32_t AiOwnedPool::LoadMembers(io::istream& in, uint32_t max_count, MakeNext make_next) {
+  ReadInt32(in, &side_);
+  members_.Clear();
+  uint32_t count = 0;
+  if (!id_map_detail::ReadCount(in, count, max_count)) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::unique_ptr<Member> member = make_next();
+    if (!io::IsStreamGood(in)) return 0;
+    // An entry of no kind has a body of unknown length: reading on would take it for the next entry.
+    if (!member) {
+      in.setstate(io::ios::failbit);
+      return 0;
+    }
+    if (!member->Load(in) || !FileLoaded(members_, std::move(member), in)) return 0;
+  }
+  return 1;
+}
+
 // ---- record pools ----
 
 template <class Record>
@@ -86,7 +106,7 @@ int32_t AiRecordPool<Record>::Load(io::istream& in) {
   ReadInt32(in, &side_);
   members_.Clear();
   uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxLoadCount)) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<Record> record(new (std::nothrow) Record());
     if (!record) {
@@ -168,38 +188,20 @@ void AiPlannerPool::NoteCompletion(ObjectKey key, int32_t value) {
 }
 
 int32_t AiPlannerPool::Save(io::ostream& out) const {
-  WriteInt32(out, GetSide());
-  if (!WriteCount(out, Size())) return 0;
-  for (const auto& [id, member] : Members().GetItems()) {
-    const auto& planner = static_cast<const AiMissionPlanner&>(*member);
+  return SaveMembers<AiMissionPlanner>(out, [&out](const AiMissionPlanner& planner) {
     WriteInt32(out, planner.MissionTypeCode());
     WriteInt32(out, planner.Variant());
-    planner.Save(out);
-  }
-  return io::IsStreamGood(out);
+  });
 }
 
 int32_t AiPlannerPool::Load(io::istream& in) {
-  int32_t side = 0;
-  ReadInt32(in, &side);
-  SetSide(side);
-  Clear();
-  uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  return LoadMembers<AiMissionPlanner>(in, kMaxLoadCount, [&] {
     int32_t mission_type = 0;
     int32_t variant = 0;
     ReadInt32(in, &mission_type);
     ReadInt32(in, &variant);
-    if (!io::IsStreamGood(in)) return 0;
-    std::unique_ptr<AiMissionPlanner> planner = MakePlanner(mission_type, variant);
-    if (!planner) {
-      in.setstate(io::ios::failbit);
-      return 0;
-    }
-    if (!planner->Load(in) || !FileLoaded(MutableMembers(), std::move(planner), in)) return 0;
-  }
-  return 1;
+    return io::IsStreamGood(in) ? MakePlanner(mission_type, variant) : nullptr;
+  });
 }
 
 // ---- agents ----
@@ -231,38 +233,15 @@ void AiAgentPool::ReleaseAgent(int32_t id) {
 }
 
 int32_t AiAgentPool::Save(io::ostream& out) const {
-  WriteInt32(out, GetSide());
-  if (!WriteCount(out, Size())) return 0;
-  for (const auto& [id, member] : Members().GetItems()) {
-    const auto& agent = static_cast<const AiAgentBase&>(*member);
-    WriteInt32(out, agent.Kind());
-    agent.Save(out);
-  }
-  return io::IsStreamGood(out);
+  return SaveMembers<AiAgentBase>(out, [&out](const AiAgentBase& agent) { WriteInt32(out, agent.Kind()); });
 }
 
 int32_t AiAgentPool::Load(io::istream& in) {
-  int32_t side = 0;
-  ReadInt32(in, &side);
-  SetSide(side);
-  Clear();
-  uint32_t count = 0;
-  if (!ReadBoundedCount(in, kMaxLoadCount, &count)) return 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  return LoadMembers<AiAgentBase>(in, kMaxLoadCount, [&] {
     int32_t kind = 0;
     ReadInt32(in, &kind);
-    if (!io::IsStreamGood(in)) return 0;
-    std::unique_ptr<AiAgentBase> agent = MakeAgent(kind);
-    if (!agent) {
-      in.setstate(io::ios::failbit);
-      return 0;
-    }
-    if (!agent->Load(in)) return 0;
-    // The saved side is the agent's; the record set and model are this pool's.
-    agent->Attach(agent->GetSide(), Model(), Records());
-    if (!FileLoaded(MutableMembers(), std::move(agent), in)) return 0;
-  }
-  return 1;
+    return io::IsStreamGood(in) ? MakeAgent(kind) : nullptr;
+  });
 }
 
 // ---- system and task records ----

@@ -53,6 +53,14 @@ class AiOwnedPool {
 
  protected:
   IdMap& MutableMembers() { return members_; }
+  // Side, count, then per member the words `write_kind` writes and its own form. 1 when the stream is
+  // still good.
+  template <class Member, class WriteKind>
+  int32_t SaveMembers(io::ostream& out, WriteKind write_kind) const;
+  // Side; clear; count; per entry a member made by `make_next` from the kind words it reads (none fails
+  // the stream and stops the load), its own load, filed under its id. 1 when all was read.
+  template <class Member, class MakeNext>
+  int32_t LoadMembers(io::istream& in, uint32_t max_count, MakeNext make_next);
 
  private:
   int32_t side_ = 0;

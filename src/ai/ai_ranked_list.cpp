@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "core/base/id_map.h"
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 
@@ -13,18 +14,6 @@ namespace {
 
 // A key a list may hold: a real type code and a real instance.
 bool IsRankableKey(ObjectKey key) { return key.GetTypeCode() != 0 && key.GetInstance() != 0; }
-
-bool ReadCount(io::istream& in, uint32_t max_count, uint32_t* count) {
-  int32_t value = 0;
-  ReadInt32(in, &value);
-  if (!io::IsStreamGood(in)) return false;
-  if (value < 0 || uint32_t(value) > max_count) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  *count = uint32_t(value);
-  return true;
-}
 
 }  // namespace
 
@@ -110,7 +99,7 @@ io::istream& AiRankedList::Read(io::istream& in) {
   IdLinkNode::Read(in);
   ReadInt32(in, &order_);
   uint32_t count = 0;
-  if (!ReadCount(in, kMaxReadCount, &count)) return in;
+  if (!id_map_detail::ReadCount(in, count, kMaxReadCount)) return in;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<AiRankedItem> item(new (std::nothrow) AiRankedItem());
     if (!item) {
@@ -192,7 +181,7 @@ int32_t AiRankedSelector::Load(io::istream& in) {
   int32_t next_priority = 1;
   ReadInt32(in, &next_priority);
   uint32_t count = 0;
-  if (!ReadCount(in, kMaxReadCount, &count)) return 0;
+  if (!id_map_detail::ReadCount(in, count, kMaxReadCount)) return 0;
   next_priority_ = next_priority;
   for (uint32_t i = 0; i < count; ++i) {
     std::unique_ptr<AiRankedList> list(new (std::nothrow) AiRankedList());

@@ -387,8 +387,7 @@ void AiUnitClassCatalogue::SetShipyardLevel(int32_t level, int32_t side) {
   shipyard_level_ = level;
   TypeKey chosen;
   best_fighter_ = PickBestClass(&chosen, side, level, AiClassRecordBase::kFighter, AiClassRecordBase::kSecondary, 1);
-  best_armed_ship_ =
-      PickBestClass(&chosen, side, level, AiCapitalShipClass::kArmed, AiClassRecordBase::kPrimary, 1);
+  best_armed_ship_ = PickBestClass(&chosen, side, level, AiCapitalShipClass::kArmed, AiClassRecordBase::kPrimary, 1);
   best_secondary_ship_ =
       PickBestClass(&chosen, side, level, AiCapitalShipClass::kSecondaryArmed, AiClassRecordBase::kSecondary, 1);
   best_ship_by_word61_ = PickBestClass(&chosen, side, level, AiCapitalShipClass::kCapitalShip, 0x80, 1);
@@ -435,7 +434,7 @@ int32_t AiUnitClassCatalogue::PickBestClass(TypeKey* out, int32_t side, int32_t 
 }
 
 std::vector<const AiClassRecordBase*> AiUnitClassCatalogue::ListTypes(const Side* side, int32_t family,
-                                                                     uint32_t flags) const {
+                                                                      uint32_t flags) const {
   std::vector<const AiClassRecordBase*> classes;
   if (side == nullptr) return classes;
   StatusIdMap available;

@@ -145,8 +145,12 @@ int32_t AiWorldModel::RefreshStep() {
   if (refresh_step_ < 0 || refresh_step_ >= refresh_calls_) refresh_step_ = 0;
   ++refresh_step_;
   if (refresh_step_ < refresh_calls_) return 0;
-  // The pass's summary step.
+  // The pass's summary step: what was retired during a pass of a changed model goes with it.
   refresh_step_ = 0;
+  if (IsChanged()) {
+    retired_planners_.Clear();
+    retired_agents_.Clear();
+  }
   flags_ &= ~kPassMarks;
   return 1;
 }
