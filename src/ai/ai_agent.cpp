@@ -170,7 +170,7 @@ int32_t AiAgentBase::Load(io::istream& in) {
   character_key_.Read(in);
   target_key_.Read(in);
   if (!io::IsStreamGood(in)) return 0;
-  if (state_ < 0 || state_ > kMaxState || (side_ != 1 && side_ != 2)) {
+  if (state_ < 0 || state_ > kMaxState || side_ < 0 || side_ > 2) {
     in.setstate(io::ios::failbit);
     return 0;
   }

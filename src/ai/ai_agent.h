@@ -49,7 +49,7 @@ class AiAgentBase : public IdNode {
   void Attach(int32_t side, AiWorldModel* model, AiCharacterRecordSet* records);
 
   // id; state; flags; side; character; target; the selector; then the family's own words. A load refuses a
-  // state outside the machine and a side other than 1 and 2. 1 when the stream is still good.
+  // state outside the machine and a side outside 0 to 2. 1 when the stream is still good.
   virtual int32_t Load(io::istream& in);
   virtual int32_t Save(io::ostream& out) const;
   virtual int32_t Family() const = 0;
