@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_galaxy_scan.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
@@ -175,16 +176,16 @@ class AiShipRecordSet : public ObjectKeySet {
 };
 
 // The system records of a side.
-class AiSystemEvalSet : public ObjectKeySet {
+class AiSystemEvalSet : public AiWalkedSet {
  public:
-  AiSystemEvalSet() = default;
+  static constexpr uint32_t kMaxRecords = 1024;
+
+  AiSystemEvalSet() : AiWalkedSet(type_range::kSystems) {}
   AiSystemEvalSet(const AiSystemEvalSet&) = delete;
   AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
   // The set holds system evaluations only, whoever reads it.
   std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSystemEval>(); }
-  static constexpr uint32_t kMaxRecords = 1024;
 
-  void SetSide(int32_t side) { side_ = side; }
   void SetCatalogue(const AiUnitClassCatalogue* catalogue) { catalogue_ = catalogue; }
   AiSystemEval* FindEval(ObjectKey system) const { return static_cast<AiSystemEval*>(Find(system)); }
   // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
@@ -195,27 +196,23 @@ class AiSystemEvalSet : public ObjectKeySet {
   void NoteSystemLost(ObjectKey system);
   void MarkAll();
 
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in);
 
  private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_system_;
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
 // The sector records of a side.
-class AiSectorEvalSet : public ObjectKeySet {
+class AiSectorEvalSet : public AiWalkedSet {
  public:
-  AiSectorEvalSet() = default;
+  static constexpr uint32_t kMaxRecords = 256;
+
+  AiSectorEvalSet() : AiWalkedSet(type_range::kSectors) {}
   AiSectorEvalSet(const AiSectorEvalSet&) = delete;
   AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
   // The set holds sector evaluations only, whoever reads it.
   std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSectorEval>(); }
-  static constexpr uint32_t kMaxRecords = 256;
 
-  void SetSide(int32_t side) { side_ = side; }
   AiSectorEval* FindEval(ObjectKey sector) const { return static_cast<AiSectorEval*>(Find(sector)); }
   // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
   AiSectorEval* AddEval(ObjectKey sector);
@@ -223,13 +220,7 @@ class AiSectorEvalSet : public ObjectKeySet {
   int32_t BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model);
   void MarkSector(ObjectKey sector);
 
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
-
- private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_sector_;
 };
 
 }  // namespace qor
