@@ -42,6 +42,19 @@ AiCharacterRecord* AiAgentBase::OwnedRecord() const {
   return record != nullptr && record->GetOwnerId() == GetId() ? record : nullptr;
 }
 
+AiCharacterRecord* AiAgentBase::KeepHeldRecord(bool* lost) {
+  *lost = false;
+  AiCharacterRecord* record = HeldRecord();
+  if (record == nullptr) return nullptr;
+  if (record->GetOwnerId() == GetId() && (record->GetFlags() & kLost) == 0) return record;
+  if (record->GetOwnerId() == GetId()) {
+    Free(*record, true);
+    *lost = true;
+  }
+  character_key_.SetNull();
+  return nullptr;
+}
+
 int32_t AiAgentBase::IsReady() const {
   const AiCharacterRecord* record = HeldRecord();
   return record != nullptr && (record->GetFlags() & kBusy) != 0 ? 0 : 1;

@@ -101,6 +101,9 @@ class AiAgentBase : public IdNode {
   AiCharacterRecord* HeldRecord() const;
   // The held record when this agent owns it.
   AiCharacterRecord* OwnedRecord() const;
+  // The held record, kept when this agent owns it and the character is not lost: a character another agent
+  // owns is dropped, a lost one is freed as lost and dropped (`lost` is then true).
+  AiCharacterRecord* KeepHeldRecord(bool* lost);
   void Claim(AiCharacterRecord& record, int32_t priority);
   // Sets the free bit and clears the claim priority; a lost character also loses its assignment and owner.
   static void Free(AiCharacterRecord& record, bool lost);

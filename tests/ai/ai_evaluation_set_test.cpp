@@ -13,40 +13,13 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
-#include "sim/game_session.h"
-#include "support/driver_game.h"
-#include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
+#include "support/ai_model_game.h"
 
 namespace qor {
 namespace {
 
-const GameSettings kSettings(1, 0, 7, 4242);
-
-class AiEvaluationSetTest : public ::testing::Test {
+class AiEvaluationSetTest : public test::AiModelGame {
  protected:
-  void SetUp() override {
-    test::RegisterTestClasses();
-    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
-    ASSERT_NE(data, nullptr);
-    game_ = std::make_unique<test::DriverGame>(data);
-    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
-    scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    model_ = std::make_unique<AiWorldModel>();
-    model_->SetSide(1);
-  }
-  void TearDown() override {
-    model_.reset();
-    scope_.reset();
-  }
-
-  template <class Step>
-  void RunBuild(Step step) {
-    for (int32_t call = 0; call < 10000; ++call) {
-      if (step() == 1) return;
-    }
-    FAIL() << "the build never finished";
-  }
   void BuildShips() {
     RunBuild([&] { return model_->ShipRecords().BuildStep(); });
   }
@@ -56,9 +29,6 @@ class AiEvaluationSetTest : public ::testing::Test {
     return items.empty() ? nullptr : static_cast<AiFleetEval*>(items.begin()->second.get());
   }
 
-  std::unique_ptr<test::DriverGame> game_;
-  std::unique_ptr<CampaignScope> scope_;
-  std::unique_ptr<AiWorldModel> model_;
 };
 
 TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkTheirSectors) {
