@@ -236,6 +236,14 @@ TEST_F(AdvisorWorldModelTest, ShipAndFleetNotificationsMarkNothingAndASystemMark
   model_.NoteObjectLocation(system->GetKey());
   EXPECT_TRUE(scan->IsDirty());
   EXPECT_TRUE(model_.FindSectorScan(kSmallSector)->IsDirty());
+
+  // A parent change marks the object's own scan and the scans of both parents.
+  RunPass(model_);
+  const ObjectKey other = SystemsOf(kFullSector).front()->GetKey();
+  model_.NoteParentChanged(kFullSector, ObjectKey::Make(0x08, 1), other);
+  EXPECT_TRUE(model_.FindSectorScan(kFullSector)->IsDirty());
+  EXPECT_TRUE(model_.FindSystemScan(other)->IsDirty());
+  EXPECT_FALSE(scan->IsDirty());
 }
 
 TEST_F(AdvisorWorldModelTest, QueriesRankPassingScansAndAnswerNullWithoutAnOrigin) {

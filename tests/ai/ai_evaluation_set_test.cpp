@@ -13,6 +13,7 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
+#include "sim/game_manager.h"
 #include "support/ai_model_game.h"
 
 namespace qor {
@@ -177,6 +178,38 @@ TEST_F(AiEvaluationSetTest, TheLastShipLeavingErasesTheFleetRecord) {
   model_->FleetEvals().AddShip(fleet_key, ships.front());
   ASSERT_NE(model_->FindFleetEval(fleet_key), nullptr);
   EXPECT_TRUE(model_->FindFleetEval(fleet_key)->IsDirty());
+}
+
+TEST_F(AiEvaluationSetTest, AShipThatChangesFleetMovesBetweenTheirRecordsAndADestroyedOneLeavesIts) {
+  BuildShips();
+  // Two fleet records, each with a ship.
+  std::vector<AiFleetEval*> fleets;
+  for (const auto& [key, node] : model_->FleetEvals().GetItems()) fleets.push_back(static_cast<AiFleetEval*>(node.get()));
+  ASSERT_GE(fleets.size(), 2u);
+  const ObjectKey from = fleets[0]->GetKey();
+  const ObjectKey to = fleets[1]->GetKey();
+  const ObjectKey ship = fleets[0]->Ships().GetItems().begin()->first;
+  const size_t to_ships = fleets[1]->ShipCount();
+
+  model_->ShipRecords().NoteParentChanged(ship, from, to);
+  EXPECT_TRUE(model_->FindFleetEval(to)->HasShip(ship));
+  EXPECT_EQ(model_->FindFleetEval(to)->ShipCount(), to_ships + 1);
+  EXPECT_EQ(model_->FindShipRecord(ship)->GetFleet(), to);
+  const AiFleetEval* left = model_->FindFleetEval(from);
+  EXPECT_TRUE(left == nullptr || !left->HasShip(ship));
+
+  // Another key destroyed in its neighbourhood only marks the ship; the ship itself goes.
+  model_->FindFleetEval(to)->Refresh();
+  model_->ShipRecords().NoteDestroyed(ship, ObjectKey::Make(0x30, 1));
+  EXPECT_NE(model_->FindShipRecord(ship), nullptr);
+  EXPECT_TRUE(model_->FindFleetEval(to)->IsDirty());
+  model_->ShipRecords().NoteDestroyed(ship, ship);
+  EXPECT_EQ(model_->FindShipRecord(ship), nullptr);
+  EXPECT_FALSE(model_->FindFleetEval(to)->HasShip(ship));
+
+  // The day a fleet was last seen.
+  model_->FleetEvals().StampDay(to);
+  EXPECT_EQ(model_->FindFleetEval(to)->GetDayStamp(), CurrentGameDay());
 }
 
 TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {
