@@ -146,6 +146,9 @@ TEST_F(AdvisorWorldModelTest, AnOwnSystemsGarrisonFollowsItsLoyaltyAndAnUprising
                                       c(AiSystemScan::kManufacturing2A),
                                   3);
   EXPECT_EQ(c(AiSystemScan::kGarrisonSurplus), c(AiSystemScan::kTroops) - needed);
+  // Every regiment of the campaign's data costs 1, as the catalogue's classes say.
+  ASSERT_GT(c(AiSystemScan::kTroops), 0);
+  EXPECT_EQ(c(AiSystemScan::kTroopMaintenance), c(AiSystemScan::kTroops));
   EXPECT_EQ((scan->GetFlags() & SystemScanFlags::kUnderGarrisoned) != 0, c(AiSystemScan::kGarrisonSurplus) < 0);
   EXPECT_EQ(c(AiSystemScan::kTotalMaintenance),
             c(AiSystemScan::kTroopMaintenance) + c(AiSystemScan::kDefenceMaintenance) +
