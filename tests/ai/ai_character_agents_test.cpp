@@ -223,6 +223,20 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentMovesItsCommanderToTheBestSystemAndGi
   EXPECT_EQ(target->GetClassMask() & AiAgentKind1::kServed, 0u);
 }
 
+TEST_F(AiCharacterAgentsTest, AKindOneAgentFallsBackToSystemsWithoutTheFlagBits) {
+  AiCharacterRecord* candidate = Candidate(kWanted, 0x4000000);
+  ASSERT_NE(candidate, nullptr);
+  // Neither the sector's flag bit 30 nor the system's condition bit 31: only the class bits qualify it.
+  AiSystemEval* target = TargetSystem(candidate->GetLocation(), 1u << 28, 0, 1u << 28);
+  ASSERT_NE(target, nullptr);
+  target->SetCondition(0);
+  AiAgentBase& agent = MakeAgent(1);
+  const Given move = Pass(agent);
+  EXPECT_EQ(move.type_id, MoveOrder::kTypeId);
+  EXPECT_EQ(move.target, target->GetKey());
+  EXPECT_NE(agent.GetFlags() & AiAgentBase::kTargetValid, 0u);
+}
+
 TEST_F(AiCharacterAgentsTest, AKindOneAgentPassesOverAServedSystemAndAnUnsafeCandidate) {
   AiCharacterRecord* candidate = Candidate(kWanted, 0x4000000);
   ASSERT_NE(candidate, nullptr);
