@@ -137,6 +137,7 @@ void ApplyCursor() {
   auto found = host.cursors.find(key);
   if (found == host.cursors.end()) {
     // Without a host window only the emulated state changes.
+    if (host.window == nullptr && !manager->open_host_window) return;
     if (!EnsureHostWindow()) return;
     found = host.cursors.emplace(key, MakeHostCursor(*state.current)).first;
   }

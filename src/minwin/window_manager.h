@@ -78,8 +78,8 @@ class WindowManager {
   HostEventSource* host_events = nullptr;
   // Not owned; null: the host library's message box.
   HostMessageBox* message_box = nullptr;
-  // CreateWindowExA opens the host window only when asked to: the program asks, and so do the tests that
-  // want a real host window; every other test runs without one.
+  // CreateWindowExA and the cursor open the host window only when asked to: the program asks, and so do the
+  // tests that want a real host window; every other test runs without one.
   bool open_host_window = false;
   HostWindow host;
   CursorState cursor;

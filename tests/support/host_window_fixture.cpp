@@ -33,6 +33,9 @@ ScopedEnv::~ScopedEnv() {
 
 HostWindowFixture::HostWindowFixture() {
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+  // The offscreen window's surface would otherwise be drawn through a GL context whose driver keeps
+  // allocations past exit, which the leak checker reports.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   manager_->host_clock = &clock_;
   config_.Set("renderer", "software");
   previous_config_ = minwin::InstallConfigStore(&config_);
