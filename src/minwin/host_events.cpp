@@ -210,6 +210,7 @@ void PumpHostEvents() {
   if (host.client == nullptr) {
     if (host.dirty) {
       host.dirty = false;
+      host.must_draw = true;
       PresentScreen();
     }
     SetHostMouseCapture(GetCaptureRecord() != nullptr);

@@ -75,6 +75,10 @@ void ReleaseHostResources(HostWindow& host) {
   host.frame_texture_width = host.frame_texture_height = 0;
   host.sharp_width = host.sharp_height = 0;
   host.screenshot_path.clear();
+  host.frame_valid = false;
+  host.texture_valid = false;
+  host.texture_mode = -1;
+  host.drawn_rect = {};
   host.sharp.clear();
   host.sharp.shrink_to_fit();
   host.mouse_captured = false;

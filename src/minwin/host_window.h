@@ -87,6 +87,19 @@ struct HostWindow {
   int32_t sharp_height = 0;
   std::vector<uint32_t> sharp;
   std::string screenshot_path;  // empty: none pending
+  // What the last present left, so that an unchanged part is neither converted nor uploaded again and an
+  // unchanged frame is not drawn again: the source bytes the frame was converted from, the caret area
+  // inverted in it, whether outlines were drawn, and what the texture drawn last holds.
+  std::vector<uint8_t> source_copy;
+  int32_t source_width = 0;
+  int32_t source_height = 0;
+  bool frame_valid = false;
+  std::vector<RECT> caret_area;
+  bool outlines_drawn = false;
+  bool texture_valid = false;
+  int32_t texture_mode = -1;  // 0: the frame texture, k: the sharp texture at factor k
+  SDL_FRect drawn_rect{};
+  bool must_draw = false;  // the window lost its picture (exposed, resized, given back): draw even if unchanged
 };
 
 // The manager's host record; null without an installed manager.

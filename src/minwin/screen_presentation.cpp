@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "minwin/window_paint.h"
 
 namespace qor::minwin {
+
 namespace {
 
 constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
@@ -70,9 +72,11 @@ void DrawOutlines(std::vector<uint32_t>& frame, int32_t width, int32_t scale) {
   });
 }
 
+// A new texture holds nothing yet: `valid` is cleared so the whole frame is uploaded.
 bool EnsureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int32_t& tex_w, int32_t& tex_h, int32_t w,
-                   int32_t h) {
+                   int32_t h, bool& valid) {
   if (texture != nullptr && tex_w == w && tex_h == h) return true;
+  valid = false;
   if (texture != nullptr) SDL_DestroyTexture(texture);
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   tex_w = texture != nullptr ? w : 0;
@@ -114,9 +118,11 @@ void PresentScreen() {
   int32_t generation = 0;
   uint32_t colors[256];
   mwgdi::GetSystemPalette(colors, &generation);
+  bool full = false;
   if (generation != host.palette_generation) {
     std::copy(std::begin(colors), std::end(colors), host.palette.begin());
     host.palette_generation = generation;
+    full = true;
   }
   const mwgdi::Surface surface = mwgdi::SetScreenScale(GetRenderScale());
   if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return;
@@ -125,57 +131,144 @@ void PresentScreen() {
     host.effective_scale = scale;
     ForEachVisibleWindowBottomUp([](Window* window) { InvalidateWindowRect(window, nullptr, false); });
   }
-  const size_t count = static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height);
+  const int32_t w = surface.width;
+  const int32_t h = surface.height;
+  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (!host.frame_valid || host.source_width != w || host.source_height != h || host.trace_outlines ||
+      host.outlines_drawn) {
+    full = true;
+  }
   host.frame.resize(count);
+  host.source_copy.resize(count);
+  host.source_width = w;
+  host.source_height = h;
   uint32_t palette[256];
   for (size_t i = 0; i < 256; ++i) palette[i] = host.palette[i] | 0xFF000000;
-  for (int32_t y = 0; y < surface.height; ++y) {
+  std::vector<uint8_t> dirty(static_cast<size_t>(h), 0);
+  auto convert = [&](int32_t y) {
     const uint8_t* source = surface.pixels + static_cast<ptrdiff_t>(y) * surface.pitch;
-    uint32_t* out = host.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(surface.width);
-    for (int32_t x = 0; x < surface.width; ++x) out[x] = palette[source[x]];
+    uint32_t* out = host.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    for (int32_t x = 0; x < w; ++x) out[x] = palette[source[x]];
+    std::memcpy(host.source_copy.data() + static_cast<size_t>(y) * static_cast<size_t>(w), source, static_cast<size_t>(w));
+    dirty[static_cast<size_t>(y)] = 1;
+  };
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* source = surface.pixels + static_cast<ptrdiff_t>(y) * surface.pitch;
+    if (full || std::memcmp(source, host.source_copy.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
+                            static_cast<size_t>(w)) != 0) {
+      convert(y);
+    }
   }
-  DrawCaret(host.frame.data(), surface.width, scale);
-  if (host.trace_outlines) DrawOutlines(host.frame, surface.width, scale);
-  PresentFrame(host.frame.data(), surface.width, surface.height);
+  // The caret is inverted over fresh rows only: when it moved, blinked or its rows changed, all the rows it
+  // covered before or covers now are converted again.
+  std::vector<RECT> caret = CaretDrawArea();
+  bool caret_rows_dirty = caret != host.caret_area;
+  for (const std::vector<RECT>* area : {&host.caret_area, &caret}) {
+    for (const RECT& part : *area) {
+      for (int32_t y = part.top * scale; y < std::min(h, part.bottom * scale); ++y) {
+        caret_rows_dirty = caret_rows_dirty || dirty[static_cast<size_t>(y)] != 0;
+      }
+    }
+  }
+  if (caret_rows_dirty) {
+    for (const std::vector<RECT>* area : {&host.caret_area, &caret}) {
+      for (const RECT& part : *area) {
+        for (int32_t y = part.top * scale; y < std::min(h, part.bottom * scale); ++y) {
+          if (dirty[static_cast<size_t>(y)] == 0) convert(y);
+        }
+      }
+    }
+    InvertCaretArea(caret, host.frame.data(), w, scale);
+  }
+  host.caret_area = std::move(caret);
+  if (host.trace_outlines) DrawOutlines(host.frame, w, scale);
+  host.outlines_drawn = host.trace_outlines;
+  host.frame_valid = true;
+  int32_t first = h;
+  int32_t end = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    if (dirty[static_cast<size_t>(y)] == 0) continue;
+    first = std::min(first, y);
+    end = y + 1;
+  }
+  PresentFrameRows(host.frame.data(), w, h, first, end);
 }
 
 void PresentFrame(const uint32_t* pixels, int32_t a, int32_t b) {
   HostWindow* host = CurrentHostWindow();
+  if (host == nullptr) return;
+  // Another frame replaces what the textures held of the emulated screen.
+  host->frame_valid = false;
+  host->texture_valid = false;
+  PresentFrameRows(pixels, a, b, 0, b);
+}
+
+void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t first, int32_t end) {
+  HostWindow* host = CurrentHostWindow();
   if (pixels == nullptr || host == nullptr || host->window == nullptr || host->renderer == nullptr) return;
   const int32_t w = LogicalWidth();
   if (a < w || a % w != 0 || b != (a / w) * kLogicalHeight) return;
-  if ((SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) != 0) return;
-  ComputePresentRect();
-  if (!EnsureTexture(host->renderer, host->frame_texture, host->frame_texture_width, host->frame_texture_height, a, b)) {
+  if ((SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) != 0) {
+    host->texture_valid = false;
     return;
   }
+  ComputePresentRect();
   const std::string filter = Setting("upscale_filter", "sharp");
+  const bool sharp = filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w);
+  const int32_t k =
+      sharp ? std::clamp(static_cast<int32_t>(std::ceil(host->present_rect.w / static_cast<float>(w))), 1, 8) : 0;
+  if (!EnsureTexture(host->renderer, host->frame_texture, host->frame_texture_width, host->frame_texture_height, a, b,
+                     host->texture_valid)) {
+    return;
+  }
   SDL_SetTextureScaleMode(host->frame_texture,
                           filter == "nearest" || filter == "integer" ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
-  SDL_Texture* texture = host->frame_texture;
-  if (filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w)) {
-    const int32_t k = std::clamp(static_cast<int32_t>(std::ceil(host->present_rect.w / static_cast<float>(w))), 1, 8);
-    const int32_t sw = a * k;
-    const int32_t sh = b * k;
-    if (!EnsureTexture(host->renderer, host->sharp_texture, host->sharp_width, host->sharp_height, sw, sh)) return;
-    host->sharp.resize(static_cast<size_t>(sw) * static_cast<size_t>(sh));
-    for (int32_t y = 0; y < sh; ++y) {
-      const uint32_t* source = pixels + static_cast<size_t>(y / k) * static_cast<size_t>(a);
-      uint32_t* out = host->sharp.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
-      if (y % k != 0) {
-        std::copy(out - sw, out, out);
-        continue;
-      }
-      for (int32_t x = 0; x < a; ++x) std::fill(out + x * k, out + (x + 1) * k, source[x]);
-    }
-    SDL_SetTextureScaleMode(host->sharp_texture, SDL_SCALEMODE_LINEAR);
-    SDL_UpdateTexture(host->sharp_texture, nullptr, host->sharp.data(), sw * 4);
-    texture = host->sharp_texture;
-  } else {
-    SDL_UpdateTexture(host->frame_texture, nullptr, pixels, a * 4);
+  if (sharp && !EnsureTexture(host->renderer, host->sharp_texture, host->sharp_width, host->sharp_height, a * k, b * k,
+                              host->texture_valid)) {
+    return;
   }
-  SDL_RenderClear(host->renderer);
-  SDL_RenderTexture(host->renderer, texture, nullptr, &host->present_rect);
+  if (!host->texture_valid || host->texture_mode != k) {
+    first = 0;
+    end = b;
+  }
+  const SDL_FRect& rect = host->present_rect;
+  const bool same_place = rect.x == host->drawn_rect.x && rect.y == host->drawn_rect.y &&
+                          rect.w == host->drawn_rect.w && rect.h == host->drawn_rect.h;
+  // Nothing new to show: the window still holds this very picture.
+  if (first >= end && same_place && !host->must_draw && host->screenshot_path.empty()) return;
+  host->must_draw = false;
+  SDL_Texture* texture = host->frame_texture;
+  if (first < end) {
+    if (sharp) {
+      const int32_t sw = a * k;
+      host->sharp.resize(static_cast<size_t>(sw) * static_cast<size_t>(b * k));
+      for (int32_t y = first * k; y < end * k; ++y) {
+        uint32_t* out = host->sharp.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
+        if (y % k != 0) {
+          std::copy(out - sw, out, out);
+          continue;
+        }
+        const uint32_t* source = pixels + static_cast<size_t>(y / k) * static_cast<size_t>(a);
+        for (int32_t x = 0; x < a; ++x) std::fill(out + x * k, out + (x + 1) * k, source[x]);
+      }
+      SDL_SetTextureScaleMode(host->sharp_texture, SDL_SCALEMODE_LINEAR);
+      const SDL_Rect band{0, first * k, sw, (end - first) * k};
+      SDL_UpdateTexture(host->sharp_texture, &band, host->sharp.data() + static_cast<size_t>(first * k) * sw, sw * 4);
+    } else {
+      const SDL_Rect band{0, first, a, end - first};
+      SDL_UpdateTexture(host->frame_texture, &band, pixels + static_cast<size_t>(first) * a, a * 4);
+    }
+    host->texture_valid = true;
+    host->texture_mode = k;
+  }
+  if (sharp) texture = host->sharp_texture;
+  // A picture that covers the whole output leaves nothing for the clear to show.
+  if (rect.x != 0 || rect.y != 0 || rect.w != static_cast<float>(host->output_width) ||
+      rect.h != static_cast<float>(host->output_height)) {
+    SDL_RenderClear(host->renderer);
+  }
+  SDL_RenderTexture(host->renderer, texture, nullptr, &rect);
+  host->drawn_rect = rect;
   if (!host->screenshot_path.empty()) {
     if (SaveRenderTargetBmp(host->screenshot_path.c_str())) {
       std::fprintf(stderr, "minwin: screenshot saved to %s\n", host->screenshot_path.c_str());

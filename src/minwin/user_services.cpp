@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "minwin/cursor_image.h"
 #include "minwin/hit_test.h"
@@ -212,11 +213,12 @@ BOOL GetCaretPos(POINT* point) {
   return TRUE;
 }
 
-void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale) {
+std::vector<RECT> CaretDrawArea() {
+  std::vector<RECT> parts;
   const CaretState* caret = CaretFor(0);
-  if (caret == nullptr || pixels == nullptr || scale < 1 || caret->hide_count > 0) return;
-  if (!IsLiveWindow(caret->window, caret->handle) || !IsVisibleChain(caret->window)) return;
-  if (((HostTicks() - caret->blink_start) / CaretState::kBlinkHalfMs) % 2 != 0) return;
+  if (caret == nullptr || caret->hide_count > 0) return parts;
+  if (!IsLiveWindow(caret->window, caret->handle) || !IsVisibleChain(caret->window)) return parts;
+  if (((HostTicks() - caret->blink_start) / CaretState::kBlinkHalfMs) % 2 != 0) return parts;
   RectRegion region;
   ComputeVisibleRegion(caret->window, true, (caret->window->style & WS_CLIPCHILDREN) != 0, true, &region);
   const POINT origin = GetClientScreenOrigin(caret->window);
@@ -225,7 +227,14 @@ void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale) {
   const RECT screen{0, 0, ScreenWidth(), kScreenHeight};
   for (const RECT& visible : region.rects()) {
     RECT part{};
-    if (!IntersectRect(&part, &shape, &visible) || !IntersectRect(&part, &part, &screen)) continue;
+    if (IntersectRect(&part, &shape, &visible) && IntersectRect(&part, &part, &screen)) parts.push_back(part);
+  }
+  return parts;
+}
+
+void InvertCaretArea(const std::vector<RECT>& area, uint32_t* pixels, int32_t pitch, int32_t scale) {
+  if (pixels == nullptr || scale < 1) return;
+  for (const RECT& part : area) {
     for (int32_t row = part.top; row < part.bottom; ++row) {
       for (int32_t dy = 0; dy < scale; ++dy) {
         uint32_t* line = pixels + static_cast<size_t>(row * scale + dy) * static_cast<size_t>(pitch);
@@ -234,6 +243,8 @@ void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale) {
     }
   }
 }
+
+void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale) { InvertCaretArea(CaretDrawArea(), pixels, pitch, scale); }
 
 void BroadcastPaletteRealized(WPARAM value) {
   WindowManager* manager = CurrentWindowManager();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "minwin/win32_types.h"
 
@@ -71,6 +72,10 @@ void ApplyCursor();
 // Inverts the caret's visible, uncovered pixels in a frame of 32-bit words; pitch in pixels, `scale` the
 // frame's factor over the logical screen.
 void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale);
+// What DrawCaret would invert now, as logical screen rectangles (empty while the caret is not drawn), and
+// the inversion itself; the presentation compares the area between frames.
+std::vector<RECT> CaretDrawArea();
+void InvertCaretArea(const std::vector<RECT>& area, uint32_t* pixels, int32_t pitch, int32_t scale);
 // The first realization only arms a WM_PALETTEISCHANGING for the next retrieval; later ones broadcast
 // WM_PALETTECHANGED at once.
 void BroadcastPaletteRealized(WPARAM value);

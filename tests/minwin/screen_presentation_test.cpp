@@ -136,6 +136,55 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
   }
 }
 
+TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows) {
+  config_.Set("render_scale", "1");
+  config_.Set("upscale_filter", "nearest");
+  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+  const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
+  ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
+  ShowCaret(window);
+  uint32_t seed = 12345;  // a fixed sequence of small changes
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
+  for (int frame = 0; frame < 6; ++frame) {
+    const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+    for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
+    SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
+    if (frame == 3) SetSystemColor(7, 0x123456);
+    PresentScreen();
+    SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+    ASSERT_NE(shown, nullptr);
+    const std::vector<RECT> caret = CaretDrawArea();
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[y * 640 + x]];
+        for (const RECT& r : caret) {
+          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) expected ^= 0xFFFFFF;
+        }
+        uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+        SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
+        if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
+      }
+    }
+    SDL_DestroySurface(shown);
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+}
+
+TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "wh-unchanged.bmp";
+  std::filesystem::remove(path);
+  PresentScreen();
+  PresentScreen();
+  test::ScopedEnv fixed("QOR_SCREENSHOT_PATH", path.c_str());
+  ASSERT_TRUE(RequestScreenshot());
+  EXPECT_FALSE(RequestScreenshot());  // one is pending already
+  PresentScreen();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  std::filesystem::remove(path);
+}
+
 TEST(ScreenshotNameTest, TheFirstFreeCounterIsTaken) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wh-screenshot-names";
   std::filesystem::remove_all(folder);
