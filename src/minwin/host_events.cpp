@@ -157,8 +157,7 @@ void HandleNormalEvent(HostWindow& host, InputState& input, const SDL_Event& eve
 
 POINT MapWindowToGame(float x, float y) {
   const HostWindow* host = CurrentHostWindow();
-  const int32_t surface_w = std::max(1, mwgdi::GetScreenSurface().width > 0 ? mwgdi::GetScreenSurface().width
-                                                                            : mwgdi::ScreenSurface::kMinWidth);
+  const int32_t surface_w = LogicalScreenWidth();
   const int32_t surface_h = mwgdi::ScreenSurface::kHeight;
   double gx = x;
   double gy = y;

@@ -33,21 +33,11 @@ namespace {
 constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
 constexpr WPARAM kScClose = 0xF060;
 
-std::string Setting(const char* key, const char* fallback) {
-  const ConfigStore* store = GetConfigStore();
-  return store != nullptr ? store->Get(key, fallback) : std::string(fallback);
-}
-
-int32_t SettingInt(const char* key, const char* fallback) { return std::atoi(Setting(key, fallback).c_str()); }
+int32_t SettingInt(const char* key, const char* fallback) { return std::atoi(HostSetting(key, fallback).c_str()); }
 
 bool EnvSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
-}
-
-int32_t SurfaceWidth() {
-  const int32_t width = mwgdi::GetScreenSurface().width;
-  return width > 0 ? width : mwgdi::ScreenSurface::kMinWidth;
 }
 
 void InvalidateEveryVisibleWindow() {
@@ -87,6 +77,16 @@ void ReleaseHostResources(HostWindow& host) {
 }  // namespace
 
 HostWindow::~HostWindow() { ReleaseHostResources(*this); }
+
+std::string HostSetting(const char* key, const char* fallback) {
+  const ConfigStore* store = GetConfigStore();
+  return store != nullptr ? store->Get(key, fallback) : std::string(fallback);
+}
+
+int32_t LogicalScreenWidth() {
+  const int32_t width = mwgdi::GetScreenSurface().width;
+  return width > 0 ? width : mwgdi::ScreenSurface::kMinWidth;
+}
 
 HostWindow* CurrentHostWindow() {
   WindowManager* manager = CurrentWindowManager();
@@ -141,7 +141,7 @@ bool CreateHostWindow() {
   if (host->window == nullptr) return false;
 
   SDL_SetWindowMinimumSize(host->window, 640, 480);
-  const std::string renderer_name = Setting("renderer", "");
+  const std::string renderer_name = HostSetting("renderer", "");
   host->renderer = SDL_CreateRenderer(host->window, renderer_name.empty() ? nullptr : renderer_name.c_str());
   if (host->renderer == nullptr) host->renderer = SDL_CreateRenderer(host->window, "software");
   if (host->renderer == nullptr) return false;
@@ -152,7 +152,7 @@ bool CreateHostWindow() {
   host->density = density > 0 ? density : 1.0f;
   host->cursor_density = host->density;
   host->cursor_scale =
-      std::max(1, static_cast<int32_t>(std::floor(host->present_rect.w / SurfaceWidth() / host->density + 0.5f)));
+      std::max(1, static_cast<int32_t>(std::floor(host->present_rect.w / LogicalScreenWidth() / host->density + 0.5f)));
   if (std::getenv("QOR_MINWIN_TRACE") != nullptr) {
     std::fprintf(stderr, "minwin: window scale %d, cursor scale %d, renderer %s\n", scale, host->cursor_scale,
                  SDL_GetRendererName(host->renderer));
@@ -213,7 +213,7 @@ int32_t WideScreenWidth() {
 void ApplyScreenLayout() {
   HostWindow* host = CurrentHostWindow();
   if (host == nullptr) return;
-  const bool allowed = Setting("widescreen", "1") != "0";
+  const bool allowed = HostSetting("widescreen", "1") != "0";
   const int32_t width = allowed && host->wide_requested ? WideScreenWidth() : mwgdi::ScreenSurface::kMinWidth;
   if (!mwgdi::SetScreenWidth(width, kLogicalHeight)) return;
   RefreshPresentGeometry();
@@ -231,7 +231,7 @@ void ResizeMainWindow() {
     }
   }
   if (main == nullptr) return;
-  const int32_t width = main->width + SurfaceWidth() - main->client_width;
+  const int32_t width = main->width + LogicalScreenWidth() - main->client_width;
   const int32_t height = main->height + kLogicalHeight - main->client_height;
   if (width == main->width && height == main->height) return;
   SetWindowPos(main->handle, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -247,10 +247,10 @@ void ComputePresentRect() {
   }
   host->output_width = w;
   host->output_height = h;
-  const float surface_w = static_cast<float>(SurfaceWidth());
+  const float surface_w = static_cast<float>(LogicalScreenWidth());
   const float surface_h = static_cast<float>(kLogicalHeight);
   float k = std::min(static_cast<float>(w) / surface_w, static_cast<float>(h) / surface_h);
-  if (Setting("upscale_filter", "sharp") == "integer") k = std::max(1.0f, std::floor(k));
+  if (HostSetting("upscale_filter", "sharp") == "integer") k = std::max(1.0f, std::floor(k));
   host->present_rect = {(static_cast<float>(w) - k * surface_w) / 2, (static_cast<float>(h) - k * surface_h) / 2,
                         k * surface_w, k * surface_h};
 }
@@ -264,7 +264,7 @@ void UpdateCursorScale() {
     ComputePresentRect();
     density = SDL_GetWindowPixelDensity(host->window);
     if (!(density > 0)) density = 1.0f;
-    scale = std::max(1, static_cast<int32_t>(std::floor(host->present_rect.w / SurfaceWidth() / density + 0.5f)));
+    scale = std::max(1, static_cast<int32_t>(std::floor(host->present_rect.w / LogicalScreenWidth() / density + 0.5f)));
   }
   host->density = density;
   if (scale == host->cursor_scale && density == host->cursor_density) return;

@@ -104,6 +104,10 @@ struct HostWindow {
 
 // The manager's host record; null without an installed manager.
 HostWindow* CurrentHostWindow();
+// A setting of the installed configuration store, the default without one.
+std::string HostSetting(const char* key, const char* fallback);
+// The logical screen surface's width (640 without a GDI).
+int32_t LogicalScreenWidth();
 
 // Window scale from the environment's text (null or empty: unset), the configuration's window_scale and the
 // display's usable size (not positive: unknown).

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "minwin/config_store.h"
 #include "minwin/hit_test.h"
 #include "minwin/host_window.h"
 #include "minwin/palette.h"
@@ -28,16 +27,6 @@ namespace qor::minwin {
 namespace {
 
 constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
-
-std::string Setting(const char* key, const char* fallback) {
-  const ConfigStore* store = GetConfigStore();
-  return store != nullptr ? store->Get(key, fallback) : std::string(fallback);
-}
-
-int32_t LogicalWidth() {
-  const int32_t width = mwgdi::GetScreenSurface().width;
-  return width > 0 ? width : mwgdi::ScreenSurface::kMinWidth;
-}
 
 int32_t CeilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
@@ -96,7 +85,7 @@ bool PathExists(const std::string& path) {
 int32_t GetRenderScale() {
   const HostWindow* host = CurrentHostWindow();
   if (host == nullptr || host->renderer == nullptr) return 1;
-  const std::string text = Setting("render_scale", "0");
+  const std::string text = HostSetting("render_scale", "0");
   if (!text.empty()) {
     char* end = nullptr;
     errno = 0;
@@ -106,7 +95,7 @@ int32_t GetRenderScale() {
   int w = 0;
   int h = 0;
   if (!SDL_GetRenderOutputSize(host->renderer, &w, &h) || w <= 0 || h <= 0) return 1;
-  return std::clamp(std::min(CeilDiv(w, LogicalWidth()), CeilDiv(h, kLogicalHeight)), 1, 4);
+  return std::clamp(std::min(CeilDiv(w, LogicalScreenWidth()), CeilDiv(h, kLogicalHeight)), 1, 4);
 }
 
 void PresentScreen() {
@@ -126,7 +115,7 @@ void PresentScreen() {
   }
   const mwgdi::Surface surface = mwgdi::SetScreenScale(GetRenderScale());
   if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return;
-  const int32_t scale = std::max(1, surface.width / LogicalWidth());
+  const int32_t scale = std::max(1, surface.width / LogicalScreenWidth());
   if (scale != host.effective_scale) {
     host.effective_scale = scale;
     ForEachVisibleWindowBottomUp([](Window* window) { InvalidateWindowRect(window, nullptr, false); });
@@ -206,14 +195,14 @@ void PresentFrame(const uint32_t* pixels, int32_t a, int32_t b) {
 void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t first, int32_t end) {
   HostWindow* host = CurrentHostWindow();
   if (pixels == nullptr || host == nullptr || host->window == nullptr || host->renderer == nullptr) return;
-  const int32_t w = LogicalWidth();
+  const int32_t w = LogicalScreenWidth();
   if (a < w || a % w != 0 || b != (a / w) * kLogicalHeight) return;
   if ((SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) != 0) {
     host->texture_valid = false;
     return;
   }
   ComputePresentRect();
-  const std::string filter = Setting("upscale_filter", "sharp");
+  const std::string filter = HostSetting("upscale_filter", "sharp");
   const bool sharp = filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w);
   const int32_t k =
       sharp ? std::clamp(static_cast<int32_t>(std::ceil(host->present_rect.w / static_cast<float>(w))), 1, 8) : 0;

@@ -21,11 +21,6 @@
 namespace qor::minwin {
 namespace {
 
-int32_t ScreenWidth() {
-  const int32_t width = mwgdi::GetScreenSurface().width;
-  return width > 0 ? width : mwgdi::ScreenSurface::kMinWidth;
-}
-
 constexpr int32_t kScreenHeight = mwgdi::ScreenSurface::kHeight;
 
 CaretState* Caret() {
@@ -83,7 +78,7 @@ INT GetSystemMetrics(INT index) {
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-      return ScreenWidth();
+      return LogicalScreenWidth();
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
       return kScreenHeight;
@@ -103,7 +98,7 @@ INT GetSystemMetrics(INT index) {
 
 BOOL SystemParametersInfoA(UINT action, UINT, void* data, UINT) {
   if (action != SPI_GETWORKAREA || data == nullptr) return FALSE;
-  *static_cast<RECT*>(data) = {0, 0, ScreenWidth(), kScreenHeight};
+  *static_cast<RECT*>(data) = {0, 0, LogicalScreenWidth(), kScreenHeight};
   return TRUE;
 }
 
@@ -224,7 +219,7 @@ std::vector<RECT> CaretDrawArea() {
   const POINT origin = GetClientScreenOrigin(caret->window);
   const RECT shape{origin.x + caret->x, origin.y + caret->y, origin.x + caret->x + caret->width,
                    origin.y + caret->y + caret->height};
-  const RECT screen{0, 0, ScreenWidth(), kScreenHeight};
+  const RECT screen{0, 0, LogicalScreenWidth(), kScreenHeight};
   for (const RECT& visible : region.rects()) {
     RECT part{};
     if (IntersectRect(&part, &shape, &visible) && IntersectRect(&part, &part, &screen)) parts.push_back(part);

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "minwin/default_window_proc.h"
-#include "minwin/win32_messages.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {

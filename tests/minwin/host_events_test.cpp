@@ -75,7 +75,7 @@ TEST_F(HostEventsTest, AltEnterTogglesFullscreenOnceAndSwallowsItsEnterRelease) 
 }
 
 TEST_F(HostEventsTest, F12NeverReachesTheGame) {
-  test::ScopedEnv path("QOR_SCREENSHOT_PATH", "/tmp/wh-never-written.bmp");
+  test::ScopedEnvironment path("QOR_SCREENSHOT_PATH", "/tmp/wh-never-written.bmp");
   PushKey(SDL_SCANCODE_F12, true);
   PushKey(SDL_SCANCODE_F12, false);
   EXPECT_TRUE(KeyMessages().empty());

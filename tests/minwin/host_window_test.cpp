@@ -38,9 +38,9 @@ TEST(WideLayoutTest, TheSurfaceTakesTheOutputsAspectWithin640To1280) {
 
 class HostWindowTest : public test::HostWindowFixture {
  protected:
-  test::ScopedEnv scale_{"QOR_MINWIN_SCALE", nullptr};
-  test::ScopedEnv hidden_{"QOR_MINWIN_HIDDEN", nullptr};
-  test::ScopedEnv fullscreen_{"QOR_MINWIN_FULLSCREEN", nullptr};
+  test::ScopedEnvironment scale_{"QOR_MINWIN_SCALE", nullptr};
+  test::ScopedEnvironment hidden_{"QOR_MINWIN_HIDDEN", nullptr};
+  test::ScopedEnvironment fullscreen_{"QOR_MINWIN_FULLSCREEN", nullptr};
 };
 
 TEST_F(HostWindowTest, WindowScaleThreeMakesA1920By1440Window) {
@@ -55,7 +55,7 @@ TEST_F(HostWindowTest, WindowScaleThreeMakesA1920By1440Window) {
 }
 
 TEST_F(HostWindowTest, HiddenWinsOverFullscreen) {
-  test::ScopedEnv hidden("QOR_MINWIN_HIDDEN", "1");
+  test::ScopedEnvironment hidden("QOR_MINWIN_HIDDEN", "1");
   config_.Set("fullscreen", "1");
   ASSERT_TRUE(OpenHost());
   const SDL_WindowFlags flags = SDL_GetWindowFlags(GetHostWindow());
@@ -107,6 +107,12 @@ TEST_F(HostWindowTest, TheMainWindowIsResizedSoItsClientAreaIsTheSurface) {
   GetClientRect(main, &client);
   EXPECT_EQ(client.right, 853);
   EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(HostWindowTest, TheClipboardNeedsVideoAndKeepsItsText) {
+  ASSERT_TRUE(OpenHost());
+  ASSERT_TRUE(SetClipboardString("192.168.0.7"));
+  EXPECT_EQ(GetClipboardString(), "192.168.0.7");
 }
 
 class FakeMessageBox : public HostMessageBox {

@@ -36,7 +36,7 @@ class PresentationTest : public test::HostWindowFixture {
     RefreshPresentGeometry();
   }
 
-  test::ScopedEnv scale_{"QOR_MINWIN_SCALE", nullptr};
+  test::ScopedEnvironment scale_{"QOR_MINWIN_SCALE", nullptr};
 };
 
 TEST_F(PresentationTest, RenderScaleIsTakenOnlyWhenItIsExactlyOneToFour) {
@@ -114,7 +114,7 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
   const bool had_data = old_data != nullptr;
   const std::string saved_data = had_data ? old_data : "";
   SDL_SetEnvironmentVariable(environment, "XDG_DATA_HOME", home.c_str(), true);
-  test::ScopedEnv fixed("QOR_SCREENSHOT_PATH", nullptr);
+  test::ScopedEnvironment fixed("QOR_SCREENSHOT_PATH", nullptr);
   PushKey(SDL_SCANCODE_F12, true);
   PushKey(SDL_SCANCODE_F12, false);
   PushKey(SDL_SCANCODE_F12, true);
@@ -176,7 +176,7 @@ TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
   std::filesystem::remove(path);
   PresentScreen();
   PresentScreen();
-  test::ScopedEnv fixed("QOR_SCREENSHOT_PATH", path.c_str());
+  test::ScopedEnvironment fixed("QOR_SCREENSHOT_PATH", path.c_str());
   ASSERT_TRUE(RequestScreenshot());
   EXPECT_FALSE(RequestScreenshot());  // one is pending already
   PresentScreen();

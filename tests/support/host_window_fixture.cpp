@@ -4,32 +4,10 @@
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_render.h>
 
-#include <cstdlib>
-
 #include "minwin/host_clock.h"
 #include "minwin/message_queue.h"
 
 namespace qor::test {
-
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) {
-    had_ = true;
-    old_ = old;
-  }
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_) {
-    setenv(name_.c_str(), old_.c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
 
 HostWindowFixture::HostWindowFixture() {
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");

@@ -12,6 +12,7 @@
 #include "minwin/host_window.h"
 #include "support/fake_host.h"
 #include "support/probe_windows.h"
+#include "support/queue_fixture.h"
 
 namespace qor::test {
 
@@ -36,20 +37,6 @@ class HostWindowFixture : public ProbeWindows {
 
  private:
   minwin::ConfigStore* previous_config_ = nullptr;
-};
-
-// Sets an environment variable for a scope (null unsets it) and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
 };
 
 }  // namespace qor::test
