@@ -70,7 +70,7 @@ void HandleTakeoverEvent(HostWindow& host, const SDL_Event& event) {
   if (host.client != nullptr) host.client->OnPlatformEvent(event);
 }
 
-void HandleKey(HostWindow& host, InputState& input, const SDL_KeyboardEvent& key) {
+void HandleKey(InputState& input, const SDL_KeyboardEvent& key) {
   const bool down = key.down;
   const SDL_Scancode code = key.scancode;
   if (IsEnter(code) && down && (key.mod & SDL_KMOD_ALT) != 0) {
@@ -92,7 +92,6 @@ void HandleKey(HostWindow& host, InputState& input, const SDL_KeyboardEvent& key
   }
   if (code >= 0 && static_cast<size_t>(code) < input.host_keys.size()) input.host_keys[code] = down ? 1 : 0;
   PostKeyEvent(static_cast<int32_t>(code), down, key.repeat);
-  (void)host;
 }
 
 void HandleNormalEvent(HostWindow& host, InputState& input, const SDL_Event& event) {
@@ -115,7 +114,7 @@ void HandleNormalEvent(HostWindow& host, InputState& input, const SDL_Event& eve
       break;
     case SDL_EVENT_KEY_DOWN:
     case SDL_EVENT_KEY_UP:
-      HandleKey(host, input, event.key);
+      HandleKey(input, event.key);
       break;
     case SDL_EVENT_TEXT_INPUT:
       AttachTypedChar(event.text.text);
