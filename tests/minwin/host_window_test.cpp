@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "minwin/host_clock.h"
 #include "minwin/screen_surface.h"
 #include "minwin/window_manager.h"
 #include "support/host_window_fixture.h"
@@ -107,6 +108,18 @@ TEST_F(HostWindowTest, TheMainWindowIsResizedSoItsClientAreaIsTheSurface) {
   GetClientRect(main, &client);
   EXPECT_EQ(client.right, 853);
   EXPECT_EQ(client.bottom, 480);
+}
+
+TEST_F(HostWindowTest, AResizedHostWindowReappliesTheWideLayoutAtTheNextPump) {
+  config_.Set("window_scale", "1");
+  ASSERT_TRUE(OpenHost());
+  SetWideLayoutRequested(true);
+  EXPECT_EQ(mwgdi::GetScreenSurface().width, 640);  // a 4:3 window
+  SDL_SetWindowSize(GetHostWindow(), 1720, 720);
+  SDL_SyncWindow(GetHostWindow());
+  SDL_PumpEvents();
+  PumpHostEvents();
+  EXPECT_EQ(mwgdi::GetScreenSurface().width, 1146);
 }
 
 TEST_F(HostWindowTest, TheClipboardNeedsVideoAndKeepsItsText) {

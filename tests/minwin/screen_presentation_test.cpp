@@ -185,6 +185,22 @@ TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
   std::filesystem::remove(path);
 }
 
+class OutlineTraceTest : public test::HostWindowFixture {
+ protected:
+  test::ScopedEnvironment trace_{"QOR_MINWIN_TRACE", "outlines"};
+};
+
+TEST_F(OutlineTraceTest, EachWindowIsFramedInTheColourOfItsDepth) {
+  config_.Set("window_scale", "1");
+  ASSERT_TRUE(OpenHost());
+  const HWND parent = Create(WS_VISIBLE, {10, 10, 210, 110});
+  Create(WS_CHILD | WS_VISIBLE, {20, 20, 70, 70}, parent);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(10, 50), 0xFF0000u);  // the top-level window's left edge
+  EXPECT_EQ(OutputPixel(30, 50), 0x00FF00u);  // its child's left edge (client origin 10 + 20)
+  EXPECT_EQ(OutputPixel(60, 50), 0x000000u);
+}
+
 TEST(ScreenshotNameTest, TheFirstFreeCounterIsTaken) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wh-screenshot-names";
   std::filesystem::remove_all(folder);
