@@ -52,6 +52,7 @@ enum class ObjectKind : uint32_t {
 };
 
 struct Dc;
+struct FontFace;
 
 struct Object {
   explicit Object(ObjectKind object_kind) : kind(object_kind) {}
@@ -80,10 +81,14 @@ struct Brush : Object {
   COLORREF color;
 };
 
+// Only the height and the weight choose how a font looks (font_face.h); the rest is reported back.
 struct Font : Object {
   static constexpr ObjectKind kKind = ObjectKind::kFont;
-  explicit Font(const LOGFONTA& font_logfont) : Object(kKind), logfont(font_logfont) {}
+  explicit Font(const LOGFONTA& font_logfont);
+  ~Font() override;
   LOGFONTA logfont;
+  // The faces at screen scales 1 to 4 (index scale - 1), each opened on first use.
+  std::array<std::unique_ptr<FontFace>, 4> faces;
 };
 
 // Bitmaps are 8 bits a pixel, rows padded to 4 bytes.

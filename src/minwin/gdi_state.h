@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "minwin/font_face.h"
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
 #include "minwin/screen_surface.h"
@@ -34,6 +35,8 @@ class GdiState {
   SystemPalette system_palette;
   ColorTranslationCache translation;
   std::vector<uint8_t> blit_buffer;  // the source rectangle of a blit, reused between calls
+  // --- Fonts --- (outlives every font: the live objects go first)
+  FontCache fonts;
 };
 
 // The installed window manager's GDI, or null.

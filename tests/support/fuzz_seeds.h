@@ -50,9 +50,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 // Objects, trees, campaigns and events made by the fixtures and saved as each target reads them, so every
 // target's kept corpus reaches its round trip.
 
-// ---- pe_module, icon_image, version_block: PE files, cursor and icon images and version blocks ----
-// Made with the PE image builder (support/pe_image_builder.h); the icon_image input is a 16-bit group
-// length, the group, then the image bytes.
+// ---- pe_module, icon_image, version_block, font_face: PE files, cursor and icon images, version blocks
+// and font files ----
+// Made with the PE image builder (support/pe_image_builder.h) and the TrueType builder
+// (support/true_type_builder.h); the icon_image input is a 16-bit group length, the group, then the image
+// bytes.
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);
 
 // Every seed of the targets above; empty (and why) when a fixture failed.

@@ -1,6 +1,7 @@
-// The seeds of the PE module, icon image and version block fuzz targets.
+// The seeds of the PE module, icon image, version block and font file fuzz targets.
 #include "support/fuzz_seeds.h"
 #include "support/pe_image_builder.h"
+#include "support/true_type_builder.h"
 
 namespace qor::test {
 namespace {
@@ -60,6 +61,8 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"icon_image", "cursor_16bit.bin", IconInput(true, 16, CursorImageResource(0, 0, SeedBitmap(16)))});
   seeds.push_back({"version_block", "usual_layout.bin",
                    StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x409, 1252)});
+  seeds.push_back({"font_face", "square.ttf", TinyTrueTypeFont(true)});
+  seeds.push_back({"font_face", "square_without_os2.ttf", TinyTrueTypeFont(false)});
 }
 
 }  // namespace qor::test

@@ -1,0 +1,25 @@
+#include "support/font_folder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace qor::test {
+
+std::vector<unsigned char> LiberationFont(const std::string& name) {
+  std::ifstream in(std::string(kLiberationFolder) + "/" + name, std::ios::binary);
+  if (!in) return {};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool FontFolder::AddLiberation(const std::string& regular_name, const std::string& bold_name) const {
+  const std::vector<unsigned char> regular = LiberationFont("LiberationSans-Regular.ttf");
+  if (regular.empty()) return false;
+  Add(regular_name, regular);
+  if (bold_name.empty()) return true;
+  const std::vector<unsigned char> bold = LiberationFont("LiberationSans-Bold.ttf");
+  if (bold.empty()) return false;
+  Add(bold_name, bold);
+  return true;
+}
+
+}  // namespace qor::test
