@@ -7,11 +7,13 @@
 #include "minwin/default_window_proc.h"
 #include "minwin/device_context.h"
 #include "minwin/draw_primitives.h"
+#include "minwin/font_face.h"
 #include "minwin/gdi_object.h"
 #include "minwin/hit_test.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/rect_region.h"
+#include "minwin/text_draw.h"
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_class.h"
@@ -45,17 +47,37 @@ void Arm(Tooltip& tip, int32_t delay) {
   if (tip.active) SetTimer(tip.hwnd, Tooltip::kShowTimer, static_cast<UINT>(std::max(delay, 0)), nullptr);
 }
 
+// The tip's font, made when a tip is first shown.
+HFONT TipFont(Tooltip& tip) {
+  if (tip.font == 0) {
+    LOGFONTA font{};
+    font.lfHeight = -11;
+    font.lfWeight = 400;
+    font.lfCharSet = 1;  // DEFAULT_CHARSET
+    std::strcpy(font.lfFaceName, "Tahoma");
+    tip.font = CreateFontIndirectA(&font);
+  }
+  return tip.font;
+}
+
 // The size of the tip's text in its font.
 SIZE MeasureTipText(Tooltip& tip, const std::string& text) {
-  (void)tip;
-  (void)text;
-  return {0, 0};
+  const HFONT font = TipFont(tip);
+  const HDC hdc = GetDC(tip.hwnd);
+  const HGDIOBJ old = SelectObject(hdc, font);
+  RECT rect{0, 0, 32767, 0};
+  DrawTextA(hdc, text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_EXTERNALLEADING);
+  SelectObject(hdc, old);
+  ReleaseDC(tip.hwnd, hdc);
+  return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
 void DrawTipText(HDC hdc, Tooltip& tip, RECT rect) {
-  (void)hdc;
-  (void)tip;
-  (void)rect;
+  const HGDIOBJ old = SelectObject(hdc, tip.font);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, 0);
+  DrawTextA(hdc, tip.shown_text.c_str(), -1, &rect, DT_NOPREFIX | DT_EXTERNALLEADING);
+  SelectObject(hdc, old);
 }
 
 void Show(Tooltip& tip) {

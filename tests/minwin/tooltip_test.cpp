@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "minwin/gdi_object.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
+#include "minwin/screen_surface.h"
+#include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_class.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_manager.h"
+#include "minwin/window_paint.h"
 #include "support/fake_host.h"
+#include "support/font_folder.h"
 #include "support/probe_windows.h"
 
 namespace qor::minwin {
@@ -196,6 +203,42 @@ TEST_F(TooltipTest, UpdatedTextShowsFromTheNextTip) {
   MoveTo(121, 120);
   Run(510);
   EXPECT_EQ(record_->shown_text, "New");
+}
+
+class TooltipTextTest : public TooltipTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fonts_.AddLiberation("ARIAL.TTF")) << "needs " << test::kLiberationFolder;
+    TooltipTest::SetUp();
+  }
+  test::FontFolder fonts_;
+};
+
+TEST_F(TooltipTextTest, TheTipIsSizedToItsTextAndPaintsFrameFillAndText) {
+  AddTool(1, {100, 100, 200, 150}, "Fleet");
+  MoveTo(120, 120);
+  Run(510);
+  ASSERT_TRUE(Shown());
+  RECT rect{};
+  GetWindowRect(tip_, &rect);
+  const HDC screen = GetDC(0);
+  const HGDIOBJ old = SelectObject(screen, record_->font);
+  SIZE text{};
+  ASSERT_TRUE(GetTextExtentPoint32A(screen, "Fleet", 5, &text));
+  SelectObject(screen, old);
+  ReleaseDC(0, screen);
+  EXPECT_EQ(rect.right - rect.left, text.cx + 6);
+  EXPECT_EQ(rect.bottom - rect.top, text.cy + 6);
+  UpdateWindow(tip_);
+  const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+  std::set<uint8_t> values;
+  for (LONG y = rect.top; y < rect.bottom; ++y) {
+    for (LONG x = rect.left; x < rect.right; ++x) values.insert(surface.pixels[y * surface.pitch + x]);
+  }
+  EXPECT_GE(values.size(), 3u);  // grey edge, pale fill and black text at least
+  const uint8_t top_edge = surface.pixels[rect.top * surface.pitch + rect.left + 1];
+  const uint8_t fill = surface.pixels[(rect.top + 1) * surface.pitch + rect.left + 1];
+  EXPECT_NE(top_edge, fill);
 }
 
 }  // namespace
