@@ -4,12 +4,18 @@
 #include "missions/mission_commands.h"
 #include "missions/mission_events.h"
 #include "missions/mission_mgr.h"
+#include "missions/story_missions.h"
 
 namespace qor {
 
 void RegisterMissionClasses(GameObjFactoryTable& objects, EventFactoryTable& events,
                             MessageFactoryTable& messages) {
-  objects.RegisterEach<MissionMgr>();
+  objects.RegisterEach<MissionPalace,
+                       MissionBounty,
+                       ZelvothMission,
+                       MissionVacation,
+                       MissionPickup,
+                       MissionMgr>();
   events.RegisterEach<MissionOrderCommand,
                       MissionActivityCommand,
                       MissionMgrEvent30c,
