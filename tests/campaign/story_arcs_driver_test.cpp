@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/base/refusal_reasons.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
@@ -41,6 +42,7 @@ const GameSettings kSettings(1, 0, 7, 4711);
 constexpr int32_t kMaxSteps = 400;
 constexpr int32_t kReadyVyre = 30;
 constexpr int32_t kBattleVyre = 40;
+constexpr int32_t kTrainingPercent = 50;
 
 // The kind words 20 to 41: either side, every member kind, one day's wait at the target, no encounters on
 // the way, members travel when they leave, any objective.
@@ -61,6 +63,9 @@ std::shared_ptr<const StaticData> StoryData() {
   // Tarvo is ready for the battle before he can win it.
   data.general_params[param::kFinalBattleReadyVyre] = kReadyVyre;
   data.general_params[param::kFinalBattleVyre] = kBattleVyre;
+  // Every bounty timer firing sends hunters; a completed training adds half of Tarvo's Vyre.
+  data.general_params[param::kBountyHuntPercent] = 100;
+  data.general_params[param::kZelvothTrainingBoostPercent] = kTrainingPercent;
   data.seed_list_lines[1710] =
       "Commandos,1,0x3C,3001,1,1,6,1,1,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,0x0F\n"
       "Bounty hunters,9,0x3C,3002,0,1,6,1,1,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,0x0F\n";
@@ -320,6 +325,127 @@ TEST_F(FinalBattleDriverTest, TarvoOneShortOfTheNeededVyreLosesAndIsWounded) {
   EXPECT_EQ(FindCharacter(kMajorChar35Key)->GetCaptured(), 0);
   EXPECT_EQ(FindMissionMgr()->GetFinalBattleReady(), 0);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The story kinds on their own
+
+TEST_F(StoryArcsDriverTest, ATrainingThatRunsItsCourseAddsTheFixedShareOfTarvosVyre) {
+  int32_t vyre = 0;
+  int32_t experience = 0;
+  {
+    CampaignScope scope(game_->campaign());
+    Tarvo* tarvo = FindTarvo();
+    ASSERT_EQ(tarvo->SetVyreTraining(0, kCtx), 1);
+    ASSERT_EQ(tarvo->SetVyreExperience(24, kCtx), 1);
+    vyre = tarvo->GetVyre();
+    experience = tarvo->GetVyreExperience();
+    ASSERT_EQ(vyre, 24);
+    ASSERT_EQ(FindMissionMgr()->SetTarvoZelvothRequired(1, kCtx), 1);
+  }
+  ASSERT_EQ(StepUntil([] { return FindTarvo()->GetZelvothCompleted() != 0; }, 2000), 1);
+  CampaignScope scope(game_->campaign());
+  EXPECT_EQ(FindTarvo()->GetVyreExperience(), experience + vyre * kTrainingPercent / 100);
+  EXPECT_EQ(FindMissionMgr()->GetTarvoZelvothRequired(), 0);
+}
+
+TEST_F(StoryArcsDriverTest, BountyHuntersSetOutOnlyAfterAFreeDoskel) {
+  CampaignScope scope(game_->campaign());
+  MissionMgr* manager = FindMissionMgr();
+  Doskel* doskel = FindDoskel();
+  ASSERT_EQ(doskel->Capture(ObjectKey::Null(), kCtx), 1);
+  ASSERT_EQ(manager->AttemptBountyHunt(kCtx), 1);
+  EXPECT_FALSE(SpecialForceIterator::AnyState(FindGameObj(mission_key::kPalaceContainer)).Any());
+
+  ASSERT_EQ(doskel->Release(kCtx), 1);
+  ASSERT_EQ(manager->AttemptBountyHunt(kCtx), 1);
+  const Mission* hunt = nullptr;
+  for (Mission* mission : MissionIterator::AnyState(manager).As<Mission>()) {
+    if (mission->GetTypeCode() == type_code::kMissionBounty) hunt = mission;
+  }
+  ASSERT_NE(hunt, nullptr);
+  EXPECT_EQ(hunt->GetObjectiveKey(), kDoskelKey);
+  EXPECT_EQ(hunt->GetControlKind(), 2);
+  ASSERT_EQ(hunt->Team().Size(), 1u);
+  const Role* hunter = FindRole(hunt->Team().GetItems().begin()->first);
+  ASSERT_NE(hunter, nullptr);
+  EXPECT_EQ(hunter->GetTypeKey(), mission_key::kBountyHunters);
+}
+
+// What an order of a story kind is told, each with one thing wrong. A null objective or target is the
+// member's own place.
+struct StoryOrderCase {
+  const char* name;
+  TypeKey kind;
+  ObjectKey member;
+  bool member_captured;
+  ObjectKey objective;
+  ObjectKey target;
+  int32_t reason;
+};
+
+class StoryOrderCheck : public StoryArcsDriverTest, public ::testing::WithParamInterface<StoryOrderCase> {};
+
+TEST_P(StoryOrderCheck, RefusesWhatTheKindDoesNotTake) {
+  const StoryOrderCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(HoldDoskelAtThePalace());
+  CampaignScope scope(game_->campaign());
+  Character* member = FindCharacter(c.member);
+  ASSERT_NE(member, nullptr);
+  if (c.member_captured) ASSERT_EQ(member->Capture(ObjectKey::Null(), kCtx), 1);
+  ObjectKeyValueSet team;
+  team.InsertValue(c.member, 0);
+  const ObjectKeyValueSet none;
+  MissionTeamSummary summary;
+  CheckResult verdict;
+  ASSERT_EQ(SummariseMissionTeam(team, none, none, &summary, &verdict), 1);
+  const GameObj* objective = c.objective.IsValid() ? FindGameObj(c.objective) : member->GetParent();
+  const GameObj* target = c.target.IsValid() ? FindGameObj(c.target) : member->GetParent();
+  ASSERT_TRUE(objective && target);
+  std::unique_ptr<GameObj> kind = CreateObjectFromKey(c.kind);
+  auto* mission = dynamic_cast<Mission*>(kind.get());
+  ASSERT_NE(mission, nullptr);
+  MissionKindFunctions functions;
+  ASSERT_EQ(mission->GetKindFunctions(&functions), 1);
+  MissionCheckArgs args;
+  args.for_order = 1;
+  args.has_target = 1;
+  args.side = member->GetControlKind();
+  args.type_record = FindTypeRecord(c.kind);
+  args.team = &team;
+  args.decoys = &none;
+  args.captives = &none;
+  args.summary = &summary;
+  args.target = target;
+  args.objective = objective;
+  CheckResult out;
+  int32_t code = 0;
+  ASSERT_EQ(functions.check(args, &out, &code), 1);
+  EXPECT_EQ(out.domain, kMissionDomain);
+  EXPECT_EQ(out.reason, c.reason);
+  EXPECT_EQ(code, -1) << "an order's refusal never ends a running mission";
+}
+
+constexpr ObjectKey kHere = ObjectKey::Null();
+
+INSTANTIATE_TEST_SUITE_P(
+    StoryKinds, StoryOrderCheck,
+    ::testing::Values(
+        StoryOrderCase{"PalaceAimedAtDoskel", mission_key::kPalace, kTarvoKey, false, kDoskelKey,
+                       mission_key::kPalaceContainer, kMissionStoryObjectiveDoskel},
+        StoryOrderCase{"PalaceTargetElsewhere", mission_key::kPalace, kTarvoKey, false, kImsaKey, kHere,
+                       kMissionPalaceTargetElsewhere},
+        StoryOrderCase{"ZelvothElsewhere", mission_key::kZelvoth, kTarvoKey, false, mission_key::kVacationContainer,
+                       mission_key::kVacationContainer, kMissionZelvothObjectiveElsewhere},
+        StoryOrderCase{"ZelvothTakesOnlyTarvo", mission_key::kZelvoth, kImsaKey, false,
+                       mission_key::kZelvothContainer, mission_key::kZelvothContainer, kMissionStoryMemberNotTarvo},
+        StoryOrderCase{"ZelvothTakesNoPrisoner", mission_key::kZelvoth, kTarvoKey, true,
+                       mission_key::kZelvothContainer, mission_key::kZelvothContainer, kMissionStoryMemberCaptured},
+        StoryOrderCase{"PickupElsewhere", mission_key::kPickup, kMajorChar35Key, false,
+                       mission_key::kVacationContainer, mission_key::kVacationContainer,
+                       kMissionPickupObjectiveElsewhere},
+        StoryOrderCase{"PickupTakesOnlyVantor", mission_key::kPickup, kMajorChar34Key, false,
+                       mission_key::kPalaceContainer, mission_key::kPalaceContainer, kMissionStoryMemberNotVantor}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qor
