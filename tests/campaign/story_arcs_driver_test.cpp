@@ -65,6 +65,8 @@ std::shared_ptr<const StaticData> StoryData() {
   data.general_params[param::kFinalBattleVyre] = kBattleVyre;
   // Every bounty timer firing sends hunters; a completed training adds half of Tarvo's Vyre.
   data.general_params[param::kBountyHuntPercent] = 100;
+  // No one withstands a duel: the hunters always take Doskel.
+  data.table_lines[13] = "-1000,0\n";
   data.general_params[param::kZelvothTrainingBoostPercent] = kTrainingPercent;
   data.seed_list_lines[1710] =
       "Commandos,1,0x3C,3001,1,1,6,1,1,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,20,10,0x0F\n"
@@ -109,6 +111,14 @@ class StoryArcsDriverTest : public ::testing::Test {
     if (role == nullptr) return nullptr;
     Mission* mission = FindMission(role->GetMissionKey());
     return mission != nullptr && mission->GetTypeCode() == kind && !mission->GetDestroyed() ? mission : nullptr;
+  }
+
+  // The bounty hunters' mission; null without one.
+  static Mission* BountyHunt() {
+    for (Mission* mission : MissionIterator::AnyState(FindMissionMgr()).As<Mission>()) {
+      if (mission->GetTypeCode() == type_code::kMissionBounty && !mission->GetDestroyed()) return mission;
+    }
+    return nullptr;
   }
 
   // The systems of the side, in key order.
@@ -358,10 +368,7 @@ TEST_F(StoryArcsDriverTest, BountyHuntersSetOutOnlyAfterAFreeDoskel) {
 
   ASSERT_EQ(doskel->Release(kCtx), 1);
   ASSERT_EQ(manager->AttemptBountyHunt(kCtx), 1);
-  const Mission* hunt = nullptr;
-  for (Mission* mission : MissionIterator::AnyState(manager).As<Mission>()) {
-    if (mission->GetTypeCode() == type_code::kMissionBounty) hunt = mission;
-  }
+  const Mission* hunt = BountyHunt();
   ASSERT_NE(hunt, nullptr);
   EXPECT_EQ(hunt->GetObjectiveKey(), kDoskelKey);
   EXPECT_EQ(hunt->GetControlKind(), 2);
@@ -369,6 +376,25 @@ TEST_F(StoryArcsDriverTest, BountyHuntersSetOutOnlyAfterAFreeDoskel) {
   const Role* hunter = FindRole(hunt->Team().GetItems().begin()->first);
   ASSERT_NE(hunter, nullptr);
   EXPECT_EQ(hunter->GetTypeKey(), mission_key::kBountyHunters);
+}
+
+TEST_F(StoryArcsDriverTest, TheHuntersBringDoskelToThePalace) {
+  {
+    CampaignScope scope(game_->campaign());
+    ASSERT_EQ(FindMissionMgr()->AttemptBountyHunt(kCtx), 1);
+  }
+  ASSERT_EQ(StepUntil([] { return FindDoskel()->GetCaptured() != 0; }), 1);
+  {
+    CampaignScope scope(game_->campaign());
+    const Doskel* doskel = FindDoskel();
+    EXPECT_EQ(doskel->GetCapturedByBountyHunters(), 1);
+    EXPECT_EQ(doskel->GetCanEscape(), 0);
+    EXPECT_EQ(doskel->GetBountyAttack(), 0) << "the attack is over";
+  }
+  ASSERT_EQ(StepUntil([] { return FindMissionMgr()->GetDoskelCapturedAtPalace() != 0; }), 1);
+  CampaignScope scope(game_->campaign());
+  EXPECT_EQ(FindDoskel()->GetParent()->GetKey(), mission_key::kPalaceContainer);
+  EXPECT_EQ(FindMissionMgr()->GetBountyHuntersActive(), 0);
 }
 
 // What an order of a story kind is told, each with one thing wrong. A null objective or target is the
