@@ -1,6 +1,7 @@
 // The story arcs in whole games: the test puts the story characters where an arc begins, and the step
 // driver does the rest: the change events run the mission manager's story checks, whose flags start the
-// story missions and journeys, and those run their phases to the arc's end.
+// story missions and journeys, and those run their phases to the arc's end. The story kinds' own rules
+// are tried on the same games' characters and places.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -395,6 +396,38 @@ TEST_F(StoryArcsDriverTest, TheHuntersBringDoskelToThePalace) {
   CampaignScope scope(game_->campaign());
   EXPECT_EQ(FindDoskel()->GetParent()->GetKey(), mission_key::kPalaceContainer);
   EXPECT_EQ(FindMissionMgr()->GetBountyHuntersActive(), 0);
+}
+
+TEST_F(StoryArcsDriverTest, HuntersSentAfterAnyoneButDoskelFailAndChangeNothing) {
+  CampaignScope scope(game_->campaign());
+  MissionMgr* manager = FindMissionMgr();
+  GameObj* palace = FindGameObj(mission_key::kPalaceContainer);
+  GameObj* hunters = palace->CreateChild(mission_key::kBountyHunters, palace->GetControlKind(), kCtx, 1, 1);
+  ASSERT_NE(hunters, nullptr);
+  ASSERT_EQ(manager->StartStoryMission(kImsaKey, mission_key::kBounty, hunters->GetKey(), kCtx), 1);
+  auto* hunt = dynamic_cast<MissionBounty*>(BountyHunt());
+  ASSERT_NE(hunt, nullptr);
+  const Character* imsa = FindCharacter(kImsaKey);
+  const int32_t state = imsa->GetState();
+  int32_t success = 0;
+  EXPECT_EQ(hunt->ApplyMemberOutcome(*dynamic_cast<Role*>(hunters), 100, &success, kCtx), 0);
+  EXPECT_EQ(imsa->GetState(), state);
+  EXPECT_EQ(imsa->GetCaptured(), 0);
+  EXPECT_EQ(hunt->GetTaskStatus(), 0);
+}
+
+TEST_F(StoryArcsDriverTest, APalaceRescueThatNobodyCarriesOffLeavesTheRescuersPrisoners) {
+  ASSERT_NO_FATAL_FAILURE(HoldDoskelAtThePalace());
+  ASSERT_EQ(StepUntil([] { return MissionOf(kImsaKey, type_code::kMissionPalace) != nullptr; }), 1);
+  CampaignScope scope(game_->campaign());
+  auto* rescue = dynamic_cast<MissionPalace*>(MissionOf(kImsaKey, type_code::kMissionPalace));
+  ASSERT_NE(rescue, nullptr);
+  ASSERT_EQ(rescue->GetTaskStatus(), 0);
+  ASSERT_EQ(rescue->ApplyEffects(kCtx), 1);
+  EXPECT_EQ(rescue->GetTaskStatus(), 2);
+  const Character* imsa = FindCharacter(kImsaKey);
+  EXPECT_EQ(imsa->GetCaptured(), 1);
+  EXPECT_EQ(imsa->GetCanEscape(), 0);
 }
 
 // What an order of a story kind is told, each with one thing wrong. A null objective or target is the
