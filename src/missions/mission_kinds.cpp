@@ -30,8 +30,6 @@ constexpr int32_t kBreakUpPhase = 11;
 // Detail level at which a team at its target shows its side the target system.
 constexpr int32_t kTargetRevealDetail = 6;
 
-// No completion: the order is refused but a running mission would not finish for it.
-constexpr int32_t kNoCompletion = -1;
 constexpr int32_t kObjectiveUnfit = 6;
 constexpr int32_t kTargetLost = 7;
 constexpr int32_t kAllegianceUnfit = 8;
@@ -41,17 +39,9 @@ int32_t Word(const MissionCheckArgs& args, int label) {
   return args.type_record != nullptr ? args.type_record->GetWord(label) : 0;
 }
 
-void Refuse(CheckResult* out, int32_t* code, int32_t reason, int32_t completion) {
-  out->Set(kMissionDomain, reason);
-  *code = completion;
-}
-
 bool IsIn(const GameObj* object, TypeCodeRange range) {
   return object != nullptr && range.Contains(object->GetTypeCode());
 }
-
-// 1 and 2 swap; any other side stays what it is.
-int32_t OpposingSide(int32_t side) { return side == 1 ? 2 : side == 2 ? 1 : side; }
 
 // Whether the team's member kinds and side suit the kind (words 20 to 23). Always carried out.
 void CheckTeamSummary(const MissionCheckArgs& args, const MissionTeamSummary& summary, CheckResult* out) {
@@ -86,6 +76,16 @@ const System* AsSystem(const GameObj* object) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// What every kind's rules share
+
+int32_t MissionOpposingSide(int32_t side) { return side == 1 ? 2 : side == 2 ? 1 : side; }
+
+void RefuseMission(CheckResult* out, int32_t* code, int32_t reason, int32_t completion) {
+  out->Set(kMissionDomain, reason);
+  *code = completion;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Target resolvers
@@ -129,22 +129,22 @@ int32_t CheckMissionBase(const MissionCheckArgs& args, CheckResult* out, int32_t
     if (args.summary == nullptr) return 0;
     CheckTeamSummary(args, *args.summary, out);
     if (!args.has_target) return 1;
-    if (out->IsAccepted() && args.target->GetEnroute()) Refuse(out, code, kMissionTargetEnroute, kNoCompletion);
+    if (out->IsAccepted() && args.target->GetEnroute()) RefuseMission(out, code, kMissionTargetEnroute, kMissionNoCompletion);
   } else if (!args.has_target) {
     return 1;
   }
   if (out->IsAccepted() && Word(args, mission_word::kEndsWithTarget) != 0 && args.target->GetDestroyed()) {
-    Refuse(out, code, kMissionTargetDestroyed, kTargetLost);
+    RefuseMission(out, code, kMissionTargetDestroyed, kTargetLost);
   }
   if (out->IsAccepted()) {
     const int32_t allegiance = args.objective->GetControlKind();
     int label = mission_word::kNeutralObjective;
     if (allegiance == args.side) {
       label = mission_word::kOwnSideObjective;
-    } else if (allegiance == OpposingSide(args.side)) {
+    } else if (allegiance == MissionOpposingSide(args.side)) {
       label = mission_word::kOpposingObjective;
     }
-    if (Word(args, label) == 0) Refuse(out, code, kMissionObjectiveAllegiance, kAllegianceUnfit);
+    if (Word(args, label) == 0) RefuseMission(out, code, kMissionObjectiveAllegiance, kAllegianceUnfit);
   }
   return 1;
 }
@@ -155,10 +155,10 @@ int32_t CheckRuleMissionCommon(const MissionCheckArgs& args, CheckResult* out, i
   if (!ok) return 0;
   if (args.for_order && out->IsAccepted()) {
     if (!IsIn(args.target, kTargetPlaces)) {
-      Refuse(out, code, kMissionTargetNotSystem, kNoCompletion);
+      RefuseMission(out, code, kMissionTargetNotSystem, kMissionNoCompletion);
     } else if (Word(args, mission_word::kNeedsExplored) != 0 && AsSystem(args.target) != nullptr &&
                !AsSystem(args.target)->GetExplored()) {
-      Refuse(out, code, kMissionTargetNotExplored, kNoCompletion);
+      RefuseMission(out, code, kMissionTargetNotExplored, kMissionNoCompletion);
     }
   }
   if (out->IsAccepted()) {
@@ -166,16 +166,16 @@ int32_t CheckRuleMissionCommon(const MissionCheckArgs& args, CheckResult* out, i
     ObjectKey target_at = ObjectKey::Null();
     const bool located = args.objective->GetLocationKey(&objective_at) && args.target->GetLocationKey(&target_at);
     if (Word(args, mission_word::kEndsWithObjective) != 0 && args.objective->GetDestroyed()) {
-      Refuse(out, code, kMissionObjectiveDestroyed, kObjectiveUnfit);
+      RefuseMission(out, code, kMissionObjectiveDestroyed, kObjectiveUnfit);
     } else if (args.objective->GetEnroute()) {
-      Refuse(out, code, kMissionObjectiveEnroute, kObjectiveUnfit);
+      RefuseMission(out, code, kMissionObjectiveEnroute, kObjectiveUnfit);
     } else if (!located || objective_at != target_at) {
-      Refuse(out, code, kMissionObjectiveAway, kObjectiveUnfit);
+      RefuseMission(out, code, kMissionObjectiveAway, kObjectiveUnfit);
     }
   }
   if (out->IsAccepted() && Word(args, mission_word::kNeedsPopulated) != 0) {
     const System* system = AsSystem(args.target);
-    if (system == nullptr || !system->GetPopulated()) Refuse(out, code, kMissionTargetNotPopulated, kTargetUnpopulated);
+    if (system == nullptr || !system->GetPopulated()) RefuseMission(out, code, kMissionTargetNotPopulated, kTargetUnpopulated);
   }
   return 1;
 }
@@ -183,12 +183,12 @@ int32_t CheckRuleMissionCommon(const MissionCheckArgs& args, CheckResult* out, i
 int32_t CheckSystemTargetMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
   if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, kSystems)) {
-    Refuse(out, code, kMissionObjectiveNotSystem, kNoCompletion);
+    RefuseMission(out, code, kMissionObjectiveNotSystem, kMissionNoCompletion);
   }
   if (args.has_target && ok && out->IsAccepted()) {
     if (const System* system = AsSystem(args.objective)) {
       const int label = system->GetUprising() ? mission_word::kUprisingObjective : mission_word::kCalmObjective;
-      if (Word(args, label) == 0) Refuse(out, code, kMissionObjectiveAway, kObjectiveUnfit);
+      if (Word(args, label) == 0) RefuseMission(out, code, kMissionObjectiveAway, kObjectiveUnfit);
     }
   }
   return ok;
@@ -197,13 +197,13 @@ int32_t CheckSystemTargetMission(const MissionCheckArgs& args, CheckResult* out,
 int32_t CheckCharacterTargetMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
   if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, kCharacters)) {
-    Refuse(out, code, kMissionObjectiveNotCharacter, kNoCompletion);
+    RefuseMission(out, code, kMissionObjectiveNotCharacter, kMissionNoCompletion);
   }
   if (args.has_target && ok && IsIn(args.objective, kCharacters)) {
     const auto* character = dynamic_cast<const Role*>(args.objective);
     const bool captured = character != nullptr && character->IsCaptured();
     if (Word(args, captured ? mission_word::kCapturedObjective : mission_word::kFreeObjective) == 0) {
-      Refuse(out, code, captured ? kMissionObjectiveCaptured : kMissionObjectiveFree, kObjectiveUnfit);
+      RefuseMission(out, code, captured ? kMissionObjectiveCaptured : kMissionObjectiveFree, kObjectiveUnfit);
     }
   }
   return ok;
@@ -213,9 +213,9 @@ int32_t CheckObjectTargetMission(const MissionCheckArgs& args, CheckResult* out,
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
   if (args.for_order && args.has_target && out->IsAccepted()) {
     if (!IsIn(args.objective, kObjects)) {
-      Refuse(out, code, kMissionObjectiveNotObject, kNoCompletion);
+      RefuseMission(out, code, kMissionObjectiveNotObject, kMissionNoCompletion);
     } else if (!args.objective->GetCompleted()) {
-      Refuse(out, code, kMissionObjectiveNotCompleted, kNoCompletion);
+      RefuseMission(out, code, kMissionObjectiveNotCompleted, kMissionNoCompletion);
     }
   }
   return ok;
@@ -224,7 +224,7 @@ int32_t CheckObjectTargetMission(const MissionCheckArgs& args, CheckResult* out,
 int32_t CheckStoryMission(const MissionCheckArgs& args, CheckResult* out, int32_t* code) {
   const int32_t ok = CheckRuleMissionCommon(args, out, code);
   if (args.for_order && args.has_target && out->IsAccepted() && !IsIn(args.objective, kStoryPlaces)) {
-    Refuse(out, code, kMissionObjectiveNotStoryPlace, kNoCompletion);
+    RefuseMission(out, code, kMissionObjectiveNotStoryPlace, kMissionNoCompletion);
   }
   return ok;
 }

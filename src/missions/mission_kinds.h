@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/check_result.h"
 #include "core/base/object_key.h"
@@ -51,6 +52,14 @@ struct MissionKindFunctions {
   MissionTargetResolver resolve_target = nullptr;
   MissionFeasibilityCheck check = nullptr;
 };
+
+// ---- what every kind's rules share ----
+// The side a mission works against: 1 and 2 swap, any other side stays what it is.
+int32_t MissionOpposingSide(int32_t side);
+// A kind check's completion code for a refusal that ends no running mission (an order's alone).
+inline constexpr int32_t kMissionNoCompletion = -1;
+// A refusal of the mission domain, with the code a running mission finishes with.
+void RefuseMission(CheckResult* out, int32_t* code, int32_t reason, int32_t completion);
 
 // ---- target resolvers ----
 // The target is the objective itself.
@@ -104,10 +113,12 @@ class MissionRuleBase : public Mission {
 
   // The member's chance of success in percent; the output comes preset to 0.
   virtual int32_t GetSuccessChance(const Role& member, int32_t* percent) = 0;
-  // Whatever the kind readies before the members' outcomes.
-  virtual int32_t PrepareOutcome(const NotifyContext& ctx) = 0;
+  // Whatever the kind readies before the members' outcomes; most ready nothing.
+  virtual int32_t PrepareOutcome(const NotifyContext&) { return 1; }
   virtual int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) = 0;
-  virtual int32_t ApplyEffects(const NotifyContext& ctx) = 0;
+  // The mission's effect once every member's outcome is in; a kind without one of its own only fails a
+  // task no member did.
+  virtual int32_t ApplyEffects(const NotifyContext& ctx) { return FailIfOpen(ctx); }
   // Once the team has reached a distant target: the target system revealed to the side, and the side's
   // view of an objective there (or that its view still places there) brought up to date.
   virtual int32_t RefreshTargetViews(const NotifyContext& ctx);
@@ -175,6 +186,18 @@ class MissionStoryBase : public MissionRuleBase {
 
  protected:
   MissionStoryBase() = default;
+};
+
+// A kind of the family `Base` under its type code: the code, and a new empty object of the kind.
+template <class Kind, class Base, uint32_t kCode>
+class MissionKind : public Base {
+ public:
+  static constexpr uint32_t kTypeCode = kCode;
+  uint32_t GetTypeCode() const override { return kCode; }
+  std::unique_ptr<GameObj> New() const override { return std::make_unique<Kind>(); }
+
+ protected:
+  MissionKind() = default;
 };
 
 }  // namespace qor

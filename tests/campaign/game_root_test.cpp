@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@
 #include "core/tables/g_data_tables.h"
 #include "core/tables/game_parameters.h"
 #include "data/rules/rules_mgr.h"
+#include "missions/travel_missions.h"
 #include "os/calendar_clock.h"
 #include "support/saved_form.h"
 #include "support/test_campaign.h"
+#include "support/world_builder.h"
 #include "world/manu_mgr.h"
 
 namespace qor {
@@ -301,6 +304,13 @@ TEST_F(CampaignTest, TeardownOfTheRunningRootReleasesTheGame) {
 // ---------------------------------------------------------------------------------------------------------
 // Validation of the whole campaign
 
+// A trip of side 1 under the root aimed at the object, which takes its lock.
+void AimTrip(TestCampaign& c, ObjectKey objective) {
+  auto* trip = dynamic_cast<Mission41*>(test::PlaceNewObject(std::make_unique<Mission41>(), c.root(), 1));
+  ASSERT_NE(trip, nullptr);
+  ASSERT_EQ(trip->SetObjectiveKey(objective, NotifyContext()), 1);
+}
+
 TEST(CampaignValidationTest, EveryStepIsChecked) {
   const NotifyContext ctx;
   const struct Case {
@@ -315,12 +325,15 @@ TEST(CampaignValidationTest, EveryStepIsChecked) {
       {"an Existing object parked under the master SideRoot",
        [](TestCampaign& c) { c.AddObject(type_code::kFleet, nullptr, 1); }, 0},
       {"a mission without the lock its objective holds",
-       [&](TestCampaign& c) { c.AddStandIn(0x41, c.root(), 1)->SetHeldLockKey(c.fleets()[0]); }, 0},
+       [&](TestCampaign& c) {
+         AimTrip(c, c.fleets()[0]);
+         FindObject(c.fleets()[0])->ReleaseLock(ctx);
+       },
+       0},
       {"a lock nobody holds", [&](TestCampaign& c) { FindObject(c.fleets()[0])->AddLock(ctx); }, 0},
       {"a lock held by a mission's objective",
        [&](TestCampaign& c) {
-         c.AddStandIn(0x41, c.root(), 1)->SetHeldLockKey(c.fleets()[0]);
-         FindObject(c.fleets()[0])->AddLock(ctx);
+         AimTrip(c, c.fleets()[0]);
        },
        1},
       {"a unit in production whose builder is no build queue",

@@ -11,19 +11,17 @@
 #include <vector>
 
 #include "core/base/campaign.h"
-#include "core/objects/object_factory.h"
 #include "core/objects/typed_lookup.h"
 #include "missions/mission.h"
+#include "missions/travel_missions.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/message_factory.h"
 #include "sim/orders/mission_order.h"
 #include "support/driver_game.h"
-#include "support/factory_table_scope.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
-#include "support/travel_mission_stand_in.h"
 #include "world/role.h"
 #include "world/system.h"
 
@@ -31,9 +29,8 @@ namespace qor {
 namespace {
 
 using test::DriverGame;
-using TravelMissionStandIn = test::TravelMissionStandIn<>;
 
-constexpr TypeKey kTravelKind = TypeKey::Make(TravelMissionStandIn::kTypeCode, 1);
+constexpr TypeKey kTravelKind = TypeKey::Make(Mission41::kTypeCode, 1);
 const GameSettings kSettings(1, 0, 7, 4711);
 constexpr int32_t kMaxSteps = 400;
 
@@ -85,11 +82,7 @@ class MissionOrderDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(data_, nullptr) << "the campaign data did not load";
-    // The travel kind's class comes with the travel kinds; until then the stand-in is filed, for this test
-    // only, before the mission manager builds its kind table.
     test::RegisterTestClasses();
-    kinds_scope_ = std::make_unique<test::FactoryTableScope<GameObjFactoryTable>>(GameObjFactories());
-    RegisterGameObjFactory(TravelMissionStandIn::kTypeCode, &MakeGameObj<TravelMissionStandIn>);
   }
 
   // A new game in which side 1's human orders the trip as its first message, then the steps until the
@@ -137,7 +130,6 @@ class MissionOrderDriverTest : public ::testing::Test {
   }
 
   const std::shared_ptr<const StaticData> data_ = TravelData();
-  std::unique_ptr<test::FactoryTableScope<GameObjFactoryTable>> kinds_scope_;
 };
 
 TEST_F(MissionOrderDriverTest, AnOrderedTripRunsItsPhasesToAnOutcomeAndReplaysAlike) {

@@ -24,6 +24,7 @@
 #include "core/tables/checked_arithmetic.h"
 #include "core/tables/dat_record.h"
 #include "core/tables/game_parameters.h"
+#include "missions/travel_missions.h"
 #include "support/synthetic_campaign.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_game_obj.h"
@@ -459,7 +460,7 @@ TEST_F(NewGameSetupTest, EveryRoleOnAMissionHoldsALockOfItsMission) {
   auto* commander = dynamic_cast<Role*>(FindObject(kMajorChar30Key));
   ASSERT_NE(forces, nullptr);
   ASSERT_NE(commander, nullptr);
-  GameObj* mission = test::PlaceNewObject(std::make_unique<test::TestGameObj>(0x41), start, 1);
+  GameObj* mission = test::PlaceNewObject(std::make_unique<Mission41>(), start, 1);
   ASSERT_NE(mission, nullptr);
   ASSERT_EQ(root.Validate(), 1);
 

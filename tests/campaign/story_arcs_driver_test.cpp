@@ -13,7 +13,6 @@
 #include "core/base/campaign.h"
 #include "core/base/refusal_reasons.h"
 #include "core/objects/child_iterator.h"
-#include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/posting/event_posting.h"
@@ -24,11 +23,9 @@
 #include "missions/story_missions.h"
 #include "sim/game_session.h"
 #include "support/driver_game.h"
-#include "support/factory_table_scope.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_notify_context.h"
-#include "support/travel_mission_stand_in.h"
 #include "world/character.h"
 #include "world/story_character.h"
 #include "world/system.h"
@@ -79,11 +76,6 @@ class StoryArcsDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(data_, nullptr) << "the campaign data did not load";
-    // The travel kinds' classes come with the travel kinds; until then the stand-ins are filed, for this
-    // test only, before the mission manager builds its kind table.
-    test::RegisterTestClasses();
-    kinds_scope_ = std::make_unique<test::FactoryTableScope<GameObjFactoryTable>>(GameObjFactories());
-    test::RegisterTravelMissionStandIns();
     game_ = std::make_unique<DriverGame>(data_);
     ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
     CampaignScope scope(game_->campaign());
@@ -160,7 +152,6 @@ class StoryArcsDriverTest : public ::testing::Test {
   }
 
   const std::shared_ptr<const StaticData> data_ = StoryData();
-  std::unique_ptr<test::FactoryTableScope<GameObjFactoryTable>> kinds_scope_;
   std::unique_ptr<DriverGame> game_;
 };
 

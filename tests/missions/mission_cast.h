@@ -9,6 +9,7 @@
 
 #include "core/objects/object_type_db.h"
 #include "missions/mission.h"
+#include "missions/mission_kinds.h"
 #include "support/synthetic_characters.h"
 #include "support/test_notify_context.h"
 #include "support/type_record_builder.h"
@@ -17,6 +18,16 @@
 #include "world/system.h"
 
 namespace qor::test {
+
+// A kind that takes a team of either side's characters and special forces and may be aimed at anything of
+// any side, in any state.
+inline const RecordWords kOpenMissionKind = {
+    {mission_word::kSide1May, 1},           {mission_word::kSide2May, 1},
+    {mission_word::kCharacterKinds, 0x10000}, {mission_word::kSpecialForcesKinds, 0x0F},
+    {mission_word::kOwnSideObjective, 1},   {mission_word::kNeutralObjective, 1},
+    {mission_word::kOpposingObjective, 1},  {mission_word::kUprisingObjective, 1},
+    {mission_word::kCalmObjective, 1},      {mission_word::kFreeObjective, 1},
+    {mission_word::kCapturedObjective, 1}};
 
 // At `place_`, explored and populated: two major characters, a minor one and commandos of side 1, and a
 // minor character of side 2; at `elsewhere_`, a major character of side 1.
@@ -53,6 +64,47 @@ class MissionCast : public ::testing::Test {
     return dynamic_cast<Kind*>(PlaceNewObject(std::move(made), cast_.world().GameRoot(), side));
   }
 
+  // A mission as NewMission makes it, set out from the place to act there on the objective, with the team
+  // on it; null when a step fails.
+  template <class Kind>
+  Kind* AimedAt(TypeKey record, const GameObj* place, const GameObj* objective, std::vector<const GameObj*> team,
+                int32_t side = 1) {
+    Kind* mission = NewMission<Kind>(record, side);
+    if (mission == nullptr || !mission->SetOriginLocationKey(place->GetKey(), kCtx) ||
+        !mission->SetTargetLocationKey(place->GetKey(), kCtx) || !mission->SetTargetKey(place->GetKey(), kCtx) ||
+        !mission->SetObjectiveKey(objective->GetKey(), kCtx)) {
+      return nullptr;
+    }
+    for (const GameObj* member : team) {
+      if (!mission->AddMember(member->GetKey(), 0, kCtx)) return nullptr;
+    }
+    return mission;
+  }
+
+  // What a kind check judges for side 1's characters at `place_`: an order (or with `for_order` 0 a
+  // running mission) of the kind aimed at the objective, by the team. Valid until the next call.
+  const MissionCheckArgs& CheckArgs(TypeKey kind, const GameObj* objective, std::vector<const GameObj*> team,
+                                    int32_t for_order = 1) {
+    check_team_ = ObjectKeyValueSet();
+    for (const GameObj* member : team) check_team_.InsertValue(member->GetKey(), 0);
+    check_summary_ = MissionTeamSummary{};
+    check_summary_.character_kinds = MissionTeamSummary::kCharacterBit;
+    check_summary_.side1_seen = 1;
+    check_summary_.team_side = 1;
+    check_args_ = MissionCheckArgs{};
+    check_args_.for_order = for_order;
+    check_args_.has_target = 1;
+    check_args_.side = 1;
+    check_args_.type_record = FindTypeRecord(kind);
+    check_args_.team = &check_team_;
+    check_args_.decoys = &check_none_;
+    check_args_.captives = &check_none_;
+    check_args_.summary = &check_summary_;
+    check_args_.target = place_;
+    check_args_.objective = objective;
+    return check_args_;
+  }
+
   static void SetLeadership(Role* role, int32_t value) {
     ASSERT_EQ(role->SetBaseLeadership(value, kCtx), 1);
     if (auto* character = dynamic_cast<Character*>(role)) {
@@ -73,6 +125,10 @@ class MissionCast : public ::testing::Test {
 
  private:
   TypeRecords kinds_;
+  ObjectKeyValueSet check_team_;
+  ObjectKeyValueSet check_none_;
+  MissionTeamSummary check_summary_;
+  MissionCheckArgs check_args_;
 };
 
 }  // namespace qor::test

@@ -2,6 +2,8 @@
 // feasibility of running missions, the departures and trips home, and the unrest of incite and subdue
 // missions.
 #include "missions/mission_mgr.h"
+#include "missions/system_target_missions.h"
+#include "missions/travel_missions.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,6 @@
 #include "support/rank_classes.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_notify_context.h"
-#include "support/travel_mission_stand_in.h"
 #include "world/character.h"
 #include "world/role.h"
 #include "world/system.h"
@@ -44,21 +45,9 @@ constexpr int32_t kInciteFlag = 3;
 // The test kind: members travel when they leave (leave mode 2), and it may be aimed at its own side.
 constexpr TypeKey kPlainKind = TypeKey::Make(PlainMission::kTypeCode, 10);
 
-// The incite and subdue kinds have no class of the game's yet; these carry only their codes.
-template <uint32_t kCode>
-class UnrestKind final : public MissionSystemTargetBase {
- public:
-  uint32_t GetTypeCode() const override { return kCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<UnrestKind>(); }
-  int32_t GetSuccessChance(const Role&, int32_t*) override { return 1; }
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
-  int32_t ApplyMemberOutcome(Role&, int32_t, int32_t*, const NotifyContext&) override { return 1; }
-  int32_t ApplyEffects(const NotifyContext&) override { return 1; }
-};
-using InciteKind = UnrestKind<mission_kind::kIncite>;
-using SubdueKind = UnrestKind<mission_kind::kSubdue>;
 constexpr TypeKey kInciteKind = TypeKey::Make(mission_kind::kIncite, 11);
 constexpr TypeKey kSubdueKind = TypeKey::Make(mission_kind::kSubdue, 12);
+constexpr TypeKey kVelariKind = TypeKey::Make(mission_kind::kVelariTraining, 13);
 
 // A mission whose members cannot be taken off: the departures must not go round for ever.
 class StuckMission final : public MissionTypeBase {
@@ -72,12 +61,9 @@ class StuckMission final : public MissionTypeBase {
   int32_t removals = 0;
 };
 
-// Files the stand-in kinds for one test, ahead of the game's classes.
+// Files the test kind for one test, ahead of the game's classes.
 struct KindsFiled {
   KindsFiled() {
-    test::RegisterTravelMissionStandIns();
-    RegisterGameObjFactory(mission_kind::kIncite, &MakeGameObj<InciteKind>);
-    RegisterGameObjFactory(mission_kind::kSubdue, &MakeGameObj<SubdueKind>);
     RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
     test::RegisterTestClasses();
   }
@@ -94,7 +80,8 @@ class MissionMgrTest : public test::MissionCast {
                      {mission_key::kAutoroute, {}},
                      {mission_key::kAdrift, {}},
                      {kInciteKind, {{mission_word::kOwnSideObjective, 1}}},
-                     {kSubdueKind, {{mission_word::kOwnSideObjective, 1}}}}) {}
+                     {kSubdueKind, {{mission_word::kOwnSideObjective, 1}}},
+                     {kVelariKind, {{mission_word::kOwnSideObjective, 1}, {mission_word::kCalmObjective, 1}}}}) {}
 
   void SetUp() override {
     MissionCast::SetUp();
@@ -356,11 +343,11 @@ TEST_F(MissionMgrTest, InciteAndSubdueMissionsWaitingAtASystemSetItsTotalsPerMis
   SetLeadership(imsa_, 9);
   SetLeadership(officer_, 5);
   SetLeadership(away_, 6);
-  Mission* first = Running<InciteKind>(kInciteKind, {commander_, imsa_});
-  Mission* second = Running<InciteKind>(kInciteKind, {officer_});
+  Mission* first = Running<MissionIncite>(kInciteKind, {commander_, imsa_});
+  Mission* second = Running<MissionIncite>(kInciteKind, {officer_});
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  auto* subdue = dynamic_cast<Mission*>(test::PlaceNewObject(std::make_unique<SubdueKind>(), manager_, 1));
+  auto* subdue = dynamic_cast<Mission*>(test::PlaceNewObject(std::make_unique<MissionSubdue>(), manager_, 1));
   ASSERT_NE(subdue, nullptr);
   ASSERT_EQ(subdue->SetTypeRecord(FindTypeRecord(kSubdueKind)), 1);
   ASSERT_EQ(subdue->SetTargetLocationKey(place_->GetKey(), kCtx), 1);
@@ -383,6 +370,71 @@ TEST_F(MissionMgrTest, InciteAndSubdueMissionsWaitingAtASystemSetItsTotalsPerMis
   EXPECT_EQ(place_->GetInciteStrength(), 0);
   EXPECT_EQ(place_->GetSubdueStrength(), -1);
   EXPECT_EQ(place_->GetInciteLoyaltyShift(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The kinds the manager's reactions and trips single out
+
+TEST_F(MissionMgrTest, AnAdriftTripHasEncounterLevelsOfItsOwn) {
+  ASSERT_EQ(manager_->CreateAdriftMission(1, elsewhere_->GetKey(), MemberList({officer_}), kCtx), 1);
+  ASSERT_EQ(manager_->SendTeamTo(1, elsewhere_->GetKey(), MemberList({imsa_}), kCtx), 1);
+  const std::vector<Mission*> adrift = MissionsOf(MissionAdrift::kTypeCode);
+  const std::vector<Mission*> trips = MissionsOf(Mission41::kTypeCode);
+  ASSERT_EQ(adrift.size(), 1u);
+  ASSERT_EQ(trips.size(), 1u);
+  const struct Case {
+    int32_t phase;
+    int32_t adrift;
+    int32_t plain;
+  } cases[] = {{2, 3, 2}, {3, 0, 1}, {7, 1, 1}, {9, 4, 4}, {4, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(adrift[0]->GetMissionData()->GetLevels().LevelOf(c.phase), c.adrift) << c.phase;
+    EXPECT_EQ(trips[0]->GetMissionData()->GetLevels().LevelOf(c.phase), c.plain) << c.phase;
+  }
+}
+
+TEST_F(MissionMgrTest, AVelariTrainingTakesItsTeacherOnSettingOutAndEndsWhenTheTeacherLeaves) {
+  auto* training = Running<MissionVelariTraining>(kVelariKind, {officer_, imsa_, commander_});
+  ASSERT_NE(training, nullptr);
+  ASSERT_EQ(training->SetPhase(2, kCtx), 1);
+  // Every one of them is strong enough in the Vyre: the first in key order teaches.
+  EXPECT_EQ(training->GetTeacherKey(), commander_->GetKey());
+  // A pupil leaving changes nothing; the teacher leaving ends the training.
+  ASSERT_EQ(training->RemoveMember(officer_->GetKey(), 0, kCtx), 1);
+  EXPECT_EQ(training->GetCompletionStatus(), 0);
+  ASSERT_EQ(training->RemoveMember(commander_->GetKey(), 0, kCtx), 1);
+  EXPECT_EQ(training->GetCompletionStatus(), MissionVelariTraining::kTeacherLeftStatus);
+}
+
+TEST_F(MissionMgrTest, ABombardmentOrAnAssaultEndsOnlyTheTrainingsPastTheirSixthPhase) {
+  const struct Case {
+    const char* what;
+    bool assault;
+    int32_t code;
+  } cases[] = {
+      {"bombardment", false, 9},
+      {"assault", true, 10},
+  };
+  for (const Case& c : cases) {
+    auto react = [&](ObjectKey system, int32_t flag) {
+      return c.assault ? manager_->OnSystemAssaultChanged(system, flag, kCtx)
+                       : manager_->OnSystemBombardChanged(system, flag, kCtx);
+    };
+    auto* past = Running<MissionVelariTraining>(kVelariKind);
+    auto* early = Running<MissionVelariTraining>(kVelariKind);
+    ASSERT_NE(past, nullptr) << c.what;
+    ASSERT_NE(early, nullptr) << c.what;
+    past->GetMissionData()->SetLastPhase(7);
+    early->GetMissionData()->SetLastPhase(6);
+    // The flag cleared again, or another place, ends nothing.
+    ASSERT_EQ(react(place_->GetKey(), 0), 1) << c.what;
+    ASSERT_EQ(react(elsewhere_->GetKey(), 1), 1) << c.what;
+    EXPECT_EQ(past->GetCompletionStatus(), 0) << c.what;
+    ASSERT_EQ(react(place_->GetKey(), 1), 1) << c.what;
+    EXPECT_EQ(past->GetCompletionStatus(), c.code) << c.what;
+    EXPECT_EQ(early->GetCompletionStatus(), 0) << c.what;
+    ASSERT_EQ(early->Finish(2, kCtx), 1);
+  }
 }
 
 }  // namespace

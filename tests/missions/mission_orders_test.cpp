@@ -19,6 +19,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "data/rules/rules_mgr.h"
 #include "missions/mission_mgr.h"
+#include "missions/travel_missions.h"
 #include "sim/event_queue.h"
 #include "sim/message_factory.h"
 #include "sim/orders/mission_order.h"
@@ -29,7 +30,6 @@
 #include "support/rules_world.h"
 #include "support/saved_form.h"
 #include "support/synthetic_forces.h"
-#include "support/travel_mission_stand_in.h"
 #include "world/character.h"
 #include "world/system.h"
 
@@ -38,13 +38,12 @@ namespace {
 
 namespace forces = test::forces;
 using test::PlainMission;
-using TravelMissionStandIn = test::TravelMissionStandIn<>;
 
 // The travel factors of a team without Doskel (or with special forces), and of one Doskel leads alone.
 constexpr int32_t kTeamFactor = 100;
 constexpr int32_t kDoskelFactor = 50;
 
-constexpr TypeKey kTravelKind = TypeKey::Make(TravelMissionStandIn::kTypeCode, 1);
+constexpr TypeKey kTravelKind = TypeKey::Make(Mission41::kTypeCode, 1);
 constexpr TypeKey kTaskKind = TypeKey::Make(PlainMission::kTypeCode, 2);
 constexpr TypeKey kHiddenKind = TypeKey::Make(PlainMission::kTypeCode, 3);
 constexpr TypeKey kDoskelRecord = TypeKey::Make(0x33, 0x243);  // Doskel's fixed key, 0x33000243
@@ -79,7 +78,7 @@ ObjectKeyValueSet Keys(const std::vector<const GameObj*>& objects) {
   return set;
 }
 
-// The two-sector galaxy with the real mission manager, whose kind table holds the travel stand-in, a task
+// The two-sector galaxy with the real mission manager, whose kind table holds the first travel kind, a task
 // kind and a kind never offered; side 1's characters and commandos at 100, Doskel among them, and a side-2
 // character with them; one more side-1 character at 102.
 class MissionOrderTest : public ::testing::Test {
@@ -89,7 +88,6 @@ class MissionOrderTest : public ::testing::Test {
   void SetUp() override {
     // The test kinds go with the test: other tests find the codes free.
     kinds_scope_ = std::make_unique<test::FactoryTableScope<GameObjFactoryTable>>(GameObjFactories());
-    RegisterGameObjFactory(TravelMissionStandIn::kTypeCode, &MakeGameObj<TravelMissionStandIn>);
     RegisterGameObjFactory(PlainMission::kTypeCode, &MakeGameObj<PlainMission>);
     world().galaxy().builder().AddFamilies(
         {{0x30, 0x38, {{kDoskelRecord, {{20, 1}}}}},

@@ -140,6 +140,14 @@ int32_t CharacterMgrWorld::ApplyRules(int32_t seed) {
 
 Side* CharacterMgrWorld::side(int32_t side) const { return FindSideMaster(side); }
 
+void CharacterMgrWorld::RunRoot() {
+  WorldBuilder& builder = galaxy_.builder();
+  builder.RunRoot();
+  builder.SetFixed(FixedObject::kCharacterMgr, manager_);
+  builder.SetFixed(FixedObject::kSide1, side(1));
+  builder.SetFixed(FixedObject::kSide2, side(2));
+}
+
 System* CharacterMgrWorld::AddSystem(ObjectKey key, int32_t side) {
   return galaxy_.AddSystem(key.Value(), side);
 }

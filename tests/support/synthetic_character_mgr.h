@@ -122,6 +122,10 @@ class CharacterMgrWorld {
   // The rules generator; a copy of it predicts the draws a rule is about to make.
   RandomGenerator& random() { return galaxy_.builder().generator(); }
 
+  // A running root that holds this world's character manager and sides as its fixed objects, for code
+  // that finds them through the running game.
+  void RunRoot();
+
   // A system of the default galaxy for the side, Created and Completed.
   System* AddSystem(ObjectKey key, int32_t side);
   // A new master of the record, initialised for the side and moved under the parent, with the two flags.

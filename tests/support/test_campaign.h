@@ -40,8 +40,8 @@ class TestCampaign {
   // the side and moved under `parent` (none: left parked under the SideRoot), Created and Completed; null
   // when the game has no class for it or a step failed.
   GameObj* AddObject(uint32_t type_code, GameObj* parent, int32_t side = 3);
-  // The same for a stand-in of a type whose class the game does not have yet (a mission); null for a code
-  // the game has a class for.
+  // The same for a stand-in of a type whose class the game does not have; null for a code the game has a
+  // class for.
   TestGameObj* AddStandIn(uint32_t type_code, GameObj* parent, int32_t side = 3);
 
  private:

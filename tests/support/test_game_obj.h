@@ -40,7 +40,7 @@ class TestGameObj : public GameObj {
   // The codes AllowCommand gave, each with value 1 as the game's command tables have them.
   int32_t GetAllowedCommands(int32_t selection, CommandCodeMap* out) const override;
   int32_t GetLocationKey(ObjectKey* out) const override;
-  // As a stand-in mission (a class the game does not have yet): the key its Objective locks, its leader.
+  // As a mission in the tests of the layers below the missions: the key its Objective locks, its leader.
   ObjectKey GetHeldLockKey() const override { return held_lock_key_; }
   ObjectKey GetMissionLeaderKey() const override { return leader_key_; }
 

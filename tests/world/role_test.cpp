@@ -389,7 +389,7 @@ TEST(RoleTest, SaveLoadAndChecksumRoundTripForEveryClass) {
 // The enroute notification of a role learns its mission, and whether it leads it, from the posting side.
 TEST(RoleTest, EnrouteNotificationLearnsTheMissionAndWhetherTheRoleLeadsIt) {
   RoleScene scene;
-  // A stand-in mission: the game has no mission class yet.
+  // A test object under a mission's code: the missions are a layer above the roles.
   const ObjectKey mission = scene.cast.world().NewObject(0x41, 1)->GetKey();
   auto* mission_view = dynamic_cast<TestGameObj*>(FindObjectCopy(mission, 1));
   ASSERT_NE(mission_view, nullptr);

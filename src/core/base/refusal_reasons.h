@@ -86,6 +86,14 @@ inline constexpr int32_t kMissionDomain = 0x40;
 inline constexpr int32_t kMissionTeamNotAllowed = 0x01;
 // The members do not all stand at one place.
 inline constexpr int32_t kMissionTeamApart = 0x03;
+// A research team member without a rating in the kind's line of research.
+inline constexpr int32_t kMissionNoResearchRating = 0x04;
+// A Velari training member with no Vyre at all.
+inline constexpr int32_t kMissionNoVyre = 0x05;
+// A recruiter who is not a major character.
+inline constexpr int32_t kMissionNotMajorCharacter = 0x06;
+// A Velari training member whose Vyre already matches the teacher's.
+inline constexpr int32_t kMissionVyreNotBelowTeacher = 0x0d;
 inline constexpr int32_t kMissionTargetNotSystem = 0x10;
 inline constexpr int32_t kMissionTargetNotExplored = 0x11;
 inline constexpr int32_t kMissionTargetDestroyed = 0x12;
@@ -97,17 +105,32 @@ inline constexpr int32_t kMissionObjectiveDestroyed = 0x21;
 inline constexpr int32_t kMissionObjectiveEnroute = 0x22;
 inline constexpr int32_t kMissionObjectiveAllegiance = 0x23;
 inline constexpr int32_t kMissionObjectiveNotSystem = 0x24;
+// A sabotage aimed at a character.
+inline constexpr int32_t kMissionObjectiveIsCharacter = 0x25;
 inline constexpr int32_t kMissionObjectiveNotCharacter = 0x26;
 // Not a unit, role or facility.
 inline constexpr int32_t kMissionObjectiveNotObject = 0x27;
 inline constexpr int32_t kMissionObjectiveCaptured = 0x2a;
+// A plain sabotage aimed at a battle station, and a battle-station sabotage aimed at anything else.
+inline constexpr int32_t kMissionObjectiveIsBattleStation = 0x28;
+inline constexpr int32_t kMissionObjectiveNotBattleStation = 0x29;
 inline constexpr int32_t kMissionObjectiveFree = 0x2b;
+// The research target has no facility of the kind's line.
+inline constexpr int32_t kMissionNoResearchFacility = 0x2c;
 inline constexpr int32_t kMissionObjectiveNotStoryPlace = 0x2d;
+// The side has finished the kind's line of research already.
+inline constexpr int32_t kMissionResearchDone = 0x32;
+// The system is wholly loyal to the mission's side: diplomacy has nothing left to win.
+inline constexpr int32_t kMissionLoyaltyComplete = 0x33;
 inline constexpr int32_t kMissionObjectiveNotCompleted = 0x34;
+// The side has no one left to recruit.
+inline constexpr int32_t kMissionRecruitmentDone = 0x35;
 // An activity command while the team travels, and in any other phase but the wait at the target.
 inline constexpr int32_t kMissionActivityInTransit = 0x40;
 inline constexpr int32_t kMissionActivityNotWaiting = 0x41;
 // A mission order: no team member is left once the captives are set apart.
+// A Velari training team without a teacher.
+inline constexpr int32_t kMissionNoTeacher = 0x90;
 inline constexpr int32_t kMissionNoTeam = 0x91;
 // A mission order names no kind, or a kind without a type record.
 inline constexpr int32_t kMissionNoKind = 0x92;
@@ -126,6 +149,8 @@ inline constexpr int32_t kMissionVacationObjectiveElsewhere = 0x2e;
 inline constexpr int32_t kMissionZelvothObjectiveElsewhere = 0x2f;
 inline constexpr int32_t kMissionStoryObjectiveDoskel = 0x30;
 inline constexpr int32_t kMissionPickupObjectiveElsewhere = 0x31;
+// A Velari training team too small to have a pupil.
+inline constexpr int32_t kMissionTeamTooSmall = 0x94;
 
 // ---- systems (domain 0x90) ----
 inline constexpr int32_t kSystemDomain = 0x90;

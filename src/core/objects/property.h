@@ -506,6 +506,15 @@ struct PropertyTable {
 
 // An ObjectKey property; its handler posts a key pair.
 #define QOR_KEY(Prop, member, ...) QOR_VALUE(Prop, ::qor::ObjectKey, member __VA_OPT__(, ) __VA_ARGS__)
+// An ObjectKey property over a member a base class declares and saves itself: the line adds neither storage
+// nor a saved field, so kinds that share the base's field each give it their own name, hook and labels.
+#define QOR_BASE_KEY(Prop, member, ...)                                                                    \
+  QOR_PROPERTY_SPEC_(Prop __VA_OPT__(, ) __VA_ARGS__);                                                     \
+  static constexpr ::qor::ValueProperty<PropertyClass, ::qor::ObjectKey> Prop##Property() {                \
+    return ::qor::property_detail::MakeValue<PropertyClass, Prop##Spec_, ::qor::ObjectKey>(&PropertyClass::member); \
+  }                                                                                                        \
+  QOR_PROPERTY_MEMBERS_(public, ::qor::ObjectKey, Prop)                                                    \
+  static_assert(true)
 #define QOR_KEY_AS_(access, Prop, member, ...) \
   QOR_VALUE_AS_(access, Prop, ::qor::ObjectKey, member __VA_OPT__(, ) __VA_ARGS__)
 
