@@ -12,12 +12,12 @@
 #include "core/objects/host_hooks.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
-#include "core/tables/checked_arithmetic.h"
 #include "core/tables/game_parameters.h"
 #include "core/tables/rule_formulas.h"
 #include "core/tables/rule_param_ids.h"
 #include "missions/mission_member_iterator.h"
 #include "missions/mission_mgr.h"
+#include "missions/system_target_missions.h"
 #include "world/character.h"
 #include "world/character_mgr.h"
 #include "world/role.h"
@@ -35,12 +35,7 @@ constexpr int32_t kBreakUpPhase = 11;
 // A training counts once the team has gone past its arrival (phase 7).
 constexpr int32_t kLastPhaseBeforeTraining = 7;
 // The refusals of the story kinds never finish a running mission.
-constexpr int32_t kNoCompletion = -1;
-
-void Refuse(CheckResult* out, int32_t* code, int32_t reason) {
-  out->Set(kMissionDomain, reason);
-  *code = kNoCompletion;
-}
+void Refuse(CheckResult* out, int32_t* code, int32_t reason) { RefuseMission(out, code, reason, kMissionNoCompletion); }
 
 bool OrderWithTarget(const MissionCheckArgs& args, const CheckResult& out) {
   return args.for_order && args.has_target && out.IsAccepted();
@@ -135,14 +130,6 @@ int32_t CheckPickupMission(const MissionCheckArgs& args, CheckResult* out, int32
                                 &IsVantorKind, kMissionStoryMemberNotVantor, out, code);
 }
 
-// A base rating raised by a rule parameter, kept inside the field's range.
-int32_t RaiseRating(Role& member, int32_t (Role::*get)() const,
-                    int32_t (Role::*set)(int32_t, const NotifyContext&), int32_t param_id,
-                    const NotifyContext& ctx) {
-  const int64_t raised = int64_t{(member.*get)()} + GetGeneralParamSlot(param_id);
-  return (member.*set)(static_cast<int32_t>(std::clamp<int64_t>(raised, INT16_MIN, INT16_MAX)), ctx);
-}
-
 // The member step of the kinds that cannot fail: the member succeeded without a roll.
 int32_t SucceedSurely(Mission& mission, int32_t* success, const NotifyContext& ctx) {
   *success = 1;
@@ -165,14 +152,10 @@ int32_t MissionPalace::GetSuccessChance(const Role& member, int32_t* percent) {
 
 int32_t MissionPalace::ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success,
                                           const NotifyContext& ctx) {
-  if (!RollPercentChance(percent)) return 1;
-  *success = 1;
-  int32_t ok = SetTaskStatus(kTaskSucceeded, ctx);
-  if (member.IsCharacter()) {
-    ok = RaiseRating(member, &Role::GetBaseCombat, &Role::SetBaseCombat, param::kPalaceCombatGain, ctx) && ok;
-    ok = RaiseRating(member, &Role::GetBaseEspionage, &Role::SetBaseEspionage, param::kPalaceEspionageGain, ctx) &&
-         ok;
-  }
+  int32_t ok = ApplyCommonMemberSuccess(*this, member, percent, success, MissionRating::kCombat,
+                                        param::kPalaceCombatGain, MissionRating::kEspionage,
+                                        param::kPalaceEspionageGain, ctx);
+  if (!*success) return ok;
   if (auto* objective = dynamic_cast<Role*>(GetObjectiveCharacter())) ok = objective->Free(member.GetKey(), ctx) && ok;
   if (const GameObj* place = GetTarget()) {
     for (Character* prisoner : CharacterIterator::Usable(place).LookAhead<Character>()) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/objects/property.h"
 #include "missions/mission_kinds.h"
@@ -12,15 +11,11 @@
 namespace qor {
 
 // 0x64: Imsa, Tarvo or Grummal try to free the prisoners of the palace; the objective is the captive.
-class MissionPalace : public MissionCharacterTargetBase {
+class MissionPalace : public MissionKind<MissionPalace, MissionCharacterTargetBase, type_code::kMissionPalace> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionPalace;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionPalace>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   // Espionage / parameter 6154 + combat / parameter 6155.
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // On the roll: the member's combat and espionage grow, and the objective and every prisoner at the
   // target are freed by the member.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
@@ -29,30 +24,22 @@ class MissionPalace : public MissionCharacterTargetBase {
 };
 
 // 0x65: bounty hunters attack Doskel; the objective is Doskel.
-class MissionBounty : public MissionCharacterTargetBase {
+class MissionBounty : public MissionKind<MissionBounty, MissionCharacterTargetBase, type_code::kMissionBounty> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionBounty;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionBounty>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // Doskel faces the hunter; taken, he is theirs and cannot escape. Fails for an objective other than him.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
+  // The attack has no effect beyond the members' own.
   int32_t ApplyEffects(const NotifyContext&) override { return 1; }
 };
 
 // 0x71: Tarvo's training in the mystic power at Zelvoth, which grows his Vyre when it ends.
-class ZelvothMission : public MissionStoryBase {
+class ZelvothMission : public MissionKind<ZelvothMission, MissionStoryBase, type_code::kZelvothMission> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kZelvothMission;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<ZelvothMission>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
   // The story base's phases; phase 8 starts the training, and the break-up after a training that began
   // rewards Tarvo: a completed one with the share of parameter 6174, a broken-off one with a share that
   // grows with the days trained. Either way he has then completed it.
@@ -71,31 +58,21 @@ class ZelvothMission : public MissionStoryBase {
 };
 
 // 0x72: Tarvo's stay at the retreat; only ever ordered.
-class MissionVacation : public MissionStoryBase {
+class MissionVacation : public MissionKind<MissionVacation, MissionStoryBase, type_code::kMissionVacation> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionVacation;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionVacation>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
 };
 
 // 0x73: Vantor takes the prisoners his side holds at the palace along on his mission.
-class MissionPickup : public MissionStoryBase {
+class MissionPickup : public MissionKind<MissionPickup, MissionStoryBase, type_code::kMissionPickup> {
  public:
-  static constexpr uint32_t kTypeCode = type_code::kMissionPickup;
-  uint32_t GetTypeCode() const override { return kTypeCode; }
-  std::unique_ptr<GameObj> New() const override { return std::make_unique<MissionPickup>(); }
   int32_t GetKindFunctions(MissionKindFunctions* out) const override;
   int32_t GetSuccessChance(const Role& member, int32_t* percent) override;
-  int32_t PrepareOutcome(const NotifyContext&) override { return 1; }
   // Every prisoner of the mission's side at its place that is on no mission joins it, to be taken where
   // the picking member goes.
   int32_t ApplyMemberOutcome(Role& member, int32_t percent, int32_t* success, const NotifyContext& ctx) override;
-  int32_t ApplyEffects(const NotifyContext& ctx) override { return FailIfOpen(ctx); }
 };
 
 }  // namespace qor
