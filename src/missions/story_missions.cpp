@@ -34,6 +34,7 @@ constexpr int32_t kTrainingPhase = 8;
 constexpr int32_t kBreakUpPhase = 11;
 // A training counts once the team has gone past its arrival (phase 7).
 constexpr int32_t kLastPhaseBeforeTraining = 7;
+
 // The refusals of the story kinds never finish a running mission.
 void Refuse(CheckResult* out, int32_t* code, int32_t reason) { RefuseMission(out, code, reason, kMissionNoCompletion); }
 
