@@ -5,6 +5,7 @@
 #include "missions/mission_commands.h"
 #include "missions/mission_events.h"
 #include "missions/mission_mgr.h"
+#include "missions/story_missions.h"
 #include "missions/system_target_missions.h"
 #include "missions/travel_missions.h"
 
@@ -27,8 +28,13 @@ void RegisterMissionClasses(GameObjFactoryTable& objects, EventFactoryTable& eve
                        MissionRescue,
                        MissionAbduction,
                        MissionAssassination,
+                       MissionPalace,
+                       MissionBounty,
                        MissionSabotage,
                        MissionOssSabotage,
+                       ZelvothMission,
+                       MissionVacation,
+                       MissionPickup,
                        MissionMgr>();
   events.RegisterEach<MissionOrderCommand,
                       MissionActivityCommand,

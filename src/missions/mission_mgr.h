@@ -34,10 +34,17 @@ inline constexpr TypeKey kTravel = TypeKey(0x41000001);          // Mission41
 inline constexpr TypeKey kReturnTrip = TypeKey(0x42000002);      // Mission42
 inline constexpr TypeKey kAutoroute = TypeKey(0x43000003);       // MissionAutoroute
 inline constexpr TypeKey kAdrift = TypeKey(0x44000004);          // MissionAdrift
+inline constexpr TypeKey kPalace = TypeKey(0x64000044);          // MissionPalace
 inline constexpr TypeKey kBounty = TypeKey(0x65000083);          // MissionBounty
 inline constexpr TypeKey kZelvoth = TypeKey(0x71000043);         // ZelvothMission
+inline constexpr TypeKey kPickup = TypeKey(0x73000082);          // MissionPickup
 inline constexpr TypeKey kBountyHunters = TypeKey(0x3c000009);   // the bounty hunters' special forces
 inline constexpr ObjectKey kDoskel = ObjectKey(0x33000243);
+inline constexpr ObjectKey kGrummal = ObjectKey(0x38000343);
+// The story's fixed places: where the Empire holds its prisoners, where Tarvo trains, where he rests.
+inline constexpr ObjectKey kPalaceContainer = ObjectKey(0x98000481);
+inline constexpr ObjectKey kZelvothContainer = ObjectKey(0x98000441);
+inline constexpr ObjectKey kVacationContainer = ObjectKey(0x98000442);
 inline constexpr ObjectKey kSide1RoleContainer = ObjectKey(0x98000440);
 inline constexpr ObjectKey kSide2RoleContainer = ObjectKey(0x98000480);
 }  // namespace mission_key
@@ -119,20 +126,33 @@ class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionM
   // ---- the story flags ----
   QOR_PROPERTIES(MissionMgr);
   QOR_FIELD(uint32_t, story_flags_);
-  QOR_FLAG(TarvoZelvothRequired, story_flags_, 1u << 0);
-  QOR_FLAG(TarvoZelvoth, story_flags_, 1u << 2, Posts<UiNotif221>());
-  QOR_FLAG(TarvoPalace, story_flags_, 1u << 5);
-  QOR_FLAG(DoskelCapturedAtPalace, story_flags_, 1u << 6);
-  QOR_FLAG(ImsaPalace, story_flags_, 1u << 7);
-  QOR_FLAG(GrummalPalace, story_flags_, 1u << 8);
-  QOR_FLAG(VantorPickup, story_flags_, 1u << 9);
-  QOR_FLAG(VantorToTarvoFinalBattle, story_flags_, 1u << 10);
-  QOR_FLAG(VantorToEmperorFinalBattle, story_flags_, 1u << 11);
+  QOR_FLAG(TarvoZelvothRequired, story_flags_, 1u << 0, Hooked());
+  QOR_FLAG(TarvoZelvoth, story_flags_, 1u << 2, Posts<UiNotif221>(), Hooked());
+  QOR_FLAG(TarvoPalace, story_flags_, 1u << 5, Hooked());
+  QOR_FLAG(DoskelCapturedAtPalace, story_flags_, 1u << 6, Hooked());
+  QOR_FLAG(ImsaPalace, story_flags_, 1u << 7, Hooked());
+  QOR_FLAG(GrummalPalace, story_flags_, 1u << 8, Hooked());
+  QOR_FLAG(VantorPickup, story_flags_, 1u << 9, Hooked());
+  QOR_FLAG(VantorToTarvoFinalBattle, story_flags_, 1u << 10, Hooked());
+  QOR_FLAG(VantorToEmperorFinalBattle, story_flags_, 1u << 11, Hooked());
   QOR_FLAG(FinalBattleReady, story_flags_, 1u << 12);
-  QOR_FLAG(FinalBattle, story_flags_, 1u << 13, Posts<UiNotif220>());
+  QOR_FLAG(FinalBattle, story_flags_, 1u << 13, Posts<UiNotif220>(), Hooked());
   QOR_FLAG(BountyHuntersActive, story_flags_, 1u << 14, Hooked());
   QOR_END_PROPERTIES();
   uint32_t GetStoryFlags() const { return story_flags_; }
+  // The story's hooks (story_triggers.cpp): each acts on the rise of its flag only. The pulsed flags start
+  // a story mission or a journey; the Zelvoth requirement stops its timer; Doskel held at the palace stops
+  // the bounty hunts and shows him to side 1; FinalBattle fights the final battle.
+  virtual int32_t OnTarvoZelvothRequiredChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnTarvoZelvothChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnTarvoPalaceChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnDoskelCapturedAtPalaceChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnImsaPalaceChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnGrummalPalaceChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVantorPickupChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVantorToTarvoFinalBattleChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnVantorToEmperorFinalBattleChanged(int32_t flag, const NotifyContext& ctx);
+  virtual int32_t OnFinalBattleChanged(int32_t flag, const NotifyContext& ctx);
   // Switches the bounty timer with the flag.
   virtual int32_t OnBountyHuntersActiveChanged(int32_t flag, const NotifyContext& ctx);
 
@@ -222,9 +242,27 @@ class MissionMgr : public GameObj, public MissionChangeReceiver, public MissionM
   int32_t OnRoleResignRequest(ObjectKey key, int32_t flag, const NotifyContext& ctx);
   int32_t OnRoleOnMissionChanged(ObjectKey key, int32_t flag, const NotifyContext& ctx);
 
-  // ---- the story ----
-  // The story's checks after a change that concerns one of its characters.
+  // ---- the story (story_triggers.cpp) ----
+  // The story's ten checks in order, after a change that concerns one of its characters; 1 only when every
+  // check answered 1. Each check recomputes or pulses its flag and answers 0 only when a lookup it needs
+  // failed, leaving its flag as it was.
   int32_t RunStoryChecks(const NotifyContext& ctx);
+  int32_t CheckDoskelCapturedAtPalace(const NotifyContext& ctx);
+  // Cleared for good once the final battle was fought.
+  int32_t CheckFinalBattleReady(const NotifyContext& ctx);
+  int32_t CheckTarvoZelvoth(const NotifyContext& ctx);
+  // With Doskel held at the palace, Tarvo is sent there; a Zelvoth training waiting at its place is broken
+  // off first, so that a later check finds him free.
+  int32_t CheckTarvoPalace(const NotifyContext& ctx);
+  int32_t CheckImsaPalace(const NotifyContext& ctx);
+  int32_t CheckGrummalPalace(const NotifyContext& ctx);
+  // With the heroes all prisoners and a captive of side 2 at the palace, Vantor goes to collect them; busy
+  // on another mission, he is asked to resign from it.
+  int32_t CheckVantorPickup(const NotifyContext& ctx);
+  int32_t CheckVantorToTarvoFinalBattle(const NotifyContext& ctx);
+  int32_t CheckVantorToEmperorFinalBattle(const NotifyContext& ctx);
+  int32_t CheckFinalBattle(const NotifyContext& ctx);
+  // The six characters the story follows: Imsa, Tarvo, Doskel, the Emperor, Vantor and Grummal.
   static int32_t IsStoryCharacterKey(ObjectKey key);
 
   // ---- where members travel from and return to ----

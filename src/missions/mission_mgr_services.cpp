@@ -41,8 +41,6 @@ constexpr int32_t kTarvoInjuryReason = 10;
 // Places a role falls back to when nothing better takes it: the home systems of the two sides.
 constexpr ObjectKey kSide1Home = ObjectKey(0x92000121);
 constexpr ObjectKey kSide2Home = ObjectKey(0x90000109);
-constexpr ObjectKey kPalaceContainer = ObjectKey(0x98000481);
-constexpr ObjectKey kGrummalKey = ObjectKey(0x38000343);
 constexpr TypeCodeRange kSystems{0x90, 0x98};
 constexpr TypeCodeRange kSpecialForces{0x3C, 0x40};
 // Passes of an evacuation beyond one per role found adrift: a guard, never reached by a sound game.
@@ -430,7 +428,7 @@ int32_t MissionMgr::FindReturnDestination(const Role& role, int32_t flag, Object
   if (ok && verdict.IsRefused()) *out = ObjectKey::Null();
   const ObjectKey mission_key = role.GetMissionKey();
   if (mission_key.IsValid() && mission_key.GetTypeCode() == mission_kind::kBounty) {
-    *out = kPalaceContainer;
+    *out = mission_key::kPalaceContainer;
     ok = 1;
   }
   return ok;
@@ -520,18 +518,5 @@ int32_t MissionMgr::InjureTarvoAfterDefeat(const NotifyContext& ctx) {
   RollMissionDuration6152(injury);
   return tarvo->AddInjury(injury, kTarvoInjuryReason, ctx);
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// The story
-
-int32_t MissionMgr::IsStoryCharacterKey(ObjectKey key) {
-  return key == kImsaKey || key == kTarvoKey || key == kDoskelKey || key == kMajorChar34Key ||
-                 key == kMajorChar35Key || key == kGrummalKey
-             ? 1
-             : 0;
-}
-
-// The story arcs' triggers are not part of the game yet: there is nothing to check.
-int32_t MissionMgr::RunStoryChecks(const NotifyContext&) { return 1; }
 
 }  // namespace qor

@@ -40,7 +40,7 @@ void PrintTo(const Digest& digest, std::ostream* out) {
 
 // The campaign after set-up and after the events of its first 30 days, by either way of running it.
 constexpr Digest kSetUp{0x2e73b5d5u, 0x6b3781e9u, 918935u};
-constexpr Digest kMonth{0xabc2f8adu, 0xfd81c943u, 918675u};
+constexpr Digest kMonth{0x524ab06au, 0x2e6225ffu, 918675u};
 
 Digest DigestOf(const GameRoot& root) {
   Digest digest;
@@ -117,7 +117,7 @@ TEST(CampaignGoldenTest, TheLargestCampaignThroughTheStepDriverEqualsThePumpsMon
   EXPECT_EQ(set_up, kSetUp);
   EXPECT_EQ(month, kMonth);
   EXPECT_EQ(steps, 58);
-  EXPECT_EQ(state, 0xddedf098u);
+  EXPECT_EQ(state, 0xa8fe04bcu);
 }
 
 }  // namespace

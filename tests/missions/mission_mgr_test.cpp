@@ -170,9 +170,10 @@ TEST_F(MissionMgrTest, ANewManagerRunsBothStoryTimersAndRefusesEveryOrder) {
   EXPECT_EQ(manager_->GetStoryFlags(), 1u << 14);
   EXPECT_EQ(manager_->GetZelvothTimer()->IsActive(), 1);
   EXPECT_EQ(manager_->GetBountyTimer()->IsActive(), 1);
-  // The Zelvoth timer's step makes the Zelvoth mission required.
+  // The Zelvoth timer's step makes the Zelvoth mission required, once: the timer stops.
   ASSERT_EQ(manager_->RequireZelvoth(kCtx), 1);
   EXPECT_EQ(manager_->GetTarvoZelvothRequired(), 1);
+  EXPECT_EQ(manager_->GetZelvothTimer()->IsActive(), 0);
   // Clearing the bounty hunters' flag stops their timer.
   ASSERT_EQ(manager_->SetBountyHuntersActive(0, kCtx), 1);
   EXPECT_EQ(manager_->GetBountyTimer()->IsActive(), 0);

@@ -183,7 +183,8 @@ const std::map<int32_t, int32_t> kGeneralParams = {
     {7761, 90}, {7762, -10}, {7764, 40}, {7765, 40}, {7766, 10}, {7767, 10},
 };
 
-std::string ParamLines(int32_t table_id, const std::map<int32_t, std::array<int32_t, 2>>& side_params) {
+std::string ParamLines(int32_t table_id, const std::map<int32_t, int32_t>& general_params,
+                       const std::map<int32_t, std::array<int32_t, 2>>& side_params) {
   const bool side = table_id == 61;
   std::set<int32_t> ids;
   for (const SyntheticParamRow& row : side ? SyntheticSideParamRows() : SyntheticGeneralParamRows()) {
@@ -193,9 +194,12 @@ std::string ParamLines(int32_t table_id, const std::map<int32_t, std::array<int3
     for (const auto& [id, values] : side_params) ids.insert(id);
   } else {
     for (const auto& [id, value] : kGeneralParams) ids.insert(id);
+    for (const auto& [id, value] : general_params) ids.insert(id);
   }
-  auto value_of = [&side_params](int32_t id, int32_t which, int32_t column) {
+  auto value_of = [&general_params, &side_params](int32_t id, int32_t which, int32_t column) {
     if (which == 0) {
+      const auto set = general_params.find(id);
+      if (set != general_params.end()) return set->second;
       const auto campaign = kGeneralParams.find(id);
       if (campaign != kGeneralParams.end()) return campaign->second;
     } else {
@@ -319,7 +323,7 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
           std::string(table.title) + ",SeedFamilyTableEntry\n" + table.columns + "\n****\n" + table.lines;
     }
     if (file.table_id == 60 || file.table_id == 61)
-      file.text = WithLines(file.text, ParamLines(file.table_id, data.side_params));
+      file.text = WithLines(file.text, ParamLines(file.table_id, data.general_params, data.side_params));
     const auto lines = data.table_lines.find(file.table_id);
     if (lines != data.table_lines.end()) file.text = WithLines(file.text, lines->second);
   }

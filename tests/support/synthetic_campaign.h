@@ -58,6 +58,8 @@ struct CampaignData {
   CampaignGalaxy galaxy = StandardCampaignGalaxy();
   // Table id -> the entry lines that replace the table's own (the header stays).
   std::map<int32_t, std::string> table_lines;
+  // General parameter id -> its value in every column, over the campaign's values.
+  std::map<int32_t, int32_t> general_params;
   // Side parameter id -> {side 1, side 2} in every column, over the campaign's values.
   std::map<int32_t, std::array<int32_t, 2>> side_params;
   // Seed list name string id -> the record lines that replace the list's own (the header stays).

@@ -87,7 +87,10 @@ RulesTablesBuilder CharacterMgrRules() {
       .SetGeneral(3076, kSeatLeadership)
       .SetGeneral(3077, kHeritageWoundVyre)
       .SetGeneral(3079, kHeritageWound)
-      .SetGeneral(3080, 0);
+      .SetGeneral(3080, 0)
+      // The story characters' gains from a withstood duel stay out of the encounter arithmetic.
+      .SetGeneral(param::kTarvoWithstoodExperience, 0)
+      .SetGeneral(param::kImsaWithstoodExperience, 0);
   for (int32_t id = 3072; id <= 3075; ++id) tables.SetGeneral(id, kGainShare);
   for (int32_t i = 0; i < 4; ++i) tables.SetGeneral(3084 + i, kGainBase[i]);
   // What the cruiser needs to be built.

@@ -135,6 +135,20 @@ inline constexpr int32_t kMissionNoTeam = 0x91;
 // A mission order names no kind, or a kind without a type record.
 inline constexpr int32_t kMissionNoKind = 0x92;
 inline constexpr int32_t kMissionKindUnknown = 0x93;
+// The story kinds: a member of another kind than the story kind takes (Tarvo, the palace's rescuers, the
+// bounty hunters, Vantor), a decoy or a captive among the members, an objective other than the kind's fixed
+// place, a palace order whose target is not the palace, and an order aimed at Doskel.
+inline constexpr int32_t kMissionStoryMemberNotTarvo = 0x07;
+inline constexpr int32_t kMissionStoryMemberDecoy = 0x08;
+inline constexpr int32_t kMissionStoryMemberCaptured = 0x09;
+inline constexpr int32_t kMissionStoryMemberNotRescuer = 0x0a;
+inline constexpr int32_t kMissionStoryMemberNotHunter = 0x0b;
+inline constexpr int32_t kMissionStoryMemberNotVantor = 0x0c;
+inline constexpr int32_t kMissionPalaceTargetElsewhere = 0x15;
+inline constexpr int32_t kMissionVacationObjectiveElsewhere = 0x2e;
+inline constexpr int32_t kMissionZelvothObjectiveElsewhere = 0x2f;
+inline constexpr int32_t kMissionStoryObjectiveDoskel = 0x30;
+inline constexpr int32_t kMissionPickupObjectiveElsewhere = 0x31;
 // A Velari training team too small to have a pupil.
 inline constexpr int32_t kMissionTeamTooSmall = 0x94;
 

@@ -77,6 +77,9 @@ inline constexpr int32_t kSeatOfPowerLeadership = 3076;
 inline constexpr int32_t kHeritageWoundVyre = 3077;
 inline constexpr int32_t kStoryCharacterGainBase = 3079;
 inline constexpr int32_t kStoryCharacterGainSpread = 3080;
+inline constexpr int32_t kFinalBattleReadyVyre = 3078;   // Tarvo's Vyre from which he can face the Emperor
+inline constexpr int32_t kTarvoWithstoodExperience = 3081;
+inline constexpr int32_t kImsaWithstoodExperience = 3082;
 
 // Mission odds.
 inline constexpr int32_t kMissionOdds12Offset = 3584;
@@ -121,6 +124,7 @@ inline constexpr int32_t kZelvothTimerSpread = 6147;
 inline constexpr int32_t kBountyTimerBase = 6148;
 inline constexpr int32_t kBountyTimerSpread = 6149;
 inline constexpr int32_t kBountyHuntPercent = 6150;
+inline constexpr int32_t kFinalBattleVyre = 6151;        // the Vyre that wins the final battle
 inline constexpr int32_t kLostBattleInjuryBase = 6152;
 inline constexpr int32_t kLostBattleInjurySpread = 6153;
 inline constexpr int32_t kPalaceScoreFirstDivisor = 6154;
@@ -139,6 +143,8 @@ inline constexpr int32_t kSabotageEspionageGain = 6165;
 inline constexpr int32_t kSabotageCombatGain = 6166;
 inline constexpr int32_t kOssSabotageEspionageGain = 6167;
 inline constexpr int32_t kOssSabotageCombatGain = 6168;
+inline constexpr int32_t kPalaceEspionageGain = 6169;
+inline constexpr int32_t kPalaceCombatGain = 6170;
 inline constexpr int32_t kResearchGainBase = 6171;
 inline constexpr int32_t kResearchGainSpread = 6172;
 inline constexpr int32_t kVyreTrainingGainPercent = 6173;
