@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include "minwin/host_audio_output.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {
@@ -33,6 +34,7 @@ uint32_t HostTicks() { return static_cast<uint32_t>(CurrentHostClock().Milliseco
 void PumpHostEvents() {
   WindowManager* manager = CurrentWindowManager();
   if (manager == nullptr) return;
+  CheckAudioOutput();
   if (manager->host_events != nullptr) manager->host_events->PumpEvents();
   // A pump entered from inside a multimedia timer's callback leaves the timers to the run in progress.
   if (!manager->mm_timers.running()) manager->mm_timers.RunDue();

@@ -24,6 +24,8 @@ namespace qor::minwin {
 
 struct Window;
 struct WindowClass;
+class AudioMixer;
+class HostAudioOutput;
 
 namespace mwgdi {
 class GdiState;
@@ -74,6 +76,10 @@ class WindowManager {
   HostClock* host_clock = nullptr;
   HostEventSource* host_events = nullptr;
   // --- end of message queue, timers, hooks, input state and the host side ---
+
+  // --- Sound --- (the output, which mixes on its threads, goes before the mixer; never null)
+  std::unique_ptr<AudioMixer> audio_mixer;
+  std::unique_ptr<HostAudioOutput> audio_output;
 
  private:
   std::thread::id ui_thread_;
