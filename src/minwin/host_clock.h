@@ -32,9 +32,10 @@ class HostEventSource {
 // cut to 32 bits. Every message time and window-timer tick is on this clock, in deterministic runs too.
 HostClock& CurrentHostClock();
 uint32_t HostTicks();
-// The installed host event source's pump, then the multimedia timers that are due.
+// The host pump (the installed host event source, else the host window), then the resize, the present and
+// the multimedia timers that are due.
 void PumpHostEvents();
-// Without a host event source the wait is a plain sleep on the host clock.
+// Without a host event source: the host window's wait, or a plain sleep on the host clock without a window.
 void WaitForHostEvents(uint32_t milliseconds);
 
 }  // namespace qor::minwin

@@ -39,6 +39,19 @@ struct InputState {
   POINT pointer{0, 0};                    // game-surface (screen) coordinates
   WindowRef last_under_pointer;
 
+  // The host side: keys (by SDL scan code) and buttons (left, right, other) held, to release on focus loss.
+  std::array<uint8_t, 512> host_keys{};
+  std::array<uint8_t, 3> host_buttons{};
+  POINT mapped{0, 0};  // the game point of the last host pointer event
+  bool mapped_known = false;
+  // The last press, for double clicks.
+  int32_t click_count = 0;
+  int32_t click_button = 0;
+  POINT click_point{0, 0};
+  uint32_t click_time = 0;
+  // An Enter that toggled fullscreen: its release is not the game's.
+  bool swallow_enter = false;
+
   // MK_ bits of the buttons held and of Shift and Control.
   int32_t KeyStateWord() const;
 };
@@ -55,6 +68,13 @@ void ResetKeyboardState();
 // When windows changed under the pointer since the last call, queues a pointer move for the window now
 // beneath it (unless a window has the capture or it is the same window).
 void RecheckPointerWindow();
+// What the host pump and the UI smoke harness queue as raw input. Buttons are 1 left, 2 right, 3 other; a
+// key is an SDL scan code, and one outside the key table queues nothing.
+void PostPointerMove(int32_t x, int32_t y);
+void PostPointerButton(int32_t button, bool down, uint32_t time_ms, int32_t x, int32_t y);
+void PostKeyEvent(int32_t scan_code, bool down, bool repeat);
+// Releases every host key and button held (focus loss, the start of a takeover).
+void ReleaseHeldInput();
 // Fills the event's MSG against the window tree of now; false discards the event (no target, a target that
 // died or is disabled, or a press a window ate).
 bool TranslateInputEvent(InputEvent* event);

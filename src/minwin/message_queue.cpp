@@ -11,6 +11,7 @@
 #include "minwin/message_hook.h"
 #include "minwin/message_trace.h"
 #include "minwin/module_cache.h"
+#include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
@@ -214,6 +215,7 @@ bool FetchMessage(MSG* msg, Window* filter_window, UINT min, UINT max, bool remo
   if (manager == nullptr || msg == nullptr) return false;
   MessageQueue& queue = manager->queue;
   RunPendingSends();
+  FlushPendingPaletteNotice();
   if (manager->nesting_depth > 0 && IsMessageTraceOn()) {
     char text[64];
     std::snprintf(text, sizeof text, "nested %s at depth %d", wait ? "GetMessage" : "PeekMessage",

@@ -7,6 +7,7 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin/user_services.h"
 
 namespace qor::minwin {
 namespace mwgdi {
@@ -287,7 +288,9 @@ UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* en
 UINT RealizePalette(HDC hdc) {
   mwgdi::Dc* dc = CheckDc(hdc);
   if (dc == nullptr) return GDI_ERROR;
-  return mwgdi::RealizeIntoSystemPalette(*dc);
+  const UINT changed = mwgdi::RealizeIntoSystemPalette(*dc);
+  if (changed != 0 && dc->memory == 0) BroadcastPaletteRealized(dc->window);
+  return changed;
 }
 
 UINT SetSystemPaletteUse(HDC hdc, UINT use) {

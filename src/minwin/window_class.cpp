@@ -1,11 +1,9 @@
-// Window classes: registration, lookup by name or atom, and the built-in tooltip class.
+// Window classes: registration, lookup by name or atom, and the registration of the built-in tooltip class.
 #include "minwin/window_class.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "minwin/default_window_proc.h"
-#include "minwin/win32_messages.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {
@@ -32,12 +30,6 @@ void StoreName(char (&out)[kNameCapacity], const char* name) {
 }
 
 }  // namespace
-
-LRESULT TooltipWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // A tooltip never takes the pointer: hit testing looks through it to the window beneath.
-  if (message == WM_NCHITTEST) return -1;
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
 
 ATOM WindowClassRegistry::Register(const WNDCLASSA* window_class) {
   if (window_class == nullptr || IsAtomArgument(window_class->lpszClassName)) return 0;

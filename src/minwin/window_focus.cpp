@@ -2,6 +2,7 @@
 #include "minwin/window_focus.h"
 
 #include "minwin/message_delivery.h"
+#include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
@@ -133,6 +134,7 @@ void ActivateWindow(Window* window, bool by_mouse) {
   } else {
     manager->active = window;
     CallWindowProcedure(window, WM_QUERYNEWPALETTE, 0, 0);
+    FlushPendingPaletteNotice();
     if (!manager->app_active) {
       manager->app_active = true;
       SendToTopLevelWindows(WM_ACTIVATEAPP, 1, 0);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "minwin/host_window.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
@@ -102,6 +103,8 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* window_
   WindowManager* manager = CurrentWindowManager();
   if (manager == nullptr) return 0;
   manager->classes.EnsureBuiltInClasses();
+  // Without a host the emulation runs on; the result is not needed here.
+  if (manager->open_host_window) EnsureHostWindow();
   WindowClass* window_class = manager->classes.Find(class_name);
   if (window_class == nullptr) return 0;
   Window* parent_record = LookupWindow(parent);

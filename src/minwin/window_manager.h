@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "minwin/host_clock.h"
+#include "minwin/host_window.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_hook.h"
 #include "minwin/message_queue.h"
 #include "minwin/message_trace.h"
 #include "minwin/multimedia_timer.h"
+#include "minwin/tooltip.h"
+#include "minwin/user_services.h"
 #include "minwin/window_class.h"
 #include "minwin/window_table.h"
 #include "minwin/window_timer.h"
@@ -75,6 +78,16 @@ class WindowManager {
   // Not owned; null: the host library's clock, and no host events.
   HostClock* host_clock = nullptr;
   HostEventSource* host_events = nullptr;
+  // Not owned; null: the host library's message box.
+  HostMessageBox* message_box = nullptr;
+  // CreateWindowExA and the cursor open the host window only when asked to: the program asks, and so do the
+  // tests that want a real host window; every other test runs without one.
+  bool open_host_window = false;
+  HostWindow host;
+  CursorState cursor;
+  CaretState caret;
+  PaletteNoticeState palette_notice;
+  TooltipRegistry tooltips;
   // --- end of message queue, timers, hooks, input state and the host side ---
 
   // --- Sound --- (the output, which mixes on its threads, goes before the mixer; never null)

@@ -23,9 +23,9 @@ TEST(ConfigStoreTest, PathComesFromTheVariableThenAppDataThenTheWorkingFolder) {
 }
 
 // Sets an environment variable for its lifetime and puts back what was there.
-class ScopedEnv {
+class ScopedEnvironment {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
@@ -35,15 +35,15 @@ class ScopedEnv {
       unsetenv(name);
     }
   }
-  ~ScopedEnv() {
+  ~ScopedEnvironment() {
     if (had_) {
       setenv(name_, old_.c_str(), 1);
     } else {
       unsetenv(name_);
     }
   }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
   const char* name_;
@@ -53,11 +53,11 @@ class ScopedEnv {
 
 TEST(ConfigStoreTest, PathReadsQorvessanConfigAndAppData) {
   {
-    ScopedEnv config("QORVESSAN_CONFIG", "");
-    ScopedEnv appdata("APPDATA", "C:\\Users\\me");
+    ScopedEnvironment config("QORVESSAN_CONFIG", "");
+    ScopedEnvironment appdata("APPDATA", "C:\\Users\\me");
     EXPECT_EQ(ResolveConfigPath(), "C:\\Users\\me\\Qorvessan\\config.ini");
   }
-  ScopedEnv config("QORVESSAN_CONFIG", "/etc/q.ini");
+  ScopedEnvironment config("QORVESSAN_CONFIG", "/etc/q.ini");
   EXPECT_EQ(ResolveConfigPath(), "/etc/q.ini");
 }
 

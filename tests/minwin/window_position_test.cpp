@@ -15,6 +15,7 @@ namespace {
 
 using test::kOptional;
 using test::kSent;
+using test::kLParam;
 using test::kWParam;
 using test::TakeSequence;
 
@@ -50,6 +51,7 @@ TEST_F(WindowPosition, MovingAShownWindowPaintsWhatItUncoveredThenTheWindowAndSe
       {below, WM_PAINT},
       {moved, WM_ERASEBKGND},
       {moved, WM_WINDOWPOSCHANGED},
+      {moved, WM_MOVE},   // the default procedure's answer to the change
       {moved, WM_PAINT},  // the window itself, through the update walk
   }));
   ASSERT_EQ(flags.size(), 1u);
@@ -78,6 +80,8 @@ TEST_F(WindowPosition, ResizingRecomputesTheClientAreaAndLeavesThePaintForLater)
       {window, WM_NCPAINT, kSent | kWParam, 1},
       {window, WM_ERASEBKGND},  // erased at once, painted later
       {window, WM_WINDOWPOSCHANGED},
+      {window, WM_MOVE},  // the client area moved and grew: the default procedure tells both
+      {window, WM_SIZE, kSent | kLParam, 0, (77 << 16) | 148},
   }));
   ASSERT_EQ(flags.size(), 1u);
   EXPECT_EQ(flags[0] & (SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE), 0u);
@@ -93,7 +97,7 @@ TEST_F(WindowPosition, NoSendChangingSkipsTheFirstNotification) {
   const HWND window = Create(0, {0, 0, 10, 10});
   recorder_.Clear();
   EXPECT_TRUE(SetWindowPos(window, HWND_TOP, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOSENDCHANGING));
-  EXPECT_TRUE(TakeSequence(recorder_, {{window, WM_WINDOWPOSCHANGED}}));
+  EXPECT_TRUE(TakeSequence(recorder_, {{window, WM_WINDOWPOSCHANGED}, {window, WM_MOVE}}));
 }
 
 TEST_F(WindowPosition, AProcedureCanKeepTheWindowInPlaceFromWindowPosChanging) {
@@ -137,6 +141,7 @@ TEST_F(WindowPosition, MovingAChildSendsChildActivateButShowingOneNeverActivates
       {child, WM_WINDOWPOSCHANGING},
       {child, WM_CHILDACTIVATE},
       {child, WM_WINDOWPOSCHANGED},
+      {child, WM_MOVE, kSent | kLParam, 0, (5 << 16) | 5},
   }));
   SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_SHOWWINDOW);
   EXPECT_EQ(GetActiveWindowRecord(), nullptr);

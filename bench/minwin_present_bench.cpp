@@ -1,0 +1,63 @@
+// PresentScreen on the offscreen host window with the software renderer: the palette conversion, the
+// overlays, the upload and the draw of one frame, at the 640-wide and the widest layout and render scales 1
+// to 4, with the window as large as the frame so the renderer copies it once. The surface stays as it is
+// (changing 0), or a little of it changes every frame, as with a ticking clock (changing 1).
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_video.h>
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "minwin/config_store.h"
+#include "minwin/host_window.h"
+#include "minwin/screen_presentation.h"
+#include "minwin/screen_surface.h"
+#include "minwin/window_manager.h"
+
+namespace {
+
+namespace mw = qor::minwin;
+
+void BM_PresentScreen(benchmark::State& state) {
+  const int32_t width = static_cast<int32_t>(state.range(0));
+  const int32_t scale = static_cast<int32_t>(state.range(1));
+  const bool changing = state.range(2) != 0;
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  mw::WindowManager manager;
+  mw::WindowManager* previous = mw::InstallWindowManager(&manager);
+  mw::ConfigStore config;
+  config.Set("renderer", "software");
+  config.Set("render_scale", std::to_string(scale));
+  config.Set("upscale_filter", "nearest");
+  mw::ConfigStore* previous_config = mw::InstallConfigStore(&config);
+  if (!mw::EnsureHostWindow()) {
+    state.SkipWithError("no offscreen host window");
+  } else {
+    SDL_SetWindowSize(mw::GetHostWindow(), width * scale, 480 * scale);
+    SDL_SyncWindow(mw::GetHostWindow());
+    mw::mwgdi::SetScreenWidth(width, 480);
+    mw::RefreshPresentGeometry();
+    mw::PresentScreen();
+    uint8_t tick = 0;
+    for (auto _ : state) {
+      const mw::mwgdi::Surface surface = mw::mwgdi::SetScreenScale(scale);
+      // A small part of the screen changes each frame.
+      if (changing) {
+        for (int32_t y = 0; y < 16 * scale; ++y) surface.pixels[static_cast<size_t>(y) * surface.pitch] = ++tick;
+      }
+      mw::PresentScreen();
+    }
+    state.SetItemsProcessed(state.iterations());
+  }
+  mw::DestroyHostWindow();
+  mw::InstallConfigStore(previous_config);
+  mw::InstallWindowManager(previous);
+}
+BENCHMARK(BM_PresentScreen)
+    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"width", "scale", "changing"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+
+}  // namespace

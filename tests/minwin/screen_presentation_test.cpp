@@ -1,0 +1,230 @@
+// Presentation on the offscreen host window: render scale, the sharp enlargement, palette changes, the caret
+// and screenshots, read back from the renderer.
+#include "minwin/screen_presentation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <SDL3/SDL_stdinc.h>
+
+#include "minwin/palette.h"
+#include "minwin/screen_surface.h"
+#include "minwin/user_services.h"
+#include "minwin/window_manager.h"
+#include "support/host_window_fixture.h"
+
+namespace qor::minwin {
+namespace {
+
+class PresentationTest : public test::HostWindowFixture {
+ protected:
+  void SetUp() override {
+    config_.Set("window_scale", "1");
+    ASSERT_TRUE(OpenHost());
+  }
+  void SetSystemColor(int index, uint32_t rgb) {
+    mwgdi::SystemPalette* palette = mwgdi::CurrentSystemPalette();
+    palette->colors[static_cast<size_t>(index)] = rgb;
+    ++palette->generation;
+  }
+  void Resize(int w, int h) {
+    SDL_SetWindowSize(GetHostWindow(), w, h);
+    SDL_SyncWindow(GetHostWindow());
+    RefreshPresentGeometry();
+  }
+
+  test::ScopedEnvironment scale_{"QOR_MINWIN_SCALE", nullptr};
+};
+
+TEST_F(PresentationTest, RenderScaleIsTakenOnlyWhenItIsExactlyOneToFour) {
+  Resize(2560, 1440);
+  struct Case {
+    const char* setting;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"2", 2}, Case{"4", 4}, Case{"5", 3}, Case{"2x", 3}, Case{"0", 3}, Case{"", 3}}) {
+    config_.Set("render_scale", c.setting);
+    EXPECT_EQ(GetRenderScale(), c.expected) << '"' << c.setting << '"';
+  }
+}
+
+TEST_F(PresentationTest, RenderScaleTwoPresents1280By960Frames) {
+  config_.Set("render_scale", "2");
+  PresentScreen();
+  EXPECT_EQ(manager_->host.frame_texture_width, 1280);
+  EXPECT_EQ(manager_->host.frame_texture_height, 960);
+  EXPECT_EQ(manager_->host.effective_scale, 2);
+}
+
+TEST_F(PresentationTest, SharpEnlargesAScaleOneFrameByTheCeilingOfThePresentFactor) {
+  config_.Set("render_scale", "1");
+  Resize(1440, 1080);
+  PresentScreen();
+  EXPECT_EQ(manager_->host.sharp_width, 1920);  // ceil(1440 / 640) = 3
+  EXPECT_EQ(manager_->host.sharp_height, 1440);
+  config_.Set("upscale_filter", "nearest");
+  manager_->host.sharp_width = 0;
+  PresentScreen();
+  EXPECT_EQ(manager_->host.sharp_width, 0);  // no enlargement
+}
+
+TEST_F(PresentationTest, APaletteChangeAloneChangesThePicture) {
+  SetSystemColor(0, 0xFF0000);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(100, 100), 0xFF0000u);
+  SetSystemColor(0, 0x00FF00);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(100, 100), 0x00FF00u);
+}
+
+TEST_F(PresentationTest, ACaretBlinksOnA1060MsCycleAndIsDrawnOnlyWhereNotCovered) {
+  SetSystemColor(0, 0x000000);
+  const HWND below = Create(WS_VISIBLE, {0, 0, 200, 200});
+  Create(WS_VISIBLE, {50, 0, 200, 200});  // covers the right half of the caret
+  ASSERT_TRUE(CreateCaret(below, 0, 20, 10));
+  SetCaretPos(40, 10);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(45, 12), 0x000000u);  // created hidden
+  ShowCaret(below);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(45, 12), 0xFFFFFFu);
+  EXPECT_EQ(OutputPixel(55, 12), 0x000000u);  // under the window above
+  clock_.AdvanceMilliseconds(530);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(45, 12), 0x000000u);
+  clock_.AdvanceMilliseconds(530);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(45, 12), 0xFFFFFFu);
+  clock_.AdvanceMilliseconds(300);
+  SetCaretPos(40, 10);  // restarts in the visible half
+  clock_.AdvanceMilliseconds(300);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(45, 12), 0xFFFFFFu);
+}
+
+TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / "wh-screenshots-test";
+  std::filesystem::remove_all(home);
+  // SDL reads the environment it copied at start-up.
+  SDL_Environment* environment = SDL_GetEnvironment();
+  const char* old_data = SDL_GetEnvironmentVariable(environment, "XDG_DATA_HOME");
+  const bool had_data = old_data != nullptr;
+  const std::string saved_data = had_data ? old_data : "";
+  SDL_SetEnvironmentVariable(environment, "XDG_DATA_HOME", home.c_str(), true);
+  test::ScopedEnvironment fixed("QOR_SCREENSHOT_PATH", nullptr);
+  PushKey(SDL_SCANCODE_F12, true);
+  PushKey(SDL_SCANCODE_F12, false);
+  PushKey(SDL_SCANCODE_F12, true);
+  PresentScreen();
+  const std::filesystem::path folder = home / "Qorvessan" / "KelvorathQorvessan" / "screenshots";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(screenshot-\d{8}-\d{6}-00\.bmp)"))) << names[0];
+  SDL_Surface* shot = SDL_LoadBMP((folder / names[0]).c_str());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, 640);
+  SDL_DestroySurface(shot);
+  std::filesystem::remove_all(home);
+  if (had_data) {
+    SDL_SetEnvironmentVariable(environment, "XDG_DATA_HOME", saved_data.c_str(), true);
+  } else {
+    SDL_UnsetEnvironmentVariable(environment, "XDG_DATA_HOME");
+  }
+}
+
+TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows) {
+  config_.Set("render_scale", "1");
+  config_.Set("upscale_filter", "nearest");
+  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+  const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
+  ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
+  ShowCaret(window);
+  uint32_t seed = 12345;  // a fixed sequence of small changes
+  auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
+  for (int frame = 0; frame < 6; ++frame) {
+    const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+    for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
+    SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
+    if (frame == 3) SetSystemColor(7, 0x123456);
+    PresentScreen();
+    SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+    ASSERT_NE(shown, nullptr);
+    const std::vector<RECT> caret = CaretDrawArea();
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[y * 640 + x]];
+        for (const RECT& r : caret) {
+          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) expected ^= 0xFFFFFF;
+        }
+        uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+        SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
+        if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
+      }
+    }
+    SDL_DestroySurface(shown);
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+}
+
+TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "wh-unchanged.bmp";
+  std::filesystem::remove(path);
+  PresentScreen();
+  PresentScreen();
+  test::ScopedEnvironment fixed("QOR_SCREENSHOT_PATH", path.c_str());
+  ASSERT_TRUE(RequestScreenshot());
+  EXPECT_FALSE(RequestScreenshot());  // one is pending already
+  PresentScreen();
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  std::filesystem::remove(path);
+}
+
+class OutlineTraceTest : public test::HostWindowFixture {
+ protected:
+  test::ScopedEnvironment trace_{"QOR_MINWIN_TRACE", "outlines"};
+};
+
+TEST_F(OutlineTraceTest, EachWindowIsFramedInTheColourOfItsDepth) {
+  config_.Set("window_scale", "1");
+  ASSERT_TRUE(OpenHost());
+  const HWND parent = Create(WS_VISIBLE, {10, 10, 210, 110});
+  Create(WS_CHILD | WS_VISIBLE, {20, 20, 70, 70}, parent);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(10, 50), 0xFF0000u);  // the top-level window's left edge
+  EXPECT_EQ(OutputPixel(30, 50), 0x00FF00u);  // its child's left edge (client origin 10 + 20)
+  EXPECT_EQ(OutputPixel(60, 50), 0x000000u);
+}
+
+TEST(ScreenshotNameTest, TheFirstFreeCounterIsTaken) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wh-screenshot-names";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(std::filesystem::path(NextScreenshotPath(folder, "20260101-120000")).filename(),
+            "screenshot-20260101-120000-00.bmp");
+  std::ofstream(folder / "screenshot-20260101-120000-00.bmp") << "x";
+  EXPECT_EQ(std::filesystem::path(NextScreenshotPath(folder, "20260101-120000")).filename(),
+            "screenshot-20260101-120000-01.bmp");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(PresentationTest, FramesOfAWrongSizeAreNotPresentedAndBadSavesFail) {
+  std::vector<uint32_t> green(640 * 480, 0xFF00FF00);
+  PresentFrame(green.data(), 640, 480);
+  std::vector<uint32_t> frame(700 * 480, 0xFFFF0000);
+  PresentFrame(frame.data(), 700, 480);
+  PresentFrame(frame.data(), 640, 481);
+  EXPECT_EQ(OutputPixel(10, 10), 0x00FF00u);
+  EXPECT_FALSE(SavePixelsBmp(nullptr, 2, 2, "/tmp/x.bmp"));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 0, 2, "/tmp/x.bmp"));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, ""));
+  EXPECT_FALSE(SaveRenderTargetBmp(nullptr));
+}
+
+}  // namespace
+}  // namespace qor::minwin
