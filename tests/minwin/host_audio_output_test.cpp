@@ -56,6 +56,14 @@ class SteppedAudioClock : public HostClock {
   std::atomic<bool> parked_{false};
 };
 
+// What the start-up wiring hands the movie decoder.
+MovieGetDcFunction g_movie_get_dc = nullptr;
+MovieReleaseDcFunction g_movie_release_dc = nullptr;
+void RecordMovieHooks(MovieGetDcFunction get_dc, MovieReleaseDcFunction release_dc) {
+  g_movie_get_dc = get_dc;
+  g_movie_release_dc = release_dc;
+}
+
 class HostAudioOutputTest : public ::testing::Test {
  protected:
   HostAudioOutputTest() {
@@ -142,7 +150,9 @@ TEST_F(HostAudioOutputTest, AnUnwritableCapturePathIsReportedAndTheDeviceIsUsedI
 TEST_F(HostAudioOutputTest, AStalledDeviceIsReopenedByTheWatchdog) {
   test::ScopedEnvironment capture("QOR_AUDIO_CAPTURE", nullptr);
   config_.Set("audio_buffer", "512");
-  InstallAudioStartHook();
+  ConnectMediaHooks(&RecordMovieHooks);
+  EXPECT_EQ(g_movie_get_dc, &MovieGetDC);
+  EXPECT_EQ(g_movie_release_dc, &MovieReleaseDC);
   IDirectSound* first = nullptr;
   IDirectSound* second = nullptr;
   ASSERT_EQ(DirectSoundCreate(nullptr, &first, nullptr), S_OK);
@@ -168,6 +178,42 @@ TEST_F(HostAudioOutputTest, AStalledDeviceIsReopenedByTheWatchdog) {
   clock_.Advance(1000000000ull);
   CheckAudioOutput();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(HostAudioOutputTest, WithoutADeviceThePacingThreadPlaysBuffersToTheirEndAndTheWatchdogRetries) {
+  test::ScopedEnvironment capture("QOR_AUDIO_CAPTURE", nullptr);
+  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "no-such-driver");
+  std::atomic<int> stops{0};
+  manager_->audio_mixer->SetEventSignalHook([&](uint64_t event) {
+    if (event == 5) ++stops;
+  });
+  // A tenth of a second of mono sound.
+  MixerVoice* voice = MixerVoice::Create(*manager_->audio_mixer, {1, 16, 22050}, 2 * 2205);
+  const MixerVoice::Notification stop{MixerVoice::kStopOffset, 5};
+  voice->SetNotifications(&stop, 1);
+  voice->Play(false);
+  clock_.set_limit(SteppedAudioClock::kStart + 200000000ull);
+
+  testing::internal::CaptureStderr();
+  output().Start();
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("minwin: audio unavailable ("), std::string::npos) << errors;
+  EXPECT_NE(errors.find("); the game runs silent\n"), std::string::npos) << errors;
+  EXPECT_FALSE(output().device_open());
+  ASSERT_TRUE(output().pacing());
+  ASSERT_TRUE(clock_.WaitUntilParked());
+  EXPECT_FALSE(voice->IsPlaying());
+  EXPECT_EQ(stops.load(), 1);
+
+  // Every 3 s the watchdog tries the device again, says so, and goes back to pacing.
+  clock_.Advance(3000000000ull);
+  testing::internal::CaptureStderr();
+  CheckAudioOutput();
+  errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("minwin: audio unavailable ("), std::string::npos) << errors;
+  EXPECT_TRUE(output().pacing());
+  output().StopPacing();
+  voice->Destroy();
 }
 
 }  // namespace
