@@ -215,11 +215,33 @@ void RunAudioStartHook() {
   if (AudioMixer* mixer = GetAudioMixer()) mixer->RunStartHook();
 }
 
-// ---- Voices ----
+// ---- Sources ----
 
-std::unique_lock<std::mutex> MixerVoice::Guard() const {
+std::unique_lock<std::mutex> MixerSource::Guard() const {
   return mixer_ != nullptr ? std::unique_lock(mixer_->lock_) : std::unique_lock<std::mutex>();
 }
+
+void MixerSource::SetVolume(int32_t hundredths) {
+  auto guard = Guard();
+  volume_ = hundredths;
+}
+
+void MixerSource::SetPan(int32_t hundredths) {
+  auto guard = Guard();
+  pan_ = hundredths;
+}
+
+int32_t MixerSource::volume() const {
+  auto guard = Guard();
+  return volume_;
+}
+
+int32_t MixerSource::pan() const {
+  auto guard = Guard();
+  return pan_;
+}
+
+// ---- Voices ----
 
 void MixerVoice::Register(AudioMixer& mixer) {
   std::lock_guard guard(mixer.lock_);
@@ -314,16 +336,6 @@ bool MixerVoice::SetPosition(uint32_t offset) {
   return true;
 }
 
-void MixerVoice::SetVolume(int32_t hundredths) {
-  auto guard = Guard();
-  volume_ = hundredths;
-}
-
-void MixerVoice::SetPan(int32_t hundredths) {
-  auto guard = Guard();
-  pan_ = hundredths;
-}
-
 void MixerVoice::SetFrequency(int32_t hertz) {
   auto guard = Guard();
   frequency_override_ = hertz == format_.sample_rate ? 0 : hertz;
@@ -341,26 +353,12 @@ std::pair<MixerVoice::Region, MixerVoice::Region> MixerVoice::LockRegion(uint32_
   return {{base + offset, size_ - offset}, {base, static_cast<uint32_t>(end - size_)}};
 }
 
-int32_t MixerVoice::volume() const {
-  auto guard = Guard();
-  return volume_;
-}
-
-int32_t MixerVoice::pan() const {
-  auto guard = Guard();
-  return pan_;
-}
-
 int32_t MixerVoice::frequency_override() const {
   auto guard = Guard();
   return frequency_override_;
 }
 
 // ---- Streams ----
-
-std::unique_lock<std::mutex> MixerStream::Guard() const {
-  return mixer_ != nullptr ? std::unique_lock(mixer_->lock_) : std::unique_lock<std::mutex>();
-}
 
 MixerStream* MixerStream::Create(AudioMixer& mixer, AudioFormat format) {
   auto* stream = new MixerStream();
@@ -388,16 +386,6 @@ void MixerStream::Clear() {
   auto guard = Guard();
   queue_.clear();
   position_ = 0;
-}
-
-void MixerStream::SetVolume(int32_t hundredths) {
-  auto guard = Guard();
-  volume_ = hundredths;
-}
-
-void MixerStream::SetPan(int32_t hundredths) {
-  auto guard = Guard();
-  pan_ = hundredths;
 }
 
 size_t MixerStream::queued_bytes() const {

@@ -58,6 +58,7 @@ class AudioMixer {
   void RunStartHook();
 
  private:
+  friend class MixerSource;
   friend class MixerVoice;
   friend class MixerStream;
 
@@ -81,9 +82,32 @@ void SetAudioEventSignalHook(AudioEventSignalHook hook);
 void SetAudioStartHook(AudioStartHook hook);
 void RunAudioStartHook();
 
+// What voices and streams share: their format, read position, volume and pan, under the mixer lock.
+class MixerSource {
+ public:
+  void SetVolume(int32_t hundredths);
+  void SetPan(int32_t hundredths);
+  int32_t volume() const;
+  int32_t pan() const;
+  const AudioFormat& format() const { return format_; }
+
+ protected:
+  friend class AudioMixer;
+  MixerSource() = default;
+  ~MixerSource() = default;
+  // The mixer lock; none for a source whose mixer has gone.
+  std::unique_lock<std::mutex> Guard() const;
+
+  AudioMixer* mixer_ = nullptr;
+  AudioFormat format_;
+  uint64_t position_ = 0;  // frames, 32.32 fixed point
+  int32_t volume_ = 0;
+  int32_t pan_ = 0;
+};
+
 // A fixed block of PCM played once or looped, with volume, pan, frequency and position notifications.
 // Made and freed through Create/Duplicate and Destroy; everything but LockRegion takes the mixer lock.
-class MixerVoice {
+class MixerVoice : public MixerSource {
  public:
   // offset is a byte offset within the data, or kStopOffset for "when the voice stops".
   struct Notification {
@@ -117,8 +141,6 @@ class MixerVoice {
   Positions GetPositions() const;
   // False, with nothing changed, for an offset not inside the data.
   bool SetPosition(uint32_t offset);
-  void SetVolume(int32_t hundredths);
-  void SetPan(int32_t hundredths);
   // The base rate, or 0, plays at the base rate.
   void SetFrequency(int32_t hertz);
   void SetNotifications(const Notification* notifications, size_t count);
@@ -126,11 +148,8 @@ class MixerVoice {
   // callers stay inside the data and clear of the play position, as DirectSound's Lock asks.
   std::pair<Region, Region> LockRegion(uint32_t offset, uint32_t length);
 
-  const AudioFormat& format() const { return format_; }
   uint32_t size() const { return size_; }
   uint8_t* data() { return data_->data(); }
-  int32_t volume() const;
-  int32_t pan() const;
   // 0 when playing at the base rate.
   int32_t frequency_override() const;
 
@@ -138,25 +157,19 @@ class MixerVoice {
   friend class AudioMixer;
   MixerVoice() = default;
   ~MixerVoice() = default;
-  std::unique_lock<std::mutex> Guard() const;
   void Register(AudioMixer& mixer);
   void CollectStopEvents(std::vector<uint64_t>& events) const;
 
-  AudioMixer* mixer_ = nullptr;
-  AudioFormat format_;
   uint32_t size_ = 0;
   std::shared_ptr<std::vector<uint8_t>> data_;
   bool playing_ = false;
   bool looping_ = false;
-  uint64_t position_ = 0;  // frames, 32.32 fixed point
-  int32_t volume_ = 0;
-  int32_t pan_ = 0;
   int32_t frequency_override_ = 0;
   std::vector<Notification> notifications_;
 };
 
 // A queue of PCM bytes appended as they are decoded and played as they come.
-class MixerStream {
+class MixerStream : public MixerSource {
  public:
   static MixerStream* Create(AudioMixer& mixer, AudioFormat format);
   void Destroy();
@@ -164,8 +177,6 @@ class MixerStream {
   void Append(const uint8_t* bytes, size_t count);
   // Empties the queue; what is appended next plays from its first byte.
   void Clear();
-  void SetVolume(int32_t hundredths);
-  void SetPan(int32_t hundredths);
   // Bytes still held: what is queued minus what compaction has dropped from the front.
   size_t queued_bytes() const;
 
@@ -173,14 +184,8 @@ class MixerStream {
   friend class AudioMixer;
   MixerStream() = default;
   ~MixerStream() = default;
-  std::unique_lock<std::mutex> Guard() const;
 
-  AudioMixer* mixer_ = nullptr;
-  AudioFormat format_;
-  std::vector<uint8_t> queue_;
-  uint64_t position_ = 0;  // frames from the front of the queue, 32.32 fixed point
-  int32_t volume_ = 0;
-  int32_t pan_ = 0;
+  std::vector<uint8_t> queue_;  // the position counts frames from its front
 };
 
 }  // namespace qor::minwin
