@@ -155,8 +155,14 @@ TEST_F(HostAudioOutputTest, AStalledDeviceIsReopenedByTheWatchdog) {
   EXPECT_EQ(g_movie_release_dc, &MovieReleaseDC);
   IDirectSound* first = nullptr;
   IDirectSound* second = nullptr;
-  ASSERT_EQ(DirectSoundCreate(nullptr, &first, nullptr), S_OK);
+  {
+    test::ScopedEnvironment trace("QOR_MINWIN_TRACE", "1");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(DirectSoundCreate(nullptr, &first, nullptr), S_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "minwin: audio driver dummy, buffer 512 frames\n");
+  }
   ASSERT_TRUE(output().device_open());
+  EXPECT_STREQ(SDL_GetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES), "512");
   SDL_AudioStream* stream = output().stream();
   // A second device object does not start a second output.
   ASSERT_EQ(DirectSoundCreate(nullptr, &second, nullptr), S_OK);
