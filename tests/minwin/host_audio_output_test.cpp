@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace qor::minwin {
 namespace {
 
 // A clock safe to read from the audio threads. A sleep moves time on at once, but never past the limit:
-// there the sleeper parks (a short real wait) until the limit moves or it is stopped.
+// there the sleeper parks (a short real wait, counted) until the limit moves or it is stopped.
 class SteppedAudioClock : public HostClock {
  public:
   static constexpr uint64_t kStart = 10 * 1000000000ull;
@@ -32,28 +33,31 @@ class SteppedAudioClock : public HostClock {
   uint64_t Nanoseconds() override { return now_.load(); }
   void SleepNanoseconds(uint64_t nanoseconds) override {
     const uint64_t limit = limit_.load();
-    const uint64_t now = now_.load();
+    uint64_t now = now_.load();
     if (now + nanoseconds <= limit) {
-      now_.store(now + nanoseconds);
+      now_.compare_exchange_strong(now, now + nanoseconds);
       return;
     }
-    now_.store(std::max(now, limit));
-    parked_.store(true);
+    // Only up to the limit, and never over a time the test moved on meanwhile.
+    if (now < limit) now_.compare_exchange_strong(now, limit);
+    ++parks_;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Advance(uint64_t nanoseconds) { now_.fetch_add(nanoseconds); }
   void set_limit(uint64_t limit) { limit_.store(limit); }
-  // Waits (a few seconds at most) until a sleeper has reached the limit.
-  bool WaitUntilParked() {
-    for (int i = 0; i < 5000 && !parked_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return parked_.load();
+  int parks() const { return parks_.load(); }
+  // Waits (a few seconds at most) until the sleepers have parked `count` times in all. A park in
+  // progress when the clock moves may still be on the old time, so a test waits for two parks after.
+  bool WaitForParks(int count) {
+    for (int i = 0; i < 5000 && parks_.load() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return parks_.load() >= count;
   }
 
  private:
   std::atomic<uint64_t> now_{kStart};
   std::atomic<uint64_t> limit_{kStart};
-  std::atomic<bool> parked_{false};
+  std::atomic<int> parks_{0};
 };
 
 // What the start-up wiring hands the movie decoder.
@@ -118,10 +122,16 @@ TEST_F(HostAudioOutputTest, CaptureOpensNoDeviceAndOneSecondWritesOneSecondOfFra
   EXPECT_TRUE(output().capturing());
   EXPECT_FALSE(output().device_open());
   EXPECT_TRUE(output().pacing());
-  ASSERT_TRUE(clock_.WaitUntilParked());
+  ASSERT_TRUE(clock_.WaitForParks(1));
+  // A stall of five seconds starts the schedule anew: one block, not five seconds of catching up.
+  const int parks = clock_.parks();
+  clock_.Advance(5000000000ull);
+  ASSERT_TRUE(clock_.WaitForParks(parks + 2));
   output().StopPacing();
 
-  const std::vector<unsigned char> bytes = dir.Read("capture.raw");
+  std::vector<unsigned char> bytes = dir.Read("capture.raw");
+  ASSERT_EQ(bytes.size(), 45u * 4096u);
+  bytes.resize(44u * 4096u);
   // Blocks due at or before one second: 44 of 1024 frames, within one block of 44100 frames.
   EXPECT_EQ(bytes.size(), 44u * 4096u);
   EXPECT_LE(bytes.size(), 44100u * 4 + 4096);
@@ -133,6 +143,14 @@ TEST_F(HostAudioOutputTest, CaptureOpensNoDeviceAndOneSecondWritesOneSecondOfFra
   output().Check();
   EXPECT_FALSE(output().pacing());
   voice->Destroy();
+}
+
+TEST(AudioThreadExceptionTest, AnEscapedExceptionIsNamedWithItsThreadAndEndsTheProcess) {
+  const std::runtime_error error("mixer exploded");
+  EXPECT_DEATH(ReportEscapedException("SDL audio pacing thread", &error),
+               "minwin: exception escaped SDL audio pacing thread: mixer exploded");
+  EXPECT_DEATH(ReportEscapedException("SDL audio stream callback", nullptr),
+               "minwin: unknown exception escaped SDL audio stream callback");
 }
 
 TEST_F(HostAudioOutputTest, AnUnwritableCapturePathIsReportedAndTheDeviceIsUsedInstead) {
@@ -207,7 +225,7 @@ TEST_F(HostAudioOutputTest, WithoutADeviceThePacingThreadPlaysBuffersToTheirEndA
   EXPECT_NE(errors.find("); the game runs silent\n"), std::string::npos) << errors;
   EXPECT_FALSE(output().device_open());
   ASSERT_TRUE(output().pacing());
-  ASSERT_TRUE(clock_.WaitUntilParked());
+  ASSERT_TRUE(clock_.WaitForParks(1));
   EXPECT_FALSE(voice->IsPlaying());
   EXPECT_EQ(stops.load(), 1);
 
