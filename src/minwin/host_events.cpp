@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "minwin/host_audio_output.h"
 #include "minwin/host_clock.h"
 #include "minwin/host_window.h"
 #include "minwin/input_state.h"
@@ -190,6 +191,7 @@ void HandleHostEvent(const SDL_Event& event) {
 void PumpHostEvents() {
   WindowManager* manager = CurrentWindowManager();
   if (manager == nullptr) return;
+  CheckAudioOutput();
   HostWindow& host = manager->host;
   if (manager->host_events != nullptr) {
     manager->host_events->PumpEvents();

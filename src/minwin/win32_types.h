@@ -262,4 +262,53 @@ constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
 constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
 constexpr COLORREF PALETTERGB(BYTE red, BYTE green, BYTE blue) { return 0x02000000u | RGB(red, green, blue); }
 
+// --- COM and media (DirectSound, DirectDraw) ---
+using HANDLE = void*;
+using LPVOID = void*;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110);
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+  friend bool operator==(const GUID&, const GUID&) = default;
+};
+using IID = GUID;
+using REFIID = const IID&;
+static_assert(sizeof(GUID) == 16);
+
+inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IUnknown;
+struct IUnknownVtbl {
+  HRESULT (*QueryInterface)(IUnknown* self, REFIID iid, void** out);
+  ULONG (*AddRef)(IUnknown* self);
+  ULONG (*Release)(IUnknown* self);
+};
+struct IUnknown {
+  const IUnknownVtbl* lpVtbl;
+};
+
+// Packed as the wave format is everywhere: 18 bytes, cbSize last.
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+  WORD wFormatTag;
+  WORD nChannels;
+  DWORD nSamplesPerSec;
+  DWORD nAvgBytesPerSec;
+  WORD nBlockAlign;
+  WORD wBitsPerSample;
+  WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+inline constexpr WORD WAVE_FORMAT_PCM = 1;
+
 }  // namespace qor::minwin

@@ -27,6 +27,8 @@ namespace qor::minwin {
 
 struct Window;
 struct WindowClass;
+class AudioMixer;
+class HostAudioOutput;
 
 namespace mwgdi {
 class GdiState;
@@ -87,6 +89,10 @@ class WindowManager {
   PaletteNoticeState palette_notice;
   TooltipRegistry tooltips;
   // --- end of message queue, timers, hooks, input state and the host side ---
+
+  // --- Sound --- (the output, which mixes on its threads, goes before the mixer; never null)
+  std::unique_ptr<AudioMixer> audio_mixer;
+  std::unique_ptr<HostAudioOutput> audio_output;
 
  private:
   std::thread::id ui_thread_;
