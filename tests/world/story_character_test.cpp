@@ -107,9 +107,9 @@ class StoryCharacterRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(cast_.LoadRules(CharacterRules()
-                                  .SetGeneral(param::kFinalBattleReadyVyre, kReadyVyre)
-                                  .SetGeneral(param::kTarvoWithstoodExperience, kTarvoGain)
-                                  .SetGeneral(param::kImsaWithstoodExperience, kImsaGain)),
+                                  .SetGeneral(::qor::param::kFinalBattleReadyVyre, kReadyVyre)
+                                  .SetGeneral(::qor::param::kTarvoWithstoodExperience, kTarvoGain)
+                                  .SetGeneral(::qor::param::kImsaWithstoodExperience, kImsaGain)),
               1);
     cast_.world().FinishSetup();
     place_ = cast_.AddPlace(1);
