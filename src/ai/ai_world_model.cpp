@@ -14,6 +14,49 @@ constexpr int32_t kMaxStepCalls = 1 << 20;
 
 }  // namespace
 
+AiWorldModel::AiWorldModel() {
+  character_records_.SetModel(this);
+  planners_.Attach(this, &character_records_);
+  retired_planners_.Attach(this, &character_records_);
+  agents_.Attach(this, &character_records_);
+  retired_agents_.Attach(this, &character_records_);
+  system_records_.Attach(this);
+  task_records_.Attach(this);
+}
+
+AiWorldModel::~AiWorldModel() = default;
+
+void AiWorldModel::SetSide(int32_t side) {
+  side_ = side;
+  character_records_.SetSide(side);
+  planners_.SetSide(side);
+  system_records_.SetSide(side);
+  agents_.SetSide(side);
+  task_records_.SetSide(side);
+}
+
+void AiWorldModel::RetirePlanner(int32_t id) {
+  std::unique_ptr<IdNode> planner = planners_.Detach(id);
+  if (!planner) return;
+  MarkChanged();
+  retired_planners_.Insert(std::move(planner));
+}
+
+void AiWorldModel::RetireAgent(int32_t id) {
+  std::unique_ptr<IdNode> agent = agents_.Detach(id);
+  if (!agent) return;
+  MarkChanged();
+  retired_agents_.Insert(std::move(agent));
+}
+
+int32_t AiWorldModel::GetPlannerCounter(int32_t index) const {
+  return index >= 0 && index < kPlannerKindCount ? planner_counters_[size_t(index)] : 0;
+}
+
+void AiWorldModel::AddToPlannerCounter(int32_t index, int32_t delta) {
+  if (index >= 0 && index < kPlannerKindCount) planner_counters_[size_t(index)] += delta;
+}
+
 int32_t AiWorldModel::BuildStep() {
   // A build step word outside the build starts the build over.
   if (build_step_ < 0 || build_step_ >= build_calls_) build_step_ = 0;
@@ -27,8 +70,12 @@ int32_t AiWorldModel::RefreshStep() {
   if (refresh_step_ < 0 || refresh_step_ >= refresh_calls_) refresh_step_ = 0;
   ++refresh_step_;
   if (refresh_step_ < refresh_calls_) return 0;
-  // The pass's summary step.
+  // The pass's summary step: what was retired during a pass of a changed model goes with it.
   refresh_step_ = 0;
+  if (IsChanged()) {
+    retired_planners_.Clear();
+    retired_agents_.Clear();
+  }
   flags_ &= ~kPassMarks;
   return 1;
 }
@@ -122,7 +169,7 @@ int32_t AiWorldModel::Load(io::istream& in) {
     in.setstate(io::ios::failbit);
     return 0;
   }
-  side_ = side;
+  SetSide(side);
   flags_ = flags;
   build_step_ = words[0];
   refresh_step_ = words[1];

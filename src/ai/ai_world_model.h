@@ -1,11 +1,18 @@
 // The AI player's model of the galaxy for its side: what the player's set-up builds, its step refreshes
-// and its notifications keep current. Today the model keeps only its own words; the record sets, pools
-// and catalogue join it later, so its build and its refresh pass each finish after a fixed number of calls.
+// and its notifications keep current. Today the model holds its own words, its record sets, pools and
+// unit-class catalogue, but its build and refresh do not walk them yet: each finishes after a fixed number
+// of calls, and its saved form holds only its own words.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "ai/ai_character_record.h"
+#include "ai/ai_pools.h"
+#include "ai/ai_sector_eval.h"
+#include "ai/ai_system_eval.h"
+#include "ai/ai_unit_class_catalogue.h"
 #include "core/base/object_key.h"
 
 namespace qor {
@@ -27,16 +34,49 @@ class AiWorldModel {
   static constexpr int32_t kBuildCalls = 6;
   static constexpr int32_t kRefreshCalls = 5;
 
-  AiWorldModel() = default;
+  // Bit 0: the victory mode that keeps the story persons in play. Bits 25, 26, 27: the shipyard,
+  // training-facility and construction-yard research lines are completed.
+  static constexpr uint32_t kVictoryMode = 0x1u;
+  static constexpr uint32_t kShipyardLineDone = 1u << 25;
+  static constexpr uint32_t kTrainingLineDone = 1u << 26;
+  static constexpr uint32_t kConstructionLineDone = 1u << 27;
+  // The per-kind counters of free planners.
+  static constexpr int32_t kPlannerKindCount = 13;
+
+  AiWorldModel();
+  ~AiWorldModel();
   AiWorldModel(const AiWorldModel&) = delete;
   AiWorldModel& operator=(const AiWorldModel&) = delete;
 
-  // Stores the side in the model (and in every set and pool it owns).
-  void SetSide(int32_t side) { side_ = side; }
+  // Stores the side in the model and in every set and saved pool it owns (the retired pools keep 0).
+  void SetSide(int32_t side);
   int32_t GetSide() const { return side_; }
   uint32_t GetFlags() const { return flags_; }
+  void SetFlagBits(uint32_t bits) { flags_ |= bits; }
+  void ClearFlagBits(uint32_t bits) { flags_ &= ~bits; }
   bool IsChanged() const { return (flags_ & kChangedMark) != 0; }
   void MarkChanged() { flags_ |= kChangedMark; }
+
+  // The record sets, pools and catalogue.
+  AiCharacterRecordSet& CharacterRecords() { return character_records_; }
+  AiSystemEvalSet& SystemEvals() { return system_evals_; }
+  AiSectorEvalSet& SectorEvals() { return sector_evals_; }
+  AiPlannerPool& Planners() { return planners_; }
+  AiPlannerPool& RetiredPlanners() { return retired_planners_; }
+  AiSystemRecordPool& SystemRecords() { return system_records_; }
+  AiAgentPool& Agents() { return agents_; }
+  AiAgentPool& RetiredAgents() { return retired_agents_; }
+  AiTaskRecordPool& TaskRecords() { return task_records_; }
+  AiUnitClassCatalogue& Catalogue() { return catalogue_; }
+  AiSystemEval* FindSystemEval(ObjectKey key) const { return system_evals_.FindEval(key); }
+  AiSectorEval* FindSectorEval(ObjectKey key) const { return sector_evals_.FindEval(key); }
+  // Moves the planner or agent into its retired pool and marks the model changed; nothing for an
+  // unknown id.
+  void RetirePlanner(int32_t id);
+  void RetireAgent(int32_t id);
+  // The free planners' per-kind counters; an index outside 0..12 reads 0 and changes nothing.
+  int32_t GetPlannerCounter(int32_t index) const;
+  void AddToPlannerCounter(int32_t index, int32_t delta);
 
   // One step of the build; 1 only when the build is complete (the next call starts a new build).
   int32_t BuildStep();
@@ -96,6 +136,17 @@ class AiWorldModel {
   int32_t own_victory_count_ = 0;
   int32_t enemy_victory_count_ = 0;
   std::vector<int32_t> attached_task_kinds_;
+  std::array<int32_t, kPlannerKindCount> planner_counters_{};
+  AiCharacterRecordSet character_records_;
+  AiSystemEvalSet system_evals_;
+  AiSectorEvalSet sector_evals_;
+  AiPlannerPool planners_;
+  AiPlannerPool retired_planners_;
+  AiSystemRecordPool system_records_;
+  AiAgentPool agents_;
+  AiAgentPool retired_agents_;
+  AiTaskRecordPool task_records_;
+  AiUnitClassCatalogue catalogue_;
 };
 
 }  // namespace qor
