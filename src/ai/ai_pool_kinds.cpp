@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ai/ai_agent.h"
+#include "ai/ai_character_agents.h"
 #include "ai/ai_mission_planner.h"
 #include "ai/ai_pools.h"
 
@@ -45,7 +46,7 @@ struct PlannerKindList {
   }
 };
 
-using AgentKinds = AgentKindList<>;
+using AgentKinds = AgentKindList<AiAgentKind1, AiAgentKind3, AiAgentKind4, AiAgentKind5, AiAgentKind6>;
 using PlannerKinds = PlannerKindList<>;
 
 }  // namespace

@@ -1,26 +1,37 @@
-// The AI's evaluation of a sector: its flag words, class mask, posture, control mark and the systems
-// it lists. Today the fields are set by whoever evaluates; the evaluation itself joins later.
+// The AI's evaluation of a sector: its flag words, class mask, posture, control mark, its columns and the
+// systems it lists. Today the fields are set by whoever evaluates; the evaluation itself joins later.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "core/base/object_key.h"
+#include "ai/ai_sector_systems.h"
 #include "core/base/object_key_set.h"
 
 namespace qor {
 
 class AiSystemEval;
+class AiWorldModel;
 
 // Keyed by the sector's key.
 class AiSectorEval : public ObjectKeyNode {
  public:
-  static constexpr int32_t kMaxSystems = 10;
+  static constexpr int32_t kMaxSystems = AiSectorSystems<AiSystemEval>::kMax;
+  static constexpr int32_t kColumnCount = 80;
 
   AiSectorEval() = default;
   explicit AiSectorEval(ObjectKey sector) : ObjectKeyNode(sector) {}
+  AiSectorEval(int32_t side, ObjectKey sector) : ObjectKeyNode(sector), side_(side) {}
+
+  // The sector's systems (from the side's view, in key order) looked up among the system evaluations, the
+  // first ten that have one; each is given this evaluation as its sector.
+  void Fill(const ObjectKeySet& system_evals);
+  void SetModel(AiWorldModel* model) { model_ = model; }
+  // Marks the evaluation and the model changed.
+  void MarkChanged();
+  bool IsChanged() const { return changed_ != 0; }
+  int32_t GetSide() const { return side_; }
 
   uint64_t GetFlagWord() const { return flags_; }
   void SetFlagWord(uint64_t flags) { flags_ = flags; }
@@ -31,34 +42,31 @@ class AiSectorEval : public ObjectKeyNode {
   void SetControlMark(int32_t mark) { control_mark_ = mark; }
   int32_t GetPostureKind() const { return posture_kind_; }
   void SetPostureKind(int32_t kind) { posture_kind_ = kind; }
+  // The column's value; 0 outside the columns.
+  int32_t GetColumn(int32_t index) const;
+  void SetColumn(int32_t index, int32_t value);
   // The systems the sector lists, in order; only the first GetSystemCount entries are set.
-  int32_t GetSystemCount() const { return system_count_; }
-  AiSystemEval* GetSystem(int32_t index) const;
-  // Appends a system; 0 when the list is full or the system is null.
+  int32_t GetSystemCount() const { return systems_.Count(); }
+  AiSystemEval* GetSystem(int32_t index) const { return systems_.At(index); }
+  // Appends a system and becomes its sector; 0 when the list is full or the system is null.
   int32_t AddSystem(AiSystemEval* system);
 
+  // key; side; the flag word (low, high); class mask; control mark; posture kind; the system count and
+  // keys; the columns. Read keeps the keys: ResolveSystems links them (keys without an evaluation dropped).
+  io::istream& Read(io::istream& in) override;
+  io::ostream& Write(io::ostream& out) const override;
+  void ResolveSystems(const ObjectKeySet& system_evals);
+
  private:
+  int32_t side_ = 0;
+  int32_t changed_ = 1;
   uint64_t flags_ = 0;
   uint32_t class_mask_ = 0;
   int32_t control_mark_ = 0;
   int32_t posture_kind_ = 0;
-  int32_t system_count_ = 0;
-  std::array<AiSystemEval*, kMaxSystems> systems_{};
-};
-
-class AiSectorEvalSet : public ObjectKeySet {
- public:
-  AiSectorEvalSet() = default;
-  AiSectorEvalSet(const AiSectorEvalSet&) = delete;
-  AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
-
-  // The set holds evaluations only, whoever reads it.
-  std::unique_ptr<ObjectKeyNode> NewNode() const override {
-    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSectorEval());
-  }
-  AiSectorEval* FindEval(ObjectKey key) const { return static_cast<AiSectorEval*>(Find(key)); }
-  // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
-  AiSectorEval* AddEval(ObjectKey sector);
+  AiWorldModel* model_ = nullptr;
+  AiSectorSystems<AiSystemEval> systems_;
+  std::array<int32_t, kColumnCount> columns_{};
 };
 
 }  // namespace qor

@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
@@ -14,14 +12,30 @@
 namespace qor {
 
 class AiSectorEval;
+class AiUnitClassCatalogue;
 
 // Keyed by the system's key.
 class AiSystemEval : public ObjectKeyNode {
  public:
   static constexpr int32_t kColumnCount = 64;
+  // Condition word: bit 1 the system is blockaded, which makes it unsafe for characters.
+  static constexpr uint32_t kUnsafe = 0x2;
 
   AiSystemEval() = default;
   explicit AiSystemEval(ObjectKey system) : ObjectKeyNode(system) {}
+  // The evaluation of the system for the side.
+  AiSystemEval(int32_t side, ObjectKey system) : ObjectKeyNode(system), side_(side) {}
+
+  // The side's view of the system read again: its map position. Clears the changed mark.
+  void Update();
+  // Marks the evaluation and its sector's changed.
+  void MarkChanged();
+  bool IsChanged() const { return changed_ != 0; }
+  // The current game day as the day of the last loss; marks the evaluation changed.
+  void NoteLoss();
+  int32_t GetLossDay() const { return loss_day_; }
+  int32_t GetSide() const { return side_; }
+  void SetCatalogue(const AiUnitClassCatalogue* catalogue) { catalogue_ = catalogue; }
 
   uint32_t GetCondition() const { return condition_; }
   void SetCondition(uint32_t word) { condition_ = word; }
@@ -45,7 +59,14 @@ class AiSystemEval : public ObjectKeyNode {
   AiSectorEval* GetSector() const { return sector_; }
   void SetSector(AiSectorEval* sector) { sector_ = sector; }
 
+  // key; side; the condition, opportunity and control words and the class mask; x, y (16-bit); the loss
+  // day; the columns. A read evaluation is changed.
+  io::istream& Read(io::istream& in) override;
+  io::ostream& Write(io::ostream& out) const override;
+
  private:
+  int32_t side_ = 0;
+  int32_t changed_ = 1;
   uint32_t condition_ = 0;
   uint32_t opportunity_ = 0;
   uint32_t control_ = 0;
@@ -53,22 +74,9 @@ class AiSystemEval : public ObjectKeyNode {
   std::array<int32_t, kColumnCount> columns_{};
   int16_t map_x_ = 0;
   int16_t map_y_ = 0;
+  int32_t loss_day_ = 0;
   AiSectorEval* sector_ = nullptr;
-};
-
-class AiSystemEvalSet : public ObjectKeySet {
- public:
-  AiSystemEvalSet() = default;
-  AiSystemEvalSet(const AiSystemEvalSet&) = delete;
-  AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
-
-  // The set holds evaluations only, whoever reads it.
-  std::unique_ptr<ObjectKeyNode> NewNode() const override {
-    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSystemEval());
-  }
-  AiSystemEval* FindEval(ObjectKey key) const { return static_cast<AiSystemEval*>(Find(key)); }
-  // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
-  AiSystemEval* AddEval(ObjectKey system);
+  const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
 }  // namespace qor

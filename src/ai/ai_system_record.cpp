@@ -21,6 +21,8 @@ int32_t AiSystemRecord::Load(io::istream& in) {
   ReadInt32(in, &id);
   ReadInt32(in, &side_);
   ReadInt32(in, &key);
+  ship_key_.Read(in);
+  system_key_.Read(in);
   ReadInt32(in, &agent_count_);
   ReadInt32(in, &planner_count_);
   ReadInt32(in, &released_);
@@ -34,6 +36,8 @@ int32_t AiSystemRecord::Save(io::ostream& out) const {
   WriteInt32(out, GetId());
   WriteInt32(out, side_);
   WriteInt32(out, int32_t(key_.Value()));
+  ship_key_.Write(out);
+  system_key_.Write(out);
   WriteInt32(out, agent_count_);
   WriteInt32(out, planner_count_);
   WriteInt32(out, released_);

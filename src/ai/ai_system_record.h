@@ -27,6 +27,11 @@ class AiSystemRecord : public IdNode {
   // The sector the record works on.
   ObjectKey GetKey() const { return key_; }
   void SetKey(ObjectKey key) { key_ = key; }
+  // The capital ship the record wants a commander for, and the system where that ship is expected.
+  ObjectKey GetShipKey() const { return ship_key_; }
+  void SetShipKey(ObjectKey key) { ship_key_ = key; }
+  ObjectKey GetSystemKey() const { return system_key_; }
+  void SetSystemKey(ObjectKey key) { system_key_ = key; }
 
   // A bound member was released: the counts drop (never below 0).
   void AgentReleased(AiAgentBase* agent);
@@ -39,7 +44,7 @@ class AiSystemRecord : public IdNode {
   void Release();
   int32_t IsReleased() const { return released_; }
 
-  // Id, side, key, the two counts, the released mark. 1 when the stream is still good.
+  // Id, side, key, ship key, system key, the two counts, the released mark. 1 when the stream is still good.
   virtual int32_t Load(io::istream& in);
   virtual int32_t Save(io::ostream& out) const;
 
@@ -47,6 +52,8 @@ class AiSystemRecord : public IdNode {
   int32_t side_ = 0;
   AiWorldModel* model_ = nullptr;
   ObjectKey key_;
+  ObjectKey ship_key_;
+  ObjectKey system_key_;
   int32_t agent_count_ = 0;
   int32_t planner_count_ = 0;
   int32_t released_ = 0;

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "ai/ai_ranked_list.h"
+#include "ai/ai_system_record.h"
 #include "core/base/save_stream.h"
+#include "core/tables/checked_arithmetic.h"
 
 namespace qor {
 
@@ -22,6 +25,9 @@ AiWorldModel::AiWorldModel() {
   retired_agents_.Attach(this, &character_records_);
   system_records_.Attach(this);
   task_records_.Attach(this);
+  system_evals_.SetCatalogue(&catalogue_);
+  ship_records_.Wire(side_, &fleet_evals_, &catalogue_, this);
+  fleet_evals_.Wire(side_, this, &ship_records_);
 }
 
 AiWorldModel::~AiWorldModel() = default;
@@ -29,6 +35,10 @@ AiWorldModel::~AiWorldModel() = default;
 void AiWorldModel::SetSide(int32_t side) {
   side_ = side;
   character_records_.SetSide(side);
+  system_evals_.SetSide(side);
+  sector_evals_.SetSide(side);
+  ship_records_.SetSide(side);
+  fleet_evals_.SetSide(side);
   planners_.SetSide(side);
   system_records_.SetSide(side);
   agents_.SetSide(side);
@@ -55,6 +65,71 @@ int32_t AiWorldModel::GetPlannerCounter(int32_t index) const {
 
 void AiWorldModel::AddToPlannerCounter(int32_t index, int32_t delta) {
   if (index >= 0 && index < kPlannerKindCount) planner_counters_[size_t(index)] += delta;
+}
+
+AiSystemRecord* AiWorldModel::FindSystemRecord(int32_t id) const { return system_records_.Find(id); }
+
+void AiWorldModel::NoteFleetEmptied(ObjectKey fleet) {
+  const AiFleetEval* record = fleet_evals_.FindRecord(fleet);
+  if (record != nullptr) system_evals_.MarkSystem(record->GetLocation());
+  MarkChanged();
+}
+
+namespace {
+
+// The sector records passing the filter, scored by `score`.
+template <class Score>
+std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, const AiEvalFilter& filter,
+                                                int32_t order, Score score) {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : sectors.GetItems()) {
+    const auto& sector = static_cast<const AiSectorEval&>(*node);
+    if (filter.Passes(sector.GetFlagWord(), sector.GetClassMask())) {
+      list->Add(key, score(sector));
+    }
+  }
+  list->NumberPositions();
+  return list;
+}
+
+// The system records a sector's record holds that pass the filter, scored by `score`; null without one.
+template <class Score>
+std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const AiEvalFilter& filter,
+                                              int32_t order, Score score) {
+  if (sector == nullptr) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
+    const AiSystemEval& system = *sector->GetSystem(i);
+    if (filter.Passes(system.GetFlagWord(), system.GetClassMask())) {
+      list->Add(system.GetKey(), score(system));
+    }
+  }
+  list->NumberPositions();
+  return list;
+}
+
+}  // namespace
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectors(const AiEvalFilter& filter, int32_t column,
+                                                        int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order,
+                           [column](const AiSectorEval& sector) { return sector.GetColumn(column); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval&) { return RollBelow(20); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter,
+                                                                 int32_t column, int32_t order) const {
+  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
+                         [column](const AiSystemEval& system) { return system.GetColumn(column); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
+                                                                      int32_t order) const {
+  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
+                         [](const AiSystemEval&) { return RollBelow(10); });
 }
 
 int32_t AiWorldModel::BuildStep() {

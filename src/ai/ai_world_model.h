@@ -6,12 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ai/ai_character_record.h"
+#include "ai/ai_evaluation_set.h"
 #include "ai/ai_pools.h"
-#include "ai/ai_sector_eval.h"
-#include "ai/ai_system_eval.h"
 #include "ai/ai_unit_class_catalogue.h"
 #include "core/base/object_key.h"
 
@@ -21,6 +21,22 @@ namespace io {
 class istream;
 class ostream;
 }  // namespace io
+
+class AiRankedList;
+
+// The filter of the ranked queries over the system and sector evaluations: every required bit and none of
+// the excluded ones, in the 64-bit flag word (a system's condition word low, its opportunity word high; a
+// sector's flag word) and in the class mask.
+struct AiEvalFilter {
+  uint64_t required_flags = 0;
+  uint64_t excluded_flags = 0;
+  uint32_t required_class = 0;
+  uint32_t excluded_class = 0;
+  bool Passes(uint64_t flags, uint32_t class_mask) const {
+    return (flags & required_flags) == required_flags && (flags & excluded_flags) == 0 &&
+           (class_mask & required_class) == required_class && (class_mask & excluded_class) == 0;
+  }
+};
 
 class AiWorldModel {
  public:
@@ -68,8 +84,29 @@ class AiWorldModel {
   AiAgentPool& RetiredAgents() { return retired_agents_; }
   AiTaskRecordPool& TaskRecords() { return task_records_; }
   AiUnitClassCatalogue& Catalogue() { return catalogue_; }
+  AiShipRecordSet& ShipRecords() { return ship_records_; }
+  AiFleetEvalSet& FleetEvals() { return fleet_evals_; }
+  const AiSystemEvalSet& SystemEvals() const { return system_evals_; }
+  const AiSectorEvalSet& SectorEvals() const { return sector_evals_; }
+  const AiShipRecordSet& ShipRecords() const { return ship_records_; }
+  const AiFleetEvalSet& FleetEvals() const { return fleet_evals_; }
   AiSystemEval* FindSystemEval(ObjectKey key) const { return system_evals_.FindEval(key); }
   AiSectorEval* FindSectorEval(ObjectKey key) const { return sector_evals_.FindEval(key); }
+  AiShipRecord* FindShipRecord(ObjectKey key) const { return ship_records_.FindRecord(key); }
+  AiFleetEval* FindFleetEval(ObjectKey key) const { return fleet_evals_.FindRecord(key); }
+  AiSystemRecord* FindSystemRecord(int32_t id) const;
+  // A fleet evaluation is about to go for want of ships: the system evaluation at its location is marked.
+  void NoteFleetEmptied(ObjectKey fleet);
+
+  // Ranked queries, each a new numbered list for the caller. The sector evaluations passing the filter,
+  // by their column or at random (0..19); the systems a sector's evaluation lists, by their column or at
+  // random (0..9), null for a sector without an evaluation.
+  std::unique_ptr<AiRankedList> RankSectors(const AiEvalFilter& filter, int32_t column, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
+                                                     int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
+                                                          int32_t order) const;
   // Moves the planner or agent into its retired pool and marks the model changed; nothing for an
   // unknown id.
   void RetirePlanner(int32_t id);
@@ -140,6 +177,8 @@ class AiWorldModel {
   AiCharacterRecordSet character_records_;
   AiSystemEvalSet system_evals_;
   AiSectorEvalSet sector_evals_;
+  AiShipRecordSet ship_records_;
+  AiFleetEvalSet fleet_evals_;
   AiPlannerPool planners_;
   AiPlannerPool retired_planners_;
   AiSystemRecordPool system_records_;

@@ -637,7 +637,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
       !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
       !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure) ||
-      !BattleStateSeeds(seeds, failure)) {
+      !BattleStateSeeds(seeds, failure) || !AiModelFuzzSeeds(seeds, failure)) {
     return {};
   }
   ResourceTextSeeds(seeds);

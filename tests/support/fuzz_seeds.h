@@ -57,6 +57,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 // bytes.
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);
 
+// ---- advisor_world_model, ai_evaluation_set, ai_character_agents: the AI models' saved forms ----
+// The advisor's light model after a pass and while building, the four evaluation sets each alone, and an
+// agent of each kind; 0 (and why) when the game they are built over did not set up.
+int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure);
+
 // Every seed of the targets above; empty (and why) when a fixture failed.
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure = nullptr);
 // Writes them under dir/<target>/<name>; answers 1 when every file was written.

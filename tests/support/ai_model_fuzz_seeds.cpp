@@ -1,0 +1,87 @@
+// The seeds of the advisor's light model, the evaluation sets and the character agents: each built over a
+// new game of the fuzz campaign's data and saved as its target reads it.
+#include <memory>
+
+#include "ai/advisor_world_model.h"
+#include "ai/ai_character_agents.h"
+#include "ai/ai_world_model.h"
+#include "core/base/campaign.h"
+#include "core/base/save_stream.h"
+#include "sim/order_base.h"
+#include "support/fuzz_seeds.h"
+#include "support/synthetic_campaign.h"
+
+namespace qor::test {
+namespace {
+
+template <class Save>
+std::vector<uint8_t> Saved(Save save) {
+  io::MemoryWriter writer(0x4000000);
+  if (save(writer.Stream()) != 1) return {};
+  return writer.TakeBytes();
+}
+
+template <class Step>
+void RunSteps(Step step) {
+  for (int32_t call = 0; call < 100000 && step() == 0; ++call) {
+  }
+}
+
+}  // namespace
+
+int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  auto data = LoadSyntheticStaticData(FuzzCampaignData(), failure);
+  if (data == nullptr) return 0;
+  SyntheticCampaign campaign(data);
+  if (campaign.NewGame(GameSettings(1, 0, 7, 12345)) != 1) {
+    if (failure != nullptr) *failure = "the fuzz campaign's set-up failed";
+    return 0;
+  }
+  CampaignScope scope(campaign.campaign());
+  const size_t first = seeds.size();
+
+  AdvisorWorldModel advisor;
+  advisor.SetSide(1);
+  RunSteps([&] { return advisor.RefreshStep(); });
+  seeds.push_back({"advisor_world_model", "after_a_pass.bin", Saved([&](io::ostream& out) { return advisor.Save(out); })});
+  // Halfway through its build: cursors set.
+  AdvisorWorldModel building;
+  building.SetSide(2);
+  for (int32_t call = 0; call < 4; ++call) building.RefreshStep();
+  seeds.push_back({"advisor_world_model", "building.bin", Saved([&](io::ostream& out) { return building.Save(out); })});
+
+  AiWorldModel model;
+  model.SetSide(1);
+  RunSteps([&] { return model.SystemEvals().BuildStep(); });
+  RunSteps([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
+  RunSteps([&] { return model.ShipRecords().BuildStep(); });
+  for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
+
+  for (int32_t kind : {1, 3, 4, 5, 6}) {
+    const int32_t id = model.Agents().CreateAgent(kind);
+    AiAgentBase* agent = model.Agents().FindAgent(id);
+    if (agent == nullptr) continue;
+    if (auto* targeted = dynamic_cast<AiAgentTargeted*>(agent)) {
+      targeted->BindRecord(7, ObjectKey::Make(0x80, 11));
+      targeted->SetPriority(2);
+    }
+    int32_t done = 0;
+    agent->Step(&done);
+    agent->Step(&done);
+    seeds.push_back({"ai_character_agents", "kind" + std::to_string(kind) + ".bin",
+                     Saved([&](io::ostream& out) { return agent->Save(out); })});
+  }
+  for (size_t i = first; i < seeds.size(); ++i) {
+    if (seeds[i].bytes.empty()) {
+      if (failure != nullptr) *failure = "the seed " + seeds[i].target + "/" + seeds[i].name + " was not saved";
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace qor::test
