@@ -81,7 +81,9 @@ AiFleetEval* AiPosture::CurrentFleetRecord() const {
                                                                            : nullptr;
 }
 
-AiSystemEval* AiPosture::BaseRecord() const { return record_ != nullptr ? SystemRecordOf(record_->GetBase()) : nullptr; }
+AiSystemEval* AiPosture::BaseRecord() const {
+  return record_ != nullptr ? SystemRecordOf(record_->GetBase()) : nullptr;
+}
 
 bool AiPosture::IsLone(const AiFleetEval& fleet) const {
   return record_->Fleets().Size() == 1 && (fleet.GetFlags() & (0x200 | 0x800)) == 0;
@@ -192,14 +194,12 @@ int32_t AiPosture::CanAssault(const AiFleetEval& fleet, const AiSystemEval& syst
 int32_t AiPosture::BombardKind(const AiFleetEval& fleet, const AiSystemEval& system) const {
   const AiSectorEval* sector = system.GetSector();
   if (sector == nullptr || (system.GetControl() & kEnemyHeld) == 0) return 0;
-  const int32_t c =
-      system.GetKey() == fleet.GetLocation() ? 0 : std::max(system.GetColumn(27), BestSecondaryShip());
+  const int32_t c = system.GetKey() == fleet.GetLocation() ? 0 : std::max(system.GetColumn(27), BestSecondaryShip());
   if (c > fleet.GetCounter(3) || fleet.GetCounter(6) <= system.GetColumn(8) || system.GetColumn(9) != 0) return 0;
   const int64_t n = int64_t(sector->GetColumn(2)) - sector->GetColumn(4) + 1;
   if (n > 1) {
-    return system.GetColumn(18) > 0 && int64_t(system.GetColumn(7)) + system.GetColumn(18) > n / 2
-               ? Order220::kTypeId
-               : 0;
+    return system.GetColumn(18) > 0 && int64_t(system.GetColumn(7)) + system.GetColumn(18) > n / 2 ? Order220::kTypeId
+                                                                                                   : 0;
   }
   return system.GetColumn(18) > 0 || system.GetColumn(7) > 0 ? Order222::kTypeId : 0;
 }
@@ -229,8 +229,8 @@ int32_t AiPosture::SearchBombardment(uint32_t control, int32_t column) {
   if (fleet == nullptr || fleet->GetCounter(6) <= 0) return 0;
   constexpr uint32_t kBusy = kHostileFleet | kDefenceHeading | kAssaultHeading | kBombardmentHeading;
   const Check check = &AiPosture::BombardKind;
-  return Search({Q(0, 0, control, 0, 0, kBusy, 8, 2), Q(0, 0, control, 0, 0, kBusy, column, 1)}, check,
-                kBombardment, kBombardmentHeading);
+  return Search({Q(0, 0, control, 0, 0, kBusy, 8, 2), Q(0, 0, control, 0, 0, kBusy, column, 1)}, check, kBombardment,
+                kBombardmentHeading);
 }
 
 int32_t AiPosture::SearchOccupation() {
@@ -247,8 +247,8 @@ int32_t AiPosture::ChooseBase() {
   int32_t result = 0;
   if (AiSystemEval* base = BaseRecord()) {
     const AiSectorEval* sector = SectorRecord();
-    const bool dropped_by_sector = sector != nullptr && (sector->GetFlagWord() & (1u << 30)) != 0 &&
-                                   (base->GetCondition() & kHeadquarters) == 0;
+    const bool dropped_by_sector =
+        sector != nullptr && (sector->GetFlagWord() & (1u << 30)) != 0 && (base->GetCondition() & kHeadquarters) == 0;
     if (!dropped_by_sector && IsHeld(*base) && !IsBlockaded(*base)) {
       if ((base->GetControl() & 0x30000) != 0) {
         base->SetControl(base->GetControl() & ~0x30000u);
@@ -262,8 +262,8 @@ int32_t AiPosture::ChooseBase() {
     }
   }
   if (record_ == nullptr || type_range::kSystems.Contains(record_->GetBase())) return result;
-  ObjectKey found = FirstFound({Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1),
-                                Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1)});
+  ObjectKey found = FirstFound(
+      {Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1), Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1)});
   if (!found.IsValid() && model_ != nullptr) {
     found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, kBlockaded, 0, 1u << 18});
   }
@@ -291,8 +291,8 @@ int32_t AiPosture::ChooseBaseWithMarks(uint32_t keep, uint32_t drop_mask, uint32
     }
   }
   if (type_range::kSystems.Contains(record_->GetBase())) return 0;
-  ObjectKey found = FirstFound({Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1),
-                                Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1)});
+  ObjectKey found = FirstFound(
+      {Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1), Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1)});
   if (!found.IsValid() && model_ != nullptr) {
     found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, kBlockaded, 0, 1u << 18});
   }
@@ -310,8 +310,8 @@ std::unique_ptr<OrderBase> AiPosture::TroopOrder() { return LandTroops(); }
 
 std::unique_ptr<OrderBase> AiPosture::LandTroops() {
   if (model_ == nullptr || record_ == nullptr) return nullptr;
-  const auto fleets = BestFirst(model_->RankRecordFleets(record_->GetId(), kFleetOwn | 0x40000,
-                                                         kFleetEnroute | kAssignments, 12, 1));
+  const auto fleets =
+      BestFirst(model_->RankRecordFleets(record_->GetId(), kFleetOwn | 0x40000, kFleetEnroute | kAssignments, 12, 1));
   for (ObjectKey key : fleets) {
     const AiFleetEval* fleet = model_->FindFleetEval(key);
     const AiSystemEval* at = fleet != nullptr ? SystemRecordOf(fleet->GetLocation()) : nullptr;
@@ -623,8 +623,8 @@ void AiPosture::ChooseRallySystem(ObjectKey* rally) {
     *rally = ObjectKey::Null();
   }
   if (type_range::kSystems.Contains(*rally)) return;
-  ObjectKey found = FirstFound({Q(kHeadquarters, 0, kHeld, 0x3, 0, 0, 0, 1, 2), Q(kDesignated, 0, kHeld, 0x3, 0, 0, 0, 1, 2),
-                                Q(0, 0, kHeld, 0x3, 0, 0, 0, 1, 2)});
+  ObjectKey found = FirstFound({Q(kHeadquarters, 0, kHeld, 0x3, 0, 0, 0, 1, 2),
+                                Q(kDesignated, 0, kHeld, 0x3, 0, 0, 0, 1, 2), Q(0, 0, kHeld, 0x3, 0, 0, 0, 1, 2)});
   if (!found.IsValid() && model_ != nullptr) {
     found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, 0x3, 0, 0});
   }

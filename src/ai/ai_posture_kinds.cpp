@@ -40,19 +40,22 @@ constexpr AiPostureQuery kAbduction3[] = {Abduct(kOpp10, kCtl12, 0xC00, 0x4, 2, 
 constexpr AiPostureQuery kAbduction4[] = {Abduct(kOpp10, kCtl12, 0xC00, kCommand),
                                           Abduct(kOpp11, kCtl12, 0x800, kCommand), Abduct(kOpp10, 0, 0xC00, 0x4),
                                           Abduct(kOpp11, 0, 0x800, 0x4)};
-constexpr AiPostureQuery kAbduction56[] = {Abduct(kOpp10, kCtl12, 0xC00, 0x4),
-                                           Abduct(kOpp11, kCtl12, 0x800, kCommand), Abduct(kOpp10, 0, 0xC00, 0x4),
-                                           Abduct(kOpp11, 0, 0x800, 0x4)};
+constexpr AiPostureQuery kAbduction56[] = {Abduct(kOpp10, kCtl12, 0xC00, 0x4), Abduct(kOpp11, kCtl12, 0x800, kCommand),
+                                           Abduct(kOpp10, 0, 0xC00, 0x4), Abduct(kOpp11, 0, 0x800, 0x4)};
 
-constexpr AiPostureQuery kSabotage1[] = {Sabotage(0x2000000, 1u << 31), Sabotage(0x20000),
-                                         Sabotage(0x10000),             Sabotage(0x200000),
-                                         Sabotage(0x800000, kHostileFleet), Sabotage(0x400000)};
+constexpr AiPostureQuery kSabotage1[] = {
+    Sabotage(0x2000000, 1u << 31),     Sabotage(0x20000), Sabotage(0x10000), Sabotage(0x200000),
+    Sabotage(0x800000, kHostileFleet), Sabotage(0x400000)};
 constexpr AiPostureQuery kSabotage2[] = {Sabotage(0x400000), Sabotage(0x800000, kHostileFleet), Sabotage(0x20000)};
-constexpr AiPostureQuery kSabotage3[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x80000),  Sabotage(0x100000),
-                                         Sabotage(0x40000),          Sabotage(0x200000), Sabotage(0x20000),
-                                         Sabotage(0x400000),         Sabotage(0x800000, kHostileFleet)};
-constexpr AiPostureQuery kSabotage45[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x80000),  Sabotage(0x100000),
-                                          Sabotage(0x40000),          Sabotage(0x200000), Sabotage(0x400000),
+constexpr AiPostureQuery kSabotage3[] = {
+    Sabotage(0x40000, 1u << 8), Sabotage(0x80000), Sabotage(0x100000), Sabotage(0x40000),
+    Sabotage(0x200000),         Sabotage(0x20000), Sabotage(0x400000), Sabotage(0x800000, kHostileFleet)};
+constexpr AiPostureQuery kSabotage45[] = {Sabotage(0x40000, 1u << 8),
+                                          Sabotage(0x80000),
+                                          Sabotage(0x100000),
+                                          Sabotage(0x40000),
+                                          Sabotage(0x200000),
+                                          Sabotage(0x400000),
                                           Sabotage(0x800000, kHostileFleet)};
 constexpr AiPostureQuery kSabotage6[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x2000000, 1u << 31),
                                          Sabotage(0x80000),          Sabotage(0x100000),
@@ -101,10 +104,10 @@ int32_t AiPostureKind1::AssignBombardment() {
   if (fleet == nullptr || fleet->GetCounter(6) <= 0) return 0;
   const uint32_t busy = kHostileFleet | kHeadingBits;
   const Check check = &AiPostureKind1::BombardKind;
-  return Search({AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 8, 2, 0, 0},
-                 AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 33, 1, 0, 0},
-                 AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 0, 1, 0, 0}},
-                check, kBombardment, kBombardmentHeading);
+  return Search(
+      {AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 8, 2, 0, 0}, AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 33, 1, 0, 0},
+       AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 0, 1, 0, 0}},
+      check, kBombardment, kBombardmentHeading);
 }
 
 void AiPostureKind1::ComputeRequirements() {
@@ -175,8 +178,8 @@ void AiPostureKind2::ComputeRequirements() {
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
   Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
-  Raise(r[1], std::max(Scaled(s->GetColumn(51), 3, 2) + Scaled(s->GetColumn(73), 3, 2),
-                       catalogue.GetBestSecondaryShip()));
+  Raise(r[1],
+        std::max(Scaled(s->GetColumn(51), 3, 2) + Scaled(s->GetColumn(73), 3, 2), catalogue.GetBestSecondaryShip()));
   r[2] = 0;
   Raise(r[3], std::max(Scaled(s->GetColumn(74) + s->GetColumn(50), 3, 2), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, false);
@@ -325,8 +328,8 @@ void AiPostureKind4::ComputeRequirements() {
   auto& r = requirements_;
   Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
   if (g != nullptr) {
-    Raise(r[1], std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(g->GetColumn(27), 3, 2),
-                         catalogue.GetBestSecondaryShip()));
+    Raise(r[1],
+          std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(g->GetColumn(27), 3, 2), catalogue.GetBestSecondaryShip()));
     Raise(r[2], g->GetColumn(52));
   } else {
     Raise(r[1], Scaled(s->GetColumn(73), 3, 2));
@@ -446,8 +449,8 @@ void AiPostureKind6::ComputeRequirements() {
   const AiUnitClassCatalogue& catalogue = model_->Catalogue();
   auto& r = requirements_;
   Raise(r[0], std::max(Scaled(s->GetColumn(72), 3, 2), catalogue.GetBestArmedShip()));
-  Raise(r[1], std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(s->GetColumn(51), 3, 2),
-                       catalogue.GetBestSecondaryShip()));
+  Raise(r[1],
+        std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(s->GetColumn(51), 3, 2), catalogue.GetBestSecondaryShip()));
   Raise(r[2], std::max(s->GetColumn(49), catalogue.GetBestCarrierCapacity()));
   Raise(r[3], std::max(Scaled(s->GetColumn(50) + s->GetColumn(74), 3, 2), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, true);
