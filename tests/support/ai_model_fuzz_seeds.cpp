@@ -1,9 +1,11 @@
-// The seeds of the advisor's light model, the evaluation sets and the character agents: each built over a
+// The seeds of the advisor's light model, the evaluation sets, the character agents and the postures: each built over a
 // new game of the fuzz campaign's data and saved as its target reads it.
 #include <memory>
 
 #include "ai/advisor_world_model.h"
 #include "ai/ai_character_agents.h"
+#include "ai/ai_posture.h"
+#include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
@@ -43,7 +45,8 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   AdvisorWorldModel advisor;
   advisor.SetSide(1);
   RunSteps([&] { return advisor.RefreshStep(); });
-  seeds.push_back({"advisor_world_model", "after_a_pass.bin", Saved([&](io::ostream& out) { return advisor.Save(out); })});
+  seeds.push_back(
+      {"advisor_world_model", "after_a_pass.bin", Saved([&](io::ostream& out) { return advisor.Save(out); })});
   // Halfway through its build: cursors set.
   AdvisorWorldModel building;
   building.SetSide(2);
@@ -56,10 +59,14 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   RunSteps([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
   RunSteps([&] { return model.ShipRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
-  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
-  seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
-  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
-  seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
+  seeds.push_back(
+      {"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
+  seeds.push_back(
+      {"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
+  seeds.push_back(
+      {"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
+  seeds.push_back(
+      {"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 
   for (int32_t kind : {1, 3, 4, 5, 6}) {
     const int32_t id = model.Agents().CreateAgent(kind);
@@ -74,6 +81,27 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     agent->Step(&done);
     seeds.push_back({"ai_character_agents", "kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return agent->Save(out); })});
+  }
+  // A record on the first evaluated sector holding each kind of posture, a pass begun.
+  const AiSectorEval* sector =
+      model.SectorEvals().Empty()
+          ? nullptr
+          : static_cast<const AiSectorEval*>(model.SectorEvals().GetItems().begin()->second.get());
+  for (int32_t kind = 1; kind <= 6; ++kind) {
+    const int32_t id = model.SystemRecords().CreateRecord();
+    AiSystemRecord* record = model.SystemRecords().Find(id);
+    if (record == nullptr || sector == nullptr) continue;
+    record->SetKey(sector->GetKey());
+    record->AddAgentId(kind);
+    AiPosture* posture = record->CreatePosture(kind);
+    std::array<int32_t, 10> balance{};
+    posture->ApplyRequirements(balance);
+    int32_t done = 0;
+    for (int32_t call = 0; call < 3; ++call) posture->Step(&done);
+    seeds.push_back({"ai_posture", "kind" + std::to_string(kind) + ".bin",
+                     Saved([&](io::ostream& out) { return posture->Save(out); })});
+    seeds.push_back({"ai_posture", "record_kind" + std::to_string(kind) + ".bin",
+                     Saved([&](io::ostream& out) { return record->Save(out); })});
   }
   for (size_t i = first; i < seeds.size(); ++i) {
     if (seeds[i].bytes.empty()) {
