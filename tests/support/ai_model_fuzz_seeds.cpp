@@ -1,5 +1,6 @@
-// The seeds of the advisor's light model, the evaluation sets, the character agents and the postures: each built over a
-// new game of the fuzz campaign's data and saved as its target reads it.
+// The seeds of the advisor's light model, the evaluation sets, the character agents and the postures: each
+// built over a new game of the fuzz campaign's data and saved as its target reads it.
+#include <array>
 #include <memory>
 
 #include "ai/advisor_world_model.h"
@@ -45,8 +46,7 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   AdvisorWorldModel advisor;
   advisor.SetSide(1);
   RunSteps([&] { return advisor.RefreshStep(); });
-  seeds.push_back(
-      {"advisor_world_model", "after_a_pass.bin", Saved([&](io::ostream& out) { return advisor.Save(out); })});
+  seeds.push_back({"advisor_world_model", "after_a_pass.bin", Saved([&](io::ostream& out) { return advisor.Save(out); })});
   // Halfway through its build: cursors set.
   AdvisorWorldModel building;
   building.SetSide(2);
@@ -59,14 +59,10 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   RunSteps([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
   RunSteps([&] { return model.ShipRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
-  seeds.push_back(
-      {"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
-  seeds.push_back(
-      {"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
-  seeds.push_back(
-      {"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
-  seeds.push_back(
-      {"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 
   for (int32_t kind : {1, 3, 4, 5, 6}) {
     const int32_t id = model.Agents().CreateAgent(kind);
