@@ -24,6 +24,29 @@ AiPosture* AiSystemRecord::CreatePosture(int32_t kind) {
   return posture_.get();
 }
 
+void AiSystemRecord::ChooseTarget(int32_t instance, ObjectKey* system, ObjectKey* target) {
+  *system = ObjectKey::Null();
+  *target = ObjectKey::Null();
+  if (posture_ == nullptr) return;
+  switch (instance) {
+    case 0x12:
+      posture_->ChooseSabotageTarget(system, target);
+      break;
+    case 0x13:
+      posture_->ChooseEspionageTarget(system, target);
+      break;
+    case 0x15:
+      posture_->ChooseReconTarget(system, target);
+      break;
+    case 0x17:
+    case 0x81:
+      posture_->ChooseAbductionTarget(system, target);
+      break;
+    default:
+      break;
+  }
+}
+
 void AiSystemRecord::AgentReleased(AiAgentBase*) {
   if (agent_count_ > 0) --agent_count_;
 }

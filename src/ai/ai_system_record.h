@@ -93,6 +93,10 @@ class AiSystemRecord : public IdNode {
   // The posture of the kind (1 to 6) in place of the one held; null (and none held) for any other kind.
   AiPosture* CreatePosture(int32_t kind);
   AiPosture* GetPosture() const { return posture_.get(); }
+  // The target of a system planner of the mission type instance, chosen by the posture: sabotage (0x12),
+  // espionage (0x13), recon (0x15), abduction (0x17, 0x81). Both keys null for another instance or
+  // without a posture.
+  void ChooseTarget(int32_t instance, ObjectKey* system, ObjectKey* target);
 
   // A bound member was released: the counts drop (never below 0).
   void AgentReleased(AiAgentBase* agent);

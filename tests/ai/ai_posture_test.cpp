@@ -14,6 +14,9 @@
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/typed_lookup.h"
 #include "sim/game_session.h"
 #include "sim/order_base.h"
 #include "sim/orders/fleet_orders.h"
@@ -347,6 +350,54 @@ TEST_F(AiPostureTest, ARecordSavesAndLoadsItsPostureAndRefusesADamagedOne) {
   const std::vector<uint8_t> bad_step = writer.TakeBytes();
   io::MemoryReader reader(bad_step);
   EXPECT_EQ(posture.Load(reader.Stream()), 0);
+}
+
+TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) {
+  // A system without fighter squadrons: their sabotage finds the system but no object.
+  AiSystemEval *empty = nullptr;
+  for (const auto &[key, node] : model_->SystemEvals().GetItems()) {
+    auto &system = static_cast<AiSystemEval &>(*node);
+    const GameObj *view = FindSystemView<GameObj>(1, key);
+    if (system.GetSector() != nullptr && view != nullptr && !FightSquadIterator::AnyState(view).Any()) {
+      empty = &system;
+      break;
+    }
+  }
+  ASSERT_NE(empty, nullptr) << "every system holds squadrons";
+  AiSectorEval *sector = empty->GetSector();
+  empty->SetOpportunity((1u << 9) | (1u << 7) | 0x400000);
+  empty->SetControl(0x4);
+  AiSystemRecord &record = Record(2, sector->GetKey());
+
+  struct Case {
+    int32_t instance;
+    ObjectKey system;
+    ObjectKey target;
+  };
+  const Case cases[] = {
+      {0x12, empty->GetKey(), ObjectKey::Null()},    // kind 2's first sabotage row: no squadron there
+      {0x13, empty->GetKey(), empty->GetKey()},      // espionage by age: both outputs the system
+      {0x15, empty->GetKey(), empty->GetKey()},      // recon by age
+      {0x17, ObjectKey::Null(), ObjectKey::Null()},  // no abduction opportunity in the sector
+      {0x14, ObjectKey::Null(), ObjectKey::Null()},  // no planner of that instance asks the posture
+  };
+  for (const Case &c : cases) {
+    ObjectKey system = ObjectKey::Make(0x90, 1);
+    ObjectKey target = ObjectKey::Make(0x90, 1);
+    record.ChooseTarget(c.instance, &system, &target);
+    EXPECT_EQ(system, c.system) << c.instance;
+    EXPECT_EQ(target, c.target) << c.instance;
+  }
+  ObjectKey object;
+  EXPECT_EQ(record.GetPosture()->ChooseReconTarget(&object, &object), empty->GetKey());
+
+  // A record on no sector chooses nothing.
+  AiSystemRecord &lost = Record(2, ObjectKey::Null());
+  ObjectKey system = ObjectKey::Make(0x90, 1);
+  ObjectKey target = ObjectKey::Make(0x90, 1);
+  lost.ChooseTarget(0x13, &system, &target);
+  EXPECT_FALSE(system.IsValid());
+  EXPECT_FALSE(target.IsValid());
 }
 
 }  // namespace
