@@ -36,12 +36,7 @@ constexpr uint32_t kNotFree = AiPosture::kFleetEnroute | 0x800 | 0x1000 | 0x2000
 
 constexpr AiPostureQuery Q(uint32_t rc, uint32_t ro, uint32_t rctl, uint32_t ec, uint32_t eo, uint32_t ectl,
                            int32_t column, int32_t order, int32_t method = 0) {
-  return AiPostureQuery{method, rc, ro, rctl, ec, eo, ectl, column, order, 0, 0};
-}
-
-AiSystemMasks MasksOf(const AiPostureQuery& row) {
-  return AiSystemMasks{row.required_condition, row.required_opportunity, row.required_control,
-                       row.excluded_condition, row.excluded_opportunity, row.excluded_control};
+  return AiPostureQuery{method, {rc, ro, rctl, ec, eo, ectl}, column, order, 0, 0};
 }
 
 bool IsHeld(const AiSystemEval& system) { return (system.GetControl() & kHeld) != 0; }
@@ -101,9 +96,9 @@ int32_t AiPosture::BestSecondaryShip() const { return model_->Catalogue().GetBes
 std::unique_ptr<AiRankedList> AiPosture::RunQuery(const AiPostureQuery& row) const {
   if (model_ == nullptr || record_ == nullptr) return nullptr;
   const ObjectKey sector = record_->GetKey();
-  if (row.method == 1) return model_->RankSectorSystemsByAge(sector, MasksOf(row), row.order);
-  if (row.method == 0) return model_->RankNeighbourSectors(sector, MasksOf(row), row.column, row.order);
-  return model_->RankSectorSystemsAtRandom(sector, MasksOf(row), row.order);
+  if (row.method == 1) return model_->RankSectorSystemsByAge(sector, row.masks, row.order);
+  if (row.method == 0) return model_->RankNeighbourSectors(sector, row.masks, row.column, row.order);
+  return model_->RankSectorSystemsAtRandom(sector, row.masks, row.order);
 }
 
 ObjectKey AiPosture::FirstFound(std::initializer_list<AiPostureQuery> queries) {
@@ -327,18 +322,19 @@ std::unique_ptr<OrderBase> AiPosture::LandTroops() {
   return nullptr;
 }
 
+const AiFleetEval* AiPosture::CarrierAtBase(const AiSystemEval& base, int32_t counter) const {
+  for (ObjectKey key : BestFirst(model_->RankRecordFleets(record_->GetId(), kFleetOwn, kFleetEnroute, counter, 1))) {
+    const AiFleetEval* fleet = model_->FindFleetEval(key);
+    if (fleet != nullptr && fleet->GetLocation() == base.GetKey()) return fleet;
+  }
+  return nullptr;
+}
+
 std::unique_ptr<OrderBase> AiPosture::EmbarkTroops(const AiSectorEval* sector) {
   const AiSystemEval* base = BaseRecord();
   if (base == nullptr || base->GetColumn(19) <= 0) return nullptr;
   const int32_t n = base->GetColumn(19);
-  const AiFleetEval* carrier = nullptr;
-  for (ObjectKey key : BestFirst(model_->RankRecordFleets(record_->GetId(), kFleetOwn, kFleetEnroute, 22, 1))) {
-    const AiFleetEval* fleet = model_->FindFleetEval(key);
-    if (fleet != nullptr && fleet->GetLocation() == base->GetKey()) {
-      carrier = fleet;
-      break;
-    }
-  }
+  const AiFleetEval* carrier = CarrierAtBase(*base, 22);
   if (carrier == nullptr || carrier->GetCounter(22) <= 0) return nullptr;
   const GameObj* view = FindSystemView<GameObj>(side_, base->GetKey());
   if (view == nullptr) return nullptr;
@@ -366,14 +362,7 @@ std::unique_ptr<OrderBase> AiPosture::EmbarkTroops(const AiSectorEval* sector) {
 std::unique_ptr<OrderBase> AiPosture::EmbarkFighters() {
   const AiSystemEval* base = BaseRecord();
   if (base == nullptr || base->GetColumn(25) <= 0) return nullptr;
-  const AiFleetEval* carrier = nullptr;
-  for (ObjectKey key : BestFirst(model_->RankRecordFleets(record_->GetId(), kFleetOwn, kFleetEnroute, 23, 1))) {
-    const AiFleetEval* fleet = model_->FindFleetEval(key);
-    if (fleet != nullptr && fleet->GetLocation() == base->GetKey()) {
-      carrier = fleet;
-      break;
-    }
-  }
+  const AiFleetEval* carrier = CarrierAtBase(*base, 23);
   if (carrier == nullptr || carrier->GetCounter(23) <= 0) return nullptr;
   const GameObj* view = FindSystemView<GameObj>(side_, base->GetKey());
   if (view == nullptr) return nullptr;

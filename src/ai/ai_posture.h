@@ -12,6 +12,7 @@
 #include <span>
 
 #include "ai/ai_ranked_list.h"
+#include "ai/ai_world_model.h"
 #include "core/base/object_key.h"
 #include "core/base/save_stream.h"
 
@@ -25,19 +26,13 @@ class AiWorldModel;
 class ObjectKeySet;
 class ObjectKeyValueSet;
 class OrderBase;
-struct AiSystemMasks;
 
 // One row of a query table: how the sector's systems are ranked (0 by a column, 1 by the days since the
 // last mission, any other value at random), the six masks, the column and order, and for abduction and
 // sabotage the category and character bits handed on with the system found.
 struct AiPostureQuery {
   int32_t method = 0;
-  uint32_t required_condition = 0;
-  uint32_t required_opportunity = 0;
-  uint32_t required_control = 0;
-  uint32_t excluded_condition = 0;
-  uint32_t excluded_opportunity = 0;
-  uint32_t excluded_control = 0;
+  AiSystemMasks masks;
   int32_t column = 0;
   int32_t order = 1;
   uint32_t category = 0;
@@ -81,8 +76,10 @@ class AiPosture {
   virtual int32_t Kind() const = 0;
   // The mission type and variant of one system planner to add and one to drop (0 for none).
   void WantedMissions(int32_t* add_type, int32_t* add_variant, int32_t* drop_type, int32_t* drop_variant) const;
-  // The targeted agent kind the record should get (0 for none); answers the sector record.
-  virtual AiSectorEval* WantedAgentKind(int32_t* kind) const;
+  // The targeted agent kind the record should get (0 for none); answers the sector record. A kind that
+  // keeps an agent of kind 4 asks for one first.
+  AiSectorEval* WantedAgentKind(int32_t* kind) const;
+  virtual bool KeepsAKind4Agent() const { return false; }
   // 1 when the record should release the agent.
   int32_t ShouldReleaseAgent(int32_t agent_id) const;
   // Sets the record's marks (bit 26 always; bit 27 and by kind bit 17 with a sector record).
@@ -100,7 +97,8 @@ class AiPosture {
   virtual int32_t AssignAssault() { return 0; }
   virtual int32_t AssignBombardment() { return 0; }
   virtual int32_t AssignOccupation() { return 0; }
-  virtual int32_t Kind4AgentSurplus() const;
+  // 1 when the record holds more agents of kind 4 than the posture keeps.
+  int32_t Kind4AgentSurplus() const;
   virtual void ComputeRequirements() = 0;
   virtual ObjectKey ChooseFleetDestination() = 0;
 
@@ -181,6 +179,8 @@ class AiPosture {
  private:
   void MarkFleetHeadings();
   std::unique_ptr<OrderBase> EmbarkFighters();
+  // The record's best own fleet, by the counter, that stands at the base; null when none.
+  const AiFleetEval* CarrierAtBase(const AiSystemEval& base, int32_t counter) const;
   int32_t NextFleet();
   std::unique_ptr<OrderBase> HandleFleet(bool* handled);
   std::unique_ptr<OrderBase> JoinOrMoveOn();

@@ -24,10 +24,10 @@ constexpr int32_t kEspionage = 0x52;
 constexpr int32_t kSabotage = 0x69;
 constexpr int32_t kAbductionVariant = 4;
 
-constexpr AiPostureQuery kTwoRowEspionage[] = {{1, 0, 1u << 9, 0x4, 0, 0, 0, 0, 1, 0, 0},
-                                               {2, 0, 1u << 9, 0, 0, 0, 0, 0, 1, 0, 0}};
-constexpr AiPostureQuery kReconRows[] = {{1, 0, 1u << 7, 0, 0, 1u << 27, 0, 0, 1, 0, 0},
-                                         {1, 0, 1u << 7, 0, 0, 0, 0, 0, 1, 0, 0}};
+constexpr AiPostureQuery kTwoRowEspionage[] = {{1, {0, 1u << 9, 0x4, 0, 0, 0}, 0, 1, 0, 0},
+                                               {2, {0, 1u << 9, 0, 0, 0, 0}, 0, 1, 0, 0}};
+constexpr AiPostureQuery kReconRows[] = {{1, {0, 1u << 7, 0, 0, 1u << 27, 0}, 0, 1, 0, 0},
+                                         {1, {0, 1u << 7, 0, 0, 0, 0}, 0, 1, 0, 0}};
 
 bool IsSectorRecord(const AiSystemRecord* record) {
   return record != nullptr && type_range::kSectors.Contains(record->GetKey());
@@ -99,7 +99,10 @@ AiSectorEval* AiPosture::WantedAgentKind(int32_t* kind) const {
   AiSectorEval* sector = SectorRecord();
   if (sector == nullptr) return nullptr;
   const uint32_t mask = sector->GetClassMask();
-  if (record_->GetAgentsOfKind(AiSystemRecord::kOtherAgents) <= 0 && !record_->Fleets().Empty()) {
+  if (KeepsAKind4Agent() && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) <= 0 &&
+      record_->GetCounter13Total() > 0 && (mask & 0x8) != 0) {
+    *kind = 4;
+  } else if (record_->GetAgentsOfKind(AiSystemRecord::kOtherAgents) <= 0 && !record_->Fleets().Empty()) {
     *kind = 3;
   } else if (record_->GetAgentsOfKind(AiSystemRecord::kKind5Agents) <= 0 && record_->GetCounter10Total() > 0 &&
              (mask & (0x8 | (1u << 18))) != 0) {
@@ -109,7 +112,8 @@ AiSectorEval* AiPosture::WantedAgentKind(int32_t* kind) const {
 }
 
 int32_t AiPosture::Kind4AgentSurplus() const {
-  return SectorRecord() != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) >= 1 ? 1 : 0;
+  const int32_t kept = KeepsAKind4Agent() ? 1 : 0;
+  return SectorRecord() != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) > kept ? 1 : 0;
 }
 
 int32_t AiPosture::ShouldReleaseAgent(int32_t agent_id) const {

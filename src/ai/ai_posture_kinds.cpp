@@ -21,11 +21,11 @@ constexpr uint32_t kFree = 0x1 | kHostileFleet | kHeadingBits;  // own, conteste
 // Abduction rows: column 29, lowest first, unless a row says otherwise.
 constexpr AiPostureQuery Abduct(uint32_t opportunity, uint32_t control, uint32_t category, uint32_t character,
                                 int32_t method = 0, int32_t order = 2) {
-  return AiPostureQuery{method, 0, opportunity, control, 0, 0, 0, 29, order, category, character};
+  return AiPostureQuery{method, {0, opportunity, control, 0, 0, 0}, 29, order, category, character};
 }
 // Sabotage rows: the opportunity bit is the row's category.
 constexpr AiPostureQuery Sabotage(uint32_t bit, uint32_t control = 0) {
-  return AiPostureQuery{0, 0, bit, control, 0, 0, 0, 29, 2, bit, 0};
+  return AiPostureQuery{0, {0, bit, control, 0, 0, 0}, 29, 2, bit, 0};
 }
 
 constexpr uint32_t kOpp10 = 1u << 10;
@@ -62,7 +62,7 @@ constexpr AiPostureQuery kSabotage6[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x
                                          Sabotage(0x40000),          Sabotage(0x200000),
                                          Sabotage(0x400000),         Sabotage(0x800000, kHostileFleet)};
 
-constexpr AiPostureQuery kOneRowEspionage[] = {{1, 0, 1u << 9, 0x4, 0, 0, 0, 0, 1, 0, 0}};
+constexpr AiPostureQuery kOneRowEspionage[] = {{1, {0, 1u << 9, 0x4, 0, 0, 0}, 0, 1, 0, 0}};
 
 int32_t Scaled(int32_t value, int32_t times, int32_t by) { return int32_t(int64_t(value) * times / by); }
 
@@ -105,8 +105,8 @@ int32_t AiPostureKind1::AssignBombardment() {
   const uint32_t busy = kHostileFleet | kHeadingBits;
   const Check check = &AiPostureKind1::BombardKind;
   return Search(
-      {AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 8, 2, 0, 0}, AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 33, 1, 0, 0},
-       AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 0, 1, 0, 0}},
+      {AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 8, 2, 0, 0}, AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 33, 1, 0, 0},
+       AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 0, 1, 0, 0}},
       check, kBombardment, kBombardmentHeading);
 }
 
@@ -127,7 +127,7 @@ ObjectKey AiPostureKind1::ChooseFleetDestination() {
   const AiFleetEval* fleet = CurrentFleetRecord();
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
-  if (IsLone(*fleet)) destination = FirstFound({AiPostureQuery{1, 0, 0, 0, 0, 0, kFree, 0, 1, 0, 0}});
+  if (IsLone(*fleet)) destination = FirstFound({AiPostureQuery{1, {0, 0, 0, 0, 0, kFree}, 0, 1, 0, 0}});
   return DefaultFleetDestination(*fleet, destination);
 }
 
@@ -263,16 +263,6 @@ int32_t AiPostureKind4::ReinforcementNeed() {
   return base->GetColumn(20) + target->GetColumn(52) - base->GetColumn(16);
 }
 
-AiSectorEval* AiPostureKind4::WantedAgentKind(int32_t* kind) const {
-  AiSectorEval* sector = SectorRecord();
-  if (sector != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) <= 0 &&
-      record_->GetCounter13Total() > 0 && (sector->GetClassMask() & 0x8) != 0) {
-    *kind = 4;
-    return sector;
-  }
-  return AiPosture::WantedAgentKind(kind);
-}
-
 void AiPostureKind4::MarkRecord(uint64_t* flags) {
   *flags |= 1ull << 26;
   if (SectorRecord() == nullptr) return;
@@ -313,10 +303,6 @@ int32_t AiPostureKind4::AssignAssault() {
   }
   Assign(*fleet, attack_target_, kAssault, kAssaultHeading);
   return 1;
-}
-
-int32_t AiPostureKind4::Kind4AgentSurplus() const {
-  return SectorRecord() != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) > 1 ? 1 : 0;
 }
 
 void AiPostureKind4::ComputeRequirements() {
@@ -388,7 +374,7 @@ ObjectKey AiPostureKind5::ChooseFleetDestination() {
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
   if (IsLone(*fleet) && !type_range::kSystems.Contains(record_->GetBase())) {
-    destination = FirstFound({AiPostureQuery{2, 0, 0, 0, 0, 1u << 27, kFree, 0, 1, 0, 0}});
+    destination = FirstFound({AiPostureQuery{2, {0, 0, 0, 0, 1u << 27, kFree}, 0, 1, 0, 0}});
   }
   return DefaultFleetDestination(*fleet, destination);
 }
@@ -403,16 +389,6 @@ int32_t AiPostureKind6::ReinforcementNeed() {
   const AiSectorEval* sector = SectorRecord();
   if (base == nullptr || sector == nullptr) return 0;
   return base->GetColumn(20) + sector->GetColumn(12) - base->GetColumn(16);
-}
-
-AiSectorEval* AiPostureKind6::WantedAgentKind(int32_t* kind) const {
-  AiSectorEval* sector = SectorRecord();
-  if (sector != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) <= 0 &&
-      record_->GetCounter13Total() > 0 && (sector->GetClassMask() & 0x8) != 0) {
-    *kind = 4;
-    return sector;
-  }
-  return AiPosture::WantedAgentKind(kind);
 }
 
 void AiPostureKind6::MarkRecord(uint64_t* flags) {
@@ -431,16 +407,12 @@ int32_t AiPostureKind6::AssignAssault() {
   const Check check = &AiPostureKind6::CanAssault;
   const uint32_t busy = kHostileFleet | (1u << 20) | (1u << 21);
   if (s->GetColumn(75) > 0 &&
-      Search({AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 50, 1, 0, 0}}, check, kAssault, kAssaultHeading) == 1) {
+      Search({AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 50, 1, 0, 0}}, check, kAssault, kAssaultHeading) == 1) {
     return 1;
   }
-  return Search({AiPostureQuery{0, 0, 0, 0x4, 0, 0, busy, 33, 1, 0, 0},
-                 AiPostureQuery{0, 0, 0, 0x4 | 0x20, 0, 0, busy, 20, 2, 0, 0}},
+  return Search({AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 33, 1, 0, 0},
+                 AiPostureQuery{0, {0, 0, 0x4 | 0x20, 0, 0, busy}, 20, 2, 0, 0}},
                 check, kAssault, kAssaultHeading);
-}
-
-int32_t AiPostureKind6::Kind4AgentSurplus() const {
-  return SectorRecord() != nullptr && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) > 1 ? 1 : 0;
 }
 
 void AiPostureKind6::ComputeRequirements() {
@@ -461,7 +433,7 @@ ObjectKey AiPostureKind6::ChooseFleetDestination() {
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
   if (IsLone(*fleet) && IsStrong(*fleet) && !type_range::kSystems.Contains(record_->GetBase())) {
-    destination = FirstFound({AiPostureQuery{2, 0, 0, 0, 0, 0, kFree, 0, 1, 0, 0}});
+    destination = FirstFound({AiPostureQuery{2, {0, 0, 0, 0, 0, kFree}, 0, 1, 0, 0}});
   }
   return DefaultFleetDestination(*fleet, destination);
 }

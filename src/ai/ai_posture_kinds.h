@@ -77,14 +77,13 @@ class AiPostureKind4 final : public AiPosture {
   using AiPosture::AiPosture;
   int32_t Kind() const override { return 4; }
   int32_t ReinforcementNeed() override;
-  AiSectorEval* WantedAgentKind(int32_t* kind) const override;
+  bool KeepsAKind4Agent() const override { return true; }
   void MarkRecord(uint64_t* flags) override;
   void ChooseAbductionTarget(ObjectKey* system, ObjectKey* character) override;
   int32_t ChooseBase() override { return ChooseBaseWithMarks(0x10000, ~0x50000u, ~0u, 0x50000); }
   std::unique_ptr<OrderBase> TroopOrder() override { return EmbarkTroops(nullptr); }
   int32_t AssignDefence() override;
   int32_t AssignAssault() override;
-  int32_t Kind4AgentSurplus() const override;
   void ComputeRequirements() override;
   ObjectKey ChooseFleetDestination() override;
   // Picks the attack target among the sector's systems held by a side other than the AI's.
@@ -131,14 +130,13 @@ class AiPostureKind6 final : public AiPosture {
   using AiPosture::AiPosture;
   int32_t Kind() const override { return 6; }
   int32_t ReinforcementNeed() override;
-  AiSectorEval* WantedAgentKind(int32_t* kind) const override;
+  bool KeepsAKind4Agent() const override { return true; }
   void MarkRecord(uint64_t* flags) override;
   int32_t ChooseBase() override { return ChooseBaseWithMarks(0x10000, ~0x70000u, ~0x20000u, 0x50000); }
   std::unique_ptr<OrderBase> TroopOrder() override { return EmbarkTroops(nullptr); }
   int32_t AssignDefence() override { return SearchDefence(); }
   int32_t AssignAssault() override;
   int32_t AssignBombardment() override { return SearchBombardment(0x4 | 0x20, 33); }
-  int32_t Kind4AgentSurplus() const override;
   void ComputeRequirements() override;
   ObjectKey ChooseFleetDestination() override;
 
