@@ -318,7 +318,8 @@ void AiPostureKind4::ComputeRequirements() {
           std::max(Scaled(s->GetColumn(73), 3, 2) + Scaled(g->GetColumn(27), 3, 2), catalogue.GetBestSecondaryShip()));
     Raise(r[2], g->GetColumn(52));
   } else {
-    Raise(r[1], Scaled(s->GetColumn(73), 3, 2));
+    // Without the target's record its terms are left out.
+    Raise(r[1], std::max(Scaled(s->GetColumn(73), 3, 2), catalogue.GetBestSecondaryShip()));
   }
   Raise(r[3], std::max(Scaled(s->GetColumn(50) + s->GetColumn(74), 11, 10), catalogue.GetBestShipByWord61()));
   SetCommonRequirements(r, *model_, *s, *record_, true);

@@ -20,6 +20,7 @@
 #include "sim/game_session.h"
 #include "sim/order_base.h"
 #include "sim/orders/fleet_orders.h"
+#include "sim/orders/move_order.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
@@ -199,6 +200,47 @@ TEST_F(AiPostureTest, ABombardmentIsClearedAfterOneOrderWhileAnAssaultStays) {
       EXPECT_EQ(given[0].target, at);
       EXPECT_EQ(fleet->GetFlags() & AiPosture::kAssignments, c.left) << c.order;
       EXPECT_EQ(fleet->GetTarget(), c.left != 0 ? at : ObjectKey::Null()) << c.order;
+    }
+    fleet->SetOwnerRecordId(0);
+  }
+}
+
+TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreatByAFifth) {
+  AiFleetEval* fleet = SideFleet();
+  ASSERT_NE(fleet, nullptr);
+  AiSectorEval* sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
+  AiSystemEval* threatened = nullptr;
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
+    sector->GetSystem(i)->SetControl(0);
+    if (threatened == nullptr && sector->GetSystem(i)->GetKey() != fleet->GetLocation()) {
+      threatened = sector->GetSystem(i);
+    }
+  }
+  ASSERT_NE(threatened, nullptr);
+  // A hostile fleet of strength 10 and no defences: any fleet stronger than 12 can hold it.
+  threatened->SetControl(1u << 9);
+  threatened->SetColumn(39, 10);
+  struct Case {
+    int32_t strength;
+    bool defends;
+  };
+  for (const Case& c : {Case{13, true}, Case{12, false}}) {
+    fleet->SetFlags(fleet->GetFlags() & ~(AiPosture::kAssignments | 0x3800u | AiPosture::kFleetEnroute));
+    fleet->SetTarget(ObjectKey::Null());
+    fleet->SetCounter(2, c.strength);
+    AiSystemRecord& record = Record(3, sector->GetKey(), {fleet});
+    const std::vector<Given> given = Pass(*record.GetPosture());
+    EXPECT_EQ(record.GetPosture()->GetCurrentFleet(), fleet->GetKey());
+    if (c.defends) {
+      ASSERT_EQ(given.size(), 1u);
+      EXPECT_EQ(given[0].type_id, MoveOrder::kTypeId);
+      EXPECT_EQ(given[0].object, fleet->GetKey());
+      EXPECT_EQ(given[0].target, threatened->GetKey());
+      EXPECT_EQ(fleet->GetFlags() & AiPosture::kAssignments, AiPosture::kDefence);
+      EXPECT_EQ(fleet->GetTarget(), threatened->GetKey());
+    } else {
+      EXPECT_TRUE(given.empty()) << c.strength;
+      EXPECT_EQ(fleet->GetFlags() & AiPosture::kAssignments, 0u);
     }
     fleet->SetOwnerRecordId(0);
   }
