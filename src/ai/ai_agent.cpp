@@ -42,6 +42,19 @@ AiCharacterRecord* AiAgentBase::OwnedRecord() const {
   return record != nullptr && record->GetOwnerId() == GetId() ? record : nullptr;
 }
 
+AiCharacterRecord* AiAgentBase::KeepHeldRecord(bool* lost) {
+  *lost = false;
+  AiCharacterRecord* record = HeldRecord();
+  if (record == nullptr) return nullptr;
+  if (record->GetOwnerId() == GetId() && (record->GetFlags() & kLost) == 0) return record;
+  if (record->GetOwnerId() == GetId()) {
+    Free(*record, true);
+    *lost = true;
+  }
+  character_key_.SetNull();
+  return nullptr;
+}
+
 int32_t AiAgentBase::IsReady() const {
   const AiCharacterRecord* record = HeldRecord();
   return record != nullptr && (record->GetFlags() & kBusy) != 0 ? 0 : 1;
@@ -170,7 +183,7 @@ int32_t AiAgentBase::Load(io::istream& in) {
   character_key_.Read(in);
   target_key_.Read(in);
   if (!io::IsStreamGood(in)) return 0;
-  if (state_ < 0 || state_ > kMaxState || (side_ != 1 && side_ != 2)) {
+  if (state_ < 0 || state_ > kMaxState || side_ < 0 || side_ > 2) {
     in.setstate(io::ios::failbit);
     return 0;
   }

@@ -49,7 +49,7 @@ class AiAgentBase : public IdNode {
   void Attach(int32_t side, AiWorldModel* model, AiCharacterRecordSet* records);
 
   // id; state; flags; side; character; target; the selector; then the family's own words. A load refuses a
-  // state outside the machine and a side other than 1 and 2. 1 when the stream is still good.
+  // state outside the machine and a side outside 0 to 2. 1 when the stream is still good.
   virtual int32_t Load(io::istream& in);
   virtual int32_t Save(io::ostream& out) const;
   virtual int32_t Family() const = 0;
@@ -101,6 +101,9 @@ class AiAgentBase : public IdNode {
   AiCharacterRecord* HeldRecord() const;
   // The held record when this agent owns it.
   AiCharacterRecord* OwnedRecord() const;
+  // The held record, kept when this agent owns it and the character is not lost: a character another agent
+  // owns is dropped, a lost one is freed as lost and dropped (`lost` is then true).
+  AiCharacterRecord* KeepHeldRecord(bool* lost);
   void Claim(AiCharacterRecord& record, int32_t priority);
   // Sets the free bit and clears the claim priority; a lost character also loses its assignment and owner.
   static void Free(AiCharacterRecord& record, bool lost);

@@ -97,18 +97,12 @@ ObjectKey AiAgentKind1::ChooseTarget() {
 
 int32_t AiAgentKind1::AcquireStep() {
   SetFlag(kHoldsCharacter, false);
-  if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
-    if (record->GetOwnerId() != GetId()) {
-      character_key_.SetNull();
-    } else if ((record->GetFlags() & kLost) != 0) {
-      Free(*record, true);
-      character_key_.SetNull();
-      OnTargetDropped();
-    } else {
-      SetFlag(kHoldsCharacter, true);
-      return 1;
-    }
+  bool lost = false;
+  if (KeepHeldRecord(&lost) != nullptr) {
+    SetFlag(kHoldsCharacter, true);
+    return 1;
   }
+  if (lost) OnTargetDropped();
   AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
   if (system == nullptr || (system->GetClassMask() & kServed) != 0) {
     target_key_.SetNull();
@@ -138,17 +132,15 @@ ObjectKey AiAgentKind6::ChooseTarget() {
 
 int32_t AiAgentKind6::AcquireStep() {
   SetFlag(kHoldsCharacter, false);
-  if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
-    if (record->GetOwnerId() != GetId()) {
-      character_key_.SetNull();
-    } else if ((record->GetFlags() & 0x400) != 0 && (record->GetFlags() & kLost) == 0) {
+  bool lost = false;
+  if (AiCharacterRecord* record = KeepHeldRecord(&lost); record != nullptr) {
+    // Only a hidden person is kept.
+    if ((record->GetFlags() & 0x400) != 0) {
       SetFlag(kHoldsCharacter, true);
       return 1;
-    } else {
-      Free(*record, true);
-      character_key_.SetNull();
-      OnTargetDropped();
     }
+    Free(*record, true);
+    character_key_.SetNull();
   }
   const AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
   if (system == nullptr || (system->GetClassMask() & 0x1) == 0) {
@@ -195,21 +187,15 @@ void AiAgentTargeted::TargetStep() {
 
 int32_t AiAgentTargeted::AcquireStep() {
   flags_ &= ~(kHoldsCharacter | kInRole | kAtTarget | kWaiting);
-  if (AiCharacterRecord* record = HeldRecord(); record != nullptr) {
-    if (record->GetOwnerId() != GetId()) {
-      character_key_.SetNull();
-    } else if ((record->GetFlags() & kLost) != 0) {
-      Free(*record, true);
-      character_key_.SetNull();
-    } else {
-      SetFlag(kHoldsCharacter, true);
-      if (record->GetLocation() == target_key_) {
-        SetFlag(kAtTarget, true);
-        if ((record->GetFlags() & kCommandRole) != 0) SetFlag(kInRole, true);
-      }
+  bool lost = false;
+  if (const AiCharacterRecord* record = KeepHeldRecord(&lost); record != nullptr) {
+    SetFlag(kHoldsCharacter, true);
+    if (record->GetLocation() == target_key_) {
+      SetFlag(kAtTarget, true);
+      if ((record->GetFlags() & kCommandRole) != 0) SetFlag(kInRole, true);
     }
+    return 1;
   }
-  if (HasFlag(kHoldsCharacter)) return 1;
   const AiSystemRecord* owner = model_ != nullptr ? model_->FindSystemRecord(system_record_id_) : nullptr;
   if (owner == nullptr || records_ == nullptr) return 0;
   ObjectKey origin = waypoint_;

@@ -8,6 +8,7 @@
 
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_system_eval.h"
+#include "ai/ai_unit_class_catalogue.h"
 #include "ai/ai_world_model.h"
 #include "core/base/id_map.h"
 #include "core/base/save_stream.h"
@@ -49,22 +50,8 @@ constexpr MissionKindBit kMissionKindBits[] = {
 
 // The special-forces kind bit of a unit's type record key.
 uint32_t SpecialForceKindBit(TypeKey key) {
-  switch (key.Value()) {
-    case 0x3c000001:
-    case 0x3c000005:
-      return 0x10000000;
-    case 0x3c000002:
-    case 0x3c000006:
-      return 0x20000000;
-    case 0x3c000003:
-    case 0x3c000007:
-      return 0x40000000;
-    case 0x3c000004:
-    case 0x3c000008:
-      return 0x80000000u;
-    default:
-      return 0;
-  }
+  const int32_t kind = AiSpecialForceClass::KindIndex(key);
+  return kind >= 0 ? 0x10000000u << kind : 0;
 }
 
 uint32_t ListedMissionKinds(ObjectKey person, int32_t side) {

@@ -49,19 +49,6 @@ bool Passes(uint32_t flags, uint32_t required, uint32_t excluded) {
   return (flags & required) == required && (flags & excluded) == 0;
 }
 
-// The shared loader's element loop: count records read into blank nodes, the first of a key kept.
-template <class Record, class AfterRead>
-int32_t LoadRecords(io::istream& in, ObjectKeySet& set, uint32_t count, AfterRead after_read) {
-  for (uint32_t i = 0; i < count; ++i) {
-    auto record = std::make_unique<Record>();
-    record->ReadEntry(in);
-    if (!io::IsStreamGood(in)) return 0;
-    if (set.Find(record->GetKey()) != nullptr || set.Insert(record.get()) == 0) continue;
-    after_read(*record.release());
-  }
-  return 1;
-}
-
 }  // namespace
 
 // ---- fleet record ----
@@ -221,6 +208,16 @@ int32_t AiFleetEval::Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel*
   return 1;
 }
 
+io::istream& AiFleetEval::Read(io::istream& in) {
+  Load(in, ship_records_, model_);
+  return in;
+}
+
+io::ostream& AiFleetEval::Write(io::ostream& out) const {
+  Save(out);
+  return out;
+}
+
 // ---- fleet set ----
 
 void AiFleetEvalSet::AddShip(ObjectKey fleet, ObjectKey ship) {
@@ -337,8 +334,13 @@ int32_t AiShipRecordSet::Load(io::istream& in) {
   Clear();
   cursor_.SetNull();
   if (LoadScanSetHead(in, &side_, &count, kMaxRecords) == 0) return 0;
-  const auto attach = [this](AiShipRecord& record) { record.Attach(fleets_, catalogue_, model_); };
-  if (LoadRecords<AiShipRecord>(in, *this, count, attach) == 0) return 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto record = std::make_unique<AiShipRecord>();
+    record->ReadEntry(in);
+    if (!io::IsStreamGood(in)) return 0;
+    if (Find(record->GetKey()) != nullptr || Insert(record.get()) == 0) continue;
+    record.release()->Attach(fleets_, catalogue_, model_);
+  }
   ReadInt32(in, &built_);
   if (!io::IsStreamGood(in)) return 0;
   built_ = built_ != 0 ? 1 : 0;
@@ -348,9 +350,9 @@ int32_t AiShipRecordSet::Load(io::istream& in) {
 // ---- system and sector record sets ----
 
 int32_t AiSystemEvalSet::BuildStep() {
-  return StepBuildWalk(side_, type_range::kSystems, *this, &cursor_system_, &cursor_record_, [this](GameObj& at) {
+  return Step([this](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
-    auto record = std::make_unique<AiSystemEval>(side_, at.GetKey());
+    auto record = std::make_unique<AiSystemEval>(GetSide(), at.GetKey());
     record->Update();
     record->SetCatalogue(catalogue_);
     if (Insert(record.get()) != 0) record.release();
@@ -359,7 +361,7 @@ int32_t AiSystemEvalSet::BuildStep() {
 
 AiSystemEval* AiSystemEvalSet::AddEval(ObjectKey system) {
   if (AiSystemEval* held = FindEval(system)) return held;
-  auto eval = std::make_unique<AiSystemEval>(side_, system);
+  auto eval = std::make_unique<AiSystemEval>(GetSide(), system);
   eval->SetCatalogue(catalogue_);
   if (Insert(eval.get()) == 0) return nullptr;
   return eval.release();
@@ -377,23 +379,14 @@ void AiSystemEvalSet::MarkAll() {
   for (const auto& [key, node] : GetItems()) static_cast<AiSystemEval&>(*node).MarkChanged();
 }
 
-int32_t AiSystemEvalSet::Save(io::ostream& out) const {
-  return SaveScanSet(out, side_, *this, cursor_system_, cursor_record_);
-}
-
 int32_t AiSystemEvalSet::Load(io::istream& in) {
-  uint32_t count = 0;
-  Clear();
-  if (LoadScanSetHead(in, &side_, &count, kMaxRecords) == 0) return 0;
-  const auto attach = [this](AiSystemEval& record) { record.SetCatalogue(catalogue_); };
-  if (LoadRecords<AiSystemEval>(in, *this, count, attach) == 0) return 0;
-  return LoadScanSetCursors(in, side_, type_range::kSystems, *this, &cursor_system_, &cursor_record_);
+  return LoadSet<AiSystemEval>(in, kMaxRecords, [this](AiSystemEval& record) { record.SetCatalogue(catalogue_); });
 }
 
 int32_t AiSectorEvalSet::BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model) {
-  return StepBuildWalk(side_, type_range::kSectors, *this, &cursor_sector_, &cursor_record_, [&](GameObj& at) {
+  return Step([&](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
-    auto record = std::make_unique<AiSectorEval>(side_, at.GetKey());
+    auto record = std::make_unique<AiSectorEval>(GetSide(), at.GetKey());
     record->SetModel(model);
     if (Insert(record.get()) != 0) record.release()->Fill(systems);
   });
@@ -401,7 +394,7 @@ int32_t AiSectorEvalSet::BuildStep(const AiSystemEvalSet& systems, AiWorldModel*
 
 AiSectorEval* AiSectorEvalSet::AddEval(ObjectKey sector) {
   if (AiSectorEval* held = FindEval(sector)) return held;
-  auto eval = std::make_unique<AiSectorEval>(side_, sector);
+  auto eval = std::make_unique<AiSectorEval>(GetSide(), sector);
   if (Insert(eval.get()) == 0) return nullptr;
   return eval.release();
 }
@@ -410,20 +403,11 @@ void AiSectorEvalSet::MarkSector(ObjectKey sector) {
   if (AiSectorEval* record = FindEval(sector); record != nullptr) record->MarkChanged();
 }
 
-int32_t AiSectorEvalSet::Save(io::ostream& out) const {
-  return SaveScanSet(out, side_, *this, cursor_sector_, cursor_record_);
-}
-
 int32_t AiSectorEvalSet::Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model) {
-  uint32_t count = 0;
-  Clear();
-  if (LoadScanSetHead(in, &side_, &count, kMaxRecords) == 0) return 0;
-  const auto attach = [&](AiSectorEval& record) {
+  return LoadSet<AiSectorEval>(in, kMaxRecords, [&](AiSectorEval& record) {
     record.SetModel(model);
     record.ResolveSystems(systems);
-  };
-  if (LoadRecords<AiSectorEval>(in, *this, count, attach) == 0) return 0;
-  return LoadScanSetCursors(in, side_, type_range::kSectors, *this, &cursor_sector_, &cursor_record_);
+  });
 }
 
 }  // namespace qor

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <new>
 
+#include "ai/ai_galaxy_scan.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
@@ -82,6 +82,9 @@ class AiFleetEval : public ObjectKeyNode {
   // count; the ship cursor's key; each ship key; the counters. A read record is dirty.
   int32_t Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel* model);
   int32_t Save(io::ostream& out) const;
+  // The same form through the key-set slots, with the record's present links.
+  io::istream& Read(io::istream& in) override;
+  io::ostream& Write(io::ostream& out) const override;
 
  private:
   void MarkModelChanged() const;
@@ -108,6 +111,8 @@ class AiFleetEvalSet : public ObjectKeySet {
  public:
   static constexpr uint32_t kMaxRecords = 0x10000;
 
+  // The set holds fleet evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiFleetEval>(); }
   void Wire(int32_t side, AiWorldModel* model, AiShipRecordSet* ships) {
     side_ = side;
     model_ = model;
@@ -138,6 +143,8 @@ class AiShipRecordSet : public ObjectKeySet {
  public:
   static constexpr uint32_t kMaxRecords = 0x10000;
 
+  // The set holds ship records only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiShipRecord>(); }
   void Wire(int32_t side, AiFleetEvalSet* fleets, const AiUnitClassCatalogue* catalogue, AiWorldModel* model) {
     side_ = side;
     fleets_ = fleets;
@@ -173,19 +180,16 @@ class AiShipRecordSet : public ObjectKeySet {
 };
 
 // The system records of a side.
-class AiSystemEvalSet : public ObjectKeySet {
+class AiSystemEvalSet : public AiWalkedSet {
  public:
-  AiSystemEvalSet() = default;
-  AiSystemEvalSet(const AiSystemEvalSet&) = delete;
-  AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
-
-  // The set holds evaluations only, whoever reads it.
-  std::unique_ptr<ObjectKeyNode> NewNode() const override {
-    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSystemEval());
-  }
   static constexpr uint32_t kMaxRecords = 1024;
 
-  void SetSide(int32_t side) { side_ = side; }
+  AiSystemEvalSet() : AiWalkedSet(type_range::kSystems) {}
+  AiSystemEvalSet(const AiSystemEvalSet&) = delete;
+  AiSystemEvalSet& operator=(const AiSystemEvalSet&) = delete;
+  // The set holds system evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSystemEval>(); }
+
   void SetCatalogue(const AiUnitClassCatalogue* catalogue) { catalogue_ = catalogue; }
   AiSystemEval* FindEval(ObjectKey system) const { return static_cast<AiSystemEval*>(Find(system)); }
   // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
@@ -196,30 +200,23 @@ class AiSystemEvalSet : public ObjectKeySet {
   void NoteSystemLost(ObjectKey system);
   void MarkAll();
 
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in);
 
  private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_system_;
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
 // The sector records of a side.
-class AiSectorEvalSet : public ObjectKeySet {
+class AiSectorEvalSet : public AiWalkedSet {
  public:
-  AiSectorEvalSet() = default;
-  AiSectorEvalSet(const AiSectorEvalSet&) = delete;
-  AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
-
-  // The set holds evaluations only, whoever reads it.
-  std::unique_ptr<ObjectKeyNode> NewNode() const override {
-    return std::unique_ptr<ObjectKeyNode>(new (std::nothrow) AiSectorEval());
-  }
   static constexpr uint32_t kMaxRecords = 256;
 
-  void SetSide(int32_t side) { side_ = side; }
+  AiSectorEvalSet() : AiWalkedSet(type_range::kSectors) {}
+  AiSectorEvalSet(const AiSectorEvalSet&) = delete;
+  AiSectorEvalSet& operator=(const AiSectorEvalSet&) = delete;
+  // The set holds sector evaluations only, whoever reads it.
+  std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSectorEval>(); }
+
   AiSectorEval* FindEval(ObjectKey sector) const { return static_cast<AiSectorEval*>(Find(sector)); }
   // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
   AiSectorEval* AddEval(ObjectKey sector);
@@ -227,13 +224,7 @@ class AiSectorEvalSet : public ObjectKeySet {
   int32_t BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model);
   void MarkSector(ObjectKey sector);
 
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
-
- private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_sector_;
 };
 
 }  // namespace qor

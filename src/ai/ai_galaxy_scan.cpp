@@ -344,13 +344,12 @@ io::ostream& AiSectorScan::Write(io::ostream& out) const {
 
 // ---- the shared set form ----
 
-int32_t SaveScanSet(io::ostream& out, int32_t side, const ObjectKeySet& set, ObjectKey cursor_object,
-                    ObjectKey cursor_record) {
-  WriteInt32(out, side);
-  if (WriteCount(out, set.Size()) == 0) return 0;
-  for (const auto& [key, node] : set.GetItems()) node->WriteEntry(out);
-  WriteCursorKey(out, cursor_object);
-  WriteCursorKey(out, cursor_record);
+int32_t AiWalkedSet::Save(io::ostream& out) const {
+  WriteInt32(out, side_);
+  if (WriteCount(out, Size()) == 0) return 0;
+  for (const auto& [key, node] : GetItems()) node->WriteEntry(out);
+  WriteCursorKey(out, cursor_object_);
+  WriteCursorKey(out, cursor_record_);
   return io::IsStreamGood(out);
 }
 
@@ -365,14 +364,13 @@ int32_t LoadScanSetHead(io::istream& in, int32_t* side, uint32_t* count, uint32_
   return 1;
 }
 
-int32_t LoadScanSetCursors(io::istream& in, int32_t side, TypeCodeRange range, const ObjectKeySet& set,
-                           ObjectKey* cursor_object, ObjectKey* cursor_record) {
-  if (ReadCursorKey(in, cursor_object) == 0 || ReadCursorKey(in, cursor_record) == 0) return 0;
+int32_t AiWalkedSet::LoadCursors(io::istream& in) {
+  if (ReadCursorKey(in, &cursor_object_) == 0 || ReadCursorKey(in, &cursor_record_) == 0) return 0;
   // A cursor the game no longer backs restarts the build rather than pointing at nothing.
-  if (cursor_object->IsValid() && FindViewInTypeRange(side, *cursor_object, range) == nullptr) {
-    cursor_object->SetNull();
+  if (cursor_object_.IsValid() && FindViewInTypeRange(side_, cursor_object_, range_) == nullptr) {
+    cursor_object_.SetNull();
   }
-  if (cursor_record->IsValid() && set.Find(*cursor_record) == nullptr) cursor_record->SetNull();
+  if (cursor_record_.IsValid() && Find(cursor_record_) == nullptr) cursor_record_.SetNull();
   return 1;
 }
 
@@ -407,7 +405,7 @@ int32_t StepBuildWalk(int32_t side, TypeCodeRange range, ObjectKeySet& set, Obje
 // ---- system scan set ----
 
 int32_t AiSystemScanSet::BuildStep() {
-  return StepBuildWalk(side_, type_range::kSystems, *this, &cursor_system_, &cursor_record_, [this](GameObj& at) {
+  return Step([this](GameObj& at) {
     if (FindScan(at.GetKey()) != nullptr) return;
     const MapPosition position = static_cast<System&>(at).GetMapPosition();
     auto scan = std::make_unique<AiSystemScan>(at.GetKey(), position.x, position.y, catalogue_);
@@ -415,31 +413,17 @@ int32_t AiSystemScanSet::BuildStep() {
   });
 }
 
-int32_t AiSystemScanSet::Save(io::ostream& out) const {
-  return SaveScanSet(out, side_, *this, cursor_system_, cursor_record_);
-}
-
 int32_t AiSystemScanSet::Load(io::istream& in) {
-  uint32_t count = 0;
-  Clear();
-  if (LoadScanSetHead(in, &side_, &count, kMaxScans) == 0) return 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto scan = std::make_unique<AiSystemScan>();
-    scan->ReadEntry(in);
-    if (!io::IsStreamGood(in)) return 0;
-    scan->SetCatalogue(catalogue_);
-    if (Find(scan->GetKey()) == nullptr && Insert(scan.get()) != 0) scan.release();
-  }
-  return LoadScanSetCursors(in, side_, type_range::kSystems, *this, &cursor_system_, &cursor_record_);
+  return LoadSet<AiSystemScan>(in, kMaxScans, [this](AiSystemScan& scan) { scan.SetCatalogue(catalogue_); });
 }
 
 // ---- sector scan set ----
 
 int32_t AiSectorScanSet::BuildStep(const AiSystemScanSet& systems) {
-  return StepBuildWalk(side_, type_range::kSectors, *this, &cursor_sector_, &cursor_record_, [&](GameObj& at) {
+  return Step([&](GameObj& at) {
     if (FindScan(at.GetKey()) != nullptr) return;
     const Sector& sector = static_cast<Sector&>(at);
-    auto scan = std::make_unique<AiSectorScan>(at.GetKey(), side_, sector.GetPosition());
+    auto scan = std::make_unique<AiSectorScan>(at.GetKey(), GetSide(), sector.GetPosition());
     if (sector.GetSectorGroup() == 1) scan->SetFlags2(S::kGroup1);
     if (Insert(scan.get()) == 0) return;
     // The systems learn their holder only once it is filed, so none points at a scan that was refused.
@@ -451,22 +435,8 @@ int32_t AiSectorScanSet::BuildStep(const AiSystemScanSet& systems) {
   });
 }
 
-int32_t AiSectorScanSet::Save(io::ostream& out) const {
-  return SaveScanSet(out, side_, *this, cursor_sector_, cursor_record_);
-}
-
 int32_t AiSectorScanSet::Load(io::istream& in, const AiSystemScanSet& systems) {
-  uint32_t count = 0;
-  Clear();
-  if (LoadScanSetHead(in, &side_, &count, kMaxScans) == 0) return 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto scan = std::make_unique<AiSectorScan>();
-    scan->ReadEntry(in);
-    if (!io::IsStreamGood(in)) return 0;
-    if (Find(scan->GetKey()) != nullptr || Insert(scan.get()) == 0) continue;
-    scan.release()->ResolveSystems(systems);
-  }
-  return LoadScanSetCursors(in, side_, type_range::kSectors, *this, &cursor_sector_, &cursor_record_);
+  return LoadSet<AiSectorScan>(in, kMaxScans, [&](AiSectorScan& scan) { scan.ResolveSystems(systems); });
 }
 
 }  // namespace qor

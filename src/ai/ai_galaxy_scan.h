@@ -219,16 +219,9 @@ class AiSectorScan : public ObjectKeyNode {
   std::array<int32_t, kCounterCount> counters_{};
 };
 
-// The shared writer of the scan and evaluation sets: side, count, each element, then the build cursor
-// object and the cursor record, each as its key's type byte and the key, or a single 0.
-int32_t SaveScanSet(io::ostream& out, int32_t side, const ObjectKeySet& set, ObjectKey cursor_object,
-                    ObjectKey cursor_record);
-// Its reader's head and tail: the side and the element count (bounded), then the two cursor keys. A cursor
-// object the side's views no longer hold in the range, or a cursor record the set does not hold, reads as
-// null. 0 with the fail bit set on a bad word.
+// A set's head as the loaders read it: the side and the element count (more than `max_count` is damage).
+// 0 with the fail bit set on a bad word.
 int32_t LoadScanSetHead(io::istream& in, int32_t* side, uint32_t* count, uint32_t max_count);
-int32_t LoadScanSetCursors(io::istream& in, int32_t side, TypeCodeRange range, const ObjectKeySet& set,
-                           ObjectKey* cursor_object, ObjectKey* cursor_record);
 
 // One step of a set's build: one object of the range per call, in key order through the side's views.
 // Without a cursor object the set is emptied and the cursor goes to the side's first object; otherwise
@@ -237,49 +230,79 @@ int32_t LoadScanSetCursors(io::istream& in, int32_t side, TypeCodeRange range, c
 int32_t StepBuildWalk(int32_t side, TypeCodeRange range, ObjectKeySet& set, ObjectKey* cursor_object,
                       ObjectKey* cursor_record, const std::function<void(GameObj&)>& visit);
 
+// The scan and evaluation sets of systems and sectors: built one object of their range per call, and
+// saved by one writer: side, count, each element, then the build cursor object and the cursor record,
+// each as its key's type byte and the key, or a single 0.
+class AiWalkedSet : public ObjectKeySet {
+ public:
+  explicit AiWalkedSet(TypeCodeRange range) : range_(range) {}
+
+  void SetSide(int32_t side) { side_ = side; }
+  int32_t GetSide() const { return side_; }
+  int32_t Save(io::ostream& out) const;
+
+ protected:
+  int32_t Step(const std::function<void(GameObj&)>& visit) {
+    return StepBuildWalk(side_, range_, *this, &cursor_object_, &cursor_record_, visit);
+  }
+  // The writer's form read back: `read` fills a blank element from the stream, the first element of a key
+  // is kept and handed to `filed`. A cursor object the side's views no longer hold, or a cursor record the
+  // set does not hold, reads as null. 1 when all was read.
+  template <class Record, class Filed>
+  int32_t LoadSet(io::istream& in, uint32_t max_count, Filed filed) {
+    uint32_t count = 0;
+    Clear();
+    if (LoadScanSetHead(in, &side_, &count, max_count) == 0) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      auto record = std::make_unique<Record>();
+      record->ReadEntry(in);
+      if (!io::IsStreamGood(in)) return 0;
+      if (Find(record->GetKey()) != nullptr || Insert(record.get()) == 0) continue;
+      filed(*record.release());
+    }
+    return LoadCursors(in);
+  }
+
+ private:
+  int32_t LoadCursors(io::istream& in);
+
+  TypeCodeRange range_;
+  int32_t side_ = 0;
+  ObjectKey cursor_object_;
+  ObjectKey cursor_record_;
+};
+
 // The system scans of a side, built one system per call.
-class AiSystemScanSet : public ObjectKeySet {
+class AiSystemScanSet : public AiWalkedSet {
  public:
   // Far beyond the 200 systems of the largest galaxy; a saved count above it is damage.
   static constexpr uint32_t kMaxScans = 1024;
 
+  AiSystemScanSet() : AiWalkedSet(type_range::kSystems) {}
   std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSystemScan>(); }
 
-  void SetSide(int32_t side) { side_ = side; }
   void SetCatalogue(const AiUnitClassCatalogue* catalogue) { catalogue_ = catalogue; }
   // One system per call, in key order through the side's views; 1 when the last was done.
   int32_t BuildStep();
   AiSystemScan* FindScan(ObjectKey key) const { return static_cast<AiSystemScan*>(Find(key)); }
-
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in);
 
  private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_system_;
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
 // The sector scans of a side, built one sector per call after the system scans.
-class AiSectorScanSet : public ObjectKeySet {
+class AiSectorScanSet : public AiWalkedSet {
  public:
   static constexpr uint32_t kMaxScans = 256;
 
+  AiSectorScanSet() : AiWalkedSet(type_range::kSectors) {}
   std::unique_ptr<ObjectKeyNode> NewNode() const override { return std::make_unique<AiSectorScan>(); }
 
-  void SetSide(int32_t side) { side_ = side; }
   // One sector per call; its systems are taken from the system scans. 1 when the last was done.
   int32_t BuildStep(const AiSystemScanSet& systems);
   AiSectorScan* FindScan(ObjectKey key) const { return static_cast<AiSectorScan*>(Find(key)); }
-
-  int32_t Save(io::ostream& out) const;
   int32_t Load(io::istream& in, const AiSystemScanSet& systems);
-
- private:
-  int32_t side_ = 0;
-  ObjectKey cursor_record_;
-  ObjectKey cursor_sector_;
 };
 
 }  // namespace qor

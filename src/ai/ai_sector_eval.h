@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "core/base/object_key.h"
 #include "ai/ai_sector_systems.h"
+#include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
 
 namespace qor {

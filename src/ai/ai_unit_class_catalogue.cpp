@@ -62,26 +62,14 @@ AiSpecialForceClass::AiSpecialForceClass(const DatRecord& record)
       word36_(record.GetWord(36)),
       word38_(record.GetWord(38)) {
   SetSideCode(UnitSideCode(record));
-  switch (GetTypeKey().Value()) {
-    case 0x3c000001:
-    case 0x3c000005:
-      AddFlags(0x1000000);
-      break;
-    case 0x3c000002:
-    case 0x3c000006:
-      AddFlags(0x2000000);
-      break;
-    case 0x3c000003:
-    case 0x3c000007:
-      AddFlags(0x4000000);
-      break;
-    case 0x3c000004:
-    case 0x3c000008:
-      AddFlags(0x8000000);
-      break;
-    default:
-      break;
-  }
+  const int32_t kind = KindIndex(GetTypeKey());
+  if (kind >= 0) AddFlags(0x1000000u << kind);
+}
+
+int32_t AiSpecialForceClass::KindIndex(TypeKey key) {
+  const uint32_t value = key.Value();
+  if (value < 0x3c000001u || value > 0x3c000008u) return -1;
+  return int32_t((value - 0x3c000001u) % 4);
 }
 
 int32_t AiSpecialForceClass::Value(uint32_t selector) const {

@@ -60,6 +60,10 @@ class AiClassRecordBase : public AvlNode {
 // Special forces (0x3c-0x3f).
 class AiSpecialForceClass : public AiClassRecordBase {
  public:
+  // The unit's kind by its type key: 0 to 3 for the keys 0x3c000001 to 0x3c000004 and 0x3c000005 to
+  // 0x3c000008 (the kind bit is 0x1000000 shifted by it); -1 for any other key.
+  static int32_t KindIndex(TypeKey key);
+
   explicit AiSpecialForceClass(const DatRecord& record);
   int32_t Value(uint32_t selector) const override;
 

@@ -146,6 +146,9 @@ TEST_F(AdvisorWorldModelTest, AnOwnSystemsGarrisonFollowsItsLoyaltyAndAnUprising
                                       c(AiSystemScan::kManufacturing2A),
                                   3);
   EXPECT_EQ(c(AiSystemScan::kGarrisonSurplus), c(AiSystemScan::kTroops) - needed);
+  // Every regiment of the campaign's data costs 1, as the catalogue's classes say.
+  ASSERT_GT(c(AiSystemScan::kTroops), 0);
+  EXPECT_EQ(c(AiSystemScan::kTroopMaintenance), c(AiSystemScan::kTroops));
   EXPECT_EQ((scan->GetFlags() & SystemScanFlags::kUnderGarrisoned) != 0, c(AiSystemScan::kGarrisonSurplus) < 0);
   EXPECT_EQ(c(AiSystemScan::kTotalMaintenance),
             c(AiSystemScan::kTroopMaintenance) + c(AiSystemScan::kDefenceMaintenance) +
@@ -236,6 +239,14 @@ TEST_F(AdvisorWorldModelTest, ShipAndFleetNotificationsMarkNothingAndASystemMark
   model_.NoteObjectLocation(system->GetKey());
   EXPECT_TRUE(scan->IsDirty());
   EXPECT_TRUE(model_.FindSectorScan(kSmallSector)->IsDirty());
+
+  // A parent change marks the object's own scan and the scans of both parents.
+  RunPass(model_);
+  const ObjectKey other = SystemsOf(kFullSector).front()->GetKey();
+  model_.NoteParentChanged(kFullSector, ObjectKey::Make(0x08, 1), other);
+  EXPECT_TRUE(model_.FindSectorScan(kFullSector)->IsDirty());
+  EXPECT_TRUE(model_.FindSystemScan(other)->IsDirty());
+  EXPECT_FALSE(scan->IsDirty());
 }
 
 TEST_F(AdvisorWorldModelTest, QueriesRankPassingScansAndAnswerNullWithoutAnOrigin) {

@@ -19,14 +19,10 @@
 #include "sim/order_base.h"
 #include "sim/orders/move_order.h"
 #include "sim/orders/root_orders.h"
-#include "support/driver_game.h"
-#include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
+#include "support/ai_model_game.h"
 
 namespace qor {
 namespace {
-
-const GameSettings kSettings(1, 0, 7, 4242);
 
 constexpr uint32_t kWanted = AiCharacterRecord::kAvailable | AiCharacterRecord::kOwnHands;
 constexpr uint32_t kHidden = AiCharacterRecord::kHiddenPerson | AiCharacterRecord::kOwnHands;
@@ -38,40 +34,21 @@ struct Given {
   ObjectKey target;
 };
 
-class AiCharacterAgentsTest : public ::testing::Test {
+class AiCharacterAgentsTest : public test::AiModelGame {
  protected:
   void SetUp() override {
-    test::RegisterTestClasses();
-    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
-    ASSERT_NE(data, nullptr);
-    game_ = std::make_unique<test::DriverGame>(data);
-    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
-    scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    model_ = std::make_unique<AiWorldModel>();
-    model_->SetSide(1);
-    Build([&] { return model_->SystemEvals().BuildStep(); });
-    Build([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
-    Build([&] { return model_->ShipRecords().BuildStep(); });
-    Build([&] { return model_->CharacterRecords().BuildStep(); });
+    test::AiModelGame::SetUp();
+    if (HasFatalFailure()) return;
+    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
     for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
     // No person qualifies for a job until a case makes one.
     for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
       static_cast<AiCharacterRecord&>(*node).SetFlags(AiCharacterRecord::kCharacter);
     }
   }
-  void TearDown() override {
-    model_.reset();
-    scope_.reset();
-  }
-
-  template <class Step>
-  void Build(Step step) {
-    for (int32_t call = 0; call < 10000; ++call) {
-      if (step() == 1) return;
-    }
-    FAIL() << "a build never finished";
-  }
-
   // Side 1's first character that stands in a system, made the one candidate: status, abilities, rating.
   AiCharacterRecord* Candidate(uint32_t status, uint32_t abilities, int32_t rating = 80) {
     for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
@@ -174,9 +151,6 @@ class AiCharacterAgentsTest : public ::testing::Test {
     return record;
   }
 
-  std::unique_ptr<test::DriverGame> game_;
-  std::unique_ptr<CampaignScope> scope_;
-  std::unique_ptr<AiWorldModel> model_;
 };
 
 TEST_F(AiCharacterAgentsTest, EveryKindIsMadeByThePoolAndWritesZeroToTheStepFlagOnEntry) {
@@ -247,6 +221,20 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentMovesItsCommanderToTheBestSystemAndGi
   EXPECT_EQ(model_->Agents().FindAgent(id), nullptr);
   EXPECT_NE(model_->RetiredAgents().FindAgent(id), nullptr);
   EXPECT_EQ(target->GetClassMask() & AiAgentKind1::kServed, 0u);
+}
+
+TEST_F(AiCharacterAgentsTest, AKindOneAgentFallsBackToSystemsWithoutTheFlagBits) {
+  AiCharacterRecord* candidate = Candidate(kWanted, 0x4000000);
+  ASSERT_NE(candidate, nullptr);
+  // Neither the sector's flag bit 30 nor the system's condition bit 31: only the class bits qualify it.
+  AiSystemEval* target = TargetSystem(candidate->GetLocation(), 1u << 28, 0, 1u << 28);
+  ASSERT_NE(target, nullptr);
+  target->SetCondition(0);
+  AiAgentBase& agent = MakeAgent(1);
+  const Given move = Pass(agent);
+  EXPECT_EQ(move.type_id, MoveOrder::kTypeId);
+  EXPECT_EQ(move.target, target->GetKey());
+  EXPECT_NE(agent.GetFlags() & AiAgentBase::kTargetValid, 0u);
 }
 
 TEST_F(AiCharacterAgentsTest, AKindOneAgentPassesOverAServedSystemAndAnUnsafeCandidate) {

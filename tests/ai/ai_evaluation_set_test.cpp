@@ -13,40 +13,14 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
-#include "sim/game_session.h"
-#include "support/driver_game.h"
-#include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
+#include "sim/game_manager.h"
+#include "support/ai_model_game.h"
 
 namespace qor {
 namespace {
 
-const GameSettings kSettings(1, 0, 7, 4242);
-
-class AiEvaluationSetTest : public ::testing::Test {
+class AiEvaluationSetTest : public test::AiModelGame {
  protected:
-  void SetUp() override {
-    test::RegisterTestClasses();
-    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
-    ASSERT_NE(data, nullptr);
-    game_ = std::make_unique<test::DriverGame>(data);
-    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
-    scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    model_ = std::make_unique<AiWorldModel>();
-    model_->SetSide(1);
-  }
-  void TearDown() override {
-    model_.reset();
-    scope_.reset();
-  }
-
-  template <class Step>
-  void RunBuild(Step step) {
-    for (int32_t call = 0; call < 10000; ++call) {
-      if (step() == 1) return;
-    }
-    FAIL() << "the build never finished";
-  }
   void BuildShips() {
     RunBuild([&] { return model_->ShipRecords().BuildStep(); });
   }
@@ -56,9 +30,6 @@ class AiEvaluationSetTest : public ::testing::Test {
     return items.empty() ? nullptr : static_cast<AiFleetEval*>(items.begin()->second.get());
   }
 
-  std::unique_ptr<test::DriverGame> game_;
-  std::unique_ptr<CampaignScope> scope_;
-  std::unique_ptr<AiWorldModel> model_;
 };
 
 TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkTheirSectors) {
@@ -207,6 +178,38 @@ TEST_F(AiEvaluationSetTest, TheLastShipLeavingErasesTheFleetRecord) {
   model_->FleetEvals().AddShip(fleet_key, ships.front());
   ASSERT_NE(model_->FindFleetEval(fleet_key), nullptr);
   EXPECT_TRUE(model_->FindFleetEval(fleet_key)->IsDirty());
+}
+
+TEST_F(AiEvaluationSetTest, AShipThatChangesFleetMovesBetweenTheirRecordsAndADestroyedOneLeavesIts) {
+  BuildShips();
+  // Two fleet records, each with a ship.
+  std::vector<AiFleetEval*> fleets;
+  for (const auto& [key, node] : model_->FleetEvals().GetItems()) fleets.push_back(static_cast<AiFleetEval*>(node.get()));
+  ASSERT_GE(fleets.size(), 2u);
+  const ObjectKey from = fleets[0]->GetKey();
+  const ObjectKey to = fleets[1]->GetKey();
+  const ObjectKey ship = fleets[0]->Ships().GetItems().begin()->first;
+  const size_t to_ships = fleets[1]->ShipCount();
+
+  model_->ShipRecords().NoteParentChanged(ship, from, to);
+  EXPECT_TRUE(model_->FindFleetEval(to)->HasShip(ship));
+  EXPECT_EQ(model_->FindFleetEval(to)->ShipCount(), to_ships + 1);
+  EXPECT_EQ(model_->FindShipRecord(ship)->GetFleet(), to);
+  const AiFleetEval* left = model_->FindFleetEval(from);
+  EXPECT_TRUE(left == nullptr || !left->HasShip(ship));
+
+  // Another key destroyed in its neighbourhood only marks the ship; the ship itself goes.
+  model_->FindFleetEval(to)->Refresh();
+  model_->ShipRecords().NoteDestroyed(ship, ObjectKey::Make(0x30, 1));
+  EXPECT_NE(model_->FindShipRecord(ship), nullptr);
+  EXPECT_TRUE(model_->FindFleetEval(to)->IsDirty());
+  model_->ShipRecords().NoteDestroyed(ship, ship);
+  EXPECT_EQ(model_->FindShipRecord(ship), nullptr);
+  EXPECT_FALSE(model_->FindFleetEval(to)->HasShip(ship));
+
+  // The day a fleet was last seen.
+  model_->FleetEvals().StampDay(to);
+  EXPECT_EQ(model_->FindFleetEval(to)->GetDayStamp(), CurrentGameDay());
 }
 
 TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {

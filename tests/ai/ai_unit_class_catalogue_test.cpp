@@ -126,6 +126,19 @@ TEST_F(AiClassRecordTest, ATroopWithAttackEqualToDefenceCarriesBothBits) {
   EXPECT_EQ(assault.Value(0x1000 | 0x2000), 7);
 }
 
+TEST_F(AiClassRecordTest, SpecialForceKindsFollowTheirTypeKeys) {
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0x3c000001, 0x1000000}, {0x3c000002, 0x2000000}, {0x3c000003, 0x4000000}, {0x3c000004, 0x8000000},
+      {0x3c000005, 0x1000000}, {0x3c000008, 0x8000000}, {0x3c000009, 0},         {0x3d000001, 0},
+  };
+  for (const auto& [key, flags] : cases) {
+    const AiSpecialForceClass unit(*Record(0x3c, 0x40, TypeKey(key), Unit({{26, 4}, {38, 9}})));
+    EXPECT_EQ(unit.GetFlags(), flags) << std::hex << key;
+    EXPECT_EQ(unit.Value(0x800000), 9);
+    EXPECT_EQ(unit.Value(0x1 | 0x800000), 8);  // maintenance comes first
+  }
+}
+
 // A catalogue built over a small type database.
 class AiUnitClassCatalogueBuildTest : public ::testing::Test {
  protected:
