@@ -21,14 +21,10 @@
 #include "sim/order_base.h"
 #include "sim/orders/fleet_orders.h"
 #include "sim/orders/move_order.h"
-#include "support/driver_game.h"
-#include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
+#include "support/ai_model_game.h"
 
 namespace qor {
 namespace {
-
-const GameSettings kSettings(1, 0, 7, 4242);
 
 // What one order of a pass was: its type id, its one object and its target.
 struct Given {
@@ -37,33 +33,14 @@ struct Given {
   ObjectKey target;
 };
 
-class AiPostureTest : public ::testing::Test {
+class AiPostureTest : public test::AiModelGame {
  protected:
   void SetUp() override {
-    test::RegisterTestClasses();
-    const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
-    ASSERT_NE(data, nullptr);
-    game_ = std::make_unique<test::DriverGame>(data);
-    ASSERT_EQ(game_->NewGame(kLocalGameKind, 1, kSettings), 1);
-    scope_ = std::make_unique<CampaignScope>(game_->campaign());
-    model_ = std::make_unique<AiWorldModel>();
-    model_->SetSide(1);
-    Build([&] { return model_->SystemEvals().BuildStep(); });
-    Build([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
-    Build([&] { return model_->ShipRecords().BuildStep(); });
+    AiModelGame::SetUp();
+    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
     for (const auto &[key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval &>(*node).Refresh();
-  }
-  void TearDown() override {
-    model_.reset();
-    scope_.reset();
-  }
-
-  template <class Step>
-  void Build(Step step) {
-    for (int32_t call = 0; call < 10000; ++call) {
-      if (step() == 1) return;
-    }
-    FAIL() << "a build never finished";
   }
 
   // Side 1's first fleet with ships standing in a system of a sector the model
@@ -106,7 +83,7 @@ class AiPostureTest : public ::testing::Test {
         Given g{order->TypeId(), ObjectKey(), order->GetTarget()};
         if (order->Objects().Size() == 1) g.object = order->Objects().GetItems().begin()->first;
         given.push_back(g);
-        Send(std::move(order));
+        SendOrder(1, std::move(order));
       }
       if (done == 1) return given;
       EXPECT_EQ(done, 0);
@@ -114,24 +91,6 @@ class AiPostureTest : public ::testing::Test {
     ADD_FAILURE() << "the pass never ended";
     return given;
   }
-
-  void Send(std::unique_ptr<OrderBase> order) {
-    PlayerController *controller = game_->driver().GetSession()->GetController(1);
-    ASSERT_NE(controller, nullptr);
-    const std::size_t before = controller->Messages().Size();
-    const int32_t type_id = order->TypeId();
-    controller->SendMessage(std::move(order));
-    const MessageStore &queued = controller->Messages();
-    ASSERT_EQ(queued.Size(), before + 1);
-    const SidedMessage *last = queued.Find(queued.Ids().back());
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->TypeId(), type_id);
-    EXPECT_EQ(last->GetSide(), 1);
-  }
-
-  std::unique_ptr<test::DriverGame> game_;
-  std::unique_ptr<CampaignScope> scope_;
-  std::unique_ptr<AiWorldModel> model_;
 };
 
 TEST_F(AiPostureTest, APassWithoutFleetsEndsAtOnceAndWithoutABaseSkipsTheGroundForces) {
@@ -206,10 +165,10 @@ TEST_F(AiPostureTest, ABombardmentIsClearedAfterOneOrderWhileAnAssaultStays) {
 }
 
 TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreatByAFifth) {
-  AiFleetEval* fleet = SideFleet();
+  AiFleetEval *fleet = SideFleet();
   ASSERT_NE(fleet, nullptr);
-  AiSectorEval* sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
-  AiSystemEval* threatened = nullptr;
+  AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
+  AiSystemEval *threatened = nullptr;
   for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
     sector->GetSystem(i)->SetControl(0);
     if (threatened == nullptr && sector->GetSystem(i)->GetKey() != fleet->GetLocation()) {
@@ -224,11 +183,11 @@ TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreat
     int32_t strength;
     bool defends;
   };
-  for (const Case& c : {Case{13, true}, Case{12, false}}) {
+  for (const Case &c : {Case{13, true}, Case{12, false}}) {
     fleet->SetFlags(fleet->GetFlags() & ~(AiPosture::kAssignments | 0x3800u | AiPosture::kFleetEnroute));
     fleet->SetTarget(ObjectKey::Null());
     fleet->SetCounter(2, c.strength);
-    AiSystemRecord& record = Record(3, sector->GetKey(), {fleet});
+    AiSystemRecord &record = Record(3, sector->GetKey(), {fleet});
     const std::vector<Given> given = Pass(*record.GetPosture());
     EXPECT_EQ(record.GetPosture()->GetCurrentFleet(), fleet->GetKey());
     if (c.defends) {
