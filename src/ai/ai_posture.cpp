@@ -622,6 +622,14 @@ void AiPosture::ChooseRallySystem(ObjectKey* rally) {
 
 // ---- the machine ----
 
+void AiPosture::MarkRecord(uint64_t* flags) {
+  *flags |= 1ull << 26;
+  AiSectorEval* sector = SectorRecord();
+  if (sector == nullptr) return;
+  *flags |= 1ull << 27;
+  if (MarksBit17(*sector, *flags)) *flags |= 1ull << 17;
+}
+
 void AiPosture::ApplyRequirements(std::array<int32_t, kRequirementCount>& balance) {
   ComputeRequirements();
   for (size_t i = 0; i < balance.size(); ++i) balance[i] -= requirements_[i];

@@ -82,8 +82,8 @@ class AiPosture {
   virtual bool KeepsAKind4Agent() const { return false; }
   // 1 when the record should release the agent.
   int32_t ShouldReleaseAgent(int32_t agent_id) const;
-  // Sets the record's marks (bit 26 always; bit 27 and by kind bit 17 with a sector record).
-  virtual void MarkRecord(uint64_t* flags) = 0;
+  // Sets the record's marks: bit 26 always; with a sector record bit 27, and bit 17 when the kind says.
+  void MarkRecord(uint64_t* flags);
   // The targets of the record's system planners; both outputs null when none is found.
   virtual void ChooseAbductionTarget(ObjectKey* system, ObjectKey* character);
   void ChooseEspionageTarget(ObjectKey* system, ObjectKey* object);
@@ -115,6 +115,8 @@ class AiPosture {
   AiRankedSelector& Selector() { return selector_; }
 
  protected:
+  // Whether the record's flag word gets bit 17 (the kind may mark the sector too).
+  virtual bool MarksBit17(AiSectorEval& sector, uint64_t flags) = 0;
   // The tables the kind's choosers run.
   virtual std::span<const AiPostureQuery> AbductionRows() const = 0;
   virtual std::span<const AiPostureQuery> SabotageRows() const = 0;

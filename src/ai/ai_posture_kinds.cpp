@@ -89,13 +89,7 @@ void SetCommonRequirements(std::array<int32_t, 10>& r, const AiWorldModel& model
 
 // ---- kind 1 ----
 
-void AiPostureKind1::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  const AiSectorEval* sector = SectorRecord();
-  if (sector == nullptr) return;
-  *flags |= 1ull << 27;
-  if ((sector->GetClassMask() & (1u << 19)) != 0) *flags |= 1ull << 17;
-}
+bool AiPostureKind1::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & (1u << 19)) != 0; }
 
 int32_t AiPostureKind1::AssignDefence() { return SearchDefence() == 1 ? 1 : SecondDefenceSearch(); }
 
@@ -150,20 +144,12 @@ ObjectKey AiPostureKind2::FirstUnvisited(std::unique_ptr<AiRankedList> list) {
   return found;
 }
 
-void AiPostureKind2::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  AiSectorEval* sector = SectorRecord();
-  if (sector == nullptr) return;
-  *flags |= 1ull << 27;
-  if ((sector->GetClassMask() & (1u << 18)) != 0) {
-    *flags |= 1ull << 17;
-    return;
-  }
+bool AiPostureKind2::MarksBit17(AiSectorEval& sector, uint64_t) {
+  if ((sector.GetClassMask() & (1u << 18)) != 0) return true;
   const AiSystemMasks enemy_held{0, 0, 0x20, 0, 0, kFree};
-  if (FirstUnvisited(model_->RankSectorSystemsByAge(record_->GetKey(), enemy_held, 1)).IsValid()) {
-    *flags |= 1ull << 17;
-    sector->SetClassMask(sector->GetClassMask() | (1u << 29));
-  }
+  if (!FirstUnvisited(model_->RankSectorSystemsByAge(record_->GetKey(), enemy_held, 1)).IsValid()) return false;
+  sector.SetClassMask(sector.GetClassMask() | (1u << 29));
+  return true;
 }
 
 int32_t AiPostureKind2::AssignDefence() {
@@ -203,13 +189,7 @@ std::span<const AiPostureQuery> AiPostureKind2::EspionageRows() const { return k
 
 // ---- kind 3 ----
 
-void AiPostureKind3::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  const AiSectorEval* sector = SectorRecord();
-  if (sector == nullptr) return;
-  *flags |= 1ull << 27;
-  if ((sector->GetClassMask() & 0x4) != 0) *flags |= 1ull << 17;
-}
+bool AiPostureKind3::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & 0x4) != 0; }
 
 void AiPostureKind3::ComputeRequirements() {
   const AiSectorEval* s = SectorRecord();
@@ -263,12 +243,9 @@ int32_t AiPostureKind4::ReinforcementNeed() {
   return base->GetColumn(20) + target->GetColumn(52) - base->GetColumn(16);
 }
 
-void AiPostureKind4::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  if (SectorRecord() == nullptr) return;
-  *flags |= 1ull << 27;
+bool AiPostureKind4::MarksBit17(AiSectorEval&, uint64_t) {
   const AiSystemEval* target = TargetRecord();
-  if (target != nullptr && (target->GetControl() & 0x1) == 0) *flags |= 1ull << 17;
+  return target != nullptr && (target->GetControl() & 0x1) == 0;
 }
 
 void AiPostureKind4::ChooseAbductionTarget(ObjectKey* system, ObjectKey* character) {
@@ -344,13 +321,7 @@ int32_t AiPostureKind5::ReinforcementNeed() {
   return base->GetColumn(20) - base->GetColumn(16) - sector->GetColumn(2) + 10;
 }
 
-void AiPostureKind5::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  const AiSectorEval* sector = SectorRecord();
-  if (sector == nullptr) return;
-  *flags |= 1ull << 27;
-  if ((sector->GetClassMask() & 0xA) != 0x2) *flags |= 1ull << 17;
-}
+bool AiPostureKind5::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & 0xA) != 0x2; }
 
 std::unique_ptr<OrderBase> AiPostureKind5::TroopOrder() {
   const AiSectorEval* sector = SectorRecord();
@@ -392,13 +363,9 @@ int32_t AiPostureKind6::ReinforcementNeed() {
   return base->GetColumn(20) + sector->GetColumn(12) - base->GetColumn(16);
 }
 
-void AiPostureKind6::MarkRecord(uint64_t* flags) {
-  *flags |= 1ull << 26;
-  const AiSectorEval* sector = SectorRecord();
-  if (sector == nullptr) return;
-  *flags |= 1ull << 27;
-  const uint32_t mask = sector->GetClassMask();
-  if ((mask & 0x408) == 0x408 && ((*flags & (1ull << 21)) != 0 || (mask & (1u << 22)) != 0)) *flags |= 1ull << 17;
+bool AiPostureKind6::MarksBit17(AiSectorEval& sector, uint64_t flags) {
+  const uint32_t mask = sector.GetClassMask();
+  return (mask & 0x408) == 0x408 && ((flags & (1ull << 21)) != 0 || (mask & (1u << 22)) != 0);
 }
 
 int32_t AiPostureKind6::AssignAssault() {

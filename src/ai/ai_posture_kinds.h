@@ -17,13 +17,13 @@ class AiPostureKind1 final : public AiPosture {
  public:
   using AiPosture::AiPosture;
   int32_t Kind() const override { return 1; }
-  void MarkRecord(uint64_t* flags) override;
   int32_t AssignDefence() override;
   int32_t AssignBombardment() override;
   void ComputeRequirements() override;
   ObjectKey ChooseFleetDestination() override;
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
   std::span<const AiPostureQuery> EspionageRows() const override;
@@ -36,13 +36,13 @@ class AiPostureKind2 final : public AiPosture {
   using AiPosture::AiPosture;
   ~AiPostureKind2() override { systems_.Clear(); }
   int32_t Kind() const override { return 2; }
-  void MarkRecord(uint64_t* flags) override;
   int32_t AssignDefence() override;
   void ComputeRequirements() override;
   ObjectKey ChooseFleetDestination() override;
   const ObjectKeySet& Systems() const { return systems_; }
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
   std::span<const AiPostureQuery> EspionageRows() const override;
@@ -60,13 +60,13 @@ class AiPostureKind3 final : public AiPosture {
  public:
   using AiPosture::AiPosture;
   int32_t Kind() const override { return 3; }
-  void MarkRecord(uint64_t* flags) override;
   int32_t AssignDefence() override { return SearchDefence(); }
   int32_t AssignBombardment() override { return SearchBombardment(0x4, 16); }
   void ComputeRequirements() override;
   ObjectKey ChooseFleetDestination() override;
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
 };
@@ -78,7 +78,6 @@ class AiPostureKind4 final : public AiPosture {
   int32_t Kind() const override { return 4; }
   int32_t ReinforcementNeed() override;
   bool KeepsAKind4Agent() const override { return true; }
-  void MarkRecord(uint64_t* flags) override;
   void ChooseAbductionTarget(ObjectKey* system, ObjectKey* character) override;
   int32_t ChooseBase() override { return ChooseBaseWithMarks(0x10000, ~0x50000u, ~0u, 0x50000); }
   std::unique_ptr<OrderBase> TroopOrder() override { return EmbarkTroops(nullptr); }
@@ -91,6 +90,7 @@ class AiPostureKind4 final : public AiPosture {
   ObjectKey GetAttackTarget() const { return attack_target_; }
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
   int32_t LoadOwn(io::istream& in) override {
@@ -110,7 +110,6 @@ class AiPostureKind5 final : public AiPosture {
   using AiPosture::AiPosture;
   int32_t Kind() const override { return 5; }
   int32_t ReinforcementNeed() override;
-  void MarkRecord(uint64_t* flags) override;
   int32_t ChooseBase() override { return ChooseBaseWithMarks(0x20000, ~0x70000u, ~0x10000u, 0x60000); }
   std::unique_ptr<OrderBase> TroopOrder() override;
   int32_t AssignDefence() override { return SearchDefence(); }
@@ -120,6 +119,7 @@ class AiPostureKind5 final : public AiPosture {
   ObjectKey ChooseFleetDestination() override;
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
 };
@@ -131,7 +131,6 @@ class AiPostureKind6 final : public AiPosture {
   int32_t Kind() const override { return 6; }
   int32_t ReinforcementNeed() override;
   bool KeepsAKind4Agent() const override { return true; }
-  void MarkRecord(uint64_t* flags) override;
   int32_t ChooseBase() override { return ChooseBaseWithMarks(0x10000, ~0x70000u, ~0x20000u, 0x50000); }
   std::unique_ptr<OrderBase> TroopOrder() override { return EmbarkTroops(nullptr); }
   int32_t AssignDefence() override { return SearchDefence(); }
@@ -141,6 +140,7 @@ class AiPostureKind6 final : public AiPosture {
   ObjectKey ChooseFleetDestination() override;
 
  protected:
+  bool MarksBit17(AiSectorEval& sector, uint64_t flags) override;
   std::span<const AiPostureQuery> AbductionRows() const override;
   std::span<const AiPostureQuery> SabotageRows() const override;
 };
