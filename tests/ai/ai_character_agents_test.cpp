@@ -116,7 +116,6 @@ class AiCharacterAgentsTest : public test::AiModelGame {
   // game manager at the next step.
   void Send(std::unique_ptr<OrderBase> order) { SendOrder(1, std::move(order)); }
 
-
   // A system record of the model that wants a commander for the first ship of side 1's first fleet.
   AiSystemRecord& ShipRecordTarget(ObjectKey* ship, ObjectKey* fleet_location) {
     const AiFleetEval* fleet = nullptr;

@@ -205,6 +205,43 @@ TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreat
   }
 }
 
+TEST_F(AiPostureTest, AFleetCarryingTheRecordsAgentsGoesToTheRallySystemAndTheRallyFollowsTheBase) {
+  AiFleetEval *fleet = SideFleet();
+  ASSERT_NE(fleet, nullptr);
+  AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) sector->GetSystem(i)->SetControl(0);
+  AiSystemEval *rally = nullptr;
+  for (int32_t i = 0; i < sector->GetSystemCount() && rally == nullptr; ++i) {
+    if (sector->GetSystem(i)->GetKey() != fleet->GetLocation()) rally = sector->GetSystem(i);
+  }
+  ASSERT_NE(rally, nullptr);
+  fleet->SetFlags(fleet->GetFlags() & ~(AiPosture::kAssignments | 0x3800u | AiPosture::kFleetEnroute));
+  AiSystemRecord &record = Record(1, sector->GetKey(), {fleet});
+  record.SetShipKey(fleet->Ships().GetItems().begin()->first);
+  record.SetRally(rally->GetKey());
+  record.SetFlags(AiSystemRecord::kAgentsAtTarget);
+  std::vector<int32_t> states;
+  const std::vector<Given> given = Pass(*record.GetPosture(), &states);
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0].type_id, MoveOrder::kTypeId);
+  EXPECT_EQ(given[0].object, fleet->GetKey());
+  EXPECT_EQ(given[0].target, rally->GetKey());
+  // Handled: no assignment search follows.
+  EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 5, 6, 14, 0}));
+
+  // A held, untroubled base is the rally system; a rally system no longer held is dropped for another.
+  AiSystemEval *base = sector->GetSystem(0) == rally ? sector->GetSystem(1) : sector->GetSystem(0);
+  base->SetControl(0x1);
+  record.SetBase(base->GetKey());
+  ObjectKey chosen = rally->GetKey();
+  record.GetPosture()->ChooseRallySystem(&chosen);
+  EXPECT_EQ(chosen, base->GetKey());
+  record.SetBase(ObjectKey::Null());
+  chosen = rally->GetKey();
+  record.GetPosture()->ChooseRallySystem(&chosen);
+  EXPECT_EQ(chosen, base->GetKey()) << "the one held system of the sector";
+}
+
 TEST_F(AiPostureTest, WantedMissionsAddsAndDropsOnePlannerByTheClassMaskAndTheCounts) {
   struct Case {
     const char *what;
