@@ -72,6 +72,10 @@ class AiFleetEval : public ObjectKeyNode {
   void SetFlags(uint32_t flags) { flags_ = flags; }
   int32_t GetDayStamp() const { return day_stamp_; }
   int32_t GetCounter(int32_t index) const { return counters_.at(static_cast<size_t>(index)); }
+  // Outside the counters nothing changes.
+  void SetCounter(int32_t index, int32_t value) {
+    if (index >= 0 && index < kCounterCount) counters_[static_cast<size_t>(index)] = value;
+  }
   const ObjectKeySet& Ships() const { return ships_; }
 
   // key; side; allegiance; day stamp; dirty; owner record id; level; location; target; flags; the ship

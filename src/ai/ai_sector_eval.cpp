@@ -49,6 +49,7 @@ io::istream& AiSectorEval::Read(io::istream& in) {
   ReadInt32(in, &class_mask_);
   ReadInt32(in, &control_mark_);
   ReadInt32(in, &posture_kind_);
+  ReadInt32(in, &value_);
   systems_.Read(in);
   for (int32_t& column : columns_) ReadInt32(in, &column);
   changed_ = 1;
@@ -67,6 +68,7 @@ io::ostream& AiSectorEval::Write(io::ostream& out) const {
   WriteInt32(out, &class_mask_);
   WriteInt32(out, control_mark_);
   WriteInt32(out, posture_kind_);
+  WriteInt32(out, value_);
   systems_.Write(out);
   for (int32_t column : columns_) WriteInt32(out, column);
   return out;

@@ -42,6 +42,9 @@ class AiSectorEval : public ObjectKeyNode {
   void SetControlMark(int32_t mark) { control_mark_ = mark; }
   int32_t GetPostureKind() const { return posture_kind_; }
   void SetPostureKind(int32_t kind) { posture_kind_ = kind; }
+  // The value the task evaluator gives with the posture kind (1 to 3 select kind 4's target column).
+  int32_t GetValue() const { return value_; }
+  void SetValue(int32_t value) { value_ = value; }
   // The column's value; 0 outside the columns.
   int32_t GetColumn(int32_t index) const;
   void SetColumn(int32_t index, int32_t value);
@@ -51,7 +54,7 @@ class AiSectorEval : public ObjectKeyNode {
   // Appends a system and becomes its sector; 0 when the list is full or the system is null.
   int32_t AddSystem(AiSystemEval* system);
 
-  // key; side; the flag word (low, high); class mask; control mark; posture kind; the system count and
+  // key; side; the flag word (low, high); class mask; control mark; posture kind; value; the system count and
   // keys; the columns. Read keeps the keys: ResolveSystems links them (keys without an evaluation dropped).
   io::istream& Read(io::istream& in) override;
   io::ostream& Write(io::ostream& out) const override;
@@ -64,6 +67,7 @@ class AiSectorEval : public ObjectKeyNode {
   uint32_t class_mask_ = 0;
   int32_t control_mark_ = 0;
   int32_t posture_kind_ = 0;
+  int32_t value_ = 0;
   AiWorldModel* model_ = nullptr;
   AiSectorSystems<AiSystemEval> systems_;
   std::array<int32_t, kColumnCount> columns_{};

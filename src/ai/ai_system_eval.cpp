@@ -27,6 +27,11 @@ void AiSystemEval::NoteLoss() {
   MarkChanged();
 }
 
+void AiSystemEval::StampMissionDay() {
+  mission_day_ = CurrentGameDay();
+  MarkChanged();
+}
+
 int32_t AiSystemEval::GetColumn(int32_t index) const {
   return index >= 0 && index < kColumnCount ? columns_[size_t(index)] : 0;
 }
@@ -48,6 +53,7 @@ io::istream& AiSystemEval::Read(io::istream& in) {
   ReadUInt16(in, &y);
   SetMapPosition(static_cast<int16_t>(x), static_cast<int16_t>(y));
   ReadInt32(in, &loss_day_);
+  ReadInt32(in, &mission_day_);
   for (int32_t& column : columns_) ReadInt32(in, &column);
   changed_ = 1;
   return in;
@@ -63,6 +69,7 @@ io::ostream& AiSystemEval::Write(io::ostream& out) const {
   WriteUInt16(out, static_cast<uint16_t>(map_x_));
   WriteUInt16(out, static_cast<uint16_t>(map_y_));
   WriteInt32(out, loss_day_);
+  WriteInt32(out, mission_day_);
   for (int32_t column : columns_) WriteInt32(out, column);
   return out;
 }

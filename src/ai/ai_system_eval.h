@@ -34,6 +34,10 @@ class AiSystemEval : public ObjectKeyNode {
   // The current game day as the day of the last loss; marks the evaluation changed.
   void NoteLoss();
   int32_t GetLossDay() const { return loss_day_; }
+  // The current game day as the day of the last mission there; marks the evaluation changed.
+  void StampMissionDay();
+  int32_t GetMissionDay() const { return mission_day_; }
+  void SetMissionDay(int32_t day) { mission_day_ = day; }
   int32_t GetSide() const { return side_; }
   void SetCatalogue(const AiUnitClassCatalogue* catalogue) { catalogue_ = catalogue; }
 
@@ -60,7 +64,7 @@ class AiSystemEval : public ObjectKeyNode {
   void SetSector(AiSectorEval* sector) { sector_ = sector; }
 
   // key; side; the condition, opportunity and control words and the class mask; x, y (16-bit); the loss
-  // day; the columns. A read evaluation is changed.
+  // day; the mission day; the columns. A read evaluation is changed.
   io::istream& Read(io::istream& in) override;
   io::ostream& Write(io::ostream& out) const override;
 
@@ -75,6 +79,7 @@ class AiSystemEval : public ObjectKeyNode {
   int16_t map_x_ = 0;
   int16_t map_y_ = 0;
   int32_t loss_day_ = 0;
+  int32_t mission_day_ = 0;
   AiSectorEval* sector_ = nullptr;
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };

@@ -38,6 +38,18 @@ struct AiEvalFilter {
   }
 };
 
+// The filter of the ranked queries over a sector's systems by their three words: every required bit and
+// none of the excluded ones in each of the condition, opportunity and control words.
+struct AiSystemMasks {
+  uint32_t required_condition = 0;
+  uint32_t required_opportunity = 0;
+  uint32_t required_control = 0;
+  uint32_t excluded_condition = 0;
+  uint32_t excluded_opportunity = 0;
+  uint32_t excluded_control = 0;
+  bool Passes(const AiSystemEval& system) const;
+};
+
 class AiWorldModel {
  public:
   // Flag word: bit 31 the changed mark (a notification touched the model; the refresh pass clears it
@@ -107,6 +119,38 @@ class AiWorldModel {
                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                           int32_t order) const;
+  // The same over the three words of the systems: by a column, at random (0..9), by the days since the
+  // last mission there (0 for the side's own systems), by the squared map distance from the system that
+  // holds the object (null when no system holds it). Null for a sector without an evaluation.
+  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
+                                                     int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
+                                                          int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
+                                                       int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
+                                                            const AiSystemMasks& masks, int32_t order) const;
+  // Of the other sectors' evaluations, in key order, the nearest (by the squared map distance of their
+  // first systems; a strictly nearer one replaces) that has a system passing the masks: one of those at
+  // random. Null when none.
+  ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
+  // The fleet evaluations the system record owns whose flags hold every required bit and none of the
+  // excluded ones, by a fleet counter, or by the squared map distance from the system that holds the
+  // object (null when none holds it).
+  std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
+                                                 int32_t counter, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
+                                                           uint32_t excluded, int32_t order) const;
+  // The fleet's ship records by a ship counter; null when the fleet has no evaluation.
+  std::unique_ptr<AiRankedList> RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,
+                                               int32_t counter, int32_t order) const;
+  // The system evaluation of the system that holds the object in the side's view (parents climbed); null
+  // when none.
+  AiSystemEval* HoldingSystemEval(ObjectKey object) const;
+  // The roles at the place (a system or a ship) whose character records mark an enemy person that can be
+  // taken (person flags 0x20000000 and 0x4 set, 0x20 clear) with some of the bits, added by key.
+  void CollectEnemyCharacters(ObjectKey place, uint32_t bits, ObjectKeySet* out) const;
+
   // Moves the planner or agent into its retired pool and marks the model changed; nothing for an
   // unknown id.
   void RetirePlanner(int32_t id);

@@ -114,19 +114,7 @@ class AiCharacterAgentsTest : public test::AiModelGame {
 
   // Into the real driver's queues: the order is filed in side 1's controller queue, which hands it to the
   // game manager at the next step.
-  void Send(std::unique_ptr<OrderBase> order) {
-    PlayerController* controller = game_->driver().GetSession()->GetController(1);
-    ASSERT_NE(controller, nullptr);
-    const std::size_t before = controller->Messages().Size();
-    const int32_t type_id = order->TypeId();
-    controller->SendMessage(std::move(order));
-    const MessageStore& queued = controller->Messages();
-    ASSERT_EQ(queued.Size(), before + 1);
-    const SidedMessage* last = queued.Find(queued.Ids().back());
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->TypeId(), type_id);
-    EXPECT_EQ(last->GetSide(), 1);
-  }
+  void Send(std::unique_ptr<OrderBase> order) { SendOrder(1, std::move(order)); }
 
   // A system record of the model that wants a commander for the first ship of side 1's first fleet.
   AiSystemRecord& ShipRecordTarget(ObjectKey* ship, ObjectKey* fleet_location) {

@@ -1,9 +1,12 @@
-// The seeds of the advisor's light model, the evaluation sets and the character agents: each built over a
-// new game of the fuzz campaign's data and saved as its target reads it.
+// The seeds of the advisor's light model, the evaluation sets, the character agents and the postures: each
+// built over a new game of the fuzz campaign's data and saved as its target reads it.
+#include <array>
 #include <memory>
 
 #include "ai/advisor_world_model.h"
 #include "ai/ai_character_agents.h"
+#include "ai/ai_posture.h"
+#include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
@@ -74,6 +77,27 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     agent->Step(&done);
     seeds.push_back({"ai_character_agents", "kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return agent->Save(out); })});
+  }
+  // A record on the first evaluated sector holding each kind of posture, a pass begun.
+  const AiSectorEval* sector =
+      model.SectorEvals().Empty()
+          ? nullptr
+          : static_cast<const AiSectorEval*>(model.SectorEvals().GetItems().begin()->second.get());
+  for (int32_t kind = 1; kind <= 6; ++kind) {
+    const int32_t id = model.SystemRecords().CreateRecord();
+    AiSystemRecord* record = model.SystemRecords().Find(id);
+    if (record == nullptr || sector == nullptr) continue;
+    record->SetKey(sector->GetKey());
+    record->AddAgentId(kind);
+    AiPosture* posture = record->CreatePosture(kind);
+    std::array<int32_t, 10> balance{};
+    posture->ApplyRequirements(balance);
+    int32_t done = 0;
+    for (int32_t call = 0; call < 3; ++call) posture->Step(&done);
+    seeds.push_back({"ai_posture", "kind" + std::to_string(kind) + ".bin",
+                     Saved([&](io::ostream& out) { return posture->Save(out); })});
+    seeds.push_back({"ai_posture", "record_kind" + std::to_string(kind) + ".bin",
+                     Saved([&](io::ostream& out) { return record->Save(out); })});
   }
   for (size_t i = first; i < seeds.size(); ++i) {
     if (seeds[i].bytes.empty()) {

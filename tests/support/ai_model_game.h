@@ -10,6 +10,7 @@
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
 #include "sim/game_session.h"
+#include "sim/order_base.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
@@ -40,6 +41,22 @@ class AiModelGame : public ::testing::Test {
       if (step() == 1) return;
     }
     FAIL() << "a build never finished";
+  }
+
+  // Into the real driver's queues: the order is filed in the side's controller queue, which hands it to
+  // the game manager at the next step; the case fails unless it was filed as the side's.
+  void SendOrder(int32_t side, std::unique_ptr<OrderBase> order) {
+    PlayerController* controller = game_->driver().GetSession()->GetController(side);
+    ASSERT_NE(controller, nullptr);
+    const std::size_t before = controller->Messages().Size();
+    const int32_t type_id = order->TypeId();
+    controller->SendMessage(std::move(order));
+    const MessageStore& queued = controller->Messages();
+    ASSERT_EQ(queued.Size(), before + 1);
+    const SidedMessage* last = queued.Find(queued.Ids().back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->TypeId(), type_id);
+    EXPECT_EQ(last->GetSide(), side);
   }
 
   std::unique_ptr<DriverGame> game_;

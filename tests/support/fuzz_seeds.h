@@ -57,9 +57,10 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 // bytes.
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);
 
-// ---- advisor_world_model, ai_evaluation_set, ai_character_agents: the AI models' saved forms ----
+// ---- advisor_world_model, ai_evaluation_set, ai_character_agents, ai_posture: the AI models' saved forms ----
 // The advisor's light model after a pass and while building, the four evaluation sets each alone, and an
-// agent of each kind; 0 (and why) when the game they are built over did not set up.
+// agent and a posture (alone and in its system record) of each kind; 0 (and why) when the game they are
+// built over did not set up.
 int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure);
 
 // Every seed of the targets above; empty (and why) when a fixture failed.

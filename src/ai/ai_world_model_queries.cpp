@@ -1,0 +1,156 @@
+// The world model's ranked queries over a sector's systems by their three words, over a system record's
+// fleets and a fleet's ships, and the collection of enemy persons a posture may take.
+#include <algorithm>
+#include <climits>
+
+#include "ai/ai_character_record.h"
+#include "ai/ai_ranked_list.h"
+#include "ai/ai_world_model.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/typed_lookup.h"
+#include "core/tables/checked_arithmetic.h"
+#include "sim/game_manager.h"
+
+namespace qor {
+
+namespace {
+
+bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
+  return (word & required) == required && (word & excluded) == 0;
+}
+
+// Opposite corners of the 16-bit map square pass the int range: such a distance ranks as farthest.
+int32_t SquaredDistance(const AiSystemEval& from, const AiSystemEval& to) {
+  const int64_t dx = int64_t(to.GetMapX()) - from.GetMapX();
+  const int64_t dy = int64_t(to.GetMapY()) - from.GetMapY();
+  return int32_t(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX));
+}
+
+template <class Score>
+std::unique_ptr<AiRankedList> RankSystems(const AiSectorEval* sector, const AiSystemMasks& masks, int32_t order,
+                                          Score score) {
+  if (sector == nullptr) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
+    const AiSystemEval& system = *sector->GetSystem(i);
+    if (masks.Passes(system)) list->Add(system.GetKey(), score(system));
+  }
+  list->NumberPositions();
+  return list;
+}
+
+}  // namespace
+
+bool AiSystemMasks::Passes(const AiSystemEval& system) const {
+  return Holds(system.GetCondition(), required_condition, excluded_condition) &&
+         Holds(system.GetOpportunity(), required_opportunity, excluded_opportunity) &&
+         Holds(system.GetControl(), required_control, excluded_control);
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks,
+                                                                 int32_t column, int32_t order) const {
+  return RankSystems(FindSectorEval(sector), masks, order,
+                     [column](const AiSystemEval& system) { return system.GetColumn(column); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
+                                                                      int32_t order) const {
+  return RankSystems(FindSectorEval(sector), masks, order, [](const AiSystemEval&) { return RollBelow(10); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
+                                                                   int32_t order) const {
+  const int32_t today = CurrentGameDay();
+  return RankSystems(FindSectorEval(sector), masks, order, [today](const AiSystemEval& system) {
+    return (system.GetControl() & 0x1) != 0 ? 0 : today - system.GetMissionDay();
+  });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
+                                                                        const AiSystemMasks& masks,
+                                                                        int32_t order) const {
+  const AiSystemEval* from = HoldingSystemEval(object);
+  if (from == nullptr) return nullptr;
+  return RankSystems(FindSectorEval(sector), masks, order,
+                     [from](const AiSystemEval& system) { return SquaredDistance(*from, system); });
+}
+
+ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const {
+  const AiSectorEval* own = FindSectorEval(sector);
+  const AiSystemEval* origin = own != nullptr ? own->GetSystem(0) : nullptr;
+  const AiSectorEval* nearest = nullptr;
+  int32_t best = INT32_MAX;
+  for (const auto& [key, node] : sector_evals_.GetItems()) {
+    const auto& other = static_cast<const AiSectorEval&>(*node);
+    if (key == sector || other.GetSystemCount() == 0) continue;
+    bool passes = false;
+    for (int32_t i = 0; i < other.GetSystemCount() && !passes; ++i) passes = masks.Passes(*other.GetSystem(i));
+    if (!passes) continue;
+    const int32_t distance = origin != nullptr ? SquaredDistance(*origin, *other.GetSystem(0)) : 0;
+    if (nearest == nullptr || distance < best) {
+      nearest = &other;
+      best = distance;
+    }
+  }
+  if (nearest == nullptr) return ObjectKey::Null();
+  std::unique_ptr<AiRankedList> list = RankSectorSystemsAtRandom(nearest->GetKey(), masks, 1);
+  return list != nullptr && !list->Empty() ? list->GetItems().back()->GetKey() : ObjectKey::Null();
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
+                                                             int32_t counter, int32_t order) const {
+  if (counter < 0 || counter >= AiFleetEval::kCounterCount) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleet_evals_.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (fleet.GetOwnerRecordId() == record_id && Holds(fleet.GetFlags(), required, excluded)) {
+      list->Add(key, fleet.GetCounter(counter));
+    }
+  }
+  list->NumberPositions();
+  return list;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleetsByDistance(ObjectKey object, int32_t record_id,
+                                                                       uint32_t required, uint32_t excluded,
+                                                                       int32_t order) const {
+  const AiSystemEval* from = HoldingSystemEval(object);
+  if (from == nullptr) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleet_evals_.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (fleet.GetOwnerRecordId() != record_id || !Holds(fleet.GetFlags(), required, excluded)) continue;
+    const AiSystemEval* at = FindSystemEval(fleet.GetLocation());
+    if (at != nullptr) list->Add(key, SquaredDistance(*from, *at));
+  }
+  list->NumberPositions();
+  return list;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,
+                                                           int32_t counter, int32_t order) const {
+  const AiFleetEval* record = FindFleetEval(fleet);
+  return record != nullptr ? record->RankShips(required, excluded, counter, order) : nullptr;
+}
+
+AiSystemEval* AiWorldModel::HoldingSystemEval(ObjectKey object) const {
+  const GameObj* at = FindGameObjView(side_, object);
+  while (at != nullptr && !type_range::kSystems.Contains(at->GetKey())) at = at->GetParent();
+  return at != nullptr ? FindSystemEval(at->GetKey()) : nullptr;
+}
+
+void AiWorldModel::CollectEnemyCharacters(ObjectKey place, uint32_t bits, ObjectKeySet* out) const {
+  const GameObj* view = FindGameObjView(side_, place);
+  if (view == nullptr || out == nullptr) return;
+  for (GameObj* role : RoleIterator::Existing(view)) {
+    const AiCharacterRecord* record = character_records_.FindRecord(role->GetKey());
+    if (record == nullptr) continue;
+    const uint32_t flags = record->GetFlags();
+    if ((flags & 0x20000004u) == 0x20000004u && (flags & 0x20) == 0 && (flags & bits) != 0) {
+      out->InsertKey(role->GetKey());
+    }
+  }
+}
+
+}  // namespace qor
