@@ -186,7 +186,9 @@ TEST(DefaultCommanderDecisions, PaceSetsTheDecisionStepFireDistributionAndSignal
       EXPECT_EQ(std::get<ShipDoctrineChange>(d.payload).values.fireDistribution, c.fire);
       EXPECT_EQ(std::get<ShipDoctrineChange>(d.payload).values.withdrawal, WithdrawRule::kOnOrder);
     }
-    if (c.pace == 0) EXPECT_TRUE(OfKind(commands, CommandKind::kSignal).empty());
+    if (c.pace == 0) {
+      EXPECT_TRUE(OfKind(commands, CommandKind::kSignal).empty());
+    }
   }
 }
 

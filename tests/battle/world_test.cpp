@@ -210,9 +210,9 @@ TEST(BattleWorldDoctrine, OverridesReplaceOnlyTheirFieldsAndSomeMakeAShipActAlon
   EXPECT_TRUE(world.ActsIndependently(0));
 
   world.units[0].overrideMask = 0;
-  world.groups[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kHold)});
+  world.groups[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kHold), {}});
   EXPECT_EQ(world.EffectiveOrders(0).size(), 1u);
-  world.units[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kWithdraw)});
+  world.units[0].orders.push_back(UnitOrder{static_cast<uint8_t>(OrderKind::kWithdraw), {}});
   EXPECT_EQ(world.EffectiveOrders(0).front().kind, static_cast<uint8_t>(OrderKind::kWithdraw));
   EXPECT_TRUE(world.ActsIndependently(0));
   EXPECT_TRUE(world.EffectiveOrders(5).empty());

@@ -172,7 +172,9 @@ TEST_F(CollectObjectOrdersTest, ADecidedGameStillListsTheClosingLines) {
   EXPECT_EQ(manager_.CollectObjectOrders(2, Selection({Fleet()}), &table), 1);
   EXPECT_GT(table.size(), 2u);
   for (const auto& [type_id, entry] : table) {
-    if (type_id != 256 && type_id != 259) EXPECT_EQ(entry.valid, 0) << type_id;
+    if (type_id != 256 && type_id != 259) {
+      EXPECT_EQ(entry.valid, 0) << type_id;
+    }
   }
 }
 

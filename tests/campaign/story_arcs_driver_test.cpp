@@ -203,7 +203,9 @@ TEST_F(StoryArcsDriverTest, TheZelvothTrainingIsBrokenOffForThePalace) {
   ASSERT_EQ(StepUntil([] { return MissionOf(kTarvoKey, type_code::kMissionPalace) != nullptr; }), 1);
   CampaignScope scope(game_->campaign());
   const Mission* broken_off = FindMission(training);
-  if (broken_off != nullptr && !broken_off->GetDestroyed()) EXPECT_EQ(broken_off->GetCompletionStatus(), 2);
+  if (broken_off != nullptr && !broken_off->GetDestroyed()) {
+    EXPECT_EQ(broken_off->GetCompletionStatus(), 2);
+  }
   const Tarvo* tarvo = FindTarvo();
   // He had begun: the days he trained count, and he has finished with Zelvoth.
   EXPECT_EQ(tarvo->GetZelvothCompleted(), 1);
@@ -441,7 +443,9 @@ TEST_P(StoryOrderCheck, RefusesWhatTheKindDoesNotTake) {
   CampaignScope scope(game_->campaign());
   Character* member = FindCharacter(c.member);
   ASSERT_NE(member, nullptr);
-  if (c.member_captured) ASSERT_EQ(member->Capture(ObjectKey::Null(), kCtx), 1);
+  if (c.member_captured) {
+    ASSERT_EQ(member->Capture(ObjectKey::Null(), kCtx), 1);
+  }
   ObjectKeyValueSet team;
   team.InsertValue(c.member, 0);
   const ObjectKeyValueSet none;

@@ -72,7 +72,9 @@ TEST_F(DirectSoundTest, CreationRefusesBadDescriptionsAndFormats) {
     if (c.desc.lpwfxFormat == nullptr && c.result == DSERR_BADFORMAT) c.desc.lpwfxFormat = &c.format;
     IDirectSoundBuffer* buffer = reinterpret_cast<IDirectSoundBuffer*>(&good);
     EXPECT_EQ(Create(c.desc, &buffer), c.result) << c.what;
-    if (c.result != S_OK) EXPECT_EQ(buffer, nullptr) << c.what;
+    if (c.result != S_OK) {
+      EXPECT_EQ(buffer, nullptr) << c.what;
+    }
   }
   IDirectSound* other = nullptr;
   EXPECT_EQ(DirectSoundCreate(nullptr, nullptr, nullptr), E_INVALIDARG);
@@ -187,7 +189,7 @@ TEST_F(DirectSoundTest, ControlsNeedTheirCapabilityAndFrequencyZeroMeansTheBaseR
   buffer->lpVtbl->GetFrequency(buffer, &frequency);
   EXPECT_EQ(frequency, 22050u);
 
-  DSBCAPS caps{19};
+  DSBCAPS caps{19, 0, 0, 0, 0};
   EXPECT_EQ(buffer->lpVtbl->GetCaps(buffer, &caps), E_INVALIDARG);
   caps.dwSize = sizeof(DSBCAPS);
   EXPECT_EQ(buffer->lpVtbl->GetCaps(buffer, &caps), S_OK);

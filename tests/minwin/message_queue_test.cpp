@@ -92,8 +92,12 @@ TEST_F(MessageQueueTest, ANonRemovingPeekSeesTheSameSynthesisedMessageAgain) {
     EXPECT_EQ(second.message, c.message);
     EXPECT_EQ(first.hwnd, second.hwnd);
     EXPECT_EQ(first.wParam, second.wParam);
-    if (c.message == WM_QUIT) EXPECT_EQ(first.wParam, static_cast<WPARAM>(-2));
-    if (c.message == WM_TIMER) EXPECT_EQ(manager_->timers.timers().front().due, due);
+    if (c.message == WM_QUIT) {
+      EXPECT_EQ(first.wParam, static_cast<WPARAM>(-2));
+    }
+    if (c.message == WM_TIMER) {
+      EXPECT_EQ(manager_->timers.timers().front().due, due);
+    }
     // Taken with removal, the quit request and the timer's tick are gone; the paint stays until painted.
     ASSERT_TRUE(PeekMessageA(&first, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(PeekMessageA(&second, 0, 0, 0, PM_NOREMOVE) != 0, c.message == WM_PAINT);

@@ -108,7 +108,9 @@ UINT g_kill_in_callback = 0;
 
 void RecordFire(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   g_fired->push_back(HostTicks());
-  if (g_kill_in_callback == id) EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  if (g_kill_in_callback == id) {
+    EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  }
 }
 
 class MultimediaTimerTest : public UserServicesTest {

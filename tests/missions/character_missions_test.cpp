@@ -84,7 +84,9 @@ class CharacterMissionTest : public test::MissionCast {
     CheckResult verdict;
     int32_t code = 0;
     EXPECT_EQ(check(args, &verdict, &code), 1);
-    if (verdict.IsRefused()) EXPECT_EQ(code, -1) << "an order's refusal finishes no running mission";
+    if (verdict.IsRefused()) {
+      EXPECT_EQ(code, -1) << "an order's refusal finishes no running mission";
+    }
     return verdict;
   }
 

@@ -150,7 +150,9 @@ TEST_F(MissionMembersTest, RolesThatCannotJoinAreRefusedAndNothingChanges) {
     EXPECT_EQ(mission_->GetTeamSelectList(), MemberList({officer_}));
     EXPECT_EQ(mission_->GetDecoySelectList().Size(), 0u);
     EXPECT_EQ(mission_->GetCapturedSelectList().Size(), 0u);
-    if (const auto* role = dynamic_cast<const Role*>(c.role)) EXPECT_EQ(role->GetMissionKey(), c.mission_after);
+    if (const auto* role = dynamic_cast<const Role*>(c.role)) {
+      EXPECT_EQ(role->GetMissionKey(), c.mission_after);
+    }
   }
   // The first member's place decides: a role away from it may lead a mission of its own.
   Mission* third = NewMission();
