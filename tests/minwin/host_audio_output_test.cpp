@@ -71,7 +71,8 @@ void RecordMovieHooks(MovieGetDcFunction get_dc, MovieReleaseDcFunction release_
 class HostAudioOutputTest : public ::testing::Test {
  protected:
   HostAudioOutputTest() {
-    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    // Over the environment's SDL_AUDIO_DRIVER, which a plain hint does not outrank.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
     manager_->audio_output->set_clock(&clock_);
     InstallConfigStore(&config_);
   }
@@ -206,7 +207,7 @@ TEST_F(HostAudioOutputTest, AStalledDeviceIsReopenedByTheWatchdog) {
 
 TEST_F(HostAudioOutputTest, WithoutADeviceThePacingThreadPlaysBuffersToTheirEndAndTheWatchdogRetries) {
   test::ScopedEnvironment capture("QOR_AUDIO_CAPTURE", nullptr);
-  SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "no-such-driver");
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
   std::atomic<int> stops{0};
   manager_->audio_mixer->SetEventSignalHook([&](uint64_t event) {
     if (event == 5) ++stops;
