@@ -16,7 +16,7 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacters{0x30, 0x3C};
+constexpr TypeCodeRange kCharacters = type_range::kPersons;
 // The states of both machines.
 constexpr int32_t kMaxState = 4;
 

@@ -14,7 +14,7 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacters{0x30, 0x3C};
+constexpr TypeCodeRange kCharacters = type_range::kPersons;
 
 // What a sabotaged object is destroyed for.
 constexpr int32_t kSabotagedReason = 6;

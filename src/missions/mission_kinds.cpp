@@ -19,9 +19,9 @@ namespace qor {
 namespace {
 
 constexpr TypeCodeRange kTargetPlaces{0x90, 0xA0};
-constexpr TypeCodeRange kSystems{0x90, 0x98};
+constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kStoryPlaces{0x98, 0xA0};
-constexpr TypeCodeRange kCharacters{0x30, 0x3C};
+constexpr TypeCodeRange kCharacters = type_range::kPersons;
 constexpr TypeCodeRange kObjects{0x10, 0x40};
 
 constexpr int32_t kOutcomePhase = 10;

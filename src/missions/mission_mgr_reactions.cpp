@@ -23,7 +23,7 @@ constexpr int32_t kBombardedCode = 9;
 constexpr int32_t kAssaultedCode = 10;
 
 constexpr TypeCodeRange kPlaces{0x90, 0xA0};
-constexpr TypeCodeRange kSystems{0x90, 0x98};
+constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kUnitsRolesFacilities{0x10, 0x40};
 constexpr TypeCodeRange kManufacturingFacilities{0x28, 0x2C};
 constexpr TypeCodeRange kTroopsAndSquadrons[] = {{0x10, 0x14}, {0x1C, 0x20}, {0x30, 0x40}};

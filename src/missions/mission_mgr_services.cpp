@@ -41,7 +41,7 @@ constexpr int32_t kTarvoInjuryReason = 10;
 // Places a role falls back to when nothing better takes it: the home systems of the two sides.
 constexpr ObjectKey kSide1Home = ObjectKey(0x92000121);
 constexpr ObjectKey kSide2Home = ObjectKey(0x90000109);
-constexpr TypeCodeRange kSystems{0x90, 0x98};
+constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kSpecialForces{0x3C, 0x40};
 // Passes of an evacuation beyond one per role found adrift: a guard, never reached by a sound game.
 constexpr int32_t kMaxEvacuationPasses = 64;

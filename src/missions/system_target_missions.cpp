@@ -25,7 +25,7 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kCharacters{0x30, 0x3C};
+constexpr TypeCodeRange kCharacters = type_range::kPersons;
 constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
 constexpr TypeCodeRange kAllFacilities{0x20, 0x22};
 // The systems an espionage success may give away: every type, or only the first two.

@@ -169,6 +169,8 @@ inline constexpr TypeCodeRange kBattleStations{0x18, 0x1C};
 inline constexpr TypeCodeRange kSquadrons{0x1C, 0x20};
 inline constexpr TypeCodeRange kFacilities{0x20, 0x30};
 inline constexpr TypeCodeRange kCharacters{0x30, 0x40};
+// The characters proper, without the special forces.
+inline constexpr TypeCodeRange kPersons{0x30, 0x3C};
 inline constexpr TypeCodeRange kSpecialForces{0x3C, 0x40};
 inline constexpr TypeCodeRange kMissions{0x40, 0x80};
 inline constexpr TypeCodeRange kSectors{0x80, 0x90};
