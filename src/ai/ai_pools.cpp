@@ -180,7 +180,7 @@ void AiPlannerPool::NoteMissionGone(ObjectKey key) {
 }
 
 void AiPlannerPool::NoteTaskStatus(ObjectKey key, int32_t value) {
-  if (AiMissionPlanner* planner = FindByMission(key)) planner->OnTaskStatus(value);
+  if (AiMissionPlanner* planner = FindByMission(key)) planner->NoteTaskStatus(value);
 }
 
 void AiPlannerPool::NoteCompletion(ObjectKey key, int32_t value) {

@@ -115,6 +115,11 @@ class AiWorldModel {
   // random (0..9), null for a sector without an evaluation.
   std::unique_ptr<AiRankedList> RankSectors(const AiEvalFilter& filter, int32_t column, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
+  // The same, by the squared map distance (of their first systems) from the sector that holds the object;
+  // sectors without a system are left out. Null when no evaluated system holds the object or its sector
+  // lists no system.
+  std::unique_ptr<AiRankedList> RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
+                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,

@@ -1,5 +1,5 @@
-// The world model's ranked queries over a sector's systems by their three words, over a system record's
-// fleets and a fleet's ships, and the collection of enemy persons a posture may take.
+// The world model's ranked queries over the sectors by distance, over a sector's systems by their three
+// words, over a system record's fleets and a fleet's ships, and the collection of enemy persons a posture may take.
 #include <algorithm>
 #include <climits>
 
@@ -74,6 +74,22 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKe
   if (from == nullptr) return nullptr;
   return RankSystems(FindSectorEval(sector), masks, order,
                      [from](const AiSystemEval& system) { return SquaredDistance(*from, system); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
+                                                                  int32_t order) const {
+  const AiSystemEval* from = HoldingSystemEval(object);
+  const AiSectorEval* sector = from != nullptr ? from->GetSector() : nullptr;
+  if (sector == nullptr || sector->GetSystemCount() == 0) return nullptr;
+  const AiSystemEval& origin = *sector->GetSystem(0);
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : sector_evals_.GetItems()) {
+    const auto& other = static_cast<const AiSectorEval&>(*node);
+    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetClassMask())) continue;
+    list->Add(key, SquaredDistance(origin, *other.GetSystem(0)));
+  }
+  list->NumberPositions();
+  return list;
 }
 
 ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const {

@@ -38,19 +38,17 @@ class RecordingPlanner : public Family {
   RecordingPlanner() : Family(TypeKey(0x51000010)) {}
   int32_t TeamStrength() const override { return 0; }
   int32_t RetryLimit() const override { return 0; }
-  std::unique_ptr<OrderBase> Step(int32_t* done) override {
-    *done = 1;
-    return nullptr;
-  }
   void OnTaskStatus(int32_t value) override { task_status = value; }
-  void MissionEnded() override { ended = true; }
+  void ChooseTeam() override {}
+  void ChooseDecoys() override {}
   int32_t task_status = -1;
-  bool ended = false;
 };
 
 class RecordingFreePlanner : public RecordingPlanner<AiFreePlanner> {
  public:
   int32_t KindIndex() const override { return 4; }
+  int32_t DecoysWanted() override { return 0; }
+  int32_t ChooseTarget() override { return 0; }
 };
 using RecordingSystemPlanner = RecordingPlanner<AiSystemPlanner>;
 
@@ -141,13 +139,13 @@ TEST_F(AiPlannerPoolTest, AFinishedMissionIsNotTakenUpAgain) {
 
 TEST_F(AiPlannerPoolTest, StatusAndEndReachThePlannerOfTheMission) {
   const ObjectKey mission = ObjectKey::Make(0x51, 9);
-  planner_->SetMission(mission);
+  planner_->NoteMission(mission);
   model_.Planners().NoteTaskStatus(ObjectKey::Make(0x51, 8), 2);
   EXPECT_EQ(planner_->task_status, -1);
   model_.Planners().NoteTaskStatus(mission, 2);
   EXPECT_EQ(planner_->task_status, 2);
   model_.Planners().NoteMissionGone(mission);
-  EXPECT_TRUE(planner_->ended);
+  EXPECT_EQ(planner_->IsIdle(), 1);
 }
 
 TEST_F(AiPlannerPoolTest, ReleaseAsksThePlannerAndSettlesItsCountOrRecord) {
