@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/ai_character_record.h"
+#include "ai/ai_ranked_list.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_system_record.h"
@@ -509,6 +510,135 @@ TEST_F(AiMissionPlannerTest, ReleaseWaitsForTheMissionInProgress) {
   EXPECT_EQ(planner.releases, 1);
   EXPECT_EQ(planner.Team().Size(), 2u);
   EXPECT_EQ(model_->Planners().FindPlanner(planner.GetId()), &planner);
+}
+
+TEST_F(AiMissionPlannerTest, AFreePlannerKeepsAnOpenTargetOrPicksTheBestSystemOfTheBestSector) {
+  for (const auto& [key, node] : model_->SectorEvals().GetItems()) static_cast<AiSectorEval&>(*node).SetFlagWord(0);
+  constexpr uint32_t kSectorBit = 0x1;
+  constexpr uint32_t kSystemBit = 0x4;
+  sector_->SetFlagWord(uint64_t(kSectorBit) << 32);
+  TestFreePlanner& planner = FreePlanner();
+
+  // Without a complete team there is no target.
+  planner.SetTargetSystem(target_->GetKey());
+  EXPECT_EQ(planner.KeepOrPickTarget(kSectorBit, kSystemBit, 0), 0);
+  EXPECT_FALSE(planner.GetTargetSystem().IsValid());
+
+  planner.SetFlag(AiMissionPlanner::kTeamComplete, true);
+  // Nothing offers the bit: nothing chosen.
+  EXPECT_EQ(planner.KeepOrPickTarget(kSectorBit, kSystemBit, 0), 0);
+  EXPECT_FALSE(planner.GetTarget().IsValid());
+
+  // Picked by column without a staging system, by distance from it with one; kept while it offers the bit.
+  target_->SetOpportunity(kSystemBit);
+  for (ObjectKey staging : {ObjectKey::Null(), staging_->GetKey()}) {
+    planner.SetStagingSystem(staging);
+    planner.SetTargetSystem(ObjectKey::Null());
+    EXPECT_EQ(planner.KeepOrPickTarget(kSectorBit, kSystemBit, 0), 1);
+    EXPECT_EQ(planner.GetTarget(), target_->GetKey());
+    EXPECT_EQ(planner.GetTargetSystem(), target_->GetKey());
+    EXPECT_TRUE(planner.HasFlag(AiMissionPlanner::kTargetChosen));
+  }
+  sector_->SetFlagWord(0);
+  EXPECT_EQ(planner.KeepOrPickTarget(kSectorBit, kSystemBit, 0), 1);
+  EXPECT_EQ(planner.GetTarget(), target_->GetKey());
+}
+
+TEST_F(AiMissionPlannerTest, SectorsRankByDistanceFromTheSectorHoldingTheObject) {
+  AiEvalFilter all;
+  // A sector key is held by no system.
+  EXPECT_EQ(model_->RankSectorsByDistance(sector_->GetKey(), all, 2), nullptr);
+  std::unique_ptr<AiRankedList> list = model_->RankSectorsByDistance(staging_->GetKey(), all, 2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(list->Empty());
+  AiRankedSelector selector;
+  selector.AddList(std::move(list));
+  EXPECT_EQ(selector.PickBest(), sector_->GetKey());
+}
+
+TEST_F(AiMissionPlannerTest, AFreePlannerStagesAtAHeldTargetAKeptSystemOrAMembersSystem) {
+  TestFreePlanner& planner = FreePlanner();
+  EXPECT_EQ(planner.ChooseStaging(), 0) << "no complete team";
+  planner.SetFlag(AiMissionPlanner::kTeamComplete, true);
+
+  // A held, open target is its own staging system.
+  target_->SetControl(kHeld);
+  planner.SetTargetSystem(target_->GetKey());
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), target_->GetKey());
+  // Kept while held and open; blockaded, it is replaced by the other held system of the sector.
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  target_->SetCondition(AiSystemEval::kUnsafe);
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
+
+  // Without a target system: the held system where a member stands.
+  planner.SetTargetSystem(ObjectKey::Null());
+  planner.SetStagingSystem(ObjectKey::Null());
+  ASSERT_EQ(planner.AddTeamMember(members_[0]->GetKey()), 1);
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
+  staging_->SetControl(0);
+  EXPECT_EQ(planner.ChooseStaging(), 0);
+  EXPECT_FALSE(planner.GetStagingSystem().IsValid());
+}
+
+TEST_F(AiMissionPlannerTest, ASystemPlannerStagesInItsSectorOrMarksAPlaceElsewhere) {
+  TestSystemPlanner& planner = SystemPlanner();
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
+  EXPECT_FALSE(planner.HasFlag(AiMissionPlanner::kStagingAway));
+
+  // No held system in the sector: the nearest held one elsewhere, marked as away and kept as such.
+  AiSystemEval* elsewhere = nullptr;
+  for (const auto& [key, node] : model_->SystemEvals().GetItems()) {
+    auto& system = static_cast<AiSystemEval&>(*node);
+    if (system.GetSector() != nullptr && system.GetSector() != sector_) elsewhere = &system;
+  }
+  ASSERT_NE(elsewhere, nullptr);
+  staging_->SetControl(0);
+  elsewhere->SetControl(kHeld);
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), elsewhere->GetKey());
+  EXPECT_TRUE(planner.HasFlag(AiMissionPlanner::kStagingAway));
+  EXPECT_EQ(planner.ChooseStaging(), 1);
+  EXPECT_EQ(planner.GetStagingSystem(), elsewhere->GetKey());
+  // Blockaded there, and no other place: none.
+  elsewhere->SetCondition(AiSystemEval::kUnsafe);
+  elsewhere->SetControl(kHeld | (1u << 9));
+  EXPECT_EQ(planner.ChooseStaging(), 0);
+  EXPECT_FALSE(planner.GetStagingSystem().IsValid());
+}
+
+TEST_F(AiMissionPlannerTest, TargetHelpersReadTheTargetAndStagingSystems) {
+  TestFreePlanner& planner = FreePlanner();
+  EXPECT_EQ(planner.TargetStillOpen(0x40), 0) << "no target system";
+  planner.SetTargetSystem(target_->GetKey());
+  target_->SetOpportunity(0x40);
+  EXPECT_EQ(planner.TargetStillOpen(0x40), 1);
+  EXPECT_FALSE(planner.GetStagingSystem().IsValid());
+  // A held target without bit 9 serves as the staging system.
+  target_->SetControl(kHeld);
+  EXPECT_EQ(planner.TargetStillOpen(0x80), 0);
+  EXPECT_EQ(planner.GetStagingSystem(), target_->GetKey());
+
+  target_->SetColumn(29, 5);
+  TestSystemPlanner& system_planner = SystemPlanner();
+  EXPECT_EQ(system_planner.DecoysForTarget(), 0);
+  system_planner.SetTargetSystem(target_->GetKey());
+  EXPECT_EQ(system_planner.DecoysForTarget(), 3);
+
+  // Decoys counted at the staging system: available ones only.
+  planner.SetStagingSystem(staging_->GetKey());
+  for (AiCharacterRecord* record : members_) {
+    ASSERT_EQ(planner.AddDecoy(record->GetKey()), 1);
+    record->SetLocation(staging_->GetKey());
+  }
+  EXPECT_EQ(planner.CountDecoysAtStaging(), 2);
+  members_[1]->AddFlags(AiCharacterRecord::kOnMission);
+  EXPECT_EQ(planner.CountDecoysAtStaging(), 1);
+  planner.SetFlag(AiMissionPlanner::kNoStrength, true);
+  EXPECT_EQ(planner.TeamStrength(), 0);
 }
 
 }  // namespace
