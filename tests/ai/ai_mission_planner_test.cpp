@@ -119,9 +119,7 @@ class AiMissionPlannerTest : public test::AiModelGame {
   void SetUp() override {
     test::AiModelGame::SetUp();
     if (HasFatalFailure()) return;
-    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
-    RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
+    BuildEvaluations(true);
     for (const auto& [key, node] : model_->SystemEvals().GetItems()) {
       auto& system = static_cast<AiSystemEval&>(*node);
       system.SetControl(0);
@@ -216,7 +214,8 @@ class AiMissionPlannerTest : public test::AiModelGame {
 
   // A mission of side 1 at the phase, seen by both sides.
   Mission* NewMission(int32_t phase) {
-    auto* mission = static_cast<Mission*>(test::PlaceNewObject(std::make_unique<test::PlainMission>(), GetGameRoot(), 1));
+    GameObj* placed = test::PlaceNewObject(std::make_unique<test::PlainMission>(), GetGameRoot(), 1);
+    auto* mission = static_cast<Mission*>(placed);
     if (mission == nullptr) return nullptr;
     mission->SetPhase(phase, kCtx);
     test::WorldBuilder::ShowToBothSides(mission);
