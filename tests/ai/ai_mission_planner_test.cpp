@@ -17,6 +17,7 @@
 #include "ai/ai_system_eval.h"
 #include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "missions/mission.h"
@@ -26,6 +27,7 @@
 #include "sim/orders/move_order.h"
 #include "support/ai_model_game.h"
 #include "support/plain_mission.h"
+#include "support/saved_form.h"
 #include "support/test_notify_context.h"
 #include "support/world_builder.h"
 
@@ -638,6 +640,38 @@ TEST_F(AiMissionPlannerTest, TargetHelpersReadTheTargetAndStagingSystems) {
   EXPECT_EQ(planner.CountDecoysAtStaging(), 1);
   planner.SetFlag(AiMissionPlanner::kNoStrength, true);
   EXPECT_EQ(planner.TeamStrength(), 0);
+}
+
+TEST_F(AiMissionPlannerTest, ASystemPlannerReadsBackWhatItSaved) {
+  TestSystemPlanner& planner = SystemPlanner();
+  planner.SetLevel(4);
+  Pass(planner);
+  planner.NoteMission(ObjectKey::Make(0x54, 12));
+  planner.SetFailureCount(2);
+  const std::vector<uint8_t> saved = test::WrittenBytes([&](io::ostream& out) { return planner.Save(out); });
+
+  TestSystemPlanner loaded;
+  io::MemoryReader reader(saved);
+  ASSERT_EQ(loaded.Load(reader.Stream()), 1);
+  EXPECT_EQ(loaded.GetId(), planner.GetId());
+  EXPECT_EQ(loaded.GetFlags(), planner.GetFlags());
+  EXPECT_EQ(loaded.GetMission(), planner.GetMission());
+  EXPECT_EQ(loaded.GetTarget(), target_->GetKey());
+  EXPECT_EQ(loaded.GetStagingSystem(), staging_->GetKey());
+  EXPECT_EQ(KeysOf(loaded.Team()), KeysOf(planner.Team()));
+  EXPECT_EQ(loaded.GetFailureCount(), 2);
+  EXPECT_EQ(loaded.GetSystemRecordId(), planner.GetSystemRecordId());
+  EXPECT_EQ(loaded.GetLevel(), 4);
+  EXPECT_EQ(loaded.GetSector(), sector_->GetKey());
+  EXPECT_EQ(test::WrittenBytes([&](io::ostream& out) { return loaded.Save(out); }), saved);
+
+  // Cut short anywhere, the form fails to load.
+  for (std::size_t length : {std::size_t(0), std::size_t(8), saved.size() - 4}) {
+    TestSystemPlanner cut;
+    const std::vector<uint8_t> part(saved.begin(), saved.begin() + std::ptrdiff_t(length));
+    io::MemoryReader short_reader(part);
+    EXPECT_EQ(cut.Load(short_reader.Stream()), 0) << length;
+  }
 }
 
 }  // namespace
