@@ -351,5 +351,87 @@ TEST_F(AiPlannerKindsTest, ExtraFieldsSurviveThePoolsSavedForm) {
   EXPECT_EQ(loaded_recon->GetTargetSystem(), SystemKey(2));
 }
 
+// The kinds whose target is an object at the chosen system, over the real game's views and the model
+// built from them, with the records' words set by hand.
+class AiPlannerObjectTargetTest : public test::AiModelGame {
+ protected:
+  void SetUp() override {
+    AiModelGame::SetUp();
+    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
+    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+    for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
+      static_cast<AiCharacterRecord&>(*node).Refresh();
+    }
+  }
+};
+
+TEST_F(AiPlannerObjectTargetTest, BattleStationSabotageTakesTheFirstStationAboardAnArmedFleet) {
+  AiFleetEval* fleet = nullptr;
+  for (const auto& [key, node] : model_->FleetEvals().GetItems()) {
+    auto& candidate = static_cast<AiFleetEval&>(*node);
+    if (candidate.ShipCount() > 0 && model_->FindSystemEval(candidate.GetLocation()) != nullptr) {
+      fleet = &candidate;
+      break;
+    }
+  }
+  ASSERT_NE(fleet, nullptr);
+  fleet->SetFlags(0x10);
+  const ObjectKey ship = fleet->Ships().GetItems().rbegin()->first;
+  model_->FindShipRecord(ship)->SetFlags(0x80);
+  AiSystemEval* system = model_->FindSystemEval(fleet->GetLocation());
+  std::unique_ptr<AiMissionPlanner> made = model_->Planners().MakePlanner(0x6A, 0);
+  auto& planner = static_cast<AiFreePlanner&>(*made);
+
+  // Without the opportunity the system is chosen but nothing there is a target.
+  EXPECT_EQ(planner.ChooseTarget(), 0);
+  EXPECT_EQ(planner.GetTargetSystem(), system->GetKey());
+  // Half the system's column 29 is more decoys than stand at the staging system: no system at all.
+  system->SetOpportunity(Bit(24));
+  system->SetColumn(29, 2);
+  EXPECT_EQ(planner.ChooseTarget(), 0);
+  EXPECT_EQ(planner.GetTargetSystem(), ObjectKey::Null());
+  system->SetColumn(29, 1);
+  EXPECT_EQ(planner.ChooseTarget(), 1);
+  EXPECT_EQ(planner.GetTarget(), ship);
+  // A fleet of the AI's own side is no target.
+  fleet->SetFlags(0x11);
+  EXPECT_EQ(planner.ChooseTarget(), 0);
+}
+
+TEST_F(AiPlannerObjectTargetTest, RescueTakesACapturedPersonAtTheSystemAndKeepsItWhileItStaysThere) {
+  AiCharacterRecord* captive = nullptr;
+  for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
+    auto& record = static_cast<AiCharacterRecord&>(*node);
+    if (type_range::kSystems.Contains(record.GetLocation()) &&
+        model_->FindSystemEval(record.GetLocation()) != nullptr &&
+        model_->FindSystemEval(record.GetLocation())->GetSector() != nullptr) {
+      captive = &record;
+      break;
+    }
+  }
+  ASSERT_NE(captive, nullptr);
+  captive->SetFlags(AiCharacterRecord::kCharacter | AiCharacterRecord::kCaptured | AiCharacterRecord::kOwnHands);
+  AiSystemEval* system = model_->FindSystemEval(captive->GetLocation());
+  system->SetOpportunity(0x4000);
+  AiSectorEval* sector = system->GetSector();
+  sector->SetFlagWord(High(0x4000));
+
+  std::unique_ptr<AiMissionPlanner> made = model_->Planners().MakePlanner(0x61, 0);
+  auto& planner = static_cast<AiFreePlanner&>(*made);
+  EXPECT_EQ(planner.ChooseTarget(), 1);
+  EXPECT_EQ(planner.GetTargetSystem(), system->GetKey());
+  EXPECT_EQ(planner.GetTarget(), captive->GetKey());
+  // Kept while captured and there; once on its way the person is no longer kept, nor found again.
+  EXPECT_EQ(planner.ChooseTarget(), 1);
+  EXPECT_EQ(planner.GetTarget(), captive->GetKey());
+  captive->AddFlags(AiCharacterRecord::kEnRoute);
+  system->SetOpportunity(0);
+  EXPECT_EQ(planner.ChooseTarget(), 0);
+  EXPECT_EQ(planner.GetTarget(), ObjectKey::Null());
+}
+
 }  // namespace
 }  // namespace qor
