@@ -123,13 +123,6 @@ ObjectKey PickTargetCharacter(const AiFreePlanner& planner, const AiCharacterTar
   return at->first;
 }
 
-// Sets or clears the claim bits of the sector's flag word; nothing without its record.
-void ClaimSector(const AiWorldModel* model, ObjectKey sector, uint64_t claim, bool on) {
-  AiSectorEval* record = IsSector(sector) ? model->FindSectorEval(sector) : nullptr;
-  if (record == nullptr) return;
-  record->SetFlagWord(on ? record->GetFlagWord() | claim : record->GetFlagWord() & ~claim);
-}
-
 // The best sector of the filter: the nearest to the staging system when there is one, else at random.
 ObjectKey PickSectorFromStaging(AiFreePlanner& planner, const AiEvalFilter& filter, int32_t distance_order,
                                 int32_t random_order) {
@@ -145,7 +138,7 @@ ObjectKey PickSectorFromStaging(AiFreePlanner& planner, const AiEvalFilter& filt
 int32_t TakeClaimedTarget(AiFreePlanner& planner, ObjectKey sector, uint64_t claim) {
   const AiWorldModel* model = planner.Model();
   if (IsSystem(planner.GetTargetSystem()) && IsSector(sector) && model->FindSectorEval(sector) != nullptr) {
-    ClaimSector(model, sector, claim, true);
+    ai_planner_detail::ClaimSector(model, sector, claim, true);
     planner.SetTarget(planner.GetTargetSystem());
     planner.SetFlag(Flags::kTargetChosen, true);
   }
@@ -169,15 +162,16 @@ void StampTarget(AiMissionPlanner& planner) {
   if (AiSystemEval* eval = planner.FindSystemEval(planner.GetTargetSystem())) eval->StampMissionDay();
 }
 
-ObjectKey ReadKey(io::istream& in) {
-  uint32_t value = 0;
-  ReadInt32(in, &value);
-  return ObjectKey(value);
-}
-
 }  // namespace
 
 namespace ai_planner_detail {
+
+// Sets or clears the claim bits of the sector's flag word; nothing without its record.
+void ClaimSector(const AiWorldModel* model, ObjectKey sector, uint64_t claim, bool on) {
+  AiSectorEval* record = IsSector(sector) ? model->FindSectorEval(sector) : nullptr;
+  if (record == nullptr) return;
+  record->SetFlagWord(on ? record->GetFlagWord() | claim : record->GetFlagWord() & ~claim);
+}
 
 int32_t TeamStrength(const AiMissionPlanner& planner, int32_t strength) {
   if (planner.HasFlag(Flags::kNoStrength)) return 0;
@@ -344,7 +338,7 @@ int32_t AiMission54State5Planner::ChooseTarget() {
     return 1;
   }
   AiWorldModel* model = Model();
-  ClaimSector(model, claimed_sector_, kClaim, false);
+  ai_planner_detail::ClaimSector(model, claimed_sector_, kClaim, false);
   const uint32_t kExcludedClass = Bit(26);
   if (model->CountSectorsWithout(Bit(30)) <= 0) {
     claimed_sector_ = PickSectorFromStaging(*this, SectorFilter(Bit(6), 0, Bit(28), kExcludedClass), 2, 1);
@@ -360,20 +354,6 @@ int32_t AiMission54State5Planner::ChooseTarget() {
   return TakeClaimedTarget(*this, claimed_sector_, kClaim);
 }
 
-void AiMission54State5Planner::OnRelease() { ClaimSector(Model(), claimed_sector_, kClaim, false); }
-
-int32_t AiMission54State5Planner::Load(io::istream& in) {
-  if (!AiFreePlanner::Load(in)) return 0;
-  claimed_sector_ = ReadKey(in);
-  return io::IsStreamGood(in);
-}
-
-int32_t AiMission54State5Planner::Save(io::ostream& out) const {
-  if (!AiFreePlanner::Save(out)) return 0;
-  WriteInt32(out, int32_t(claimed_sector_.Value()));
-  return io::IsStreamGood(out);
-}
-
 int32_t AiEspionageState6Planner::ChooseTarget() {
   if (KeepTargetSystem(*this, [](const AiSystemEval& eval) {
         return (eval.GetControl() & kEnemyHeld) != 0 && (eval.GetOpportunity() & Bit(9)) != 0;
@@ -381,25 +361,11 @@ int32_t AiEspionageState6Planner::ChooseTarget() {
     return 1;
   }
   AiWorldModel* model = Model();
-  ClaimSector(model, claimed_sector_, kClaim, false);
+  ai_planner_detail::ClaimSector(model, claimed_sector_, kClaim, false);
   claimed_sector_ = PickSectorFromStaging(*this, SectorFilter(Bit(10), Bit(3), Bit(29), Bit(26)), 2, 1);
   SetTargetSystem(PickBestOf(
       Selector(), {model->RankSectorSystemsByAge(claimed_sector_, SystemMasks(Bit(9), kEnemyHeld), 1).release()}));
   return TakeClaimedTarget(*this, claimed_sector_, kClaim);
-}
-
-void AiEspionageState6Planner::OnRelease() { ClaimSector(Model(), claimed_sector_, kClaim, false); }
-
-int32_t AiEspionageState6Planner::Load(io::istream& in) {
-  if (!AiFreePlanner::Load(in)) return 0;
-  claimed_sector_ = ReadKey(in);
-  return io::IsStreamGood(in);
-}
-
-int32_t AiEspionageState6Planner::Save(io::ostream& out) const {
-  if (!AiFreePlanner::Save(out)) return 0;
-  WriteInt32(out, int32_t(claimed_sector_.Value()));
-  return io::IsStreamGood(out);
 }
 
 // ---- recruitment and incitement ----

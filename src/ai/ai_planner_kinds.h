@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/ai_mission_planner.h"
+#include "core/base/save_stream.h"
 #include "core/base/object_key.h"
 
 namespace qor {
@@ -153,27 +154,43 @@ class AiDiplomacyPlanner : public AiFreePlannerKind<AiDiplomacyPlanner> {
   ObjectKey PickSystem();
 };
 
-// The free recon and espionage variants claim a whole sector while they work in it.
-class AiMission54State5Planner : public AiFreePlannerKind<AiMission54State5Planner> {
+namespace ai_planner_detail {
+void ClaimSector(const AiWorldModel* model, ObjectKey sector, uint64_t claim, bool on);
+}  // namespace ai_planner_detail
+
+// The free recon and espionage variants claim a whole sector (kClaim, high-half bits of its flag word)
+// while they work in it; the claimed sector is saved after the base form.
+template <class Kind>
+class AiSectorClaimPlanner : public AiFreePlannerKind<Kind> {
+ public:
+  void OnRelease() override { ai_planner_detail::ClaimSector(this->Model(), claimed_sector_, Kind::kClaim, false); }
+  ObjectKey GetClaimedSector() const { return claimed_sector_; }
+  int32_t Load(io::istream& in) override {
+    uint32_t sector = 0;
+    if (!AiFreePlanner::Load(in) || !ReadInt32(in, &sector)) return 0;
+    claimed_sector_ = ObjectKey(sector);
+    return 1;
+  }
+  int32_t Save(io::ostream& out) const override {
+    return AiFreePlanner::Save(out) && WriteInt32(out, int32_t(claimed_sector_.Value())) ? 1 : 0;
+  }
+
+ protected:
+  ObjectKey claimed_sector_;
+};
+
+class AiMission54State5Planner : public AiSectorClaimPlanner<AiMission54State5Planner> {
  public:
   static constexpr AiPlannerKey kPlannerKeys[] = {{0x54, 5}};
   static constexpr AiPlannerTraits kTraits{0x54000015, 5, 9, 1000, ai_rating::kEspionage, -1,
                                            AiTaskStatusForm::kFreeRecon};
   static constexpr AiTeamQuery kTeamQuery{0x00800002, 512, 0x07400051, ai_rating::kEspionage, 0, -1, 1};
-  // High-half bit of the sector flag word.
   static constexpr uint64_t kClaim = uint64_t(1u << 28) << 32;
 
   int32_t ChooseTarget() override;
-  void OnRelease() override;
-  ObjectKey GetClaimedSector() const { return claimed_sector_; }
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-
- private:
-  ObjectKey claimed_sector_;
 };
 
-class AiEspionageState6Planner : public AiFreePlannerKind<AiEspionageState6Planner> {
+class AiEspionageState6Planner : public AiSectorClaimPlanner<AiEspionageState6Planner> {
  public:
   static constexpr AiPlannerKey kPlannerKeys[] = {{0x52, 6}};
   static constexpr AiPlannerTraits kTraits{0x52000013, 6, 10, 1000, ai_rating::kEspionage, -1,
@@ -182,60 +199,55 @@ class AiEspionageState6Planner : public AiFreePlannerKind<AiEspionageState6Plann
   static constexpr uint64_t kClaim = uint64_t(1u << 29) << 32;
 
   int32_t ChooseTarget() override;
-  void OnRelease() override;
-  ObjectKey GetClaimedSector() const { return claimed_sector_; }
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-
- private:
-  ObjectKey claimed_sector_;
 };
 
-// The research lines and subdue keep a target system that still offers their opportunity, else pick the
-// best in the best sector.
-template <class Kind>
-class AiKeepOrPickPlanner : public AiFreePlannerKind<Kind> {
+// The research lines and subdue differ only in their constants: each keeps a target system that still
+// offers its opportunity, else picks the best in the best sector of its sector bit.
+struct AiKeepOrPickKind {
+  AiPlannerKey key;
+  AiPlannerTraits traits;
+  AiFreeTeamRule team_rule;
+  uint32_t sector_bit = 0;
+  uint32_t system_bit = 0;
+  int32_t sector_column = 0;
+};
+
+inline constexpr AiKeepOrPickKind kKeepOrPickKinds[] = {
+    {{0x53, 1},
+     {0x53000020, 1, 1, 1000, ai_rating::kShipyardRD, 2, AiTaskStatusForm::kRepeatable},
+     {2048, ai_rating::kShipyardRD, 10, 0x07400051, 0, 1, -1},
+     0x1, 0x4, 57},
+    {{0x53, 2},
+     {0x53000022, 2, 2, 1000, ai_rating::kTrainingFacilRD, 3, AiTaskStatusForm::kRepeatable},
+     {4096, ai_rating::kTrainingFacilRD, 10, 0x07400051, 0, 1, -1},
+     0x2, 0x8, 58},
+    {{0x53, 3},
+     {0x53000021, 3, 3, 1000, ai_rating::kConstructionYardRD, 4, AiTaskStatusForm::kRepeatable},
+     {8192, ai_rating::kConstructionYardRD, 10, 0x07400051, 0, 1, -1},
+     0x4, 0x10, 59},
+    {{0x57, AiPlannerKey::kAnyVariant},
+     {0x57000080, 0, 4, 5, ai_rating::kLeadership, 5, AiTaskStatusForm::kRepeatable},
+     {32, ai_rating::kLeadership, 49, 0x07400051, 0, 1, -1},
+     0x10, 0x20, 61},
+};
+
+template <int32_t kRow>
+class AiKeepOrPickPlanner : public AiFreePlannerKind<AiKeepOrPickPlanner<kRow>> {
  public:
+  static constexpr const AiKeepOrPickKind& kKind = kKeepOrPickKinds[kRow];
+  static constexpr AiPlannerKey kPlannerKeys[] = {kKind.key};
+  static constexpr AiPlannerTraits kTraits = kKind.traits;
+  static constexpr AiFreeTeamRule kTeamRule = kKind.team_rule;
+
   int32_t ChooseTarget() override {
-    return this->KeepOrPickTarget(Kind::kSectorBit, Kind::kSystemBit, Kind::kSectorColumn);
+    return this->KeepOrPickTarget(kKind.sector_bit, kKind.system_bit, kKind.sector_column);
   }
 };
 
-class AiResearchPlanner1 : public AiKeepOrPickPlanner<AiResearchPlanner1> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x53, 1}};
-  static constexpr AiPlannerTraits kTraits{0x53000020, 1, 1, 1000, ai_rating::kShipyardRD, 2,
-                                           AiTaskStatusForm::kRepeatable};
-  static constexpr AiFreeTeamRule kTeamRule{2048, ai_rating::kShipyardRD, 10, 0x07400051, 0, 1, -1};
-  static constexpr uint32_t kSectorBit = 0x1, kSystemBit = 0x4, kSectorColumn = 57;
-};
-
-class AiResearchPlanner2 : public AiKeepOrPickPlanner<AiResearchPlanner2> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x53, 2}};
-  static constexpr AiPlannerTraits kTraits{0x53000022, 2, 2, 1000, ai_rating::kTrainingFacilRD, 3,
-                                           AiTaskStatusForm::kRepeatable};
-  static constexpr AiFreeTeamRule kTeamRule{4096, ai_rating::kTrainingFacilRD, 10, 0x07400051, 0, 1, -1};
-  static constexpr uint32_t kSectorBit = 0x2, kSystemBit = 0x8, kSectorColumn = 58;
-};
-
-class AiResearchPlanner3 : public AiKeepOrPickPlanner<AiResearchPlanner3> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x53, 3}};
-  static constexpr AiPlannerTraits kTraits{0x53000021, 3, 3, 1000, ai_rating::kConstructionYardRD, 4,
-                                           AiTaskStatusForm::kRepeatable};
-  static constexpr AiFreeTeamRule kTeamRule{8192, ai_rating::kConstructionYardRD, 10, 0x07400051, 0, 1, -1};
-  static constexpr uint32_t kSectorBit = 0x4, kSystemBit = 0x10, kSectorColumn = 59;
-};
-
-class AiSubduePlanner : public AiKeepOrPickPlanner<AiSubduePlanner> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x57, AiPlannerKey::kAnyVariant}};
-  static constexpr AiPlannerTraits kTraits{0x57000080, 0, 4, 5, ai_rating::kLeadership, 5,
-                                           AiTaskStatusForm::kRepeatable};
-  static constexpr AiFreeTeamRule kTeamRule{32, ai_rating::kLeadership, 49, 0x07400051, 0, 1, -1};
-  static constexpr uint32_t kSectorBit = 0x10, kSystemBit = 0x20, kSectorColumn = 61;
-};
+using AiResearchPlanner1 = AiKeepOrPickPlanner<0>;
+using AiResearchPlanner2 = AiKeepOrPickPlanner<1>;
+using AiResearchPlanner3 = AiKeepOrPickPlanner<2>;
+using AiSubduePlanner = AiKeepOrPickPlanner<3>;
 
 class AiRecruitPlanner : public AiFreePlannerKind<AiRecruitPlanner> {
  public:
