@@ -320,6 +320,30 @@ TEST_F(AiPlannerKindsTest, OnSide2TheAbductionPlannerOrdersAssassinations) {
   }
 }
 
+TEST_F(AiPlannerKindsTest, SystemKindsSizeTheirDecoysByTheTargetSystem) {
+  Build({{1, 0}}, {{2, 1, 0, 0, 0, 0, 3}});
+  for (uint32_t n = 1; n <= 4; ++n) {
+    AddAgent(*model_, n, n <= 2 ? 8 : 4);
+    model_->CharacterRecords().FindRecord(ObjectKey::Make(0x3C, n))->SetRating(1, 60);
+  }
+  struct Case {
+    int32_t type;
+    std::vector<uint32_t> decoys;
+  };
+  for (const Case& c : std::vector<Case>{{0x52, {1, 2}}, {0x69, {3, 4}}, {0x54, {}}}) {
+    const int32_t id = model_->Planners().CreatePlanner(c.type, 0);
+    auto* planner = static_cast<AiSystemPlanner*>(model_->Planners().FindPlanner(id));
+    ASSERT_NE(planner, nullptr);
+    planner->SetTargetSystem(SystemKey(2));
+    planner->ChooseDecoys();
+    std::vector<uint32_t> taken;
+    for (const auto& [key, node] : planner->Decoys().GetItems()) taken.push_back(key.GetInstance());
+    EXPECT_EQ(taken, c.decoys) << c.type;
+    EXPECT_TRUE(planner->HasFlag(AiMissionPlanner::kDecoysComplete)) << c.type;
+    planner->GiveBackAll();
+  }
+}
+
 TEST_F(AiPlannerKindsTest, ExtraFieldsSurviveThePoolsSavedForm) {
   Build({{1, High(Bit(6)), 0, 0, 0}}, {{2, 1, Bit(7)}});
   AiWorldModel side2;
