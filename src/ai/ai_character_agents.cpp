@@ -53,14 +53,6 @@ void AiAgentSimple::TargetStep() {
   if (type_range::kSystems.Contains(target_key_)) SetFlag(kTargetValid, true);
 }
 
-ObjectKey AiAgentSimple::PickFrom(std::unique_ptr<AiRankedList> list) {
-  selector_.Clear();
-  selector_.AddList(std::move(list));
-  const ObjectKey key = selector_.PickBest();
-  selector_.Clear();
-  return key;
-}
-
 int32_t AiAgentSimple::LoadOwn(io::istream& in) {
   ReadInt32(in, &spare_);
   return io::IsStreamGood(in);
@@ -84,12 +76,12 @@ ObjectKey AiAgentKind1::ChooseTarget() {
     AiEvalFilter sectors;
     sectors.required_flags = flag_bits;
     sectors.required_class = 1u << 28;
-    const ObjectKey sector = PickFrom(model_->RankSectors(sectors, 38, kHighFirst));
+    const ObjectKey sector = selector_.PickBestOf(model_->RankSectors(sectors, 38, kHighFirst));
     AiEvalFilter systems;
     systems.required_flags = flag_bits == 0 ? 0 : 1u << 31;
     systems.required_class = 1u << 28;
     systems.excluded_class = kServed;
-    const ObjectKey system = PickFrom(model_->RankNeighbourSectors(sector, systems, 33, kHighFirst));
+    const ObjectKey system = selector_.PickBestOf(model_->RankNeighbourSectors(sector, systems, 33, kHighFirst));
     if (type_range::kSystems.Contains(system)) return system;
   }
   return ObjectKey::Null();
@@ -123,11 +115,11 @@ ObjectKey AiAgentKind6::ChooseTarget() {
   AiEvalFilter sectors;
   sectors.required_flags = 1u << 30;
   sectors.required_class = 1u << 30;
-  const ObjectKey sector = PickFrom(model_->RankSectorsAtRandom(sectors, kHighFirst));
+  const ObjectKey sector = selector_.PickBestOf(model_->RankSectorsAtRandom(sectors, kHighFirst));
   AiEvalFilter systems;
   systems.required_flags = 1u << 31;
   systems.required_class = 1u << 30;
-  return PickFrom(model_->RankSectorSystemsAtRandom(sector, systems, kHighFirst));
+  return selector_.PickBestOf(model_->RankSectorSystemsAtRandom(sector, systems, kHighFirst));
 }
 
 int32_t AiAgentKind6::AcquireStep() {

@@ -29,8 +29,6 @@ class AiAgentSimple : public AiAgentBase {
   void TargetStep() override;
   // At the target the kind's role order (none for kind 6), else a move there.
   std::unique_ptr<OrderBase> OrderStep() override;
-  // The first key the selector picks from the list, the selector emptied afterwards.
-  ObjectKey PickFrom(std::unique_ptr<AiRankedList> list);
 
   int32_t LoadOwn(io::istream& in) override;
   void SaveOwn(io::ostream& out) const override;

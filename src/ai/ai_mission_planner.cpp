@@ -80,14 +80,6 @@ AiSystemEval* AiMissionPlanner::FindSystemEval(ObjectKey key) const {
   return model_ != nullptr ? model_->FindSystemEval(key) : nullptr;
 }
 
-ObjectKey AiMissionPlanner::PickFrom(std::unique_ptr<AiRankedList> list) {
-  selector_.Clear();
-  selector_.AddList(std::move(list));
-  const ObjectKey key = selector_.PickBest();
-  selector_.Clear();
-  return key;
-}
-
 // ---- taking and giving back ----
 
 int32_t AiMissionPlanner::AddMember(ObjectKey key, ObjectKeySet& set) {
@@ -357,13 +349,11 @@ void AiMissionPlanner::Release() {
 
 std::unique_ptr<OrderBase> AiMissionPlanner::DecideOrRelease(int32_t* done) {
   if ((flags_ & (kStopMission | kMayRepeat)) != 0) {
-    *done = 1;
-    step_ = 0;
+    EndPass(done);
     return StopOrRepeat();
   }
   if ((flags_ & kReleaseRequested) != 0) {
-    *done = 1;
-    step_ = 0;
+    EndPass(done);
     Release();
     return nullptr;
   }
@@ -400,26 +390,15 @@ std::unique_ptr<OrderBase> AiFreePlanner::Step(int32_t* done) {
       SetStep(6);
       break;
     case 6:
-      if (ChooseStaging()) {
-        SetStep(7);
-      } else {
-        *done = 1;
-        SetStep(0);
-      }
+      NextOrEnd(ChooseStaging() != 0, 7, done);
       break;
     case 7:
       order = Assemble();
-      if (HasFlag(kTeamGathered) && HasFlag(kTargetChosen)) {
-        SetStep(8);
-      } else {
-        *done = 1;
-        SetStep(0);
-      }
+      NextOrEnd(HasFlag(kTeamGathered) && HasFlag(kTargetChosen), 8, done);
       break;
     case 8:
       order = BuildMissionOrder();
-      *done = 1;
-      SetStep(0);
+      EndPass(done);
       break;
     default:
       SetStep(1);
@@ -464,7 +443,8 @@ int32_t AiFreePlanner::ChooseStaging() {
     }
     if (staging != nullptr) SetStagingSystem(ObjectKey::Null());
   }
-  if (const AiSystemEval* target = FindSystemEval(GetTargetSystem()); GetTargetSystem().IsValid() && target != nullptr) {
+  const AiSystemEval* target = GetTargetSystem().IsValid() ? FindSystemEval(GetTargetSystem()) : nullptr;
+  if (target != nullptr) {
     if (IsHeldAndOpen(*target)) {
       SetStagingSystem(GetTargetSystem());
     } else if (Model() != nullptr && target->GetSector() != nullptr) {
@@ -472,7 +452,7 @@ int32_t AiFreePlanner::ChooseStaging() {
       AiSystemMasks open;
       open.required_control = kHeld;
       open.excluded_condition = AiSystemEval::kUnsafe;
-      ObjectKey found = PickFrom(Model()->RankSectorSystemsAtRandom(sector, open, kHighFirst));
+      ObjectKey found = Selector().PickBestOf(Model()->RankSectorSystemsAtRandom(sector, open, kHighFirst));
       if (!type_range::kSystems.Contains(found)) {
         AiSystemMasks elsewhere;
         elsewhere.required_control = kHeld;
@@ -542,13 +522,14 @@ void AiFreePlanner::PickTargetInSector(uint32_t sector_bit, uint32_t system_bit,
   systems.required_opportunity = system_bit;
   ObjectKey system;
   if (!type_range::kSystems.Contains(GetStagingSystem())) {
-    const ObjectKey sector = PickFrom(Model()->RankSectors(sectors, sector_column, kHighFirst));
+    const ObjectKey sector = Selector().PickBestOf(Model()->RankSectors(sectors, sector_column, kHighFirst));
     SetTargetSystem(sector);
-    system = PickFrom(Model()->RankNeighbourSectors(sector, systems, 0, kHighFirst));
+    system = Selector().PickBestOf(Model()->RankNeighbourSectors(sector, systems, 0, kHighFirst));
   } else {
-    const ObjectKey sector = PickFrom(Model()->RankSectorsByDistance(GetStagingSystem(), sectors, kLowFirst));
+    const ObjectKey staging = GetStagingSystem();
+    const ObjectKey sector = Selector().PickBestOf(Model()->RankSectorsByDistance(staging, sectors, kLowFirst));
     SetTargetSystem(sector);
-    system = PickFrom(Model()->RankSectorSystemsByDistance(sector, GetStagingSystem(), systems, kLowFirst));
+    system = Selector().PickBestOf(Model()->RankSectorSystemsByDistance(sector, staging, systems, kLowFirst));
   }
   SetTargetSystem(system);
   if (type_range::kSystems.Contains(system)) {
@@ -609,7 +590,7 @@ std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
       break;
     }
     case 3:
-      SetStep(ChooseStaging() ? 4 : 9);
+      SetStep(ChooseStaging() != 0 ? 4 : 9);
       break;
     case 4:
       CheckTeam();
@@ -625,22 +606,15 @@ std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
       break;
     case 7:
       order = Assemble();
-      if (HasFlag(kTeamGathered)) {
-        SetStep(8);
-      } else {
-        *done = 1;
-        SetStep(0);
-      }
+      NextOrEnd(HasFlag(kTeamGathered), 8, done);
       break;
     case 8:
       order = BuildMissionOrder();
-      *done = 1;
-      SetStep(0);
+      EndPass(done);
       break;
     case 9:
       ReleaseTeam();
-      *done = 1;
-      SetStep(0);
+      EndPass(done);
       break;
     default:
       SetStep(1);
@@ -707,7 +681,7 @@ int32_t AiSystemPlanner::ChooseStaging() {
   AiSystemMasks open;
   open.required_control = kHeld;
   open.excluded_condition = AiSystemEval::kUnsafe;
-  const ObjectKey found = PickFrom(Model()->RankSectorSystemsAtRandom(sector_, open, kHighFirst));
+  const ObjectKey found = Selector().PickBestOf(Model()->RankSectorSystemsAtRandom(sector_, open, kHighFirst));
   if (type_range::kSystems.Contains(found)) {
     SetStagingSystem(found);
     SetFlag(kStagingFound, true);

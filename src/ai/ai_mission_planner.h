@@ -172,8 +172,6 @@ class AiMissionPlanner : public IdNode {
   AiCharacterRecord* FindRecord(ObjectKey key) const;
   // The model's evaluation of the system; null when none.
   AiSystemEval* FindSystemEval(ObjectKey key) const;
-  // The first pick of the single list, the selector cleared before and after.
-  ObjectKey PickFrom(std::unique_ptr<AiRankedList> list);
 
   int32_t GetStep() const { return step_; }
   void SetStep(int32_t step) { step_ = step; }
@@ -213,6 +211,19 @@ class AiMissionPlanner : public IdNode {
   void SetMissionType(TypeKey type) { mission_type_ = type; }
   // Step 1 of both families: the repeat decision, else release, else on to step 2.
   std::unique_ptr<OrderBase> DecideOrRelease(int32_t* done);
+  // The pass ends: done, and the next one starts from step 0.
+  void EndPass(int32_t* done) {
+    *done = 1;
+    step_ = 0;
+  }
+  // On to the next step, or the end of the pass.
+  void NextOrEnd(bool go_on, int32_t next, int32_t* done) {
+    if (go_on) {
+      step_ = next;
+    } else {
+      EndPass(done);
+    }
+  }
 
  private:
   int32_t AddMember(ObjectKey key, ObjectKeySet& set);

@@ -137,6 +137,14 @@ void AiRankedSelector::AddList(std::unique_ptr<AiRankedList> list) {
   if (int64_t(next_priority_) - 1 < priority) next_priority_ = priority == INT32_MAX ? INT32_MAX : priority + 1;
 }
 
+ObjectKey AiRankedSelector::PickBestOf(std::unique_ptr<AiRankedList> list) {
+  Clear();
+  AddList(std::move(list));
+  const ObjectKey key = PickBest();
+  Clear();
+  return key;
+}
+
 ObjectKey AiRankedSelector::PickBest() {
   if (lists_.empty()) return ObjectKey::Null();
   AiRankedList& candidates = *lists_.front();

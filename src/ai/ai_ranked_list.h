@@ -100,6 +100,8 @@ class AiRankedSelector {
   // with the highest positive sum of positions over all lists wins (the first in list order on a tie),
   // is removed and its key returned. The null key when no list or no candidate is left.
   ObjectKey PickBest();
+  // The pick of the one list: the selector cleared before and after.
+  ObjectKey PickBestOf(std::unique_ptr<AiRankedList> list);
   // Destroys every list; the next priority goes back to 1.
   void Clear();
   void Destroy() { Clear(); }

@@ -39,11 +39,7 @@ class AiCharacterAgentsTest : public test::AiModelGame {
   void SetUp() override {
     test::AiModelGame::SetUp();
     if (HasFatalFailure()) return;
-    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
-    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
-    RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
-    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+    BuildEvaluations(true);
     // No person qualifies for a job until a case makes one.
     for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
       static_cast<AiCharacterRecord&>(*node).SetFlags(AiCharacterRecord::kCharacter);

@@ -43,6 +43,16 @@ class AiModelGame : public ::testing::Test {
     FAIL() << "a build never finished";
   }
 
+  // The model's system and sector evaluations, its ship records with their fleets refreshed, and with
+  // `characters` its character records.
+  void BuildEvaluations(bool characters) {
+    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    if (characters) RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
+    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+  }
+
   // Into the real driver's queues: the order is filed in the side's controller queue, which hands it to
   // the game manager at the next step; the case fails unless it was filed as the side's.
   void SendOrder(int32_t side, std::unique_ptr<OrderBase> order) {
