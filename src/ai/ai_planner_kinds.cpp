@@ -56,9 +56,10 @@ bool IsCharacter(ObjectKey key) { return type_range::kCharacters.Contains(key); 
 bool IsValidType(ObjectKey key) { return key.GetTypeCode() != 0 && key.GetTypeCode() != 0xFF; }
 
 // The best of the lists by summed rank, the first the candidates; the selector cleared after.
-ObjectKey PickBestOf(AiRankedSelector& selector, std::initializer_list<AiRankedList*> lists) {
+template <class... Lists>
+ObjectKey PickBestOfAll(AiRankedSelector& selector, Lists... lists) {
   selector.Clear();
-  for (AiRankedList* list : lists) selector.AddList(std::unique_ptr<AiRankedList>(list));
+  (selector.AddList(std::move(lists)), ...);
   const ObjectKey best = selector.PickBest();
   selector.Clear();
   return best;
@@ -128,10 +129,10 @@ ObjectKey PickSectorFromStaging(AiFreePlanner& planner, const AiEvalFilter& filt
                                 int32_t random_order) {
   const AiWorldModel* model = planner.Model();
   if (IsSystem(planner.GetStagingSystem())) {
-    return PickBestOf(planner.Selector(),
-                      {model->RankSectorsByDistance(planner.GetStagingSystem(), filter, distance_order).release()});
+    return planner.Selector().PickBestOf(
+        model->RankSectorsByDistance(planner.GetStagingSystem(), filter, distance_order));
   }
-  return PickBestOf(planner.Selector(), {model->RankSectorsAtRandom(filter, random_order).release()});
+  return planner.Selector().PickBestOf(model->RankSectorsAtRandom(filter, random_order));
 }
 
 // Step 5 of the state variants: a target system in a claimed sector with a record is taken and claimed.
@@ -179,10 +180,9 @@ int32_t TeamStrength(const AiMissionPlanner& planner, int32_t strength) {
   for (const auto& [key, node] : planner.Team().GetItems()) {
     const AiCharacterRecord* record = planner.FindRecord(key);
     if (record == nullptr) continue;
-    const int32_t value =
-        strength == ai_rating::kEspionageAndCombat
-            ? (record->GetRating(ai_rating::kEspionage) + record->GetRating(ai_rating::kCombat)) / 2
-            : record->GetRating(strength);
+    const int32_t value = strength == ai_rating::kEspionageAndCombat
+                              ? (record->GetRating(ai_rating::kEspionage) + record->GetRating(ai_rating::kCombat)) / 2
+                              : record->GetRating(strength);
     sum += value;
   }
   return int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
@@ -289,41 +289,37 @@ ObjectKey AiDiplomacyPlanner::PickSystem() {
   const AiSystemMasks open = SystemMasks(Bit(6), 0, kClaim);
   const AiSystemMasks unheld = SystemMasks(Bit(6), kUnheld, kClaim);
   // Own sectors that diplomacy has not yet won over.
-  ObjectKey sector = PickBestOf(selector, {model->RankSectors(SectorFilter(kSectorBits, Bit(2)), 7, 2).release()});
+  ObjectKey sector = selector.PickBestOf(model->RankSectors(SectorFilter(kSectorBits, Bit(2)), 7, 2));
   const AiSectorEval* record = IsSector(sector) ? model->FindSectorEval(sector) : nullptr;
   if (record != nullptr && record->GetColumn(7) <= 69) {
-    const ObjectKey found = PickBestOf(
-        selector, {model->RankSectorSystemsAtRandom(sector, SystemMasks(Bit(6), kHeld, kClaim), 2).release()});
+    const ObjectKey found =
+        selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, SystemMasks(Bit(6), kHeld, kClaim), 2));
     if (IsSystem(found)) return found;
   }
   // Unheld systems near the staging system, then any open one in that sector.
   const ObjectKey staging = GetStagingSystem();
   if (IsSystem(staging)) {
-    sector = PickBestOf(selector,
-                        {model->RankSectorsByDistance(staging, SectorFilter(kSectorBits, Bit(4)), 2).release()});
-    ObjectKey found = PickBestOf(selector, {model->RankSectorSystemsAtRandom(sector, unheld, 1).release()});
+    sector = selector.PickBestOf(model->RankSectorsByDistance(staging, SectorFilter(kSectorBits, Bit(4)), 2));
+    ObjectKey found = selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, unheld, 1));
     if (IsSystem(found)) return found;
-    found = PickBestOf(selector, {model->RankSectorSystemsByDistance(sector, staging, open, 2).release()});
+    found = selector.PickBestOf(model->RankSectorSystemsByDistance(sector, staging, open, 2));
     if (IsSystem(found)) return found;
   }
   const AiEvalFilter wide = SectorFilter(kSectorBits, Bit(4));
-  sector = PickBestOf(selector, {model->RankSectors(wide, 3, 1).release(), model->RankSectors(wide, 5, 1).release(),
-                                 model->RankSectorsAtRandom(wide, 1).release()});
-  ObjectKey found = PickBestOf(selector, {model->RankSectorSystemsAtRandom(sector, unheld, 1).release()});
+  sector = PickBestOfAll(selector, model->RankSectors(wide, 3, 1), model->RankSectors(wide, 5, 1),
+                         model->RankSectorsAtRandom(wide, 1));
+  ObjectKey found = selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, unheld, 1));
   if (IsSystem(found)) return found;
-  sector = PickBestOf(selector, {model->RankSectors(SectorFilter(kSectorBits), 3, 1).release(),
-                                 model->RankSectorsAtRandom(SectorFilter(Bit(5)), 1).release()});
-  return PickBestOf(selector, {model->RankSectorSystemsAtRandom(sector, open, 1).release()});
+  sector = PickBestOfAll(selector, model->RankSectors(SectorFilter(kSectorBits), 3, 1),
+                         model->RankSectorsAtRandom(SectorFilter(Bit(5)), 1));
+  return selector.PickBestOf(model->RankSectorSystemsAtRandom(sector, open, 1));
 }
 
 int32_t AiDiplomacyPlanner::IsMemberFit(ObjectKey key) {
   const AiCharacterRecord* member = FindRecord(key);
-  const ObjectKey best =
-      PickBestOf(Selector(), {Records()
-                                  ->RankAvailable(0, AiCharacterRecord::kOwnHands, kTeamRule.ability,
-                                                  kTeamRule.excluded_status, 0, ai_rating::kDiplomacy,
-                                                  kTeamRule.minimum, 10000, 1)
-                                  .release()});
+  const ObjectKey best = Selector().PickBestOf(
+      Records()->RankAvailable(0, AiCharacterRecord::kOwnHands, kTeamRule.ability, kTeamRule.excluded_status, 0,
+                               ai_rating::kDiplomacy, kTeamRule.minimum, 10000, 1));
   const AiCharacterRecord* diplomat = FindRecord(best);
   if (member == nullptr || diplomat == nullptr) return 1;
   return member->GetRating(ai_rating::kDiplomacy) >= diplomat->GetRating(ai_rating::kDiplomacy) ? 1 : 0;
@@ -342,14 +338,12 @@ int32_t AiMission54State5Planner::ChooseTarget() {
   const uint32_t kExcludedClass = Bit(26);
   if (model->CountSectorsWithout(Bit(30)) <= 0) {
     claimed_sector_ = PickSectorFromStaging(*this, SectorFilter(Bit(6), 0, Bit(28), kExcludedClass), 2, 1);
-    SetTargetSystem(PickBestOf(Selector(),
-                               {model->RankSectorSystemsByAge(claimed_sector_, SystemMasks(Bit(7)), 1).release()}));
+    SetTargetSystem(Selector().PickBestOf(model->RankSectorSystemsByAge(claimed_sector_, SystemMasks(Bit(7)), 1)));
   } else {
     claimed_sector_ = PickSectorFromStaging(*this, SectorFilter(Bit(6), 0, Bit(28) | Bit(30), kExcludedClass), 2, 2);
     const int32_t order = IsSystem(GetStagingSystem()) ? 2 : 1;
-    SetTargetSystem(PickBestOf(
-        Selector(),
-        {model->RankSectorSystemsAtRandom(claimed_sector_, SystemMasks(Bit(7), 0, Bit(27)), order).release()}));
+    SetTargetSystem(Selector().PickBestOf(
+        model->RankSectorSystemsAtRandom(claimed_sector_, SystemMasks(Bit(7), 0, Bit(27)), order)));
   }
   return TakeClaimedTarget(*this, claimed_sector_, kClaim);
 }
@@ -363,8 +357,8 @@ int32_t AiEspionageState6Planner::ChooseTarget() {
   AiWorldModel* model = Model();
   ai_planner_detail::ClaimSector(model, claimed_sector_, kClaim, false);
   claimed_sector_ = PickSectorFromStaging(*this, SectorFilter(Bit(10), Bit(3), Bit(29), Bit(26)), 2, 1);
-  SetTargetSystem(PickBestOf(
-      Selector(), {model->RankSectorSystemsByAge(claimed_sector_, SystemMasks(Bit(9), kEnemyHeld), 1).release()}));
+  SetTargetSystem(
+      Selector().PickBestOf(model->RankSectorSystemsByAge(claimed_sector_, SystemMasks(Bit(9), kEnemyHeld), 1)));
   return TakeClaimedTarget(*this, claimed_sector_, kClaim);
 }
 
@@ -421,15 +415,13 @@ int32_t AiIncitePlanner::ChooseTarget() {
   const AiSystemMasks enemy = SystemMasks(Bit(8), kEnemyHeld);
   const ObjectKey staging = GetStagingSystem();
   if (IsSystem(staging)) {
-    const ObjectKey sector =
-        PickBestOf(Selector(), {model->RankSectorsByDistance(staging, sectors, 2).release()});
-    SetTargetSystem(
-        PickBestOf(Selector(), {model->RankSectorSystemsByDistance(sector, staging, enemy, 2).release()}));
+    const ObjectKey sector = Selector().PickBestOf(model->RankSectorsByDistance(staging, sectors, 2));
+    SetTargetSystem(Selector().PickBestOf(model->RankSectorSystemsByDistance(sector, staging, enemy, 2)));
   }
   if (!IsSystem(GetTargetSystem())) {
-    const ObjectKey sector = PickBestOf(
-        Selector(), {model->RankSectors(sectors, 4, 1).release(), model->RankSectorsAtRandom(sectors, 1).release()});
-    SetTargetSystem(PickBestOf(Selector(), {model->RankNeighbourSectors(sector, enemy, 0, 1).release()}));
+    const ObjectKey sector =
+        PickBestOfAll(Selector(), model->RankSectors(sectors, 4, 1), model->RankSectorsAtRandom(sectors, 1));
+    SetTargetSystem(Selector().PickBestOf(model->RankNeighbourSectors(sector, enemy, 0, 1)));
   }
   if (!IsSystem(GetTargetSystem())) return 0;
   SetTarget(GetTargetSystem());
@@ -507,10 +499,8 @@ int32_t AiCharacterTargetPlanner<Kind>::ChooseTarget() {
     ObjectKeySet candidates;
     for (ObjectKey sector = selector.PickBest(); IsSector(sector); sector = selector.PickBest()) {
       const int32_t column = int32_t(rule.system_column);
-      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.at_system_bit), column, 1).get(),
-                    &candidates);
-      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.in_fleet_bit), column, 2).get(),
-                    &candidates);
+      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.at_system_bit), column, 1).get(), &candidates);
+      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.in_fleet_bit), column, 2).get(), &candidates);
     }
     selector.Clear();
     this->SetTargetSystem(FirstCoveredByDecoys(*this, candidates, decoys, this->DecoysWanted()));

@@ -120,20 +120,6 @@ class AiFreePlannerKind : public AiPlannerKind<Kind, AiFreePlanner> {
   void ChooseDecoys() override { this->MarkDecoysComplete(); }
 };
 
-// A system kind: its team by query; decoys sized by the target system (kDecoyAbility), or none.
-template <class Kind>
-class AiSystemPlannerKind : public AiPlannerKind<Kind, AiSystemPlanner> {
- public:
-  void ChooseTeam() override { this->PickTeamByQuery(Kind::kTeamQuery); }
-  void ChooseDecoys() override {
-    if constexpr (Kind::kDecoyAbility == 0) {
-      this->SkipDecoys();
-    } else {
-      this->PickDecoys(this->DecoysForTarget(), Kind::kDecoyAbility);
-    }
-  }
-};
-
 class AiDiplomacyPlanner : public AiFreePlannerKind<AiDiplomacyPlanner> {
  public:
   static constexpr AiPlannerKey kPlannerKeys[] = {{0x51, AiPlannerKey::kAnyVariant}};
@@ -314,33 +300,50 @@ class AiMission62Planner : public AiCharacterTargetPlanner<AiMission62Planner> {
   static constexpr AiCharacterTargetRule kTargetRule{0x100, 65, 47, 0x1000, 0x2000, 0x00200000, 0x08, 0x04, 0x6C, 0x0C};
 };
 
-class AiEspionagePlanner : public AiSystemPlannerKind<AiEspionagePlanner> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x52, AiPlannerKey::kAnyVariant}};
-  static constexpr AiPlannerTraits kTraits{0x52000013, 0, -1, 10, ai_rating::kEspionage, -1,
-                                           AiTaskStatusForm::kSystemEspionage};
-  static constexpr AiTeamQuery kTeamQuery{0x10800002, 8, 0x07400051, ai_rating::kEspionage, 51, -1, 2};
-  static constexpr uint32_t kDecoyAbility = 8;
+// The system kinds the posture picks targets for differ only in their constants: the team by query, and
+// decoys of their ability sized by the target system (none for ability 0).
+struct AiSystemKind {
+  AiPlannerKey key;
+  AiPlannerTraits traits;
+  AiTeamQuery team_query;
+  uint32_t decoy_ability = 0;
 };
 
-class AiMission54Planner : public AiSystemPlannerKind<AiMission54Planner> {
- public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x54, AiPlannerKey::kAnyVariant}};
-  static constexpr AiPlannerTraits kTraits{0x54000015, 0, -1, 1000, ai_rating::kEspionage, -1,
-                                           AiTaskStatusForm::kSystemRecon};
-  static constexpr AiTeamQuery kTeamQuery{0x00800002, 512, 0x07400051, ai_rating::kEspionage, 0, -1, 1};
-  static constexpr uint32_t kDecoyAbility = 0;
+inline constexpr AiSystemKind kSystemKinds[] = {
+    {{0x52, AiPlannerKey::kAnyVariant},
+     {0x52000013, 0, -1, 10, ai_rating::kEspionage, -1, AiTaskStatusForm::kSystemEspionage},
+     {0x10800002, 8, 0x07400051, ai_rating::kEspionage, 51, -1, 2},
+     8},
+    {{0x54, AiPlannerKey::kAnyVariant},
+     {0x54000015, 0, -1, 1000, ai_rating::kEspionage, -1, AiTaskStatusForm::kSystemRecon},
+     {0x00800002, 512, 0x07400051, ai_rating::kEspionage, 0, -1, 1},
+     0},
+    {{0x69, AiPlannerKey::kAnyVariant},
+     {0x69000012, 0, -1, 10, ai_rating::kEspionageAndCombat, -1, AiTaskStatusForm::kSimple},
+     {0x00800002, 4, 0x4F400051, ai_rating::kCombat, 51, ai_rating::kEspionage, 2},
+     4},
 };
 
-class AiSabotagePlanner : public AiSystemPlannerKind<AiSabotagePlanner> {
+template <int32_t kRow>
+class AiSystemPlannerKind : public AiPlannerKind<AiSystemPlannerKind<kRow>, AiSystemPlanner> {
  public:
-  static constexpr AiPlannerKey kPlannerKeys[] = {{0x69, AiPlannerKey::kAnyVariant}};
-  static constexpr AiPlannerTraits kTraits{0x69000012, 0, -1, 10, ai_rating::kEspionageAndCombat, -1,
-                                           AiTaskStatusForm::kSimple};
-  static constexpr AiTeamQuery kTeamQuery{0x00800002, 4, 0x4F400051, ai_rating::kCombat, 51, ai_rating::kEspionage,
-                                          2};
-  static constexpr uint32_t kDecoyAbility = 4;
+  static constexpr const AiSystemKind& kKind = kSystemKinds[kRow];
+  static constexpr AiPlannerKey kPlannerKeys[] = {kKind.key};
+  static constexpr AiPlannerTraits kTraits = kKind.traits;
+
+  void ChooseTeam() override { this->PickTeamByQuery(kKind.team_query); }
+  void ChooseDecoys() override {
+    if constexpr (kKind.decoy_ability == 0) {
+      this->SkipDecoys();
+    } else {
+      this->PickDecoys(this->DecoysForTarget(), kKind.decoy_ability);
+    }
+  }
 };
+
+using AiEspionagePlanner = AiSystemPlannerKind<0>;
+using AiMission54Planner = AiSystemPlannerKind<1>;
+using AiSabotagePlanner = AiSystemPlannerKind<2>;
 
 // Abductions for the Alliance, assassinations for the Empire (side 2), whichever code the pool made it by.
 class AiAbductionPlanner : public AiPlannerKind<AiAbductionPlanner, AiSystemPlanner> {

@@ -381,11 +381,8 @@ class AiPlannerObjectTargetTest : public test::AiModelGame {
  protected:
   void SetUp() override {
     AiModelGame::SetUp();
-    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
-    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
-    RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
-    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+    BuildEvaluations(true);
+    // The persons' places are read at their first refresh.
     for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
       static_cast<AiCharacterRecord&>(*node).Refresh();
     }
