@@ -29,9 +29,10 @@ constexpr uint32_t kUnheld = 0x2;
 constexpr uint32_t kEnemyHeld = 0x4;
 constexpr uint32_t kHostileFleet = 1u << 9;
 constexpr uint32_t kFleetOwnSide = 0x1;
-constexpr uint32_t kFleetArmedStation = 0x10;
-// Ship records: a battle station.
+// Ship records: flag 0x80 marks the ships battle-station sabotage aims at; a fleet record has 0x10 when
+// one of its ships does.
 constexpr uint32_t kShipStation = 0x80;
+constexpr uint32_t kFleetArmedStation = 0x10;
 constexpr int32_t kDecoyColumn = 29;
 
 constexpr uint32_t Bit(int32_t n) { return 1u << n; }
