@@ -6,6 +6,7 @@
 #include "ai/ai_agent.h"
 #include "ai/ai_character_agents.h"
 #include "ai/ai_mission_planner.h"
+#include "ai/ai_planner_kinds.h"
 #include "ai/ai_pools.h"
 
 namespace qor {
@@ -47,7 +48,22 @@ struct PlannerKindList {
 };
 
 using AgentKinds = AgentKindList<AiAgentKind1, AiAgentKind3, AiAgentKind4, AiAgentKind5, AiAgentKind6>;
-using PlannerKinds = PlannerKindList<>;
+using PlannerKinds = PlannerKindList<AiDiplomacyPlanner,          //
+                                     AiEspionageState6Planner,    //
+                                     AiEspionagePlanner,          //
+                                     AiResearchPlanner1,          //
+                                     AiResearchPlanner2,          //
+                                     AiResearchPlanner3,          //
+                                     AiMission54State5Planner,    //
+                                     AiMission54Planner,          //
+                                     AiRecruitPlanner,            //
+                                     AiIncitePlanner,             //
+                                     AiSubduePlanner,             //
+                                     AiRescuePlanner,             //
+                                     AiMission62Planner,          //
+                                     AiAbductionPlanner,          //
+                                     AiSabotagePlanner,           //
+                                     AiOssSabotagePlanner>;
 
 }  // namespace
 

@@ -142,6 +142,12 @@ class AiWorldModel {
   // The fleet evaluations the system record owns whose flags hold every required bit and none of the
   // excluded ones, by a fleet counter, or by the squared map distance from the system that holds the
   // object (null when none holds it).
+  // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
+  // counter; null for a counter outside the records.
+  std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
+                                           int32_t order) const;
+  // The sector evaluations whose flag word lacks the bits.
+  int32_t CountSectorsWithout(uint64_t bits) const;
   std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                  int32_t counter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,

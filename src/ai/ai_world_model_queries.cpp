@@ -40,6 +40,20 @@ std::unique_ptr<AiRankedList> RankSystems(const AiSectorEval* sector, const AiSy
   return list;
 }
 
+// The fleet records that pass, scored by the counter; null for a counter outside the records.
+template <class Passes>
+std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, int32_t counter, int32_t order,
+                                                  Passes passes) {
+  if (counter < 0 || counter >= AiFleetEval::kCounterCount) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleets.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (passes(fleet)) list->Add(key, fleet.GetCounter(counter));
+  }
+  list->NumberPositions();
+  return list;
+}
+
 }  // namespace
 
 bool AiSystemMasks::Passes(const AiSystemEval& system) const {
@@ -114,18 +128,26 @@ ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMask
   return list != nullptr && !list->Empty() ? list->GetItems().back()->GetKey() : ObjectKey::Null();
 }
 
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
+                                                       int32_t order) const {
+  return RankFleetsByCounter(fleet_evals_, counter, order, [required, excluded](const AiFleetEval& fleet) {
+    return Holds(fleet.GetFlags(), required, excluded);
+  });
+}
+
+int32_t AiWorldModel::CountSectorsWithout(uint64_t bits) const {
+  int32_t count = 0;
+  for (const auto& [key, node] : sector_evals_.GetItems()) {
+    if ((static_cast<const AiSectorEval&>(*node).GetFlagWord() & bits) == 0) ++count;
+  }
+  return count;
+}
+
 std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                              int32_t counter, int32_t order) const {
-  if (counter < 0 || counter >= AiFleetEval::kCounterCount) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : fleet_evals_.GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (fleet.GetOwnerRecordId() == record_id && Holds(fleet.GetFlags(), required, excluded)) {
-      list->Add(key, fleet.GetCounter(counter));
-    }
-  }
-  list->NumberPositions();
-  return list;
+  return RankFleetsByCounter(fleet_evals_, counter, order, [record_id, required, excluded](const AiFleetEval& fleet) {
+    return fleet.GetOwnerRecordId() == record_id && Holds(fleet.GetFlags(), required, excluded);
+  });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleetsByDistance(ObjectKey object, int32_t record_id,
