@@ -1,6 +1,8 @@
 // The AI's tasks: the base every task kind shares (its state, done flag and urgency, the order it hands
 // the player and the refusal it takes back) and the fourteen kinds. The kinds' own evaluations join them
-// later; until then a task hands out the orders scripted into it, in turn, and is done once none is left.
+// later; until then a task hands out the orders scripted into it, in turn, and is done once none is left,
+// and the planner, agent and battle tasks also hand on the orders of the model's planners, agents and
+// postures.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <memory>
 
 #include "core/base/base_node.h"
+#include "core/base/id_map.h"
 #include "core/base/object_key.h"
 #include "sim/order_base.h"
 
@@ -95,7 +98,6 @@ class AiTaskOfKind : public AiTaskBase {
 using AiTask1 = AiTaskOfKind<1>;
 using AiTask2 = AiTaskOfKind<2>;
 using AiTask3 = AiTaskOfKind<3>;
-using AiTask4 = AiTaskOfKind<4>;
 using AiTask5 = AiTaskOfKind<5>;
 using AiTask6 = AiTaskOfKind<6>;
 using AiTask7 = AiTaskOfKind<7>;
@@ -103,14 +105,78 @@ using AiTask8 = AiTaskOfKind<8>;
 using AiTask9 = AiTaskOfKind<9>;
 using AiTask10 = AiTaskOfKind<10>;
 using AiTask11 = AiTaskOfKind<11>;
-using AiTask12 = AiTaskOfKind<12>;
 
-// The battle task: it weighs the AI's answer to a battle.
-class AiTask13 : public AiTaskOfKind<13> {
+// A task that takes the orders of the model's members of one kind (planners, agents, the postures of the
+// system records): it walks them in id order, one member per activation, from where the last walk stopped,
+// and takes the member's orders until the member ends its pass. Scripted orders go first.
+class AiMemberRunnerTask : public AiTaskBase {
+ public:
+  // Calls on one member within one activation; a member that never ends its pass cannot hold the player.
+  static constexpr int32_t kMaxMemberCalls = 64;
+
+  std::unique_ptr<OrderBase> NextOrder() override;
+  // The base form, then the member being served and the one where the next walk starts.
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
+
+  int32_t GetMemberId() const { return member_id_; }
+  int32_t GetNextMemberId() const { return next_member_id_; }
+
+ protected:
+  explicit AiMemberRunnerTask(int32_t kind) : AiTaskBase(kind) {}
+  // The members by id; null without a model.
+  virtual const IdMap* Members() const = 0;
+  // Whether the member may be stepped now.
+  virtual bool IsMemberReady(IdNode& member) const = 0;
+  // One step of the member; `done` is 1 once its pass has ended.
+  virtual std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) = 0;
+
+ private:
+  // The first ready member at or after the id; 0 when none.
+  int32_t FindReadyMember(int32_t from) const;
+  std::unique_ptr<OrderBase> Finish(std::unique_ptr<OrderBase> order);
+
+  int32_t member_id_ = 0;
+  int32_t next_member_id_ = 0;
+  int32_t member_calls_ = 0;
+};
+
+// A runner of a kind number.
+template <int32_t kKind>
+class AiMemberRunnerOfKind : public AiMemberRunnerTask {
+ public:
+  static constexpr int32_t kKindNumber = kKind;
+  AiMemberRunnerOfKind() : AiMemberRunnerTask(kKind) {}
+};
+
+// The planner task: steps the idle planners of the model's planner pool.
+class AiTask4 : public AiMemberRunnerOfKind<4> {
+ protected:
+  const IdMap* Members() const override;
+  bool IsMemberReady(IdNode& member) const override;
+  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
+};
+
+// The agent task: steps the ready agents of the model's agent pool.
+class AiTask12 : public AiMemberRunnerOfKind<12> {
+ protected:
+  const IdMap* Members() const override;
+  bool IsMemberReady(IdNode& member) const override;
+  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
+};
+
+// The battle task: it weighs the AI's answer to a battle, and steps the postures of the model's system
+// records.
+class AiTask13 : public AiMemberRunnerOfKind<13> {
  public:
   // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has
   // no evaluator.
   void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
+
+ protected:
+  const IdMap* Members() const override;
+  bool IsMemberReady(IdNode& member) const override;
+  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
 // The one kind that keeps working after a refused order.

@@ -431,18 +431,19 @@ TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   io::MemoryReader side_reader(other_side);
   EXPECT_EQ(side_copy.Load(side_reader), 0);
 
-  // The task table: a repeated kind. Its first task's kind follows the id counter and the count.
+  // The task table: a repeated kind. Its first task's kind follows the id counter and the count; kind 5
+  // keeps the base form alone.
   AiTaskSet tasks;
   AiWorldModel model;
-  ASSERT_EQ(tasks.CreateTask(4, &model), 1);
   ASSERT_EQ(tasks.CreateTask(5, &model), 1);
+  ASSERT_EQ(tasks.CreateTask(6, &model), 1);
   io::MemoryWriter writer(1 << 12);
   ASSERT_EQ(tasks.Save(writer), 1);
   const auto span = writer.GetBytes();
   std::vector<uint8_t> table(span.begin(), span.end());
   const std::size_t second_kind = 4 + 2 + 4 + 20;
-  ASSERT_EQ(table[second_kind], 5);
-  table[second_kind] = 4;
+  ASSERT_EQ(table[second_kind], 6);
+  table[second_kind] = 5;
   AiTaskSet loaded;
   io::MemoryReader table_reader(table);
   EXPECT_EQ(loaded.Load(table_reader, &model), 0);
