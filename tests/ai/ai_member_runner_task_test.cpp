@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,9 +21,11 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
+#include "world/role.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/message_base.h"
+#include "support/ai_model_game.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_campaign.h"
@@ -109,17 +110,20 @@ void FillModel(AiWorldModel& model) {
   run_build([&] { return model.CharacterRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
 
+  std::set<ObjectKey> own_places;
   for (const auto& [key, node] : model.CharacterRecords().GetItems()) {
     auto& record = static_cast<AiCharacterRecord&>(*node);
     const GameObj* view = FindGameObjView(1, key);
     if (!type_range::kCharacters.Contains(key) || view == nullptr || view->GetParent() == nullptr ||
-        !type_range::kSystems.Contains(view->GetParent()->GetKey())) {
+        !type_range::kSystems.Contains(view->GetParent()->GetKey()) ||
+        (record.GetFlags() & AiCharacterRecord::kOwnHands) == 0) {
       continue;
     }
     record.SetFlags(AiCharacterRecord::kCharacter | AiCharacterRecord::kAvailable | AiCharacterRecord::kOwnHands);
     record.SetMissionKinds(0xFFFFFFFFu);
     record.SetRating(AiAgentBase::kRatingColumn, 80);
     record.SetLocation(view->GetParent()->GetKey());
+    own_places.insert(view->GetParent()->GetKey());
   }
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     auto& sector = static_cast<AiSectorEval&>(*node);
@@ -127,8 +131,10 @@ void FillModel(AiWorldModel& model) {
     sector.SetClassMask(1u << 28);
     for (int32_t i = 0; i < sector.GetSystemCount(); ++i) {
       AiSystemEval* system = sector.GetSystem(i);
+      // Jobs only where the side's own persons stand.
+      if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
-      system->SetClassMask(system->GetClassMask() | 1u << 28);
+      system->SetClassMask(1u << 28);
       system->SetColumn(33, 5 + i);
     }
   }
@@ -155,6 +161,22 @@ void FillModel(AiWorldModel& model) {
   }
 }
 
+// What the model's refresh will keep current, kept by hand between steps: where each person of the side
+// stands and whether it travels.
+void FollowPersons(AiWorldModel& model) {
+  for (const auto& [key, node] : model.CharacterRecords().GetItems()) {
+    auto& record = static_cast<AiCharacterRecord&>(*node);
+    const Role* view = FindRoleView(1, key);
+    if (view == nullptr || view->GetParent() == nullptr) continue;
+    if (view->GetEnroute() != 0) {
+      record.AddFlags(AiCharacterRecord::kEnRoute);
+    } else {
+      record.ClearFlags(AiCharacterRecord::kEnRoute);
+    }
+    if (type_range::kSystems.Contains(view->GetParent()->GetKey())) record.SetLocation(view->GetParent()->GetKey());
+  }
+}
+
 HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint32_t seed) {
   HundredDays run;
   test::DriverGame game(data, std::make_unique<RecordingAiShell>());
@@ -175,6 +197,8 @@ HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint3
       break;
     }
     if (player.Days() != day) run.checksums.push_back(game.StateChecksum());
+    CampaignScope scope(game.campaign());
+    FollowPersons(player.Model());
     // Never more counted orders in a day than the budget.
     EXPECT_LE(player.GetOrderCount(), player.GetOrderBudget());
   }
@@ -182,6 +206,98 @@ HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint3
   run.filed = player.FiledOrders();
   for (const Filed& filed : run.filed) ++run.orders_by_day[filed.day];
   return run;
+}
+
+// The planner task over the fixture's model and three planners of its pool.
+class AiMemberRunnerTaskTest : public test::AiModelGame {
+ protected:
+  void SetUp() override {
+    AiModelGame::SetUp();
+    if (HasFatalFailure()) return;
+    for (int32_t i = 0; i < 3; ++i) ids_.push_back(model_->Planners().CreatePlanner(0x51, 0));
+    task_.Attach(model_.get());
+    task_.Update();
+  }
+  // The id of the member each call served until the task was done, and whether that ended the walk.
+  std::vector<int32_t> Activation() {
+    std::vector<int32_t> served;
+    for (int32_t call = 0; call < AiMemberRunnerTask::kMaxMemberCalls + 1; ++call) {
+      const int32_t before = task_.GetMemberId();
+      std::unique_ptr<OrderBase> order = task_.NextOrder();
+      served.push_back(task_.GetMemberId() != 0 ? task_.GetMemberId() : before);
+      if (task_.IsDone() == 1) return served;
+    }
+    ADD_FAILURE() << "the activation never ended";
+    return served;
+  }
+  AiMissionPlanner& Planner(int32_t index) { return *model_->Planners().FindPlanner(ids_[size_t(index)]); }
+
+  std::vector<int32_t> ids_;
+  AiTask4 task_;
+};
+
+TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPassEndsAndAWalkEndsEmpty) {
+  // A planner with a mission in progress is passed over and never stepped.
+  Planner(1).SetFlags(Planner(1).GetFlags() | AiMissionPlanner::kMissionInProgress);
+  const int32_t busy_step = Planner(1).GetStep();
+  std::vector<int32_t> first_members;
+  for (int32_t activation = 0; activation < 4; ++activation) {
+    const std::vector<int32_t> served = Activation();
+    ASSERT_FALSE(served.empty());
+    // One member per activation, asked again and again within it.
+    for (int32_t id : served) EXPECT_EQ(id, served.front()) << activation;
+    first_members.push_back(served.front());
+    EXPECT_EQ(task_.GetMemberId(), 0);
+    task_.Update();
+  }
+  // First, third, and round again from the first.
+  EXPECT_EQ(first_members, (std::vector<int32_t>{ids_[0], ids_[2], ids_[0], ids_[2]}));
+  EXPECT_EQ(Planner(1).GetStep(), busy_step);
+
+  // With no idle member after the one last served, the walk ends at once, without a member, and the next
+  // walk starts at the first again.
+  Planner(2).SetFlags(Planner(2).GetFlags() | AiMissionPlanner::kMissionInProgress);
+  EXPECT_EQ(Activation().front(), ids_[0]);
+  task_.Update();
+  EXPECT_EQ(Activation(), std::vector<int32_t>{0});
+  EXPECT_EQ(task_.GetNextMemberId(), 0);
+  task_.Update();
+  EXPECT_EQ(Activation().front(), ids_[0]);
+}
+
+TEST_F(AiMemberRunnerTaskTest, TheTaskReadsBackWhereItStoodAndRefusesADamagedForm) {
+  task_.NextOrder();
+  ASSERT_EQ(task_.IsDone(), 0) << "the first member's pass is under way";
+  io::MemoryWriter writer(1 << 10);
+  ASSERT_EQ(task_.Save(writer), 1);
+  const auto span = writer.GetBytes();
+  const std::vector<uint8_t> bytes(span.begin(), span.end());
+  AiTask4 copy;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(copy.GetMemberId(), task_.GetMemberId());
+  EXPECT_EQ(copy.GetNextMemberId(), task_.GetNextMemberId());
+
+  struct Case {
+    const char* what;
+    std::size_t word;  // counted from the end
+    int32_t value;
+  };
+  const Case cases[] = {{"a negative member", 3, -1}, {"a negative next member", 2, -4},
+                        {"calls beyond the bound", 1, AiMemberRunnerTask::kMaxMemberCalls}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = bytes;
+    const std::size_t at = bad.size() - 4 * c.word;
+    const uint32_t value = uint32_t(c.value);
+    for (int32_t b = 0; b < 4; ++b) bad[at + size_t(b)] = uint8_t(value >> (8 * b));
+    AiTask4 damaged;
+    io::MemoryReader bad_reader(bad);
+    EXPECT_EQ(damaged.Load(bad_reader), 0) << c.what;
+  }
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
+  AiTask4 short_one;
+  io::MemoryReader cut_reader(cut);
+  EXPECT_EQ(short_one.Load(cut_reader), 0);
 }
 
 class AiMemberRunnerRunTest : public ::testing::Test {
@@ -200,9 +316,10 @@ TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithi
   for (const Filed& filed : run.filed) types.insert(filed.type_id);
   for (int32_t type : types) EXPECT_EQ(kMemberOrderTypes.count(type), 1u) << std::hex << type;
   for (const auto& [day, count] : run.orders_by_day) EXPECT_LE(count, AiPlayer::kOrderBudget) << day;
-  std::cout << "types:";
-  for (int32_t type : types) std::cout << ' ' << std::hex << type;
-  std::cout << std::dec << " orders " << run.filed.size() << " days " << run.orders_by_day.size() << '\n';
+  // The posture's fleet moves at least, on more than one day.
+  EXPECT_EQ(types.count(0x201), 1u);
+  EXPECT_GT(run.orders_by_day.size(), 1u);
+  EXPECT_EQ(run.checksums.size(), 100u);
 
   const HundredDays again = PlayHundredDays(data_, 4242);
   EXPECT_EQ(again.filed, run.filed);
