@@ -92,6 +92,7 @@ std::unique_ptr<OrderBase> AiMemberRunnerTask::NextOrder() {
   const IdMap* members = Members();
   if (members == nullptr) return Finish(nullptr);
   if (member_id_ == 0) {
+    ServeRequests();
     member_id_ = FindReadyMember(next_member_id_);
     member_calls_ = 0;
     if (member_id_ == 0) {
@@ -156,6 +157,39 @@ bool AiTask4::IsMemberReady(IdNode& member) const { return static_cast<AiMission
 
 std::unique_ptr<OrderBase> AiTask4::StepMember(IdNode& member, int32_t* done) {
   return static_cast<AiMissionPlanner&>(member).Step(done);
+}
+
+void AiTask4::ServeRequests() {
+  if (Model() == nullptr) return;
+  AiPoolRequests& asked = Model()->PoolRequests();
+  AiPlannerPool& pool = Model()->Planners();
+  if (asked.planner_to_release != 0) {
+    pool.ReleasePlanner(asked.planner_to_release);
+    asked.planner_to_release = 0;
+  }
+  if (asked.planner_type != 0) {
+    // The pool answers the variant when it made none, so the made planner is told by the pool's size.
+    const std::size_t before = pool.Size();
+    const int32_t id = pool.CreatePlanner(asked.planner_type, asked.planner_variant);
+    if (pool.Size() > before) {
+      if (const AiMissionPlanner* planner = pool.FindPlanner(id)) Model()->AddToPlannerCounter(planner->KindIndex(), 1);
+    }
+    asked.planner_type = 0;
+    asked.planner_variant = 0;
+  }
+}
+
+void AiTask12::ServeRequests() {
+  if (Model() == nullptr) return;
+  AiPoolRequests& asked = Model()->PoolRequests();
+  if (asked.agent_to_release != 0) {
+    Model()->Agents().ReleaseAgent(asked.agent_to_release);
+    asked.agent_to_release = 0;
+  }
+  if (asked.agent_kind != 0) {
+    Model()->Agents().CreateAgent(asked.agent_kind);
+    asked.agent_kind = 0;
+  }
 }
 
 const IdMap* AiTask12::Members() const { return Model() != nullptr ? &Model()->Agents().Members() : nullptr; }

@@ -130,6 +130,8 @@ class AiMemberRunnerTask : public AiTaskBase {
   virtual bool IsMemberReady(IdNode& member) const = 0;
   // One step of the member; `done` is 1 once its pass has ended.
   virtual std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) = 0;
+  // Carries out the model's requests to release and create members, before each walk.
+  virtual void ServeRequests() {}
 
  private:
   // The first ready member at or after the id; 0 when none.
@@ -149,17 +151,21 @@ class AiMemberRunnerOfKind : public AiMemberRunnerTask {
   AiMemberRunnerOfKind() : AiMemberRunnerTask(kKind) {}
 };
 
-// The planner task: steps the idle planners of the model's planner pool.
+// The planner task: releases and creates the planners the model asks for (a free planner raises the
+// model's counter of its kind) and steps the idle planners of the model's planner pool.
 class AiTask4 : public AiMemberRunnerOfKind<4> {
  protected:
+  void ServeRequests() override;
   const IdMap* Members() const override;
   bool IsMemberReady(IdNode& member) const override;
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
-// The agent task: steps the ready agents of the model's agent pool.
+// The agent task: releases and creates the agents the model asks for and steps the ready agents of the
+// model's agent pool.
 class AiTask12 : public AiMemberRunnerOfKind<12> {
  protected:
+  void ServeRequests() override;
   const IdMap* Members() const override;
   bool IsMemberReady(IdNode& member) const override;
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;

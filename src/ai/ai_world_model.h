@@ -50,6 +50,16 @@ struct AiSystemMasks {
   bool Passes(const AiSystemEval& system) const;
 };
 
+// What the side's strategy asks of the planner and agent tasks: a member to release and one to create
+// (0: nothing asked). Set by hand until the strategy that fills them is in place.
+struct AiPoolRequests {
+  int32_t planner_to_release = 0;
+  int32_t planner_type = 0;
+  int32_t planner_variant = 0;
+  int32_t agent_to_release = 0;
+  int32_t agent_kind = 0;
+};
+
 class AiWorldModel {
  public:
   // Flag word: bit 31 the changed mark (a notification touched the model; the refresh pass clears it
@@ -86,6 +96,7 @@ class AiWorldModel {
   void MarkChanged() { flags_ |= kChangedMark; }
 
   // The record sets, pools and catalogue.
+  AiPoolRequests& PoolRequests() { return pool_requests_; }
   AiCharacterRecordSet& CharacterRecords() { return character_records_; }
   AiSystemEvalSet& SystemEvals() { return system_evals_; }
   AiSectorEvalSet& SectorEvals() { return sector_evals_; }
@@ -219,6 +230,7 @@ class AiWorldModel {
  private:
   int32_t side_ = 0;
   uint32_t flags_ = 0;
+  AiPoolRequests pool_requests_;
   int32_t build_step_ = 0;
   int32_t refresh_step_ = 0;
   int32_t build_calls_ = kBuildCalls;

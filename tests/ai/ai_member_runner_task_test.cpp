@@ -265,6 +265,51 @@ TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPass
   EXPECT_EQ(Activation().front(), ids_[0]);
 }
 
+TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
+  AiPoolRequests& asked = model_->PoolRequests();
+  // A free diplomacy planner made raises the counter of its kind, one released lowers it.
+  const int32_t kind_index = Planner(0).KindIndex();
+  ASSERT_GE(kind_index, 0);
+  const int32_t counter = model_->GetPlannerCounter(kind_index);
+  asked.planner_type = 0x51;
+  Activation();
+  EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter + 1);
+  EXPECT_EQ(model_->Planners().Size(), 4u);
+  EXPECT_EQ(asked.planner_type, 0);
+  task_.Update();
+  asked.planner_to_release = ids_[2];
+  Activation();
+  EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
+  EXPECT_EQ(asked.planner_to_release, 0);
+  // The released one goes at its own next step.
+  const AiMissionPlanner* released_planner = model_->Planners().FindPlanner(ids_[2]);
+  EXPECT_TRUE(released_planner == nullptr ||
+              (released_planner->GetFlags() & AiMissionPlanner::kReleaseRequested) != 0);
+  // A type that names no kind makes nothing and raises nothing.
+  task_.Update();
+  asked.planner_type = 0x7F;
+  Activation();
+  EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
+  EXPECT_EQ(asked.planner_type, 0);
+
+  // The agent task likewise for agents.
+  AiTask12 agents;
+  agents.Attach(model_.get());
+  agents.Update();
+  asked.agent_kind = 6;
+  agents.NextOrder();
+  ASSERT_EQ(model_->Agents().Size(), 1u);
+  const int32_t agent = int32_t(model_->Agents().Members().GetItems().begin()->first);
+  EXPECT_EQ(asked.agent_kind, 0);
+  for (int32_t call = 0; call < AiMemberRunnerTask::kMaxMemberCalls && agents.IsDone() == 0; ++call) agents.NextOrder();
+  agents.Update();
+  asked.agent_to_release = agent;
+  agents.NextOrder();
+  EXPECT_EQ(asked.agent_to_release, 0);
+  const AiAgentBase* released = model_->Agents().FindAgent(agent);
+  EXPECT_TRUE(released == nullptr || (released->GetFlags() & AiAgentBase::kReleaseRequested) != 0);
+}
+
 TEST_F(AiMemberRunnerTaskTest, TheTaskReadsBackWhereItStoodAndRefusesADamagedForm) {
   task_.NextOrder();
   ASSERT_EQ(task_.IsDone(), 0) << "the first member's pass is under way";
