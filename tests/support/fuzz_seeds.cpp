@@ -34,9 +34,11 @@
 #include "core/objects/object_factory.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/object_tree.h"
+#include "world/fleet.h"
 #include "core/posting/event_base.h"
 #include "sim/game_step_driver.h"
 #include "support/event_pump.h"
+#include "support/factory_table_scope.h"
 #include "support/fuzz_saved_game.h"
 #include "support/saved_player.h"
 #include "support/synthetic_facilities.h"
@@ -259,7 +261,11 @@ int SideSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 // Child trees as the object_tree target reads them (its first byte the root's view index): the masters
 // under a world's GameRoot, and its Alliance views, of test classes and of the game's fleet.
 int ObjectTreeSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
-  RegisterTestObjectFactories();
+  // The game's 58 classes and the test classes together overflow the table, which refuses what does not
+  // fit: these seeds get a table of their own, the fleet and the test classes filed first.
+  FactoryTableScope objects(GameObjFactories(), TableStart::kEmpty);
+  GameObjFactories().Register<Fleet>();
+  RegisterTestCodeFactories();
   TestWorld world;
   GameObj* holder = world.NewPlacedTestObject(kTestHolderCode, world.GameRoot());
   GameObj* unit = holder != nullptr ? world.NewPlacedTestObject(kTestUnitCode, holder) : nullptr;

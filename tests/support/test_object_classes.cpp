@@ -53,10 +53,14 @@ void RegisterField(std::index_sequence<kIndex...>) {
 
 }  // namespace
 
-void RegisterTestObjectFactories() {
-  RegisterTestClasses();
+void RegisterTestCodeFactories() {
   RegisterPlain<kPlainTestCodes>(std::make_index_sequence<std::size(kPlainTestCodes)>());
   RegisterField<kFieldTestCodes>(std::make_index_sequence<std::size(kFieldTestCodes)>());
+}
+
+void RegisterTestObjectFactories() {
+  RegisterTestClasses();
+  RegisterTestCodeFactories();
 }
 
 }  // namespace qor::test

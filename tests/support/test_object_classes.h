@@ -35,5 +35,7 @@ inline constexpr uint32_t kFieldTestCodes[] = {0xB4, 0xB5, 0xB6};
 // Registers the factories above in the process-wide object factory table, after the game's own classes
 // (so every code a class of the game has keeps it); a second call changes nothing.
 void RegisterTestObjectFactories();
+// The test codes' factories alone, for a table that has no room left for them after the game's classes.
+void RegisterTestCodeFactories();
 
 }  // namespace qor::test
