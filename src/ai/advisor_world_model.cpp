@@ -1,6 +1,7 @@
 // The advisor's light model: its four build steps, the refresh pass, the marks, the queries and its form.
 #include "ai/advisor_world_model.h"
 
+#include "ai/ai_map_distance.h"
 #include "ai/ai_ranked_list.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
@@ -18,12 +19,6 @@ bool MarksNothing(ObjectKey key) {
   const uint32_t code = key.GetTypeCode();
   return type_range::kFleets.Contains(code) || (code >= 0x14 && code < 0x1C) || (code >= 0x30 && code < 0x80) ||
          (code >= 0x98 && code < 0xA0) || code == 0xF1 || code == 0xF2 || code == 0xF8;
-}
-
-int32_t SquaredDistance(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
-  const int64_t dx = ax - bx;
-  const int64_t dy = ay - by;
-  return static_cast<int32_t>(dx * dx + dy * dy);
 }
 
 std::unique_ptr<AiRankedList> Numbered(std::unique_ptr<AiRankedList> list) {
@@ -168,7 +163,7 @@ std::unique_ptr<AiRankedList> AdvisorWorldModel::RankSectorsByDistance(ObjectKey
   for (const auto& [key, node] : sectors_.GetItems()) {
     const auto& scan = static_cast<const AiSectorScan&>(*node);
     if (!filter.Passes(scan.GetFlags(), scan.GetFlags2())) continue;
-    list->Add(key, SquaredDistance(scan.GetX(), scan.GetY(), origin->GetX(), origin->GetY()));
+    list->Add(key, SquaredMapDistance(scan.GetX(), scan.GetY(), origin->GetX(), origin->GetY()));
   }
   return Numbered(std::move(list));
 }
@@ -196,7 +191,7 @@ std::unique_ptr<AiRankedList> AdvisorWorldModel::RankSectorSystemsByDistance(Obj
   for (int32_t i = 0; i < scan->GetSystemCount(); ++i) {
     const AiSystemScan& system = *scan->GetSystem(i);
     if (!filter.Passes(system.GetFlags(), system.GetFlags2())) continue;
-    list->Add(system.GetKey(), SquaredDistance(system.GetX(), system.GetY(), origin->GetX(), origin->GetY()));
+    list->Add(system.GetKey(), SquaredMapDistance(system.GetX(), system.GetY(), origin->GetX(), origin->GetY()));
   }
   return Numbered(std::move(list));
 }

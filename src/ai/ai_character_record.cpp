@@ -77,14 +77,6 @@ bool Passes(uint64_t word, uint32_t required_low, uint32_t required_high, uint32
   return (word & required) == required && (word & excluded) == 0;
 }
 
-// The system that holds the key in the side's view (the key itself when it is a system); null when the
-// chain reaches none.
-const GameObj* HoldingSystem(int32_t side, ObjectKey key) {
-  const GameObj* object = FindGameObjView(side, key);
-  while (object != nullptr && !type_range::kSystems.Contains(object->GetKey())) object = object->GetParent();
-  return object;
-}
-
 }  // namespace
 
 AiCharacterRecord::AiCharacterRecord(ObjectKey person, int32_t side, AiWorldModel* model)
@@ -343,20 +335,13 @@ std::unique_ptr<AiRankedList> AiCharacterRecordSet::RankByDistance(ObjectKey key
                                                                    uint32_t excluded_high, int32_t order) const {
   std::unique_ptr<AiRankedList> list(new (std::nothrow) AiRankedList(order));
   if (!list) return nullptr;
-  const GameObj* origin = HoldingSystem(side_, key);
-  const AiSystemEval* from =
-      origin != nullptr && model_ != nullptr ? model_->FindSystemEval(origin->GetKey()) : nullptr;
+  const AiSystemEval* from = model_ != nullptr ? model_->HoldingSystemEval(key) : nullptr;
   if (from != nullptr) {
     for (const auto& [person, node] : GetItems()) {
       const auto& record = static_cast<const AiCharacterRecord&>(*node);
       if (!Passes(record.GetFlagWord(), required_low, required_high, excluded_low, excluded_high)) continue;
-      const GameObj* system = HoldingSystem(side_, person);
-      const AiSystemEval* to = system != nullptr ? model_->FindSystemEval(system->GetKey()) : nullptr;
-      if (to == nullptr) continue;
-      const int64_t dx = int64_t(to->GetMapX()) - from->GetMapX();
-      const int64_t dy = int64_t(to->GetMapY()) - from->GetMapY();
-      // Opposite corners of the 16-bit map square past the int range: such a distance ranks as farthest.
-      list->Add(person, int32_t(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX)));
+      const AiSystemEval* to = model_->HoldingSystemEval(person);
+      if (to != nullptr) list->Add(person, SquaredMapDistance(*from, *to));
     }
   }
   list->NumberPositions();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ai/ai_map_distance.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
 
@@ -83,5 +84,10 @@ class AiSystemEval : public ObjectKeyNode {
   AiSectorEval* sector_ = nullptr;
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
+
+// The squared map distance between two systems.
+inline int32_t SquaredMapDistance(const AiSystemEval& from, const AiSystemEval& to) {
+  return SquaredMapDistance(from.GetMapX(), from.GetMapY(), to.GetMapX(), to.GetMapY());
+}
 
 }  // namespace qor

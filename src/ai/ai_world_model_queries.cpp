@@ -20,13 +20,6 @@ bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
   return (word & required) == required && (word & excluded) == 0;
 }
 
-// Opposite corners of the 16-bit map square pass the int range: such a distance ranks as farthest.
-int32_t SquaredDistance(const AiSystemEval& from, const AiSystemEval& to) {
-  const int64_t dx = int64_t(to.GetMapX()) - from.GetMapX();
-  const int64_t dy = int64_t(to.GetMapY()) - from.GetMapY();
-  return int32_t(std::min<int64_t>(dx * dx + dy * dy, INT32_MAX));
-}
-
 template <class Score>
 std::unique_ptr<AiRankedList> RankSystems(const AiSectorEval* sector, const AiSystemMasks& masks, int32_t order,
                                           Score score) {
@@ -87,7 +80,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKe
   const AiSystemEval* from = HoldingSystemEval(object);
   if (from == nullptr) return nullptr;
   return RankSystems(FindSectorEval(sector), masks, order,
-                     [from](const AiSystemEval& system) { return SquaredDistance(*from, system); });
+                     [from](const AiSystemEval& system) { return SquaredMapDistance(*from, system); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
@@ -100,7 +93,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey obje
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& other = static_cast<const AiSectorEval&>(*node);
     if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetClassMask())) continue;
-    list->Add(key, SquaredDistance(origin, *other.GetSystem(0)));
+    list->Add(key, SquaredMapDistance(origin, *other.GetSystem(0)));
   }
   list->NumberPositions();
   return list;
@@ -117,7 +110,7 @@ ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMask
     bool passes = false;
     for (int32_t i = 0; i < other.GetSystemCount() && !passes; ++i) passes = masks.Passes(*other.GetSystem(i));
     if (!passes) continue;
-    const int32_t distance = origin != nullptr ? SquaredDistance(*origin, *other.GetSystem(0)) : 0;
+    const int32_t distance = origin != nullptr ? SquaredMapDistance(*origin, *other.GetSystem(0)) : 0;
     if (nearest == nullptr || distance < best) {
       nearest = &other;
       best = distance;
@@ -160,7 +153,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleetsByDistance(ObjectKey
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
     if (fleet.GetOwnerRecordId() != record_id || !Holds(fleet.GetFlags(), required, excluded)) continue;
     const AiSystemEval* at = FindSystemEval(fleet.GetLocation());
-    if (at != nullptr) list->Add(key, SquaredDistance(*from, *at));
+    if (at != nullptr) list->Add(key, SquaredMapDistance(*from, *at));
   }
   list->NumberPositions();
   return list;
