@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "ai/ai_agent.h"
@@ -21,10 +23,13 @@
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
+#include "world/character.h"
 #include "world/role.h"
+#include "world/system.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/message_base.h"
+#include "sim/orders/move_order.h"
 #include "support/ai_model_game.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
@@ -33,10 +38,12 @@
 namespace qor {
 namespace {
 
-// What the AI side filed: the day, the order's type id and its saved form.
+// What the AI side filed: the day, the order's type id, whether its objects are persons, and its saved
+// form.
 struct Filed {
   int32_t day = 0;
   int32_t type_id = 0;
+  bool persons = false;
   std::vector<uint8_t> bytes;
   bool operator==(const Filed&) const = default;
 };
@@ -58,7 +65,10 @@ class RecordingAiPlayer : public AiPlayer {
       io::MemoryWriter writer(1 << 12);
       message->Save(writer);
       const auto span = writer.GetBytes();
-      filed_.push_back({days_, message->TypeId(), std::vector<uint8_t>(span.begin(), span.end())});
+      const auto* order = dynamic_cast<const OrderBase*>(message);
+      const bool persons = order != nullptr && !order->Objects().Empty() &&
+                           type_range::kPersons.Contains(order->Objects().GetItems().begin()->first);
+      filed_.push_back({days_, message->TypeId(), persons, std::vector<uint8_t>(span.begin(), span.end())});
     }
     return answer;
   }
@@ -94,11 +104,36 @@ struct HundredDays {
   std::vector<Filed> filed;
   std::vector<uint32_t> checksums;
   std::map<int32_t, int32_t> orders_by_day;
+  // The moves (0x201) of fleets and of persons.
+  int32_t moved_fleets = 0;
+  int32_t moved_persons = 0;
 };
 
+// The campaign data with the mission kinds the run's agents and planners order: the travel kind a
+// character's move becomes, and the kinds of the three planners under the keys they order them by. Either
+// side may order them, characters go, any objective side and state.
+std::shared_ptr<const StaticData> HundredDaysData() {
+  test::CampaignData data;
+  const std::string words = ",1,1,15,65536,1,0,0,0,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n";
+  data.seed_list_lines[1711] = "Travel,1,0x41,3100" + words + "Diplomacy,16,0x51,3101" + words +
+                               "Recruitment,22,0x55,3102" + words + "Research,32,0x53,3103" + words;
+  return test::LoadSyntheticStaticData(data);
+}
+
+// The opportunity bit of a system where diplomacy may still win the people over.
+constexpr uint32_t kDiplomacyOpen = 1u << 6;
+
+// Whether side 1's people are not yet wholly loyal to it at the system.
+bool DiplomacyOpen(ObjectKey key) {
+  const System* view = FindSystemView<System>(1, key);
+  return view != nullptr && view->GetLoyalty(1) < 100;
+}
+
 // The stand-in world model filled for the run: the model's evaluations and records of side 1's galaxy,
-// every person of side 1 in a system a candidate for any job, two agents, three planners, and a system
-// record whose posture works with side 1's fleets of one sector.
+// every person of side 1 in a system a candidate for any job it is fit for, two agents, three planners,
+// and a system record whose posture works with side 1's fleets of one sector. The systems where the
+// side's persons stand are held and open to the agents; those not yet wholly loyal, to diplomacy, in
+// sectors diplomacy has not won over.
 void FillModel(AiWorldModel& model) {
   auto run_build = [](auto step) {
     for (int32_t call = 0; call < 10000 && step() != 1; ++call) {
@@ -119,21 +154,25 @@ void FillModel(AiWorldModel& model) {
         (record.GetFlags() & AiCharacterRecord::kOwnHands) == 0) {
       continue;
     }
+    // The mission kinds stay those the record found open to the person.
     record.SetFlags(AiCharacterRecord::kCharacter | AiCharacterRecord::kAvailable | AiCharacterRecord::kOwnHands);
-    record.SetMissionKinds(0xFFFFFFFFu);
-    record.SetRating(AiAgentBase::kRatingColumn, 80);
+    for (int32_t rating = 0; rating < AiCharacterRecord::kVyreRating; ++rating) record.SetRating(rating, 80);
     record.SetLocation(view->GetParent()->GetKey());
     own_places.insert(view->GetParent()->GetKey());
   }
+  constexpr uint32_t kSectorNotWonOver = (1u << 5) | (1u << 26);
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     auto& sector = static_cast<AiSectorEval&>(*node);
-    sector.SetFlagWord(1u << 30);
-    sector.SetClassMask(1u << 28);
+    sector.SetFlagWord(uint64_t(kSectorNotWonOver) << 32 | (1u << 30));
+    sector.SetClassMask((1u << 28) | (1u << 2));
+    sector.SetColumn(7, 50);
     for (int32_t i = 0; i < sector.GetSystemCount(); ++i) {
       AiSystemEval* system = sector.GetSystem(i);
       // Jobs only where the side's own persons stand.
       if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
+      system->SetControl(1);
+      system->SetOpportunity(DiplomacyOpen(system->GetKey()) ? kDiplomacyOpen : 0);
       system->SetClassMask(1u << 28);
       system->SetColumn(33, 5 + i);
     }
@@ -162,18 +201,29 @@ void FillModel(AiWorldModel& model) {
 }
 
 // What the model's refresh will keep current, kept by hand between steps: where each person of the side
-// stands and whether it travels.
-void FollowPersons(AiWorldModel& model) {
+// stands, whether it travels, is on a mission or holds a command, and where diplomacy has won the people
+// over.
+void FollowModel(AiWorldModel& model) {
   for (const auto& [key, node] : model.CharacterRecords().GetItems()) {
     auto& record = static_cast<AiCharacterRecord&>(*node);
     const Role* view = FindRoleView(1, key);
     if (view == nullptr || view->GetParent() == nullptr) continue;
-    if (view->GetEnroute() != 0) {
-      record.AddFlags(AiCharacterRecord::kEnRoute);
-    } else {
-      record.ClearFlags(AiCharacterRecord::kEnRoute);
+    const auto follow = [&](bool set, uint32_t flag) { set ? record.AddFlags(flag) : record.ClearFlags(flag); };
+    follow(view->GetEnroute() != 0, AiCharacterRecord::kEnRoute);
+    follow(view->GetOnMission() != 0, AiCharacterRecord::kOnMission);
+    if (type_range::kCharacters.Contains(key) && !type_range::kSpecialForces.Contains(key)) {
+      const int32_t command = static_cast<const Character&>(*view).GetCommandKind();
+      follow(command == 1, AiCharacterRecord::kCommandKind1);
+      follow(command == 2, AiCharacterRecord::kCommandKind2);
+      follow(command == 3, AiCharacterRecord::kCommandKind3);
     }
     if (type_range::kSystems.Contains(view->GetParent()->GetKey())) record.SetLocation(view->GetParent()->GetKey());
+  }
+  for (const auto& [key, node] : model.SystemEvals().GetItems()) {
+    auto& system = static_cast<AiSystemEval&>(*node);
+    if ((system.GetOpportunity() & kDiplomacyOpen) != 0 && !DiplomacyOpen(key)) {
+      system.SetOpportunity(system.GetOpportunity() & ~kDiplomacyOpen);
+    }
   }
 }
 
@@ -198,13 +248,16 @@ HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint3
     }
     if (player.Days() != day) run.checksums.push_back(game.StateChecksum());
     CampaignScope scope(game.campaign());
-    FollowPersons(player.Model());
+    FollowModel(player.Model());
     // Never more counted orders in a day than the budget.
     EXPECT_LE(player.GetOrderCount(), player.GetOrderBudget());
   }
   EXPECT_EQ(player.Days(), first_day + 100);
   run.filed = player.FiledOrders();
-  for (const Filed& filed : run.filed) ++run.orders_by_day[filed.day];
+  for (const Filed& filed : run.filed) {
+    ++run.orders_by_day[filed.day];
+    if (filed.type_id == MoveOrder::kTypeId) ++(filed.persons ? run.moved_persons : run.moved_fleets);
+  }
   return run;
 }
 
@@ -351,7 +404,7 @@ class AiMemberRunnerRunTest : public ::testing::Test {
     test::RegisterTestClasses();
     ASSERT_NE(data_, nullptr);
   }
-  const std::shared_ptr<const StaticData> data_ = test::SharedSyntheticStaticData();
+  const std::shared_ptr<const StaticData> data_ = HundredDaysData();
 };
 
 TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithinItsBudgetAndAlikeForOneSeed) {
@@ -361,9 +414,17 @@ TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithi
   for (const Filed& filed : run.filed) types.insert(filed.type_id);
   for (int32_t type : types) EXPECT_EQ(kMemberOrderTypes.count(type), 1u) << std::hex << type;
   for (const auto& [day, count] : run.orders_by_day) EXPECT_LE(count, AiPlayer::kOrderBudget) << day;
-  // The posture's fleet moves at least, on more than one day.
+  // The posture's fleet moves and the agents' and planners' moves of persons, on more than one day.
   EXPECT_EQ(types.count(0x201), 1u);
   EXPECT_GT(run.orders_by_day.size(), 1u);
+  EXPECT_GT(run.moved_fleets, 0);
+  EXPECT_GT(run.moved_persons, 0);
+  // An agent's person given its post, and a planner's team sent on its mission.
+  const auto any_of = [&](std::initializer_list<int32_t> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](int32_t type) { return types.count(type) != 0; });
+  };
+  EXPECT_TRUE(any_of({0x260, 0x261, 0x262, 0x263})) << "no agent order got through";
+  EXPECT_TRUE(any_of({0x240, 0x250})) << "no planner mission order got through";
   EXPECT_EQ(run.checksums.size(), 100u);
 
   const HundredDays again = PlayHundredDays(data_, 4242);
