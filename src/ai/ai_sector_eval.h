@@ -28,6 +28,7 @@ class AiSectorEval : public ObjectKeyNode {
   // first ten that have one; each is given this evaluation as its sector.
   void Fill(const ObjectKeySet& system_evals);
   void SetModel(AiWorldModel* model) { model_ = model; }
+  AiWorldModel* GetModel() const { return model_; }
   // Marks the evaluation and the model changed.
   void MarkChanged();
   bool IsChanged() const { return changed_ != 0; }
