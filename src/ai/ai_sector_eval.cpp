@@ -11,7 +11,6 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/tables/checked_arithmetic.h"
-#include "sim/game_manager.h"
 #include "world/sector.h"
 
 namespace qor {
@@ -29,14 +28,9 @@ bool HasAny(uint64_t word, std::initializer_list<int32_t> bits) {
   return false;
 }
 
-// The system evaluation's words and age as the sector reads them.
-uint32_t RoleOf(const AiSystemEval& system) { return system.GetRole(); }
-uint64_t FlagsOf(const AiSystemEval& system) { return system.GetFlagWord(); }
-int32_t DaysSinceReport(const AiSystemEval& system) { return system.DaysSinceReport(); }
-int32_t RecomputeSystem(AiSystemEval& system) { return system.Recompute(); }
-
-constexpr int32_t kOwn = 0;        // system role bit: the side's own system
-constexpr int32_t kOtherSide = 2;  // system role bit: the other side's system
+// The system role bits that tell whose a system is; a system with neither is neutral.
+constexpr int32_t kOwn = 0;
+constexpr int32_t kOtherSide = 2;
 
 template <class Score>
 std::unique_ptr<AiRankedList> RankHeld(const AiSectorSystems<AiSystemEval>& systems, const AiEvalFilter& filter,
@@ -44,7 +38,7 @@ std::unique_ptr<AiRankedList> RankHeld(const AiSectorSystems<AiSystemEval>& syst
   auto list = std::make_unique<AiRankedList>(order);
   for (int32_t i = 0; i < systems.Count(); ++i) {
     const AiSystemEval& system = *systems.At(i);
-    if (filter.Passes(FlagsOf(system), RoleOf(system))) list->Add(system.GetKey(), score(system));
+    if (filter.Passes(system.GetFlagWord(), system.GetRole())) list->Add(system.GetKey(), score(system));
   }
   list->NumberPositions();
   return list;
@@ -118,7 +112,7 @@ int32_t AiSectorEval::Recompute() {
   S(53) = kNoWeakestGarrison;
   for (int32_t i = 0; i < systems_.Count(); ++i) {
     AiSystemEval& system = *systems_.At(i);
-    RecomputeSystem(system);
+    system.Recompute();
     Fold(system);
   }
   if ((role_ & RoleBit(8)) == 0) S(53) = 0;
@@ -140,8 +134,8 @@ int32_t AiSectorEval::Recompute() {
 }
 
 void AiSectorEval::Fold(const AiSystemEval& system) {
-  const uint32_t r = RoleOf(system);
-  const uint64_t f = FlagsOf(system);
+  const uint32_t r = system.GetRole();
+  const uint64_t f = system.GetFlagWord();
   const auto c = [&system](int32_t index) { return system.GetColumn(index); };
   if (!HasRole(r, kOwn)) {
     if (!HasRole(r, kOtherSide)) {
@@ -354,8 +348,8 @@ int32_t AiSectorEval::GetStaleness() const {
   int64_t days = 0;
   for (int32_t i = 0; i < systems_.Count(); ++i) {
     const AiSystemEval& system = *systems_.At(i);
-    const uint32_t r = RoleOf(system);
-    if (!HasRole(r, kOwn) && HasRole(r, 5)) days += DaysSinceReport(system);
+    const uint32_t r = system.GetRole();
+    if (!HasRole(r, kOwn) && HasRole(r, 5)) days += system.DaysSinceReport();
   }
   if (days <= 0) return 0;
   // The counts come from the last recomputation or a load and may not match the systems now held.
@@ -371,7 +365,7 @@ std::unique_ptr<AiRankedList> AiSectorEval::RankSystems(const AiEvalFilter& filt
 }
 
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByAge(const AiEvalFilter& filter, int32_t order) const {
-  return RankHeld(systems_, filter, order, [](const AiSystemEval& system) { return DaysSinceReport(system); });
+  return RankHeld(systems_, filter, order, [](const AiSystemEval& system) { return system.DaysSinceReport(); });
 }
 
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByDistance(ObjectKey object, const AiEvalFilter& filter,

@@ -39,11 +39,11 @@ class HandSector {
 
   AiSystemEval& Add(uint32_t role, uint64_t flags = 0, std::vector<Column> columns = {}) {
     auto system = std::make_unique<AiSystemEval>(1, ObjectKey::Make(0x90, 100 + uint32_t(systems_.Size())));
-    system->SetClassMask(role);
-    system->SetCondition(static_cast<uint32_t>(flags));
-    system->SetOpportunity(static_cast<uint32_t>(flags >> 32));
+    // Outside a game the first recomputation finds no view and only clears the mark.
+    system->Recompute();
+    system->SetRole(role);
+    system->SetFlagWord(flags);
     for (const Column& c : columns) system->SetColumn(c.index, c.value);
-    system->Update();
     AiSystemEval* held = system.get();
     EXPECT_EQ(systems_.Insert(system.release()), int32_t(held->GetKey().GetInstance()));
     EXPECT_EQ(sector_.AddSystem(held), 1);
@@ -326,14 +326,29 @@ TEST_F(AiSectorEvalGalaxyTest, TheSetUpLinksEverySectorToItsTenSystemsInChildOrd
   }
 }
 
-TEST_F(AiSectorEvalGalaxyTest, AnAllOwnSectorHasNoStaleness) {
+TEST_F(AiSectorEvalGalaxyTest, AnAllOwnSectorIsFoldedWholeAndHasNoStaleness) {
   Sector* sector = galaxy_->SectorAt(2);
   ASSERT_EQ(galaxy_->SetSectorControl(sector, 1), 1);
+  int32_t loyalty = 0;
+  for (System* system : test::AiGalaxyBuilder::SystemsOf(sector)) {
+    ASSERT_EQ(galaxy_->SetLoyalty(system, 1, 51 + loyalty % 7), 1);
+    loyalty += 51 + loyalty % 7;
+  }
   BuildSectors();
   AiSectorEval* eval = model_->FindSectorEval(sector->GetKey());
   ASSERT_NE(eval, nullptr);
   EXPECT_EQ(eval->Recompute(), 1);
+  EXPECT_EQ(eval->GetColumn(3), 10);
+  EXPECT_EQ(eval->GetColumn(4) + eval->GetColumn(5), 0);
+  EXPECT_EQ(eval->GetColumn(1), 10);
+  EXPECT_EQ(eval->GetColumn(7), loyalty / 10);
+  EXPECT_NE(eval->GetRole() & SectorRole::kAllPopulated, 0u);
+  EXPECT_NE(eval->GetRole() & SectorRole::kOwnSystem, 0u);
+  EXPECT_EQ(eval->GetRole() & (SectorRole::kOtherSideSystem | SectorRole::kNeutralSystem), 0u);
+  EXPECT_NE(eval->GetFlagWord() & SectorFlags::kAllExplored, 0u);
   EXPECT_EQ(eval->GetStaleness(), 0);
+  // Nothing changed since: the next refresh passes the sector by.
+  EXPECT_EQ(eval->Recompute(), 0);
 }
 
 TEST_F(AiSectorEvalGalaxyTest, SystemsRankByDistanceFromTheSystemThatHoldsTheObject) {

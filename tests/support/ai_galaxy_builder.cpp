@@ -102,8 +102,11 @@ int32_t AiGalaxyBuilder::SetSectorControl(const GameObj* sector, int32_t side) {
 
 int32_t AiGalaxyBuilder::SetLoyalty(System* system, int32_t side, int32_t loyalty) {
   if (system == nullptr) return 0;
+  const int32_t control = system->GetControlKind();
   int32_t all = system->GetPopulated() != 0 ? 1 : system->SetPopulated(1, kCtx);
   all &= system->SetLoyaltyToward(loyalty, side, kCtx);
+  // The rules may hand a system of low loyalty to nobody; a scenario keeps the side it gave.
+  if (control != 0 && system->GetControlKind() != control) all &= system->SetControlKind(control, kCtx);
   Show(system);
   return all;
 }
