@@ -140,7 +140,7 @@ void FillModel(AiWorldModel& model) {
     }
   };
   run_build([&] { return model.SystemEvals().BuildStep(); });
-  run_build([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
+  run_build([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
   run_build([&] { return model.ShipRecords().BuildStep(); });
   run_build([&] { return model.CharacterRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
@@ -164,16 +164,15 @@ void FillModel(AiWorldModel& model) {
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     auto& sector = static_cast<AiSectorEval&>(*node);
     sector.SetFlagWord(uint64_t(kSectorNotWonOver) << 32 | (1u << 30));
-    sector.SetClassMask((1u << 28) | (1u << 2));
+    sector.SetRole((1u << 28) | (1u << 2));
     sector.SetColumn(7, 50);
     for (int32_t i = 0; i < sector.GetSystemCount(); ++i) {
       AiSystemEval* system = sector.GetSystem(i);
       // Jobs only where the side's own persons stand.
       if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
-      system->SetControl(1);
       system->SetOpportunity(DiplomacyOpen(system->GetKey()) ? kDiplomacyOpen : 0);
-      system->SetClassMask(1u << 28);
+      system->SetRole((1u << 28) | 1u);
       system->SetColumn(33, 5 + i);
     }
   }
