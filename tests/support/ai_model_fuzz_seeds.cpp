@@ -55,13 +55,13 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 
   AiWorldModel model;
   model.SetSide(1);
-  RunSteps([&] { return model.SystemEvals().BuildStep(); });
+  RunSteps([&] { return model.SystemEvals().SetupStep(); });
   RunSteps([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
-  RunSteps([&] { return model.ShipRecords().BuildStep(); });
+  RunSteps([&] { return model.ShipRecords().SetupStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
-  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Write(out); })});
-  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 
   for (int32_t kind : {1, 3, 4, 5, 6}) {
