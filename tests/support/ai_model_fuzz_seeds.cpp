@@ -55,9 +55,12 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 
   AiWorldModel model;
   model.SetSide(1);
+  model.Catalogue().Build(1);
   RunSteps([&] { return model.SystemEvals().SetupStep(); });
   RunSteps([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
   RunSteps([&] { return model.ShipRecords().SetupStep(); });
+  // Recomputed, so that the saved evaluations carry their words and columns.
+  for (const auto& [key, node] : model.SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
   seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Write(out); })});
