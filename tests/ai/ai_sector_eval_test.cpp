@@ -39,11 +39,11 @@ class HandSector {
 
   AiSystemEval& Add(uint32_t role, uint64_t flags = 0, std::vector<Column> columns = {}) {
     auto system = std::make_unique<AiSystemEval>(1, ObjectKey::Make(0x90, 100 + uint32_t(systems_.Size())));
-    system->SetClassMask(role);
-    system->SetCondition(static_cast<uint32_t>(flags));
-    system->SetOpportunity(static_cast<uint32_t>(flags >> 32));
+    // Outside a game the first recomputation finds no view and only clears the mark.
+    system->Recompute();
+    system->SetRole(role);
+    system->SetFlagWord(flags);
     for (const Column& c : columns) system->SetColumn(c.index, c.value);
-    system->Update();
     AiSystemEval* held = system.get();
     EXPECT_EQ(systems_.Insert(system.release()), int32_t(held->GetKey().GetInstance()));
     EXPECT_EQ(sector_.AddSystem(held), 1);
@@ -150,13 +150,12 @@ TEST(AiSectorEvalTest, OwnOtherAndNeutralSystemsFoldIntoTheirOwnColumnsAndBits) 
   const uint64_t f = s.GetFlagWord();
   const uint32_t r = s.GetRole();
 
-  EXPECT_EQ(s.GetColumn(3), 2);
-  EXPECT_EQ(s.GetColumn(8), 15);
-  EXPECT_EQ(s.GetColumn(30), 4);
-  EXPECT_EQ(s.GetColumn(16), 6);
-  EXPECT_EQ(s.GetColumn(17), 0);
-  EXPECT_EQ(s.GetColumn(19), 2);
-  EXPECT_EQ(s.GetColumn(34), 0);
+  const auto expect_columns = [&s](std::initializer_list<Column> expected) {
+    for (const Column& c : expected) EXPECT_EQ(s.GetColumn(c.index), c.value) << "column " << c.index;
+  };
+  // The own systems: count, energy, troop shortfall, designated and undesignated sums, no squadrons
+  // spared from the blockaded one.
+  expect_columns({{3, 2}, {8, 15}, {30, 4}, {16, 6}, {17, 0}, {19, 2}, {34, 0}});
   EXPECT_NE(f & Flag(18), 0u);
   EXPECT_NE(f & Flag(23), 0u);
   EXPECT_NE(f & Flag(29), 0u);
@@ -166,24 +165,17 @@ TEST(AiSectorEvalTest, OwnOtherAndNeutralSystemsFoldIntoTheirOwnColumnsAndBits) 
   EXPECT_NE(r & Role(11), 0u);
   EXPECT_NE(r & Role(17), 0u);  // designated 21 and not blockaded
 
-  EXPECT_EQ(s.GetColumn(4), 2);
-  EXPECT_EQ(s.GetColumn(12), 13);
-  EXPECT_EQ(s.GetColumn(49), 9);
-  EXPECT_EQ(s.GetColumn(40), 5);
+  // The other side's: count, c52 summed and its greatest, the energy in use, the F 42 count.
+  expect_columns({{4, 2}, {12, 13}, {49, 9}, {40, 5}, {64, 1}});
   EXPECT_NE(f & Flag(31), 0u);
   EXPECT_NE(r & Role(19), 0u);  // F 49 on the other side's
   EXPECT_NE(r & Role(10), 0u);  // the first lacks role 8
   EXPECT_NE(r & Role(22), 0u);  // the first lacks role 13
   EXPECT_NE(f & Flag(44), 0u);
-  EXPECT_EQ(s.GetColumn(64), 1);
   EXPECT_NE(f & Flag(39), 0u);
 
-  EXPECT_EQ(s.GetColumn(5), 1);
-  EXPECT_EQ(s.GetColumn(43), 7);
-  EXPECT_EQ(s.GetColumn(72), 2);
-  EXPECT_EQ(s.GetColumn(0), 1);
-  EXPECT_EQ(s.GetColumn(2), 1);
-  EXPECT_EQ(s.GetColumn(75), 1);
+  // The neutral one, and what every system adds.
+  expect_columns({{5, 1}, {43, 7}, {72, 2}, {0, 1}, {2, 1}, {75, 1}});
   const uint32_t present = Role(2) | Role(3) | Role(4) | Role(6) | Role(7);
   EXPECT_EQ(r & present, present);
   EXPECT_EQ(r & Role(0), 0u);
@@ -326,14 +318,29 @@ TEST_F(AiSectorEvalGalaxyTest, TheSetUpLinksEverySectorToItsTenSystemsInChildOrd
   }
 }
 
-TEST_F(AiSectorEvalGalaxyTest, AnAllOwnSectorHasNoStaleness) {
+TEST_F(AiSectorEvalGalaxyTest, AnAllOwnSectorIsFoldedWholeAndHasNoStaleness) {
   Sector* sector = galaxy_->SectorAt(2);
   ASSERT_EQ(galaxy_->SetSectorControl(sector, 1), 1);
+  int32_t loyalty = 0;
+  for (System* system : test::AiGalaxyBuilder::SystemsOf(sector)) {
+    ASSERT_EQ(galaxy_->SetLoyalty(system, 1, 51 + loyalty % 7), 1);
+    loyalty += 51 + loyalty % 7;
+  }
   BuildSectors();
   AiSectorEval* eval = model_->FindSectorEval(sector->GetKey());
   ASSERT_NE(eval, nullptr);
   EXPECT_EQ(eval->Recompute(), 1);
+  EXPECT_EQ(eval->GetColumn(3), 10);
+  EXPECT_EQ(eval->GetColumn(4) + eval->GetColumn(5), 0);
+  EXPECT_EQ(eval->GetColumn(1), 10);
+  EXPECT_EQ(eval->GetColumn(7), loyalty / 10);
+  EXPECT_NE(eval->GetRole() & SectorRole::kAllPopulated, 0u);
+  EXPECT_NE(eval->GetRole() & SectorRole::kOwnSystem, 0u);
+  EXPECT_EQ(eval->GetRole() & (SectorRole::kOtherSideSystem | SectorRole::kNeutralSystem), 0u);
+  EXPECT_NE(eval->GetFlagWord() & SectorFlags::kAllExplored, 0u);
   EXPECT_EQ(eval->GetStaleness(), 0);
+  // Nothing changed since: the next refresh passes the sector by.
+  EXPECT_EQ(eval->Recompute(), 0);
 }
 
 TEST_F(AiSectorEvalGalaxyTest, SystemsRankByDistanceFromTheSystemThatHoldsTheObject) {
