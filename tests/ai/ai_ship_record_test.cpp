@@ -176,7 +176,7 @@ TEST_F(AiShipRecordTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {
   EXPECT_EQ(read->GetOwner(), 7);
   EXPECT_EQ(read->GetGroupValue(), 3);
   for (int32_t i = 0; i < AiShipRecord::kColumnCount; ++i) EXPECT_EQ(read->GetCounter(i), was.GetCounter(i));
-  EXPECT_TRUE(read->IsChanged());
+  EXPECT_EQ(read->IsChanged(), was.IsChanged()) << "the changed mark reads as saved";
 
   for (size_t cut : {size_t(3), size_t(8), bytes.size() / 2, bytes.size() - 1}) {
     const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));

@@ -23,12 +23,10 @@ constexpr uint64_t Bit(int32_t n) { return uint64_t(1) << n; }
 
 class AiSystemEvalTest : public test::AiGalaxyGame {
  protected:
-  // The side's model with its catalogue and its system and sector evaluations.
+  // The side's model built: catalogue, quotas, evaluations and a first refresh.
   void Build(int32_t side) {
     model_->SetSide(side);
-    model_->Catalogue().Build(side);
-    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
-    RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
+    RunUntilDone([&] { return model_->Build(); });
   }
   // A system of the second sector, populated, explored and held by the side, without regiments.
   System* Held(int32_t slot, int32_t side) {
@@ -246,7 +244,7 @@ TEST_F(AiSystemEvalTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {
     EXPECT_EQ(read->GetMapX(), was.GetMapX());
     EXPECT_EQ(read->GetMapY(), was.GetMapY());
     for (int32_t i = 0; i < AiSystemEval::kColumnCount; ++i) EXPECT_EQ(read->GetColumn(i), was.GetColumn(i));
-    EXPECT_TRUE(read->IsChanged()) << "every loaded evaluation is recomputed";
+    EXPECT_EQ(read->IsChanged(), was.IsChanged()) << "the changed mark reads as saved";
   }
 
   // Cut anywhere, the read stops with the fail bit; a count beyond the bound is refused before any
