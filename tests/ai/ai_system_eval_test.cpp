@@ -13,6 +13,8 @@
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "support/ai_galaxy_builder.h"
+#include "world/character.h"
+#include "world/fleet.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -219,6 +221,54 @@ TEST_F(AiSystemEvalTest, AnUnexploredSystemKeepsOnlyItsControlBitsAndTheKeptMark
   for (int32_t i = 0; i < AiSystemEval::kColumnCount; ++i) EXPECT_EQ(eval->GetColumn(i), 0) << "column " << i;
   // Not marked again, it is not recomputed.
   EXPECT_EQ(eval->Recompute(), 0);
+}
+
+TEST_F(AiSystemEvalTest, AnIdleShipyardCountsOnlyWhereWorkCouldStartNotInAnUprising) {
+  Build(1);
+  System* system = Held(1, 1);
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kShipyard, 1), nullptr);
+  ASSERT_EQ(galaxy_->SetLoyalty(system, 1, 100), 1);
+  ASSERT_EQ(galaxy_->SetControl(system, 1), 1);
+  for (int32_t i = 0; i < 20 && system->GetTroopRegSurplus() < 0; ++i) {
+    ASSERT_NE(galaxy_->AddRegiment(system, 1), nullptr);
+  }
+  for (int32_t uprising : {0, 1}) {
+    ASSERT_EQ(galaxy_->SetUprising(system, uprising), 1);
+    ASSERT_EQ(FindSystemView(1, system->GetKey())->GetUprising(), uprising);
+    const AiSystemEval& eval = Evaluate(system);
+    EXPECT_EQ(eval.GetColumn(4), 1);
+    EXPECT_TRUE(eval.HasFlag(12)) << "a usable manufacturing facility";
+    EXPECT_EQ(eval.HasFlag(9), uprising == 0) << "uprising " << uprising;
+    EXPECT_EQ(eval.HasFlag(26), uprising == 0) << "uprising " << uprising;
+  }
+}
+
+TEST_F(AiSystemEvalTest, AForeignCombatFleetAndTheSidesCharactersShowInTheWords) {
+  System* system = galaxy_->SystemAt(1, 1);
+  ASSERT_EQ(galaxy_->SetControl(system, 1), 1);
+  ASSERT_EQ(galaxy_->SetLoyalty(system, 1, 60), 1);
+  ASSERT_EQ(galaxy_->SetControl(system, 1), 1);
+  Fleet* enemy = galaxy_->AddFleet(system, 2, 1);
+  ASSERT_NE(enemy, nullptr);
+  const std::vector<Character*> characters = test::AiGalaxyBuilder::CharactersOf(1);
+  ASSERT_FALSE(characters.empty());
+  ASSERT_NE(galaxy_->MoveCharacter(characters.front()->GetKey(), system), nullptr);
+  Build(1);
+
+  const AiFleetEval* fleet = model_->FindFleetEval(enemy->GetKey());
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_EQ(fleet->GetFlags() & 0x4001u, 0x4000u) << "a combat fleet, not the side's";
+  const AiSystemEval& eval = Evaluate(system);
+  EXPECT_NE(eval.GetRole() & AiSystemEval::kRoleForeignFleet, 0u);
+  EXPECT_TRUE(eval.HasFlag(55));
+  EXPECT_FALSE(eval.HasFlag(38)) << "no unrest mark while a foreign fleet is there";
+  EXPECT_EQ(eval.GetColumn(39), fleet->GetCounter(25));
+  EXPECT_EQ(eval.GetColumn(40), fleet->GetCounter(26));
+  EXPECT_EQ(eval.GetColumn(29), fleet->GetCounter(21));
+  // The side's own character there counts as fixed (c47) or not (c48).
+  EXPECT_EQ(eval.GetColumn(47) + eval.GetColumn(48), 1);
+  EXPECT_EQ(eval.HasFlag(44), eval.GetColumn(47) == 1);
 }
 
 TEST_F(AiSystemEvalTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {
