@@ -14,6 +14,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
 #include "support/ai_galaxy_builder.h"
+#include "support/saved_form.h"
 #include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/fight_squad.h"
@@ -178,18 +179,10 @@ TEST_F(AiShipRecordTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {
   for (int32_t i = 0; i < AiShipRecord::kColumnCount; ++i) EXPECT_EQ(read->GetCounter(i), was.GetCounter(i));
   EXPECT_EQ(read->IsChanged(), was.IsChanged()) << "the changed mark reads as saved";
 
-  for (size_t cut : {size_t(3), size_t(8), bytes.size() / 2, bytes.size() - 1}) {
-    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    io::MemoryReader short_reader(part);
+  test::ExpectDamagedFormsRefused(bytes, 4, [](io::istream& in) {
     AiWorldModel damaged;
-    EXPECT_EQ(damaged.ShipRecords().Read(short_reader), 0) << "cut at " << cut;
-  }
-  std::vector<uint8_t> huge = bytes;
-  huge[7] = 0x7F;  // the count
-  io::MemoryReader huge_reader(huge);
-  AiWorldModel damaged;
-  EXPECT_EQ(damaged.ShipRecords().Read(huge_reader), 0);
-  EXPECT_TRUE(damaged.ShipRecords().Empty());
+    return damaged.ShipRecords().Read(in);
+  });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "support/ai_galaxy_builder.h"
+#include "support/saved_form.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/sector.h"
@@ -297,23 +298,11 @@ TEST_F(AiSystemEvalTest, TheSetReadsBackWhatItWroteAndStopsAtDamagedInput) {
     EXPECT_EQ(read->IsChanged(), was.IsChanged()) << "the changed mark reads as saved";
   }
 
-  // Cut anywhere, the read stops with the fail bit; a count beyond the bound is refused before any
-  // evaluation is made.
-  for (size_t cut : {size_t(4), size_t(9), bytes.size() / 2, bytes.size() - 1}) {
-    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    io::MemoryReader short_reader(part);
+  // Cut anywhere, the read stops with the fail bit; the count after the side is bounded.
+  test::ExpectDamagedFormsRefused(bytes, 4, [](io::istream& in) {
     AiWorldModel damaged;
-    EXPECT_EQ(damaged.SystemEvals().Read(short_reader), 0) << "cut at " << cut;
-  }
-  std::vector<uint8_t> huge = bytes;
-  huge[4] = 0xFF;
-  huge[5] = 0xFF;
-  huge[6] = 0xFF;
-  huge[7] = 0x7F;
-  io::MemoryReader huge_reader(huge);
-  AiWorldModel damaged;
-  EXPECT_EQ(damaged.SystemEvals().Read(huge_reader), 0);
-  EXPECT_EQ(damaged.SystemEvals().Size(), 0u);
+    return damaged.SystemEvals().Read(in);
+  });
 }
 
 }  // namespace
