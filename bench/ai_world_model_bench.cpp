@@ -49,7 +49,7 @@ void BM_AiModelFullRefresh(benchmark::State& state) {
   for (auto _ : state) {
     // Every system and sector marked, as a new quota marks them; cycles until each was recomputed (a
     // sector right after a recomputed one waits for the next cycle).
-    model.SystemEvals().MarkAll();
+    model.SystemEvals().MarkAllChanged();
     model.SetFlagBits(qor::AiWorldModel::kChangedMark);
     do {
       for (int32_t call = 0; call < 100000; ++call) {
