@@ -74,6 +74,9 @@ class AiSectorEval : public ObjectKeyNode {
   void SetOwner(int32_t record_id);
   // Changed, and the model's summary due.
   void MarkChanged();
+  // Recomputes a changed evaluation: its changed systems first, then itself. 1 when anything was
+  // recomputed, 0 when nothing was marked.
+  int32_t Refresh();
   bool IsChanged() const { return changed_ != 0; }
 
   // The mean of the days since the last report from the sector's systems that are not the side's but
@@ -116,8 +119,8 @@ class AiSectorEval : public ObjectKeyNode {
 
   // key; side; changed; owner; assignment id; flag bits 0-31 and 32-63; role; posture kind and value; x,
   // y (16 bits); the ten system keys (null for an empty slot); the 90 columns. Reading keeps the keys:
-  // ReadEntry with the set, or LinkReadSystems after a plain read, looks them up and links both ways. A
-  // read sector is changed.
+  // ReadEntry with the set, or LinkReadSystems after a plain read, looks them up and links both ways. The
+  // changed mark reads as saved.
   using ObjectKeyNode::ReadEntry;
   io::istream& ReadEntry(io::istream& in, const ObjectKeySet& system_evals);
   void LinkReadSystems(const ObjectKeySet& system_evals);
