@@ -166,8 +166,9 @@ class AiSystemRecordPool : public AiRecordPool<AiSystemRecord> {
   AiSystemRecord* FindByKey(ObjectKey sector) const;
   // The first record (in id order) that stages at the system (its base); null when none.
   AiSystemRecord* FindByStagingSystem(ObjectKey system) const;
-  // Dissolves, removes and deletes the first record (in id order) that claims no sector, or a sector whose
-  // evaluation is held for the side (its control mark positive); answers its id, 0 when none qualifies.
+  // Dissolves, removes and deletes the first record (in id order) that claims no sector, or a sector
+  // whose evaluation has a positive claim balance (claimed without a posture: nothing left to do); answers
+  // its id, 0 when none qualifies.
   int32_t DropOne();
 };
 
