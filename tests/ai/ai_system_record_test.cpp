@@ -10,11 +10,13 @@
 
 #include "ai/ai_character_agents.h"
 #include "ai/ai_evaluation_set.h"
+#include "ai/ai_mission_planner.h"
 #include "ai/ai_pools.h"
 #include "ai/ai_posture.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
+#include "ai/ai_task.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
@@ -314,6 +316,84 @@ TEST_F(AiSystemRecordTest, DroppingARecordOnASectorWithNothingLeftDissolvesIt) {
   EXPECT_EQ(model_->SystemRecords().Find(id), nullptr);
   EXPECT_EQ(sector_->GetOwner(), 0);
   EXPECT_EQ(fleet_eval_->GetOwnerRecordId(), 0);
+}
+
+TEST_F(AiSystemRecordTest, ThePlannerReviewNamesThePlannerToCreateAndTheOneToLetGo) {
+  AiSystemRecord& record = ClaimedRecord(1, 6);
+  // A sector whose role asks for recon: the record wants a recon planner.
+  sector_->SetRole(sector_->GetRole() | 0x8);
+  StepTo(record, 4);
+  int32_t done = 0;
+  record.Step(&done);
+  EXPECT_EQ(record.WantedPlannerType(), 0x54);
+  EXPECT_EQ(record.WantsPlanners(), 1);
+  EXPECT_NE(record.GetWants() & AiSystemRecord::kWantsPlanners, 0u);
+  EXPECT_EQ(record.PlannerToRelease(), 0);
+
+  // Three recon planners are one too many: the first of the cheapest goes, espionage is wanted next.
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t id = model_->Planners().CreatePlanner(0x54, 0);
+    AiMissionPlanner* planner = model_->Planners().FindPlanner(id);
+    ASSERT_NE(planner, nullptr);
+    ASSERT_EQ(planner->Family(), AiMissionPlanner::kSystemPlanner);
+    record.AddPlanner(planner);
+    EXPECT_EQ(planner->GetSystemRecordId(), int32_t(record.GetId()));
+    EXPECT_EQ(planner->GetLevel(), 6);
+    ids.push_back(id);
+  }
+  EXPECT_EQ(record.GetPlannersOfKind(AiSystemRecord::kReconPlanners), 3);
+  EXPECT_EQ(record.WantedPlannerType(), 0);
+  StepTo(record, 4);
+  record.Step(&done);
+  EXPECT_EQ(record.PlannerToRelease(), ids[0]);
+  EXPECT_EQ(record.WantedPlannerType(), 0x52);
+  EXPECT_NE(record.GetWants() & AiSystemRecord::kHasPlannersWant, 0u);
+
+  // The planner task carries the request out through the pool.
+  model_->Planners().ReleasePlanner(record.PlannerToRelease());
+  EXPECT_EQ(record.HasPlanner(ids[0]), 0);
+  EXPECT_EQ(record.PlannerToRelease(), 0);
+  EXPECT_EQ(record.GetPlannersOfKind(AiSystemRecord::kReconPlanners), 2);
+  record.ClearPlannerWish();
+  EXPECT_EQ(record.WantsPlanners(), 0);
+}
+
+TEST_F(AiSystemRecordTest, AGroupWithAgentsKeepsALeadShipAndLosesItWithoutThem) {
+  AiSystemRecord& record = ClaimedRecord(3);
+  ASSERT_EQ(record.AddFleet(fleet_->GetKey()), 1);
+  for (ObjectKey ship : Ships()) ASSERT_EQ(record.AddShip(ship), 1);
+  const int32_t agent = model_->Agents().CreateAgent(3);
+  record.AddAgent(model_->Agents().FindAgent(agent));
+  const auto cycle = [&] {
+    int32_t done = 0;
+    for (int32_t call = 0; call < 100 && done == 0; ++call) record.Step(&done);
+    ASSERT_EQ(done, 1);
+  };
+  cycle();
+  EXPECT_NE(record.GetStatus() & AiSystemRecord::kHasAgents, 0u);
+  const ObjectKey lead = record.GetShipKey();
+  ASSERT_TRUE(fleet_eval_->HasShip(lead));
+  AiShipRecord* lead_record = model_->FindShipRecord(lead);
+  EXPECT_NE(lead_record->GetFlags() & (1u << 24), 0u);
+
+  model_->Agents().ReleaseAgent(agent);
+  cycle();
+  EXPECT_EQ(record.GetStatus() & AiSystemRecord::kHasAgents, 0u);
+  EXPECT_FALSE(record.GetShipKey().IsValid());
+  EXPECT_FALSE(record.GetRally().IsValid());
+  EXPECT_EQ(lead_record->GetFlags() & (1u << 24), 0u);
+}
+
+TEST_F(AiSystemRecordTest, TheBattleTaskStepsTheRecordsOwnMachine) {
+  AiSystemRecord& record = ClaimedRecord(3);
+  AiTask13 task;
+  task.Attach(model_.get());
+  for (int32_t call = 0; call < 100 && record.GetStatus() == 0; ++call) task.NextOrder();
+  // Only the record's cycle summary and report reach its status word; the posture alone writes none.
+  EXPECT_NE(record.GetStatus() & AiSystemRecord::kSectorReported, 0u);
+  EXPECT_EQ(record.GetStep(), 0);
+  EXPECT_EQ(task.IsDone(), 1);
 }
 
 // The saved form written field by field, with the two member id sets given.
