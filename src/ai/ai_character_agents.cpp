@@ -172,7 +172,7 @@ void AiAgentTargeted::TargetStep() {
   SetFlag(kTargetValid, false);
   const AiSystemRecord* record = model_ != nullptr ? model_->FindSystemRecord(system_record_id_) : nullptr;
   if (record == nullptr) return;
-  waypoint_ = record->GetSystemKey();
+  waypoint_ = record->GetRally();
   target_key_ = record->GetShipKey();
   if (kShips.Contains(target_key_) && type_range::kSystems.Contains(waypoint_)) SetFlag(kTargetValid, true);
 }

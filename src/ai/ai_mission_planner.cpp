@@ -581,7 +581,7 @@ std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
       ObjectKey system;
       ObjectKey target;
       if (AiSystemRecord* record = Model() != nullptr ? Model()->FindSystemRecord(system_record_id_) : nullptr) {
-        record->ChooseTarget(int32_t(GetMissionType().GetRecordId()), &system, &target);
+        record->PostureQuery(int32_t(GetMissionType().GetRecordId()), &system, &target);
       }
       SetTargetSystem(system);
       SetTarget(target);

@@ -131,7 +131,7 @@ class AiCharacterAgentsTest : public test::AiModelGame {
     record.SetKey(system != nullptr && system->GetSector() != nullptr ? system->GetSector()->GetKey()
                                                                        : ObjectKey::Null());
     record.SetShipKey(*ship);
-    record.SetSystemKey(*fleet_location);
+    record.SetRally(*fleet_location);
     return record;
   }
 

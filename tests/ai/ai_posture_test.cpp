@@ -422,7 +422,7 @@ TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) 
   for (const Case &c : cases) {
     ObjectKey system = ObjectKey::Make(0x90, 1);
     ObjectKey target = ObjectKey::Make(0x90, 1);
-    record.ChooseTarget(c.instance, &system, &target);
+    record.PostureQuery(c.instance, &system, &target);
     EXPECT_EQ(system, c.system) << c.instance;
     EXPECT_EQ(target, c.target) << c.instance;
   }
@@ -433,7 +433,7 @@ TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) 
   AiSystemRecord &lost = Record(2, ObjectKey::Null());
   ObjectKey system = ObjectKey::Make(0x90, 1);
   ObjectKey target = ObjectKey::Make(0x90, 1);
-  lost.ChooseTarget(0x13, &system, &target);
+  lost.PostureQuery(0x13, &system, &target);
   EXPECT_FALSE(system.IsValid());
   EXPECT_FALSE(target.IsValid());
 }
