@@ -251,9 +251,6 @@ class AiWorldModel {
   // One refresh step per call (characters, fleets, sectors, summary), each recomputing only changed
   // records and stopping after the first that did work; 1 at the end of each cycle, after the summary.
   int32_t Refresh();
-  // The names the player's scheduler knew them by.
-  int32_t BuildStep() { return Build(); }
-  int32_t RefreshStep() { return Refresh(); }
   int32_t GetBuildStep() const { return build_step_; }
   int32_t GetRefreshStep() const { return refresh_step_; }
 
