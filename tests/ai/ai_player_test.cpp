@@ -431,19 +431,19 @@ TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   io::MemoryReader side_reader(other_side);
   EXPECT_EQ(side_copy.Load(side_reader), 0);
 
-  // The task table: a repeated kind. Its first task's kind follows the id counter and the count; kind 5
+  // The task table: a repeated kind. Its first task's kind follows the id counter and the count; kind 8
   // keeps the base form alone.
   AiTaskSet tasks;
   AiWorldModel model;
-  ASSERT_EQ(tasks.CreateTask(5, &model), 1);
-  ASSERT_EQ(tasks.CreateTask(6, &model), 1);
+  ASSERT_EQ(tasks.CreateTask(8, &model), 1);
+  ASSERT_EQ(tasks.CreateTask(9, &model), 1);
   io::MemoryWriter writer(1 << 12);
   ASSERT_EQ(tasks.Save(writer), 1);
   const auto span = writer.GetBytes();
   std::vector<uint8_t> table(span.begin(), span.end());
   const std::size_t second_kind = 4 + 2 + 4 + 20;
-  ASSERT_EQ(table[second_kind], 6);
-  table[second_kind] = 5;
+  ASSERT_EQ(table[second_kind], 9);
+  table[second_kind] = 8;
   AiTaskSet loaded;
   io::MemoryReader table_reader(table);
   EXPECT_EQ(loaded.Load(table_reader, &model), 0);
