@@ -13,7 +13,9 @@
 
 namespace qor {
 
+class AiRankedList;
 class AiRankedSelector;
+class AiSystemEval;
 class AiWorldModel;
 class ChildIterator;
 class GameObj;
@@ -72,6 +74,59 @@ uint32_t FamilyTypeCode(int32_t family);
 // null); null when the type makes no order.
 std::unique_ptr<OrderBase> MakeAiOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
                                        ObjectKey target = ObjectKey());
+
+// A filter of the sector and system queries: every required bit and none of the excluded ones, in the
+// 64-bit flag word and in the 32-bit role word.
+struct AiBuildFilter {
+  uint64_t required_flags = 0;
+  uint32_t required_role = 0;
+  uint64_t excluded_flags = 0;
+  uint32_t excluded_role = 0;
+};
+
+// The world model's reads and writes the building tasks share, in one place.
+namespace ai_build {
+bool IsSystemKey(ObjectKey key);
+bool IsSectorKey(ObjectKey key);
+// A system evaluation's flag word A (bits 0-31), flag word B (bits 32-63) and role word.
+uint32_t FlagsA(const AiSystemEval& system);
+uint32_t FlagsB(const AiSystemEval& system);
+void SetFlagsA(AiSystemEval& system, uint32_t word);
+uint32_t RoleWord(const AiSystemEval& system);
+void SetRoleWord(AiSystemEval& system, uint32_t word);
+int32_t Summary(const AiWorldModel& model, int32_t index);
+void SetSummary(AiWorldModel& model, int32_t index, int32_t value);
+int32_t PendingFocus(const AiWorldModel& model);
+void SetPendingFocus(AiWorldModel& model, int32_t bits);
+int32_t CurrentFocus(const AiWorldModel& model);
+void RotateFocus(AiWorldModel& model);
+ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
+void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
+void RaiseQuota(AiWorldModel& model, int32_t index);
+void LowerQuota(AiWorldModel& model, int32_t index);
+// The class to build of the facility kind (writes its type key) and its cost; 0 when none.
+int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
+                           uint32_t value_selector, int32_t order);
+std::unique_ptr<AiRankedList> RankBuildableClasses(AiWorldModel& model, int32_t kind, uint32_t class_filter,
+                                                   uint32_t value_selector, int32_t order);
+// The catalogue cost of a class; 0 for an unknown type key.
+int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
+std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
+                                          int32_t order);
+std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, ObjectKey from,
+                                                    const AiBuildFilter& filter, int32_t order);
+std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
+                                                      int32_t order);
+std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
+                                                const AiBuildFilter& filter, int32_t column, int32_t order);
+std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,
+                                                          ObjectKey from, const AiBuildFilter& filter,
+                                                          int32_t order);
+ObjectKey PickNearestSectorSystem(const AiWorldModel& model, ObjectKey sector, const AiBuildFilter& filter);
+// Adds the lists to the selector, takes its best key and clears it.
+ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
+                 std::unique_ptr<AiRankedList> second = nullptr, std::unique_ptr<AiRankedList> third = nullptr);
+}  // namespace ai_build
 
 // What a building task hands the routines on each call: the model, its side and share, and pointers into
 // its own fields, which the routines read and write.
