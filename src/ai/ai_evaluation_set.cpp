@@ -383,12 +383,14 @@ int32_t AiSystemEvalSet::Load(io::istream& in) {
   return LoadSet<AiSystemEval>(in, kMaxRecords, [this](AiSystemEval& record) { record.SetCatalogue(catalogue_); });
 }
 
-int32_t AiSectorEvalSet::BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model) {
+int32_t AiSectorEvalSet::SetupStep(const AiSystemEvalSet& systems, AiWorldModel* model) {
   return Step([&](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
     auto record = std::make_unique<AiSectorEval>(GetSide(), at.GetKey());
-    record->SetModel(model);
-    if (Insert(record.get()) != 0) record.release()->Fill(systems);
+    if (Insert(record.get()) == 0) return;
+    AiSectorEval& filed = *record.release();
+    filed.LinkSystems(at, systems);
+    filed.SetModel(model);
   });
 }
 
@@ -403,10 +405,10 @@ void AiSectorEvalSet::MarkSector(ObjectKey sector) {
   if (AiSectorEval* record = FindEval(sector); record != nullptr) record->MarkChanged();
 }
 
-int32_t AiSectorEvalSet::Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model) {
+int32_t AiSectorEvalSet::Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model) {
   return LoadSet<AiSectorEval>(in, kMaxRecords, [&](AiSectorEval& record) {
     record.SetModel(model);
-    record.ResolveSystems(systems);
+    record.LinkReadSystems(systems);
   });
 }
 

@@ -206,9 +206,10 @@ class AiSystemEvalSet : public AiWalkedSet {
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
-// The sector records of a side.
+// The sector evaluations of a side.
 class AiSectorEvalSet : public AiWalkedSet {
  public:
+  // Far beyond the sectors of the largest galaxy; a saved count above it is damage.
   static constexpr uint32_t kMaxRecords = 256;
 
   AiSectorEvalSet() : AiWalkedSet(type_range::kSectors) {}
@@ -221,10 +222,15 @@ class AiSectorEvalSet : public AiWalkedSet {
   // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
   AiSectorEval* AddEval(ObjectKey sector);
 
-  int32_t BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model);
+  // One sector per call, in key order through the side's views: its evaluation linked to its systems'
+  // and to the model. 1 when the last was done.
+  int32_t SetupStep(const AiSystemEvalSet& systems, AiWorldModel* model);
   void MarkSector(ObjectKey sector);
 
-  int32_t Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
+  // side; count; each evaluation; the set-up cursors. Reading links each evaluation to the systems' and
+  // the model and stops at the first failure; 1 when all was read.
+  int32_t Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
+  int32_t Write(io::ostream& out) const { return Save(out); }
 };
 
 }  // namespace qor

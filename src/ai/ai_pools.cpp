@@ -261,7 +261,7 @@ int32_t AiSystemRecordPool::DropOne() {
     bool drop = !type_range::kSectors.Contains(key);
     if (!drop && Model() != nullptr) {
       const AiSectorEval* sector = Model()->FindSectorEval(key);
-      drop = sector != nullptr && sector->GetControlMark() > 0;
+      drop = sector != nullptr && sector->GetClaimBalance() > 0;
     }
     if (!drop) continue;
     const uint32_t dropped = id;

@@ -165,7 +165,8 @@ class AiSystemRecordPool : public AiRecordPool<AiSystemRecord> {
   // The first record (in id order) working on the key; null when none.
   AiSystemRecord* FindByKey(ObjectKey key) const;
   // Releases, removes and deletes the first record (in id order) that is not on a sector, or is on a
-  // sector whose evaluation carries a positive control mark; answers its id, 0 when none qualifies.
+  // sector whose evaluation has a positive claim balance (claimed without a posture); answers its id, 0
+  // when none qualifies.
   int32_t DropOne();
 };
 

@@ -338,7 +338,7 @@ std::unique_ptr<OrderBase> AiPosture::EmbarkTroops(const AiSectorEval* sector) {
   if (carrier == nullptr || carrier->GetCounter(22) <= 0) return nullptr;
   const GameObj* view = FindSystemView<GameObj>(side_, base->GetKey());
   if (view == nullptr) return nullptr;
-  const bool defending = sector != nullptr && (sector->GetClassMask() & 0x8) == 0;
+  const bool defending = sector != nullptr && (sector->GetRole() & 0x8) == 0;
   ObjectKeyValueSet chosen;
   const int32_t picks = std::min(n, carrier->GetCounter(22));
   for (int32_t pick = 0; pick < picks; ++pick) {

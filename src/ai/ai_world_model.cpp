@@ -84,7 +84,7 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : sectors.GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (filter.Passes(sector.GetFlagWord(), sector.GetClassMask())) {
+    if (filter.Passes(sector.GetFlagWord(), sector.GetRole())) {
       list->Add(key, score(sector));
     }
   }

@@ -92,7 +92,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey obje
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetClassMask())) continue;
+    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetRole())) continue;
     list->Add(key, SquaredMapDistance(origin, *other.GetSystem(0)));
   }
   list->NumberPositions();

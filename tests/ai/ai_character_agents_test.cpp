@@ -74,7 +74,7 @@ class AiCharacterAgentsTest : public test::AiModelGame {
         system->SetClassMask(class_bits);
         system->SetColumn(33, 5);
         sector.SetFlagWord(sector_flag);
-        sector.SetClassMask(sector_class);
+        sector.SetRole(sector_class);
         return system;
       }
     }

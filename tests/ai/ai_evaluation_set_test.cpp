@@ -34,7 +34,7 @@ class AiEvaluationSetTest : public test::AiModelGame {
 
 TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkTheirSectors) {
   RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-  RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+  RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
   ASSERT_GT(model_->SystemEvals().Size(), 0u);
   ASSERT_GT(model_->SectorEvals().Size(), 0u);
   size_t held = 0;
@@ -56,12 +56,12 @@ TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkThei
 
   io::MemoryWriter writer(1 << 20);
   ASSERT_EQ(model_->SystemEvals().Save(writer), 1);
-  ASSERT_EQ(model_->SectorEvals().Save(writer), 1);
+  ASSERT_EQ(model_->SectorEvals().Write(writer), 1);
   const std::vector<uint8_t> bytes = writer.TakeBytes();
   AiWorldModel loaded;
   io::MemoryReader reader(bytes);
   ASSERT_EQ(loaded.SystemEvals().Load(reader), 1);
-  ASSERT_EQ(loaded.SectorEvals().Load(reader, loaded.SystemEvals(), &loaded), 1);
+  ASSERT_EQ(loaded.SectorEvals().Read(reader, loaded.SystemEvals(), &loaded), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(loaded.SystemEvals().Size(), model_->SystemEvals().Size());
   EXPECT_NE(loaded.FindSystemEval(system)->GetSector(), nullptr);

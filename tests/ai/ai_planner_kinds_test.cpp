@@ -54,7 +54,7 @@ class AiPlannerKindsTest : public test::AiModelGame {
       AiSectorEval* sector = model_->SectorEvals().AddEval(SectorKey(spec.n));
       ASSERT_NE(sector, nullptr);
       sector->SetFlagWord(spec.flags);
-      sector->SetClassMask(spec.class_mask);
+      sector->SetRole(spec.class_mask);
       sector->SetColumn(spec.column, spec.value);
     }
     for (const SystemSpec& spec : systems) {

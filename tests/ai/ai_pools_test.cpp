@@ -244,12 +244,12 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
 TEST(AiPoolsTest, DroppingTakesTheFirstRecordThatQualifies) {
   AiWorldModel model;
   model.SetSide(1);
-  // 1: a sector without a positive control mark; 2: a sector with one; 3: not a sector.
+  // 1: a sector without a positive claim balance; 2: a sector with one; 3: not a sector.
   for (int i = 0; i < 3; ++i) model.SystemRecords().CreateRecord();
   model.SystemRecords().Find(1)->SetKey(ObjectKey::Make(0x80, 1));
   model.SystemRecords().Find(2)->SetKey(ObjectKey::Make(0x81, 2));
-  model.SectorEvals().AddEval(ObjectKey::Make(0x80, 1))->SetControlMark(0);
-  model.SectorEvals().AddEval(ObjectKey::Make(0x81, 2))->SetControlMark(1);
+  model.SectorEvals().AddEval(ObjectKey::Make(0x80, 1))->SetColumn(AiSectorEval::kClaimBalanceColumn, 0);
+  model.SectorEvals().AddEval(ObjectKey::Make(0x81, 2))->SetColumn(AiSectorEval::kClaimBalanceColumn, 1);
   EXPECT_EQ(model.SystemRecords().DropOne(), 2);
   EXPECT_EQ(model.SystemRecords().DropOne(), 3);
   EXPECT_EQ(model.SystemRecords().DropOne(), 0);

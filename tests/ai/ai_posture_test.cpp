@@ -38,7 +38,7 @@ class AiPostureTest : public test::AiModelGame {
   void SetUp() override {
     AiModelGame::SetUp();
     RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
     RunBuild([&] { return model_->ShipRecords().BuildStep(); });
     for (const auto &[key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval &>(*node).Refresh();
   }
@@ -265,7 +265,7 @@ TEST_F(AiPostureTest, WantedMissionsAddsAndDropsOnePlannerByTheClassMaskAndTheCo
   AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
   for (const Case &c : cases) {
     model_->SetSide(c.side);
-    sector->SetClassMask(c.mask);
+    sector->SetRole(c.mask);
     AiSystemRecord &record = Record(1, sector->GetKey());
     record.SetSide(c.side);
     record.CreatePosture(1);
