@@ -195,9 +195,15 @@ class AiSystemEvalSet : public AiWalkedSet {
   // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
   AiSystemEval* AddEval(ObjectKey system);
 
+  // One system per call, in key order through the side's views: a new evaluation, changed, knowing the
+  // catalogue. 1 when the last was done.
   int32_t BuildStep();
+  // The system's evaluation (if any) and its sector marked changed.
   void MarkSystem(ObjectKey system);
-  void NoteSystemLost(ObjectKey system);
+  // A report on the system (its evaluation's report day becomes today) / the side saw it (its seen day).
+  void NoteSystemReport(ObjectKey system);
+  void NoteSystemSeen(ObjectKey system);
+  // Every evaluation and its sector marked changed, so that a new quota takes effect at the next pass.
   void MarkAll();
 
   int32_t Load(io::istream& in);

@@ -245,7 +245,7 @@ int32_t AiPostureKind4::ReinforcementNeed() {
 
 bool AiPostureKind4::MarksBit17(AiSectorEval&, uint64_t) {
   const AiSystemEval* target = TargetRecord();
-  return target != nullptr && (target->GetControl() & 0x1) == 0;
+  return target != nullptr && (target->GetRole() & 0x1) == 0;
 }
 
 void AiPostureKind4::ChooseAbductionTarget(ObjectKey* system, ObjectKey* character) {
@@ -265,7 +265,7 @@ int32_t AiPostureKind4::AssignDefence() {
   AiFleetEval* fleet = CurrentFleetRecord();
   if (fleet == nullptr || fleet->GetCounter(2) <= 0) return 0;
   const AiSystemEval* target = TargetRecord();
-  if (target != nullptr && (target->GetControl() & kHostileFleet) != 0 && CanDefend(*fleet, *target) == 1) {
+  if (target != nullptr && (target->GetRole() & kHostileFleet) != 0 && CanDefend(*fleet, *target) == 1) {
     Assign(*fleet, attack_target_, kDefence, kDefenceHeading);
     return 1;
   }

@@ -49,8 +49,8 @@ TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkThei
 
   const ObjectKey system = model_->SystemEvals().GetItems().begin()->first;
   AiSystemEval* record = model_->FindSystemEval(system);
-  record->Update();
-  model_->SystemEvals().NoteSystemLost(system);
+  record->Recompute();
+  model_->SystemEvals().NoteSystemReport(system);
   EXPECT_TRUE(record->IsChanged());
   EXPECT_TRUE(record->GetSector()->IsChanged());
 
@@ -107,7 +107,10 @@ TEST_F(AiEvaluationSetTest, AFleetRecordSumsItsShipsByTheirFlags) {
   const ObjectKey fleet_key = active.GetFleet();
   model_->FleetEvals().AddShip(fleet_key, reserve.GetKey());
   AiFleetEval& fleet = *model_->FindFleetEval(fleet_key);
-  for (int32_t i = 0; i < AiShipRecord::kCounterCount; ++i) {
+  // Recomputed once, so that the fleet's refresh keeps the values set below.
+  active.Refresh();
+  reserve.Refresh();
+  for (int32_t i = 0; i < AiShipRecord::kColumnCount; ++i) {
     active.SetCounter(i, i + 1);
     reserve.SetCounter(i, 100 * (i + 1));
   }
@@ -158,7 +161,7 @@ TEST_F(AiEvaluationSetTest, AFleetRecordSumsItsShipsByTheirFlags) {
   std::unique_ptr<AiRankedList> active_only = fleet.RankShips(0, 0x2000, 3, 1);
   ASSERT_EQ(active_only->Size(), 1u);
   EXPECT_EQ(active_only->GetItems().front()->GetKey(), active.GetKey());
-  EXPECT_EQ(fleet.RankShips(0, 0, AiShipRecord::kCounterCount, 1), nullptr);
+  EXPECT_EQ(fleet.RankShips(0, 0, AiShipRecord::kColumnCount, 1), nullptr);
 }
 
 TEST_F(AiEvaluationSetTest, TheLastShipLeavingErasesTheFleetRecord) {

@@ -134,7 +134,7 @@ void FillModel(AiWorldModel& model) {
       // Jobs only where the side's own persons stand.
       if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
-      system->SetClassMask(1u << 28);
+      system->SetRole(1u << 28);
       system->SetColumn(33, 5 + i);
     }
   }

@@ -61,7 +61,7 @@ class AiPlannerKindsTest : public test::AiModelGame {
       AiSystemEval* system = model_->SystemEvals().AddEval(SystemKey(spec.n));
       ASSERT_NE(system, nullptr);
       system->SetOpportunity(spec.opportunity);
-      system->SetControl(spec.control);
+      system->SetRole(spec.control);
       system->SetColumn(spec.column, spec.value);
       system->SetColumn(29, spec.decoy_column);
       ASSERT_EQ(model_->FindSectorEval(SectorKey(spec.sector))->AddSystem(system), 1);
