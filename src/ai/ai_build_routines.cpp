@@ -92,8 +92,8 @@ bool IsSectorKey(ObjectKey key) { return type_range::kSectors.Contains(key); }
 uint32_t FlagsA(const AiSystemEval& system) { return system.GetCondition(); }
 uint32_t FlagsB(const AiSystemEval& system) { return system.GetOpportunity(); }
 void SetFlagsA(AiSystemEval& system, uint32_t word) { system.SetCondition(word); }
-uint32_t RoleWord(const AiSystemEval& system) { return system.GetControl(); }
-void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetControl(word); }
+uint32_t RoleWord(const AiSystemEval& system) { return system.GetRole(); }
+void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetRole(word); }
 
 int32_t Summary(const AiWorldModel&, int32_t) { return 0; }
 void SetSummary(AiWorldModel&, int32_t, int32_t) {}
@@ -157,7 +157,7 @@ std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model,
   const AiEvalFilter sectors = SectorFilter(filter);
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (!sectors.Passes(sector.GetFlagWord(), sector.GetClassMask())) continue;
+    if (!sectors.Passes(sector.GetFlagWord(), sector.GetRole())) continue;
     list->Add(key, sector.GetPostureKind() == 0 ? 100 : sector.GetPostureKind());
   }
   list->NumberPositions();

@@ -361,7 +361,7 @@ void AiSystemRecord::Dissolve() {
   posture_target_ = ObjectKey::Null();
   if (model_ != nullptr && type_range::kSystems.Contains(base_)) {
     if (AiSystemEval* base = model_->FindSystemEval(base_)) {
-      base->SetControl(base->GetControl() & ~kBaseMarks);
+      base->SetRole(base->GetRole() & ~kBaseMarks);
       base->MarkChanged();
       base_ = ObjectKey::Null();
     }
