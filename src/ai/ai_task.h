@@ -96,15 +96,12 @@ class AiTaskOfKind : public AiTaskBase {
 };
 
 using AiTask1 = AiTaskOfKind<1>;
-using AiTask2 = AiTaskOfKind<2>;
 using AiTask3 = AiTaskOfKind<3>;
 using AiTask5 = AiTaskOfKind<5>;
-using AiTask6 = AiTaskOfKind<6>;
 using AiTask7 = AiTaskOfKind<7>;
 using AiTask8 = AiTaskOfKind<8>;
 using AiTask9 = AiTaskOfKind<9>;
 using AiTask10 = AiTaskOfKind<10>;
-using AiTask11 = AiTaskOfKind<11>;
 
 // A task that takes the orders of the model's members of one kind (planners, agents, the postures of the
 // system records): it walks them in id order, one member per activation, from where the last walk stopped,
