@@ -168,8 +168,8 @@ class AiTask12 : public AiMemberRunnerOfKind<12> {
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
-// The battle task: it weighs the AI's answer to a battle, and steps the postures of the model's system
-// records.
+// The battle task: it weighs the AI's answer to a battle, and steps the model's system records (each
+// record's own machine, which steps its posture in turn).
 class AiTask13 : public AiMemberRunnerOfKind<13> {
  public:
   // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has

@@ -67,6 +67,11 @@ void AiWorldModel::AddToPlannerCounter(int32_t index, int32_t delta) {
   if (index >= 0 && index < kPlannerKindCount) planner_counters_[size_t(index)] += delta;
 }
 
+int32_t AiWorldModel::GetQuota(int32_t index) const {
+  static constexpr int32_t kQuotas[] = {3, 3, 2, 1, 1, 0, 0, 3, 9, 0, 6, 12};
+  return index >= 0 && index < 12 ? kQuotas[index] : 0;
+}
+
 AiSystemRecord* AiWorldModel::FindSystemRecord(int32_t id) const { return system_records_.Find(id); }
 
 void AiWorldModel::NoteFleetEmptied(ObjectKey fleet) {
@@ -84,7 +89,7 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : sectors.GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (filter.Passes(sector.GetFlagWord(), sector.GetClassMask())) {
+    if (filter.Passes(sector.GetFlagWord(), sector.GetRole())) {
       list->Add(key, score(sector));
     }
   }
@@ -100,7 +105,7 @@ std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const 
   auto list = std::make_unique<AiRankedList>(order);
   for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
     const AiSystemEval& system = *sector->GetSystem(i);
-    if (filter.Passes(system.GetFlagWord(), system.GetClassMask())) {
+    if (filter.Passes(system.GetFlagWord(), system.GetRole())) {
       list->Add(system.GetKey(), score(system));
     }
   }

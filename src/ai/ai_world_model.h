@@ -93,6 +93,9 @@ class AiWorldModel {
   void SetFlagBits(uint32_t bits) { flags_ |= bits; }
   void ClearFlagBits(uint32_t bits) { flags_ &= ~bits; }
   bool IsChanged() const { return (flags_ & kChangedMark) != 0; }
+  // Quota Qi (0-11) that the system evaluations read: defence targets, minimum garrisons, fighter reserves;
+  // 0 outside them.
+  int32_t GetQuota(int32_t index) const;
   void MarkChanged() { flags_ |= kChangedMark; }
 
   // The record sets, pools and catalogue.

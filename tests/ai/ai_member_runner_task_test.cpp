@@ -105,7 +105,7 @@ void FillModel(AiWorldModel& model) {
     }
   };
   run_build([&] { return model.SystemEvals().BuildStep(); });
-  run_build([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
+  run_build([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
   run_build([&] { return model.ShipRecords().BuildStep(); });
   run_build([&] { return model.CharacterRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
@@ -128,13 +128,13 @@ void FillModel(AiWorldModel& model) {
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     auto& sector = static_cast<AiSectorEval&>(*node);
     sector.SetFlagWord(1u << 30);
-    sector.SetClassMask(1u << 28);
+    sector.SetRole(1u << 28);
     for (int32_t i = 0; i < sector.GetSystemCount(); ++i) {
       AiSystemEval* system = sector.GetSystem(i);
       // Jobs only where the side's own persons stand.
       if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
-      system->SetClassMask(1u << 28);
+      system->SetRole(1u << 28);
       system->SetColumn(33, 5 + i);
     }
   }
