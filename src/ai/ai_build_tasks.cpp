@@ -70,126 +70,44 @@ int32_t EscortClassCount(AiWorldModel& model) {
 
 }  // namespace
 
-// ---- the shared base and the build activity ----
+// ---- the shared base ----
 
-AiBuildTaskBase::AiBuildTaskBase(int32_t kind, int32_t budget_share, const AiBuildProfile& profile,
+AiBuildTaskBase::AiBuildTaskBase(int32_t kind, int32_t side, int32_t budget_share, const AiBuildProfile& profile,
                                  const AiBuildStages& stages)
-    : AiTaskBase(kind), budget_share_(budget_share), profile_(&profile), stages_(stages) {}
-
-int32_t AiBuildTaskBase::GetSide() const { return Model() != nullptr ? Model()->GetSide() : 0; }
+    : AiStagedTask(kind, side, budget_share), profile_(&profile), stages_(&stages) {}
 
 AiBuildContext AiBuildTaskBase::Context() {
-  return AiBuildContext{Model(),    GetSide(),     budget_share_, &selector_, &site_set_, &current_site_set_,
-                        &site_key_, &builder_key_, &product_key_, &count_,    &limit_,    &cap_};
+  return AiBuildContext{Model(),    GetSide(),     GetBudgetShare(), &selector_, &site_set_, &current_site_set_,
+                        &site_key_, &builder_key_, &product_key_,    &count_,    &limit_,    &cap_};
 }
 
-void AiBuildTaskBase::OrderRefused(int32_t* value, std::unique_ptr<OrderBase> order) {
-  AiTaskBase::OrderRefused(value, std::move(order));
-  SetDone(1);
-  activity_ = 0;
-  stage_ = 0;
+std::unique_ptr<OrderBase> AiBuildTaskBase::BuildStep() { return AiBuildActivity::Step(*stages_, *this, *this); }
+
+int32_t AiBuildTaskBase::ChooseSite() { return Context().ChooseSite(*profile_); }
+int32_t AiBuildTaskBase::ChooseBuilder() { return Context().ChooseBuilder(*profile_); }
+std::unique_ptr<OrderBase> AiBuildTaskBase::MakeRoomAtSite() { return Context().MakeRoomAtSite(*profile_); }
+int32_t AiBuildTaskBase::CheckQuota() { return Context().CheckQuota(*profile_); }
+std::unique_ptr<OrderBase> AiBuildTaskBase::ScrapAtPlannedSite(int32_t family) {
+  return Context().ScrapAtPlannedSite(*profile_, family);
 }
-
-std::unique_ptr<OrderBase> AiBuildTaskBase::Leave(int32_t activity, std::unique_ptr<OrderBase> order) {
-  activity_ = activity;
-  stage_ = 0;
-  SetDone(1);
-  if (order != nullptr) SetUrgency(GetUrgency() + 1);
-  return order;
+std::unique_ptr<OrderBase> AiBuildTaskBase::MakeDestinationOrder(int32_t builder_type_low, int32_t type_low,
+                                                                 int32_t type_end) {
+  return Context().MakeDestinationOrder(site_key_, uint32_t(builder_type_low), uint32_t(type_low),
+                                        uint32_t(type_end));
 }
-
-std::unique_ptr<OrderBase> AiBuildTaskBase::Counted(std::unique_ptr<OrderBase> order) {
-  if (order != nullptr) {
-    SetDone(1);
-    SetUrgency(GetUrgency() + 1);
-  }
-  return order;
+std::unique_ptr<OrderBase> AiBuildTaskBase::MakeManufactureOrder(int32_t order_type, int32_t builder_type_low) {
+  return Context().MakeManufactureOrder(order_type, uint32_t(builder_type_low));
 }
+void AiBuildTaskBase::PlanNextSite() { Context().PlanNextSite(*profile_); }
+void AiBuildTaskBase::MarkCurrentSite() { Context().MarkCurrentSite(*profile_); }
 
-bool AiBuildTaskBase::DropWhenNotReady() {
-  if (GetState() == kReady) return false;
-  activity_ = 0;
-  stage_ = 0;
-  SetDone(1);
-  return true;
-}
-
-int32_t AiBuildTaskBase::ChooseBuildSite() { return Context().ChooseSite(*profile_); }
-
-int32_t AiBuildTaskBase::ChooseBuildBuilder() { return Context().ChooseBuilder(*profile_); }
-
-std::unique_ptr<OrderBase> AiBuildTaskBase::BuildStep() {
-  std::unique_ptr<OrderBase> own;
-  if (OwnBuildStep(&own)) return own;
-  AiBuildContext context = Context();
-  const AiBuildStages& s = stages_;
+ObjectKey AiBuildTaskBase::FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t column, int32_t found_target,
+                                              std::initializer_list<int32_t> fallbacks) {
   AiWorldModel& model = *Model();
-  const int32_t stage = stage_;
-  if (stage == s.choose_site) {
-    if (ChooseBuildSite() == 0) return Leave(s.exit_activity, nullptr);
-    stage_ = s.build_turn;
-  } else if (stage == s.build_turn) {
-    const int32_t bit = profile_->BuildTurnBit();
-    SetPendingFocus(model, PendingFocus(model) & ~bit);
-    // The first task to take the turn rotates it on, so no two build in one turn.
-    if (CurrentFocus(model) == bit && ChooseBuildBuilder() != 0) {
-      RotateFocus(model);
-      stage_ = s.make_room;
-    } else {
-      stage_ = s.planning;
-    }
-  } else if (stage == s.make_room) {
-    stage_ = s.quota;
-    return Counted(context.MakeRoomAtSite(*profile_));
-  } else if (stage == s.quota) {
-    stage_ = context.CheckQuota(*profile_);
-    if (stage_ == 0) return Leave(s.exit_activity, nullptr);
-  } else if (stage == s.scrap) {
-    return Leave(s.exit_activity, context.ScrapAtPlannedSite(*profile_, s.scrap_family));
-  } else if (stage == s.destination) {
-    std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(site_key_, 0xa0, 0x90, 0x98);
-    if (order == nullptr) return Leave(s.exit_activity, nullptr);
-    stage_ = s.manufacture;
-    return Counted(std::move(order));
-  } else if (stage == s.manufacture) {
-    return Leave(s.exit_activity, context.MakeManufactureOrder(ManufactureOrder210::kTypeId, 0xa0));
-  } else if (stage == s.planning) {
-    context.PlanNextSite(*profile_);
-    context.MarkCurrentSite(*profile_);
-    return Leave(s.exit_activity, nullptr);
-  } else {
-    stage_ = s.entry;
-  }
-  return nullptr;
-}
-
-// ---- kind 2: production facilities ----
-
-AiTask2::AiTask2()
-    : AiBuildTaskBase(kKindNumber, kBudgetShare, kAiTask2Profile,
-                      AiBuildStages{1, 3, 7, 4, 5, 6, 2, 8, 9, 10, 0}) {}
-
-std::unique_ptr<OrderBase> AiTask2::NextOrder() {
-  if (ScriptedOrders() > 0) return AiTaskBase::NextOrder();
-  if (DropWhenNotReady()) return nullptr;
-  switch (activity_) {
-    case 0:
-      if (CheckPlannedSites() != 0) {
-        activity_ = Summary(*Model(), 19) >= Summary(*Model(), 20) ? kBuildRefinery : kBuildMine;
-      } else {
-        activity_ = kBuildActivity;
-      }
-      return nullptr;
-    case kBuildMine:
-    case kBuildRefinery: return FacilityBuild();
-    case kBuildActivity: return BuildStep();
-    default: activity_ = 0; return nullptr;
-  }
-}
-
-int32_t AiTask2::CheckPlannedSites() {
-  AiWorldModel& model = *Model();
-  const uint32_t mark = Profile().SiteMark();
+  const uint32_t mark = profile_->SiteMark();
+  auto passes = [&](const AiSystemEval& system) {
+    return (FlagsA(system) & mask) == value && system.GetColumn(column) > 0;
+  };
   ObjectKey found;
   const auto& items = site_set_.GetItems();
   for (auto it = items.begin(); it != items.end() && !found.IsValid();) {
@@ -199,28 +117,66 @@ int32_t AiTask2::CheckPlannedSites() {
     if (system == nullptr) {
       site_set_.Erase(key);
     } else if ((FlagsB(*system) & 0x1) == 0 || (FlagsA(*system) & mark) == 0) {
+      // The site lost its plan: its mark goes and it leaves the set.
       SetFlagsA(*system, FlagsA(*system) & ~mark);
       system->MarkChanged();
       site_set_.Erase(key);
-    } else if (system->GetColumn(5) > 0 && (FlagsA(*system) & 0x803) == 0x800) {
+    } else if (passes(*system)) {
       found = key;
     }
   }
-  builder_key_ = found;
-  if (!found.IsValid()) return 0;
-  const System* view = FindSystemView(GetSide(), found);
-  const ManuMgr* manager = view != nullptr ? view->FindManuMgr(1) : nullptr;
-  if (manager == nullptr) return 0;
-  builder_key_ = manager->GetKey();
-  return 1;
+  for (int32_t target : fallbacks) {
+    if (found.IsValid()) break;
+    const ObjectKey key = TargetKey(model, target);
+    const AiSystemEval* system = IsSystemKey(key) ? model.FindSystemEval(key) : nullptr;
+    if (system != nullptr && passes(*system)) found = key;
+  }
+  if (found.IsValid() && found_target >= 0) SetTargetKey(model, found_target, found);
+  return found;
+}
+
+ObjectKey AiBuildTaskBase::ManagerAt(ObjectKey system, int32_t kind) const {
+  const System* view = IsSystemKey(system) ? FindSystemView(GetSide(), system) : nullptr;
+  const ManuMgr* manager = view != nullptr ? view->FindManuMgr(kind) : nullptr;
+  return manager != nullptr ? manager->GetKey() : ObjectKey();
+}
+
+// ---- kind 2: production facilities ----
+
+AiTask2::AiTask2(int32_t side)
+    : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask2Profile, AiBuildActivity::kTask2) {}
+
+std::unique_ptr<OrderBase> AiTask2::NextOrder() {
+  if (StopUnlessReady()) return nullptr;
+  switch (GetActivity()) {
+    case 0:
+      if (CheckPlannedSites() != 0) {
+        SetActivity(Summary(*Model(), 19) >= Summary(*Model(), 20) ? kBuildRefinery : kBuildMine);
+      } else {
+        SetActivity(AiBuildActivity::kCode);
+      }
+      return nullptr;
+    case kBuildMine:
+    case kBuildRefinery: return FacilityBuild();
+    case AiBuildActivity::kCode: return BuildStep();
+    default: SetActivity(0); return nullptr;
+  }
+}
+
+int32_t AiTask2::CheckPlannedSites() {
+  // A planned site whose construction yard has nothing left to build, and a free facility slot.
+  builder_key_ = FindPlannedBuilder(0x803, 0x800, 5, -1, {});
+  if (!builder_key_.IsValid()) return 0;
+  builder_key_ = ManagerAt(builder_key_, 1);
+  return builder_key_.IsValid() ? 1 : 0;
 }
 
 std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
-  switch (stage_) {
+  switch (GetStage()) {
     case 1: {
       const AiWorldModel& model = *Model();
       if (Summary(model, 0) >= Summary(model, 1)) {
-        stage_ = 3;
+        SetStage(3);
         return nullptr;
       }
       const AiBuildFilter sectors = Flags(0xe0);
@@ -230,26 +186,26 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
       site_key_ =
           PickOf(selector_, RankSectorSystems(model, site_key_, systems, 6, 1),
                  RankSectorSystems(model, site_key_, systems, 4, 1), RankSectorSystems(model, site_key_, systems, 5, 1));
-      stage_ = IsSystemKey(site_key_) ? 2 : 3;
+      SetStage(IsSystemKey(site_key_) ? 2 : 3);
       return nullptr;
     }
-    case 2: stage_ = 3; return Counted(ClearingScrap());
+    case 2: SetStage(3); return Counted(ClearingScrap());
     case 3:
       if (!ChooseWorkingSite()) return Leave(0, nullptr);
-      stage_ = 4;
+      SetStage(4);
       return nullptr;
-    case 4: stage_ = 8; return Counted(ClearWorkingSite());
+    case 4: SetStage(8); return Counted(ClearWorkingSite());
     case 8: {
       std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(WorkingSite(), 0xa0, 0x90, 0x98);
       if (order == nullptr) return Leave(0, nullptr);
-      stage_ = 9;
+      SetStage(9);
       return Counted(std::move(order));
     }
     case 9:
-      product_key_ = ObjectKey(activity_ == kBuildRefinery ? kRefineryType : kMineType);
+      product_key_ = ObjectKey(GetActivity() == kBuildRefinery ? kRefineryType : kMineType);
       count_ = 1;
       return Leave(0, Context().MakeManufactureOrder(ManufactureOrder210::kTypeId, 0xa0));
-    default: stage_ = 1; return nullptr;
+    default: SetStage(1); return nullptr;
   }
 }
 
@@ -265,7 +221,7 @@ std::unique_ptr<OrderBase> AiTask2::ClearingScrap() {
 
 bool AiTask2::ChooseWorkingSite() {
   const AiWorldModel& model = *Model();
-  const bool mine = activity_ == kBuildMine;
+  const bool mine = GetActivity() == kBuildMine;
   ObjectKey& site = WorkingSite();
   // A site keeps its choice while it still has a free slot of its kind.
   const uint32_t mask = mine ? 0x83 : 0x103;
@@ -294,21 +250,21 @@ std::unique_ptr<OrderBase> AiTask2::ClearWorkingSite() {
   return objects.Empty() ? nullptr : MakeAiOrder(ScrapOrder::kTypeId, GetSide(), objects);
 }
 
-bool AiTask2::OwnBuildStep(std::unique_ptr<OrderBase>* order) {
-  if (stage_ == 1) {
+bool AiTask2::RunOwnStage(AiStagedTask&, std::unique_ptr<OrderBase>* order) {
+  if (GetStage() == 1) {
     // The spare check and clearing pick of the facility build, then the site choice.
     FacilityBuild();
     return true;
   }
-  if (stage_ == 2) {
-    stage_ = 3;
+  if (GetStage() == 2) {
+    SetStage(3);
     *order = Counted(ClearingScrap());
     return true;
   }
   return false;
 }
 
-int32_t AiTask2::ChooseBuildSite() {
+int32_t AiTask2::ChooseSite() {
   const AiWorldModel& model = *Model();
   site_key_.SetNull();
   cap_ = 0;
@@ -337,7 +293,8 @@ int32_t AiTask2::ChooseBuildSite() {
 
 int32_t AiTask2::Save(io::ostream& out) const {
   if (AiTaskBase::Save(out) == 0) return 0;
-  for (int32_t word : {activity_, stage_, count_, limit_, cap_}) WriteInt32(out, word);
+  WriteActivity(out);
+  for (int32_t word : {count_, limit_, cap_}) WriteInt32(out, word);
   for (ObjectKey key : {mine_site_, refinery_site_, site_key_, builder_key_, product_key_}) key.Write(out);
   selector_.Save(out);
   site_set_.Write(out);
@@ -347,7 +304,8 @@ int32_t AiTask2::Save(io::ostream& out) const {
 
 int32_t AiTask2::Load(io::istream& in) {
   if (AiTaskBase::Load(in) == 0) return 0;
-  for (int32_t* word : {&activity_, &stage_, &count_, &limit_, &cap_}) ReadInt32(in, word);
+  if (ReadActivity(in) == 0) return 0;
+  for (int32_t* word : {&count_, &limit_, &cap_}) ReadInt32(in, word);
   for (ObjectKey* key : {&mine_site_, &refinery_site_, &site_key_, &builder_key_, &product_key_}) key->Read(in);
   selector_.Load(in);
   site_set_.Read(in);
@@ -364,27 +322,26 @@ const AiTask6::MoveQuery AiTask6::kMoveQueries[4] = {
     {0, 0, 0, 0, 0x40000, 0x2000, 0x1000, 0x8001, 1, 0x280000, 0x20010000, 0x2000},
 };
 
-AiTask6::AiTask6()
-    : AiBuildTaskBase(kKindNumber, kBudgetShare, kAiTask6Profile,
-                      AiBuildStages{6, 6, 5, 9, 7, 10, 1, 12, 13, 14, kMoveTroops}) {}
+AiTask6::AiTask6(int32_t side)
+    : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask6Profile, AiBuildActivity::kTask6) {}
 
 std::unique_ptr<OrderBase> AiTask6::NextOrder() {
-  if (ScriptedOrders() > 0) return AiTaskBase::NextOrder();
-  if (DropWhenNotReady()) return nullptr;
-  switch (activity_) {
+  if (StopUnlessReady()) return nullptr;
+  switch (GetActivity()) {
     case kMoveTroops: {
-      if (stage_ < 1 || stage_ > 4) {
-        stage_ = 1;
+      if (GetStage() < 1 || GetStage() > 4) {
+        SetStage(1);
         return nullptr;
       }
-      std::unique_ptr<OrderBase> order = RunMoveQuery(kMoveQueries[stage_ - 1]);
-      if (order != nullptr || stage_ == 4) return Leave(kTrainTroops, std::move(order));
-      ++stage_;
+      std::unique_ptr<OrderBase> order = RunMoveQuery(kMoveQueries[GetStage() - 1]);
+      if (order != nullptr || GetStage() == 4) return Leave(kTrainTroops, std::move(order));
+      SetStage(GetStage() + 1);
       return nullptr;
     }
     case kTrainTroops: return Train();
-    case kBuildActivity: return BuildStep();
-    default: SetActivity(kMoveTroops, 0); return nullptr;
+    case AiBuildActivity::kCode: return BuildStep();
+    default: SetActivity(kMoveTroops);
+        SetStage(0); return nullptr;
   }
 }
 
@@ -481,18 +438,18 @@ int32_t AiTask6::RunFinder(int32_t finder) {
   switch (finder) {
     case 1:
       by_distance(0x800000, 0x2000, 0x4000003);
-      if (system == nullptr) flag_word_ |= 0x1;
+      if (system == nullptr) SetFlagWord(GetFlagWord() | 0x1);
       else take(system->GetColumn(20), 0x2000, 0x2000, 1);
       break;
     case 2:
       by_distance(0x400000, 0x20000, 0x3);
-      if (system == nullptr) flag_word_ |= 0x8;
+      if (system == nullptr) SetFlagWord(GetFlagWord() | 0x8);
       else if ((FlagsA(*system) & 0x83e00000u) != 0) take(system->GetColumn(20), 0x2000, 0x2000, 1);
       else take(system->GetColumn(20), 0x2000, 1, 2);
       break;
     case 3:
       by_distance(0x40000, 0x2000, 0x3);
-      if (!IsSystemKey(destination_)) flag_word_ |= 0x4;
+      if (!IsSystemKey(destination_)) SetFlagWord(GetFlagWord() | 0x4);
       else take(system != nullptr ? system->GetColumn(20) : 0, 0x2000, 1, 2);
       break;
     case 4: {
@@ -505,7 +462,7 @@ int32_t AiTask6::RunFinder(int32_t finder) {
       destination_ = PickOf(selector_, RankSectors(model, Flags(0x40000000), 30, 2));
       destination_ = PickOf(selector_, RankSectorSystems(model, destination_, Flags(0x2000, 0x1, 0x3), 21, 2));
       system = IsSystemKey(destination_) ? model.FindSystemEval(destination_) : nullptr;
-      if (system == nullptr) flag_word_ |= 0x2;
+      if (system == nullptr) SetFlagWord(GetFlagWord() | 0x2);
       else take(system->GetColumn(20), 0x2000, 0x2000, 1);
       break;
     default: break;
@@ -520,7 +477,7 @@ void AiTask6::ChooseDestination() {
   class_filter_ = 0;
   value_selector_ = 0;
   class_order_ = 0;
-  flag_word_ &= ~kFinderFailures;
+  SetFlagWord(GetFlagWord() & ~kFinderFailures);
   const int32_t row = finder_row_;
   if (row >= 1 && row <= 4) {
     for (int32_t finder : kRows[row - 1]) {
@@ -531,9 +488,9 @@ void AiTask6::ChooseDestination() {
   } else {
     finder_row_ = 1;
   }
-  stage_ = IsSystemKey(destination_) && model.FindSystemEval(destination_) != nullptr ? 7 : 11;
+  SetStage(IsSystemKey(destination_) && model.FindSystemEval(destination_) != nullptr ? 7 : 11);
   // Nowhere to send regiments at all: the garrison quotas go up while the side can afford them.
-  if ((flag_word_ & kFinderFailures) == kFinderFailures && (model.GetFlags() & (1u << 23)) != 0) {
+  if ((GetFlagWord() & kFinderFailures) == kFinderFailures && (model.GetFlags() & (1u << 23)) != 0) {
     const int32_t x = ShareOf(model, GetBudgetShare(), 80) - Summary(model, 21) - Summary(model, 51);
     if (x > 0 && Summary(model, 0) - Summary(model, 1) >= x) {
       if (Summary(model, 128) < 12) RaiseQuota(model, 8);
@@ -545,52 +502,26 @@ void AiTask6::ChooseDestination() {
 
 std::unique_ptr<OrderBase> AiTask6::Train() {
   AiWorldModel& model = *Model();
-  switch (stage_) {
+  switch (GetStage()) {
     case 5: {
       limit_ = 0;
       SetTargetKey(model, 0, ObjectKey());
-      const uint32_t mark = Profile().SiteMark();
-      auto qualifies = [](const AiSystemEval& system) {
-        return (FlagsA(system) & 0x403) == 0x400 && system.GetColumn(4) > 0;
-      };
-      ObjectKey found;
-      const auto& items = site_set_.GetItems();
-      for (auto it = items.begin(); it != items.end() && !found.IsValid();) {
-        const ObjectKey key = it->first;
-        ++it;
-        AiSystemEval* system = IsSystemKey(key) ? model.FindSystemEval(key) : nullptr;
-        if (system == nullptr) {
-          site_set_.Erase(key);
-        } else if ((FlagsB(*system) & 0x1) == 0 || (FlagsA(*system) & mark) == 0) {
-          SetFlagsA(*system, FlagsA(*system) & ~mark);
-          system->MarkChanged();
-          site_set_.Erase(key);
-        } else if (qualifies(*system)) {
-          found = key;
-          SetTargetKey(model, 0, key);
-        }
-      }
-      if (!found.IsValid()) {
-        const ObjectKey fallback = TargetKey(model, 1);
-        const AiSystemEval* system = IsSystemKey(fallback) ? model.FindSystemEval(fallback) : nullptr;
-        if (system != nullptr && qualifies(*system)) found = fallback;
-      }
-      const AiSystemEval* system = found.IsValid() ? model.FindSystemEval(found) : nullptr;
-      const System* view = system != nullptr ? FindSystemView(GetSide(), found) : nullptr;
-      const ManuMgr* manager = view != nullptr ? view->FindManuMgr(2) : nullptr;
-      if (manager != nullptr) {
-        limit_ = system->GetColumn(4);
-        builder_key_ = manager->GetKey();
-        stage_ = 6;
+      // A planned site whose training facility has nothing left to build, with room for regiments.
+      const ObjectKey site = FindPlannedBuilder(0x403, 0x400, 4, 0, {1});
+      const ObjectKey manager = ManagerAt(site, 2);
+      if (manager.IsValid()) {
+        limit_ = model.FindSystemEval(site)->GetColumn(4);
+        builder_key_ = manager;
+        SetStage(6);
       } else {
-        stage_ = 11;
+        SetStage(11);
       }
       return nullptr;
     }
     case 6: ChooseDestination(); return nullptr;
     case 7: {
       const int32_t x = TrainingAllowance();
-      stage_ = 0;
+      SetStage(0);
       if (x > 0) {
         const int32_t cost =
             PickBuildableClass(model, &product_key_, 41, class_filter_, value_selector_, class_order_);
@@ -598,44 +529,46 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
         if (count_ > 0) {
           count_ = std::min(count_, limit_);
           SetTargetKey(model, 0, ObjectKey());
-          stage_ = 12;
+          SetStage(12);
         }
       } else if (x < 0) {
-        stage_ = 8;
+        SetStage(8);
       }
       if (x <= 0 && (model.GetFlags() & (1u << 22)) != 0) {
         if (Summary(model, 128) > 9) LowerQuota(model, 8);
         if (Summary(model, 127) > 3) LowerQuota(model, 7);
         if (Summary(model, 126) > 0) LowerQuota(model, 6);
       }
-      return stage_ == 0 ? Leave(kBuildActivity, nullptr) : nullptr;
+      return GetStage() == 0 ? Leave(AiBuildActivity::kCode, nullptr) : nullptr;
     }
     case 8: {
       destination_ = PickOf(selector_, RankSectors(model, Flags(0x80000), 31, 2));
       destination_ = PickOf(selector_, RankSectorSystems(model, destination_, Flags(0x10000, 0x1), 19, 2));
       const GameObj* view = IsSystemKey(destination_) ? FindSystemView<GameObj>(GetSide(), destination_) : nullptr;
       const GameObj* weakest = view != nullptr ? WeakestRegiment(*view, ObjectKeyValueSet(), 0, 100000) : nullptr;
-      if (weakest == nullptr) return Leave(kBuildActivity, nullptr);
+      if (weakest == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
       ObjectKeyValueSet regiment;
       regiment.InsertValue(weakest->GetKey(), 0);
-      return Leave(kBuildActivity, MakeAiOrder(ScrapOrder::kTypeId, GetSide(), regiment));
+      return Leave(AiBuildActivity::kCode, MakeAiOrder(ScrapOrder::kTypeId, GetSide(), regiment));
     }
-    case 11: count_ = 0; SetActivity(kBuildActivity, 0); return nullptr;
+    case 11: count_ = 0; SetActivity(AiBuildActivity::kCode);
+        SetStage(0); return nullptr;
     case 12: {
       std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(destination_, 0xa4, 0x90, 0x98);
-      if (order == nullptr) return Leave(kBuildActivity, nullptr);
-      stage_ = 13;
+      if (order == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
+      SetStage(13);
       return Counted(std::move(order));
     }
     case 13:
-      return Leave(kBuildActivity, Context().MakeManufactureOrder(ManufactureOrder212::kTypeId, 0xa4));
-    default: stage_ = 5; return nullptr;
+      return Leave(AiBuildActivity::kCode, Context().MakeManufactureOrder(ManufactureOrder212::kTypeId, 0xa4));
+    default: SetStage(5); return nullptr;
   }
 }
 
 int32_t AiTask6::Save(io::ostream& out) const {
   if (AiTaskBase::Save(out) == 0) return 0;
-  for (int32_t word : {activity_, stage_, count_, limit_, cap_, finder_row_}) WriteInt32(out, word);
+  WriteActivity(out);
+  for (int32_t word : {count_, limit_, cap_, finder_row_}) WriteInt32(out, word);
   for (uint32_t word : {class_filter_, value_selector_}) WriteInt32(out, int32_t(word));
   WriteInt32(out, class_order_);
   selector_.Save(out);
@@ -647,7 +580,8 @@ int32_t AiTask6::Save(io::ostream& out) const {
 
 int32_t AiTask6::Load(io::istream& in) {
   if (AiTaskBase::Load(in) == 0) return 0;
-  for (int32_t* word : {&activity_, &stage_, &count_, &limit_, &cap_, &finder_row_}) ReadInt32(in, word);
+  if (ReadActivity(in) == 0) return 0;
+  for (int32_t* word : {&count_, &limit_, &cap_, &finder_row_}) ReadInt32(in, word);
   for (uint32_t* word : {&class_filter_, &value_selector_}) ReadInt32(in, word);
   ReadInt32(in, &class_order_);
   selector_.Load(in);
@@ -659,27 +593,26 @@ int32_t AiTask6::Load(io::istream& in) {
 
 // ---- kind 11: fleets and capital ships ----
 
-AiTask11::AiTask11()
-    : AiBuildTaskBase(kKindNumber, kBudgetShare, kAiTask11Profile,
-                      AiBuildStages{7, 7, 8, 11, 9, 12, 0, 14, 15, 16, kMoveFleets}) {}
+AiTask11::AiTask11(int32_t side)
+    : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask11Profile, AiBuildActivity::kTask11) {}
 
 std::unique_ptr<OrderBase> AiTask11::NextOrder() {
-  if (ScriptedOrders() > 0) return AiTaskBase::NextOrder();
-  if (DropWhenNotReady()) return nullptr;
-  switch (activity_) {
+  if (StopUnlessReady()) return nullptr;
+  switch (GetActivity()) {
     case kMoveFleets: return Move();
     case kBuildShips: return Build();
-    case kBuildActivity: return BuildStep();
-    default: SetActivity(kMoveFleets, 0); return nullptr;
+    case AiBuildActivity::kCode: return BuildStep();
+    default: SetActivity(kMoveFleets);
+        SetStage(0); return nullptr;
   }
 }
 
 std::unique_ptr<OrderBase> AiTask11::Move() {
-  switch (stage_) {
-    case 2: stage_ = 3; return Counted(SpareShipMove());
-    case 3: stage_ = 4; return Counted(FleetAssignment());
+  switch (GetStage()) {
+    case 2: SetStage(3); return Counted(SpareShipMove());
+    case 3: SetStage(4); return Counted(FleetAssignment());
     case 4: return Leave(kBuildShips, TroopMove());
-    default: stage_ = 2; return nullptr;
+    default: SetStage(2); return nullptr;
   }
 }
 
@@ -813,73 +746,49 @@ std::unique_ptr<OrderBase> AiTask11::TroopMove() {
 
 std::unique_ptr<OrderBase> AiTask11::Build() {
   AiWorldModel& model = *Model();
-  switch (stage_) {
+  switch (GetStage()) {
     case 8: {
-      const ObjectKey yard = FindShipyard();
-      const System* view = yard.IsValid() ? FindSystemView(GetSide(), yard) : nullptr;
-      const ManuMgr* manager = view != nullptr ? view->FindManuMgr(0) : nullptr;
-      if (manager != nullptr) {
-        builder_key_ = manager->GetKey();
-        stage_ = 5;
+      const ObjectKey yard = ManagerAt(FindShipyard(), 0);
+      if (yard.IsValid()) {
+        builder_key_ = yard;
+        SetStage(5);
       } else {
-        stage_ = 13;
+        SetStage(13);
       }
       return nullptr;
     }
-    case 5: ChooseCategory(); stage_ = 9; return nullptr;
-    case 9: Size(); return stage_ == 0 ? Leave(kBuildActivity, nullptr) : nullptr;
-    case 10: return Leave(kBuildActivity, Release());
+    case 5: ChooseCategory(); SetStage(9); return nullptr;
+    case 9: Size(); return GetStage() == 0 ? Leave(AiBuildActivity::kCode, nullptr) : nullptr;
+    case 10: return Leave(AiBuildActivity::kCode, Release());
     case 13: {
       const int32_t x = ShareOf(model, GetBudgetShare(), 90);
       if (x < Summary(model, 50)) {
-        stage_ = 10;
+        SetStage(10);
       } else {
-        SetActivity(kBuildActivity, 0);
+        SetActivity(AiBuildActivity::kCode);
+        SetStage(0);
       }
       return nullptr;
     }
     case 15:
-      return Leave(kBuildActivity, Context().MakeManufactureOrder(ManufactureOrder211::kTypeId, 0xa2));
-    default: stage_ = 8; return nullptr;
+      return Leave(AiBuildActivity::kCode, Context().MakeManufactureOrder(ManufactureOrder211::kTypeId, 0xa2));
+    default: SetStage(8); return nullptr;
   }
 }
 
 ObjectKey AiTask11::FindShipyard() {
-  AiWorldModel& model = *Model();
-  SetTargetKey(model, 4, ObjectKey());
-  const uint32_t mark = Profile().SiteMark();
-  auto qualifies = [&](const AiSystemEval& system) {
-    return (FlagsB(system) & 0x1) != 0 && (FlagsA(system) & mark) != 0 && (FlagsA(system) & 0x203) == 0x200 &&
-           system.GetColumn(3) > 0;
-  };
-  const auto& items = site_set_.GetItems();
-  for (auto it = items.begin(); it != items.end();) {
-    const ObjectKey key = it->first;
-    ++it;
-    AiSystemEval* system = IsSystemKey(key) ? model.FindSystemEval(key) : nullptr;
-    if (system == nullptr) {
-      site_set_.Erase(key);
-    } else if ((FlagsB(*system) & 0x1) == 0 || (FlagsA(*system) & mark) == 0) {
-      SetFlagsA(*system, FlagsA(*system) & ~mark);
-      system->MarkChanged();
-      site_set_.Erase(key);
-    } else if (qualifies(*system)) {
-      SetTargetKey(model, 4, key);
-      return key;
-    }
-  }
-  const ObjectKey fallback = TargetKey(model, 2);
-  const AiSystemEval* system = IsSystemKey(fallback) ? model.FindSystemEval(fallback) : nullptr;
-  return system != nullptr && qualifies(*system) ? fallback : ObjectKey();
+  SetTargetKey(*Model(), 4, ObjectKey());
+  // A planned site whose shipyard has nothing left to build, with room for more ships.
+  return FindPlannedBuilder(0x203, 0x200, 3, 4, {2});
 }
 
 void AiTask11::Size() {
   AiWorldModel& model = *Model();
-  flag_word_ &= ~kCategoryBits;
+  SetFlagWord(GetFlagWord() & ~kCategoryBits);
   count_ = 0;
   int32_t q = Context().WorldAllowance(Profile());
   if (q < 0) {
-    stage_ = 10;
+    SetStage(10);
     return;
   }
   if (q > 0) {
@@ -895,15 +804,15 @@ void AiTask11::Size() {
     selector_.Clear();
     if (!found) {
       // No class of the category is affordable: it stays out of the next choice.
-      flag_word_ |= category_bit_;
+      SetFlagWord(GetFlagWord() | category_bit_);
       q = 0;
     } else {
       SetTargetKey(model, 4, ObjectKey());
-      stage_ = 15;
+      SetStage(15);
       return;
     }
   }
-  stage_ = 0;
+  SetStage(0);
 }
 
 std::unique_ptr<OrderBase> AiTask11::Release() {
@@ -930,7 +839,7 @@ void AiTask11::ChooseCategory() {
   static constexpr Row kS{0x40000000, 0x100400, 0x10000};
   static constexpr Row kFallback{0x20000000, 0x80, 0x200};
   const AiWorldModel& model = *Model();
-  const uint32_t w = flag_word_;
+  const uint32_t w = GetFlagWord();
   int32_t i = 0, a = 0, b = 0, f = 0, e = 0, s = 0;
   for (const auto& [id, node] : const_cast<AiWorldModel&>(model).SystemRecords().Members().GetItems()) {
     const uint32_t wants = RecordFlags(static_cast<const AiSystemRecord&>(*node));
@@ -970,7 +879,7 @@ void AiTask11::ChooseCategory() {
 
 int32_t AiTask11::Save(io::ostream& out) const {
   if (AiTaskBase::Save(out) == 0) return 0;
-  for (int32_t word : {activity_, stage_}) WriteInt32(out, word);
+  WriteActivity(out);
   for (uint32_t word : {class_filter_, value_selector_, category_bit_}) WriteInt32(out, int32_t(word));
   for (int32_t word : {count_, limit_, cap_}) WriteInt32(out, word);
   selector_.Save(out);
@@ -982,7 +891,7 @@ int32_t AiTask11::Save(io::ostream& out) const {
 
 int32_t AiTask11::Load(io::istream& in) {
   if (AiTaskBase::Load(in) == 0) return 0;
-  for (int32_t* word : {&activity_, &stage_}) ReadInt32(in, word);
+  if (ReadActivity(in) == 0) return 0;
   for (uint32_t* word : {&class_filter_, &value_selector_, &category_bit_}) ReadInt32(in, word);
   for (int32_t* word : {&count_, &limit_, &cap_}) ReadInt32(in, word);
   selector_.Load(in);

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
+
+#include "ai/ai_build_activity.h"
 #include "ai/ai_build_routines.h"
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_task.h"
@@ -14,39 +17,10 @@
 
 namespace qor {
 
-// The stage numbers of a kind's copy of the build activity.
-struct AiBuildStages {
-  int32_t entry = 0;
-  int32_t choose_site = 0;
-  int32_t build_turn = 0;
-  int32_t make_room = 0;
-  int32_t quota = 0;
-  int32_t scrap = 0;
-  int32_t scrap_family = 0;
-  int32_t destination = 0;
-  int32_t manufacture = 0;
-  int32_t planning = 0;
-  int32_t exit_activity = 0;
-};
-
-// What the three kinds share: the activity and stage they are in, the task's flag word, and the fields
-// the build routines work on.
-class AiBuildTaskBase : public AiTaskBase {
+// What the three kinds share: the fields the build routines work on, and the routines as the steps of the
+// build activity.
+class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
  public:
-  // The shared build activity.
-  static constexpr int32_t kBuildActivity = 1004;
-
-  int32_t GetActivity() const { return activity_; }
-  int32_t GetStage() const { return stage_; }
-  void SetActivity(int32_t activity, int32_t stage) {
-    activity_ = activity;
-    stage_ = stage;
-  }
-  uint32_t GetFlagWord() const { return flag_word_; }
-  void SetFlagWord(uint32_t word) { flag_word_ = word; }
-  int32_t GetBudgetShare() const { return budget_share_; }
-  int32_t GetSide() const;
-
   ObjectKey GetSiteKey() const { return site_key_; }
   ObjectKey GetBuilderKey() const { return builder_key_; }
   ObjectKey GetProductKey() const { return product_key_; }
@@ -58,34 +32,38 @@ class AiBuildTaskBase : public AiTaskBase {
   ObjectKeySet& CurrentSiteSet() { return current_site_set_; }
   AiRankedSelector& Selector() { return selector_; }
 
-  // A refused order ends the activity as well: the kind chooses again on its next turn.
-  void OrderRefused(int32_t* value, std::unique_ptr<OrderBase> order) override;
-
   // The context of the build routines over this task's fields.
   AiBuildContext Context();
   const AiBuildProfile& Profile() const { return *profile_; }
 
+  int32_t ChooseSite() override;
+  int32_t ChooseBuilder() override;
+  std::unique_ptr<OrderBase> MakeRoomAtSite() override;
+  int32_t CheckQuota() override;
+  std::unique_ptr<OrderBase> ScrapAtPlannedSite(int32_t family) override;
+  std::unique_ptr<OrderBase> MakeDestinationOrder(int32_t builder_type_low, int32_t type_low,
+                                                  int32_t type_end) override;
+  std::unique_ptr<OrderBase> MakeManufactureOrder(int32_t order_type, int32_t builder_type_low) override;
+  void PlanNextSite() override;
+  void MarkCurrentSite() override;
+
  protected:
-  AiBuildTaskBase(int32_t kind, int32_t budget_share, const AiBuildProfile& profile, const AiBuildStages& stages);
+  AiBuildTaskBase(int32_t kind, int32_t side, int32_t budget_share, const AiBuildProfile& profile,
+                  const AiBuildStages& stages);
 
   // One step of the build activity.
   std::unique_ptr<OrderBase> BuildStep();
-  // A kind's own steps of the activity (true when the stage was one of them), and its site choice.
-  virtual bool OwnBuildStep(std::unique_ptr<OrderBase>* /*order*/) { return false; }
-  virtual int32_t ChooseBuildSite();
-  // The builder choice of the build-turn step.
-  virtual int32_t ChooseBuildBuilder();
+  // A planned site that can build becomes the builder, as its manager of the kind; sites that lost their
+  // mark (or flag word B bit 0) are dropped. `mask` and `value` test flag word A, `column` the room to
+  // build. Without such a site, the model's target keys in `fallbacks` (-1 ends) are tried with the same
+  // test; the first site or target that passes is written to target key `found_target` (-1: none). The
+  // passing system, or null.
+  ObjectKey FindPlannedBuilder(uint32_t mask, uint32_t value, int32_t column, int32_t found_target,
+                               std::initializer_list<int32_t> fallbacks);
+  // The system's build-queue manager of the kind (0 shipyard, 1 construction yard, 2 training facility) in
+  // the side's view; null when none.
+  ObjectKey ManagerAt(ObjectKey system, int32_t kind) const;
 
-  // The activity ends: no activity, stage 0, the turn is over.
-  std::unique_ptr<OrderBase> Leave(int32_t activity, std::unique_ptr<OrderBase> order);
-  // An order that ends the task's turn and claims the next one.
-  std::unique_ptr<OrderBase> Counted(std::unique_ptr<OrderBase> order);
-  // Not ready: the activity is dropped and the turn is over.
-  bool DropWhenNotReady();
-
-  int32_t activity_ = 0;
-  int32_t stage_ = 0;
-  uint32_t flag_word_ = 0;
   AiRankedSelector selector_;
   ObjectKey builder_key_;
   ObjectKey site_key_;
@@ -97,9 +75,8 @@ class AiBuildTaskBase : public AiTaskBase {
   ObjectKeySet current_site_set_;
 
  private:
-  int32_t budget_share_ = 0;
   const AiBuildProfile* profile_;
-  AiBuildStages stages_;
+  const AiBuildStages* stages_;
 };
 
 // The production facility task: a mine (0x2c) or refinery (0x2d) at a system its planned construction
@@ -113,7 +90,7 @@ class AiTask2 : public AiBuildTaskBase {
   static constexpr uint32_t kMineType = 0x2c000001u;
   static constexpr uint32_t kRefineryType = 0x2d000002u;
 
-  AiTask2();
+  explicit AiTask2(int32_t side = 0);
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, count, limit, cap; mine site, refinery site, site key, builder
   // key, product key; the selector; the site set; the current-site set.
@@ -128,8 +105,10 @@ class AiTask2 : public AiBuildTaskBase {
   int32_t CheckPlannedSites();
 
  protected:
-  bool OwnBuildStep(std::unique_ptr<OrderBase>* order) override;
-  int32_t ChooseBuildSite() override;
+  bool RunOwnStage(AiStagedTask& task, std::unique_ptr<OrderBase>* order) override;
+  // Its own site chooser: the planned site with least room and a free slot, else the best construction
+  // site of the best sector.
+  int32_t ChooseSite() override;
 
  private:
   std::unique_ptr<OrderBase> FacilityBuild();
@@ -139,7 +118,7 @@ class AiTask2 : public AiBuildTaskBase {
   std::unique_ptr<OrderBase> ClearingScrap();
   // A scrap order of the working site's manufacturing facilities no task has marked.
   std::unique_ptr<OrderBase> ClearWorkingSite();
-  ObjectKey& WorkingSite() { return activity_ == kBuildMine ? mine_site_ : refinery_site_; }
+  ObjectKey& WorkingSite() { return GetActivity() == kBuildMine ? mine_site_ : refinery_site_; }
 
   ObjectKey mine_site_;
   ObjectKey refinery_site_;
@@ -173,7 +152,7 @@ class AiTask6 : public AiBuildTaskBase {
   };
   static const MoveQuery kMoveQueries[4];
 
-  AiTask6();
+  explicit AiTask6(int32_t side = 0);
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, count, limit, cap, finder row, class filter, value selector,
   // class order; the selector, builder key, destination, site key, the site set, the current-site set.
@@ -222,7 +201,7 @@ class AiTask11 : public AiBuildTaskBase {
   static constexpr uint32_t kCategoryBits = 0x7f000000u;
   static constexpr uint32_t kFixedSystem = 0x90000109u;
 
-  AiTask11();
+  explicit AiTask11(int32_t side = 0);
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, class filter, value selector, category bit, count, limit, cap;
   // the selector, builder key, working key, site key, the site set, the current-site set. The product key

@@ -215,8 +215,8 @@ class AiMemberRunnerTaskTest : public test::AiModelGame {
     AiModelGame::SetUp();
     if (HasFatalFailure()) return;
     for (int32_t i = 0; i < 3; ++i) ids_.push_back(model_->Planners().CreatePlanner(0x51, 0));
-    task_.Attach(model_.get());
-    task_.Update();
+    task_.AttachModel(model_.get());
+    task_.Refresh();
   }
   // The id of the member each call served until the task was done, and whether that ended the walk.
   std::vector<int32_t> Activation() {
@@ -248,7 +248,7 @@ TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPass
     for (int32_t id : served) EXPECT_EQ(id, served.front()) << activation;
     first_members.push_back(served.front());
     EXPECT_EQ(task_.GetMemberId(), 0);
-    task_.Update();
+    task_.Refresh();
   }
   // First, third, and round again from the first.
   EXPECT_EQ(first_members, (std::vector<int32_t>{ids_[0], ids_[2], ids_[0], ids_[2]}));
@@ -258,10 +258,10 @@ TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPass
   // walk starts at the first again.
   Planner(2).SetFlags(Planner(2).GetFlags() | AiMissionPlanner::kMissionInProgress);
   EXPECT_EQ(Activation().front(), ids_[0]);
-  task_.Update();
+  task_.Refresh();
   EXPECT_EQ(Activation(), std::vector<int32_t>{0});
   EXPECT_EQ(task_.GetNextMemberId(), 0);
-  task_.Update();
+  task_.Refresh();
   EXPECT_EQ(Activation().front(), ids_[0]);
 }
 
@@ -276,7 +276,7 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter + 1);
   EXPECT_EQ(model_->Planners().Size(), 4u);
   EXPECT_EQ(asked.planner_type, 0);
-  task_.Update();
+  task_.Refresh();
   asked.planner_to_release = ids_[2];
   Activation();
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
@@ -286,7 +286,7 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
   EXPECT_TRUE(released_planner == nullptr ||
               (released_planner->GetFlags() & AiMissionPlanner::kReleaseRequested) != 0);
   // A type that names no kind makes nothing and raises nothing.
-  task_.Update();
+  task_.Refresh();
   asked.planner_type = 0x7F;
   Activation();
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
@@ -294,15 +294,15 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
 
   // The agent task likewise for agents.
   AiTask12 agents;
-  agents.Attach(model_.get());
-  agents.Update();
+  agents.AttachModel(model_.get());
+  agents.Refresh();
   asked.agent_kind = 6;
   agents.NextOrder();
   ASSERT_EQ(model_->Agents().Size(), 1u);
   const int32_t agent = int32_t(model_->Agents().Members().GetItems().begin()->first);
   EXPECT_EQ(asked.agent_kind, 0);
   for (int32_t call = 0; call < AiMemberRunnerTask::kMaxMemberCalls && agents.IsDone() == 0; ++call) agents.NextOrder();
-  agents.Update();
+  agents.Refresh();
   asked.agent_to_release = agent;
   agents.NextOrder();
   EXPECT_EQ(asked.agent_to_release, 0);
