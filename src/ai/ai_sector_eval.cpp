@@ -30,13 +30,11 @@ bool HasAny(uint64_t word, std::initializer_list<int32_t> bits) {
 }
 
 // The system evaluation's words and age as the sector reads them.
-uint32_t RoleOf(const AiSystemEval& system) { return system.GetClassMask(); }
+uint32_t RoleOf(const AiSystemEval& system) { return system.GetRole(); }
 uint64_t FlagsOf(const AiSystemEval& system) { return system.GetFlagWord(); }
 int32_t DaysSinceReport(const AiSystemEval& system) { return CurrentGameDay() - system.GetMissionDay(); }
 int32_t RecomputeSystem(AiSystemEval& system) {
-  if (!system.IsChanged()) return 0;
-  system.Update();
-  return 1;
+  return system.Recompute();
 }
 
 constexpr int32_t kOwn = 0;        // system role bit: the side's own system
