@@ -28,13 +28,11 @@ namespace {
 
 // ---- the system records' reads ----
 
-// The record that owns the sector; null when none.
-const AiSystemRecord* RecordOwningSector(const AiWorldModel&, ObjectKey) { return nullptr; }
-// The first record in id order whose staging system is the key; null when none.
-const AiSystemRecord* RecordStagingAt(const AiWorldModel&, ObjectKey) { return nullptr; }
-int32_t TroopDemand(const AiSystemRecord&) { return 0; }
-ObjectKey StagingSystem(const AiSystemRecord& record) { return record.GetBase(); }
-uint32_t RecordFlags(const AiSystemRecord& record) { return uint32_t(record.GetFlags()); }
+// The record that owns the sector (the sector evaluation's owner); null when none.
+const AiSystemRecord* RecordOwningSector(const AiWorldModel& model, ObjectKey sector) {
+  const AiSectorEval* record = model.FindSectorEval(sector);
+  return record != nullptr ? model.FindSystemRecord(record->GetOwner()) : nullptr;
+}
 
 bool IsCapShipKey(ObjectKey key) { return TypeCodeRange{0x14, 0x1c}.Contains(key); }
 
@@ -386,9 +384,9 @@ std::unique_ptr<OrderBase> AiTask6::RunMoveQuery(const MoveQuery& query) {
     destination_ = PickOf(selector_, RankSectorsByClaimValue(model, Flags(0, query.claim_role_bits), 2));
     destination_ =
         PickOf(selector_, RankSectorSystems(model, destination_, Flags(0, query.system_role_bits, 2), 16, 2));
-    const AiSystemRecord* record = IsSystemKey(destination_) ? RecordStagingAt(model, destination_) : nullptr;
+    const AiSystemRecord* record = IsSystemKey(destination_) ? const_cast<AiWorldModel&>(model).SystemRecords().FindByStagingSystem(destination_) : nullptr;
     if (record != nullptr) {
-      n = TroopDemand(*record);
+      n = record->TroopDemand();
       if (n > 0) SourcePick(query);
     }
   } else {
@@ -493,9 +491,9 @@ void AiTask6::ChooseDestination() {
   if ((GetFlagWord() & kFinderFailures) == kFinderFailures && (model.GetFlags() & (1u << 23)) != 0) {
     const int32_t x = ShareOf(model, GetBudgetShare(), 80) - Summary(model, 21) - Summary(model, 51);
     if (x > 0 && Summary(model, 0) - Summary(model, 1) >= x) {
-      if (Summary(model, 128) < 12) RaiseQuota(model, 8);
-      if (Summary(model, 127) < 6) RaiseQuota(model, 7);
-      if (Summary(model, 126) <= 3) RaiseQuota(model, 6);
+      if (Summary(model, 128) < 12) model.RaiseQuota(8);
+      if (Summary(model, 127) < 6) model.RaiseQuota(7);
+      if (Summary(model, 126) <= 3) model.RaiseQuota(6);
     }
   }
 }
@@ -535,9 +533,9 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
         SetStage(8);
       }
       if (x <= 0 && (model.GetFlags() & (1u << 22)) != 0) {
-        if (Summary(model, 128) > 9) LowerQuota(model, 8);
-        if (Summary(model, 127) > 3) LowerQuota(model, 7);
-        if (Summary(model, 126) > 0) LowerQuota(model, 6);
+        if (Summary(model, 128) > 9) model.LowerQuota(8);
+        if (Summary(model, 127) > 3) model.LowerQuota(7);
+        if (Summary(model, 126) > 0) model.LowerQuota(6);
       }
       return GetStage() == 0 ? Leave(AiBuildActivity::kCode, nullptr) : nullptr;
     }
@@ -715,15 +713,15 @@ std::unique_ptr<OrderBase> AiTask11::TroopMove() {
   WalkPicks(RankSectorsByClaimValue(model, Flags(0, 0x8000000), 2), type_range::kSectors, [&](ObjectKey sector) {
     if (!first_sector.IsValid()) first_sector = sector;
     const AiSystemRecord* record = RecordOwningSector(model, sector);
-    if (record == nullptr || TroopDemand(*record) <= 0) return false;
-    const AiSystemEval* at = model.FindSystemEval(StagingSystem(*record));
+    if (record == nullptr || record->TroopDemand() <= 0) return false;
+    const AiSystemEval* at = model.FindSystemEval(record->GetStagingSystem());
     if (at == nullptr || (FlagsA(*at) & 0x2) != 0) return false;
-    staging = StagingSystem(*record);
+    staging = record->GetStagingSystem();
     return true;
   });
   if (!staging.IsValid() && first_sector.IsValid()) {
     const AiSystemRecord* record = RecordOwningSector(model, first_sector);
-    if (record != nullptr && TroopDemand(*record) > 0) staging = StagingSystem(*record);
+    if (record != nullptr && record->TroopDemand() > 0) staging = record->GetStagingSystem();
   }
   if (!staging.IsValid()) return nullptr;
   ObjectKeyValueSet regiments;
@@ -842,7 +840,7 @@ void AiTask11::ChooseCategory() {
   const uint32_t w = GetFlagWord();
   int32_t i = 0, a = 0, b = 0, f = 0, e = 0, s = 0;
   for (const auto& [id, node] : const_cast<AiWorldModel&>(model).SystemRecords().Members().GetItems()) {
-    const uint32_t wants = RecordFlags(static_cast<const AiSystemRecord&>(*node));
+    const uint32_t wants = static_cast<const AiSystemRecord&>(*node).GetWants();
     if ((wants & 0x4) != 0 && (w & kI.bit) == 0) ++i;
     if ((wants & 0x80) != 0 && (w & kA.bit) == 0) ++a;
     if ((wants & 0x1) != 0 && (w & kB.bit) == 0) ++b;

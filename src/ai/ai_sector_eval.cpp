@@ -96,6 +96,10 @@ void AiSectorEval::SetOwner(int32_t record_id) {
   MarkChanged();
 }
 
+// A changed system marks its sector, so the sector's recomputation covers both.
+int32_t AiSectorEval::Refresh() { return Recompute();
+}
+
 int32_t AiSectorEval::GetColumn(int32_t index) const {
   return index >= 0 && index < kColumnCount ? columns_[size_t(index)] : 0;
 }

@@ -85,9 +85,10 @@ class RecordingAiShell : public test::TestShell {
   }
 };
 
-// The order types the model's planners, agents and postures give.
-const std::set<int32_t> kMemberOrderTypes = {0x201, 0x220, 0x222, 0x223, 0x234, 0x240,
-                                             0x250, 0x260, 0x261, 0x262, 0x263};
+// The order types the model's planners, agents and postures give, and the building tasks' scrap, move,
+// manufacture, destination, Order242 and carrier orders (the naming task's renames too).
+const std::set<int32_t> kMemberOrderTypes = {0x200, 0x201, 0x203, 0x210, 0x211, 0x212, 0x214, 0x220, 0x222, 0x223,
+                                             0x234, 0x240, 0x242, 0x250, 0x260, 0x261, 0x262, 0x263, 0x270};
 
 // One game of a hundred days: what the AI filed and the state checksum after each day.
 struct HundredDays {
