@@ -11,7 +11,6 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/tables/checked_arithmetic.h"
-#include "sim/game_manager.h"
 #include "world/sector.h"
 
 namespace qor {
@@ -29,16 +28,26 @@ bool HasAny(uint64_t word, std::initializer_list<int32_t> bits) {
   return false;
 }
 
-// The system evaluation's words and age as the sector reads them.
-uint32_t RoleOf(const AiSystemEval& system) { return system.GetRole(); }
-uint64_t FlagsOf(const AiSystemEval& system) { return system.GetFlagWord(); }
-int32_t DaysSinceReport(const AiSystemEval& system) { return CurrentGameDay() - system.GetMissionDay(); }
-int32_t RecomputeSystem(AiSystemEval& system) {
-  return system.Recompute();
-}
+// The system role bits that tell whose a system is; a system with neither is neutral.
+constexpr int32_t kOwn = 0;
+constexpr int32_t kOtherSide = 2;
 
-constexpr int32_t kOwn = 0;        // system role bit: the side's own system
-constexpr int32_t kOtherSide = 2;  // system role bit: the other side's system
+// One sector column summed from one system column.
+struct Sum {
+  int32_t sector;
+  int32_t system;
+};
+constexpr Sum kNeutralSums[] = {{72, 39}, {73, 40}, {74, 43}, {43, 4}, {44, 5}, {45, 6}};
+constexpr Sum kOtherSideSums[] = {{41, 2},  {42, 3},  {46, 7},  {47, 10}, {72, 39}, {73, 40},
+                                  {74, 43}, {12, 52}, {48, 33}, {43, 4},  {44, 5},  {45, 6}};
+constexpr Sum kOwnSums[] = {{7, 0},   {8, 1},   {14, 2},  {15, 3},  {22, 7},  {23, 10}, {24, 11},
+                            {25, 23}, {10, 14}, {9, 15},  {11, 22}, {32, 16}, {35, 30}, {36, 31},
+                            {37, 32}, {38, 33}, {27, 26}, {72, 39}, {73, 40}, {74, 43}};
+
+template <std::size_t N, std::size_t M>
+void AddSums(const Sum (&sums)[N], const AiSystemEval& system, std::array<int32_t, M>& columns) {
+  for (const Sum& sum : sums) columns[size_t(sum.sector)] += system.GetColumn(sum.system);
+}
 
 template <class Score>
 std::unique_ptr<AiRankedList> RankHeld(const AiSectorSystems<AiSystemEval>& systems, const AiEvalFilter& filter,
@@ -46,7 +55,7 @@ std::unique_ptr<AiRankedList> RankHeld(const AiSectorSystems<AiSystemEval>& syst
   auto list = std::make_unique<AiRankedList>(order);
   for (int32_t i = 0; i < systems.Count(); ++i) {
     const AiSystemEval& system = *systems.At(i);
-    if (filter.Passes(FlagsOf(system), RoleOf(system))) list->Add(system.GetKey(), score(system));
+    if (filter.Passes(system.GetFlagWord(), system.GetRole())) list->Add(system.GetKey(), score(system));
   }
   list->NumberPositions();
   return list;
@@ -96,10 +105,6 @@ void AiSectorEval::SetOwner(int32_t record_id) {
   MarkChanged();
 }
 
-// A changed system marks its sector, so the sector's recomputation covers both.
-int32_t AiSectorEval::Refresh() { return Recompute();
-}
-
 int32_t AiSectorEval::GetColumn(int32_t index) const {
   return index >= 0 && index < kColumnCount ? columns_[size_t(index)] : 0;
 }
@@ -124,7 +129,7 @@ int32_t AiSectorEval::Recompute() {
   S(53) = kNoWeakestGarrison;
   for (int32_t i = 0; i < systems_.Count(); ++i) {
     AiSystemEval& system = *systems_.At(i);
-    RecomputeSystem(system);
+    system.Recompute();
     Fold(system);
   }
   if ((role_ & RoleBit(8)) == 0) S(53) = 0;
@@ -146,19 +151,13 @@ int32_t AiSectorEval::Recompute() {
 }
 
 void AiSectorEval::Fold(const AiSystemEval& system) {
-  const uint32_t r = RoleOf(system);
-  const uint64_t f = FlagsOf(system);
-  const auto c = [&system](int32_t index) { return system.GetColumn(index); };
+  const uint32_t r = system.GetRole();
+  const uint64_t f = system.GetFlagWord();
   if (!HasRole(r, kOwn)) {
     if (!HasRole(r, kOtherSide)) {
       role_ |= SectorRole::kNeutralSystem;
       S(5) += 1;
-      S(72) += c(39);
-      S(73) += c(40);
-      S(74) += c(43);
-      S(43) += c(4);
-      S(44) += c(5);
-      S(45) += c(6);
+      AddSums(kNeutralSums, system, columns_);
       if (Has(f, 31)) flags_ |= Bit(30);
       if (HasRole(r, 5)) role_ |= SectorRole::kNeutralSystem | RoleBit(6);
     } else {
@@ -174,19 +173,8 @@ void AiSectorEval::FoldOtherSide(uint32_t r, uint64_t f, const AiSystemEval& sys
   const auto c = [&system](int32_t index) { return system.GetColumn(index); };
   role_ |= SectorRole::kOtherSideSystem;
   S(4) += 1;
-  S(41) += c(2);
-  S(42) += c(3);
-  S(46) += c(7);
-  S(47) += c(10);
+  AddSums(kOtherSideSums, system, columns_);
   S(40) += c(1) - c(15);
-  S(72) += c(39);
-  S(73) += c(40);
-  S(74) += c(43);
-  S(12) += c(52);
-  S(48) += c(33);
-  S(43) += c(4);
-  S(44) += c(5);
-  S(45) += c(6);
   S(49) = std::max(S(49), c(52));
   S(50) = std::max(S(50), c(23));
   S(51) = std::max(S(51), c(27));
@@ -205,26 +193,7 @@ void AiSectorEval::FoldOwn(uint32_t r, uint64_t f, const AiSystemEval& system) {
   const auto c = [&system](int32_t index) { return system.GetColumn(index); };
   role_ |= SectorRole::kOwnSystem;
   S(3) += 1;
-  S(7) += c(0);
-  S(8) += c(1);
-  S(14) += c(2);
-  S(15) += c(3);
-  S(22) += c(7);
-  S(23) += c(10);
-  S(24) += c(11);
-  S(25) += c(23);
-  S(10) += c(14);
-  S(9) += c(15);
-  S(11) += c(22);
-  S(32) += c(16);
-  S(35) += c(30);
-  S(36) += c(31);
-  S(37) += c(32);
-  S(38) += c(33);
-  S(27) += c(26);
-  S(72) += c(39);
-  S(73) += c(40);
-  S(74) += c(43);
+  AddSums(kOwnSums, system, columns_);
   const bool uprising = Has(f, 0);
   const bool blockaded = Has(f, 1);
   if (HasRole(r, 18)) {
@@ -360,8 +329,8 @@ int32_t AiSectorEval::GetStaleness() const {
   int64_t days = 0;
   for (int32_t i = 0; i < systems_.Count(); ++i) {
     const AiSystemEval& system = *systems_.At(i);
-    const uint32_t r = RoleOf(system);
-    if (!HasRole(r, kOwn) && HasRole(r, 5)) days += DaysSinceReport(system);
+    const uint32_t r = system.GetRole();
+    if (!HasRole(r, kOwn) && HasRole(r, 5)) days += system.DaysSinceReport();
   }
   if (days <= 0) return 0;
   // The counts come from the last recomputation or a load and may not match the systems now held.
@@ -377,7 +346,7 @@ std::unique_ptr<AiRankedList> AiSectorEval::RankSystems(const AiEvalFilter& filt
 }
 
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByAge(const AiEvalFilter& filter, int32_t order) const {
-  return RankHeld(systems_, filter, order, [](const AiSystemEval& system) { return DaysSinceReport(system); });
+  return RankHeld(systems_, filter, order, [](const AiSystemEval& system) { return system.DaysSinceReport(); });
 }
 
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByDistance(ObjectKey object, const AiEvalFilter& filter,

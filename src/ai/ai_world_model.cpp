@@ -52,12 +52,12 @@ ObjectKeySet::Items::const_iterator WalkStart(const ObjectKeySet::Items& items, 
 // reports a change; the cursor then names the record after it (`skip` more records passed over). 1 when
 // a record changed. `done` when the walk ran past the last record; the cursor is then null. The next
 // record is found again by key after each refresh, which may have changed the set.
-template <class Record>
-int32_t WalkChanged(const ObjectKeySet& set, ObjectKey* cursor, int32_t skip, bool* done) {
+template <class Record, class Recompute>
+int32_t WalkChanged(const ObjectKeySet& set, ObjectKey* cursor, int32_t skip, bool* done, Recompute recompute) {
   const auto& items = set.GetItems();
   for (auto at = WalkStart(items, *cursor); at != items.end();) {
     const ObjectKey key = at->first;
-    const int32_t changed = static_cast<Record&>(*at->second).Refresh();
+    const int32_t changed = recompute(static_cast<Record&>(*at->second));
     at = items.upper_bound(key);
     if (changed != 1) continue;
     for (int32_t i = 0; i < skip && at != items.end(); ++i) at = items.upper_bound(at->first);
@@ -268,7 +268,8 @@ int32_t AiWorldModel::Refresh() {
 
 int32_t AiWorldModel::RefreshCharacters() {
   bool done = false;
-  if (WalkChanged<AiCharacterRecord>(character_records_, &character_cursor_, 0, &done) == 1) {
+  if (WalkChanged<AiCharacterRecord>(character_records_, &character_cursor_, 0, &done,
+                                    [](AiCharacterRecord& record) { return record.Refresh(); }) == 1) {
     flags_ |= kChangedMark | kCharactersChanged;
   }
   if (done) refresh_step_ = kFleetStep;
@@ -277,7 +278,8 @@ int32_t AiWorldModel::RefreshCharacters() {
 
 int32_t AiWorldModel::RefreshFleets() {
   bool done = false;
-  if (WalkChanged<AiFleetEval>(fleet_evals_, &fleet_cursor_, 0, &done) == 1) {
+  if (WalkChanged<AiFleetEval>(fleet_evals_, &fleet_cursor_, 0, &done,
+                              [](AiFleetEval& fleet) { return fleet.Refresh(); }) == 1) {
     flags_ |= kChangedMark | kFleetsChanged;
   }
   if (done) refresh_step_ = kSectorStep;
@@ -288,7 +290,8 @@ int32_t AiWorldModel::RefreshFleets() {
 // the next pass, which spreads the work of a run of changed sectors over the cycles.
 int32_t AiWorldModel::RefreshSectors() {
   bool done = false;
-  if (WalkChanged<AiSectorEval>(sector_evals_, &sector_cursor_, 1, &done) == 1) {
+  if (WalkChanged<AiSectorEval>(sector_evals_, &sector_cursor_, 1, &done,
+                               [](AiSectorEval& sector) { return sector.Recompute(); }) == 1) {
     flags_ |= kChangedMark | kSectorsChanged;
   }
   if (done) refresh_step_ = kSummaryStep;
@@ -503,7 +506,7 @@ void AiWorldModel::NoteObjectSeen(ObjectKey start) {
       return;
     }
     if (type_range::kSystems.Contains(key)) {
-      system_evals_.MarkSystem(key);
+      system_evals_.NoteSystemSeen(key);
       return;
     }
   }
@@ -546,8 +549,7 @@ void AiWorldModel::NoteCharacterChanged(ObjectKey character) {
 }
 
 void AiWorldModel::NoteSystemReport(ObjectKey system) {
-  if (!type_range::kSystems.Contains(system)) return;
-  if (AiSystemEval* eval = system_evals_.FindEval(system); eval != nullptr) eval->StampMissionDay();
+  if (type_range::kSystems.Contains(system)) system_evals_.NoteSystemReport(system);
 }
 
 void AiWorldModel::NoteMissionTaskStatus(ObjectKey mission, int32_t value) { planners_.NoteTaskStatus(mission, value); }

@@ -57,6 +57,10 @@ TEST_F(AiGalaxyGame, ShapedSystemsAndPlacedForcesAreSeenByTheSides) {
   EXPECT_EQ(ChildIterator::AnyState(seen, TypeCodeRange{0x28, 0x29}).Count(), 1);
   EXPECT_EQ(ChildIterator::AnyState(FindFleetView<GameObj>(1, fleet->GetKey()), type_range::kCapitalShips).Count(), 3);
   EXPECT_EQ(FindSystemView(2, enemy->GetKey())->GetControlKind(), 2);
+  // A loyalty the rules would give nobody leaves the system with its side.
+  ASSERT_EQ(galaxy_->SetLoyalty(enemy, 2, 0), 1);
+  EXPECT_EQ(FindSystemView(2, enemy->GetKey())->GetControlKind(), 2);
+  EXPECT_EQ(FindSystemView(2, enemy->GetKey())->GetLoyalty(2), 0);
 
   const std::vector<Character*> characters = test::AiGalaxyBuilder::CharactersOf(1);
   ASSERT_FALSE(characters.empty());

@@ -102,38 +102,42 @@ int32_t AiGalaxyBuilder::SetSectorControl(const GameObj* sector, int32_t side) {
 
 int32_t AiGalaxyBuilder::SetLoyalty(System* system, int32_t side, int32_t loyalty) {
   if (system == nullptr) return 0;
+  const int32_t control = system->GetControlKind();
   int32_t all = system->GetPopulated() != 0 ? 1 : system->SetPopulated(1, kCtx);
   all &= system->SetLoyaltyToward(loyalty, side, kCtx);
+  // The rules may hand a system of low loyalty to nobody; a scenario keeps the side it gave.
+  if (control != 0 && system->GetControlKind() != control) all &= system->SetControlKind(control, kCtx);
   Show(system);
   return all;
 }
 
-int32_t AiGalaxyBuilder::SetEnergy(System* system, int32_t energy) {
+namespace {
+
+// One change to the system, then both sides shown it; 0 for no system.
+template <class Change>
+int32_t ChangeSystem(System* system, Change change) {
   if (system == nullptr) return 0;
-  const int32_t set = system->SetSystemEnergy(energy, kCtx);
-  Show(system);
+  const int32_t set = change(*system);
+  WorldBuilder::ShowTree(system);
   return set;
+}
+
+}  // namespace
+
+int32_t AiGalaxyBuilder::SetEnergy(System* system, int32_t energy) {
+  return ChangeSystem(system, [energy](System& s) { return s.SetSystemEnergy(energy, kCtx); });
 }
 
 int32_t AiGalaxyBuilder::SetUprising(System* system, int32_t on) {
-  if (system == nullptr) return 0;
-  const int32_t set = system->SetUprising(on, kCtx);
-  Show(system);
-  return set;
+  return ChangeSystem(system, [on](System& s) { return s.SetUprising(on, kCtx); });
 }
 
 int32_t AiGalaxyBuilder::SetBlockade(System* system, int32_t on) {
-  if (system == nullptr) return 0;
-  const int32_t set = system->SetBlockade(on, kCtx);
-  Show(system);
-  return set;
+  return ChangeSystem(system, [on](System& s) { return s.SetBlockade(on, kCtx); });
 }
 
 int32_t AiGalaxyBuilder::SetExplored(System* system, int32_t on) {
-  if (system == nullptr) return 0;
-  const int32_t set = system->SetExplored(on, kCtx);
-  Show(system);
-  return set;
+  return ChangeSystem(system, [on](System& s) { return s.SetExplored(on, kCtx); });
 }
 
 namespace {

@@ -83,7 +83,8 @@ class AiGalaxyBuilder {
   int32_t SetControl(System* system, int32_t side);
   // Every system of the sector.
   int32_t SetSectorControl(const GameObj* sector, int32_t side);
-  // The side's loyalty in a populated system (0..100; the other side's is 100 minus it).
+  // The side's loyalty in a populated system (0..100; the other side's is 100 minus it); the system keeps
+  // its control side, whatever the rules would make of the new loyalty.
   int32_t SetLoyalty(System* system, int32_t side, int32_t loyalty);
   int32_t SetEnergy(System* system, int32_t energy);
   int32_t SetUprising(System* system, int32_t on);
