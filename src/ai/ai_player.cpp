@@ -23,7 +23,7 @@ AiPlayer::~AiPlayer() = default;
 int32_t AiPlayer::SetUp() {
   switch (phase_) {
     case kBuildPhase:
-      if (model_.BuildStep() == 1) phase_ = kCreateTasksPhase;
+      if (model_.Build() == 1) phase_ = kCreateTasksPhase;
       return 0;
     case kCreateTasksPhase:
       for (int32_t kind : kTaskCreationOrder) tasks_.Create(kind, &model_);
@@ -39,7 +39,7 @@ int32_t AiPlayer::SetUp() {
 int32_t AiPlayer::Step() {
   switch (phase_) {
     case kRefreshPhase:
-      if (model_.RefreshStep() == 1) phase_ = kUpdatePhase;
+      if (model_.Refresh() == 1) phase_ = kUpdatePhase;
       return 0;
     case kUpdatePhase:
       if (current_task_ == nullptr) current_task_ = tasks_.FirstTask();
@@ -165,15 +165,15 @@ void AiPlayer::OnUiNotif183(ObjectKey key, int32_t new_value) {
 
 void AiPlayer::OnUiNotif370(ObjectKey key, ObjectKey, ObjectKey new_key) {
   model_.NoteObjectChanged(key);
-  model_.NoteEspionageTarget(new_key);
+  model_.NoteSystemReport(new_key);
 }
 
 void AiPlayer::OnUiNotif300(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) {
-  model_.NoteParentChanged(key, old_parent, new_parent);
+  model_.NoteParentChange(key, old_parent, new_parent);
 }
 
 void AiPlayer::OnUiNotif100(ObjectKey key, int32_t) {
-  model_.NoteControlKindChanged(key);
+  model_.NoteControlChange(key);
   model_.NoteObjectChanged(key);
 }
 

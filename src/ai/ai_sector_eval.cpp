@@ -30,6 +30,18 @@ void AiSectorEval::MarkChanged() {
   if (model_ != nullptr) model_->MarkChanged();
 }
 
+int32_t AiSectorEval::Refresh() {
+  int32_t worked = changed_;
+  for (int32_t i = 0; i < systems_.Count(); ++i) {
+    AiSystemEval& system = *systems_.At(i);
+    if (!system.IsChanged()) continue;
+    system.Update();
+    worked = 1;
+  }
+  changed_ = 0;
+  return worked;
+}
+
 int32_t AiSectorEval::GetColumn(int32_t index) const {
   return index >= 0 && index < kColumnCount ? columns_[size_t(index)] : 0;
 }

@@ -30,6 +30,9 @@ class AiSectorEval : public ObjectKeyNode {
   void SetModel(AiWorldModel* model) { model_ = model; }
   // Marks the evaluation and the model changed.
   void MarkChanged();
+  // Recomputes a changed evaluation: its changed systems first, then itself. 1 when anything was
+  // recomputed, 0 when nothing was marked.
+  int32_t Refresh();
   bool IsChanged() const { return changed_ != 0; }
   int32_t GetSide() const { return side_; }
 

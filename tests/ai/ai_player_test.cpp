@@ -63,6 +63,25 @@ std::unique_ptr<OrderBase> RefusedOrder() {
 
 using test::SavedPlayer;
 
+// How many calls an empty model of side 1 takes to build, and then for one refresh cycle.
+int32_t CallsUntilDone(AiWorldModel& model, int32_t (AiWorldModel::*step)()) {
+  for (int32_t calls = 1; calls <= 1000; ++calls) {
+    if ((model.*step)() == 1) return calls;
+  }
+  return -1;
+}
+int32_t EmptyModelBuildCalls() {
+  AiWorldModel model;
+  model.SetSide(1);
+  return CallsUntilDone(model, &AiWorldModel::Build);
+}
+int32_t EmptyModelRefreshCalls() {
+  AiWorldModel model;
+  model.SetSide(1);
+  CallsUntilDone(model, &AiWorldModel::Build);
+  return CallsUntilDone(model, &AiWorldModel::Refresh);
+}
+
 class AiPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,7 +130,7 @@ TEST_F(AiPlayerTest, SetUpBuildsTheModelThenCreatesTheFourteenTasksInTheirOrder)
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kBuildPhase);
   EXPECT_EQ(player_.Model().GetSide(), 1);
   EXPECT_EQ(player_.GetOrderBudget(), 0);
-  EXPECT_EQ(FinishSetUp(), AiWorldModel::kBuildCalls + 1);
+  EXPECT_EQ(FinishSetUp(), EmptyModelBuildCalls() + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   EXPECT_EQ(player_.GetOrderBudget(), AiPlayer::kOrderBudget);
   EXPECT_EQ(player_.Model().AttachedTaskKinds(),
@@ -145,7 +164,7 @@ TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks)
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
   // it finishes without an order, and the call that finds none ready.
-  EXPECT_EQ(RunStep(), AiWorldModel::kRefreshCalls + 14 + 2 * int32_t(served.size()) + 1);
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
@@ -318,31 +337,13 @@ TEST_F(AiPlayerTest, NotificationsTellTheModel) {
   EXPECT_EQ(player_.Model().GetEnemyVictoryCount(), 2);
   EXPECT_NE(player_.Model().GetFlags() & AiWorldModel::kStrategicChange, 0u);
 
-  struct Case {
-    int32_t code;
-    ObjectKey key;
-    int32_t value;
-    bool changed;
-    bool strategic;
-  };
-  const Case cases[] = {
-      {0x140, ObjectKey(0x90000101u), 5, true, false},
-      {0x14f, ObjectKey(0x90000101u), 1, true, false},
-      // A fleet's battle, assault and bombard count only when they start.
-      {0x180, ObjectKey(0x08000101u), 0, false, false},
-      {0x183, ObjectKey(0x08000101u), 1, true, false},
-      // A control kind marks the strategic change for a system only.
-      {0x100, ObjectKey(0x90000101u), 2, true, true},
-      {0x100, ObjectKey(0x08000101u), 2, true, false},
-      // Slots that do nothing.
-      {0x145, ObjectKey(0x90000101u), 5, false, false},
-      {0x181, ObjectKey(0x08000101u), 1, false, false},
-  };
-  for (const Case& c : cases) {
+  // A control change marks the strategic change for a system only; what the other notifications mark
+  // is the model's to decide (its own tests show it).
+  for (const ObjectKey key : {ObjectKey(0x90000101u), ObjectKey(0x08000101u)}) {
     AiPlayer player(1);
-    player.ReceiveNotification(IntPair(c.code, c.key, c.value));
-    EXPECT_EQ(player.Model().IsChanged(), c.changed) << std::hex << c.code;
-    EXPECT_EQ((player.Model().GetFlags() & AiWorldModel::kStrategicChange) != 0, c.strategic) << std::hex << c.code;
+    player.ReceiveNotification(IntPair(0x100, key, 2));
+    EXPECT_EQ((player.Model().GetFlags() & AiWorldModel::kStrategicChange) != 0,
+              type_range::kSystems.Contains(key));
   }
 }
 
@@ -365,7 +366,6 @@ TEST_F(AiPlayerTest, ADestructionUnderAnOrdersCauseIsAcknowledgedAndItsGroupDrai
   player_.ReceiveNotification(std::move(destroyed));
   EXPECT_EQ(acknowledged, std::vector<ObjectKey>({ObjectKey(0x14000201u)}));
   EXPECT_EQ(link_.sent, std::vector<int32_t>({ReadyForDeleteOrder::kTypeId}));
-  EXPECT_TRUE(player_.Model().IsChanged());
 
   // The group waits for its closing announcement; then one frame drains it.
   EXPECT_EQ(player_.Notices().Size(), 1u);
