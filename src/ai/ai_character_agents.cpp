@@ -42,7 +42,7 @@ void AiAgentSimple::TargetStep() {
   SetFlag(kTargetValid, false);
   if (type_range::kSystems.Contains(target_key_)) {
     const AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
-    if (system != nullptr && Qualifies(system->GetClassMask())) {
+    if (system != nullptr && Qualifies(system->GetRole())) {
       SetFlag(kTargetValid, true);
       return;
     }
@@ -66,7 +66,7 @@ int32_t AiAgentKind1::RoleOrderType() const { return RootOrder263::kTypeId; }
 
 void AiAgentKind1::OnTargetDropped() {
   AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
-  if (system != nullptr) system->SetClassMask(system->GetClassMask() & ~kServed);
+  if (system != nullptr) system->SetRole(system->GetRole() & ~kServed);
 }
 
 ObjectKey AiAgentKind1::ChooseTarget() {
@@ -96,7 +96,7 @@ int32_t AiAgentKind1::AcquireStep() {
   }
   if (lost) OnTargetDropped();
   AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
-  if (system == nullptr || (system->GetClassMask() & kServed) != 0) {
+  if (system == nullptr || (system->GetRole() & kServed) != 0) {
     target_key_.SetNull();
     return 0;
   }
@@ -104,7 +104,7 @@ int32_t AiAgentKind1::AcquireStep() {
   selector_.Clear();
   selector_.AddList(records_->RankByRating(0x800002, 0x4000000, 0x4F4000F1, 0, kRatingColumn, 50, 10000, kHighFirst));
   selector_.AddList(records_->RankByDistance(target_key_, 0x800002, 0x4000000, 0x4F4000F1, 0, kLowFirst));
-  if (ClaimBestCandidate(0) == 1) system->SetClassMask(system->GetClassMask() | kServed);
+  if (ClaimBestCandidate(0) == 1) system->SetRole(system->GetRole() | kServed);
   return HasFlag(kHoldsCharacter) ? 1 : 0;
 }
 
@@ -135,7 +135,7 @@ int32_t AiAgentKind6::AcquireStep() {
     character_key_.SetNull();
   }
   const AiSystemEval* system = model_ != nullptr ? model_->FindSystemEval(target_key_) : nullptr;
-  if (system == nullptr || (system->GetClassMask() & 0x1) == 0) {
+  if (system == nullptr || (system->GetRole() & 0x1) == 0) {
     target_key_.SetNull();
     return 0;
   }
@@ -172,7 +172,7 @@ void AiAgentTargeted::TargetStep() {
   SetFlag(kTargetValid, false);
   const AiSystemRecord* record = model_ != nullptr ? model_->FindSystemRecord(system_record_id_) : nullptr;
   if (record == nullptr) return;
-  waypoint_ = record->GetSystemKey();
+  waypoint_ = record->GetRally();
   target_key_ = record->GetShipKey();
   if (kShips.Contains(target_key_) && type_range::kSystems.Contains(waypoint_)) SetFlag(kTargetValid, true);
 }

@@ -140,7 +140,7 @@ int32_t AiFleetEval::Refresh() {
 
 std::unique_ptr<AiRankedList> AiFleetEval::RankShips(uint32_t required, uint32_t excluded, int32_t counter,
                                                      int32_t order) const {
-  if (counter < 0 || counter >= AiShipRecord::kCounterCount) return nullptr;
+  if (counter < 0 || counter >= AiShipRecord::kColumnCount) return nullptr;
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : ships_.GetItems()) {
     const AiShipRecord* ship = ship_records_ != nullptr ? ship_records_->FindRecord(key) : nullptr;
@@ -283,7 +283,7 @@ AiShipRecord* AiShipRecordSet::AddRecord(const GameObj& ship) {
   if (Insert(record.get()) == 0) return nullptr;
   AiShipRecord* filed = record.release();
   filed->MarkChanged();
-  if (fleets_ != nullptr) fleets_->AddShip(filed->GetFleet(), filed->GetKey());
+  if (fleets_ != nullptr && ship.GetParent() != nullptr) fleets_->AddShip(ship.GetParent()->GetKey(), filed->GetKey());
   return filed;
 }
 
@@ -354,8 +354,8 @@ int32_t AiSystemEvalSet::BuildStep() {
   return Step([this](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
     auto record = std::make_unique<AiSystemEval>(GetSide(), at.GetKey());
-    record->Update();
     record->SetCatalogue(catalogue_);
+    record->MarkChanged();
     if (Insert(record.get()) != 0) record.release();
   });
 }
@@ -372,8 +372,12 @@ void AiSystemEvalSet::MarkSystem(ObjectKey system) {
   if (AiSystemEval* record = FindEval(system); record != nullptr) record->MarkChanged();
 }
 
-void AiSystemEvalSet::NoteSystemLost(ObjectKey system) {
-  if (AiSystemEval* record = FindEval(system); record != nullptr) record->NoteLoss();
+void AiSystemEvalSet::NoteSystemReport(ObjectKey system) {
+  if (AiSystemEval* record = FindEval(system); record != nullptr) record->StampMissionDay();
+}
+
+void AiSystemEvalSet::NoteSystemSeen(ObjectKey system) {
+  if (AiSystemEval* record = FindEval(system); record != nullptr) record->NoteSeen();
 }
 
 void AiSystemEvalSet::MarkAll() {
@@ -384,12 +388,14 @@ int32_t AiSystemEvalSet::Load(io::istream& in) {
   return LoadSet<AiSystemEval>(in, kMaxRecords, [this](AiSystemEval& record) { record.SetCatalogue(catalogue_); });
 }
 
-int32_t AiSectorEvalSet::BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model) {
+int32_t AiSectorEvalSet::SetupStep(const AiSystemEvalSet& systems, AiWorldModel* model) {
   return Step([&](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
     auto record = std::make_unique<AiSectorEval>(GetSide(), at.GetKey());
-    record->SetModel(model);
-    if (Insert(record.get()) != 0) record.release()->Fill(systems);
+    if (Insert(record.get()) == 0) return;
+    AiSectorEval& filed = *record.release();
+    filed.LinkSystems(at, systems);
+    filed.SetModel(model);
   });
 }
 
@@ -404,10 +410,10 @@ void AiSectorEvalSet::MarkSector(ObjectKey sector) {
   if (AiSectorEval* record = FindEval(sector); record != nullptr) record->MarkChanged();
 }
 
-int32_t AiSectorEvalSet::Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model) {
+int32_t AiSectorEvalSet::Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model) {
   return LoadSet<AiSectorEval>(in, kMaxRecords, [&](AiSectorEval& record) {
     record.SetModel(model);
-    record.ResolveSystems(systems);
+    record.LinkReadSystems(systems);
   });
 }
 

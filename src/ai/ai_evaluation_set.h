@@ -195,9 +195,15 @@ class AiSystemEvalSet : public AiWalkedSet {
   // Files a new evaluation of the system unless one exists; answers the filed one (null when refused).
   AiSystemEval* AddEval(ObjectKey system);
 
+  // One system per call, in key order through the side's views: a new evaluation, changed, knowing the
+  // catalogue. 1 when the last was done.
   int32_t BuildStep();
+  // The system's evaluation (if any) and its sector marked changed.
   void MarkSystem(ObjectKey system);
-  void NoteSystemLost(ObjectKey system);
+  // A report on the system (its evaluation's report day becomes today) / the side saw it (its seen day).
+  void NoteSystemReport(ObjectKey system);
+  void NoteSystemSeen(ObjectKey system);
+  // Every evaluation and its sector marked changed, so that a new quota takes effect at the next pass.
   void MarkAll();
 
   int32_t Load(io::istream& in);
@@ -206,9 +212,10 @@ class AiSystemEvalSet : public AiWalkedSet {
   const AiUnitClassCatalogue* catalogue_ = nullptr;
 };
 
-// The sector records of a side.
+// The sector evaluations of a side.
 class AiSectorEvalSet : public AiWalkedSet {
  public:
+  // Far beyond the sectors of the largest galaxy; a saved count above it is damage.
   static constexpr uint32_t kMaxRecords = 256;
 
   AiSectorEvalSet() : AiWalkedSet(type_range::kSectors) {}
@@ -221,10 +228,15 @@ class AiSectorEvalSet : public AiWalkedSet {
   // Files a new evaluation of the sector unless one exists; answers the filed one (null when refused).
   AiSectorEval* AddEval(ObjectKey sector);
 
-  int32_t BuildStep(const AiSystemEvalSet& systems, AiWorldModel* model);
+  // One sector per call, in key order through the side's views: its evaluation linked to its systems'
+  // and to the model. 1 when the last was done.
+  int32_t SetupStep(const AiSystemEvalSet& systems, AiWorldModel* model);
   void MarkSector(ObjectKey sector);
 
-  int32_t Load(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
+  // side; count; each evaluation; the set-up cursors. Reading links each evaluation to the systems' and
+  // the model and stops at the first failure; 1 when all was read.
+  int32_t Read(io::istream& in, const AiSystemEvalSet& systems, AiWorldModel* model);
+  int32_t Write(io::ostream& out) const { return Save(out); }
 };
 
 }  // namespace qor

@@ -47,7 +47,7 @@ bool NamesObject(ObjectKey key) {
 }
 
 bool IsHeldAndOpen(const AiSystemEval& system) {
-  return (system.GetControl() & kHeld) != 0 && (system.GetCondition() & AiSystemEval::kUnsafe) == 0;
+  return (system.GetRole() & kHeld) != 0 && (system.GetCondition() & AiSystemEval::kUnsafe) == 0;
 }
 
 std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
@@ -508,7 +508,7 @@ int32_t AiFreePlanner::TeamRatingSum(int32_t rating) const {
 int32_t AiFreePlanner::TargetStillOpen(uint32_t opportunity_bit) {
   const AiSystemEval* target = FindSystemEval(GetTargetSystem());
   if (target == nullptr) return 0;
-  if ((target->GetControl() & kHeld) != 0 && (target->GetControl() & kNotForStaging) == 0) {
+  if ((target->GetRole() & kHeld) != 0 && (target->GetRole() & kNotForStaging) == 0) {
     SetStagingSystem(GetTargetSystem());
   }
   return (target->GetOpportunity() & opportunity_bit) != 0 ? 1 : 0;
@@ -581,7 +581,7 @@ std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
       ObjectKey system;
       ObjectKey target;
       if (AiSystemRecord* record = Model() != nullptr ? Model()->FindSystemRecord(system_record_id_) : nullptr) {
-        record->ChooseTarget(int32_t(GetMissionType().GetRecordId()), &system, &target);
+        record->PostureQuery(int32_t(GetMissionType().GetRecordId()), &system, &target);
       }
       SetTargetSystem(system);
       SetTarget(target);
@@ -642,7 +642,7 @@ int32_t AiSystemPlanner::ChooseStaging() {
   };
   if (const AiSystemEval* staging = FindSystemEval(GetStagingSystem());
       GetStagingSystem().IsValid() && staging != nullptr) {
-    const bool held = (staging->GetControl() & kHeld) != 0;
+    const bool held = (staging->GetRole() & kHeld) != 0;
     const bool blockaded = (staging->GetCondition() & AiSystemEval::kUnsafe) != 0;
     if (held && in_sector(*staging)) {
       SetFlag(kStagingAway, false);

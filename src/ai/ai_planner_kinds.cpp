@@ -230,7 +230,7 @@ void ApplyTaskStatus(AiMissionPlanner& planner, AiTaskStatusForm form, int32_t v
       if (success) {
         // A system just won over is a good place to gather the next team.
         const AiSystemEval* eval = planner.FindSystemEval(planner.GetTargetSystem());
-        if (eval != nullptr && (eval->GetControl() & kHeld) != 0 && (eval->GetControl() & kHostileFleet) == 0) {
+        if (eval != nullptr && (eval->GetRole() & kHeld) != 0 && (eval->GetRole() & kHostileFleet) == 0) {
           planner.SetStagingSystem(planner.GetTargetSystem());
         }
         planner.SetFailureCount(0);
@@ -266,7 +266,7 @@ int32_t AiDiplomacyPlanner::ChooseTarget() {
     return 0;
   }
   if (const AiSystemEval* eval = FindSystemEval(GetTargetSystem())) {
-    const bool keep = (eval->GetOpportunity() & Bit(6)) != 0 && (eval->GetControl() & kHostileFleet) == 0;
+    const bool keep = (eval->GetOpportunity() & Bit(6)) != 0 && (eval->GetRole() & kHostileFleet) == 0;
     SetClaim(keep);
     if (keep) {
       SetTarget(GetTargetSystem());
@@ -351,7 +351,7 @@ int32_t AiMission54State5Planner::ChooseTarget() {
 
 int32_t AiEspionageState6Planner::ChooseTarget() {
   if (KeepTargetSystem(*this, [](const AiSystemEval& eval) {
-        return (eval.GetControl() & kEnemyHeld) != 0 && (eval.GetOpportunity() & Bit(9)) != 0;
+        return (eval.GetRole() & kEnemyHeld) != 0 && (eval.GetOpportunity() & Bit(9)) != 0;
       })) {
     return 1;
   }
@@ -406,7 +406,7 @@ int32_t AiIncitePlanner::ChooseTarget() {
     return 0;
   }
   if (KeepTargetSystem(*this, [](const AiSystemEval& eval) {
-        return (eval.GetOpportunity() & Bit(8)) != 0 && (eval.GetControl() & kHostileFleet) == 0;
+        return (eval.GetOpportunity() & Bit(8)) != 0 && (eval.GetRole() & kHostileFleet) == 0;
       })) {
     return 1;
   }

@@ -148,7 +148,7 @@ void AiPlannerPool::ReleasePlanner(int32_t id) {
   if (Model() == nullptr) return;
   if (planner->Family() == AiMissionPlanner::kSystemPlanner) {
     if (AiSystemRecord* record = Model()->SystemRecords().Find(planner->GetSystemRecordId())) {
-      record->PlannerReleased(planner);
+      record->RemovePlanner(planner);
     }
   } else if (planner->Family() == AiMissionPlanner::kFreePlanner) {
     Model()->AddToPlannerCounter(planner->KindIndex(), -1);
@@ -226,7 +226,7 @@ void AiAgentPool::ReleaseAgent(int32_t id) {
   if (agent == nullptr) return;
   if (agent->Family() == AiAgentBase::kTargeted && Model() != nullptr) {
     if (AiSystemRecord* record = Model()->SystemRecords().Find(agent->GetSystemRecordId())) {
-      record->AgentReleased(agent);
+      record->RemoveAgent(agent);
     }
   }
   agent->RequestRelease();
@@ -246,10 +246,18 @@ int32_t AiAgentPool::Load(io::istream& in) {
 
 // ---- system and task records ----
 
-AiSystemRecord* AiSystemRecordPool::FindByKey(ObjectKey key) const {
+AiSystemRecord* AiSystemRecordPool::FindByKey(ObjectKey sector) const {
   for (const auto& [id, member] : Members().GetItems()) {
     auto* record = static_cast<AiSystemRecord*>(member.get());
-    if (record->GetKey() == key) return record;
+    if (record->GetKey() == sector) return record;
+  }
+  return nullptr;
+}
+
+AiSystemRecord* AiSystemRecordPool::FindByStagingSystem(ObjectKey system) const {
+  for (const auto& [id, member] : Members().GetItems()) {
+    auto* record = static_cast<AiSystemRecord*>(member.get());
+    if (record->GetStagingSystem() == system) return record;
   }
   return nullptr;
 }
@@ -261,11 +269,11 @@ int32_t AiSystemRecordPool::DropOne() {
     bool drop = !type_range::kSectors.Contains(key);
     if (!drop && Model() != nullptr) {
       const AiSectorEval* sector = Model()->FindSectorEval(key);
-      drop = sector != nullptr && sector->GetControlMark() > 0;
+      drop = sector != nullptr && sector->GetClaimBalance() > 0;
     }
     if (!drop) continue;
     const uint32_t dropped = id;
-    record->Release();
+    record->Dissolve();
     std::unique_ptr<IdNode> gone(MutableMembers().Remove(dropped));
     return int32_t(dropped);
   }

@@ -162,10 +162,13 @@ class AiAgentPool : public AiOwnedPool {
 
 class AiSystemRecordPool : public AiRecordPool<AiSystemRecord> {
  public:
-  // The first record (in id order) working on the key; null when none.
-  AiSystemRecord* FindByKey(ObjectKey key) const;
-  // Releases, removes and deletes the first record (in id order) that is not on a sector, or is on a
-  // sector whose evaluation carries a positive control mark; answers its id, 0 when none qualifies.
+  // The first record (in id order) that claims the sector; null when none.
+  AiSystemRecord* FindByKey(ObjectKey sector) const;
+  // The first record (in id order) that stages at the system (its base); null when none.
+  AiSystemRecord* FindByStagingSystem(ObjectKey system) const;
+  // Dissolves, removes and deletes the first record (in id order) that claims no sector, or a sector
+  // whose evaluation has a positive claim balance (claimed without a posture: nothing left to do); answers
+  // its id, 0 when none qualifies.
   int32_t DropOne();
 };
 

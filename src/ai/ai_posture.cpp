@@ -39,7 +39,7 @@ constexpr AiPostureQuery Q(uint32_t rc, uint32_t ro, uint32_t rctl, uint32_t ec,
   return AiPostureQuery{method, {rc, ro, rctl, ec, eo, ectl}, column, order, 0, 0};
 }
 
-bool IsHeld(const AiSystemEval& system) { return (system.GetControl() & kHeld) != 0; }
+bool IsHeld(const AiSystemEval& system) { return (system.GetRole() & kHeld) != 0; }
 bool IsBlockaded(const AiSystemEval& system) { return (system.GetCondition() & kBlockaded) != 0; }
 
 // The keys of a numbered list from the best down, as the selector would give them from that list alone.
@@ -128,7 +128,7 @@ ObjectKey AiPosture::RunRows(std::span<const AiPostureQuery> rows, const AiPostu
 void AiPosture::Assign(AiFleetEval& fleet, ObjectKey system, uint32_t fleet_bit, uint32_t control_bit) {
   fleet.SetTarget(system);
   fleet.SetFlags(fleet.GetFlags() | fleet_bit);
-  if (AiSystemEval* record = SystemRecordOf(system)) record->SetControl(record->GetControl() | control_bit);
+  if (AiSystemEval* record = SystemRecordOf(system)) record->SetRole(record->GetRole() | control_bit);
 }
 
 int32_t AiPosture::Search(std::initializer_list<AiPostureQuery> lists, Check check, uint32_t fleet_bit,
@@ -153,12 +153,12 @@ int32_t AiPosture::CanDefend(const AiFleetEval& fleet, const AiSystemEval& syste
   int32_t h = 0;
   int32_t q = 0;
   int32_t p = 0;
-  if ((system.GetControl() & kHostileFleet) != 0) {
+  if ((system.GetRole() & kHostileFleet) != 0) {
     h = system.GetColumn(39);
     q = system.GetColumn(40);
     p = system.GetColumn(43);
   }
-  if ((system.GetControl() & kEnemyHeld) != 0) {
+  if ((system.GetRole() & kEnemyHeld) != 0) {
     h += system.GetColumn(26);
     q += system.GetColumn(27);
     p += system.GetColumn(23);
@@ -166,14 +166,14 @@ int32_t AiPosture::CanDefend(const AiFleetEval& fleet, const AiSystemEval& syste
   if (h <= 0 || int64_t(h) * 12 / 10 >= fleet.GetCounter(2)) return 0;
   if (p <= 0) return 1;
   if (q >= fleet.GetCounter(3)) return 0;
-  if ((system.GetControl() & (1u << 10)) != 0 || (fleet.GetFlags() & 0x10) != 0) {
+  if ((system.GetRole() & (1u << 10)) != 0 || (fleet.GetFlags() & 0x10) != 0) {
     return fleet.GetCounter(9) > p ? 1 : 0;
   }
   return fleet.GetCounter(19) > 0 || fleet.GetCounter(9) >= p ? 1 : 0;
 }
 
 int32_t AiPosture::CanAssault(const AiFleetEval& fleet, const AiSystemEval& system) const {
-  if ((system.GetControl() & 0x121) != 0x20) return 0;
+  if ((system.GetRole() & 0x121) != 0x20) return 0;
   int32_t b = 0;
   int32_t c = 0;
   if (system.GetKey() != fleet.GetLocation()) {
@@ -188,7 +188,7 @@ int32_t AiPosture::CanAssault(const AiFleetEval& fleet, const AiSystemEval& syst
 
 int32_t AiPosture::BombardKind(const AiFleetEval& fleet, const AiSystemEval& system) const {
   const AiSectorEval* sector = system.GetSector();
-  if (sector == nullptr || (system.GetControl() & kEnemyHeld) == 0) return 0;
+  if (sector == nullptr || (system.GetRole() & kEnemyHeld) == 0) return 0;
   const int32_t c = system.GetKey() == fleet.GetLocation() ? 0 : std::max(system.GetColumn(27), BestSecondaryShip());
   if (c > fleet.GetCounter(3) || fleet.GetCounter(6) <= system.GetColumn(8) || system.GetColumn(9) != 0) return 0;
   const int64_t n = int64_t(sector->GetColumn(2)) - sector->GetColumn(4) + 1;
@@ -200,7 +200,7 @@ int32_t AiPosture::BombardKind(const AiFleetEval& fleet, const AiSystemEval& sys
 }
 
 int32_t AiPosture::CanOccupy(const AiFleetEval& fleet, const AiSystemEval& system) const {
-  return (system.GetControl() & 0x20A) == 0x2 && fleet.GetCounter(12) > 0 ? 1 : 0;
+  return (system.GetRole() & 0x20A) == 0x2 && fleet.GetCounter(12) > 0 ? 1 : 0;
 }
 
 // ---- assignment searches ----
@@ -245,13 +245,13 @@ int32_t AiPosture::ChooseBase() {
     const bool dropped_by_sector =
         sector != nullptr && (sector->GetFlagWord() & (1u << 30)) != 0 && (base->GetCondition() & kHeadquarters) == 0;
     if (!dropped_by_sector && IsHeld(*base) && !IsBlockaded(*base)) {
-      if ((base->GetControl() & 0x30000) != 0) {
-        base->SetControl(base->GetControl() & ~0x30000u);
+      if ((base->GetRole() & 0x30000) != 0) {
+        base->SetRole(base->GetRole() & ~0x30000u);
         base->MarkChanged();
       }
       result = 1;
     } else {
-      base->SetControl(base->GetControl() & ~kBaseMarks);
+      base->SetRole(base->GetRole() & ~kBaseMarks);
       base->MarkChanged();
       record_->SetBase(ObjectKey::Null());
     }
@@ -265,7 +265,7 @@ int32_t AiPosture::ChooseBase() {
   AiSystemEval* chosen = SystemRecordOf(found);
   if (chosen == nullptr) return result;
   record_->SetBase(found);
-  chosen->SetControl((chosen->GetControl() & ~0x30000u) | 0x40000u);
+  chosen->SetRole((chosen->GetRole() & ~0x30000u) | 0x40000u);
   chosen->MarkChanged();
   return 1;
 }
@@ -274,12 +274,12 @@ int32_t AiPosture::ChooseBaseWithMarks(uint32_t keep, uint32_t drop_mask, uint32
   if (record_ == nullptr) return 0;
   if (AiSystemEval* base = BaseRecord()) {
     if (!IsHeld(*base) || IsBlockaded(*base)) {
-      base->SetControl(base->GetControl() & drop_mask);
+      base->SetRole(base->GetRole() & drop_mask);
       base->MarkChanged();
       record_->SetBase(ObjectKey::Null());
     } else {
-      if ((base->GetControl() & keep) == 0) {
-        base->SetControl(mark | (base->GetControl() & keep_mask));
+      if ((base->GetRole() & keep) == 0) {
+        base->SetRole(mark | (base->GetRole() & keep_mask));
         base->MarkChanged();
       }
       return 1;
@@ -294,7 +294,7 @@ int32_t AiPosture::ChooseBaseWithMarks(uint32_t keep, uint32_t drop_mask, uint32
   AiSystemEval* chosen = SystemRecordOf(found);
   if (chosen == nullptr) return 0;
   record_->SetBase(found);
-  chosen->SetControl(mark | (chosen->GetControl() & keep_mask));
+  chosen->SetRole(mark | (chosen->GetRole() & keep_mask));
   chosen->MarkChanged();
   return 1;
 }
@@ -338,7 +338,7 @@ std::unique_ptr<OrderBase> AiPosture::EmbarkTroops(const AiSectorEval* sector) {
   if (carrier == nullptr || carrier->GetCounter(22) <= 0) return nullptr;
   const GameObj* view = FindSystemView<GameObj>(side_, base->GetKey());
   if (view == nullptr) return nullptr;
-  const bool defending = sector != nullptr && (sector->GetClassMask() & 0x8) == 0;
+  const bool defending = sector != nullptr && (sector->GetRole() & 0x8) == 0;
   ObjectKeyValueSet chosen;
   const int32_t picks = std::min(n, carrier->GetCounter(22));
   for (int32_t pick = 0; pick < picks; ++pick) {
@@ -382,7 +382,7 @@ void AiPosture::MarkFleetHeadings() {
   if (sector == nullptr) return;
   for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
     AiSystemEval* system = sector->GetSystem(i);
-    system->SetControl(system->GetControl() & ~kHeadings);
+    system->SetRole(system->GetRole() & ~kHeadings);
   }
   for (const auto& [key, node] : record_->Fleets().GetItems()) {
     const AiFleetEval* fleet = model_->FindFleetEval(key);
@@ -399,7 +399,7 @@ void AiPosture::MarkFleetHeadings() {
     } else if ((flags & kBombardment) != 0) {
       mark = kBombardmentHeading;
     }
-    target->SetControl(target->GetControl() | mark);
+    target->SetRole(target->GetRole() | mark);
   }
 }
 
@@ -480,7 +480,7 @@ std::unique_ptr<OrderBase> AiPosture::JoinOrMoveOn() {
       if (key == current_fleet_) continue;
       const AiFleetEval* other = model_->FindFleetEval(key);
       const AiSystemEval* at = other != nullptr ? SystemRecordOf(other->GetLocation()) : nullptr;
-      if (at != nullptr && (at->GetControl() & kHostileFleet) == 0) {
+      if (at != nullptr && (at->GetRole() & kHostileFleet) == 0) {
         destination = key;
         break;
       }
@@ -583,7 +583,7 @@ ObjectKey AiPosture::SearchFleetDestination(const AiFleetEval& fleet, uint32_t e
                                 Q(kDesignated, 0, kHeld, excluded_condition, 0, 0, 33, 1)});
   if (found.IsValid()) return found;
   const AiSystemEval* at = SystemRecordOf(fleet.GetLocation());
-  if (at == nullptr || (at->GetControl() & kEnemyHeld) == 0) return ObjectKey::Null();
+  if (at == nullptr || (at->GetRole() & kEnemyHeld) == 0) return ObjectKey::Null();
   selector_.AddList(model_->RankSectorSystemsByDistance(record_->GetKey(), current_fleet_,
                                                         AiSystemMasks{0, 0, 0, 0, 0, kEnemyHeld | kHostileFleet}, 2));
   found = selector_.PickBest();

@@ -48,7 +48,7 @@ void AiPosture::WantedMissions(int32_t* add_type, int32_t* add_variant, int32_t*
   *add_type = *add_variant = *drop_type = *drop_variant = 0;
   const AiSectorEval* sector = SectorRecord();
   if (sector == nullptr) return;
-  const uint32_t mask = sector->GetClassMask();
+  const uint32_t mask = sector->GetRole();
   const bool bit3 = (mask & 0x8) != 0;
   const bool bit4 = (mask & 0x10) != 0;
   const bool bit18 = (mask & (1u << 18)) != 0;
@@ -98,7 +98,7 @@ AiSectorEval* AiPosture::WantedAgentKind(int32_t* kind) const {
   *kind = 0;
   AiSectorEval* sector = SectorRecord();
   if (sector == nullptr) return nullptr;
-  const uint32_t mask = sector->GetClassMask();
+  const uint32_t mask = sector->GetRole();
   if (KeepsAKind4Agent() && record_->GetAgentsOfKind(AiSystemRecord::kKind4Agents) <= 0 &&
       record_->GetCounter13Total() > 0 && (mask & 0x8) != 0) {
     *kind = 4;

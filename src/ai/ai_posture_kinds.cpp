@@ -89,7 +89,7 @@ void SetCommonRequirements(std::array<int32_t, 10>& r, const AiWorldModel& model
 
 // ---- kind 1 ----
 
-bool AiPostureKind1::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & (1u << 19)) != 0; }
+bool AiPostureKind1::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetRole() & (1u << 19)) != 0; }
 
 int32_t AiPostureKind1::AssignDefence() { return SearchDefence() == 1 ? 1 : SecondDefenceSearch(); }
 
@@ -145,10 +145,10 @@ ObjectKey AiPostureKind2::FirstUnvisited(std::unique_ptr<AiRankedList> list) {
 }
 
 bool AiPostureKind2::MarksBit17(AiSectorEval& sector, uint64_t) {
-  if ((sector.GetClassMask() & (1u << 18)) != 0) return true;
+  if ((sector.GetRole() & (1u << 18)) != 0) return true;
   const AiSystemMasks enemy_held{0, 0, 0x20, 0, 0, kFree};
   if (!FirstUnvisited(model_->RankSectorSystemsByAge(record_->GetKey(), enemy_held, 1)).IsValid()) return false;
-  sector.SetClassMask(sector.GetClassMask() | (1u << 29));
+  sector.SetRole(sector.GetRole() | (1u << 29));
   return true;
 }
 
@@ -189,7 +189,7 @@ std::span<const AiPostureQuery> AiPostureKind2::EspionageRows() const { return k
 
 // ---- kind 3 ----
 
-bool AiPostureKind3::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & 0x4) != 0; }
+bool AiPostureKind3::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetRole() & 0x4) != 0; }
 
 void AiPostureKind3::ComputeRequirements() {
   const AiSectorEval* s = SectorRecord();
@@ -219,7 +219,7 @@ void AiPostureKind4::ChooseAttackTarget() {
   const AiSectorEval* sector = SectorRecord();
   if (!type_range::kSectors.Contains(record_->GetKey()) || sector == nullptr) return;
   // The sector's value selects the column the target is ranked and required by.
-  const int32_t value = sector->GetValue();
+  const int32_t value = sector->GetPostureValue();
   const int32_t column = value >= 1 && value <= 3 ? 3 + value : 0;
   const AiSystemMasks held_by_other{0, 0, 0x20, 0, 0, 0x1 | 0x100};
   selector_.AddList(model_->RankNeighbourSectors(record_->GetKey(), held_by_other, column, 2));
@@ -245,7 +245,7 @@ int32_t AiPostureKind4::ReinforcementNeed() {
 
 bool AiPostureKind4::MarksBit17(AiSectorEval&, uint64_t) {
   const AiSystemEval* target = TargetRecord();
-  return target != nullptr && (target->GetControl() & 0x1) == 0;
+  return target != nullptr && (target->GetRole() & 0x1) == 0;
 }
 
 void AiPostureKind4::ChooseAbductionTarget(ObjectKey* system, ObjectKey* character) {
@@ -265,7 +265,7 @@ int32_t AiPostureKind4::AssignDefence() {
   AiFleetEval* fleet = CurrentFleetRecord();
   if (fleet == nullptr || fleet->GetCounter(2) <= 0) return 0;
   const AiSystemEval* target = TargetRecord();
-  if (target != nullptr && (target->GetControl() & kHostileFleet) != 0 && CanDefend(*fleet, *target) == 1) {
+  if (target != nullptr && (target->GetRole() & kHostileFleet) != 0 && CanDefend(*fleet, *target) == 1) {
     Assign(*fleet, attack_target_, kDefence, kDefenceHeading);
     return 1;
   }
@@ -321,7 +321,7 @@ int32_t AiPostureKind5::ReinforcementNeed() {
   return base->GetColumn(20) - base->GetColumn(16) - sector->GetColumn(2) + 10;
 }
 
-bool AiPostureKind5::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetClassMask() & 0xA) != 0x2; }
+bool AiPostureKind5::MarksBit17(AiSectorEval& sector, uint64_t) { return (sector.GetRole() & 0xA) != 0x2; }
 
 std::unique_ptr<OrderBase> AiPostureKind5::TroopOrder() {
   const AiSectorEval* sector = SectorRecord();
@@ -335,7 +335,7 @@ void AiPostureKind5::ComputeRequirements() {
   auto& r = requirements_;
   Raise(r[0], Scaled(s->GetColumn(72), 3, 2));
   const int32_t secondary = Scaled(s->GetColumn(73), 3, 2);
-  Raise(r[1], (s->GetClassMask() & 0x8) != 0 ? std::max(secondary, catalogue.GetBestSecondaryShip()) : secondary);
+  Raise(r[1], (s->GetRole() & 0x8) != 0 ? std::max(secondary, catalogue.GetBestSecondaryShip()) : secondary);
   if (r[2] <= 0) r[2] = 1;
   Raise(r[3], Scaled(s->GetColumn(74) + s->GetColumn(50), 12, 10));
   SetCommonRequirements(r, *model_, *s, *record_, true);
@@ -364,7 +364,7 @@ int32_t AiPostureKind6::ReinforcementNeed() {
 }
 
 bool AiPostureKind6::MarksBit17(AiSectorEval& sector, uint64_t flags) {
-  const uint32_t mask = sector.GetClassMask();
+  const uint32_t mask = sector.GetRole();
   return (mask & 0x408) == 0x408 && ((flags & (1ull << 21)) != 0 || (mask & (1u << 22)) != 0);
 }
 

@@ -267,12 +267,11 @@ const IdMap* AiTask13::Members() const {
 }
 
 bool AiTask13::IsMemberReady(IdNode& member) const {
-  const auto& record = static_cast<AiSystemRecord&>(member);
-  return record.GetPosture() != nullptr && record.IsReleased() == 0;
+  return static_cast<AiSystemRecord&>(member).GetPosture() != nullptr;
 }
 
 std::unique_ptr<OrderBase> AiTask13::StepMember(IdNode& member, int32_t* done) {
-  return static_cast<AiSystemRecord&>(member).GetPosture()->Step(done);
+  return static_cast<AiSystemRecord&>(member).Step(done);
 }
 
 }  // namespace qor

@@ -176,19 +176,13 @@ class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
 // Stand-ins until the kinds' own classes replace them (one line each, apart, so that each can go alone).
 using AiTask1 = AiScriptedKind<1>;
 
-using AiTask2 = AiScriptedKind<2>;
-
 using AiTask3 = AiScriptedKind<3>;
 
 using AiTask5 = AiScriptedKind<5>;
 
-using AiTask6 = AiScriptedKind<6>;
-
 using AiTask7 = AiScriptedKind<7>;
 
 using AiTask10 = AiScriptedKind<10>;
-
-using AiTask11 = AiScriptedKind<11>;
 
 // The record runners come later.
 using AiTask8 = AiScriptedKind<8>;
@@ -265,8 +259,8 @@ class AiTask12 : public AiMemberRunnerOfKind<12> {
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
-// The battle task: it weighs the AI's answer to a battle, and steps the postures of the model's system
-// records.
+// The battle task: it weighs the AI's answer to a battle, and steps the model's system records (each
+// record's own machine, which steps its posture in turn).
 class AiTask13 : public AiMemberRunnerOfKind<13> {
  public:
   using AiMemberRunnerOfKind::AiMemberRunnerOfKind;

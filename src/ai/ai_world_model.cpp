@@ -222,7 +222,7 @@ int32_t AiWorldModel::Build() {
       if (system_evals_.BuildStep() == 1) build_step_ = 3;
       return 0;
     case 3:
-      if (sector_evals_.BuildStep(system_evals_, this) == 1) {
+      if (sector_evals_.SetupStep(system_evals_, this) == 1) {
         summary_[2] = Plus(summary_[2], int32_t(std::min<std::size_t>(sector_evals_.Size(), 1 << 20)) * 10);
         build_step_ = 4;
       }
@@ -319,7 +319,7 @@ void AiWorldModel::SumSectors() {
                                          {40, 76}};
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
-    const uint32_t w = sector.GetClassMask();
+    const uint32_t w = sector.GetRole();
     const uint64_t f = sector.GetFlagWord();
     for (const auto& [index, column] : kSums) add(index, sector.GetColumn(column));
     if (Bit(w, 2)) add(13, 1);
@@ -644,7 +644,7 @@ int32_t AiWorldModel::Load(io::istream& in) {
   if (catalogue_.Load(in) == 0) return 0;
   catalogue_.Build(side_);
   if (system_evals_.Load(in) == 0) return 0;
-  if (sector_evals_.Load(in, system_evals_, this) == 0) return 0;
+  if (sector_evals_.Read(in, system_evals_, this) == 0) return 0;
   if (ship_records_.Load(in) == 0) return 0;
   if (fleet_evals_.Load(in) == 0) return 0;
   fleet_cursor_.Read(in);

@@ -54,7 +54,7 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : sectors.GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (filter.Passes(sector.GetFlagWord(), sector.GetClassMask())) {
+    if (filter.Passes(sector.GetFlagWord(), sector.GetRole())) {
       list->Add(key, score(sector));
     }
   }
@@ -70,7 +70,7 @@ std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const 
   auto list = std::make_unique<AiRankedList>(order);
   for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
     const AiSystemEval& system = *sector->GetSystem(i);
-    if (filter.Passes(system.GetFlagWord(), system.GetClassMask())) {
+    if (filter.Passes(system.GetFlagWord(), system.GetRole())) {
       list->Add(system.GetKey(), score(system));
     }
   }
@@ -106,7 +106,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey 
 bool AiSystemMasks::Passes(const AiSystemEval& system) const {
   return Holds(system.GetCondition(), required_condition, excluded_condition) &&
          Holds(system.GetOpportunity(), required_opportunity, excluded_opportunity) &&
-         Holds(system.GetControl(), required_control, excluded_control);
+         Holds(system.GetRole(), required_control, excluded_control);
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks,
@@ -124,7 +124,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sec
                                                                    int32_t order) const {
   const int32_t today = CurrentGameDay();
   return RankSystems(FindSectorEval(sector), masks, order, [today](const AiSystemEval& system) {
-    return (system.GetControl() & 0x1) != 0 ? 0 : today - system.GetMissionDay();
+    return (system.GetRole() & 0x1) != 0 ? 0 : today - system.GetMissionDay();
   });
 }
 
@@ -146,7 +146,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey obje
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetClassMask())) continue;
+    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetRole())) continue;
     list->Add(key, SquaredMapDistance(origin, *other.GetSystem(0)));
   }
   list->NumberPositions();

@@ -71,10 +71,10 @@ class AiCharacterAgentsTest : public test::AiModelGame {
         AiSystemEval* system = sector.GetSystem(i);
         if (system->GetKey() == not_at) continue;
         system->SetCondition(1u << 31);
-        system->SetClassMask(class_bits);
+        system->SetRole(class_bits);
         system->SetColumn(33, 5);
         sector.SetFlagWord(sector_flag);
-        sector.SetClassMask(sector_class);
+        sector.SetRole(sector_class);
         return system;
       }
     }
@@ -131,7 +131,7 @@ class AiCharacterAgentsTest : public test::AiModelGame {
     record.SetKey(system != nullptr && system->GetSector() != nullptr ? system->GetSector()->GetKey()
                                                                        : ObjectKey::Null());
     record.SetShipKey(*ship);
-    record.SetSystemKey(*fleet_location);
+    record.SetRally(*fleet_location);
     return record;
   }
 
@@ -176,7 +176,7 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentMovesItsCommanderToTheBestSystemAndGi
   // The claim: the record is the agent's, no longer free, and the system is marked served.
   EXPECT_EQ(candidate->GetOwnerId(), agent.GetId());
   EXPECT_EQ(candidate->GetFlags() & AiAgentBase::kFree, 0u);
-  EXPECT_NE(target->GetClassMask() & AiAgentKind1::kServed, 0u);
+  EXPECT_NE(target->GetRole() & AiAgentKind1::kServed, 0u);
   EXPECT_EQ(agent.GetState(), 0);
   // The driver's next step takes the order from the queue to the game manager.
   ASSERT_EQ(game_->RunStep(), 1);
@@ -204,7 +204,7 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentMovesItsCommanderToTheBestSystemAndGi
   EXPECT_NE(candidate->GetFlags() & AiAgentBase::kFree, 0u);
   EXPECT_EQ(model_->Agents().FindAgent(id), nullptr);
   EXPECT_NE(model_->RetiredAgents().FindAgent(id), nullptr);
-  EXPECT_EQ(target->GetClassMask() & AiAgentKind1::kServed, 0u);
+  EXPECT_EQ(target->GetRole() & AiAgentKind1::kServed, 0u);
 }
 
 TEST_F(AiCharacterAgentsTest, AKindOneAgentFallsBackToSystemsWithoutTheFlagBits) {
@@ -231,7 +231,7 @@ TEST_F(AiCharacterAgentsTest, AKindOneAgentPassesOverAServedSystemAndAnUnsafeCan
   EXPECT_EQ(candidate->GetOwnerId(), 0);
 
   // The target is free again, but the candidate stands in a blockaded system.
-  served->SetClassMask(1u << 28);
+  served->SetRole(1u << 28);
   model_->FindSystemEval(candidate->GetLocation())->SetCondition(AiSystemEval::kUnsafe);
   EXPECT_EQ(agent.IsCharacterUsable(candidate->GetKey()), 0);
   EXPECT_EQ(Pass(agent).type_id, 0);

@@ -34,7 +34,7 @@ class AiEvaluationSetTest : public test::AiModelGame {
 
 TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkTheirSectors) {
   RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-  RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+  RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
   ASSERT_GT(model_->SystemEvals().Size(), 0u);
   ASSERT_GT(model_->SectorEvals().Size(), 0u);
   size_t held = 0;
@@ -49,19 +49,19 @@ TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkThei
 
   const ObjectKey system = model_->SystemEvals().GetItems().begin()->first;
   AiSystemEval* record = model_->FindSystemEval(system);
-  record->Update();
-  model_->SystemEvals().NoteSystemLost(system);
+  record->Recompute();
+  model_->SystemEvals().NoteSystemReport(system);
   EXPECT_TRUE(record->IsChanged());
   EXPECT_TRUE(record->GetSector()->IsChanged());
 
   io::MemoryWriter writer(1 << 20);
   ASSERT_EQ(model_->SystemEvals().Save(writer), 1);
-  ASSERT_EQ(model_->SectorEvals().Save(writer), 1);
+  ASSERT_EQ(model_->SectorEvals().Write(writer), 1);
   const std::vector<uint8_t> bytes = writer.TakeBytes();
   AiWorldModel loaded;
   io::MemoryReader reader(bytes);
   ASSERT_EQ(loaded.SystemEvals().Load(reader), 1);
-  ASSERT_EQ(loaded.SectorEvals().Load(reader, loaded.SystemEvals(), &loaded), 1);
+  ASSERT_EQ(loaded.SectorEvals().Read(reader, loaded.SystemEvals(), &loaded), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(loaded.SystemEvals().Size(), model_->SystemEvals().Size());
   EXPECT_NE(loaded.FindSystemEval(system)->GetSector(), nullptr);
@@ -107,7 +107,10 @@ TEST_F(AiEvaluationSetTest, AFleetRecordSumsItsShipsByTheirFlags) {
   const ObjectKey fleet_key = active.GetFleet();
   model_->FleetEvals().AddShip(fleet_key, reserve.GetKey());
   AiFleetEval& fleet = *model_->FindFleetEval(fleet_key);
-  for (int32_t i = 0; i < AiShipRecord::kCounterCount; ++i) {
+  // Recomputed once, so that the fleet's refresh keeps the values set below.
+  active.Refresh();
+  reserve.Refresh();
+  for (int32_t i = 0; i < AiShipRecord::kColumnCount; ++i) {
     active.SetCounter(i, i + 1);
     reserve.SetCounter(i, 100 * (i + 1));
   }
@@ -158,7 +161,7 @@ TEST_F(AiEvaluationSetTest, AFleetRecordSumsItsShipsByTheirFlags) {
   std::unique_ptr<AiRankedList> active_only = fleet.RankShips(0, 0x2000, 3, 1);
   ASSERT_EQ(active_only->Size(), 1u);
   EXPECT_EQ(active_only->GetItems().front()->GetKey(), active.GetKey());
-  EXPECT_EQ(fleet.RankShips(0, 0, AiShipRecord::kCounterCount, 1), nullptr);
+  EXPECT_EQ(fleet.RankShips(0, 0, AiShipRecord::kColumnCount, 1), nullptr);
 }
 
 TEST_F(AiEvaluationSetTest, TheLastShipLeavingErasesTheFleetRecord) {

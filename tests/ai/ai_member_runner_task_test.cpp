@@ -37,9 +37,10 @@ namespace {
 using test::FiledOrder;
 using test::RecordingAiPlayer;
 
-// The order types the model's planners, agents and postures give.
-const std::set<int32_t> kMemberOrderTypes = {0x201, 0x220, 0x222, 0x223, 0x234, 0x240,
-                                             0x250, 0x260, 0x261, 0x262, 0x263};
+// The order types the model's planners, agents and postures give, and the building tasks' scrap, move,
+// manufacture, destination, Order242 and carrier orders (the naming task's renames too).
+const std::set<int32_t> kMemberOrderTypes = {0x200, 0x201, 0x203, 0x210, 0x211, 0x212, 0x214, 0x220, 0x222, 0x223,
+                                             0x234, 0x240, 0x242, 0x250, 0x260, 0x261, 0x262, 0x263, 0x270};
 
 // One game of a hundred days: what the AI filed and the state checksum after each day.
 struct HundredDays {
@@ -57,7 +58,7 @@ void FillModel(AiWorldModel& model) {
     }
   };
   run_build([&] { return model.SystemEvals().BuildStep(); });
-  run_build([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
+  run_build([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
   run_build([&] { return model.ShipRecords().BuildStep(); });
   run_build([&] { return model.CharacterRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
@@ -80,13 +81,13 @@ void FillModel(AiWorldModel& model) {
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     auto& sector = static_cast<AiSectorEval&>(*node);
     sector.SetFlagWord(1u << 30);
-    sector.SetClassMask(1u << 28);
+    sector.SetRole(1u << 28);
     for (int32_t i = 0; i < sector.GetSystemCount(); ++i) {
       AiSystemEval* system = sector.GetSystem(i);
       // Jobs only where the side's own persons stand.
       if (own_places.count(system->GetKey()) == 0) continue;
       system->SetCondition(1u << 31);
-      system->SetClassMask(1u << 28);
+      system->SetRole(1u << 28);
       system->SetColumn(33, 5 + i);
     }
   }

@@ -124,7 +124,7 @@ class AiMissionPlannerTest : public test::AiModelGame {
     BuildEvaluations(true);
     for (const auto& [key, node] : model_->SystemEvals().GetItems()) {
       auto& system = static_cast<AiSystemEval&>(*node);
-      system.SetControl(0);
+      system.SetRole(0);
       system.SetCondition(0);
       system.SetOpportunity(0);
     }
@@ -140,7 +140,7 @@ class AiMissionPlannerTest : public test::AiModelGame {
       break;
     }
     ASSERT_NE(sector_, nullptr);
-    staging_->SetControl(kHeld);
+    staging_->SetRole(kHeld);
     for (const auto& [key, node] : model_->CharacterRecords().GetItems()) {
       if (!type_range::kPersons.Contains(key) || members_.size() == 2) continue;
       const GameObj* view = FindGameObjView(1, key);
@@ -563,7 +563,7 @@ TEST_F(AiMissionPlannerTest, AFreePlannerStagesAtAHeldTargetAKeptSystemOrAMember
   planner.SetFlag(AiMissionPlanner::kTeamComplete, true);
 
   // A held, open target is its own staging system.
-  target_->SetControl(kHeld);
+  target_->SetRole(kHeld);
   planner.SetTargetSystem(target_->GetKey());
   EXPECT_EQ(planner.ChooseStaging(), 1);
   EXPECT_EQ(planner.GetStagingSystem(), target_->GetKey());
@@ -579,7 +579,7 @@ TEST_F(AiMissionPlannerTest, AFreePlannerStagesAtAHeldTargetAKeptSystemOrAMember
   ASSERT_EQ(planner.AddTeamMember(members_[0]->GetKey()), 1);
   EXPECT_EQ(planner.ChooseStaging(), 1);
   EXPECT_EQ(planner.GetStagingSystem(), staging_->GetKey());
-  staging_->SetControl(0);
+  staging_->SetRole(0);
   EXPECT_EQ(planner.ChooseStaging(), 0);
   EXPECT_FALSE(planner.GetStagingSystem().IsValid());
 }
@@ -597,8 +597,8 @@ TEST_F(AiMissionPlannerTest, ASystemPlannerStagesInItsSectorOrMarksAPlaceElsewhe
     if (system.GetSector() != nullptr && system.GetSector() != sector_) elsewhere = &system;
   }
   ASSERT_NE(elsewhere, nullptr);
-  staging_->SetControl(0);
-  elsewhere->SetControl(kHeld);
+  staging_->SetRole(0);
+  elsewhere->SetRole(kHeld);
   EXPECT_EQ(planner.ChooseStaging(), 1);
   EXPECT_EQ(planner.GetStagingSystem(), elsewhere->GetKey());
   EXPECT_TRUE(planner.HasFlag(AiMissionPlanner::kStagingAway));
@@ -606,7 +606,7 @@ TEST_F(AiMissionPlannerTest, ASystemPlannerStagesInItsSectorOrMarksAPlaceElsewhe
   EXPECT_EQ(planner.GetStagingSystem(), elsewhere->GetKey());
   // Blockaded there, and no other place: none.
   elsewhere->SetCondition(AiSystemEval::kUnsafe);
-  elsewhere->SetControl(kHeld | (1u << 9));
+  elsewhere->SetRole(kHeld | (1u << 9));
   EXPECT_EQ(planner.ChooseStaging(), 0);
   EXPECT_FALSE(planner.GetStagingSystem().IsValid());
 }
@@ -619,7 +619,7 @@ TEST_F(AiMissionPlannerTest, TargetHelpersReadTheTargetAndStagingSystems) {
   EXPECT_EQ(planner.TargetStillOpen(0x40), 1);
   EXPECT_FALSE(planner.GetStagingSystem().IsValid());
   // A held target without bit 9 serves as the staging system.
-  target_->SetControl(kHeld);
+  target_->SetRole(kHeld);
   EXPECT_EQ(planner.TargetStillOpen(0x80), 0);
   EXPECT_EQ(planner.GetStagingSystem(), target_->GetKey());
 

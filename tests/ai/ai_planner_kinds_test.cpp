@@ -54,14 +54,14 @@ class AiPlannerKindsTest : public test::AiModelGame {
       AiSectorEval* sector = model_->SectorEvals().AddEval(SectorKey(spec.n));
       ASSERT_NE(sector, nullptr);
       sector->SetFlagWord(spec.flags);
-      sector->SetClassMask(spec.class_mask);
+      sector->SetRole(spec.class_mask);
       sector->SetColumn(spec.column, spec.value);
     }
     for (const SystemSpec& spec : systems) {
       AiSystemEval* system = model_->SystemEvals().AddEval(SystemKey(spec.n));
       ASSERT_NE(system, nullptr);
       system->SetOpportunity(spec.opportunity);
-      system->SetControl(spec.control);
+      system->SetRole(spec.control);
       system->SetColumn(spec.column, spec.value);
       system->SetColumn(29, spec.decoy_column);
       ASSERT_EQ(model_->FindSectorEval(SectorKey(spec.sector))->AddSystem(system), 1);

@@ -160,12 +160,14 @@ TEST_F(AiPlannerPoolTest, ReleaseAsksThePlannerAndSettlesItsCountOrRecord) {
   const int32_t record_id = model_.SystemRecords().CreateRecord();
   AiSystemRecord* record = model_.SystemRecords().Find(record_id);
   ASSERT_NE(record, nullptr);
-  record->NotePlannerBound();
+  record->SetKey(ObjectKey::Make(0x80, 1));
   auto* system_planner = new RecordingSystemPlanner();
-  system_planner->SetSystemRecord(record_id, ObjectKey::Make(0x80, 1));
   const int32_t id = model_.Planners().Insert(std::unique_ptr<IdNode>(system_planner));
+  record->AddPlanner(system_planner);
+  EXPECT_EQ(system_planner->GetSystemRecordId(), record_id);
   model_.Planners().ReleasePlanner(id);
-  EXPECT_EQ(record->GetPlannerCount(), 0);
+  EXPECT_EQ(record->HasPlanner(id), 0);
+  EXPECT_EQ(system_planner->GetSystemRecordId(), 0);
   EXPECT_EQ(model_.GetPlannerCounter(4), 1);
 }
 
@@ -215,7 +217,7 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
   model.SetSide(2);
   for (int i = 0; i < 3; ++i) model.SystemRecords().CreateRecord();
   model.SystemRecords().Find(2)->SetKey(ObjectKey::Make(0x80, 4));
-  model.SystemRecords().Find(3)->NoteAgentBound();
+  model.SystemRecords().Find(3)->AddAgentId(5);
   model.TaskRecords().CreateRecord();
   model.TaskRecords().Find(1)->SetTargetSystem(ObjectKey::Make(0x90, 7));
 
@@ -235,7 +237,7 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
   EXPECT_EQ(loaded.Planners().GetSide(), 2);
   EXPECT_EQ(loaded.SystemRecords().Size(), 3u);
   EXPECT_EQ(loaded.SystemRecords().FindByKey(ObjectKey::Make(0x80, 4)), loaded.SystemRecords().Find(2));
-  EXPECT_EQ(loaded.SystemRecords().Find(3)->GetAgentCount(), 1);
+  EXPECT_EQ(loaded.SystemRecords().Find(3)->HasAgent(5), 1);
   EXPECT_EQ(loaded.SystemRecords().Find(1)->Model(), &loaded);
   EXPECT_EQ(loaded.TaskRecords().Find(1)->GetTargetSystem(), ObjectKey::Make(0x90, 7));
   EXPECT_EQ(save_all(loaded), bytes);
@@ -244,12 +246,12 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
 TEST(AiPoolsTest, DroppingTakesTheFirstRecordThatQualifies) {
   AiWorldModel model;
   model.SetSide(1);
-  // 1: a sector without a positive control mark; 2: a sector with one; 3: not a sector.
+  // 1: a sector without a positive claim balance; 2: a sector with one; 3: not a sector.
   for (int i = 0; i < 3; ++i) model.SystemRecords().CreateRecord();
   model.SystemRecords().Find(1)->SetKey(ObjectKey::Make(0x80, 1));
   model.SystemRecords().Find(2)->SetKey(ObjectKey::Make(0x81, 2));
-  model.SectorEvals().AddEval(ObjectKey::Make(0x80, 1))->SetControlMark(0);
-  model.SectorEvals().AddEval(ObjectKey::Make(0x81, 2))->SetControlMark(1);
+  model.SectorEvals().AddEval(ObjectKey::Make(0x80, 1))->SetColumn(AiSectorEval::kClaimBalanceColumn, 0);
+  model.SectorEvals().AddEval(ObjectKey::Make(0x81, 2))->SetColumn(AiSectorEval::kClaimBalanceColumn, 1);
   EXPECT_EQ(model.SystemRecords().DropOne(), 2);
   EXPECT_EQ(model.SystemRecords().DropOne(), 3);
   EXPECT_EQ(model.SystemRecords().DropOne(), 0);

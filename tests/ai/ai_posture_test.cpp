@@ -38,7 +38,7 @@ class AiPostureTest : public test::AiModelGame {
   void SetUp() override {
     AiModelGame::SetUp();
     RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
     RunBuild([&] { return model_->ShipRecords().BuildStep(); });
     for (const auto &[key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval &>(*node).Refresh();
   }
@@ -114,14 +114,14 @@ TEST_F(AiPostureTest, APassWithoutFleetsEndsAtOnceAndWithoutABaseSkipsTheGroundF
     for (int32_t kind = 1; kind <= 6; ++kind) {
       // A base already marked is no candidate for another record: each kind
       // starts from the same sector.
-      for (int32_t i = 0; i < sector->GetSystemCount(); ++i) sector->GetSystem(i)->SetControl(0);
-      if (c.held_system) sector->GetSystem(0)->SetControl(0x1);
+      for (int32_t i = 0; i < sector->GetSystemCount(); ++i) sector->GetSystem(i)->SetRole(0);
+      if (c.held_system) sector->GetSystem(0)->SetRole(0x1);
       AiSystemRecord &record = Record(kind, sector->GetKey());
       std::vector<int32_t> states;
       EXPECT_TRUE(Pass(*record.GetPosture(), &states).empty()) << c.what << " kind " << kind;
       EXPECT_EQ(states, c.states) << c.what << " kind " << kind;
       EXPECT_EQ(type_range::kSystems.Contains(record.GetBase()), c.has_base == 1) << c.what << " kind " << kind;
-      EXPECT_EQ(sector->GetSystem(0)->GetControl() & AiPosture::kBaseMarks, c.has_base == 1 ? marks[kind] : 0)
+      EXPECT_EQ(sector->GetSystem(0)->GetRole() & AiPosture::kBaseMarks, c.has_base == 1 ? marks[kind] : 0)
           << c.what << " kind " << kind;
     }
   }
@@ -134,7 +134,7 @@ TEST_F(AiPostureTest, ABombardmentIsClearedAfterOneOrderWhileAnAssaultStays) {
   AiSystemEval *target = model_->FindSystemEval(at);
   // Held by the enemy, bombardable, with nothing at the fleet's own place to
   // stop an assault.
-  target->SetControl(0x24);
+  target->SetRole(0x24);
   target->SetColumn(7, 1);
   fleet->SetCounter(6, 5);
 
@@ -170,14 +170,14 @@ TEST_F(AiPostureTest, AFreeFleetDefendsAThreatenedSystemWhenItOutweighsTheThreat
   AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
   AiSystemEval *threatened = nullptr;
   for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
-    sector->GetSystem(i)->SetControl(0);
+    sector->GetSystem(i)->SetRole(0);
     if (threatened == nullptr && sector->GetSystem(i)->GetKey() != fleet->GetLocation()) {
       threatened = sector->GetSystem(i);
     }
   }
   ASSERT_NE(threatened, nullptr);
   // A hostile fleet of strength 10 and no defences: any fleet stronger than 12 can hold it.
-  threatened->SetControl(1u << 9);
+  threatened->SetRole(1u << 9);
   threatened->SetColumn(39, 10);
   struct Case {
     int32_t strength;
@@ -209,7 +209,7 @@ TEST_F(AiPostureTest, AFleetCarryingTheRecordsAgentsGoesToTheRallySystemAndTheRa
   AiFleetEval *fleet = SideFleet();
   ASSERT_NE(fleet, nullptr);
   AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
-  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) sector->GetSystem(i)->SetControl(0);
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) sector->GetSystem(i)->SetRole(0);
   AiSystemEval *rally = nullptr;
   for (int32_t i = 0; i < sector->GetSystemCount() && rally == nullptr; ++i) {
     if (sector->GetSystem(i)->GetKey() != fleet->GetLocation()) rally = sector->GetSystem(i);
@@ -231,7 +231,7 @@ TEST_F(AiPostureTest, AFleetCarryingTheRecordsAgentsGoesToTheRallySystemAndTheRa
 
   // A held, untroubled base is the rally system; a rally system no longer held is dropped for another.
   AiSystemEval *base = sector->GetSystem(0) == rally ? sector->GetSystem(1) : sector->GetSystem(0);
-  base->SetControl(0x1);
+  base->SetRole(0x1);
   record.SetBase(base->GetKey());
   ObjectKey chosen = rally->GetKey();
   record.GetPosture()->ChooseRallySystem(&chosen);
@@ -265,7 +265,7 @@ TEST_F(AiPostureTest, WantedMissionsAddsAndDropsOnePlannerByTheClassMaskAndTheCo
   AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
   for (const Case &c : cases) {
     model_->SetSide(c.side);
-    sector->SetClassMask(c.mask);
+    sector->SetRole(c.mask);
     AiSystemRecord &record = Record(1, sector->GetKey());
     record.SetSide(c.side);
     record.CreatePosture(1);
@@ -334,7 +334,7 @@ TEST_F(AiPostureTest, AKind4PostureWithoutCandidatesHasNoAttackTargetNeedOrMark)
   // A system held by the other side, with column 0 at least 1 (the sector's
   // value names no column), is the target.
   AiSystemEval *enemy = sector->GetSystem(0);
-  enemy->SetControl(0x20);
+  enemy->SetRole(0x20);
   enemy->SetColumn(0, 3);
   posture.ComputeRequirements();
   EXPECT_EQ(posture.GetAttackTarget(), enemy->GetKey());
@@ -348,7 +348,7 @@ TEST_F(AiPostureTest, ARecordSavesAndLoadsItsPostureAndRefusesADamagedOne) {
   ASSERT_NE(fleet, nullptr);
   AiSectorEval *sector = model_->FindSystemEval(fleet->GetLocation())->GetSector();
   AiSystemEval *enemy = sector->GetSystem(0);
-  enemy->SetControl(0x20);
+  enemy->SetRole(0x20);
   enemy->SetColumn(0, 3);
   for (int32_t kind = 1; kind <= 6; ++kind) {
     AiSystemRecord &record = Record(kind, sector->GetKey(), {fleet});
@@ -404,7 +404,7 @@ TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) 
   ASSERT_NE(empty, nullptr) << "every system holds squadrons";
   AiSectorEval *sector = empty->GetSector();
   empty->SetOpportunity((1u << 9) | (1u << 7) | 0x400000);
-  empty->SetControl(0x4);
+  empty->SetRole(0x4);
   AiSystemRecord &record = Record(2, sector->GetKey());
 
   struct Case {
@@ -422,7 +422,7 @@ TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) 
   for (const Case &c : cases) {
     ObjectKey system = ObjectKey::Make(0x90, 1);
     ObjectKey target = ObjectKey::Make(0x90, 1);
-    record.ChooseTarget(c.instance, &system, &target);
+    record.PostureQuery(c.instance, &system, &target);
     EXPECT_EQ(system, c.system) << c.instance;
     EXPECT_EQ(target, c.target) << c.instance;
   }
@@ -433,7 +433,7 @@ TEST_F(AiPostureTest, ThePlannersTargetsComeFromTheKindsTablesThroughTheRecord) 
   AiSystemRecord &lost = Record(2, ObjectKey::Null());
   ObjectKey system = ObjectKey::Make(0x90, 1);
   ObjectKey target = ObjectKey::Make(0x90, 1);
-  lost.ChooseTarget(0x13, &system, &target);
+  lost.PostureQuery(0x13, &system, &target);
   EXPECT_FALSE(system.IsValid());
   EXPECT_FALSE(target.IsValid());
 }

@@ -213,7 +213,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
   for (const SectorCase& c : sector_cases) {
     AiSectorEval* sector = model.SectorEvals().AddEval(ObjectKey::Make(0x80, kHandMade + next++));
     ASSERT_NE(sector, nullptr);
-    sector->SetClassMask(c.role);
+    sector->SetRole(c.role);
     sector->SetFlagWord(c.flags);
     sector->SetColumn(3, c.column3);
     sector->SetColumn(12, c.column12);

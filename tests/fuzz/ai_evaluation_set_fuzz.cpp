@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor::test::FuzzRoundTrip(
       bytes, SetForm(
                  [](qor::AiWorldModel& m, qor::io::istream& in) {
-                   return m.SectorEvals().Load(in, m.SystemEvals(), &m) == 1;
+                   return m.SectorEvals().Read(in, m.SystemEvals(), &m) == 1;
                  },
                  [](const qor::AiWorldModel& m, qor::io::ostream& out) {
-                   return m.SectorEvals().Save(out) == 1;
+                   return m.SectorEvals().Write(out) == 1;
                  }));
   qor::test::FuzzRoundTrip(
       bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.ShipRecords().Load(in) == 1; },

@@ -56,11 +56,11 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   AiWorldModel model;
   model.SetSide(1);
   RunSteps([&] { return model.SystemEvals().BuildStep(); });
-  RunSteps([&] { return model.SectorEvals().BuildStep(model.SystemEvals(), &model); });
+  RunSteps([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
   RunSteps([&] { return model.ShipRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
   seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
-  seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
   seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 

@@ -47,7 +47,7 @@ class AiModelGame : public ::testing::Test {
   // `characters` its character records.
   void BuildEvaluations(bool characters) {
     RunBuild([&] { return model_->SystemEvals().BuildStep(); });
-    RunBuild([&] { return model_->SectorEvals().BuildStep(model_->SystemEvals(), model_.get()); });
+    RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
     RunBuild([&] { return model_->ShipRecords().BuildStep(); });
     if (characters) RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
     for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
