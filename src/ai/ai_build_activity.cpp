@@ -23,8 +23,16 @@ const AiBuildStages* AiBuildActivity::StagesOf(int32_t kind) {
 }
 
 void AiBuildActivity::TakeBuildTurn(const AiBuildStages& stages, AiStagedTask& task, AiBuildSteps& steps) {
-  (void)steps;
-  (void)stages;
+  AiWorldModel* model = task.Model();
+  const auto bit = static_cast<int32_t>(stages.build_turn_bit);
+  // The request is served by coming here; planning asks again when the kind still has means to spend.
+  if (model != nullptr) model->ClearPendingFocus(bit);
+  // Taking the turn moves the focus on, so no second kind builds in the same focus turn.
+  if (model != nullptr && model->GetCurrentFocus() == bit && steps.ChooseBuilder() == 1) {
+    model->RotateFocus();
+    task.SetStage(stages.make_room);
+    return;
+  }
   task.SetStage(stages.planning);
 }
 

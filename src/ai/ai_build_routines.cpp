@@ -95,16 +95,9 @@ void SetFlagsA(AiSystemEval& system, uint32_t word) { system.SetCondition(word);
 uint32_t RoleWord(const AiSystemEval& system) { return system.GetRole(); }
 void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetRole(word); }
 
-int32_t Summary(const AiWorldModel&, int32_t) { return 0; }
-void SetSummary(AiWorldModel&, int32_t, int32_t) {}
-int32_t PendingFocus(const AiWorldModel&) { return 0; }
-void SetPendingFocus(AiWorldModel&, int32_t) {}
-int32_t CurrentFocus(const AiWorldModel&) { return 0; }
-void RotateFocus(AiWorldModel&) {}
-ObjectKey TargetKey(const AiWorldModel&, int32_t) { return ObjectKey(); }
-void SetTargetKey(AiWorldModel&, int32_t, ObjectKey) {}
-void RaiseQuota(AiWorldModel&, int32_t) {}
-void LowerQuota(AiWorldModel&, int32_t) {}
+int32_t Summary(const AiWorldModel& model, int32_t index) { return model.GetSummary(index); }
+ObjectKey TargetKey(const AiWorldModel& model, int32_t index) { return model.GetTargetKey(index); }
+void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key) { model.SetTargetKey(index, key); }
 
 int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
                            uint32_t value_selector, int32_t order) {
@@ -152,13 +145,13 @@ std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, O
 
 std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
                                                       int32_t order) {
-  // The claim value is the sector's posture assignment; a sector without one counts as 100.
+  // The claim value is the sector's assignment id; a sector without one counts as 100.
   auto list = std::make_unique<AiRankedList>(order);
   const AiEvalFilter sectors = SectorFilter(filter);
   for (const auto& [key, node] : model.SectorEvals().GetItems()) {
     const auto& sector = static_cast<const AiSectorEval&>(*node);
     if (!sectors.Passes(sector.GetFlagWord(), sector.GetRole())) continue;
-    list->Add(key, sector.GetPostureKind() == 0 ? 100 : sector.GetPostureKind());
+    list->Add(key, sector.GetAssignmentId() == 0 ? 100 : sector.GetAssignmentId());
   }
   list->NumberPositions();
   return list;
@@ -412,7 +405,7 @@ void AiBuildContext::PlanNextSite(const AiBuildProfile& profile) {
     if (only != nullptr && only->GetColumn(profile.RoomColumn()) > 0) return;
   }
   if (a >= PickBuildableClass(*model, product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2)) {
-    SetPendingFocus(*model, PendingFocus(*model) | profile.BuildTurnBit());
+    model->AddPendingFocus(profile.BuildTurnBit());
   }
 }
 

@@ -95,15 +95,8 @@ void SetFlagsA(AiSystemEval& system, uint32_t word);
 uint32_t RoleWord(const AiSystemEval& system);
 void SetRoleWord(AiSystemEval& system, uint32_t word);
 int32_t Summary(const AiWorldModel& model, int32_t index);
-void SetSummary(AiWorldModel& model, int32_t index, int32_t value);
-int32_t PendingFocus(const AiWorldModel& model);
-void SetPendingFocus(AiWorldModel& model, int32_t bits);
-int32_t CurrentFocus(const AiWorldModel& model);
-void RotateFocus(AiWorldModel& model);
 ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
 void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
-void RaiseQuota(AiWorldModel& model, int32_t index);
-void LowerQuota(AiWorldModel& model, int32_t index);
 // The class to build of the facility kind (writes its type key) and its cost; 0 when none.
 int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
                            uint32_t value_selector, int32_t order);

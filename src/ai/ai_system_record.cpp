@@ -51,9 +51,9 @@ constexpr uint32_t kFleetNeedsRepair = (1u << 12) | (1u << 13);
 constexpr uint32_t kFleetCombat = 1u << 15;
 constexpr uint32_t kFleetAssigned = 0xF0000000u;
 
-// System evaluation words: own system (control), blockaded and headquarters class (condition), the base
-// marks (control 16-18).
-constexpr uint32_t kSystemOwn = 0x1;
+// System evaluation words: own system (role), blockaded and headquarters class (condition), the base
+// marks (role 16-18).
+constexpr uint32_t kSystemOwn = AiSystemEval::kRoleOwn;
 constexpr uint32_t kSystemBlockaded = 0x2;
 constexpr uint32_t kSystemHeadquarters = 1u << 31;
 constexpr uint32_t kBaseMarks = 0x70000;
@@ -109,6 +109,37 @@ std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const Object
   made->CopyObjects(objects);
   made->SetTarget(target);
   return made;
+}
+
+// The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared
+// map distance of their systems from the sector's first system; null without one.
+std::unique_ptr<AiRankedList> FleetsNearSector(const AiWorldModel& model, ObjectKey sector, uint32_t required,
+                                               uint32_t excluded) {
+  const AiSectorEval* from = model.FindSectorEval(sector);
+  if (from == nullptr || from->GetSystemCount() == 0) return nullptr;
+  auto list = std::make_unique<AiRankedList>(2);
+  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (((required ^ excluded) & fleet.GetFlags()) != required) continue;
+    const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
+    if (at != nullptr) list->Add(key, SquaredMapDistance(*from->GetSystem(0), *at));
+  }
+  list->NumberPositions();
+  return list;
+}
+
+// The same fleets whose group value is above the threshold, by their group value.
+std::unique_ptr<AiRankedList> FleetsAbove(const AiWorldModel& model, int32_t threshold, uint32_t required,
+                                          uint32_t excluded) {
+  auto list = std::make_unique<AiRankedList>(1);
+  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (((required ^ excluded) & fleet.GetFlags()) == required && fleet.GetLevel() > threshold) {
+      list->Add(key, fleet.GetLevel());
+    }
+  }
+  list->NumberPositions();
+  return list;
 }
 
 std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
@@ -190,23 +221,72 @@ AiSystemRecord::~AiSystemRecord() {
 // ---- claim ----
 
 void AiSystemRecord::ClaimSector(ObjectKey key) {
-  sector_ = key;
+  if (model_ != nullptr && sector_.IsValid()) {
+    AiSectorEval* held = model_->FindSectorEval(sector_);
+    if (held != nullptr && held->GetOwner() == GetId()) held->SetOwner(0);
+  }
+  sector_ = ObjectKey::Null();
+  if (model_ != nullptr && type_range::kSectors.Contains(key)) {
+    AiSectorEval* wanted = model_->FindSectorEval(key);
+    if (wanted != nullptr && wanted->GetOwner() == 0) {
+      wanted->SetOwner(GetId());
+      sector_ = key;
+      SetGroupValue(wanted->GetAssignmentId());
+    }
+  }
+  if (!sector_.IsValid()) SetGroupValue(0);
 }
 
 int32_t AiSystemRecord::IsBusy() const { return sector_.IsValid() ? 1 : 0; }
 
 void AiSystemRecord::SetGroupValue(int32_t value) {
+  if (value == group_value_) return;
   group_value_ = value;
+  if (model_ == nullptr) return;
+  for (const auto& [key, node] : ships_.GetItems()) {
+    AiShipRecord* ship = model_->FindShipRecord(key);
+    if (ship != nullptr && ship->GetOwner() == GetId()) ship->SetGroupValue(value);
+  }
+  for (const auto& [key, node] : fleets_.GetItems()) {
+    AiFleetEval* fleet = model_->FindFleetEval(key);
+    if (fleet != nullptr && fleet->GetOwnerRecordId() == GetId()) fleet->SetLevel(value);
+  }
+  for (int32_t id : planners_) {
+    if (AiMissionPlanner* planner = model_->Planners().FindPlanner(id)) planner->SetLevel(value);
+  }
+  for (int32_t id : agents_) {
+    if (AiAgentBase* agent = model_->Agents().FindAgent(id)) agent->SetPriority(value);
+  }
 }
 
 // ---- members ----
 
 int32_t AiSystemRecord::AddShip(ObjectKey key) {
-  return ships_.InsertKey(key) != 0 ? 1 : 0;
+  AiShipRecord* ship = model_ != nullptr && IsShipKey(key) ? model_->FindShipRecord(key) : nullptr;
+  if (ship == nullptr) return 0;
+  ship->SetFlags(ship->GetFlags() & ~kShipFree);
+  ship->SetOwner(GetId());
+  ship->SetGroupValue(group_value_);
+  const auto share = Contribution(*ship);
+  for (int32_t t = 0; t < kTotalCount; ++t) {
+    totals_[size_t(t)] = Clamp(int64_t(totals_[size_t(t)]) + share[size_t(t)]);
+    if (share[size_t(t)] > 0 && (t <= 3 || t == 5)) wants_ |= SurplusBit(t);
+  }
+  ships_.InsertKey(key);
+  return 1;
 }
 
 int32_t AiSystemRecord::RemoveShip(ObjectKey key) {
   if (ships_.Find(key) == nullptr) return 0;
+  if (AiShipRecord* ship = model_ != nullptr ? model_->FindShipRecord(key) : nullptr) {
+    if (ship->GetOwner() == GetId()) {
+      ship->SetFlags((ship->GetFlags() & ~(kShipLead | kShipLeadReleased)) | kShipFree);
+      ship->SetOwner(0);
+      ship->SetGroupValue(0);
+    }
+    const auto share = Contribution(*ship);
+    for (size_t t = 0; t < totals_.size(); ++t) totals_[t] = Clamp(int64_t(totals_[t]) - share[t]);
+  }
   ships_.Erase(key);
   return 1;
 }
@@ -332,13 +412,34 @@ int32_t AiSystemRecord::PostureCheck() const { return posture_ != nullptr ? post
 // ---- driving ----
 
 int32_t AiSystemRecord::Refresh() {
-  return posture_ != nullptr ? 1 : 0;
+  AiSectorEval* sector = model_ != nullptr && type_range::kSectors.Contains(sector_) ? model_->FindSectorEval(sector_)
+                                                                                     : nullptr;
+  if (sector == nullptr) {
+    Dissolve();
+    return 0;
+  }
+  const int32_t kind = sector->GetPostureKind();
+  if (posture_ == nullptr || posture_->Kind() != kind) {
+    posture_.reset();
+    status_ = wants_ = 0;
+    step_ = 0;
+    recheck_ = 0;
+    if (kind >= 1 && kind <= kMaxPostureKind) CreatePosture(kind);
+  }
+  if (sector->GetAssignmentId() != group_value_) SetGroupValue(sector->GetAssignmentId());
+  if (posture_ != nullptr && posture_->Kind() == kind) return 1;
+  Dissolve();
+  return 0;
 }
 
 void AiSystemRecord::Dissolve() {
   status_ = wants_ = 0;
   posture_.reset();
   step_ = 0;
+  if (model_ != nullptr && sector_.IsValid()) {
+    AiSectorEval* sector = model_->FindSectorEval(sector_);
+    if (sector != nullptr && sector->GetOwner() == GetId()) sector->SetOwner(0);
+  }
   sector_ = ObjectKey::Null();
   recheck_ = 0;
   carrier_room_ = 0;
@@ -442,6 +543,25 @@ std::unique_ptr<OrderBase> AiSystemRecord::Step(int32_t* done) {
 // ---- the steps ----
 
 void AiSystemRecord::Steps::Recheck() {
+  for (ObjectKey key : KeysOf(r_.ships_)) {
+    const AiShipRecord* ship = m_.FindShipRecord(key);
+    if (ship == nullptr || ship->GetOwner() != r_.GetId() || (ship->GetFlags() & kShipOwnSide) == 0) {
+      r_.RemoveShip(key);
+      continue;
+    }
+    const ObjectKey fleet_key = ship->GetFleet();
+    const AiFleetEval* fleet = m_.FindFleetEval(fleet_key);
+    if (fleet != nullptr && r_.fleets_.Find(fleet_key) == nullptr && (fleet->GetFlags() & kFleetFree) != 0) {
+      r_.AddFleet(fleet_key);
+    }
+  }
+  for (ObjectKey key : KeysOf(r_.fleets_)) {
+    const AiFleetEval* fleet = m_.FindFleetEval(key);
+    if (fleet == nullptr || fleet->GetOwnerRecordId() != r_.GetId() || (fleet->GetFlags() & kFleetOwn) == 0 ||
+        fleet->ShipCount() == 0) {
+      r_.RemoveFleet(key);
+    }
+  }
 }
 
 std::unique_ptr<OrderBase> AiSystemRecord::Steps::RepairOrder() {
@@ -542,6 +662,50 @@ ObjectKey AiSystemRecord::Steps::OfferFleets(std::unique_ptr<AiRankedList> list,
 }
 
 std::unique_ptr<OrderBase> AiSystemRecord::Steps::ResolveShortfalls() {
+  constexpr uint32_t kBusyShip = kShipEnroute | kShipDamaged | kShipUnfinished | kShipForeignGuest | kShipStranded;
+  std::unique_ptr<OrderBase> order;
+  if (AnyShort()) {
+    // The nearest own fleets first, a free ship that fills a short total.
+    const ObjectKey near = OfferFleets(
+        FleetsNearSector(m_, r_.sector_, kFleetOwn | kFleetFree | kFleetCombat, kFleetEnroute),
+        [&](ObjectKey, const AiShipRecord& ship) {
+          return (ship.GetFlags() & kShipFree) != 0 && (ship.GetFlags() & kBusyShip) == 0 && Fills(ship);
+        });
+    if (near.IsValid() && r_.AddShip(near) == 1) order = MoveShip(near, near);
+  }
+  if (order == nullptr && AnyShort()) {
+    // Then ships of records that rank below this one; their lead ships are only marked.
+    const ObjectKey taken = OfferFleets(
+        FleetsAbove(m_, r_.group_value_, kFleetOwn | kFleetCombat, kFleetEnroute | kFleetFree | kFleetAssigned),
+        [&](ObjectKey, AiShipRecord& ship) {
+          if ((ship.GetFlags() & (kShipFree | kBusyShip)) != 0 || !Fills(ship)) return false;
+          if ((ship.GetFlags() & kShipLead) != 0) {
+            ship.SetFlags(ship.GetFlags() | kShipLeadReleased);
+            return false;
+          }
+          return true;
+        });
+    if (taken.IsValid() && r_.AddShip(taken) == 1) order = MoveShip(taken, taken);
+  }
+  for (int32_t t = 0; t < kTotalCount; ++t) {
+    if (r_.totals_[size_t(t)] < 0) r_.wants_ |= ShortBit(t);
+  }
+  if (order != nullptr || AllCovered()) return order;
+  // Something to spare: the first ship that can go without leaving a total short.
+  for (ObjectKey key : KeysOf(r_.ships_)) {
+    AiShipRecord* ship = m_.FindShipRecord(key);
+    if (ship == nullptr || (ship->GetFlags() & (kShipEnroute | kShipUnfinished | kShipForeignGuest)) != 0 ||
+        ship->IsFleetEngaged() != 0 || !FitsSurplus(*ship)) {
+      continue;
+    }
+    if (key == r_.lead_ship_ && r_.ships_.Size() > 1) {
+      ship->SetFlags(ship->GetFlags() | kShipLeadReleased);
+      continue;
+    }
+    const ObjectKey fleet = ship->GetFleet();
+    r_.RemoveShip(key);
+    return MoveShip(key, fleet);
+  }
   return nullptr;
 }
 
@@ -627,6 +791,48 @@ ObjectKey AiSystemRecord::Steps::BestShip(ObjectKey fleet, uint32_t required, ui
 }
 
 void AiSystemRecord::Steps::LeadShipUpkeep() {
+  constexpr uint32_t kNoLead = kShipEnroute | kShipDamaged | kShipUnfinished | kShipStranded | kShipLeadReleased;
+  AiShipRecord* lead = IsShipKey(r_.lead_ship_) ? m_.FindShipRecord(r_.lead_ship_) : nullptr;
+  if ((r_.status_ & kHasAgents) == 0) {
+    if (lead != nullptr && lead->GetOwner() == r_.GetId()) lead->SetFlags(lead->GetFlags() & ~kShipLead);
+    r_.lead_ship_ = ObjectKey::Null();
+    return;
+  }
+  const bool holds = lead != nullptr && r_.ships_.Find(r_.lead_ship_) != nullptr && lead->GetOwner() == r_.GetId() &&
+                     (lead->GetFlags() & kShipLead) != 0;
+  bool choose = !holds;
+  if (holds) {
+    if ((lead->GetFlags() & kShipLeadReleased) != 0) {
+      lead->SetFlags(lead->GetFlags() & ~kShipLead);
+      choose = true;
+    } else if ((lead->GetFlags() & kShipEnroute) == 0 && r_.fleets_.Find(lead->GetFleet()) != nullptr) {
+      ObjectKey best = BestShip(lead->GetFleet(), ShipBit(0) | kShipOwnSide, kNoLead);
+      if (!best.IsValid()) best = BestShip(lead->GetFleet(), kShipOwnSide, 0);
+      AiShipRecord* better = best.IsValid() && best != r_.lead_ship_ ? m_.FindShipRecord(best) : nullptr;
+      if (better != nullptr &&
+          (better->GetCounter(3) > lead->GetCounter(3) || (lead->GetFlags() & ShipBit(0)) == 0)) {
+        lead->SetFlags(lead->GetFlags() & ~kShipLead);
+        better->SetFlags(better->GetFlags() | kShipLead);
+        r_.lead_ship_ = best;
+      }
+    }
+    for (const auto& [key, node] : r_.ships_.GetItems()) {
+      if (AiShipRecord* ship = m_.FindShipRecord(key)) ship->SetFlags(ship->GetFlags() & ~kShipLeadReleased);
+    }
+  }
+  if (!choose) return;
+  ObjectKey chosen;
+  AiShipRecord* chosen_record = nullptr;
+  for (const auto& [fleet, node] : r_.fleets_.GetItems()) {
+    const ObjectKey best = BestShip(fleet, kShipOwnSide, kNoLead);
+    AiShipRecord* ship = best.IsValid() ? m_.FindShipRecord(best) : nullptr;
+    if (ship != nullptr && (chosen_record == nullptr || ship->GetCounter(3) > chosen_record->GetCounter(3))) {
+      chosen = best;
+      chosen_record = ship;
+    }
+  }
+  if (chosen_record != nullptr) chosen_record->SetFlags(chosen_record->GetFlags() | kShipLead);
+  r_.lead_ship_ = chosen;
 }
 
 // ---- saved form ----

@@ -174,11 +174,6 @@ class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
 };
 
 // Stand-ins until the kinds' own classes replace them (one line each, apart, so that each can go alone).
-using AiTask2 = AiScriptedKind<2>;
-
-using AiTask6 = AiScriptedKind<6>;
-
-using AiTask11 = AiScriptedKind<11>;
 
 // The record runners come later.
 using AiTask8 = AiScriptedKind<8>;

@@ -1,6 +1,7 @@
 // The AI task set: making the kinds, choosing the next ready task, and the saved form.
 #include "ai/ai_task_set.h"
 
+#include "ai/ai_build_tasks.h"
 #include "ai/ai_facility_task.h"
 #include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
