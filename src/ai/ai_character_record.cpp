@@ -210,7 +210,6 @@ int32_t AiCharacterRecord::Load(io::istream& in, AiWorldModel* model) {
   SetKey(ObjectKey(key));
   location_ = ObjectKey(location);
   model_ = model;
-  flags_ |= kChanged;
   return 1;
 }
 
@@ -377,7 +376,8 @@ int32_t AiCharacterRecordSet::Load(io::istream& in) {
       in.setstate(io::ios::failbit);
       return 0;
     }
-    record.release()->MarkChanged();
+    // The changed mark reads as saved, so that a loaded model refreshes what the saved one would have.
+    record.release();
   }
   ReadInt32(in, &built_);
   return io::IsStreamGood(in);

@@ -78,7 +78,7 @@ class AiCharacterRecord : public ObjectKeyNode {
   void MarkChanged();
 
   // Key, side, allegiance, assignment word, owner id, reservation word, flags, mission kinds, location,
-  // the ten ratings. Loading attaches the model and marks the record changed; 1 when all was read.
+  // the ten ratings. Loading attaches the model and keeps the changed mark as read; 1 when all was read.
   int32_t Load(io::istream& in, AiWorldModel* model);
   int32_t Save(io::ostream& out) const;
 

@@ -204,7 +204,8 @@ int32_t AiFleetEval::Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel*
   for (int32_t& counter : counters_) ReadInt32(in, &counter);
   if (!io::IsStreamGood(in)) return 0;
   ship_cursor_ = ships_.Find(cursor) != nullptr ? cursor : ObjectKey::Null();
-  dirty_ = 1;
+  // The saved mark stands, so that a loaded model refreshes what the saved one would have.
+  dirty_ = dirty_ != 0 ? 1 : 0;
   return 1;
 }
 

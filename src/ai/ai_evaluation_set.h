@@ -79,7 +79,7 @@ class AiFleetEval : public ObjectKeyNode {
   const ObjectKeySet& Ships() const { return ships_; }
 
   // key; side; allegiance; day stamp; dirty; owner record id; level; location; target; flags; the ship
-  // count; the ship cursor's key; each ship key; the counters. A read record is dirty.
+  // count; the ship cursor's key; each ship key; the counters. The dirty mark is read as saved.
   int32_t Load(io::istream& in, AiShipRecordSet* ships, AiWorldModel* model);
   int32_t Save(io::ostream& out) const;
   // The same form through the key-set slots, with the record's present links.

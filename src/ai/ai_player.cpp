@@ -23,10 +23,10 @@ AiPlayer::~AiPlayer() = default;
 int32_t AiPlayer::SetUp() {
   switch (phase_) {
     case kBuildPhase:
-      if (model_.BuildStep() == 1) phase_ = kCreateTasksPhase;
+      if (model_.Build() == 1) phase_ = kCreateTasksPhase;
       return 0;
     case kCreateTasksPhase:
-      for (int32_t kind : kTaskCreationOrder) tasks_.CreateTask(kind, &model_);
+      for (int32_t kind : kTaskCreationOrder) tasks_.Create(kind, &model_);
       order_budget_ = kOrderBudget;
       phase_ = kRefreshPhase;
       return 1;
@@ -39,12 +39,12 @@ int32_t AiPlayer::SetUp() {
 int32_t AiPlayer::Step() {
   switch (phase_) {
     case kRefreshPhase:
-      if (model_.RefreshStep() == 1) phase_ = kUpdatePhase;
+      if (model_.Refresh() == 1) phase_ = kUpdatePhase;
       return 0;
     case kUpdatePhase:
       if (current_task_ == nullptr) current_task_ = tasks_.FirstTask();
       if (current_task_ != nullptr) {
-        current_task_->Update();
+        current_task_->Refresh();
         current_task_ = tasks_.TaskAfter(*current_task_);
       }
       if (current_task_ == nullptr) phase_ = kOrdersPhase;
@@ -70,9 +70,11 @@ int32_t AiPlayer::StepOrders() {
     return 1;
   }
   AiTaskBase& task = *current_task_;
-  task.SetUrgency(0);
+  task.SetPriority(0);
   std::unique_ptr<OrderBase> order = task.NextOrder();
-  if (order != nullptr) {
+  const bool produced = order != nullptr;
+  int32_t code = 0;
+  if (produced) {
     // The order speaks for this side whatever its task wrote.
     order->SetSide(GetSide());
     CheckResult result;
@@ -83,18 +85,14 @@ int32_t AiPlayer::StepOrders() {
       SendMessage(std::move(order));
       if (counted) ++order_count_;
     } else {
-      task.OrderRefused(nullptr, std::move(order));
+      task.OnOrderRefused(&code, std::move(order));
     }
-    if (task.IsDone() == 0) return 0;
-    task.SetState(AiTaskBase::kIdle);
-    current_task_ = nullptr;
-    phase_ = kRefreshPhase;
-    return 1;
   }
-  if (task.IsDone() == 0) return 0;
+  if (task.IsDone() == 0) return code;
   task.SetState(AiTaskBase::kIdle);
   current_task_ = nullptr;
-  if (!model_.IsChanged()) return 0;
+  // A turn without an order lets the next ready task go on, unless the model has news to take in first.
+  if (!produced && !model_.IsChanged()) return 0;
   phase_ = kRefreshPhase;
   return 1;
 }
@@ -167,15 +165,15 @@ void AiPlayer::OnUiNotif183(ObjectKey key, int32_t new_value) {
 
 void AiPlayer::OnUiNotif370(ObjectKey key, ObjectKey, ObjectKey new_key) {
   model_.NoteObjectChanged(key);
-  model_.NoteEspionageTarget(new_key);
+  model_.NoteSystemReport(new_key);
 }
 
 void AiPlayer::OnUiNotif300(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) {
-  model_.NoteParentChanged(key, old_parent, new_parent);
+  model_.NoteParentChange(key, old_parent, new_parent);
 }
 
 void AiPlayer::OnUiNotif100(ObjectKey key, int32_t) {
-  model_.NoteControlKindChanged(key);
+  model_.NoteControlChange(key);
   model_.NoteObjectChanged(key);
 }
 

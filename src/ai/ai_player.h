@@ -101,7 +101,7 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif160(ObjectKey key, int32_t) override { model_.NoteObjectChanged(key); }
   void OnUiNotif125(int32_t, int32_t new_value) override { model_.NoteShipyardResearch(new_value); }
   void OnUiNotif126(int32_t, int32_t new_value) override { model_.NoteTrainingResearch(new_value); }
-  void OnUiNotif127(int32_t, int32_t new_value) override { model_.NoteConstructionYardResearch(new_value); }
+  void OnUiNotif127(int32_t, int32_t new_value) override { model_.NoteConstructionResearch(new_value); }
   // A fleet's assault, battle and bombard matter only when they start.
   void OnUiNotif180(ObjectKey key, int32_t new_value) override;
   void OnUiNotif182(ObjectKey key, int32_t new_value) override;
@@ -121,7 +121,7 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif380(ObjectKey key, ObjectKey, ObjectKey) override { model_.NoteObjectChanged(key); }
   void OnUiNotif1e0(ObjectKey key, int32_t) override { model_.NoteObjectChanged(key); }
   void OnUiNotif1e1(ObjectKey key, int32_t) override { model_.NoteObjectChanged(key); }
-  void OnUiNotif1e2(ObjectKey key, int32_t) override { model_.NoteCommandKindChanged(key); }
+  void OnUiNotif1e2(ObjectKey key, int32_t) override { model_.NoteCharacterChanged(key); }
   void OnUiNotif102(ObjectKey key) override { model_.NoteObjectChanged(key); }
   void OnUiNotif300(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) override;
   void OnUiNotif100(ObjectKey key, int32_t new_value) override;
@@ -131,7 +131,7 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif107(ObjectKey key) override { model_.NoteObjectChanged(key); }
   void OnUiNotif500(ObjectKey key) override { model_.NoteShipRenamed(key); }
   void OnUiNotif302(ObjectKey key, ObjectKey location) override;
-  void OnUiNotif305(ObjectKey key, ObjectKey) override { model_.NoteObjectLost(key); }
+  void OnUiNotif305(ObjectKey key, ObjectKey) override { model_.NoteObjectChanged(key); }
 
  private:
   int32_t StepOrders();

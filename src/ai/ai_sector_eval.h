@@ -74,6 +74,9 @@ class AiSectorEval : public ObjectKeyNode {
   void SetOwner(int32_t record_id);
   // Changed, and the model's summary due.
   void MarkChanged();
+  // Recomputes a changed evaluation: its changed systems first, then itself. 1 when anything was
+  // recomputed, 0 when nothing was marked.
+  int32_t Refresh();
   bool IsChanged() const { return changed_ != 0; }
 
   // The mean of the days since the last report from the sector's systems that are not the side's but

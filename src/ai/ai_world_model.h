@@ -1,7 +1,7 @@
-// The AI player's model of the galaxy for its side: what the player's set-up builds, its step refreshes
-// and its notifications keep current. Today the model holds its own words, its record sets, pools and
-// unit-class catalogue, but its build and refresh do not walk them yet: each finishes after a fixed number
-// of calls, and its saved form holds only its own words.
+// The AI player's model of the galaxy for its side: the evaluations of its systems, sectors, ships, fleets
+// and persons, the pools of planners, agents and records the AI makes while it plays, the unit-class
+// catalogue, the quotas and the summary the tasks read. The player's set-up builds it one step per call,
+// its step refreshes it one record of work per call, and its notifications mark what changed.
 #pragma once
 
 #include <array>
@@ -22,6 +22,8 @@ class istream;
 class ostream;
 }  // namespace io
 
+class AiAgentBase;
+class AiMissionPlanner;
 class AiRankedList;
 
 // The filter of the ranked queries over the system and sector evaluations: every required bit and none of
@@ -62,24 +64,51 @@ struct AiPoolRequests {
 
 class AiWorldModel {
  public:
-  // Flag word: bit 31 the changed mark (a notification touched the model; the refresh pass clears it
-  // with bits 28-30), bit 1 the strategic-change mark (victory conditions, a system's control kind).
-  static constexpr uint32_t kChangedMark = 0x80000000u;
-  static constexpr uint32_t kPassMarks = 0xF0000000u;
-  static constexpr uint32_t kStrategicChange = 0x2u;
-  // Calls a build and a refresh pass take while the model holds no records: one per build step, one per
-  // record set walked.
-  static constexpr int32_t kBuildCalls = 6;
-  static constexpr int32_t kRefreshCalls = 5;
-
-  // Bit 0: the victory mode that keeps the story persons in play. Bits 25, 26, 27: the shipyard,
-  // training-facility and construction-yard research lines are completed.
+  // The flag word. Bit 0: the game's victory mode is 1. Bit 1: the strategic situation changed (a
+  // system's control, an AllFacility's parent, the victory conditions); the tasks clear it. Bits 2 and
+  // 3: an own fleet with fleet flag 4 / 5 was summed. Bits 4, 5, 7, 8: a sector with role bit 2 and role
+  // bit 24 / 25 / 9 / sector flag 59; bit 10 a sector with role bit 31. Bit 9: a counted character
+  // record with person flags 29 and 6. Bit 24: a key class became available; bits 25-27: the shipyard,
+  // training and construction research reached their highest levels. Bits 28-30: characters, sectors,
+  // fleets changed since the last summary; bit 31: a summary is due.
   static constexpr uint32_t kVictoryMode = 0x1u;
+  static constexpr uint32_t kStrategicChange = 0x2u;
+  static constexpr uint32_t kFleetFlag4Seen = 1u << 2;
+  static constexpr uint32_t kFleetFlag5Seen = 1u << 3;
+  static constexpr uint32_t kSectorRole24 = 1u << 4;
+  static constexpr uint32_t kSectorRole25 = 1u << 5;
+  static constexpr uint32_t kSectorRole9 = 1u << 7;
+  static constexpr uint32_t kSectorFlag59 = 1u << 8;
+  static constexpr uint32_t kCharacterFlags29And6 = 1u << 9;
+  static constexpr uint32_t kSectorRole31 = 1u << 10;
+  static constexpr uint32_t kKeyClassAvailable = 1u << 24;
   static constexpr uint32_t kShipyardLineDone = 1u << 25;
   static constexpr uint32_t kTrainingLineDone = 1u << 26;
   static constexpr uint32_t kConstructionLineDone = 1u << 27;
-  // The per-kind counters of free planners.
+  static constexpr uint32_t kCharactersChanged = 1u << 28;
+  static constexpr uint32_t kSectorsChanged = 1u << 29;
+  static constexpr uint32_t kFleetsChanged = 1u << 30;
+  static constexpr uint32_t kChangedMark = 0x80000000u;
+  static constexpr uint32_t kPassMarks = 0xF0000000u;
+
+  // The summary array: 0 maintenance capacity, 1 maintenance required, 2 ten per sector, 3 and 4 the
+  // victory conditions met by the own and the other side, 10-49 the sector block, 50-79 the fleet block,
+  // 80-99 the character block (94 the greatest sector column 52), 100-102 and 116-117 the tasks' planner
+  // and agent requests, 103-115 planners per kind, 118-119 agents per category, 120-131 the quotas.
+  static constexpr int32_t kSummarySize = 132;
   static constexpr int32_t kPlannerKindCount = 13;
+  static constexpr int32_t kPlannerCountBase = 103;
+  static constexpr int32_t kAgentCountBase = 118;
+  static constexpr int32_t kQuotaBase = 120;
+  static constexpr int32_t kQuotaCount = 12;
+  static constexpr int32_t kInitialQuotas[kQuotaCount] = {3, 3, 2, 1, 1, 0, 0, 3, 9, 0, 6, 12};
+  static constexpr int32_t kTargetKeyCount = 6;
+  // The focus bits, from the first of the rotation (128) down to 1.
+  static constexpr int32_t kFirstFocus = 128;
+  // The build's steps: the catalogue and the quotas, systems, sectors, ships, characters, a first refresh.
+  static constexpr int32_t kLastBuildStep = 6;
+  // The refresh's steps, in the order they run: characters, fleets, sectors, summary.
+  enum RefreshSteps : int32_t { kSectorStep = 1, kFleetStep = 2, kCharacterStep = 4, kSummaryStep = 5 };
 
   AiWorldModel();
   ~AiWorldModel();
@@ -92,11 +121,34 @@ class AiWorldModel {
   uint32_t GetFlags() const { return flags_; }
   void SetFlagBits(uint32_t bits) { flags_ |= bits; }
   void ClearFlagBits(uint32_t bits) { flags_ &= ~bits; }
+  // Bit 31: a summary is due. Every record that changes sets it.
   bool IsChanged() const { return (flags_ & kChangedMark) != 0; }
-  // Quota Qi (0-11) that the system evaluations read: defence targets, minimum garrisons, fighter reserves;
-  // 0 outside them.
-  int32_t GetQuota(int32_t index) const;
   void MarkChanged() { flags_ |= kChangedMark; }
+  void MarkSummaryDue() { MarkChanged(); }
+
+  // The summary entry; 0 outside the array, where a write changes nothing.
+  int32_t GetSummary(int32_t index) const;
+  void SetSummary(int32_t index, int32_t value);
+  const std::array<int32_t, kSummarySize>& Summary() const { return summary_; }
+  // Quota Qi (summary[120 + i]); 0 outside the twelve.
+  int32_t GetQuota(int32_t index) const { return GetSummary(kQuotaBase + index); }
+  // Qi one up or down (i taken as 16 bits; nothing outside the twelve), then every system evaluation is
+  // marked, so that the next sector pass applies the new quota.
+  void RaiseQuota(int32_t index);
+  void LowerQuota(int32_t index);
+
+  // The focus the tasks take turns by: one of 128, 64, ... 1. Pending bits are served first, each once.
+  int32_t GetCurrentFocus() const { return current_focus_; }
+  int32_t GetNextFocus() const { return next_focus_; }
+  int32_t GetPendingFocus() const { return pending_focus_; }
+  void AddPendingFocus(int32_t bits) { pending_focus_ |= bits & 0xFF; }
+  // A task at its build turn withdraws its request; it asks again when it still has means to spend.
+  void ClearPendingFocus(int32_t bits) { pending_focus_ &= ~bits; }
+  void RotateFocus();
+
+  // The six keys the tasks leave for each other; the null key outside them.
+  ObjectKey GetTargetKey(int32_t index) const;
+  void SetTargetKey(int32_t index, ObjectKey key);
 
   // The record sets, pools and catalogue.
   AiPoolRequests& PoolRequests() { return pool_requests_; }
@@ -112,10 +164,12 @@ class AiWorldModel {
   AiUnitClassCatalogue& Catalogue() { return catalogue_; }
   AiShipRecordSet& ShipRecords() { return ship_records_; }
   AiFleetEvalSet& FleetEvals() { return fleet_evals_; }
+  const AiCharacterRecordSet& CharacterRecords() const { return character_records_; }
   const AiSystemEvalSet& SystemEvals() const { return system_evals_; }
   const AiSectorEvalSet& SectorEvals() const { return sector_evals_; }
   const AiShipRecordSet& ShipRecords() const { return ship_records_; }
   const AiFleetEvalSet& FleetEvals() const { return fleet_evals_; }
+  const AiUnitClassCatalogue& Catalogue() const { return catalogue_; }
   AiSystemEval* FindSystemEval(ObjectKey key) const { return system_evals_.FindEval(key); }
   AiSectorEval* FindSectorEval(ObjectKey key) const { return sector_evals_.FindEval(key); }
   AiShipRecord* FindShipRecord(ObjectKey key) const { return ship_records_.FindRecord(key); }
@@ -123,6 +177,11 @@ class AiWorldModel {
   AiSystemRecord* FindSystemRecord(int32_t id) const;
   // A fleet evaluation is about to go for want of ships: the system evaluation at its location is marked.
   void NoteFleetEmptied(ObjectKey fleet);
+  // The refresh's cursors: the next fleet and character record to examine, the next sector (null when
+  // unset).
+  ObjectKey GetFleetCursor() const { return fleet_cursor_; }
+  ObjectKey GetCharacterCursor() const { return character_cursor_; }
+  ObjectKey GetSectorCursor() const { return sector_cursor_; }
 
   // Ranked queries, each a new numbered list for the caller. The sector evaluations passing the filter,
   // by their column or at random (0..19); the systems a sector's evaluation lists, by their column or at
@@ -176,21 +235,27 @@ class AiWorldModel {
   // taken (person flags 0x20000000 and 0x4 set, 0x20 clear) with some of the bits, added by key.
   void CollectEnemyCharacters(ObjectKey place, uint32_t bits, ObjectKeySet* out) const;
 
-  // Moves the planner or agent into its retired pool and marks the model changed; nothing for an
-  // unknown id.
+  // Moves the planner or agent into its retired pool and marks a summary due; nothing for an unknown id.
+  // The retired member stays valid until the next summary deletes it.
   void RetirePlanner(int32_t id);
   void RetireAgent(int32_t id);
-  // The free planners' per-kind counters; an index outside 0..12 reads 0 and changes nothing.
-  int32_t GetPlannerCounter(int32_t index) const;
-  void AddToPlannerCounter(int32_t index, int32_t delta);
+  // The planners per kind (summary[103 + kind]) and agents per category (summary[118 + category]); a
+  // kind outside 0..12 or a null member changes nothing.
+  int32_t GetPlannerCounter(int32_t kind) const;
+  void AddToPlannerCounter(int32_t kind, int32_t delta);
+  void CountPlannerAdded(const AiMissionPlanner* planner);
+  void CountPlannerRemoved(const AiMissionPlanner* planner);
+  void CountAgentAdded(const AiAgentBase* agent);
 
-  // One step of the build; 1 only when the build is complete (the next call starts a new build).
-  int32_t BuildStep();
-  // One step of the refresh; 1 once per completed pass, after its summary step has cleared the pass
-  // marks, else 0.
-  int32_t RefreshStep();
-  // How many calls a build and a pass take (at least 1 each).
-  void SetStepCalls(int32_t build_calls, int32_t refresh_calls);
+  // One build step per call (catalogue and quotas, systems, sectors, ships, characters, then a first
+  // refresh); 1 once the model is complete. The step is saved, so a build may span a save.
+  int32_t Build();
+  // One refresh step per call (characters, fleets, sectors, summary), each recomputing only changed
+  // records and stopping after the first that did work; 1 at the end of each cycle, after the summary.
+  int32_t Refresh();
+  // The names the player's scheduler knew them by.
+  int32_t BuildStep() { return Build(); }
+  int32_t RefreshStep() { return Refresh(); }
   int32_t GetBuildStep() const { return build_step_; }
   int32_t GetRefreshStep() const { return refresh_step_; }
 
@@ -199,63 +264,93 @@ class AiWorldModel {
   void NoteTaskAttached(int32_t kind) { attached_task_kinds_.push_back(kind); }
   const std::vector<int32_t>& AttachedTaskKinds() const { return attached_task_kinds_; }
 
-  // What the player's notifications tell the model.
+  // What the player's notifications tell the model. Maintenance capacity (0x600) and requirement (0x120)
+  // go to summary[0] and [1] with a summary due.
   void SetMaintenanceCapacity(int32_t capacity);
   void SetMaintenanceRequired(int32_t required);
-  int32_t GetMaintenanceCapacity() const { return maintenance_capacity_; }
-  int32_t GetMaintenanceRequired() const { return maintenance_required_; }
-  // Counts the conditions each side has met: bits 0x1, 0x10, 0x20 are side 1's; 0x100 or 0x200 (as one),
-  // 0x1000 and 0x2000 side 2's.
+  int32_t GetMaintenanceCapacity() const { return summary_[0]; }
+  int32_t GetMaintenanceRequired() const { return summary_[1]; }
+  // The victory-condition word (0x128): bits 0x1, 0x10, 0x20 are the Empire's conditions, 0x100 or
+  // 0x200 (counted once), 0x1000 and 0x2000 the Alliance's; summary[3] counts the own side's, [4] the
+  // other's, each only when one of its bits is set. Sets the strategic-change mark.
   void NoteVictoryConditions(uint32_t conditions);
-  int32_t GetOwnVictoryCount() const { return own_victory_count_; }
-  int32_t GetEnemyVictoryCount() const { return enemy_victory_count_; }
+  int32_t GetOwnVictoryCount() const { return summary_[3]; }
+  int32_t GetEnemyVictoryCount() const { return summary_[4]; }
+  // Marks the record of the object, or of its nearest ancestor that has one.
   void NoteObjectChanged(ObjectKey key);
+  // The destroyed object's own record goes (a ship's, a person's, a mission's planner hears), or the
+  // nearest ancestor's is marked (0x302).
   void NoteObjectDestroyed(ObjectKey key);
-  void NoteObjectLost(ObjectKey key);
-  void NoteParentChanged(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent);
-  // A system's control kind changed: the strategic-change mark.
-  void NoteControlKindChanged(ObjectKey key);
-  void NoteCommandKindChanged(ObjectKey character);
-  void NoteEspionageTarget(ObjectKey system);
+  // The fleet or system that holds the object was seen today.
+  void NoteObjectSeen(ObjectKey key);
+  // The object moved from the first parent to the second (0x300): its own record is told, then both
+  // parents are marked.
+  void NoteParentChange(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent);
+  // A system's control changed (0x100): the strategic-change mark.
+  void NoteControlChange(ObjectKey key);
+  // A capital ship was renamed (0x500): its record takes the renamed mark and is marked.
   void NoteShipRenamed(ObjectKey ship);
+  // The person's record and the record of the place it names as its location are marked.
+  void NoteCharacterChanged(ObjectKey character);
+  // An espionage mission reported on the system (0x370): its report day is today, it and its sector are
+  // marked.
+  void NoteSystemReport(ObjectKey system);
+  // A mission's task status or completion (0x1f0, 0x1f1), for the planner that ordered it.
   void NoteMissionTaskStatus(ObjectKey mission, int32_t value);
   void NoteMissionCompletion(ObjectKey mission, int32_t value);
+  // The newly reached research level of a facility family.
   void NoteShipyardResearch(int32_t level);
   void NoteTrainingResearch(int32_t level);
-  void NoteConstructionYardResearch(int32_t level);
+  void NoteConstructionResearch(int32_t level);
 
-  // Side, flag word, build step, refresh step, the two step lengths, maintenance capacity and requirement,
-  // and the two victory counts. A failed read leaves the fail bit set; answers 1 when
-  // everything was read and is in range.
+  // Side, build step, refresh step, flags, current, next and pending focus; the six target keys; the
+  // catalogue's levels; the system, sector, ship and fleet sets; the fleet cursor, the character set, the
+  // character cursor; the planner, agent, system-record and task-record pools; the summary; the sector
+  // cursor (0, or its type byte and its key). Loading stops at the first failure with the fail bit set,
+  // refuses a side or focus out of range, and answers 1 when everything was read.
   int32_t Load(io::istream& in);
   int32_t Save(io::ostream& out) const;
 
  private:
+  // One step of the record walks of the refresh.
+  int32_t RefreshCharacters();
+  int32_t RefreshFleets();
+  int32_t RefreshSectors();
+  int32_t RefreshSummary();
+  void SumSectors();
+  void SumFleets();
+  void SumCharacters();
+  // The model's marking walk up the object's parents; `destroyed` for the destroyed object's walk.
+  void ClimbChanged(ObjectKey key, bool destroyed);
+
   int32_t side_ = 0;
   uint32_t flags_ = 0;
+  int32_t pending_focus_ = 0;
+  int32_t current_focus_ = kFirstFocus;
+  int32_t next_focus_ = kFirstFocus / 2;
+  std::array<ObjectKey, kTargetKeyCount> target_keys_{};
   AiPoolRequests pool_requests_;
-  int32_t build_step_ = 0;
-  int32_t refresh_step_ = 0;
-  int32_t build_calls_ = kBuildCalls;
-  int32_t refresh_calls_ = kRefreshCalls;
-  int32_t maintenance_capacity_ = 0;
-  int32_t maintenance_required_ = 0;
-  int32_t own_victory_count_ = 0;
-  int32_t enemy_victory_count_ = 0;
   std::vector<int32_t> attached_task_kinds_;
-  std::array<int32_t, kPlannerKindCount> planner_counters_{};
-  AiCharacterRecordSet character_records_;
+  AiUnitClassCatalogue catalogue_;
   AiSystemEvalSet system_evals_;
   AiSectorEvalSet sector_evals_;
   AiShipRecordSet ship_records_;
   AiFleetEvalSet fleet_evals_;
+  AiCharacterRecordSet character_records_;
   AiPlannerPool planners_;
   AiPlannerPool retired_planners_;
   AiSystemRecordPool system_records_;
   AiAgentPool agents_;
   AiAgentPool retired_agents_;
   AiTaskRecordPool task_records_;
-  AiUnitClassCatalogue catalogue_;
+  ObjectKey fleet_cursor_;
+  ObjectKey character_cursor_;
+  // Not owned: the sector under the refresh's cursor is looked up by key, so a sector that goes leaves
+  // no dangling cursor.
+  ObjectKey sector_cursor_;
+  int32_t build_step_ = 0;
+  int32_t refresh_step_ = 0;
+  std::array<int32_t, kSummarySize> summary_{};
 };
 
 }  // namespace qor

@@ -1,5 +1,5 @@
-// The world model's ranked queries over the sectors by distance, over a sector's systems by their three
-// words, over a system record's fleets and a fleet's ships, and the collection of enemy persons a posture may take.
+// The world model's ranked queries over the sectors, over a sector's systems, over the fleets and a fleet's
+// ships, and the collection of enemy persons a posture may take.
 #include <algorithm>
 #include <climits>
 
@@ -47,7 +47,61 @@ std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, 
   return list;
 }
 
+// The sector records passing the filter, scored by `score`.
+template <class Score>
+std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, const AiEvalFilter& filter,
+                                                int32_t order, Score score) {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : sectors.GetItems()) {
+    const auto& sector = static_cast<const AiSectorEval&>(*node);
+    if (filter.Passes(sector.GetFlagWord(), sector.GetRole())) {
+      list->Add(key, score(sector));
+    }
+  }
+  list->NumberPositions();
+  return list;
+}
+
+// The system records a sector's record holds that pass the filter, scored by `score`; null without one.
+template <class Score>
+std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const AiEvalFilter& filter,
+                                              int32_t order, Score score) {
+  if (sector == nullptr) return nullptr;
+  auto list = std::make_unique<AiRankedList>(order);
+  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
+    const AiSystemEval& system = *sector->GetSystem(i);
+    if (filter.Passes(system.GetFlagWord(), system.GetRole())) {
+      list->Add(system.GetKey(), score(system));
+    }
+  }
+  list->NumberPositions();
+  return list;
+}
+
 }  // namespace
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectors(const AiEvalFilter& filter, int32_t column,
+                                                        int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order,
+                           [column](const AiSectorEval& sector) { return sector.GetColumn(column); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval&) { return RollBelow(20); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter,
+                                                                 int32_t column, int32_t order) const {
+  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
+                         [column](const AiSystemEval& system) { return system.GetColumn(column); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
+                                                                      int32_t order) const {
+  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
+                         [](const AiSystemEval&) { return RollBelow(10); });
+}
+
 
 bool AiSystemMasks::Passes(const AiSystemEval& system) const {
   return Holds(system.GetCondition(), required_condition, excluded_condition) &&

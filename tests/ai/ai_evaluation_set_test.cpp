@@ -237,7 +237,8 @@ TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {
   EXPECT_EQ(copy->ShipCount(), fleet->ShipCount());
   EXPECT_EQ(copy->GetTarget(), fleet->GetTarget());
   EXPECT_EQ(copy->GetOwnerRecordId(), 7);
-  EXPECT_TRUE(copy->IsDirty());
+  // The dirty mark reads as saved, so that a loaded model refreshes what the saved one would have.
+  EXPECT_EQ(copy->IsDirty(), fleet->IsDirty());
   EXPECT_EQ(loaded.ShipRecords().IsBuilt(), 1);
 
   // The fleet key of the first record changed to one the game does not hold: its refresh empties it.
@@ -250,6 +251,7 @@ TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {
   ASSERT_NE(gone.FindFleetEval(ObjectKey(0x08FFFFF0u)), nullptr);
   AiFleetEval& ghost = *gone.FindFleetEval(ObjectKey(0x08FFFFF0u));
   ghost.SetFlags(ghost.GetFlags() | 0x8 | 0x40000000u | 0x20);
+  ghost.MarkDirty();
   ASSERT_EQ(ghost.Refresh(), 1);
   EXPECT_EQ(ghost.GetFlags(), FleetEvalFlags::kMade | 0x8 | 0x40000000u);
   for (int32_t i = 0; i < AiFleetEval::kCounterCount; ++i) EXPECT_EQ(ghost.GetCounter(i), 0) << i;

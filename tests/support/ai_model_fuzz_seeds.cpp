@@ -64,6 +64,23 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
   seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 
+  // Whole models of each side: one built and refreshed halfway through a cycle, one in mid-build.
+  for (int32_t side : {1, 2}) {
+    AiWorldModel whole;
+    whole.SetSide(side);
+    RunSteps([&] { return whole.Build(); });
+    whole.AddPendingFocus(0x22);
+    whole.RotateFocus();
+    whole.SetTargetKey(2, ObjectKey::Make(0x90, 3));
+    for (int32_t call = 0; call < 3; ++call) whole.Refresh();
+    seeds.push_back({"ai_world_model", "built_side" + std::to_string(side) + ".bin",
+                     Saved([&](io::ostream& out) { return whole.Save(out); })});
+  }
+  AiWorldModel half_built;
+  half_built.SetSide(1);
+  for (int32_t call = 0; call < 12; ++call) half_built.Build();
+  seeds.push_back({"ai_world_model", "building.bin", Saved([&](io::ostream& out) { return half_built.Save(out); })});
+
   for (int32_t kind : {1, 3, 4, 5, 6}) {
     const int32_t id = model.Agents().CreateAgent(kind);
     AiAgentBase* agent = model.Agents().FindAgent(id);
