@@ -270,7 +270,7 @@ bool AiTask3::ChooseWorkingSystem() {
     working_system_ = Pick(ai_build::RankSectorSystems(model, working_system_, Flags(0x4000, 1, 3), 37, 2));
     if (!ai_build::IsSystemKey(working_system_)) {
       if (Context().WorldAllowance(kAiTask3Profile) > 0 && ai_build::Summary(model, 124) <= 1) {
-        ai_build::RaiseQuota(model, 4);
+        model.RaiseQuota(4);
       }
       return fallback;
     }
@@ -470,7 +470,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
         return nullptr;
       }
       if (context.WorldAllowance(profile) > 0) {
-        for (int32_t quota : {9, 10, 11}) ai_build::RaiseQuota(*model, quota);
+        for (int32_t quota : {9, 10, 11}) model->RaiseQuota(quota);
       }
       SetStage(10);
       return nullptr;

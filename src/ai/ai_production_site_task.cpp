@@ -72,7 +72,7 @@ std::unique_ptr<OrderBase> AiTask1::NextOrder() {
     return nullptr;
   }
   AiBuildContext context = Context();
-  if (ai_build::CurrentFocus(*Model()) != kFocusBit || (Model()->GetFlags() & kNoYardSite) != 0) {
+  if (Model()->GetCurrentFocus() != kFocusBit || (Model()->GetFlags() & kNoYardSite) != 0) {
     context.PlanNextSite(kAiTask1Profile);
   }
   context.MarkCurrentSite(kAiTask1Profile);
@@ -240,9 +240,9 @@ std::unique_ptr<OrderBase> AiTask1::BuildStep() {
   AiBuildContext context = Context();
   switch (GetStage()) {
     case 1: {
-      ai_build::SetPendingFocus(*model, ai_build::PendingFocus(*model) & ~kFocusBit);
-      const bool my_turn = ai_build::CurrentFocus(*model) == kFocusBit;
-      if (my_turn) ai_build::RotateFocus(*model);
+      model->ClearPendingFocus(kFocusBit);
+      const bool my_turn = model->GetCurrentFocus() == kFocusBit;
+      if (my_turn) model->RotateFocus();
       SetStage(my_turn ? 2 : 10);
       return nullptr;
     }
