@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ai/ai_facility_task.h"
 #include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
 #include "ai/ai_system_eval.h"
+#include "ai/ai_task_set.h"
 #include "ai/ai_world_model.h"
 #include "core/base/order_type_ids.h"
+#include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_session.h"
 #include "sim/order_base.h"
@@ -204,6 +207,66 @@ TEST_F(AiForceTasksTest, TheProductionSiteTaskTakesAMineUnlessRawMaterialIsShort
     EXPECT_EQ(task.GetActivity(), 0);
     EXPECT_EQ(task.GetStage(), 0);
     EXPECT_EQ(task.IsDone(), 0);
+  }
+}
+
+std::vector<uint8_t> SavedSet(const AiTaskSet& tasks) {
+  io::MemoryWriter writer(1 << 14);
+  if (tasks.Save(writer) != 1) return {};
+  const auto span = writer.GetBytes();
+  return std::vector<uint8_t>(span.begin(), span.end());
+}
+
+// Each kind saves where its activity stands, its keys, counts and planned sites, and reads them back; a
+// form cut short fails the load without harm.
+TEST(AiForceTaskFormTest, TheFiveKindsKeepTheirPlaceAcrossASave) {
+  AiWorldModel model;
+  model.SetSide(2);
+  AiTaskSet tasks;
+  tasks.SetSide(2);
+  const ObjectKey site = ObjectKey::Make(0x90, 0x10c);
+  int32_t stage = 3;
+  for (int32_t kind : {1, 3, 5, 7, 10}) {
+    ASSERT_EQ(tasks.Create(kind, &model), kind);
+    AiStagedTask* staged = static_cast<AiStagedTask*>(tasks.FindTask(kind));
+    staged->SetActivity(1004);
+    staged->SetStage(stage++);
+    if (kind == 1) {
+      static_cast<AiTask1*>(staged)->SiteSet().InsertKey(site);
+      static_cast<AiTask1*>(staged)->SetSiteKey(site);
+      continue;
+    }
+    auto* task = static_cast<AiBuildTaskBase*>(staged);
+    task->SiteSet().InsertKey(site);
+    task->SetBuilderKey(ObjectKey::Make(0xa2, 7));
+  }
+  static_cast<AiTask5*>(tasks.FindTask(5))->SetClassCursor(92);
+  static_cast<AiTask10*>(tasks.FindTask(10))->SetDestinationKey(site);
+  static_cast<AiTask7*>(tasks.FindTask(7))->SetWorkingSystem(site);
+
+  const std::vector<uint8_t> bytes = SavedSet(tasks);
+  ASSERT_FALSE(bytes.empty());
+  AiTaskSet loaded;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(loaded.Load(reader, &model), 1);
+  EXPECT_EQ(SavedSet(loaded), bytes);
+  stage = 3;
+  for (int32_t kind : {1, 3, 5, 7, 10}) {
+    const auto* staged = static_cast<const AiStagedTask*>(loaded.FindTask(kind));
+    ASSERT_NE(staged, nullptr);
+    EXPECT_EQ(staged->GetActivity(), 1004) << kind;
+    EXPECT_EQ(staged->GetStage(), stage++) << kind;
+  }
+  EXPECT_EQ(static_cast<AiTask5*>(loaded.FindTask(5))->GetClassCursor(), 92);
+  EXPECT_EQ(static_cast<AiTask10*>(loaded.FindTask(10))->GetDestinationKey(), site);
+  EXPECT_EQ(static_cast<AiTask7*>(loaded.FindTask(7))->GetWorkingSystem(), site);
+  EXPECT_NE(static_cast<AiTask3*>(loaded.FindTask(3))->SiteSet().Find(site), nullptr);
+
+  for (std::size_t cut : {bytes.size() - 1, bytes.size() / 2, std::size_t(40)}) {
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+    AiTaskSet partial;
+    io::MemoryReader short_reader(shorter);
+    EXPECT_EQ(partial.Load(short_reader, &model), 0) << cut;
   }
 }
 
