@@ -190,13 +190,13 @@ void AiShipRecord::AddCharacters(const GameObj& ship) {
   }
 }
 
-void AiShipRecord::NoteParentChanged(ObjectKey new_parent, ObjectKey old_parent) {
+void AiShipRecord::NoteFleetChange(ObjectKey new_fleet, ObjectKey old_fleet) {
   changed_ = 1;
   if (fleets_ != nullptr) fleets_->MarkDirty(fleet_);
   fleet_.SetNull();
   if (fleets_ != nullptr) {
-    fleets_->RemoveShip(old_parent, GetKey());
-    fleets_->AddShip(new_parent, GetKey());
+    fleets_->RemoveShip(old_fleet, GetKey());
+    fleets_->AddShip(new_fleet, GetKey());
   }
 }
 
@@ -238,7 +238,9 @@ io::istream& AiShipRecord::Read(io::istream& in) {
   ReadInt32(in, &group_value_);
   ReadInt32(in, &changed_);
   for (int32_t& column : columns_) ReadInt32(in, &column);
-  changed_ = 1;
+  // The saved mark stands, so that a loaded model refreshes what the saved one would have and saves
+  // again to the same bytes.
+  changed_ = changed_ != 0 ? 1 : 0;
   return in;
 }
 

@@ -115,14 +115,14 @@ void AiWorldModel::RaiseQuota(int32_t index) {
   const int32_t i = int16_t(index);
   if (i < 0 || i >= kQuotaCount) return;
   SetSummary(kQuotaBase + i, Plus(GetQuota(i), 1));
-  system_evals_.MarkAll();
+  system_evals_.MarkAllChanged();
 }
 
 void AiWorldModel::LowerQuota(int32_t index) {
   const int32_t i = int16_t(index);
   if (i < 0 || i >= kQuotaCount) return;
   SetSummary(kQuotaBase + i, Plus(GetQuota(i), -1));
-  system_evals_.MarkAll();
+  system_evals_.MarkAllChanged();
 }
 
 void AiWorldModel::RotateFocus() {
@@ -219,7 +219,7 @@ int32_t AiWorldModel::Build() {
       return 0;
     }
     case 2:
-      if (system_evals_.BuildStep() == 1) build_step_ = 3;
+      if (system_evals_.SetupStep() == 1) build_step_ = 3;
       return 0;
     case 3:
       if (sector_evals_.SetupStep(system_evals_, this) == 1) {
@@ -228,7 +228,7 @@ int32_t AiWorldModel::Build() {
       }
       return 0;
     case 4:
-      if (ship_records_.BuildStep() == 1) build_step_ = 5;
+      if (ship_records_.SetupStep() == 1) build_step_ = 5;
       return 0;
     case 5:
       if (character_records_.BuildStep() == 1) {
@@ -516,7 +516,7 @@ void AiWorldModel::NoteParentChange(ObjectKey key, ObjectKey old_parent, ObjectK
   if (type_range::kSystems.Contains(key)) {
     system_evals_.MarkSystem(key);
   } else if (kShips.Contains(key)) {
-    ship_records_.NoteParentChanged(key, old_parent, new_parent);
+    ship_records_.NoteFleetChange(key, old_parent, new_parent);
   } else if (type_range::kFleets.Contains(key)) {
     fleet_evals_.MarkDirty(key);
   } else if (type_range::kCharacters.Contains(key)) {
@@ -598,7 +598,7 @@ int32_t AiWorldModel::Save(io::ostream& out) const {
   WriteInt32(out, pending_focus_);
   for (ObjectKey key : target_keys_) key.Write(out);
   if (catalogue_.Save(out) == 0) return 0;
-  if (system_evals_.Save(out) == 0 || sector_evals_.Save(out) == 0 || ship_records_.Save(out) == 0 ||
+  if (system_evals_.Write(out) == 0 || sector_evals_.Save(out) == 0 || ship_records_.Write(out) == 0 ||
       fleet_evals_.Save(out) == 0) {
     return 0;
   }
@@ -645,9 +645,9 @@ int32_t AiWorldModel::Load(io::istream& in) {
   catalogue_.Clear();
   if (catalogue_.Load(in) == 0) return 0;
   catalogue_.Build(side_);
-  if (system_evals_.Load(in) == 0) return 0;
+  if (system_evals_.Read(in) == 0) return 0;
   if (sector_evals_.Read(in, system_evals_, this) == 0) return 0;
-  if (ship_records_.Load(in) == 0) return 0;
+  if (ship_records_.Read(in) == 0) return 0;
   if (fleet_evals_.Load(in) == 0) return 0;
   fleet_cursor_.Read(in);
   if (!io::IsStreamGood(in) || character_records_.Load(in) == 0) return 0;

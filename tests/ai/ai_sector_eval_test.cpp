@@ -251,6 +251,9 @@ TEST(AiSectorEvalTest, ALoadedSectorWithoutCountsHasNoStalenessAndIsRecomputedAt
   const std::vector<uint8_t> recomputed = Saved(loaded);
   io::MemoryReader second(recomputed);
   again.ReadEntry(second.Stream(), hand.systems_);
+  // Saved after its recomputation, it reads as not changed.
+  EXPECT_FALSE(again.IsChanged());
+  again.MarkChanged();
   EXPECT_EQ(again.Recompute(), 1);
   EXPECT_EQ(Saved(again), recomputed);
 }
@@ -292,7 +295,7 @@ TEST(AiSectorEvalTest, TheSetsReadStopsAtTheFailBitAndRefusesAnOversizedCount) {
 class AiSectorEvalGalaxyTest : public test::AiGalaxyGame {
  protected:
   void BuildSectors() {
-    RunUntilDone([&] { return model_->SystemEvals().BuildStep(); });
+    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
     RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
   }
 };
