@@ -392,8 +392,9 @@ io::istream& AiSectorEval::Read(io::istream& in) {
     if (!io::IsStreamGood(in)) break;
     ReadInt32(in, &column);
   }
-  // Whatever the saved mark says, the first refresh after a load recomputes the sector.
-  changed_ = 1;
+  // The saved mark stands, so that a loaded model refreshes what the saved one would have and saves
+  // again to the same bytes.
+  changed_ = changed_ != 0 ? 1 : 0;
   return in;
 }
 
@@ -403,7 +404,6 @@ void AiSectorEval::LinkReadSystems(const ObjectKeySet& system_evals) {
     if (key.IsValid()) AddSystem(static_cast<AiSystemEval*>(system_evals.Find(key)));
     key = ObjectKey::Null();
   }
-  changed_ = 1;
 }
 
 io::istream& AiSectorEval::ReadEntry(io::istream& in, const ObjectKeySet& system_evals) {

@@ -119,8 +119,8 @@ class AiSectorEval : public ObjectKeyNode {
 
   // key; side; changed; owner; assignment id; flag bits 0-31 and 32-63; role; posture kind and value; x,
   // y (16 bits); the ten system keys (null for an empty slot); the 90 columns. Reading keeps the keys:
-  // ReadEntry with the set, or LinkReadSystems after a plain read, looks them up and links both ways. A
-  // read sector is changed.
+  // ReadEntry with the set, or LinkReadSystems after a plain read, looks them up and links both ways. The
+  // changed mark reads as saved.
   using ObjectKeyNode::ReadEntry;
   io::istream& ReadEntry(io::istream& in, const ObjectKeySet& system_evals);
   void LinkReadSystems(const ObjectKeySet& system_evals);

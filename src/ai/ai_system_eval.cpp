@@ -514,7 +514,9 @@ io::istream& AiSystemEval::Read(io::istream& in) {
   ReadInt32(in, &high);
   flags_ = uint64_t(high) << 32 | low;
   for (int32_t& column : columns_) ReadInt32(in, &column);
-  changed_ = 1;
+  // The saved mark stands, so that a loaded model refreshes what the saved one would have and saves
+  // again to the same bytes.
+  changed_ = changed_ != 0 ? 1 : 0;
   return in;
 }
 

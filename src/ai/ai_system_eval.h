@@ -83,7 +83,7 @@ class AiSystemEval : public ObjectKeyNode {
   void SetSector(AiSectorEval* sector) { sector_ = sector; }
 
   // key; side; controller; changed; report day; seen day; x, y (16-bit); flag bits 0-31; the role word;
-  // flag bits 32-63; the columns. A read evaluation is changed.
+  // flag bits 32-63; the columns. The changed mark reads as saved.
   io::istream& Read(io::istream& in) override;
   io::ostream& Write(io::ostream& out) const override;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -210,15 +211,9 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
       {0x2 | 0x8, 0, 1, 9, 3, 0},
   };
   uint32_t next = 1;
-  for (const SectorCase& c : sector_cases) {
+  for (size_t i = 0; i < std::size(sector_cases); ++i) {
     AiSectorEval* sector = model.SectorEvals().AddEval(ObjectKey::Make(0x80, kHandMade + next++));
     ASSERT_NE(sector, nullptr);
-    sector->SetRole(c.role);
-    sector->SetFlagWord(c.flags);
-    sector->SetColumn(3, c.column3);
-    sector->SetColumn(12, c.column12);
-    sector->SetColumn(52, c.column52);
-    sector->SetColumn(62, c.column62);
   }
   // Fleets: two of the side (one free for a record) and two others, the larger column 25 first.
   struct FleetCase {
@@ -254,7 +249,22 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
     ASSERT_NE(model.CharacterRecords().Insert(record.get()), 0u);
     record.release();
   }
-  // A first cycle: the sectors are recomputed (they were new), the fleets and persons refreshed empty.
+  // A first cycle: the fleets are refreshed empty.
+  for (int32_t call = 0; call < 100 && model.Refresh() == 0; ++call) {
+  }
+  // The records were recomputed or refreshed empty (no game object stands behind them); now they take
+  // their values, and a summary of the sectors is due.
+  next = 1;
+  for (const SectorCase& c : sector_cases) {
+    AiSectorEval& sector = *model.FindSectorEval(ObjectKey::Make(0x80, kHandMade + next++));
+    sector.SetRole(c.role);
+    sector.SetFlagWord(c.flags);
+    sector.SetColumn(3, c.column3);
+    sector.SetColumn(12, c.column12);
+    sector.SetColumn(52, c.column52);
+    sector.SetColumn(62, c.column62);
+  }
+  model.SetFlagBits(AiWorldModel::kSectorsChanged | AiWorldModel::kChangedMark);
   for (int32_t call = 0; call < 100 && model.Refresh() == 0; ++call) {
   }
   EXPECT_EQ(model.GetSummary(10), 12);
@@ -269,8 +279,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
   EXPECT_NE(model.GetFlags() & AiWorldModel::kSectorRole31, 0u);
   EXPECT_EQ(model.GetFlags() & AiWorldModel::kSectorRole9, 0u);
 
-  // The fleets were refreshed empty (no game object stands behind them); now they and the persons take
-  // their values.
+  // Now the fleets and the persons.
   next = 1;
   for (const FleetCase& c : fleet_cases) {
     AiFleetEval& fleet = *model.FindFleetEval(ObjectKey::Make(0x08, kHandMade + next++));
