@@ -238,7 +238,9 @@ io::istream& AiShipRecord::Read(io::istream& in) {
   ReadInt32(in, &group_value_);
   ReadInt32(in, &changed_);
   for (int32_t& column : columns_) ReadInt32(in, &column);
-  changed_ = 1;
+  // The saved mark stands, so that a loaded model refreshes what the saved one would have and saves
+  // again to the same bytes.
+  changed_ = changed_ != 0 ? 1 : 0;
   return in;
 }
 

@@ -70,8 +70,8 @@ class AiShipRecord : public ObjectKeyNode {
   int32_t GetCounter(int32_t index) const;
   void SetCounter(int32_t index, int32_t value);
 
-  // key; side; flags; class key; fleet key; owner; group value; changed; the columns. A read record is
-  // changed.
+  // key; side; flags; class key; fleet key; owner; group value; changed; the columns. The changed mark
+  // reads as saved.
   io::istream& Read(io::istream& in) override;
   io::ostream& Write(io::ostream& out) const override;
 

@@ -251,6 +251,9 @@ TEST(AiSectorEvalTest, ALoadedSectorWithoutCountsHasNoStalenessAndIsRecomputedAt
   const std::vector<uint8_t> recomputed = Saved(loaded);
   io::MemoryReader second(recomputed);
   again.ReadEntry(second.Stream(), hand.systems_);
+  // Saved after its recomputation, it reads as not changed.
+  EXPECT_FALSE(again.IsChanged());
+  again.MarkChanged();
   EXPECT_EQ(again.Recompute(), 1);
   EXPECT_EQ(Saved(again), recomputed);
 }
