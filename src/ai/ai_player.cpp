@@ -65,6 +65,7 @@ int32_t AiPlayer::StepOrders() {
   }
   if (current_task_ == nullptr) {
     current_task_ = tasks_.NextReadyTask();
+    calls_without_order_ = 0;
     if (current_task_ != nullptr) return 0;
     phase_ = kRefreshPhase;
     return 1;
@@ -88,9 +89,11 @@ int32_t AiPlayer::StepOrders() {
       task.OnOrderRefused(&code, std::move(order));
     }
   }
-  if (task.IsDone() == 0) return code;
+  calls_without_order_ = produced ? 0 : calls_without_order_ + 1;
+  if (task.IsDone() == 0 && calls_without_order_ < kMaxCallsWithoutOrder) return code;
   task.SetState(AiTaskBase::kIdle);
   current_task_ = nullptr;
+  calls_without_order_ = 0;
   // A turn without an order lets the next ready task go on, unless the model has news to take in first.
   if (!produced && !model_.IsChanged()) return 0;
   phase_ = kRefreshPhase;

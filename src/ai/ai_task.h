@@ -89,7 +89,7 @@ class AiTaskBase : public AiTaskNode {
 
  protected:
   AiTaskBase(int32_t kind, int32_t side, int32_t budget_share)
-      : AiTaskNode(kind), side_(side), budget_share_(budget_share) {}
+      : AiTaskNode(kind), budget_share_(budget_share), side_(side) {}
 
  private:
   int32_t done_ = 0;

@@ -123,13 +123,13 @@ int32_t AiTaskSet::Load(io::istream& in, AiWorldModel* model) {
   ReadInt32(in, &side);
   ReadUInt16(in, &count);
   if (!io::IsStreamGood(in)) return 0;
-  side_ = side;
   // Read as signed: a negative count is damage. No more than one task per kind can load, so a larger
-  // count stops at its first repeated or unknown kind.
-  if (static_cast<int16_t>(count) < 0) {
+  // count stops at its first repeated or unknown kind. A side is none yet or one of the two.
+  if (static_cast<int16_t>(count) < 0 || side < 0 || side > 2) {
     in.setstate(io::ios::failbit);
     return 0;
   }
+  side_ = side;
   for (uint16_t i = 0; i < count; ++i) {
     int32_t kind = 0;
     ReadInt32(in, &kind);

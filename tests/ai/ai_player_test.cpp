@@ -267,6 +267,17 @@ TEST_F(AiPlayerTest, ATaskDoneWithoutAnOrderLetsTheNextAskUnlessTheModelChanged)
   EXPECT_EQ(Task(9).GetState(), AiTaskBase::kReady);
 }
 
+TEST_F(AiPlayerTest, ATaskThatNeitherFinishesNorGivesAnOrderLosesItsTurnAfterTheBound) {
+  ReachOrders({8, 9});
+  for (int32_t i = 0; i < AiPlayer::kMaxCallsWithoutOrder + 5; ++i) Scripted(8).ScriptOrder(nullptr, 0);
+  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  // One call to choose task 8, the bound of calls on it, one to choose task 9 and one for its order.
+  EXPECT_EQ(RunStep(), AiPlayer::kMaxCallsWithoutOrder + 3);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 5u);
+  EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
+  EXPECT_EQ(link_.sent.size(), 1u);
+}
+
 TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {
   ASSERT_GT(FinishSetUp(), 0);
   player_.AskBattleChoice(31, ObjectKey(0x90000104u), 2);

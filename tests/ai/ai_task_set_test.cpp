@@ -236,14 +236,18 @@ TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefo
     EXPECT_EQ(set.Size(), c.kept) << c.what;
     EXPECT_NE(set.FindTask(8), nullptr) << c.what;
   }
-  // A count read as a negative 16-bit number loads nothing.
-  std::vector<uint8_t> negative = bytes_;
-  negative[5] = 0x80;
+  // A count read as a negative 16-bit number, or a side neither none nor one of the two, loads nothing.
   AiTaskSet set;
   bool failed = false;
-  EXPECT_EQ(LoadInto(set, negative, &failed), 0);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(set.Size(), 0u);
+  std::vector<uint8_t> negative = bytes_;
+  negative[5] = 0x80;
+  std::vector<uint8_t> third_side = bytes_;
+  third_side[0] = 3;
+  for (const std::vector<uint8_t>* bad : {&negative, &third_side}) {
+    EXPECT_EQ(LoadInto(set, *bad, &failed), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(set.Size(), 0u);
+  }
   // Cut short, the load fails.
   const std::vector<uint8_t> cut(bytes_.begin(), bytes_.end() - 2);
   EXPECT_EQ(LoadInto(set, cut, &failed), 0);
