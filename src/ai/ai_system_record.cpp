@@ -99,18 +99,6 @@ bool Unblockaded(const AiSystemEval* system) {
   return system != nullptr && (system->GetCondition() & kSystemBlockaded) == 0;
 }
 
-std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects, ObjectKey target) {
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
-  auto* order = dynamic_cast<OrderBase*>(message.get());
-  if (order == nullptr) return nullptr;
-  message.release();
-  std::unique_ptr<OrderBase> made(order);
-  made->SetSide(side);
-  made->CopyObjects(objects);
-  made->SetTarget(target);
-  return made;
-}
-
 // The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared
 // map distance of their systems from the sector's first system; null without one.
 std::unique_ptr<AiRankedList> FleetsNearSector(const AiWorldModel& model, ObjectKey sector, uint32_t required,
@@ -142,11 +130,38 @@ std::unique_ptr<AiRankedList> FleetsAbove(const AiWorldModel& model, int32_t thr
   return list;
 }
 
+std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects, ObjectKey target) {
+  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
+  auto* order = dynamic_cast<OrderBase*>(message.get());
+  if (order == nullptr) return nullptr;
+  message.release();
+  std::unique_ptr<OrderBase> made(order);
+  made->SetSide(side);
+  made->CopyObjects(objects);
+  made->SetTarget(target);
+  return made;
+}
+
 std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
   std::vector<ObjectKey> keys;
   keys.reserve(set.Size());
   for (const auto& [key, node] : set.GetItems()) keys.push_back(key);
   return keys;
+}
+
+// Files a member's id and counts it; false for an id of 0 or below, one filed already, or a full set.
+bool Enlist(std::set<int32_t>& ids, int32_t* count, int32_t id) {
+  if (id <= 0 || ids.size() >= AiSystemRecord::kMaxMembers || !ids.insert(id).second) return false;
+  ++*count;
+  return true;
+}
+
+// Takes the id out (the count never below 0, a choice of it forgotten); false when it was no member.
+bool Delist(std::set<int32_t>& ids, int32_t* count, int32_t* chosen, int32_t id) {
+  if (ids.erase(id) == 0) return false;
+  if (*count > 0) --*count;
+  if (*chosen == id) *chosen = 0;
+  return true;
 }
 
 // Reads a member id set: count (bounded), then ids in order; an id of 0 or one read twice is damage.
@@ -313,10 +328,11 @@ void AiSystemRecord::RemoveFleet(ObjectKey key) {
 }
 
 void AiSystemRecord::AddPlanner(AiMissionPlanner* planner) {
-  if (planner == nullptr || planner->GetId() == 0) return;
+  if (planner == nullptr) return;
   planners_wanted_ = 0;
-  if (planners_.size() >= kMaxMembers || !planners_.insert(int32_t(planner->GetId())).second) return;
-  ++planners_by_kind_[size_t(PlannerIndex(planner->MissionTypeCode()))];
+  if (!Enlist(planners_, &planners_by_kind_[size_t(PlannerIndex(planner->MissionTypeCode()))], planner->GetId())) {
+    return;
+  }
   if (planner->Family() == AiMissionPlanner::kSystemPlanner) {
     static_cast<AiSystemPlanner*>(planner)->SetSystemRecord(GetId(), sector_);
   }
@@ -324,10 +340,10 @@ void AiSystemRecord::AddPlanner(AiMissionPlanner* planner) {
 }
 
 void AiSystemRecord::RemovePlanner(AiMissionPlanner* planner) {
-  if (planner == nullptr || planners_.erase(int32_t(planner->GetId())) == 0) return;
-  int32_t& count = planners_by_kind_[size_t(PlannerIndex(planner->MissionTypeCode()))];
-  if (count > 0) --count;
-  if (chosen_planner_ == int32_t(planner->GetId())) chosen_planner_ = 0;
+  if (planner == nullptr || !Delist(planners_, &planners_by_kind_[size_t(PlannerIndex(planner->MissionTypeCode()))],
+                                    &chosen_planner_, planner->GetId())) {
+    return;
+  }
   if (planner->Family() == AiMissionPlanner::kSystemPlanner) {
     static_cast<AiSystemPlanner*>(planner)->SetSystemRecord(0, ObjectKey::Null());
   }
@@ -335,22 +351,19 @@ void AiSystemRecord::RemovePlanner(AiMissionPlanner* planner) {
 }
 
 void AiSystemRecord::AddAgent(AiAgentBase* agent) {
-  if (agent == nullptr || agent->GetId() == 0) return;
+  if (agent == nullptr) return;
   agents_wanted_ = 0;
-  if (agents_.size() >= kMaxMembers || !agents_.insert(int32_t(agent->GetId())).second) return;
-  ++agents_by_kind_[size_t(AgentIndex(agent->Kind()))];
+  if (!Enlist(agents_, &agents_by_kind_[size_t(AgentIndex(agent->Kind()))], agent->GetId())) return;
   if (agent->Family() == AiAgentBase::kTargeted) static_cast<AiAgentTargeted*>(agent)->BindRecord(GetId(), sector_);
   agent->SetPriority(group_value_);
 }
 
 void AiSystemRecord::RemoveAgent(AiAgentBase* agent) {
-  if (agent == nullptr || agents_.erase(int32_t(agent->GetId())) == 0) return;
-  int32_t& count = agents_by_kind_[size_t(AgentIndex(agent->Kind()))];
-  if (count > 0) --count;
-  if (chosen_agent_ == int32_t(agent->GetId())) chosen_agent_ = 0;
-  if (agent->Family() == AiAgentBase::kTargeted) {
-    static_cast<AiAgentTargeted*>(agent)->BindRecord(0, ObjectKey::Null());
+  if (agent == nullptr ||
+      !Delist(agents_, &agents_by_kind_[size_t(AgentIndex(agent->Kind()))], &chosen_agent_, agent->GetId())) {
+    return;
   }
+  if (agent->Family() == AiAgentBase::kTargeted) static_cast<AiAgentTargeted*>(agent)->BindRecord(0, ObjectKey::Null());
   agent->SetPriority(0);
 }
 

@@ -113,6 +113,8 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     for (int32_t call = 0; call < 3; ++call) posture->Step(&done);
     seeds.push_back({"ai_posture", "kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return posture->Save(out); })});
+    // The record's own machine into its posture step, so its totals and reviews are in its form.
+    for (int32_t call = 0; call < 8 && record->GetStep() != 5; ++call) record->Step(&done);
     seeds.push_back({"ai_posture", "record_kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return record->Save(out); })});
   }
