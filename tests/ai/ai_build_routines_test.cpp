@@ -13,14 +13,10 @@
 #include "ai/ai_world_model.h"
 #include "core/base/order_type_ids.h"
 #include "core/objects/child_iterator.h"
-#include "sim/game_session.h"
 #include "sim/order_base.h"
 #include "sim/orders/manufacture_orders.h"
-#include "support/ai_galaxy_builder.h"
-#include "core/objects/typed_lookup.h"
-#include "support/test_notify_context.h"
+#include "support/ai_build_game.h"
 #include "world/manu_mgr.h"
-#include "world/side.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -47,46 +43,16 @@ struct TaskFields {
   }
 };
 
-std::set<uint32_t> KeysOf(const OrderBase& order) {
-  std::set<uint32_t> keys;
-  for (const auto& [key, node] : order.Objects().GetItems()) keys.insert(key.Value());
-  return keys;
-}
-
-class AiBuildRoutinesTest : public test::AiGalaxyGame {
+class AiBuildRoutinesTest : public test::AiBuildGame {
  protected:
   void SetUp() override {
-    test::AiGalaxyGame::SetUp();
+    test::AiBuildGame::SetUp();
     site_ = galaxy_->SystemAt(2, 0);
-    ASSERT_NE(site_, nullptr);
-    ASSERT_EQ(galaxy_->SetControl(site_, 1), 1);
-    model_->Catalogue().Build(1);
-    // The side has researched its first construction-yard level: its facilities are open to it.
-    Side* side = FindGameObj<Side>(lookup_key::kAllianceSide);
-    ASSERT_NE(side, nullptr);
-    ASSERT_EQ(side->SetConstructionYardRdOrder(1, test::kCtx), 1);
-    test::AiGalaxyBuilder::Show(side);
-  }
-
-  AiSystemEval& Eval(const System* system) {
-    AiSystemEval* eval = model_->SystemEvals().AddEval(system->GetKey());
-    EXPECT_NE(eval, nullptr);
-    return *eval;
   }
 
   void Means(int32_t capacity, int32_t required) {
     model_->SetSummary(0, capacity);
     model_->SetSummary(1, required);
-  }
-
-  // Files the order in the side's controller queue and lets the game carry it out.
-  void Carry(std::unique_ptr<OrderBase> order) {
-    PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);
-    ASSERT_NE(controller, nullptr);
-    CheckResult result;
-    ASSERT_NE(order->ValidateForExecution(&result), 0);
-    controller->SendMessage(std::move(order));
-    for (int32_t step = 0; step < 3; ++step) ASSERT_EQ(galaxy_->game().RunStep(), 1);
   }
 
   System* site_ = nullptr;

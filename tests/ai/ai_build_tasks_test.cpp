@@ -19,25 +19,16 @@
 #include "core/base/save_stream.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
-#include "sim/game_session.h"
 #include "sim/order_base.h"
 #include "sim/orders/manufacture_orders.h"
-#include "support/ai_galaxy_builder.h"
-#include "support/test_notify_context.h"
+#include "support/ai_build_game.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/sector.h"
-#include "world/side.h"
 #include "world/system.h"
 
 namespace qor {
 namespace {
-
-std::set<uint32_t> KeysOf(const OrderBase& order) {
-  std::set<uint32_t> keys;
-  for (const auto& [key, node] : order.Objects().GetItems()) keys.insert(key.Value());
-  return keys;
-}
 
 template <class Task>
 std::vector<uint8_t> Saved(const Task& task) {
@@ -47,24 +38,8 @@ std::vector<uint8_t> Saved(const Task& task) {
   return std::vector<uint8_t>(span.begin(), span.end());
 }
 
-class AiBuildTasksTest : public test::AiGalaxyGame {
+class AiBuildTasksTest : public test::AiBuildGame {
  protected:
-  void SetUp() override {
-    test::AiGalaxyGame::SetUp();
-    for (int32_t slot = 0; slot < 3; ++slot) ASSERT_EQ(galaxy_->SetControl(galaxy_->SystemAt(2, slot), 1), 1);
-    model_->Catalogue().Build(1);
-    Side* side = FindGameObj<Side>(lookup_key::kAllianceSide);
-    ASSERT_NE(side, nullptr);
-    ASSERT_EQ(side->SetConstructionYardRdOrder(1, test::kCtx), 1);
-    test::AiGalaxyBuilder::Show(side);
-  }
-
-  AiSystemEval& Eval(const System* system) {
-    AiSystemEval* eval = model_->SystemEvals().AddEval(system->GetKey());
-    EXPECT_NE(eval, nullptr);
-    return *eval;
-  }
-
   // The sector's evaluation holding the evaluations of the systems.
   AiSectorEval& SectorEval(int32_t sector, std::initializer_list<const System*> systems) {
     AiSectorEval* eval = model_->SectorEvals().AddEval(galaxy_->SectorAt(sector)->GetKey());
@@ -79,16 +54,6 @@ class AiBuildTasksTest : public test::AiGalaxyGame {
     task.SetState(AiTaskNode::kReady);
     task.SetActivity(activity);
     task.SetStage(stage);
-  }
-
-  // Files the order in the side's controller queue and lets the game carry it out.
-  void Carry(std::unique_ptr<OrderBase> order) {
-    PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);
-    ASSERT_NE(controller, nullptr);
-    CheckResult result;
-    ASSERT_NE(order->ValidateForExecution(&result), 0);
-    controller->SendMessage(std::move(order));
-    for (int32_t step = 0; step < 3; ++step) ASSERT_EQ(galaxy_->game().RunStep(), 1);
   }
 };
 
