@@ -23,6 +23,7 @@
 #include "sim/orders/manufacture_orders.h"
 #include "support/ai_build_game.h"
 #include "world/fleet.h"
+#include "world/troop_reg.h"
 #include "world/manu_mgr.h"
 #include "world/sector.h"
 #include "world/system.h"
@@ -181,6 +182,50 @@ TEST_F(AiBuildTasksTest, TheTroopTaskRaisesTheQuotasWhenEveryFinderFails) {
   }
 }
 
+// The movement query of the systems' own need (row 3) takes regiments from the nearest source with
+// regiments to spare: no more than the destination needs (its counter 20), than the source spares (its
+// counter 18) or than stand there, each regiment once.
+TEST_F(AiBuildTasksTest, TheTroopTaskMovesNoMoreRegimentsThanTheSourceSpares) {
+  System* destination = galaxy_->SystemAt(2, 0);
+  System* source = galaxy_->SystemAt(2, 1);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddRegiment(source, 1), nullptr);
+  const int32_t standing = TroopRegIterator::Usable(FindSystemView<GameObj>(1, source->GetKey())).Controlled(1).Count();
+  ASSERT_GE(standing, 3);
+  SectorEval(2, {destination, source}).SetFlagWord(0x40010 | 0x80000);
+  AiSystemEval& needs = Eval(destination);
+  needs.SetFlagWord(0x2001);
+  needs.SetRole(0x1);
+  AiSystemEval& spares = Eval(source);
+  spares.SetFlagWord(0x10000);
+  spares.SetRole(0x1);
+  struct Case {
+    int32_t need;
+    int32_t spare;
+    int32_t moved;
+  };
+  for (const Case& c : {Case{5, 2, 2}, Case{1, 5, 1}, Case{standing + 2, standing + 4, standing}, Case{3, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "need " << c.need << ", spare " << c.spare);
+    needs.SetColumn(20, c.need);
+    spares.SetColumn(18, c.spare);
+    AiTask6 task(1);
+    Ready(task, AiTask6::kMoveTroops, 3);
+    std::unique_ptr<OrderBase> order = task.NextOrder();
+    EXPECT_EQ(task.GetBuilderKey(), source->GetKey());
+    if (c.moved == 0) {
+      EXPECT_EQ(order, nullptr);
+      EXPECT_EQ(task.GetStage(), 4);
+      continue;
+    }
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->TypeId(), kMoveOrder);
+    EXPECT_EQ(order->GetTarget(), destination->GetKey());
+    EXPECT_EQ(KeysOf(*order).size(), size_t(c.moved));
+    EXPECT_EQ(task.GetActivity(), AiTask6::kTrainTroops);
+    CheckResult result;
+    EXPECT_NE(order->ValidateForExecution(&result), 0);
+  }
+}
+
 // ---- the fleet task ----
 
 // The category most wanted by the system records is chosen; when no class of it is affordable it is
@@ -265,6 +310,60 @@ TEST_F(AiBuildTasksTest, TheFleetTaskScrapsACapitalShipWhenItsShareIsOverspent) 
     Carry(std::move(scrap));
     EXPECT_EQ(CapShipIterator::Usable(fleet).Count(), 0);
   }
+}
+
+// The fleet assignment passes over a fleet held for a carrier move (0x400) unless it is also a combat
+// fleet (0x4000), whose capital ships then go by a carrier move to the fleet's system.
+TEST_F(AiBuildTasksTest, TheFleetAssignmentPassesOverAHeldFleetThatIsNoCombatFleet) {
+  System* at = galaxy_->SystemAt(2, 0);
+  Eval(at);
+  Fleet* fleet = galaxy_->AddFleet(at, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  std::vector<ObjectKey> ships;
+  for (GameObj* ship : CapShipIterator::Usable(fleet)) ships.push_back(ship->GetKey());
+  ASSERT_EQ(ships.size(), 1u);
+  auto record = std::make_unique<AiShipRecord>(ships[0], 1, &model_->FleetEvals(), &model_->Catalogue(),
+                                               model_.get());
+  AiShipRecord* ship = record.get();
+  ASSERT_NE(model_->ShipRecords().Insert(record.get()), 0u);
+  record.release();
+  model_->FleetEvals().AddShip(fleet->GetKey(), ships[0]);
+  AiFleetEval* fleet_eval = model_->FindFleetEval(fleet->GetKey());
+  ASSERT_NE(fleet_eval, nullptr);
+  // The refresh reads where the fleet stands; the flags are the case's.
+  fleet_eval->Refresh();
+  ship->SetFlags(0x4000);
+  // Not passed over for the system's flags, but without a sector no system gives it somewhere to go.
+  for (uint32_t flags : {0x5u | 0x400u, 0x5u}) {
+    SCOPED_TRACE(flags);
+    fleet_eval->SetFlags(flags);
+    AiTask11 task(1);
+    Ready(task, AiTask11::kMoveFleets, 3);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetStage(), 4);
+    EXPECT_EQ(task.IsDone(), 0);
+  }
+  fleet_eval->SetFlags(0x5 | 0x400 | 0x4000);
+  AiTask11 task(1);
+  Ready(task, AiTask11::kMoveFleets, 3);
+  std::unique_ptr<OrderBase> order = task.NextOrder();
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->TypeId(), kCarrierMoveOrder);
+  EXPECT_EQ(order->GetTarget(), at->GetKey());
+  EXPECT_EQ(KeysOf(*order), std::set<uint32_t>({ships[0].Value()}));
+  EXPECT_EQ(task.IsDone(), 1);
+  EXPECT_EQ(task.GetPriority(), 1u);
+}
+
+// The troop move makes no order while the model's flag word has neither bit 4 nor bit 5; the movement
+// pass then goes on to the build activity.
+TEST_F(AiBuildTasksTest, TheTroopMoveWaitsForTheModelsClaimFlags) {
+  model_->ClearFlagBits(0x30);
+  AiTask11 task(1);
+  Ready(task, AiTask11::kMoveFleets, 4);
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetActivity(), AiTask11::kBuildShips);
+  EXPECT_EQ(task.IsDone(), 1);
 }
 
 // ---- saved forms ----
