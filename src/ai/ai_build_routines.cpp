@@ -188,7 +188,7 @@ using namespace ai_build;
 
 namespace {
 
-// Site choices: own systems that are not destroyed-in-place capitals (role bit 30) and pass the profile's
+// Site choices: own systems other than the capital (role bit 30) that pass the profile's
 // excluded flags.
 AiBuildFilter SiteSystems(const AiBuildProfile& profile) {
   return AiBuildFilter{0, 0x1, profile.SystemExcludedFlags(), 0x40000000u};
