@@ -338,8 +338,7 @@ std::unique_ptr<OrderBase> AiTask6::NextOrder() {
     }
     case kTrainTroops: return Train();
     case AiBuildActivity::kCode: return BuildStep();
-    default: SetActivity(kMoveTroops);
-        SetStage(0); return nullptr;
+    default: GoTo(kMoveTroops); return nullptr;
   }
 }
 
@@ -549,8 +548,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       regiment.InsertValue(weakest->GetKey(), 0);
       return Leave(AiBuildActivity::kCode, MakeAiOrder(ScrapOrder::kTypeId, GetSide(), regiment));
     }
-    case 11: count_ = 0; SetActivity(AiBuildActivity::kCode);
-        SetStage(0); return nullptr;
+    case 11: count_ = 0; GoTo(AiBuildActivity::kCode); return nullptr;
     case 12: {
       std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(destination_, 0xa4, 0x90, 0x98);
       if (order == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
@@ -600,8 +598,7 @@ std::unique_ptr<OrderBase> AiTask11::NextOrder() {
     case kMoveFleets: return Move();
     case kBuildShips: return Build();
     case AiBuildActivity::kCode: return BuildStep();
-    default: SetActivity(kMoveFleets);
-        SetStage(0); return nullptr;
+    default: GoTo(kMoveFleets); return nullptr;
   }
 }
 
@@ -763,8 +760,7 @@ std::unique_ptr<OrderBase> AiTask11::Build() {
       if (x < Summary(model, 50)) {
         SetStage(10);
       } else {
-        SetActivity(AiBuildActivity::kCode);
-        SetStage(0);
+        GoTo(AiBuildActivity::kCode);
       }
       return nullptr;
     }
