@@ -522,7 +522,13 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       if (x > 0) {
         const int32_t cost =
             PickBuildableClass(model, &product_key_, 41, class_filter_, value_selector_, class_order_);
-        if (cost != 0 && product_key_.Value() > 0xffffff && x < int64_t(cost) * count_) count_ = x / cost;
+        // Without a class to train there is nothing to order: a manufacture order without a product would
+        // only be refused.
+        if (cost == 0 || product_key_.Value() <= 0xffffff) {
+          count_ = 0;
+        } else if (x < int64_t(cost) * count_) {
+          count_ = x / cost;
+        }
         if (count_ > 0) {
           count_ = std::min(count_, limit_);
           SetTargetKey(model, 0, ObjectKey());
