@@ -287,7 +287,7 @@ AiShipRecord* AiShipRecordSet::AddRecord(const GameObj& ship) {
   return filed;
 }
 
-int32_t AiShipRecordSet::BuildStep() {
+int32_t AiShipRecordSet::SetupStep() {
   ObjectKey visited;
   const int32_t done = StepBuildWalk(side_, kShips, *this, &cursor_, &visited, [this](GameObj& at) {
     if (FindRecord(at.GetKey()) == nullptr) AddRecord(at);
@@ -313,8 +313,8 @@ void AiShipRecordSet::SetFleet(ObjectKey ship, ObjectKey fleet) {
   if (AiShipRecord* record = FindRecord(ship); record != nullptr) record->SetFleet(fleet);
 }
 
-void AiShipRecordSet::NoteParentChanged(ObjectKey ship, ObjectKey old_parent, ObjectKey new_parent) {
-  if (AiShipRecord* record = FindRecord(ship); record != nullptr) record->NoteParentChanged(new_parent, old_parent);
+void AiShipRecordSet::NoteFleetChange(ObjectKey ship, ObjectKey old_fleet, ObjectKey new_fleet) {
+  if (AiShipRecord* record = FindRecord(ship); record != nullptr) record->NoteFleetChange(new_fleet, old_fleet);
 }
 
 void AiShipRecordSet::NoteDestroyed(ObjectKey ship, ObjectKey key) {
@@ -322,7 +322,7 @@ void AiShipRecordSet::NoteDestroyed(ObjectKey ship, ObjectKey key) {
   if (record != nullptr && record->NoteDestroyed(key) == 1) Erase(ship);
 }
 
-int32_t AiShipRecordSet::Save(io::ostream& out) const {
+int AiShipRecordSet::Write(io::ostream& out) const {
   WriteInt32(out, side_);
   if (WriteCount(out, Size()) == 0) return 0;
   for (const auto& [key, node] : GetItems()) node->WriteEntry(out);
@@ -330,7 +330,7 @@ int32_t AiShipRecordSet::Save(io::ostream& out) const {
   return io::IsStreamGood(out);
 }
 
-int32_t AiShipRecordSet::Load(io::istream& in) {
+int AiShipRecordSet::Read(io::istream& in) {
   uint32_t count = 0;
   Clear();
   cursor_.SetNull();
@@ -350,7 +350,7 @@ int32_t AiShipRecordSet::Load(io::istream& in) {
 
 // ---- system and sector record sets ----
 
-int32_t AiSystemEvalSet::BuildStep() {
+int32_t AiSystemEvalSet::SetupStep() {
   return Step([this](GameObj& at) {
     if (FindEval(at.GetKey()) != nullptr) return;
     auto record = std::make_unique<AiSystemEval>(GetSide(), at.GetKey());
@@ -380,11 +380,11 @@ void AiSystemEvalSet::NoteSystemSeen(ObjectKey system) {
   if (AiSystemEval* record = FindEval(system); record != nullptr) record->NoteSeen();
 }
 
-void AiSystemEvalSet::MarkAll() {
+void AiSystemEvalSet::MarkAllChanged() {
   for (const auto& [key, node] : GetItems()) static_cast<AiSystemEval&>(*node).MarkChanged();
 }
 
-int32_t AiSystemEvalSet::Load(io::istream& in) {
+int AiSystemEvalSet::Read(io::istream& in) {
   return LoadSet<AiSystemEval>(in, kMaxRecords, [this](AiSystemEval& record) { record.SetCatalogue(catalogue_); });
 }
 

@@ -156,16 +156,19 @@ class AiShipRecordSet : public ObjectKeySet {
   int32_t IsBuilt() const { return built_; }
 
   // One ship per call; 1 when the last was done (the set is then built).
-  int32_t BuildStep();
+  int32_t SetupStep();
   // A known ship is marked; an unknown one the side can see gets a record, once the build has finished.
   void NoteShip(ObjectKey ship);
   void SetFleet(ObjectKey ship, ObjectKey fleet);
-  void NoteParentChanged(ObjectKey ship, ObjectKey old_parent, ObjectKey new_parent);
+  // The ship left the old fleet for the new one.
+  void NoteFleetChange(ObjectKey ship, ObjectKey old_fleet, ObjectKey new_fleet);
+  // Something went under the ship (or the ship itself): the record is erased when it answers 1.
   void NoteDestroyed(ObjectKey ship, ObjectKey key);
 
-  // side; count; each record; the built flag.
-  int32_t Save(io::ostream& out) const;
-  int32_t Load(io::istream& in);
+  // side; count; each record; the built flag. Reading stops at the fail bit; a count above kMaxRecords is
+  // damage. 1 when all was read.
+  int Write(io::ostream& out) const override;
+  int Read(io::istream& in) override;
 
  private:
   // A new record for the ship, filed and added to its fleet; null when the side cannot see it.
@@ -197,16 +200,19 @@ class AiSystemEvalSet : public AiWalkedSet {
 
   // One system per call, in key order through the side's views: a new evaluation, changed, knowing the
   // catalogue. 1 when the last was done.
-  int32_t BuildStep();
+  int32_t SetupStep();
   // The system's evaluation (if any) and its sector marked changed.
   void MarkSystem(ObjectKey system);
   // A report on the system (its evaluation's report day becomes today) / the side saw it (its seen day).
   void NoteSystemReport(ObjectKey system);
   void NoteSystemSeen(ObjectKey system);
   // Every evaluation and its sector marked changed, so that a new quota takes effect at the next pass.
-  void MarkAll();
+  void MarkAllChanged();
 
-  int32_t Load(io::istream& in);
+  // The set writer's form: side, count, each evaluation, the two set-up cursors. Reading stops at the
+  // fail bit; a count above kMaxRecords is damage. 1 when all was read.
+  int Read(io::istream& in) override;
+  int Write(io::ostream& out) const override { return Save(out); }
 
  private:
   const AiUnitClassCatalogue* catalogue_ = nullptr;

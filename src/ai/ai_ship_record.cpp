@@ -190,13 +190,13 @@ void AiShipRecord::AddCharacters(const GameObj& ship) {
   }
 }
 
-void AiShipRecord::NoteParentChanged(ObjectKey new_parent, ObjectKey old_parent) {
+void AiShipRecord::NoteFleetChange(ObjectKey new_fleet, ObjectKey old_fleet) {
   changed_ = 1;
   if (fleets_ != nullptr) fleets_->MarkDirty(fleet_);
   fleet_.SetNull();
   if (fleets_ != nullptr) {
-    fleets_->RemoveShip(old_parent, GetKey());
-    fleets_->AddShip(new_parent, GetKey());
+    fleets_->RemoveShip(old_fleet, GetKey());
+    fleets_->AddShip(new_fleet, GetKey());
   }
 }
 

@@ -47,7 +47,7 @@ class AiShipRecord : public ObjectKeyNode {
   // A changed record recomputed from the side's view of the ship; 1 when it was.
   int32_t Refresh();
   // The ship moved between fleets: out of the old fleet's evaluation into the new one's.
-  void NoteParentChanged(ObjectKey new_parent, ObjectKey old_parent);
+  void NoteFleetChange(ObjectKey new_fleet, ObjectKey old_fleet);
   // 1 when the key is the ship itself (it then leaves its fleet's evaluation and the set drops the
   // record); else the record and its fleet are marked changed and the answer is 0.
   int32_t NoteDestroyed(ObjectKey key);

@@ -22,7 +22,7 @@ namespace {
 class AiEvaluationSetTest : public test::AiModelGame {
  protected:
   void BuildShips() {
-    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    RunBuild([&] { return model_->ShipRecords().SetupStep(); });
   }
   // The first fleet record and its ships' records.
   AiFleetEval* FirstFleet() {
@@ -33,7 +33,7 @@ class AiEvaluationSetTest : public test::AiModelGame {
 };
 
 TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkTheirSectors) {
-  RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+  RunBuild([&] { return model_->SystemEvals().SetupStep(); });
   RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
   ASSERT_GT(model_->SystemEvals().Size(), 0u);
   ASSERT_GT(model_->SectorEvals().Size(), 0u);
@@ -55,12 +55,12 @@ TEST_F(AiEvaluationSetTest, TheSystemAndSectorBuildsRecordEverySystemAndLinkThei
   EXPECT_TRUE(record->GetSector()->IsChanged());
 
   io::MemoryWriter writer(1 << 20);
-  ASSERT_EQ(model_->SystemEvals().Save(writer), 1);
+  ASSERT_EQ(model_->SystemEvals().Write(writer), 1);
   ASSERT_EQ(model_->SectorEvals().Write(writer), 1);
   const std::vector<uint8_t> bytes = writer.TakeBytes();
   AiWorldModel loaded;
   io::MemoryReader reader(bytes);
-  ASSERT_EQ(loaded.SystemEvals().Load(reader), 1);
+  ASSERT_EQ(loaded.SystemEvals().Read(reader), 1);
   ASSERT_EQ(loaded.SectorEvals().Read(reader, loaded.SystemEvals(), &loaded), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(loaded.SystemEvals().Size(), model_->SystemEvals().Size());
@@ -194,7 +194,7 @@ TEST_F(AiEvaluationSetTest, AShipThatChangesFleetMovesBetweenTheirRecordsAndADes
   const ObjectKey ship = fleets[0]->Ships().GetItems().begin()->first;
   const size_t to_ships = fleets[1]->ShipCount();
 
-  model_->ShipRecords().NoteParentChanged(ship, from, to);
+  model_->ShipRecords().NoteFleetChange(ship, from, to);
   EXPECT_TRUE(model_->FindFleetEval(to)->HasShip(ship));
   EXPECT_EQ(model_->FindFleetEval(to)->ShipCount(), to_ships + 1);
   EXPECT_EQ(model_->FindShipRecord(ship)->GetFleet(), to);
@@ -224,13 +224,13 @@ TEST_F(AiEvaluationSetTest, FleetRecordsRoundTripAndAGoneFleetRefreshesEmpty) {
   fleet->SetOwnerRecordId(7);
   io::MemoryWriter writer(1 << 20);
   ASSERT_EQ(model_->FleetEvals().Save(writer), 1);
-  ASSERT_EQ(model_->ShipRecords().Save(writer), 1);
+  ASSERT_EQ(model_->ShipRecords().Write(writer), 1);
   std::vector<uint8_t> bytes = writer.TakeBytes();
 
   AiWorldModel loaded;
   io::MemoryReader reader(bytes);
   ASSERT_EQ(loaded.FleetEvals().Load(reader), 1);
-  ASSERT_EQ(loaded.ShipRecords().Load(reader), 1);
+  ASSERT_EQ(loaded.ShipRecords().Read(reader), 1);
   EXPECT_EQ(reader.AtEnd(), 1);
   const AiFleetEval* copy = loaded.FindFleetEval(fleet->GetKey());
   ASSERT_NE(copy, nullptr);

@@ -57,9 +57,9 @@ void FillModel(AiWorldModel& model) {
     for (int32_t call = 0; call < 10000 && step() != 1; ++call) {
     }
   };
-  run_build([&] { return model.SystemEvals().BuildStep(); });
+  run_build([&] { return model.SystemEvals().SetupStep(); });
   run_build([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
-  run_build([&] { return model.ShipRecords().BuildStep(); });
+  run_build([&] { return model.ShipRecords().SetupStep(); });
   run_build([&] { return model.CharacterRecords().BuildStep(); });
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
 

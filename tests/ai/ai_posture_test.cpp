@@ -37,9 +37,9 @@ class AiPostureTest : public test::AiModelGame {
  protected:
   void SetUp() override {
     AiModelGame::SetUp();
-    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SystemEvals().SetupStep(); });
     RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
-    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    RunBuild([&] { return model_->ShipRecords().SetupStep(); });
     for (const auto &[key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval &>(*node).Refresh();
   }
 

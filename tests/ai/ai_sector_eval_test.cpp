@@ -295,7 +295,7 @@ TEST(AiSectorEvalTest, TheSetsReadStopsAtTheFailBitAndRefusesAnOversizedCount) {
 class AiSectorEvalGalaxyTest : public test::AiGalaxyGame {
  protected:
   void BuildSectors() {
-    RunUntilDone([&] { return model_->SystemEvals().BuildStep(); });
+    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
     RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
   }
 };

@@ -40,9 +40,9 @@ class AiSystemRecordTest : public test::AiGalaxyGame {
     fleet_ = galaxy_->AddFleet(galaxy_->SystemAt(1, 0), 1, 2);
     ASSERT_NE(fleet_, nullptr);
     model_->Catalogue().Build(1);
-    RunUntilDone([&] { return model_->SystemEvals().BuildStep(); });
+    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
     RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
-    RunUntilDone([&] { return model_->ShipRecords().BuildStep(); });
+    RunUntilDone([&] { return model_->ShipRecords().SetupStep(); });
     for (const auto& [key, node] : model_->SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
     for (const auto& [key, node] : model_->ShipRecords().GetItems()) static_cast<AiShipRecord&>(*node).Refresh();
     for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();

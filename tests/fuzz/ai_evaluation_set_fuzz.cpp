@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)registered;
   const std::span<const uint8_t> bytes(data, size);
   qor::test::FuzzRoundTrip(
-      bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.SystemEvals().Load(in) == 1; },
+      bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.SystemEvals().Read(in) == 1; },
                      [](const qor::AiWorldModel& m, qor::io::ostream& out) {
-                       return m.SystemEvals().Save(out) == 1;
+                       return m.SystemEvals().Write(out) == 1;
                      }));
   qor::test::FuzzRoundTrip(
       bytes, SetForm(
@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    return m.SectorEvals().Write(out) == 1;
                  }));
   qor::test::FuzzRoundTrip(
-      bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.ShipRecords().Load(in) == 1; },
+      bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.ShipRecords().Read(in) == 1; },
                      [](const qor::AiWorldModel& m, qor::io::ostream& out) {
-                       return m.ShipRecords().Save(out) == 1;
+                       return m.ShipRecords().Write(out) == 1;
                      }));
   qor::test::FuzzRoundTrip(
       bytes, SetForm([](qor::AiWorldModel& m, qor::io::istream& in) { return m.FleetEvals().Load(in) == 1; },

@@ -55,13 +55,16 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
 
   AiWorldModel model;
   model.SetSide(1);
-  RunSteps([&] { return model.SystemEvals().BuildStep(); });
+  model.Catalogue().Build(1);
+  RunSteps([&] { return model.SystemEvals().SetupStep(); });
   RunSteps([&] { return model.SectorEvals().SetupStep(model.SystemEvals(), &model); });
-  RunSteps([&] { return model.ShipRecords().BuildStep(); });
+  RunSteps([&] { return model.ShipRecords().SetupStep(); });
+  // Recomputed, so that the saved evaluations carry their words and columns.
+  for (const auto& [key, node] : model.SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
   for (const auto& [key, node] : model.FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
-  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "systems.bin", Saved([&](io::ostream& out) { return model.SystemEvals().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "sectors.bin", Saved([&](io::ostream& out) { return model.SectorEvals().Write(out); })});
-  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Save(out); })});
+  seeds.push_back({"ai_evaluation_set", "ships.bin", Saved([&](io::ostream& out) { return model.ShipRecords().Write(out); })});
   seeds.push_back({"ai_evaluation_set", "fleets.bin", Saved([&](io::ostream& out) { return model.FleetEvals().Save(out); })});
 
   // Whole models of each side: one built and refreshed halfway through a cycle, one in mid-build.

@@ -46,9 +46,9 @@ class AiModelGame : public ::testing::Test {
   // The model's system and sector evaluations, its ship records with their fleets refreshed, and with
   // `characters` its character records.
   void BuildEvaluations(bool characters) {
-    RunBuild([&] { return model_->SystemEvals().BuildStep(); });
+    RunBuild([&] { return model_->SystemEvals().SetupStep(); });
     RunBuild([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
-    RunBuild([&] { return model_->ShipRecords().BuildStep(); });
+    RunBuild([&] { return model_->ShipRecords().SetupStep(); });
     if (characters) RunBuild([&] { return model_->CharacterRecords().BuildStep(); });
     for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
   }

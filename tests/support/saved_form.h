@@ -48,6 +48,23 @@ inline int32_t WordAt(const std::vector<uint8_t>& bytes, std::size_t offset) {
   return word;
 }
 
+// A saved form cut short at a few places, and with the 32-bit count at `count_offset` beyond any bound:
+// `read` (a fresh reader each time, answering 1 when all was read) must refuse every one.
+template <class ReadFn>
+void ExpectDamagedFormsRefused(const std::vector<uint8_t>& bytes, std::size_t count_offset, ReadFn read) {
+  ASSERT_GT(bytes.size(), count_offset + 4);
+  for (std::size_t cut : {std::size_t(3), count_offset + 2, bytes.size() / 2, bytes.size() - 1}) {
+    const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    io::MemoryReader reader(part);
+    EXPECT_EQ(read(reader), 0) << "cut at " << cut;
+  }
+  std::vector<uint8_t> huge = bytes;
+  const int32_t count = 0x7FFFFFFF;
+  std::memcpy(huge.data() + count_offset, &count, sizeof(count));
+  io::MemoryReader reader(huge);
+  EXPECT_EQ(read(reader), 0) << "a count beyond the bound";
+}
+
 inline uint32_t ObjectCrc(const GameObj& object) {
   Crc32 crc;
   object.AddToCrc(crc);
