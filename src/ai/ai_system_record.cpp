@@ -92,7 +92,8 @@ int32_t PlannerIndex(int32_t mission_type) {
 }
 
 int32_t AgentIndex(int32_t kind) {
-  return kind == 5 ? AiSystemRecord::kKind5Agents : kind == 4 ? AiSystemRecord::kKind4Agents : AiSystemRecord::kOtherAgents;
+  if (kind == 5) return AiSystemRecord::kKind5Agents;
+  return kind == 4 ? AiSystemRecord::kKind4Agents : AiSystemRecord::kOtherAgents;
 }
 
 bool Unblockaded(const AiSystemEval* system) {
@@ -100,17 +101,18 @@ bool Unblockaded(const AiSystemEval* system) {
 }
 
 // The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared
-// map distance of their systems from the sector's first system; null without one.
+// map distance of their systems from the sector; null for a sector without an evaluation.
 std::unique_ptr<AiRankedList> FleetsNearSector(const AiWorldModel& model, ObjectKey sector, uint32_t required,
                                                uint32_t excluded) {
   const AiSectorEval* from = model.FindSectorEval(sector);
-  if (from == nullptr || from->GetSystemCount() == 0) return nullptr;
+  if (from == nullptr) return nullptr;
   auto list = std::make_unique<AiRankedList>(2);
   for (const auto& [key, node] : model.FleetEvals().GetItems()) {
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
     if (((required ^ excluded) & fleet.GetFlags()) != required) continue;
     const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
-    if (at != nullptr) list->Add(key, SquaredMapDistance(*from->GetSystem(0), *at));
+    if (at == nullptr) continue;
+    list->Add(key, SquaredMapDistance(from->GetMapX(), from->GetMapY(), at->GetMapX(), at->GetMapY()));
   }
   list->NumberPositions();
   return list;
@@ -130,7 +132,8 @@ std::unique_ptr<AiRankedList> FleetsAbove(const AiWorldModel& model, int32_t thr
   return list;
 }
 
-std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects, ObjectKey target) {
+std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
+                                     ObjectKey target) {
   std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
   auto* order = dynamic_cast<OrderBase*>(message.get());
   if (order == nullptr) return nullptr;
@@ -618,11 +621,13 @@ void AiSystemRecord::Steps::SumFleets() {
 }
 
 bool AiSystemRecord::Steps::AnyShort() const {
-  return std::any_of(std::begin(kCheckedTotals), std::end(kCheckedTotals), [&](int32_t t) { return r_.totals_[size_t(t)] < 0; });
+  return std::any_of(std::begin(kCheckedTotals), std::end(kCheckedTotals),
+                     [&](int32_t t) { return r_.totals_[size_t(t)] < 0; });
 }
 
 bool AiSystemRecord::Steps::AllCovered() const {
-  return std::all_of(std::begin(kCheckedTotals), std::end(kCheckedTotals), [&](int32_t t) { return r_.totals_[size_t(t)] <= 0; });
+  return std::all_of(std::begin(kCheckedTotals), std::end(kCheckedTotals),
+                     [&](int32_t t) { return r_.totals_[size_t(t)] <= 0; });
 }
 
 bool AiSystemRecord::Steps::Fills(const AiShipRecord& ship) const {
