@@ -25,7 +25,7 @@ class AiAgentSimple : public AiAgentBase {
   virtual bool Qualifies(uint32_t class_mask) const = 0;
   // Retires the agent and frees its character: the relieving order when it held a command role.
   std::unique_ptr<OrderBase> ReleaseStep() override;
-  // Keeps a target whose system evaluation still qualifies by its class mask, else chooses a new one.
+  // Keeps a target whose system evaluation still qualifies by its role word, else chooses a new one.
   void TargetStep() override;
   // At the target the kind's role order (none for kind 6), else a move there.
   std::unique_ptr<OrderBase> OrderStep() override;

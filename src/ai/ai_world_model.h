@@ -28,7 +28,7 @@ class AiRankedList;
 
 // The filter of the ranked queries over the system and sector evaluations: every required bit and none of
 // the excluded ones, in the 64-bit flag word (a system's condition word low, its opportunity word high; a
-// sector's flag word) and in the class mask.
+// sector's flag word) and in the role word.
 struct AiEvalFilter {
   uint64_t required_flags = 0;
   uint64_t excluded_flags = 0;
@@ -41,7 +41,7 @@ struct AiEvalFilter {
 };
 
 // The filter of the ranked queries over a sector's systems by their three words: every required bit and
-// none of the excluded ones in each of the condition, opportunity and control words.
+// none of the excluded ones in each of the condition, opportunity and role words.
 struct AiSystemMasks {
   uint32_t required_condition = 0;
   uint32_t required_opportunity = 0;
