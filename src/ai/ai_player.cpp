@@ -26,7 +26,7 @@ int32_t AiPlayer::SetUp() {
       if (model_.Build() == 1) phase_ = kCreateTasksPhase;
       return 0;
     case kCreateTasksPhase:
-      for (int32_t kind : kTaskCreationOrder) tasks_.CreateTask(kind, &model_);
+      for (int32_t kind : kTaskCreationOrder) tasks_.Create(kind, &model_);
       order_budget_ = kOrderBudget;
       phase_ = kRefreshPhase;
       return 1;
@@ -44,7 +44,7 @@ int32_t AiPlayer::Step() {
     case kUpdatePhase:
       if (current_task_ == nullptr) current_task_ = tasks_.FirstTask();
       if (current_task_ != nullptr) {
-        current_task_->Update();
+        current_task_->Refresh();
         current_task_ = tasks_.TaskAfter(*current_task_);
       }
       if (current_task_ == nullptr) phase_ = kOrdersPhase;
@@ -65,14 +65,17 @@ int32_t AiPlayer::StepOrders() {
   }
   if (current_task_ == nullptr) {
     current_task_ = tasks_.NextReadyTask();
+    calls_without_order_ = 0;
     if (current_task_ != nullptr) return 0;
     phase_ = kRefreshPhase;
     return 1;
   }
   AiTaskBase& task = *current_task_;
-  task.SetUrgency(0);
+  task.SetPriority(0);
   std::unique_ptr<OrderBase> order = task.NextOrder();
-  if (order != nullptr) {
+  const bool produced = order != nullptr;
+  int32_t code = 0;
+  if (produced) {
     // The order speaks for this side whatever its task wrote.
     order->SetSide(GetSide());
     CheckResult result;
@@ -83,18 +86,16 @@ int32_t AiPlayer::StepOrders() {
       SendMessage(std::move(order));
       if (counted) ++order_count_;
     } else {
-      task.OrderRefused(nullptr, std::move(order));
+      task.OnOrderRefused(&code, std::move(order));
     }
-    if (task.IsDone() == 0) return 0;
-    task.SetState(AiTaskBase::kIdle);
-    current_task_ = nullptr;
-    phase_ = kRefreshPhase;
-    return 1;
   }
-  if (task.IsDone() == 0) return 0;
+  calls_without_order_ = produced ? 0 : calls_without_order_ + 1;
+  if (task.IsDone() == 0 && calls_without_order_ < kMaxCallsWithoutOrder) return code;
   task.SetState(AiTaskBase::kIdle);
   current_task_ = nullptr;
-  if (!model_.IsChanged()) return 0;
+  calls_without_order_ = 0;
+  // A turn without an order lets the next ready task go on, unless the model has news to take in first.
+  if (!produced && !model_.IsChanged()) return 0;
   phase_ = kRefreshPhase;
   return 1;
 }

@@ -34,6 +34,9 @@ class AiPlayer : public NoticeGroupController {
   static constexpr int32_t kUncountedOrderTypeId = RenameOrder::kTypeId;
   // The kinds in the order the tasks are created.
   static constexpr int32_t kTaskCreationOrder[AiTaskSet::kKindCount] = {13, 2, 1, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 14};
+  // Calls in a row in which the served task gives no order and does not finish, after which its turn
+  // ends: a stage machine caught in a loop cannot hold the game.
+  static constexpr int32_t kMaxCallsWithoutOrder = 256;
 
   // Blank, for a saved game to fill (phase 0).
   AiPlayer();
@@ -141,6 +144,8 @@ class AiPlayer : public NoticeGroupController {
   int32_t phase_ = kRestoredPhase;
   AiTaskSet tasks_;
   AiTaskBase* current_task_ = nullptr;
+  // Not saved: a loop this long is a fault of the task, and its turn ends either way.
+  int32_t calls_without_order_ = 0;
   AiWorldModel model_;
   int32_t reserved_word_ = 0;
   int32_t day_counter_ = 0;

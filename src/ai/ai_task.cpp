@@ -1,4 +1,5 @@
-// The AI task base: its update, its scripted orders, the refusal it takes back and its saved form.
+// The AI task bases: the refresh, the staged tasks' stage helpers, the refusal a task takes back, the
+// saved forms, and the runners of the model's members.
 #include "ai/ai_task.h"
 
 #include <utility>
@@ -13,82 +14,141 @@
 
 namespace qor {
 
-AiTaskBase::~AiTaskBase() = default;
+namespace {
 
-void AiTaskBase::Attach(AiWorldModel* model) {
-  model_ = model;
-  if (model != nullptr) model->NoteTaskAttached(Kind());
-}
+// A task's side: none yet (a blank set), or one of the two.
+bool IsTaskSide(int32_t side) { return side >= 0 && side <= 2; }
 
-void AiTaskBase::Update() {
-  if (state_ != kReady && state_ != kHeldBack) {
-    state_ = kReady;
-    done_ = 0;
-  }
-}
+}  // namespace
 
-std::unique_ptr<OrderBase> AiTaskBase::NextOrder() {
-  if (script_.empty()) {
-    done_ = 1;
-    return nullptr;
-  }
-  ScriptedOrder next = std::move(script_.front());
-  script_.pop_front();
-  done_ = next.done_after;
-  return std::move(next.order);
-}
-
-void AiTaskBase::OrderRefused(int32_t*, std::unique_ptr<OrderBase> order) {
-  order.reset();
-  urgency_ = 0;
-  if (DoneWhenRefused()) {
-    done_ = 1;
-    words_[0] = 0;
-    words_[1] = 0;
-  }
-}
-
-void AiTaskBase::ScriptOrder(std::unique_ptr<OrderBase> order, int32_t done_after) {
-  script_.push_back({std::move(order), done_after});
-}
-
-int32_t AiTaskBase::Save(io::ostream& out) const {
+int32_t AiTaskNode::Save(io::ostream& out) const {
+  WriteInt32(out, GetId());
   WriteInt32(out, state_);
-  WriteInt32(out, done_);
-  WriteInt32(out, &urgency_);
-  WriteInt32(out, words_[0]);
-  WriteInt32(out, words_[1]);
   return io::IsStreamGood(out);
 }
 
-int32_t AiTaskBase::Load(io::istream& in) {
+int32_t AiTaskNode::Load(io::istream& in) {
+  int32_t id = 0;
   int32_t state = 0;
-  int32_t done = 0;
-  uint32_t urgency = 0;
-  int32_t words[2] = {0, 0};
+  ReadInt32(in, &id);
   ReadInt32(in, &state);
-  ReadInt32(in, &done);
-  ReadInt32(in, &urgency);
-  ReadInt32(in, &words[0]);
-  ReadInt32(in, &words[1]);
   if (!io::IsStreamGood(in)) return 0;
-  if (state < kIdle || state > kHeldBack || (done != 0 && done != 1)) {
+  if (id != GetId() || state < kIdle || state > kOff) {
     in.setstate(io::ios::failbit);
     return 0;
   }
   state_ = state;
-  done_ = done;
-  urgency_ = urgency;
-  words_[0] = words[0];
-  words_[1] = words[1];
   return 1;
+}
+
+AiTaskBase::~AiTaskBase() = default;
+
+void AiTaskBase::AttachModel(AiWorldModel* model) {
+  model_ = model;
+  if (model != nullptr) model->NoteTaskAttached(Kind());
+}
+
+void AiTaskBase::Refresh() {
+  if (GetState() != kReady && GetState() != kOff) {
+    SetState(kReady);
+    done_ = 0;
+  }
+}
+
+int32_t AiTaskBase::Save(io::ostream& out) const {
+  if (AiTaskNode::Save(out) == 0) return 0;
+  WriteInt32(out, side_);
+  WriteInt32(out, done_);
+  WriteInt32(out, &priority_);
+  WriteInt32(out, budget_share_);
+  WriteInt32(out, &flag_word_);
+  return io::IsStreamGood(out);
+}
+
+int32_t AiTaskBase::Load(io::istream& in) {
+  if (AiTaskNode::Load(in) == 0) return 0;
+  int32_t side = 0;
+  int32_t done = 0;
+  uint32_t priority = 0;
+  int32_t share = 0;
+  uint32_t flags = 0;
+  ReadInt32(in, &side);
+  ReadInt32(in, &done);
+  ReadInt32(in, &priority);
+  ReadInt32(in, &share);
+  ReadInt32(in, &flags);
+  if (!io::IsStreamGood(in)) return 0;
+  if (!IsTaskSide(side) || (done != 0 && done != 1) || share < 0 || share > 100) {
+    in.setstate(io::ios::failbit);
+    return 0;
+  }
+  side_ = side;
+  done_ = done;
+  priority_ = priority;
+  budget_share_ = share;
+  flag_word_ = flags;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Staged tasks
+
+void AiStagedTask::OnOrderRefused(int32_t*, std::unique_ptr<OrderBase> order) {
+  order.reset();
+  SetDone(1);
+  stage_ = 0;
+  SetPriority(0);
+  activity_ = 0;
+}
+
+std::unique_ptr<OrderBase> AiStagedTask::Counted(std::unique_ptr<OrderBase> order) {
+  if (order != nullptr) {
+    SetDone(1);
+    SetPriority(GetPriority() + 1);
+  }
+  return order;
+}
+
+std::unique_ptr<OrderBase> AiStagedTask::Leave(int32_t exit_activity, std::unique_ptr<OrderBase> order) {
+  activity_ = exit_activity;
+  stage_ = 0;
+  SetDone(1);
+  return Counted(std::move(order));
+}
+
+bool AiStagedTask::StopUnlessReady() {
+  if (GetState() == kReady) return false;
+  activity_ = 0;
+  stage_ = 0;
+  SetDone(1);
+  return true;
+}
+
+void AiStagedTask::WriteActivity(io::ostream& out) const {
+  WriteInt32(out, activity_);
+  WriteInt32(out, stage_);
+}
+
+int32_t AiStagedTask::ReadActivity(io::istream& in) {
+  int32_t activity = 0;
+  int32_t stage = 0;
+  ReadInt32(in, &activity);
+  ReadInt32(in, &stage);
+  if (!io::IsStreamGood(in)) return 0;
+  activity_ = activity;
+  stage_ = stage;
+  return 1;
+}
+
+void AiTask14::OnOrderRefused(int32_t*, std::unique_ptr<OrderBase> order) {
+  order.reset();
+  SetPriority(0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Member runners
 
 std::unique_ptr<OrderBase> AiMemberRunnerTask::NextOrder() {
-  if (ScriptedOrders() > 0) return AiTaskBase::NextOrder();
   const IdMap* members = Members();
   if (members == nullptr) return Finish(nullptr);
   if (member_id_ == 0) {

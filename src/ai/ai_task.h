@@ -1,13 +1,14 @@
-// The AI's tasks: the base every task kind shares (its state, done flag and urgency, the order it hands
-// the player and the refusal it takes back) and the fourteen kinds. The kinds' own evaluations join them
-// later; until then a task hands out the orders scripted into it, in turn, and is done once none is left,
-// and the planner, agent and battle tasks also hand on the orders of the model's planners, agents and
-// postures.
+// The AI's tasks: the node every task is (its kind as id and its state word), the base of the AI
+// player's tasks (its done flag, budget share, priority and the order it hands the player or takes back),
+// the staged tasks that run activities one stage per call, and the kinds whose work is built here: the
+// runners of the model's planners, agents and postures. Kinds whose own work comes later stand in with
+// scripted orders.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "core/base/base_node.h"
 #include "core/base/id_map.h"
@@ -23,93 +24,165 @@ class ostream;
 }  // namespace io
 
 // Filed in its task set under its kind number as id.
-class AiTaskBase : public IdNode {
+class AiTaskNode : public IdNode {
  public:
   // The state word.
-  enum States : int32_t {
+  enum TaskState : int32_t {
     kIdle = 0,
     kReady = 1,
-    kHeldBack = 2,
+    // Only the advisor's tasks are switched off; no refresh makes them ready.
+    kOff = 2,
   };
 
-  ~AiTaskBase() override;
-  AiTaskBase(const AiTaskBase&) = delete;
-  AiTaskBase& operator=(const AiTaskBase&) = delete;
+  ~AiTaskNode() override = default;
+  AiTaskNode(const AiTaskNode&) = delete;
+  AiTaskNode& operator=(const AiTaskNode&) = delete;
 
-  // 1..14.
   int32_t Kind() const { return GetId(); }
-  // The model the task reads (not owned); the model learns of the task.
-  void Attach(AiWorldModel* model);
-  AiWorldModel* Model() const { return model_; }
+  int32_t GetState() const { return state_; }
+  void SetState(int32_t state) { state_ = state; }
 
-  // Re-evaluates the task once per AI step: a task neither ready nor held back becomes ready and is not
-  // done.
-  virtual void Update();
-  // The task's next order, owned by the caller; null when it has none now. The done flag says whether
-  // the task has finished for this step.
-  virtual std::unique_ptr<OrderBase> NextOrder();
-  // Takes a vetoed or refused order back and deletes it; the urgency is cleared, and every kind but the
-  // last is done with this step. No task writes the value.
-  virtual void OrderRefused(int32_t* value, std::unique_ptr<OrderBase> order);
-
-  // State, done flag, urgency and the two words after it; the kind is the set's to write.
+  // Id and state word; a kind extends the form with its own fields. A saved id that is not the task's own
+  // kind, or a state outside the three, sets the fail bit and answers 0.
   virtual int32_t Load(io::istream& in);
   virtual int32_t Save(io::ostream& out) const;
 
-  int32_t GetState() const { return state_; }
-  void SetState(int32_t state) { state_ = state; }
+ protected:
+  explicit AiTaskNode(int32_t kind) : IdNode(kind) {}
+
+ private:
+  int32_t state_ = kIdle;
+};
+
+// A task of the AI player. It hands out at most one order per call, says with its done flag when its turn
+// is over, and raises its priority by one for each order it hands out, so that it is preferred at the
+// next choice.
+class AiTaskBase : public AiTaskNode {
+ public:
+  ~AiTaskBase() override;
+
+  // The model the task reads (not owned, not saved); the model learns of the task.
+  virtual void AttachModel(AiWorldModel* model);
+  // Once per refresh pass: a task neither ready nor off becomes ready and its turn starts afresh.
+  virtual void Refresh();
+  // The task's next order, owned by the caller, or null. The done flag says whether the turn is over.
+  virtual std::unique_ptr<OrderBase> NextOrder() = 0;
+  // A vetoed or refused order comes back; the task takes it and deletes it. A kind may write a code for
+  // the player to answer with.
+  virtual void OnOrderRefused(int32_t* code, std::unique_ptr<OrderBase> order) = 0;
+
+  // Id, state, side, done flag, priority, budget share and flag word.
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
+
+  AiWorldModel* Model() const { return model_; }
+  int32_t GetSide() const { return side_; }
+  void SetSide(int32_t side) { side_ = side; }
   int32_t IsDone() const { return done_; }
   void SetDone(int32_t done) { done_ = done; }
-  uint32_t GetUrgency() const { return urgency_; }
-  void SetUrgency(uint32_t urgency) { urgency_ = urgency; }
+  uint32_t GetPriority() const { return priority_; }
+  void SetPriority(uint32_t priority) { priority_ = priority; }
+  // Percent of the side's means the task may spend.
+  int32_t GetBudgetShare() const { return budget_share_; }
+  uint32_t GetFlagWord() const { return flag_word_; }
+  void SetFlagWord(uint32_t flags) { flag_word_ = flags; }
 
-  // The orders the task hands out, in turn: each call of NextOrder takes the next one (null: no order
-  // this call) and leaves the done flag as scripted; with none left the task is done without an order.
-  void ScriptOrder(std::unique_ptr<OrderBase> order, int32_t done_after);
+ protected:
+  AiTaskBase(int32_t kind, int32_t side, int32_t budget_share)
+      : AiTaskNode(kind), budget_share_(budget_share), side_(side) {}
+
+ private:
+  int32_t done_ = 0;
+  int32_t budget_share_ = 0;
+  uint32_t flag_word_ = 0;
+  AiWorldModel* model_ = nullptr;
+  int32_t side_ = 0;
+  uint32_t priority_ = 0;
+};
+
+// A task that runs its work as activities, one stage per call: with no activity it decides what to do;
+// an activity's stage machine then either hands out an order (counted) or moves to another stage. The
+// activity and stage are saved by each kind where its form places them.
+class AiStagedTask : public AiTaskBase {
+ public:
+  // Ends the turn and the activity: the kind chooses again on its next turn.
+  void OnOrderRefused(int32_t* code, std::unique_ptr<OrderBase> order) override;
+
+  int32_t GetActivity() const { return activity_; }
+  void SetActivity(int32_t activity) { activity_ = activity; }
+  int32_t GetStage() const { return stage_; }
+  void SetStage(int32_t stage) { stage_ = stage; }
+
+  // What a stage does with the order it made: when there is one the turn is over and the task is preferred
+  // next time. Answers the order.
+  std::unique_ptr<OrderBase> Counted(std::unique_ptr<OrderBase> order);
+  // Ends the activity and the turn, handing on the stage's order, if any, counted: the kind resumes with
+  // the exit activity on a later turn.
+  std::unique_ptr<OrderBase> Leave(int32_t exit_activity, std::unique_ptr<OrderBase> order = nullptr);
+  // A task asked while not ready drops its activity and is done; true when it was not ready.
+  bool StopUnlessReady();
+  // The activity and the stage, in that order, for the kinds whose form has them side by side.
+  void WriteActivity(io::ostream& out) const;
+  // 0 on a short stream.
+  int32_t ReadActivity(io::istream& in);
+
+ protected:
+  AiStagedTask(int32_t kind, int32_t side, int32_t budget_share) : AiTaskBase(kind, side, budget_share) {}
+
+ private:
+  int32_t activity_ = 0;
+  int32_t stage_ = 0;
+};
+
+// Stands in for a kind whose own work comes later: it hands out the orders scripted into it, in turn
+// (null: no order this call), with the done flag scripted for each, and is done once none is left.
+template <class Base>
+class AiScriptedTask : public Base {
+ public:
+  std::unique_ptr<OrderBase> NextOrder() override {
+    if (script_.empty()) {
+      this->SetDone(1);
+      return nullptr;
+    }
+    Scripted next = std::move(script_.front());
+    script_.pop_front();
+    this->SetDone(next.done_after);
+    return std::move(next.order);
+  }
+  void ScriptOrder(std::unique_ptr<OrderBase> order, int32_t done_after) {
+    script_.push_back({std::move(order), done_after});
+  }
   std::size_t ScriptedOrders() const { return script_.size(); }
 
  protected:
-  explicit AiTaskBase(int32_t kind) : IdNode(kind) {}
-  // Whether a refused order ends the task's work for this step.
-  virtual bool DoneWhenRefused() const { return true; }
+  using Base::Base;
 
  private:
-  struct ScriptedOrder {
+  struct Scripted {
     std::unique_ptr<OrderBase> order;
     int32_t done_after = 0;
   };
-
-  AiWorldModel* model_ = nullptr;
-  int32_t state_ = kIdle;
-  int32_t done_ = 0;
-  uint32_t urgency_ = 0;
-  int32_t words_[2] = {0, 0};
-  std::deque<ScriptedOrder> script_;
+  std::deque<Scripted> script_;
 };
 
-// A task kind by its number.
+// A staged kind's stand-in, by its number.
 template <int32_t kKind>
-class AiTaskOfKind : public AiTaskBase {
+class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
  public:
   static constexpr int32_t kKindNumber = kKind;
-  AiTaskOfKind() : AiTaskBase(kKind) {}
+  explicit AiScriptedKind(int32_t side = 0) : AiScriptedTask<AiStagedTask>(kKind, side, 0) {}
 };
 
-using AiTask1 = AiTaskOfKind<1>;
-using AiTask2 = AiTaskOfKind<2>;
-using AiTask3 = AiTaskOfKind<3>;
-using AiTask5 = AiTaskOfKind<5>;
-using AiTask6 = AiTaskOfKind<6>;
-using AiTask7 = AiTaskOfKind<7>;
-using AiTask8 = AiTaskOfKind<8>;
-using AiTask9 = AiTaskOfKind<9>;
-using AiTask10 = AiTaskOfKind<10>;
-using AiTask11 = AiTaskOfKind<11>;
+// Stand-ins until the kinds' own classes replace them (one line each, apart, so that each can go alone).
+
+// The record runners come later.
+using AiTask8 = AiScriptedKind<8>;
+using AiTask9 = AiScriptedKind<9>;
 
 // A task that takes the orders of the model's members of one kind (planners, agents, the postures of the
 // system records): it walks them in id order, one member per activation, from where the last walk stopped,
-// and takes the member's orders until the member ends its pass. Scripted orders go first.
-class AiMemberRunnerTask : public AiTaskBase {
+// and takes the member's orders until the member ends its pass.
+class AiMemberRunnerTask : public AiStagedTask {
  public:
   // Calls on one member within one activation; a member that never ends its pass cannot hold the player.
   static constexpr int32_t kMaxMemberCalls = 64;
@@ -123,7 +196,7 @@ class AiMemberRunnerTask : public AiTaskBase {
   int32_t GetNextMemberId() const { return next_member_id_; }
 
  protected:
-  explicit AiMemberRunnerTask(int32_t kind) : AiTaskBase(kind) {}
+  AiMemberRunnerTask(int32_t kind, int32_t side) : AiStagedTask(kind, side, 0) {}
   // The members by id; null without a model.
   virtual const IdMap* Members() const = 0;
   // Whether the member may be stepped now.
@@ -148,12 +221,15 @@ template <int32_t kKind>
 class AiMemberRunnerOfKind : public AiMemberRunnerTask {
  public:
   static constexpr int32_t kKindNumber = kKind;
-  AiMemberRunnerOfKind() : AiMemberRunnerTask(kKind) {}
+  explicit AiMemberRunnerOfKind(int32_t side = 0) : AiMemberRunnerTask(kKind, side) {}
 };
 
 // The planner task: releases and creates the planners the model asks for (a free planner raises the
 // model's counter of its kind) and steps the idle planners of the model's planner pool.
 class AiTask4 : public AiMemberRunnerOfKind<4> {
+ public:
+  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
+
  protected:
   void ServeRequests() override;
   const IdMap* Members() const override;
@@ -164,6 +240,9 @@ class AiTask4 : public AiMemberRunnerOfKind<4> {
 // The agent task: releases and creates the agents the model asks for and steps the ready agents of the
 // model's agent pool.
 class AiTask12 : public AiMemberRunnerOfKind<12> {
+ public:
+  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
+
  protected:
   void ServeRequests() override;
   const IdMap* Members() const override;
@@ -175,6 +254,7 @@ class AiTask12 : public AiMemberRunnerOfKind<12> {
 // record's own machine, which steps its posture in turn).
 class AiTask13 : public AiMemberRunnerOfKind<13> {
  public:
+  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
   // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has
   // no evaluator.
   void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
@@ -185,10 +265,13 @@ class AiTask13 : public AiMemberRunnerOfKind<13> {
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
-// The one kind that keeps working after a refused order.
-class AiTask14 : public AiTaskOfKind<14> {
- protected:
-  bool DoneWhenRefused() const override { return false; }
+// The ship naming task's stand-in: the one kind that keeps working after a refused order.
+class AiTask14 : public AiScriptedTask<AiTaskBase> {
+ public:
+  static constexpr int32_t kKindNumber = 14;
+  explicit AiTask14(int32_t side = 0) : AiScriptedTask<AiTaskBase>(kKindNumber, side, 0) {}
+  // Deletes the order and drops the task's priority; the turn goes on.
+  void OnOrderRefused(int32_t* code, std::unique_ptr<OrderBase> order) override;
 };
 
 }  // namespace qor

@@ -1,5 +1,5 @@
 // The AI player's set of tasks: one task per kind, filed under its kind number, with the cursors that
-// choose the next ready task by urgency or in turn.
+// choose the next ready task by the priority it claims, else in turn.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,15 @@ class AiTaskSet {
   AiTaskSet& operator=(const AiTaskSet&) = delete;
   ~AiTaskSet() { Destroy(); }
 
+  // The side the set's tasks are made for; its owner sets it after construction.
   void SetSide(int32_t side) { side_ = side; }
   int32_t GetSide() const { return side_; }
 
-  // A new task of the kind (1..14); null for any other kind.
-  static std::unique_ptr<AiTaskBase> MakeTask(int32_t kind);
-  // Adds a task of the kind, attached to the model and idle, unless one is present already or the kind
-  // is not 1..14; 1 when added.
-  int32_t CreateTask(int32_t kind, AiWorldModel* model);
+  // A new task of the kind (1..14) for the side; null for any other kind.
+  static std::unique_ptr<AiTaskBase> MakeTask(int32_t kind, int32_t side);
+  // Adds a task of the kind for the set's side, attached to the model and idle; answers its id, or 0
+  // when a task of the kind is present already or the kind is unknown.
+  int32_t Create(int32_t kind, AiWorldModel* model);
   // Deletes every task; the cursors are cleared.
   void Destroy();
 
@@ -38,28 +39,34 @@ class AiTaskSet {
   AiTaskBase* TaskAfter(const AiTaskBase& task) const;
   std::size_t Size() const { return tasks_.Size(); }
 
-  // The ready task with the largest nonzero urgency, visited from the one after the urgency cursor
-  // (which moves there); else the next ready task in turn after the round-robin cursor (which moves to
-  // it); null when no task is ready. The answer becomes the chosen task.
+  // The next task to serve, or null; the answer is also the last picked. First the ready task with the
+  // highest nonzero priority (unsigned), over the ring of tasks from the one after the priority cursor,
+  // which moves there, so that equal priorities take turns; else the first ready task after the
+  // round-robin cursor, which moves over every task visited.
   AiTaskBase* NextReadyTask();
-  AiTaskBase* GetChosenTask() const { return chosen_; }
+  AiTaskBase* GetLastPicked() const { return last_picked_; }
+  AiTaskBase* GetRoundRobinCursor() const { return round_robin_; }
+  AiTaskBase* GetPriorityCursor() const { return priority_cursor_; }
 
-  // The id counter, the task count (16 bits), each task's kind and own form, then the ids of the
-  // round-robin, urgency and chosen cursors (0 for none).
+  // The side, the task count (16 bits), each task's kind and own form, then the ids of the round-robin,
+  // priority and last picked cursors (0 for none).
   int32_t Save(io::ostream& out) const;
-  // Replaces the set by the saved one, each task attached to the model. An unknown or repeated kind, a
-  // count above the kinds, a cursor naming no task or a failed read set the fail bit and answer 0; the
-  // set is then empty.
+  // Replaces the set by the saved one, each task attached to the model. A negative count, an unknown
+  // kind, a task whose own form fails or a second task of one kind stop the load with the fail bit set
+  // (answer 0); the tasks read before stay. A cursor naming no task is null.
   int32_t Load(io::istream& in, AiWorldModel* model);
 
  private:
   // The task after the one given in id order, wrapping; the first for null.
   AiTaskBase* Following(const AiTaskBase* task) const;
+  // The ready task of highest nonzero priority, or null.
+  AiTaskBase* PickByPriority();
+  AiTaskBase* PickInTurn();
 
   int32_t side_ = 0;
   AiTaskBase* round_robin_ = nullptr;
-  AiTaskBase* urgency_cursor_ = nullptr;
-  AiTaskBase* chosen_ = nullptr;
+  AiTaskBase* priority_cursor_ = nullptr;
+  AiTaskBase* last_picked_ = nullptr;
   IdMap tasks_;
 };
 

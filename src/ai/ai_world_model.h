@@ -142,6 +142,8 @@ class AiWorldModel {
   int32_t GetNextFocus() const { return next_focus_; }
   int32_t GetPendingFocus() const { return pending_focus_; }
   void AddPendingFocus(int32_t bits) { pending_focus_ |= bits & 0xFF; }
+  // A task at its build turn withdraws its request; it asks again when it still has means to spend.
+  void ClearPendingFocus(int32_t bits) { pending_focus_ &= ~bits; }
   void RotateFocus();
 
   // The six keys the tasks leave for each other; the null key outside them.

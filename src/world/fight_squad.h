@@ -64,6 +64,8 @@ class FightSquad : public CombatUnit {
   int32_t GetSquadSize() const { return TypeWord(54); }
   int32_t GetBombardmentBase() const { return TypeWord(55); }
   int32_t GetWord52Loss() const { return ScaleRating(TypeWord(52), CraftLost()); }
+  // The squadron's combat value: its type's per-craft weapon rating times the craft it still has.
+  int32_t GetStrength() const { return ScaleRating(TypeWord(51), GetSquadSize() - CraftLost()); }
   // A query every squadron answers with 0.
   int32_t GetUnusedSquadronQuery() const { return 0; }
   // The bombardment base times the share of craft lost; 0 for a squadron of size 0.

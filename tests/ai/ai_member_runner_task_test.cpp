@@ -33,75 +33,23 @@
 #include "support/ai_model_game.h"
 #include "support/driver_game.h"
 #include "support/rank_classes.h"
+#include "support/recording_ai_player.h"
 #include "support/synthetic_campaign.h"
 
 namespace qor {
 namespace {
 
-// What the AI side filed: the day, the order's type id, whether its objects are persons, and its saved
-// form.
-struct Filed {
-  int32_t day = 0;
-  int32_t type_id = 0;
-  bool persons = false;
-  std::vector<uint8_t> bytes;
-  bool operator==(const Filed&) const = default;
-};
+using test::FiledOrder;
+using test::RecordingAiPlayer;
 
-// The classic AI player, noting every order its steps file into its controller queue.
-class RecordingAiPlayer : public AiPlayer {
- public:
-  explicit RecordingAiPlayer(int32_t side) : AiPlayer(side) {}
-
-  // Only what the step files: the game's own acknowledgements of destroyed objects go into the queue
-  // between steps.
-  int32_t Step() override {
-    for (uint32_t id : Messages().Ids()) last_id_ = std::max(last_id_, id);
-    const int32_t answer = AiPlayer::Step();
-    for (uint32_t id : Messages().Ids()) {
-      if (id <= last_id_) continue;
-      last_id_ = id;
-      const SidedMessage* message = Messages().Find(id);
-      io::MemoryWriter writer(1 << 12);
-      message->Save(writer);
-      const auto span = writer.GetBytes();
-      const auto* order = dynamic_cast<const OrderBase*>(message);
-      const bool persons = order != nullptr && !order->Objects().Empty() &&
-                           type_range::kPersons.Contains(order->Objects().GetItems().begin()->first);
-      filed_.push_back({days_, message->TypeId(), persons, std::vector<uint8_t>(span.begin(), span.end())});
-    }
-    return answer;
-  }
-  void OnNewDay() override {
-    ++days_;
-    AiPlayer::OnNewDay();
-  }
-
-  const std::vector<Filed>& FiledOrders() const { return filed_; }
-  int32_t Days() const { return days_; }
-
- private:
-  uint32_t last_id_ = 0;
-  int32_t days_ = 0;
-  std::vector<Filed> filed_;
-};
-
-// Side 1 is the recording AI; side 2, the local side, is a test human that gives no orders.
-class RecordingAiShell : public test::TestShell {
- public:
-  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
-    if (kind == PlayerController::kAiKind && side == 1) return std::make_unique<RecordingAiPlayer>(side);
-    return TestShell::CreateController(kind, side);
-  }
-};
-
-// The order types the model's planners, agents and postures give.
-const std::set<int32_t> kMemberOrderTypes = {0x201, 0x220, 0x222, 0x223, 0x234, 0x240,
-                                             0x250, 0x260, 0x261, 0x262, 0x263};
+// The order types the model's planners, agents and postures give, and the building tasks' scrap, move,
+// manufacture, destination, Order242 and carrier orders (the naming task's renames too).
+const std::set<int32_t> kMemberOrderTypes = {0x200, 0x201, 0x203, 0x210, 0x211, 0x212, 0x214, 0x220, 0x222, 0x223,
+                                             0x234, 0x240, 0x242, 0x250, 0x260, 0x261, 0x262, 0x263, 0x270};
 
 // One game of a hundred days: what the AI filed and the state checksum after each day.
 struct HundredDays {
-  std::vector<Filed> filed;
+  std::vector<FiledOrder> filed;
   std::vector<uint32_t> checksums;
   std::map<int32_t, int32_t> orders_by_day;
   // The moves (0x201) of fleets and of persons.
@@ -228,7 +176,7 @@ void FollowModel(AiWorldModel& model) {
 
 HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint32_t seed) {
   HundredDays run;
-  test::DriverGame game(data, std::make_unique<RecordingAiShell>());
+  test::DriverGame game(data, std::make_unique<test::RecordingAiShell>(std::set<int32_t>{1}));
   EXPECT_EQ(game.NewGame(kLocalGameKind, 2, GameSettings(1, 0, 7, seed)), 1);
   auto& player = dynamic_cast<RecordingAiPlayer&>(*game.driver().GetSession()->GetController(1));
   {
@@ -253,7 +201,7 @@ HundredDays PlayHundredDays(const std::shared_ptr<const StaticData>& data, uint3
   }
   EXPECT_EQ(player.Days(), first_day + 100);
   run.filed = player.FiledOrders();
-  for (const Filed& filed : run.filed) {
+  for (const FiledOrder& filed : run.filed) {
     ++run.orders_by_day[filed.day];
     if (filed.type_id == MoveOrder::kTypeId) ++(filed.persons ? run.moved_persons : run.moved_fleets);
   }
@@ -267,8 +215,8 @@ class AiMemberRunnerTaskTest : public test::AiModelGame {
     AiModelGame::SetUp();
     if (HasFatalFailure()) return;
     for (int32_t i = 0; i < 3; ++i) ids_.push_back(model_->Planners().CreatePlanner(0x51, 0));
-    task_.Attach(model_.get());
-    task_.Update();
+    task_.AttachModel(model_.get());
+    task_.Refresh();
   }
   // The id of the member each call served until the task was done, and whether that ended the walk.
   std::vector<int32_t> Activation() {
@@ -300,7 +248,7 @@ TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPass
     for (int32_t id : served) EXPECT_EQ(id, served.front()) << activation;
     first_members.push_back(served.front());
     EXPECT_EQ(task_.GetMemberId(), 0);
-    task_.Update();
+    task_.Refresh();
   }
   // First, third, and round again from the first.
   EXPECT_EQ(first_members, (std::vector<int32_t>{ids_[0], ids_[2], ids_[0], ids_[2]}));
@@ -310,10 +258,10 @@ TEST_F(AiMemberRunnerTaskTest, EachActivationServesTheNextIdleMemberUntilItsPass
   // walk starts at the first again.
   Planner(2).SetFlags(Planner(2).GetFlags() | AiMissionPlanner::kMissionInProgress);
   EXPECT_EQ(Activation().front(), ids_[0]);
-  task_.Update();
+  task_.Refresh();
   EXPECT_EQ(Activation(), std::vector<int32_t>{0});
   EXPECT_EQ(task_.GetNextMemberId(), 0);
-  task_.Update();
+  task_.Refresh();
   EXPECT_EQ(Activation().front(), ids_[0]);
 }
 
@@ -328,7 +276,7 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter + 1);
   EXPECT_EQ(model_->Planners().Size(), 4u);
   EXPECT_EQ(asked.planner_type, 0);
-  task_.Update();
+  task_.Refresh();
   asked.planner_to_release = ids_[2];
   Activation();
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
@@ -338,7 +286,7 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
   EXPECT_TRUE(released_planner == nullptr ||
               (released_planner->GetFlags() & AiMissionPlanner::kReleaseRequested) != 0);
   // A type that names no kind makes nothing and raises nothing.
-  task_.Update();
+  task_.Refresh();
   asked.planner_type = 0x7F;
   Activation();
   EXPECT_EQ(model_->GetPlannerCounter(kind_index), counter);
@@ -346,15 +294,15 @@ TEST_F(AiMemberRunnerTaskTest, TheModelsRequestsAreCarriedOutBeforeTheWalk) {
 
   // The agent task likewise for agents.
   AiTask12 agents;
-  agents.Attach(model_.get());
-  agents.Update();
+  agents.AttachModel(model_.get());
+  agents.Refresh();
   asked.agent_kind = 6;
   agents.NextOrder();
   ASSERT_EQ(model_->Agents().Size(), 1u);
   const int32_t agent = int32_t(model_->Agents().Members().GetItems().begin()->first);
   EXPECT_EQ(asked.agent_kind, 0);
   for (int32_t call = 0; call < AiMemberRunnerTask::kMaxMemberCalls && agents.IsDone() == 0; ++call) agents.NextOrder();
-  agents.Update();
+  agents.Refresh();
   asked.agent_to_release = agent;
   agents.NextOrder();
   EXPECT_EQ(asked.agent_to_release, 0);
@@ -410,7 +358,7 @@ TEST_F(AiMemberRunnerRunTest, AnAiSidePlaysAHundredDaysWithTheMembersOrdersWithi
   const HundredDays run = PlayHundredDays(data_, 4242);
   ASSERT_FALSE(run.filed.empty()) << "the AI side filed no order";
   std::set<int32_t> types;
-  for (const Filed& filed : run.filed) types.insert(filed.type_id);
+  for (const FiledOrder& filed : run.filed) types.insert(filed.type_id);
   for (int32_t type : types) EXPECT_EQ(kMemberOrderTypes.count(type), 1u) << std::hex << type;
   for (const auto& [day, count] : run.orders_by_day) EXPECT_LE(count, AiPlayer::kOrderBudget) << day;
   // The posture's fleet moves and the agents' and planners' moves of persons, on more than one day.

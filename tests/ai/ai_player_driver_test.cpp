@@ -50,9 +50,9 @@ TEST_F(AiPlayerDriverTest, TwoAiSidesSetUpStepAndSurviveASaveThroughTheDriver) {
   }
   for (int32_t step = 0; step < 20; ++step) ASSERT_EQ(game.RunStep(), 1) << step;
   for (int32_t side : {1, 2}) {
-    // Each step ends with the order phase handing over to the next refresh.
+    // Each step ends with the order phase handing over to the next refresh, within the day's budget.
     EXPECT_EQ(Player(game, side).GetPhase(), AiPlayer::kRefreshPhase);
-    EXPECT_EQ(Player(game, side).GetOrderCount(), 0);
+    EXPECT_LE(Player(game, side).GetOrderCount(), AiPlayer::kOrderBudget);
   }
 
   const std::vector<uint8_t> bytes = game.Save();

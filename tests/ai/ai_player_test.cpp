@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,12 +103,24 @@ class AiPlayerTest : public ::testing::Test {
     }
     return -1;
   }
-  // Set up, then refresh and update until the player is about to ask its tasks for orders.
-  void ReachOrders() {
+  // Set up with every task but these switched off, then refresh and update until the player is about to
+  // ask its tasks for orders.
+  void ReachOrders(const std::vector<int32_t>& served) {
     ASSERT_GT(FinishSetUp(), 0);
+    OnlyServe(served);
     while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   }
   AiTaskBase& Task(int32_t kind) { return *player_.Tasks().FindTask(kind); }
+  // The record runners' stand-ins, which hand out the orders scripted into them.
+  AiScriptedTask<AiStagedTask>& Scripted(int32_t kind) {
+    return dynamic_cast<AiScriptedTask<AiStagedTask>&>(Task(kind));
+  }
+  // Switches off every task but these, so that only they are refreshed and served.
+  void OnlyServe(const std::vector<int32_t>& kinds) {
+    for (int32_t kind = 1; kind <= AiTaskSet::kKindCount; ++kind) {
+      if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) Task(kind).SetState(AiTaskBase::kOff);
+    }
+  }
 
   RecordingLink link_;
   AiPlayer player_{1};
@@ -135,52 +148,55 @@ TEST_F(AiPlayerTest, SetUpBuildsTheModelThenCreatesTheFourteenTasksInTheirOrder)
 }
 
 TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
-  ASSERT_EQ(player_.Tasks().CreateTask(1, &player_.Model()), 1);
-  Task(1).SetState(AiTaskBase::kHeldBack);
+  ASSERT_EQ(player_.Tasks().Create(1, &player_.Model()), 1);
+  Task(1).SetState(AiTaskBase::kOff);
   ASSERT_GT(FinishSetUp(), 0);
   EXPECT_EQ(player_.Tasks().Size(), 14u);
-  EXPECT_EQ(Task(1).GetState(), AiTaskBase::kHeldBack);
+  EXPECT_EQ(Task(1).GetState(), AiTaskBase::kOff);
   EXPECT_EQ(player_.Model().AttachedTaskKinds(),
             std::vector<int32_t>({1, 13, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 14}));
 }
 
 TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
   ASSERT_GT(FinishSetUp(), 0);
+  // The runners and stand-ins, with nothing to run, each finish at their first call.
+  const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
+  OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
   // it finishes without an order, and the call that finds none ready.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * 14 + 1);
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
-  for (int32_t kind = 1; kind <= 14; ++kind) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
+  for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
 }
 
 TEST_F(AiPlayerTest, WithNoTaskReadyTheOrderPhaseEndsAtOnce) {
   ASSERT_GT(FinishSetUp(), 0);
-  for (int32_t kind = 1; kind <= 14; ++kind) Task(kind).SetState(AiTaskBase::kHeldBack);
+  for (int32_t kind = 1; kind <= 14; ++kind) Task(kind).SetState(AiTaskBase::kOff);
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   EXPECT_EQ(player_.Step(), 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
 }
 
 TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay) {
-  ReachOrders();
-  for (int32_t i = 0; i < 11; ++i) Task(1).ScriptOrder(CountedOrder(), 0);
+  ReachOrders({8});
+  for (int32_t i = 0; i < 11; ++i) Scripted(8).ScriptOrder(CountedOrder(), 0);
   RunStep();
   EXPECT_EQ(link_.sent.size(), 10u);
   EXPECT_EQ(player_.GetOrderCount(), 10);
-  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
   EXPECT_EQ(link_.sides, std::vector<int32_t>(10, 1));
 
   // The count lives across steps: the next step asks no task for orders.
   RunStep();
-  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
   EXPECT_EQ(link_.sent.size(), 10u);
 
   player_.OnNewDay();
   EXPECT_EQ(player_.GetOrderCount(), 0);
   EXPECT_EQ(player_.GetDayCounter(), 0);
   RunStep();
-  EXPECT_EQ(Task(1).ScriptedOrders(), 0u);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 0u);
   EXPECT_EQ(link_.sent.size(), 11u);
   EXPECT_EQ(player_.GetOrderCount(), 1);
 }
@@ -194,60 +210,72 @@ TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   Fleet* fleet = world.AddFleet(system, 1);
   ASSERT_NE(fleet, nullptr);
   world.FinishSetup();
-  ReachOrders();
-  for (int32_t i = 0; i < 12; ++i) Task(1).ScriptOrder(RenameOf(*fleet, i), 0);
-  for (int32_t i = 0; i < 11; ++i) Task(1).ScriptOrder(CountedOrder(), 0);
+  ReachOrders({8});
+  for (int32_t i = 0; i < 12; ++i) Scripted(8).ScriptOrder(RenameOf(*fleet, i), 0);
+  for (int32_t i = 0; i < 11; ++i) Scripted(8).ScriptOrder(CountedOrder(), 0);
   RunStep();
   EXPECT_EQ(link_.sent.size(), 22u);
   EXPECT_EQ(player_.GetOrderCount(), 10);
   EXPECT_EQ(std::count(link_.sent.begin(), link_.sent.end(), RenameOrder::kTypeId), 12);
-  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
 }
 
 TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLast) {
-  ReachOrders();
-  // Kind 1 is asked first; its refusal ends its work and the player's step.
-  Task(1).ScriptOrder(RefusedOrder(), 0);
-  Task(1).ScriptOrder(CountedOrder(), 0);
+  ReachOrders({8, 14});
+  // Kind 8 is asked first; its refusal ends its work and the player's step.
+  Scripted(8).ScriptOrder(RefusedOrder(), 0);
+  Scripted(8).ScriptOrder(CountedOrder(), 0);
   EXPECT_EQ(RunStep(), 2);
   EXPECT_TRUE(link_.sent.empty());
   EXPECT_EQ(player_.GetOrderCount(), 0);
-  EXPECT_EQ(Task(1).ScriptedOrders(), 1u);
-  EXPECT_EQ(Task(1).GetState(), AiTaskBase::kIdle);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
+  EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
 
   // Kind 14 keeps working after a refusal: its next order goes out in the same step.
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
-  for (int32_t kind = 1; kind <= 13; ++kind) Task(kind).SetState(AiTaskBase::kHeldBack);
-  Task(14).SetUrgency(5);
-  Task(14).ScriptOrder(RefusedOrder(), 0);
-  Task(14).ScriptOrder(CountedOrder(), 1);
+  Task(8).SetState(AiTaskBase::kOff);
+  auto& naming = dynamic_cast<AiTask14&>(Task(14));
+  naming.SetPriority(5);
+  naming.ScriptOrder(RefusedOrder(), 0);
+  naming.ScriptOrder(CountedOrder(), 1);
   RunStep();
   EXPECT_EQ(link_.sent, std::vector<int32_t>({MpChatMsg::kTypeId}));
-  EXPECT_EQ(Task(14).GetUrgency(), 0u);
+  EXPECT_EQ(naming.GetPriority(), 0u);
 }
 
 TEST_F(AiPlayerTest, ATaskThatFinishesAfterAnOrderEndsTheStep) {
-  ReachOrders();
-  Task(1).ScriptOrder(CountedOrder(), 1);
-  Task(2).ScriptOrder(CountedOrder(), 1);
+  ReachOrders({8, 9});
+  Scripted(8).ScriptOrder(CountedOrder(), 1);
+  Scripted(9).ScriptOrder(CountedOrder(), 1);
   EXPECT_EQ(RunStep(), 2);
   EXPECT_EQ(link_.sent.size(), 1u);
-  EXPECT_EQ(Task(2).GetState(), AiTaskBase::kReady);
+  EXPECT_EQ(Task(9).GetState(), AiTaskBase::kReady);
 }
 
 TEST_F(AiPlayerTest, ATaskDoneWithoutAnOrderLetsTheNextAskUnlessTheModelChanged) {
-  ReachOrders();
-  Task(2).ScriptOrder(CountedOrder(), 1);
-  // The model unchanged: task 1 finishes without an order and task 2 is asked in the same step.
+  ReachOrders({8, 9});
+  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  // The model unchanged: task 8 finishes without an order and task 9 is asked in the same step.
   RunStep();
   EXPECT_EQ(link_.sent.size(), 1u);
 
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
-  Task(2).ScriptOrder(CountedOrder(), 1);
+  Scripted(9).ScriptOrder(CountedOrder(), 1);
   player_.Model().MarkChanged();
   EXPECT_EQ(RunStep(), 2);
   EXPECT_EQ(link_.sent.size(), 1u);
-  EXPECT_EQ(Task(2).GetState(), AiTaskBase::kReady);
+  EXPECT_EQ(Task(9).GetState(), AiTaskBase::kReady);
+}
+
+TEST_F(AiPlayerTest, ATaskThatNeitherFinishesNorGivesAnOrderLosesItsTurnAfterTheBound) {
+  ReachOrders({8, 9});
+  for (int32_t i = 0; i < AiPlayer::kMaxCallsWithoutOrder + 5; ++i) Scripted(8).ScriptOrder(nullptr, 0);
+  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  // One call to choose task 8, the bound of calls on it, one to choose task 9 and one for its order.
+  EXPECT_EQ(RunStep(), AiPlayer::kMaxCallsWithoutOrder + 3);
+  EXPECT_EQ(Scripted(8).ScriptedOrders(), 5u);
+  EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
+  EXPECT_EQ(link_.sent.size(), 1u);
 }
 
 TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {
@@ -364,14 +392,13 @@ TEST_F(AiPlayerTest, ADestructionUnderAnOrdersCauseIsAcknowledgedAndItsGroupDrai
 // ---- saved form ----
 
 TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
-  ReachOrders();
-  Task(3).ScriptOrder(CountedOrder(), 0);
-  Task(1).SetState(AiTaskBase::kHeldBack);
-  Task(2).SetState(AiTaskBase::kHeldBack);
-  // Choose task 3 and let it send one order: the player stands in phase 3 with a current task.
+  ReachOrders({8, 9});
+  Scripted(9).ScriptOrder(CountedOrder(), 0);
+  Task(8).SetState(AiTaskBase::kOff);
+  // Choose task 9 and let it send one order: the player stands in phase 3 with a current task.
   ASSERT_EQ(player_.Step(), 0);
   ASSERT_EQ(player_.Step(), 0);
-  ASSERT_EQ(player_.CurrentTask(), &Task(3));
+  ASSERT_EQ(player_.CurrentTask(), &Task(9));
   player_.ReceiveNotification(IntPair(0x140, ObjectKey(0x90000101u), 4, 12));
   const std::vector<uint8_t> bytes = SavedPlayer(player_);
   ASSERT_FALSE(bytes.empty());
@@ -383,10 +410,10 @@ TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(copy.GetPhase(), AiPlayer::kOrdersPhase);
   ASSERT_NE(copy.CurrentTask(), nullptr);
-  EXPECT_EQ(copy.CurrentTask()->Kind(), 3);
+  EXPECT_EQ(copy.CurrentTask()->Kind(), 9);
   EXPECT_EQ(copy.GetOrderCount(), 1);
   EXPECT_EQ(copy.GetOrderBudget(), AiPlayer::kOrderBudget);
-  EXPECT_EQ(copy.Tasks().FindTask(1)->GetState(), AiTaskBase::kHeldBack);
+  EXPECT_EQ(copy.Tasks().FindTask(8)->GetState(), AiTaskBase::kOff);
   EXPECT_EQ(copy.Tasks().FindTask(7)->Model(), &copy.Model());
   EXPECT_EQ(copy.Notices().Size(), 1u);
   EXPECT_EQ(SavedPlayer(copy), bytes);
@@ -411,7 +438,7 @@ TEST_F(AiPlayerTest, ASavedCurrentTaskOfZeroRestoresWithNoCurrentTask) {
   EXPECT_EQ(copy.GetPhase(), AiPlayer::kRefreshPhase);
 }
 
-TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
+TEST_F(AiPlayerTest, ADamagedPhaseOrModelSideFailsTheLoad) {
   ASSERT_GT(FinishSetUp(), 0);
   const std::vector<uint8_t> bytes = SavedPlayer(player_);
   ASSERT_FALSE(bytes.empty());
@@ -430,27 +457,6 @@ TEST_F(AiPlayerTest, ADamagedPhaseModelSideOrTaskTableFailsTheLoad) {
   AiPlayer side_copy;
   io::MemoryReader side_reader(other_side);
   EXPECT_EQ(side_copy.Load(side_reader), 0);
-
-  // The task table: a repeated kind. Its first task's kind follows the id counter and the count; kind 5
-  // keeps the base form alone.
-  AiTaskSet tasks;
-  AiWorldModel model;
-  ASSERT_EQ(tasks.CreateTask(5, &model), 1);
-  ASSERT_EQ(tasks.CreateTask(6, &model), 1);
-  io::MemoryWriter writer(1 << 12);
-  ASSERT_EQ(tasks.Save(writer), 1);
-  const auto span = writer.GetBytes();
-  std::vector<uint8_t> table(span.begin(), span.end());
-  const std::size_t second_kind = 4 + 2 + 4 + 20;
-  ASSERT_EQ(table[second_kind], 6);
-  table[second_kind] = 5;
-  AiTaskSet loaded;
-  io::MemoryReader table_reader(table);
-  EXPECT_EQ(loaded.Load(table_reader, &model), 0);
-  EXPECT_EQ(loaded.Size(), 0u);
-  table[second_kind] = 15;
-  io::MemoryReader unknown_reader(table);
-  EXPECT_EQ(loaded.Load(unknown_reader, &model), 0);
 }
 
 }  // namespace

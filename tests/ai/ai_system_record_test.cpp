@@ -388,7 +388,7 @@ TEST_F(AiSystemRecordTest, AGroupWithAgentsKeepsALeadShipAndLosesItWithoutThem) 
 TEST_F(AiSystemRecordTest, TheBattleTaskStepsTheRecordsOwnMachine) {
   AiSystemRecord& record = ClaimedRecord(3);
   AiTask13 task;
-  task.Attach(model_.get());
+  task.AttachModel(model_.get());
   for (int32_t call = 0; call < 100 && record.GetStatus() == 0; ++call) task.NextOrder();
   // Only the record's cycle summary and report reach its status word; the posture alone writes none.
   EXPECT_NE(record.GetStatus() & AiSystemRecord::kSectorReported, 0u);

@@ -1,0 +1,183 @@
+// The build routines the AI's building tasks share: choosing a site and a builder near it, making room at
+// the site, sizing an order to the task's share of the side's means, the scrap, destination and manufacture
+// orders, and the small plan of further sites; and each building task's constant build profile.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/base/object_key.h"
+#include "core/base/object_key_set.h"
+#include "sim/order_base.h"
+
+namespace qor {
+
+class AiRankedList;
+class AiRankedSelector;
+class AiSystemEval;
+class AiWorldModel;
+class ChildIterator;
+class GameObj;
+
+// A building task's constant table of 24 words (21-23 are 0): what it may spend, where it builds and with
+// which stage numbers its build activity goes on. Columns are system-evaluation columns unless a sector
+// column is named; flags are bits of the system evaluation's 64-bit flag word and 32-bit role word.
+struct AiBuildProfile {
+  std::array<int32_t, 24> words{};
+
+  int32_t WorldPercent() const { return words[0]; }
+  // Summary entry of what is already spent of the task's kind; 0: the task has no world allowance.
+  int32_t WorldSpentEntry() const { return words[1]; }
+  int32_t SitePercent() const { return words[2]; }
+  int32_t CommittedColumn() const { return words[3]; }
+  int32_t CostColumn() const { return words[4]; }
+  int32_t RoomColumn() const { return words[5]; }
+  uint32_t SectorFlags() const { return uint32_t(words[6]); }
+  int32_t SectorColumn() const { return words[7]; }
+  uint32_t SystemExcludedFlags() const { return uint32_t(words[8]); }
+  int32_t SystemColumn() const { return words[9]; }
+  uint32_t SiteMark() const { return uint32_t(words[10]); }
+  int32_t SectorRoomColumn() const { return words[11]; }
+  uint32_t ClassMask() const { return uint32_t(words[12]); }
+  // The task's focus bit in the world model's build rotation.
+  int32_t BuildTurnBit() const { return words[13]; }
+  int32_t StageIfAffordable() const { return words[14]; }
+  int32_t StageIfOverspent() const { return words[15]; }
+  // Facility families: 0 type 0x28, 1 type 0x29, 2 type 0x2a.
+  int32_t FirstScrapFamily() const { return words[16]; }
+  uint32_t FirstScrapGuard() const { return uint32_t(words[17]); }
+  int32_t SecondScrapFamily() const { return words[18]; }
+  uint32_t SecondScrapGuard() const { return uint32_t(words[19]); }
+  // The options word's bytes.
+  bool AtMostTwoSites() const { return (words[20] & 0xff) == 1; }
+  bool LimitStartsAtZero() const { return ((words[20] >> 8) & 0xff) == 1; }
+  bool AddSiteAfterBuilder() const { return ((words[20] >> 16) & 0xff) == 1; }
+  bool BuilderByDistance() const { return ((words[20] >> 24) & 0xff) == 1; }
+};
+
+// The profiles of the eight building tasks, by kind.
+extern const AiBuildProfile kAiTask1Profile;
+extern const AiBuildProfile kAiTask2Profile;
+extern const AiBuildProfile kAiTask3Profile;
+extern const AiBuildProfile kAiTask5Profile;
+extern const AiBuildProfile kAiTask6Profile;
+extern const AiBuildProfile kAiTask7Profile;
+extern const AiBuildProfile kAiTask10Profile;
+extern const AiBuildProfile kAiTask11Profile;
+// The profile of a building task's kind; null for a kind that builds nothing.
+const AiBuildProfile* FindBuildProfile(int32_t kind);
+
+// The type code of a facility family's manufacturing facilities (0 0x28, 1 0x29, 2 0x2a); 0 for another.
+uint32_t FamilyTypeCode(int32_t family);
+// A new order of the type for the side with a copy of the objects and the target (none when the target is
+// null); null when the type makes no order.
+std::unique_ptr<OrderBase> MakeAiOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
+                                       ObjectKey target = ObjectKey());
+
+// A filter of the sector and system queries: every required bit and none of the excluded ones, in the
+// 64-bit flag word and in the 32-bit role word.
+struct AiBuildFilter {
+  uint64_t required_flags = 0;
+  uint32_t required_role = 0;
+  uint64_t excluded_flags = 0;
+  uint32_t excluded_role = 0;
+};
+
+// The world model's reads and writes the building tasks share, in one place.
+namespace ai_build {
+bool IsSystemKey(ObjectKey key);
+bool IsSectorKey(ObjectKey key);
+// A system evaluation's flag word A (bits 0-31), flag word B (bits 32-63) and role word.
+uint32_t FlagsA(const AiSystemEval& system);
+uint32_t FlagsB(const AiSystemEval& system);
+void SetFlagsA(AiSystemEval& system, uint32_t word);
+uint32_t RoleWord(const AiSystemEval& system);
+void SetRoleWord(AiSystemEval& system, uint32_t word);
+int32_t Summary(const AiWorldModel& model, int32_t index);
+ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
+void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
+// The class to build of the facility kind (writes its type key) and its cost; 0 when none.
+int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
+                           uint32_t value_selector, int32_t order);
+std::unique_ptr<AiRankedList> RankBuildableClasses(AiWorldModel& model, int32_t kind, uint32_t class_filter,
+                                                   uint32_t value_selector, int32_t order);
+// The catalogue cost of a class; 0 for an unknown type key.
+int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
+std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
+                                          int32_t order);
+std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, ObjectKey from,
+                                                    const AiBuildFilter& filter, int32_t order);
+std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
+                                                      int32_t order);
+std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
+                                                const AiBuildFilter& filter, int32_t column, int32_t order);
+std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,
+                                                          ObjectKey from, const AiBuildFilter& filter,
+                                                          int32_t order);
+ObjectKey PickNearestSectorSystem(const AiWorldModel& model, ObjectKey sector, const AiBuildFilter& filter);
+// Adds the lists to the selector, takes its best key and clears it.
+ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
+                 std::unique_ptr<AiRankedList> second = nullptr, std::unique_ptr<AiRankedList> third = nullptr);
+}  // namespace ai_build
+
+// What a building task hands the routines on each call: the model, its side and share, and pointers into
+// its own fields, which the routines read and write.
+struct AiBuildContext {
+  AiWorldModel* model = nullptr;
+  int32_t side = 0;
+  // Percent of the side's maintenance capacity the task may use.
+  int32_t share = 0;
+  AiRankedSelector* selector = nullptr;
+  // The task's planned sites (system keys), and the one of them marked current (at most one key).
+  ObjectKeySet* sites = nullptr;
+  ObjectKeySet* current_sites = nullptr;
+  ObjectKey* site_key = nullptr;
+  // A system near the site, then its build-queue manager.
+  ObjectKey* builder_key = nullptr;
+  // The type key of what to build, written by the cost query.
+  ObjectKey* product_key = nullptr;
+  int32_t* count = nullptr;
+  // The bound on the count set by the builder choice, and the one set by the site choice.
+  int32_t* limit = nullptr;
+  int32_t* cap = nullptr;
+
+  // What may still be spent against the profile's summary entry; 0 when the side's free capacity does
+  // not cover it; negative when already overspent. Integer steps, each truncating.
+  int32_t WorldAllowance(const AiBuildProfile& profile) const;
+  // The same against what the planned sites have committed.
+  int32_t SiteAllowance(const AiBuildProfile& profile) const;
+  // Sizes the count to the site allowance and the bounds: the profile's stage if affordable, its stage if
+  // overspent when the allowance is negative, else 0.
+  int32_t CheckQuota(const AiBuildProfile& profile);
+  // The planned site with the least room, else the best system of the best sector (then planned and
+  // marked); 1 when a site was chosen.
+  int32_t ChooseSite(const AiBuildProfile& profile);
+  // The construction yard nearest the site; 1 when the builder key names it.
+  int32_t ChooseBuilder(const AiBuildProfile& profile);
+  // A scrap order of what stands in the way at the site (families whose guard bits are clear there, the
+  // type-0x25 defences, else one production facility); null when nothing is collected.
+  std::unique_ptr<OrderBase> MakeRoomAtSite(const AiBuildProfile& profile);
+  // Drops the full planned sites and takes the first manufacturing site with room; a scrap order of its
+  // first facility of the family, or null.
+  std::unique_ptr<OrderBase> ScrapAtPlannedSite(const AiBuildProfile& profile, int32_t family);
+  // Plans one further affordable site, or asks the model for the task's build turn.
+  void PlanNextSite(const AiBuildProfile& profile);
+  // Moves the task's current-site mark (role bit 28) to its planned site with most room that can build.
+  void MarkCurrentSite(const AiBuildProfile& profile);
+  // A destination order of the builder (type code in [builder low, builder low + 2)) to the destination
+  // (type code in [destination low, destination end)); null otherwise.
+  std::unique_ptr<OrderBase> MakeDestinationOrder(ObjectKey destination, uint32_t builder_low,
+                                                  uint32_t destination_low, uint32_t destination_end) const;
+  // A manufacture order of the type for the builder, with the product key and the count; null when the
+  // builder is out of range.
+  std::unique_ptr<OrderBase> MakeManufactureOrder(int32_t type_id, uint32_t builder_low) const;
+
+  // Adds the system's usable facilities of the family (or of type 0x25) to the set; 1 when one was added.
+  static int32_t AddAllOfFamily(int32_t family, const GameObj& system, ObjectKeyValueSet* set);
+  static int32_t AddAllType25(const GameObj& system, ObjectKeyValueSet* set);
+  // Adds the first object the iterator yields; 1 when there was one.
+  static int32_t AddFirstOf(ChildIterator& iterator, ObjectKeyValueSet* set);
+};
+
+}  // namespace qor

@@ -1,0 +1,274 @@
+// The carrier fighter, special forces, system facility and production site tasks over a real galaxy: the
+// choices their stages make and the orders they hand the player.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ai/ai_facility_task.h"
+#include "ai/ai_force_tasks.h"
+#include "ai/ai_production_site_task.h"
+#include "ai/ai_system_eval.h"
+#include "ai/ai_task_set.h"
+#include "ai/ai_world_model.h"
+#include "core/base/order_type_ids.h"
+#include "core/base/save_stream.h"
+#include "core/objects/typed_lookup.h"
+#include "sim/game_session.h"
+#include "sim/order_base.h"
+#include "sim/orders/manufacture_orders.h"
+#include "support/ai_galaxy_builder.h"
+#include "world/manu_mgr.h"
+#include "world/system.h"
+
+namespace qor {
+namespace {
+
+class AiForceTasksTest : public test::AiGalaxyGame {
+ protected:
+  template <class Task>
+  void Ready(Task& task, int32_t activity, int32_t stage) {
+    task.AttachModel(model_.get());
+    task.SetState(AiTaskNode::kReady);
+    task.SetActivity(activity);
+    task.SetStage(stage);
+  }
+
+  // Capacity and use of the side's maintenance: what the allowances are worked out from.
+  void SetMeans(int32_t capacity, int32_t required) {
+    model_->SetSummary(0, capacity);
+    model_->SetSummary(1, required);
+  }
+
+  // Files the order in the side's controller queue, as the player does with what it accepts.
+  void Send(std::unique_ptr<OrderBase> order) {
+    PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);
+    ASSERT_NE(controller, nullptr);
+    const std::size_t before = controller->Messages().Size();
+    controller->SendMessage(std::move(order));
+    EXPECT_EQ(controller->Messages().Size(), before + 1);
+  }
+};
+
+// The number of squadrons ordered never exceeds the usable shipyards at the builder's system; a quota of
+// exactly 0 ends the turn without an order, a negative one goes to the release step.
+TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuild) {
+  System* yard = galaxy_->SystemAt(2, 0);
+  System* base = galaxy_->SystemAt(2, 1);
+  ASSERT_EQ(galaxy_->SetControl(yard, 1), 1);
+  ASSERT_EQ(galaxy_->SetControl(base, 1), 1);
+  for (int32_t i = 0; i < 2; ++i) ASSERT_NE(galaxy_->AddFacility(yard, test::ai_galaxy::kShipyard, 1), nullptr);
+  const System* view = FindSystemView<System>(1, yard->GetKey());
+  ASSERT_NE(view, nullptr);
+  const ManuMgr* manager = view->FindManuMgr(0);
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->CountFacilities(0), 2);
+  model_->Catalogue().Build(1);
+
+  struct Case {
+    int32_t capacity;
+    int32_t spent;
+    int32_t wanted;
+    int32_t stage;
+    int32_t count;
+  };
+  // Share 8, world percent 80: 10000 allows 640 against summary[52].
+  for (const Case& c : {Case{10000, 0, 5, 9, 2}, Case{10000, 0, 1, 9, 1}, Case{10000, 640, 5, 0, 0},
+                        Case{10000, 700, 5, 5, 5}}) {
+    SCOPED_TRACE(testing::Message() << "spent " << c.spent << ", wanted " << c.wanted);
+    SetMeans(c.capacity, 0);
+    model_->SetSummary(52, c.spent);
+    AiTask10 task(1);
+    Ready(task, AiTask10::kSupplyFighters, 4);
+    task.SetBuilderKey(manager->GetKey());
+    task.SetDestinationKey(base->GetKey());
+    task.SetCount(c.wanted);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetStage(), c.stage);
+    if (c.stage == 0) {
+      EXPECT_EQ(task.GetActivity(), AiBuildActivity::kCode);
+      EXPECT_EQ(task.IsDone(), 1);
+      continue;
+    }
+    // No fighter class is open to the side yet, so the allowance does not lower the count.
+    EXPECT_EQ(task.GetCount(), c.count);
+    if (c.stage != 9) continue;
+    // The builder's output goes to the base, then the squadrons are ordered there.
+    std::unique_ptr<OrderBase> destination = task.NextOrder();
+    ASSERT_NE(destination, nullptr);
+    EXPECT_EQ(destination->TypeId(), kDestinationOrder);
+    EXPECT_EQ(destination->GetTarget(), base->GetKey());
+    EXPECT_EQ(task.IsDone(), 1);
+    std::unique_ptr<OrderBase> build = task.NextOrder();
+    ASSERT_NE(build, nullptr);
+    ASSERT_EQ(build->TypeId(), kManufactureOrder211);
+    EXPECT_EQ(static_cast<ManufactureOrderBase&>(*build).GetCount(), task.GetCount());
+    EXPECT_NE(build->Objects().Find(manager->GetKey()), nullptr);
+    EXPECT_EQ(task.GetActivity(), AiBuildActivity::kCode);
+    CheckResult result;
+    EXPECT_NE(destination->ValidateForExecution(&result), 0);
+    Send(std::move(destination));
+  }
+}
+
+// The class search turns through classes 90 to 93 from the cursor, at most once round: the first whose
+// count is below max(8, summary[94]) is wanted, and the next search starts after it.
+TEST_F(AiForceTasksTest, TheSpecialForcesTaskCyclesThroughItsFourClasses) {
+  struct Case {
+    int32_t counts[4];
+    int32_t ceiling;
+    uint16_t cursor;
+    uint32_t filter;
+    uint16_t next_cursor;
+    int32_t stage;
+  };
+  const Case cases[] = {
+      {{8, 3, 8, 8}, 0, 0, 0x2000000, 92, 5},    // 90 is full, 91 wanted
+      {{3, 3, 8, 3}, 0, 92, 0x8000000, 90, 5},   // from 92: 93 wanted, the cursor wraps
+      {{3, 8, 8, 8}, 0, 91, 0x1000000, 91, 5},   // from 91 round to 90
+      {{9, 9, 9, 9}, 10, 93, 0x8000000, 90, 5},  // summary[94] raises the ceiling
+      {{8, 8, 8, 8}, 0, 90, 0x8000000, 90, 6},   // none wanted: the spare check
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cursor " << c.cursor);
+    for (int32_t i = 0; i < 4; ++i) model_->SetSummary(90 + i, c.counts[i]);
+    model_->SetSummary(94, c.ceiling);
+    AiTask5 task(1);
+    Ready(task, AiTask5::kSpecialForces, 1);
+    task.SetClassCursor(c.cursor);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetStage(), c.stage);
+    EXPECT_EQ(task.GetClassCursor(), c.next_cursor);
+    EXPECT_EQ(uint32_t(task.GetClassFilter()), c.filter);
+    EXPECT_EQ(task.GetCount(), c.stage == 5 ? 1 : 0);
+    EXPECT_EQ(task.GetValueSelector(), 1);
+  }
+}
+
+// Successive passes try the classes in turn: after ordering class 91 the next pass starts at 92.
+TEST_F(AiForceTasksTest, TheSpecialForcesClassCursorMovesOnAcrossPasses) {
+  for (int32_t i = 0; i < 4; ++i) model_->SetSummary(90 + i, 0);
+  AiTask5 task(1);
+  for (const uint32_t filter : {0x1000000u, 0x2000000u, 0x4000000u, 0x8000000u, 0x1000000u}) {
+    Ready(task, AiTask5::kSpecialForces, 1);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(uint32_t(task.GetClassFilter()), filter);
+  }
+}
+
+// The capital is the system to work on whenever it is the side's and not blockaded and it is either
+// flagged (flag word A bit 30) or short of defences (column 6 below summary[122]).
+TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortOfDefences) {
+  struct Case {
+    uint32_t flags_a;
+    uint32_t flags_b;
+    int32_t defences;
+    bool taken;
+  };
+  const ObjectKey capital(AiTask3::kFixedSystem);
+  model_->SetSummary(122, 3);
+  for (const Case& c : {Case{0x40000000, 1, 9, true}, Case{0, 1, 2, true}, Case{0x40000002, 1, 0, false},
+                        Case{0x40000000, 0, 0, false}, Case{0, 1, 3, false}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.flags_a << " " << c.flags_b << std::dec << " " << c.defences);
+    AiSystemEval* eval = model_->SystemEvals().AddEval(capital);
+    ASSERT_NE(eval, nullptr);
+    eval->SetFlagWord(uint64_t(c.flags_b) << 32 | c.flags_a);
+    eval->SetColumn(6, c.defences);
+    eval->SetColumn(36, 0);
+    AiTask3 task(1);
+    Ready(task, AiTask3::kFacilities, 1);
+    EXPECT_EQ(task.ChooseWorkingSystem(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(task.GetWorkingSystem(), capital);
+    } else {
+      EXPECT_NE(task.GetWorkingSystem(), capital);
+    }
+  }
+}
+
+// With no affordable facility the production site task places one mine or refinery: a mine (0x2c) when
+// summaries 19 and 20 are equal or 20 is ahead, a refinery (0x2d) when 20 is behind; without a site the
+// activity ends without an order and without ending the turn.
+TEST_F(AiForceTasksTest, TheProductionSiteTaskTakesAMineUnlessRawMaterialIsShort) {
+  struct Case {
+    int32_t summary19;
+    int32_t summary20;
+    uint32_t product;
+  };
+  for (const Case& c : {Case{5, 5, 0x2c000001}, Case{4, 5, 0x2c000001}, Case{5, 4, 0x2d000002}}) {
+    SCOPED_TRACE(testing::Message() << c.summary19 << " " << c.summary20);
+    model_->SetSummary(19, c.summary19);
+    model_->SetSummary(20, c.summary20);
+    AiTask1 task(1);
+    Ready(task, AiTask1::kBuild, 6);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetProductKey().Value(), c.product);
+    EXPECT_EQ(task.GetActivity(), 0);
+    EXPECT_EQ(task.GetStage(), 0);
+    EXPECT_EQ(task.IsDone(), 0);
+  }
+}
+
+std::vector<uint8_t> SavedSet(const AiTaskSet& tasks) {
+  io::MemoryWriter writer(1 << 14);
+  if (tasks.Save(writer) != 1) return {};
+  const auto span = writer.GetBytes();
+  return std::vector<uint8_t>(span.begin(), span.end());
+}
+
+// Each kind saves where its activity stands, its keys, counts and planned sites, and reads them back; a
+// form cut short fails the load without harm.
+TEST(AiForceTaskFormTest, TheFiveKindsKeepTheirPlaceAcrossASave) {
+  AiWorldModel model;
+  model.SetSide(2);
+  AiTaskSet tasks;
+  tasks.SetSide(2);
+  const ObjectKey site = ObjectKey::Make(0x90, 0x10c);
+  int32_t stage = 3;
+  for (int32_t kind : {1, 3, 5, 7, 10}) {
+    ASSERT_EQ(tasks.Create(kind, &model), kind);
+    AiStagedTask* staged = static_cast<AiStagedTask*>(tasks.FindTask(kind));
+    staged->SetActivity(1004);
+    staged->SetStage(stage++);
+    if (kind == 1) {
+      static_cast<AiTask1*>(staged)->SiteSet().InsertKey(site);
+      static_cast<AiTask1*>(staged)->SetSiteKey(site);
+      continue;
+    }
+    auto* task = static_cast<AiBuildTaskBase*>(staged);
+    task->SiteSet().InsertKey(site);
+    task->SetBuilderKey(ObjectKey::Make(0xa2, 7));
+  }
+  static_cast<AiTask5*>(tasks.FindTask(5))->SetClassCursor(92);
+  static_cast<AiTask10*>(tasks.FindTask(10))->SetDestinationKey(site);
+  static_cast<AiTask7*>(tasks.FindTask(7))->SetWorkingSystem(site);
+
+  const std::vector<uint8_t> bytes = SavedSet(tasks);
+  ASSERT_FALSE(bytes.empty());
+  AiTaskSet loaded;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(loaded.Load(reader, &model), 1);
+  EXPECT_EQ(SavedSet(loaded), bytes);
+  stage = 3;
+  for (int32_t kind : {1, 3, 5, 7, 10}) {
+    const auto* staged = static_cast<const AiStagedTask*>(loaded.FindTask(kind));
+    ASSERT_NE(staged, nullptr);
+    EXPECT_EQ(staged->GetActivity(), 1004) << kind;
+    EXPECT_EQ(staged->GetStage(), stage++) << kind;
+  }
+  EXPECT_EQ(static_cast<AiTask5*>(loaded.FindTask(5))->GetClassCursor(), 92);
+  EXPECT_EQ(static_cast<AiTask10*>(loaded.FindTask(10))->GetDestinationKey(), site);
+  EXPECT_EQ(static_cast<AiTask7*>(loaded.FindTask(7))->GetWorkingSystem(), site);
+  EXPECT_NE(static_cast<AiTask3*>(loaded.FindTask(3))->SiteSet().Find(site), nullptr);
+
+  for (std::size_t cut : {bytes.size() - 1, bytes.size() / 2, std::size_t(40)}) {
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+    AiTaskSet partial;
+    io::MemoryReader short_reader(shorter);
+    EXPECT_EQ(partial.Load(short_reader, &model), 0) << cut;
+  }
+}
+
+}  // namespace
+}  // namespace qor
