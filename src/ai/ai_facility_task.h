@@ -18,17 +18,17 @@
 namespace qor {
 
 class AiFacilityTaskBase : public AiBuildTaskBase {
-public:
+ public:
   // After the base form: activity, stage, count, limit, cap, the selector,
   // builder key, working system, site key, the site set and the current-site
   // set. The product key is worked out again each time.
-  int32_t Load(io::istream &in) override;
-  int32_t Save(io::ostream &out) const override;
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
 
   ObjectKey GetWorkingSystem() const { return working_system_; }
   void SetWorkingSystem(ObjectKey key) { working_system_ = key; }
 
-protected:
+ protected:
   using AiBuildTaskBase::AiBuildTaskBase;
 
   ObjectKey working_system_;
@@ -36,7 +36,7 @@ protected:
 
 // The system facility task.
 class AiTask3 : public AiFacilityTaskBase {
-public:
+ public:
   static constexpr int32_t kKindNumber = 3;
   static constexpr int32_t kBudgetShare = 9;
   // Its own activities: surplus defences, then production facilities and
@@ -48,15 +48,14 @@ public:
   static constexpr uint32_t kFixedSystem = 0x90000109u;
 
   explicit AiTask3(int32_t side = 0)
-      : AiFacilityTaskBase(kKindNumber, side, kBudgetShare, kAiTask3Profile,
-                           AiBuildActivity::kTask3) {}
+      : AiFacilityTaskBase(kKindNumber, side, kBudgetShare, kAiTask3Profile, AiBuildActivity::kTask3) {}
   std::unique_ptr<OrderBase> NextOrder() override;
 
   // The choice of the system whose defences and production facilities the task
   // works on.
   bool ChooseWorkingSystem();
 
-private:
+ private:
   std::unique_ptr<OrderBase> SurplusDefences();
   std::unique_ptr<OrderBase> Facilities();
   bool ChooseMineSite();
@@ -67,7 +66,7 @@ private:
 
 // The fighter squadron task.
 class AiTask7 : public AiFacilityTaskBase {
-public:
+ public:
   static constexpr int32_t kKindNumber = 7;
   static constexpr int32_t kBudgetShare = 17;
   // Its own activities: place the stationed squadrons, then build new ones.
@@ -75,8 +74,7 @@ public:
   static constexpr int32_t kBuildSquadrons = 1010;
 
   explicit AiTask7(int32_t side = 0)
-      : AiFacilityTaskBase(kKindNumber, side, kBudgetShare, kAiTask7Profile,
-                           AiBuildActivity::kTask7) {}
+      : AiFacilityTaskBase(kKindNumber, side, kBudgetShare, kAiTask7Profile, AiBuildActivity::kTask7) {}
   std::unique_ptr<OrderBase> NextOrder() override;
 
   // Where the squadrons at the builder key's system should go, into the working
@@ -84,9 +82,9 @@ public:
   // destination was found.
   bool ChooseSquadronDestination(bool with_systems);
 
-private:
+ private:
   std::unique_ptr<OrderBase> PlaceSquadrons();
   std::unique_ptr<OrderBase> BuildSquadrons();
 };
 
-} // namespace qor
+}  // namespace qor

@@ -1,13 +1,14 @@
 // The system facility and fighter squadron tasks over a real galaxy: their
 // stage machines, the orders they hand the player, and those orders carried out
 // by the game.
+#include "ai/ai_facility_task.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <set>
 
-#include "ai/ai_facility_task.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_world_model.h"
 #include "core/base/order_type_ids.h"
@@ -21,7 +22,7 @@ namespace qor {
 namespace {
 
 class AiFacilityTaskTest : public test::AiGalaxyGame {
-protected:
+ protected:
   void SetUp() override {
     test::AiGalaxyGame::SetUp();
     // The AI's side holds the third sector's first two systems.
@@ -33,14 +34,14 @@ protected:
     ASSERT_EQ(galaxy_->SetControl(destination_, 1), 1);
   }
 
-  AiSystemEval &Eval(const System *system) {
-    AiSystemEval *eval = model_->SystemEvals().AddEval(system->GetKey());
+  AiSystemEval& Eval(const System* system) {
+    AiSystemEval* eval = model_->SystemEvals().AddEval(system->GetKey());
     EXPECT_NE(eval, nullptr);
     return *eval;
   }
 
   template <class Task>
-  void Ready(Task &task, int32_t activity, int32_t stage) {
+  void Ready(Task& task, int32_t activity, int32_t stage) {
     task.AttachModel(model_.get());
     task.SetState(AiTaskNode::kReady);
     task.SetActivity(activity);
@@ -50,25 +51,22 @@ protected:
   // Files the order in the side's controller queue and lets the game carry it
   // out.
   void Carry(std::unique_ptr<OrderBase> order) {
-    PlayerController *controller =
-        galaxy_->game().driver().GetSession()->GetController(1);
+    PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);
     ASSERT_NE(controller, nullptr);
     CheckResult result;
     ASSERT_NE(order->ValidateForExecution(&result), 0);
     controller->SendMessage(std::move(order));
-    for (int32_t step = 0; step < 3; ++step)
-      ASSERT_EQ(galaxy_->game().RunStep(), 1);
+    for (int32_t step = 0; step < 3; ++step) ASSERT_EQ(galaxy_->game().RunStep(), 1);
   }
 
-  static std::set<uint32_t> KeysOf(const OrderBase &order) {
+  static std::set<uint32_t> KeysOf(const OrderBase& order) {
     std::set<uint32_t> keys;
-    for (const auto &[key, node] : order.Objects().GetItems())
-      keys.insert(key.Value());
+    for (const auto& [key, node] : order.Objects().GetItems()) keys.insert(key.Value());
     return keys;
   }
 
-  System *source_ = nullptr;
-  System *destination_ = nullptr;
+  System* source_ = nullptr;
+  System* destination_ = nullptr;
 };
 
 // The move step takes as many squadrons as the destination has room for and the
@@ -83,14 +81,12 @@ TEST_F(AiFacilityTaskTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
   };
   const Case cases[] = {{2, 5, 5, 2}, {3, 1, 4, 1}, {3, 4, 2, 2}, {1, 3, 3, 1}};
   for (int32_t at = 0; at < 4; ++at) {
-    const Case &c = cases[at];
-    SCOPED_TRACE(testing::Message() << c.squadrons << " squadrons, room "
-                                    << c.room << ", " << c.stationed);
+    const Case& c = cases[at];
+    SCOPED_TRACE(testing::Message() << c.squadrons << " squadrons, room " << c.room << ", " << c.stationed);
     // Each case from a system of its own.
-    System *source = galaxy_->SystemAt(2, 2 + at);
+    System* source = galaxy_->SystemAt(2, 2 + at);
     ASSERT_EQ(galaxy_->SetControl(source, 1), 1);
-    for (int32_t i = 0; i < c.squadrons; ++i)
-      ASSERT_NE(galaxy_->AddSquadron(source, 1), nullptr);
+    for (int32_t i = 0; i < c.squadrons; ++i) ASSERT_NE(galaxy_->AddSquadron(source, 1), nullptr);
     Eval(source).SetColumn(52, c.stationed);
     Eval(destination_).SetColumn(37, -c.room);
     AiTask7 task(1);
@@ -115,8 +111,7 @@ TEST_F(AiFacilityTaskTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
 // surplus, again each squadron once: three squadrons and a surplus of five
 // scrap the three, and the game destroys them.
 TEST_F(AiFacilityTaskTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
-  for (int32_t i = 0; i < 3; ++i)
-    ASSERT_NE(galaxy_->AddSquadron(source_, 1), nullptr);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddSquadron(source_, 1), nullptr);
   Eval(source_).SetColumn(52, 3);
   Eval(source_).SetColumn(37, 5);
   Eval(destination_).SetColumn(37, 0);
@@ -134,10 +129,9 @@ TEST_F(AiFacilityTaskTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
   EXPECT_EQ(task.GetActivity(), AiTask7::kBuildSquadrons);
   Carry(std::move(scrap));
   int32_t left = 0;
-  for (GameObj *squad : FightSquadIterator::Existing(source_))
-    left += squad != nullptr ? 1 : 0;
+  for (GameObj* squad : FightSquadIterator::Existing(source_)) left += squad != nullptr ? 1 : 0;
   EXPECT_EQ(left, 0);
 }
 
-} // namespace
-} // namespace qor
+}  // namespace
+}  // namespace qor

@@ -1,5 +1,7 @@
 // The carrier fighter, special forces, system facility and production site tasks over a real galaxy: the
 // choices their stages make and the orders they hand the player.
+#include "ai/ai_force_tasks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "ai/ai_facility_task.h"
-#include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_task_set.h"
@@ -74,8 +75,8 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
     int32_t count;
   };
   // Share 8, world percent 80: 10000 allows 640 against summary[52].
-  for (const Case& c : {Case{10000, 0, 5, 9, 2}, Case{10000, 0, 1, 9, 1}, Case{10000, 640, 5, 0, 0},
-                        Case{10000, 700, 5, 5, 5}}) {
+  for (const Case& c :
+       {Case{10000, 0, 5, 9, 2}, Case{10000, 0, 1, 9, 1}, Case{10000, 640, 5, 0, 0}, Case{10000, 700, 5, 5, 5}}) {
     SCOPED_TRACE(testing::Message() << "spent " << c.spent << ", wanted " << c.wanted);
     SetMeans(c.capacity, 0);
     model_->SetSummary(52, c.spent);
