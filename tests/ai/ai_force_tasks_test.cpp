@@ -1,11 +1,13 @@
-// The carrier fighter, special forces, system facility and production site tasks over a real galaxy: the
-// choices their stages make and the orders they hand the player.
+// The system facility, fighter squadron, carrier fighter, special forces and production site tasks over a
+// real galaxy: the choices their stages make, the orders they hand the player, and those orders carried out
+// by the game.
 #include "ai/ai_force_tasks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "ai/ai_facility_task.h"
@@ -19,14 +21,16 @@
 #include "sim/game_session.h"
 #include "sim/order_base.h"
 #include "sim/orders/manufacture_orders.h"
+#include "support/ai_build_game.h"
 #include "support/ai_galaxy_builder.h"
+#include "world/fight_squad.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
 
 namespace qor {
 namespace {
 
-class AiForceTasksTest : public test::AiGalaxyGame {
+class AiForceTasksTest : public test::AiBuildGame {
  protected:
   template <class Task>
   void Ready(Task& task, int32_t activity, int32_t stage) {
@@ -42,15 +46,74 @@ class AiForceTasksTest : public test::AiGalaxyGame {
     model_->SetSummary(1, required);
   }
 
-  // Files the order in the side's controller queue, as the player does with what it accepts.
-  void Send(std::unique_ptr<OrderBase> order) {
-    PlayerController* controller = galaxy_->game().driver().GetSession()->GetController(1);
-    ASSERT_NE(controller, nullptr);
-    const std::size_t before = controller->Messages().Size();
-    controller->SendMessage(std::move(order));
-    EXPECT_EQ(controller->Messages().Size(), before + 1);
-  }
+  // Two of the side's systems: squadrons are placed from the first to the second.
+  System* Source() const { return galaxy_->SystemAt(2, 0); }
+  System* Destination() const { return galaxy_->SystemAt(2, 1); }
 };
+
+// The move step takes as many squadrons as the destination has room for and the
+// source has stationed, but each squadron once: with fewer squadrons than that,
+// every one of them and no more.
+TEST_F(AiForceTasksTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
+  struct Case {
+    int32_t squadrons;
+    int32_t room;
+    int32_t stationed;
+    std::size_t moved;
+  };
+  const Case cases[] = {{2, 5, 5, 2}, {3, 1, 4, 1}, {3, 4, 2, 2}, {1, 3, 3, 1}};
+  for (int32_t at = 0; at < 4; ++at) {
+    const Case& c = cases[at];
+    SCOPED_TRACE(testing::Message() << c.squadrons << " squadrons, room " << c.room << ", " << c.stationed);
+    // Each case from a system of its own.
+    System* source = galaxy_->SystemAt(2, 2 + at);
+    ASSERT_EQ(galaxy_->SetControl(source, 1), 1);
+    for (int32_t i = 0; i < c.squadrons; ++i) ASSERT_NE(galaxy_->AddSquadron(source, 1), nullptr);
+    Eval(source).SetColumn(52, c.stationed);
+    Eval(Destination()).SetColumn(37, -c.room);
+    AiTask7 task(1);
+    Ready(task, AiTask7::kPlaceSquadrons, 3);
+    task.SetBuilderKey(source->GetKey());
+    task.SetWorkingSystem(Destination()->GetKey());
+    std::unique_ptr<OrderBase> order = task.NextOrder();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->TypeId(), kMoveOrder);
+    EXPECT_EQ(order->GetTarget(), Destination()->GetKey());
+    EXPECT_EQ(order->Objects().Size(), c.moved);
+    EXPECT_EQ(KeysOf(*order).size(), c.moved);
+    EXPECT_EQ(task.GetActivity(), AiTask7::kBuildSquadrons);
+    EXPECT_EQ(task.IsDone(), 1);
+    EXPECT_EQ(task.GetPriority(), 1u);
+    CheckResult result;
+    EXPECT_NE(order->ValidateForExecution(&result), 0);
+  }
+}
+
+// A destination without room gets nothing and the step goes on to scrapping the
+// surplus, again each squadron once: three squadrons and a surplus of five
+// scrap the three, and the game destroys them.
+TEST_F(AiForceTasksTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddSquadron(Source(), 1), nullptr);
+  Eval(Source()).SetColumn(52, 3);
+  Eval(Source()).SetColumn(37, 5);
+  Eval(Destination()).SetColumn(37, 0);
+  AiTask7 task(1);
+  Ready(task, AiTask7::kPlaceSquadrons, 3);
+  task.SetBuilderKey(Source()->GetKey());
+  task.SetWorkingSystem(Destination()->GetKey());
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetStage(), 4);
+  std::unique_ptr<OrderBase> scrap = task.NextOrder();
+  ASSERT_NE(scrap, nullptr);
+  EXPECT_EQ(scrap->TypeId(), kScrapOrder);
+  EXPECT_EQ(KeysOf(*scrap).size(), 3u);
+  EXPECT_EQ(scrap->Objects().Size(), 3u);
+  EXPECT_EQ(task.GetActivity(), AiTask7::kBuildSquadrons);
+  Carry(std::move(scrap));
+  int32_t left = 0;
+  for (GameObj* squad : FightSquadIterator::Existing(Source())) left += squad != nullptr ? 1 : 0;
+  EXPECT_EQ(left, 0);
+}
 
 // The number of squadrons ordered never exceeds the usable shipyards at the builder's system; a quota of
 // exactly 0 ends the turn without an order, a negative one goes to the release step.
@@ -107,9 +170,7 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
     EXPECT_EQ(static_cast<ManufactureOrderBase&>(*build).GetCount(), task.GetCount());
     EXPECT_NE(build->Objects().Find(manager->GetKey()), nullptr);
     EXPECT_EQ(task.GetActivity(), AiBuildActivity::kCode);
-    CheckResult result;
-    EXPECT_NE(destination->ValidateForExecution(&result), 0);
-    Send(std::move(destination));
+    Carry(std::move(destination));
   }
 }
 
