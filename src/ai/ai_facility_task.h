@@ -58,8 +58,9 @@ class AiTask3 : public AiFacilityTaskBase {
  private:
   std::unique_ptr<OrderBase> SurplusDefences();
   std::unique_ptr<OrderBase> Facilities();
-  bool ChooseMineSite();
-  bool ChooseRefinerySite();
+  // The site of a mine or refinery near the builder: the nearest sector with the flags, then its system
+  // nearest the builder that passes the filter. True when that is a system.
+  bool ChooseProductionSite(uint64_t sector_flags, const AiBuildFilter& systems);
   std::unique_ptr<OrderBase> ClearingScrap() const;
   std::unique_ptr<OrderBase> DefenceScrap();
 };

@@ -28,11 +28,6 @@ constexpr TypeCodeRange kCapitalShips{0x14, 0x1C};
 
 bool IsFleetKey(ObjectKey key) { return key.GetTypeCode() == kFleetType; }
 
-AiBuildFilter Flags(uint64_t required_flags, uint32_t required_role = 0, uint64_t excluded_flags = 0,
-                    uint32_t excluded_role = 0) {
-  return AiBuildFilter{required_flags, required_role, excluded_flags, excluded_role};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -268,9 +263,9 @@ int32_t AiTask5::ChooseBuilder() {
   AiWorldModel* model = Model();
   limit_ = 0;
   if (model == nullptr) return 0;
-  builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, Flags(0x1000), 20, 1));
-  builder_key_ =
-      ai_build::PickOf(selector_, ai_build::RankSectorSystems(*model, builder_key_, Flags(0x800800, 1, 3), 6, 1));
+  builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x1000}, 20, 1));
+  builder_key_ = ai_build::PickOf(
+      selector_, ai_build::RankSectorSystems(*model, builder_key_, AiBuildFilter{0x800800, 1, 3}, 6, 1));
   const AiSystemEval* system = ai_build::IsSystemKey(builder_key_) ? model->FindSystemEval(builder_key_) : nullptr;
   const ObjectKey yard = system != nullptr ? ManagerAt(builder_key_, 1) : ObjectKey();
   if (!yard.IsValid()) return 0;

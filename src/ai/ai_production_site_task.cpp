@@ -27,11 +27,6 @@ constexpr uint32_t kRoleOwn = 0x1;
 // The model's flag: no site for a construction yard was found.
 constexpr uint32_t kNoYardSite = 0x40;
 
-AiBuildFilter Flags(uint64_t required_flags, uint32_t required_role = 0, uint64_t excluded_flags = 0,
-                    uint32_t excluded_role = 0) {
-  return AiBuildFilter{required_flags, required_role, excluded_flags, excluded_role};
-}
-
 AiSystemEval* SystemEval(const AiWorldModel& model, ObjectKey key) {
   return ai_build::IsSystemKey(key) ? model.FindSystemEval(key) : nullptr;
 }
@@ -119,16 +114,17 @@ bool AiTask1::PlanFirstSite() {
   AiWorldModel& model = *Model();
   limit_ = 0;
   if (!site_set_.Empty()) return false;
-  ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, Flags(0x2000), 4, 2),
-                                      ai_build::RankSectors(model, Flags(0x2000), 21, 1),
-                                      ai_build::RankSectors(model, Flags(0x2000), 8, 1));
-  const AiBuildFilter yards = Flags(kIdleYard, kRoleOwn, 0x3800000);
+  ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x2000}, 4, 2),
+                                      ai_build::RankSectors(model, AiBuildFilter{0x2000}, 21, 1),
+                                      ai_build::RankSectors(model, AiBuildFilter{0x2000}, 8, 1));
+  const AiBuildFilter yards = AiBuildFilter{kIdleYard, kRoleOwn, 0x3800000};
   site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, yards, 6, 1),
                                ai_build::RankSectorSystems(model, sector, yards, 0, 1),
                                ai_build::RankSectorSystems(model, sector, yards, 51, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
-    sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, Flags(0, 0x4), 20, 1));
-    site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, Flags(0, kRoleOwn), 6, 1));
+    sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0, 0x4}, 20, 1));
+    site_key_ =
+        ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, AiBuildFilter{0, kRoleOwn}, 6, 1));
     if (!ai_build::IsSystemKey(site_key_)) model.SetFlagBits(kNoYardSite);
   }
   AiSystemEval* system = SystemEval(model, site_key_);
@@ -160,10 +156,10 @@ bool AiTask1::ChooseSite() {
     cap_ = system->GetColumn(51);
   }
   if (site_key_.IsValid()) return true;
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, Flags(0x80), 4, 2),
-                                            ai_build::RankSectors(model, Flags(0x80), 21, 1),
-                                            ai_build::RankSectors(model, Flags(0x80), 8, 1));
-  const AiBuildFilter sites = Flags(0, kRoleOwn, 0x3800003, 0x40000000);
+  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x80}, 4, 2),
+                                            ai_build::RankSectors(model, AiBuildFilter{0x80}, 21, 1),
+                                            ai_build::RankSectors(model, AiBuildFilter{0x80}, 8, 1));
+  const AiBuildFilter sites = AiBuildFilter{0, kRoleOwn, 0x3800003, 0x40000000};
   site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, sites, 6, 1),
                                ai_build::RankSectorSystems(model, sector, sites, 0, 1),
                                ai_build::RankSectorSystems(model, sector, sites, 51, 1));
@@ -196,33 +192,33 @@ int32_t AiTask1::CheckQuota() {
 
 bool AiTask1::ChooseProductionSite2D() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, Flags(0x200), 7, 1),
-                                            ai_build::RankSectors(model, Flags(0x200), 9, 1));
-  const AiBuildFilter sites = Flags(0x100, kRoleOwn, 0x3e00003);
+  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x200}, 7, 1),
+                                            ai_build::RankSectors(model, AiBuildFilter{0x200}, 9, 1));
+  const AiBuildFilter sites = AiBuildFilter{0x100, kRoleOwn, 0x3e00003};
   site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, sites, 15, 1),
                                ai_build::RankSectorSystems(model, sector, sites, 0, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, Flags(0x400), 2));
-    site_key_ =
-        ai_build::PickOf(selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, Flags(0x20), 2));
+        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x400}, 2));
+    site_key_ = ai_build::PickOf(
+        selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, AiBuildFilter{0x20}, 2));
   }
   return ai_build::IsSystemKey(site_key_);
 }
 
 bool AiTask1::ChooseProductionSite2C() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, Flags(0x100), 7, 1),
-                                            ai_build::RankSectors(model, Flags(0x100), 10, 1),
-                                            ai_build::RankSectors(model, Flags(0x100), 9, 1));
-  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, Flags(0x80), 14, 1),
-                               ai_build::RankSectorSystems(model, sector, Flags(0x80), 0, 1),
-                               ai_build::RankSectorSystems(model, sector, Flags(0x80), 15, 1));
+  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x100}, 7, 1),
+                                            ai_build::RankSectors(model, AiBuildFilter{0x100}, 10, 1),
+                                            ai_build::RankSectors(model, AiBuildFilter{0x100}, 9, 1));
+  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 14, 1),
+                               ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 0, 1),
+                               ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 15, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, Flags(0x800), 2));
-    site_key_ =
-        ai_build::PickOf(selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, Flags(0x40), 2));
+        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x800}, 2));
+    site_key_ = ai_build::PickOf(
+        selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, AiBuildFilter{0x40}, 2));
   }
   return ai_build::IsSystemKey(site_key_);
 }
