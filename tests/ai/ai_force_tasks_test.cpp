@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "ai/ai_world_model.h"
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_session.h"
 #include "sim/order_base.h"
@@ -247,6 +249,89 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortO
       EXPECT_NE(task.GetWorkingSystem(), capital);
     }
   }
+}
+
+// The surplus defences are scrapped by kind: up to column 6 less column 8 of type 0x24, and up to column 10
+// less column 12 of type 0x22, the rest from type 0x23; without a surplus there is no order, and the task
+// goes on to its facilities either way.
+TEST_F(AiForceTasksTest, TheSystemFacilityTaskScrapsTheSurplusDefencesByKind) {
+  struct Case {
+    int32_t surplus_24;
+    int32_t surplus_22;
+    std::size_t scrapped;
+  };
+  System* system = Source();
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kIonCannon, 1), nullptr);
+    ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kShieldGenerator, 1), nullptr);
+    ASSERT_NE(galaxy_->AddFacility(system, test::ai_galaxy::kPlanetBattery, 1), nullptr);
+  }
+  for (const Case& c : {Case{1, 0, 1}, Case{5, 0, 2}, Case{0, 3, 3}, Case{2, 5, 6}, Case{0, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.surplus_24 << " " << c.surplus_22);
+    AiSystemEval& eval = Eval(system);
+    eval.SetColumn(6, 4 + c.surplus_24);
+    eval.SetColumn(8, 4);
+    eval.SetColumn(10, 1 + c.surplus_22);
+    eval.SetColumn(12, 1);
+    AiTask3 task(1);
+    Ready(task, AiTask3::kSurplusDefences, 2);
+    task.SetWorkingSystem(system->GetKey());
+    std::unique_ptr<OrderBase> order = task.NextOrder();
+    EXPECT_EQ(task.GetActivity(), AiTask3::kFacilities);
+    EXPECT_EQ(task.GetStage(), 0);
+    EXPECT_EQ(task.IsDone(), 1);
+    if (c.scrapped == 0) {
+      EXPECT_EQ(order, nullptr);
+      continue;
+    }
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->TypeId(), kScrapOrder);
+    EXPECT_EQ(KeysOf(*order).size(), c.scrapped);
+    std::size_t by_type[3] = {0, 0, 0};
+    for (const auto& [key, node] : order->Objects().GetItems()) {
+      if (key.GetTypeCode() >= 0x22 && key.GetTypeCode() <= 0x24) ++by_type[key.GetTypeCode() - 0x22];
+    }
+    EXPECT_EQ(by_type[2], std::size_t(std::min(std::max(c.surplus_24, 0), 2)));
+    EXPECT_EQ(by_type[0] + by_type[1], std::size_t(std::min(std::max(c.surplus_22, 0), 4)));
+    EXPECT_EQ(by_type[0], std::min(by_type[0] + by_type[1], std::size_t(2)));
+  }
+}
+
+// A site marked by any building task keeps its manufacturing facilities; an unmarked one is cleared of all
+// three kinds, and the game carries the scrap out.
+TEST_F(AiForceTasksTest, TheProductionSiteTaskClearsOnlyUnmarkedSites) {
+  System* site = Source();
+  ASSERT_NE(galaxy_->AddFacility(site, test::ai_galaxy::kShipyard, 1), nullptr);
+  ASSERT_NE(galaxy_->AddFacility(site, test::ai_galaxy::kTrainingFacility, 1), nullptr);
+  ASSERT_NE(galaxy_->AddFacility(site, test::ai_galaxy::kConstructionYard, 1), nullptr);
+  AiTask1 task(1);
+  Ready(task, AiTask1::kBuild, 7);
+  task.SetSiteKey(site->GetKey());
+  for (const uint32_t mark : {0x200000u, 0x400000u, 0x800000u, 0x1000000u, 0x2000000u}) {
+    ai_build::SetFlagsA(Eval(site), mark);
+    EXPECT_EQ(task.ClearProductionSite(), nullptr) << std::hex << mark;
+  }
+  ai_build::SetFlagsA(Eval(site), 0);
+  std::unique_ptr<OrderBase> scrap = task.NextOrder();
+  ASSERT_NE(scrap, nullptr);
+  EXPECT_EQ(scrap->TypeId(), kScrapOrder);
+  EXPECT_EQ(KeysOf(*scrap).size(), 3u);
+  EXPECT_EQ(task.GetStage(), 8);
+  EXPECT_EQ(task.IsDone(), 1);
+  Carry(std::move(scrap));
+  int32_t left = 0;
+  for (GameObj* facility : ManufacturingFacilityIterator::Existing(site)) left += facility != nullptr ? 1 : 0;
+  EXPECT_EQ(left, 0);
+}
+
+// A product key below 0x1000000 at the manufacture stage ends the activity without an order.
+TEST_F(AiForceTasksTest, TheProductionSiteTaskOrdersNothingWithoutAProductType) {
+  AiTask1 task(1);
+  Ready(task, AiTask1::kBuild, 9);
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetActivity(), 0);
+  EXPECT_EQ(task.GetStage(), 0);
+  EXPECT_EQ(task.IsDone(), 1);
 }
 
 // With no affordable facility the production site task places one mine or refinery: a mine (0x2c) when
