@@ -33,12 +33,17 @@ bool RunUntilDone(Step step) {
   return false;
 }
 
+// The galaxy for the benchmark; null (the benchmark skipped) when its set-up failed.
+std::unique_ptr<qor::test::AiGalaxyBuilder> Galaxy(benchmark::State& state) {
+  auto galaxy = std::make_unique<qor::test::AiGalaxyBuilder>(kSectors);
+  if (galaxy->ok() == 1) return galaxy;
+  state.SkipWithError("the AI galaxy could not be set up");
+  return nullptr;
+}
+
 void BM_AiModelFullRefresh(benchmark::State& state) {
-  qor::test::AiGalaxyBuilder galaxy(kSectors);
-  if (galaxy.ok() != 1) {
-    state.SkipWithError("the AI galaxy could not be set up");
-    return;
-  }
+  const auto galaxy = Galaxy(state);
+  if (galaxy == nullptr) return;
   qor::AiWorldModel model;
   model.SetSide(1);
   if (!RunUntilDone([&] { return model.Build(); })) {
@@ -67,11 +72,8 @@ BENCHMARK(BM_AiModelFullRefresh)->Unit(benchmark::kMicrosecond);
 // Each iteration is a new AI player of side 1 over the galaxy: its whole set-up, then its first twenty
 // steps; the time reported is that of its longest single call.
 void BM_AiPlayerLongestCall(benchmark::State& state) {
-  qor::test::AiGalaxyBuilder galaxy(kSectors);
-  if (galaxy.ok() != 1) {
-    state.SkipWithError("the AI galaxy could not be set up");
-    return;
-  }
+  const auto galaxy = Galaxy(state);
+  if (galaxy == nullptr) return;
   qor::PlayerLink link;
   double longest_setup = 0;
   double longest_step = 0;

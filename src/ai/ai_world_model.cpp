@@ -48,26 +48,30 @@ ObjectKeySet::Items::const_iterator WalkStart(const ObjectKeySet::Items& items, 
   return items.begin();
 }
 
-// One call of a record phase: from the cursor's record on, in key order, each record refreshed until one
-// reports a change; the cursor then names the record after it (`skip` more records passed over). 1 when
-// a record changed. `done` when the walk ran past the last record; the cursor is then null. The next
-// record is found again by key after each refresh, which may have changed the set.
+// One call of a record phase: from the cursor's record on, in key order, each record recomputed until one
+// reports work done; the cursor then names the record after it (`skip` more records passed over) and the
+// phase's marks join the flags. True when the walk ran past the last record (the cursor is then null).
+// The next record is found again by key after each call, which may have changed the set.
 template <class Record, class Recompute>
-int32_t WalkChanged(const ObjectKeySet& set, ObjectKey* cursor, int32_t skip, bool* done, Recompute recompute) {
+bool StepPhase(const ObjectKeySet& set, ObjectKey* cursor, int32_t skip, uint32_t marks, uint32_t* flags,
+               Recompute recompute) {
   const auto& items = set.GetItems();
   for (auto at = WalkStart(items, *cursor); at != items.end();) {
     const ObjectKey key = at->first;
-    const int32_t changed = recompute(static_cast<Record&>(*at->second));
+    const int32_t worked = recompute(static_cast<Record&>(*at->second));
     at = items.upper_bound(key);
-    if (changed != 1) continue;
+    if (worked != 1) continue;
+    *flags |= AiWorldModel::kChangedMark | marks;
     for (int32_t i = 0; i < skip && at != items.end(); ++i) at = items.upper_bound(at->first);
-    *done = at == items.end();
-    *cursor = *done ? ObjectKey::Null() : at->first;
-    return 1;
+    *cursor = at != items.end() ? at->first : ObjectKey::Null();
+    return at == items.end();
   }
-  *done = true;
   cursor->SetNull();
-  return 0;
+  return true;
+}
+
+void AddTo(std::array<int32_t, AiWorldModel::kSummarySize>& summary, int32_t index, int32_t value) {
+  summary[size_t(index)] = Plus(summary[size_t(index)], value);
 }
 
 }  // namespace
@@ -111,17 +115,10 @@ void AiWorldModel::SetSummary(int32_t index, int32_t value) {
   if (index >= 0 && index < kSummarySize) summary_[size_t(index)] = value;
 }
 
-void AiWorldModel::RaiseQuota(int32_t index) {
+void AiWorldModel::MoveQuota(int32_t index, int32_t delta) {
   const int32_t i = int16_t(index);
   if (i < 0 || i >= kQuotaCount) return;
-  SetSummary(kQuotaBase + i, Plus(GetQuota(i), 1));
-  system_evals_.MarkAllChanged();
-}
-
-void AiWorldModel::LowerQuota(int32_t index) {
-  const int32_t i = int16_t(index);
-  if (i < 0 || i >= kQuotaCount) return;
-  SetSummary(kQuotaBase + i, Plus(GetQuota(i), -1));
+  SetSummary(kQuotaBase + i, Plus(GetQuota(i), delta));
   system_evals_.MarkAllChanged();
 }
 
@@ -249,53 +246,35 @@ int32_t AiWorldModel::Build() {
 
 int32_t AiWorldModel::Refresh() {
   switch (refresh_step_) {
-    case kCharacterStep:
-      return RefreshCharacters();
-    case kFleetStep:
-      return RefreshFleets();
-    case kSectorStep:
-      return RefreshSectors();
-    case kSummaryStep:
-      return RefreshSummary();
     case 0:
       refresh_step_ = kCharacterStep;
-      return RefreshCharacters();
+      [[fallthrough]];
+    case kCharacterStep:
+      if (StepPhase<AiCharacterRecord>(character_records_, &character_cursor_, 0, kCharactersChanged, &flags_,
+                                       [](AiCharacterRecord& record) { return record.Refresh(); })) {
+        refresh_step_ = kFleetStep;
+      }
+      return 0;
+    case kFleetStep:
+      if (StepPhase<AiFleetEval>(fleet_evals_, &fleet_cursor_, 0, kFleetsChanged, &flags_,
+                                 [](AiFleetEval& fleet) { return fleet.Refresh(); })) {
+        refresh_step_ = kSectorStep;
+      }
+      return 0;
+    case kSectorStep:
+      // A sector recomputes its systems first, then itself. The sector right after a recomputed one waits
+      // for the next pass, which spreads the work of a run of changed sectors over the cycles.
+      if (StepPhase<AiSectorEval>(sector_evals_, &sector_cursor_, 1, kSectorsChanged, &flags_,
+                                  [](AiSectorEval& sector) { return sector.Recompute(); })) {
+        refresh_step_ = kSummaryStep;
+      }
+      return 0;
+    case kSummaryStep:
+      return RefreshSummary();
     default:
       refresh_step_ = kCharacterStep;
       return 0;
   }
-}
-
-int32_t AiWorldModel::RefreshCharacters() {
-  bool done = false;
-  if (WalkChanged<AiCharacterRecord>(character_records_, &character_cursor_, 0, &done,
-                                    [](AiCharacterRecord& record) { return record.Refresh(); }) == 1) {
-    flags_ |= kChangedMark | kCharactersChanged;
-  }
-  if (done) refresh_step_ = kFleetStep;
-  return 0;
-}
-
-int32_t AiWorldModel::RefreshFleets() {
-  bool done = false;
-  if (WalkChanged<AiFleetEval>(fleet_evals_, &fleet_cursor_, 0, &done,
-                              [](AiFleetEval& fleet) { return fleet.Refresh(); }) == 1) {
-    flags_ |= kChangedMark | kFleetsChanged;
-  }
-  if (done) refresh_step_ = kSectorStep;
-  return 0;
-}
-
-// A sector recomputes its systems first, then itself. The sector right after a recomputed one waits for
-// the next pass, which spreads the work of a run of changed sectors over the cycles.
-int32_t AiWorldModel::RefreshSectors() {
-  bool done = false;
-  if (WalkChanged<AiSectorEval>(sector_evals_, &sector_cursor_, 1, &done,
-                               [](AiSectorEval& sector) { return sector.Recompute(); }) == 1) {
-    flags_ |= kChangedMark | kSectorsChanged;
-  }
-  if (done) refresh_step_ = kSummaryStep;
-  return 0;
 }
 
 int32_t AiWorldModel::RefreshSummary() {
@@ -314,7 +293,7 @@ int32_t AiWorldModel::RefreshSummary() {
 void AiWorldModel::SumSectors() {
   std::fill(summary_.begin() + 10, summary_.begin() + 50, 0);
   flags_ &= ~(kSectorRole24 | kSectorRole9 | kSectorFlag59 | kSectorRole31);
-  auto add = [this](int32_t index, int32_t value) { summary_[size_t(index)] = Plus(summary_[size_t(index)], value); };
+  auto add = [this](int32_t index, int32_t value) { AddTo(summary_, index, value); };
   // Column sums: summary index, sector column.
   static constexpr int32_t kSums[][2] = {{10, 3},  {11, 4},  {12, 5},  {18, 31}, {19, 14}, {20, 15}, {21, 35},
                                          {22, 36}, {23, 37}, {25, 9},  {26, 10}, {27, 40}, {28, 38}, {29, 48},
@@ -349,7 +328,7 @@ void AiWorldModel::SumSectors() {
 void AiWorldModel::SumFleets() {
   std::fill(summary_.begin() + 50, summary_.begin() + 80, 0);
   flags_ &= ~(kFleetFlag4Seen | kFleetFlag5Seen);
-  auto add = [this](int32_t index, int32_t value) { summary_[size_t(index)] = Plus(summary_[size_t(index)], value); };
+  auto add = [this](int32_t index, int32_t value) { AddTo(summary_, index, value); };
   static constexpr int32_t kOwnSums[][2] = {{50, 14}, {51, 15}, {52, 16}, {53, 25}, {54, 11}, {55, 27}, {56, 17}};
   static constexpr int32_t kFreeSums[][2] = {{57, 18}, {58, 19}, {59, 20}, {60, 25}, {61, 26}, {62, 10}, {63, 6}};
   static constexpr int32_t kOtherSums[][2] = {{65, 25}, {66, 10}, {67, 26}};
@@ -380,7 +359,7 @@ void AiWorldModel::SumFleets() {
 void AiWorldModel::SumCharacters() {
   std::fill(summary_.begin() + 80, summary_.begin() + 100, 0);
   flags_ &= ~kCharacterFlags29And6;
-  auto add = [this](int32_t index, int32_t value) { summary_[size_t(index)] = Plus(summary_[size_t(index)], value); };
+  auto add = [this](int32_t index, int32_t value) { AddTo(summary_, index, value); };
   for (const auto& [key, node] : character_records_.GetItems()) {
     const auto& record = static_cast<const AiCharacterRecord&>(*node);
     const uint32_t c = record.GetFlags();

@@ -134,8 +134,8 @@ class AiWorldModel {
   int32_t GetQuota(int32_t index) const { return GetSummary(kQuotaBase + index); }
   // Qi one up or down (i taken as 16 bits; nothing outside the twelve), then every system evaluation is
   // marked, so that the next sector pass applies the new quota.
-  void RaiseQuota(int32_t index);
-  void LowerQuota(int32_t index);
+  void RaiseQuota(int32_t index) { MoveQuota(index, 1); }
+  void LowerQuota(int32_t index) { MoveQuota(index, -1); }
 
   // The focus the tasks take turns by: one of 128, 64, ... 1. Pending bits are served first, each once.
   int32_t GetCurrentFocus() const { return current_focus_; }
@@ -253,9 +253,6 @@ class AiWorldModel {
   // One refresh step per call (characters, fleets, sectors, summary), each recomputing only changed
   // records and stopping after the first that did work; 1 at the end of each cycle, after the summary.
   int32_t Refresh();
-  // The names the player's scheduler knew them by.
-  int32_t BuildStep() { return Build(); }
-  int32_t RefreshStep() { return Refresh(); }
   int32_t GetBuildStep() const { return build_step_; }
   int32_t GetRefreshStep() const { return refresh_step_; }
 
@@ -312,10 +309,8 @@ class AiWorldModel {
   int32_t Save(io::ostream& out) const;
 
  private:
-  // One step of the record walks of the refresh.
-  int32_t RefreshCharacters();
-  int32_t RefreshFleets();
-  int32_t RefreshSectors();
+  void MoveQuota(int32_t index, int32_t delta);
+  // The refresh's last step: the blocks whose records changed summed again.
   int32_t RefreshSummary();
   void SumSectors();
   void SumFleets();

@@ -180,7 +180,7 @@ TEST_F(AiPlannerPoolTest, RetiringMovesThePlannerToTheRetiredPool) {
   EXPECT_EQ(model_.Planners().Size(), 0u);
   EXPECT_EQ(model_.RetiredPlanners().FindPlanner(1), planner_);
   // The summary step of the changed model's next pass lets it go.
-  while (model_.RefreshStep() == 0) {
+  while (model_.Refresh() == 0) {
   }
   EXPECT_EQ(model_.RetiredPlanners().Size(), 0u);
 }

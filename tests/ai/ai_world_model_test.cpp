@@ -31,6 +31,23 @@ std::vector<int32_t> Quotas(const AiWorldModel& model) {
   return quotas;
 }
 
+// Blank records of the type filed under the instances after `first`.
+template <class Record>
+void FileBlank(ObjectKeySet& set, uint32_t type, uint32_t first, size_t count) {
+  for (uint32_t i = 1; i <= count; ++i) {
+    auto record = std::make_unique<Record>();
+    record->SetKey(ObjectKey::Make(type, first + i));
+    ASSERT_NE(set.Insert(record.get()), 0u);
+    record.release();
+  }
+}
+
+// Refresh calls until a cycle ends.
+void RunCycle(AiWorldModel& model) {
+  for (int32_t call = 0; call < 100000 && model.Refresh() == 0; ++call) {
+  }
+}
+
 class AiWorldModelTest : public test::AiModelGame {
  protected:
   // Calls until the build answers 1; answers how many it took.
@@ -210,11 +227,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
       {0x8 | (1u << 31), uint64_t{1} << 30, 6, 4, 8, 2},
       {0x2 | 0x8, 0, 1, 9, 3, 0},
   };
-  uint32_t next = 1;
-  for (size_t i = 0; i < std::size(sector_cases); ++i) {
-    AiSectorEval* sector = model.SectorEvals().AddEval(ObjectKey::Make(0x80, kHandMade + next++));
-    ASSERT_NE(sector, nullptr);
-  }
+  FileBlank<AiSectorEval>(model.SectorEvals(), 0x80, kHandMade, std::size(sector_cases));
   // Fleets: two of the side (one free for a record) and two others, the larger column 25 first.
   struct FleetCase {
     uint32_t flags;
@@ -223,13 +236,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
     int32_t column26;
   };
   const FleetCase fleet_cases[] = {{0x1 | 0x4 | 0x10, 1, 10, 100}, {0x1, 2, 20, 200}, {0, 3, 30, 300}, {0, 4, 30, 400}};
-  next = 1;
-  for (const FleetCase& c : fleet_cases) {
-    auto fleet = std::make_unique<AiFleetEval>();
-    fleet->SetKey(ObjectKey::Make(0x08, kHandMade + next++));
-    ASSERT_NE(model.FleetEvals().Insert(fleet.get()), 0u);
-    fleet.release();
-  }
+  FileBlank<AiFleetEval>(model.FleetEvals(), 0x08, kHandMade, std::size(fleet_cases));
   // Persons: counted only in the side's hands.
   struct PersonCase {
     uint32_t flags;
@@ -242,19 +249,12 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
       {AiCharacterRecord::kOwnHands, (1u << 29) | (1u << 30), 2},
       {AiCharacterRecord::kOtherHands, 1u << 28, 50},
   };
-  next = 1;
-  for (const PersonCase& c : person_cases) {
-    auto record = std::make_unique<AiCharacterRecord>();
-    record->SetKey(ObjectKey::Make(0x3C, kHandMade + next++));
-    ASSERT_NE(model.CharacterRecords().Insert(record.get()), 0u);
-    record.release();
-  }
+  FileBlank<AiCharacterRecord>(model.CharacterRecords(), 0x3C, kHandMade, std::size(person_cases));
   // A first cycle: the fleets are refreshed empty.
-  for (int32_t call = 0; call < 100 && model.Refresh() == 0; ++call) {
-  }
+  RunCycle(model);
   // The records were recomputed or refreshed empty (no game object stands behind them); now they take
   // their values, and a summary of the sectors is due.
-  next = 1;
+  uint32_t next = 1;
   for (const SectorCase& c : sector_cases) {
     AiSectorEval& sector = *model.FindSectorEval(ObjectKey::Make(0x80, kHandMade + next++));
     sector.SetRole(c.role);
@@ -265,8 +265,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
     sector.SetColumn(62, c.column62);
   }
   model.SetFlagBits(AiWorldModel::kSectorsChanged | AiWorldModel::kChangedMark);
-  for (int32_t call = 0; call < 100 && model.Refresh() == 0; ++call) {
-  }
+  RunCycle(model);
   EXPECT_EQ(model.GetSummary(10), 12);
   EXPECT_EQ(model.GetSummary(13), 1);  // role bit 2
   EXPECT_EQ(model.GetSummary(14), 3);  // role bit 3
@@ -296,8 +295,7 @@ TEST_F(AiWorldModelTest, TheSummarySumsTheSectorsFleetsAndPersons) {
     record.SetRating(AiCharacterRecord::kMaintenanceRating, c.cost);
   }
   model.SetFlagBits(AiWorldModel::kFleetsChanged | AiWorldModel::kCharactersChanged | AiWorldModel::kChangedMark);
-  for (int32_t call = 0; call < 100 && model.Refresh() == 0; ++call) {
-  }
+  RunCycle(model);
   EXPECT_EQ(model.GetSummary(53), 30);   // own fleets' column 25
   EXPECT_EQ(model.GetSummary(60), 10);   // of those free for a record
   EXPECT_EQ(model.GetSummary(64), 2);    // other fleets
