@@ -338,8 +338,7 @@ std::unique_ptr<OrderBase> AiTask6::NextOrder() {
     }
     case kTrainTroops: return Train();
     case AiBuildActivity::kCode: return BuildStep();
-    default: SetActivity(kMoveTroops);
-        SetStage(0); return nullptr;
+    default: GoTo(kMoveTroops); return nullptr;
   }
 }
 
@@ -523,7 +522,13 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       if (x > 0) {
         const int32_t cost =
             PickBuildableClass(model, &product_key_, 41, class_filter_, value_selector_, class_order_);
-        if (cost != 0 && product_key_.Value() > 0xffffff && x < int64_t(cost) * count_) count_ = x / cost;
+        // Without a class to train there is nothing to order: a manufacture order without a product would
+        // only be refused.
+        if (cost == 0 || product_key_.Value() <= 0xffffff) {
+          count_ = 0;
+        } else if (x < int64_t(cost) * count_) {
+          count_ = x / cost;
+        }
         if (count_ > 0) {
           count_ = std::min(count_, limit_);
           SetTargetKey(model, 0, ObjectKey());
@@ -549,8 +554,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       regiment.InsertValue(weakest->GetKey(), 0);
       return Leave(AiBuildActivity::kCode, MakeAiOrder(ScrapOrder::kTypeId, GetSide(), regiment));
     }
-    case 11: count_ = 0; SetActivity(AiBuildActivity::kCode);
-        SetStage(0); return nullptr;
+    case 11: count_ = 0; GoTo(AiBuildActivity::kCode); return nullptr;
     case 12: {
       std::unique_ptr<OrderBase> order = Context().MakeDestinationOrder(destination_, 0xa4, 0x90, 0x98);
       if (order == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
@@ -600,8 +604,7 @@ std::unique_ptr<OrderBase> AiTask11::NextOrder() {
     case kMoveFleets: return Move();
     case kBuildShips: return Build();
     case AiBuildActivity::kCode: return BuildStep();
-    default: SetActivity(kMoveFleets);
-        SetStage(0); return nullptr;
+    default: GoTo(kMoveFleets); return nullptr;
   }
 }
 
@@ -763,8 +766,7 @@ std::unique_ptr<OrderBase> AiTask11::Build() {
       if (x < Summary(model, 50)) {
         SetStage(10);
       } else {
-        SetActivity(AiBuildActivity::kCode);
-        SetStage(0);
+        GoTo(AiBuildActivity::kCode);
       }
       return nullptr;
     }

@@ -53,6 +53,11 @@ class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
 
   // One step of the build activity.
   std::unique_ptr<OrderBase> BuildStep();
+  // The activity's start, without ending the turn.
+  void GoTo(int32_t activity) {
+    SetActivity(activity);
+    SetStage(0);
+  }
   // A planned site that can build becomes the builder, as its manager of the kind; sites that lost their
   // mark (or flag word B bit 0) are dropped. `mask` and `value` test flag word A, `column` the room to
   // build. Without such a site, the model's target keys in `fallbacks` (-1 ends) are tried with the same

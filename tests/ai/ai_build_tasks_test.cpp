@@ -226,6 +226,38 @@ TEST_F(AiBuildTasksTest, TheTroopTaskMovesNoMoreRegimentsThanTheSourceSpares) {
   }
 }
 
+// A planned training site whose facility is idle becomes the builder with its room as the limit; the third
+// finder row starts with finder 4, which names the builder's own system with the limit as the count.
+TEST_F(AiBuildTasksTest, TheTroopTaskTrainsAtItsOwnIdleTrainingSite) {
+  System* site = galaxy_->SystemAt(2, 0);
+  const ManuMgr* training = site->FindManuMgr(2);
+  ASSERT_NE(training, nullptr);
+  AiSystemEval& planned = Eval(site);
+  planned.SetFlagWord(uint64_t(0x1) << 32 | 0x400000 | 0x400);
+  planned.SetColumn(4, 3);
+  model_->SetSummary(0, 1000);
+  AiTask6 task(1);
+  task.SiteSet().InsertKey(site->GetKey());
+  task.SetFinderRow(3);
+  Ready(task, AiTask6::kTrainTroops, 5);
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetStage(), 6);
+  EXPECT_EQ(task.GetLimit(), 3);
+  EXPECT_EQ(task.GetBuilderKey(), training->GetKey());
+  EXPECT_EQ(model_->GetTargetKey(0), site->GetKey());
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetDestination(), site->GetKey());
+  EXPECT_EQ(task.GetCount(), 3);
+  EXPECT_EQ(task.GetClassFilter(), 0x1000u);
+  EXPECT_EQ(task.GetFinderRow(), 4);
+  EXPECT_EQ(task.GetStage(), 7);
+  // No regiment class of the side answers the filter: nothing is ordered and the turn ends.
+  EXPECT_EQ(task.NextOrder(), nullptr);
+  EXPECT_EQ(task.GetCount(), 0);
+  EXPECT_EQ(task.IsDone(), 1);
+  EXPECT_EQ(task.GetActivity(), AiBuildActivity::kCode);
+}
+
 // ---- the fleet task ----
 
 // The category most wanted by the system records is chosen; when no class of it is affordable it is

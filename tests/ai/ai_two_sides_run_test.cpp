@@ -77,9 +77,15 @@ class AiTwoSidesRunTest : public ::testing::Test {
 TEST_F(AiTwoSidesRunTest, TwoClassicSidesPlayAHundredDaysWithinTheirKindsOrdersAndBudgetAlikeForOneSeed) {
   const HundredDays run = PlayHundredDays(data_, 4242);
   EXPECT_EQ(run.checksums.size(), size_t(kDays));
+  std::set<int32_t> building_types;
   for (int32_t side : {1, 2}) {
     const std::vector<FiledOrder>& filed = run.filed[side - 1];
+    int32_t building_orders = 0;
     for (const FiledOrder& order : filed) {
+      if (kBuildingKinds.count(order.task_kind) == 1) {
+        ++building_orders;
+        building_types.insert(order.type_id);
+      }
       if (kBuildingKinds.count(order.task_kind) == 1) {
         EXPECT_EQ(kBuildingOrderTypes.count(order.type_id), 1u)
             << "side " << side << " kind " << order.task_kind << " type " << std::hex << order.type_id;
@@ -89,7 +95,11 @@ TEST_F(AiTwoSidesRunTest, TwoClassicSidesPlayAHundredDaysWithinTheirKindsOrdersA
       }
     }
     EXPECT_LE(run.most_counted[side - 1], AiPlayer::kOrderBudget) << side;
+    EXPECT_GT(building_orders, 0) << "side " << side << "'s building kinds gave no order";
   }
+  // The build activity got as far as its builder's orders: a destination and a manufacture order.
+  EXPECT_EQ(building_types.count(0x214), 1u);
+  EXPECT_GE(building_types.count(0x210) + building_types.count(0x211) + building_types.count(0x212), 1u);
 
   const HundredDays again = PlayHundredDays(data_, 4242);
   EXPECT_EQ(again.checksums, run.checksums);
