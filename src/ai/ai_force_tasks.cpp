@@ -1,5 +1,5 @@
-// The carrier fighter and special forces tasks, and the squadron and shipyard
-// picks they share with the fighter squadron task.
+// The carrier fighter and special forces tasks, and the squadron and shipyard picks they share with the fighter
+// squadron task.
 #include "ai/ai_force_tasks.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
-// The carrier fighter and special forces tasks: kind 10 keeps the side's
-// carriers and fleets supplied with fighter squadrons, kind 5 keeps its special
-// forces in four classes. Both take part in the acquire-and-build activity
-// between runs of their own activity. Also the squadron picks the fighter
-// squadron task shares with kind 10.
+// The carrier fighter and special forces tasks: kind 10 keeps the side's carriers and fleets supplied with fighter
+// squadrons, kind 5 keeps its special forces in four classes. Both take part in the acquire-and-build activity between
+// runs of their own activity. Also the squadron picks the fighter squadron task shares with kind 10.
 #pragma once
 
 #include <cstdint>
@@ -21,23 +19,19 @@ class AiSystemRecord;
 class AiWorldModel;
 
 namespace ai_force {
-// The fleet evaluations whose flags hold every required bit and none of the
-// excluded ones, by the squared map distance of their system from the sector
-// that holds the object (its first system); fleets outside any evaluated system
-// are left out. Null when no evaluated system holds the object.
+// The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared map distance
+// of their system from the sector that holds the object (its first system); fleets outside any evaluated system are
+// left out. Null when no evaluated system holds the object.
 std::unique_ptr<AiRankedList> RankFleetsByDistance(const AiWorldModel& model, ObjectKey object, uint32_t required,
                                                    uint32_t excluded, int32_t order);
-// Of the side's usable fighter squadrons at the place (a system or a capital
-// ship in the side's view), the weakest by combat value (a strictly lower value
-// wins, from 100000) that the set does not hold yet; the null key when none is
+// Of the side's usable fighter squadrons at the place (a system or a capital ship in the side's view), the weakest by
+// combat value (a strictly lower value wins, from 100000) that the set does not hold yet; the null key when none is
 // left.
 ObjectKey WeakestSquadron(int32_t side, ObjectKey place, const ObjectKeySet& taken);
-// Adds up to n of the weakest squadrons there, weakest first, each at most
-// once; answers how many.
+// Adds up to n of the weakest squadrons there, weakest first, each at most once; answers how many.
 int32_t CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t n, ObjectKeyValueSet* out);
-// The record's fighter shortfall: its staging system when the fleets assigned
-// to it have room for more fighters than the system holds (the room in `room`),
-// else the null key.
+// The record's fighter shortfall: its staging system when the fleets assigned to it have room for more fighters than
+// the system holds (the room in `room`), else the null key.
 ObjectKey FighterShortfall(AiSystemRecord& record, int32_t* room);
 }  // namespace ai_force
 
@@ -51,9 +45,8 @@ class AiTask10 : public AiBuildTaskBase {
   explicit AiTask10(int32_t side = 0)
       : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask10Profile, AiBuildActivity::kTask10) {}
   std::unique_ptr<OrderBase> NextOrder() override;
-  // After the base form: activity, stage, count, limit, cap, record id, next
-  // record id, the selector, builder key, destination key, site key, the site
-  // set and the current-site set.
+  // After the base form: activity, stage, count, limit, cap, record id, next record id, the selector, builder key,
+  // destination key, site key, the site set and the current-site set.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 
@@ -84,20 +77,18 @@ class AiTask5 : public AiBuildTaskBase {
   explicit AiTask5(int32_t side = 0)
       : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask5Profile, AiBuildActivity::kTask5) {}
   std::unique_ptr<OrderBase> NextOrder() override;
-  // After the base form: activity, stage, class cursor (16 bits), count, limit,
-  // class filter, value selector, cap, the selector, spare key, site key,
-  // builder key, product key, the site set and the current-site set.
+  // After the base form: activity, stage, class cursor (16 bits), count, limit, class filter, value selector, cap, the
+  // selector, spare key, site key, builder key, product key, the site set and the current-site set.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 
   // The class filter of a class's summary index (90 to 93); 0 for another.
   static uint32_t ClassFilter(int32_t summary_index);
-  // The builder choice of the acquire-and-build activity for this kind: the
-  // construction yard of the best system of the best sector with one; the limit
-  // from its column 5.
+  // The builder choice of the acquire-and-build activity for this kind: the construction yard of the best system of the
+  // best sector with one; the limit from its column 5.
   int32_t ChooseBuilder() override;
-  // Where a failed site choice goes: overspent, to scrapping at a planned site;
-  // else back to the task's own activity within the same turn.
+  // Where a failed site choice goes: overspent, to scrapping at a planned site; else back to the task's own activity
+  // within the same turn.
   bool RunOwnStage(AiStagedTask& task, std::unique_ptr<OrderBase>* order) override;
 
   uint16_t GetClassCursor() const { return class_cursor_; }

@@ -16,9 +16,8 @@ namespace qor {
 
 namespace {
 
-// Flag bits of the system evaluation the task reads and writes: 0 uprising, 1
-// blockade, 11 a usable construction yard with nothing left to build, 23 the
-// task's site mark; 21-25 the marks of every building task.
+// Flag bits of the system evaluation the task reads and writes: 0 uprising, 1 blockade, 11 a usable construction yard
+// with nothing left to build, 23 the task's site mark; 21-25 the marks of every building task.
 constexpr uint32_t kUnrest = 0x3;
 constexpr uint32_t kIdleYard = 0x800;
 constexpr uint32_t kSiteMark = 0x800000;
@@ -36,8 +35,7 @@ void ClearFlags(AiSystemEval& system, uint32_t bits) {
   system.MarkChanged();
 }
 
-// The construction yard manager of the system in the side's view; null when
-// none.
+// The construction yard manager of the system in the side's view; null when none.
 const ManuMgr* ConstructionYard(int32_t side, ObjectKey system) {
   const System* view = ai_build::IsSystemKey(system) ? FindSystemView<System>(side, system) : nullptr;
   return view != nullptr ? view->FindManuMgr(1) : nullptr;

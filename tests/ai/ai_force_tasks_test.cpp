@@ -1,6 +1,5 @@
-// The system facility, fighter squadron, carrier fighter, special forces and production site tasks over a
-// real galaxy: the choices their stages make, the orders they hand the player, and those orders carried out
-// by the game.
+// The system facility, fighter squadron, carrier fighter, special forces and production site tasks over a real galaxy:
+// the choices their stages make, the orders they hand the player, and those orders carried out by the game.
 #include "ai/ai_force_tasks.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +52,8 @@ class AiForceTasksTest : public test::AiBuildGame {
   System* Destination() const { return galaxy_->SystemAt(2, 1); }
 };
 
-// The move step takes as many squadrons as the destination has room for and the
-// source has stationed, but each squadron once: with fewer squadrons than that,
-// every one of them and no more.
+// The move step takes as many squadrons as the destination has room for and the source has stationed, but each squadron
+// once: with fewer squadrons than that, every one of them and no more.
 TEST_F(AiForceTasksTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
   struct Case {
     int32_t squadrons;
@@ -91,9 +89,8 @@ TEST_F(AiForceTasksTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
   }
 }
 
-// A destination without room gets nothing and the step goes on to scrapping the
-// surplus, again each squadron once: three squadrons and a surplus of five
-// scrap the three, and the game destroys them.
+// A destination without room gets nothing and the step goes on to scrapping the surplus, again each squadron once:
+// three squadrons and a surplus of five scrap the three, and the game destroys them.
 TEST_F(AiForceTasksTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
   for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddSquadron(Source(), 1), nullptr);
   Eval(Source()).SetColumn(52, 3);
@@ -117,8 +114,8 @@ TEST_F(AiForceTasksTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
   EXPECT_EQ(left, 0);
 }
 
-// The number of squadrons ordered never exceeds the usable shipyards at the builder's system; a quota of
-// exactly 0 ends the turn without an order, a negative one goes to the release step.
+// The number of squadrons ordered never exceeds the usable shipyards at the builder's system; a quota of exactly 0 ends
+// the turn without an order, a negative one goes to the release step.
 TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuild) {
   System* yard = galaxy_->SystemAt(2, 0);
   System* base = galaxy_->SystemAt(2, 1);
@@ -176,8 +173,8 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
   }
 }
 
-// The class search turns through classes 90 to 93 from the cursor, at most once round: the first whose
-// count is below max(8, summary[94]) is wanted, and the next search starts after it.
+// The class search turns through classes 90 to 93 from the cursor, at most once round: the first whose count is below
+// max(8, summary[94]) is wanted, and the next search starts after it.
 TEST_F(AiForceTasksTest, TheSpecialForcesTaskCyclesThroughItsFourClasses) {
   struct Case {
     int32_t counts[4];
@@ -221,8 +218,8 @@ TEST_F(AiForceTasksTest, TheSpecialForcesClassCursorMovesOnAcrossPasses) {
   }
 }
 
-// The capital is the system to work on whenever it is the side's and not blockaded and it is either
-// flagged (flag word A bit 30) or short of defences (column 6 below summary[122]).
+// The capital is the system to work on whenever it is the side's and not blockaded and it is either flagged (flag word
+// A bit 30) or short of defences (column 6 below summary[122]).
 TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortOfDefences) {
   struct Case {
     uint32_t flags_a;
@@ -251,9 +248,9 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskTakesTheCapitalWhenFlaggedOrShortO
   }
 }
 
-// The surplus defences are scrapped by kind: up to column 6 less column 8 of type 0x24, and up to column 10
-// less column 12 of type 0x22, the rest from type 0x23; without a surplus there is no order, and the task
-// goes on to its facilities either way.
+// The surplus defences are scrapped by kind: up to column 6 less column 8 of type 0x24, and up to column 10 less column
+// 12 of type 0x22, the rest from type 0x23; without a surplus there is no order, and the task goes on to its facilities
+// either way.
 TEST_F(AiForceTasksTest, TheSystemFacilityTaskScrapsTheSurplusDefencesByKind) {
   struct Case {
     int32_t surplus_24;
@@ -297,8 +294,8 @@ TEST_F(AiForceTasksTest, TheSystemFacilityTaskScrapsTheSurplusDefencesByKind) {
   }
 }
 
-// A site marked by any building task keeps its manufacturing facilities; an unmarked one is cleared of all
-// three kinds, and the game carries the scrap out.
+// A site marked by any building task keeps its manufacturing facilities; an unmarked one is cleared of all three kinds,
+// and the game carries the scrap out.
 TEST_F(AiForceTasksTest, TheProductionSiteTaskClearsOnlyUnmarkedSites) {
   System* site = Source();
   ASSERT_NE(galaxy_->AddFacility(site, test::ai_galaxy::kShipyard, 1), nullptr);
@@ -334,9 +331,9 @@ TEST_F(AiForceTasksTest, TheProductionSiteTaskOrdersNothingWithoutAProductType) 
   EXPECT_EQ(task.IsDone(), 1);
 }
 
-// With no affordable facility the production site task places one mine or refinery: a mine (0x2c) when
-// summaries 19 and 20 are equal or 20 is ahead, a refinery (0x2d) when 20 is behind; without a site the
-// activity ends without an order and without ending the turn.
+// With no affordable facility the production site task places one mine or refinery: a mine (0x2c) when summaries 19 and
+// 20 are equal or 20 is ahead, a refinery (0x2d) when 20 is behind; without a site the activity ends without an order
+// and without ending the turn.
 TEST_F(AiForceTasksTest, TheProductionSiteTaskTakesAMineUnlessRawMaterialIsShort) {
   struct Case {
     int32_t summary19;
@@ -364,8 +361,8 @@ std::vector<uint8_t> SavedSet(const AiTaskSet& tasks) {
   return std::vector<uint8_t>(span.begin(), span.end());
 }
 
-// Each kind saves where its activity stands, its keys, counts and planned sites, and reads them back; a
-// form cut short fails the load without harm.
+// Each kind saves where its activity stands, its keys, counts and planned sites, and reads them back; a form cut short
+// fails the load without harm.
 TEST(AiForceTaskFormTest, TheFiveKindsKeepTheirPlaceAcrossASave) {
   AiWorldModel model;
   model.SetSide(2);
