@@ -89,6 +89,32 @@ TEST_F(AiForceTasksTest, PlacingSquadronsMovesEachStationedSquadronOnce) {
   }
 }
 
+// Squadrons are taken weakest first: one that lost craft goes before a full one, and the full ones follow in turn, each
+// once.
+TEST_F(AiForceTasksTest, TheWeakestSquadronIsTakenFirst) {
+  FightSquad* full = galaxy_->AddSquadron(Source(), 1);
+  FightSquad* damaged = galaxy_->AddSquadron(Source(), 1);
+  FightSquad* other = galaxy_->AddSquadron(Source(), 1);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(damaged, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_GT(damaged->GetSquadSize(), 1);
+  ASSERT_EQ(damaged->SetSquadSizeDamage(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(Source());
+  const auto* seen = static_cast<const FightSquad*>(FindGameObjView(1, damaged->GetKey()));
+  ASSERT_NE(seen, nullptr);
+  EXPECT_LT(seen->GetStrength(), full->GetStrength());
+
+  ObjectKeyValueSet taken;
+  EXPECT_EQ(ai_force::CollectWeakestSquadrons(1, Source()->GetKey(), 1, &taken), 1);
+  EXPECT_NE(taken.Find(damaged->GetKey()), nullptr);
+  EXPECT_EQ(ai_force::CollectWeakestSquadrons(1, Source()->GetKey(), 5, &taken), 2);
+  EXPECT_EQ(KeysOf(*MakeAiOrder(kScrapOrder, 1, taken)).size(), 3u);
+  // The other side's view of the system offers none of them.
+  ObjectKeyValueSet none;
+  EXPECT_EQ(ai_force::CollectWeakestSquadrons(2, Source()->GetKey(), 3, &none), 0);
+}
+
 // A destination without room gets nothing and the step goes on to scrapping the surplus, again each squadron once:
 // three squadrons and a surplus of five scrap the three, and the game destroys them.
 TEST_F(AiForceTasksTest, ASurplusIsScrappedOnceEachWhenThereIsNoRoom) {
