@@ -473,9 +473,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
         const int32_t plain = (ai_build::FlagsA(*system) & 0x83e00000u) == 0 ? 1 : 0;
         const int32_t cost =
             ai_build::PickBuildableClass(*model, &product_key_, 40, 0x200000, plain == 1 ? 1 : 1024, plain + 1);
-        if (cost != 0 && product_key_.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * count_) {
-          count_ = allowance / cost;
-        }
+        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (count_ <= 0) {
         SetStage(0);

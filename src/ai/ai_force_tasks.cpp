@@ -76,6 +76,12 @@ int32_t ai_force::CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t
   return taken;
 }
 
+void ai_force::FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count) {
+  if (cost != 0 && product.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * *count) {
+    *count = allowance / cost;
+  }
+}
+
 ObjectKey ai_force::FighterShortfall(AiSystemRecord& record, int32_t* room) {
   const ObjectKey staging = record.ComputeCarrierRoom();
   *room = record.GetCarrierRoom();
@@ -148,9 +154,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
         const int32_t roll = RollBelow(10);
         const int32_t cost =
             ai_build::PickBuildableClass(*model, &product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
-        if (cost != 0 && product_key_.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * count_) {
-          count_ = allowance / cost;
-        }
+        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
         SetStage(0);
@@ -320,9 +324,7 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
       if (allowance > 0) {
         const int32_t cost = ai_build::PickBuildableClass(*model, &product_key_, 41, uint32_t(class_filter_),
                                                           uint32_t(value_selector_), 1);
-        if (cost != 0 && product_key_.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * count_) {
-          count_ = allowance / cost;
-        }
+        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
         SetStage(0);

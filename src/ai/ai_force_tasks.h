@@ -33,6 +33,9 @@ int32_t CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t n, Object
 // The record's fighter shortfall: its staging system when the fleets assigned to it have room for more fighters than
 // the system holds (the room in `room`), else the null key.
 ObjectKey FighterShortfall(AiSystemRecord& record, int32_t* room);
+// Lowers the count to what the allowance buys of a class of that cost, when the cost is known and the
+// product a real type key (above 0xffffff) and the count costs more than the allowance.
+void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count);
 }  // namespace ai_force
 
 // The carrier fighter task.
