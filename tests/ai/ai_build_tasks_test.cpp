@@ -56,6 +56,30 @@ class AiBuildTasksTest : public test::AiBuildGame {
     task.SetActivity(activity);
     task.SetStage(stage);
   }
+
+  // A fleet of the side at the system with one capital ship, their records filed (the fleet's refreshed
+  // from the game) and the ship record's flags set; null when the game refused.
+  struct OwnFleet {
+    Fleet* fleet = nullptr;
+    AiFleetEval* eval = nullptr;
+    ObjectKey ship;
+  };
+  OwnFleet AddOwnFleet(System* at, uint32_t ship_flags) {
+    OwnFleet made;
+    made.fleet = galaxy_->AddFleet(at, 1, 1);
+    if (made.fleet == nullptr) return made;
+    for (GameObj* ship : CapShipIterator::Usable(made.fleet)) made.ship = ship->GetKey();
+    auto record = std::make_unique<AiShipRecord>(made.ship, 1, &model_->FleetEvals(), &model_->Catalogue(),
+                                                 model_.get());
+    AiShipRecord* ship = record.get();
+    if (model_->ShipRecords().Insert(record.get()) == 0) return made;
+    record.release();
+    model_->FleetEvals().AddShip(made.fleet->GetKey(), made.ship);
+    made.eval = model_->FindFleetEval(made.fleet->GetKey());
+    if (made.eval != nullptr) made.eval->Refresh();
+    ship->SetFlags(ship_flags);
+    return made;
+  }
 };
 
 // ---- the production facility task ----
@@ -298,19 +322,11 @@ TEST_F(AiBuildTasksTest, TheFleetTaskExcludesACategoryWithoutAnAffordableClass) 
 // with what the fleets' upkeep takes (summary 50): above it a capital ship is scrapped, and the game does.
 TEST_F(AiBuildTasksTest, TheFleetTaskScrapsACapitalShipWhenItsShareIsOverspent) {
   System* at = galaxy_->SystemAt(2, 0);
-  Fleet* fleet = galaxy_->AddFleet(at, 1, 1);
-  ASSERT_NE(fleet, nullptr);
-  std::vector<ObjectKey> ships;
-  for (GameObj* ship : CapShipIterator::Usable(fleet)) ships.push_back(ship->GetKey());
-  ASSERT_EQ(ships.size(), 1u);
-  auto record = std::make_unique<AiShipRecord>(ships[0], 1, &model_->FleetEvals(), &model_->Catalogue(),
-                                               model_.get());
-  record->SetFlags(0x24000);
-  ASSERT_NE(model_->ShipRecords().Insert(record.get()), 0u);
-  record.release();
-  model_->FleetEvals().AddShip(fleet->GetKey(), ships[0]);
-  AiFleetEval* fleet_eval = model_->FindFleetEval(fleet->GetKey());
-  ASSERT_NE(fleet_eval, nullptr);
+  const OwnFleet own = AddOwnFleet(at, 0x24000);
+  ASSERT_NE(own.eval, nullptr);
+  Fleet* fleet = own.fleet;
+  AiFleetEval* fleet_eval = own.eval;
+  const std::vector<ObjectKey> ships = {own.ship};
   fleet_eval->SetFlags(0x5);
   model_->SetSummary(0, 1000);
 
@@ -349,22 +365,10 @@ TEST_F(AiBuildTasksTest, TheFleetTaskScrapsACapitalShipWhenItsShareIsOverspent) 
 TEST_F(AiBuildTasksTest, TheFleetAssignmentPassesOverAHeldFleetThatIsNoCombatFleet) {
   System* at = galaxy_->SystemAt(2, 0);
   Eval(at);
-  Fleet* fleet = galaxy_->AddFleet(at, 1, 1);
-  ASSERT_NE(fleet, nullptr);
-  std::vector<ObjectKey> ships;
-  for (GameObj* ship : CapShipIterator::Usable(fleet)) ships.push_back(ship->GetKey());
-  ASSERT_EQ(ships.size(), 1u);
-  auto record = std::make_unique<AiShipRecord>(ships[0], 1, &model_->FleetEvals(), &model_->Catalogue(),
-                                               model_.get());
-  AiShipRecord* ship = record.get();
-  ASSERT_NE(model_->ShipRecords().Insert(record.get()), 0u);
-  record.release();
-  model_->FleetEvals().AddShip(fleet->GetKey(), ships[0]);
-  AiFleetEval* fleet_eval = model_->FindFleetEval(fleet->GetKey());
-  ASSERT_NE(fleet_eval, nullptr);
-  // The refresh reads where the fleet stands; the flags are the case's.
-  fleet_eval->Refresh();
-  ship->SetFlags(0x4000);
+  const OwnFleet own = AddOwnFleet(at, 0x4000);
+  ASSERT_NE(own.eval, nullptr);
+  AiFleetEval* fleet_eval = own.eval;
+  const std::vector<ObjectKey> ships = {own.ship};
   // Not passed over for the system's flags, but without a sector no system gives it somewhere to go.
   for (uint32_t flags : {0x5u | 0x400u, 0x5u}) {
     SCOPED_TRACE(flags);
