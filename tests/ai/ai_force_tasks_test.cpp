@@ -199,6 +199,73 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
   }
 }
 
+// Where the side's means send the kinds: an allowance of exactly 0 (the capacity all in use) and a negative one (more
+// spent than the share allows) take different ways at each sizing or spare step, and a step that finds nothing moves on
+// without an order and without ending the turn.
+TEST_F(AiForceTasksTest, TheSideMeansChooseTheNextStage) {
+  enum Means { kAmple, kNone, kOverspent };
+  struct Case {
+    int32_t kind;
+    int32_t activity;
+    int32_t stage;
+    Means means;
+    int32_t next_activity;
+    int32_t next_stage;
+    int32_t done;
+  };
+  const Case cases[] = {
+      // The carrier fighter task: no record and no fleet lacks fighters: the spare check.
+      {10, AiTask10::kSupplyFighters, 2, kAmple, AiTask10::kSupplyFighters, 8, 0},
+      {10, AiTask10::kSupplyFighters, 8, kAmple, AiBuildActivity::kCode, 0, 0},
+      {10, AiTask10::kSupplyFighters, 8, kOverspent, AiTask10::kSupplyFighters, 5, 0},
+      {10, AiTask10::kSupplyFighters, 4, kNone, AiBuildActivity::kCode, 0, 1},
+      {10, AiTask10::kSupplyFighters, 4, kOverspent, AiTask10::kSupplyFighters, 5, 0},
+      // The system facility task: 0 goes to a production facility, less to the defence scrap.
+      {3, AiTask3::kFacilities, 5, kNone, AiTask3::kFacilities, 9, 0},
+      {3, AiTask3::kFacilities, 5, kOverspent, AiTask3::kFacilities, 7, 0},
+      // No mine or refinery site: back to the build activity, the turn goes on.
+      {3, AiTask3::kFacilities, 9, kAmple, AiBuildActivity::kCode, 0, 0},
+      // The fighter squadron task sizing its squadrons.
+      {7, AiTask7::kBuildSquadrons, 6, kNone, AiBuildActivity::kCode, 0, 1},
+      {7, AiTask7::kBuildSquadrons, 6, kOverspent, AiTask7::kBuildSquadrons, 7, 0},
+      // The special forces task: its spare check and its sizing.
+      {5, AiTask5::kSpecialForces, 6, kOverspent, AiTask5::kSpecialForces, 2, 0},
+      {5, AiTask5::kSpecialForces, 6, kAmple, AiBuildActivity::kCode, 0, 1},
+      {5, AiTask5::kSpecialForces, 5, kNone, AiBuildActivity::kCode, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " stage " << c.stage << " means " << c.means);
+    // Capacity 10000; every kind's spent entry holds 0, or far more than its share.
+    SetMeans(10000, c.means == kNone ? 10000 : 0);
+    for (int32_t entry : {22, 23, 52, 80}) model_->SetSummary(entry, c.means == kOverspent ? 5000 : 0);
+    AiTaskSet tasks;
+    tasks.SetSide(1);
+    ASSERT_EQ(tasks.Create(c.kind, model_.get()), c.kind);
+    auto& task = static_cast<AiStagedTask&>(*tasks.FindTask(c.kind));
+    Ready(task, c.activity, c.stage);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetActivity(), c.next_activity);
+    EXPECT_EQ(task.GetStage(), c.next_stage);
+    EXPECT_EQ(task.IsDone(), c.done);
+  }
+}
+
+// With no delivery system found and a positive allowance, the fighter squadron task raises the fighter reserves (quotas
+// 9, 10 and 11) once; without means it leaves them.
+TEST_F(AiForceTasksTest, NoDeliverySystemRaisesTheFighterReservesOnce) {
+  for (const bool means : {true, false}) {
+    SCOPED_TRACE(means);
+    SetMeans(10000, means ? 0 : 10000);
+    int32_t before[3];
+    for (int32_t i = 0; i < 3; ++i) before[i] = model_->GetQuota(9 + i);
+    AiTask7 task(1);
+    Ready(task, AiTask7::kBuildSquadrons, 2);
+    EXPECT_EQ(task.NextOrder(), nullptr);
+    EXPECT_EQ(task.GetStage(), 10);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(model_->GetQuota(9 + i), before[i] + (means ? 1 : 0)) << 9 + i;
+  }
+}
+
 // The class search turns through classes 90 to 93 from the cursor, at most once round: the first whose count is below
 // max(8, summary[94]) is wanted, and the next search starts after it.
 TEST_F(AiForceTasksTest, TheSpecialForcesTaskCyclesThroughItsFourClasses) {
