@@ -136,6 +136,10 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif302(ObjectKey key, ObjectKey location) override;
   void OnUiNotif305(ObjectKey key, ObjectKey) override { model_.NoteObjectChanged(key); }
 
+ protected:
+  // An order a derived player issued itself counts against the same budget.
+  void AddCountedOrder() { ++order_count_; }
+
  private:
   int32_t StepOrders();
   // Answers the session's vote for this side, which releases the hold on both controllers.

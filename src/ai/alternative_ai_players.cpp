@@ -1,7 +1,5 @@
-// The Quarn and Zorrin players' campaign steps, the Quarn veto and both saved forms.
+// The Quarn player's campaign step, veto and saved form.
 #include "ai/alternative_ai_players.h"
-
-#include <bit>
 
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
@@ -84,98 +82,6 @@ int32_t QuarnAiPlayer::Load(io::istream& in) {
   support_fleet_ = keys[2];
   next_planning_day_ = days[0];
   objective_day_ = days[1];
-  return 1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Zorrin
-
-int32_t ZorrinAiPlayer::Step() {
-  if (AboutToAskForOrders(*this)) {
-    const int32_t day = CurrentGameDay();
-    // The admiral's daily planning joins here with the Zorrin campaign logic.
-    if (day != plan_.last_planning_day) {
-      plan_.last_planning_day = day;
-      working_.daily_flag = 0;
-    }
-  }
-  return AiPlayer::Step();
-}
-
-namespace {
-
-void WriteWordMap(io::ostream& out, const std::map<int32_t, int32_t>& map) {
-  WriteCount(out, map.size());
-  for (const auto& [key, value] : map) {
-    WriteInt32(out, key);
-    WriteInt32(out, value);
-  }
-}
-
-// Clears the map, then reads it; a repeated key keeps its last value.
-bool ReadWordMap(io::istream& in, std::map<int32_t, int32_t>* map) {
-  map->clear();
-  int32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in)) return false;
-  if (count < 0 || count > ZorrinAiPlayer::kMaxMapEntries) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t key = 0;
-    int32_t value = 0;
-    ReadInt32(in, &key);
-    ReadInt32(in, &value);
-    if (!io::IsStreamGood(in)) return false;
-    (*map)[key] = value;
-  }
-  return true;
-}
-
-}  // namespace
-
-int32_t ZorrinAiPlayer::Save(io::ostream& out) const {
-  if (AiPlayer::Save(out) == 0) return 0;
-  WriteInt32(out, kFormat);
-  for (ObjectKey key : {plan_.flagship, plan_.target, plan_.further_keys[0], plan_.further_keys[1],
-                        plan_.headquarters}) {
-    key.Write(out);
-  }
-  for (int32_t word : {plan_.phase, plan_.spare_word, plan_.day_mark, plan_.last_planning_day}) {
-    WriteInt32(out, word);
-  }
-  WriteWordMap(out, plan_.maps[2]);
-  WriteWordMap(out, plan_.maps[3]);
-  for (float weight : plan_.weights) WriteInt32(out, std::bit_cast<int32_t>(weight));
-  for (int32_t mark : plan_.day_marks) WriteInt32(out, mark);
-  WriteWordMap(out, plan_.maps[0]);
-  WriteWordMap(out, plan_.maps[1]);
-  return io::IsStreamGood(out);
-}
-
-int32_t ZorrinAiPlayer::Load(io::istream& in) {
-  if (AiPlayer::Load(in) == 0) return 0;
-  Plan plan;
-  int32_t format = 0;
-  ReadInt32(in, &format);
-  for (ObjectKey* key : {&plan.flagship, &plan.target, &plan.further_keys[0], &plan.further_keys[1],
-                         &plan.headquarters}) {
-    key->Read(in);
-  }
-  for (int32_t* word : {&plan.phase, &plan.spare_word, &plan.day_mark, &plan.last_planning_day}) {
-    ReadInt32(in, word);
-  }
-  if (!ReadWordMap(in, &plan.maps[2]) || !ReadWordMap(in, &plan.maps[3])) return 0;
-  for (float& weight : plan.weights) {
-    int32_t bits = 0;
-    ReadInt32(in, &bits);
-    weight = std::bit_cast<float>(bits);
-  }
-  for (int32_t& mark : plan.day_marks) ReadInt32(in, &mark);
-  if (!ReadWordMap(in, &plan.maps[0]) || !ReadWordMap(in, &plan.maps[1])) return 0;
-  plan_ = std::move(plan);
-  working_ = Working{};
   return 1;
 }
 

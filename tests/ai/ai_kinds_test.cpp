@@ -170,12 +170,12 @@ TEST(AiKindsTest, TheAlternativePlayersPlanWhenAboutToAskForOrders) {
     while (player->GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player->Step(), 0);
   }
   EXPECT_EQ(quarn.GetNextPlanningDay(), 0);
-  EXPECT_EQ(zorrin.GetPlan().last_planning_day, -1);
+  EXPECT_EQ(zorrin.State().last_day_seen, -1);
   quarn.Step();
   zorrin.Step();
   // Day 0 without a running game.
   EXPECT_EQ(quarn.GetNextPlanningDay(), QuarnAiPlayer::kPlanningInterval);
-  EXPECT_EQ(zorrin.GetPlan().last_planning_day, 0);
+  EXPECT_EQ(zorrin.State().last_day_seen, 0);
 }
 
 TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
@@ -195,14 +195,21 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   EXPECT_EQ(SavedPlayer(restored_quarn), quarn_bytes);
 
   ZorrinAiPlayer zorrin(1);
-  ZorrinAiPlayer::Plan& plan = zorrin.GetPlan();
-  plan.flagship = ObjectKey(0x14000201u);
-  plan.headquarters = ObjectKey(0x90000102u);
-  plan.phase = 3;
-  plan.day_marks[1] = 55;
-  plan.last_planning_day = 12;
-  plan.weights[1] = 0.75f;
-  for (int32_t i = 0; i < 4; ++i) plan.maps[i] = {{i, 10 * i}, {100 + i, -i}};
+  ZorrinCampaignState& state = zorrin.State();
+  state.flagship = ObjectKey(0x08000201u);
+  state.target = ObjectKey(0x90000102u);
+  state.scout = ObjectKey(0x08000202u);
+  state.phase = 2;
+  state.last_day_seen = 12;
+  state.largest_enemy_attack = 300;
+  state.last_headquarters_move_day = 55;
+  int32_t i = 0;
+  for (ZorrinDayMap* map : {&state.abandoned_until, &state.presence_days, &state.threat_seen_days, &state.conquest_days}) {
+    *map = {{0x90000101u + i, 10 * i}, {0x92000100u, -i}};
+    ++i;
+  }
+  zorrin.Working().refusals[0x08000201u] = {5, 3};
+  zorrin.Working().orders_today = 4;
   const std::vector<uint8_t> zorrin_bytes = SavedPlayer(zorrin);
   ASSERT_FALSE(zorrin_bytes.empty());
   std::unique_ptr<PlayerController> zorrin_copy = CreateAiPlayer(5, 0);
@@ -210,25 +217,36 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   ASSERT_EQ(zorrin_copy->Load(zorrin_reader), 1);
   EXPECT_EQ(zorrin_reader.AtEnd(), 1);
   auto& restored = dynamic_cast<ZorrinAiPlayer&>(*zorrin_copy);
-  EXPECT_EQ(restored.GetPlan().flagship, ObjectKey(0x14000201u));
-  EXPECT_EQ(restored.GetPlan().headquarters, ObjectKey(0x90000102u));
-  EXPECT_EQ(restored.GetPlan().phase, 3);
-  EXPECT_EQ(restored.GetPlan().day_marks[0], -100);
-  EXPECT_EQ(restored.GetPlan().day_marks[1], 55);
-  EXPECT_EQ(restored.GetPlan().last_planning_day, 12);
-  EXPECT_EQ(restored.GetPlan().weights[1], 0.75f);
-  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(restored.GetPlan().maps[i], plan.maps[i]) << i;
-  EXPECT_TRUE(restored.GetWorking().fleets.empty());
-  EXPECT_TRUE(restored.GetWorking().units.empty());
-  EXPECT_EQ(restored.GetWorking().last_status_day, -100);
+  EXPECT_EQ(restored.State().flagship, ObjectKey(0x08000201u));
+  EXPECT_EQ(restored.State().target, ObjectKey(0x90000102u));
+  EXPECT_EQ(restored.State().scout, ObjectKey(0x08000202u));
+  EXPECT_EQ(restored.State().phase, 2);
+  EXPECT_EQ(restored.State().last_day_seen, 12);
+  EXPECT_EQ(restored.State().largest_enemy_attack, 300);
+  EXPECT_EQ(restored.State().scout_lost_day, -100);
+  EXPECT_EQ(restored.State().last_headquarters_move_day, 55);
+  EXPECT_EQ(restored.State().abandoned_until, state.abandoned_until);
+  EXPECT_EQ(restored.State().presence_days, state.presence_days);
+  EXPECT_EQ(restored.State().threat_seen_days, state.threat_seen_days);
+  EXPECT_EQ(restored.State().conquest_days, state.conquest_days);
+  // Traces, refusal counts and the day's picture start afresh.
+  EXPECT_TRUE(restored.Working().refusals.empty());
+  EXPECT_TRUE(restored.Working().battle_traces.empty());
+  EXPECT_TRUE(restored.Working().fleets.empty());
+  EXPECT_EQ(restored.Working().orders_today, 0);
   EXPECT_EQ(SavedPlayer(restored), zorrin_bytes);
 
-  // A map's count beyond the bound fails the load. The fields end with the format word, nine words, the
-  // third and fourth maps (count and two pairs each), two weights, two day marks, the first and second
-  // maps: 136 bytes, the third map's count 40 bytes into them.
+  // The fields end with the version, nine words, the abandoned and presence maps (count and two pairs
+  // each), four words, the threat and conquest maps: 4 + 36 + 4 * 20 + 16 = 136 bytes, the version first
+  // and the abandoned map's count 40 bytes into them; its pairs are in key order.
+  const std::size_t fields_at = zorrin_bytes.size() - 136;
+  EXPECT_EQ(zorrin_bytes[fields_at], 1);
+  const std::size_t count_at = fields_at + 40;
+  ASSERT_EQ(zorrin_bytes[count_at], 2);
+  EXPECT_EQ(zorrin_bytes[count_at + 4 + 3], 0x90);
+  EXPECT_EQ(zorrin_bytes[count_at + 12 + 3], 0x92);
+  // A map's count beyond the bound fails the load.
   std::vector<uint8_t> hostile = zorrin_bytes;
-  const std::size_t count_at = zorrin_bytes.size() - 136 + 40;
-  ASSERT_EQ(hostile[count_at], 2);
   hostile[count_at + 3] = 0x7F;
   std::unique_ptr<PlayerController> hostile_copy = CreateAiPlayer(5, 0);
   io::MemoryReader hostile_reader(hostile);

@@ -613,7 +613,13 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
       quarn->SetPlan(ObjectKey(0x08000101u), ObjectKey(0x90000101u), ObjectKey(0x08000102u), 4);
     }
     if (auto* zorrin = dynamic_cast<ZorrinAiPlayer*>(player.get())) {
-      for (auto& map : zorrin->GetPlan().maps) map = {{1, 2}, {3, 4}};
+      ZorrinCampaignState& state = zorrin->State();
+      state.flagship = ObjectKey(0x08000101u);
+      state.target = ObjectKey(0x90000101u);
+      for (ZorrinDayMap* map : {&state.abandoned_until, &state.presence_days, &state.threat_seen_days,
+                                &state.conquest_days}) {
+        *map = {{0x90000101u, 2}, {0x90000102u, 4}};
+      }
     }
     seeds.push_back({"ai_player", std::string(AiKindName(kind)) + ".bin", SavedPlayer(*player)});
   }
