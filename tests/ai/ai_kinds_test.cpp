@@ -73,10 +73,10 @@ TEST(AiKindsTest, TheFactoryMakesEachKindFreshOrBlank) {
   auto* as_quarn = dynamic_cast<QuarnAiPlayer*>(quarn.get());
   ASSERT_NE(as_quarn, nullptr);
   EXPECT_EQ(as_quarn->Kind(), 4);
-  EXPECT_FALSE(as_quarn->GetStrikeFleet().IsValid());
+  EXPECT_FALSE(as_quarn->GetMainFleet().IsValid());
   EXPECT_FALSE(as_quarn->GetObjective().IsValid());
-  EXPECT_FALSE(as_quarn->GetSupportFleet().IsValid());
-  EXPECT_EQ(as_quarn->GetNextPlanningDay(), 0);
+  EXPECT_FALSE(as_quarn->GetReinforcement().IsValid());
+  EXPECT_EQ(as_quarn->GetNextPlanDay(), 0);
 }
 
 // A shell whose configuration holds a text per side.
@@ -169,12 +169,12 @@ TEST(AiKindsTest, TheAlternativePlayersPlanWhenAboutToAskForOrders) {
     }
     while (player->GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player->Step(), 0);
   }
-  EXPECT_EQ(quarn.GetNextPlanningDay(), 0);
+  EXPECT_EQ(quarn.GetNextPlanDay(), 0);
   EXPECT_EQ(zorrin.State().last_day_seen, -1);
   quarn.Step();
   zorrin.Step();
   // Day 0 without a running game.
-  EXPECT_EQ(quarn.GetNextPlanningDay(), QuarnAiPlayer::kPlanningInterval);
+  EXPECT_EQ(quarn.GetNextPlanDay(), QuarnAiPlayer::kPlanInterval);
   EXPECT_EQ(zorrin.State().last_day_seen, 0);
 }
 
@@ -190,7 +190,7 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   EXPECT_EQ(quarn_reader.AtEnd(), 1);
   auto& restored_quarn = dynamic_cast<QuarnAiPlayer&>(*quarn_copy);
   EXPECT_EQ(restored_quarn.GetObjective(), ObjectKey(0x90000101u));
-  EXPECT_EQ(restored_quarn.GetSupportFleet(), ObjectKey(0x08000102u));
+  EXPECT_EQ(restored_quarn.GetReinforcement(), ObjectKey(0x08000102u));
   EXPECT_EQ(restored_quarn.GetObjectiveDay(), 17);
   EXPECT_EQ(SavedPlayer(restored_quarn), quarn_bytes);
 
