@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@
 #include "core/objects/child_iterator.h"
 #include "sim/order_base.h"
 #include "support/ai_galaxy_builder.h"
+#include "support/driver_game.h"
+#include "support/rank_classes.h"
+#include "support/recording_ai_player.h"
 #include "support/saved_player.h"
+#include "support/synthetic_campaign.h"
 #include "support/synthetic_facilities.h"
 #include "support/test_notify_context.h"
 #include "support/test_platform.h"
@@ -400,6 +405,86 @@ TEST_F(QuarnAiPlayerTest, ItsSavedFieldsFollowTheClassicFormAndComeBack) {
   const std::vector<uint8_t> cut_bytes(bytes.begin(), bytes.end() - 3);
   io::MemoryReader short_reader(cut_bytes);
   EXPECT_EQ(cut->Load(short_reader), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A campaign against the classic AI
+
+// Side 1 is the Quarn strategist; side 2 the classic AI, recording what it files.
+class QuarnAgainstClassicShell : public test::RecordingAiShell {
+ public:
+  QuarnAgainstClassicShell() : RecordingAiShell({2}) {}
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
+    if (kind == PlayerController::kAiKind && side == 1) return std::make_unique<QuarnAiPlayer>(side);
+    return RecordingAiShell::CreateController(kind, side);
+  }
+};
+
+struct QuarnCampaign {
+  std::vector<uint32_t> checksums;
+  std::vector<std::string> lines;
+  int32_t plan_lines = 0;
+  int32_t order_lines = 0;
+  std::vector<test::FiledOrder> classic_orders;
+};
+
+constexpr int32_t kCampaignDays = 150;
+
+QuarnCampaign PlayQuarnCampaign(const std::shared_ptr<const StaticData>& data, uint32_t seed) {
+  TraceVariable variable(true);
+  QuarnCampaign run;
+  test::DriverGame game(data, std::make_unique<QuarnAgainstClassicShell>());
+  test::TestPlatform platform(game.campaign());
+  platform.log_line = [&](const char* line) {
+    const std::string text(line);
+    if (text.rfind("[quarn", 0) != 0) return;
+    run.lines.push_back(text);
+    if (text.rfind("[quarn-plan] day=", 0) == 0) ++run.plan_lines;
+    if (text.rfind("[quarn] day=", 0) == 0) ++run.order_lines;
+  };
+  EXPECT_EQ(game.NewGame(kLocalGameKind, 0, GameSettings(1, 0, 7, seed)), 1);
+  PlayerController* quarn = game.driver().GetSession()->GetController(1);
+  auto* classic = dynamic_cast<test::RecordingAiPlayer*>(game.driver().GetSession()->GetController(2));
+  EXPECT_EQ(quarn->Kind(), PlayerController::kQuarnAiKind);
+  EXPECT_NE(classic, nullptr);
+  if (classic == nullptr) return run;
+  const int32_t first_day = classic->Days();
+  for (int32_t step = 0; step < 400000 && classic->Days() < first_day + kCampaignDays; ++step) {
+    const int32_t day = classic->Days();
+    if (game.RunStep() != 1) {
+      ADD_FAILURE() << "a step did not finish on day " << day;
+      break;
+    }
+    if (classic->Days() != day) run.checksums.push_back(game.StateChecksum());
+    EXPECT_LE(dynamic_cast<AiPlayer&>(*quarn).GetOrderCount(), AiPlayer::kOrderBudget);
+  }
+  EXPECT_EQ(classic->Days(), first_day + kCampaignDays);
+  run.classic_orders = classic->FiledOrders();
+  return run;
+}
+
+TEST(QuarnCampaignTest, TheQuarnStrategistPlaysTheClassicAiThroughTheDriverAlikeForOneSeed) {
+  test::RegisterTestClasses();
+  const std::shared_ptr<const StaticData> data = test::SharedSyntheticStaticData();
+  ASSERT_NE(data, nullptr);
+  const QuarnCampaign run = PlayQuarnCampaign(data, 4242);
+  EXPECT_EQ(run.checksums.size(), size_t(kCampaignDays));
+  EXPECT_FALSE(run.classic_orders.empty());
+  // The strategist gives orders of its own beside the classic tasks'.
+  EXPECT_GT(run.order_lines, 0);
+  // Plans trace only near the turn of each thirty days: at most three a period.
+  EXPECT_LE(run.plan_lines, 3 * (kCampaignDays / QuarnAiPlayer::kPlanTracePeriod + 1));
+  for (const std::string& line : run.lines) {
+    int32_t day = -1;
+    if (std::sscanf(line.c_str(), "[quarn-plan] day=%d", &day) == 1) {
+      EXPECT_LT(day % QuarnAiPlayer::kPlanTracePeriod, QuarnAiPlayer::kPlanTraceDays) << line;
+    }
+  }
+
+  const QuarnCampaign again = PlayQuarnCampaign(data, 4242);
+  EXPECT_EQ(again.checksums, run.checksums);
+  EXPECT_EQ(again.lines, run.lines);
+  EXPECT_EQ(again.classic_orders, run.classic_orders);
 }
 
 }  // namespace

@@ -611,6 +611,7 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
     set_up(*player);
     if (auto* quarn = dynamic_cast<QuarnAiPlayer*>(player.get())) {
       quarn->SetPlan(ObjectKey(0x08000101u), ObjectKey(0x90000101u), ObjectKey(0x08000102u), 4);
+      quarn->SetNextPlanDay(7);
     }
     if (auto* zorrin = dynamic_cast<ZorrinAiPlayer*>(player.get())) {
       ZorrinCampaignState& state = zorrin->State();
