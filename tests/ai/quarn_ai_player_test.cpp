@@ -31,6 +31,7 @@
 #include "support/test_notify_context.h"
 #include "support/test_platform.h"
 #include "world/fleet.h"
+#include "world/troop_reg.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -104,6 +105,9 @@ class QuarnAiPlayerTest : public ::testing::Test {
     second_ = galaxy_->AddFleet(galaxy_->SystemAt(1, 1), 1, 1);
     ASSERT_NE(first_, nullptr);
     ASSERT_NE(second_, nullptr);
+    // Side 1's fleet at the enemy system, of no use to a plan until a case says so.
+    at_enemy_ = galaxy_->AddFleet(enemy_, 1, 1);
+    ASSERT_NE(at_enemy_, nullptr);
     quarn_ = std::make_unique<QuarnAiPlayer>(1);
     quarn_->SetLink(&link_);
     for (int32_t call = 0; call < 100000 && quarn_->SetUp() == 0; ++call) {
@@ -173,6 +177,7 @@ class QuarnAiPlayerTest : public ::testing::Test {
   System* far_enemy_ = nullptr;
   Fleet* first_ = nullptr;
   Fleet* second_ = nullptr;
+  Fleet* at_enemy_ = nullptr;
 };
 
 TEST_F(QuarnAiPlayerTest, TheMainFleetIsTheStrongestUsableOneAndKeptUntilAnotherIsTwiceAsStrong) {
@@ -328,6 +333,52 @@ TEST_F(QuarnAiPlayerTest, AWeakMainFleetAtHomeCallsItsReinforcementThenGivesUp) 
   quarn_->Plan();
   EXPECT_EQ(link_.sent.size(), 1u);
   EXPECT_FALSE(quarn_->GetObjective().IsValid());
+}
+
+TEST_F(QuarnAiPlayerTest, AtTheObjectiveTheMainFleetLandsAttacksOrBombardsInThatOrder) {
+  Fleet* strike = at_enemy_;
+  GameObj* ship = nullptr;
+  for (GameObj* child : CapShipIterator::Existing(strike)) ship = child;
+  ASSERT_NE(ship, nullptr);
+  for (int32_t i = 0; i < 2; ++i) ASSERT_NE(galaxy_->AddRegiment(ship, 1), nullptr);
+  // A landing needs the fleet blockading the system.
+  ASSERT_EQ(strike->SetBlockade(1, test::kCtx), 1);
+  AiGalaxyBuilder::Show(strike);
+  ASSERT_EQ(galaxy_->SetBlockade(enemy_, 1), 1);
+  struct Case {
+    const char* name;
+    uint32_t role;
+    int32_t troops_aboard;
+    int32_t shield_strength;
+    int32_t shields;
+    bool garrison;
+    int32_t order;  // 0: none
+  };
+  const Case cases[] = {
+      {"troops enough to outfight no garrison land", kOther, 4, 100000, 0, false, 0x234},
+      {"too few troops and nothing to strike", kOther, 1, -1, 0, false, 0},
+      {"shields to strike", kOther, 1, -1, 1, false, 0x222},
+      {"a garrison to bombard", kOther, 0, -1, 0, true, 0x220},
+      {"shields stronger than the bombardment", kOther, 0, 100000, 1, true, 0},
+      {"not the other side's", kForeignFleet, 4, -1, 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.garrison && TroopRegIterator::Existing(enemy_).Controlled(2).Count() == 0) {
+      ASSERT_NE(galaxy_->AddRegiment(enemy_, 2), nullptr);
+    }
+    Shape(enemy_, c.role, 0);
+    AiSystemEval& objective = Eval(enemy_);
+    objective.SetColumn(8, c.shield_strength);
+    objective.SetColumn(7, c.shields);
+    AiFleetEval& fleet = FleetEval(strike);
+    fleet.SetFlags(kOwn);
+    fleet.SetCounter(12, c.troops_aboard);
+    fleet.SetCounter(7, 10);
+    link_.sent.clear();
+    quarn_->SetPlan(strike->GetKey(), enemy_->GetKey(), ObjectKey(), 40);
+    EXPECT_EQ(quarn_->AttackObjective(fleet, objective), c.order != 0) << c.name;
+    EXPECT_EQ(link_.sent, c.order != 0 ? std::vector<int32_t>{c.order} : std::vector<int32_t>{}) << c.name;
+  }
 }
 
 TEST_F(QuarnAiPlayerTest, WhileAnObjectiveIsSetTheClassicTasksMayNotUseThePlanFleets) {
