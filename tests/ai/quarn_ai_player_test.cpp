@@ -381,6 +381,44 @@ TEST_F(QuarnAiPlayerTest, AtTheObjectiveTheMainFleetLandsAttacksOrBombardsInThat
   }
 }
 
+TEST_F(QuarnAiPlayerTest, TroopsComeAboardFromTheNearestSafeOwnSystemWithRegimentsToSpare) {
+  System* depot = galaxy_->SystemAt(1, 1);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(galaxy_->AddRegiment(depot, 1), nullptr);
+  Shape(depot, kOwn, 0);
+  AiFleetEval& main = FleetEval(first_);
+  main.SetCounter(22, 4);
+  quarn_->SetPlan(first_->GetKey(), enemy_->GetKey(), ObjectKey(), 40);
+  struct Case {
+    const char* name;
+    uint32_t role;
+    int32_t regiments;      // column 18
+    int32_t loyalty_need;   // column 20
+    int32_t foreign_attack;
+    int32_t aboard;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"three regiments, two kept", kOwn, 3, 0, 0, 0, true},
+      {"two regiments are kept", kOwn, 2, 0, 0, 0, false},
+      {"loyalty keeps more", kOwn, 3, 2, 0, 0, false},
+      {"a capital keeps six", kOwn | kCapital, 6, 0, 0, 0, false},
+      {"a capital gives its seventh", kOwn | kCapital, 7, 0, 0, 0, true},
+      {"not safe", kOwn | kForeignFleet, 9, 0, 5, 0, false},
+      {"enough aboard", kOwn, 9, 0, 0, 4, false},
+  };
+  for (const Case& c : cases) {
+    Shape(depot, c.role, 0);
+    AiSystemEval& eval = Eval(depot);
+    eval.SetColumn(18, c.regiments);
+    eval.SetColumn(20, c.loyalty_need);
+    eval.SetColumn(39, c.foreign_attack);
+    main.SetCounter(12, c.aboard);
+    link_.sent.clear();
+    EXPECT_EQ(quarn_->LoadTroops(main, Eval(home_), 4), c.loaded) << c.name;
+    EXPECT_EQ(link_.sent.size(), c.loaded ? 1u : 0u) << c.name;
+  }
+}
+
 TEST_F(QuarnAiPlayerTest, WhileAnObjectiveIsSetTheClassicTasksMayNotUseThePlanFleets) {
   Shape(enemy_, kOther, 100);
   Eval(enemy_).SetColumn(8, -1);
