@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/ai_naming_task.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "sim/orders/move_order.h"
