@@ -21,9 +21,10 @@ class AiTask14 : public AiTaskBase {
   static constexpr int32_t kRenamesPerTurn = 10;
   // The model's summary entry that says the side has ships worth a look.
   static constexpr int32_t kShipsIndex = 56;
-  // Record flags: waiting for a name (own side) unless en route, not completed or already named.
+  // Record flags: waiting for a name (bit 14, own side) unless en route, not completed or already named
+  // (bits 11, 13, 27).
   static constexpr uint32_t kWaitingForName = 0x4000;
-  static constexpr uint32_t kNotForNaming = 0x8006800;
+  static constexpr uint32_t kNotForNaming = 0x8002800;
   // Record flags that choose the lists: bit 4 list A only; bit 5 lists B, A; bit 6 lists C, B, A.
   static constexpr uint32_t kListsA = 0x10;
   static constexpr uint32_t kListsBA = 0x20;

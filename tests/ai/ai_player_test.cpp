@@ -257,8 +257,12 @@ TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
   const ObjectKey gone = ObjectKey::Make(ship->GetKey().GetTypeCode(), 1);
   ASSERT_LT(gone, ship->GetKey());
   for (ObjectKey key : {gone, ship->GetKey()}) {
-    ASSERT_EQ(records.InsertKey(key), 1);
-    records.FindRecord(key)->SetFlags(AiShipRecord::kOwnSide);
+    records.Erase(key);
+    auto record = std::make_unique<AiShipRecord>();
+    record->SetKey(key);
+    record->SetFlags(AiShipRecord::kOwnSide);
+    ASSERT_NE(records.Insert(record.get()), 0u);
+    record.release();
   }
   player_.Model().SetSummary(AiTask14::kShipsIndex, 1);
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
