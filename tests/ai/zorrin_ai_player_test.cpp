@@ -4,6 +4,7 @@
 // process reads once, run in processes of their own with the variables set (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -480,6 +481,8 @@ struct CampaignRun {
   std::vector<uint32_t> checksums;
   std::vector<uint8_t> admiral;
   int32_t days_updated = 0;
+  // The highest campaign phase the admiral reached.
+  int32_t top_phase = 0;
 };
 
 CampaignRun PlayAgainstClassic(const std::shared_ptr<const StaticData>& data, uint32_t seed, int32_t days) {
@@ -502,6 +505,7 @@ CampaignRun PlayAgainstClassic(const std::shared_ptr<const StaticData>& data, ui
     }
     EXPECT_LE(admiral->GetOrderCount(), AiPlayer::kOrderBudget);
     EXPECT_LE(admiral->Working().orders_today, ZorrinAiPlayer::kMaxOrdersToday + 1);
+    run.top_phase = std::max(run.top_phase, admiral->State().phase);
     if (admiral->State().last_day_seen != last_seen) {
       last_seen = admiral->State().last_day_seen;
       ++run.days_updated;
@@ -522,6 +526,8 @@ TEST(ZorrinCampaignTest, TheAdmiralPlaysTheClassicAiThroughTheDriverAlikeForOneS
   // The daily update ran on most days (a day whose step never reaches the order phase has none).
   EXPECT_GE(run.days_updated, kDays / 2);
   EXPECT_FALSE(run.admiral.empty());
+  // It got as far as ordering a strike on a target.
+  EXPECT_GE(run.top_phase, 1);
   const CampaignRun again = PlayAgainstClassic(data, 4242, kDays);
   EXPECT_EQ(again.checksums, run.checksums);
   EXPECT_EQ(again.admiral, run.admiral);
