@@ -85,6 +85,15 @@ class ZorrinTest : public test::AiGalaxyGame {
     player_->Working().fleets.push_back(entry);
   }
   System* At(int32_t sector, int32_t slot) { return galaxy_->SystemAt(sector, slot); }
+  // An own fleet at the first system of side 1's sector, free to move to the second, and the model built.
+  Fleet* FleetToMove() {
+    EXPECT_EQ(galaxy_->SetControl(At(1, 0), 1), 1);
+    EXPECT_EQ(galaxy_->SetControl(At(1, 1), 1), 1);
+    Fleet* fleet = galaxy_->AddFleet(At(1, 0), 1, 1);
+    EXPECT_NE(fleet, nullptr);
+    BuildModel();
+    return fleet;
+  }
 
   SentLink link_;
   std::unique_ptr<ZorrinAiPlayer> player_;
@@ -149,13 +158,9 @@ TEST_F(ZorrinTest, TheFilterVetoesTheHeadquartersAlwaysAndUnitsInsideClaimedFlee
 // ---- the order routine ----
 
 TEST_F(ZorrinTest, TheSeventhOrderOfADayIsNotIssued) {
-  System* from = At(1, 0);
   System* to = At(1, 1);
-  ASSERT_EQ(galaxy_->SetControl(from, 1), 1);
-  ASSERT_EQ(galaxy_->SetControl(to, 1), 1);
-  Fleet* fleet = galaxy_->AddFleet(from, 1, 1);
+  Fleet* fleet = FleetToMove();
   ASSERT_NE(fleet, nullptr);
-  BuildModel();
   EXPECT_FALSE(player_->IssueOrder(MoveOrder::kTypeId, {}, to->GetKey(), "nothing"));
   int32_t issued = 0;
   for (int32_t i = 0; i < 7; ++i) {
@@ -168,13 +173,9 @@ TEST_F(ZorrinTest, TheSeventhOrderOfADayIsNotIssued) {
 }
 
 TEST_F(ZorrinTest, RefusedMovesCountPerFirstUnitAndAnAcceptedOneClearsTheCount) {
-  System* from = At(1, 0);
   System* to = At(1, 1);
-  ASSERT_EQ(galaxy_->SetControl(from, 1), 1);
-  ASSERT_EQ(galaxy_->SetControl(to, 1), 1);
-  Fleet* fleet = galaxy_->AddFleet(from, 1, 1);
+  Fleet* fleet = FleetToMove();
   ASSERT_NE(fleet, nullptr);
-  BuildModel();
   const ObjectKey missing(0x08FFFFF0u);
   for (int32_t i = 0; i < 20; ++i) EXPECT_FALSE(player_->IssueOrder(MoveOrder::kTypeId, {missing}, to->GetKey(), "x"));
   EXPECT_EQ(player_->Working().refusals[missing.Value()].count, 20);
