@@ -155,6 +155,21 @@ TEST_F(ZorrinTest, TheFilterVetoesTheHeadquartersAlwaysAndUnitsInsideClaimedFlee
   EXPECT_TRUE(Passes(*player_, free_fleet->GetKey()));
 }
 
+TEST_F(ZorrinTest, TheDailyUpdateRunsOnceADayWhenTheClassicPlayerIsAboutToPickATask) {
+  BuildModel();
+  while (player_->GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_->Step(), 0);
+  player_->Working().orders_today = 100;
+  player_->Step();
+  EXPECT_EQ(player_->State().last_day_seen, today_);
+  // A new day starts with the layer's whole allowance of orders, and the first status block is due.
+  EXPECT_LE(player_->Working().orders_today, ZorrinAiPlayer::kMaxOrdersToday + 1);
+  EXPECT_EQ(player_->Working().last_status_day, today_);
+  // Later the same day nothing runs again.
+  player_->Working().last_status_day = -100;
+  for (int32_t call = 0; call < 200; ++call) player_->Step();
+  EXPECT_EQ(player_->Working().last_status_day, -100);
+}
+
 // ---- the order routine ----
 
 TEST_F(ZorrinTest, TheSeventhOrderOfADayIsNotIssued) {
@@ -425,6 +440,50 @@ TEST_F(ZorrinTest, EmbarkingIssuesAtMostTwoAcceptedOrdersPerCall) {
   link_.sent.clear();
   EXPECT_EQ(player_->Embark(*flagship, 0, berths, 0), 0);
   EXPECT_TRUE(link_.sent.empty());
+}
+
+TEST_F(ZorrinTest, AStrikeThatStopsShortThreeTimesAbandonsTheTargetForSixtyDays) {
+  System* target = At(0, 1);
+  System* halt = At(1, 0);
+  Plant(target, 2);
+  Plant(halt, 1);
+  PlantFleet(0x08000001u, halt->GetKey(), 100, 100);
+  ZorrinCampaignState& state = player_->State();
+  state.flagship = ObjectKey(0x08000001u);
+  for (int32_t strike = 1; strike <= 3; ++strike) {
+    state.target = target->GetKey();
+    state.phase = 1;
+    player_->CampaignStep();
+    EXPECT_EQ(state.phase, 0) << strike;
+    EXPECT_EQ(player_->Working().strike_stop_count, strike % 3) << strike;
+    EXPECT_EQ(state.target.IsValid(), strike < 3) << strike;
+  }
+  EXPECT_EQ(state.abandoned_until[target->GetKey().Value()], today_ + 60);
+}
+
+TEST_F(ZorrinTest, AtTheTargetAnOwnQuietSystemIsSecuredAndANeutralOneOnlyOccupiedWithTroopsAboard) {
+  System* system = At(1, 0);
+  PlantFleet(0x08000001u, system->GetKey(), 100, 100);
+  ZorrinFleetEntry& flagship = player_->Working().fleets[0];
+  ZorrinCampaignState& state = player_->State();
+  // Held by nobody, nothing aboard: no order at all (the fleet entry names no real fleet, so any order
+  // would be refused and counted).
+  ZorrinSystemEntry& neutral = Plant(system, 0);
+  state.target = system->GetKey();
+  state.phase = 2;
+  state.phase_start_day = today_;
+  Fleet* real = galaxy_->AddFleet(system, 1, 1);
+  ASSERT_NE(real, nullptr);
+  flagship.fleet = real;
+  player_->OperateAtTarget(flagship, neutral);
+  EXPECT_TRUE(player_->Working().refusals.empty());
+  EXPECT_EQ(state.target, system->GetKey());
+  // The side holds it and no enemy is there: secured.
+  ZorrinSystemEntry& own = Plant(system, 1);
+  player_->OperateAtTarget(flagship, own);
+  EXPECT_EQ(state.conquest_days[system->GetKey().Value()], today_);
+  EXPECT_FALSE(state.target.IsValid());
+  EXPECT_EQ(state.phase, 0);
 }
 
 // ---- the scout and the headquarters ----
