@@ -15,6 +15,8 @@
 
 #include "ai/zorrin_ai_player.h"
 #include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
@@ -40,8 +42,13 @@ namespace {
 // Stands where the game session stands: keeps the type ids of what the player sends.
 class SentLink : public PlayerLink {
  public:
-  void DeliverMessage(std::unique_ptr<MessageBase> message, int32_t) override { sent.push_back(message->TypeId()); }
+  void DeliverMessage(std::unique_ptr<MessageBase> message, int32_t) override {
+    sent.push_back(message->TypeId());
+    const auto* order = dynamic_cast<const OrderBase*>(message.get());
+    targets.push_back(order != nullptr ? order->GetTarget() : ObjectKey());
+  }
   std::vector<int32_t> sent;
+  std::vector<ObjectKey> targets;
 };
 
 class ZorrinTest : public test::AiGalaxyGame {
@@ -59,10 +66,11 @@ class ZorrinTest : public test::AiGalaxyGame {
 
   // Set-up to the end, then one whole refresh of the model, so that its evaluations hold what the
   // galaxy holds now.
-  void BuildModel() {
-    for (int32_t call = 0; call < 1000 && player_->SetUp() == 0; ++call) {
+  void BuildModel() { BuildModelOf(*player_); }
+  static void BuildModelOf(AiPlayer& player) {
+    for (int32_t call = 0; call < 1000 && player.SetUp() == 0; ++call) {
     }
-    for (int32_t call = 0; call < 100000 && player_->Model().Refresh() == 0; ++call) {
+    for (int32_t call = 0; call < 100000 && player.Model().Refresh() == 0; ++call) {
     }
   }
   // A system entry of the day's picture for the galaxy's system.
@@ -293,6 +301,36 @@ TEST_F(ZorrinTest, TheScoutIsClaimedEvenWithoutAttack) {
   EXPECT_EQ(player_->Working().claimed, (std::vector<ObjectKey>{ObjectKey(0x08000001u), ObjectKey(0x08000002u)}));
 }
 
+TEST_F(ZorrinTest, TheEmpireTrustsAHeadquartersSightingOnlyWhereItsFleetStandsOrWhenItKnowsNone) {
+  System* site = At(1, 0);
+  System* remembered = At(1, 1);
+  ASSERT_EQ(galaxy_->SetControl(site, 1), 1);
+  ASSERT_EQ(galaxy_->SetControl(remembered, 1), 1);
+  GameObj* headquarters = FindGameObj(ZorrinAiPlayer::kHeadquarters);
+  ASSERT_NE(headquarters, nullptr);
+  ASSERT_EQ(headquarters->MoveTo(site->GetKey(), test::kCtx), 1);
+  if (headquarters->GetControlKind() != 1) ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(site);
+  ZorrinAiPlayer empire(2);
+  SentLink link;
+  empire.SetLink(&link);
+  BuildModelOf(empire);
+
+  empire.RebuildPicture();
+  ASSERT_NE(empire.FindSystemEntry(site->GetKey()), nullptr);
+  ASSERT_TRUE(empire.FindSystemEntry(site->GetKey())->headquarters);
+  EXPECT_EQ(empire.State().enemy_headquarters, site->GetKey()) << "nothing known: taken at once";
+
+  empire.State().enemy_headquarters = remembered->GetKey();
+  empire.RebuildPicture();
+  EXPECT_EQ(empire.State().enemy_headquarters, remembered->GetKey()) << "no Empire fleet at the sighting";
+
+  // An Empire fleet at the remembered place finds nothing there: the place is forgotten.
+  ASSERT_NE(galaxy_->AddFleet(remembered, 2, 1), nullptr);
+  empire.RebuildPicture();
+  EXPECT_FALSE(empire.State().enemy_headquarters.IsValid());
+}
+
 // ---- the target ----
 
 TEST_F(ZorrinTest, AnUnexploredEnemySystemIsATargetOnlyWhenItIsTheEnemySeat) {
@@ -516,6 +554,53 @@ TEST_F(ZorrinTest, ALostScoutBarsItsDestinationAndDelaysTheNextScout) {
   EXPECT_TRUE(player_->IsClaimed(ObjectKey(0x08000003u)));
 }
 
+TEST_F(ZorrinTest, AThreatenedHeadquartersMovesAwayAndASiteFivePointsBetterDoesNotDisplaceAnEarlierOne) {
+  System* home = At(1, 0);
+  System* first = At(1, 1);
+  System* second = At(1, 2);
+  ASSERT_LT(first->GetKey(), second->GetKey());
+  for (System* system : {home, first, second}) {
+    ASSERT_EQ(galaxy_->SetControl(system, 1), 1);
+    ASSERT_EQ(galaxy_->SetEnergy(system, 8), 1);
+    ASSERT_EQ(galaxy_->SetLoyalty(system, 1, 100), 1);
+  }
+  GameObj* headquarters = FindGameObj(ZorrinAiPlayer::kHeadquarters);
+  ASSERT_NE(headquarters, nullptr);
+  ASSERT_EQ(headquarters->MoveTo(home->GetKey(), test::kCtx), 1);
+  if (headquarters->GetControlKind() != 1) ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(home);
+  // Loyal systems have no cause to rise; what began before the scenario was shaped ends.
+  for (System* system : {home, first, second}) ASSERT_EQ(galaxy_->SetUprising(system, 0), 1);
+  BuildModel();
+  player_->RebuildPicture();
+  // Far from any enemy, an unthreatened seat stays where it is.
+  ASSERT_GT(player_->TravelDaysToEnemy(*player_->FindSystemEntry(home->GetKey())), 14);
+  player_->ReviewHeadquarters();
+  EXPECT_TRUE(link_.sent.empty());
+
+  // A site's worth is its garrison, five per shield and its distance from the enemy: the second site gets
+  // regiments until it is exactly five points better than the first, then one more.
+  const int32_t first_days = player_->TravelDaysToEnemy(*player_->FindSystemEntry(first->GetKey()));
+  const int32_t second_days = player_->TravelDaysToEnemy(*player_->FindSystemEntry(second->GetKey()));
+  const int32_t level = first_days - second_days + 5;
+  ASSERT_GE(level, 0) << "the fixture's second site is too far from the enemy";
+  struct Case {
+    int32_t regiments;
+    System* chosen;
+  };
+  for (const Case& c : {Case{level, first}, Case{level + 1, second}}) {
+    while (TroopRegIterator::Existing(second).Count() < c.regiments) ASSERT_NE(galaxy_->AddRegiment(second, 1), nullptr);
+    player_->RebuildPicture();
+    player_->State().threat_seen_days[home->GetKey().Value()] = today_;
+    player_->State().last_headquarters_move_day = -1000;
+    player_->Working().last_headquarters_check_day = today_ - 10;
+    link_.targets.clear();
+    player_->ReviewHeadquarters();
+    EXPECT_EQ(link_.targets, std::vector<ObjectKey>{c.chosen->GetKey()}) << c.regiments;
+    EXPECT_EQ(player_->State().last_headquarters_move_day, today_);
+  }
+}
+
 TEST_F(ZorrinTest, TheExposedSystemAlwaysCountsAsThreatenedOthersForSixHundredDays) {
   EXPECT_TRUE(player_->RecentlyThreatened(today_, ZorrinAiPlayer::kExposedSystem));
   EXPECT_FALSE(player_->RecentlyThreatened(today_, ObjectKey(0x90000101u)));
@@ -601,14 +686,24 @@ TEST_F(DISABLED_ZorrinEnvironmentTest, TheFeatureSwitchFollowsTheList) {
   const char* list = std::getenv("QOR_ZORRIN_OFF");
   ASSERT_NE(list, nullptr);
   const bool vote_and_hq = std::strcmp(list, "vote,hq") == 0;
+  const bool guard = std::strcmp(list, "guard") == 0;
   EXPECT_EQ(ZorrinFeatureOff("vote"), vote_and_hq);
   EXPECT_EQ(ZorrinFeatureOff("hq"), vote_and_hq);
-  EXPECT_FALSE(ZorrinFeatureOff("guard"));
+  EXPECT_EQ(ZorrinFeatureOff("guard"), guard);
   EXPECT_FALSE(ZorrinFeatureOff("scout"));
   // The answer stays what the first look-up found.
-  ASSERT_EQ(setenv("QOR_ZORRIN_OFF", "guard", 1), 0);
-  EXPECT_FALSE(ZorrinFeatureOff("guard"));
-  ASSERT_EQ(setenv("QOR_ZORRIN_OFF", list == nullptr ? "" : std::string(list).c_str(), 1), 0);
+  const std::string kept = list;
+  ASSERT_EQ(setenv("QOR_ZORRIN_OFF", "scout", 1), 0);
+  EXPECT_FALSE(ZorrinFeatureOff("scout"));
+  ASSERT_EQ(setenv("QOR_ZORRIN_OFF", kept.c_str(), 1), 0);
+
+  // Without the guard every fleet at the seat may be claimed, up to 80% of all attack.
+  Plant(At(1, 0), 1).headquarters = true;
+  for (uint32_t key = 1; key <= 4; ++key) PlantFleet(0x08000000u + key, At(1, 0)->GetKey(), 25);
+  player_->State().largest_enemy_attack = 300;
+  player_->ClaimFleets();
+  EXPECT_EQ(player_->Working().claimed.size(), guard ? 4u : 0u);
+  player_->Working() = ZorrinWorkingState{};
 
   // With the vote off the classic weight stands; with it on the admiral's.
   BuildModel();
