@@ -542,13 +542,13 @@ int32_t AdvisorTaskSet::ServeTask(AdvisorTaskBase& task, AdvisorServices& adviso
   return counted;
 }
 
-int32_t AdvisorTaskSet::Serve(AdvisorServices& advisor) {
+int32_t AdvisorTaskSet::Serve(AdvisorServices& advisor, int32_t* order_count) {
   for (AdvisorTaskBase* task = FirstTask(); task != nullptr; task = TaskAfter(*task)) task->Refresh();
   int32_t counted = 0;
   // Every service leaves its task idle or off, so the walk ends within one service per task.
   for (std::size_t served = 0; served < Size(); ++served) {
     AdvisorTaskBase* task = nullptr;
-    if (counted < kOrderBudget) {
+    if (*order_count + counted < kOrderBudget) {
       task = NextReadyTask();
     } else if (AdvisorTask23* exempt = Task23(); exempt != nullptr && exempt->GetState() == AdvisorTaskBase::kReady) {
       task = exempt;
@@ -556,6 +556,7 @@ int32_t AdvisorTaskSet::Serve(AdvisorServices& advisor) {
     if (task == nullptr) break;
     counted += ServeTask(*task, advisor);
   }
+  *order_count += counted;
   return counted;
 }
 

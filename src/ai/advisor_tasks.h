@@ -193,10 +193,11 @@ class AdvisorTaskSet : public AiTaskRing<AdvisorTaskBase, AdvisorWorldModel> {
   AdvisorTask23* Task23() const;
 
   // The advisor's step: a refresh pass, then the ready tasks served until none is left, each until its
-  // turn is over. Orders go to the advisor; refused ones back to their task. At most kOrderBudget orders
-  // are counted; once they are spent only task 23, whose orders are not counted, is still served. A
-  // served task returns to idle unless it is off. Answers the counted orders.
-  int32_t Serve(AdvisorServices& advisor);
+  // turn is over. Orders go to the advisor; refused ones back to their task. The order count is the
+  // advisor's, renewed by it at each new day: once it reaches kOrderBudget only task 23, whose orders are
+  // not counted, is still served. A served task returns to idle unless it is off. Answers the orders
+  // counted in this step.
+  int32_t Serve(AdvisorServices& advisor, int32_t* order_count);
 
  private:
   // Serves one task until its turn is over; answers the counted orders it made.
