@@ -2,6 +2,7 @@
 // advisor's set with its serving step.
 #include "ai/advisor_tasks.h"
 
+#include <initializer_list>
 #include <utility>
 
 #include "ai/advisor_services.h"

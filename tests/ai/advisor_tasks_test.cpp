@@ -16,11 +16,13 @@
 #include "sim/orders/manufacture_orders.h"
 #include "support/ai_galaxy_builder.h"
 #include "support/fake_advisor.h"
+#include "support/test_notify_context.h"
 #include "world/cap_ship.h"
 #include "world/character.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/sector.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor {
@@ -329,6 +331,60 @@ TEST_F(AdvisorTasksTest, TheFacilityTaskOrdersWithinTheBudgetAndTaskTwentyThreeG
   EXPECT_EQ(Serve(), 0);
   EXPECT_EQ(advisor_.submitted.size(), 2u);
   EXPECT_EQ(set_.FindTask(AdvisorTask20::kKindNumber)->GetState(), AdvisorTaskBase::kOff);
+}
+
+// Switched on, the troop task picks an own system short of garrison, the training facility nearest to it
+// and a troop type: it sends the facility's output there and orders one unit when the free upkeep covers
+// the type's cost, and nothing when it falls short.
+TEST_F(AdvisorTasksTest, TheTroopTaskOrdersOneUnitOnlyWhenTheFreeUpkeepCoversIt) {
+  // The first training level is researched: its troop types are open to the side.
+  Side* side = FindGameObj<Side>(lookup_key::kAllianceSide);
+  ASSERT_NE(side, nullptr);
+  ASSERT_EQ(side->SetTrainingFacilRdOrder(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(side);
+  Place(OwnSystem(0), kTrainingFacility);
+  Scan();
+  TypeKey troops;
+  // A quiet site ranks the types by their garrison value.
+  const int32_t cost = model_.PickType(&troops, 41, 0x2000, 0x2000, 1);
+  ASSERT_GT(cost, 0);
+  set_.SwitchTask(AdvisorTask21::kKindNumber, true);
+  auto& task = static_cast<AdvisorTask21&>(*set_.FindTask(AdvisorTask21::kKindNumber));
+  struct Case {
+    const char* what;
+    int32_t free_upkeep;
+    bool orders;
+  };
+  for (const Case& c : {Case{"upkeep for one", cost, true}, Case{"upkeep short of one", cost - 1, false}}) {
+    SCOPED_TRACE(c.what);
+    advisor_ = test::FakeAdvisor();
+    const int32_t capacity = 100 + c.free_upkeep;
+    model_.SetMaintenanceCapacity(&capacity);
+    model_.SetMaintenanceRequired(100);
+    Serve();
+    if (!c.orders) {
+      EXPECT_TRUE(advisor_.submitted.empty());
+      EXPECT_EQ(task.GetStage(), 0);
+      EXPECT_EQ(task.GetCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(advisor_.submitted.size(), 1u);
+    EXPECT_EQ(advisor_.submitted[0]->TypeId(), DestinationOrder::kTypeId);
+    // The side's home sector may hold a garrison shortfall of its own: the task picks among all.
+    const ObjectKey builder = task.GetBuilderKey();
+    EXPECT_TRUE((TypeCodeRange{0xA4, 0xA6}.Contains(builder)));
+    EXPECT_EQ(OnlyObject(*advisor_.submitted[0]), builder);
+    EXPECT_EQ(advisor_.submitted[0]->GetTarget(), task.GetSiteKey());
+    EXPECT_TRUE(type_range::kSystems.Contains(task.GetSiteKey()));
+    Serve();
+    ASSERT_EQ(advisor_.submitted.size(), 2u);
+    const auto* build = dynamic_cast<const ManufactureOrder212*>(advisor_.submitted[1].get());
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(OnlyObject(*build), builder);
+    EXPECT_EQ(build->GetProductType(), troops);
+    EXPECT_EQ(build->GetCount(), 1);
+    EXPECT_EQ(task.GetStage(), 0);
+  }
 }
 
 // The tasks start off; the saved set loads back to the same bytes with task 23 linked to the advisor
