@@ -124,13 +124,37 @@ int32_t AdvisorTaskBase::Load(io::istream& in) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Kind 20: production facilities
+// The building kinds
 
-std::unique_ptr<OrderBase> AdvisorTask20::EndTurn() {
+std::unique_ptr<OrderBase> AdvisorBuildTask::EndTurn() {
   stage_ = 0;
   SetDone(1);
   return nullptr;
 }
+
+void AdvisorBuildTask::OnOrderRefused(const CheckResult&, std::unique_ptr<OrderBase> order) {
+  order.reset();
+  SetDone(1);
+  stage_ = 0;
+  SetPriority(0);
+  spare_ = 0;
+}
+
+int32_t AdvisorBuildTask::WriteTail(io::ostream& out) const {
+  site_key_.Write(out);
+  builder_key_.Write(out);
+  if (selector_.Save(out) == 0) return 0;
+  product_key_.Write(out);
+  return io::IsStreamGood(out);
+}
+
+int32_t AdvisorBuildTask::ReadTail(io::istream& in) {
+  if (ReadKeys(in, {&site_key_, &builder_key_}) == 0 || selector_.Load(in) == 0) return 0;
+  return ReadKeys(in, {&product_key_});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kind 20: production facilities
 
 std::unique_ptr<OrderBase> AdvisorTask20::NextOrder() {
   if (GetState() != kReady || Model() == nullptr) {
@@ -190,41 +214,22 @@ std::unique_ptr<OrderBase> AdvisorTask20::NextOrder() {
   }
 }
 
-void AdvisorTask20::OnOrderRefused(const CheckResult&, std::unique_ptr<OrderBase> order) {
-  order.reset();
-  SetDone(1);
-  stage_ = 0;
-  SetPriority(0);
-  spare_ = 0;
-}
-
 int32_t AdvisorTask20::Save(io::ostream& out) const {
   if (AdvisorTaskBase::Save(out) == 0) return 0;
   WriteInt32(out, spare_);
   WriteInt32(out, stage_);
-  site_key_.Write(out);
-  builder_key_.Write(out);
-  if (selector_.Save(out) == 0) return 0;
-  product_key_.Write(out);
-  return io::IsStreamGood(out);
+  return WriteTail(out);
 }
 
 int32_t AdvisorTask20::Load(io::istream& in) {
   if (AdvisorTaskBase::Load(in) == 0) return 0;
   ReadInt32(in, &spare_);
   ReadInt32(in, &stage_);
-  if (ReadKeys(in, {&site_key_, &builder_key_}) == 0 || selector_.Load(in) == 0) return 0;
-  return ReadKeys(in, {&product_key_});
+  return ReadTail(in);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Kind 21: troop training
-
-std::unique_ptr<OrderBase> AdvisorTask21::EndTurn() {
-  stage_ = 0;
-  SetDone(1);
-  return nullptr;
-}
 
 std::unique_ptr<OrderBase> AdvisorTask21::NextOrder() {
   if (GetState() != kReady || Model() == nullptr) {
@@ -303,24 +308,12 @@ std::unique_ptr<OrderBase> AdvisorTask21::NextOrder() {
   }
 }
 
-void AdvisorTask21::OnOrderRefused(const CheckResult&, std::unique_ptr<OrderBase> order) {
-  order.reset();
-  SetDone(1);
-  stage_ = 0;
-  SetPriority(0);
-  spare_ = 0;
-}
-
 int32_t AdvisorTask21::Save(io::ostream& out) const {
   if (AdvisorTaskBase::Save(out) == 0) return 0;
   WriteInt32(out, spare_);
   WriteInt32(out, count_);
   WriteInt32(out, stage_);
-  site_key_.Write(out);
-  builder_key_.Write(out);
-  if (selector_.Save(out) == 0) return 0;
-  product_key_.Write(out);
-  return io::IsStreamGood(out);
+  return WriteTail(out);
 }
 
 int32_t AdvisorTask21::Load(io::istream& in) {
@@ -328,12 +321,12 @@ int32_t AdvisorTask21::Load(io::istream& in) {
   ReadInt32(in, &spare_);
   ReadInt32(in, &count_);
   ReadInt32(in, &stage_);
-  if (ReadKeys(in, {&site_key_, &builder_key_}) == 0 || selector_.Load(in) == 0) return 0;
+  if (ReadTail(in) == 0) return 0;
   if (count_ < 0) {
     in.setstate(io::ios::failbit);
     return 0;
   }
-  return ReadKeys(in, {&product_key_});
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

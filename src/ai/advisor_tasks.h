@@ -60,17 +60,12 @@ class AdvisorTaskBase : public AiTaskNode {
   uint32_t priority_ = 0;
 };
 
-// Builds production facilities: picks a construction yard, a mine or refinery to build and a site for it,
-// sends the yard's output to the site and orders one.
-class AdvisorTask20 : public AdvisorTaskBase {
+// The two building kinds' shared part: a stage machine that finds a builder and a site, sends the
+// builder's output to the site and orders a product there.
+class AdvisorBuildTask : public AdvisorTaskBase {
  public:
-  static constexpr int32_t kKindNumber = 20;
-  explicit AdvisorTask20(int32_t side = 0) : AdvisorTaskBase(kKindNumber, side) {}
-
-  std::unique_ptr<OrderBase> NextOrder() override;
+  // Ends the turn: the stage, priority and spare word cleared, the order deleted.
   void OnOrderRefused(const CheckResult& result, std::unique_ptr<OrderBase> order) override;
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
 
   int32_t GetStage() const { return stage_; }
   void SetStage(int32_t stage) { stage_ = stage; }
@@ -78,8 +73,13 @@ class AdvisorTask20 : public AdvisorTaskBase {
   ObjectKey GetBuilderKey() const { return builder_key_; }
   ObjectKey GetProductKey() const { return product_key_; }
 
- private:
+ protected:
+  using AdvisorTaskBase::AdvisorTaskBase;
+  // Stage 0, done: the next turn starts over.
   std::unique_ptr<OrderBase> EndTurn();
+  // The site and builder keys, the selector and the product key, as both forms end.
+  int32_t WriteTail(io::ostream& out) const;
+  int32_t ReadTail(io::istream& in);
 
   int32_t spare_ = 0;
   int32_t stage_ = 0;
@@ -89,35 +89,35 @@ class AdvisorTask20 : public AdvisorTaskBase {
   ObjectKey product_key_;
 };
 
-// Trains troops: picks a site that wants a garrison, a training facility near it and a troop type the
-// side can keep, sends the facility's output to the site and orders as many as the upkeep allows.
-class AdvisorTask21 : public AdvisorTaskBase {
+// Builds production facilities: picks a construction yard, a mine or refinery to build and a site for it,
+// sends the yard's output to the site and orders one.
+class AdvisorTask20 : public AdvisorBuildTask {
  public:
-  static constexpr int32_t kKindNumber = 21;
-  explicit AdvisorTask21(int32_t side = 0) : AdvisorTaskBase(kKindNumber, side) {}
+  static constexpr int32_t kKindNumber = 20;
+  explicit AdvisorTask20(int32_t side = 0) : AdvisorBuildTask(kKindNumber, side) {}
 
   std::unique_ptr<OrderBase> NextOrder() override;
-  void OnOrderRefused(const CheckResult& result, std::unique_ptr<OrderBase> order) override;
+  // Base form, spare, stage, then the tail.
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
+};
+
+// Trains troops: picks a site that wants a garrison, a training facility near it and a troop type the
+// side can keep, sends the facility's output to the site and orders as many as the upkeep allows.
+class AdvisorTask21 : public AdvisorBuildTask {
+ public:
+  static constexpr int32_t kKindNumber = 21;
+  explicit AdvisorTask21(int32_t side = 0) : AdvisorBuildTask(kKindNumber, side) {}
+
+  std::unique_ptr<OrderBase> NextOrder() override;
+  // Base form, spare, count, stage, then the tail.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 
-  int32_t GetStage() const { return stage_; }
-  void SetStage(int32_t stage) { stage_ = stage; }
   int32_t GetCount() const { return count_; }
-  ObjectKey GetSiteKey() const { return site_key_; }
-  ObjectKey GetBuilderKey() const { return builder_key_; }
-  ObjectKey GetProductKey() const { return product_key_; }
 
  private:
-  std::unique_ptr<OrderBase> EndTurn();
-
-  int32_t spare_ = 0;
-  int32_t stage_ = 0;
   int32_t count_ = 0;
-  ObjectKey site_key_;
-  ObjectKey builder_key_;
-  AiRankedSelector selector_;
-  ObjectKey product_key_;
 };
 
 // Carries out one manufacture request the player aims at a destination: finds a build-queue manager near
