@@ -61,6 +61,18 @@ class AiTaskRing {
   Task* GetRoundRobinCursor() const { return round_robin_; }
   Task* GetPriorityCursor() const { return priority_cursor_; }
 
+  // Adds a task made elsewhere (a kind's stand-in in a fixture), attached to the model and idle; answers
+  // its id, or 0 (the task deleted) when it is null or a task of its kind is present already.
+  int32_t Adopt(std::unique_ptr<Task> task, Model* model) {
+    if (task == nullptr || FindTask(task->Kind()) != nullptr) return 0;
+    task->AttachModel(model);
+    task->SetState(Task::kIdle);
+    const uint32_t id = tasks_.Insert(task.get());
+    if (id == 0) return 0;
+    task.release();
+    return static_cast<int32_t>(id);
+  }
+
   // The side, the task count (16 bits), each task's kind and own form, then the ids of the round-robin,
   // priority and last picked cursors (0 for none).
   int32_t Save(io::ostream& out) const {
@@ -84,14 +96,7 @@ class AiTaskRing {
   // when a task of the kind is present already or the factory knows no such kind.
   int32_t CreateWith(Factory make, int32_t kind, Model* model) {
     if (FindTask(kind) != nullptr) return 0;
-    std::unique_ptr<Task> task = make(kind, side_);
-    if (task == nullptr) return 0;
-    task->AttachModel(model);
-    task->SetState(Task::kIdle);
-    const uint32_t id = tasks_.Insert(task.get());
-    if (id == 0) return 0;
-    task.release();
-    return static_cast<int32_t>(id);
+    return Adopt(make(kind, side_), model);
   }
 
   // Replaces the set by the saved one, each task attached to the model. A negative count, an unknown
