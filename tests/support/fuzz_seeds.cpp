@@ -8,11 +8,16 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <tuple>
 
+#include "ai/advisor_tasks.h"
+#include "ai/advisor_world_model.h"
 #include "ai/ai_kinds.h"
+#include "ai/ai_mission_history_store.h"
 #include "ai/ai_player.h"
 #include "ai/alternative_ai_players.h"
 #include "core/base/campaign.h"
+#include "support/fake_advisor.h"
 #include "support/fuzz_battle_state.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
@@ -634,6 +639,39 @@ void AiPlayerSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"ai_player", "classic_orders.bin", SavedPlayer(busy)});
 }
 
+// The advisor's saved forms: its task set with a request under way and a task switched on, and a
+// peer's answers with equal serials at two systems.
+void AdvisorSeeds(std::vector<FuzzSeed>& seeds) {
+  Campaign campaign;
+  CampaignScope scope(campaign);
+  AdvisorWorldModel model;
+  FakeAdvisor advisor;
+  AdvisorTaskSet set;
+  set.SetSide(1);
+  set.SetUp(&model, &advisor);
+  set.SwitchTask(AdvisorTask21::kKindNumber, true);
+  set.Task23()->SetOrderKind(AdvisorTask23::kShips);
+  set.Task23()->SetDestination(ObjectKey(0x08000101u));
+  set.Task23()->SetStage(2);
+  set.NextReadyTask();
+  io::MemoryWriter tasks(1 << 12);
+  if (set.Save(tasks.Stream()) == 1) seeds.push_back({"advisor_tasks", "request.bin", tasks.TakeBytes()});
+
+  AiMissionHistoryStore store;
+  store.OpenQuestion(7);
+  store.OpenQuestion(3);
+  for (auto [serial, choice, system] : {std::tuple{7, 1, 0x90000011u}, {7, 3, 0x91000012u}, {3, 4, 0x90000011u}}) {
+    NetMsg4 answer;
+    answer.SetTick(serial);
+    answer.SetChoice(choice);
+    answer.SetWeight(0.5f);
+    answer.SetBattleKey(ObjectKey(system));
+    store.RecordMessage(&answer);
+  }
+  io::MemoryWriter answers(1 << 12);
+  if (store.Save(answers.Stream()) == 1) seeds.push_back({"ai_mission_history_store", "answers.bin", answers.TakeBytes()});
+}
+
 // Saved battles of the battle-state target's setup.
 int BattleStateSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   const size_t first = seeds.size();
@@ -656,6 +694,7 @@ std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   ResourceTextSeeds(seeds);
   MessageSeeds(seeds);
   AiPlayerSeeds(seeds);
+  AdvisorSeeds(seeds);
   ModuleFuzzSeeds(seeds);
   return seeds;
 }
