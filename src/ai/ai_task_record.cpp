@@ -44,8 +44,8 @@ constexpr uint32_t kFleetFree = 1u << 2;
 constexpr uint32_t kFleetHeld = 1u << 3;
 constexpr uint32_t kFleetCarriesAgents = 1u << 26;
 
-// System evaluation bits: the side holds it (role 0), the record's target mark (role 19); in the
-// condition word, the system is en route of a change (1) and a landing is possible (31).
+// System evaluation bits: the side holds it (role 0) and a record aims at it (role 19); a target must have
+// condition bit 31 and lack condition bit 1, and a fleet moves only to a target without bit 1.
 constexpr uint32_t kSystemHeld = 1u << 0;
 constexpr uint32_t kSystemTargeted = 1u << 19;
 constexpr uint32_t kSystemConditionBusy = 1u << 1;
