@@ -70,19 +70,6 @@ uint32_t FamilyTypeCode(int32_t family) {
   }
 }
 
-std::unique_ptr<OrderBase> MakeAiOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
-                                       ObjectKey target) {
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
-  auto* order = dynamic_cast<OrderBase*>(message.get());
-  if (order == nullptr) return nullptr;
-  message.release();
-  std::unique_ptr<OrderBase> made(order);
-  made->SetSide(side);
-  made->CopyObjects(objects);
-  if (target.IsValid()) made->SetTarget(target);
-  return made;
-}
-
 // ---- the model's reads and writes ----
 
 namespace ai_build {

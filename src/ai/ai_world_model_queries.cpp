@@ -11,6 +11,7 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
 #include "sim/game_manager.h"
+#include "world/side.h"
 
 namespace qor {
 
@@ -42,6 +43,26 @@ std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, 
   for (const auto& [key, node] : fleets.GetItems()) {
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
     if (passes(fleet)) list->Add(key, fleet.GetCounter(counter));
+  }
+  list->NumberPositions();
+  return list;
+}
+
+// The fleet test of the fleet queries: ((required XOR excluded) AND flags) = required.
+bool FleetPasses(const AiFleetEval& fleet, uint32_t required, uint32_t excluded) {
+  return ((required ^ excluded) & fleet.GetFlags()) == required;
+}
+
+// The fleets that pass, by the squared map distance of their systems (a fleet outside any evaluated system
+// stands at 0, 0) from the place.
+std::unique_ptr<AiRankedList> RankFleetsFrom(const AiFleetEvalSet& fleets, const AiWorldModel& model, int32_t x,
+                                             int32_t y, uint32_t required, uint32_t excluded, int32_t order) {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleets.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (!FleetPasses(fleet, required, excluded)) continue;
+    const uint32_t at = uint32_t(model.GetSystemPosition(fleet.GetLocation()));
+    list->Add(key, SquaredMapDistance(x, y, int16_t(at & 0xFFFFu), int16_t(at >> 16)));
   }
   list->NumberPositions();
   return list;
@@ -88,6 +109,18 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectors(const AiEvalFilter& filt
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const {
   return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval&) { return RollBelow(20); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByClaimValue(const AiEvalFilter& filter,
+                                                                    int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval& sector) {
+    return sector.GetAssignmentId() == 0 ? 100 : sector.GetAssignmentId();
+  });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order,
+                           [](const AiSectorEval& sector) { return sector.GetStaleness(); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter,
@@ -182,6 +215,32 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32
   });
 }
 
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistance(ObjectKey object, uint32_t required,
+                                                                 uint32_t excluded, int32_t order) const {
+  const AiSectorEval* from = HoldingSectorEval(object);
+  if (from == nullptr) return nullptr;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
+                                                                           uint32_t excluded,
+                                                                           int32_t order) const {
+  const AiSystemEval* from = HoldingSystemEval(object);
+  if (from == nullptr) return nullptr;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
+                                                            int32_t order) const {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleet_evals_.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (FleetPasses(fleet, required, excluded) && fleet.GetLevel() > threshold) list->Add(key, fleet.GetLevel());
+  }
+  list->NumberPositions();
+  return list;
+}
+
 int32_t AiWorldModel::CountSectorsWithout(uint64_t bits) const {
   int32_t count = 0;
   for (const auto& [key, node] : sector_evals_.GetItems()) {
@@ -217,6 +276,40 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetShips(ObjectKey fleet, uint
                                                            int32_t counter, int32_t order) const {
   const AiFleetEval* record = FindFleetEval(fleet);
   return record != nullptr ? record->RankShips(required, excluded, counter, order) : nullptr;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankCharacters(uint32_t required_low, uint32_t required_high,
+                                                           uint32_t excluded_low, uint32_t excluded_high,
+                                                           int32_t rating, int32_t minimum, int32_t maximum,
+                                                           int32_t order) const {
+  return character_records_.RankByRating(required_low, required_high, excluded_low, excluded_high, rating, minimum,
+                                         maximum, order);
+}
+
+int32_t AiWorldModel::PickBuildableClass(ObjectKey* product, int32_t family, uint32_t class_filter,
+                                         uint32_t value_selector, int32_t order) const {
+  TypeKey type;
+  const int32_t cost =
+      catalogue_.PickType(&type, FindSideView(side_, side_), family, class_filter, value_selector, order);
+  if (product != nullptr) *product = ObjectKey(type.Value());
+  return cost;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankBuildableClasses(int32_t family, uint32_t class_filter,
+                                                                 uint32_t value_selector, int32_t order) const {
+  return catalogue_.RankTypes(FindSideView(side_, side_), family, class_filter, value_selector, order);
+}
+
+AiSectorEval* AiWorldModel::HoldingSectorEval(ObjectKey object) const {
+  const GameObj* at = FindGameObjView(side_, object);
+  while (at != nullptr && !type_range::kSectors.Contains(at->GetKey())) at = at->GetParent();
+  return at != nullptr ? FindSectorEval(at->GetKey()) : nullptr;
+}
+
+int32_t AiWorldModel::GetSystemPosition(ObjectKey object) const {
+  const AiSystemEval* system = HoldingSystemEval(object);
+  if (system == nullptr) return 0;
+  return int32_t(uint32_t(uint16_t(system->GetMapX())) | uint32_t(uint16_t(system->GetMapY())) << 16);
 }
 
 AiSystemEval* AiWorldModel::HoldingSystemEval(ObjectKey object) const {
