@@ -94,11 +94,6 @@ void SetRoleWord(AiSystemEval& system, uint32_t word);
 int32_t Summary(const AiWorldModel& model, int32_t index);
 ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
 void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
-// The class to build of the facility kind (writes its type key) and its cost; 0 when none.
-int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
-                           uint32_t value_selector, int32_t order);
-std::unique_ptr<AiRankedList> RankBuildableClasses(AiWorldModel& model, int32_t kind, uint32_t class_filter,
-                                                   uint32_t value_selector, int32_t order);
 // The catalogue cost of a class; 0 for an unknown type key.
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
 std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
