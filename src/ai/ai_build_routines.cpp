@@ -122,7 +122,7 @@ std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model,
 
 std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
                                                 const AiBuildFilter& filter, int32_t column, int32_t order) {
-  return model.RankNeighbourSectors(sector, SystemMasks(filter), column, order);
+  return model.RankSectorSystems(sector, SectorFilter(filter), column, order);
 }
 
 std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,

@@ -327,10 +327,9 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
       return Leave(kBuildActivity);
     case 2: {
       const auto is_unit = [](ObjectKey key) { return key.GetTypeCode() >= 0x3c && key.GetTypeCode() <= 0x3f; };
-      ObjectKey unit =
-          ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
+      ObjectKey unit = ai_build::PickOf(selector_, model->RankCharacters(0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
       if (!is_unit(unit)) {
-        unit = ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
+        unit = ai_build::PickOf(selector_, model->RankCharacters(0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
       }
       std::unique_ptr<OrderBase> order;
       if (is_unit(unit)) {

@@ -97,7 +97,7 @@ std::unique_ptr<AiRankedList> AiPosture::RunQuery(const AiPostureQuery& row) con
   if (model_ == nullptr || record_ == nullptr) return nullptr;
   const ObjectKey sector = record_->GetKey();
   if (row.method == 1) return model_->RankSectorSystemsByAge(sector, row.masks, row.order);
-  if (row.method == 0) return model_->RankNeighbourSectors(sector, row.masks, row.column, row.order);
+  if (row.method == 0) return model_->RankSectorSystems(sector, row.masks, row.column, row.order);
   return model_->RankSectorSystemsAtRandom(sector, row.masks, row.order);
 }
 

@@ -689,7 +689,7 @@ ObjectKey AiSystemRecord::Steps::ChooseDestination(ObjectKey reference) {
   const AiSystemMasks own{0, 0, kSystemOwn, kSystemBlockaded, 0, 0};
   const AiSystemMasks headquarters{kSystemHeadquarters, 0, kSystemOwn, kSystemBlockaded, 0, 0};
   selector.Clear();
-  ObjectKey found = selector.PickBestOf(m_.RankNeighbourSectors(r_.sector_, headquarters, 7, 2));
+  ObjectKey found = selector.PickBestOf(m_.RankSectorSystems(r_.sector_, headquarters, 7, 2));
   if (!type_range::kSystems.Contains(found)) {
     found = selector.PickBestOf(m_.RankSectorSystemsByDistance(r_.sector_, reference, own, 2));
   }

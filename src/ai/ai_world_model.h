@@ -184,12 +184,10 @@ class AiWorldModel {
   ObjectKey GetSectorCursor() const { return sector_cursor_; }
 
   // Ranked queries, each a new numbered list for the caller. The sector evaluations passing the filter,
-  // by their column or at random (0..19); the systems a sector's evaluation lists, by their column or at
-  // random (0..9), null for a sector without an evaluation.
+  // by their column, at random (0..19), by their claim value (the posture assignment id; a sector without
+  // one counts as 100) and by their staleness.
   std::unique_ptr<AiRankedList> RankSectors(const AiEvalFilter& filter, int32_t column, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
-  // By the sector's claim value, its posture assignment id (a sector without one counts as 100), and by
-  // its staleness.
   std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const;
   // The same, by the squared map distance (of their first systems) from the sector that holds the object;
@@ -197,15 +195,17 @@ class AiWorldModel {
   // lists no system.
   std::unique_ptr<AiRankedList> RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                       int32_t order) const;
-  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
-                                                     int32_t order) const;
+  // The systems a sector's evaluation lists that pass the filter, by their column or at random (0..9); null
+  // for a sector without an evaluation.
+  std::unique_ptr<AiRankedList> RankSectorSystems(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
+                                                  int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                           int32_t order) const;
   // The same over the three words of the systems: by a column, at random (0..9), by the days since the
-  // last mission there (0 for the side's own systems), by the squared map distance from the system that
+  // last report there (0 for the side's own systems), by the squared map distance from the system that
   // holds the object (null when no system holds it). Null for a sector without an evaluation.
-  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
-                                                     int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
+                                                  int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
                                                           int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
@@ -216,29 +216,29 @@ class AiWorldModel {
   // first systems; a strictly nearer one replaces) that has a system passing the masks: one of those at
   // random. Null when none.
   ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
-  // The fleet evaluations the system record owns whose flags hold every required bit and none of the
-  // excluded ones, by a fleet counter, or by the squared map distance from the system that holds the
-  // object (null when none holds it).
+  // The sector evaluations whose flag word lacks the bits.
+  int32_t CountSectorsWithout(uint64_t bits) const;
+
   // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
-  // counter; null for a counter outside the records.
+  // counter; null for a counter outside the records. The same of the fleets the system record owns, by a
+  // counter or by the squared map distance from the system that holds the object (null when none holds
+  // it).
   std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
                                            int32_t order) const;
+  std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
+                                                 int32_t counter, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
+                                                           uint32_t excluded, int32_t order) const;
   // The fleet evaluations whose flag word f passes ((required XOR excluded) AND f) = required: by the
-  // squared map distance between the fleet's system (GetSystemPosition) and the sector that holds the
-  // object, or the system that holds it (null when none holds it); of those whose group value is above
-  // the threshold, by the group value.
+  // squared map distance between the fleet's system (GetSystemPosition; a fleet outside any evaluated
+  // system stands at 0, 0) and the sector that holds the object, or the system that holds it (null when
+  // none holds it); of those whose group value is above the threshold, by the group value.
   std::unique_ptr<AiRankedList> RankFleetsByDistance(ObjectKey object, uint32_t required, uint32_t excluded,
                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
                                                                uint32_t excluded, int32_t order) const;
   std::unique_ptr<AiRankedList> RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
                                                 int32_t order) const;
-  // The sector evaluations whose flag word lacks the bits.
-  int32_t CountSectorsWithout(uint64_t bits) const;
-  std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
-                                                 int32_t counter, int32_t order) const;
-  std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
-                                                           uint32_t excluded, int32_t order) const;
   // The fleet's ship records by a ship counter; null when the fleet has no evaluation.
   std::unique_ptr<AiRankedList> RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,
                                                int32_t counter, int32_t order) const;

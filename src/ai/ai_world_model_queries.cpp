@@ -21,19 +21,6 @@ bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
   return (word & required) == required && (word & excluded) == 0;
 }
 
-template <class Score>
-std::unique_ptr<AiRankedList> RankSystems(const AiSectorEval* sector, const AiSystemMasks& masks, int32_t order,
-                                          Score score) {
-  if (sector == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
-    const AiSystemEval& system = *sector->GetSystem(i);
-    if (masks.Passes(system)) list->Add(system.GetKey(), score(system));
-  }
-  list->NumberPositions();
-  return list;
-}
-
 // The fleet records that pass, scored by the counter; null for a counter outside the records.
 template <class Passes>
 std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, int32_t counter, int32_t order,
@@ -83,20 +70,12 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   return list;
 }
 
-// The system records a sector's record holds that pass the filter, scored by `score`; null without one.
-template <class Score>
-std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const AiEvalFilter& filter,
-                                              int32_t order, Score score) {
-  if (sector == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
-    const AiSystemEval& system = *sector->GetSystem(i);
-    if (filter.Passes(system.GetFlagWord(), system.GetRole())) {
-      list->Add(system.GetKey(), score(system));
-    }
-  }
-  list->NumberPositions();
-  return list;
+// The masks as the one filter of the sector's system queries: the condition word is the flag word's low
+// half, the opportunity word its high half.
+AiEvalFilter FilterOf(const AiSystemMasks& masks) {
+  return AiEvalFilter{uint64_t(masks.required_opportunity) << 32 | masks.required_condition,
+                      uint64_t(masks.excluded_opportunity) << 32 | masks.excluded_condition, masks.required_control,
+                      masks.excluded_control};
 }
 
 }  // namespace
@@ -123,51 +102,44 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByAge(const AiEvalFilter&
                            [](const AiSectorEval& sector) { return sector.GetStaleness(); });
 }
 
-std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter,
-                                                                 int32_t column, int32_t order) const {
-  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
-                         [column](const AiSystemEval& system) { return system.GetColumn(column); });
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystems(ObjectKey sector, const AiEvalFilter& filter,
+                                                              int32_t column, int32_t order) const {
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystems(filter, column, order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                                       int32_t order) const {
-  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
-                         [](const AiSystemEval&) { return RollBelow(10); });
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystemsRandomly(filter, order) : nullptr;
 }
-
 
 bool AiSystemMasks::Passes(const AiSystemEval& system) const {
-  return Holds(system.GetCondition(), required_condition, excluded_condition) &&
-         Holds(system.GetOpportunity(), required_opportunity, excluded_opportunity) &&
-         Holds(system.GetRole(), required_control, excluded_control);
+  return FilterOf(*this).Passes(system.GetFlagWord(), system.GetRole());
 }
 
-std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks,
-                                                                 int32_t column, int32_t order) const {
-  return RankSystems(FindSectorEval(sector), masks, order,
-                     [column](const AiSystemEval& system) { return system.GetColumn(column); });
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks,
+                                                              int32_t column, int32_t order) const {
+  return RankSectorSystems(sector, FilterOf(masks), column, order);
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
                                                                       int32_t order) const {
-  return RankSystems(FindSectorEval(sector), masks, order, [](const AiSystemEval&) { return RollBelow(10); });
+  return RankSectorSystemsAtRandom(sector, FilterOf(masks), order);
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
                                                                    int32_t order) const {
-  const int32_t today = CurrentGameDay();
-  return RankSystems(FindSectorEval(sector), masks, order, [today](const AiSystemEval& system) {
-    return (system.GetRole() & 0x1) != 0 ? 0 : today - system.GetMissionDay();
-  });
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystemsByAge(FilterOf(masks), order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
                                                                         const AiSystemMasks& masks,
                                                                         int32_t order) const {
+  const AiSectorEval* eval = FindSectorEval(sector);
   const AiSystemEval* from = HoldingSystemEval(object);
-  if (from == nullptr) return nullptr;
-  return RankSystems(FindSectorEval(sector), masks, order,
-                     [from](const AiSystemEval& system) { return SquaredMapDistance(*from, system); });
+  return eval != nullptr && from != nullptr ? eval->RankSystemsByDistance(*from, FilterOf(masks), order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
