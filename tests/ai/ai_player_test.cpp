@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "ai/ai_evaluation_set.h"
 #include "ai/ai_kinds.h"
+#include "ai/ai_naming_task.h"
+#include "ai/ai_ship_record.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "sim/game_session.h"
@@ -22,6 +25,7 @@
 #include "support/rank_classes.h"
 #include "support/resolver_world.h"
 #include "support/saved_player.h"
+#include "support/synthetic_forces.h"
 #include "support/test_host.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -114,6 +118,13 @@ class AiPlayerTest : public ::testing::Test {
     while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   }
   AiTaskBase& Task(int32_t kind) { return *player_.Tasks().FindTask(kind); }
+  // The world's sides and managers and a fleet of side 1 at one of its systems; null when a step failed.
+  static Fleet* AddOwnFleet(test::ResolverWorld& world) {
+    world.AddSides();
+    world.AddManagers();
+    System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
+    return system != nullptr ? world.AddFleet(system, 1) : nullptr;
+  }
   // The stand-ins of kinds 8 and 9.
   AiScriptedTask<AiStagedTask>& Scripted(int32_t kind) {
     return dynamic_cast<AiScriptedTask<AiStagedTask>&>(Task(kind));
@@ -162,13 +173,14 @@ TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
 
 TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
   ASSERT_GT(FinishSetUp(), 0);
-  // The runners and stand-ins, with nothing to run, each finish at their first call.
+  // The planner and agent runners pass through the side's requests, the records' and the empty pool in
+  // four; the naming task, with no ships, is never ready.
   const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
   OnlyServe(served);
-  // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
-  // it finishes without an order, and the call that finds none ready. The record runners first walk
-  // their stages: kind 8 weighs the record count and kind 9 begins its walk before they find no record.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1 + 2 + 1);
+  // Refresh pass, one update per task, then for each ready task one call to choose it and the calls until
+  // it finishes without an order, and the call that finds none ready. The stand-in of kind 13 finishes at
+  // once; kind 8 weighs the record count and walks into the empty pool in three calls, kind 9 in two.
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 + (1 + 3) + (1 + 2) + 2 * 5 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
@@ -207,11 +219,7 @@ TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay)
 
 TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   test::ResolverWorld world;
-  world.AddSides();
-  world.AddManagers();
-  System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
-  ASSERT_NE(system, nullptr);
-  Fleet* fleet = world.AddFleet(system, 1);
+  Fleet* fleet = AddOwnFleet(world);
   ASSERT_NE(fleet, nullptr);
   world.FinishSetup();
   ReachOrders({8});
@@ -224,8 +232,8 @@ TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
 }
 
-TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLast) {
-  ReachOrders({8, 14});
+TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsAStagedTasksStep) {
+  ReachOrders({8});
   // Kind 8 is asked first; its refusal ends its work and the player's step.
   Scripted(8).ScriptOrder(RefusedOrder(), 0);
   Scripted(8).ScriptOrder(CountedOrder(), 0);
@@ -234,17 +242,36 @@ TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLas
   EXPECT_EQ(player_.GetOrderCount(), 0);
   EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
   EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
+}
 
-  // Kind 14 keeps working after a refusal: its next order goes out in the same step.
+TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
+  test::ResolverWorld world;
+  Fleet* fleet = AddOwnFleet(world);
+  ASSERT_NE(fleet, nullptr);
+  const GameObj* ship = world.AddShip(test::forces::kCruiser, fleet, 1);
+  ASSERT_NE(ship, nullptr);
+  world.FinishSetup();
+  ASSERT_GT(FinishSetUp(), 0);
+  OnlyServe({14});
+  // Two own ships waiting for names: the first is gone from the galaxy, so its rename is refused.
+  AiShipRecordSet& records = player_.Model().ShipRecords();
+  const ObjectKey gone = ObjectKey::Make(ship->GetKey().GetTypeCode(), 1);
+  ASSERT_LT(gone, ship->GetKey());
+  for (ObjectKey key : {gone, ship->GetKey()}) {
+    records.Erase(key);
+    auto record = std::make_unique<AiShipRecord>();
+    record->SetKey(key);
+    record->SetFlags(AiShipRecord::kOwnSide);
+    ASSERT_NE(records.Insert(record.get()), 0u);
+    record.release();
+  }
+  player_.Model().SetSummary(AiTask14::kShipsIndex, 1);
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
-  Task(8).SetState(AiTaskBase::kOff);
-  auto& naming = dynamic_cast<AiTask14&>(Task(14));
-  naming.SetPriority(5);
-  naming.ScriptOrder(RefusedOrder(), 0);
-  naming.ScriptOrder(CountedOrder(), 1);
+  ASSERT_EQ(Task(14).GetState(), AiTaskBase::kReady);
   RunStep();
-  EXPECT_EQ(link_.sent, std::vector<int32_t>({MpChatMsg::kTypeId}));
-  EXPECT_EQ(naming.GetPriority(), 0u);
+  EXPECT_EQ(link_.sent, std::vector<int32_t>({RenameOrder::kTypeId}));
+  EXPECT_EQ(player_.GetOrderCount(), 0);
+  EXPECT_EQ(Task(14).GetState(), AiTaskBase::kIdle);
 }
 
 TEST_F(AiPlayerTest, ATaskThatFinishesAfterAnOrderEndsTheStep) {
