@@ -5,6 +5,7 @@
 #include "ai/ai_facility_task.h"
 #include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
+#include "ai/ai_strategy_task.h"
 #include "core/base/save_stream.h"
 
 namespace qor {
