@@ -12,8 +12,8 @@
 
 namespace qor {
 
+class AiTaskTargets;
 class AiWorldModel;
-class IdMap;
 namespace io {
 class istream;
 class ostream;
@@ -63,10 +63,10 @@ class AiTaskEvaluator {
   void ReleaseMarks();
 
   void AttachModel(AiWorldModel* model) { model_ = model; }
-  // The owning task's target list of AiTaskObject (not owned, not saved).
-  void AttachTargets(IdMap* targets) { targets_ = targets; }
+  // The owning task's target list (not owned, not saved).
+  void AttachTargets(AiTaskTargets* targets) { targets_ = targets; }
   AiWorldModel* Model() const { return model_; }
-  IdMap* Targets() const { return targets_; }
+  AiTaskTargets* Targets() const { return targets_; }
   int32_t GetSide() const { return side_; }
   int32_t GetStep() const { return step_; }
   void SetStep(int32_t step) { step_ = step; }
@@ -99,7 +99,7 @@ class AiTaskEvaluator {
   int32_t more_wanted_ = 0;
   int32_t fewer_wanted_ = 0;
   AiRankedSelector selector_;
-  IdMap* targets_ = nullptr;
+  AiTaskTargets* targets_ = nullptr;
 };
 
 // The plans' common base.
@@ -117,6 +117,21 @@ class AiEvaluatorPlan : public AiPlanEvaluator {
   int32_t PlanNumber() const override { return kPlan; }
   void EvaluateTargets() override;
 };
+
+template <>
+void AiEvaluatorPlan<1>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<2>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<3>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<4>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<5>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<6>::EvaluateTargets();
+template <>
+void AiEvaluatorPlan<7>::EvaluateTargets();
 
 using AiEvaluatorPlan1 = AiEvaluatorPlan<1>;
 using AiEvaluatorPlan2 = AiEvaluatorPlan<2>;

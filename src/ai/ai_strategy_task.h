@@ -9,7 +9,7 @@
 #include "ai/ai_plan_evaluator.h"
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_task.h"
-#include "core/base/id_map.h"
+#include "ai/ai_task_record.h"
 #include "core/base/object_key.h"
 
 namespace qor {
@@ -51,7 +51,7 @@ class AiTask13 : public AiStagedTask {
 
   int32_t GetPlan() const { return plan_; }
   AiTaskEvaluator* GetEvaluator() const { return evaluator_.get(); }
-  IdMap& Targets() { return targets_; }
+  AiTaskTargets& Targets() { return targets_; }
   ObjectKey GetNewSite() const { return new_site_; }
   void SetNewSite(ObjectKey site) { new_site_ = site; }
   int32_t GetNextMoveDay() const { return next_move_day_; }
@@ -68,7 +68,7 @@ class AiTask13 : public AiStagedTask {
   int32_t reserved_ = 0;
   int32_t plan_ = 0;
   std::unique_ptr<AiTaskEvaluator> evaluator_;
-  IdMap targets_;
+  AiTaskTargets targets_;
 };
 
 }  // namespace qor
