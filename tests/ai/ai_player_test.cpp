@@ -166,8 +166,9 @@ TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks)
   const std::vector<int32_t> served = {4, 8, 9, 12, 14};
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
-  // it finishes without an order, and the call that finds none ready.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1);
+  // it finishes without an order, and the call that finds none ready. The record runners first walk
+  // their stages: kind 8 weighs the record count and kind 9 begins its walk before they find no record.
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1 + 2 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
