@@ -58,13 +58,7 @@ class AiTaskRecordTest : public test::AiGalaxyGame {
     Fleet* donor = galaxy_->AddFleet(galaxy_->SystemAt(1, 1), 1, 2);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(donor, nullptr);
-    model_->Catalogue().Build(1);
-    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
-    RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
-    RunUntilDone([&] { return model_->ShipRecords().SetupStep(); });
-    for (const auto& [key, node] : model_->SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
-    for (const auto& [key, node] : model_->ShipRecords().GetItems()) static_cast<AiShipRecord&>(*node).Refresh();
-    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+    EvaluateGalaxy();
     fleet_ = model_->FindFleetEval(own->GetKey());
     donor_ = model_->FindFleetEval(donor->GetKey());
     ASSERT_NE(fleet_, nullptr);
