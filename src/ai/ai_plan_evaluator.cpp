@@ -56,20 +56,6 @@ ObjectKey DistanceOrigin(const AiWorldModel& model, ObjectKey sector) {
   return eval != nullptr ? eval->GetSystemKey(0) : ObjectKey::Null();
 }
 
-// The sectors passing the filter by their staleness.
-std::unique_ptr<AiRankedList> RankSectorsByAge(const AiWorldModel& model, const AiBuildFilter& filter,
-                                               int32_t order) {
-  auto list = std::make_unique<AiRankedList>(order);
-  const AiEvalFilter sectors{filter.required_flags, filter.excluded_flags, filter.required_role,
-                             filter.excluded_role};
-  for (const auto& [key, node] : model.SectorEvals().GetItems()) {
-    const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (sectors.Passes(sector.GetFlagWord(), sector.GetRole())) list->Add(key, sector.GetStaleness());
-  }
-  list->NumberPositions();
-  return list;
-}
-
 // One evaluation's search: how many targets it wants, what it found so far and the reference it ranks
 // distances from.
 class TargetSearch {
@@ -584,7 +570,7 @@ void AiEvaluatorPlan<5>::EvaluateTargets() {
     ObjectKey pick = search.SinglePick(Roles(0x40000), 72, 1);
     if (!IsSectorKey(pick)) {
       const AiBuildFilter stale = Roles(8, 0x20000000);
-      search.Selector().AddList(RankSectorsByAge(search.Model(), stale, 1));
+      search.Selector().AddList(search.Model().RankSectorsByAge(AiEvalFilter{0, 0, 8, 0x20000000}, 1));
       search.Selector().AddList(search.ByDistance(search.Reference(), stale));
       search.AddClaimRankings(stale);
       pick = search.PickAndClear();
