@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "ai/ai_posture.h"
-#include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
@@ -136,86 +134,6 @@ int32_t AiStagedTask::ReadActivity(io::istream& in) {
   activity_ = activity;
   stage_ = stage;
   return 1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Member runners
-
-std::unique_ptr<OrderBase> AiMemberRunnerTask::NextOrder() {
-  const IdMap* members = Members();
-  if (members == nullptr) return Finish(nullptr);
-  if (member_id_ == 0) {
-    ServeRequests();
-    member_id_ = FindReadyMember(next_member_id_);
-    member_calls_ = 0;
-    if (member_id_ == 0) {
-      next_member_id_ = 0;
-      return Finish(nullptr);
-    }
-    const auto after = members->GetItems().upper_bound(uint32_t(member_id_));
-    next_member_id_ = after != members->GetItems().end() ? int32_t(after->first) : 0;
-  }
-  IdNode* member = members->Find(uint32_t(member_id_));
-  // Released or retired since it was chosen.
-  if (member == nullptr) return Finish(nullptr);
-  int32_t done = 0;
-  std::unique_ptr<OrderBase> order = StepMember(*member, &done);
-  ++member_calls_;
-  if (done == 1 || member_calls_ >= kMaxMemberCalls) return Finish(std::move(order));
-  SetDone(0);
-  return order;
-}
-
-std::unique_ptr<OrderBase> AiMemberRunnerTask::Finish(std::unique_ptr<OrderBase> order) {
-  member_id_ = 0;
-  member_calls_ = 0;
-  SetDone(1);
-  return order;
-}
-
-int32_t AiMemberRunnerTask::FindReadyMember(int32_t from) const {
-  const IdMap::Items& items = Members()->GetItems();
-  for (auto it = items.lower_bound(uint32_t(from > 0 ? from : 0)); it != items.end(); ++it) {
-    if (it->second != nullptr && IsMemberReady(*it->second)) return int32_t(it->first);
-  }
-  return 0;
-}
-
-int32_t AiMemberRunnerTask::Save(io::ostream& out) const {
-  if (AiTaskBase::Save(out) == 0) return 0;
-  WriteInt32(out, member_id_);
-  WriteInt32(out, next_member_id_);
-  WriteInt32(out, member_calls_);
-  return io::IsStreamGood(out);
-}
-
-int32_t AiMemberRunnerTask::Load(io::istream& in) {
-  if (AiTaskBase::Load(in) == 0) return 0;
-  int32_t words[3] = {0, 0, 0};
-  for (int32_t& word : words) ReadInt32(in, &word);
-  if (!io::IsStreamGood(in)) return 0;
-  if (words[0] < 0 || words[1] < 0 || words[2] < 0 || words[2] >= kMaxMemberCalls) {
-    in.setstate(io::ios::failbit);
-    return 0;
-  }
-  member_id_ = words[0];
-  next_member_id_ = words[1];
-  member_calls_ = words[2];
-  return 1;
-}
-
-void AiTask13::AnswerBattleChoice(ObjectKey, int32_t, float*) {}
-
-const IdMap* AiTask13::Members() const {
-  return Model() != nullptr ? &Model()->SystemRecords().Members() : nullptr;
-}
-
-bool AiTask13::IsMemberReady(IdNode& member) const {
-  return static_cast<AiSystemRecord&>(member).GetPosture() != nullptr;
-}
-
-std::unique_ptr<OrderBase> AiTask13::StepMember(IdNode& member, int32_t* done) {
-  return static_cast<AiSystemRecord&>(member).Step(done);
 }
 
 }  // namespace qor

@@ -1,7 +1,6 @@
 // The AI's tasks: the node every task is (its kind as id and its state word), the base of the AI
 // player's tasks (its done flag, budget share, priority and the order it hands the player or takes back),
-// the staged tasks that run activities one stage per call, and the runner of the postures of the system
-// records. Kinds whose own work comes later stand in with scripted orders.
+// the staged tasks that run activities one stage per call, and the scripted stand-in a test gives a kind.
 #pragma once
 
 #include <cstdint>
@@ -170,66 +169,6 @@ class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
  public:
   static constexpr int32_t kKindNumber = kKind;
   explicit AiScriptedKind(int32_t side = 0) : AiScriptedTask<AiStagedTask>(kKind, side, 0) {}
-};
-
-// A task that takes the orders of the model's members of one kind (planners, agents, the postures of the
-// system records): it walks them in id order, one member per activation, from where the last walk stopped,
-// and takes the member's orders until the member ends its pass.
-class AiMemberRunnerTask : public AiStagedTask {
- public:
-  // Calls on one member within one activation; a member that never ends its pass cannot hold the player.
-  static constexpr int32_t kMaxMemberCalls = 64;
-
-  std::unique_ptr<OrderBase> NextOrder() override;
-  // The base form, then the member being served and the one where the next walk starts.
-  int32_t Load(io::istream& in) override;
-  int32_t Save(io::ostream& out) const override;
-
-  int32_t GetMemberId() const { return member_id_; }
-  int32_t GetNextMemberId() const { return next_member_id_; }
-
- protected:
-  AiMemberRunnerTask(int32_t kind, int32_t side) : AiStagedTask(kind, side, 0) {}
-  // The members by id; null without a model.
-  virtual const IdMap* Members() const = 0;
-  // Whether the member may be stepped now.
-  virtual bool IsMemberReady(IdNode& member) const = 0;
-  // One step of the member; `done` is 1 once its pass has ended.
-  virtual std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) = 0;
-  // Carries out the model's requests to release and create members, before each walk.
-  virtual void ServeRequests() {}
-
- private:
-  // The first ready member at or after the id; 0 when none.
-  int32_t FindReadyMember(int32_t from) const;
-  std::unique_ptr<OrderBase> Finish(std::unique_ptr<OrderBase> order);
-
-  int32_t member_id_ = 0;
-  int32_t next_member_id_ = 0;
-  int32_t member_calls_ = 0;
-};
-
-// A runner of a kind number.
-template <int32_t kKind>
-class AiMemberRunnerOfKind : public AiMemberRunnerTask {
- public:
-  static constexpr int32_t kKindNumber = kKind;
-  explicit AiMemberRunnerOfKind(int32_t side = 0) : AiMemberRunnerTask(kKind, side) {}
-};
-
-// The battle task: it weighs the AI's answer to a battle, and steps the model's system records (each
-// record's own machine, which steps its posture in turn).
-class AiTask13 : public AiMemberRunnerOfKind<13> {
- public:
-  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
-  // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has
-  // no evaluator.
-  void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
-
- protected:
-  const IdMap* Members() const override;
-  bool IsMemberReady(IdNode& member) const override;
-  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
 };
 
 }  // namespace qor

@@ -8,6 +8,7 @@
 #include "ai/ai_production_site_task.h"
 #include "ai/ai_record_runner_task.h"
 #include "ai/ai_runner_tasks.h"
+#include "ai/ai_strategy_task.h"
 #include "core/base/save_stream.h"
 
 namespace qor {

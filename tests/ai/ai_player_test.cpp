@@ -15,6 +15,7 @@
 #include "ai/ai_kinds.h"
 #include "ai/ai_naming_task.h"
 #include "ai/ai_ship_record.h"
+#include "ai/ai_strategy_task.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
 #include "sim/game_session.h"
@@ -175,12 +176,12 @@ TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks)
   ASSERT_GT(FinishSetUp(), 0);
   // The planner and agent runners pass through the side's requests, the records' and the empty pool in
   // four; the naming task, with no ships, is never ready.
-  const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
+  const std::vector<int32_t> served = {4, 8, 9, 12, 14};
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and the calls until
-  // it finishes without an order, and the call that finds none ready. The stand-in of kind 13 finishes at
-  // once; kind 8 weighs the record count and walks into the empty pool in three calls, kind 9 in two.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 + (1 + 3) + (1 + 2) + 2 * 5 + 1);
+  // it finishes without an order, and the call that finds none ready. Kind 8 weighs the record count and
+  // walks into the empty pool in three calls, kind 9 in two.
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + (1 + 3) + (1 + 2) + 2 * 5 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
@@ -325,6 +326,15 @@ TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {
   bare.AskBattleChoice(3, ObjectKey(0x90000105u), 0);
   EXPECT_EQ(bare.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
   EXPECT_EQ(weight, 0.0f);
+
+  // Once task 13 runs a plan, its evaluator answers: a system the model does not evaluate is fought for.
+  auto* strategy = dynamic_cast<AiTask13*>(player_.Tasks().FindTask(AiTask13::kKindNumber));
+  ASSERT_NE(strategy, nullptr);
+  strategy->ChoosePlan();
+  ASSERT_NE(strategy->GetEvaluator(), nullptr);
+  player_.AskBattleChoice(32, ObjectKey::Make(0x90, 0xFFFF), 2);
+  EXPECT_EQ(player_.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
+  EXPECT_FLOAT_EQ(weight, AiTaskEvaluator::kDefaultChoice);
 
   player_.AskBattleDone(40, ObjectKey(0x90000106u), 9);
   EXPECT_EQ(player_.GetBattleDoneChoice(&tick, &key), PlayerController::kChoiceDone);
