@@ -190,9 +190,8 @@ class AiWorldModel {
   std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const;
-  // The same, by the squared map distance (of their first systems) from the sector that holds the object;
-  // sectors without a system are left out. Null when no evaluated system holds the object or its sector
-  // lists no system.
+  // The same, by the squared map distance from the sector that holds the object (a sector key is its
+  // own); null when no evaluated sector holds it.
   std::unique_ptr<AiRankedList> RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                       int32_t order) const;
   // The systems a sector's evaluation lists that pass the filter, by their column or at random (0..9); null
@@ -212,9 +211,9 @@ class AiWorldModel {
                                                        int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
                                                             const AiSystemMasks& masks, int32_t order) const;
-  // Of the other sectors' evaluations, in key order, the nearest (by the squared map distance of their
-  // first systems; a strictly nearer one replaces) that has a system passing the masks: one of those at
-  // random. Null when none.
+  // Of the other sectors' evaluations, in key order, the nearest to the sector (by squared map distance
+  // below 2,000,000,000; a strictly nearer one replaces) that has a system passing the masks: one of those
+  // at random, each nearer sector drawing its own. Null when none, or when the sector has no evaluation.
   ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
   // The sector evaluations whose flag word lacks the bits.
   int32_t CountSectorsWithout(uint64_t bits) const;

@@ -144,40 +144,31 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKe
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                                   int32_t order) const {
-  const AiSystemEval* from = HoldingSystemEval(object);
-  const AiSectorEval* sector = from != nullptr ? from->GetSector() : nullptr;
-  if (sector == nullptr || sector->GetSystemCount() == 0) return nullptr;
-  const AiSystemEval& origin = *sector->GetSystem(0);
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : sector_evals_.GetItems()) {
-    const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetRole())) continue;
-    list->Add(key, SquaredMapDistance(origin, *other.GetSystem(0)));
-  }
-  list->NumberPositions();
-  return list;
+  const AiSectorEval* from = HoldingSectorEval(object);
+  if (from == nullptr) return nullptr;
+  return RankSectorRecords(sector_evals_, filter, order, [from](const AiSectorEval& sector) {
+    return SquaredMapDistance(from->GetMapX(), from->GetMapY(), sector.GetMapX(), sector.GetMapY());
+  });
 }
 
 ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const {
   const AiSectorEval* own = FindSectorEval(sector);
-  const AiSystemEval* origin = own != nullptr ? own->GetSystem(0) : nullptr;
-  const AiSectorEval* nearest = nullptr;
-  int32_t best = INT32_MAX;
+  if (own == nullptr) return ObjectKey::Null();
+  // Each nearer sector is tried with one decision of its own; a sector as far as the bound is never taken.
+  int32_t best = 2000000000;
+  ObjectKey found = ObjectKey::Null();
+  AiRankedSelector selector;
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (key == sector || other.GetSystemCount() == 0) continue;
-    bool passes = false;
-    for (int32_t i = 0; i < other.GetSystemCount() && !passes; ++i) passes = masks.Passes(*other.GetSystem(i));
-    if (!passes) continue;
-    const int32_t distance = origin != nullptr ? SquaredMapDistance(*origin, *other.GetSystem(0)) : 0;
-    if (nearest == nullptr || distance < best) {
-      nearest = &other;
-      best = distance;
-    }
+    if (key == sector) continue;
+    const int32_t distance = SquaredMapDistance(own->GetMapX(), own->GetMapY(), other.GetMapX(), other.GetMapY());
+    if (distance >= best) continue;
+    const ObjectKey system = selector.PickBestOf(RankSectorSystemsAtRandom(key, masks, 1));
+    if (!type_range::kSystems.Contains(system)) continue;
+    found = system;
+    best = distance;
   }
-  if (nearest == nullptr) return ObjectKey::Null();
-  std::unique_ptr<AiRankedList> list = RankSectorSystemsAtRandom(nearest->GetKey(), masks, 1);
-  return list != nullptr && !list->Empty() ? list->GetItems().back()->GetKey() : ObjectKey::Null();
+  return found;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32_t excluded, int32_t counter,

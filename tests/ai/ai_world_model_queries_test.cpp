@@ -1,6 +1,7 @@
 // The world model's queries over the AI galaxy: sectors by claim value and by age, fleets by distance from
-// a sector or a system and above a group value with the fleet flag test they share, the system position
-// of what a system holds, and the pick and ranking of the classes the side may build.
+// a sector or a system and above a group value with the fleet flag test they share, the nearest other
+// sector's system, the system position of what a system holds, and the pick and ranking of the classes
+// the side may build.
 #include "ai/ai_world_model.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,22 @@ TEST_F(AiWorldModelQueriesTest, FleetsAboveTheThresholdRankByTheirGroupValue) {
   AiRankedSelector selector;
   EXPECT_EQ(selector.PickBestOf(model_->RankFleetsAbove(4, 0x1, 0, 1)), far_->GetKey());
   EXPECT_TRUE(model_->RankFleetsAbove(9, 0x1, 0, 1)->Empty());
+}
+
+TEST_F(AiWorldModelQueriesTest, TheNearestSectorSystemSkipsTheSectorItselfAndSectorsWithoutACandidate) {
+  constexpr uint32_t kMark = 1u << 29;
+  AiSystemMasks marked;
+  marked.required_control = kMark;
+  // Only the third sector's fifth system and the first sector's own systems carry the mark.
+  for (int32_t slot = 0; slot < 10; ++slot) SystemEval(0, slot).SetRole(kMark);
+  SystemEval(2, 4).SetRole(kMark);
+  EXPECT_EQ(model_->NearestSectorSystem(galaxy_->SectorAt(0)->GetKey(), marked), galaxy_->SystemAt(2, 4)->GetKey());
+  // From the third sector the first is the one with candidates.
+  const ObjectKey from_third = model_->NearestSectorSystem(galaxy_->SectorAt(2)->GetKey(), marked);
+  EXPECT_EQ(model_->FindSystemEval(from_third)->GetSector(), &SectorEval(0));
+  SystemEval(2, 4).SetRole(0);
+  EXPECT_FALSE(model_->NearestSectorSystem(galaxy_->SectorAt(0)->GetKey(), marked).IsValid());
+  EXPECT_FALSE(model_->NearestSectorSystem(ObjectKey::Make(0x8F, 0x7777), marked).IsValid());
 }
 
 TEST_F(AiWorldModelQueriesTest, TheSystemPositionIsThatOfTheSystemHoldingTheObject) {
