@@ -218,20 +218,21 @@ class AiWorldModel {
   // The sector evaluations whose flag word lacks the bits.
   int32_t CountSectorsWithout(uint64_t bits) const;
 
-  // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
-  // counter; null for a counter outside the records. The same of the fleets the system record owns, by a
-  // counter or by the squared map distance from the system that holds the object (null when none holds
-  // it).
+  // The fleet queries pass a fleet evaluation when its flag word f holds ((required XOR excluded) AND f)
+  // = required, and measure a distance from the fleet's system (GetSystemPosition; a fleet outside any
+  // evaluated system stands at 0, 0).
+  // The fleets that pass, by a fleet counter (null for a counter outside the records); the same of the
+  // fleets the system record owns, by a counter or by the squared map distance from the system that holds
+  // the object (null when none holds it).
   std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
                                            int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                  int32_t counter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
                                                            uint32_t excluded, int32_t order) const;
-  // The fleet evaluations whose flag word f passes ((required XOR excluded) AND f) = required: by the
-  // squared map distance between the fleet's system (GetSystemPosition; a fleet outside any evaluated
-  // system stands at 0, 0) and the sector that holds the object, or the system that holds it (null when
-  // none holds it); of those whose group value is above the threshold, by the group value.
+  // The fleets that pass, by the squared map distance from the sector that holds the object, or from the
+  // system that holds it (null when none holds it); of those whose group value is above the threshold, by
+  // the group value.
   std::unique_ptr<AiRankedList> RankFleetsByDistance(ObjectKey object, uint32_t required, uint32_t excluded,
                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,

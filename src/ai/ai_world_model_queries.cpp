@@ -17,10 +17,6 @@ namespace qor {
 
 namespace {
 
-bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
-  return (word & required) == required && (word & excluded) == 0;
-}
-
 // The fleet records that pass, scored by the counter; null for a counter outside the records.
 template <class Passes>
 std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, int32_t counter, int32_t order,
@@ -42,12 +38,13 @@ bool FleetPasses(const AiFleetEval& fleet, uint32_t required, uint32_t excluded)
 
 // The fleets that pass, by the squared map distance of their systems (a fleet outside any evaluated system
 // stands at 0, 0) from the place.
+template <class Passes>
 std::unique_ptr<AiRankedList> RankFleetsFrom(const AiFleetEvalSet& fleets, const AiWorldModel& model, int32_t x,
-                                             int32_t y, uint32_t required, uint32_t excluded, int32_t order) {
+                                             int32_t y, int32_t order, Passes passes) {
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : fleets.GetItems()) {
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (!FleetPasses(fleet, required, excluded)) continue;
+    if (!passes(fleet)) continue;
     const uint32_t at = uint32_t(model.GetSystemPosition(fleet.GetLocation()));
     list->Add(key, SquaredMapDistance(x, y, int16_t(at & 0xFFFFu), int16_t(at >> 16)));
   }
@@ -174,7 +171,7 @@ ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMask
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
                                                        int32_t order) const {
   return RankFleetsByCounter(fleet_evals_, counter, order, [required, excluded](const AiFleetEval& fleet) {
-    return Holds(fleet.GetFlags(), required, excluded);
+    return FleetPasses(fleet, required, excluded);
   });
 }
 
@@ -182,7 +179,8 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistance(ObjectKey objec
                                                                  uint32_t excluded, int32_t order) const {
   const AiSectorEval* from = HoldingSectorEval(object);
   if (from == nullptr) return nullptr;
-  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order,
+                        [=](const AiFleetEval& fleet) { return FleetPasses(fleet, required, excluded); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
@@ -190,7 +188,8 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(Objec
                                                                            int32_t order) const {
   const AiSystemEval* from = HoldingSystemEval(object);
   if (from == nullptr) return nullptr;
-  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order,
+                        [=](const AiFleetEval& fleet) { return FleetPasses(fleet, required, excluded); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
@@ -215,7 +214,7 @@ int32_t AiWorldModel::CountSectorsWithout(uint64_t bits) const {
 std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                              int32_t counter, int32_t order) const {
   return RankFleetsByCounter(fleet_evals_, counter, order, [record_id, required, excluded](const AiFleetEval& fleet) {
-    return fleet.GetOwnerRecordId() == record_id && Holds(fleet.GetFlags(), required, excluded);
+    return fleet.GetOwnerRecordId() == record_id && FleetPasses(fleet, required, excluded);
   });
 }
 
@@ -224,15 +223,9 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleetsByDistance(ObjectKey
                                                                        int32_t order) const {
   const AiSystemEval* from = HoldingSystemEval(object);
   if (from == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : fleet_evals_.GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (fleet.GetOwnerRecordId() != record_id || !Holds(fleet.GetFlags(), required, excluded)) continue;
-    const AiSystemEval* at = FindSystemEval(fleet.GetLocation());
-    if (at != nullptr) list->Add(key, SquaredMapDistance(*from, *at));
-  }
-  list->NumberPositions();
-  return list;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order, [=](const AiFleetEval& fleet) {
+    return fleet.GetOwnerRecordId() == record_id && FleetPasses(fleet, required, excluded);
+  });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,

@@ -150,6 +150,7 @@ TEST_F(AiWorldModelQueriesTest, TheFleetQueriesShareOneFlagTest) {
                   far_->GetKey()),
               c.passes);
     EXPECT_EQ(has(model_->RankFleetsAbove(0, c.required, c.excluded, 1), far_->GetKey()), c.passes);
+    EXPECT_EQ(has(model_->RankFleets(c.required, c.excluded, 0, 1), far_->GetKey()), c.passes);
   }
 }
 
@@ -187,6 +188,14 @@ TEST_F(AiWorldModelQueriesTest, FleetsRankByDistanceFromTheSectorOrTheSystemThat
       EXPECT_EQ(scores.at(key.Value()), distance);
     }
   }
+  // A system record's fleets only, measured the same way.
+  Fleet(near_)->SetOwnerRecordId(5);
+  model_->FindFleetEval(kLost)->SetOwnerRecordId(5);
+  const std::unique_ptr<AiRankedList> owned = model_->RankRecordFleetsByDistance(home.GetKey(), 5, 0x1, 0, 2);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(Scores(*owned), (std::map<uint32_t, int32_t>{
+                                {near_->GetKey().Value(), 0},
+                                {kLost.Value(), SquaredMapDistance(home.GetMapX(), home.GetMapY(), 0, 0)}}));
   // Order 2 on a distance: the fleet in the system itself wins.
   AiRankedSelector selector;
   EXPECT_EQ(selector.PickBestOf(model_->RankFleetsByDistanceFromSystem(home.GetKey(), 0x1, 0, 2)), near_->GetKey());
