@@ -82,10 +82,6 @@ void SetFlagsA(AiSystemEval& system, uint32_t word) { system.SetCondition(word);
 uint32_t RoleWord(const AiSystemEval& system) { return system.GetRole(); }
 void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetRole(word); }
 
-int32_t Summary(const AiWorldModel& model, int32_t index) { return model.GetSummary(index); }
-ObjectKey TargetKey(const AiWorldModel& model, int32_t index) { return model.GetTargetKey(index); }
-void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key) { model.SetTargetKey(index, key); }
-
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type) {
   const AiClassRecordBase* record = const_cast<AiWorldModel&>(model).Catalogue().FindClass(TypeKey(type.Value()));
   return record != nullptr ? record->GetMaintenanceCost() : 0;
@@ -173,8 +169,8 @@ void UnmarkSite(AiSystemEval* system, uint32_t mark) {
 }
 
 int32_t Allowance(const AiWorldModel& model, int32_t share, int32_t percent, int64_t spent) {
-  const int64_t capacity = Summary(model, 0);
-  const int64_t required = Summary(model, 1);
+  const int64_t capacity = model.GetSummary(0);
+  const int64_t required = model.GetSummary(1);
   const int64_t a = capacity * share / 100 * percent / 100 - spent;
   return capacity - required >= a ? static_cast<int32_t>(a) : 0;
 }
@@ -185,7 +181,7 @@ int32_t Allowance(const AiWorldModel& model, int32_t share, int32_t percent, int
 
 int32_t AiBuildContext::WorldAllowance(const AiBuildProfile& profile) const {
   if (model == nullptr) return 0;
-  return Allowance(*model, share, profile.WorldPercent(), Summary(*model, profile.WorldSpentEntry()));
+  return Allowance(*model, share, profile.WorldPercent(), model->GetSummary(profile.WorldSpentEntry()));
 }
 
 int32_t AiBuildContext::SiteAllowance(const AiBuildProfile& profile) const {
@@ -285,7 +281,7 @@ std::unique_ptr<OrderBase> AiBuildContext::MakeRoomAtSite(const AiBuildProfile& 
   }
   AddAllType25(*view, &objects);
   if (objects.Empty() && site->GetColumn(15) == 0) {
-    const bool short_of_refined = Summary(*model, 19) < Summary(*model, 20);
+    const bool short_of_refined = model->GetSummary(19) < model->GetSummary(20);
     int32_t found = 0;
     if (short_of_refined || site->GetColumn(2) == 0) {
       ProductionFacilityType2DIterator refineries = ProductionFacilityType2DIterator::Usable(view);

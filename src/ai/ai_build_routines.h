@@ -91,9 +91,6 @@ uint32_t FlagsB(const AiSystemEval& system);
 void SetFlagsA(AiSystemEval& system, uint32_t word);
 uint32_t RoleWord(const AiSystemEval& system);
 void SetRoleWord(AiSystemEval& system, uint32_t word);
-int32_t Summary(const AiWorldModel& model, int32_t index);
-ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
-void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
 // The catalogue cost of a class; 0 for an unknown type key.
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
 std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,

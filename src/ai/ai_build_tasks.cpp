@@ -56,7 +56,7 @@ std::unique_ptr<OrderBase> MoveOf(int32_t side, const ObjectKeyValueSet& objects
 
 // The share of the capacity in integer steps: capacity × share / 100 × percent / 100.
 int32_t ShareOf(const AiWorldModel& model, int32_t share, int32_t percent) {
-  const int64_t x = int64_t(Summary(model, 0)) * share / 100;
+  const int64_t x = int64_t(model.GetSummary(0)) * share / 100;
   return static_cast<int32_t>(x * percent / 100);
 }
 
@@ -125,11 +125,11 @@ ObjectKey AiBuildTaskBase::FindPlannedBuilder(uint32_t mask, uint32_t value, int
   }
   for (int32_t target : fallbacks) {
     if (found.IsValid()) break;
-    const ObjectKey key = TargetKey(model, target);
+    const ObjectKey key = model.GetTargetKey(target);
     const AiSystemEval* system = IsSystemKey(key) ? model.FindSystemEval(key) : nullptr;
     if (system != nullptr && passes(*system)) found = key;
   }
-  if (found.IsValid() && found_target >= 0) SetTargetKey(model, found_target, found);
+  if (found.IsValid() && found_target >= 0) model.SetTargetKey(found_target, found);
   return found;
 }
 
@@ -149,7 +149,7 @@ std::unique_ptr<OrderBase> AiTask2::NextOrder() {
   switch (GetActivity()) {
     case 0:
       if (CheckPlannedSites() != 0) {
-        SetActivity(Summary(*Model(), 19) >= Summary(*Model(), 20) ? kBuildRefinery : kBuildMine);
+        SetActivity(Model()->GetSummary(19) >= Model()->GetSummary(20) ? kBuildRefinery : kBuildMine);
       } else {
         SetActivity(AiBuildActivity::kCode);
       }
@@ -173,7 +173,7 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
   switch (GetStage()) {
     case 1: {
       const AiWorldModel& model = *Model();
-      if (Summary(model, 0) >= Summary(model, 1)) {
+      if (model.GetSummary(0) >= model.GetSummary(1)) {
         SetStage(3);
         return nullptr;
       }
@@ -413,8 +413,8 @@ std::unique_ptr<OrderBase> AiTask6::RunMoveQuery(const MoveQuery& query) {
 
 int32_t AiTask6::TrainingAllowance() const {
   const AiWorldModel& model = *Model();
-  const int32_t x = ShareOf(model, GetBudgetShare(), 80) - Summary(model, 21) - Summary(model, 51);
-  return Summary(model, 0) - Summary(model, 1) < x ? 0 : x;
+  const int32_t x = ShareOf(model, GetBudgetShare(), 80) - model.GetSummary(21) - model.GetSummary(51);
+  return model.GetSummary(0) - model.GetSummary(1) < x ? 0 : x;
 }
 
 int32_t AiTask6::RunFinder(int32_t finder) {
@@ -488,11 +488,11 @@ void AiTask6::ChooseDestination() {
   SetStage(IsSystemKey(destination_) && model.FindSystemEval(destination_) != nullptr ? 7 : 11);
   // Nowhere to send regiments at all: the garrison quotas go up while the side can afford them.
   if ((GetFlagWord() & kFinderFailures) == kFinderFailures && (model.GetFlags() & (1u << 23)) != 0) {
-    const int32_t x = ShareOf(model, GetBudgetShare(), 80) - Summary(model, 21) - Summary(model, 51);
-    if (x > 0 && Summary(model, 0) - Summary(model, 1) >= x) {
-      if (Summary(model, 128) < 12) model.RaiseQuota(8);
-      if (Summary(model, 127) < 6) model.RaiseQuota(7);
-      if (Summary(model, 126) <= 3) model.RaiseQuota(6);
+    const int32_t x = ShareOf(model, GetBudgetShare(), 80) - model.GetSummary(21) - model.GetSummary(51);
+    if (x > 0 && model.GetSummary(0) - model.GetSummary(1) >= x) {
+      if (model.GetSummary(128) < 12) model.RaiseQuota(8);
+      if (model.GetSummary(127) < 6) model.RaiseQuota(7);
+      if (model.GetSummary(126) <= 3) model.RaiseQuota(6);
     }
   }
 }
@@ -502,7 +502,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
   switch (GetStage()) {
     case 5: {
       limit_ = 0;
-      SetTargetKey(model, 0, ObjectKey());
+      model.SetTargetKey(0, ObjectKey());
       // A planned site whose training facility has nothing left to build, with room for regiments.
       const ObjectKey site = FindPlannedBuilder(0x403, 0x400, 4, 0, {1});
       const ObjectKey manager = ManagerAt(site, 2);
@@ -531,16 +531,16 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
         }
         if (count_ > 0) {
           count_ = std::min(count_, limit_);
-          SetTargetKey(model, 0, ObjectKey());
+          model.SetTargetKey(0, ObjectKey());
           SetStage(12);
         }
       } else if (x < 0) {
         SetStage(8);
       }
       if (x <= 0 && (model.GetFlags() & (1u << 22)) != 0) {
-        if (Summary(model, 128) > 9) model.LowerQuota(8);
-        if (Summary(model, 127) > 3) model.LowerQuota(7);
-        if (Summary(model, 126) > 0) model.LowerQuota(6);
+        if (model.GetSummary(128) > 9) model.LowerQuota(8);
+        if (model.GetSummary(127) > 3) model.LowerQuota(7);
+        if (model.GetSummary(126) > 0) model.LowerQuota(6);
       }
       return GetStage() == 0 ? Leave(AiBuildActivity::kCode, nullptr) : nullptr;
     }
@@ -763,7 +763,7 @@ std::unique_ptr<OrderBase> AiTask11::Build() {
     case 10: return Leave(AiBuildActivity::kCode, Release());
     case 13: {
       const int32_t x = ShareOf(model, GetBudgetShare(), 90);
-      if (x < Summary(model, 50)) {
+      if (x < model.GetSummary(50)) {
         SetStage(10);
       } else {
         GoTo(AiBuildActivity::kCode);
@@ -777,7 +777,7 @@ std::unique_ptr<OrderBase> AiTask11::Build() {
 }
 
 ObjectKey AiTask11::FindShipyard() {
-  SetTargetKey(*Model(), 4, ObjectKey());
+  Model()->SetTargetKey(4, ObjectKey());
   // A planned site whose shipyard has nothing left to build, with room for more ships.
   return FindPlannedBuilder(0x203, 0x200, 3, 4, {2});
 }
@@ -807,7 +807,7 @@ void AiTask11::Size() {
       SetFlagWord(GetFlagWord() | category_bit_);
       q = 0;
     } else {
-      SetTargetKey(model, 4, ObjectKey());
+      model.SetTargetKey(4, ObjectKey());
       SetStage(15);
       return;
     }
@@ -863,14 +863,14 @@ void AiTask11::ChooseCategory() {
   if (s > 0) return take(kS);
   // Nothing wanted: keep the choice, or fill the shortest line.
   if (class_filter_ != 0) return;
-  if ((w & kI.bit) == 0 && Summary(model, 55) < Summary(model, 34)) return take(kI);
+  if ((w & kI.bit) == 0 && model.GetSummary(55) < model.GetSummary(34)) return take(kI);
   const bool fallback_barred = GetSide() != 2 || site_set_.Size() < 2 || (model.GetFlags() & 0x4) != 0 ||
                                (w & kFallback.bit) != 0;
   if (!fallback_barred) return take(kFallback);
-  if ((w & kB.bit) == 0 && Summary(model, 57) <= 0) return take(kB);
+  if ((w & kB.bit) == 0 && model.GetSummary(57) <= 0) return take(kB);
   // Escorts are wanted while the side has fewer escort classes than the summary asks for.
-  if ((w & kA.bit) != 0 || Summary(model, 58) > 0) {
-    const bool keep = (w & kE.bit) != 0 || EscortClassCount(*Model()) < Summary(model, 62);
+  if ((w & kA.bit) != 0 || model.GetSummary(58) > 0) {
+    const bool keep = (w & kE.bit) != 0 || EscortClassCount(*Model()) < model.GetSummary(62);
     if (!keep) take(kE);
     return;
   }

@@ -187,7 +187,7 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
     }
     case 9: {
       bool found = false;
-      if (ai_build::Summary(*model, 20) >= ai_build::Summary(*model, 19)) {
+      if (model->GetSummary(20) >= model->GetSummary(19)) {
         product_key_ = ObjectKey(0x2c000001u);
         found = ChooseProductionSite(256, AiBuildFilter{128, 0, 0x3e00003});
       } else {
@@ -234,7 +234,7 @@ bool AiTask3::ChooseWorkingSystem() {
   const AiSystemEval* capital = model.FindSystemEval(fixed);
   if (!usable(capital)) {
     working_system_.SetNull();
-  } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || capital->GetColumn(6) < ai_build::Summary(model, 122)) {
+  } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || capital->GetColumn(6) < model.GetSummary(122)) {
     return true;
   }
   working_system_ = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x4000}, 28, 1),
@@ -253,7 +253,7 @@ bool AiTask3::ChooseWorkingSystem() {
     working_system_ = ai_build::PickOf(
         selector_, ai_build::RankSectorSystems(model, working_system_, AiBuildFilter{0x4000, 1, 3}, 37, 2));
     if (!ai_build::IsSystemKey(working_system_)) {
-      if (Context().WorldAllowance(Profile()) > 0 && ai_build::Summary(model, 124) <= 1) {
+      if (Context().WorldAllowance(Profile()) > 0 && model.GetSummary(124) <= 1) {
         model.RaiseQuota(4);
       }
       return fallback;
@@ -284,7 +284,7 @@ std::unique_ptr<OrderBase> AiTask3::ClearingScrap() const {
   if ((flags & 0x400000u) == 0) AddAll(ManufacturingFacility29Iterator::Usable(view), &scrap);
   if ((flags & 0x3800000u) == 0) AddAll(ManufacturingFacility2AIterator::Usable(view), &scrap);
   if (scrap.Empty() && system->GetColumn(14) == 0) {
-    const bool refineries_first = ai_build::Summary(model, 19) < ai_build::Summary(model, 20);
+    const bool refineries_first = model.GetSummary(19) < model.GetSummary(20);
     bool found = false;
     if (refineries_first || system->GetColumn(1) == 0) {
       found = AddUpTo(ProductionFacilityType2DIterator::Usable(view), 1, &scrap) > 0;
@@ -427,7 +427,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
   switch (GetStage()) {
     case 5: {
       limit_ = 0;
-      ai_build::SetTargetKey(*model, 2, ObjectKey());
+      model->SetTargetKey(2, ObjectKey());
       const ObjectKey shipyard = FindPlannedBuilder(0x203, 0x200, 3, 2, {3, 4});
       if (const AiSystemEval* system = SystemEval(*model, shipyard); system != nullptr) {
         limit_ = system->GetColumn(3);
@@ -482,7 +482,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
         return nullptr;
       }
       count_ = std::min(count_, limit_);
-      ai_build::SetTargetKey(*model, 2, ObjectKey());
+      model->SetTargetKey(2, ObjectKey());
       SetStage(11);
       return nullptr;
     }
@@ -511,9 +511,9 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       return Leave(kBuildActivity);
     }
     case 10: {
-      int32_t share = ai_build::Summary(*model, 0) * GetBudgetShare() / 100;
+      int32_t share = model->GetSummary(0) * GetBudgetShare() / 100;
       share = share * 90 / 100;
-      if (share < ai_build::Summary(*model, 23)) {
+      if (share < model->GetSummary(23)) {
         SetStage(7);
       } else {
         SetActivity(kBuildActivity);

@@ -93,7 +93,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
   AiBuildContext context = Context();
   switch (GetStage()) {
     case 3: {
-      ai_build::SetTargetKey(*model, 3, ObjectKey());
+      model->SetTargetKey(3, ObjectKey());
       builder_key_ = ManagerAt(FindPlannedBuilder(0x203, 0x200, 3, 3, {2, 4}), 0);
       SetStage(builder_key_.IsValid() ? 2 : 8);
       return nullptr;
@@ -149,7 +149,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
       if (const auto* manager = dynamic_cast<const ManuMgr*>(builder); manager != nullptr) {
         count_ = std::min(count_, manager->CountFacilities(0));
       }
-      ai_build::SetTargetKey(*model, 3, ObjectKey());
+      model->SetTargetKey(3, ObjectKey());
       SetStage(9);
       return nullptr;
     }
@@ -269,7 +269,7 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
   AiBuildContext context = Context();
   switch (GetStage()) {
     case 9: {
-      ai_build::SetTargetKey(*model, 1, ObjectKey());
+      model->SetTargetKey(1, ObjectKey());
       const ObjectKey facility = ManagerAt(FindPlannedBuilder(0x403, 0x400, 4, 1, {0}), 2);
       if (facility.IsValid()) {
         builder_key_ = facility;
@@ -280,11 +280,11 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
       return nullptr;
     }
     case 1: {
-      const int32_t wanted_below = std::max(8, ai_build::Summary(*model, 94));
+      const int32_t wanted_below = std::max(8, model->GetSummary(94));
       int32_t index =
           class_cursor_ >= kFirstClass && class_cursor_ < kFirstClass + kClassCount ? class_cursor_ : kFirstClass;
       for (int32_t tried = 0; tried < kClassCount; ++tried) {
-        const bool wanted = ai_build::Summary(*model, index) < wanted_below;
+        const bool wanted = model->GetSummary(index) < wanted_below;
         class_filter_ = int32_t(ClassFilter(index));
         value_selector_ = 1;
         count_ = wanted ? 1 : 0;
@@ -315,7 +315,7 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
         SetDone(1);
         return nullptr;
       }
-      ai_build::SetTargetKey(*model, 1, ObjectKey());
+      model->SetTargetKey(1, ObjectKey());
       SetStage(11);
       return nullptr;
     }

@@ -256,7 +256,7 @@ std::unique_ptr<OrderBase> AiTask1::BuildStep() {
     }
     case 6: {
       bool found = false;
-      if (ai_build::Summary(*model, 20) < ai_build::Summary(*model, 19)) {
+      if (model->GetSummary(20) < model->GetSummary(19)) {
         product_key_ = ObjectKey(0x2d000002u);
         found = ChooseProductionSite2D();
       } else {

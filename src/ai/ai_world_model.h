@@ -179,9 +179,8 @@ class AiWorldModel {
   std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const;
-  // The same, by the squared map distance (of their first systems) from the sector that holds the object;
-  // sectors without a system are left out. Null when no evaluated system holds the object or its sector
-  // lists no system.
+  // The same, by the squared map distance from the sector that holds the object (a sector key is its
+  // own); null when no evaluated sector holds it.
   std::unique_ptr<AiRankedList> RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                       int32_t order) const;
   // The systems a sector's evaluation lists that pass the filter, by their column or at random (0..9); null
@@ -201,27 +200,28 @@ class AiWorldModel {
                                                        int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
                                                             const AiSystemMasks& masks, int32_t order) const;
-  // Of the other sectors' evaluations, in key order, the nearest (by the squared map distance of their
-  // first systems; a strictly nearer one replaces) that has a system passing the masks: one of those at
-  // random. Null when none.
+  // Of the other sectors' evaluations, in key order, the nearest to the sector (by squared map distance
+  // below 2,000,000,000; a strictly nearer one replaces) that has a system passing the masks: one of those
+  // at random, each nearer sector drawing its own. Null when none, or when the sector has no evaluation.
   ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
   // The sector evaluations whose flag word lacks the bits.
   int32_t CountSectorsWithout(uint64_t bits) const;
 
-  // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
-  // counter; null for a counter outside the records. The same of the fleets the system record owns, by a
-  // counter or by the squared map distance from the system that holds the object (null when none holds
-  // it).
+  // The fleet queries pass a fleet evaluation when its flag word f holds ((required XOR excluded) AND f)
+  // = required, and measure a distance from the fleet's system (GetSystemPosition; a fleet outside any
+  // evaluated system stands at 0, 0).
+  // The fleets that pass, by a fleet counter (null for a counter outside the records); the same of the
+  // fleets the system record owns, by a counter or by the squared map distance from the system that holds
+  // the object (null when none holds it).
   std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
                                            int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                  int32_t counter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
                                                            uint32_t excluded, int32_t order) const;
-  // The fleet evaluations whose flag word f passes ((required XOR excluded) AND f) = required: by the
-  // squared map distance between the fleet's system (GetSystemPosition; a fleet outside any evaluated
-  // system stands at 0, 0) and the sector that holds the object, or the system that holds it (null when
-  // none holds it); of those whose group value is above the threshold, by the group value.
+  // The fleets that pass, by the squared map distance from the sector that holds the object, or from the
+  // system that holds it (null when none holds it); of those whose group value is above the threshold, by
+  // the group value.
   std::unique_ptr<AiRankedList> RankFleetsByDistance(ObjectKey object, uint32_t required, uint32_t excluded,
                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,

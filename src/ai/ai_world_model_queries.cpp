@@ -17,10 +17,6 @@ namespace qor {
 
 namespace {
 
-bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
-  return (word & required) == required && (word & excluded) == 0;
-}
-
 // The fleet records that pass, scored by the counter; null for a counter outside the records.
 template <class Passes>
 std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, int32_t counter, int32_t order,
@@ -42,12 +38,13 @@ bool FleetPasses(const AiFleetEval& fleet, uint32_t required, uint32_t excluded)
 
 // The fleets that pass, by the squared map distance of their systems (a fleet outside any evaluated system
 // stands at 0, 0) from the place.
+template <class Passes>
 std::unique_ptr<AiRankedList> RankFleetsFrom(const AiFleetEvalSet& fleets, const AiWorldModel& model, int32_t x,
-                                             int32_t y, uint32_t required, uint32_t excluded, int32_t order) {
+                                             int32_t y, int32_t order, Passes passes) {
   auto list = std::make_unique<AiRankedList>(order);
   for (const auto& [key, node] : fleets.GetItems()) {
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (!FleetPasses(fleet, required, excluded)) continue;
+    if (!passes(fleet)) continue;
     const uint32_t at = uint32_t(model.GetSystemPosition(fleet.GetLocation()));
     list->Add(key, SquaredMapDistance(x, y, int16_t(at & 0xFFFFu), int16_t(at >> 16)));
   }
@@ -144,46 +141,37 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKe
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                                   int32_t order) const {
-  const AiSystemEval* from = HoldingSystemEval(object);
-  const AiSectorEval* sector = from != nullptr ? from->GetSector() : nullptr;
-  if (sector == nullptr || sector->GetSystemCount() == 0) return nullptr;
-  const AiSystemEval& origin = *sector->GetSystem(0);
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : sector_evals_.GetItems()) {
-    const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (other.GetSystemCount() == 0 || !filter.Passes(other.GetFlagWord(), other.GetRole())) continue;
-    list->Add(key, SquaredMapDistance(origin, *other.GetSystem(0)));
-  }
-  list->NumberPositions();
-  return list;
+  const AiSectorEval* from = HoldingSectorEval(object);
+  if (from == nullptr) return nullptr;
+  return RankSectorRecords(sector_evals_, filter, order, [from](const AiSectorEval& sector) {
+    return SquaredMapDistance(from->GetMapX(), from->GetMapY(), sector.GetMapX(), sector.GetMapY());
+  });
 }
 
 ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const {
   const AiSectorEval* own = FindSectorEval(sector);
-  const AiSystemEval* origin = own != nullptr ? own->GetSystem(0) : nullptr;
-  const AiSectorEval* nearest = nullptr;
-  int32_t best = INT32_MAX;
+  if (own == nullptr) return ObjectKey::Null();
+  // Each nearer sector is tried with one decision of its own; a sector as far as the bound is never taken.
+  int32_t best = 2000000000;
+  ObjectKey found = ObjectKey::Null();
+  AiRankedSelector selector;
   for (const auto& [key, node] : sector_evals_.GetItems()) {
     const auto& other = static_cast<const AiSectorEval&>(*node);
-    if (key == sector || other.GetSystemCount() == 0) continue;
-    bool passes = false;
-    for (int32_t i = 0; i < other.GetSystemCount() && !passes; ++i) passes = masks.Passes(*other.GetSystem(i));
-    if (!passes) continue;
-    const int32_t distance = origin != nullptr ? SquaredMapDistance(*origin, *other.GetSystem(0)) : 0;
-    if (nearest == nullptr || distance < best) {
-      nearest = &other;
-      best = distance;
-    }
+    if (key == sector) continue;
+    const int32_t distance = SquaredMapDistance(own->GetMapX(), own->GetMapY(), other.GetMapX(), other.GetMapY());
+    if (distance >= best) continue;
+    const ObjectKey system = selector.PickBestOf(RankSectorSystemsAtRandom(key, masks, 1));
+    if (!type_range::kSystems.Contains(system)) continue;
+    found = system;
+    best = distance;
   }
-  if (nearest == nullptr) return ObjectKey::Null();
-  std::unique_ptr<AiRankedList> list = RankSectorSystemsAtRandom(nearest->GetKey(), masks, 1);
-  return list != nullptr && !list->Empty() ? list->GetItems().back()->GetKey() : ObjectKey::Null();
+  return found;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
                                                        int32_t order) const {
   return RankFleetsByCounter(fleet_evals_, counter, order, [required, excluded](const AiFleetEval& fleet) {
-    return Holds(fleet.GetFlags(), required, excluded);
+    return FleetPasses(fleet, required, excluded);
   });
 }
 
@@ -191,7 +179,8 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistance(ObjectKey objec
                                                                  uint32_t excluded, int32_t order) const {
   const AiSectorEval* from = HoldingSectorEval(object);
   if (from == nullptr) return nullptr;
-  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order,
+                        [=](const AiFleetEval& fleet) { return FleetPasses(fleet, required, excluded); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
@@ -199,7 +188,8 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(Objec
                                                                            int32_t order) const {
   const AiSystemEval* from = HoldingSystemEval(object);
   if (from == nullptr) return nullptr;
-  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order,
+                        [=](const AiFleetEval& fleet) { return FleetPasses(fleet, required, excluded); });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
@@ -224,7 +214,7 @@ int32_t AiWorldModel::CountSectorsWithout(uint64_t bits) const {
 std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                              int32_t counter, int32_t order) const {
   return RankFleetsByCounter(fleet_evals_, counter, order, [record_id, required, excluded](const AiFleetEval& fleet) {
-    return fleet.GetOwnerRecordId() == record_id && Holds(fleet.GetFlags(), required, excluded);
+    return fleet.GetOwnerRecordId() == record_id && FleetPasses(fleet, required, excluded);
   });
 }
 
@@ -233,15 +223,9 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankRecordFleetsByDistance(ObjectKey
                                                                        int32_t order) const {
   const AiSystemEval* from = HoldingSystemEval(object);
   if (from == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : fleet_evals_.GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (fleet.GetOwnerRecordId() != record_id || !Holds(fleet.GetFlags(), required, excluded)) continue;
-    const AiSystemEval* at = FindSystemEval(fleet.GetLocation());
-    if (at != nullptr) list->Add(key, SquaredMapDistance(*from, *at));
-  }
-  list->NumberPositions();
-  return list;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), order, [=](const AiFleetEval& fleet) {
+    return fleet.GetOwnerRecordId() == record_id && FleetPasses(fleet, required, excluded);
+  });
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,

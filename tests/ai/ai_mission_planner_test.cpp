@@ -547,8 +547,10 @@ TEST_F(AiMissionPlannerTest, AFreePlannerKeepsAnOpenTargetOrPicksTheBestSystemOf
 
 TEST_F(AiMissionPlannerTest, SectorsRankByDistanceFromTheSectorHoldingTheObject) {
   AiEvalFilter all;
-  // A sector key is held by no system.
-  EXPECT_EQ(model_->RankSectorsByDistance(sector_->GetKey(), all, 2), nullptr);
+  // A sector holds itself: nearest to itself. A key no evaluated sector holds has nothing to measure from.
+  AiRankedSelector own;
+  EXPECT_EQ(own.PickBestOf(model_->RankSectorsByDistance(sector_->GetKey(), all, 2)), sector_->GetKey());
+  EXPECT_EQ(model_->RankSectorsByDistance(ObjectKey::Make(0x8F, 0x7777), all, 2), nullptr);
   std::unique_ptr<AiRankedList> list = model_->RankSectorsByDistance(staging_->GetKey(), all, 2);
   ASSERT_NE(list, nullptr);
   ASSERT_FALSE(list->Empty());

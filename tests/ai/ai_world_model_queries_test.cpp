@@ -1,6 +1,7 @@
 // The world model's queries over the AI galaxy: sectors by claim value and by age, fleets by distance from
-// a sector or a system and above a group value with the fleet flag test they share, the system position
-// of what a system holds, and the pick and ranking of the classes the side may build.
+// a sector or a system and above a group value with the fleet flag test they share, the nearest other
+// sector's system, the system position of what a system holds, and the pick and ranking of the classes
+// the side may build.
 #include "ai/ai_world_model.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,7 @@ TEST_F(AiWorldModelQueriesTest, TheFleetQueriesShareOneFlagTest) {
                   far_->GetKey()),
               c.passes);
     EXPECT_EQ(has(model_->RankFleetsAbove(0, c.required, c.excluded, 1), far_->GetKey()), c.passes);
+    EXPECT_EQ(has(model_->RankFleets(c.required, c.excluded, 0, 1), far_->GetKey()), c.passes);
   }
 }
 
@@ -186,6 +188,14 @@ TEST_F(AiWorldModelQueriesTest, FleetsRankByDistanceFromTheSectorOrTheSystemThat
       EXPECT_EQ(scores.at(key.Value()), distance);
     }
   }
+  // A system record's fleets only, measured the same way.
+  Fleet(near_)->SetOwnerRecordId(5);
+  model_->FindFleetEval(kLost)->SetOwnerRecordId(5);
+  const std::unique_ptr<AiRankedList> owned = model_->RankRecordFleetsByDistance(home.GetKey(), 5, 0x1, 0, 2);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_EQ(Scores(*owned), (std::map<uint32_t, int32_t>{
+                                {near_->GetKey().Value(), 0},
+                                {kLost.Value(), SquaredMapDistance(home.GetMapX(), home.GetMapY(), 0, 0)}}));
   // Order 2 on a distance: the fleet in the system itself wins.
   AiRankedSelector selector;
   EXPECT_EQ(selector.PickBestOf(model_->RankFleetsByDistanceFromSystem(home.GetKey(), 0x1, 0, 2)), near_->GetKey());
@@ -204,6 +214,22 @@ TEST_F(AiWorldModelQueriesTest, FleetsAboveTheThresholdRankByTheirGroupValue) {
   AiRankedSelector selector;
   EXPECT_EQ(selector.PickBestOf(model_->RankFleetsAbove(4, 0x1, 0, 1)), far_->GetKey());
   EXPECT_TRUE(model_->RankFleetsAbove(9, 0x1, 0, 1)->Empty());
+}
+
+TEST_F(AiWorldModelQueriesTest, TheNearestSectorSystemSkipsTheSectorItselfAndSectorsWithoutACandidate) {
+  constexpr uint32_t kMark = 1u << 29;
+  AiSystemMasks marked;
+  marked.required_control = kMark;
+  // Only the third sector's fifth system and the first sector's own systems carry the mark.
+  for (int32_t slot = 0; slot < 10; ++slot) SystemEval(0, slot).SetRole(kMark);
+  SystemEval(2, 4).SetRole(kMark);
+  EXPECT_EQ(model_->NearestSectorSystem(galaxy_->SectorAt(0)->GetKey(), marked), galaxy_->SystemAt(2, 4)->GetKey());
+  // From the third sector the first is the one with candidates.
+  const ObjectKey from_third = model_->NearestSectorSystem(galaxy_->SectorAt(2)->GetKey(), marked);
+  EXPECT_EQ(model_->FindSystemEval(from_third)->GetSector(), &SectorEval(0));
+  SystemEval(2, 4).SetRole(0);
+  EXPECT_FALSE(model_->NearestSectorSystem(galaxy_->SectorAt(0)->GetKey(), marked).IsValid());
+  EXPECT_FALSE(model_->NearestSectorSystem(ObjectKey::Make(0x8F, 0x7777), marked).IsValid());
 }
 
 TEST_F(AiWorldModelQueriesTest, TheSystemPositionIsThatOfTheSystemHoldingTheObject) {
