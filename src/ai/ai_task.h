@@ -173,12 +173,6 @@ class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
   explicit AiScriptedKind(int32_t side = 0) : AiScriptedTask<AiStagedTask>(kKind, side, 0) {}
 };
 
-// Stand-ins until the kinds' own classes replace them (one line each, apart, so that each can go alone).
-
-// The record runners come later.
-using AiTask8 = AiScriptedKind<8>;
-using AiTask9 = AiScriptedKind<9>;
-
 // A task that takes the orders of the model's members of one kind (planners, agents, the postures of the
 // system records): it walks them in id order, one member per activation, from where the last walk stopped,
 // and takes the member's orders until the member ends its pass.

@@ -5,6 +5,7 @@
 #include "ai/ai_facility_task.h"
 #include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
+#include "ai/ai_record_runner_task.h"
 #include "core/base/save_stream.h"
 
 namespace qor {
@@ -31,8 +32,11 @@ std::unique_ptr<AiTaskBase> AiTaskSet::MakeTask(int32_t kind, int32_t side) {
 
 int32_t AiTaskSet::Create(int32_t kind, AiWorldModel* model) {
   if (FindTask(kind) != nullptr) return 0;
-  std::unique_ptr<AiTaskBase> task = MakeTask(kind, side_);
-  if (task == nullptr) return 0;
+  return Adopt(MakeTask(kind, side_), model);
+}
+
+int32_t AiTaskSet::Adopt(std::unique_ptr<AiTaskBase> task, AiWorldModel* model) {
+  if (task == nullptr || FindTask(task->Kind()) != nullptr) return 0;
   task->AttachModel(model);
   task->SetState(AiTaskBase::kIdle);
   const uint32_t id = tasks_.Insert(task.get());

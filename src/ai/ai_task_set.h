@@ -30,6 +30,9 @@ class AiTaskSet {
   // Adds a task of the kind for the set's side, attached to the model and idle; answers its id, or 0
   // when a task of the kind is present already or the kind is unknown.
   int32_t Create(int32_t kind, AiWorldModel* model);
+  // The same with a task made elsewhere (a kind's stand-in in a fixture); 0 and the task deleted when a
+  // task of its kind is present already.
+  int32_t Adopt(std::unique_ptr<AiTaskBase> task, AiWorldModel* model);
   // Deletes every task; the cursors are cleared.
   void Destroy();
 

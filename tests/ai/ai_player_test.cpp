@@ -108,13 +108,16 @@ class AiPlayerTest : public ::testing::Test {
   }
   // Set up with every task but these switched off, then refresh and update until the player is about to
   // ask its tasks for orders.
+  // Kinds 8 and 9 are stand-ins that hand out the orders scripted into them.
   void ReachOrders(const std::vector<int32_t>& served) {
+    ASSERT_EQ(player_.Tasks().Adopt(std::make_unique<AiScriptedKind<8>>(1), &player_.Model()), 8);
+    ASSERT_EQ(player_.Tasks().Adopt(std::make_unique<AiScriptedKind<9>>(1), &player_.Model()), 9);
     ASSERT_GT(FinishSetUp(), 0);
     OnlyServe(served);
     while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   }
   AiTaskBase& Task(int32_t kind) { return *player_.Tasks().FindTask(kind); }
-  // The record runners' stand-ins, which hand out the orders scripted into them.
+  // The stand-ins of kinds 8 and 9.
   AiScriptedTask<AiStagedTask>& Scripted(int32_t kind) {
     return dynamic_cast<AiScriptedTask<AiStagedTask>&>(Task(kind));
   }
@@ -166,8 +169,9 @@ TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks)
   const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
-  // it finishes without an order, and the call that finds none ready.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1);
+  // it finishes without an order, and the call that finds none ready. The record runners first walk
+  // their stages: kind 8 weighs the record count and kind 9 begins its walk before they find no record.
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1 + 2 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
@@ -395,10 +399,10 @@ TEST_F(AiPlayerTest, ADestructionUnderAnOrdersCauseIsAcknowledgedAndItsGroupDrai
 // ---- saved form ----
 
 TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
-  ReachOrders({8, 9});
-  Scripted(9).ScriptOrder(CountedOrder(), 0);
-  Task(8).SetState(AiTaskBase::kOff);
-  // Choose task 9 and let it send one order: the player stands in phase 3 with a current task.
+  ASSERT_GT(FinishSetUp(), 0);
+  OnlyServe({9});
+  while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
+  // Choose task 9 and let it take its first stage: the player stands in phase 3 with a current task.
   ASSERT_EQ(player_.Step(), 0);
   ASSERT_EQ(player_.Step(), 0);
   ASSERT_EQ(player_.CurrentTask(), &Task(9));
@@ -414,7 +418,7 @@ TEST_F(AiPlayerTest, TheSavedPlayerLoadsIntoABlankOneAndSavesAgainIdentically) {
   EXPECT_EQ(copy.GetPhase(), AiPlayer::kOrdersPhase);
   ASSERT_NE(copy.CurrentTask(), nullptr);
   EXPECT_EQ(copy.CurrentTask()->Kind(), 9);
-  EXPECT_EQ(copy.GetOrderCount(), 1);
+  EXPECT_EQ(copy.GetOrderCount(), 0);
   EXPECT_EQ(copy.GetOrderBudget(), AiPlayer::kOrderBudget);
   EXPECT_EQ(copy.Tasks().FindTask(8)->GetState(), AiTaskBase::kOff);
   EXPECT_EQ(copy.Tasks().FindTask(7)->Model(), &copy.Model());

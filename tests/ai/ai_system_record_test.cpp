@@ -39,13 +39,7 @@ class AiSystemRecordTest : public test::AiGalaxyGame {
     ASSERT_EQ(galaxy_->SetSectorControl(home_, 1), 1);
     fleet_ = galaxy_->AddFleet(galaxy_->SystemAt(1, 0), 1, 2);
     ASSERT_NE(fleet_, nullptr);
-    model_->Catalogue().Build(1);
-    RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
-    RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
-    RunUntilDone([&] { return model_->ShipRecords().SetupStep(); });
-    for (const auto& [key, node] : model_->SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
-    for (const auto& [key, node] : model_->ShipRecords().GetItems()) static_cast<AiShipRecord&>(*node).Refresh();
-    for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
+    EvaluateGalaxy();
     sector_ = model_->FindSectorEval(home_->GetKey());
     ASSERT_NE(sector_, nullptr);
     fleet_eval_ = model_->FindFleetEval(fleet_->GetKey());

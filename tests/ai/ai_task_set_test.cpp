@@ -158,15 +158,17 @@ TEST_F(AiTaskSetTest, AStagedTaskDropsARefusedOrderAndItsActivity) {
 
 // ---- saved form ----
 
-// The set's form: side, count, then per task its kind and the base form of seven words.
+// The set's form: side, count, then per task its kind and the base form of seven words; the record
+// runners add their activity, stage, two record ids and an empty selector (two words).
 constexpr std::size_t kHead = 4 + 2;
 constexpr std::size_t kTaskForm = 4 + 7 * 4;
+constexpr std::size_t kRunnerForm = kTaskForm + 4 * 4 + 2 * 4;
 
 class AiTaskSetFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tasks_.SetSide(1);
-    // The record runners' stand-ins keep the base form alone.
+    // Two record runners and the naming task's stand-in, which keeps the base form alone.
     for (int32_t kind : {8, 9, 14}) ASSERT_EQ(tasks_.Create(kind, &model_), kind);
     tasks_.FindTask(9)->SetState(AiTaskBase::kReady);
     tasks_.FindTask(9)->SetPriority(4);
@@ -176,7 +178,7 @@ class AiTaskSetFormTest : public ::testing::Test {
     tasks_.FindTask(9)->SetPriority(0);
     ASSERT_EQ(tasks_.NextReadyTask(), tasks_.FindTask(9));
     bytes_ = SavedSet(tasks_);
-    ASSERT_EQ(bytes_.size(), kHead + 3 * kTaskForm + 12);
+    ASSERT_EQ(bytes_.size(), kHead + 2 * kRunnerForm + kTaskForm + 12);
   }
   // Loads the bytes into a fresh set; answers the load's result and whether the stream failed.
   int32_t LoadInto(AiTaskSet& set, const std::vector<uint8_t>& bytes, bool* failed) {
@@ -215,7 +217,7 @@ TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefo
     uint32_t value;
     std::size_t kept;
   };
-  const std::size_t second = kHead + kTaskForm;
+  const std::size_t second = kHead + kRunnerForm;
   const Case cases[] = {
       {"an unknown kind", second, 15, 1},
       {"a kind met twice", second, 8, 1},
@@ -224,7 +226,7 @@ TEST_F(AiTaskSetFormTest, ALoadStopsAtABadTaskWithTheFailBitAndKeepsTheTasksBefo
       {"a state outside the three", second + 8, 3, 1},
       {"a done flag neither 0 nor 1", second + 16, 2, 1},
       {"a share above a hundred percent", second + 24, 101, 1},
-      {"a third task's unknown kind", second + kTaskForm, 0, 2},
+      {"a third task's unknown kind", second + kRunnerForm, 0, 2},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = bytes_;

@@ -1,7 +1,8 @@
 // Feeds untrusted bytes to the saved forms of the AI's records: the ranked selector, the character
-// record set, the four saved pools and the unit-class catalogue's levels. Whatever loads must save to a
-// form that loads again to the same bytes; a selector re-adds its items on reading, so its ties come back
-// reversed (no generator is installed) and its form returns only after two trips.
+// record set, the four saved pools, the strategy's task targets and the unit-class catalogue's levels.
+// Whatever loads must save to a form that loads again to the same bytes; a selector re-adds its items on
+// reading, so its ties come back reversed (no generator is installed) and its form returns only after two
+// trips.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "ai/ai_character_record.h"
 #include "ai/ai_ranked_list.h"
+#include "ai/ai_task_record.h"
 #include "ai/ai_unit_class_catalogue.h"
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
@@ -81,6 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qor::test::FuzzRoundTrip(bytes, PoolForm(&qor::AiWorldModel::Agents));
   qor::test::FuzzRoundTrip(bytes, PoolForm(&qor::AiWorldModel::SystemRecords));
   qor::test::FuzzRoundTrip(bytes, PoolForm(&qor::AiWorldModel::TaskRecords));
+
+  FuzzForm<qor::AiTaskTargets> targets;
+  targets.make = [] { return std::make_unique<qor::AiTaskTargets>(); };
+  targets.read = [](qor::AiTaskTargets& list, qor::io::istream& in) { return list.Load(in) == 1; };
+  targets.write = [](const qor::AiTaskTargets& list, qor::io::ostream& out) { return list.Save(out) == 1; };
+  targets.probe = [](qor::AiTaskTargets& list) { list.FindByKey(qor::ObjectKey::Make(0x80, 1)); };
+  qor::test::FuzzRoundTrip(bytes, targets);
 
   FuzzForm<qor::AiUnitClassCatalogue> catalogue;
   catalogue.make = [] { return std::make_unique<qor::AiUnitClassCatalogue>(); };

@@ -284,6 +284,32 @@ TEST_F(NoticeGroupTest, AGroupCompletesOnItsClosingAnnouncement) {
   EXPECT_TRUE(controller.Notices().Empty());
 }
 
+TEST_F(NoticeGroupTest, ALoadStopsAtAnUnknownOrBrokenPayloadWithTheFailBitAndKeepsThePayloadsBefore) {
+  constexpr int32_t kUnknownCode = 0x7FFF;
+  ASSERT_EQ(CreateNotifPayload(kUnknownCode), nullptr);
+  AiNoticeGroup group;
+  group.Add(Numbered(0x102, 5));
+  group.Add(Numbered(0x102, 5));
+  io::MemoryWriter writer(1 << 12);
+  ASSERT_EQ(group.Save(writer.Stream()), 1);
+  const auto span = writer.GetBytes();
+  const std::vector<uint8_t> bytes(span.begin(), span.end());
+
+  // A third payload announced, then an unknown code, or a known one whose body is missing.
+  for (int32_t code : {kUnknownCode, 0x102}) {
+    std::vector<uint8_t> bad = bytes;
+    bad[4] = 3;
+    for (int32_t b = 0; b < 4; ++b) bad.push_back(uint8_t(uint32_t(code) >> (8 * b)));
+    AiNoticeGroup loaded;
+    io::MemoryReader reader(bad);
+    EXPECT_EQ(loaded.Load(reader.Stream()), 0) << code;
+    EXPECT_TRUE(reader.Stream().fail()) << code;
+    EXPECT_EQ(loaded.GetId(), 5) << code;
+    ASSERT_EQ(loaded.Count(), 2u) << code;
+    EXPECT_EQ(loaded.Payloads()[1]->GetCode(), 0x102) << code;
+  }
+}
+
 TEST_F(NoticeGroupTest, TheStoreIsSavedWithTheController) {
   NoticeGroupController controller(2, true);
   controller.ReceiveNotification(Numbered(0x102, 21));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "ai/ai_evaluation_set.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property_sync.h"
@@ -208,6 +209,16 @@ void AiGalaxyGame::SetUp() {
   ASSERT_EQ(galaxy_->ok(), 1);
   model_ = std::make_unique<AiWorldModel>();
   model_->SetSide(1);
+}
+
+void AiGalaxyGame::EvaluateGalaxy() {
+  model_->Catalogue().Build(1);
+  RunUntilDone([&] { return model_->SystemEvals().SetupStep(); });
+  RunUntilDone([&] { return model_->SectorEvals().SetupStep(model_->SystemEvals(), model_.get()); });
+  RunUntilDone([&] { return model_->ShipRecords().SetupStep(); });
+  for (const auto& [key, node] : model_->SystemEvals().GetItems()) static_cast<AiSystemEval&>(*node).Recompute();
+  for (const auto& [key, node] : model_->ShipRecords().GetItems()) static_cast<AiShipRecord&>(*node).Refresh();
+  for (const auto& [key, node] : model_->FleetEvals().GetItems()) static_cast<AiFleetEval&>(*node).Refresh();
 }
 
 void AiGalaxyGame::TearDown() {

@@ -133,6 +133,10 @@ class AiGalaxyGame : public ::testing::Test {
     FAIL() << "a step never finished";
   }
 
+  // The model's catalogue for side 1 and its system, sector and ship sets over the galaxy as it stands,
+  // every evaluation recomputed and every fleet summed.
+  void EvaluateGalaxy();
+
   std::unique_ptr<AiGalaxyBuilder> galaxy_;
   std::unique_ptr<AiWorldModel> model_;
 };

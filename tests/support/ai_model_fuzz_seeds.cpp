@@ -7,6 +7,7 @@
 #include "ai/ai_character_agents.h"
 #include "ai/ai_posture.h"
 #include "ai/ai_system_record.h"
+#include "ai/ai_task_record.h"
 #include "ai/ai_world_model.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
@@ -121,6 +122,31 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
     seeds.push_back({"ai_posture", "record_kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return record->Save(out); })});
   }
+  // Task records: one holding ships and a fleet in mid-cycle, one with only a target; and a list of
+  // strategic targets.
+  AiTaskRecordPool& task_records = model.TaskRecords();
+  AiTaskRecord* holding = task_records.Find(task_records.CreateRecord());
+  AiTaskRecord* aiming = task_records.Find(task_records.CreateRecord());
+  if (holding != nullptr && aiming != nullptr) {
+    for (const auto& [key, node] : model.ShipRecords().GetItems()) {
+      if (holding->Ships().Size() < 2) holding->TakeShip(key);
+    }
+    if (!model.FleetEvals().Empty()) holding->SetFleet(model.FleetEvals().GetItems().begin()->first);
+    if (!model.SystemEvals().Empty()) {
+      const ObjectKey system = model.SystemEvals().GetItems().begin()->first;
+      holding->SetTargetSystem(system);
+      aiming->SetTargetSystem(system);
+    }
+    holding->SetStage(AiTaskRecord::kAdjust);
+    holding->SetBalance(-3);
+    aiming->SetStage(AiTaskRecord::kChooseTarget);
+  }
+  seeds.push_back({"ai_records", "task_records.bin", Saved([&](io::ostream& out) { return task_records.Save(out); })});
+  AiTaskTargets targets;
+  targets.Add(ObjectKey::Make(0x80, 1), 3, 40);
+  targets.Add(ObjectKey::Make(0x80, 2), 6, 75);
+  seeds.push_back({"ai_records", "task_targets.bin", Saved([&](io::ostream& out) { return targets.Save(out); })});
+
   for (size_t i = first; i < seeds.size(); ++i) {
     if (seeds[i].bytes.empty()) {
       if (failure != nullptr) *failure = "the seed " + seeds[i].target + "/" + seeds[i].name + " was not saved";

@@ -57,10 +57,11 @@ std::vector<uint8_t> EncodeFuzzResources(const std::vector<FuzzResourceSpec>& re
 // bytes.
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds);
 
-// ---- advisor_world_model, ai_evaluation_set, ai_character_agents, ai_posture: the AI models' saved forms ----
-// The advisor's light model after a pass and while building, the four evaluation sets each alone, and an
-// agent and a posture (alone and in its system record) of each kind; 0 (and why) when the game they are
-// built over did not set up.
+// ---- advisor_world_model, ai_evaluation_set, ai_character_agents, ai_posture, ai_records: the AI models'
+// saved forms ----
+// The advisor's light model after a pass and while building, the four evaluation sets each alone, an agent
+// and a posture (alone and in its system record) of each kind, the task-record pool and a list of task
+// targets; 0 (and why) when the game they are built over did not set up.
 int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure);
 
 // Every seed of the targets above; empty (and why) when a fixture failed.
