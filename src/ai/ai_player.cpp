@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ai/ai_strategy_task.h"
 #include "core/base/campaign.h"
 #include "core/base/check_result.h"
 #include "core/objects/game_root.h"

@@ -7,7 +7,6 @@
 #include "ai/ai_agent.h"
 #include "ai/ai_mission_planner.h"
 #include "ai/ai_posture.h"
-#include "ai/ai_system_record.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "sim/order_base.h"
@@ -258,20 +257,6 @@ bool AiTask12::IsMemberReady(IdNode& member) const { return static_cast<AiAgentB
 
 std::unique_ptr<OrderBase> AiTask12::StepMember(IdNode& member, int32_t* done) {
   return static_cast<AiAgentBase&>(member).Step(done);
-}
-
-void AiTask13::AnswerBattleChoice(ObjectKey, int32_t, float*) {}
-
-const IdMap* AiTask13::Members() const {
-  return Model() != nullptr ? &Model()->SystemRecords().Members() : nullptr;
-}
-
-bool AiTask13::IsMemberReady(IdNode& member) const {
-  return static_cast<AiSystemRecord&>(member).GetPosture() != nullptr;
-}
-
-std::unique_ptr<OrderBase> AiTask13::StepMember(IdNode& member, int32_t* done) {
-  return static_cast<AiSystemRecord&>(member).Step(done);
 }
 
 }  // namespace qor

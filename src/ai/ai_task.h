@@ -1,7 +1,7 @@
 // The AI's tasks: the node every task is (its kind as id and its state word), the base of the AI
 // player's tasks (its done flag, budget share, priority and the order it hands the player or takes back),
 // the staged tasks that run activities one stage per call, and the kinds whose work is built here: the
-// runners of the model's planners, agents and postures. Kinds whose own work comes later stand in with
+// runners of the model's planners and agents. Kinds whose own work comes later stand in with
 // scripted orders.
 #pragma once
 
@@ -239,21 +239,6 @@ class AiTask12 : public AiMemberRunnerOfKind<12> {
 
  protected:
   void ServeRequests() override;
-  const IdMap* Members() const override;
-  bool IsMemberReady(IdNode& member) const override;
-  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
-};
-
-// The battle task: it weighs the AI's answer to a battle, and steps the model's system records (each
-// record's own machine, which steps its posture in turn).
-class AiTask13 : public AiMemberRunnerOfKind<13> {
- public:
-  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
-  // Lets the task's evaluator write the weight of the answer for the battle; nothing while the task has
-  // no evaluator.
-  void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
-
- protected:
   const IdMap* Members() const override;
   bool IsMemberReady(IdNode& member) const override;
   std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;

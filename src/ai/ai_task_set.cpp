@@ -6,6 +6,7 @@
 #include "ai/ai_force_tasks.h"
 #include "ai/ai_production_site_task.h"
 #include "ai/ai_record_runner_task.h"
+#include "ai/ai_strategy_task.h"
 #include "core/base/save_stream.h"
 
 namespace qor {

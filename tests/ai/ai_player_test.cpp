@@ -166,7 +166,7 @@ TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
 TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
   ASSERT_GT(FinishSetUp(), 0);
   // The runners and stand-ins, with nothing to run, each finish at their first call.
-  const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
+  const std::vector<int32_t> served = {4, 8, 9, 12, 14};
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
   // it finishes without an order, and the call that finds none ready. The record runners first walk

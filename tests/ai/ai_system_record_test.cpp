@@ -379,17 +379,6 @@ TEST_F(AiSystemRecordTest, AGroupWithAgentsKeepsALeadShipAndLosesItWithoutThem) 
   EXPECT_EQ(lead_record->GetFlags() & (1u << 24), 0u);
 }
 
-TEST_F(AiSystemRecordTest, TheBattleTaskStepsTheRecordsOwnMachine) {
-  AiSystemRecord& record = ClaimedRecord(3);
-  AiTask13 task;
-  task.AttachModel(model_.get());
-  for (int32_t call = 0; call < 100 && record.GetStatus() == 0; ++call) task.NextOrder();
-  // Only the record's cycle summary and report reach its status word; the posture alone writes none.
-  EXPECT_NE(record.GetStatus() & AiSystemRecord::kSectorReported, 0u);
-  EXPECT_EQ(record.GetStep(), 0);
-  EXPECT_EQ(task.IsDone(), 1);
-}
-
 // The saved form written field by field, with the two member id sets given.
 std::vector<uint8_t> RecordForm(const std::vector<int32_t>& planners, const std::vector<int32_t>& agents,
                                 uint32_t planner_count) {

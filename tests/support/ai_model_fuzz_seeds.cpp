@@ -1,11 +1,12 @@
-// The seeds of the advisor's light model, the evaluation sets, the character agents and the postures: each
-// built over a new game of the fuzz campaign's data and saved as its target reads it.
+// The seeds of the advisor's light model, the evaluation sets, the character agents, the postures and the
+// strategy task: each built over a new game of the fuzz campaign's data and saved as its target reads it.
 #include <array>
 #include <memory>
 
 #include "ai/advisor_world_model.h"
 #include "ai/ai_character_agents.h"
 #include "ai/ai_posture.h"
+#include "ai/ai_strategy_task.h"
 #include "ai/ai_system_record.h"
 #include "ai/ai_task_record.h"
 #include "ai/ai_world_model.h"
@@ -146,6 +147,20 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   targets.Add(ObjectKey::Make(0x80, 1), 3, 40);
   targets.Add(ObjectKey::Make(0x80, 2), 6, 75);
   seeds.push_back({"ai_records", "task_targets.bin", Saved([&](io::ostream& out) { return targets.Save(out); })});
+  // The strategy task: a plan chosen over the summary (ahead and stronger: plan 6), its evaluator part-way
+  // through a cycle with the targets its first search found; then the same task in its headquarters move.
+  AiTask13 strategy(1);
+  strategy.AttachModel(&model);
+  model.SetSummary(53, 2);
+  model.SetSummary(54, 1);
+  strategy.ChoosePlan();
+  for (int32_t call = 0; call < 4 && strategy.GetEvaluator() != nullptr; ++call) strategy.GetEvaluator()->Step();
+  seeds.push_back({"ai_strategy", "plan6_cycle.bin", Saved([&](io::ostream& out) { return strategy.Save(out); })});
+  strategy.SetActivity(AiTask13::kHeadquartersActivity);
+  strategy.SetStage(4);
+  strategy.SetNewSite(ObjectKey::Make(0x90, 5));
+  strategy.SetNextMoveDay(300);
+  seeds.push_back({"ai_strategy", "headquarters_move.bin", Saved([&](io::ostream& out) { return strategy.Save(out); })});
 
   for (size_t i = first; i < seeds.size(); ++i) {
     if (seeds[i].bytes.empty()) {
