@@ -129,16 +129,17 @@ int32_t AiAgentBase::IsCharacterUsable(ObjectKey character) const {
   return system != nullptr && (system->GetCondition() & AiSystemEval::kUnsafe) != 0 ? 0 : 1;
 }
 
-std::unique_ptr<OrderBase> AiAgentBase::Step(int32_t* done) {
-  *done = 0;
+std::unique_ptr<OrderBase> AiAgentBase::NextOrder(int32_t* flag) {
   std::unique_ptr<OrderBase> order;
   switch (state_) {
     case 0:
       state_ = 1;
+      *flag = 0;
       return nullptr;
     case 1:
       if (!HasFlag(kReleaseRequested)) {
         state_ = 3;
+        *flag = 0;
         return nullptr;
       }
       order = ReleaseStep();
@@ -146,10 +147,12 @@ std::unique_ptr<OrderBase> AiAgentBase::Step(int32_t* done) {
     case 3:
       TargetStep();
       state_ = 2;
+      *flag = 0;
       return nullptr;
     case 2:
       if (AcquireStep() != 0) {
         state_ = 4;
+        *flag = 0;
         return nullptr;
       }
       break;
@@ -157,7 +160,7 @@ std::unique_ptr<OrderBase> AiAgentBase::Step(int32_t* done) {
       order = OrderStep();
       break;
   }
-  *done = 1;
+  // The pass ends: the caller's flag stays as it came.
   ResetState();
   return order;
 }

@@ -57,10 +57,10 @@ class AiAgentBase : public IdNode {
   virtual int32_t IsReady() const;
   // One step of the machine both families share: state 0 goes to 1; 1 carries out a requested release
   // (the pass ends) or goes on to 3; 3 settles the target and goes to 2; 2 holds or claims a character
-  // (without one the pass ends) and goes to 4; 4 gives the order of the pass, which ends there. `done` is
-  // written 0 on entry and 1 when a pass ended (the state is then 0 again); the order (the caller's) is the
-  // agent's request for this step, or null.
-  virtual std::unique_ptr<OrderBase> Step(int32_t* done);
+  // (without one the pass ends) and goes to 4; 4 gives the order of the pass, which ends there. The caller
+  // passes the flag at 1; the agent clears it to 0 while the pass goes on and leaves it when the pass ended
+  // (the state is then 0 again). The order (the caller's) is the agent's request for this step, or null.
+  virtual std::unique_ptr<OrderBase> NextOrder(int32_t* flag);
   virtual int32_t Kind() const = 0;
   // The root order's type id that gives the kind's command role; 0 for none.
   virtual int32_t RoleOrderType() const = 0;

@@ -1,5 +1,5 @@
-// The carrier fighter and special forces tasks, and the squadron and shipyard
-// picks they share with the fighter squadron task.
+// The carrier fighter and special forces tasks, and the squadron and shipyard picks they share with the fighter
+// squadron task.
 #include "ai/ai_force_tasks.h"
 
 #include <algorithm>
@@ -28,54 +28,36 @@ constexpr TypeCodeRange kCapitalShips{0x14, 0x1C};
 
 bool IsFleetKey(ObjectKey key) { return key.GetTypeCode() == kFleetType; }
 
-AiBuildFilter Flags(uint64_t required_flags, uint32_t required_role = 0,
-                    uint64_t excluded_flags = 0, uint32_t excluded_role = 0) {
-  return AiBuildFilter{required_flags, required_role, excluded_flags,
-                       excluded_role};
-}
-
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Shared picks
 
-std::unique_ptr<AiRankedList>
-ai_force::RankFleetsByDistance(const AiWorldModel &model, ObjectKey object,
-                               uint32_t required, uint32_t excluded,
-                               int32_t order) {
-  const AiSystemEval *holder = model.HoldingSystemEval(object);
-  const AiSectorEval *sector =
-      holder != nullptr ? holder->GetSector() : nullptr;
-  const AiSystemEval *from = sector != nullptr && sector->GetSystemCount() > 0
-                                 ? sector->GetSystem(0)
-                                 : holder;
-  if (from == nullptr)
-    return nullptr;
+std::unique_ptr<AiRankedList> ai_force::RankFleetsByDistance(const AiWorldModel& model, ObjectKey object,
+                                                             uint32_t required, uint32_t excluded, int32_t order) {
+  const AiSystemEval* holder = model.HoldingSystemEval(object);
+  const AiSectorEval* sector = holder != nullptr ? holder->GetSector() : nullptr;
+  const AiSystemEval* from = sector != nullptr && sector->GetSystemCount() > 0 ? sector->GetSystem(0) : holder;
+  if (from == nullptr) return nullptr;
   auto list = std::make_unique<AiRankedList>(order);
-  for (const auto &[key, node] : model.FleetEvals().GetItems()) {
-    const auto &fleet = static_cast<const AiFleetEval &>(*node);
-    if ((fleet.GetFlags() & (required | excluded)) != required)
-      continue;
-    const AiSystemEval *at = model.FindSystemEval(fleet.GetLocation());
-    if (at != nullptr)
-      list->Add(key, SquaredMapDistance(*from, *at));
+  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if ((fleet.GetFlags() & (required | excluded)) != required) continue;
+    const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
+    if (at != nullptr) list->Add(key, SquaredMapDistance(*from, *at));
   }
   list->NumberPositions();
   return list;
 }
 
-ObjectKey ai_force::WeakestSquadron(int32_t side, ObjectKey place,
-                                    const ObjectKeySet &taken) {
-  const GameObj *view = FindGameObjView(side, place);
-  if (view == nullptr)
-    return ObjectKey();
+ObjectKey ai_force::WeakestSquadron(int32_t side, ObjectKey place, const ObjectKeySet& taken) {
+  const GameObj* view = FindGameObjView(side, place);
+  if (view == nullptr) return ObjectKey();
   ObjectKey weakest;
   int32_t lowest = 100000;
-  for (GameObj *object : FightSquadIterator::Usable(view).Controlled(side)) {
-    if (taken.Find(object->GetKey()) != nullptr)
-      continue;
-    const int32_t strength =
-        static_cast<const FightSquad *>(object)->GetStrength();
+  for (GameObj* object : FightSquadIterator::Usable(view).Controlled(side)) {
+    if (taken.Find(object->GetKey()) != nullptr) continue;
+    const int32_t strength = static_cast<const FightSquad*>(object)->GetStrength();
     if (strength < lowest) {
       lowest = strength;
       weakest = object->GetKey();
@@ -84,19 +66,23 @@ ObjectKey ai_force::WeakestSquadron(int32_t side, ObjectKey place,
   return weakest;
 }
 
-int32_t ai_force::CollectWeakestSquadrons(int32_t side, ObjectKey place,
-                                          int32_t n, ObjectKeyValueSet *out) {
+int32_t ai_force::CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t n, ObjectKeyValueSet* out) {
   int32_t taken = 0;
   for (; taken < n; ++taken) {
     const ObjectKey squadron = WeakestSquadron(side, place, *out);
-    if (!squadron.IsValid())
-      break;
+    if (!squadron.IsValid()) break;
     out->InsertValue(squadron, 0);
   }
   return taken;
 }
 
-ObjectKey ai_force::FighterShortfall(AiSystemRecord &record, int32_t *room) {
+void ai_force::FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count) {
+  if (cost != 0 && product.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * *count) {
+    *count = allowance / cost;
+  }
+}
+
+ObjectKey ai_force::FighterShortfall(AiSystemRecord& record, int32_t* room) {
   const ObjectKey staging = record.ComputeCarrierRoom();
   *room = record.GetCarrierRoom();
   return ai_build::IsSystemKey(staging) ? staging : ObjectKey();
@@ -106,141 +92,117 @@ ObjectKey ai_force::FighterShortfall(AiSystemRecord &record, int32_t *room) {
 // AiTask10
 
 std::unique_ptr<OrderBase> AiTask10::NextOrder() {
-  if (StopUnlessReady())
-    return nullptr;
+  if (StopUnlessReady()) return nullptr;
   switch (GetActivity()) {
-  case kBuildActivity:
-    return BuildStep();
-  case kSupplyFighters:
-    return SupplyFighters();
-  default:
-    SetActivity(kSupplyFighters);
-    SetStage(0);
-    return nullptr;
+    case kBuildActivity: return BuildStep();
+    case kSupplyFighters: return SupplyFighters();
+    default:
+      SetActivity(kSupplyFighters);
+      SetStage(0);
+      return nullptr;
   }
 }
 
 std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
-  AiWorldModel *model = Model();
-  if (model == nullptr)
-    return Leave(kBuildActivity);
-  const AiBuildProfile &profile = Profile();
+  AiWorldModel* model = Model();
+  if (model == nullptr) return Leave(kBuildActivity);
+  const AiBuildProfile& profile = Profile();
   AiBuildContext context = Context();
   switch (GetStage()) {
-  case 3: {
-    ai_build::SetTargetKey(*model, 3, ObjectKey());
-    builder_key_ = ManagerAt(FindPlannedBuilder(0x203, 0x200, 3, 3, {2, 4}), 0);
-    SetStage(builder_key_.IsValid() ? 2 : 8);
-    return nullptr;
-  }
-  case 2: {
-    count_ = 0;
-    destination_key_.SetNull();
-    const auto &records = model->SystemRecords().Members().GetItems();
-    auto at = next_record_id_ != 0 ? records.find(uint32_t(next_record_id_))
-                                   : records.end();
-    if (at == records.end())
-      at = records.begin();
-    for (; at != records.end(); ++at) {
-      int32_t room = 0;
-      const ObjectKey staging = ai_force::FighterShortfall(
-          *static_cast<AiSystemRecord *>(at->second.get()), &room);
-      if (!staging.IsValid())
-        continue;
-      destination_key_ = staging;
-      count_ = room;
-      record_id_ = int32_t(at->first);
-      const auto after = std::next(at);
-      next_record_id_ = after != records.end() ? int32_t(after->first) : 0;
-      SetStage(4);
+    case 3: {
+      ai_build::SetTargetKey(*model, 3, ObjectKey());
+      builder_key_ = ManagerAt(FindPlannedBuilder(0x203, 0x200, 3, 3, {2, 4}), 0);
+      SetStage(builder_key_.IsValid() ? 2 : 8);
       return nullptr;
     }
-    record_id_ = 0;
-    next_record_id_ = 0;
-    destination_key_ =
-        ai_build::PickOf(selector_, model->RankFleets(0x100005, 0xc02, 23, 2));
-    if (IsFleetKey(destination_key_) &&
-        model->FindFleetEval(destination_key_) != nullptr) {
-      count_ = 1;
-      SetStage(4);
-    } else {
-      SetStage(8);
-    }
-    return nullptr;
-  }
-  case 4: {
-    const int32_t allowance = context.WorldAllowance(profile);
-    if (allowance < 0) {
-      SetStage(5);
-      return nullptr;
-    }
-    if (allowance > 0) {
-      const int32_t roll = RollBelow(10);
-      const int32_t cost = ai_build::PickBuildableClass(
-          *model, &product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
-      if (cost != 0 && product_key_.Value() > 0xffffff &&
-          int64_t(allowance) < int64_t(cost) * count_) {
-        count_ = allowance / cost;
+    case 2: {
+      count_ = 0;
+      destination_key_.SetNull();
+      const auto& records = model->SystemRecords().Members().GetItems();
+      auto at = next_record_id_ != 0 ? records.find(uint32_t(next_record_id_)) : records.end();
+      if (at == records.end()) at = records.begin();
+      for (; at != records.end(); ++at) {
+        int32_t room = 0;
+        const ObjectKey staging = ai_force::FighterShortfall(*static_cast<AiSystemRecord*>(at->second.get()), &room);
+        if (!staging.IsValid()) continue;
+        destination_key_ = staging;
+        count_ = room;
+        record_id_ = int32_t(at->first);
+        const auto after = std::next(at);
+        next_record_id_ = after != records.end() ? int32_t(after->first) : 0;
+        SetStage(4);
+        return nullptr;
       }
-    }
-    if (allowance == 0 || count_ <= 0) {
-      SetStage(0);
-      SetActivity(kBuildActivity);
-      SetDone(1);
+      record_id_ = 0;
+      next_record_id_ = 0;
+      destination_key_ = ai_build::PickOf(selector_, model->RankFleets(0x100005, 0xc02, 23, 2));
+      if (IsFleetKey(destination_key_) && model->FindFleetEval(destination_key_) != nullptr) {
+        count_ = 1;
+        SetStage(4);
+      } else {
+        SetStage(8);
+      }
       return nullptr;
     }
-    const GameObj *builder = FindGameObjView(GetSide(), builder_key_);
-    if (const auto *manager = dynamic_cast<const ManuMgr *>(builder);
-        manager != nullptr) {
-      count_ = std::min(count_, manager->CountFacilities(0));
-    }
-    ai_build::SetTargetKey(*model, 3, ObjectKey());
-    SetStage(9);
-    return nullptr;
-  }
-  case 5: {
-    destination_key_ =
-        ai_build::PickOf(selector_, model->RankFleets(5, 2, 9, 1));
-    destination_key_ =
-        ai_build::PickOf(selector_, model->RankFleetShips(destination_key_,
-                                                          0x24000, 2048, 6, 1));
-    std::unique_ptr<OrderBase> order;
-    if (kCapitalShips.Contains(destination_key_)) {
-      ObjectKeyValueSet squadron;
-      if (ai_force::CollectWeakestSquadrons(GetSide(), destination_key_, 1,
-                                            &squadron) > 0) {
-        order = MakeAiOrder(ScrapOrder::kTypeId, GetSide(), squadron);
+    case 4: {
+      const int32_t allowance = context.WorldAllowance(profile);
+      if (allowance < 0) {
+        SetStage(5);
+        return nullptr;
       }
+      if (allowance > 0) {
+        const int32_t roll = RollBelow(10);
+        const int32_t cost =
+            ai_build::PickBuildableClass(*model, &product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
+        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
+      }
+      if (allowance == 0 || count_ <= 0) {
+        SetStage(0);
+        SetActivity(kBuildActivity);
+        SetDone(1);
+        return nullptr;
+      }
+      const GameObj* builder = FindGameObjView(GetSide(), builder_key_);
+      if (const auto* manager = dynamic_cast<const ManuMgr*>(builder); manager != nullptr) {
+        count_ = std::min(count_, manager->CountFacilities(0));
+      }
+      ai_build::SetTargetKey(*model, 3, ObjectKey());
+      SetStage(9);
+      return nullptr;
     }
-    return Leave(kBuildActivity, std::move(order));
-  }
-  case 8:
-    if (context.WorldAllowance(profile) < 0) {
-      SetStage(5);
-    } else {
-      SetActivity(kBuildActivity);
-      SetStage(0);
+    case 5: {
+      destination_key_ = ai_build::PickOf(selector_, model->RankFleets(5, 2, 9, 1));
+      destination_key_ = ai_build::PickOf(selector_, model->RankFleetShips(destination_key_, 0x24000, 2048, 6, 1));
+      std::unique_ptr<OrderBase> order;
+      if (kCapitalShips.Contains(destination_key_)) {
+        ObjectKeyValueSet squadron;
+        if (ai_force::CollectWeakestSquadrons(GetSide(), destination_key_, 1, &squadron) > 0) {
+          order = MakeAiOrder(ScrapOrder::kTypeId, GetSide(), squadron);
+        }
+      }
+      return Leave(kBuildActivity, std::move(order));
     }
-    return nullptr;
-  case 9: {
-    std::unique_ptr<OrderBase> order =
-        context.MakeDestinationOrder(destination_key_, 0xa2, 1, 255);
-    if (order == nullptr)
-      return Leave(kBuildActivity);
-    SetStage(10);
-    return Counted(std::move(order));
-  }
-  case 10:
-    return Leave(kBuildActivity, context.MakeManufactureOrder(529, 0xa2));
-  default:
-    SetStage(3);
-    return nullptr;
+    case 8:
+      if (context.WorldAllowance(profile) < 0) {
+        SetStage(5);
+      } else {
+        SetActivity(kBuildActivity);
+        SetStage(0);
+      }
+      return nullptr;
+    case 9: {
+      std::unique_ptr<OrderBase> order = context.MakeDestinationOrder(destination_key_, 0xa2, 1, 255);
+      if (order == nullptr) return Leave(kBuildActivity);
+      SetStage(10);
+      return Counted(std::move(order));
+    }
+    case 10: return Leave(kBuildActivity, context.MakeManufactureOrder(529, 0xa2));
+    default: SetStage(3); return nullptr;
   }
 }
 
-int32_t AiTask10::Save(io::ostream &out) const {
-  if (AiStagedTask::Save(out) == 0)
-    return 0;
+int32_t AiTask10::Save(io::ostream& out) const {
+  if (AiStagedTask::Save(out) == 0) return 0;
   WriteActivity(out);
   WriteInt32(out, count_);
   WriteInt32(out, limit_);
@@ -256,9 +218,8 @@ int32_t AiTask10::Save(io::ostream &out) const {
   return io::IsStreamGood(out);
 }
 
-int32_t AiTask10::Load(io::istream &in) {
-  if (AiStagedTask::Load(in) == 0 || ReadActivity(in) == 0)
-    return 0;
+int32_t AiTask10::Load(io::istream& in) {
+  if (AiStagedTask::Load(in) == 0 || ReadActivity(in) == 0) return 0;
   ReadInt32(in, &count_);
   ReadInt32(in, &limit_);
   ReadInt32(in, &cap_);
@@ -277,29 +238,22 @@ int32_t AiTask10::Load(io::istream &in) {
 // AiTask5
 
 uint32_t AiTask5::ClassFilter(int32_t summary_index) {
-  if (summary_index < kFirstClass || summary_index >= kFirstClass + kClassCount)
-    return 0;
+  if (summary_index < kFirstClass || summary_index >= kFirstClass + kClassCount) return 0;
   return 0x1000000u << (summary_index - kFirstClass);
 }
 
 std::unique_ptr<OrderBase> AiTask5::NextOrder() {
   // Asked while not ready, the task keeps its place.
-  if (GetState() != kReady)
-    return nullptr;
+  if (GetState() != kReady) return nullptr;
   switch (GetActivity()) {
-  case kBuildActivity:
-    return BuildStep();
-  case kSpecialForces:
-    return SpecialForces();
-  default:
-    SetActivity(kSpecialForces);
-    return nullptr;
+    case kBuildActivity: return BuildStep();
+    case kSpecialForces: return SpecialForces();
+    default: SetActivity(kSpecialForces); return nullptr;
   }
 }
 
-bool AiTask5::RunOwnStage(AiStagedTask &task, std::unique_ptr<OrderBase> *) {
-  if (task.GetStage() != AiBuildActivity::kTask5.site_failed)
-    return false;
+bool AiTask5::RunOwnStage(AiStagedTask& task, std::unique_ptr<OrderBase>*) {
+  if (task.GetStage() != AiBuildActivity::kTask5.site_failed) return false;
   if (Context().SiteAllowance(Profile()) < 0) {
     SetStage(AiBuildActivity::kTask5.scrap_at_planned_site);
   } else {
@@ -310,22 +264,15 @@ bool AiTask5::RunOwnStage(AiStagedTask &task, std::unique_ptr<OrderBase> *) {
 }
 
 int32_t AiTask5::ChooseBuilder() {
-  AiWorldModel *model = Model();
+  AiWorldModel* model = Model();
   limit_ = 0;
-  if (model == nullptr)
-    return 0;
+  if (model == nullptr) return 0;
+  builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x1000}, 20, 1));
   builder_key_ = ai_build::PickOf(
-      selector_, ai_build::RankSectors(*model, Flags(0x1000), 20, 1));
-  builder_key_ = ai_build::PickOf(
-      selector_, ai_build::RankSectorSystems(*model, builder_key_,
-                                             Flags(0x800800, 1, 3), 6, 1));
-  const AiSystemEval *system = ai_build::IsSystemKey(builder_key_)
-                                   ? model->FindSystemEval(builder_key_)
-                                   : nullptr;
-  const ObjectKey yard =
-      system != nullptr ? ManagerAt(builder_key_, 1) : ObjectKey();
-  if (!yard.IsValid())
-    return 0;
+      selector_, ai_build::RankSectorSystems(*model, builder_key_, AiBuildFilter{0x800800, 1, 3}, 6, 1));
+  const AiSystemEval* system = ai_build::IsSystemKey(builder_key_) ? model->FindSystemEval(builder_key_) : nullptr;
+  const ObjectKey yard = system != nullptr ? ManagerAt(builder_key_, 1) : ObjectKey();
+  if (!yard.IsValid()) return 0;
   const int32_t room = system->GetColumn(5);
   limit_ = room > 1 ? room - 1 : room;
   builder_key_ = yard;
@@ -333,107 +280,90 @@ int32_t AiTask5::ChooseBuilder() {
 }
 
 std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
-  AiWorldModel *model = Model();
-  if (model == nullptr)
-    return Leave(kBuildActivity);
-  const AiBuildProfile &profile = Profile();
+  AiWorldModel* model = Model();
+  if (model == nullptr) return Leave(kBuildActivity);
+  const AiBuildProfile& profile = Profile();
   AiBuildContext context = Context();
   switch (GetStage()) {
-  case 9: {
-    ai_build::SetTargetKey(*model, 1, ObjectKey());
-    const ObjectKey facility =
-        ManagerAt(FindPlannedBuilder(0x403, 0x400, 4, 1, {0}), 2);
-    if (facility.IsValid()) {
-      builder_key_ = facility;
-      SetStage(1);
-    } else {
-      SetStage(6);
+    case 9: {
+      ai_build::SetTargetKey(*model, 1, ObjectKey());
+      const ObjectKey facility = ManagerAt(FindPlannedBuilder(0x403, 0x400, 4, 1, {0}), 2);
+      if (facility.IsValid()) {
+        builder_key_ = facility;
+        SetStage(1);
+      } else {
+        SetStage(6);
+      }
+      return nullptr;
     }
-    return nullptr;
-  }
-  case 1: {
-    const int32_t wanted_below = std::max(8, ai_build::Summary(*model, 94));
-    int32_t index = class_cursor_ >= kFirstClass &&
-                            class_cursor_ < kFirstClass + kClassCount
-                        ? class_cursor_
-                        : kFirstClass;
-    for (int32_t tried = 0; tried < kClassCount; ++tried) {
-      const bool wanted = ai_build::Summary(*model, index) < wanted_below;
-      class_filter_ = int32_t(ClassFilter(index));
-      value_selector_ = 1;
-      count_ = wanted ? 1 : 0;
-      index = index + 1 < kFirstClass + kClassCount ? index + 1 : kFirstClass;
-      class_cursor_ = uint16_t(index);
-      if (wanted) {
-        SetStage(5);
+    case 1: {
+      const int32_t wanted_below = std::max(8, ai_build::Summary(*model, 94));
+      int32_t index =
+          class_cursor_ >= kFirstClass && class_cursor_ < kFirstClass + kClassCount ? class_cursor_ : kFirstClass;
+      for (int32_t tried = 0; tried < kClassCount; ++tried) {
+        const bool wanted = ai_build::Summary(*model, index) < wanted_below;
+        class_filter_ = int32_t(ClassFilter(index));
+        value_selector_ = 1;
+        count_ = wanted ? 1 : 0;
+        index = index + 1 < kFirstClass + kClassCount ? index + 1 : kFirstClass;
+        class_cursor_ = uint16_t(index);
+        if (wanted) {
+          SetStage(5);
+          return nullptr;
+        }
+      }
+      SetStage(6);
+      return nullptr;
+    }
+    case 5: {
+      const int32_t allowance = context.WorldAllowance(profile);
+      if (allowance < 0) {
+        SetStage(2);
         return nullptr;
       }
-    }
-    SetStage(6);
-    return nullptr;
-  }
-  case 5: {
-    const int32_t allowance = context.WorldAllowance(profile);
-    if (allowance < 0) {
-      SetStage(2);
-      return nullptr;
-    }
-    if (allowance > 0) {
-      const int32_t cost = ai_build::PickBuildableClass(
-          *model, &product_key_, 41, uint32_t(class_filter_),
-          uint32_t(value_selector_), 1);
-      if (cost != 0 && product_key_.Value() > 0xffffff &&
-          int64_t(allowance) < int64_t(cost) * count_) {
-        count_ = allowance / cost;
+      if (allowance > 0) {
+        const int32_t cost = ai_build::PickBuildableClass(*model, &product_key_, 41, uint32_t(class_filter_),
+                                                          uint32_t(value_selector_), 1);
+        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
-    }
-    if (allowance == 0 || count_ <= 0) {
-      SetStage(0);
-      SetActivity(kBuildActivity);
-      SetDone(1);
+      if (allowance == 0 || count_ <= 0) {
+        SetStage(0);
+        SetActivity(kBuildActivity);
+        SetDone(1);
+        return nullptr;
+      }
+      ai_build::SetTargetKey(*model, 1, ObjectKey());
+      SetStage(11);
       return nullptr;
     }
-    ai_build::SetTargetKey(*model, 1, ObjectKey());
-    SetStage(11);
-    return nullptr;
-  }
-  case 6:
-    if (context.WorldAllowance(profile) < 0) {
-      SetStage(2);
-      return nullptr;
+    case 6:
+      if (context.WorldAllowance(profile) < 0) {
+        SetStage(2);
+        return nullptr;
+      }
+      return Leave(kBuildActivity);
+    case 2: {
+      const auto is_unit = [](ObjectKey key) { return key.GetTypeCode() >= 0x3c && key.GetTypeCode() <= 0x3f; };
+      ObjectKey unit =
+          ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
+      if (!is_unit(unit)) {
+        unit = ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
+      }
+      std::unique_ptr<OrderBase> order;
+      if (is_unit(unit)) {
+        ObjectKeyValueSet objects;
+        objects.InsertValue(unit, 0);
+        order = MakeAiOrder(Order242::kTypeId, GetSide(), objects);
+      }
+      return Leave(kBuildActivity, std::move(order));
     }
-    return Leave(kBuildActivity);
-  case 2: {
-    const auto is_unit = [](ObjectKey key) {
-      return key.GetTypeCode() >= 0x3c && key.GetTypeCode() <= 0x3f;
-    };
-    ObjectKey unit =
-        ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(
-                                        0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
-    if (!is_unit(unit)) {
-      unit =
-          ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(
-                                          0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
-    }
-    std::unique_ptr<OrderBase> order;
-    if (is_unit(unit)) {
-      ObjectKeyValueSet objects;
-      objects.InsertValue(unit, 0);
-      order = MakeAiOrder(Order242::kTypeId, GetSide(), objects);
-    }
-    return Leave(kBuildActivity, std::move(order));
-  }
-  case 11:
-    return Leave(kBuildActivity, context.MakeManufactureOrder(530, 0xa4));
-  default:
-    SetStage(9);
-    return nullptr;
+    case 11: return Leave(kBuildActivity, context.MakeManufactureOrder(530, 0xa4));
+    default: SetStage(9); return nullptr;
   }
 }
 
-int32_t AiTask5::Save(io::ostream &out) const {
-  if (AiStagedTask::Save(out) == 0)
-    return 0;
+int32_t AiTask5::Save(io::ostream& out) const {
+  if (AiStagedTask::Save(out) == 0) return 0;
   WriteActivity(out);
   WriteUInt16(out, class_cursor_);
   WriteInt32(out, count_);
@@ -451,9 +381,8 @@ int32_t AiTask5::Save(io::ostream &out) const {
   return io::IsStreamGood(out);
 }
 
-int32_t AiTask5::Load(io::istream &in) {
-  if (AiStagedTask::Load(in) == 0 || ReadActivity(in) == 0)
-    return 0;
+int32_t AiTask5::Load(io::istream& in) {
+  if (AiStagedTask::Load(in) == 0 || ReadActivity(in) == 0) return 0;
   ReadUInt16(in, &class_cursor_);
   ReadInt32(in, &count_);
   ReadInt32(in, &limit_);
@@ -470,4 +399,4 @@ int32_t AiTask5::Load(io::istream &in) {
   return io::IsStreamGood(in);
 }
 
-} // namespace qor
+}  // namespace qor

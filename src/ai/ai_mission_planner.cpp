@@ -347,13 +347,13 @@ void AiMissionPlanner::Release() {
   OnRelease();
 }
 
-std::unique_ptr<OrderBase> AiMissionPlanner::DecideOrRelease(int32_t* done) {
+std::unique_ptr<OrderBase> AiMissionPlanner::DecideOrRelease() {
   if ((flags_ & (kStopMission | kMayRepeat)) != 0) {
-    EndPass(done);
+    EndPass();
     return StopOrRepeat();
   }
   if ((flags_ & kReleaseRequested) != 0) {
-    EndPass(done);
+    EndPass();
     Release();
     return nullptr;
   }
@@ -367,12 +367,12 @@ void AiMissionPlanner::OnCompletionStatus(int32_t value) {
 
 // ---- free planners ----
 
-std::unique_ptr<OrderBase> AiFreePlanner::Step(int32_t* done) {
-  *done = 0;
+std::unique_ptr<OrderBase> AiFreePlanner::NextOrder(int32_t* flag) {
   std::unique_ptr<OrderBase> order;
   switch (GetStep()) {
     case 1:
-      return DecideOrRelease(done);
+      order = DecideOrRelease();
+      break;
     case 2:
       CheckTeam();
       SetStep(3);
@@ -390,20 +390,21 @@ std::unique_ptr<OrderBase> AiFreePlanner::Step(int32_t* done) {
       SetStep(6);
       break;
     case 6:
-      NextOrEnd(ChooseStaging() != 0, 7, done);
+      NextOrEnd(ChooseStaging() != 0, 7);
       break;
     case 7:
       order = Assemble();
-      NextOrEnd(HasFlag(kTeamGathered) && HasFlag(kTargetChosen), 8, done);
+      NextOrEnd(HasFlag(kTeamGathered) && HasFlag(kTargetChosen), 8);
       break;
     case 8:
       order = BuildMissionOrder();
-      EndPass(done);
+      EndPass();
       break;
     default:
       SetStep(1);
       break;
   }
+  ReportMore(flag);
   return order;
 }
 
@@ -568,12 +569,12 @@ int32_t AiFreePlanner::CountDecoysAtStaging() const {
 
 // ---- system planners ----
 
-std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
-  *done = 0;
+std::unique_ptr<OrderBase> AiSystemPlanner::NextOrder(int32_t* flag) {
   std::unique_ptr<OrderBase> order;
   switch (GetStep()) {
     case 1:
-      return DecideOrRelease(done);
+      order = DecideOrRelease();
+      break;
     case 2: {
       SetTarget(ObjectKey::Null());
       SetTargetSystem(ObjectKey::Null());
@@ -606,20 +607,21 @@ std::unique_ptr<OrderBase> AiSystemPlanner::Step(int32_t* done) {
       break;
     case 7:
       order = Assemble();
-      NextOrEnd(HasFlag(kTeamGathered), 8, done);
+      NextOrEnd(HasFlag(kTeamGathered), 8);
       break;
     case 8:
       order = BuildMissionOrder();
-      EndPass(done);
+      EndPass();
       break;
     case 9:
       ReleaseTeam();
-      EndPass(done);
+      EndPass();
       break;
     default:
       SetStep(1);
       break;
   }
+  ReportMore(flag);
   return order;
 }
 

@@ -98,9 +98,10 @@ class AiMissionPlanner : public IdNode {
   virtual int32_t GetLevel() const { return 0; }
   virtual int32_t RetryLimit() const = 0;
   virtual int32_t IsIdle() const { return (flags_ & kMissionInProgress) == 0 ? 1 : 0; }
-  // One step of the family's step machine: writes 0 to *done on entry, 1 when a pass has finished (the
-  // step is then 0); a returned order is new and the caller's.
-  virtual std::unique_ptr<OrderBase> Step(int32_t* done) = 0;
+  // One step of the family's step machine. The caller passes the flag at 1; the planner clears it to 0
+  // while its pass goes on and leaves it when the pass has finished (the step is then 0). A returned order
+  // is new and the caller's.
+  virtual std::unique_ptr<OrderBase> NextOrder(int32_t* flag) = 0;
   // The kind's answer to the current mission's new TaskStatus (0 waiting at the repeat decision, 2
   // failure, 3 success).
   virtual void OnTaskStatus(int32_t value) = 0;
@@ -210,19 +211,20 @@ class AiMissionPlanner : public IdNode {
   // Kinds whose mission type depends on the side set it here.
   void SetMissionType(TypeKey type) { mission_type_ = type; }
   // Step 1 of both families: the repeat decision, else release, else on to step 2.
-  std::unique_ptr<OrderBase> DecideOrRelease(int32_t* done);
-  // The pass ends: done, and the next one starts from step 0.
-  void EndPass(int32_t* done) {
-    *done = 1;
-    step_ = 0;
-  }
+  std::unique_ptr<OrderBase> DecideOrRelease();
+  // The pass ends: the next one starts from step 0.
+  void EndPass() { step_ = 0; }
   // On to the next step, or the end of the pass.
-  void NextOrEnd(bool go_on, int32_t next, int32_t* done) {
+  void NextOrEnd(bool go_on, int32_t next) {
     if (go_on) {
       step_ = next;
     } else {
-      EndPass(done);
+      EndPass();
     }
+  }
+  // Clears the caller's flag while the pass goes on (every step but the end of a pass leaves a step).
+  void ReportMore(int32_t* flag) const {
+    if (step_ != 0) *flag = 0;
   }
 
  private:
@@ -255,7 +257,7 @@ class AiFreePlanner : public AiMissionPlanner {
   int32_t Family() const override { return kFreePlanner; }
   int32_t KindIndex() const override = 0;
   // Check the team, choose team, decoys, target and staging, gather, order.
-  std::unique_ptr<OrderBase> Step(int32_t* done) override;
+  std::unique_ptr<OrderBase> NextOrder(int32_t* flag) override;
 
   // ---- the kind's hooks ----
   // How many decoys the kind wants.
@@ -310,7 +312,7 @@ class AiSystemPlanner : public AiMissionPlanner {
   ObjectKey GetSector() const { return sector_; }
   // Target from the record's posture, staging, check the team, choose team and decoys, gather, order;
   // without target or staging the team goes back.
-  std::unique_ptr<OrderBase> Step(int32_t* done) override;
+  std::unique_ptr<OrderBase> NextOrder(int32_t* flag) override;
 
   // ---- the kind's hooks ----
   virtual void ChooseTeam() = 0;

@@ -1,6 +1,5 @@
-// The production site task: plans sites for new facilities, takes the model's
-// focus when its bit comes round, makes room at the chosen site and orders as
-// many facilities of the construction-yard family as its budget allows, or a
+// The production site task: plans sites for new facilities, takes the model's focus when its bit comes round, makes
+// room at the chosen site and orders as many facilities of the construction-yard family as its budget allows, or a
 // single mine or refinery when it can afford none.
 #pragma once
 
@@ -16,25 +15,23 @@
 namespace qor {
 
 class AiTask1 : public AiStagedTask {
-public:
+ public:
   static constexpr int32_t kKindNumber = 1;
   static constexpr int32_t kBudgetShare = 4;
   static constexpr int32_t kBuild = 1004;
   // The task's focus bit.
   static constexpr int32_t kFocusBit = 0x80;
 
-  explicit AiTask1(int32_t side = 0)
-      : AiStagedTask(kKindNumber, side, kBudgetShare) {}
+  explicit AiTask1(int32_t side = 0) : AiStagedTask(kKindNumber, side, kBudgetShare) {}
   std::unique_ptr<OrderBase> NextOrder() override;
-  // After the base form: activity, stage, count, cap, limit, site key, the site
-  // set, the current-site set, builder key, product key, the selector.
-  int32_t Load(io::istream &in) override;
-  int32_t Save(io::ostream &out) const override;
+  // After the base form: activity, stage, count, cap, limit, site key, the site set, the current-site set, builder key,
+  // product key, the selector.
+  int32_t Load(io::istream& in) override;
+  int32_t Save(io::ostream& out) const override;
 
-  // The task's own steps: resume a planned site whose construction yard can
-  // build, plan the first site, choose the site of the next build, size the
-  // build (the next stage), choose a site for one refinery (0x2d) or mine
-  // (0x2c), and clear a site of its manufacturing facilities.
+  // The task's own steps: resume a planned site whose construction yard can build, plan the first site, choose the site
+  // of the next build, size the build (the next stage), choose a site for one refinery (0x2d) or mine (0x2c), and clear
+  // a site of its manufacturing facilities.
   bool ResumePlannedSite();
   bool PlanFirstSite();
   bool ChooseSite();
@@ -56,9 +53,9 @@ public:
   ObjectKey GetBuilderKey() const { return builder_key_; }
   ObjectKey GetProductKey() const { return product_key_; }
   int32_t GetCount() const { return count_; }
-  ObjectKeySet &SiteSet() { return site_set_; }
+  ObjectKeySet& SiteSet() { return site_set_; }
 
-private:
+ private:
   std::unique_ptr<OrderBase> BuildStep();
 
   ObjectKey site_key_;
@@ -72,4 +69,4 @@ private:
   AiRankedSelector selector_;
 };
 
-} // namespace qor
+}  // namespace qor

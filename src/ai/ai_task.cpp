@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "ai/ai_agent.h"
-#include "ai/ai_mission_planner.h"
 #include "ai/ai_posture.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
@@ -139,11 +137,6 @@ int32_t AiStagedTask::ReadActivity(io::istream& in) {
   return 1;
 }
 
-void AiTask14::OnOrderRefused(int32_t*, std::unique_ptr<OrderBase> order) {
-  order.reset();
-  SetPriority(0);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Member runners
 
@@ -208,55 +201,6 @@ int32_t AiMemberRunnerTask::Load(io::istream& in) {
   next_member_id_ = words[1];
   member_calls_ = words[2];
   return 1;
-}
-
-const IdMap* AiTask4::Members() const { return Model() != nullptr ? &Model()->Planners().Members() : nullptr; }
-
-bool AiTask4::IsMemberReady(IdNode& member) const { return static_cast<AiMissionPlanner&>(member).IsIdle() == 1; }
-
-std::unique_ptr<OrderBase> AiTask4::StepMember(IdNode& member, int32_t* done) {
-  return static_cast<AiMissionPlanner&>(member).Step(done);
-}
-
-void AiTask4::ServeRequests() {
-  if (Model() == nullptr) return;
-  AiPoolRequests& asked = Model()->PoolRequests();
-  AiPlannerPool& pool = Model()->Planners();
-  if (asked.planner_to_release != 0) {
-    pool.ReleasePlanner(asked.planner_to_release);
-    asked.planner_to_release = 0;
-  }
-  if (asked.planner_type != 0) {
-    // The pool answers the variant when it made none, so the made planner is told by the pool's size.
-    const std::size_t before = pool.Size();
-    const int32_t id = pool.CreatePlanner(asked.planner_type, asked.planner_variant);
-    if (pool.Size() > before) {
-      if (const AiMissionPlanner* planner = pool.FindPlanner(id)) Model()->AddToPlannerCounter(planner->KindIndex(), 1);
-    }
-    asked.planner_type = 0;
-    asked.planner_variant = 0;
-  }
-}
-
-void AiTask12::ServeRequests() {
-  if (Model() == nullptr) return;
-  AiPoolRequests& asked = Model()->PoolRequests();
-  if (asked.agent_to_release != 0) {
-    Model()->Agents().ReleaseAgent(asked.agent_to_release);
-    asked.agent_to_release = 0;
-  }
-  if (asked.agent_kind != 0) {
-    Model()->Agents().CreateAgent(asked.agent_kind);
-    asked.agent_kind = 0;
-  }
-}
-
-const IdMap* AiTask12::Members() const { return Model() != nullptr ? &Model()->Agents().Members() : nullptr; }
-
-bool AiTask12::IsMemberReady(IdNode& member) const { return static_cast<AiAgentBase&>(member).IsReady() == 1; }
-
-std::unique_ptr<OrderBase> AiTask12::StepMember(IdNode& member, int32_t* done) {
-  return static_cast<AiAgentBase&>(member).Step(done);
 }
 
 }  // namespace qor

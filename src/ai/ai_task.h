@@ -1,8 +1,7 @@
 // The AI's tasks: the node every task is (its kind as id and its state word), the base of the AI
 // player's tasks (its done flag, budget share, priority and the order it hands the player or takes back),
-// the staged tasks that run activities one stage per call, and the kinds whose work is built here: the
-// runners of the model's planners and agents. Kinds whose own work comes later stand in with
-// scripted orders.
+// the staged tasks that run activities one stage per call. Kinds whose own work comes later stand in
+// with scripted orders.
 #pragma once
 
 #include <cstdint>
@@ -216,41 +215,6 @@ class AiMemberRunnerOfKind : public AiMemberRunnerTask {
  public:
   static constexpr int32_t kKindNumber = kKind;
   explicit AiMemberRunnerOfKind(int32_t side = 0) : AiMemberRunnerTask(kKind, side) {}
-};
-
-// The planner task: releases and creates the planners the model asks for (a free planner raises the
-// model's counter of its kind) and steps the idle planners of the model's planner pool.
-class AiTask4 : public AiMemberRunnerOfKind<4> {
- public:
-  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
-
- protected:
-  void ServeRequests() override;
-  const IdMap* Members() const override;
-  bool IsMemberReady(IdNode& member) const override;
-  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
-};
-
-// The agent task: releases and creates the agents the model asks for and steps the ready agents of the
-// model's agent pool.
-class AiTask12 : public AiMemberRunnerOfKind<12> {
- public:
-  using AiMemberRunnerOfKind::AiMemberRunnerOfKind;
-
- protected:
-  void ServeRequests() override;
-  const IdMap* Members() const override;
-  bool IsMemberReady(IdNode& member) const override;
-  std::unique_ptr<OrderBase> StepMember(IdNode& member, int32_t* done) override;
-};
-
-// The ship naming task's stand-in: the one kind that keeps working after a refused order.
-class AiTask14 : public AiScriptedTask<AiTaskBase> {
- public:
-  static constexpr int32_t kKindNumber = 14;
-  explicit AiTask14(int32_t side = 0) : AiScriptedTask<AiTaskBase>(kKindNumber, side, 0) {}
-  // Deletes the order and drops the task's priority; the turn goes on.
-  void OnOrderRefused(int32_t* code, std::unique_ptr<OrderBase> order) override;
 };
 
 }  // namespace qor

@@ -4,9 +4,11 @@
 #include "ai/ai_build_tasks.h"
 #include "ai/ai_facility_task.h"
 #include "ai/ai_force_tasks.h"
+#include "ai/ai_naming_task.h"
 #include "ai/ai_production_site_task.h"
 #include "ai/ai_record_runner_task.h"
 #include "ai/ai_strategy_task.h"
+#include "ai/ai_runner_tasks.h"
 #include "core/base/save_stream.h"
 
 namespace qor {

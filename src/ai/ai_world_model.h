@@ -52,16 +52,6 @@ struct AiSystemMasks {
   bool Passes(const AiSystemEval& system) const;
 };
 
-// What the side's strategy asks of the planner and agent tasks: a member to release and one to create
-// (0: nothing asked). Set by hand until the strategy that fills them is in place.
-struct AiPoolRequests {
-  int32_t planner_to_release = 0;
-  int32_t planner_type = 0;
-  int32_t planner_variant = 0;
-  int32_t agent_to_release = 0;
-  int32_t agent_kind = 0;
-};
-
 class AiWorldModel {
  public:
   // The flag word. Bit 0: the game's victory mode is 1. Bit 1: the strategic situation changed (a
@@ -151,7 +141,6 @@ class AiWorldModel {
   void SetTargetKey(int32_t index, ObjectKey key);
 
   // The record sets, pools and catalogue.
-  AiPoolRequests& PoolRequests() { return pool_requests_; }
   AiCharacterRecordSet& CharacterRecords() { return character_records_; }
   AiSystemEvalSet& SystemEvals() { return system_evals_; }
   AiSectorEvalSet& SectorEvals() { return sector_evals_; }
@@ -324,7 +313,6 @@ class AiWorldModel {
   int32_t current_focus_ = kFirstFocus;
   int32_t next_focus_ = kFirstFocus / 2;
   std::array<ObjectKey, kTargetKeyCount> target_keys_{};
-  AiPoolRequests pool_requests_;
   std::vector<int32_t> attached_task_kinds_;
   AiUnitClassCatalogue catalogue_;
   AiSystemEvalSet system_evals_;

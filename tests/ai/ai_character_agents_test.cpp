@@ -89,20 +89,21 @@ class AiCharacterAgentsTest : public test::AiModelGame {
     return *agent;
   }
 
-  // Steps the agent through one pass of its machine; the order it gave goes to side 1's controller.
+  // Steps the agent through one pass of its machine, the flag at 1 each call as the agent task passes it;
+  // the order it gave goes to side 1's controller.
   Given Pass(AiAgentBase& agent) {
     Given given;
     for (int32_t call = 0; call < 10; ++call) {
-      int32_t done = 7;
-      std::unique_ptr<OrderBase> order = agent.Step(&done);
+      int32_t more = 1;
+      std::unique_ptr<OrderBase> order = agent.NextOrder(&more);
       if (order != nullptr) {
         given.type_id = order->TypeId();
         given.target = order->GetTarget();
         if (order->Objects().Size() == 1) given.object = order->Objects().GetItems().begin()->first;
         Send(std::move(order));
       }
-      if (done == 1) return given;
-      EXPECT_EQ(done, 0);
+      if (more == 1) return given;
+      EXPECT_EQ(more, 0);
     }
     ADD_FAILURE() << "the pass never ended";
     return given;
@@ -154,9 +155,9 @@ TEST_F(AiCharacterAgentsTest, EveryKindIsMadeByThePoolAndWritesZeroToTheStepFlag
     EXPECT_EQ(agent.Family(), c.family);
     EXPECT_EQ(agent.RoleOrderType(), c.role_order);
     EXPECT_EQ(agent.GetSide(), 1);
-    int32_t done = 1;
-    EXPECT_EQ(agent.Step(&done), nullptr);
-    EXPECT_EQ(done, 0) << c.kind;
+    int32_t more = 1;
+    EXPECT_EQ(agent.NextOrder(&more), nullptr);
+    EXPECT_EQ(more, 0) << c.kind;
     EXPECT_EQ(agent.GetState(), 1);
   }
   EXPECT_EQ(model_->Agents().MakeAgent(2), nullptr);

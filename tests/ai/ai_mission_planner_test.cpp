@@ -184,13 +184,13 @@ class AiMissionPlannerTest : public test::AiModelGame {
     return File(std::move(planner));
   }
 
-  // One pass of the planner's machine; every order it gave goes to side 1's controller. Each call writes
-  // 0 to the done flag unless the pass ends there.
+  // One pass of the planner's machine; every order it gave goes to side 1's controller. Each call gets
+  // the flag at 1, and the planner clears it unless the pass ends there.
   std::vector<Given> Pass(AiMissionPlanner& planner) {
     std::vector<Given> given;
     for (int32_t call = 0; call < 20; ++call) {
-      int32_t done = 7;
-      std::unique_ptr<OrderBase> order = planner.Step(&done);
+      int32_t more = 1;
+      std::unique_ptr<OrderBase> order = planner.NextOrder(&more);
       if (order != nullptr) {
         Given g;
         g.type_id = order->TypeId();
@@ -204,11 +204,11 @@ class AiMissionPlannerTest : public test::AiModelGame {
         given.push_back(g);
         SendOrder(1, std::move(order));
       }
-      if (done == 1) {
+      if (more == 1) {
         EXPECT_EQ(planner.GetStep(), 0);
         return given;
       }
-      EXPECT_EQ(done, 0);
+      EXPECT_EQ(more, 0);
     }
     ADD_FAILURE() << "the pass never ended";
     return given;

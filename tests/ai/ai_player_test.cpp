@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "ai/ai_evaluation_set.h"
 #include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
 #include "core/base/random_generator.h"
+#include "ai/ai_naming_task.h"
+#include "ai/ai_ship_record.h"
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/objects/notif_payload.h"
@@ -25,6 +28,7 @@
 #include "support/rank_classes.h"
 #include "support/resolver_world.h"
 #include "support/saved_player.h"
+#include "support/synthetic_forces.h"
 #include "support/test_host.h"
 #include "world/fleet.h"
 #include "world/system.h"
@@ -165,13 +169,14 @@ TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
 
 TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
   ASSERT_GT(FinishSetUp(), 0);
-  // The runners and stand-ins, with nothing to run, each finish at their first call.
-  const std::vector<int32_t> served = {4, 8, 9, 12, 14};
+  // The stand-ins, with nothing to run, each finish at their first call; the planner and agent runners
+  // pass through the side's requests, the records' and the empty pool in four; the naming task, with no
+  // ships, is never ready.
+  const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
   OnlyServe(served);
-  // Refresh pass, one update per task, then for each ready task one call to choose it and one in which
-  // it finishes without an order, and the call that finds none ready. The record runners first walk
-  // their stages: kind 8 weighs the record count and kind 9 begins its walk before they find no record.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * int32_t(served.size()) + 1 + 2 + 1);
+  // Refresh pass, one update per task, then for each ready task one call to choose it and the calls until
+  // it finishes without an order, and the call that finds none ready.
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 3 * 2 + 2 * 5 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
@@ -227,8 +232,8 @@ TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
 }
 
-TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLast) {
-  ReachOrders({8, 14});
+TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsAStagedTasksStep) {
+  ReachOrders({8});
   // Kind 8 is asked first; its refusal ends its work and the player's step.
   Scripted(8).ScriptOrder(RefusedOrder(), 0);
   Scripted(8).ScriptOrder(CountedOrder(), 0);
@@ -238,16 +243,40 @@ TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsTheStepOfEveryKindButTheLas
   EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
   EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
 
-  // Kind 14 keeps working after a refusal: its next order goes out in the same step.
+}
+
+TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
+  test::ResolverWorld world;
+  world.AddSides();
+  world.AddManagers();
+  System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
+  ASSERT_NE(system, nullptr);
+  Fleet* fleet = world.AddFleet(system, 1);
+  ASSERT_NE(fleet, nullptr);
+  const GameObj* ship = world.AddShip(test::forces::kCruiser, fleet, 1);
+  ASSERT_NE(ship, nullptr);
+  world.FinishSetup();
+  ASSERT_GT(FinishSetUp(), 0);
+  OnlyServe({14});
+  // Two own ships waiting for names: the first is gone from the galaxy, so its rename is refused.
+  AiShipRecordSet& records = player_.Model().ShipRecords();
+  const ObjectKey gone = ObjectKey::Make(ship->GetKey().GetTypeCode(), 1);
+  ASSERT_LT(gone, ship->GetKey());
+  for (ObjectKey key : {gone, ship->GetKey()}) {
+    records.Erase(key);
+    auto record = std::make_unique<AiShipRecord>();
+    record->SetKey(key);
+    record->SetFlags(AiShipRecord::kOwnSide);
+    ASSERT_NE(records.Insert(record.get()), 0u);
+    record.release();
+  }
+  player_.Model().SetSummary(AiTask14::kShipsIndex, 1);
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
-  Task(8).SetState(AiTaskBase::kOff);
-  auto& naming = dynamic_cast<AiTask14&>(Task(14));
-  naming.SetPriority(5);
-  naming.ScriptOrder(RefusedOrder(), 0);
-  naming.ScriptOrder(CountedOrder(), 1);
+  ASSERT_EQ(Task(14).GetState(), AiTaskBase::kReady);
   RunStep();
-  EXPECT_EQ(link_.sent, std::vector<int32_t>({MpChatMsg::kTypeId}));
-  EXPECT_EQ(naming.GetPriority(), 0u);
+  EXPECT_EQ(link_.sent, std::vector<int32_t>({RenameOrder::kTypeId}));
+  EXPECT_EQ(player_.GetOrderCount(), 0);
+  EXPECT_EQ(Task(14).GetState(), AiTaskBase::kIdle);
 }
 
 TEST_F(AiPlayerTest, ATaskThatFinishesAfterAnOrderEndsTheStep) {

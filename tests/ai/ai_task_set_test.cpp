@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/ai_naming_task.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
 #include "sim/orders/move_order.h"
@@ -163,12 +164,14 @@ TEST_F(AiTaskSetTest, AStagedTaskDropsARefusedOrderAndItsActivity) {
 constexpr std::size_t kHead = 4 + 2;
 constexpr std::size_t kTaskForm = 4 + 7 * 4;
 constexpr std::size_t kRunnerForm = kTaskForm + 4 * 4 + 2 * 4;
+// The naming task's own fields after the base form: renames, resume key and three used counts.
+constexpr std::size_t kNamingFields = 4 + 4 + 3 * 2;
 
 class AiTaskSetFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tasks_.SetSide(1);
-    // Two record runners and the naming task's stand-in, which keeps the base form alone.
+    // Two record runners and the naming task, which adds its own fields.
     for (int32_t kind : {8, 9, 14}) ASSERT_EQ(tasks_.Create(kind, &model_), kind);
     tasks_.FindTask(9)->SetState(AiTaskBase::kReady);
     tasks_.FindTask(9)->SetPriority(4);
@@ -178,7 +181,7 @@ class AiTaskSetFormTest : public ::testing::Test {
     tasks_.FindTask(9)->SetPriority(0);
     ASSERT_EQ(tasks_.NextReadyTask(), tasks_.FindTask(9));
     bytes_ = SavedSet(tasks_);
-    ASSERT_EQ(bytes_.size(), kHead + 2 * kRunnerForm + kTaskForm + 12);
+    ASSERT_EQ(bytes_.size(), kHead + 2 * kRunnerForm + kTaskForm + kNamingFields + 12);
   }
   // Loads the bytes into a fresh set; answers the load's result and whether the stream failed.
   int32_t LoadInto(AiTaskSet& set, const std::vector<uint8_t>& bytes, bool* failed) {

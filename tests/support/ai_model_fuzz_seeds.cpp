@@ -94,9 +94,10 @@ int AiModelFuzzSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
       targeted->BindRecord(7, ObjectKey::Make(0x80, 11));
       targeted->SetPriority(2);
     }
-    int32_t done = 0;
-    agent->Step(&done);
-    agent->Step(&done);
+    int32_t more = 1;
+    agent->NextOrder(&more);
+    more = 1;
+    agent->NextOrder(&more);
     seeds.push_back({"ai_character_agents", "kind" + std::to_string(kind) + ".bin",
                      Saved([&](io::ostream& out) { return agent->Save(out); })});
   }
