@@ -169,14 +169,15 @@ TEST_F(AiPlayerTest, AKindAlreadyPresentIsNotCreatedTwice) {
 
 TEST_F(AiPlayerTest, AStepRefreshesThenUpdatesEachTaskOnceThenAsksTheReadyTasks) {
   ASSERT_GT(FinishSetUp(), 0);
-  // The stand-ins, with nothing to run, each finish at their first call; the planner and agent runners
-  // pass through the side's requests, the records' and the empty pool in four; the naming task, with no
-  // ships, is never ready.
-  const std::vector<int32_t> served = {4, 8, 9, 12, 13, 14};
+  // The runners with nothing to run: the planner and agent runners pass through the side's requests,
+  // the records' and the empty pool in four calls; the record runners walk three stages between them
+  // first (kind 8 weighs the record count, kind 9 begins its walk) and finish in the next; the naming
+  // task, with no ships, is never ready.
+  const std::vector<int32_t> served = {4, 8, 9, 12, 14};
   OnlyServe(served);
   // Refresh pass, one update per task, then for each ready task one call to choose it and the calls until
   // it finishes without an order, and the call that finds none ready.
-  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 3 * 2 + 2 * 5 + 1);
+  EXPECT_EQ(RunStep(), EmptyModelRefreshCalls() + 14 + 2 * 5 + 2 * 2 + 3 + 1);
   EXPECT_EQ(player_.GetPhase(), AiPlayer::kRefreshPhase);
   for (int32_t kind : served) EXPECT_EQ(Task(kind).GetState(), AiTaskBase::kIdle) << kind;
   EXPECT_TRUE(link_.sent.empty());
