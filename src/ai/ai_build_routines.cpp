@@ -70,19 +70,6 @@ uint32_t FamilyTypeCode(int32_t family) {
   }
 }
 
-std::unique_ptr<OrderBase> MakeAiOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
-                                       ObjectKey target) {
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
-  auto* order = dynamic_cast<OrderBase*>(message.get());
-  if (order == nullptr) return nullptr;
-  message.release();
-  std::unique_ptr<OrderBase> made(order);
-  made->SetSide(side);
-  made->CopyObjects(objects);
-  if (target.IsValid()) made->SetTarget(target);
-  return made;
-}
-
 // ---- the model's reads and writes ----
 
 namespace ai_build {
@@ -98,21 +85,6 @@ void SetRoleWord(AiSystemEval& system, uint32_t word) { system.SetRole(word); }
 int32_t Summary(const AiWorldModel& model, int32_t index) { return model.GetSummary(index); }
 ObjectKey TargetKey(const AiWorldModel& model, int32_t index) { return model.GetTargetKey(index); }
 void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key) { model.SetTargetKey(index, key); }
-
-int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
-                           uint32_t value_selector, int32_t order) {
-  TypeKey type;
-  const int32_t cost = model.Catalogue().PickType(&type, FindSideView(model.GetSide(), model.GetSide()), kind,
-                                                  class_filter, value_selector, order);
-  if (product != nullptr) *product = ObjectKey(type.Value());
-  return cost;
-}
-
-std::unique_ptr<AiRankedList> RankBuildableClasses(AiWorldModel& model, int32_t kind, uint32_t class_filter,
-                                                   uint32_t value_selector, int32_t order) {
-  return model.Catalogue().RankTypes(FindSideView(model.GetSide(), model.GetSide()), kind, class_filter,
-                                     value_selector, order);
-}
 
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type) {
   const AiClassRecordBase* record = const_cast<AiWorldModel&>(model).Catalogue().FindClass(TypeKey(type.Value()));
@@ -145,21 +117,12 @@ std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, O
 
 std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
                                                       int32_t order) {
-  // The claim value is the sector's assignment id; a sector without one counts as 100.
-  auto list = std::make_unique<AiRankedList>(order);
-  const AiEvalFilter sectors = SectorFilter(filter);
-  for (const auto& [key, node] : model.SectorEvals().GetItems()) {
-    const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (!sectors.Passes(sector.GetFlagWord(), sector.GetRole())) continue;
-    list->Add(key, sector.GetAssignmentId() == 0 ? 100 : sector.GetAssignmentId());
-  }
-  list->NumberPositions();
-  return list;
+  return model.RankSectorsByClaimValue(SectorFilter(filter), order);
 }
 
 std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
                                                 const AiBuildFilter& filter, int32_t column, int32_t order) {
-  return model.RankNeighbourSectors(sector, SystemMasks(filter), column, order);
+  return model.RankSectorSystems(sector, SectorFilter(filter), column, order);
 }
 
 std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,
@@ -240,7 +203,7 @@ int32_t AiBuildContext::CheckQuota(const AiBuildProfile& profile) {
   const int32_t a = SiteAllowance(profile);
   if (a > 0) {
     const int32_t cost =
-        PickBuildableClass(*model, product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2);
+        model->PickBuildableClass(product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2);
     // A type key below 0x1000000 has no type code: no class was picked.
     if (cost != 0 && product_key->Value() > 0xffffff) *count = a / cost;
     if (*count <= 0) return 0;
@@ -404,7 +367,7 @@ void AiBuildContext::PlanNextSite(const AiBuildProfile& profile) {
     const AiSystemEval* only = model->FindSystemEval(sites->GetItems().begin()->first);
     if (only != nullptr && only->GetColumn(profile.RoomColumn()) > 0) return;
   }
-  if (a >= PickBuildableClass(*model, product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2)) {
+  if (a >= model->PickBuildableClass(product_key, kConstructionFamily, profile.ClassMask(), kCostRanking, 2)) {
     model->AddPendingFocus(profile.BuildTurnBit());
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_orders.h"
 #include "core/base/object_key.h"
 #include "core/base/object_key_set.h"
 #include "sim/order_base.h"
@@ -70,10 +71,6 @@ const AiBuildProfile* FindBuildProfile(int32_t kind);
 
 // The type code of a facility family's manufacturing facilities (0 0x28, 1 0x29, 2 0x2a); 0 for another.
 uint32_t FamilyTypeCode(int32_t family);
-// A new order of the type for the side with a copy of the objects and the target (none when the target is
-// null); null when the type makes no order.
-std::unique_ptr<OrderBase> MakeAiOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
-                                       ObjectKey target = ObjectKey());
 
 // A filter of the sector and system queries: every required bit and none of the excluded ones, in the
 // 64-bit flag word and in the 32-bit role word.
@@ -97,11 +94,6 @@ void SetRoleWord(AiSystemEval& system, uint32_t word);
 int32_t Summary(const AiWorldModel& model, int32_t index);
 ObjectKey TargetKey(const AiWorldModel& model, int32_t index);
 void SetTargetKey(AiWorldModel& model, int32_t index, ObjectKey key);
-// The class to build of the facility kind (writes its type key) and its cost; 0 when none.
-int32_t PickBuildableClass(AiWorldModel& model, ObjectKey* product, int32_t kind, uint32_t class_filter,
-                           uint32_t value_selector, int32_t order);
-std::unique_ptr<AiRankedList> RankBuildableClasses(AiWorldModel& model, int32_t kind, uint32_t class_filter,
-                                                   uint32_t value_selector, int32_t order);
 // The catalogue cost of a class; 0 for an unknown type key.
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
 std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,

@@ -62,7 +62,7 @@ int32_t ShareOf(const AiWorldModel& model, int32_t share, int32_t percent) {
 
 // The number of the side's escort classes: shipyard classes of class filter 0x100000 by value selector 0x80.
 int32_t EscortClassCount(AiWorldModel& model) {
-  std::unique_ptr<AiRankedList> list = RankBuildableClasses(model, 40, 0x100000, 0x80, 1);
+  std::unique_ptr<AiRankedList> list = model.RankBuildableClasses(40, 0x100000, 0x80, 1);
   return list != nullptr ? static_cast<int32_t>(list->Size()) : 0;
 }
 
@@ -521,7 +521,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       SetStage(0);
       if (x > 0) {
         const int32_t cost =
-            PickBuildableClass(model, &product_key_, 41, class_filter_, value_selector_, class_order_);
+            model.PickBuildableClass(&product_key_, 41, class_filter_, value_selector_, class_order_);
         // Without a class to train there is nothing to order: a manufacture order without a product would
         // only be refused.
         if (cost == 0 || product_key_.Value() <= 0xffffff) {
@@ -793,7 +793,7 @@ void AiTask11::Size() {
   }
   if (q > 0) {
     bool found = false;
-    WalkPicks(RankBuildableClasses(model, 40, class_filter_, value_selector_, 1), TypeCodeRange{0x01, 0x100},
+    WalkPicks(model.RankBuildableClasses(40, class_filter_, value_selector_, 1), TypeCodeRange{0x01, 0x100},
               [&](ObjectKey type) {
                 if (ClassCost(model, type) > q) return false;
                 product_key_ = type;

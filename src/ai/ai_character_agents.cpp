@@ -81,7 +81,7 @@ ObjectKey AiAgentKind1::ChooseTarget() {
     systems.required_flags = flag_bits == 0 ? 0 : 1u << 31;
     systems.required_class = 1u << 28;
     systems.excluded_class = kServed;
-    const ObjectKey system = selector_.PickBestOf(model_->RankNeighbourSectors(sector, systems, 33, kHighFirst));
+    const ObjectKey system = selector_.PickBestOf(model_->RankSectorSystems(sector, systems, 33, kHighFirst));
     if (type_range::kSystems.Contains(system)) return system;
   }
   return ObjectKey::Null();

@@ -173,7 +173,7 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
         const uint32_t flags = ai_build::FlagsA(*system);
         const uint32_t filter = (flags & 0x40000000u) != 0 ? 0x40000u : (flags & 0x8000u) != 0 ? 0x20000u : 0x80000u;
         const uint32_t selector = (flags & 0x40008000u) != 0 ? 0x10000u : 0x40000u;
-        const int32_t cost = ai_build::PickBuildableClass(*model, &product_key_, 42, filter, selector, 1);
+        const int32_t cost = model->PickBuildableClass(&product_key_, 42, filter, selector, 1);
         if (cost != 0 && cost <= allowance && product_key_.Value() > 0xffffff) count_ = 1;
       }
       SetStage(count_ > 0 ? 11 : 9);
@@ -341,7 +341,7 @@ std::unique_ptr<OrderBase> AiTask7::NextOrder() {
 bool AiTask7::ChooseSquadronDestination(bool with_systems) {
   AiWorldModel& model = *Model();
   for (const uint32_t required : {0x100009u, 0x100005u}) {
-    working_system_ = ai_build::PickOf(selector_, ai_force::RankFleetsByDistance(model, builder_key_, required, 2, 2),
+    working_system_ = ai_build::PickOf(selector_, model.RankFleetsByDistance(builder_key_, required, 2, 2),
                                        model.RankFleets(required, 2, 23, 1));
     if (working_system_.GetTypeCode() == kFleetType) return true;
   }
@@ -472,7 +472,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
         count_ = -system->GetColumn(37);
         const int32_t plain = (ai_build::FlagsA(*system) & 0x83e00000u) == 0 ? 1 : 0;
         const int32_t cost =
-            ai_build::PickBuildableClass(*model, &product_key_, 40, 0x200000, plain == 1 ? 1 : 1024, plain + 1);
+            model->PickBuildableClass(&product_key_, 40, 0x200000, plain == 1 ? 1 : 1024, plain + 1);
         ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (count_ <= 0) {

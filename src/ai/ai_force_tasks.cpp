@@ -33,23 +33,6 @@ bool IsFleetKey(ObjectKey key) { return key.GetTypeCode() == kFleetType; }
 // ---------------------------------------------------------------------------------------------
 // Shared picks
 
-std::unique_ptr<AiRankedList> ai_force::RankFleetsByDistance(const AiWorldModel& model, ObjectKey object,
-                                                             uint32_t required, uint32_t excluded, int32_t order) {
-  const AiSystemEval* holder = model.HoldingSystemEval(object);
-  const AiSectorEval* sector = holder != nullptr ? holder->GetSector() : nullptr;
-  const AiSystemEval* from = sector != nullptr && sector->GetSystemCount() > 0 ? sector->GetSystem(0) : holder;
-  if (from == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if ((fleet.GetFlags() & (required | excluded)) != required) continue;
-    const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
-    if (at != nullptr) list->Add(key, SquaredMapDistance(*from, *at));
-  }
-  list->NumberPositions();
-  return list;
-}
-
 ObjectKey ai_force::WeakestSquadron(int32_t side, ObjectKey place, const ObjectKeySet& taken) {
   const GameObj* view = FindGameObjView(side, place);
   if (view == nullptr) return ObjectKey();
@@ -153,7 +136,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
       if (allowance > 0) {
         const int32_t roll = RollBelow(10);
         const int32_t cost =
-            ai_build::PickBuildableClass(*model, &product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
+            model->PickBuildableClass(&product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
         ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
@@ -322,8 +305,8 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
         return nullptr;
       }
       if (allowance > 0) {
-        const int32_t cost = ai_build::PickBuildableClass(*model, &product_key_, 41, uint32_t(class_filter_),
-                                                          uint32_t(value_selector_), 1);
+        const int32_t cost =
+            model->PickBuildableClass(&product_key_, 41, uint32_t(class_filter_), uint32_t(value_selector_), 1);
         ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
@@ -344,10 +327,9 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
       return Leave(kBuildActivity);
     case 2: {
       const auto is_unit = [](ObjectKey key) { return key.GetTypeCode() >= 0x3c && key.GetTypeCode() <= 0x3f; };
-      ObjectKey unit =
-          ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
+      ObjectKey unit = ai_build::PickOf(selector_, model->RankCharacters(0x802000, 0, 0xa0, 0, 9, 0, 1000, 1));
       if (!is_unit(unit)) {
-        unit = ai_build::PickOf(selector_, model->CharacterRecords().RankByRating(0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
+        unit = ai_build::PickOf(selector_, model->RankCharacters(0x2000, 0, 0xa0, 0, 9, 0, 1000, 1));
       }
       std::unique_ptr<OrderBase> order;
       if (is_unit(unit)) {

@@ -19,11 +19,6 @@ class AiSystemRecord;
 class AiWorldModel;
 
 namespace ai_force {
-// The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared map distance
-// of their system from the sector that holds the object (its first system); fleets outside any evaluated system are
-// left out. Null when no evaluated system holds the object.
-std::unique_ptr<AiRankedList> RankFleetsByDistance(const AiWorldModel& model, ObjectKey object, uint32_t required,
-                                                   uint32_t excluded, int32_t order);
 // Of the side's usable fighter squadrons at the place (a system or a capital ship in the side's view), the weakest by
 // combat value (a strictly lower value wins, from 100000) that the set does not hold yet; the null key when none is
 // left.

@@ -525,7 +525,7 @@ void AiFreePlanner::PickTargetInSector(uint32_t sector_bit, uint32_t system_bit,
   if (!type_range::kSystems.Contains(GetStagingSystem())) {
     const ObjectKey sector = Selector().PickBestOf(Model()->RankSectors(sectors, sector_column, kHighFirst));
     SetTargetSystem(sector);
-    system = Selector().PickBestOf(Model()->RankNeighbourSectors(sector, systems, 0, kHighFirst));
+    system = Selector().PickBestOf(Model()->RankSectorSystems(sector, systems, 0, kHighFirst));
   } else {
     const ObjectKey staging = GetStagingSystem();
     const ObjectKey sector = Selector().PickBestOf(Model()->RankSectorsByDistance(staging, sectors, kLowFirst));

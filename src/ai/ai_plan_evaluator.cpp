@@ -56,32 +56,20 @@ ObjectKey DistanceOrigin(const AiWorldModel& model, ObjectKey sector) {
   return eval != nullptr ? eval->GetSystemKey(0) : ObjectKey::Null();
 }
 
-// The sectors passing the filter by their staleness.
-std::unique_ptr<AiRankedList> RankSectorsByAge(const AiWorldModel& model, const AiBuildFilter& filter,
-                                               int32_t order) {
-  auto list = std::make_unique<AiRankedList>(order);
-  const AiEvalFilter sectors{filter.required_flags, filter.excluded_flags, filter.required_role,
-                             filter.excluded_role};
-  for (const auto& [key, node] : model.SectorEvals().GetItems()) {
-    const auto& sector = static_cast<const AiSectorEval&>(*node);
-    if (sectors.Passes(sector.GetFlagWord(), sector.GetRole())) list->Add(key, sector.GetStaleness());
-  }
-  list->NumberPositions();
-  return list;
-}
-
 // One evaluation's search: how many targets it wants, what it found so far and the reference it ranks
 // distances from.
 class TargetSearch {
  public:
   TargetSearch(AiTaskEvaluator& evaluator, bool with_reference)
-      : model_(*evaluator.Model()), selector_(evaluator.Selector()), targets_(*evaluator.Targets()) {
+      : evaluator_(evaluator),
+        model_(*evaluator.Model()),
+        selector_(evaluator.Selector()),
+        targets_(*evaluator.Targets()) {
     const int32_t current = int32_t(targets_.Size());
     wanted_ = current + (evaluator.GetMoreWanted() != 0 ? 1 : evaluator.GetFewerWanted() != 0 ? -1 : 0);
     has_targets_ = current > 0;
-    if (with_reference && has_targets_) {
-      reference_ = static_cast<const AiTaskObject&>(*targets_.GetItems().begin()->second).GetKey();
-    }
+    if (has_targets_) first_target_ = static_cast<const AiTaskObject&>(*targets_.GetItems().begin()->second).GetKey();
+    if (with_reference) reference_ = first_target_;
   }
 
   bool Wanted() const { return wanted_ > 0; }
@@ -108,6 +96,12 @@ class TargetSearch {
     selector_.Clear();
     return best;
   }
+  // The sector ranking by the column with the target-number rankings.
+  ObjectKey ColumnPick(const AiBuildFilter& filter, int32_t column, int32_t order) {
+    selector_.AddList(ByColumn(filter, column, order));
+    AddClaimRankings(filter);
+    return PickAndClear();
+  }
   ObjectKey SinglePick(const AiBuildFilter& filter, int32_t column, int32_t order) {
     selector_.AddList(ByColumn(filter, column, order));
     selector_.AddList(ByDistance(reference_, filter));
@@ -115,6 +109,7 @@ class TargetSearch {
     return PickAndClear();
   }
   ObjectKey Reference() const { return reference_; }
+  ObjectKey FirstTarget() const { return first_target_; }
 
   bool IsNew(ObjectKey sector) const {
     return std::none_of(fresh_.begin(), fresh_.end(), [&](const Fresh& target) { return target.key == sector; });
@@ -127,12 +122,12 @@ class TargetSearch {
   }
 
   // The fills every plan ends with, then the new targets in place of the old ones.
-  void Complete(uint32_t excluded_role, uint32_t* evaluator_flags) {
+  void Complete(uint32_t excluded_role) {
     Fill(AiBuildFilter{0x40000000, 4, 0, 0}, 38, 3);
     Fill(Roles(0x16, 8), 38, 3);
     Fill(Roles(6), 38, 3);
     Fill(Roles(0x80000, excluded_role), 4, 1);
-    if (Short()) *evaluator_flags |= AiTaskEvaluator::kSearchFellShort;
+    if (Short()) evaluator_.SetFlags(evaluator_.GetFlags() | AiTaskEvaluator::kSearchFellShort);
     if (!fresh_.empty()) Replace();
   }
 
@@ -175,12 +170,14 @@ class TargetSearch {
     int32_t value = 0;
   };
 
+  AiTaskEvaluator& evaluator_;
   AiWorldModel& model_;
   AiRankedSelector& selector_;
   AiTaskTargets& targets_;
   int32_t wanted_ = 0;
   int32_t found_ = 0;
   bool has_targets_ = false;
+  ObjectKey first_target_;
   ObjectKey reference_;
   std::vector<Fresh> fresh_;
 };
@@ -229,7 +226,7 @@ bool SectorServesFocus(TargetSearch& search, ObjectKey sector, const FocusSearch
   return false;
 }
 
-void SearchForFocus(TargetSearch& search, ObjectKey first_target) {
+void SearchForFocus(TargetSearch& search) {
   const int32_t mask = search.Model().GetPendingFocus();
   const AiBuildFilter filter = Roles(2);
   for (int32_t bit = 7; bit >= 0; --bit) {
@@ -237,7 +234,7 @@ void SearchForFocus(TargetSearch& search, ObjectKey first_target) {
     const FocusSearch& focus = kFocusSearches[bit];
     AiRankedSelector& selector = search.Selector();
     selector.AddList(search.ByColumn(filter, 12, 2));
-    selector.AddList(search.ByDistance(first_target, filter));
+    selector.AddList(search.ByDistance(search.FirstTarget(), filter));
     search.AddClaimRankings(filter);
     ObjectKey found;
     for (ObjectKey pick = selector.PickBest(); pick.IsValid() && !found.IsValid(); pick = selector.PickBest()) {
@@ -534,18 +531,14 @@ void AiTaskEvaluator::BattleChoiceAnswer(ObjectKey system, float* weight) const 
 template <>
 void AiEvaluatorPlan<1>::EvaluateTargets() {
   TargetSearch search(*this, false);
-  uint32_t flags = GetFlags();
-  search.Complete(4, &flags);
-  SetFlags(flags);
+  search.Complete(4);
 }
 
 template <>
 void AiEvaluatorPlan<2>::EvaluateTargets() {
   TargetSearch search(*this, true);
   SearchLeastAimedAt(search);
-  uint32_t flags = GetFlags();
-  search.Complete(4, &flags);
-  SetFlags(flags);
+  search.Complete(4);
 }
 
 template <>
@@ -553,35 +546,21 @@ void AiEvaluatorPlan<3>::EvaluateTargets() {
   TargetSearch search(*this, true);
   if (search.Wanted()) {
     ObjectKey pick = search.SinglePick(Roles(0x408, 0x40000), 12, 2);
-    if (!IsSectorKey(pick)) {
-      search.Selector().AddList(search.ByColumn(Roles(0x408), 72, 2));
-      search.AddClaimRankings(Roles(0x408));
-      pick = search.PickAndClear();
-    }
+    if (!IsSectorKey(pick)) pick = search.ColumnPick(Roles(0x408), 72, 2);
     if (IsSectorKey(pick)) {
       search.Add(pick, 6);
     } else {
       search.Add(search.SinglePick(Roles(0, 2), 3, 1), 5);
     }
   }
-  uint32_t flags = GetFlags();
-  search.Complete(0, &flags);
-  SetFlags(flags);
+  search.Complete(0);
 }
 
 template <>
 void AiEvaluatorPlan<4>::EvaluateTargets() {
   TargetSearch search(*this, false);
-  if (search.Wanted()) {
-    const AiTaskTargets& targets = *Targets();
-    const ObjectKey first = targets.Empty()
-                                ? ObjectKey::Null()
-                                : static_cast<const AiTaskObject&>(*targets.GetItems().begin()->second).GetKey();
-    SearchForFocus(search, first);
-  }
-  uint32_t flags = GetFlags();
-  search.Complete(0, &flags);
-  SetFlags(flags);
+  if (search.Wanted()) SearchForFocus(search);
+  search.Complete(0);
 }
 
 template <>
@@ -591,16 +570,14 @@ void AiEvaluatorPlan<5>::EvaluateTargets() {
     ObjectKey pick = search.SinglePick(Roles(0x40000), 72, 1);
     if (!IsSectorKey(pick)) {
       const AiBuildFilter stale = Roles(8, 0x20000000);
-      search.Selector().AddList(RankSectorsByAge(search.Model(), stale, 1));
+      search.Selector().AddList(search.Model().RankSectorsByAge(AiEvalFilter{0, 0, 8, 0x20000000}, 1));
       search.Selector().AddList(search.ByDistance(search.Reference(), stale));
       search.AddClaimRankings(stale);
       pick = search.PickAndClear();
     }
     search.Add(pick, 2);
   }
-  uint32_t flags = GetFlags();
-  search.Complete(0, &flags);
-  SetFlags(flags);
+  search.Complete(0);
 }
 
 template <>
@@ -629,9 +606,7 @@ void AiEvaluatorPlan<6>::EvaluateTargets() {
       }
     }
   }
-  uint32_t flags = GetFlags();
-  search.Complete(0, &flags);
-  SetFlags(flags);
+  search.Complete(0);
 }
 
 template <>
@@ -641,9 +616,7 @@ void AiEvaluatorPlan<7>::EvaluateTargets() {
   if (search.Wanted() && search.Short() && !AddBestAttackTarget(search, Roles(0x408, 0x40000), 12)) {
     AddBestAttackTarget(search, Roles(0x408), 72);
   }
-  uint32_t flags = GetFlags();
-  search.Complete(4, &flags);
-  SetFlags(flags);
+  search.Complete(4);
 }
 
 std::unique_ptr<AiTaskEvaluator> MakePlanEvaluator(int32_t plan, int32_t side, AiWorldModel* model) {

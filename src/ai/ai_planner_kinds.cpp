@@ -422,7 +422,7 @@ int32_t AiIncitePlanner::ChooseTarget() {
   if (!IsSystem(GetTargetSystem())) {
     const ObjectKey sector =
         PickBestOfAll(Selector(), model->RankSectors(sectors, 4, 1), model->RankSectorsAtRandom(sectors, 1));
-    SetTargetSystem(Selector().PickBestOf(model->RankNeighbourSectors(sector, enemy, 0, 1)));
+    SetTargetSystem(Selector().PickBestOf(model->RankSectorSystems(sector, enemy, 0, 1)));
   }
   if (!IsSystem(GetTargetSystem())) return 0;
   SetTarget(GetTargetSystem());
@@ -500,8 +500,8 @@ int32_t AiCharacterTargetPlanner<Kind>::ChooseTarget() {
     ObjectKeySet candidates;
     for (ObjectKey sector = selector.PickBest(); IsSector(sector); sector = selector.PickBest()) {
       const int32_t column = int32_t(rule.system_column);
-      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.at_system_bit), column, 1).get(), &candidates);
-      CollectListed(model->RankNeighbourSectors(sector, SystemMasks(rule.in_fleet_bit), column, 2).get(), &candidates);
+      CollectListed(model->RankSectorSystems(sector, SystemMasks(rule.at_system_bit), column, 1).get(), &candidates);
+      CollectListed(model->RankSectorSystems(sector, SystemMasks(rule.in_fleet_bit), column, 2).get(), &candidates);
     }
     selector.Clear();
     this->SetTargetSystem(FirstCoveredByDecoys(*this, candidates, decoys, this->DecoysWanted()));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/ai_evaluation_set.h"
+#include "ai/ai_orders.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_system_record.h"
@@ -15,7 +16,6 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
-#include "sim/message_factory.h"
 #include "sim/order_base.h"
 #include "sim/orders/fleet_orders.h"
 #include "sim/orders/move_order.h"
@@ -97,7 +97,7 @@ std::unique_ptr<AiRankedList> AiPosture::RunQuery(const AiPostureQuery& row) con
   if (model_ == nullptr || record_ == nullptr) return nullptr;
   const ObjectKey sector = record_->GetKey();
   if (row.method == 1) return model_->RankSectorSystemsByAge(sector, row.masks, row.order);
-  if (row.method == 0) return model_->RankNeighbourSectors(sector, row.masks, row.column, row.order);
+  if (row.method == 0) return model_->RankSectorSystems(sector, row.masks, row.column, row.order);
   return model_->RankSectorSystemsAtRandom(sector, row.masks, row.order);
 }
 
@@ -317,7 +317,7 @@ std::unique_ptr<OrderBase> AiPosture::LandTroops() {
       if (view == nullptr) continue;
       for (GameObj* regiment : TroopRegIterator::Usable(view)) regiments.InsertValue(regiment->GetKey(), 0);
     }
-    if (regiments.Size() > 0) return MakeOrder(MoveOrder::kTypeId, regiments, fleet->GetLocation());
+    if (regiments.Size() > 0) return MakeAiOrder(MoveOrder::kTypeId, side_, regiments, fleet->GetLocation());
   }
   return nullptr;
 }
@@ -356,7 +356,7 @@ std::unique_ptr<OrderBase> AiPosture::EmbarkTroops(const AiSectorEval* sector) {
     if (best == nullptr) break;
     chosen.InsertValue(best->GetKey(), 0);
   }
-  return chosen.Size() > 0 ? MakeOrder(MoveOrder::kTypeId, chosen, carrier->GetKey()) : nullptr;
+  return chosen.Size() > 0 ? MakeAiOrder(MoveOrder::kTypeId, side_, chosen, carrier->GetKey()) : nullptr;
 }
 
 std::unique_ptr<OrderBase> AiPosture::EmbarkFighters() {
@@ -372,7 +372,7 @@ std::unique_ptr<OrderBase> AiPosture::EmbarkFighters() {
     if (int32_t(squads.Size()) >= room) break;
     squads.InsertValue(squad->GetKey(), 0);
   }
-  return squads.Size() > 0 ? MakeOrder(MoveOrder::kTypeId, squads, carrier->GetKey()) : nullptr;
+  return squads.Size() > 0 ? MakeAiOrder(MoveOrder::kTypeId, side_, squads, carrier->GetKey()) : nullptr;
 }
 
 // ---- the fleet walk ----
@@ -468,7 +468,7 @@ std::unique_ptr<OrderBase> AiPosture::HandleFleet(bool* handled) {
       }
     }
   }
-  return own_person ? MakeOrder(MoveOrder::kTypeId, persons, fleet->GetLocation()) : nullptr;
+  return own_person ? MakeAiOrder(MoveOrder::kTypeId, side_, persons, fleet->GetLocation()) : nullptr;
 }
 
 std::unique_ptr<OrderBase> AiPosture::JoinOrMoveOn() {
@@ -695,29 +695,16 @@ std::unique_ptr<OrderBase> AiPosture::Step(int32_t* done) {
 
 // ---- orders ----
 
-std::unique_ptr<OrderBase> AiPosture::MakeOrder(int32_t type_id, const ObjectKeyValueSet& objects,
-                                                ObjectKey target) const {
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
-  auto* order = dynamic_cast<OrderBase*>(message.get());
-  if (order == nullptr) return nullptr;
-  message.release();
-  std::unique_ptr<OrderBase> made(order);
-  made->SetSide(side_);
-  made->CopyObjects(objects);
-  made->SetTarget(target);
-  return made;
-}
-
 std::unique_ptr<OrderBase> AiPosture::MakeFleetOrder(int32_t type_id, const AiFleetEval& fleet) const {
   ObjectKeyValueSet objects;
   objects.InsertValue(fleet.GetKey(), 0);
-  return MakeOrder(type_id, objects, fleet.GetTarget());
+  return MakeAiOrder(type_id, side_, objects, fleet.GetTarget());
 }
 
 std::unique_ptr<OrderBase> AiPosture::MoveOf(ObjectKey object, ObjectKey target) const {
   ObjectKeyValueSet objects;
   objects.InsertValue(object, 0);
-  return MakeOrder(MoveOrder::kTypeId, objects, target);
+  return MakeAiOrder(MoveOrder::kTypeId, side_, objects, target);
 }
 
 // ---- saved form ----

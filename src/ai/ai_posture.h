@@ -162,7 +162,6 @@ class AiPosture {
   // A move of the current fleet towards the base-like systems of kind 4's own search.
   ObjectKey SearchFleetDestination(const AiFleetEval& fleet, uint32_t excluded_condition);
 
-  std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, const ObjectKeyValueSet& objects, ObjectKey target) const;
   std::unique_ptr<OrderBase> MakeFleetOrder(int32_t type_id, const AiFleetEval& fleet) const;
   std::unique_ptr<OrderBase> MoveOf(ObjectKey object, ObjectKey target) const;
   void PickTargetCharacter(ObjectKey system, ObjectKey* character, uint32_t category, uint32_t bits);

@@ -222,8 +222,8 @@ void AiPostureKind4::ChooseAttackTarget() {
   const int32_t value = sector->GetPostureValue();
   const int32_t column = value >= 1 && value <= 3 ? 3 + value : 0;
   const AiSystemMasks held_by_other{0, 0, 0x20, 0, 0, 0x1 | 0x100};
-  selector_.AddList(model_->RankNeighbourSectors(record_->GetKey(), held_by_other, column, 2));
-  selector_.AddList(model_->RankNeighbourSectors(record_->GetKey(), held_by_other, 20, 2));
+  selector_.AddList(model_->RankSectorSystems(record_->GetKey(), held_by_other, column, 2));
+  selector_.AddList(model_->RankSectorSystems(record_->GetKey(), held_by_other, 20, 2));
   attack_target_ = ObjectKey::Null();
   for (ObjectKey key = selector_.PickBest();; key = selector_.PickBest()) {
     if (!type_range::kSystems.Contains(key)) break;

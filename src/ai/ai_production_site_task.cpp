@@ -176,7 +176,7 @@ int32_t AiTask1::CheckQuota() {
   if (!ai_build::IsSystemKey(site_key_)) return 0;
   const int32_t allowance = Context().SiteAllowance(kAiTask1Profile);
   if (allowance > 0) {
-    const int32_t cost = ai_build::PickBuildableClass(model, &product_key_, 42, 0x10000, 0x4000, 2);
+    const int32_t cost = model.PickBuildableClass(&product_key_, 42, 0x10000, 0x4000, 2);
     if (cost != 0 && product_key_.Value() > 0xffffff) count_ = allowance / cost;
   }
   if (count_ > 0) {

@@ -352,9 +352,13 @@ std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByAge(const AiEvalFilter&
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                                   int32_t order) const {
   const AiSystemEval* from = model_ != nullptr ? model_->HoldingSystemEval(object) : nullptr;
-  if (from == nullptr) return nullptr;
+  return from != nullptr ? RankSystemsByDistance(*from, filter, order) : nullptr;
+}
+
+std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsByDistance(const AiSystemEval& from, const AiEvalFilter& filter,
+                                                                  int32_t order) const {
   return RankHeld(systems_, filter, order,
-                  [from](const AiSystemEval& system) { return SquaredMapDistance(*from, system); });
+                  [&from](const AiSystemEval& system) { return SquaredMapDistance(from, system); });
 }
 
 std::unique_ptr<AiRankedList> AiSectorEval::RankSystemsRandomly(const AiEvalFilter& filter, int32_t order) const {

@@ -91,6 +91,9 @@ class AiSectorEval : public ObjectKeyNode {
   std::unique_ptr<AiRankedList> RankSystemsByAge(const AiEvalFilter& filter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSystemsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                       int32_t order) const;
+  // The same from a system evaluation the caller found.
+  std::unique_ptr<AiRankedList> RankSystemsByDistance(const AiSystemEval& from, const AiEvalFilter& filter,
+                                                      int32_t order) const;
   std::unique_ptr<AiRankedList> RankSystemsRandomly(const AiEvalFilter& filter, int32_t order) const;
 
   int32_t GetSide() const { return side_; }

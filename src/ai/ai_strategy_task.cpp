@@ -166,13 +166,6 @@ int32_t AiTask13::RechoosePlan(uint32_t* flag_bits) const {
   return 2;
 }
 
-int32_t AiTask13::WantedPlan() const {
-  if (Model() == nullptr) return plan_;
-  if (KeepsPlan(plan_)) return plan_;
-  uint32_t bits = 0;
-  return RechoosePlan(&bits);
-}
-
 void AiTask13::ChoosePlan() {
   AiWorldModel* model = Model();
   if (model == nullptr) return;

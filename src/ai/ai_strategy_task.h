@@ -39,8 +39,6 @@ class AiTask13 : public AiStagedTask {
   // nothing without an evaluator.
   void AnswerBattleChoice(ObjectKey battle_key, int32_t value, float* weight);
 
-  // The plan the summary asks for, keeping the current one while its condition holds (no side effects).
-  int32_t WantedPlan() const;
   // Chooses the plan (model flag bits 22 and 23 say why when it was chosen anew) and, when it changed,
   // replaces the evaluator after letting the old one release its marks.
   void ChoosePlan();
@@ -58,7 +56,8 @@ class AiTask13 : public AiStagedTask {
   void SetNextMoveDay(int32_t day) { next_move_day_ = day; }
 
  private:
-  // The plan the summary asks for when the current one is chosen anew; writes model flag bits 22, 23.
+  // The plan the summary asks for when the current one is chosen anew, with the model flag bits 22 and 23
+  // that go with it in *flag_bits.
   int32_t RechoosePlan(uint32_t* flag_bits) const;
   bool KeepsPlan(int32_t plan) const;
 

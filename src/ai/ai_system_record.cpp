@@ -10,13 +10,13 @@
 #include "ai/ai_character_agents.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_mission_planner.h"
+#include "ai/ai_orders.h"
 #include "ai/ai_posture.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
 #include "ai/ai_world_model.h"
 #include "core/base/save_stream.h"
-#include "sim/message_factory.h"
 #include "sim/order_base.h"
 #include "sim/orders/move_order.h"
 
@@ -98,51 +98,6 @@ int32_t AgentIndex(int32_t kind) {
 
 bool Unblockaded(const AiSystemEval* system) {
   return system != nullptr && (system->GetCondition() & kSystemBlockaded) == 0;
-}
-
-// The fleet evaluations whose flags hold every required bit and none of the excluded ones, by the squared
-// map distance of their systems from the sector; null for a sector without an evaluation.
-std::unique_ptr<AiRankedList> FleetsNearSector(const AiWorldModel& model, ObjectKey sector, uint32_t required,
-                                               uint32_t excluded) {
-  const AiSectorEval* from = model.FindSectorEval(sector);
-  if (from == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(2);
-  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (((required ^ excluded) & fleet.GetFlags()) != required) continue;
-    const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
-    if (at == nullptr) continue;
-    list->Add(key, SquaredMapDistance(from->GetMapX(), from->GetMapY(), at->GetMapX(), at->GetMapY()));
-  }
-  list->NumberPositions();
-  return list;
-}
-
-// The same fleets whose group value is above the threshold, by their group value.
-std::unique_ptr<AiRankedList> FleetsAbove(const AiWorldModel& model, int32_t threshold, uint32_t required,
-                                          uint32_t excluded) {
-  auto list = std::make_unique<AiRankedList>(1);
-  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (((required ^ excluded) & fleet.GetFlags()) == required && fleet.GetLevel() > threshold) {
-      list->Add(key, fleet.GetLevel());
-    }
-  }
-  list->NumberPositions();
-  return list;
-}
-
-std::unique_ptr<OrderBase> MakeOrder(int32_t type_id, int32_t side, const ObjectKeyValueSet& objects,
-                                     ObjectKey target) {
-  std::unique_ptr<MessageBase> message = CreatePlayerMessage(type_id);
-  auto* order = dynamic_cast<OrderBase*>(message.get());
-  if (order == nullptr) return nullptr;
-  message.release();
-  std::unique_ptr<OrderBase> made(order);
-  made->SetSide(side);
-  made->CopyObjects(objects);
-  made->SetTarget(target);
-  return made;
 }
 
 std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
@@ -597,7 +552,7 @@ std::unique_ptr<OrderBase> AiSystemRecord::Steps::RepairOrder() {
       r_.RemoveShip(ship_key);
       collected.InsertValue(ship_key, 0);
     }
-    if (collected.Size() > 0) return MakeOrder(Order270::kTypeId, r_.side_, collected, fleet->GetLocation());
+    if (collected.Size() > 0) return MakeAiOrder(Order270::kTypeId, r_.side_, collected, fleet->GetLocation());
   }
   return nullptr;
 }
@@ -654,7 +609,7 @@ bool AiSystemRecord::Steps::FitsSurplus(const AiShipRecord& ship) const {
 std::unique_ptr<OrderBase> AiSystemRecord::Steps::MoveShip(ObjectKey ship, ObjectKey reference) {
   ObjectKeyValueSet objects;
   objects.InsertValue(ship, 0);
-  return MakeOrder(Order270::kTypeId, r_.side_, objects, ChooseDestination(reference));
+  return MakeAiOrder(Order270::kTypeId, r_.side_, objects, ChooseDestination(reference));
 }
 
 template <class Take>
@@ -685,7 +640,7 @@ std::unique_ptr<OrderBase> AiSystemRecord::Steps::ResolveShortfalls() {
   if (AnyShort()) {
     // The nearest own fleets first, a free ship that fills a short total.
     const ObjectKey near = OfferFleets(
-        FleetsNearSector(m_, r_.sector_, kFleetOwn | kFleetFree | kFleetCombat, kFleetEnroute),
+        m_.RankFleetsByDistance(r_.sector_, kFleetOwn | kFleetFree | kFleetCombat, kFleetEnroute, 2),
         [&](ObjectKey, const AiShipRecord& ship) {
           return (ship.GetFlags() & kShipFree) != 0 && (ship.GetFlags() & kBusyShip) == 0 && Fills(ship);
         });
@@ -694,7 +649,7 @@ std::unique_ptr<OrderBase> AiSystemRecord::Steps::ResolveShortfalls() {
   if (order == nullptr && AnyShort()) {
     // Then ships of records that rank below this one; their lead ships are only marked.
     const ObjectKey taken = OfferFleets(
-        FleetsAbove(m_, r_.group_value_, kFleetOwn | kFleetCombat, kFleetEnroute | kFleetFree | kFleetAssigned),
+        m_.RankFleetsAbove(r_.group_value_, kFleetOwn | kFleetCombat, kFleetEnroute | kFleetFree | kFleetAssigned, 1),
         [&](ObjectKey, AiShipRecord& ship) {
           if ((ship.GetFlags() & (kShipFree | kBusyShip)) != 0 || !Fills(ship)) return false;
           if ((ship.GetFlags() & kShipLead) != 0) {
@@ -734,7 +689,7 @@ ObjectKey AiSystemRecord::Steps::ChooseDestination(ObjectKey reference) {
   const AiSystemMasks own{0, 0, kSystemOwn, kSystemBlockaded, 0, 0};
   const AiSystemMasks headquarters{kSystemHeadquarters, 0, kSystemOwn, kSystemBlockaded, 0, 0};
   selector.Clear();
-  ObjectKey found = selector.PickBestOf(m_.RankNeighbourSectors(r_.sector_, headquarters, 7, 2));
+  ObjectKey found = selector.PickBestOf(m_.RankSectorSystems(r_.sector_, headquarters, 7, 2));
   if (!type_range::kSystems.Contains(found)) {
     found = selector.PickBestOf(m_.RankSectorSystemsByDistance(r_.sector_, reference, own, 2));
   }

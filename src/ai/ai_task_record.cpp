@@ -7,7 +7,6 @@
 #include "ai/ai_build_routines.h"
 #include "ai/ai_character_record.h"
 #include "ai/ai_evaluation_set.h"
-#include "ai/ai_map_distance.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
@@ -50,50 +49,6 @@ constexpr uint32_t kSystemHeld = 1u << 0;
 constexpr uint32_t kSystemTargeted = 1u << 19;
 constexpr uint32_t kSystemConditionBusy = 1u << 1;
 constexpr uint32_t kSystemConditionOpen = 1u << 31;
-
-bool PassesFleetTest(uint32_t flags, uint32_t required, uint32_t excluded) {
-  return ((required ^ excluded) & flags) == required;
-}
-
-// The packed position of the fleet's system; a fleet outside any known system stands at 0, 0.
-void FleetPosition(const AiWorldModel& model, const AiFleetEval& fleet, int32_t* x, int32_t* y) {
-  const AiSystemEval* at = model.FindSystemEval(fleet.GetLocation());
-  *x = at != nullptr ? at->GetMapX() : 0;
-  *y = at != nullptr ? at->GetMapY() : 0;
-}
-
-// The fleets passing the flag test, by the squared map distance of their systems from the system that
-// holds the object; null when none holds it.
-std::unique_ptr<AiRankedList> RankFleetsByDistanceFromSystem(const AiWorldModel& model, ObjectKey object,
-                                                             uint32_t required, uint32_t excluded, int32_t order) {
-  const AiSystemEval* from = model.HoldingSystemEval(object);
-  if (from == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (!PassesFleetTest(fleet.GetFlags(), required, excluded)) continue;
-    int32_t x = 0;
-    int32_t y = 0;
-    FleetPosition(model, fleet, &x, &y);
-    list->Add(key, SquaredMapDistance(from->GetMapX(), from->GetMapY(), x, y));
-  }
-  list->NumberPositions();
-  return list;
-}
-
-// The fleets passing the flag test whose group value is above the threshold, by that value.
-std::unique_ptr<AiRankedList> RankFleetsAbove(const AiWorldModel& model, int32_t threshold, uint32_t required,
-                                              uint32_t excluded, int32_t order) {
-  auto list = std::make_unique<AiRankedList>(order);
-  for (const auto& [key, node] : model.FleetEvals().GetItems()) {
-    const auto& fleet = static_cast<const AiFleetEval&>(*node);
-    if (PassesFleetTest(fleet.GetFlags(), required, excluded) && fleet.GetLevel() > threshold) {
-      list->Add(key, fleet.GetLevel());
-    }
-  }
-  list->NumberPositions();
-  return list;
-}
 
 std::vector<ObjectKey> KeysOf(const ObjectKeySet& set) {
   std::vector<ObjectKey> keys;
@@ -249,8 +204,8 @@ std::unique_ptr<OrderBase> AiTaskRecord::Steps::Adjust() {
   if (fleet != nullptr && (fleet->GetFlags() & kFleetEnroute) != 0) return nullptr;
   std::unique_ptr<OrderBase> order;
   if (r_.balance_ < 0) {
-    order = Gather(RankFleetsByDistanceFromSystem(model_, r_.target_, 0x8005, 10, 2));
-    if (order == nullptr) order = Gather(RankFleetsAbove(model_, 0, 0x8001, 0xf000000eu, 1));
+    order = Gather(model_.RankFleetsByDistanceFromSystem(r_.target_, 0x8005, 10, 2));
+    if (order == nullptr) order = Gather(model_.RankFleetsAbove(0, 0x8001, 0xf000000eu, 1));
   }
   if (order == nullptr && r_.balance_ > 0) order = DropSurplus();
   return order;

@@ -173,24 +173,28 @@ class AiWorldModel {
   ObjectKey GetSectorCursor() const { return sector_cursor_; }
 
   // Ranked queries, each a new numbered list for the caller. The sector evaluations passing the filter,
-  // by their column or at random (0..19); the systems a sector's evaluation lists, by their column or at
-  // random (0..9), null for a sector without an evaluation.
+  // by their column, at random (0..19), by their claim value (the posture assignment id; a sector without
+  // one counts as 100) and by their staleness.
   std::unique_ptr<AiRankedList> RankSectors(const AiEvalFilter& filter, int32_t column, int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorsAtRandom(const AiEvalFilter& filter, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiEvalFilter& filter, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const;
   // The same, by the squared map distance (of their first systems) from the sector that holds the object;
   // sectors without a system are left out. Null when no evaluated system holds the object or its sector
   // lists no system.
   std::unique_ptr<AiRankedList> RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
                                                       int32_t order) const;
-  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
-                                                     int32_t order) const;
+  // The systems a sector's evaluation lists that pass the filter, by their column or at random (0..9); null
+  // for a sector without an evaluation.
+  std::unique_ptr<AiRankedList> RankSectorSystems(ObjectKey sector, const AiEvalFilter& filter, int32_t column,
+                                                  int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                           int32_t order) const;
   // The same over the three words of the systems: by a column, at random (0..9), by the days since the
-  // last mission there (0 for the side's own systems), by the squared map distance from the system that
+  // last report there (0 for the side's own systems), by the squared map distance from the system that
   // holds the object (null when no system holds it). Null for a sector without an evaluation.
-  std::unique_ptr<AiRankedList> RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
-                                                     int32_t order) const;
+  std::unique_ptr<AiRankedList> RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
+                                                  int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
                                                           int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
@@ -201,25 +205,51 @@ class AiWorldModel {
   // first systems; a strictly nearer one replaces) that has a system passing the masks: one of those at
   // random. Null when none.
   ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
-  // The fleet evaluations the system record owns whose flags hold every required bit and none of the
-  // excluded ones, by a fleet counter, or by the squared map distance from the system that holds the
-  // object (null when none holds it).
-  // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
-  // counter; null for a counter outside the records.
-  std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
-                                           int32_t order) const;
   // The sector evaluations whose flag word lacks the bits.
   int32_t CountSectorsWithout(uint64_t bits) const;
+
+  // Every fleet evaluation whose flags hold every required bit and none of the excluded ones, by a fleet
+  // counter; null for a counter outside the records. The same of the fleets the system record owns, by a
+  // counter or by the squared map distance from the system that holds the object (null when none holds
+  // it).
+  std::unique_ptr<AiRankedList> RankFleets(uint32_t required, uint32_t excluded, int32_t counter,
+                                           int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleets(int32_t record_id, uint32_t required, uint32_t excluded,
                                                  int32_t counter, int32_t order) const;
   std::unique_ptr<AiRankedList> RankRecordFleetsByDistance(ObjectKey object, int32_t record_id, uint32_t required,
                                                            uint32_t excluded, int32_t order) const;
+  // The fleet evaluations whose flag word f passes ((required XOR excluded) AND f) = required: by the
+  // squared map distance between the fleet's system (GetSystemPosition; a fleet outside any evaluated
+  // system stands at 0, 0) and the sector that holds the object, or the system that holds it (null when
+  // none holds it); of those whose group value is above the threshold, by the group value.
+  std::unique_ptr<AiRankedList> RankFleetsByDistance(ObjectKey object, uint32_t required, uint32_t excluded,
+                                                     int32_t order) const;
+  std::unique_ptr<AiRankedList> RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
+                                                               uint32_t excluded, int32_t order) const;
+  std::unique_ptr<AiRankedList> RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
+                                                int32_t order) const;
   // The fleet's ship records by a ship counter; null when the fleet has no evaluation.
   std::unique_ptr<AiRankedList> RankFleetShips(ObjectKey fleet, uint32_t required, uint32_t excluded,
                                                int32_t counter, int32_t order) const;
+  // The character records passing the flag words, by a rating within bounds (the set's RankByRating).
+  std::unique_ptr<AiRankedList> RankCharacters(uint32_t required_low, uint32_t required_high, uint32_t excluded_low,
+                                               uint32_t excluded_high, int32_t rating, int32_t minimum,
+                                               int32_t maximum, int32_t order) const;
+  // The classes the side may build of the research family (40 shipyard, 41 training, 42 construction)
+  // holding the class filter's bits, by the selected class value: the best one (its type key written to
+  // the product, 0 when none) and its maintenance cost (0 when none), or all of them ranked.
+  int32_t PickBuildableClass(ObjectKey* product, int32_t family, uint32_t class_filter, uint32_t value_selector,
+                             int32_t order) const;
+  std::unique_ptr<AiRankedList> RankBuildableClasses(int32_t family, uint32_t class_filter, uint32_t value_selector,
+                                                     int32_t order) const;
   // The system evaluation of the system that holds the object in the side's view (parents climbed); null
   // when none.
   AiSystemEval* HoldingSystemEval(ObjectKey object) const;
+  // The sector evaluation of the sector that holds the object (a sector key is its own); null when none.
+  AiSectorEval* HoldingSectorEval(ObjectKey object) const;
+  // The packed map position (x low 16 bits, y high 16 bits) of the system that holds the object; 0 when
+  // the object is not inside an evaluated system.
+  int32_t GetSystemPosition(ObjectKey object) const;
   // The roles at the place (a system or a ship) whose character records mark an enemy person that can be
   // taken (person flags 0x20000000 and 0x4 set, 0x20 clear) with some of the bits, added by key.
   void CollectEnemyCharacters(ObjectKey place, uint32_t bits, ObjectKeySet* out) const;

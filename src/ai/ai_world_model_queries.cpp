@@ -11,6 +11,7 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/checked_arithmetic.h"
 #include "sim/game_manager.h"
+#include "world/side.h"
 
 namespace qor {
 
@@ -18,19 +19,6 @@ namespace {
 
 bool Holds(uint32_t word, uint32_t required, uint32_t excluded) {
   return (word & required) == required && (word & excluded) == 0;
-}
-
-template <class Score>
-std::unique_ptr<AiRankedList> RankSystems(const AiSectorEval* sector, const AiSystemMasks& masks, int32_t order,
-                                          Score score) {
-  if (sector == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
-    const AiSystemEval& system = *sector->GetSystem(i);
-    if (masks.Passes(system)) list->Add(system.GetKey(), score(system));
-  }
-  list->NumberPositions();
-  return list;
 }
 
 // The fleet records that pass, scored by the counter; null for a counter outside the records.
@@ -42,6 +30,26 @@ std::unique_ptr<AiRankedList> RankFleetsByCounter(const AiFleetEvalSet& fleets, 
   for (const auto& [key, node] : fleets.GetItems()) {
     const auto& fleet = static_cast<const AiFleetEval&>(*node);
     if (passes(fleet)) list->Add(key, fleet.GetCounter(counter));
+  }
+  list->NumberPositions();
+  return list;
+}
+
+// The fleet test of the fleet queries: ((required XOR excluded) AND flags) = required.
+bool FleetPasses(const AiFleetEval& fleet, uint32_t required, uint32_t excluded) {
+  return ((required ^ excluded) & fleet.GetFlags()) == required;
+}
+
+// The fleets that pass, by the squared map distance of their systems (a fleet outside any evaluated system
+// stands at 0, 0) from the place.
+std::unique_ptr<AiRankedList> RankFleetsFrom(const AiFleetEvalSet& fleets, const AiWorldModel& model, int32_t x,
+                                             int32_t y, uint32_t required, uint32_t excluded, int32_t order) {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleets.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (!FleetPasses(fleet, required, excluded)) continue;
+    const uint32_t at = uint32_t(model.GetSystemPosition(fleet.GetLocation()));
+    list->Add(key, SquaredMapDistance(x, y, int16_t(at & 0xFFFFu), int16_t(at >> 16)));
   }
   list->NumberPositions();
   return list;
@@ -62,20 +70,12 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   return list;
 }
 
-// The system records a sector's record holds that pass the filter, scored by `score`; null without one.
-template <class Score>
-std::unique_ptr<AiRankedList> RankHeldSystems(const AiSectorEval* sector, const AiEvalFilter& filter,
-                                              int32_t order, Score score) {
-  if (sector == nullptr) return nullptr;
-  auto list = std::make_unique<AiRankedList>(order);
-  for (int32_t i = 0; i < sector->GetSystemCount(); ++i) {
-    const AiSystemEval& system = *sector->GetSystem(i);
-    if (filter.Passes(system.GetFlagWord(), system.GetRole())) {
-      list->Add(system.GetKey(), score(system));
-    }
-  }
-  list->NumberPositions();
-  return list;
+// The masks as the one filter of the sector's system queries: the condition word is the flag word's low
+// half, the opportunity word its high half.
+AiEvalFilter FilterOf(const AiSystemMasks& masks) {
+  return AiEvalFilter{uint64_t(masks.required_opportunity) << 32 | masks.required_condition,
+                      uint64_t(masks.excluded_opportunity) << 32 | masks.excluded_condition, masks.required_control,
+                      masks.excluded_control};
 }
 
 }  // namespace
@@ -90,51 +90,56 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsAtRandom(const AiEvalFilt
   return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval&) { return RollBelow(20); });
 }
 
-std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiEvalFilter& filter,
-                                                                 int32_t column, int32_t order) const {
-  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
-                         [column](const AiSystemEval& system) { return system.GetColumn(column); });
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByClaimValue(const AiEvalFilter& filter,
+                                                                    int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order, [](const AiSectorEval& sector) {
+    return sector.GetAssignmentId() == 0 ? 100 : sector.GetAssignmentId();
+  });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByAge(const AiEvalFilter& filter, int32_t order) const {
+  return RankSectorRecords(sector_evals_, filter, order,
+                           [](const AiSectorEval& sector) { return sector.GetStaleness(); });
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystems(ObjectKey sector, const AiEvalFilter& filter,
+                                                              int32_t column, int32_t order) const {
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystems(filter, column, order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                                       int32_t order) const {
-  return RankHeldSystems(sector_evals_.FindEval(sector), filter, order,
-                         [](const AiSystemEval&) { return RollBelow(10); });
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystemsRandomly(filter, order) : nullptr;
 }
-
 
 bool AiSystemMasks::Passes(const AiSystemEval& system) const {
-  return Holds(system.GetCondition(), required_condition, excluded_condition) &&
-         Holds(system.GetOpportunity(), required_opportunity, excluded_opportunity) &&
-         Holds(system.GetRole(), required_control, excluded_control);
+  return FilterOf(*this).Passes(system.GetFlagWord(), system.GetRole());
 }
 
-std::unique_ptr<AiRankedList> AiWorldModel::RankNeighbourSectors(ObjectKey sector, const AiSystemMasks& masks,
-                                                                 int32_t column, int32_t order) const {
-  return RankSystems(FindSectorEval(sector), masks, order,
-                     [column](const AiSystemEval& system) { return system.GetColumn(column); });
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks,
+                                                              int32_t column, int32_t order) const {
+  return RankSectorSystems(sector, FilterOf(masks), column, order);
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
                                                                       int32_t order) const {
-  return RankSystems(FindSectorEval(sector), masks, order, [](const AiSystemEval&) { return RollBelow(10); });
+  return RankSectorSystemsAtRandom(sector, FilterOf(masks), order);
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
                                                                    int32_t order) const {
-  const int32_t today = CurrentGameDay();
-  return RankSystems(FindSectorEval(sector), masks, order, [today](const AiSystemEval& system) {
-    return (system.GetRole() & 0x1) != 0 ? 0 : today - system.GetMissionDay();
-  });
+  const AiSectorEval* eval = FindSectorEval(sector);
+  return eval != nullptr ? eval->RankSystemsByAge(FilterOf(masks), order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
                                                                         const AiSystemMasks& masks,
                                                                         int32_t order) const {
+  const AiSectorEval* eval = FindSectorEval(sector);
   const AiSystemEval* from = HoldingSystemEval(object);
-  if (from == nullptr) return nullptr;
-  return RankSystems(FindSectorEval(sector), masks, order,
-                     [from](const AiSystemEval& system) { return SquaredMapDistance(*from, system); });
+  return eval != nullptr && from != nullptr ? eval->RankSystemsByDistance(*from, FilterOf(masks), order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
@@ -182,6 +187,32 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleets(uint32_t required, uint32
   });
 }
 
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistance(ObjectKey object, uint32_t required,
+                                                                 uint32_t excluded, int32_t order) const {
+  const AiSectorEval* from = HoldingSectorEval(object);
+  if (from == nullptr) return nullptr;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsByDistanceFromSystem(ObjectKey object, uint32_t required,
+                                                                           uint32_t excluded,
+                                                                           int32_t order) const {
+  const AiSystemEval* from = HoldingSystemEval(object);
+  if (from == nullptr) return nullptr;
+  return RankFleetsFrom(fleet_evals_, *this, from->GetMapX(), from->GetMapY(), required, excluded, order);
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankFleetsAbove(int32_t threshold, uint32_t required, uint32_t excluded,
+                                                            int32_t order) const {
+  auto list = std::make_unique<AiRankedList>(order);
+  for (const auto& [key, node] : fleet_evals_.GetItems()) {
+    const auto& fleet = static_cast<const AiFleetEval&>(*node);
+    if (FleetPasses(fleet, required, excluded) && fleet.GetLevel() > threshold) list->Add(key, fleet.GetLevel());
+  }
+  list->NumberPositions();
+  return list;
+}
+
 int32_t AiWorldModel::CountSectorsWithout(uint64_t bits) const {
   int32_t count = 0;
   for (const auto& [key, node] : sector_evals_.GetItems()) {
@@ -217,6 +248,40 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankFleetShips(ObjectKey fleet, uint
                                                            int32_t counter, int32_t order) const {
   const AiFleetEval* record = FindFleetEval(fleet);
   return record != nullptr ? record->RankShips(required, excluded, counter, order) : nullptr;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankCharacters(uint32_t required_low, uint32_t required_high,
+                                                           uint32_t excluded_low, uint32_t excluded_high,
+                                                           int32_t rating, int32_t minimum, int32_t maximum,
+                                                           int32_t order) const {
+  return character_records_.RankByRating(required_low, required_high, excluded_low, excluded_high, rating, minimum,
+                                         maximum, order);
+}
+
+int32_t AiWorldModel::PickBuildableClass(ObjectKey* product, int32_t family, uint32_t class_filter,
+                                         uint32_t value_selector, int32_t order) const {
+  TypeKey type;
+  const int32_t cost =
+      catalogue_.PickType(&type, FindSideView(side_, side_), family, class_filter, value_selector, order);
+  if (product != nullptr) *product = ObjectKey(type.Value());
+  return cost;
+}
+
+std::unique_ptr<AiRankedList> AiWorldModel::RankBuildableClasses(int32_t family, uint32_t class_filter,
+                                                                 uint32_t value_selector, int32_t order) const {
+  return catalogue_.RankTypes(FindSideView(side_, side_), family, class_filter, value_selector, order);
+}
+
+AiSectorEval* AiWorldModel::HoldingSectorEval(ObjectKey object) const {
+  const GameObj* at = FindGameObjView(side_, object);
+  while (at != nullptr && !type_range::kSectors.Contains(at->GetKey())) at = at->GetParent();
+  return at != nullptr ? FindSectorEval(at->GetKey()) : nullptr;
+}
+
+int32_t AiWorldModel::GetSystemPosition(ObjectKey object) const {
+  const AiSystemEval* system = HoldingSystemEval(object);
+  if (system == nullptr) return 0;
+  return int32_t(uint32_t(uint16_t(system->GetMapX())) | uint32_t(uint16_t(system->GetMapY())) << 16);
 }
 
 AiSystemEval* AiWorldModel::HoldingSystemEval(ObjectKey object) const {

@@ -108,7 +108,7 @@ TEST_F(AiBuildRoutinesTest, TheSiteAllowanceTakesOffWhatThePlannedSitesCommitted
 // ends; a negative allowance goes to the overspent stage.
 TEST_F(AiBuildRoutinesTest, TheQuotaCountsWhatTheSiteAllowanceBuys) {
   ObjectKey type;
-  const int32_t cost = ai_build::PickBuildableClass(*model_, &type, 42, kAiTask2Profile.ClassMask(), 0x4000, 2);
+  const int32_t cost = model_->PickBuildableClass(&type, 42, kAiTask2Profile.ClassMask(), 0x4000, 2);
   ASSERT_GT(cost, 0) << "the side can build no construction-yard class " << std::hex << type.Value();
   AiSystemEval& site = Eval(site_);
   site.SetColumn(15, 100);

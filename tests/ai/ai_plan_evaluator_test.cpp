@@ -73,13 +73,26 @@ class AiPlanEvaluatorTest : public test::AiModelGame {
   std::unique_ptr<AiTaskEvaluator> evaluator_;
 };
 
-TEST_F(AiPlanEvaluatorTest, AFreshCycleStartsAtStepOneWithoutWorkAndCompletesEverySixCalls) {
+TEST_F(AiPlanEvaluatorTest, AFreshCycleStartsAtStepOneWithoutWorkCompletesEverySixCallsAndSearchesOnChange) {
   evaluator_->SetStep(0);
   EXPECT_EQ(RunSteps(13), std::vector<int32_t>({7, 13}));
   EXPECT_EQ(evaluator_->GetStep(), 1);
   evaluator_->SetStep(42);
   EXPECT_EQ(evaluator_->Step(), 0);
   EXPECT_EQ(evaluator_->GetStep(), 1);
+  // Step 1 searches only after a strategic change, and takes the change in.
+  model_->ClearFlagBits(AiWorldModel::kStrategicChange);
+  evaluator_->SetFlags(AiTaskEvaluator::kSearchFellShort);
+  EXPECT_EQ(evaluator_->Step(), 0);
+  EXPECT_EQ(evaluator_->GetFlags(), AiTaskEvaluator::kSearchFellShort);
+  // With nothing more wanted the search wants nothing and cannot fall short.
+  evaluator_->CheckTargets();
+  evaluator_->SetFlags(AiTaskEvaluator::kSearchFellShort);
+  evaluator_->SetStep(1);
+  model_->SetFlagBits(AiWorldModel::kStrategicChange);
+  EXPECT_EQ(evaluator_->Step(), 0);
+  EXPECT_EQ(evaluator_->GetFlags(), 0u);
+  EXPECT_EQ(model_->GetFlags() & AiWorldModel::kStrategicChange, 0u);
 }
 
 TEST_F(AiPlanEvaluatorTest, WithNoTargetsTheCheckWantsOneMoreUnlessTheLastSearchFellShort) {
@@ -257,6 +270,58 @@ TEST_F(AiPlanEvaluatorTest, ReplacedTargetsLoseTheirMarksAndPostures) {
   EXPECT_EQ(old_target->GetRole() & SectorRole::kPlanAssignment, 0u);
   EXPECT_EQ(old_target->GetPostureKind(), 0);
   EXPECT_EQ(old_target->GetAssignmentId(), 0);
+}
+
+// One plan's own search over a few hand-filed sectors, one target wanted: the sector it takes and the kind
+// (and value) it gives.
+struct SearchCase {
+  const char* name;
+  int32_t plan;
+  // Per sector: role word, then column and value pairs.
+  std::vector<std::pair<uint32_t, std::vector<std::pair<int32_t, int32_t>>>> sectors;
+  int32_t pending_focus;
+  uint32_t expected_sector;
+  int32_t kind;
+  int32_t value;
+};
+
+TEST_F(AiPlanEvaluatorTest, EachPlanSearchesItsOwnKindOfTarget) {
+  const std::vector<SearchCase> cases = {
+      {"plan 1 has only the common fills", 1, {{0x80000, {{4, 3}}}}, 0, 1, 1, 0},
+      {"plan 3 attacks an enemy sector", 3, {{0x408, {{12, 5}}}, {0, {{3, 9}}}}, 0, 1, 6, 0},
+      {"plan 3 without one holds the best", 3, {{0x2, {{3, 9}}}, {0, {{3, 1}}}, {0, {{3, 8}}}}, 0, 3, 5, 0},
+      {"plan 5 scouts", 5, {{0x40000, {{72, 1}}}, {0x8, {}}}, 0, 1, 2, 0},
+      {"plan 5 by staleness without one", 5, {{0x8, {}}}, 0, 1, 2, 0},
+      {"plan 6 attacks", 6, {{0x408, {{75, 2}}}, {0x80100, {{4, 1}}}}, 0, 1, 6, 0},
+      {"plan 6 defends without a target", 6, {{0x80100, {{4, 1}}}, {0, {}}}, 0, 1, 1, 0},
+      {"plan 7 attacks what plan 2 passes over", 7, {{0x2 | 0x408, {{12, 4}}}}, 0, 1, 6, 0},
+      {"plan 4 follows the build focus", 4, {{0x2, {{43, 2}}}, {0x2, {}}}, 2, 1, 4, 1},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    model_ = std::make_unique<AiWorldModel>();
+    model_->SetSide(1);
+    model_->AddPendingFocus(c.pending_focus);
+    targets_.Clear();
+    uint32_t instance = 0;
+    for (const auto& [role, columns] : c.sectors) {
+      AiSectorEval* sector = FileSector(++instance, role);
+      for (const auto& [column, value] : columns) sector->SetColumn(column, value);
+    }
+    // The focus search looks into the sectors' systems: one in the first sector serves focus bit 1.
+    AiSystemEval* system = FileSystem(1, 0x20);
+    system->SetColumn(4, 1);
+    ASSERT_EQ(model_->FindSectorEval(ObjectKey::Make(0x80, 1))->AddSystem(system), 1);
+    evaluator_ = MakePlanEvaluator(c.plan, 1, model_.get());
+    evaluator_->AttachTargets(&targets_);
+    evaluator_->CheckTargets();
+    evaluator_->EvaluateTargets();
+    ASSERT_EQ(targets_.Size(), 1u);
+    const auto& target = static_cast<const AiTaskObject&>(*targets_.GetItems().begin()->second);
+    EXPECT_EQ(target.GetKey(), ObjectKey::Make(0x80, c.expected_sector));
+    EXPECT_EQ(target.GetKind(), c.kind);
+    EXPECT_EQ(target.GetValue(), c.value);
+  }
 }
 
 TEST_F(AiPlanEvaluatorTest, TheAllianceKeepsItsHeadquartersSystemMarkedWhileItHoldsIt) {

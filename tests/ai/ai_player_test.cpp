@@ -13,10 +13,11 @@
 
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_kinds.h"
-#include "core/base/campaign.h"
-#include "core/base/random_generator.h"
 #include "ai/ai_naming_task.h"
 #include "ai/ai_ship_record.h"
+#include "ai/ai_strategy_task.h"
+#include "core/base/campaign.h"
+#include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
 #include "core/objects/notif_payload.h"
@@ -331,6 +332,15 @@ TEST_F(AiPlayerTest, BattlesAreAnsweredAtOnce) {
   bare.AskBattleChoice(3, ObjectKey(0x90000105u), 0);
   EXPECT_EQ(bare.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
   EXPECT_EQ(weight, 0.0f);
+
+  // Once task 13 runs a plan, its evaluator answers: a system the model does not evaluate is fought for.
+  auto* strategy = dynamic_cast<AiTask13*>(player_.Tasks().FindTask(AiTask13::kKindNumber));
+  ASSERT_NE(strategy, nullptr);
+  strategy->ChoosePlan();
+  ASSERT_NE(strategy->GetEvaluator(), nullptr);
+  player_.AskBattleChoice(32, ObjectKey::Make(0x90, 0xFFFF), 2);
+  EXPECT_EQ(player_.GetBattleChoice(&tick, &key, &weight), PlayerController::kChoiceResolve);
+  EXPECT_FLOAT_EQ(weight, AiTaskEvaluator::kDefaultChoice);
 
   player_.AskBattleDone(40, ObjectKey(0x90000106u), 9);
   EXPECT_EQ(player_.GetBattleDoneChoice(&tick, &key), PlayerController::kChoiceDone);
