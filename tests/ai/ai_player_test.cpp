@@ -122,6 +122,13 @@ class AiPlayerTest : public ::testing::Test {
     while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   }
   AiTaskBase& Task(int32_t kind) { return *player_.Tasks().FindTask(kind); }
+  // The world's sides and managers and a fleet of side 1 at one of its systems; null when a step failed.
+  static Fleet* AddOwnFleet(test::ResolverWorld& world) {
+    world.AddSides();
+    world.AddManagers();
+    System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
+    return system != nullptr ? world.AddFleet(system, 1) : nullptr;
+  }
   // The stand-ins of kinds 8 and 9.
   AiScriptedTask<AiStagedTask>& Scripted(int32_t kind) {
     return dynamic_cast<AiScriptedTask<AiStagedTask>&>(Task(kind));
@@ -217,11 +224,7 @@ TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay)
 
 TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   test::ResolverWorld world;
-  world.AddSides();
-  world.AddManagers();
-  System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
-  ASSERT_NE(system, nullptr);
-  Fleet* fleet = world.AddFleet(system, 1);
+  Fleet* fleet = AddOwnFleet(world);
   ASSERT_NE(fleet, nullptr);
   world.FinishSetup();
   ReachOrders({8});
@@ -244,16 +247,11 @@ TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsAStagedTasksStep) {
   EXPECT_EQ(player_.GetOrderCount(), 0);
   EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
   EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
-
 }
 
 TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
   test::ResolverWorld world;
-  world.AddSides();
-  world.AddManagers();
-  System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
-  ASSERT_NE(system, nullptr);
-  Fleet* fleet = world.AddFleet(system, 1);
+  Fleet* fleet = AddOwnFleet(world);
   ASSERT_NE(fleet, nullptr);
   const GameObj* ship = world.AddShip(test::forces::kCruiser, fleet, 1);
   ASSERT_NE(ship, nullptr);

@@ -171,7 +171,7 @@ class AiTaskSetFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tasks_.SetSide(1);
-    // Two record runners and the naming task, which adds its own fields.
+    // Two record runners and the naming task, each adding its own fields.
     for (int32_t kind : {8, 9, 14}) ASSERT_EQ(tasks_.Create(kind, &model_), kind);
     tasks_.FindTask(9)->SetState(AiTaskBase::kReady);
     tasks_.FindTask(9)->SetPriority(4);
