@@ -13,28 +13,18 @@
 
 #include "support/ai_campaign.h"
 #include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
 
 namespace {
 
 constexpr int32_t kYears = 3;
 constexpr int32_t kDaysPerYear = 365;
 
-std::shared_ptr<const qor::StaticData> LargestGalaxyData(std::string* failure) {
-  static const std::shared_ptr<const qor::StaticData> data = [failure] {
-    qor::test::CampaignData campaign_data;
-    campaign_data.galaxy = qor::test::GeneratedCampaignGalaxy(200);
-    return qor::test::LoadSyntheticStaticData(campaign_data, failure);
-  }();
-  return data;
-}
-
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 void BM_AiCampaign(benchmark::State& state) {
   qor::test::RegisterTestClasses();
   std::string failure;
-  auto data = LargestGalaxyData(&failure);
+  auto data = qor::test::LargestGalaxyData(&failure);
   if (data == nullptr) {
     state.SkipWithError(("the synthetic data did not load: " + failure).c_str());
     return;

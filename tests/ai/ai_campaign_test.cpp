@@ -16,7 +16,6 @@
 
 #include "support/ai_campaign.h"
 #include "support/rank_classes.h"
-#include "support/synthetic_campaign.h"
 
 namespace qor {
 namespace test {
@@ -42,15 +41,6 @@ constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
 const CampaignDigest kPinned{101, 0, 0xfe1172d3u, 897958, 0x4c69e8eau, 0x7979d13bu, 0xd38d29d1u};
-
-std::shared_ptr<const StaticData> LargestGalaxyData() {
-  static const std::shared_ptr<const StaticData> data = [] {
-    test::CampaignData campaign;
-    campaign.galaxy = test::GeneratedCampaignGalaxy(200);
-    return test::LoadSyntheticStaticData(campaign);
-  }();
-  return data;
-}
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -110,7 +100,7 @@ class AiCampaignTest : public ::testing::Test {
     test::RegisterTestClasses();
     ASSERT_NE(data_, nullptr);
   }
-  const std::shared_ptr<const StaticData> data_ = LargestGalaxyData();
+  const std::shared_ptr<const StaticData> data_ = test::LargestGalaxyData();
 };
 
 TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndComeToTheSeedsDigest) {

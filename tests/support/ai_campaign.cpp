@@ -10,6 +10,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "support/synthetic_campaign.h"
 
 namespace qor::test {
 
@@ -27,6 +28,17 @@ std::unique_ptr<TestShell> ShellOf(int32_t computer, LoopbackPipe& pipe) {
 }
 
 }  // namespace
+
+std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
+  static std::string why;
+  static const std::shared_ptr<const StaticData> data = [] {
+    CampaignData campaign;
+    campaign.galaxy = GeneratedCampaignGalaxy(200);
+    return LoadSyntheticStaticData(campaign, &why);
+  }();
+  if (failure != nullptr) *failure = why;
+  return data;
+}
 
 AiPeerShell::AiPeerShell(int32_t own_side) {
   side1_ai = own_side == 1 ? PlayerController::kAiKind : PlayerController::kRemoteKind;

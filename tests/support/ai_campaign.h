@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/ai_player.h"
@@ -16,6 +17,10 @@
 #include "support/test_players.h"
 
 namespace qor::test {
+
+// The 200-system synthetic galaxy's static data, loaded on first use and kept for the process; null (and
+// why) when it did not load.
+std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
 
 // The classic AI player for any AI kind (blank for a load, of its side for a new game), the other
 // computer's player on the shell's pipe end for the other side.
