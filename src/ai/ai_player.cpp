@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "ai/ai_strategy_task.h"
+#include "core/base/campaign.h"
 #include "core/base/check_result.h"
+#include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
+#include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/order_base.h"
 
@@ -21,7 +24,27 @@ AiPlayer::AiPlayer(int32_t side) : NoticeGroupController(side, true), phase_(kBu
 
 AiPlayer::~AiPlayer() = default;
 
+AiPlayer::OwnRolls::OwnRolls(AiPlayer& player) : saved_(CurrentCampaign().GetRulesGenerator()) {
+  RandomGenerator& own = player.random_;
+  if (own.GetState() == -1) {
+    // Never the clock: both runs of one seed must choose alike.
+    GameSettings settings;
+    CopyCurrentGameSettings(&settings);
+    const uint32_t game_seed = settings.seed >= 1 && settings.seed <= 0x7FFFFFFE ? uint32_t(settings.seed) : 1u;
+    own.Seed(uint32_t((uint64_t(game_seed) * 48271u + uint64_t(player.GetSide() & 3)) % 0x7FFFFFFEu + 1u));
+  }
+  CurrentCampaign().SetRulesGenerator(&own);
+}
+
+AiPlayer::OwnRolls::~OwnRolls() { CurrentCampaign().SetRulesGenerator(saved_); }
+
+void AiPlayer::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {
+  OwnRolls rolls(*this);
+  NoticeGroupController::ReceiveNotification(std::move(payload));
+}
+
 int32_t AiPlayer::SetUp() {
+  OwnRolls rolls(*this);
   switch (phase_) {
     case kBuildPhase:
       if (model_.Build() == 1) phase_ = kCreateTasksPhase;
@@ -38,6 +61,11 @@ int32_t AiPlayer::SetUp() {
 }
 
 int32_t AiPlayer::Step() {
+  OwnRolls rolls(*this);
+  return StepInPhase();
+}
+
+int32_t AiPlayer::StepInPhase() {
   switch (phase_) {
     case kRefreshPhase:
       if (model_.Refresh() == 1) phase_ = kUpdatePhase;
@@ -114,6 +142,7 @@ void AiPlayer::OnNewDay() {
 }
 
 void AiPlayer::AskBattleChoice(int32_t tick, ObjectKey battle_key, int32_t value) {
+  OwnRolls rolls(*this);
   float weight = 0.0f;
   if (auto* task = dynamic_cast<AiTask13*>(tasks_.FindTask(AiTask13::kKindNumber))) {
     task->AnswerBattleChoice(battle_key, value, &weight);
@@ -201,6 +230,7 @@ int32_t AiPlayer::Save(io::ostream& out) const {
   WriteInt32(out, order_count_);
   WriteInt32(out, reset_period_);
   WriteInt32(out, order_budget_);
+  WriteInt32(out, random_.GetState());
   return io::IsStreamGood(out);
 }
 
@@ -212,7 +242,7 @@ int32_t AiPlayer::Load(io::istream& in) {
   if (tasks_.Load(in, &model_) == 0) return 0;
   int32_t words[7] = {};
   for (int32_t& word : words) ReadInt32(in, &word);
-  if (!io::IsStreamGood(in)) return 0;
+  if (!io::IsStreamGood(in) || random_.Read(in) == 0) return 0;
   const int32_t phase = words[0];
   // The model speaks for the controller's side; a side of its own is damage.
   if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[6] < 0 ||

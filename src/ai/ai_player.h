@@ -8,6 +8,7 @@
 
 #include "ai/ai_task_set.h"
 #include "ai/ai_world_model.h"
+#include "core/base/random_generator.h"
 #include "sim/orders/object_orders.h"
 #include "sim/player_controller.h"
 
@@ -64,7 +65,8 @@ class AiPlayer : public NoticeGroupController {
   virtual bool FilterOrder(OrderBase& order);
 
   // The controller part, the world model, the notice groups, the task set, the phase, the current
-  // task's id and the five words (reserved, day counter, order count, reset period, order budget).
+  // task's id, the five words (reserved, day counter, order count, reset period, order budget) and the
+  // state of the player's own generator.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 
@@ -140,8 +142,28 @@ class AiPlayer : public NoticeGroupController {
   // An order a derived player issued itself counts against the same budget.
   void AddCountedOrder() { ++order_count_; }
 
+  // While it lives, the rules' rolls of the current campaign draw from the player's own generator (seeded
+  // from the game's seed and the side on first use): a side's AI runs on one computer only, so what it
+  // chooses must not move the game's generator, which both computers of a linked game share.
+  class OwnRolls {
+   public:
+    explicit OwnRolls(AiPlayer& player);
+    ~OwnRolls();
+    OwnRolls(const OwnRolls&) = delete;
+    OwnRolls& operator=(const OwnRolls&) = delete;
+
+   private:
+    RandomGenerator* saved_;
+  };
+
+ public:
+  // The dispatch of the side's notifications runs under the player's own rolls too.
+  void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override;
+  const RandomGenerator& OwnGenerator() const { return random_; }
+
  private:
   int32_t StepOrders();
+  int32_t StepInPhase();
   // Answers the session's vote for this side, which releases the hold on both controllers.
   void AnswerHold();
 
@@ -156,6 +178,7 @@ class AiPlayer : public NoticeGroupController {
   int32_t order_count_ = 0;
   int32_t reset_period_ = 0;
   int32_t order_budget_ = 0;
+  RandomGenerator random_;
 };
 
 }  // namespace qor

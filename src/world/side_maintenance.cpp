@@ -33,10 +33,11 @@ int32_t Clamp32(int64_t value) {
 // Every Existing unit of the side, masters in key order (parked ones too: Existing decides).
 template <class Visit>
 void ForEachUnitOfSide(int32_t side, Visit visit) {
-  for (GameObj* unit = FirstInTypeRange(kUnits, kMasterView, 0); unit != nullptr;
-       unit = NextInTypeRange(unit, kUnits, 0)) {
-    if (unit->GetExisting() && unit->GetControlKind() == side) visit(*unit);
-  }
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  if (registry == nullptr) return;
+  registry->VisitTypeRange(kUnits, kMasterView, [&](GameObj& unit) {
+    if (unit.GetExisting() && unit.GetControlKind() == side) visit(unit);
+  });
 }
 
 int32_t MaintenanceCost(const GameObj& unit) {

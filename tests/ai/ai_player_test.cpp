@@ -16,7 +16,10 @@
 #include "ai/ai_naming_task.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_strategy_task.h"
+#include "core/base/campaign.h"
+#include "core/base/random_generator.h"
 #include "core/base/save_stream.h"
+#include "core/tables/checked_arithmetic.h"
 #include "core/objects/notif_payload.h"
 #include "sim/game_session.h"
 #include "sim/message_factory.h"
@@ -483,9 +486,9 @@ TEST_F(AiPlayerTest, ADamagedPhaseOrModelSideFailsTheLoad) {
   ASSERT_GT(FinishSetUp(), 0);
   const std::vector<uint8_t> bytes = SavedPlayer(player_);
   ASSERT_FALSE(bytes.empty());
-  // The phase is the seventh word from the end.
+  // The phase is the eighth word from the end, before the five words and the generator's state.
   std::vector<uint8_t> bad_phase = bytes;
-  bad_phase[bad_phase.size() - 28] = 6;
+  bad_phase[bad_phase.size() - 32] = 6;
   AiPlayer phase_copy;
   io::MemoryReader phase_reader(bad_phase);
   EXPECT_EQ(phase_copy.Load(phase_reader), 0);
@@ -498,6 +501,47 @@ TEST_F(AiPlayerTest, ADamagedPhaseOrModelSideFailsTheLoad) {
   AiPlayer side_copy;
   io::MemoryReader side_reader(other_side);
   EXPECT_EQ(side_copy.Load(side_reader), 0);
+}
+
+// A player that rolls the way the classic player's work does, under its own rolls.
+class RollingPlayer : public AiPlayer {
+ public:
+  using AiPlayer::AiPlayer;
+  std::vector<int32_t> Roll(int32_t count) {
+    OwnRolls rolls(*this);
+    std::vector<int32_t> drawn;
+    for (int32_t i = 0; i < count; ++i) drawn.push_back(RollBelow(1000000));
+    return drawn;
+  }
+};
+
+// Each computer of a linked game runs only its own side's AI: the AI's rolls must leave the game's
+// generator, which both computers share, where it was.
+TEST_F(AiPlayerTest, TheAiRollsOnAGeneratorOfItsOwnSeededByItsSideAndSavedWithIt) {
+  RandomGenerator game(777);
+  SetRulesRandomGenerator(&game);
+  const int32_t before = game.GetState();
+  RollingPlayer first(1);
+  RollingPlayer again(1);
+  RollingPlayer other(2);
+  const std::vector<int32_t> rolls = first.Roll(5);
+  EXPECT_EQ(game.GetState(), before);
+  EXPECT_EQ(CurrentCampaign().GetRulesGenerator(), &game);
+  EXPECT_EQ(again.Roll(5), rolls);
+  EXPECT_NE(other.Roll(5), rolls);
+  // A whole set-up and step of the classic player leave the game's generator alone too.
+  ASSERT_GT(FinishSetUp(), 0);
+  ASSERT_GT(RunStep(), 0);
+  EXPECT_EQ(game.GetState(), before);
+
+  // The saved player goes on with the rolls the player would have drawn next.
+  const std::vector<uint8_t> bytes = SavedPlayer(first);
+  RollingPlayer copy;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(copy.OwnGenerator().GetState(), first.OwnGenerator().GetState());
+  EXPECT_EQ(copy.Roll(3), first.Roll(3));
+  SetRulesRandomGenerator(nullptr);
 }
 
 }  // namespace

@@ -77,6 +77,27 @@ class ObjectRegistry {
   // The walks behind the typed First and Next lookups; see the free functions below.
   GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root) const;
   GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root) const;
+  // The copies of one view that FirstInTypeRange and NextInTypeRange walk (without the side-root filter),
+  // visited in key order in one pass: the walk a side's daily totals take over every unit, without the
+  // key lookup of each step. The visit must not file or unfile entries.
+  template <class Visit>
+  void VisitTypeRange(TypeCodeRange range, int32_t view_index, Visit visit) const {
+    if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return;
+    bool first = true;
+    for (auto it = entries_.upper_bound(ObjectKey(range.lo << 24)); it != entries_.end(); ++it, first = false) {
+      const ObjectEntry& entry = *it->second;
+      if (!range.Contains(static_cast<uint32_t>(entry.GetTypeCode()))) return;
+      // As in the stepwise walk: an incomplete first entry ends it, a later one is passed over, and a
+      // missing copy ends it.
+      if (!entry.IsComplete()) {
+        if (first) return;
+        continue;
+      }
+      GameObj* copy = entry.GetCopy(view_index);
+      if (copy == nullptr) return;
+      visit(*copy);
+    }
+  }
 
   int32_t GetStatus() const { return status_; }
   uint32_t GetNextFreeInstance() const { return next_free_instance_; }

@@ -328,6 +328,36 @@ TEST_F(ObjectRegistryTest, IncompleteEntriesEndFirstAndAreSkippedByNext) {
   EXPECT_EQ(NextInTypeRange(FindObject(ObjectKey(0x90000064)), type_range::kSystems, 1), nullptr);
 }
 
+// The one-pass visit meets what the stepwise walk meets, in its order, for every view and range: an
+// incomplete first entry ends both, a later incomplete entry is passed over by both.
+TEST_F(ObjectRegistryTest, TheOnePassVisitMeetsWhatTheStepwiseWalkMeets) {
+  Add(0x90, 100, Place::kUnderGameRoot, 2);  // incomplete: no Empire view
+  Add(0x90, 101, Place::kUnderGameRoot);
+  Add(0x90, 102, Place::kNowhere);  // incomplete: copies without parents
+  Add(0x90, 103, Place::kUnderGameRoot);
+  Add(0x92, 150, Place::kUnderGameRoot);
+  Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  Add(type_code::kFleet, 1281, Place::kUnderGameRoot);
+  const ObjectRegistry& registry = *CurrentObjectRegistry();
+  const TypeCodeRange ranges[] = {type_range::kSystems, {0x91, 0x93}, type_range::kFleets, {0x08, 0x93}, {0xFB, 0xFF}};
+  for (const TypeCodeRange range : ranges) {
+    for (int32_t v = 0; v < 3; ++v) {
+      std::vector<uint32_t> visited;
+      registry.VisitTypeRange(range, v, [&](GameObj& copy) {
+        EXPECT_EQ(copy.GetViewIndex(), v);
+        visited.push_back(copy.GetKey().Value());
+      });
+      EXPECT_EQ(visited, Walk(range, v, 0)) << std::hex << range.lo << " view " << v;
+    }
+  }
+  std::vector<uint32_t> fleets;
+  registry.VisitTypeRange(type_range::kFleets, 0, [&](GameObj& copy) { fleets.push_back(copy.GetKey().Value()); });
+  EXPECT_EQ(fleets, (std::vector<uint32_t>{0x08000500, 0x08000501}));
+  int32_t visits = 0;
+  registry.VisitTypeRange(type_range::kFleets, 3, [&](GameObj&) { ++visits; });
+  EXPECT_EQ(visits, 0);
+}
+
 TEST_F(ObjectRegistryTest, SkipFlagPassesOverCopiesParkedUnderTheSideRoot) {
   Add(0x90, 100, Place::kUnderSideRoot);
   Add(0x90, 101, Place::kUnderGameRoot);

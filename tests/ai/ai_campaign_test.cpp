@@ -1,0 +1,117 @@
+// A campaign of two classic AI sides on the 200-system galaxy, played by two computers in lockstep
+// through the real step driver: both computers keep equal checksums every day; every tenth day both are
+// saved, loaded into a second pair and the two pairs stepped a day, all four alike, the loaded AI sides
+// deciding as the saved ones did; the seed's campaign comes to its pinned digest. The sanitizer build
+// plays its first hundred days here; the benchmark (bench/ai_campaign_bench.cpp) plays the whole three
+// years.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/ai_campaign.h"
+#include "support/rank_classes.h"
+
+namespace qor {
+namespace test {
+
+void PrintTo(const CampaignDigest& digest, std::ostream* out) {
+  char line[160];
+  std::snprintf(line, sizeof line, "{day %d, victory %08x, state %08x, tree %zu bytes %08x %08x, ai %08x}", digest.day,
+                static_cast<unsigned>(digest.victory_word), digest.state_checksum, digest.tree_bytes,
+                digest.tree_stream_crc, digest.tree_crc, digest.ai_crc);
+  *out << line;
+}
+
+}  // namespace test
+
+namespace {
+
+using test::AiPeerPair;
+using test::CampaignDigest;
+
+constexpr uint32_t kSeed = 4242;
+constexpr int32_t kDays = 100;
+constexpr int32_t kSavePeriod = 10;
+// Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
+// stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
+const CampaignDigest kPinned{101, 0, 0x192bc555u, 901840, 0x64f13218u, 0xcd29cefcu, 0xf94c9b22u};
+
+struct CampaignRun {
+  CampaignDigest digest;
+  int32_t days = 0;
+  int32_t battles = 0;
+  int32_t round_trips = 0;
+};
+
+// Plays the campaign for `days` days (or to its decision) and checks it on the way, saving and loading it
+// every tenth day.
+CampaignRun PlayCampaign(const std::shared_ptr<const StaticData>& data, uint32_t seed, int32_t days) {
+  CampaignRun run;
+  AiPeerPair pair(data);
+  EXPECT_EQ(pair.NewGame(GameSettings(1, 0, 7, seed)), 1);
+  const int32_t first_day = pair.Day();
+  while (pair.Day() < first_day + days && pair.Decided() == 0) {
+    const int32_t day = pair.Day();
+    std::unique_ptr<AiPeerPair> copy;
+    if ((day - first_day) % kSavePeriod == 0 && day != first_day) {
+      const std::array<std::vector<uint8_t>, 2> saved = pair.Save();
+      EXPECT_FALSE(saved[0].empty() || saved[1].empty()) << "day " << day;
+      copy = std::make_unique<AiPeerPair>(data);
+      EXPECT_EQ(copy->Load(saved), 1) << "day " << day;
+      ++run.round_trips;
+    }
+    if (pair.RunDay() != 1) {
+      ADD_FAILURE() << "the pair stalled on day " << day;
+      break;
+    }
+    EXPECT_EQ(pair.SyncLost(), 0) << "day " << day;
+    const uint32_t checksum = pair.StateChecksum(0);
+    EXPECT_EQ(pair.StateChecksum(1), checksum) << "day " << day;
+    if (copy != nullptr) {
+      if (copy->RunDay() != 1) {
+        ADD_FAILURE() << "the loaded pair stalled on day " << day;
+        break;
+      }
+      EXPECT_EQ(copy->Day(), pair.Day());
+      EXPECT_EQ(copy->StateChecksum(0), checksum) << "loaded on day " << day;
+      EXPECT_EQ(copy->StateChecksum(1), checksum) << "loaded on day " << day;
+      // The loaded AI sides decided as the saved ones did.
+      for (int32_t computer = 0; computer < 2; ++computer) {
+        EXPECT_EQ(copy->Digest(computer), pair.Digest(computer)) << "computer " << computer << ", day " << day;
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  run.days = pair.Day() - first_day;
+  run.battles = pair.BattlesSettled();
+  run.digest = pair.Digest(0);
+  return run;
+}
+
+class AiCampaignTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterTestClasses();
+    ASSERT_NE(data_, nullptr);
+  }
+  const std::shared_ptr<const StaticData> data_ = test::LargestGalaxyData();
+};
+
+TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndComeToTheSeedsDigest) {
+  const CampaignRun run = PlayCampaign(data_, kSeed, kDays);
+  std::printf("%d days, %d battles, %d round trips: %s\n", run.days, run.battles, run.round_trips,
+              ::testing::PrintToString(run.digest).c_str());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(run.days, kDays);
+  EXPECT_EQ(run.round_trips, kDays / kSavePeriod - 1);
+  EXPECT_EQ(run.digest, kPinned);
+}
+
+}  // namespace
+}  // namespace qor

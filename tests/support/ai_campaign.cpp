@@ -1,0 +1,196 @@
+// Two computers playing one campaign of two classic AI sides in lockstep.
+#include "support/ai_campaign.h"
+
+#include <utility>
+
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/objects/game_root.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "support/synthetic_campaign.h"
+
+namespace qor::test {
+
+namespace {
+
+// More battles than this in one step means the selection never runs dry.
+constexpr int32_t kMaxBattlesInAStep = 1000;
+
+// The computers play side 1 and side 2: the AI's own side is the computer's number plus one.
+std::unique_ptr<TestShell> ShellOf(int32_t computer, LoopbackPipe& pipe) {
+  auto shell = std::make_unique<AiPeerShell>(computer + 1);
+  shell->link_end = {&pipe, computer};
+  shell->game_mode = 2;
+  return shell;
+}
+
+}  // namespace
+
+std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
+  static std::string why;
+  static const std::shared_ptr<const StaticData> data = [] {
+    CampaignData campaign;
+    campaign.galaxy = GeneratedCampaignGalaxy(200);
+    return LoadSyntheticStaticData(campaign, &why);
+  }();
+  if (failure != nullptr) *failure = why;
+  return data;
+}
+
+AiPeerShell::AiPeerShell(int32_t own_side) {
+  side1_ai = own_side == 1 ? PlayerController::kAiKind : PlayerController::kRemoteKind;
+  side2_ai = own_side == 2 ? PlayerController::kAiKind : PlayerController::kRemoteKind;
+}
+
+std::unique_ptr<PlayerController> AiPeerShell::CreateController(int32_t kind, int32_t side) {
+  if (kind != PlayerController::kAiKind) return TestShell::CreateController(kind, side);
+  std::unique_ptr<PlayerController> ai = side == 0 ? std::make_unique<AiPlayer>() : std::make_unique<AiPlayer>(side);
+  made.push_back(ai.get());
+  return ai;
+}
+
+AiPeerPair::AiPeerPair(const std::shared_ptr<const StaticData>& data) {
+  for (int32_t computer = 0; computer < 2; ++computer) {
+    computers_[computer] = std::make_unique<DriverGame>(data, ShellOf(computer, pipe_));
+  }
+}
+
+int32_t AiPeerPair::NewGame(const GameSettings& settings) {
+  // The local game kind with no local human: both players come from the shell's configured kinds.
+  for (auto& computer : computers_) {
+    if (computer->NewGame(kLocalGameKind, 0, settings) != 1) return 0;
+  }
+  return SettleTraffic();
+}
+
+void AiPeerPair::SettleBattles(int32_t computer) {
+  DriverGame& game = *computers_[computer];
+  CampaignScope scope(game.campaign());
+  GameManager* manager = game.driver().GetGameManager();
+  GameSession* session = game.driver().GetSession();
+  if (manager == nullptr || session == nullptr) return;
+  for (int32_t i = 0; i < kMaxBattlesInAStep; ++i) {
+    ObjectKey key;
+    if (manager->SelectNextBattle() == 0 || manager->CurrentBattleKey(&key) == 0 || key == ObjectKey::Null()) break;
+    const int32_t tick = manager->Counters().step;
+    session->AskBattleChoice(tick, key, 0);
+    manager->SettleBattle();
+    session->AskBattleDone(tick, key, 0);
+    ++battles_[computer];
+  }
+  game.driver().Resume();
+}
+
+int32_t AiPeerPair::RunStep() {
+  bool left[2] = {false, false};
+  bool done[2] = {false, false};
+  for (int32_t call = 0; call < kMaxCalls; ++call) {
+    for (int32_t i = 0; i < 2; ++i) {
+      GameStepDriver& driver = computers_[i]->driver();
+      const int32_t battles = driver.CycleStep(nullptr);
+      // A computer that has finished its step keeps polling, its gate shut, for the other's sake.
+      if (done[i]) continue;
+      if (driver.GetCycleState() != GameStepDriver::kTickGate) {
+        left[i] = true;
+      } else if (left[i]) {
+        done[i] = true;
+        computers_[i]->shell().timer_due = 0;
+        if (battles != 0) SettleBattles(i);
+      }
+    }
+    if (done[0] && done[1]) return SettleTraffic();
+  }
+  return 0;
+}
+
+int32_t AiPeerPair::RunDay() {
+  const int32_t day = Day();
+  for (int32_t step = 0; step < kMaxCalls && Day() == day && Decided() == 0; ++step) {
+    if (RunStep() != 1) return 0;
+  }
+  return 1;
+}
+
+int32_t AiPeerPair::SettleTraffic() {
+  for (auto& computer : computers_) computer->shell().timer_due = 0;
+  int32_t settled = 0;
+  for (int32_t call = 0; call < kMaxCalls && settled == 0; ++call) {
+    for (auto& computer : computers_) computer->driver().CycleStep(nullptr);
+    settled = pipe_.frames[0].empty() && pipe_.frames[1].empty() ? 1 : 0;
+    for (auto& computer : computers_) {
+      if (computer->driver().GetSession()->HeldMessageCount() != 0) settled = 0;
+    }
+  }
+  for (auto& computer : computers_) computer->shell().timer_due = 1;
+  return settled;
+}
+
+std::array<std::vector<uint8_t>, 2> AiPeerPair::Save() {
+  return {computers_[0]->Save(), computers_[1]->Save()};
+}
+
+int32_t AiPeerPair::Load(const std::array<std::vector<uint8_t>, 2>& bytes) {
+  for (int32_t i = 0; i < 2; ++i) {
+    if (computers_[i]->Load(bytes[i]) != 1) return 0;
+  }
+  return 1;
+}
+
+int32_t AiPeerPair::Day() const {
+  const GameManager* manager = computers_[0]->driver().GetGameManager();
+  return manager != nullptr ? manager->Counters().day : 0;
+}
+
+int32_t AiPeerPair::Decided() const {
+  const GameManager* manager = computers_[0]->driver().GetGameManager();
+  return manager != nullptr ? manager->IsGameDecided() : 0;
+}
+
+int32_t AiPeerPair::SyncLost() const {
+  for (const auto& computer : computers_) {
+    const GameManager* manager = computer->driver().GetGameManager();
+    if (manager != nullptr && manager->Counters().sync_lost != 0) return 1;
+  }
+  return 0;
+}
+
+AiPlayer* AiPeerPair::Ai(int32_t computer) const {
+  GameSession* session = computers_[computer]->driver().GetSession();
+  return session != nullptr ? dynamic_cast<AiPlayer*>(session->GetController(computer + 1)) : nullptr;
+}
+
+CampaignDigest AiPeerPair::Digest(int32_t computer) {
+  CampaignDigest digest;
+  DriverGame& game = *computers_[computer];
+  digest.state_checksum = game.StateChecksum();
+  CampaignScope scope(game.campaign());
+  digest.day = Day();
+  const GameRoot* root = game.root();
+  if (root == nullptr) return digest;
+  digest.victory_word = root->GetVictoryWord();
+  io::MemoryWriter tree(io::MemoryWriter::kMaxLimit);
+  if (SaveCampaignTree(*root, tree.Stream()) == 1) {
+    const auto bytes = tree.GetBytes();
+    digest.tree_bytes = bytes.size();
+    Crc32 stream;
+    stream.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+    digest.tree_stream_crc = stream.Value();
+  }
+  Crc32 crc;
+  if (AddCampaignTreeToCrc(*root, crc) == 1) digest.tree_crc = crc.Value();
+  if (const AiPlayer* ai = Ai(computer)) {
+    io::MemoryWriter player(io::MemoryWriter::kMaxLimit);
+    if (ai->Save(player.Stream()) == 1) {
+      const auto bytes = player.GetBytes();
+      Crc32 ai_crc;
+      ai_crc.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+      digest.ai_crc = ai_crc.Value();
+    }
+  }
+  return digest;
+}
+
+}  // namespace qor::test

@@ -1,0 +1,93 @@
+// A whole campaign of two classic AI sides played by two computers in one process, in lockstep over a
+// loopback pipe: each computer runs the real step driver with the classic AI for its own side and the
+// other computer's player for the other; battles are settled by the rule passes alone (the battle engine
+// lies above the AI), the same way on both computers. A pair can be saved and loaded into a fresh pair.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai_player.h"
+#include "core/objects/campaign_objects.h"
+#include "support/driver_game.h"
+#include "support/test_players.h"
+
+namespace qor::test {
+
+// The 200-system synthetic galaxy's static data, loaded on first use and kept for the process; null (and
+// why) when it did not load.
+std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
+
+// The classic AI player for any AI kind (blank for a load, of its side for a new game), the other
+// computer's player on the shell's pipe end for the other side.
+class AiPeerShell : public TestShell {
+ public:
+  explicit AiPeerShell(int32_t own_side);
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+};
+
+// What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form
+// (size and CRC) and tree CRC, and the CRC of each AI side's saved player.
+struct CampaignDigest {
+  int32_t day = 0;
+  int32_t victory_word = 0;
+  uint32_t state_checksum = 0;
+  size_t tree_bytes = 0;
+  uint32_t tree_stream_crc = 0;
+  uint32_t tree_crc = 0;
+  uint32_t ai_crc = 0;
+  bool operator==(const CampaignDigest&) const = default;
+};
+
+class AiPeerPair {
+ public:
+  // Calls of both drivers before a step, or the settling of a step's traffic, counts as stalled.
+  static constexpr int32_t kMaxCalls = 200000;
+
+  explicit AiPeerPair(const std::shared_ptr<const StaticData>& data);
+  AiPeerPair(const AiPeerPair&) = delete;
+  AiPeerPair& operator=(const AiPeerPair&) = delete;
+
+  // A new game of the settings on both computers (computer 0 plays side 1, computer 1 side 2). 1 when
+  // both set up.
+  int32_t NewGame(const GameSettings& settings);
+  // Both computers' drivers in turn until each has finished one more step, with the battles the step
+  // left pending settled; then the traffic of the step is settled. 1 when neither stalled.
+  int32_t RunStep();
+  // Steps until the game day has moved on (or the game is decided). 1 when neither stalled.
+  int32_t RunDay();
+  // Each computer's saved driver; empty bytes when a save failed.
+  std::array<std::vector<uint8_t>, 2> Save();
+  // Each computer loads its bytes; 1 when both loaded.
+  int32_t Load(const std::array<std::vector<uint8_t>, 2>& bytes);
+
+  int32_t Day() const;
+  int32_t Decided() const;
+  // 1 when either computer's manager has seen the two sides' checksums differ.
+  int32_t SyncLost() const;
+  // Battles settled so far on computer 0 (the other settles the same ones).
+  int32_t BattlesSettled() const { return battles_[0]; }
+  uint32_t StateChecksum(int32_t computer) { return computers_[computer]->StateChecksum(); }
+  // The digest of a computer's game; the AI part is its own side's player.
+  CampaignDigest Digest(int32_t computer);
+  DriverGame& Computer(int32_t computer) { return *computers_[computer]; }
+  // The classic AI player of the computer's own side; null when that side is not one.
+  AiPlayer* Ai(int32_t computer) const;
+
+ private:
+  // The pending battles of one computer, one after the other: each selected, asked of both players and
+  // settled by the rule passes.
+  void SettleBattles(int32_t computer);
+  // Polls both computers, the step gate shut, until nothing is on the pipe or held; 1 when it emptied.
+  int32_t SettleTraffic();
+
+  LoopbackPipe pipe_;
+  std::unique_ptr<DriverGame> computers_[2];
+  int32_t battles_[2] = {0, 0};
+};
+
+}  // namespace qor::test
