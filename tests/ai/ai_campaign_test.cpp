@@ -41,6 +41,10 @@ constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
 const CampaignDigest kPinned{101, 0, 0x192bc555u, 901840, 0x64f13218u, 0xcd29cefcu, 0xf94c9b22u};
+// Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
+// sanitizers).
+constexpr int32_t kThreeYears = 3 * 365;
+const CampaignDigest kPinnedThreeYears{1096, 0, 0x1e467738u, 837715, 0x6e8f11cfu, 0x51eb2ac6u, 0x39de4cbau};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -111,6 +115,15 @@ TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndCome
   EXPECT_EQ(run.days, kDays);
   EXPECT_EQ(run.round_trips, kDays / kSavePeriod - 1);
   EXPECT_EQ(run.digest, kPinned);
+}
+
+TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLockstepAndComeToTheSeedsDigest) {
+  const CampaignRun run = PlayCampaign(data_, kSeed, kThreeYears);
+  std::printf("%d days, %d battles, %d round trips: %s\n", run.days, run.battles, run.round_trips,
+              ::testing::PrintToString(run.digest).c_str());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
+  EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 
 }  // namespace
