@@ -1,10 +1,9 @@
 // The AI's tasks: the node every task is (its kind as id and its state word), the base of the AI
 // player's tasks (its done flag, budget share, priority and the order it hands the player or takes back),
-// the staged tasks that run activities one stage per call, and the scripted stand-in a test gives a kind.
+// and the staged tasks that run activities one stage per call.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <utility>
 
@@ -130,45 +129,6 @@ class AiStagedTask : public AiTaskBase {
  private:
   int32_t activity_ = 0;
   int32_t stage_ = 0;
-};
-
-// Stands in for a kind whose own work comes later: it hands out the orders scripted into it, in turn
-// (null: no order this call), with the done flag scripted for each, and is done once none is left.
-template <class Base>
-class AiScriptedTask : public Base {
- public:
-  std::unique_ptr<OrderBase> NextOrder() override {
-    if (script_.empty()) {
-      this->SetDone(1);
-      return nullptr;
-    }
-    Scripted next = std::move(script_.front());
-    script_.pop_front();
-    this->SetDone(next.done_after);
-    return std::move(next.order);
-  }
-  void ScriptOrder(std::unique_ptr<OrderBase> order, int32_t done_after) {
-    script_.push_back({std::move(order), done_after});
-  }
-  std::size_t ScriptedOrders() const { return script_.size(); }
-
- protected:
-  using Base::Base;
-
- private:
-  struct Scripted {
-    std::unique_ptr<OrderBase> order;
-    int32_t done_after = 0;
-  };
-  std::deque<Scripted> script_;
-};
-
-// A staged kind's stand-in, by its number.
-template <int32_t kKind>
-class AiScriptedKind : public AiScriptedTask<AiStagedTask> {
- public:
-  static constexpr int32_t kKindNumber = kKind;
-  explicit AiScriptedKind(int32_t side = 0) : AiScriptedTask<AiStagedTask>(kKind, side, 0) {}
 };
 
 }  // namespace qor

@@ -77,7 +77,7 @@ bool DiplomacyOpen(ObjectKey key) {
   return view != nullptr && view->GetLoyalty(1) < 100;
 }
 
-// The stand-in world model filled for the run: the model's evaluations and records of side 1's galaxy,
+// The world model filled by hand for the run: the model's evaluations and records of side 1's galaxy,
 // every person of side 1 in a system a candidate for any job it is fit for, two agents, three planners,
 // and a system record whose posture works with side 1's fleets of one sector. The systems where the
 // side's persons stand are held and open to the agents; those not yet wholly loyal, to diplomacy, in

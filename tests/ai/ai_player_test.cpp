@@ -29,6 +29,7 @@
 #include "support/rank_classes.h"
 #include "support/resolver_world.h"
 #include "support/saved_player.h"
+#include "support/scripted_ai_task.h"
 #include "support/synthetic_forces.h"
 #include "support/test_host.h"
 #include "world/fleet.h"
@@ -113,11 +114,12 @@ class AiPlayerTest : public ::testing::Test {
   }
   // Set up with every task but these switched off, then refresh and update until the player is about to
   // ask its tasks for orders.
-  // Kinds 8 and 9 are stand-ins that hand out the orders scripted into them.
+  // Two scripted test tasks join the real fourteen, handing out the orders a case gives them.
   void ReachOrders(const std::vector<int32_t>& served) {
-    ASSERT_EQ(player_.Tasks().Adopt(std::make_unique<AiScriptedKind<8>>(1), &player_.Model()), 8);
-    ASSERT_EQ(player_.Tasks().Adopt(std::make_unique<AiScriptedKind<9>>(1), &player_.Model()), 9);
     ASSERT_GT(FinishSetUp(), 0);
+    for (int32_t kind : {kFirst, kSecond}) {
+      ASSERT_EQ(player_.Tasks().Adopt(std::make_unique<test::ScriptedAiTask>(kind, 1), &player_.Model()), kind);
+    }
     OnlyServe(served);
     while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
   }
@@ -129,10 +131,10 @@ class AiPlayerTest : public ::testing::Test {
     System* system = world.AddSystem(test::resolver_world::kSystem100, 1, 70);
     return system != nullptr ? world.AddFleet(system, 1) : nullptr;
   }
-  // The stand-ins of kinds 8 and 9.
-  AiScriptedTask<AiStagedTask>& Scripted(int32_t kind) {
-    return dynamic_cast<AiScriptedTask<AiStagedTask>&>(Task(kind));
-  }
+  // The scripted test tasks.
+  static constexpr int32_t kFirst = test::ScriptedAiTask::kFirstKind;
+  static constexpr int32_t kSecond = test::ScriptedAiTask::kSecondKind;
+  test::ScriptedAiTask& Scripted(int32_t kind) { return dynamic_cast<test::ScriptedAiTask&>(Task(kind)); }
   // Switches off every task but these, so that only they are refreshed and served.
   void OnlyServe(const std::vector<int32_t>& kinds) {
     for (int32_t kind = 1; kind <= AiTaskSet::kKindCount; ++kind) {
@@ -199,24 +201,24 @@ TEST_F(AiPlayerTest, WithNoTaskReadyTheOrderPhaseEndsAtOnce) {
 }
 
 TEST_F(AiPlayerTest, TheEleventhCountedOrderOfADayIsNotRequestedUntilTheNextDay) {
-  ReachOrders({8});
-  for (int32_t i = 0; i < 11; ++i) Scripted(8).ScriptOrder(CountedOrder(), 0);
+  ReachOrders({kFirst});
+  for (int32_t i = 0; i < 11; ++i) Scripted(kFirst).ScriptOrder(CountedOrder(), 0);
   RunStep();
   EXPECT_EQ(link_.sent.size(), 10u);
   EXPECT_EQ(player_.GetOrderCount(), 10);
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 1u);
   EXPECT_EQ(link_.sides, std::vector<int32_t>(10, 1));
 
   // The count lives across steps: the next step asks no task for orders.
   RunStep();
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 1u);
   EXPECT_EQ(link_.sent.size(), 10u);
 
   player_.OnNewDay();
   EXPECT_EQ(player_.GetOrderCount(), 0);
   EXPECT_EQ(player_.GetDayCounter(), 0);
   RunStep();
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 0u);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 0u);
   EXPECT_EQ(link_.sent.size(), 11u);
   EXPECT_EQ(player_.GetOrderCount(), 1);
 }
@@ -226,26 +228,26 @@ TEST_F(AiPlayerTest, RenameOrdersAreFree) {
   Fleet* fleet = AddOwnFleet(world);
   ASSERT_NE(fleet, nullptr);
   world.FinishSetup();
-  ReachOrders({8});
-  for (int32_t i = 0; i < 12; ++i) Scripted(8).ScriptOrder(RenameOf(*fleet, i), 0);
-  for (int32_t i = 0; i < 11; ++i) Scripted(8).ScriptOrder(CountedOrder(), 0);
+  ReachOrders({kFirst});
+  for (int32_t i = 0; i < 12; ++i) Scripted(kFirst).ScriptOrder(RenameOf(*fleet, i), 0);
+  for (int32_t i = 0; i < 11; ++i) Scripted(kFirst).ScriptOrder(CountedOrder(), 0);
   RunStep();
   EXPECT_EQ(link_.sent.size(), 22u);
   EXPECT_EQ(player_.GetOrderCount(), 10);
   EXPECT_EQ(std::count(link_.sent.begin(), link_.sent.end(), RenameOrder::kTypeId), 12);
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 1u);
 }
 
 TEST_F(AiPlayerTest, ARefusedOrderDoesNotCountAndEndsAStagedTasksStep) {
-  ReachOrders({8});
+  ReachOrders({kFirst});
   // Kind 8 is asked first; its refusal ends its work and the player's step.
-  Scripted(8).ScriptOrder(RefusedOrder(), 0);
-  Scripted(8).ScriptOrder(CountedOrder(), 0);
+  Scripted(kFirst).ScriptOrder(RefusedOrder(), 0);
+  Scripted(kFirst).ScriptOrder(CountedOrder(), 0);
   EXPECT_EQ(RunStep(), 2);
   EXPECT_TRUE(link_.sent.empty());
   EXPECT_EQ(player_.GetOrderCount(), 0);
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 1u);
-  EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 1u);
+  EXPECT_EQ(Task(kFirst).GetState(), AiTaskBase::kIdle);
 }
 
 TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
@@ -279,37 +281,37 @@ TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
 }
 
 TEST_F(AiPlayerTest, ATaskThatFinishesAfterAnOrderEndsTheStep) {
-  ReachOrders({8, 9});
-  Scripted(8).ScriptOrder(CountedOrder(), 1);
-  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  ReachOrders({kFirst, kSecond});
+  Scripted(kFirst).ScriptOrder(CountedOrder(), 1);
+  Scripted(kSecond).ScriptOrder(CountedOrder(), 1);
   EXPECT_EQ(RunStep(), 2);
   EXPECT_EQ(link_.sent.size(), 1u);
-  EXPECT_EQ(Task(9).GetState(), AiTaskBase::kReady);
+  EXPECT_EQ(Task(kSecond).GetState(), AiTaskBase::kReady);
 }
 
 TEST_F(AiPlayerTest, ATaskDoneWithoutAnOrderLetsTheNextAskUnlessTheModelChanged) {
-  ReachOrders({8, 9});
-  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  ReachOrders({kFirst, kSecond});
+  Scripted(kSecond).ScriptOrder(CountedOrder(), 1);
   // The model unchanged: task 8 finishes without an order and task 9 is asked in the same step.
   RunStep();
   EXPECT_EQ(link_.sent.size(), 1u);
 
   while (player_.GetPhase() != AiPlayer::kOrdersPhase) ASSERT_EQ(player_.Step(), 0);
-  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  Scripted(kSecond).ScriptOrder(CountedOrder(), 1);
   player_.Model().MarkChanged();
   EXPECT_EQ(RunStep(), 2);
   EXPECT_EQ(link_.sent.size(), 1u);
-  EXPECT_EQ(Task(9).GetState(), AiTaskBase::kReady);
+  EXPECT_EQ(Task(kSecond).GetState(), AiTaskBase::kReady);
 }
 
 TEST_F(AiPlayerTest, ATaskThatNeitherFinishesNorGivesAnOrderLosesItsTurnAfterTheBound) {
-  ReachOrders({8, 9});
-  for (int32_t i = 0; i < AiPlayer::kMaxCallsWithoutOrder + 5; ++i) Scripted(8).ScriptOrder(nullptr, 0);
-  Scripted(9).ScriptOrder(CountedOrder(), 1);
+  ReachOrders({kFirst, kSecond});
+  for (int32_t i = 0; i < AiPlayer::kMaxCallsWithoutOrder + 5; ++i) Scripted(kFirst).ScriptOrder(nullptr, 0);
+  Scripted(kSecond).ScriptOrder(CountedOrder(), 1);
   // One call to choose task 8, the bound of calls on it, one to choose task 9 and one for its order.
   EXPECT_EQ(RunStep(), AiPlayer::kMaxCallsWithoutOrder + 3);
-  EXPECT_EQ(Scripted(8).ScriptedOrders(), 5u);
-  EXPECT_EQ(Task(8).GetState(), AiTaskBase::kIdle);
+  EXPECT_EQ(Scripted(kFirst).ScriptedOrders(), 5u);
+  EXPECT_EQ(Task(kFirst).GetState(), AiTaskBase::kIdle);
   EXPECT_EQ(link_.sent.size(), 1u);
 }
 
