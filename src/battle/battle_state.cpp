@@ -846,6 +846,7 @@ void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t ver
 }
 
 bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
+  if (consumed != nullptr) *consumed = 0;
   if (bytes.size() < 12) return false;
   StateReader reader(bytes, 0);
   uint8_t magic[4];
