@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -77,7 +78,7 @@ class Put {
   void Withdraw(WithdrawRule rule) { w_.U8(static_cast<uint8_t>(rule)); }
   void Masks(uint32_t setMask, uint32_t clearMask) { w_.U32(PackMasks(setMask, clearMask)); }
   template <class T, class Each>
-  void List(const std::vector<T>& values, size_t /*smallest*/, Each&& each) {
+  void List(const std::vector<T>& values, size_t /*smallest*/, Each&& each, size_t /*most*/ = SIZE_MAX) {
     w_.Count(values.size());
     for (const T& value : values) each(value);
   }
@@ -131,9 +132,12 @@ class Get {
   }
   // The list resized to the bounded count, each element then read in place, so that the fields the
   // records do not store keep the fresh world's values.
+  // `most` bounds a list that the world itself keeps short.
   template <class T, class Each>
-  void List(std::vector<T>& values, size_t smallest, Each&& each) {
-    values.resize(r_.Count(smallest));
+  void List(std::vector<T>& values, size_t smallest, Each&& each, size_t most = SIZE_MAX) {
+    const uint32_t count = r_.Count(smallest);
+    if (count > most) r_.Fail();
+    values.resize(r_.Ok() ? count : 0);
     for (T& value : values) each(value);
   }
   // A list whose length the setup fixes: any other count fails before the list changes.
@@ -527,7 +531,8 @@ void WorldImage(C& c, W& w, Log&& log) {
   if (c.Version() >= 2) {
     c.Fixed(w.batteries, w.batteries.size(), kDefenseSize, [&c](auto& battery) { DefenseRecord(c, battery); });
   }
-  c.List(w.groups, kGroupMin, [&c](auto& group) { GroupRecord(c, group); });
+  // A side never has more task forces, or flights, than twice its ships, or squadrons.
+  c.List(w.groups, kGroupMin, [&c](auto& group) { GroupRecord(c, group); }, 2 * w.unitSetups.size());
   for (auto& side : w.sides) SideRecord(c, side);
   c.List(w.shots, ShotSize(c.Version()), [&c](auto& shot) { ShotRecord(c, shot); });
   CommandListRecord(c, w.pendingCommands);
@@ -730,10 +735,9 @@ void ReadWorldImage(StateReader& reader, World& world) {
   Get get(reader);
   WorldImage(get, world, [&] {
     // The world keeps the newest 64 entries: a longer log is no log of this world.
-    const uint32_t count = reader.Count(kLogEntryMin);
-    if (count > BattleEventLog::kCapacity) reader.Fail();
-    std::vector<BattleEvent> entries(reader.Ok() ? count : 0);
-    for (BattleEvent& entry : entries) LogEntryRecord(get, entry);
+    std::vector<BattleEvent> entries;
+    get.List(entries, kLogEntryMin, [&get](BattleEvent& entry) { LogEntryRecord(get, entry); },
+             BattleEventLog::kCapacity);
     world.events.Clear();
     for (BattleEvent& entry : entries) world.events.Push(std::move(entry));
   });
