@@ -11,7 +11,6 @@
 #include <system_error>
 #include <type_traits>
 #include <variant>
-#include <vector>
 
 namespace qor::battle {
 namespace {
@@ -350,21 +349,31 @@ void CheckReferences(const BattleSetup& setup) {
   }
 }
 
-// The lines of a text: cut at every line feed; a final line feed ends the last line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+// The lines of a text, one at a time: cut at every line feed; a final line feed ends the last line and
+// starts no empty one. Taken one by one so that a text of line feeds alone costs no list of lines.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : rest_(text) {}
+  bool Done() const { return rest_.empty(); }
+  // The next line; the lines read so far are counted for messages.
+  std::string_view Next() {
+    const size_t end = rest_.find('\n');
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    ++number_;
+    return line;
   }
-  return lines;
-}
+  // Fewer than five lines are no snapshot.
+  std::string_view NextOfFrame() {
+    if (Done()) Refuse("fewer than five lines");
+    return Next();
+  }
+  size_t Number() const { return number_; }
+
+ private:
+  std::string_view rest_;
+  size_t number_ = 0;
+};
 
 }  // namespace
 
@@ -541,9 +550,8 @@ std::string WriteBattleSnapshot(const BattleSetup& setup) {
 
 BattleSetup ReadBattleSnapshot(std::string_view text) {
   if (text.empty()) Refuse("an empty snapshot");
-  const std::vector<std::string_view> lines = SplitLines(text);
-  if (lines.size() < 5) Refuse("fewer than five lines");
-  const std::string_view header = lines[0];
+  LineCursor lines(text);
+  const std::string_view header = lines.NextOfFrame();
   if (header.size() != kHeaderWord.size() + 2 || !header.starts_with(kHeaderWord) ||
       header[kHeaderWord.size()] != ' ' || header.back() < '1' || header.back() > '0' + kSnapshotVersion) {
     Refuse("not a battle snapshot header of version 1 to " + std::to_string(kSnapshotVersion));
@@ -557,7 +565,7 @@ BattleSetup ReadBattleSnapshot(std::string_view text) {
 
   BattleSetup setup;
   {
-    SnapshotLine line = parse(lines[1]);
+    SnapshotLine line = parse(lines.NextOfFrame());
     if (line.kind != "battle") Refuse("line 2 is not the battle line");
     setup.systemName = line.Take("system");
     setup.picture = static_cast<int32_t>(line.TakeUnsigned("picture"));
@@ -569,15 +577,19 @@ BattleSetup ReadBattleSnapshot(std::string_view text) {
     setup.seed = line.TakeUnsigned("seed");
     line.ExpectEmpty();
   }
-  ReadSide(parse(lines[2]), "alliance", setup.sideParams[0]);
-  ReadSide(parse(lines[3]), "empire", setup.sideParams[1]);
+  ReadSide(parse(lines.NextOfFrame()), "alliance", setup.sideParams[0]);
+  ReadSide(parse(lines.NextOfFrame()), "empire", setup.sideParams[1]);
 
-  for (size_t at = 4; at + 1 < lines.size(); ++at) {
-    SnapshotLine line = parse(lines[at]);
+  // Every line between the sides and the last is an object line; the last is the end line.
+  std::string_view last = lines.NextOfFrame();
+  while (!lines.Done()) {
+    const size_t at = lines.Number();
+    SnapshotLine line = parse(last);
+    last = lines.Next();
     size_t kind = 0;
     while (kind < std::size(kUnitKindWords) && line.kind != kUnitKindWords[kind]) ++kind;
     if (kind < std::size(kUnitKindWords)) {
-      if (!setup.defenses.empty()) Refuse("line " + std::to_string(at + 1) + ": a unit after the defenses");
+      if (!setup.defenses.empty()) Refuse("line " + std::to_string(at) + ": a unit after the defenses");
       BattleUnitSetup unit;
       ReadIdentity(line, unit);
       unit.payload = EmptyBody(kind);
@@ -591,12 +603,12 @@ BattleSetup ReadBattleSnapshot(std::string_view text) {
       defense.attack = line.TakeSigned("attack");
       setup.defenses.push_back(std::move(defense));
     } else {
-      Refuse("line " + std::to_string(at + 1) + ": unknown kind \"" + line.kind + "\"");
+      Refuse("line " + std::to_string(at) + ": unknown kind \"" + line.kind + "\"");
     }
     line.ExpectEmpty();
   }
 
-  SnapshotLine end = parse(lines.back());
+  SnapshotLine end = parse(last);
   if (end.kind != "end") Refuse("the last line is not the end line");
   const int32_t units = end.TakeSigned("units");
   const int32_t defenses = version >= 4 ? end.TakeSigned("defenses") : 0;
