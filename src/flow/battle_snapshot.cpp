@@ -161,7 +161,17 @@ class LineReader {
   SnapshotLine& line_;
 };
 
-// The body keys of each unit kind, in the order a line holds them.
+// The body keys of each unit kind, in the order a line holds them. Ships and squadrons share the guns of
+// the four arcs and the ranges.
+template <class Fields, class Armed>
+void ArcFields(Fields& f, Armed& s) {
+  f.Arc("fore", s.fore);
+  f.Arc("aft", s.aft);
+  f.Arc("port", s.port);
+  f.Arc("starboard", s.starboard);
+  f.Arc("range", s.range);
+}
+
 template <class Fields, class Ship>
 void ShipFields(Fields& f, Ship& s) {
   f.Int("hull-max", s.hullMax);
@@ -183,11 +193,7 @@ void ShipFields(Fields& f, Ship& s) {
   f.Int("hangar-free", s.hangarFree);
   f.Int("troop-capacity", s.troopCapacity);
   f.Int("grid-total", s.gridTotal);
-  f.Arc("fore", s.fore);
-  f.Arc("aft", s.aft);
-  f.Arc("port", s.port);
-  f.Arc("starboard", s.starboard);
-  f.Arc("range", s.range);
+  ArcFields(f, s);
   f.Int("crit-speed", s.critSpeed);
   f.Int("crit-shield", s.critShield);
   f.Int("crit-weapon", s.critWeapon);
@@ -209,11 +215,7 @@ void SquadronFields(Fields& f, Squadron& s) {
   f.Int("hyperdrive-backup", s.hyperdriveBackup);
   f.Int("torpedoes", s.torpedoes);
   f.Int("torpedo-range", s.torpedoRange);
-  f.Arc("fore", s.fore);
-  f.Arc("aft", s.aft);
-  f.Arc("port", s.port);
-  f.Arc("starboard", s.starboard);
-  f.Arc("range", s.range);
+  ArcFields(f, s);
 }
 
 template <class Fields, class Character>
