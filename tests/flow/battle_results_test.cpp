@@ -132,8 +132,10 @@ class BattleResultsTest : public ::testing::Test {
   }
 
   int32_t IndexOf(GameObj* object) {
-    if (object->GetBattleSlot() == 0) object->SetBattleSlot(++last_index_);
-    return object->GetBattleSlot();
+    int32_t index = 0;
+    object->GetBattleIndex(&index);
+    if (index == 0) object->SetBattleIndex(index = ++last_index_);
+    return index;
   }
   static int32_t Family(const GameObj* object) { return static_cast<int32_t>(object->GetKey().GetTypeCode()); }
   static int32_t Id(const GameObj* object) { return static_cast<int32_t>(object->GetKey().GetInstance()); }
@@ -418,7 +420,7 @@ std::unique_ptr<BattleEngine> FightByHand(const std::vector<Fighter>& fighters) 
   std::unique_ptr<BattleEngine> engine = CreateSpaceBattleEngine();
   const std::vector<int32_t> indices = engine->Start(setup);
   EXPECT_EQ(indices.size(), fighters.size());
-  for (size_t i = 0; i < indices.size() && i < fighters.size(); ++i) fighters[i].object->SetBattleSlot(indices[i]);
+  for (size_t i = 0; i < indices.size() && i < fighters.size(); ++i) fighters[i].object->SetBattleIndex(indices[i]);
   bool finished = false;
   for (int second = 0; second < 900 && !finished; ++second) finished = engine->StepSecond();
   EXPECT_TRUE(finished);
