@@ -110,14 +110,14 @@ int32_t IsCapShipOrStation(const GameObj* object) {
   return object != nullptr && CapShipIterator::kRange.Contains(object->GetTypeCode()) ? 1 : 0;
 }
 
-// The keys of what a side's view of the system shows: the ships and stations of its usable fleets with
+// The keys of what a side's view of the system shows: every ship and station of its usable fleets with
 // the usable squadrons aboard, its own usable squadrons and its usable defences of the two gun kinds.
 std::set<uint32_t> KeysSeenBy(int32_t side, ObjectKey system_key) {
   std::set<uint32_t> keys;
   const System* view = FindSystemView(side, system_key);
   if (view == nullptr) return keys;
   for (const GameObj* fleet : FleetIterator::Usable(view)) {
-    for (const GameObj* ship : CapShipIterator::Usable(fleet)) {
+    for (const GameObj* ship : CapShipIterator::AnyState(fleet)) {
       keys.insert(ship->GetKey().Value());
       for (const GameObj* squadron : FightSquadIterator::Usable(ship)) keys.insert(squadron->GetKey().Value());
     }
