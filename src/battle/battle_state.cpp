@@ -23,9 +23,9 @@ constexpr uint8_t kMagic[4] = {'Q', 'S', 'S', 'B'};
 constexpr uint32_t kIntegrityConstant = 0x5eed51abu;
 
 // Appends little-endian values.
-class StateWriter {
+class FieldWriter {
  public:
-  StateWriter(std::vector<uint8_t>& out, uint32_t version) : out_(out), version(version) {}
+  FieldWriter(std::vector<uint8_t>& out, uint32_t version) : out_(out), version(version) {}
 
   bool ok() const { return true; }
 
@@ -71,9 +71,9 @@ class StateWriter {
 };
 
 // Reads little-endian values; once a read fails every later one fails too and leaves its value.
-class StateReader {
+class FieldReader {
  public:
-  StateReader(std::span<const uint8_t> bytes, uint32_t version) : bytes_(bytes), version(version) {}
+  FieldReader(std::span<const uint8_t> bytes, uint32_t version) : bytes_(bytes), version(version) {}
 
   bool ok() const { return ok_; }
   void Fail() { ok_ = false; }
@@ -677,7 +677,7 @@ bool CommandsOk(const World& w) {
   std::map<std::vector<uint8_t>, size_t> logged;
   for (const BattleCommand& command : w.commandLog) {
     std::vector<uint8_t> bytes;
-    StateWriter writer(bytes, kBattleStateVersion);
+    FieldWriter writer(bytes, kBattleStateVersion);
     CommandFields(writer, command);
     ++logged[bytes];
   }
@@ -686,7 +686,7 @@ bool CommandsOk(const World& w) {
     if (!wellFormed(command) || command.tick < lastTick) return false;
     lastTick = command.tick;
     std::vector<uint8_t> bytes;
-    StateWriter writer(bytes, kBattleStateVersion);
+    FieldWriter writer(bytes, kBattleStateVersion);
     CommandFields(writer, command);
     auto at = logged.find(bytes);
     if (at == logged.end() || at->second == 0) return false;
@@ -717,9 +717,9 @@ uint32_t BattleStateCheckWord(const World& world) {
   return (count * 0x9e3779b1u) ^ std::rotl(world.seed, 13) ^ kIntegrityConstant;
 }
 
-void WriteBattleState(const World& world, std::vector<uint8_t>& out, uint32_t version) {
+void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t version) {
   out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
-  StateWriter writer(out, version);
+  FieldWriter writer(out, version);
   writer(version);
   writer(BattleStateCheckWord(world));
   StateFields(writer, world, [&] {
@@ -728,12 +728,12 @@ void WriteBattleState(const World& world, std::vector<uint8_t>& out, uint32_t ve
   });
 }
 
-bool ReadBattleState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
+bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
   if (bytes.size() < 12 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) return false;
   uint32_t version = 0;
-  StateReader(bytes.subspan(4), 0)(version);
+  FieldReader(bytes.subspan(4), 0)(version);
   if (version < kOldestBattleStateVersion || version > kBattleStateVersion) return false;
-  StateReader reader(bytes.subspan(8), version);
+  FieldReader reader(bytes.subspan(8), version);
   uint32_t check = 0;
   reader(check);
   if (check != BattleStateCheckWord(world)) return false;
@@ -747,6 +747,26 @@ bool ReadBattleState(World& world, std::span<const uint8_t> bytes, size_t* consu
   if (!reader.ok() || !WorldConsistent(world)) return false;
   if (consumed != nullptr) *consumed = 8 + reader.Consumed();
   return true;
+}
+
+std::vector<uint8_t> WriteCommandLog(std::span<const BattleCommand> commands) {
+  std::vector<uint8_t> out = {'Q', 'S', 'S', 'C', 1, 0, 0, 0};
+  const std::vector<BattleCommand> copy(commands.begin(), commands.end());
+  FieldWriter writer(out, kBattleStateVersion);
+  CommandList(writer, copy);
+  return out;
+}
+
+std::optional<std::vector<BattleCommand>> ReadCommandLog(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 8 || bytes[0] != 'Q' || bytes[1] != 'S' || bytes[2] != 'S' || bytes[3] != 'C' ||
+      bytes[4] != 1 || bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0) {
+    return std::nullopt;
+  }
+  FieldReader reader(bytes.subspan(8), kBattleStateVersion);
+  std::vector<BattleCommand> commands;
+  CommandList(reader, commands);
+  if (!reader.ok() || reader.Remaining() != 0) return std::nullopt;
+  return commands;
 }
 
 }  // namespace qor::battle

@@ -109,7 +109,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
   {
     // The built-in commanders' blocks with a general withdrawal and damaged-ship candidates in them.
     std::vector<uint8_t> bytes;
-    battle::WriteBattleState(battle->GetWorld(), bytes);
+    battle::WriteWorldState(battle->GetWorld(), bytes);
     const auto put = [&bytes](uint64_t value, int count) {
       for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     };
