@@ -93,6 +93,7 @@ TEST(BattleCreate, RefusesWhatNoBattleCanBeMadeOfWithoutThrowing) {
       {"a NaN withdrawal ratio", [nan](BattleSetup&, BattleOptions& o) { o.autoWithdrawRatio = nan; }},
       {"an infinite side ratio", [inf](BattleSetup& s, BattleOptions&) { s.sideParams[1].withdrawRatio = inf; }},
       {"NaN retreat days", [nan](BattleSetup& s, BattleOptions&) { s.sideParams[0].retreatDays = nan; }},
+      {"a defence of no known weapon kind", [](BattleSetup& s, BattleOptions&) { s.defenses[1].weapon = 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
