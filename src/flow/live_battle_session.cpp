@@ -26,12 +26,6 @@ GameShell& CurrentShell() {
   return driver != nullptr ? driver->GetShell() : DefaultGameShell();
 }
 
-// Until the shell answers for the application: headless.
-int32_t HasApplication(GameShell&) { return 0; }
-int32_t UiPhase(GameShell&) { return 0; }
-int32_t ApplicationDialogOpen(GameShell&) { return 0; }
-void QuitToPhase(GameShell&, int32_t) {}
-
 }  // namespace
 
 BattleUi::~BattleUi() = default;
@@ -171,8 +165,8 @@ int32_t LiveBattleSession::FrameStep() {
   }
   GameShell& shell = CurrentShell();
   // The application shows another screen (save/load, options): idle until it comes back.
-  if (HasApplication(shell) != 0 && UiPhase(shell) != kTacticalPhase) return 0;
-  if (ApplicationDialogOpen(shell) != 0) {
+  if (shell.HasApplication() != 0 && shell.UiPhase() != kTacticalPhase) return 0;
+  if (shell.ApplicationDialogOpen() != 0) {
     impl.ClosePresentation();
     return 0;
   }
@@ -203,7 +197,7 @@ int32_t LiveBattleSession::FrameStep() {
     impl.menu_action = 0;
     impl.menu_open = false;
     impl.ClosePresentation();
-    QuitToPhase(shell, action == 1 ? kSaveLoadPhase : kQuitPhase);
+    shell.QuitToPhase(action == 1 ? kSaveLoadPhase : kQuitPhase);
   }
   return battle.IsFinished() ? 1 : 0;
 }

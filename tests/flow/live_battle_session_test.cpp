@@ -14,7 +14,9 @@
 #include "battle/battle.h"
 #include "core/base/campaign.h"
 #include "support/battle_fixture.h"
+#include "sim/game_step_driver.h"
 #include "support/fake_battle_presentation.h"
+#include "support/test_players.h"
 
 namespace qor {
 namespace {
@@ -308,18 +310,119 @@ TEST_F(LiveSession, APresentationThatCannotReopenResolvesTheBattleHeadless) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(LiveSessionHeadless, WithoutAPresentationThereIsNoScreenAndTheFirstFrameResolvesHeadless) {
-  std::unique_ptr<battle::Battle> battle = MakeBattle();
-  LiveBattleSession session(*battle, 1, false);
-  EXPECT_EQ(session.GetScreen(), nullptr);
-  EXPECT_EQ(session.PlayerSide(), 1);
-  EXPECT_EQ(session.SaveScreenState(), "");
-  EXPECT_TRUE(session.RestoreScreenState("paused=1"));
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(session.FrameStep(), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), kReopenFailure);
-  EXPECT_TRUE(battle->IsFinished());
-  EXPECT_EQ(session.FrameStep(), 1);
+// An application around the session: its UI phase, its dialogs and the phases asked of it.
+class AppShell : public test::TestShell {
+ public:
+  void QuitToPhase(int32_t phase) override { phases.push_back(phase); }
+  int32_t HasApplication() override { return 1; }
+  int32_t UiPhase() override { return ui_phase; }
+  int32_t ApplicationDialogOpen() override { return dialog_open; }
+
+  int32_t ui_phase = LiveBattleSession::kTacticalPhase;
+  int32_t dialog_open = 0;
+  std::vector<int32_t> phases;
+};
+
+class LiveSessionInApp : public LiveSession {
+ protected:
+  void SetUp() override {
+    LiveSession::SetUp();
+    InstallStepDriver(CurrentCampaign(), std::make_unique<GameStepDriver>(CurrentCampaign(), shell_));
+  }
+  void TearDown() override {
+    LiveSession::TearDown();
+    TakeStepDriver(CurrentCampaign()).reset();
+  }
+
+  AppShell shell_;
+};
+
+TEST_F(LiveSessionInApp, TheMenusSaveAndQuitCloseThePresentationAndAskTheApplicationForTheirPhase) {
+  struct Case {
+    uint64_t control;
+    int32_t phase;
+  };
+  const Case cases[] = {
+      {LiveBattleSession::kSaveLoadId, LiveBattleSession::kSaveLoadPhase},
+      {LiveBattleSession::kQuitId, LiveBattleSession::kQuitPhase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    shell_.phases.clear();
+    shell_.ui_phase = LiveBattleSession::kTacticalPhase;
+    Start();
+    const int32_t opens = presentation_.opens;
+    OpenMenu();
+    ClickAndStep(c.control);
+    EXPECT_EQ(shell_.phases, std::vector<int32_t>{c.phase});
+    EXPECT_FALSE(session_->MenuOpen());
+    EXPECT_FALSE(presentation_.IsOpen());
+    // The application shows its screen: the session idles with the presentation closed.
+    shell_.ui_phase = c.phase;
+    const int32_t frames = Screen().frames();
+    EXPECT_EQ(session_->FrameStep(), 0);
+    EXPECT_EQ(session_->FrameStep(), 0);
+    EXPECT_FALSE(presentation_.IsOpen());
+    EXPECT_EQ(Screen().frames(), frames);
+    // Cancelled: back on the tactical screen the battle comes back, still paused.
+    shell_.ui_phase = LiveBattleSession::kTacticalPhase;
+    EXPECT_EQ(session_->FrameStep(), 0);
+    EXPECT_TRUE(presentation_.IsOpen());
+    EXPECT_EQ(presentation_.opens, opens + 1);
+    EXPECT_EQ(Screen().frames(), frames + 1);
+    EXPECT_TRUE(Screen().IsPaused());
+    EXPECT_EQ(shell_.phases.size(), 1u);
+  }
+}
+
+TEST_F(LiveSessionInApp, AnApplicationDialogClosesThePresentationUntilItGoes) {
+  Start();
+  shell_.dialog_open = 1;
+  const int32_t frames = Screen().frames();
+  EXPECT_EQ(session_->FrameStep(), 0);
+  EXPECT_FALSE(presentation_.IsOpen());
+  EXPECT_EQ(session_->FrameStep(), 0);
+  EXPECT_EQ(Screen().frames(), frames);
+  EXPECT_EQ(presentation_.closes, 1);
+  shell_.dialog_open = 0;
+  session_->FrameStep();
+  EXPECT_TRUE(presentation_.IsOpen());
+  EXPECT_EQ(Screen().frames(), frames + 1);
+}
+
+TEST_F(LiveSessionInApp, AResolvingBattleGoesOnWhileTheApplicationShowsAnotherScreen) {
+  Start(0, 600);
+  session_->ResolveNow();
+  shell_.ui_phase = LiveBattleSession::kQuitPhase;
+  shell_.dialog_open = 1;
+  EXPECT_EQ(session_->FrameStep(), 1);
+  EXPECT_TRUE(shell_.phases.empty());
+}
+
+TEST(LiveSessionHeadless, WithoutAScreenTheSessionCanOnlyResolveAndItsFirstFrameDoes) {
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
+    // Installed, the presentation makes no screen.
+    FakeBattlePresentation presentation;
+    presentation.makes_screens = false;
+    if (installed) CurrentCampaign().Install<BattlePresentation>(&presentation);
+    std::unique_ptr<battle::Battle> battle = MakeBattle();
+    {
+      LiveBattleSession session(*battle, 1, false);
+      EXPECT_EQ(session.GetScreen(), nullptr);
+      EXPECT_EQ(session.PlayerSide(), 1);
+      EXPECT_EQ(session.SaveScreenState(), "");
+      EXPECT_TRUE(session.RestoreScreenState("paused=1"));
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(session.FrameStep(), 0);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), kReopenFailure);
+      EXPECT_TRUE(battle->IsFinished());
+      EXPECT_EQ(session.FrameStep(), 1);
+    }
+    EXPECT_EQ(presentation.opens, 0);
+    EXPECT_EQ(presentation.huds_attached, 0);
+    CurrentCampaign().Install<BattlePresentation>(nullptr);
+  }
 }
 
 TEST(LiveBattleAvailability, ACapablePresentationOrTheSmokeValueOneExactly) {

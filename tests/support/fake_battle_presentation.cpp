@@ -115,6 +115,7 @@ std::vector<BattleHostEvent> FakeBattlePresentation::TakeEvents() {
 std::unique_ptr<BattleScreenView> FakeBattlePresentation::CreateScreen(battle::Battle& battle,
                                                                        const BattleScreenOptions& options,
                                                                        BattleHost& host) {
+  if (!makes_screens) return nullptr;
   auto screen = std::make_unique<FakeBattleScreen>(battle, options, host);
   screen_ = screen.get();
   return screen;

@@ -124,6 +124,7 @@ class FakeBattlePresentation : public BattlePresentation {
 
   bool capable = true;
   bool can_open = true;
+  bool makes_screens = true;
   int32_t opens = 0;
   int32_t closes = 0;
   int32_t huds_attached = 0;
