@@ -153,6 +153,11 @@ LiveBattleSession::~LiveBattleSession() {
   impl_->ClosePresentation();
 }
 
+bool LiveBattleSession::OpenPresentation() {
+  BattlePresentation* presentation = impl_->Presentation();
+  return impl_->screen != nullptr && presentation != nullptr && (presentation->IsOpen() || presentation->Open());
+}
+
 int32_t LiveBattleSession::FrameStep() {
   Impl& impl = *impl_;
   battle::Battle& battle = impl.battle;
@@ -170,18 +175,18 @@ int32_t LiveBattleSession::FrameStep() {
     impl.ClosePresentation();
     return 0;
   }
-  BattlePresentation* presentation = impl.Presentation();
-  if (impl.screen == nullptr || presentation == nullptr || (!presentation->IsOpen() && !presentation->Open())) {
+  if (!OpenPresentation()) {
     std::fputs("battle: the battle screen did not reopen; resolving headless\n", stderr);
     ResolveNow();
     return 0;
   }
+  BattlePresentation& presentation = *impl.Presentation();
   BattleScreenView& screen = *impl.screen;
-  for (const BattleHostEvent& event : presentation->TakeEvents()) {
+  for (const BattleHostEvent& event : presentation.TakeEvents()) {
     if (event.kind == BattleHostEvent::kClose) {
       // The window is going: keep the battle where it stands; the next frame reopens the screen.
       screen.SetPaused(true);
-      presentation->Close();
+      presentation.Close();
       return 0;
     }
     if (impl.menu_open) {

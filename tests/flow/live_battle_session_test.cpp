@@ -122,6 +122,17 @@ TEST_F(LiveSession, BuildsAPausedScreenWithTheHudThenThePauseMenuAndAFiveSecondA
   EXPECT_FALSE(session_->RestoreScreenState("paused=0\nmenu"));
 }
 
+TEST_F(LiveSession, OpeningThePresentationAsksItOnce) {
+  battle_ = MakeBattle();
+  session_ = std::make_unique<LiveBattleSession>(*battle_, 0, false);
+  presentation_.can_open = false;
+  EXPECT_FALSE(session_->OpenPresentation());
+  presentation_.can_open = true;
+  EXPECT_TRUE(session_->OpenPresentation());
+  EXPECT_TRUE(session_->OpenPresentation());
+  EXPECT_EQ(presentation_.opens, 1);
+}
+
 TEST_F(LiveSession, TheFirstFrameOpensThePresentationAndTheDestructorClosesIt) {
   Start();
   EXPECT_TRUE(presentation_.IsOpen());
@@ -413,6 +424,7 @@ TEST(LiveSessionHeadless, WithoutAScreenTheSessionCanOnlyResolveAndItsFirstFrame
       EXPECT_EQ(session.PlayerSide(), 1);
       EXPECT_EQ(session.SaveScreenState(), "");
       EXPECT_TRUE(session.RestoreScreenState("paused=1"));
+      EXPECT_FALSE(session.OpenPresentation());
       ::testing::internal::CaptureStderr();
       EXPECT_EQ(session.FrameStep(), 0);
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), kReopenFailure);
