@@ -164,6 +164,20 @@ TEST_F(LiveSession, EscapeClosesTheMenuAndRestoresThePauseStateFromBeforeIt) {
   }
 }
 
+TEST_F(LiveSession, AMenuRequestWhileTheMenuIsOpenKeepsThePauseStateFromBeforeTheFirst) {
+  Start();
+  Screen().SetPaused(false);
+  OpenMenu();
+  const size_t handled = Screen().events().size();
+  Screen().RequestMenu();
+  session_->FrameStep();
+  EXPECT_TRUE(session_->MenuOpen());
+  EXPECT_EQ(Screen().events().size(), handled);
+  presentation_.Queue(BattleHostEvent::Key(BattleHostEvent::kEscapeKey, true));
+  session_->FrameStep();
+  EXPECT_FALSE(Screen().IsPaused());
+}
+
 TEST_F(LiveSession, ResumeClosesTheMenuAndRestoresThePauseStateFromBeforeIt) {
   Start();
   Screen().SetPaused(false);
