@@ -1,0 +1,156 @@
+// The game flow's test campaign.
+#include "support/flow_game.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "campaign/new_game_setup.h"
+#include "core/base/save_stream.h"
+#include "core/objects/object_registry.h"
+#include "flow/battle_presentation.h"
+#include "support/ai_galaxy_builder.h"
+#include "support/rank_classes.h"
+#include "support/test_notify_context.h"
+#include "world/fleet.h"
+#include "world/system.h"
+
+namespace qor::test {
+
+void FlowAi::AskBattleDone(int32_t tick, ObjectKey key, int32_t) {
+  SetBattleRequest(tick, key);
+  SetChoice(done_answer, 0.0f);
+}
+
+void FlowHuman::AskBattleDone(int32_t tick, ObjectKey key, int32_t) {
+  SetBattleRequest(tick, key);
+  SetChoice(done_answer, 0.0f);
+}
+
+std::unique_ptr<PlayerController> FlowShell::CreateController(int32_t kind, int32_t side) {
+  std::unique_ptr<PlayerController> made_one;
+  if (kind == PlayerController::kHumanKind) {
+    auto human = std::make_unique<FlowHuman>(side);
+    human->battle_answer = human_answer;
+    made_one = std::move(human);
+  } else if (kind >= PlayerController::kAiKind && kind <= PlayerController::kZorrinAiKind) {
+    auto ai = std::make_unique<FlowAi>(kind, side);
+    ai->battle_answer = ai_answer;
+    made_one = std::move(ai);
+  } else {
+    return TestShell::CreateController(kind, side);
+  }
+  made.push_back(made_one.get());
+  return made_one;
+}
+
+int32_t FlowShell::SaveScreenState(io::ostream& out) {
+  WriteInt32(out, screen_word);
+  return io::IsStreamGood(out);
+}
+
+int32_t FlowShell::LoadScreenState(io::istream& in) {
+  ReadInt32(in, &screen_read);
+  return !screen_fails && io::IsStreamGood(in) ? 1 : 0;
+}
+
+namespace {
+
+// The game's classes are filed before the campaign is made.
+std::unique_ptr<FlowShell> RegisteredShell() {
+  RegisterTestClasses();
+  return std::make_unique<FlowShell>();
+}
+
+}  // namespace
+
+FlowGame::FlowGame(bool presentation) : shell_(RegisteredShell()), synthetic_(AiGalaxyData(1)) {
+  InstallNewGameSetupStages(campaign());
+  if (presentation) {
+    presentation_ = std::make_unique<FakeBattlePresentation>();
+    campaign().Install<BattlePresentation>(presentation_.get());
+  }
+  flow_ = std::make_unique<BattleFlow>(campaign(), *shell_);
+}
+
+// The flow and its game go before the presentation, the campaign and the shell.
+FlowGame::~FlowGame() {
+  flow_.reset();
+  if (presentation_ != nullptr) campaign().Install<BattlePresentation>(nullptr);
+}
+
+int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size) {
+  if (flow_->StartNewGame(GameSettings(galaxy_size, 0, 7, 4242), kLocalGameKind, local_side) == 0) return 0;
+  flow_->GetStepDriver()->AllowStart();
+  for (int32_t i = 0; i < kMaxSteps && flow_->GetState() != kFlowStrat; ++i) flow_->Step(nullptr);
+  if (flow_->GetState() != kFlowStrat) return 0;
+  flow_->GetStepDriver()->Resume();
+  return 1;
+}
+
+bool FlowGame::PlaceBattle(int32_t ships) {
+  CampaignScope scope(campaign());
+  GameObj* sector = FirstInTypeRange(type_range::kSectors, kMasterView, 1);
+  const std::vector<System*> systems = AiGalaxyBuilder::SystemsOf(sector);
+  if (systems.size() < 3) return false;
+  System* system = systems[2];
+  if ((system->SetPopulated(1, kCtx) & system->SetExplored(1, kCtx)) != 1) return false;
+  if (system->GetControlKind() != 1 && system->SetControlKind(1, kCtx) != 1) return false;
+  for (int32_t side : {1, 2}) {
+    auto* fleet = dynamic_cast<Fleet*>(system->CreateChild(ai_galaxy::kFleet, side, kCtx, 1, 1));
+    if (fleet == nullptr) return false;
+    for (int32_t i = 0; i < ships; ++i) {
+      if (fleet->CreateChild(ai_galaxy::ShipOf(side), side, kCtx, 1, 1) == nullptr) return false;
+    }
+    fleet->RecomputeUsable(kCtx);
+    AiGalaxyBuilder::Show(fleet);
+  }
+  AiGalaxyBuilder::Show(system);
+  system->RecomputeBattleFlags(kCtx);
+  battle_system_ = system->GetKey();
+  return system->GetBattlePending() != 0;
+}
+
+std::vector<int32_t> FlowGame::RunBattles(std::optional<int32_t> stop_at) {
+  std::vector<int32_t> states = {flow_->GetState()};
+  bool left = false;
+  for (int32_t i = 0; i < kMaxSteps; ++i) {
+    flow_->Step(nullptr);
+    const int32_t state = flow_->GetState();
+    if (state != states.back()) states.push_back(state);
+    if (state != kFlowStrat) left = true;
+    if (stop_at.has_value() && state == *stop_at) break;
+    if (left && state == kFlowStrat) break;
+  }
+  return states;
+}
+
+std::vector<uint8_t> FlowGame::Save() {
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  if (flow_->Save(writer.Stream()) != 1) return {};
+  return writer.TakeBytes();
+}
+
+uint32_t FlowGame::Restore(const std::vector<uint8_t>& bytes) {
+  io::MemoryReader reader(bytes.data(), bytes.size());
+  flow_->Restore(reader.Stream());
+  return flow_->GetOk();
+}
+
+ScopedFlowEnv::ScopedFlowEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) previous_ = old;
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+ScopedFlowEnv::~ScopedFlowEnv() {
+  if (previous_.has_value()) {
+    setenv(name_.c_str(), previous_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
+}  // namespace qor::test
