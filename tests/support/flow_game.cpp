@@ -8,9 +8,11 @@
 #include "core/base/save_stream.h"
 #include "core/objects/object_registry.h"
 #include "flow/battle_presentation.h"
-#include "support/ai_galaxy_builder.h"
+#include "sim/game_step_driver.h"
+#include "core/objects/child_iterator.h"
 #include "support/rank_classes.h"
 #include "support/test_notify_context.h"
+#include "support/world_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -55,6 +57,18 @@ int32_t FlowShell::LoadScreenState(io::istream& in) {
 
 namespace {
 
+// One sector of ten systems, the capital and side 1's home among them; no forces are dealt at galaxy
+// population, so a test places the battles it wants.
+std::shared_ptr<const StaticData> FlowCampaignData() {
+  static const std::shared_ptr<const StaticData> data = [] {
+    CampaignData campaign;
+    campaign.galaxy = GeneratedCampaignGalaxy(10);
+    for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
+    return LoadSyntheticStaticData(campaign);
+  }();
+  return data;
+}
+
 // The game's classes are filed before the campaign is made.
 std::unique_ptr<FlowShell> RegisteredShell() {
   RegisterTestClasses();
@@ -63,7 +77,7 @@ std::unique_ptr<FlowShell> RegisteredShell() {
 
 }  // namespace
 
-FlowGame::FlowGame(bool presentation) : shell_(RegisteredShell()), synthetic_(AiGalaxyData(1)) {
+FlowGame::FlowGame(bool presentation) : shell_(RegisteredShell()), synthetic_(FlowCampaignData()) {
   InstallNewGameSetupStages(campaign());
   if (presentation) {
     presentation_ = std::make_unique<FakeBattlePresentation>();
@@ -90,21 +104,23 @@ int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size) {
 bool FlowGame::PlaceBattle(int32_t ships) {
   CampaignScope scope(campaign());
   GameObj* sector = FirstInTypeRange(type_range::kSectors, kMasterView, 1);
-  const std::vector<System*> systems = AiGalaxyBuilder::SystemsOf(sector);
+  if (sector == nullptr) return false;
+  std::vector<System*> systems;
+  for (System* system : ChildIterator::AnyState(sector, type_range::kSystems).As<System>()) systems.push_back(system);
   if (systems.size() < 3) return false;
   System* system = systems[2];
   if ((system->SetPopulated(1, kCtx) & system->SetExplored(1, kCtx)) != 1) return false;
   if (system->GetControlKind() != 1 && system->SetControlKind(1, kCtx) != 1) return false;
   for (int32_t side : {1, 2}) {
-    auto* fleet = dynamic_cast<Fleet*>(system->CreateChild(ai_galaxy::kFleet, side, kCtx, 1, 1));
+    auto* fleet = dynamic_cast<Fleet*>(system->CreateChild(campaign::kSetupFleet, side, kCtx, 1, 1));
     if (fleet == nullptr) return false;
     for (int32_t i = 0; i < ships; ++i) {
-      if (fleet->CreateChild(ai_galaxy::ShipOf(side), side, kCtx, 1, 1) == nullptr) return false;
+      if (fleet->CreateChild(side == 2 ? campaign::kDestroyer : campaign::kCruiser, side, kCtx, 1, 1) == nullptr) return false;
     }
     fleet->RecomputeUsable(kCtx);
-    AiGalaxyBuilder::Show(fleet);
+    WorldBuilder::ShowTree(fleet);
   }
-  AiGalaxyBuilder::Show(system);
+  WorldBuilder::ShowTree(system);
   system->RecomputeBattleFlags(kCtx);
   battle_system_ = system->GetKey();
   return system->GetBattlePending() != 0;

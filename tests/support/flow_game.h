@@ -57,7 +57,7 @@ class FlowShell : public TestShell {
   bool screen_fails = false;
 };
 
-// A campaign over the AI tests' one-sector galaxy, with a flow over it; with `presentation` a fake battle
+// A campaign over a galaxy of one sector of ten systems, with a flow over it; with `presentation` a fake battle
 // presentation is installed on the campaign.
 class FlowGame {
  public:
