@@ -9,10 +9,7 @@
 #include "flow/battle_engine.h"
 #include "flow/battle_presentation.h"
 #include "flow/battle_results.h"
-#if __has_include("flow/battle_setup.h")
 #include "flow/battle_setup.h"
-#define QOR_TMP_HAVE_SETUP 1
-#endif
 #include "flow/live_battle_session.h"
 #include "sim/campaign_game.h"
 #include "sim/game_manager.h"
@@ -296,11 +293,9 @@ int32_t BattleFlow::PrepareBattle() {
   battle_held_ = false;
   GameStepDriver* driver = GetStepDriver();
   if (driver == nullptr) return 0;
-#ifdef QOR_TMP_HAVE_SETUP
   BattleSetup setup(driver, side1_weight_, side2_weight_, engine_.get());
   battle_held_ = setup.Gather() == 1 && engine_->GetBattle() != nullptr;
   if (battle_held_) corpus_.WriteBattleStart(setup.GetSetup());
-#endif
   return battle_held_ ? 1 : 0;
 }
 

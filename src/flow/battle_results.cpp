@@ -20,7 +20,11 @@ namespace qor {
 namespace {
 
 // The 1-based battle unit the battle setup gave the object; 0 for none.
-int32_t BattleIndexOf(const GameObj& object) { return object.GetBattleSlot(); }
+int32_t BattleIndexOf(const GameObj& object) {
+  int32_t index = 0;
+  object.GetBattleIndex(&index);
+  return index;
+}
 
 // An amount the campaign's damage and repair operations take: the magnitude of a 64-bit change, held to
 // int32 (they cap it at the unit's size anyway).

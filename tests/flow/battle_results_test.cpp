@@ -132,8 +132,10 @@ class BattleResultsTest : public ::testing::Test {
   }
 
   int32_t IndexOf(GameObj* object) {
-    if (object->GetBattleSlot() == 0) object->SetBattleSlot(++last_index_);
-    return object->GetBattleSlot();
+    int32_t index = 0;
+    object->GetBattleIndex(&index);
+    if (index == 0) object->SetBattleIndex(index = ++last_index_);
+    return index;
   }
   static int32_t Family(const GameObj* object) { return static_cast<int32_t>(object->GetKey().GetTypeCode()); }
   static int32_t Id(const GameObj* object) { return static_cast<int32_t>(object->GetKey().GetInstance()); }
@@ -413,7 +415,7 @@ TEST_F(BattleResultsTest, ABattleTheRealEngineFoughtIsWrittenBack) {
   std::unique_ptr<BattleEngine> engine = CreateSpaceBattleEngine();
   const std::vector<int32_t> indices = engine->Start(setup);
   ASSERT_EQ(indices.size(), order.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i]->SetBattleSlot(indices[i]);
+  for (size_t i = 0; i < order.size(); ++i) order[i]->SetBattleIndex(indices[i]);
   bool finished = false;
   for (int second = 0; second < 900 && !finished; ++second) finished = engine->StepSecond();
   ASSERT_TRUE(finished);
