@@ -499,10 +499,10 @@ TEST_F(BattleFacade, RestoreRefusesAWorldThatBreaksItsInvariants) {
          w.pendingCommands = {HoldCommand(w.tick - 1, 0, {0})};
          w.commandLog = w.pendingCommands;
        }},
-      {"a logged payload of another kind",
+      {"a logged command of no kind",
        [](World& w) {
          w.commandLog.push_back(HoldCommand(0, 0, {0}));
-         w.commandLog.back().payload = int32_t{3};
+         w.commandLog.back().kind = kCommandKindCount;
        }},
       {"an order target out of range",
        [](World& w) { w.units[2].orders.push_back(UnitOrder{0, {1, 300}}); }},
@@ -538,8 +538,10 @@ TEST_F(BattleFacade, RestoreReadsTheOlderFormatVersions) {
     const World& read = restored->GetWorld();
     EXPECT_EQ(read.tick, 4);
     EXPECT_EQ(read.batteries[1].cooldown, version >= 2 ? 17 : setUpCooldown);
-    EXPECT_EQ(read.stationEngagedTick, version >= 4 ? 3 : 0);
-    EXPECT_EQ(read.sides[0].reserveLaunchTimer, version >= 4 ? 9 : battle_->GetWorld().sides[0].reserveLaunchTimer);
+    // Older states take the contact tick as now, the station's main weapon standing charged.
+    ASSERT_LE(read.stations[0].chargeTicks, 0);
+    EXPECT_EQ(read.stationEngagedTick, version >= 4 ? 3 : 4);
+    EXPECT_EQ(read.sides[0].reserveLaunchTimer, 9);
   }
 }
 
