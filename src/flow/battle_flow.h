@@ -116,8 +116,12 @@ class BattleFlow {
   // The outcome written back (only when a battle was held), then the session and the engine deleted and
   // the queues drained.
   void FinishBattle();
+  // State 7 or 8: the battle prepared and begun; false (and on to state 9) when none could be built.
+  bool BeginBattle();
   void DropSession();
   void DropEngine();
+  // The session, the engine, then the driver.
+  void DropGame();
   // State 6 once both players answered: live (7) or headless (8), with the fallback's line.
   int32_t DecideBattleType() const;
   // State 7: the battle built, its session made and the presentation opened (else resolved at once).

@@ -98,17 +98,4 @@ class FlowGame {
   ObjectKey battle_system_;
 };
 
-// Sets or clears an environment variable for a scope and puts the old value back.
-class ScopedFlowEnv {
- public:
-  ScopedFlowEnv(const char* name, const char* value);
-  ~ScopedFlowEnv();
-  ScopedFlowEnv(const ScopedFlowEnv&) = delete;
-  ScopedFlowEnv& operator=(const ScopedFlowEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
-
 }  // namespace qor::test
