@@ -1,3 +1,4 @@
+// Scoped environment variables.
 #include "support/scoped_environment.h"
 
 #include <cstdlib>

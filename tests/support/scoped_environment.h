@@ -1,4 +1,4 @@
-// An environment variable set or cleared for a scope, for the tests of switches read from the environment.
+// An environment variable set or cleared for a scope.
 #pragma once
 
 #include <optional>
