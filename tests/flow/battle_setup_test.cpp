@@ -11,6 +11,7 @@
 
 #include "battle/battle_setup.h"
 #include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "flow/battle_engine.h"
 #include "sim/game_manager.h"
@@ -204,6 +205,20 @@ TEST_F(BattleSetupTest, ACharacterOfTheOtherSideIsUnknownEvenAboardAShipThatSide
   EXPECT_EQ(UnitOf(cruiser_).knownAlliance, 1);
   EXPECT_EQ(UnitOf(cruiser_).knownEmpire, 1);
   EXPECT_EQ(UnitOf(at_system_).knownEmpire, 1);
+}
+
+TEST_F(BattleSetupTest, AShipMissingFromTheOtherSidesViewIsUnknownToIt) {
+  // Made without showing it: the Alliance's view of the Empire fleet does not hold it.
+  GameObj* hidden = empire_->CreateChild(test::ai_galaxy::kEmpireShip, 2, kCtx, 1, 1);
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_EQ(hidden->GetUsable(), 1);
+  const GameObj* hidden_view = FindCapShipView(1, hidden->GetKey());
+  ASSERT_NE(hidden_view, nullptr);
+  ASSERT_NE(hidden_view->GetParent(), FindFleetView(1, empire_->GetKey()));
+  ASSERT_EQ(Gather(), 1);
+  EXPECT_EQ(UnitOf(hidden).knownAlliance, 0);
+  EXPECT_EQ(UnitOf(hidden).knownEmpire, 1);
+  EXPECT_EQ(UnitOf(destroyer_).knownAlliance, 1);
 }
 
 TEST_F(BattleSetupTest, TheFleetsAdmiralAndCommanderAreMarkedOnTheirSidesCharacters) {
