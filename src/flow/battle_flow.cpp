@@ -66,6 +66,10 @@ BattleFlow::BattleFlow(Campaign& campaign, GameShell& shell) : campaign_(&campai
 
 BattleFlow::~BattleFlow() {
   CampaignScope scope(*campaign_);
+  DropGame();
+}
+
+void BattleFlow::DropGame() {
   DropSession();
   DropEngine();
   DropStepDriver();
@@ -110,9 +114,7 @@ uint32_t BattleFlow::StartNewGame(const GameSettings& settings, uint32_t game_ki
   CampaignScope scope(*campaign_);
   ok_ = 1;
   state_ = kFlowNone;
-  DropSession();
-  DropEngine();
-  DropStepDriver();
+  DropGame();
   if (settings.galaxy_size < 1 || settings.galaxy_size > 3) return 0;
   if (CreateGame(settings, game_kind, local_side) == 0) return 0;
   state_ = kFlowStratInit;
@@ -189,14 +191,7 @@ void BattleFlow::Step(int32_t* stepped) {
       StartLiveBattle();
       break;
     case kFlowConvertToTactAbstract:
-      if (PrepareBattle() == 0) {
-        // Nothing was built to fight: the battle is over with nothing to write back.
-        FinishBattle();
-        state_ = kFlowBattleFinish;
-        break;
-      }
-      engine_->Begin();
-      state_ = kFlowTactAbstract;
+      if (BeginBattle()) state_ = kFlowTactAbstract;
       break;
     case kFlowBattleFinish:
       if (manager != nullptr) manager->SettleBattle();
@@ -264,12 +259,7 @@ int32_t BattleFlow::DecideBattleType() const {
 }
 
 void BattleFlow::StartLiveBattle() {
-  if (PrepareBattle() == 0) {
-    FinishBattle();
-    state_ = kFlowBattleFinish;
-    return;
-  }
-  engine_->Begin();
+  if (!BeginBattle()) return;
   GameSession* session = driver_ != nullptr ? driver_->GetSession() : nullptr;
   const int32_t player_side = session != nullptr && session->LocalHumanSide() == 2 ? 1 : 0;
   session_.reset();
@@ -286,6 +276,17 @@ void BattleFlow::StartLiveBattle() {
 bool BattleFlow::OpenPresentation() const {
   BattlePresentation* presentation = campaign_->Find<BattlePresentation>();
   return presentation != nullptr && (presentation->IsOpen() || presentation->Open());
+}
+
+bool BattleFlow::BeginBattle() {
+  if (PrepareBattle() == 0) {
+    // Nothing was built to fight: the battle is over with nothing to write back.
+    FinishBattle();
+    state_ = kFlowBattleFinish;
+    return false;
+  }
+  engine_->Begin();
+  return true;
 }
 
 int32_t BattleFlow::PrepareBattle() {

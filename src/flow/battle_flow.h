@@ -68,7 +68,9 @@ class BattleFlow {
   BattleFlow& operator=(const BattleFlow&) = delete;
 
   // A new game: everything held is dropped (ok 1, state 0); 0 unless the galaxy size is 1 to 3 and the
-  // game could be created; else state 1 and the driver's valid word.
+  // game could be created; else state 1 and the driver's valid word. Set-up completes once the
+  // application allows the start, and days pass once it opens the tick gate (the driver's AllowStart and
+  // Resume), as its galaxy screen does when it shows.
   uint32_t StartNewGame(const GameSettings& settings, uint32_t game_kind, int32_t local_side);
   // A new driver with the session for the game kind and local human side (0 with a local game: both sides
   // AI), and the new game started on it when it is valid; its valid word (0 when creation failed).
@@ -116,8 +118,12 @@ class BattleFlow {
   // The outcome written back (only when a battle was held), then the session and the engine deleted and
   // the queues drained.
   void FinishBattle();
+  // State 7 or 8: the battle prepared and begun; false (and on to state 9) when none could be built.
+  bool BeginBattle();
   void DropSession();
   void DropEngine();
+  // The session, the engine, then the driver.
+  void DropGame();
   // State 6 once both players answered: live (7) or headless (8), with the fallback's line.
   int32_t DecideBattleType() const;
   // State 7: the battle built, its session made and the presentation opened (else resolved at once).

@@ -230,9 +230,7 @@ void BattleFlow::Restore(io::istream& in) {
   CampaignScope scope(*campaign_);
   ok_ = 0;
   state_ = kFlowNone;
-  DropSession();
-  DropEngine();
-  DropStepDriver();
+  DropGame();
   // An entry left open by an earlier battle is not the loaded battle's.
   corpus_.Reset();
   if (ReadPositionMarker(in) == 0) return;

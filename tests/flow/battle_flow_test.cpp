@@ -15,6 +15,8 @@
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "support/flow_game.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 namespace qor::test {
 namespace {
@@ -119,26 +121,34 @@ TEST(BattleFlowTest, ABattleDayWithoutABattleSystemResumesStrategyAtOnce) {
   EXPECT_EQ(states, expected);
 }
 
-TEST(BattleFlowTest, TakeCommandIsResolvedHeadlessWhereItCannotBeShown) {
+TEST(BattleFlowTest, TakeCommandIsResolvedHeadlessWhereItCannotBeShownAndAnyOtherAnswerSilently) {
+  constexpr const char* kLan = "battle: Take Command resolved headless: LAN battles are not live yet\n";
+  constexpr const char* kNoScreen = "battle: Take Command resolved headless: no SDL renderer for the battle screen\n";
   struct Case {
     const char* what;
+    int32_t answer;
     int32_t lan;
     int32_t multiplayer;
+    bool incapable_presentation;
     const char* smoke;
     const char* line;
   };
   const Case cases[] = {
-      {"a LAN game", 1, 0, nullptr, "battle: Take Command resolved headless: LAN battles are not live yet\n"},
-      {"the multiplayer kind", 0, 1, nullptr, "battle: Take Command resolved headless: LAN battles are not live yet\n"},
-      {"no presentation", 0, 0, nullptr, "battle: Take Command resolved headless: no SDL renderer for the battle screen\n"},
-      {"a smoke value that is not exactly 1", 0, 0, "1x",
-       "battle: Take Command resolved headless: no SDL renderer for the battle screen\n"},
+      {"a LAN game", 2, 1, 0, false, nullptr, kLan},
+      {"the multiplayer kind", 2, 0, 1, false, nullptr, kLan},
+      {"the multiplayer kind with the smoke switch", 2, 0, 1, false, "1", kLan},
+      {"no presentation", 2, 0, 0, false, nullptr, kNoScreen},
+      {"a presentation that cannot show a screen", 2, 0, 0, true, nullptr, kNoScreen},
+      {"a smoke value that is not exactly 1", 2, 0, 0, false, "1x", kNoScreen},
+      {"the human resolves", 1, 0, 0, false, nullptr, ""},
+      {"the human resolves in a LAN game", 1, 1, 0, false, nullptr, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedFlowEnv smoke("QOR_LIVE_BATTLE_SMOKE", c.smoke);
-    FlowGame game;
-    game.shell().human_answer = PlayerController::kChoiceTakeCommand;
+    ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", c.smoke);
+    FlowGame game(c.incapable_presentation);
+    if (game.presentation() != nullptr) game.presentation()->capable = false;
+    game.shell().human_answer = c.answer;
     game.shell().lan_active = c.lan;
     game.shell().multiplayer = c.multiplayer;
     ASSERT_EQ(game.Start(1), 1);
@@ -151,19 +161,8 @@ TEST(BattleFlowTest, TakeCommandIsResolvedHeadlessWhereItCannotBeShown) {
   }
 }
 
-TEST(BattleFlowTest, AnyOtherAnswerOfTheHumanGoesHeadlessSilently) {
-  FlowGame game;
-  game.shell().human_answer = PlayerController::kChoiceResolve;
-  ASSERT_EQ(game.Start(1), 1);
-  ASSERT_TRUE(game.PlaceBattle());
-  testing::internal::CaptureStderr();
-  const std::vector<int32_t> states = game.RunBattles(kFlowConvertToTactAbstract);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(states.back(), kFlowConvertToTactAbstract);
-}
-
 TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThroughTheLiveRoad) {
-  ScopedFlowEnv smoke("QOR_LIVE_BATTLE_SMOKE", "1");
+  ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
   FlowGame game;
   game.shell().human_answer = PlayerController::kChoiceTakeCommand;
   ASSERT_EQ(game.Start(1), 1);
@@ -180,7 +179,7 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
 }
 
 TEST(BattleFlowTest, WhileABattleRunsOnScreenTheSteppedFlagIsOne) {
-  ScopedFlowEnv smoke("QOR_LIVE_BATTLE_SMOKE", "1");
+  ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
   FlowGame game;
   game.shell().human_answer = PlayerController::kChoiceTakeCommand;
   ASSERT_EQ(game.Start(1), 1);
@@ -193,6 +192,20 @@ TEST(BattleFlowTest, WhileABattleRunsOnScreenTheSteppedFlagIsOne) {
   int32_t stepped = 0;
   game.flow().Step(&stepped);
   EXPECT_EQ(stepped, 1);
+}
+
+TEST(BattleFlowTest, EveryBattleLeavesItsDescriptionAndItsResultInTheCorpusFolder) {
+  TempDir corpus;
+  ScopedEnvironment folder("QOR_BATTLE_CORPUS", corpus.path().string().c_str());
+  FlowGame game;
+  ASSERT_EQ(game.Start(0, 1, 42), 1);
+  ASSERT_TRUE(game.PlaceBattle());
+  game.RunBattles();
+  EXPECT_FALSE(corpus.Read("42-0001.snapshot").empty());
+  const std::vector<unsigned char> result = corpus.Read("42-0001.space.result");
+  const std::string header = "qorvessan-battle-result 1\n";
+  ASSERT_GE(result.size(), header.size());
+  EXPECT_EQ(std::string(result.begin(), result.begin() + std::ptrdiff_t(header.size())), header);
 }
 
 }  // namespace

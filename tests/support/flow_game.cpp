@@ -1,7 +1,6 @@
 // The game flow's test campaign.
 #include "support/flow_game.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "campaign/new_game_setup.h"
@@ -92,8 +91,8 @@ FlowGame::~FlowGame() {
   if (presentation_ != nullptr) campaign().Install<BattlePresentation>(nullptr);
 }
 
-int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size) {
-  if (flow_->StartNewGame(GameSettings(galaxy_size, 0, 7, 4242), kLocalGameKind, local_side) == 0) return 0;
+int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size, int32_t seed) {
+  if (flow_->StartNewGame(GameSettings(galaxy_size, 0, 7, seed), kLocalGameKind, local_side) == 0) return 0;
   flow_->GetStepDriver()->AllowStart();
   for (int32_t i = 0; i < kMaxSteps && flow_->GetState() != kFlowStrat; ++i) flow_->Step(nullptr);
   if (flow_->GetState() != kFlowStrat) return 0;
@@ -150,23 +149,6 @@ uint32_t FlowGame::Restore(const std::vector<uint8_t>& bytes) {
   io::MemoryReader reader(bytes.data(), bytes.size());
   flow_->Restore(reader.Stream());
   return flow_->GetOk();
-}
-
-ScopedFlowEnv::ScopedFlowEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) previous_ = old;
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
-ScopedFlowEnv::~ScopedFlowEnv() {
-  if (previous_.has_value()) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
 }
 
 }  // namespace qor::test
