@@ -2,8 +2,9 @@
 // synthetic data (whose sides build, so that they come to fight), the flow stepped frame by frame, every
 // battle asked of both sides (they answer 1), fought by the real battle engine without the screen and
 // written back, to a victory or three simulated years. The seed's campaign comes to its pinned digest,
-// battles included. The sanitizer build plays a shorter campaign on a smaller galaxy here; the benchmark
-// (bench/flow_campaign_bench.cpp) plays three years on the 200-system galaxy and measures days per second.
+// battles included. The sanitizer build plays a shorter campaign on a smaller galaxy here; the three years
+// on the 200-system galaxy (minutes under the sanitizers) run as a CTest entry of their own,
+// flow_campaign_three_years, and the benchmark (bench/flow_campaign_bench.cpp) measures days per second.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +41,9 @@ constexpr uint32_t kSeed = 4242;
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
 const FlowCampaignDigest kPinnedShort{201, 4, 84, 0, 0xbf0f23ceu, 0x59d97cafu, 0xc747fed7u};
+// The whole campaign: three years on the 200-system galaxy, or to a decision.
+constexpr int32_t kThreeYears = 3 * 365;
+const FlowCampaignDigest kPinnedThreeYears{1096, 14, 294, 0, 0x6ead06a9u, 0x6a46a7cau, 0x817bb90du};
 
 struct FlowRun {
   FlowCampaignDigest digest;
@@ -79,6 +83,18 @@ TEST_F(FlowCampaignTest, TwoAiSidesFightTheirBattlesThroughTheFlowWithoutTheScre
   EXPECT_GT(run.digest.battles, 0);
   EXPECT_EQ(run.live_battles, 0);
   EXPECT_EQ(run.digest, kPinnedShort);
+}
+
+TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTheFlowAndComeToTheSeedsDigest) {
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(200);
+  ASSERT_NE(data, nullptr);
+  const FlowRun run = PlayThroughTheFlow(data, kThreeYears);
+  std::printf("%d days: %s\n", run.days, ::testing::PrintToString(run.digest).c_str());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
+  EXPECT_GT(run.digest.battles, 0);
+  EXPECT_EQ(run.live_battles, 0);
+  EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 
 }  // namespace
