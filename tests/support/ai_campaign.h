@@ -37,8 +37,8 @@ std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std
 // The 200-system galaxy of the synthetic campaign's own set-up data, loaded on first use and kept for the
 // process; null (and why) when it did not load. Its sides never build (see AiCampaignData): the lockstep
 // campaign of the AI tests keeps it, since on AiCampaignData a game loaded on day 461 of the seed's
-// campaign departs from the saved one (a build task saved between choosing its product and ordering it
-// keeps no product key in its saved form, and orders nothing after the load).
+// campaign departs from the saved one: the troop task (kind 6), whose saved form keeps no product key, was
+// saved between choosing a training facility to build and ordering it, and after the load orders product 0.
 std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
 
 // One computer with the classic AI player for any AI kind (blank for a load, of its side for a new game):
