@@ -242,7 +242,8 @@ void BattleFlow::Step(int32_t* stepped) {
 }
 
 int32_t BattleFlow::DecideBattleType() const {
-  GameSession* session = driver_ != nullptr ? driver_->GetSession() : nullptr;
+  GameStepDriver* driver = GetStepDriver();
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   const int32_t human_side = session != nullptr ? session->LocalHumanSide() : 0;
   if (human_side == 0) return kFlowConvertToTactAbstract;
   const PlayerController* human = session->GetController(human_side);
@@ -260,9 +261,9 @@ int32_t BattleFlow::DecideBattleType() const {
 
 void BattleFlow::StartLiveBattle() {
   if (!BeginBattle()) return;
-  GameSession* session = driver_ != nullptr ? driver_->GetSession() : nullptr;
+  GameStepDriver* driver = GetStepDriver();
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   const int32_t player_side = session != nullptr && session->LocalHumanSide() == 2 ? 1 : 0;
-  session_.reset();
   session_ = std::make_unique<LiveBattleSession>(*engine_->GetBattle(), player_side, false);
   if (!OpenPresentation()) {
     std::fputs("battle: the battle screen did not open; resolving headless\n", stderr);
@@ -290,6 +291,8 @@ bool BattleFlow::BeginBattle() {
 }
 
 int32_t BattleFlow::PrepareBattle() {
+  // A session over the battle held goes before that battle does.
+  DropSession();
   engine_ = CreateSpaceBattleEngine();
   battle_held_ = false;
   GameStepDriver* driver = GetStepDriver();
