@@ -9,13 +9,25 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ai/ai_player.h"
+#include "ai/ai_world_model.h"
+#include "core/base/campaign.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/typed_lookup.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "support/ai_campaign.h"
+#include "support/driver_game.h"
 #include "support/rank_classes.h"
+#include "world/system.h"
 
 namespace qor {
 namespace test {
@@ -106,6 +118,41 @@ class AiCampaignTest : public ::testing::Test {
   }
   const std::shared_ptr<const StaticData> data_ = test::LargestGalaxyData();
 };
+
+// The AI campaign data's promise: each side starts with a working facility of each manufacturing kind, so
+// both AI sides take their build turns and the build focus moves on from the production task's bit.
+TEST_F(AiCampaignTest, OnTheAiCampaignDataEachSideStartsWithAWorkingFacilityOfEachManufacturingKindAndItsFocusMovesOn) {
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(200);
+  ASSERT_NE(data, nullptr);
+  test::DriverGame game(data, std::make_unique<test::AiSidesShell>());
+  ASSERT_EQ(game.NewGame(kLocalGameKind, 0, GameSettings(1, 0, 7, kSeed)), 1);
+  {
+    CampaignScope scope(game.campaign());
+    std::map<std::pair<int32_t, uint32_t>, int32_t> working;
+    for (System* system = FirstSystem(); system != nullptr;
+         system = NextObjectInTypeRange<System>(system, type_range::kSystems, 1)) {
+      for (GameObj* facility : ChildIterator::Usable(system, {0x28, 0x2B})) {
+        ++working[{facility->GetControlKind(), facility->GetTypeCode()}];
+      }
+    }
+    for (int32_t side : {1, 2}) {
+      for (uint32_t kind : {0x28u, 0x29u, 0x2Au}) {
+        const int32_t count = working[std::make_pair(side, kind)];
+        EXPECT_GE(count, 1) << "side " << side << ", type " << std::hex << kind;
+      }
+    }
+  }
+  const GameManager* manager = game.driver().GetGameManager();
+  ASSERT_NE(manager, nullptr);
+  const int32_t first_day = manager->Counters().day;
+  while (manager->Counters().day < first_day + 30) ASSERT_EQ(game.RunStep(), 1);
+  CampaignScope scope(game.campaign());
+  for (int32_t side : {1, 2}) {
+    const auto* ai = dynamic_cast<const AiPlayer*>(game.driver().GetSession()->GetController(side));
+    ASSERT_NE(ai, nullptr);
+    EXPECT_NE(ai->Model().GetCurrentFocus(), AiWorldModel::kFirstFocus) << "side " << side;
+  }
+}
 
 TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndComeToTheSeedsDigest) {
   const CampaignRun run = PlayCampaign(data_, kSeed, kDays);

@@ -168,7 +168,16 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
   ASSERT_EQ(game.Start(1), 1);
   ASSERT_TRUE(game.PlaceBattle());
   testing::internal::CaptureStderr();
-  const std::vector<int32_t> states = game.RunBattles();
+  std::vector<int32_t> states = game.RunBattles(kFlowTact);
+  ASSERT_EQ(game.flow().GetState(), kFlowTact);
+  ASSERT_NE(game.flow().GetSession(), nullptr);
+  // While a battle runs on screen, every frame counts as stepped.
+  int32_t stepped = 0;
+  game.flow().Step(&stepped);
+  EXPECT_EQ(stepped, 1);
+  if (game.flow().GetState() != states.back()) states.push_back(game.flow().GetState());
+  const std::vector<int32_t> rest = game.RunBattles();
+  states.insert(states.end(), rest.begin() + 1, rest.end());
   const std::string err = testing::internal::GetCapturedStderr();
   const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 20, 22, 9, 10, 11, 4, 12, 2};
   EXPECT_EQ(states, expected);
@@ -176,22 +185,6 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
   // The application switched to the battle screen and back.
   const std::vector<int32_t> phases = {10, 10};
   EXPECT_EQ(game.shell().phases, phases);
-}
-
-TEST(BattleFlowTest, WhileABattleRunsOnScreenTheSteppedFlagIsOne) {
-  ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
-  FlowGame game;
-  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
-  ASSERT_EQ(game.Start(1), 1);
-  ASSERT_TRUE(game.PlaceBattle());
-  testing::internal::CaptureStderr();
-  game.RunBattles(kFlowTact);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(game.flow().GetState(), kFlowTact);
-  ASSERT_NE(game.flow().GetSession(), nullptr);
-  int32_t stepped = 0;
-  game.flow().Step(&stepped);
-  EXPECT_EQ(stepped, 1);
 }
 
 TEST(BattleFlowTest, EveryBattleLeavesItsDescriptionAndItsResultInTheCorpusFolder) {

@@ -1,6 +1,7 @@
 // Two computers playing one campaign of two classic AI sides in lockstep.
 #include "support/ai_campaign.h"
 
+#include <map>
 #include <utility>
 
 #include "core/base/campaign.h"
@@ -29,6 +30,38 @@ std::unique_ptr<TestShell> ShellOf(int32_t computer, LoopbackPipe& pipe) {
 
 }  // namespace
 
+CampaignData AiCampaignData(int32_t system_count) {
+  CampaignData campaign;
+  campaign.galaxy = GeneratedCampaignGalaxy(system_count);
+  // Energy minimum and maximum, then the base and spreads of the two system kinds' energy rolls.
+  campaign.general_params = {{7713, 10}, {7714, 15}, {7721, 10}, {7722, 5}, {7725, 10}, {7726, 2}, {7727, 3}};
+  // The initial facility of a draw: none three times in four, else a refinery (kind 0x90) or a mine (0x92);
+  // the mines the raw material brings come on top.
+  campaign.table_lines[1] = "0,0,0\n75,0x2D,2\n";
+  campaign.table_lines[2] = "0,0,0\n75,0x2C,1\n";
+  // Side 1's home: a shield generator, a shipyard and a construction yard.
+  campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
+  // The capital's mine and refinery, its shipyard and a training facility.
+  campaign.table_lines[86] = "1,1,0,0,0x2C,1,1,0x2D,2,1\n2,1,0,0,0x28,1,1,0x29,2,1\n";
+  return campaign;
+}
+
+std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure) {
+  struct Loaded {
+    std::shared_ptr<const StaticData> data;
+    std::string why;
+  };
+  static std::map<int32_t, Loaded> loaded;
+  auto at = loaded.find(system_count);
+  if (at == loaded.end()) {
+    Loaded made;
+    made.data = LoadSyntheticStaticData(AiCampaignData(system_count), &made.why);
+    at = loaded.emplace(system_count, std::move(made)).first;
+  }
+  if (failure != nullptr) *failure = at->second.why;
+  return at->second.data;
+}
+
 std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
   static std::string why;
   static const std::shared_ptr<const StaticData> data = [] {
@@ -45,7 +78,7 @@ AiPeerShell::AiPeerShell(int32_t own_side) {
   side2_ai = own_side == 2 ? PlayerController::kAiKind : PlayerController::kRemoteKind;
 }
 
-std::unique_ptr<PlayerController> AiPeerShell::CreateController(int32_t kind, int32_t side) {
+std::unique_ptr<PlayerController> AiSidesShell::CreateController(int32_t kind, int32_t side) {
   if (kind != PlayerController::kAiKind) return TestShell::CreateController(kind, side);
   std::unique_ptr<PlayerController> ai = side == 0 ? std::make_unique<AiPlayer>() : std::make_unique<AiPlayer>(side);
   made.push_back(ai.get());

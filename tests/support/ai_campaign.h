@@ -14,20 +14,45 @@
 #include "ai/ai_player.h"
 #include "core/objects/campaign_objects.h"
 #include "support/driver_game.h"
+#include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 
 namespace qor::test {
 
-// The 200-system synthetic galaxy's static data, loaded on first use and kept for the process; null (and
-// why) when it did not load.
+// The synthetic campaign data of `system_count` generated systems, made fit for a whole campaign of AI
+// sides: each side starts with a working facility of each manufacturing kind (shipyard 0x28, training
+// facility 0x29, construction yard 0x2A). The synthetic campaign's own set-up data gives side 1 no
+// construction yard, and its initial facility draws fill every system's energy before the home systems'
+// facilities arrive, so the energy rule destroys some of those at random (with the campaign seed, the
+// capital's construction yard). A side without a construction yard never takes its production task's turn
+// of the AI's build focus, so the focus never moves on and none of its build tasks ever builds. Here the
+// draws make a facility one time in four, energies lie in 10..15, side 1's home gets a construction yard
+// and the capital a training facility.
+CampaignData AiCampaignData(int32_t system_count);
+
+// AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null
+// (and why) when it did not load.
+std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure = nullptr);
+
+// The 200-system galaxy of the synthetic campaign's own set-up data, loaded on first use and kept for the
+// process; null (and why) when it did not load. Its sides never build (see AiCampaignData): the lockstep
+// campaign of the AI tests keeps it, since on AiCampaignData a game loaded on day 461 of the seed's
+// campaign departs from the saved one: the troop task (kind 6), whose saved form keeps no product key, was
+// saved between choosing a training facility to build and ordering it, and after the load orders product 0.
 std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
+
+// One computer with the classic AI player for any AI kind (blank for a load, of its side for a new game):
+// both sides AI in a local game.
+class AiSidesShell : public TestShell {
+ public:
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+};
 
 // The classic AI player for any AI kind (blank for a load, of its side for a new game), the other
 // computer's player on the shell's pipe end for the other side.
-class AiPeerShell : public TestShell {
+class AiPeerShell : public AiSidesShell {
  public:
   explicit AiPeerShell(int32_t own_side);
-  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
 };
 
 // What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form

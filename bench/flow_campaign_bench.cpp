@@ -1,0 +1,68 @@
+// A whole campaign of two classic AI sides on the 200-system synthetic galaxy through the game flow on
+// one computer, every battle fought by the real battle engine without the screen, until a victory or
+// three simulated years: one repetition is one campaign (set-up outside the timing). The counter
+// "days_per_cpu_s" is the simulated days per CPU second, "year_cpu_s" the CPU seconds a simulated year
+// takes, "battles" the battles fought and "battle_seconds" the seconds of battle the engine ran for them.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "support/ai_campaign.h"
+#include "support/flow_campaign.h"
+#include "support/rank_classes.h"
+
+namespace {
+
+constexpr int32_t kYears = 3;
+constexpr int32_t kDaysPerYear = 365;
+
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+void BM_FlowCampaign(benchmark::State& state) {
+  qor::test::RegisterTestClasses();
+  std::string failure;
+  auto data = qor::test::AiCampaignStaticData(200, &failure);
+  if (data == nullptr) {
+    state.SkipWithError(("the synthetic data did not load: " + failure).c_str());
+    return;
+  }
+  int64_t days = 0;
+  int64_t battles = 0;
+  int64_t battle_seconds = 0;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<qor::test::FlowCampaign>(data);
+    if (game->NewGame(qor::GameSettings(1, 0, 7, 4242)) != 1) {
+      state.SkipWithError("set-up failed");
+      return;
+    }
+    const int32_t first_day = game->Day();
+    state.ResumeTiming();
+    const double start = CpuSeconds();
+    while (game->Day() < first_day + kYears * kDaysPerYear && game->Decided() == 0) {
+      if (game->RunDay() != 1) {
+        state.SkipWithError("the flow stalled");
+        return;
+      }
+    }
+    cpu += CpuSeconds() - start;
+    state.PauseTiming();
+    days += game->Day() - first_day;
+    battles += game->BattlesFought();
+    battle_seconds += game->BattleSeconds();
+    game.reset();
+    state.ResumeTiming();
+  }
+  state.counters["days"] = double(days) / double(state.iterations());
+  state.counters["battles"] = double(battles) / double(state.iterations());
+  state.counters["battle_seconds"] = double(battle_seconds) / double(state.iterations());
+  state.counters["days_per_cpu_s"] = cpu > 0.0 ? double(days) / cpu : 0.0;
+  state.counters["year_cpu_s"] = days > 0 ? cpu * kDaysPerYear / double(days) : 0.0;
+}
+BENCHMARK(BM_FlowCampaign)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+// A whole campaign through the game flow: one computer, both sides the classic AI on the AI campaign's
+// synthetic data (whose sides build, so that they come to fight), the flow stepped frame by frame, every
+// battle asked of both sides (they answer 1), fought by the real battle engine without the screen and
+// written back, to a victory or three simulated years. The seed's campaign comes to its pinned digest,
+// battles included. The sanitizer build plays a shorter campaign on a smaller galaxy here; the three years
+// on the 200-system galaxy (minutes under the sanitizers) run as a CTest entry of their own,
+// flow_campaign_three_years, and the benchmark (bench/flow_campaign_bench.cpp) measures days per second.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "support/ai_campaign.h"
+#include "support/flow_campaign.h"
+#include "support/rank_classes.h"
+
+namespace qor {
+namespace test {
+
+void PrintTo(const FlowCampaignDigest& digest, std::ostream* out) {
+  char line[200];
+  std::snprintf(line, sizeof line, "{day %d, battles %d, battle seconds %d, victory %08x, state %08x, tree %08x, ai %08x}",
+                digest.day, digest.battles, digest.battle_seconds, static_cast<unsigned>(digest.victory_word),
+                digest.state_checksum, digest.tree_crc, digest.ai_crc);
+  *out << line;
+}
+
+}  // namespace test
+
+namespace {
+
+using test::FlowCampaign;
+using test::FlowCampaignDigest;
+
+constexpr uint32_t kSeed = 4242;
+
+// The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
+constexpr int32_t kShortSystems = 100;
+constexpr int32_t kShortDays = 200;
+const FlowCampaignDigest kPinnedShort{201, 4, 84, 0, 0xbf0f23ceu, 0x59d97cafu, 0xc747fed7u};
+// The whole campaign: three years on the 200-system galaxy, or to a decision.
+constexpr int32_t kThreeYears = 3 * 365;
+const FlowCampaignDigest kPinnedThreeYears{1096, 14, 294, 0, 0x6ead06a9u, 0x6a46a7cau, 0x817bb90du};
+
+struct FlowRun {
+  FlowCampaignDigest digest;
+  int32_t days = 0;
+  int32_t live_battles = 0;
+};
+
+FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_t days) {
+  FlowRun run;
+  FlowCampaign game(data);
+  EXPECT_EQ(game.NewGame(GameSettings(1, 0, 7, kSeed)), 1);
+  const int32_t first_day = game.Day();
+  while (game.Day() < first_day + days && game.Decided() == 0) {
+    if (game.RunDay() != 1) {
+      ADD_FAILURE() << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
+      break;
+    }
+  }
+  run.days = game.Day() - first_day;
+  run.live_battles = game.LiveBattles();
+  run.digest = game.Digest();
+  return run;
+}
+
+class FlowCampaignTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::RegisterTestClasses(); }
+};
+
+TEST_F(FlowCampaignTest, TwoAiSidesFightTheirBattlesThroughTheFlowWithoutTheScreenAndComeToTheSeedsDigest) {
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kShortSystems);
+  ASSERT_NE(data, nullptr);
+  const FlowRun run = PlayThroughTheFlow(data, kShortDays);
+  std::printf("%d days: %s\n", run.days, ::testing::PrintToString(run.digest).c_str());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(run.days, kShortDays);
+  EXPECT_GT(run.digest.battles, 0);
+  EXPECT_EQ(run.live_battles, 0);
+  EXPECT_EQ(run.digest, kPinnedShort);
+}
+
+TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTheFlowAndComeToTheSeedsDigest) {
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(200);
+  ASSERT_NE(data, nullptr);
+  const FlowRun run = PlayThroughTheFlow(data, kThreeYears);
+  std::printf("%d days: %s\n", run.days, ::testing::PrintToString(run.digest).c_str());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
+  EXPECT_GT(run.digest.battles, 0);
+  EXPECT_EQ(run.live_battles, 0);
+  EXPECT_EQ(run.digest, kPinnedThreeYears);
+}
+
+}  // namespace
+}  // namespace qor

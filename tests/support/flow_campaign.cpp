@@ -1,0 +1,121 @@
+// A whole campaign of two classic AI sides through the game flow.
+#include "support/flow_campaign.h"
+
+#include <utility>
+
+#include "ai/ai_player.h"
+#include "campaign/new_game_setup.h"
+#include "core/base/campaign.h"
+#include "core/base/crc32.h"
+#include "core/base/save_stream.h"
+#include "core/objects/game_root.h"
+#include "flow/battle_engine.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "support/rank_classes.h"
+
+namespace qor::test {
+
+namespace {
+
+// The flow makes the game's objects, events and messages by code: the game's classes come first.
+std::shared_ptr<const StaticData> AfterRegistration(std::shared_ptr<const StaticData> data) {
+  RegisterTestClasses();
+  return data;
+}
+
+}  // namespace
+
+FlowCampaign::FlowCampaign(std::shared_ptr<const StaticData> data)
+    : synthetic_(AfterRegistration(std::move(data))),
+      flow_(std::make_unique<BattleFlow>(synthetic_.campaign(), shell_)) {
+  InstallNewGameSetupStages(campaign());
+}
+
+// The flow and its driver go before the campaign and the shell the players came from.
+FlowCampaign::~FlowCampaign() { flow_.reset(); }
+
+int32_t FlowCampaign::NewGame(const GameSettings& settings) {
+  if (flow_->StartNewGame(settings, kLocalGameKind, 0) == 0) return 0;
+  GameStepDriver* driver = flow_->GetStepDriver();
+  if (driver == nullptr) return 0;
+  // The galaxy screen lets a new game start once it is shown; here nothing waits for one.
+  driver->AllowStart();
+  for (int32_t frame = 0; frame < kMaxFrames; ++frame) {
+    Frame();
+    if (flow_->GetState() != kFlowStrat) continue;
+    // A new game waits, halted, until the player has read the opening notice; with no human player
+    // nobody reads it, so the game goes on at once, as the notice's dismissal would let it.
+    driver->Resume();
+    return 1;
+  }
+  return 0;
+}
+
+void FlowCampaign::Frame() {
+  const int32_t before = flow_->GetState();
+  int32_t stepped = 0;
+  flow_->Step(&stepped);
+  const int32_t after = flow_->GetState();
+  if (before == kFlowTactAbstract) ++battle_seconds_;
+  if (after == kFlowTact && before != kFlowTact) ++live_battles_;
+  if (after == kFlowTactAbstract && before != kFlowTactAbstract) {
+    BattleEngine* engine = flow_->GetEngine();
+    if (engine != nullptr && engine->GetBattle() != nullptr) ++battles_;
+  }
+}
+
+int32_t FlowCampaign::RunDay() {
+  const int32_t day = Day();
+  for (int32_t frame = 0; frame < kMaxFrames; ++frame) {
+    if (Decided() != 0) return 1;
+    if (Day() != day && flow_->GetState() == kFlowStrat) return 1;
+    Frame();
+  }
+  return 0;
+}
+
+int32_t FlowCampaign::Day() const {
+  GameStepDriver* driver = flow_->GetStepDriver();
+  const GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
+  return manager != nullptr ? manager->Counters().day : 0;
+}
+
+int32_t FlowCampaign::Decided() const {
+  GameStepDriver* driver = flow_->GetStepDriver();
+  const GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
+  return manager != nullptr ? manager->IsGameDecided() : 0;
+}
+
+FlowCampaignDigest FlowCampaign::Digest() {
+  FlowCampaignDigest digest;
+  digest.day = Day();
+  digest.battles = battles_;
+  digest.battle_seconds = battle_seconds_;
+  GameStepDriver* driver = flow_->GetStepDriver();
+  GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
+  if (manager == nullptr) return digest;
+  CampaignScope scope(campaign());
+  Crc32 state;
+  manager->StateChecksum(state);
+  digest.state_checksum = state.Value();
+  if (const GameRoot* root = ObjectsOf(campaign()).running_root) {
+    digest.victory_word = root->GetVictoryWord();
+    Crc32 tree;
+    if (AddCampaignTreeToCrc(*root, tree) == 1) digest.tree_crc = tree.Value();
+  }
+  Crc32 ai;
+  GameSession* session = driver->GetSession();
+  for (int32_t side : {1, 2}) {
+    const auto* player = session != nullptr ? dynamic_cast<const AiPlayer*>(session->GetController(side)) : nullptr;
+    io::MemoryWriter saved(io::MemoryWriter::kMaxLimit);
+    if (player == nullptr || player->Save(saved.Stream()) != 1) continue;
+    const auto bytes = saved.GetBytes();
+    ai.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  digest.ai_crc = ai.Value();
+  return digest;
+}
+
+}  // namespace qor::test

@@ -1,0 +1,72 @@
+// A whole campaign through the game flow on one computer: a local game with no human, both sides the
+// classic AI, the flow stepped frame by frame as the application's run loop would. Every battle the game
+// leaves pending is asked of both AI sides (which answer 1: resolve without the screen), built from the
+// forces present, fought by the real battle engine a second per frame and written back into the campaign.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/objects/campaign_objects.h"
+#include "flow/battle_flow.h"
+#include "support/ai_campaign.h"
+#include "support/synthetic_campaign.h"
+
+namespace qor::test {
+
+// What a campaign played through the flow comes to: its day, the battles fought and the battle seconds
+// the engine ran for them, the victory word, the state checksum, the campaign tree's CRC and the CRC of
+// both AI sides' saved players.
+struct FlowCampaignDigest {
+  int32_t day = 0;
+  int32_t battles = 0;
+  int32_t battle_seconds = 0;
+  int32_t victory_word = 0;
+  uint32_t state_checksum = 0;
+  uint32_t tree_crc = 0;
+  uint32_t ai_crc = 0;
+  bool operator==(const FlowCampaignDigest&) const = default;
+};
+
+class FlowCampaign {
+ public:
+  // Frames of a set-up, or of one game day with its battles, beyond which the flow counts as stalled.
+  static constexpr int32_t kMaxFrames = 2000000;
+
+  explicit FlowCampaign(std::shared_ptr<const StaticData> data);
+  ~FlowCampaign();
+  FlowCampaign(const FlowCampaign&) = delete;
+  FlowCampaign& operator=(const FlowCampaign&) = delete;
+
+  // The flow's new game of the settings (the local kind, no human side), stepped until strategic play
+  // begins. 1 when it got there.
+  int32_t NewGame(const GameSettings& settings);
+  // One frame of the flow; battles are counted as the flow takes them.
+  void Frame();
+  // Frames until the game day has moved on and no battle is in hand, or the game is decided. 1 when the
+  // flow did not stall.
+  int32_t RunDay();
+
+  int32_t Day() const;
+  int32_t Decided() const;
+  // Battles the engine fought without the screen, and the seconds of battle it ran for them.
+  int32_t BattlesFought() const { return battles_; }
+  int32_t BattleSeconds() const { return battle_seconds_; }
+  // Battles taken to the battle screen: none, as long as both sides are AI.
+  int32_t LiveBattles() const { return live_battles_; }
+  FlowCampaignDigest Digest();
+
+  BattleFlow& flow() { return *flow_; }
+  Campaign& campaign() const { return synthetic_.campaign(); }
+  AiSidesShell& shell() { return shell_; }
+
+ private:
+  AiSidesShell shell_;
+  SyntheticCampaign synthetic_;
+  std::unique_ptr<BattleFlow> flow_;
+  int32_t battles_ = 0;
+  int32_t battle_seconds_ = 0;
+  int32_t live_battles_ = 0;
+};
+
+}  // namespace qor::test
