@@ -57,11 +57,6 @@ uint32_t BattleSeedOf(uint32_t system_key, uint32_t game_tick) {
   return static_cast<uint32_t>(x);
 }
 
-BattleSetup::BattleSetup(GameStepDriver* driver, float side1_weight, float side2_weight, BattleEngine* engine)
-    : driver_(driver), side_weights_{side1_weight, side2_weight}, engine_(engine) {}
-
-BattleSetup::~BattleSetup() = default;
-
 namespace {
 
 constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
@@ -106,8 +101,8 @@ void FillArcs(Body& body, Grid grid, Range range) {
   body.range = {range(0), range(1), range(2)};
 }
 
-// Squadrons aboard a ship or station that a battle counts as taking a berth: the usable ones, and the
-// berths taken by every Existing one.
+// The berths a battle can use: the capacity less those taken by every Existing squadron aboard, with the
+// usable squadrons' own berths given back (they fight from them).
 int32_t HangarFreeOf(const CapShip& ship) {
   return FightSquadIterator::Usable(&ship).Count() + ship.GetFighterCapacity() - ship.CountFightersAboard();
 }
@@ -144,6 +139,11 @@ void MarkKnown(battle::SetupCommon& identity, int32_t side, const std::set<uint3
 }
 
 }  // namespace
+
+BattleSetup::BattleSetup(GameStepDriver* driver, float side1_weight, float side2_weight, BattleEngine* engine)
+    : driver_(driver), side_weights_{side1_weight, side2_weight}, engine_(engine) {}
+
+BattleSetup::~BattleSetup() = default;
 
 int32_t BattleSetup::Gather() {
   system_ = nullptr;
