@@ -7,7 +7,6 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_engine.h"
-#include "flow/battle_presentation.h"
 #include "flow/battle_results.h"
 #include "flow/battle_setup.h"
 #include "flow/live_battle_session.h"
@@ -265,18 +264,13 @@ void BattleFlow::StartLiveBattle() {
   GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   const int32_t player_side = session != nullptr && session->LocalHumanSide() == 2 ? 1 : 0;
   session_ = std::make_unique<LiveBattleSession>(*engine_->GetBattle(), player_side, false);
-  if (!OpenPresentation()) {
+  if (!session_->OpenPresentation()) {
     std::fputs("battle: the battle screen did not open; resolving headless\n", stderr);
     session_->ResolveNow();
   }
   // The application switches to its tactical screen: the flow is still in state 7.
   shell_->QuitToPhase(kAfterBattlePhase);
   state_ = kFlowTact;
-}
-
-bool BattleFlow::OpenPresentation() const {
-  BattlePresentation* presentation = campaign_->Find<BattlePresentation>();
-  return presentation != nullptr && (presentation->IsOpen() || presentation->Open());
 }
 
 bool BattleFlow::BeginBattle() {
