@@ -12,6 +12,7 @@ namespace qor::battle_ui {
 namespace {
 
 constexpr double kTickSeconds = 1.0 / battle::kTicksPerSecond;
+constexpr double kTickSlack = 1e-9;
 // Region ids the Ui keeps for itself: a click on the battlefield, and one on a panel's body.
 constexpr uint64_t kFieldOwner = 0;
 constexpr uint64_t kPanelOwner = 1;
@@ -173,9 +174,10 @@ void BattleScreen::Update(double seconds) {
     return;
   }
   pending_ += std::max(0.0, seconds);
-  while (pending_ >= kTickSeconds && !battle_.IsFinished()) {
+  // Clock differences are inexact: a tenth of a second must make two ticks, not one and a remainder.
+  while (pending_ + kTickSlack >= kTickSeconds && !battle_.IsFinished()) {
     battle_.Step();
-    pending_ -= kTickSeconds;
+    pending_ = std::max(0.0, pending_ - kTickSeconds);
   }
 }
 
