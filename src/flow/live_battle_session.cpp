@@ -26,12 +26,6 @@ GameShell& CurrentShell() {
   return driver != nullptr ? driver->GetShell() : DefaultGameShell();
 }
 
-// Until the shell answers for the application: headless.
-int32_t HasApplication(GameShell&) { return 0; }
-int32_t UiPhase(GameShell&) { return 0; }
-int32_t ApplicationDialogOpen(GameShell&) { return 0; }
-void QuitToPhase(GameShell&, int32_t) {}
-
 }  // namespace
 
 BattleUi::~BattleUi() = default;
@@ -159,6 +153,11 @@ LiveBattleSession::~LiveBattleSession() {
   impl_->ClosePresentation();
 }
 
+bool LiveBattleSession::OpenPresentation() {
+  BattlePresentation* presentation = impl_->Presentation();
+  return impl_->screen != nullptr && presentation != nullptr && (presentation->IsOpen() || presentation->Open());
+}
+
 int32_t LiveBattleSession::FrameStep() {
   Impl& impl = *impl_;
   battle::Battle& battle = impl.battle;
@@ -171,23 +170,23 @@ int32_t LiveBattleSession::FrameStep() {
   }
   GameShell& shell = CurrentShell();
   // The application shows another screen (save/load, options): idle until it comes back.
-  if (HasApplication(shell) != 0 && UiPhase(shell) != kTacticalPhase) return 0;
-  if (ApplicationDialogOpen(shell) != 0) {
+  if (shell.HasApplication() != 0 && shell.UiPhase() != kTacticalPhase) return 0;
+  if (shell.ApplicationDialogOpen() != 0) {
     impl.ClosePresentation();
     return 0;
   }
-  BattlePresentation* presentation = impl.Presentation();
-  if (impl.screen == nullptr || presentation == nullptr || (!presentation->IsOpen() && !presentation->Open())) {
+  if (!OpenPresentation()) {
     std::fputs("battle: the battle screen did not reopen; resolving headless\n", stderr);
     ResolveNow();
     return 0;
   }
+  BattlePresentation& presentation = *impl.Presentation();
   BattleScreenView& screen = *impl.screen;
-  for (const BattleHostEvent& event : presentation->TakeEvents()) {
+  for (const BattleHostEvent& event : presentation.TakeEvents()) {
     if (event.kind == BattleHostEvent::kClose) {
       // The window is going: keep the battle where it stands; the next frame reopens the screen.
       screen.SetPaused(true);
-      presentation->Close();
+      presentation.Close();
       return 0;
     }
     if (impl.menu_open) {
@@ -203,7 +202,7 @@ int32_t LiveBattleSession::FrameStep() {
     impl.menu_action = 0;
     impl.menu_open = false;
     impl.ClosePresentation();
-    QuitToPhase(shell, action == 1 ? kSaveLoadPhase : kQuitPhase);
+    shell.QuitToPhase(action == 1 ? kSaveLoadPhase : kQuitPhase);
   }
   return battle.IsFinished() ? 1 : 0;
 }

@@ -41,6 +41,9 @@ class LiveBattleSession final : public BattleHost {
   LiveBattleSession(const LiveBattleSession&) = delete;
   LiveBattleSession& operator=(const LiveBattleSession&) = delete;
 
+  // Opens the current campaign's presentation for the screen; false without a screen or when it will not
+  // open.
+  bool OpenPresentation();
   // One frame; answers the battle's finished flag (0 while the session idles or the screen closed).
   int32_t FrameStep();
 

@@ -54,6 +54,15 @@ int32_t GameShell::AdvisorSpeechChance() { return 0; }
 void GameShell::AdvisorSetResetFlag() {}
 int32_t GameShell::IsLanGuest() { return 0; }
 bool GameShell::LanSubmit(std::unique_ptr<MessageBase>&, int32_t) { return false; }
+void GameShell::QuitToPhase(int32_t) {}
+int32_t GameShell::HasApplication() { return 0; }
+int32_t GameShell::UiPhase() { return 0; }
+int32_t GameShell::ApplicationDialogOpen() { return 0; }
+void GameShell::RefreshStatusPanel() {}
+int32_t GameShell::LanGameActive() { return 0; }
+int32_t GameShell::MultiplayerGameFlag() { return 0; }
+int32_t GameShell::SaveScreenState(io::ostream&) { return 1; }
+int32_t GameShell::LoadScreenState(io::istream&) { return 1; }
 
 GameShell& DefaultGameShell() {
   static GameShell shell;

@@ -146,6 +146,27 @@ class GameShell : public PlatformServices {
   // Offers a message to the LAN layer before local delivery; true when it took it (the pointer is then
   // empty).
   virtual bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side);
+
+  // ---- what the game flow asks of the application (headless: no application, nothing open) ----
+  // The application's quit-and-switch request: 9 the tactical battle screen, 10 the after-battle switch
+  // (the application looks at the flow's state), 12 the save and load screen, 13 the quit question.
+  virtual void QuitToPhase(int32_t phase);
+  // 1 when an application with its windows runs.
+  virtual int32_t HasApplication();
+  // The application's current UI phase (9 = the tactical battle screen); 0 without one.
+  virtual int32_t UiPhase();
+  // 1 while the application shows a dialog of its own.
+  virtual int32_t ApplicationDialogOpen();
+  // Refreshes the galaxy screen's status panel when the galaxy screen is shown.
+  virtual void RefreshStatusPanel();
+  // 1 while a LAN game is set up.
+  virtual int32_t LanGameActive();
+  // 1 in a game started as the classic multiplayer kind (Take Command then resolves headless).
+  virtual int32_t MultiplayerGameFlag();
+  // The strategic screen's window state in a saved game, and its reading back (which switches to the
+  // galaxy screen first); 1 on success. Headless: nothing written or read, 1.
+  virtual int32_t SaveScreenState(io::ostream& out);
+  virtual int32_t LoadScreenState(io::istream& in);
 };
 
 // The headless shell: every default. Stateless.

@@ -278,15 +278,15 @@ void GameStepDriver::ResetWords() {
   setup_state_ = 1;
   hold_step_ = 0;
   halt_ = 0;
-  spare1_ = 0;
-  spare2_ = 0;
+  save_request_ = 0;
+  spare_ = 0;
   start_allowed_ = 0;
 }
 
 int32_t GameStepDriver::Save(io::ostream& out) {
   CampaignScope scope(*campaign_);
   WritePositionMarker(out);
-  for (uint32_t word : {valid_, cycle_state_, setup_state_, hold_step_, halt_, spare1_, spare2_})
+  for (uint32_t word : {valid_, cycle_state_, setup_state_, hold_step_, halt_, save_request_, spare_})
     WriteInt32(out, static_cast<int32_t>(word));
   WritePositionMarker(out);
   const GameManager* manager = GetGameManager();
@@ -351,7 +351,7 @@ int32_t GameStepDriver::Load(io::istream& in, std::string* why) {
   session_ = std::move(session);
   ConnectSession();
   ResetWords();
-  uint32_t* fields[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &spare1_, &spare2_};
+  uint32_t* fields[] = {&valid_, &cycle_state_, &setup_state_, &hold_step_, &halt_, &save_request_, &spare_};
   for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = words[i];
   return 1;
 }

@@ -93,6 +93,8 @@ class GameStepDriver : public SessionHolds {
   uint32_t GetHoldStep() const { return hold_step_; }
   uint32_t GetHalt() const { return halt_; }
   uint32_t GetStartAllowed() const { return start_allowed_; }
+  uint32_t GetSaveRequest() const { return save_request_; }
+  void SetSaveRequest(uint32_t value) { save_request_ = value; }
   // The shell's data folder; null when it knows none.
   const char* GetDataLocation() const { return shell_->GetDataLocation(); }
   Campaign& GetCampaign() const { return *campaign_; }
@@ -101,8 +103,9 @@ class GameStepDriver : public SessionHolds {
   uint32_t CurrentStep() const;
 
   // ---- saved form ----
-  // marker; the seven words; marker; the manager; marker; the session; marker. 1 only when all of it,
-  // the session included, was written.
+  // marker; the seven words (valid, cycle state, set-up state, hold step, halt, save request, spare);
+  // marker; the manager; marker; the session; marker. 1 only when all of it, the session included, was
+  // written.
   int32_t Save(io::ostream& out);
   // Reads what Save wrote into fresh words, a fresh manager and a fresh session, which replace the
   // running ones only when all of it was read; 0 on the first failure, which leaves the driver, its game
@@ -125,8 +128,9 @@ class GameStepDriver : public SessionHolds {
   uint32_t setup_state_ = 1;
   uint32_t hold_step_ = 0;
   uint32_t halt_ = 0;
-  uint32_t spare1_ = 0;
-  uint32_t spare2_ = 0;
+  // The pending-save word: the application asks the game flow for a save through it, and polls it.
+  uint32_t save_request_ = 0;
+  uint32_t spare_ = 0;
   uint32_t start_allowed_ = 0;
   std::unique_ptr<GameSession> session_;
   GameManagerServices services_;
