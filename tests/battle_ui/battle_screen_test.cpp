@@ -19,11 +19,13 @@ class ManualOutput final : public ScreenOutput {
   SDL_Renderer* Renderer() override { return nullptr; }
   double NowSeconds() override { return now; }
   bool ViewSize(float* width, float* height) override {
-    *width = 800;
-    *height = 600;
-    return true;
+    *width = width_;
+    *height = height_;
+    return width_ > 0;
   }
   double now = 10;
+  float width_ = 800;
+  float height_ = 600;
 };
 
 // A panel drawing what the test asks for each frame and keeping what its buttons answered.
@@ -224,6 +226,25 @@ TEST_F(BattleScreenTest, TheFieldShowsOneDotPerUnitInPlayInItsSidesColourUnderTh
   EXPECT_GT(dots[0], 0);
   EXPECT_GT(dots[1], 0);
   EXPECT_TRUE(header);
+}
+
+TEST_F(BattleScreenTest, TheViewTakesTheOutputsSizeAtEachLayoutRecordAndKeepsItWhileUnknown) {
+  EXPECT_EQ(screen_->ViewWidth(), 800);
+  EXPECT_EQ(screen_->ViewHeight(), 600);
+  output_.width_ = 1920;
+  output_.height_ = 1080;
+  screen_->RunFrame();
+  EXPECT_EQ(screen_->ViewWidth(), 800);  // only a layout record makes it look again
+  screen_->HandleEvent(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
+  EXPECT_EQ(screen_->ViewWidth(), 1920);
+  EXPECT_EQ(screen_->ViewHeight(), 1080);
+  output_.width_ = 0;
+  screen_->HandleEvent(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
+  EXPECT_EQ(screen_->ViewWidth(), 1920);
+  output_.width_ = 0;
+  BattleScreen unknown(*battle_, BattleScreenOptions{}, output_);
+  EXPECT_EQ(unknown.ViewWidth(), BattleScreen::kDefaultWidth);
+  EXPECT_EQ(unknown.ViewHeight(), BattleScreen::kDefaultHeight);
 }
 
 TEST_F(BattleScreenTest, TheStateTextKeepsThePauseAndRefusesAnotherSideOrForm) {

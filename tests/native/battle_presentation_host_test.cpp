@@ -232,6 +232,17 @@ TEST_F(BattlePresentationHostTest, ALiveBattleIsPausedThroughEscapeAndResolvedFr
     ASSERT_NE(session.GetScreen(), nullptr);
     EXPECT_EQ(session.FrameStep(), 0);
     EXPECT_TRUE(host_.IsOpen());
+    // The frame reached the window: a unit's dot shows in its side's colour.
+    auto* screen = dynamic_cast<battle_ui::BattleScreen*>(session.GetScreen());
+    ASSERT_NE(screen, nullptr);
+    const battle_ui::DrawItem* dot = nullptr;
+    for (const battle_ui::DrawItem& item : screen->GetUi().Items()) {
+      if (item.kind == battle_ui::DrawItem::kFill && item.colour == 0x4aa0ff && dot == nullptr) dot = &item;
+    }
+    ASSERT_NE(dot, nullptr);
+    const int x = static_cast<int>(dot->rect.x + dot->rect.w / 2);
+    const int y = static_cast<int>(dot->rect.y + dot->rect.h / 2);
+    EXPECT_EQ(OutputPixel(x, y), 0x4aa0ffu);
     PushKey(SDL_SCANCODE_ESCAPE, true);
     session.FrameStep();
     ASSERT_TRUE(session.MenuOpen());
