@@ -164,7 +164,7 @@ void Battle::FillScreenFrame(float fraction, battle_ui::ScreenFrame& frame) cons
 
 std::vector<uint8_t> Battle::SaveState() const {
   std::vector<uint8_t> bytes;
-  WriteBattleState(*world_, bytes, kBattleStateVersion);
+  WriteWorldState(*world_, bytes, kBattleStateVersion);
   for (const std::unique_ptr<Commander>& commander : commanders_) {
     std::vector<uint8_t> block;
     if (commander != nullptr) commander->SaveState(block);
@@ -187,7 +187,7 @@ std::unique_ptr<Battle> Battle::RestoreState(const BattleSetup& setup, const Bat
   if (world == nullptr) return nullptr;
   std::span<const uint8_t> rest = bytes;
   size_t consumed = 0;
-  if (!ReadBattleState(*world, rest, &consumed)) return fail("the saved battle state does not fit this battle");
+  if (!ReadWorldState(*world, rest, &consumed)) return fail("the saved battle state does not fit this battle");
   rest = rest.subspan(consumed);
   std::unique_ptr<Battle> battle(new Battle(std::move(world)));
   for (uint8_t side = 0; side < kSideCount; ++side) battle->commanders_[side] = battle->MakeCommander(side);

@@ -96,6 +96,9 @@ bool CheckSetup(const World& world, std::string* error) {
     if (world.defenseSetups[i].side >= kSideCount) {
       return Fail(error, "planetary defence " + std::to_string(i) + " is on no side");
     }
+    if (world.defenseSetups[i].weapon > kLastDefenseWeapon) {
+      return Fail(error, "planetary defence " + std::to_string(i) + " has no weapon of a known kind");
+    }
   }
   return true;
 }

@@ -133,11 +133,12 @@ struct SetupCommon {
   int32_t id = 0;  // the campaign object's id
   uint8_t side = 0;
   int32_t typeBits = 0;
-  int32_t typeIndex = 0;  // index of the unit's class
+  int32_t typeIndex = -1;  // index of the unit's class; -1 none
   std::string name;
   std::string className;
-  uint8_t knownAlliance = 0;
-  uint8_t knownEmpire = 0;
+  // Whether each side knows what the unit is; a unit is known unless the gatherer says otherwise.
+  uint8_t knownAlliance = 1;
+  uint8_t knownEmpire = 1;
   friend bool operator==(const SetupCommon&, const SetupCommon&) = default;
 };
 
@@ -156,6 +157,9 @@ struct BattleUnitSetup : SetupCommon {
   const PassengerSetup* Passenger() const { return std::get_if<PassengerSetup>(&payload); }
   const StationSetup* Station() const { return std::get_if<StationSetup>(&payload); }
 };
+
+// The weapon kinds of a planetary defence battery: 0 arclance, 1 ion, 2 laser.
+inline constexpr uint8_t kLastDefenseWeapon = 2;
 
 // One planetary defence battery: the common part (with the side that owns it), its weapon and attack.
 struct BattleDefenseSetup : SetupCommon {

@@ -1,11 +1,22 @@
-// The saved battle state: one description of every saved field, run by the writer and by the reader,
-// and the checks a read world must pass before it may run.
+// The saved battle state and the command-log blob: one description of every stored record, run by the
+// writer and by the reader, and the checks a read world must pass before it may run.
+//
+// Where the world keeps more than the fixed records hold:
+// - a side's deployment anchor and radius are arrival geometry, set when the world is built and never
+//   changed: they are not stored and stay as the fresh world has them;
+// - the station's and the defending reserve's launch timers take the record words that the world
+//   otherwise keeps at zero (the station's fourth word, the side block's last word);
+// - the tick that ends the aftermath follows the decision byte, from version 4 on; an older state
+//   leaves the fresh world's, so its aftermath ends at the next tick;
+// - a doctrine command's one mask word carries its set mask in the low 16 bits and its clear mask in
+//   the high 16 bits (the doctrines have 13 and 8 settings).
 #include "battle/battle_state.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <concepts>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -18,514 +29,527 @@ namespace qor::battle {
 
 namespace {
 
-constexpr uint8_t kMagic[4] = {'Q', 'S', 'S', 'B'};
-// Mixed into the check word so that a state of another format cannot pass for this one by chance.
-constexpr uint32_t kIntegrityConstant = 0x5eed51abu;
+constexpr uint8_t kStateMagic[4] = {'Q', 'S', 'S', 'B'};
+constexpr uint8_t kCommandLogMagic[4] = {'Q', 'S', 'S', 'C'};
+constexpr uint32_t kCheckMultiplier = 0x9e3779b1u;
 
-// Appends little-endian values.
-class StateWriter {
+static_assert(kShipBatteries == 12, "a mount block holds twelve words");
+
+// The smallest stored size of one element of each list: what a count is bounded by.
+constexpr size_t kOrderMin = 19;        // kind, empty target list, three floats, flag, approach
+constexpr size_t kUnitMin = 95 + 4 + 24;  // with an empty priority list
+constexpr size_t kShipSize = 215;
+constexpr size_t kCraftSize = 50;
+constexpr size_t kStationSize = 37;
+constexpr size_t kDefenseSize = 16;
+constexpr size_t kGroupMin = 111;       // empty name, members, priority list and target list
+constexpr size_t kTargetEntrySize = 18;
+constexpr size_t kCommandMin = 19;      // empty lists, a kind without payload
+constexpr size_t kLogEntryMin = 17;     // empty text
+size_t SquadronSize(uint32_t version) { return version >= 3 ? 80 : 79; }
+size_t ShotSize(uint32_t version) { return version >= 2 ? 55 : 53; }
+
+// The doctrine command's two masks in its one stored word.
+uint32_t PackMasks(uint32_t setMask, uint32_t clearMask) { return (setMask & 0xffffu) | (clearMask << 16); }
+
+// ---- the two codecs the record descriptions run on ----
+
+class Put {
  public:
-  StateWriter(std::vector<uint8_t>& out, uint32_t version) : out_(out), version(version) {}
+  explicit Put(StateWriter& w) : w_(w) {}
+  uint32_t Version() const { return w_.Version(); }
+  static constexpr bool Reading() { return false; }
 
-  bool ok() const { return true; }
-
-  template <std::integral T>
-  void operator()(const T& value) {
-    using U = std::make_unsigned_t<T>;
-    const auto bits = static_cast<U>(value);
-    for (size_t i = 0; i < sizeof(T); ++i) out_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  void U8(uint8_t v) { w_.U8(v); }
+  void Flag(uint8_t v) { w_.Flag(v); }
+  void I16(int16_t v) { w_.U16(static_cast<uint16_t>(v)); }
+  void U16(uint16_t v) { w_.U16(v); }
+  void I32(int32_t v) { w_.U32(static_cast<uint32_t>(v)); }
+  void U32(uint32_t v) { w_.U32(v); }
+  void I64(int64_t v) { w_.U64(static_cast<uint64_t>(v)); }
+  void U64(uint64_t v) { w_.U64(v); }
+  void F32(float v) { w_.F32(v); }
+  void Pt(const Point& p) {
+    w_.F32(p.x);
+    w_.F32(p.y);
   }
-  void operator()(const float& value) { (*this)(std::bit_cast<uint32_t>(value)); }
-  void operator()(const WithdrawRule& value) { (*this)(static_cast<uint8_t>(value)); }
-  void operator()(const Point& point) {
-    (*this)(point.x);
-    (*this)(point.y);
-  }
-  void operator()(const std::string& text) {
-    (*this)(static_cast<uint32_t>(text.size()));
-    out_.insert(out_.end(), text.begin(), text.end());
-  }
-  template <class T, size_t N>
-  void operator()(const std::array<T, N>& values) {
-    for (const T& value : values) (*this)(value);
-  }
-
+  void Str(const std::string& text) { w_.String(text); }
+  void Ints(const std::vector<int32_t>& values) { w_.IntList(values); }
+  void Withdraw(WithdrawRule rule) { w_.U8(static_cast<uint8_t>(rule)); }
+  void Masks(uint32_t setMask, uint32_t clearMask) { w_.U32(PackMasks(setMask, clearMask)); }
   template <class T, class Each>
-  void List(const std::vector<T>& values, Each&& each) {
-    (*this)(static_cast<uint32_t>(values.size()));
+  void List(const std::vector<T>& values, size_t /*smallest*/, Each&& each, size_t /*most*/ = SIZE_MAX) {
+    w_.Count(values.size());
     for (const T& value : values) each(value);
   }
-  template <class T>
-  void List(const std::vector<T>& values) {
-    List(values, [this](const T& value) { (*this)(value); });
-  }
-
-  // The payload's alternative, before its fields.
-  void Tag(const CommandPayload& payload) { (*this)(static_cast<uint8_t>(payload.index())); }
-
- private:
-  std::vector<uint8_t>& out_;
-
- public:
-  const uint32_t version;
-};
-
-// Reads little-endian values; once a read fails every later one fails too and leaves its value.
-class StateReader {
- public:
-  StateReader(std::span<const uint8_t> bytes, uint32_t version) : bytes_(bytes), version(version) {}
-
-  bool ok() const { return ok_; }
-  void Fail() { ok_ = false; }
-  size_t Consumed() const { return at_; }
-  size_t Remaining() const { return bytes_.size() - at_; }
-
-  template <std::integral T>
-  void operator()(T& value) {
-    if (!ok_ || Remaining() < sizeof(T)) {
-      ok_ = false;
-      return;
-    }
-    std::make_unsigned_t<T> bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-      bits |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(bytes_[at_ + i]) << (8 * i));
-    }
-    at_ += sizeof(T);
-    value = static_cast<T>(bits);
-  }
-  // A state holds no NaN or infinity: the passes would turn one into undefined conversions.
-  void operator()(float& value) {
-    uint32_t bits = 0;
-    (*this)(bits);
-    const float read = std::bit_cast<float>(bits);
-    if (!ok_ || !std::isfinite(read)) {
-      ok_ = false;
-      return;
-    }
-    value = read;
-  }
-  void operator()(WithdrawRule& value) {
-    uint8_t raw = 0;
-    (*this)(raw);
-    if (raw > static_cast<uint8_t>(WithdrawRule::kOnOrder)) ok_ = false;
-    if (ok_) value = static_cast<WithdrawRule>(raw);
-  }
-  void operator()(Point& point) {
-    (*this)(point.x);
-    (*this)(point.y);
-  }
-  void operator()(std::string& text) {
-    uint32_t size = 0;
-    (*this)(size);
-    if (!ok_ || size > Remaining()) {
-      ok_ = false;
-      return;
-    }
-    text.assign(reinterpret_cast<const char*>(bytes_.data() + at_), size);
-    at_ += size;
-  }
-  template <class T, size_t N>
-  void operator()(std::array<T, N>& values) {
-    for (T& value : values) (*this)(value);
-  }
-
-  // Every element takes at least one byte, so a count past the bytes left is refused before anything
-  // grows; elements are appended one by one, never reserved from the count.
   template <class T, class Each>
-  void List(std::vector<T>& values, Each&& each) {
-    uint32_t count = 0;
-    (*this)(count);
-    if (!ok_ || count > Remaining()) {
-      ok_ = false;
-      return;
-    }
-    values.clear();
-    for (uint32_t i = 0; i < count && ok_; ++i) {
-      values.emplace_back();
-      each(values.back());
-    }
+  void Fixed(const std::vector<T>& values, size_t /*expected*/, size_t smallest, Each&& each) {
+    List(values, smallest, each);
   }
+  // The payload alternative a kind stores; a payload of another alternative is written as that
+  // alternative's defaults, so the bytes always follow the kind.
   template <class T>
-  void List(std::vector<T>& values) {
-    List(values, [this](T& value) { (*this)(value); });
-  }
-
-  void Tag(CommandPayload& payload) {
-    uint8_t index = 0;
-    (*this)(index);
-    if (ok_ && !Emplace(payload, index)) ok_ = false;
+  T Alternative(const CommandPayload& payload) const {
+    const T* held = std::get_if<T>(&payload);
+    return held != nullptr ? *held : T{};
   }
 
  private:
-  template <size_t I = 0>
-  static bool Emplace(CommandPayload& payload, size_t index) {
-    if constexpr (I < std::variant_size_v<CommandPayload>) {
-      if (index == I) {
-        payload.template emplace<I>();
-        return true;
-      }
-      return Emplace<I + 1>(payload, index);
-    } else {
-      return false;
-    }
-  }
-
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-  bool ok_ = true;
-
- public:
-  const uint32_t version;
+  StateWriter& w_;
 };
 
-// Each record's saved fields in their order, for the writer (const records) and the reader alike.
+class Get {
+ public:
+  explicit Get(StateReader& r) : r_(r) {}
+  uint32_t Version() const { return r_.Version(); }
+  static constexpr bool Reading() { return true; }
+  StateReader& Reader() { return r_; }
 
-template <class A, class R>
-void PriorityFields(A& a, R& p) {
-  a(p.categories);
-  a(p.count);
-  a(p.finishOff);
+  void U8(uint8_t& v) { v = r_.U8(); }
+  void Flag(uint8_t& v) { v = r_.Flag(); }
+  void I16(int16_t& v) { v = static_cast<int16_t>(r_.U16()); }
+  void U16(uint16_t& v) { v = r_.U16(); }
+  void I32(int32_t& v) { v = static_cast<int32_t>(r_.U32()); }
+  void U32(uint32_t& v) { v = r_.U32(); }
+  void I64(int64_t& v) { v = static_cast<int64_t>(r_.U64()); }
+  void U64(uint64_t& v) { v = r_.U64(); }
+  void F32(float& v) { v = r_.F32(); }
+  void Pt(Point& p) {
+    p.x = r_.F32();
+    p.y = r_.F32();
+  }
+  void Str(std::string& text) { text = r_.String(); }
+  void Ints(std::vector<int32_t>& values) { values = r_.IntList(); }
+  void Withdraw(WithdrawRule& rule) {
+    const uint8_t raw = r_.U8();
+    if (raw > static_cast<uint8_t>(WithdrawRule::kOnOrder)) r_.Fail();
+    rule = r_.Ok() ? static_cast<WithdrawRule>(raw) : WithdrawRule::kNever;
+  }
+  void Masks(uint32_t& setMask, uint32_t& clearMask) {
+    const uint32_t word = r_.U32();
+    setMask = word & 0xffffu;
+    clearMask = word >> 16;
+  }
+  // The list resized to the bounded count, each element then read in place, so that the fields the
+  // records do not store keep the fresh world's values.
+  // `most` bounds a list that the world itself keeps short.
+  template <class T, class Each>
+  void List(std::vector<T>& values, size_t smallest, Each&& each, size_t most = SIZE_MAX) {
+    const uint32_t count = r_.Count(smallest);
+    if (count > most) r_.Fail();
+    values.resize(r_.Ok() ? count : 0);
+    for (T& value : values) each(value);
+  }
+  // A list whose length the setup fixes: any other count fails before the list changes.
+  template <class T, class Each>
+  void Fixed(std::vector<T>& values, size_t expected, size_t smallest, Each&& each) {
+    const uint32_t count = r_.Count(smallest);
+    if (count != expected) r_.Fail();
+    if (!r_.Ok()) return;
+    for (T& value : values) each(value);
+  }
+  template <class T>
+  T& Alternative(CommandPayload& payload) {
+    return payload.template emplace<T>();
+  }
+
+ private:
+  StateReader& r_;
+};
+
+// ---- the records, field by field in their stored order ----
+
+template <class C, class R>
+void TargetCategoriesRecord(C& c, R& p) {
+  for (auto& category : p.categories) c.U8(category);
+  c.U8(p.count);
+  c.Flag(p.finishOff);
 }
 
-template <class A, class R>
-void ShipDoctrineFields(A& a, R& d) {
-  a(d.role);
-  a(d.range);
-  a(d.approach);
-  a(d.facing);
-  PriorityFields(a, d.priority);
-  a(d.fireDistribution);
-  a(d.systemFocus);
-  a(d.power);
-  a(d.withdrawal);
-  a(d.formation);
-  a(d.auxFlag1);
-  a(d.followTargetShieldsDown);
-  a(d.escortTarget);
+template <class C, class R>
+void ShipDoctrineRecord(C& c, R& d) {
+  c.U8(d.role);
+  c.U8(d.range);
+  c.U8(d.approach);
+  c.U8(d.facing);
+  TargetCategoriesRecord(c, d.priority);
+  c.U8(d.fireDistribution);
+  c.U8(d.systemFocus);
+  c.U8(d.power);
+  c.Withdraw(d.withdrawal);
+  c.U8(d.formation);
+  c.Flag(d.auxFlag1);
+  c.Flag(d.followTargetShieldsDown);
+  c.I32(d.escortTarget);
 }
 
-template <class A, class R>
-void FlightDoctrineFields(A& a, R& d) {
-  a(d.mission);
-  PriorityFields(a, d.priority);
-  a(d.versusFighters);
-  a(d.returnRule);
-  a(d.launchRule);
-  a(d.escortTarget);
-  a(d.patrolPoint);
-  a(d.patrolRadius);
+template <class C, class R>
+void SquadronDoctrineRecord(C& c, R& d) {
+  c.U8(d.mission);
+  TargetCategoriesRecord(c, d.priority);
+  c.U8(d.versusFighters);
+  c.U8(d.returnRule);
+  c.U8(d.launchRule);
+  c.I32(d.escortTarget);
+  c.Pt(d.patrolPoint);
+  c.F32(d.patrolRadius);
 }
 
-template <class A, class R>
-void OrderFields(A& a, R& o) {
-  a(o.kind);
-  a.List(o.targets);
-  a(o.x);
-  a(o.y);
-  a(o.heading);
-  a(o.hasHeading);
-  a(o.approach);
+// A unit's or a group's order queue: the stored priority list.
+template <class C, class V>
+void PriorityListRecord(C& c, V& orders) {
+  c.List(orders, kOrderMin, [&c](auto& o) {
+    c.U8(o.kind);
+    c.Ints(o.targets);
+    c.F32(o.x);
+    c.F32(o.y);
+    c.F32(o.heading);
+    c.Flag(o.hasHeading);
+    c.U8(o.approach);
+  });
 }
 
-template <class A, class V>
-void OrderList(A& a, V& orders) {
-  a.List(orders, [&a](auto& order) { OrderFields(a, order); });
+template <class C, class A>
+void MountBlockRecord(C& c, A& words) {
+  for (auto& word : words) c.I32(word);
 }
 
-template <class A, class R>
-void UnitFields(A& a, R& u) {
-  a(u.kind);
-  a(u.side);
-  a(u.state);
-  a(u.inPlay);
-  a(u.slot);
-  a(u.position);
-  a(u.prevPosition);
-  a(u.heading);
-  a(u.prevHeading);
-  a(u.velocity);
-  a(u.group);
-  ShipDoctrineFields(a, u.shipDoctrine);
-  FlightDoctrineFields(a, u.flightDoctrine);
-  a(u.overrideMask);
-  OrderList(a, u.orders);
-  a(u.activity);
-  a(u.activityTarget);
-  a(u.prioritySlot);
-  a(u.priorityCategory);
-  a(u.firingArc);
-  a(u.timeToKill);
-  a(u.sharedTarget);
-  a(u.holdRange);
-  a(u.progress);
-  a(u.jumpBlocker);
-  a(u.targetOrdered);
+template <class C, class R>
+void UnitRecord(C& c, R& u) {
+  c.U8(u.kind);
+  c.U8(u.side);
+  c.U8(u.state);
+  c.Flag(u.inPlay);
+  c.I32(u.slot);
+  c.Pt(u.position);
+  c.Pt(u.prevPosition);
+  c.F32(u.heading);
+  c.F32(u.prevHeading);
+  c.Pt(u.velocity);
+  c.I32(u.group);
+  ShipDoctrineRecord(c, u.shipDoctrine);
+  SquadronDoctrineRecord(c, u.flightDoctrine);
+  c.U32(u.overrideMask);
+  PriorityListRecord(c, u.orders);
+  c.U8(u.activity);
+  c.I32(u.activityTarget);
+  c.U8(u.prioritySlot);
+  c.U8(u.priorityCategory);
+  c.U8(u.firingArc);
+  c.F32(u.timeToKill);
+  c.I16(u.sharedTarget);
+  c.F32(u.holdRange);
+  c.F32(u.progress);
+  c.U8(u.jumpBlocker);
+  c.Flag(u.targetOrdered);
 }
 
-template <class A, class R>
-void ShipFields(A& a, R& s) {
-  a(s.unit);
-  a(s.hull);
-  a(s.shields);
-  a(s.critSpeed);
-  a(s.critShield);
-  a(s.critWeapon);
-  a(s.critTractor);
-  a(s.critHyperdrive);
-  a(s.critHyperdriveBackup);
-  a(s.speed);
-  a(s.desiredHeading);
-  a(s.desiredSpeed);
-  a(s.goal);
-  a(s.formationOffset);
-  a(s.target);
-  a(s.batteryCooldown);
-  a(s.batteryTarget);
-  a(s.power);
-  a(s.previousPower);
-  a(s.powerTransition);
-  a(s.ionEngineTicks);
-  a(s.ionWeaponTicks);
-  a(s.ionCharge);
-  a(s.repairCountdown);
-  a(s.tractorTarget);
-  a(s.tractorPull);
-  a(s.withdrawing);
-  a(s.spoolProgress);
-  a(s.spoolTotal);
-  a(s.launchTimer);
-  a(s.nextDecisionTick);
-  a(s.lastHitTick);
+template <class C, class R>
+void ShipRecord(C& c, R& s) {
+  c.I32(s.unit);
+  c.F32(s.hull);
+  c.F32(s.shields);
+  c.I32(s.critSpeed);
+  c.I32(s.critShield);
+  c.I32(s.critWeapon);
+  c.I32(s.critTractor);
+  c.I32(s.critHyperdrive);
+  c.I32(s.critHyperdriveBackup);
+  c.F32(s.speed);
+  c.F32(s.desiredHeading);
+  c.F32(s.desiredSpeed);
+  c.Pt(s.goal);
+  c.Pt(s.formationOffset);
+  c.I32(s.target);
+  MountBlockRecord(c, s.batteryCooldown);
+  MountBlockRecord(c, s.batteryTarget);
+  c.U8(s.power);
+  c.U8(s.previousPower);
+  c.I32(s.powerTransition);
+  c.I32(s.ionEngineTicks);
+  c.I32(s.ionWeaponTicks);
+  c.F32(s.ionCharge);
+  c.I32(s.repairCountdown);
+  c.I32(s.tractorTarget);
+  c.F32(s.tractorPull);
+  c.Flag(s.withdrawing);
+  c.I32(s.spoolProgress);
+  c.I32(s.spoolTotal);
+  c.I32(s.launchTimer);
+  c.I32(s.nextDecisionTick);
+  c.I32(s.lastHitTick);
 }
 
-template <class A, class R>
-void SquadronFields(A& a, R& s) {
-  a(s.unit);
-  a(s.firstFighter);
-  a(s.fighterCount);
-  a(s.alive);
-  a(s.fullStrength);
-  a(s.state);
-  a(s.homeCarrier);
-  a(s.mission);
-  a(s.target);
-  a(s.anchor);
-  a(s.stayDocked);
-  a(s.launchOrdered);
-  a(s.dockForGood);
-  a(s.noHangar);
-  a(s.everLaunched);
-  a(s.rearmTicks);
-  a(s.nextDecisionTick);
-  a(s.lastHitTick);
-  a(s.centroid);
-  a(s.radius);
-  a(s.withdrawing);
-  a(s.spoolProgress);
-  a(s.spoolTotal);
-  a(s.runTicks);
-}
-
-template <class A, class R>
-void FighterFields(A& a, R& f) {
-  a(f.position);
-  a(f.prevPosition);
-  a(f.heading);
-  a(f.prevHeading);
-  a(f.hull);
-  a(f.shields);
-  a(f.torpedoes);
-  a(f.alive);
-  a(f.manoeuvre);
-  a(f.manoeuvreTicks);
-  a(f.breakHeading);
-  a(f.targetFighter);
-  a(f.gunCooldown);
-  a(f.torpedoCooldown);
-}
-
-template <class A, class R>
-void StationFields(A& a, R& s) {
-  a(s.unit);
-  a(s.hull);
-  a(s.chargeTicks);
-  a(s.nullbeamTarget);
-  a(s.fireTicks);
-  a(s.reserved);
-  a(s.withdrawing);
-  a(s.spoolProgress);
-  a(s.spoolTotal);
-  a(s.attackRunGroup);
-  if (a.version >= 4) a(s.launchTimer);
-}
-
-template <class A, class R>
-void BatteryFields(A& a, R& b) {
-  a(b.cooldown);
-  a(b.target);
-  a(b.lastFireTick);
-}
-
-template <class A, class R>
-void TargetEntryFields(A& a, R& t) {
-  a(t.unit);
-  a(t.score);
-  a(t.weight);
-  a(t.facts);
-  a(t.matchedRank);
-  a(t.matchedCategory);
-}
-
-template <class A, class R>
-void GroupFields(A& a, R& g) {
-  a(g.id);
-  a(g.side);
-  a(g.isFlight);
-  a(g.name);
-  a.List(g.members);
-  ShipDoctrineFields(a, g.shipDoctrine);
-  FlightDoctrineFields(a, g.flightDoctrine);
-  OrderList(a, g.orders);
-  a(g.nextDecisionTick);
-  a(g.committed);
-  a(g.target);
-  a(g.approachDir);
-  a(g.approachTarget);
-  a(g.goal);
-  a(g.goalSet);
-  a(g.heading);
-  a(g.speed);
-  a(g.formationHeading);
-  a.List(g.targets, [&a](auto& entry) { TargetEntryFields(a, entry); });
-}
-
-template <class A, class R>
-void SideFields(A& a, R& s) {
-  a(s.anchor);
-  a(s.deployRadius);
-  a(s.admiral);
-  a(s.commander);
-  a(s.admiralLeadership);
-  a(s.commanderCombat);
-  a(s.command);
-  a(s.signalsLeft);
-  a(s.signalsMax);
-  a(s.signalRecharge);
-  a(s.focusTarget);
-  a(s.signalTicks);
-  a(s.reservedFlag);
-  a(s.lastSideHull);
-  a(s.strength);
-  a(s.initialStrength);
-  a(s.withdrew);
-  a(s.reserved);
-  if (a.version >= 4) a(s.reserveLaunchTimer);
-}
-
-template <class A, class R>
-void ShotFields(A& a, R& s) {
-  a(s.firedTick);
-  a(s.arrivalTick);
-  a(s.shooter);
-  a(s.target);
-  a(s.targetFighter);
-  a(s.weaponSlot);
-  a(s.side);
-  a(s.weaponKind);
-  a(s.systemFocus);
-  a(s.hits);
-  a(s.shieldsUp);
-  a(s.damage);
-  a(s.from);
-  a(s.to);
-}
-
-template <class A, class T>
-void PayloadFields(A& a, T& value) {
-  using V = std::remove_const_t<T>;
-  if constexpr (std::is_same_v<V, std::monostate>) {
-  } else if constexpr (std::is_same_v<V, std::vector<int32_t>>) {
-    a.List(value);
-  } else if constexpr (std::is_same_v<V, PointOrder>) {
-    a(value.x);
-    a(value.y);
-    a(value.heading);
-    a(value.hasHeading);
-  } else if constexpr (std::is_same_v<V, EngageOrder>) {
-    a(value.target);
-    a(value.approach);
-  } else if constexpr (std::is_same_v<V, ShipDoctrineChange>) {
-    ShipDoctrineFields(a, value.values);
-    a(value.setMask);
-    a(value.clearMask);
-  } else if constexpr (std::is_same_v<V, FlightDoctrineChange>) {
-    FlightDoctrineFields(a, value.values);
-    a(value.setMask);
-    a(value.clearMask);
-  } else if constexpr (std::is_same_v<V, SignalOrder>) {
-    a(value.signal);
-    a(value.target);
-  } else {
-    a(value);  // the unit or group index, or the power setting
+template <class C, class R>
+void SquadronRecord(C& c, R& s) {
+  c.I32(s.unit);
+  c.I32(s.firstFighter);
+  c.I32(s.fighterCount);
+  c.I32(s.alive);
+  c.I32(s.fullStrength);
+  c.U8(s.state);
+  c.I32(s.homeCarrier);
+  c.U8(s.mission);
+  c.I32(s.target);
+  c.Pt(s.anchor);
+  c.Flag(s.stayDocked);
+  c.Flag(s.launchOrdered);
+  c.Flag(s.dockForGood);
+  c.Flag(s.noHangar);
+  c.I32(s.rearmTicks);
+  c.I32(s.nextDecisionTick);
+  c.I32(s.lastHitTick);
+  c.Pt(s.centroid);
+  c.F32(s.radius);
+  c.Flag(s.withdrawing);
+  c.I32(s.spoolProgress);
+  c.I32(s.spoolTotal);
+  c.I32(s.runTicks);
+  if (c.Version() >= 3) {
+    c.Flag(s.everLaunched);
+  } else if constexpr (C::Reading()) {
+    // Older states did not keep it: a squadron out of its hangar, or rearming after a sortie, has flown.
+    s.everLaunched = s.state != 0 || s.rearmTicks > 0 ? 1 : s.stayDocked;
   }
 }
 
-template <class A, class R>
-void CommandFields(A& a, R& c) {
-  a(c.tick);
-  a(c.side);
-  a.List(c.units);
-  a.List(c.groups);
-  a.Tag(c.payload);
-  if (a.ok()) std::visit([&a](auto& value) { PayloadFields(a, value); }, c.payload);
-  a(c.kind);
-  a(c.queued);
+template <class C, class R>
+void CraftRecord(C& c, R& f) {
+  c.Pt(f.position);
+  c.Pt(f.prevPosition);
+  c.F32(f.heading);
+  c.F32(f.prevHeading);
+  c.F32(f.hull);
+  c.F32(f.shields);
+  c.I16(f.torpedoes);
+  c.Flag(f.alive);
+  c.U8(f.manoeuvre);
+  c.I16(f.manoeuvreTicks);
+  c.F32(f.breakHeading);
+  c.I32(f.targetFighter);
+  c.I16(f.gunCooldown);
+  c.I16(f.torpedoCooldown);
 }
 
-template <class A, class V>
-void CommandList(A& a, V& commands) {
-  a.List(commands, [&a](auto& command) { CommandFields(a, command); });
+template <class C, class R>
+void StationRecord(C& c, R& s) {
+  c.I32(s.unit);
+  c.F32(s.hull);
+  c.I32(s.chargeTicks);
+  c.I32(s.nullbeamTarget);
+  c.I32(s.fireTicks);
+  c.I32(s.launchTimer);
+  c.Flag(s.withdrawing);
+  c.I32(s.spoolProgress);
+  c.I32(s.spoolTotal);
+  c.I32(s.attackRunGroup);
 }
 
-template <class A, class R>
-void EventFields(A& a, R& e) {
-  a(e.tick);
-  a(e.side);
-  a(e.text);
-  a(e.unit);
+template <class C, class R>
+void DefenseRecord(C& c, R& b) {
+  c.I32(b.cooldown);
+  c.I32(b.target);
+  c.I64(b.lastFireTick);
 }
 
-// The state lists after the header, in their fixed order; the event log is written by the caller's way.
-template <class A, class W, class Events>
-void StateFields(A& a, W& w, Events&& events) {
-  a(w.tick);
-  a(w.rngState);
-  a(w.rngIncrement);
-  a.List(w.units, [&a](auto& unit) { UnitFields(a, unit); });
-  a.List(w.ships, [&a](auto& ship) { ShipFields(a, ship); });
-  a.List(w.squadrons, [&a](auto& squadron) { SquadronFields(a, squadron); });
-  a.List(w.fighters, [&a](auto& craft) { FighterFields(a, craft); });
-  a.List(w.stations, [&a](auto& station) { StationFields(a, station); });
-  if (a.version >= 2) a.List(w.batteries, [&a](auto& battery) { BatteryFields(a, battery); });
-  a.List(w.groups, [&a](auto& group) { GroupFields(a, group); });
-  for (auto& side : w.sides) SideFields(a, side);
-  a.List(w.shots, [&a](auto& shot) { ShotFields(a, shot); });
-  CommandList(a, w.pendingCommands);
-  CommandList(a, w.commandLog);
-  events();
-  a(w.lastLossTick);
-  if (a.version >= 4) a(w.stationEngagedTick);
-  a(w.finished);
-  a(w.result);
-  if (a.version >= 4) a(w.endTick);
+template <class C, class R>
+void GroupRecord(C& c, R& g) {
+  c.I32(g.id);
+  c.U8(g.side);
+  c.Flag(g.isFlight);
+  c.Str(g.name);
+  c.Ints(g.members);
+  ShipDoctrineRecord(c, g.shipDoctrine);
+  SquadronDoctrineRecord(c, g.flightDoctrine);
+  PriorityListRecord(c, g.orders);
+  c.I32(g.nextDecisionTick);
+  c.Flag(g.committed);
+  c.I32(g.target);
+  c.Pt(g.approachDir);
+  c.I32(g.approachTarget);
+  c.Pt(g.goal);
+  c.Flag(g.goalSet);
+  c.F32(g.heading);
+  c.F32(g.speed);
+  c.F32(g.formationHeading);
+  c.List(g.targets, kTargetEntrySize, [&c](auto& t) {
+    c.I32(t.unit);
+    c.F32(t.score);
+    c.F32(t.weight);
+    c.U32(t.facts);
+    c.U8(t.matchedRank);
+    c.U8(t.matchedCategory);
+  });
+}
+
+template <class C, class R>
+void SideRecord(C& c, R& s) {
+  c.I32(s.admiral);
+  c.I32(s.commander);
+  c.F32(s.admiralLeadership);
+  c.F32(s.commanderCombat);
+  c.F32(s.command);
+  c.I32(s.signalsLeft);
+  c.I32(s.signalsMax);
+  c.I32(s.signalRecharge);
+  c.I32(s.focusTarget);
+  for (auto& ticks : s.signalTicks) c.I32(ticks);
+  c.Flag(s.reservedFlag);
+  c.F32(s.lastSideHull);
+  c.F32(s.strength);
+  c.F32(s.initialStrength);
+  c.Flag(s.withdrew);
+  c.I32(s.reserveLaunchTimer);
+}
+
+template <class C, class R>
+void ShotRecord(C& c, R& s) {
+  c.I64(s.firedTick);
+  c.I64(s.arrivalTick);
+  c.I32(s.shooter);
+  c.I32(s.target);
+  c.I32(s.targetFighter);
+  c.U8(s.side);
+  c.U8(s.weaponKind);
+  c.U8(s.systemFocus);
+  c.Flag(s.hits);
+  c.Flag(s.shieldsUp);
+  c.F32(s.damage);
+  c.Pt(s.from);
+  c.Pt(s.to);
+  if (c.Version() >= 2) {
+    c.U16(s.weaponSlot);
+  } else if constexpr (C::Reading()) {
+    s.weaponSlot = 0xffff;
+  }
+}
+
+// The kind-1 and kind-18 payload: the heading only behind a set flag.
+template <class C, class R>
+void TargetRefRecord(C& c, R& p) {
+  c.F32(p.x);
+  c.F32(p.y);
+  c.Flag(p.hasHeading);
+  if (p.hasHeading != 0) c.F32(p.heading);
+}
+
+template <class C, class P>
+void PayloadRecord(C& c, P& payload, uint8_t kind) {
+  switch (PayloadIndexFor(kind)) {
+    case 1: {
+      auto&& list = c.template Alternative<std::vector<int32_t>>(payload);
+      c.Ints(list);
+      break;
+    }
+    case 2: {
+      auto&& point = c.template Alternative<PointOrder>(payload);
+      TargetRefRecord(c, point);
+      break;
+    }
+    case 3: {
+      auto&& engage = c.template Alternative<EngageOrder>(payload);
+      c.I32(engage.target);
+      c.U8(engage.approach);
+      break;
+    }
+    case 4: {
+      auto&& index = c.template Alternative<int32_t>(payload);
+      c.I32(index);
+      break;
+    }
+    case 5: {
+      auto&& power = c.template Alternative<uint8_t>(payload);
+      c.U8(power);
+      break;
+    }
+    case 6: {
+      auto&& change = c.template Alternative<ShipDoctrineChange>(payload);
+      ShipDoctrineRecord(c, change.values);
+      c.Masks(change.setMask, change.clearMask);
+      break;
+    }
+    case 7: {
+      auto&& change = c.template Alternative<FlightDoctrineChange>(payload);
+      SquadronDoctrineRecord(c, change.values);
+      c.Masks(change.setMask, change.clearMask);
+      break;
+    }
+    case 8: {
+      auto&& signal = c.template Alternative<SignalOrder>(payload);
+      c.U8(signal.signal);
+      c.I32(signal.target);
+      break;
+    }
+    default:
+      if constexpr (C::Reading()) payload = std::monostate{};
+      break;
+  }
+}
+
+template <class C, class R>
+void CommandRecord(C& c, R& command) {
+  c.I64(command.tick);
+  c.U8(command.side);
+  c.Ints(command.units);
+  c.Ints(command.groups);
+  c.Flag(command.queued);
+  c.U8(command.kind);
+  if constexpr (C::Reading()) {
+    if (command.kind >= kCommandKindCount) c.Reader().Fail();
+    if (!c.Reader().Ok()) return;
+  }
+  PayloadRecord(c, command.payload, command.kind);
+}
+
+template <class C, class V>
+void CommandListRecord(C& c, V& commands) {
+  c.List(commands, kCommandMin, [&c](auto& command) { CommandRecord(c, command); });
+}
+
+template <class C, class R>
+void LogEntryRecord(C& c, R& e) {
+  c.I64(e.tick);
+  c.U8(e.side);
+  c.Str(e.text);
+  c.I32(e.unit);
+}
+
+// Sections 1 to 20 of the world image, then the end tick; the message log is a ring in the world.
+template <class C, class W, class Log>
+void WorldImage(C& c, W& w, Log&& log) {
+  c.I64(w.tick);
+  c.U64(w.rngState);
+  c.U64(w.rngIncrement);
+  // The lists the setup fixes: one unit per unit setup, and the ships, squadrons, craft, stations and
+  // defenses the fresh world was built with.
+  c.Fixed(w.units, w.unitSetups.size(), kUnitMin, [&c](auto& unit) { UnitRecord(c, unit); });
+  c.Fixed(w.ships, w.ships.size(), kShipSize, [&c](auto& ship) { ShipRecord(c, ship); });
+  c.Fixed(w.squadrons, w.squadrons.size(), SquadronSize(c.Version()),
+          [&c](auto& squadron) { SquadronRecord(c, squadron); });
+  c.Fixed(w.fighters, w.fighters.size(), kCraftSize, [&c](auto& craft) { CraftRecord(c, craft); });
+  c.Fixed(w.stations, w.stations.size(), kStationSize, [&c](auto& station) { StationRecord(c, station); });
+  if (c.Version() >= 2) {
+    c.Fixed(w.batteries, w.batteries.size(), kDefenseSize, [&c](auto& battery) { DefenseRecord(c, battery); });
+  }
+  // A side never has more task forces, or flights, than twice its ships, or squadrons.
+  c.List(w.groups, kGroupMin, [&c](auto& group) { GroupRecord(c, group); }, 2 * w.unitSetups.size());
+  for (auto& side : w.sides) SideRecord(c, side);
+  c.List(w.shots, ShotSize(c.Version()), [&c](auto& shot) { ShotRecord(c, shot); });
+  CommandListRecord(c, w.pendingCommands);
+  CommandListRecord(c, w.commandLog);
+  log();
+  c.I64(w.lastLossTick);
+  if (c.Version() >= 4) c.I64(w.stationEngagedTick);
+  c.Flag(w.finished);
+  c.U8(w.result);
+  if (c.Version() >= 4) c.I64(w.endTick);
 }
 
 // ---- the checks a read world must pass ----
 
 bool UnitOrNone(const World& w, int32_t unit) { return unit == -1 || w.ValidUnit(unit); }
 bool GroupOrNone(const World& w, int32_t group) { return group == -1 || w.GroupAt(group) != nullptr; }
-bool Flag(uint8_t value) { return value <= 1; }
-bool FighterOrNone(const World& w, int32_t craft) {
+bool CraftOrNone(const World& w, int32_t craft) {
   return craft == -1 || (craft >= 0 && static_cast<size_t>(craft) < w.fighters.size());
 }
 
@@ -546,7 +570,7 @@ bool OrdersOk(const World& w, const std::vector<UnitOrder>& orders) {
   });
 }
 
-// The kind record of unit i points back to it, at the unit's slot.
+// The kind record at the unit's slot points back to the unit.
 template <class Records>
 bool OwnsRecord(const Unit& unit, int32_t index, const Records& records) {
   return unit.slot >= 0 && static_cast<size_t>(unit.slot) < records.size() &&
@@ -569,8 +593,9 @@ bool UnitsOk(const World& w) {
   for (size_t i = 0; i < w.units.size(); ++i) {
     const Unit& u = w.units[i];
     const auto index = static_cast<int32_t>(i);
-    if (u.kind != w.classes[i].kind || u.side >= kSideCount || u.state > 2 || !Flag(u.inPlay) ||
-        !Flag(u.targetOrdered) || !GroupOrNone(w, u.group) || !UnitOrNone(w, u.activityTarget) ||
+    // Override bits name doctrine settings only: a doctrine command's clear mask keeps 16 bits.
+    if (u.kind != w.classes[i].kind || u.side >= kSideCount || u.state > 2 || !GroupOrNone(w, u.group) ||
+        !UnitOrNone(w, u.activityTarget) || (u.overrideMask & ~kShipDoctrineFieldMask) != 0 ||
         !DoctrinesOk(w, u.shipDoctrine, u.flightDoctrine) || !OrdersOk(w, u.orders)) {
       return false;
     }
@@ -598,12 +623,12 @@ bool UnitsOk(const World& w) {
 bool ShipsOk(const World& w) {
   return std::all_of(w.ships.begin(), w.ships.end(), [&w](const Ship& s) {
     return UnitOrNone(w, s.target) && UnitOrNone(w, s.tractorTarget) && s.power <= 3 && s.previousPower <= 3 &&
-           Flag(s.withdrawing) &&
            std::all_of(s.batteryTarget.begin(), s.batteryTarget.end(), [&w](int32_t t) { return UnitOrNone(w, t); });
   });
 }
 
-// Each squadron's craft are a run of its own, the runs in squadron order.
+// Each squadron's craft are a run of its own within the craft list, the runs in squadron order, so a
+// squadron's size is bounded by the craft the setup gave.
 bool SquadronsOk(const World& w) {
   int64_t runEnd = 0;
   for (const Squadron& s : w.squadrons) {
@@ -612,27 +637,25 @@ bool SquadronsOk(const World& w) {
     if (first < runEnd || s.fighterCount < 0 || end > static_cast<int64_t>(w.fighters.size())) return false;
     runEnd = end;
     if (s.alive < 0 || s.alive > s.fighterCount || s.fullStrength < 0 || s.fullStrength > s.fighterCount ||
-        s.state > static_cast<uint8_t>(SquadronState::kJumped) || !UnitOrNone(w, s.homeCarrier) || !UnitOrNone(w, s.target) || !Flag(s.withdrawing) ||
-        !Flag(s.stayDocked) || !Flag(s.launchOrdered) || !Flag(s.dockForGood) || !Flag(s.noHangar) ||
-        !Flag(s.everLaunched)) {
+        s.state > static_cast<uint8_t>(SquadronState::kJumped) || !UnitOrNone(w, s.homeCarrier) ||
+        !UnitOrNone(w, s.target)) {
       return false;
     }
   }
   return std::all_of(w.fighters.begin(), w.fighters.end(),
-                     [&w](const Fighter& f) { return Flag(f.alive) && FighterOrNone(w, f.targetFighter); });
+                     [&w](const Fighter& f) { return CraftOrNone(w, f.targetFighter); });
 }
 
 bool StationsOk(const World& w) {
   return std::all_of(w.stations.begin(), w.stations.end(), [&w](const Station& s) {
-    return UnitOrNone(w, s.nullbeamTarget) && GroupOrNone(w, s.attackRunGroup) && Flag(s.withdrawing);
+    return UnitOrNone(w, s.nullbeamTarget) && GroupOrNone(w, s.attackRunGroup);
   });
 }
 
 bool GroupsOk(const World& w) {
   for (size_t g = 0; g < w.groups.size(); ++g) {
     const Group& group = w.groups[g];
-    if (group.id != static_cast<int32_t>(g) || group.side >= kSideCount || !Flag(group.isFlight) ||
-        !Flag(group.committed) || !Flag(group.goalSet) || !UnitOrNone(w, group.target) ||
+    if (group.id != static_cast<int32_t>(g) || group.side >= kSideCount || !UnitOrNone(w, group.target) ||
         !UnitOrNone(w, group.approachTarget) || !DoctrinesOk(w, group.shipDoctrine, group.flightDoctrine) ||
         !OrdersOk(w, group.orders)) {
       return false;
@@ -657,17 +680,24 @@ bool SidesOk(const World& w) {
     return index == -1 || (index >= 0 && static_cast<size_t>(index) < w.unitSetups.size());
   };
   return std::all_of(w.sides.begin(), w.sides.end(), [&](const SideState& s) {
-    return setupOrNone(s.admiral) && setupOrNone(s.commander) && UnitOrNone(w, s.focusTarget) && Flag(s.withdrew) &&
-           Flag(s.reservedFlag);
+    return setupOrNone(s.admiral) && setupOrNone(s.commander) && UnitOrNone(w, s.focusTarget);
   });
 }
 
 bool ShotsOk(const World& w) {
   return std::all_of(w.shots.begin(), w.shots.end(), [&w](const Shot& s) {
-    return UnitOrNone(w, s.shooter) && w.ValidUnit(s.target) && FighterOrNone(w, s.targetFighter) &&
+    return UnitOrNone(w, s.shooter) && w.ValidUnit(s.target) && CraftOrNone(w, s.targetFighter) &&
            (s.weaponSlot == 0xffff || s.weaponSlot < w.batteries.size()) && s.side < kSideCount &&
-           s.weaponKind <= 3 && Flag(s.hits) && Flag(s.shieldsUp);
+           s.weaponKind <= 3;
   });
+}
+
+std::vector<uint8_t> CommandBytes(const BattleCommand& command) {
+  std::vector<uint8_t> bytes;
+  StateWriter writer(bytes, kBattleStateVersion);
+  Put put(writer);
+  CommandRecord(put, command);
+  return bytes;
 }
 
 // Queued commands are well formed, due now or later, in tick order, and every one is in the log.
@@ -675,20 +705,12 @@ bool CommandsOk(const World& w) {
   const auto wellFormed = [&w](const BattleCommand& c) { return CommandWellFormed(w, c); };
   if (!std::all_of(w.commandLog.begin(), w.commandLog.end(), wellFormed)) return false;
   std::map<std::vector<uint8_t>, size_t> logged;
-  for (const BattleCommand& command : w.commandLog) {
-    std::vector<uint8_t> bytes;
-    StateWriter writer(bytes, kBattleStateVersion);
-    CommandFields(writer, command);
-    ++logged[bytes];
-  }
+  for (const BattleCommand& command : w.commandLog) ++logged[CommandBytes(command)];
   int64_t lastTick = w.tick;
   for (const BattleCommand& command : w.pendingCommands) {
     if (!wellFormed(command) || command.tick < lastTick) return false;
     lastTick = command.tick;
-    std::vector<uint8_t> bytes;
-    StateWriter writer(bytes, kBattleStateVersion);
-    CommandFields(writer, command);
-    auto at = logged.find(bytes);
+    auto at = logged.find(CommandBytes(command));
     if (at == logged.end() || at->second == 0) return false;
     --at->second;
   }
@@ -703,50 +725,170 @@ bool EventsOk(const World& w) {
 }
 
 bool WorldConsistent(const World& w) {
-  return w.tick >= 0 && w.tick <= kTickCeiling && Flag(w.finished) && w.batteries.size() == w.defenseSetups.size() &&
-         UnitsOk(w) && ShipsOk(w) && SquadronsOk(w) && StationsOk(w) && GroupsOk(w) && SidesOk(w) && ShotsOk(w) &&
-         CommandsOk(w) && EventsOk(w) &&
+  return w.tick >= 0 && w.tick <= kTickCeiling && UnitsOk(w) && ShipsOk(w) && SquadronsOk(w) && StationsOk(w) &&
+         GroupsOk(w) && SidesOk(w) && ShotsOk(w) && CommandsOk(w) && EventsOk(w) &&
          std::all_of(w.batteries.begin(), w.batteries.end(),
                      [&w](const Battery& b) { return UnitOrNone(w, b.target); });
 }
 
+void ReadWorldImage(StateReader& reader, World& world) {
+  Get get(reader);
+  WorldImage(get, world, [&] {
+    // The world keeps the newest 64 entries: a longer log is no log of this world.
+    std::vector<BattleEvent> entries;
+    get.List(entries, kLogEntryMin, [&get](BattleEvent& entry) { LogEntryRecord(get, entry); },
+             BattleEventLog::kCapacity);
+    world.events.Clear();
+    for (BattleEvent& entry : entries) world.events.Push(std::move(entry));
+  });
+  if (reader.Version() < 4 && reader.Ok()) {
+    // Older states did not keep the contact tick: it is now when any station's main weapon stands
+    // charged, else 0.
+    const bool charging = std::any_of(world.stations.begin(), world.stations.end(),
+                                      [](const Station& s) { return s.chargeTicks <= 0; });
+    world.stationEngagedTick = charging ? world.tick : 0;
+  }
+}
+
 }  // namespace
 
+// ---- the primitives ----
+
+void StateWriter::F32(float value) { U32(std::bit_cast<uint32_t>(value)); }
+
+void StateWriter::String(const std::string& text) {
+  Count(text.size());
+  out_.insert(out_.end(), text.begin(), text.end());
+}
+
+void StateWriter::IntList(const std::vector<int32_t>& values) {
+  Count(values.size());
+  for (int32_t value : values) U32(static_cast<uint32_t>(value));
+}
+
+const uint8_t* StateReader::Take(size_t n) {
+  if (!ok_ || n > Remaining()) {
+    ok_ = false;
+    return nullptr;
+  }
+  const uint8_t* at = bytes_.data() + at_;
+  at_ += n;
+  return at;
+}
+
+namespace {
+uint64_t LittleEndian(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return value;
+}
+}  // namespace
+
+uint8_t StateReader::U8() {
+  const uint8_t* at = Take(1);
+  return at != nullptr ? *at : 0;
+}
+
+uint16_t StateReader::U16() {
+  const uint8_t* at = Take(2);
+  return at != nullptr ? static_cast<uint16_t>(LittleEndian(at, 2)) : 0;
+}
+
+uint32_t StateReader::U32() {
+  const uint8_t* at = Take(4);
+  return at != nullptr ? static_cast<uint32_t>(LittleEndian(at, 4)) : 0;
+}
+
+uint64_t StateReader::U64() {
+  const uint8_t* at = Take(8);
+  return at != nullptr ? LittleEndian(at, 8) : 0;
+}
+
+float StateReader::F32() {
+  const float value = std::bit_cast<float>(U32());
+  if (std::isfinite(value)) return value;
+  ok_ = false;
+  return 0;
+}
+
+uint8_t StateReader::Flag() { return U8() != 0 ? 1 : 0; }
+
+uint32_t StateReader::Count(size_t smallestElement) {
+  const uint32_t count = U32();
+  if (ok_ && count > Remaining() / std::max<size_t>(smallestElement, 1)) ok_ = false;
+  return ok_ ? count : 0;
+}
+
+std::string StateReader::String() {
+  const uint32_t size = Count(1);
+  const uint8_t* at = Take(size);
+  return at != nullptr ? std::string(reinterpret_cast<const char*>(at), size) : std::string();
+}
+
+std::vector<int32_t> StateReader::IntList() {
+  std::vector<int32_t> values(Count(4));
+  for (int32_t& value : values) value = static_cast<int32_t>(U32());
+  return values;
+}
+
+// ---- the state and the blob ----
+
 uint32_t BattleStateCheckWord(const World& world) {
-  const auto count = static_cast<uint32_t>(world.unitSetups.size());
-  return (count * 0x9e3779b1u) ^ std::rotl(world.seed, 13) ^ kIntegrityConstant;
+  return static_cast<uint32_t>(world.unitSetups.size()) * kCheckMultiplier ^ world.seed;
 }
 
-void WriteBattleState(const World& world, std::vector<uint8_t>& out, uint32_t version) {
-  out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
+void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t version) {
+  out.insert(out.end(), std::begin(kStateMagic), std::end(kStateMagic));
   StateWriter writer(out, version);
-  writer(version);
-  writer(BattleStateCheckWord(world));
-  StateFields(writer, world, [&] {
-    writer(static_cast<uint32_t>(world.events.size()));
-    for (size_t i = 0; i < world.events.size(); ++i) EventFields(writer, world.events[i]);
+  writer.U32(version);
+  writer.U32(BattleStateCheckWord(world));
+  Put put(writer);
+  WorldImage(put, world, [&] {
+    writer.Count(world.events.size());
+    for (size_t i = 0; i < world.events.size(); ++i) LogEntryRecord(put, world.events[i]);
   });
 }
 
-bool ReadBattleState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
-  if (bytes.size() < 12 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) return false;
-  uint32_t version = 0;
-  StateReader(bytes.subspan(4), 0)(version);
-  if (version < kOldestBattleStateVersion || version > kBattleStateVersion) return false;
-  StateReader reader(bytes.subspan(8), version);
-  uint32_t check = 0;
-  reader(check);
+bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
+  if (consumed != nullptr) *consumed = 0;
+  if (bytes.size() < 12) return false;
+  StateReader reader(bytes, 0);
+  uint8_t magic[4];
+  for (uint8_t& byte : magic) byte = reader.U8();
+  const uint32_t version = reader.U32();
+  const uint32_t check = reader.U32();
+  if (version < kOldestBattleStateVersion || version > kBattleStateVersion ||
+      std::memcmp(magic, kStateMagic, sizeof magic) != 0) {
+    return false;
+  }
   if (check != BattleStateCheckWord(world)) return false;
-  StateFields(reader, world, [&] {
-    std::vector<BattleEvent> events;
-    reader.List(events, [&reader](BattleEvent& event) { EventFields(reader, event); });
-    if (events.size() > BattleEventLog::kCapacity) reader.Fail();
-    world.events.Clear();
-    for (BattleEvent& event : events) world.events.Push(std::move(event));
-  });
-  if (!reader.ok() || !WorldConsistent(world)) return false;
-  if (consumed != nullptr) *consumed = 8 + reader.Consumed();
+  reader.SetVersion(version);
+  ReadWorldImage(reader, world);
+  if (!reader.Ok() || !WorldConsistent(world)) return false;
+  if (consumed != nullptr) *consumed = reader.Position();
   return true;
+}
+
+std::vector<uint8_t> WriteCommandLog(std::span<const BattleCommand> commands) {
+  const std::vector<BattleCommand> copy(commands.begin(), commands.end());
+  std::vector<uint8_t> out(std::begin(kCommandLogMagic), std::end(kCommandLogMagic));
+  StateWriter writer(out, kBattleStateVersion);
+  writer.U32(kCommandLogVersion);
+  Put put(writer);
+  CommandListRecord(put, copy);
+  return out;
+}
+
+std::optional<std::vector<BattleCommand>> ReadCommandLog(std::span<const uint8_t> bytes) {
+  StateReader reader(bytes, kBattleStateVersion);
+  bool matched = true;
+  for (uint8_t byte : kCommandLogMagic) matched = reader.U8() == byte && matched;
+  matched = reader.U32() == kCommandLogVersion && matched;
+  std::vector<BattleCommand> commands;
+  Get get(reader);
+  CommandListRecord(get, commands);
+  if (!matched || !reader.Ok() || reader.Remaining() != 0) return std::nullopt;
+  return commands;
 }
 
 }  // namespace qor::battle

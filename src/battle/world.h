@@ -193,7 +193,6 @@ struct Station {
   int32_t chargeTicks = 0;
   int32_t nullbeamTarget = -1;
   int32_t fireTicks = 0;
-  int32_t reserved = 0;
   uint8_t withdrawing = 0;
   int32_t spoolProgress = 0;
   int32_t spoolTotal = 0;
@@ -266,7 +265,6 @@ struct SideState {
   float strength = 0;
   float initialStrength = 0;
   uint8_t withdrew = 0;
-  int32_t reserved = 0;
   int32_t reserveLaunchTimer = 0;  // ticks to the next launch from the side's reserve
   friend bool operator==(const SideState&, const SideState&) = default;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "battle/battle_setup.h"
+#include "flow/battle_corpus.h"
 
 namespace qor {
 
@@ -115,17 +116,23 @@ class BattleFlow {
   // The outcome written back (only when a battle was held), then the session and the engine deleted and
   // the queues drained.
   void FinishBattle();
+  // State 7 or 8: the battle prepared and begun; false (and on to state 9) when none could be built.
+  bool BeginBattle();
   void DropSession();
   void DropEngine();
-  void StepStrategic(int32_t* stepped);
-  void StepBattle(int32_t* stepped);
-  void DecideBattleType();
+  // The session, the engine, then the driver.
+  void DropGame();
+  // State 6 once both players answered: live (7) or headless (8), with the fallback's line.
+  int32_t DecideBattleType() const;
+  // State 7: the battle built, its session made and the presentation opened (else resolved at once).
   void StartLiveBattle();
   // The live battle's part of a restore; the state is 276 while it runs, ok 1 only when it all succeeded.
   void RestoreLiveBattle(io::istream& in);
   // The live battle's part of a save: the magic, the version, the five blobs and the marker.
   int32_t SaveLiveBattle(io::ostream& out);
   bool InsideLiveBattle() const;
+  // The presentation open over the host window (opened now when it was not); false without one.
+  bool OpenPresentation() const;
 
   Campaign* campaign_;
   GameShell* shell_;
@@ -136,6 +143,9 @@ class BattleFlow {
   // Whether the battle being fought was built (a gather that found nothing leaves an empty engine).
   bool battle_held_ = false;
   GameStepDriver* driver_ = nullptr;
+  std::unique_ptr<BattleEngine> engine_;
+  std::unique_ptr<LiveBattleSession> session_;
+  BattleCorpus corpus_;
 };
 
 // ---- the battle options of a live battle in a saved game, as one line of text ----

@@ -233,10 +233,10 @@ TEST_F(BattleCommands, CommandsAreRefusedAsAWhole) {
     World world = world_;
     const BattleCommand command = c.make(world);
     std::vector<uint8_t> before;
-    WriteBattleState(world, before, kBattleStateVersion);
+    WriteWorldState(world, before, kBattleStateVersion);
     EXPECT_EQ(CheckCommand(world, command), c.accepted);
     std::vector<uint8_t> after;
-    WriteBattleState(world, after, kBattleStateVersion);
+    WriteWorldState(world, after, kBattleStateVersion);
     EXPECT_EQ(after, before);  // the check changes nothing
   }
 }

@@ -1,5 +1,6 @@
 // Battle set-up: where the sides deploy along the axis, task forces and flights, squadron rows, admirals
-// and signals, the clamps on setup values, the batteries, and the setups that are refused.
+// and signals, the clamps on setup values, the batteries, the description's defaults and the setups that
+// are refused.
 #include "battle/battle_setup.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,66 @@ TEST(BattleSetUp, ABattleStationStandsBehindItsSidesLines) {
   ExpectNear(world.units[0].position, {-7500 - (4800 + 3600 + 3750), 0});
   EXPECT_FLOAT_EQ(world.units[0].heading, 0);
   EXPECT_FLOAT_EQ(world.StationOf(0)->hull, 4000);
+}
+
+TEST(BattleDescription, AFreshDescriptionIsEmptyButForAnAiOpponentAndUnitsAreKnownWithoutAClass) {
+  const BattleSetup setup;
+  EXPECT_TRUE(setup.systemName.empty());
+  EXPECT_EQ(setup.picture, 0);
+  EXPECT_EQ(setup.systemDestroyed, 0);
+  EXPECT_EQ(setup.heldFirst, 0);
+  EXPECT_EQ(setup.control, 0);
+  EXPECT_EQ(setup.opponentAi, 1);
+  EXPECT_EQ(setup.humanIsNotAlliance, 0);
+  EXPECT_EQ(setup.seed, 0u);
+  for (const SideParams& side : setup.sideParams) EXPECT_EQ(side, SideParams{});
+  EXPECT_TRUE(setup.units.empty());
+  EXPECT_TRUE(setup.defenses.empty());
+
+  const BattleUnitSetup unit;
+  const BattleDefenseSetup defense;
+  for (const SetupCommon* common : {static_cast<const SetupCommon*>(&unit), static_cast<const SetupCommon*>(&defense)}) {
+    EXPECT_EQ(common->family, 0);
+    EXPECT_EQ(common->id, 0);
+    EXPECT_EQ(common->side, 0);
+    EXPECT_EQ(common->typeBits, 0);
+    EXPECT_EQ(common->typeIndex, -1);
+    EXPECT_TRUE(common->name.empty());
+    EXPECT_TRUE(common->className.empty());
+    EXPECT_EQ(common->knownAlliance, 1);
+    EXPECT_EQ(common->knownEmpire, 1);
+  }
+  EXPECT_EQ(defense.weapon, 0);
+  EXPECT_EQ(defense.attack, 0);
+}
+
+TEST(BattleDescription, AUnitsKindIsTheOneBodyItHolds) {
+  BattleUnitSetup unit;
+  EXPECT_EQ(unit.Kind(), static_cast<uint8_t>(SetupKind::kNone));
+  const UnitSetupPayload bodies[] = {ShipSetup{}, SquadronSetup{}, CharacterSetup{}, PassengerSetup{},
+                                     StationSetup{}};
+  for (uint8_t kind = 0; kind < std::size(bodies); ++kind) {
+    unit.payload = bodies[kind];
+    EXPECT_EQ(unit.Kind(), kind);
+    EXPECT_EQ(unit.Ship() != nullptr, kind == 0);
+    EXPECT_EQ(unit.Squadron() != nullptr, kind == 1);
+    EXPECT_EQ(unit.Character() != nullptr, kind == 2);
+    EXPECT_EQ(unit.Passenger() != nullptr, kind == 3);
+    EXPECT_EQ(unit.Station() != nullptr, kind == 4);
+  }
+}
+
+TEST(BattleDescription, DefencesOfTheThreeWeaponKindsMakeABattleAndNoOtherKindDoes) {
+  for (uint8_t weapon : {0, 1, 2, 3, 255}) {
+    BattleSetup setup = SetupOf({BattleShip(0), BattleShip(1)});
+    setup.defenses = {test::BattleDefense(0, weapon, 50)};
+    World world;
+    std::string error;
+    EXPECT_EQ(test::SetUpBattleWorld(world, setup, {}, &error), weapon <= 2) << int{weapon};
+    if (weapon > 2) {
+      EXPECT_EQ(error, "planetary defence 0 has no weapon of a known kind");
+    }
+  }
 }
 
 TEST(BattleSetUp, AUnitWithoutAPayloadStopsTheSetUpWithAnError) {

@@ -93,6 +93,7 @@ TEST(BattleCreate, RefusesWhatNoBattleCanBeMadeOfWithoutThrowing) {
       {"a NaN withdrawal ratio", [nan](BattleSetup&, BattleOptions& o) { o.autoWithdrawRatio = nan; }},
       {"an infinite side ratio", [inf](BattleSetup& s, BattleOptions&) { s.sideParams[1].withdrawRatio = inf; }},
       {"NaN retreat days", [nan](BattleSetup& s, BattleOptions&) { s.sideParams[0].retreatDays = nan; }},
+      {"a defence of no known weapon kind", [](BattleSetup& s, BattleOptions&) { s.defenses[1].weapon = 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -498,10 +499,10 @@ TEST_F(BattleFacade, RestoreRefusesAWorldThatBreaksItsInvariants) {
          w.pendingCommands = {HoldCommand(w.tick - 1, 0, {0})};
          w.commandLog = w.pendingCommands;
        }},
-      {"a logged payload of another kind",
+      {"a logged command of no kind",
        [](World& w) {
          w.commandLog.push_back(HoldCommand(0, 0, {0}));
-         w.commandLog.back().payload = int32_t{3};
+         w.commandLog.back().kind = kCommandKindCount;
        }},
       {"an order target out of range",
        [](World& w) { w.units[2].orders.push_back(UnitOrder{0, {1, 300}}); }},
@@ -537,8 +538,10 @@ TEST_F(BattleFacade, RestoreReadsTheOlderFormatVersions) {
     const World& read = restored->GetWorld();
     EXPECT_EQ(read.tick, 4);
     EXPECT_EQ(read.batteries[1].cooldown, version >= 2 ? 17 : setUpCooldown);
-    EXPECT_EQ(read.stationEngagedTick, version >= 4 ? 3 : 0);
-    EXPECT_EQ(read.sides[0].reserveLaunchTimer, version >= 4 ? 9 : battle_->GetWorld().sides[0].reserveLaunchTimer);
+    // Older states take the contact tick as now, the station's main weapon standing charged.
+    ASSERT_LE(read.stations[0].chargeTicks, 0);
+    EXPECT_EQ(read.stationEngagedTick, version >= 4 ? 3 : 4);
+    EXPECT_EQ(read.sides[0].reserveLaunchTimer, 9);
   }
 }
 

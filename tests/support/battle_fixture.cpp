@@ -171,7 +171,7 @@ bool GiveCommand(battle::World& world, const battle::BattleCommand& command) {
 
 std::vector<uint8_t> SavedBattleBytes(const battle::World& world, uint32_t version) {
   std::vector<uint8_t> bytes;
-  battle::WriteBattleState(world, bytes, version);
+  battle::WriteWorldState(world, bytes, version);
   bytes.insert(bytes.end(), 8, 0);  // two commander blocks of length 0
   return bytes;
 }

@@ -109,7 +109,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
   {
     // The built-in commanders' blocks with a general withdrawal and damaged-ship candidates in them.
     std::vector<uint8_t> bytes;
-    battle::WriteBattleState(battle->GetWorld(), bytes);
+    battle::WriteWorldState(battle->GetWorld(), bytes);
     const auto put = [&bytes](uint64_t value, int count) {
       for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     };
@@ -132,7 +132,11 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
   decided.result = 1;
   decided.endTick = decided.tick + 40;
   inputs.emplace_back("aftermath.bin", SavedBattleBytes(decided));
-  inputs.emplace_back("version_1.bin", SavedBattleBytes(battle->GetWorld(), 1));
+  // The older format versions: without defenses and shot index (1), without the squadrons' launched flag
+  // (2), without the station contact and end ticks (3).
+  for (uint32_t version = 1; version <= 3; ++version) {
+    inputs.emplace_back("version_" + std::to_string(version) + ".bin", SavedBattleBytes(battle->GetWorld(), version));
+  }
   return inputs;
 }
 

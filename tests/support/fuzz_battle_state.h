@@ -21,7 +21,7 @@ const battle::BattleSetup& FuzzBattleSetup();
 FuzzForm<RestoredBattle> RestoredBattleForm();
 
 // Saved battles of that setup: fresh, under way with queued commands, decided in its aftermath, and in
-// the oldest format version.
+// each older format version.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs();
 
 }  // namespace qor::test

@@ -18,7 +18,9 @@
 #include "ai/alternative_ai_players.h"
 #include "core/base/campaign.h"
 #include "support/fake_advisor.h"
+#include "support/fuzz_battle_snapshot.h"
 #include "support/fuzz_battle_state.h"
+#include "support/fuzz_flow_save.h"
 #include "core/objects/object_type_db.h"
 #include "core/base/save_stream.h"
 #include "core/tables/data_table_file.h"
@@ -683,12 +685,32 @@ int BattleStateSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
   return AllWritten(seeds, first, failure);
 }
 
+// Saved blocks of the game flow.
+int FlowSaveSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const size_t first = seeds.size();
+  for (auto& [name, bytes] : FlowSaveSeedInputs()) seeds.push_back({"flow_save", name, std::move(bytes)});
+  if (seeds.size() == first) {
+    if (failure != nullptr) *failure = "the flow-save target's game could not be saved";
+    return 0;
+  }
+  return AllWritten(seeds, first, failure);
+}
+
+// Snapshot texts of the battle fixtures' setups.
+int BattleSnapshotSeeds(std::vector<FuzzSeed>& seeds, std::string* failure) {
+  const size_t first = seeds.size();
+  for (auto& [name, text] : BattleSnapshotSeedInputs())
+    seeds.push_back({"battle_snapshot", name, std::vector<uint8_t>(text.begin(), text.end())});
+  return AllWritten(seeds, first, failure);
+}
+
 std::vector<FuzzSeed> BuildFuzzSeeds(std::string* failure) {
   std::vector<FuzzSeed> seeds;
   if (!CampaignSeeds(seeds, failure) || !DataFileSeeds(seeds, failure) || !GameRootSeeds(seeds, failure) ||
       !MoreGameRootSeeds(seeds, failure) || !SystemSeeds(seeds, failure) || !SideSeeds(seeds, failure) ||
       !ObjectTreeSeeds(seeds, failure) || !SavedEventSeeds(seeds, failure) || !SavedGameSeeds(seeds, failure) ||
-      !BattleStateSeeds(seeds, failure) || !AiModelFuzzSeeds(seeds, failure)) {
+      !BattleStateSeeds(seeds, failure) || !BattleSnapshotSeeds(seeds, failure) || !FlowSaveSeeds(seeds, failure) ||
+      !AiModelFuzzSeeds(seeds, failure)) {
     return {};
   }
   ResourceTextSeeds(seeds);

@@ -35,23 +35,6 @@ void QueueFixture::QueueKey(int32_t key, bool down, int32_t character) {
   minwin::AppendInputEvent(event);
 }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
-  if (const char* old = std::getenv(name)) previous_ = old;
-  if (value != nullptr) {
-    setenv(name, value, 1);
-  } else {
-    unsetenv(name);
-  }
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-  if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
 ScopedClockSwitches::ScopedClockSwitches(const char* deterministic, const char* step, const char* no_timers)
     : deterministic_("QOR_DETERMINISTIC", deterministic),
       step_("QOR_CLOCK_STEP_US", step),

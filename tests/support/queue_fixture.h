@@ -9,6 +9,7 @@
 #include "minwin/message_queue.h"
 #include "support/fake_host.h"
 #include "support/probe_windows.h"
+#include "support/scoped_environment.h"
 
 namespace qor::test {
 
@@ -28,19 +29,6 @@ class QueueFixture : public ProbeWindows {
   void QueueKey(int32_t key, bool down, int32_t character = 0);
 
   InstalledFakeHost host_;
-};
-
-// Sets or clears an environment variable for a scope and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
 };
 
 // Sets the clock switches QOR_DETERMINISTIC, QOR_CLOCK_STEP_US and QOR_NO_TIMERS (null: unset) for a

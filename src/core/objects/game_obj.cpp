@@ -433,11 +433,14 @@ int32_t GameObj::CheckOrderForSide(const OrderOrigin& origin, CheckResult* out) 
 // ---------------------------------------------------------------------------------------------------------
 // Data record
 
-int32_t GameObj::GetBattleSlot() const { return data_ ? data_->GetBattleSlot() : 0; }
+int32_t GameObj::GetBattleIndex(int32_t* out) const {
+  *out = data_ ? data_->GetBattleSlot() : 0;
+  return 1;
+}
 
-int32_t GameObj::SetBattleSlot(int32_t slot) {
+int32_t GameObj::SetBattleIndex(int32_t index) {
   if (!data_ || !IsMaster()) return 0;
-  data_->SetBattleSlot(slot);
+  data_->SetBattleSlot(index);
   return 1;
 }
 

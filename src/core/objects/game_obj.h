@@ -244,8 +244,10 @@ class GameObj : public GameObjNotifier, public ObjectBase {
 
   // ---- per-master data record (views have none) ----
   GameObjData* GetData() const { return data_.get(); }
-  int32_t GetBattleSlot() const;
-  int32_t SetBattleSlot(int32_t slot);
+  // The battle index (the record's battle slot): the object's 1-based unit number in the battle that last
+  // took it in, 0 when never set. The getter answers 1 (0 in `out` on a view); the setter 0 on a view.
+  int32_t GetBattleIndex(int32_t* out) const;
+  int32_t SetBattleIndex(int32_t index);
   int32_t GetLockCount(int32_t* out) const;
   ObjectKey GetDeploymentLocationKey() const;
   int32_t SetDeploymentLocationKey(ObjectKey key);

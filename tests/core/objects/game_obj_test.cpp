@@ -183,7 +183,7 @@ TEST(GameObjTest, SavedFormHasTheFieldsInOrderAndTheDataOnTheMasterOnly) {
   master->SetName("Ab", kCtx);
   master->SetBuilderKey(ObjectKey(0x14000005u), kCtx);
   master->SetDestroyedReason(6, kCtx);
-  master->SetBattleSlot(77);
+  master->SetBattleIndex(77);
   master->GetHyperdriveTimer()->SetBase(12);
 
   const std::vector<uint8_t> bytes = test::SavedBytes(*master);
@@ -218,7 +218,7 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
     ASSERT_NE(master, nullptr);
     master->SetName("Outpost", kCtx);
     master->SetDeploymentCount(3, kCtx);
-    master->SetBattleSlot(5);
+    master->SetBattleIndex(5);
     master_bytes = test::SavedBytes(*master);
     view_bytes = test::SavedBytes(*master->GetView(kAllianceView));
     master_crc = test::ObjectCrc(*master);
@@ -230,7 +230,9 @@ TEST(GameObjTest, RoundTripThroughTheSaveStream) {
   EXPECT_EQ(reader.AtEnd(), 1);
   EXPECT_EQ(master.GetNameRef(), "Outpost");
   EXPECT_EQ(master.GetDeploymentCount(), 3);
-  EXPECT_EQ(master.GetBattleSlot(), 5);
+  int32_t battle_index = 0;
+  EXPECT_EQ(master.GetBattleIndex(&battle_index), 1);
+  EXPECT_EQ(battle_index, 5);
   EXPECT_EQ(master.GetParent(), nullptr);
   EXPECT_EQ(FindObject(master.GetKey()), &master);
   EXPECT_EQ(test::SavedBytes(master), master_bytes);

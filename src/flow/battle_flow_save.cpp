@@ -1,0 +1,316 @@
+// The game flow's block in saved games: the flow's words, the strategic game, the screen state and, for a
+// game saved inside a live battle, the battle itself ("QSLV"), with the battle options as a line of text.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_state.h"
+#include "battle/world.h"
+#include "core/base/campaign.h"
+#include "core/base/save_stream.h"
+#include "flow/battle_engine.h"
+#include "flow/battle_flow.h"
+#include "flow/battle_snapshot.h"
+#include "flow/live_battle_session.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+
+namespace qor {
+
+namespace {
+
+constexpr char kLiveBattleMagic[4] = {'Q', 'S', 'L', 'V'};
+constexpr int32_t kLiveBattleVersion = 1;
+// The application's tactical screen, to which a restored live battle returns.
+constexpr int32_t kTacticalPhase = 9;
+// A blob is read in pieces of this size, so a count the stream cannot back costs no more than it holds.
+constexpr size_t kBlobReadPiece = 1 << 16;
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// A count, then the bytes; refused (nothing written) above the blob bound.
+bool WriteBlob(io::ostream& out, std::span<const uint8_t> bytes) {
+  if (bytes.size() > kMaxFlowBlobBytes) return false;
+  WriteInt32(out, static_cast<uint32_t>(bytes.size()));
+  if (!bytes.empty()) out.write(bytes.data(), static_cast<int>(bytes.size()));
+  return io::IsStreamGood(out) != 0;
+}
+
+bool WriteBlob(io::ostream& out, std::string_view text) {
+  return WriteBlob(out, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// The count is checked against the bound before anything is kept, and the bytes are kept only as they
+// arrive.
+bool ReadBlob(io::istream& in, std::vector<uint8_t>* blob) {
+  uint32_t count = 0;
+  ReadInt32(in, &count);
+  if (!io::IsStreamGood(in) || count > kMaxFlowBlobBytes) return false;
+  blob->clear();
+  while (blob->size() < count) {
+    const size_t piece = std::min<size_t>(kBlobReadPiece, count - blob->size());
+    const size_t at = blob->size();
+    blob->resize(at + piece);
+    in.read(blob->data() + at, static_cast<int>(piece));
+    if (!io::IsStreamGood(in)) return false;
+  }
+  return true;
+}
+
+std::string_view AsText(const std::vector<uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The battle description the world was built from, as it keeps its copy.
+battle::BattleSetup SetupCopyOf(const battle::World& world) {
+  battle::BattleSetup setup;
+  setup.systemName = world.systemName;
+  setup.picture = world.picture;
+  setup.systemDestroyed = world.systemDestroyed;
+  setup.heldFirst = world.heldFirst;
+  setup.control = world.control;
+  setup.opponentAi = world.opponentAi;
+  setup.humanIsNotAlliance = world.humanIsNotAlliance;
+  setup.seed = world.seed;
+  setup.sideParams = world.sideParams;
+  setup.units = world.unitSetups;
+  setup.defenses = world.defenseSetups;
+  return setup;
+}
+
+void AppendFloat(std::string& text, float value) {
+  char buffer[32];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+  text.append(buffer, written.ptr);
+}
+
+template <class Int>
+void AppendInt(std::string& text, Int value) {
+  char buffer[24];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.append(buffer, written.ptr);
+}
+
+bool IsCommanderByte(int value) { return value >= 0 && value <= 2; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The battle options text
+
+std::string WriteBattleOptionsText(const battle::BattleOptions& options, int32_t player_side) {
+  std::string text;
+  AppendInt(text, player_side);
+  for (uint8_t flag : options.aiControlled) {
+    text += ' ';
+    text += flag != 0 ? '1' : '0';
+  }
+  text += ' ';
+  AppendFloat(text, options.autoWithdrawRatio);
+  text += ' ';
+  AppendInt(text, options.tickLimit);
+  text += ' ';
+  AppendFloat(text, options.angle);
+  for (const battle::CommanderSettings& settings : options.commanderSettings) {
+    text += ' ';
+    AppendInt(text, static_cast<int>(settings.commanderProfile));
+    text += ' ';
+    AppendInt(text, static_cast<int>(settings.commanderPace));
+  }
+  return text;
+}
+
+bool ParseBattleOptionsText(std::string_view text, battle::BattleOptions* options, int32_t* player_side) {
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  int side = 0;
+  bool ai[2] = {false, false};
+  float ratio = 0;
+  int64_t tick_limit = 0;
+  float angle = 0;
+  int bytes[4] = {0, 0, 0, 0};
+  in >> side >> ai[0] >> ai[1] >> ratio >> tick_limit >> angle;
+  for (int& value : bytes) in >> value;
+  if (in.fail()) return false;
+  for (char c = 0; in.get(c);) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  if (side != 0 && side != 1) return false;
+  if (std::isnan(ratio) || std::isinf(ratio) || ratio < 0) return false;
+  if (tick_limit <= 0) return false;
+  if (std::isnan(angle) || std::isinf(angle)) return false;
+  for (int value : bytes) {
+    if (!IsCommanderByte(value)) return false;
+  }
+  if (options != nullptr) {
+    options->aiControlled = {static_cast<uint8_t>(ai[0] ? 1 : 0), static_cast<uint8_t>(ai[1] ? 1 : 0)};
+    options->autoWithdrawRatio = ratio;
+    options->tickLimit = tick_limit;
+    options->angle = angle;
+    for (size_t s = 0; s < 2; ++s) {
+      options->commanderSettings[s].commanderProfile = static_cast<uint8_t>(bytes[2 * s]);
+      options->commanderSettings[s].commanderPace = static_cast<uint8_t>(bytes[2 * s + 1]);
+    }
+  }
+  if (player_side != nullptr) *player_side = side;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save
+
+bool BattleFlow::InsideLiveBattle() const {
+  return state_ == kFlowTact && session_ != nullptr && engine_ != nullptr && engine_->GetBattle() != nullptr;
+}
+
+int32_t BattleFlow::Save(io::ostream& out) {
+  const bool live = InsideLiveBattle();
+  if (ok_ == 0 || (state_ != kFlowStrat && !live)) return 0;
+  CampaignScope scope(*campaign_);
+  WritePositionMarker(out);
+  WriteInt32(out, ok_);
+  WriteInt32(out, live ? kFlowSavedInLiveBattle : kFlowStrat);
+  WriteInt32(out, FloatBits(side1_weight_));
+  WriteInt32(out, FloatBits(side2_weight_));
+  const int32_t saved = SaveGame(out);
+  if (!live) return saved != 0 && io::IsStreamGood(out) ? 1 : 0;
+  if (saved == 0) return 0;
+  return SaveLiveBattle(out);
+}
+
+int32_t BattleFlow::SaveGame(io::ostream& out) {
+  CampaignScope scope(*campaign_);
+  GameStepDriver* driver = GetStepDriver();
+  WritePositionMarker(out);
+  const int32_t game_saved = driver != nullptr ? driver->Save(out) : 0;
+  WritePositionMarker(out);
+  const int32_t screen_saved = shell_->SaveScreenState(out);
+  WritePositionMarker(out);
+  const bool saved = game_saved != 0 && (screen_saved != 0 || session_ == nullptr);
+  return saved && io::IsStreamGood(out) ? 1 : 0;
+}
+
+int32_t BattleFlow::SaveLiveBattle(io::ostream& out) {
+  const battle::Battle& battle = *engine_->GetBattle();
+  out.write(kLiveBattleMagic, sizeof kLiveBattleMagic);
+  WriteInt32(out, kLiveBattleVersion);
+  if (!io::IsStreamGood(out)) return 0;
+  // Each blob is built only when the one before it was written.
+  if (!WriteBlob(out, battle::WriteBattleSnapshot(SetupCopyOf(battle.GetWorld())))) return 0;
+  if (!WriteBlob(out, battle.SaveState())) return 0;
+  if (!WriteBlob(out, battle::WriteCommandLog(battle.GetCommandLog()))) return 0;
+  if (!WriteBlob(out, session_->SaveScreenState())) return 0;
+  if (!WriteBlob(out, WriteBattleOptionsText(battle.GetOptions(), session_->PlayerSide()))) return 0;
+  WritePositionMarker(out);
+  return io::IsStreamGood(out) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore
+
+void BattleFlow::Restore(io::istream& in) {
+  CampaignScope scope(*campaign_);
+  ok_ = 0;
+  state_ = kFlowNone;
+  DropGame();
+  // An entry left open by an earlier battle is not the loaded battle's.
+  corpus_.Reset();
+  if (ReadPositionMarker(in) == 0) return;
+  uint32_t ok = 0;
+  int32_t state = 0;
+  uint32_t weights[2] = {0, 0};
+  ReadInt32(in, &ok);
+  ReadInt32(in, &state);
+  ReadInt32(in, &weights[0]);
+  ReadInt32(in, &weights[1]);
+  ok_ = ok;
+  state_ = state;
+  side1_weight_ = BitsFloat(weights[0]);
+  side2_weight_ = BitsFloat(weights[1]);
+  if (ok == 0 || (state != kFlowStrat && state != kFlowSavedInLiveBattle) || !io::IsStreamGood(in)) {
+    ok_ = 0;
+    return;
+  }
+  ok_ = 0;
+  if (ResetStepDriver() == 0) return;
+  if (ReadPositionMarker(in) == 0 || driver_->Load(in) == 0 || ReadPositionMarker(in) == 0 ||
+      shell_->LoadScreenState(in) == 0 || ReadPositionMarker(in) == 0) {
+    return;
+  }
+  ok_ = io::IsStreamGood(in) ? 1 : 0;
+  if (state_ == kFlowStrat || ok_ == 0) return;
+  // From here on a failure leaves ok 0 and the state word 276, which is no state: the flow stands still.
+  ok_ = 0;
+  RestoreLiveBattle(in);
+}
+
+void BattleFlow::RestoreLiveBattle(io::istream& in) {
+  char magic[sizeof kLiveBattleMagic] = {};
+  int32_t version = 0;
+  in.read(magic, sizeof magic);
+  ReadInt32(in, &version);
+  if (!io::IsStreamGood(in) || std::memcmp(magic, kLiveBattleMagic, sizeof magic) != 0 ||
+      version != kLiveBattleVersion) {
+    return;
+  }
+  std::vector<uint8_t> setup_text, state_bytes, log_bytes, screen_text, options_text;
+  for (std::vector<uint8_t>* blob : {&setup_text, &state_bytes, &log_bytes, &screen_text, &options_text}) {
+    if (!ReadBlob(in, blob)) return;
+  }
+  if (ReadPositionMarker(in) == 0) return;
+
+  std::optional<battle::BattleSetup> setup = battle::TryReadBattleSnapshot(AsText(setup_text));
+  if (!setup.has_value()) return;
+  battle::BattleOptions options;
+  for (battle::CommanderSettings& settings : options.commanderSettings) settings = {1, 1};
+  if (!battle::ReadCommandLog(log_bytes).has_value()) return;
+  int32_t player_side = 0;
+  if (!ParseBattleOptionsText(AsText(options_text), &options, &player_side)) return;
+
+  engine_ = CreateSpaceBattleEngine();
+  if (!engine_->RestoreState(*setup, state_bytes, options)) {
+    DropEngine();
+    return;
+  }
+  // The battle must hold exactly the commands the save recorded.
+  if (battle::WriteCommandLog(engine_->GetBattle()->GetCommandLog()) != log_bytes) {
+    DropEngine();
+    return;
+  }
+  battle_held_ = true;
+  session_ = std::make_unique<LiveBattleSession>(*engine_->GetBattle(), player_side, true);
+  if (!session_->RestoreScreenState(AsText(screen_text))) {
+    DropSession();
+    DropEngine();
+    return;
+  }
+  state_ = kFlowTact;
+  if (LiveBattleAvailable(*campaign_)) {
+    shell_->QuitToPhase(kTacticalPhase);
+    ok_ = OpenPresentation() && io::IsStreamGood(in) ? 1 : 0;
+  } else {
+    // Nowhere to show it: the battle is resolved at once and finished through the live road.
+    session_->ResolveNow();
+    ok_ = io::IsStreamGood(in) ? 1 : 0;
+  }
+}
+
+}  // namespace qor

@@ -1,0 +1,303 @@
+// The game flow's block in saved games: strategic play, a live battle, the states that save nothing, the
+// refusals of a damaged block, and the battle options text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "battle/battle.h"
+#include "battle/battle_state.h"
+#include "core/base/campaign.h"
+#include "core/base/save_stream.h"
+#include "flow/battle_engine.h"
+#include "flow/battle_flow.h"
+#include "flow/live_battle_session.h"
+#include "sim/game_step_driver.h"
+#include "support/flow_game.h"
+
+namespace qor::test {
+namespace {
+
+// Where the block's words are: its first marker, then the ok and state words.
+constexpr size_t kStateWordOffset = 8;
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+TEST(BattleOptionsTextTest, TheDefaultOptionsAreWrittenInTheClassicFormAndReadBack) {
+  const battle::BattleOptions defaults;
+  const std::string text = WriteBattleOptionsText(defaults, 0);
+  EXPECT_EQ(text, "0 1 1 0.330000013 18000 0 1 1 1 1");
+  battle::BattleOptions read;
+  read.tickLimit = 5;
+  read.aiControlled = {0, 0};
+  int32_t side = 7;
+  ASSERT_TRUE(ParseBattleOptionsText(text, &read, &side));
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(read.aiControlled, defaults.aiControlled);
+  EXPECT_EQ(read.autoWithdrawRatio, defaults.autoWithdrawRatio);
+  EXPECT_EQ(read.tickLimit, defaults.tickLimit);
+  EXPECT_EQ(read.angle, defaults.angle);
+  EXPECT_EQ(read.commanderSettings, defaults.commanderSettings);
+}
+
+TEST(BattleOptionsTextTest, EveryValueRoundTripsBitExact) {
+  battle::BattleOptions options;
+  options.aiControlled = {0, 1};
+  options.autoWithdrawRatio = 0.1f;
+  options.tickLimit = 9000000000LL;
+  options.angle = -2.35619449f;
+  options.commanderSettings = {{{0, 2}, {2, 0}}};
+  const std::string text = WriteBattleOptionsText(options, 1);
+  EXPECT_EQ(text, "1 0 1 0.100000001 9000000000 -2.3561945 0 2 2 0");
+  battle::BattleOptions read;
+  int32_t side = 0;
+  ASSERT_TRUE(ParseBattleOptionsText(text, &read, &side));
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(read.aiControlled, options.aiControlled);
+  EXPECT_EQ(std::memcmp(&read.autoWithdrawRatio, &options.autoWithdrawRatio, sizeof(float)), 0);
+  EXPECT_EQ(read.tickLimit, options.tickLimit);
+  EXPECT_EQ(std::memcmp(&read.angle, &options.angle, sizeof(float)), 0);
+  EXPECT_EQ(read.commanderSettings, options.commanderSettings);
+}
+
+TEST(BattleOptionsTextTest, ATextOutsideTheOptionsRangesOrWithTrailingTextIsRefused) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"0 1 1 0.330000013 18000 0 1 1 1 1 ", true},
+      {"0 1 1 -0 18000 0 1 1 1 1", true},
+      {"1 0 0 2 1 0 0 0 2 2", true},
+      {"2 1 1 0.330000013 18000 0 1 1 1 1", false},
+      {"-1 1 1 0.330000013 18000 0 1 1 1 1", false},
+      {"0 1 1 0.330000013 0 0 1 1 1 1", false},
+      {"0 1 1 0.330000013 -5 0 1 1 1 1", false},
+      {"0 1 1 0.330000013 18000 0 3 1 1 1", false},
+      {"0 1 1 0.330000013 18000 0 1 1 1 -1", false},
+      {"0 1 1 0.330000013 18000 0 1 1 1 1x", false},
+      {"0 1 1 0.330000013 18000 0 1 1 1 1 x", false},
+      {"0 2 1 0.330000013 18000 0 1 1 1 1", false},
+      {"0 1 1 -0.5 18000 0 1 1 1 1", false},
+      {"0 1 1 nan 18000 0 1 1 1 1", false},
+      {"0 1 1 0.33 18000 inf 1 1 1 1", false},
+      {"0 1 1 1e60 18000 0 1 1 1 1", false},
+      {"0 1 1 0.330000013 18000 0 1 1 1", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    battle::BattleOptions options;
+    options.tickLimit = 77;
+    int32_t side = 9;
+    EXPECT_EQ(ParseBattleOptionsText(c.text, &options, &side), c.accepted) << '"' << c.text << '"';
+    if (!c.accepted) {
+      EXPECT_EQ(options.tickLimit, 77) << "a refused text changes nothing: " << c.text;
+      EXPECT_EQ(side, 9) << c.text;
+    }
+  }
+}
+
+class FlowSave : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(game_.Start(0), 1); }
+  FlowGame game_;
+};
+
+TEST_F(FlowSave, StrategicPlayRoundTripsIntoAFreshFlowAndGoesOn) {
+  // A few days in, so that the saved game is not the new one.
+  for (int32_t i = 0; i < 300; ++i) game_.flow().Step(nullptr);
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_FALSE(bytes.empty());
+  FlowGame loaded;
+  EXPECT_EQ(loaded.Restore(bytes), 1u);
+  EXPECT_EQ(loaded.flow().GetState(), kFlowStrat);
+  ASSERT_NE(loaded.flow().GetStepDriver(), nullptr);
+  EXPECT_EQ(loaded.flow().GetStepDriver()->CurrentStep(), game_.flow().GetStepDriver()->CurrentStep());
+  EXPECT_EQ(loaded.shell().screen_read, game_.shell().screen_word) << "the screen state is read back";
+  // A loaded game saves as it was loaded: loaded once more, the same block again.
+  const std::vector<uint8_t> again = loaded.Save();
+  ASSERT_FALSE(again.empty());
+  FlowGame reloaded;
+  ASSERT_EQ(reloaded.Restore(again), 1u);
+  EXPECT_EQ(reloaded.Save(), again);
+  const uint32_t step = loaded.flow().GetStepDriver()->CurrentStep();
+  for (int32_t i = 0; i < 100; ++i) loaded.flow().Step(nullptr);
+  EXPECT_GT(loaded.flow().GetStepDriver()->CurrentStep(), step);
+}
+
+TEST_F(FlowSave, ABlockWithAnotherStateWordOrABadPartRestoresWithOkZero) {
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_FALSE(bytes.empty());
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"state word 3", kStateWordOffset, 3},
+      {"state word 20", kStateWordOffset, 20},
+      {"ok word 0", 4, 0},
+      {"a moved first marker", 0, 4},
+      {"a driver in a cycle state it has not", 32, 99},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> damaged = bytes;
+    PutWord(damaged, c.at, c.value);
+    FlowGame loaded;
+    EXPECT_EQ(loaded.Restore(damaged), 0u) << c.what;
+    int32_t stepped = 5;
+    loaded.flow().Step(&stepped);
+    EXPECT_EQ(stepped, 0) << "a failed restore leaves a flow that does nothing: " << c.what;
+  }
+  // A screen that cannot be read back fails the load, a short block too.
+  FlowGame screenless;
+  screenless.shell().screen_fails = true;
+  EXPECT_EQ(screenless.Restore(bytes), 0u);
+  FlowGame truncated;
+  EXPECT_EQ(truncated.Restore(std::vector<uint8_t>(bytes.begin(), bytes.end() - 3)), 0u);
+}
+
+TEST_F(FlowSave, OnlyStrategicPlayAndLiveBattlesAreSaved) {
+  ASSERT_TRUE(game_.PlaceBattle());
+  game_.RunBattles(kFlowTactAbstract);
+  ASSERT_EQ(game_.flow().GetState(), kFlowTactAbstract);
+  io::MemoryWriter writer(1 << 20);
+  EXPECT_EQ(game_.flow().Save(writer.Stream()), 0);
+  EXPECT_TRUE(writer.GetBytes().empty()) << "a headless battle writes nothing";
+  // Nor is the save request reachable outside strategic play.
+  game_.flow().SetSaveRequest(3);
+  EXPECT_EQ(game_.flow().GetSaveRequest(), 0u);
+}
+
+// A live battle through the flow, on a fake presentation that opens, a few frames in with the screen
+// running.
+class LiveFlowSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_.shell().human_answer = PlayerController::kChoiceTakeCommand;
+    ASSERT_EQ(game_.Start(1), 1);
+    ASSERT_TRUE(game_.PlaceBattle(2));
+    game_.RunBattles(kFlowTact);
+    ASSERT_EQ(game_.flow().GetState(), kFlowTact);
+    ASSERT_NE(game_.presentation()->screen(), nullptr);
+    game_.presentation()->screen()->SetPaused(false);
+    game_.presentation()->screen()->ticks_per_frame = 20;
+    for (int32_t i = 0; i < 10; ++i) game_.flow().Step(nullptr);
+    ASSERT_EQ(game_.flow().GetState(), kFlowTact) << "the battle is still being fought";
+  }
+
+  battle::Battle& BattleOf(FlowGame& game) { return *game.flow().GetEngine()->GetBattle(); }
+
+  FlowGame game_{true};
+};
+
+TEST_F(LiveFlowSave, ALiveBattleSavedAndRestoredGoesOnAtTheSameTickWithTheSameCommands) {
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_FALSE(bytes.empty());
+  std::vector<uint8_t> state_word(bytes.begin() + kStateWordOffset, bytes.begin() + kStateWordOffset + 4);
+  EXPECT_EQ(state_word, (std::vector<uint8_t>{0x14, 0x01, 0, 0})) << "276: saved inside a live battle";
+
+  FlowGame loaded(true);
+  EXPECT_EQ(loaded.Restore(bytes), 1u);
+  EXPECT_EQ(loaded.flow().GetState(), kFlowTact);
+  ASSERT_NE(loaded.flow().GetSession(), nullptr);
+  EXPECT_EQ(loaded.shell().phases, (std::vector<int32_t>{9})) << "back to the tactical screen";
+  EXPECT_TRUE(loaded.presentation()->IsOpen());
+  battle::Battle& original = BattleOf(game_);
+  battle::Battle& restored = BattleOf(loaded);
+  EXPECT_EQ(restored.CurrentTick(), original.CurrentTick());
+  EXPECT_EQ(battle::WriteCommandLog(restored.GetCommandLog()), battle::WriteCommandLog(original.GetCommandLog()));
+  EXPECT_EQ(restored.StateDigest(), original.StateDigest());
+  EXPECT_EQ(loaded.flow().GetSession()->PlayerSide(), 0);
+  // Both go on alike.
+  original.StepTicks(200);
+  restored.StepTicks(200);
+  EXPECT_EQ(restored.StateDigest(), original.StateDigest());
+  EXPECT_EQ(loaded.Save().size(), game_.Save().size());
+}
+
+TEST_F(LiveFlowSave, ALiveBattleThatCannotBeShownIsResolvedAtOnceAndFinishedThroughTheLiveRoad) {
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_FALSE(bytes.empty());
+  FlowGame loaded;  // no presentation
+  ASSERT_EQ(loaded.Restore(bytes), 1u);
+  EXPECT_EQ(loaded.flow().GetState(), kFlowTact);
+  EXPECT_TRUE(BattleOf(loaded).IsFinished());
+  const std::vector<int32_t> states = loaded.RunBattles(kFlowBattleFinish);
+  EXPECT_EQ(states, (std::vector<int32_t>{20, 22, 9}));
+}
+
+TEST_F(LiveFlowSave, ADamagedLiveBattlePartLeavesTheStrategicGameAndTheFlowStandingStill) {
+  const std::vector<uint8_t> bytes = game_.Save();
+  ASSERT_FALSE(bytes.empty());
+  // The live part is the tail after the strategic block: find its magic.
+  const std::string magic = "QSLV";
+  const auto at = std::search(bytes.begin(), bytes.end(), magic.begin(), magic.end());
+  ASSERT_NE(at, bytes.end());
+  const size_t live = size_t(at - bytes.begin());
+  size_t offset = live + 8;
+  std::vector<size_t> blob_starts;
+  for (int i = 0; i < 5; ++i) {
+    uint32_t count = 0;
+    std::memcpy(&count, &bytes[offset], 4);
+    blob_starts.push_back(offset);
+    offset += 4 + count;
+  }
+  const size_t log_blob = blob_starts[2];
+  uint32_t log_count = 0;
+  std::memcpy(&log_count, &bytes[log_blob], 4);
+  ASSERT_GT(log_count, 0u);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto changed = [&](size_t index, uint8_t bits) {
+    std::vector<uint8_t> copy = bytes;
+    copy[index] ^= bits;
+    return copy;
+  };
+  cases.push_back({"a changed magic", changed(live, 0x20)});
+  cases.push_back({"version 2", changed(live + 4, 0x03)});
+  cases.push_back({"a changed byte of the command log", changed(log_blob + 4 + log_count - 1, 0x01)});
+  cases.push_back({"a changed setup text", changed(blob_starts[0] + 4, 0x01)});
+  cases.push_back({"an options text with side 2", [&] {
+                     std::vector<uint8_t> copy = bytes;
+                     copy[blob_starts[4] + 4] = '2';
+                     return copy;
+                   }()});
+  cases.push_back({"a blob count above the bound", [&] {
+                     std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(blob_starts[0]));
+                     AppendWord(copy, kMaxFlowBlobBytes + 1);
+                     return copy;
+                   }()});
+  cases.push_back({"a blob count at the bound with few bytes behind it", [&] {
+                     std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(blob_starts[0]));
+                     AppendWord(copy, kMaxFlowBlobBytes);
+                     copy.insert(copy.end(), 100, 'x');
+                     return copy;
+                   }()});
+  cases.push_back({"no live part", std::vector<uint8_t>(bytes.begin(), at)});
+  for (const Case& c : cases) {
+    FlowGame loaded(true);
+    EXPECT_EQ(loaded.Restore(c.bytes), 0u) << c.what;
+    EXPECT_EQ(loaded.flow().GetState(), kFlowSavedInLiveBattle) << c.what;
+    EXPECT_EQ(loaded.flow().GetSession(), nullptr) << c.what;
+    EXPECT_EQ(loaded.flow().GetEngine(), nullptr) << c.what;
+    EXPECT_NE(loaded.flow().GetStepDriver(), nullptr) << "the strategic game stays: " << c.what;
+    loaded.flow().Step(nullptr);
+    EXPECT_EQ(loaded.flow().GetState(), kFlowSavedInLiveBattle) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qor::test

@@ -1,0 +1,101 @@
+// A game flow over a small campaign of its own for the flow's tests: players whose battle answers the test
+// sets, a shell that notes what the flow asks of the application, an optional fake battle presentation,
+// and the calls that start a game, place a battle and step the flow through the day's battles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/base/object_key.h"
+#include "flow/battle_flow.h"
+#include "support/fake_battle_presentation.h"
+#include "support/synthetic_campaign.h"
+#include "support/test_players.h"
+
+namespace qor::test {
+
+// An AI and a human that confirm a battle's result with the answer they are given.
+class FlowAi : public TestAi {
+ public:
+  using TestAi::TestAi;
+  void AskBattleDone(int32_t tick, ObjectKey key, int32_t value) override;
+  int32_t done_answer = kChoiceDone;
+};
+
+class FlowHuman : public TestHuman {
+ public:
+  using TestHuman::TestHuman;
+  void AskBattleDone(int32_t tick, ObjectKey key, int32_t value) override;
+  int32_t done_answer = kChoiceDone;
+};
+
+// The application as the flow's tests see it: the players' battle answers, the LAN and multiplayer
+// flags, the phases the flow asked for and the screen state it saves.
+class FlowShell : public TestShell {
+ public:
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+  int32_t LanGameActive() override { return lan_active; }
+  int32_t MultiplayerGameFlag() override { return multiplayer; }
+  void QuitToPhase(int32_t phase) override { phases.push_back(phase); }
+  void RefreshStatusPanel() override { ++status_refreshes; }
+  // A word of screen state, read back into `screen_read`; with `screen_fails` the reading fails.
+  int32_t SaveScreenState(io::ostream& out) override;
+  int32_t LoadScreenState(io::istream& in) override;
+
+  int32_t human_answer = PlayerController::kChoiceResolve;
+  int32_t ai_answer = PlayerController::kChoiceResolve;
+  int32_t lan_active = 0;
+  int32_t multiplayer = 0;
+  std::vector<int32_t> phases;
+  int32_t status_refreshes = 0;
+  int32_t screen_word = 0x5C5C;
+  int32_t screen_read = 0;
+  bool screen_fails = false;
+};
+
+// A campaign over a galaxy of one sector of ten systems, with a flow over it; with `presentation` a fake battle
+// presentation is installed on the campaign.
+class FlowGame {
+ public:
+  static constexpr int32_t kMaxSteps = 200000;
+
+  explicit FlowGame(bool presentation = false);
+  ~FlowGame();
+  FlowGame(const FlowGame&) = delete;
+  FlowGame& operator=(const FlowGame&) = delete;
+
+  Campaign& campaign() const { return synthetic_.campaign(); }
+  BattleFlow& flow() { return *flow_; }
+  FlowShell& shell() { return *shell_; }
+  // Null unless made with one.
+  FakeBattlePresentation* presentation() { return presentation_.get(); }
+
+  // A new local game for the side (0: both AI), through set-up into strategic play with the tick gate
+  // open, as the application does once the galaxy screen shows. 1 when it got there.
+  int32_t Start(int32_t local_side, int32_t galaxy_size = 1);
+  // A fleet of the side's ships (`ships` of them) for each side in a system of the galaxy that side 1
+  // holds, so that a battle is pending there; false when the game refused.
+  bool PlaceBattle(int32_t ships = 1);
+  // Steps until the flow left strategic play and came back to it, or stands in `stop_at`; the states it
+  // went through, starting with the one it stood in.
+  std::vector<int32_t> RunBattles(std::optional<int32_t> stop_at = std::nullopt);
+  ObjectKey battle_system() const { return battle_system_; }
+
+  // The flow's saved block; empty when the save answered 0.
+  std::vector<uint8_t> Save();
+  // Restores the flow from the bytes; answers its ok word.
+  uint32_t Restore(const std::vector<uint8_t>& bytes);
+
+ private:
+  std::unique_ptr<FlowShell> shell_;
+  SyntheticCampaign synthetic_;
+  std::unique_ptr<FakeBattlePresentation> presentation_;
+  std::unique_ptr<BattleFlow> flow_;
+  ObjectKey battle_system_;
+};
+
+}  // namespace qor::test
