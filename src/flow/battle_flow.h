@@ -68,7 +68,9 @@ class BattleFlow {
   BattleFlow& operator=(const BattleFlow&) = delete;
 
   // A new game: everything held is dropped (ok 1, state 0); 0 unless the galaxy size is 1 to 3 and the
-  // game could be created; else state 1 and the driver's valid word.
+  // game could be created; else state 1 and the driver's valid word. Set-up completes once the
+  // application allows the start, and days pass once it opens the tick gate (the driver's AllowStart and
+  // Resume), as its galaxy screen does when it shows.
   uint32_t StartNewGame(const GameSettings& settings, uint32_t game_kind, int32_t local_side);
   // A new driver with the session for the game kind and local human side (0 with a local game: both sides
   // AI), and the new game started on it when it is valid; its valid word (0 when creation failed).

@@ -1,5 +1,25 @@
 #include "flow/battle_setup.h"
 
+#include <set>
+#include <string>
+
+#include "core/base/text_ref.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
+#include "core/tables/dat_record.h"
+#include "flow/battle_engine.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "world/cap_ship.h"
+#include "world/character.h"
+#include "world/facility.h"
+#include "world/fight_squad.h"
+#include "world/fleet.h"
+#include "world/manu_mgr.h"
+#include "world/system.h"
+
 namespace qor {
 
 namespace {
@@ -42,6 +62,321 @@ BattleSetup::BattleSetup(GameStepDriver* driver, float side1_weight, float side2
 
 BattleSetup::~BattleSetup() = default;
 
-int32_t BattleSetup::Gather() { return 0; }
+namespace {
+
+constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
+constexpr int32_t kShipyardKind = 0;
+constexpr uint8_t kArclance = 0;
+constexpr uint8_t kIon = 1;
+
+// The type record's name, else the text its name reference points at; empty without a record.
+std::string ClassNameOf(const GameObj& object) {
+  const DatRecord* record = object.GetTypeRecord();
+  if (record == nullptr) return {};
+  std::string name = record->GetName();
+  return name.empty() ? LoadTextRef(record->GetNameText()) : name;
+}
+
+std::string DisplayNameOf(const GameObj& object) {
+  std::string name = object.GetNameRef();
+  return name.empty() ? ClassNameOf(object) : name;
+}
+
+// The head every record shares; both sides know the unit until the knowledge pass says otherwise. Ships,
+// stations, squadrons and defences keep only the low 16 bits of the name text id.
+void FillIdentity(battle::SetupCommon& identity, const GameObj& object, bool has_class) {
+  const ObjectKey key = object.GetKey();
+  identity.family = static_cast<int32_t>(key.GetTypeCode());
+  identity.id = static_cast<int32_t>(key.GetInstance());
+  identity.side = object.GetControlKind() == 1 ? 0 : 1;
+  const int32_t text_id = object.GetNameTextId();
+  identity.typeBits = has_class ? (text_id & 0xFFFF) : text_id;
+  identity.typeIndex = has_class ? UnitTypeIndexTable::Lookup(text_id) : -1;
+  identity.name = DisplayNameOf(object);
+  identity.className = ClassNameOf(object);
+  identity.knownAlliance = 1;
+  identity.knownEmpire = 1;
+}
+
+battle::ArcTriple TripleOf(int32_t arclance, int32_t ion, int32_t laser) { return {arclance, ion, laser}; }
+
+// Squadrons aboard a ship or station that a battle counts as taking a berth: the usable ones, and the
+// berths taken by every Existing one.
+int32_t HangarFreeOf(const CapShip& ship) {
+  return FightSquadIterator::Usable(&ship).Count() + ship.GetFighterCapacity() - ship.CountFightersAboard();
+}
+
+int32_t IsCapShipOrStation(const GameObj* object) {
+  return object != nullptr && CapShipIterator::kRange.Contains(object->GetTypeCode()) ? 1 : 0;
+}
+
+// The keys of what a side's view of the system shows: the ships and stations of its usable fleets with
+// the usable squadrons aboard, its own usable squadrons and its usable defences of the two gun kinds.
+std::set<uint32_t> KeysSeenBy(int32_t side, ObjectKey system_key) {
+  std::set<uint32_t> keys;
+  const System* view = FindSystemView(side, system_key);
+  if (view == nullptr) return keys;
+  for (const GameObj* fleet : FleetIterator::Usable(view)) {
+    for (const GameObj* ship : CapShipIterator::Usable(fleet)) {
+      keys.insert(ship->GetKey().Value());
+      for (const GameObj* squadron : FightSquadIterator::Usable(ship)) keys.insert(squadron->GetKey().Value());
+    }
+  }
+  for (const GameObj* squadron : FightSquadIterator::Usable(view)) keys.insert(squadron->GetKey().Value());
+  for (const GameObj* facility : DefenseFacility22Iterator::Usable(view)) keys.insert(facility->GetKey().Value());
+  for (const GameObj* facility : DefenseFacility23Iterator::Usable(view)) keys.insert(facility->GetKey().Value());
+  return keys;
+}
+
+void MarkKnown(battle::SetupCommon& identity, int32_t side, const std::set<uint32_t>& seen) {
+  uint8_t known = 1;
+  if (identity.side != side - 1) {
+    const ObjectKey key = ObjectKey::Make(static_cast<uint32_t>(identity.family), static_cast<uint32_t>(identity.id));
+    known = seen.contains(key.Value()) ? 1 : 0;
+  }
+  (side == 1 ? identity.knownAlliance : identity.knownEmpire) = known;
+}
+
+}  // namespace
+
+int32_t BattleSetup::Gather() {
+  system_ = nullptr;
+  if (GetGameRoot() == nullptr || driver_ == nullptr || engine_ == nullptr) return 0;
+  ObjectKey system_key;
+  if (!driver_->CurrentBattleKey(&system_key)) return 0;
+  system_ = FindSystem(system_key);
+  if (system_ == nullptr) return 0;
+
+  for (int32_t side = 1; side <= 2; ++side) {
+    Character* admiral = nullptr;
+    Character* commander = nullptr;
+    system_->FindBestCommanderKind2(side, &admiral);
+    system_->FindBestCommanderKind1(side, &commander);
+    admiral_keys_[side - 1] = admiral != nullptr ? admiral->GetKey() : ObjectKey::Null();
+    commander_keys_[side - 1] = commander != nullptr ? commander->GetKey() : ObjectKey::Null();
+  }
+
+  int32_t has_destination[2] = {0, 0};
+  int32_t retreat_days[2] = {0, 0};
+  for (int32_t side = 1; side <= 2; ++side) {
+    int32_t enemy_well = 0;
+    int32_t can_leave = 0;
+    driver_->BattleSideStatus(side, &enemy_well, &can_leave, &has_destination[side - 1], &retreat_days[side - 1]);
+  }
+
+  setup_ = battle::BattleSetup{};
+  objects_.clear();
+
+  const GameSession* session = driver_->GetSession();
+  const int32_t human_side = session != nullptr ? session->LocalHumanSide() : 0;
+  const int32_t opponent_ai = session != nullptr ? session->OpponentIsAi() : 0;
+  const GameManager* manager = driver_->GetGameManager();
+  const int32_t tick = manager != nullptr ? manager->Counters().step : 0;
+
+  setup_.systemName = DisplayNameOf(*system_);
+  setup_.picture = system_->GetPictureId();
+  setup_.systemDestroyed = system_->GetDestroyed() ? 1 : 0;
+  setup_.heldFirst = system_->GetControlKindBattleReady() == 1 ? 1 : 0;
+  setup_.control = system_->GetControlKind();
+  setup_.opponentAi = opponent_ai != 0 ? 1 : 0;
+  setup_.humanIsNotAlliance = human_side != 1 ? 1 : 0;
+  setup_.seed = BattleSeedOf(system_key.Value(), static_cast<uint32_t>(tick));
+  for (int32_t side = 1; side <= 2; ++side) {
+    battle::SideParams& params = setup_.sideParams[side - 1];
+    params.withdrawRatio = side_weights_[side - 1];
+    params.canRetreat = has_destination[side - 1] != 0 ? 1 : 0;
+    params.retreatDays = static_cast<float>(retreat_days[side - 1]);
+    params.human = 0;
+  }
+  if (human_side == 1 || human_side == 2) {
+    setup_.sideParams[human_side - 1].human = 1;
+    setup_.sideParams[2 - human_side].human = opponent_ai == 0 ? 1 : 0;
+  }
+
+  GatherUnits();
+  GatherDefenses();
+  GatherKnowledge(1);
+  GatherKnowledge(2);
+
+  const std::vector<int32_t> indices = engine_->Start(setup_);
+  for (size_t i = 0; i < indices.size() && i < objects_.size(); ++i) {
+    if (indices[i] != 0) objects_[i]->SetBattleIndex(indices[i]);
+  }
+  return 1;
+}
+
+void BattleSetup::GatherUnits() {
+  bool first_fleet = true;
+  for (GameObj* fleet : FleetIterator::Existing(system_)) {
+    for (GameObj* ship : CapitalShipIterator::Usable(fleet)) AddShip(ship);
+    for (GameObj* station : OssarakIterator::Usable(fleet)) AddStation(station);
+    if (first_fleet) {
+      first_fleet = false;
+      // The station the shipyard is building fights where it stands, once.
+      const ManuMgr* shipyard = system_->FindManuMgr(kShipyardKind);
+      const ObjectKey product = shipyard != nullptr ? shipyard->GetProductKey() : ObjectKey::Null();
+      if (product.IsValid() && OssarakIterator::kRange.Contains(product.GetTypeCode())) {
+        CapShip* station = FindOssarak(product);
+        if (station != nullptr && !station->GetCompleted() && PositionOf(station) < 0) AddStation(station);
+      }
+    }
+    for (GameObj* ship : CapShipIterator::Usable(fleet)) {
+      for (GameObj* squadron : FightSquadIterator::Usable(ship)) AddSquadron(squadron);
+      for (GameObj* character : CharacterIterator::Usable(ship)) AddCharacter(character);
+      for (GameObj* force : SpecialForceIterator::Usable(ship)) AddPassenger(force, 0);
+      for (GameObj* regiment : TroopRegIterator::Usable(ship)) AddPassenger(regiment, 1);
+    }
+  }
+  for (GameObj* squadron : FightSquadIterator::Usable(system_)) AddSquadron(squadron);
+}
+
+void BattleSetup::GatherDefenses() {
+  for (GameObj* facility : DefenseFacility22Iterator::Usable(system_)) AddDefence(facility, kIon);
+  for (GameObj* facility : DefenseFacility23Iterator::Usable(system_)) AddDefence(facility, kArclance);
+}
+
+void BattleSetup::GatherKnowledge(int32_t side) {
+  const std::set<uint32_t> seen = KeysSeenBy(side, system_->GetKey());
+  for (battle::BattleUnitSetup& unit : setup_.units) MarkKnown(unit, side, seen);
+  for (battle::BattleDefenseSetup& defense : setup_.defenses) MarkKnown(defense, side, seen);
+}
+
+int32_t BattleSetup::PositionOf(const GameObj* object) const {
+  for (size_t i = objects_.size(); i-- > 0;) {
+    if (objects_[i] == object) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void BattleSetup::AddShip(GameObj* object) {
+  const auto& ship = static_cast<const CapShip&>(*object);
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, ship, true);
+  battle::ShipSetup body;
+  // The class's ratings; the damage the ship carries reaches the battle as its hull and its six
+  // critical levels, which the battle applies itself.
+  body.hullMax = ship.GetHullMaximum();
+  body.hull = ship.GetHullMaximum() - ship.GetHullValueDamage();
+  body.shieldMax = ship.GetTypeWord28();
+  body.sublight = ship.GetTypeWord29();
+  body.maneuverability = ship.GetTypeWord30();
+  body.detection = ship.GetTypeWord27();
+  body.hyperdrive = ship.GetPrimaryHyperdriveRating();
+  body.hyperdriveBackup = ship.GetBackupHyperdriveRating();
+  body.shieldRecharge = ship.GetShieldRechargeRate();
+  body.weaponRecharge = ship.GetWeaponRechargeRate();
+  body.damageControl = ship.GetRepairChance();
+  body.tractorPower = ship.GetTypeWord53();
+  body.tractorRange = ship.GetTypeWord54();
+  body.gravityWell = ship.GetTypeWord55();
+  body.interdiction = ship.GetTypeWord56();
+  body.fighterCapacity = ship.GetFighterCapacity();
+  body.hangarFree = HangarFreeOf(ship);
+  body.troopCapacity = ship.GetTroopCapacity();
+  body.gridTotal = ship.GetTypeWord51();
+  battle::ArcTriple* arcs[4] = {&body.fore, &body.aft, &body.port, &body.starboard};
+  for (int32_t arc = 0; arc < 4; ++arc) {
+    *arcs[arc] = TripleOf(ship.GetGridValue(arc, 0), ship.GetGridValue(arc, 1), ship.GetGridValue(arc, 2));
+  }
+  body.range = TripleOf(ship.GetTripleAValue(0), ship.GetTripleAValue(1), ship.GetTripleAValue(2));
+  body.critSpeed = ship.GetSpeedCHAllocated();
+  body.critShield = ship.GetShieldRechargeRateCHAllocated();
+  body.critWeapon = ship.GetWeaponRechargeRateCHAllocated();
+  body.critTractor = ship.GetTractorBeamPowerCHAllocated();
+  body.critHyperdrive = ship.GetPrimaryHyperdriveModifierCHAllocated();
+  body.critHyperdriveBackup = ship.GetBackupHyperdriveModifierCHAllocated();
+  unit.payload = body;
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
+void BattleSetup::AddStation(GameObj* object) {
+  const auto& station = static_cast<const CapShip&>(*object);
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, station, true);
+  battle::StationSetup body;
+  body.completed = station.GetCompleted() ? 1 : 0;
+  body.shieldFacility = DefenseFacility25Iterator::Usable(system_).Any() ? 1 : 0;
+  body.hullMax = station.GetHullMaximum();
+  body.hull = station.GetHullMaximum() - station.GetHullValueDamage();
+  body.hangarFree = HangarFreeOf(station);
+  unit.payload = body;
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
+void BattleSetup::AddSquadron(GameObj* object) {
+  GameObj* parent = object->GetParent();
+  if (parent == nullptr) return;
+  const auto& squadron = static_cast<const FightSquad&>(*object);
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, squadron, true);
+  battle::SquadronSetup body;
+  body.carrier = IsCapShipOrStation(parent) ? PositionOf(parent) : -1;
+  body.squadSize = squadron.GetSquadSize();
+  body.currentSize = squadron.GetSquadSize() - squadron.GetSquadSizeDamage();
+  // Per craft: the battle multiplies by the craft still flying.
+  body.shield = squadron.GetCraftShield();
+  body.sublight = squadron.GetTypeWord29();
+  body.maneuverability = squadron.GetTypeWord30();
+  body.detection = squadron.GetTypeWord27();
+  body.hyperdrive = squadron.GetPrimaryHyperdriveRating();
+  body.hyperdriveBackup = squadron.GetBackupHyperdriveRating();
+  body.torpedoes = squadron.GetCraftTorpedoes();
+  body.torpedoRange = squadron.GetTypeWord53();
+  battle::ArcTriple* arcs[4] = {&body.fore, &body.aft, &body.port, &body.starboard};
+  for (int32_t arc = 0; arc < 4; ++arc) {
+    *arcs[arc] = TripleOf(squadron.GetCraftGridValue(arc, 0), squadron.GetCraftGridValue(arc, 1),
+                          squadron.GetCraftGridValue(arc, 2));
+  }
+  body.range = TripleOf(squadron.GetTripleAValue(0), squadron.GetTripleAValue(1), squadron.GetTripleAValue(2));
+  unit.payload = body;
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
+void BattleSetup::AddCharacter(GameObj* object) {
+  GameObj* parent = object->GetParent();
+  if (parent == nullptr) return;
+  const auto& character = static_cast<const Character&>(*object);
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, character, false);
+  battle::CharacterSetup body;
+  body.ship = PositionOf(parent);
+  body.major = kMajorCharacters.Contains(character.GetTypeCode()) ? 1 : 0;
+  const int32_t side = character.GetControlKind();
+  if (side == 1 || side == 2) {
+    body.admiral = character.GetKey() == admiral_keys_[side - 1] ? 1 : 0;
+    body.commander = character.GetKey() == commander_keys_[side - 1] ? 1 : 0;
+  }
+  body.injured = character.GetInjury() != 0 ? 1 : 0;
+  body.leadership = character.GetLeadership();
+  body.combat = character.GetCombat();
+  unit.payload = body;
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
+void BattleSetup::AddPassenger(GameObj* object, uint8_t troops) {
+  GameObj* parent = object->GetParent();
+  if (parent == nullptr) return;
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, *object, false);
+  unit.payload = battle::PassengerSetup{PositionOf(parent), troops};
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
+void BattleSetup::AddDefence(GameObj* object, uint8_t weapon) {
+  const int32_t control = object->GetControlKind();
+  if (control == 0 || control == 3) return;
+  const auto& facility = static_cast<const DefenseFacility&>(*object);
+  battle::BattleDefenseSetup defense;
+  FillIdentity(defense, facility, true);
+  defense.typeIndex = -1;
+  defense.weapon = weapon;
+  defense.attack = facility.GetTypeWord28();
+  setup_.defenses.push_back(std::move(defense));
+}
 
 }  // namespace qor

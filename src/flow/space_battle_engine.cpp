@@ -1,11 +1,12 @@
 // The space battle engine: the battle facade behind the game flow's engine interface, with the outcome
 // cache that the result records are read from.
+#include "flow/battle_engine.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "battle/battle.h"
-#include "flow/battle_engine.h"
 #include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 

@@ -59,6 +59,11 @@ class FightSquad : public CombatUnit {
   // One craft repaired.
   int32_t RepairStep(const NotifyContext& ctx) override;
 
+  // What one craft of the type carries, as a tactical battle counts each craft: its shield, its torpedoes
+  // (word 52) and its guns by arc and weapon kind (the unscaled grid).
+  int32_t GetCraftShield() const { return TypeWord(28); }
+  int32_t GetCraftTorpedoes() const { return TypeWord(52); }
+  int32_t GetCraftGridValue(int32_t row, int32_t column) const { return CombatUnit::GetGridValue(row, column); }
   int32_t GetWord52Total() const { return ScaleRating(TypeWord(52), GetSquadSize()); }
   int32_t GetTypeWord53() const { return TypeWord(53); }
   int32_t GetSquadSize() const { return TypeWord(54); }

@@ -16,6 +16,7 @@
 #include "sim/player_controller.h"
 #include "support/flow_game.h"
 #include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 namespace qor::test {
 namespace {
@@ -191,6 +192,20 @@ TEST(BattleFlowTest, WhileABattleRunsOnScreenTheSteppedFlagIsOne) {
   int32_t stepped = 0;
   game.flow().Step(&stepped);
   EXPECT_EQ(stepped, 1);
+}
+
+TEST(BattleFlowTest, EveryBattleLeavesItsDescriptionAndItsResultInTheCorpusFolder) {
+  TempDir corpus;
+  ScopedEnvironment folder("QOR_BATTLE_CORPUS", corpus.path().string().c_str());
+  FlowGame game;
+  ASSERT_EQ(game.Start(0, 1, 42), 1);
+  ASSERT_TRUE(game.PlaceBattle());
+  game.RunBattles();
+  EXPECT_FALSE(corpus.Read("42-0001.snapshot").empty());
+  const std::vector<unsigned char> result = corpus.Read("42-0001.space.result");
+  const std::string header = "qorvessan-battle-result 1\n";
+  ASSERT_GE(result.size(), header.size());
+  EXPECT_EQ(std::string(result.begin(), result.begin() + std::ptrdiff_t(header.size())), header);
 }
 
 }  // namespace

@@ -376,50 +376,66 @@ TEST_F(BattleResultsTest, ABattleStationNotAliveIsLostInBattleAndOneStillStandin
   ExpectLostInBattle(station_);
 }
 
-// The real engine over a battle gathered by hand from the galaxy's objects: the Alliance's two ships, one
-// with a squadron aboard, against an Empire ship and battle station that come without hull.
-TEST_F(BattleResultsTest, ABattleTheRealEngineFoughtIsWrittenBack) {
-  FightSquad* squadron = Squadron(carrier_, 1);
+// A battle gathered by hand from campaign objects, each with its side and starting hull (ships and
+// stations) or its carrier (squadrons: the position of the carrier in the list, -1 none), fought by the
+// real engine to its end; the objects carry their battle indices.
+struct Fighter {
+  GameObj* object;
+  uint8_t side;
+  int32_t hull_or_carrier;
+};
+
+std::unique_ptr<BattleEngine> FightByHand(const std::vector<Fighter>& fighters) {
   battle::BattleSetup setup;
   setup.seed = 5;
-  const auto unit_of = [](const GameObj* object, uint8_t side, battle::UnitSetupPayload body) {
+  for (const Fighter& fighter : fighters) {
     battle::BattleUnitSetup unit;
-    unit.family = Family(object);
-    unit.id = Id(object);
-    unit.side = side;
-    unit.payload = std::move(body);
-    return unit;
-  };
-  const auto ship_body = [](const CapShip* ship, int32_t hull) {
-    battle::ShipSetup body;
-    body.hullMax = ship->GetHullMaximum();
-    body.hull = hull;
-    body.sublight = 4;
-    body.maneuverability = 3;
-    body.fighterCapacity = body.hangarFree = ship->GetFighterCapacity();
-    return body;
-  };
-  battle::SquadronSetup craft;
-  craft.carrier = 0;
-  craft.squadSize = craft.currentSize = squadron->GetSquadSize();
-  craft.sublight = 8;
-  battle::StationSetup station;
-  station.completed = 1;
-  station.hullMax = station_->GetHullMaximum();
-  const std::vector<GameObj*> order = {carrier_, squadron, second_, enemy_, station_};
-  setup.units = {unit_of(carrier_, 0, ship_body(carrier_, carrier_->GetHullMaximum())),
-                 unit_of(squadron, 0, craft),
-                 unit_of(second_, 0, ship_body(second_, second_->GetHullMaximum())),
-                 unit_of(enemy_, 1, ship_body(enemy_, 0)), unit_of(station_, 1, station)};
-
+    unit.family = static_cast<int32_t>(fighter.object->GetKey().GetTypeCode());
+    unit.id = static_cast<int32_t>(fighter.object->GetKey().GetInstance());
+    unit.side = fighter.side;
+    if (const auto* squadron = dynamic_cast<const FightSquad*>(fighter.object)) {
+      battle::SquadronSetup body;
+      body.carrier = fighter.hull_or_carrier;
+      body.squadSize = body.currentSize = squadron->GetSquadSize();
+      body.sublight = 8;
+      unit.payload = body;
+    } else if (const auto* ship = dynamic_cast<const CapShip*>(fighter.object); ship->GetTypeCode() >= 0x18) {
+      battle::StationSetup body;
+      body.completed = 1;
+      body.hullMax = ship->GetHullMaximum();
+      body.hull = fighter.hull_or_carrier;
+      body.hangarFree = ship->GetFighterCapacity();
+      unit.payload = body;
+    } else {
+      battle::ShipSetup body;
+      body.hullMax = ship->GetHullMaximum();
+      body.hull = fighter.hull_or_carrier;
+      body.sublight = 4;
+      body.maneuverability = 3;
+      body.fighterCapacity = body.hangarFree = ship->GetFighterCapacity();
+      unit.payload = body;
+    }
+    setup.units.push_back(std::move(unit));
+  }
   std::unique_ptr<BattleEngine> engine = CreateSpaceBattleEngine();
   const std::vector<int32_t> indices = engine->Start(setup);
-  ASSERT_EQ(indices.size(), order.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i]->SetBattleIndex(indices[i]);
+  EXPECT_EQ(indices.size(), fighters.size());
+  for (size_t i = 0; i < indices.size() && i < fighters.size(); ++i) fighters[i].object->SetBattleIndex(indices[i]);
   bool finished = false;
   for (int second = 0; second < 900 && !finished; ++second) finished = engine->StepSecond();
-  ASSERT_TRUE(finished);
+  EXPECT_TRUE(finished);
+  return engine;
+}
 
+TEST_F(BattleResultsTest, ABattleTheRealEngineFoughtIsWrittenBack) {
+  // The Alliance's two ships, one with a squadron aboard, against an Empire ship and battle station that
+  // come without hull.
+  FightSquad* squadron = Squadron(carrier_, 1);
+  std::unique_ptr<BattleEngine> engine = FightByHand({{carrier_, 0, carrier_->GetHullMaximum()},
+                                                      {squadron, 0, 0},
+                                                      {second_, 0, second_->GetHullMaximum()},
+                                                      {enemy_, 1, 0},
+                                                      {station_, 1, 0}});
   EXPECT_EQ(BattleResults(&galaxy_.game().driver(), engine.get()).Apply(), 1);
   EXPECT_EQ(engine->GetBattle(), nullptr);
   EXPECT_EQ(system_->IsBattleResultPresent(), 1);
@@ -432,6 +448,25 @@ TEST_F(BattleResultsTest, ABattleTheRealEngineFoughtIsWrittenBack) {
   EXPECT_EQ(squadron->GetSquadSizeDamage(), 0);
   ExpectLostInBattle(enemy_);
   ExpectLostInBattle(station_);
+}
+
+TEST_F(BattleResultsTest, ASquadronAboardTheSecondOfTwoBattleStationsStaysAboardThatOne) {
+  CapShip* other_station = galaxy_.AddShip(empire_, 2, kStationType);
+  ASSERT_NE(other_station, nullptr);
+  FightSquad* squadron = Squadron(other_station, 2);
+  const int32_t hull = station_->GetHullMaximum();
+  std::unique_ptr<BattleEngine> engine = FightByHand({{carrier_, 0, 0},
+                                                      {second_, 0, 0},
+                                                      {enemy_, 1, enemy_->GetHullMaximum()},
+                                                      {station_, 1, hull},
+                                                      {other_station, 1, hull},
+                                                      {squadron, 1, 4}});
+  EXPECT_EQ(BattleResults(&galaxy_.game().driver(), engine.get()).Apply(), 1);
+  EXPECT_EQ(system_->GetBattleResultSide(), 2);
+  EXPECT_EQ(ParentOf(squadron), other_station->GetKey());
+  for (const CapShip* station : {station_, other_station}) EXPECT_EQ(station->GetDestroyed(), 0);
+  ExpectLostInBattle(carrier_);
+  ExpectLostInBattle(second_);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "support/battle_fixture.h"
 #include "sim/game_step_driver.h"
 #include "support/fake_battle_presentation.h"
+#include "support/scoped_environment.h"
 #include "support/test_players.h"
 
 namespace qor {
@@ -25,30 +24,6 @@ using test::FakeBattlePresentation;
 using test::FakeBattleScreen;
 
 constexpr const char* kReopenFailure = "battle: the battle screen did not reopen; resolving headless\n";
-
-// Sets an environment variable for the test's life and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::unique_ptr<battle::Battle> MakeBattle(int64_t tick_limit = 18000) {
   // Three line ships against one worn one: decided after half a minute of fighting, not at once.
@@ -463,7 +438,7 @@ TEST(LiveBattleAvailability, ACapablePresentationOrTheSmokeValueOneExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.presentation << " " << (c.smoke != nullptr ? c.smoke : "(unset)"));
-    ScopedEnv smoke("QOR_LIVE_BATTLE_SMOKE", c.smoke);
+    test::ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", c.smoke);
     Campaign campaign;
     FakeBattlePresentation presentation;
     presentation.capable = c.presentation == 1;

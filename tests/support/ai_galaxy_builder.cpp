@@ -163,9 +163,9 @@ Fleet* AiGalaxyBuilder::AddFleet(GameObj* system, int32_t side, int32_t ships) {
   return fleet;
 }
 
-CapShip* AiGalaxyBuilder::AddShip(GameObj* fleet, int32_t side, TypeKey type) {
+CapShip* AiGalaxyBuilder::AddShip(GameObj* fleet, int32_t side, TypeKey type, int32_t completed) {
   const TypeKey ship = type.IsSet() ? type : ai_galaxy::ShipOf(side);
-  CapShip* placed = PlaceChild<CapShip>(fleet, ship, side, 1);
+  CapShip* placed = PlaceChild<CapShip>(fleet, ship, side, completed);
   // The ship is moved in before it is finished, so the fleet learns only now that it has a usable ship.
   if (placed != nullptr) {
     fleet->RecomputeUsable(kCtx);

@@ -94,8 +94,9 @@ class AiGalaxyBuilder {
   // ---- placing forces and facilities (null when the game refuses) ----
   // A fleet of the side at the system with `ships` of the side's default ship.
   Fleet* AddFleet(GameObj* system, int32_t side, int32_t ships = 1);
-  // A ship of the type (the side's default when the key is 0) in the fleet.
-  CapShip* AddShip(GameObj* fleet, int32_t side, TypeKey type = TypeKey());
+  // A ship of the type (the side's default when the key is 0) in the fleet; `completed` 0 leaves it under
+  // construction.
+  CapShip* AddShip(GameObj* fleet, int32_t side, TypeKey type = TypeKey(), int32_t completed = 1);
   // At a system or aboard a ship; `completed` 0 leaves it under construction.
   FightSquad* AddSquadron(GameObj* parent, int32_t side, int32_t completed = 1);
   TroopReg* AddRegiment(GameObj* parent, int32_t side, int32_t completed = 1);

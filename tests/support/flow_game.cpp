@@ -91,8 +91,8 @@ FlowGame::~FlowGame() {
   if (presentation_ != nullptr) campaign().Install<BattlePresentation>(nullptr);
 }
 
-int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size) {
-  if (flow_->StartNewGame(GameSettings(galaxy_size, 0, 7, 4242), kLocalGameKind, local_side) == 0) return 0;
+int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size, int32_t seed) {
+  if (flow_->StartNewGame(GameSettings(galaxy_size, 0, 7, seed), kLocalGameKind, local_side) == 0) return 0;
   flow_->GetStepDriver()->AllowStart();
   for (int32_t i = 0; i < kMaxSteps && flow_->GetState() != kFlowStrat; ++i) flow_->Step(nullptr);
   if (flow_->GetState() != kFlowStrat) return 0;

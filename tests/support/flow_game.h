@@ -76,7 +76,7 @@ class FlowGame {
 
   // A new local game for the side (0: both AI), through set-up into strategic play with the tick gate
   // open, as the application does once the galaxy screen shows. 1 when it got there.
-  int32_t Start(int32_t local_side, int32_t galaxy_size = 1);
+  int32_t Start(int32_t local_side, int32_t galaxy_size = 1, int32_t seed = 4242);
   // A fleet of the side's ships (`ships` of them) for each side in a system of the galaxy that side 1
   // holds, so that a battle is pending there; false when the game refused.
   bool PlaceBattle(int32_t ships = 1);

@@ -7,13 +7,13 @@
 
 namespace qor::test {
 
-bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words) {
+bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words, uint16_t name_string_id) {
   io::MemoryWriter writer(4096);
   for (int32_t word :
        {static_cast<int32_t>(key.GetRecordId()), 1, 0, 0, static_cast<int32_t>(key.GetTypeCode())}) {
     WriteInt32(writer, word);
   }
-  WriteUInt16(writer, uint16_t{0});
+  WriteUInt16(writer, name_string_id);
   WriteUInt16(writer, uint16_t{0});
   for (const RecordFieldRun& run : record.GetLayout()) {
     for (int label = run.first; label <= run.last; ++label) {

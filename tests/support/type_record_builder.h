@@ -20,9 +20,10 @@ namespace qor::test {
 // Record words by label; a label the map lacks reads as 0.
 using RecordWords = std::map<int, int32_t>;
 
-// Refills `record` from its binary form: the common part naming `key`, then the words of its layout.
-// Records are only ever filled by reading, so this is how a test gives one the words it needs.
-bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words);
+// Refills `record` from its binary form: the common part naming `key` (and the name text `name_string_id`),
+// then the words of its layout. Records are only ever filled by reading, so this is how a test gives one
+// the words it needs.
+bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words, uint16_t name_string_id = 0);
 
 // A new record of the class the seed family [low, high] holds, filled as above; null for no such class.
 std::unique_ptr<DatRecord> MakeTypeRecord(int32_t family_low, int32_t family_high, TypeKey key,
