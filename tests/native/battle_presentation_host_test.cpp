@@ -7,39 +7,74 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "battle/battle.h"
 #include "core/base/campaign.h"
+#include "flow/battle_flow.h"
 #include "flow/live_battle_session.h"
+#include "sim/player_controller.h"
 #include "support/battle_fixture.h"
+#include "support/flow_game.h"
 #include "support/host_window_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace qor::native::space_battle {
 namespace {
 
-// Sets SDL's video driver hint for a scope.
+// Whatever an earlier case of this process started must not decide what a case sees; each host window
+// made counts one start of video.
+void StopVideo() {
+  for (int i = 0; i < 64 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Sets the video driver SDL will start with for a scope: SDL_VIDEO_DRIVER in the environment as SDL keeps
+// it (its own copy of the process's, taken once), with no hint over it.
 class ScopedVideoDriver {
  public:
-  explicit ScopedVideoDriver(const char* driver) { SDL_SetHint(SDL_HINT_VIDEO_DRIVER, driver); }
-  ~ScopedVideoDriver() { SDL_ResetHint(SDL_HINT_VIDEO_DRIVER); }
+  explicit ScopedVideoDriver(const char* driver) {
+    SDL_Environment* environment = SDL_GetEnvironment();
+    if (const char* previous = SDL_GetEnvironmentVariable(environment, kName)) previous_ = previous;
+    Set(driver);
+  }
+  ~ScopedVideoDriver() { Set(previous_.has_value() ? previous_->c_str() : nullptr); }
+  ScopedVideoDriver(const ScopedVideoDriver&) = delete;
+  ScopedVideoDriver& operator=(const ScopedVideoDriver&) = delete;
+
+ private:
+  static constexpr const char* kName = "SDL_VIDEO_DRIVER";
+  static void Set(const char* driver) {
+    SDL_Environment* environment = SDL_GetEnvironment();
+    if (driver != nullptr) {
+      SDL_SetEnvironmentVariable(environment, kName, driver, true);
+    } else {
+      SDL_UnsetEnvironmentVariable(environment, kName);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+  }
+  std::optional<std::string> previous_;
 };
 
 TEST(BattleScreenCapableTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefused) {
-  // Whatever an earlier case of this process started must not decide the answer; each host window made
-  // counts one start of video.
-  for (int i = 0; i < 64 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  StopVideo();
   ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   struct Case {
     const char* driver;
     bool capable;
   };
   for (const Case& c : {Case{"dummy", false}, Case{"DUMMY", false}, Case{"offscreen", false}, Case{"x11", true},
-                        Case{"wayland", true}}) {
+                        Case{"wayland", true}, Case{nullptr, true}}) {
     ScopedVideoDriver driver(c.driver);
-    EXPECT_EQ(BattleScreenCapable(), c.capable) << c.driver;
-    EXPECT_EQ(BattlePresentationHost().ScreenCapable(), c.capable) << c.driver;
+    EXPECT_EQ(BattleScreenCapable(), c.capable) << (c.driver ? c.driver : "unset");
+    EXPECT_EQ(BattlePresentationHost().ScreenCapable(), c.capable) << (c.driver ? c.driver : "unset");
   }
+  // Without the variable, a driver the program chose through SDL's hint counts the same.
+  ScopedVideoDriver unset(nullptr);
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+  EXPECT_FALSE(BattleScreenCapable());
+  SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
 }
 
 // A key, window or pointer event as SDL delivers it.
@@ -258,6 +293,66 @@ TEST_F(BattlePresentationHostTest, ALiveBattleIsPausedThroughEscapeAndResolvedFr
   }
   EXPECT_FALSE(host_.IsOpen());  // the session gave the window back
   campaign.Install<BattlePresentation>(previous);
+}
+
+// Take Command where the video driver shows nothing: the flow resolves the battle without the screen and
+// says why, and the host never starts video for it.
+TEST(BattlePresentationHostFlowTest, TakeCommandUnderTheDummyDriverIsResolvedHeadlessForWantOfARenderer) {
+  StopVideo();
+  ScopedVideoDriver driver("dummy");
+  test::ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", nullptr);
+  BattlePresentationHost host;
+  test::FlowGame game;
+  game.campaign().Install<BattlePresentation>(&host);
+  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
+  ASSERT_EQ(game.Start(1), 1);
+  ASSERT_TRUE(game.PlaceBattle());
+  testing::internal::CaptureStderr();
+  const std::vector<int32_t> states = game.RunBattles();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "battle: Take Command resolved headless: no SDL renderer for the battle screen\n");
+  const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 8, 21, 23, 9, 10, 11, 4, 12, 2};
+  EXPECT_EQ(states, expected);
+  EXPECT_FALSE(host.IsOpen());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  game.campaign().Install<BattlePresentation>(nullptr);
+}
+
+// The whole road of a battle fought on screen, on the real host window: the flow opens the screen, the
+// player pauses it with Escape and takes the immediate result from the menu, and the flow goes back to
+// strategy with the window given back.
+TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUntilTheMenuResolvesIt) {
+  ASSERT_TRUE(OpenHost());
+  // The offscreen driver shows no one a battle: the smoke switch lets this one be fought live.
+  test::ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
+  test::FlowGame game;
+  game.campaign().Install<BattlePresentation>(&host_);
+  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
+  ASSERT_EQ(game.Start(1), 1);
+  ASSERT_TRUE(game.PlaceBattle());
+  testing::internal::CaptureStderr();
+  std::vector<int32_t> states = game.RunBattles(kFlowTact);
+  ASSERT_EQ(states.back(), kFlowTact);
+  EXPECT_TRUE(host_.IsOpen());
+  EXPECT_EQ(manager_->host.client, &host_);
+  // The screen starts paused: frames go by and the battle stands.
+  for (int frame = 0; frame < 5; ++frame) game.flow().Step(nullptr);
+  ASSERT_NE(game.flow().GetSession(), nullptr);
+  battle::Battle& battle = game.flow().GetSession()->GetBattle();
+  EXPECT_EQ(battle.CurrentTick(), 0);
+  PushKey(SDL_SCANCODE_ESCAPE, true);
+  game.flow().Step(nullptr);
+  EXPECT_TRUE(game.flow().GetSession()->MenuOpen());
+  PushButton(SDL_BUTTON_LEFT, true, 320, 248, 100);  // "Get Immediate Result", as laid out above
+  const std::vector<int32_t> rest = game.RunBattles();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
+  states.insert(states.end(), rest.begin() + 1, rest.end());
+  const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 20, 22, 9, 10, 11, 4, 12, 2};
+  EXPECT_EQ(states, expected);
+  EXPECT_FALSE(host_.IsOpen());
+  EXPECT_EQ(manager_->host.client, nullptr);
+  game.campaign().Install<BattlePresentation>(nullptr);
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
 
 bool BattleScreenCapable() {
   const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  // Before video starts, the driver SDL will start: its hint, which the environment's SDL_VIDEO_DRIVER sets.
   const char* driver = video ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
   // These drivers show nothing to anyone: a battle there is resolved without the screen.
   if (IsDriver(driver, "dummy") || IsDriver(driver, "offscreen")) return false;
