@@ -319,8 +319,8 @@ TEST(BattlePresentationHostFlowTest, TakeCommandUnderTheDummyDriverIsResolvedHea
 }
 
 // The whole road of a battle fought on screen, on the real host window: the flow opens the screen, the
-// player pauses it with Escape and takes the immediate result from the menu, and the flow goes back to
-// strategy with the window given back.
+// player pauses it with Escape, asks to quit and thinks better of it, takes the immediate result from the
+// menu, and the flow goes back to strategy with the window given back.
 TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUntilTheMenuResolvesIt) {
   ASSERT_TRUE(OpenHost());
   // The offscreen driver shows no one a battle: the smoke switch lets this one be fought live.
@@ -343,7 +343,21 @@ TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUnti
   PushKey(SDL_SCANCODE_ESCAPE, true);
   game.flow().Step(nullptr);
   EXPECT_TRUE(game.flow().GetSession()->MenuOpen());
-  PushButton(SDL_BUTTON_LEFT, true, 320, 248, 100);  // "Get Immediate Result", as laid out above
+  // "Quit game", the menu's fourth button, gives the window back and asks for the quit question; the
+  // question cancelled (the application never left the battle), the next frame takes the window again.
+  PushButton(SDL_BUTTON_LEFT, true, 320, 288, 100);
+  game.flow().Step(nullptr);
+  ASSERT_FALSE(game.shell().phases.empty());
+  EXPECT_EQ(game.shell().phases.back(), LiveBattleSession::kQuitPhase);
+  EXPECT_FALSE(host_.IsOpen());
+  EXPECT_EQ(manager_->host.client, nullptr);
+  game.flow().Step(nullptr);
+  EXPECT_TRUE(host_.IsOpen());
+  EXPECT_EQ(manager_->host.client, &host_);
+  PushKey(SDL_SCANCODE_ESCAPE, true);
+  game.flow().Step(nullptr);
+  EXPECT_TRUE(game.flow().GetSession()->MenuOpen());
+  PushButton(SDL_BUTTON_LEFT, true, 320, 248, 200);  // "Get Immediate Result", as laid out above
   const std::vector<int32_t> rest = game.RunBattles();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "");
