@@ -295,6 +295,16 @@ TEST_F(BattlePresentationHostTest, ALiveBattleIsPausedThroughEscapeAndResolvedFr
   campaign.Install<BattlePresentation>(previous);
 }
 
+// A game of the flow's tests with the host installed on its campaign, a battle placed and the human side
+// answering Take Command.
+testing::AssertionResult StartTakenCommandBattle(test::FlowGame& game, BattlePresentationHost& host) {
+  game.campaign().Install<BattlePresentation>(&host);
+  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
+  if (game.Start(1) != 1) return testing::AssertionFailure() << "the game did not start";
+  if (!game.PlaceBattle()) return testing::AssertionFailure() << "no battle could be placed";
+  return testing::AssertionSuccess();
+}
+
 // Take Command where the video driver shows nothing: the flow resolves the battle without the screen and
 // says why, and the host never starts video for it.
 TEST(BattlePresentationHostFlowTest, TakeCommandUnderTheDummyDriverIsResolvedHeadlessForWantOfARenderer) {
@@ -303,10 +313,7 @@ TEST(BattlePresentationHostFlowTest, TakeCommandUnderTheDummyDriverIsResolvedHea
   test::ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", nullptr);
   BattlePresentationHost host;
   test::FlowGame game;
-  game.campaign().Install<BattlePresentation>(&host);
-  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
-  ASSERT_EQ(game.Start(1), 1);
-  ASSERT_TRUE(game.PlaceBattle());
+  ASSERT_TRUE(StartTakenCommandBattle(game, host));
   testing::internal::CaptureStderr();
   const std::vector<int32_t> states = game.RunBattles();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -326,10 +333,7 @@ TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUnti
   // The offscreen driver shows no one a battle: the smoke switch lets this one be fought live.
   test::ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
   test::FlowGame game;
-  game.campaign().Install<BattlePresentation>(&host_);
-  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
-  ASSERT_EQ(game.Start(1), 1);
-  ASSERT_TRUE(game.PlaceBattle());
+  ASSERT_TRUE(StartTakenCommandBattle(game, host_));
   testing::internal::CaptureStderr();
   std::vector<int32_t> states = game.RunBattles(kFlowTact);
   ASSERT_EQ(states.back(), kFlowTact);
