@@ -7,7 +7,6 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_engine.h"
-#include "flow/battle_presentation.h"
 #include "flow/battle_results.h"
 #include "flow/battle_setup.h"
 #include "flow/live_battle_session.h"
@@ -242,7 +241,8 @@ void BattleFlow::Step(int32_t* stepped) {
 }
 
 int32_t BattleFlow::DecideBattleType() const {
-  GameSession* session = driver_ != nullptr ? driver_->GetSession() : nullptr;
+  GameStepDriver* driver = GetStepDriver();
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   const int32_t human_side = session != nullptr ? session->LocalHumanSide() : 0;
   if (human_side == 0) return kFlowConvertToTactAbstract;
   const PlayerController* human = session->GetController(human_side);
@@ -260,22 +260,17 @@ int32_t BattleFlow::DecideBattleType() const {
 
 void BattleFlow::StartLiveBattle() {
   if (!BeginBattle()) return;
-  GameSession* session = driver_ != nullptr ? driver_->GetSession() : nullptr;
+  GameStepDriver* driver = GetStepDriver();
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   const int32_t player_side = session != nullptr && session->LocalHumanSide() == 2 ? 1 : 0;
-  session_.reset();
   session_ = std::make_unique<LiveBattleSession>(*engine_->GetBattle(), player_side, false);
-  if (!OpenPresentation()) {
+  if (!session_->OpenPresentation()) {
     std::fputs("battle: the battle screen did not open; resolving headless\n", stderr);
     session_->ResolveNow();
   }
   // The application switches to its tactical screen: the flow is still in state 7.
   shell_->QuitToPhase(kAfterBattlePhase);
   state_ = kFlowTact;
-}
-
-bool BattleFlow::OpenPresentation() const {
-  BattlePresentation* presentation = campaign_->Find<BattlePresentation>();
-  return presentation != nullptr && (presentation->IsOpen() || presentation->Open());
 }
 
 bool BattleFlow::BeginBattle() {
@@ -290,6 +285,8 @@ bool BattleFlow::BeginBattle() {
 }
 
 int32_t BattleFlow::PrepareBattle() {
+  // A session over the battle held goes before that battle does.
+  DropSession();
   engine_ = CreateSpaceBattleEngine();
   battle_held_ = false;
   GameStepDriver* driver = GetStepDriver();

@@ -133,8 +133,6 @@ class BattleFlow {
   // The live battle's part of a save: the magic, the version, the five blobs and the marker.
   int32_t SaveLiveBattle(io::ostream& out);
   bool InsideLiveBattle() const;
-  // The presentation open over the host window (opened now when it was not); false without one.
-  bool OpenPresentation() const;
 
   Campaign* campaign_;
   GameShell* shell_;

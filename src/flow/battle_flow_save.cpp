@@ -305,7 +305,7 @@ void BattleFlow::RestoreLiveBattle(io::istream& in) {
   state_ = kFlowTact;
   if (LiveBattleAvailable(*campaign_)) {
     shell_->QuitToPhase(kTacticalPhase);
-    ok_ = OpenPresentation() && io::IsStreamGood(in) ? 1 : 0;
+    ok_ = session_->OpenPresentation() && io::IsStreamGood(in) ? 1 : 0;
   } else {
     // Nowhere to show it: the battle is resolved at once and finished through the live road.
     session_->ResolveNow();

@@ -57,11 +57,6 @@ uint32_t BattleSeedOf(uint32_t system_key, uint32_t game_tick) {
   return static_cast<uint32_t>(x);
 }
 
-BattleSetup::BattleSetup(GameStepDriver* driver, float side1_weight, float side2_weight, BattleEngine* engine)
-    : driver_(driver), side_weights_{side1_weight, side2_weight}, engine_(engine) {}
-
-BattleSetup::~BattleSetup() = default;
-
 namespace {
 
 constexpr TypeCodeRange kMajorCharacters{0x30, 0x38};
@@ -98,10 +93,16 @@ void FillIdentity(battle::SetupCommon& identity, const GameObj& object, bool has
   identity.knownEmpire = 1;
 }
 
-battle::ArcTriple TripleOf(int32_t arclance, int32_t ion, int32_t laser) { return {arclance, ion, laser}; }
+// The four arcs' guns by weapon kind from `grid` (arc, kind), and the three kinds' ranges from `range`.
+template <class Body, class Grid, class Range>
+void FillArcs(Body& body, Grid grid, Range range) {
+  battle::ArcTriple* arcs[4] = {&body.fore, &body.aft, &body.port, &body.starboard};
+  for (int32_t arc = 0; arc < 4; ++arc) *arcs[arc] = {grid(arc, 0), grid(arc, 1), grid(arc, 2)};
+  body.range = {range(0), range(1), range(2)};
+}
 
-// Squadrons aboard a ship or station that a battle counts as taking a berth: the usable ones, and the
-// berths taken by every Existing one.
+// The berths a battle can use: the capacity less those taken by every Existing squadron aboard, with the
+// usable squadrons' own berths given back (they fight from them).
 int32_t HangarFreeOf(const CapShip& ship) {
   return FightSquadIterator::Usable(&ship).Count() + ship.GetFighterCapacity() - ship.CountFightersAboard();
 }
@@ -110,14 +111,14 @@ int32_t IsCapShipOrStation(const GameObj* object) {
   return object != nullptr && CapShipIterator::kRange.Contains(object->GetTypeCode()) ? 1 : 0;
 }
 
-// The keys of what a side's view of the system shows: the ships and stations of its usable fleets with
+// The keys of what a side's view of the system shows: every ship and station of its usable fleets with
 // the usable squadrons aboard, its own usable squadrons and its usable defences of the two gun kinds.
 std::set<uint32_t> KeysSeenBy(int32_t side, ObjectKey system_key) {
   std::set<uint32_t> keys;
   const System* view = FindSystemView(side, system_key);
   if (view == nullptr) return keys;
   for (const GameObj* fleet : FleetIterator::Usable(view)) {
-    for (const GameObj* ship : CapShipIterator::Usable(fleet)) {
+    for (const GameObj* ship : CapShipIterator::AnyState(fleet)) {
       keys.insert(ship->GetKey().Value());
       for (const GameObj* squadron : FightSquadIterator::Usable(ship)) keys.insert(squadron->GetKey().Value());
     }
@@ -138,6 +139,11 @@ void MarkKnown(battle::SetupCommon& identity, int32_t side, const std::set<uint3
 }
 
 }  // namespace
+
+BattleSetup::BattleSetup(GameStepDriver* driver, float side1_weight, float side2_weight, BattleEngine* engine)
+    : driver_(driver), side_weights_{side1_weight, side2_weight}, engine_(engine) {}
+
+BattleSetup::~BattleSetup() = default;
 
 int32_t BattleSetup::Gather() {
   system_ = nullptr;
@@ -241,6 +247,14 @@ void BattleSetup::GatherKnowledge(int32_t side) {
   for (battle::BattleDefenseSetup& defense : setup_.defenses) MarkKnown(defense, side, seen);
 }
 
+void BattleSetup::Append(GameObj* object, bool has_class, battle::UnitSetupPayload body) {
+  battle::BattleUnitSetup unit;
+  FillIdentity(unit, *object, has_class);
+  unit.payload = std::move(body);
+  setup_.units.push_back(std::move(unit));
+  objects_.push_back(object);
+}
+
 int32_t BattleSetup::PositionOf(const GameObj* object) const {
   for (size_t i = objects_.size(); i-- > 0;) {
     if (objects_[i] == object) return static_cast<int32_t>(i);
@@ -250,8 +264,6 @@ int32_t BattleSetup::PositionOf(const GameObj* object) const {
 
 void BattleSetup::AddShip(GameObj* object) {
   const auto& ship = static_cast<const CapShip&>(*object);
-  battle::BattleUnitSetup unit;
-  FillIdentity(unit, ship, true);
   battle::ShipSetup body;
   // The class's ratings; the damage the ship carries reaches the battle as its hull and its six
   // critical levels, which the battle applies itself.
@@ -274,43 +286,33 @@ void BattleSetup::AddShip(GameObj* object) {
   body.hangarFree = HangarFreeOf(ship);
   body.troopCapacity = ship.GetTroopCapacity();
   body.gridTotal = ship.GetTypeWord51();
-  battle::ArcTriple* arcs[4] = {&body.fore, &body.aft, &body.port, &body.starboard};
-  for (int32_t arc = 0; arc < 4; ++arc) {
-    *arcs[arc] = TripleOf(ship.GetGridValue(arc, 0), ship.GetGridValue(arc, 1), ship.GetGridValue(arc, 2));
-  }
-  body.range = TripleOf(ship.GetTripleAValue(0), ship.GetTripleAValue(1), ship.GetTripleAValue(2));
+  FillArcs(
+      body, [&ship](int32_t arc, int32_t kind) { return ship.GetGridValue(arc, kind); },
+      [&ship](int32_t kind) { return ship.GetTripleAValue(kind); });
   body.critSpeed = ship.GetSpeedCHAllocated();
   body.critShield = ship.GetShieldRechargeRateCHAllocated();
   body.critWeapon = ship.GetWeaponRechargeRateCHAllocated();
   body.critTractor = ship.GetTractorBeamPowerCHAllocated();
   body.critHyperdrive = ship.GetPrimaryHyperdriveModifierCHAllocated();
   body.critHyperdriveBackup = ship.GetBackupHyperdriveModifierCHAllocated();
-  unit.payload = body;
-  setup_.units.push_back(std::move(unit));
-  objects_.push_back(object);
+  Append(object, true, body);
 }
 
 void BattleSetup::AddStation(GameObj* object) {
   const auto& station = static_cast<const CapShip&>(*object);
-  battle::BattleUnitSetup unit;
-  FillIdentity(unit, station, true);
   battle::StationSetup body;
   body.completed = station.GetCompleted() ? 1 : 0;
   body.shieldFacility = DefenseFacility25Iterator::Usable(system_).Any() ? 1 : 0;
   body.hullMax = station.GetHullMaximum();
   body.hull = station.GetHullMaximum() - station.GetHullValueDamage();
   body.hangarFree = HangarFreeOf(station);
-  unit.payload = body;
-  setup_.units.push_back(std::move(unit));
-  objects_.push_back(object);
+  Append(object, true, body);
 }
 
 void BattleSetup::AddSquadron(GameObj* object) {
   GameObj* parent = object->GetParent();
   if (parent == nullptr) return;
   const auto& squadron = static_cast<const FightSquad&>(*object);
-  battle::BattleUnitSetup unit;
-  FillIdentity(unit, squadron, true);
   battle::SquadronSetup body;
   body.carrier = IsCapShipOrStation(parent) ? PositionOf(parent) : -1;
   body.squadSize = squadron.GetSquadSize();
@@ -324,23 +326,16 @@ void BattleSetup::AddSquadron(GameObj* object) {
   body.hyperdriveBackup = squadron.GetBackupHyperdriveRating();
   body.torpedoes = squadron.GetCraftTorpedoes();
   body.torpedoRange = squadron.GetTypeWord53();
-  battle::ArcTriple* arcs[4] = {&body.fore, &body.aft, &body.port, &body.starboard};
-  for (int32_t arc = 0; arc < 4; ++arc) {
-    *arcs[arc] = TripleOf(squadron.GetCraftGridValue(arc, 0), squadron.GetCraftGridValue(arc, 1),
-                          squadron.GetCraftGridValue(arc, 2));
-  }
-  body.range = TripleOf(squadron.GetTripleAValue(0), squadron.GetTripleAValue(1), squadron.GetTripleAValue(2));
-  unit.payload = body;
-  setup_.units.push_back(std::move(unit));
-  objects_.push_back(object);
+  FillArcs(
+      body, [&squadron](int32_t arc, int32_t kind) { return squadron.GetCraftGridValue(arc, kind); },
+      [&squadron](int32_t kind) { return squadron.GetTripleAValue(kind); });
+  Append(object, true, body);
 }
 
 void BattleSetup::AddCharacter(GameObj* object) {
   GameObj* parent = object->GetParent();
   if (parent == nullptr) return;
   const auto& character = static_cast<const Character&>(*object);
-  battle::BattleUnitSetup unit;
-  FillIdentity(unit, character, false);
   battle::CharacterSetup body;
   body.ship = PositionOf(parent);
   body.major = kMajorCharacters.Contains(character.GetTypeCode()) ? 1 : 0;
@@ -352,19 +347,13 @@ void BattleSetup::AddCharacter(GameObj* object) {
   body.injured = character.GetInjury() != 0 ? 1 : 0;
   body.leadership = character.GetLeadership();
   body.combat = character.GetCombat();
-  unit.payload = body;
-  setup_.units.push_back(std::move(unit));
-  objects_.push_back(object);
+  Append(object, false, body);
 }
 
 void BattleSetup::AddPassenger(GameObj* object, uint8_t troops) {
   GameObj* parent = object->GetParent();
   if (parent == nullptr) return;
-  battle::BattleUnitSetup unit;
-  FillIdentity(unit, *object, false);
-  unit.payload = battle::PassengerSetup{PositionOf(parent), troops};
-  setup_.units.push_back(std::move(unit));
-  objects_.push_back(object);
+  Append(object, false, battle::PassengerSetup{PositionOf(parent), troops});
 }
 
 void BattleSetup::AddDefence(GameObj* object, uint8_t weapon) {

@@ -58,6 +58,8 @@ class BattleSetup {
   void AddCharacter(GameObj* character);
   void AddPassenger(GameObj* passenger, uint8_t troops);
   void AddDefence(GameObj* facility, uint8_t weapon);
+  // A unit record of the object with the body of its kind; `has_class` for ships, stations and squadrons.
+  void Append(GameObj* object, bool has_class, battle::UnitSetupPayload body);
   // The last position of the object in the object list; -1 when absent.
   int32_t PositionOf(const GameObj* object) const;
 

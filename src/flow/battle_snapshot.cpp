@@ -18,8 +18,8 @@ namespace {
 constexpr std::string_view kHeaderWord = "qorvessan-battle-snapshot";
 constexpr std::string_view kUnitKindWords[] = {"ship", "squadron", "character", "passenger", "ossarak"};
 constexpr std::string_view kWeaponWords[] = {"arclance", "ion", "laser"};
-// The most craft one squadron may hold: the engine refuses a battle with a larger one, and a size read
-// from outside must not make it allocate for millions.
+// The most craft one squadron may hold, as the engine allows: a larger size read from outside describes
+// no battle.
 constexpr int32_t kMaxSquadronSize = 4096;
 
 [[noreturn]] void Refuse(std::string reason) { throw ParseError(reason); }
@@ -88,8 +88,8 @@ int HexDigit(char c) {
   return c - 'A' + 10;
 }
 
-// Digits of one base making up the whole text, at least one, as an unbounded magnitude capped just past
-// `limit` so that no text overflows the arithmetic.
+// Digits of one base making up the whole text, at least one, whose value does not pass `limit`; the sum
+// is refused as soon as it passes, so no run of digits overflows it.
 bool ReadDigits(std::string_view text, int base, uint64_t limit, uint64_t* value) {
   if (text.empty()) return false;
   uint64_t sum = 0;
@@ -131,30 +131,25 @@ class LineWriter {
   }
   void String(std::string_view key, const std::string& value) { Raw(key, Quoted(value)); }
   void Unsigned(std::string_view key, uint32_t value) { Raw(key, Decimal(value)); }
-  void Signed(std::string_view key, int32_t value) { Raw(key, Decimal(value)); }
+  void Int(std::string_view key, int32_t value) { Raw(key, Decimal(value)); }
   void HexValue(std::string_view key, uint32_t value) { Raw(key, Hex(value)); }
   void Flag(std::string_view key, uint8_t value) { Raw(key, value != 0 ? "1" : "0"); }
   void Side(std::string_view key, uint8_t value) { Raw(key, value != 0 ? "empire" : "alliance"); }
   void Float(std::string_view key, float value) { Raw(key, FloatText(value)); }
-  void Triple(std::string_view key, const ArcTriple& value) {
+  void Arc(std::string_view key, const ArcTriple& value) {
     Raw(key, Decimal(value.arclance) + "/" + Decimal(value.ion) + "/" + Decimal(value.laser));
   }
-
-  // The body fields of a unit kind, one list for the writer and the reader.
-  void Int(std::string_view key, const int32_t& value) { Signed(key, value); }
-  void Byte(std::string_view key, const uint8_t& value) { Flag(key, value); }
-  void Arc(std::string_view key, const ArcTriple& value) { Triple(key, value); }
 
  private:
   std::string& out_;
 };
 
-// The reader's side of the body lists: each field taken from the line.
+// The reader's side of the body lists (Int, Flag and Arc, as the writer has them): each field taken from the line.
 class LineReader {
  public:
   explicit LineReader(SnapshotLine& line) : line_(line) {}
   void Int(std::string_view key, int32_t& value) { value = line_.TakeSigned(key); }
-  void Byte(std::string_view key, uint8_t& value) { value = line_.TakeFlag(key); }
+  void Flag(std::string_view key, uint8_t& value) { value = line_.TakeFlag(key); }
   void Arc(std::string_view key, ArcTriple& value) { value = line_.TakeTriple(key); }
 
  private:
@@ -221,10 +216,10 @@ void SquadronFields(Fields& f, Squadron& s) {
 template <class Fields, class Character>
 void CharacterFields(Fields& f, Character& c) {
   f.Int("ship", c.ship);
-  f.Byte("major", c.major);
-  f.Byte("admiral", c.admiral);
-  f.Byte("commander", c.commander);
-  f.Byte("injured", c.injured);
+  f.Flag("major", c.major);
+  f.Flag("admiral", c.admiral);
+  f.Flag("commander", c.commander);
+  f.Flag("injured", c.injured);
   f.Int("leadership", c.leadership);
   f.Int("combat", c.combat);
 }
@@ -232,13 +227,13 @@ void CharacterFields(Fields& f, Character& c) {
 template <class Fields, class Passenger>
 void PassengerFields(Fields& f, Passenger& p) {
   f.Int("ship", p.ship);
-  f.Byte("troops", p.troops);
+  f.Flag("troops", p.troops);
 }
 
 template <class Fields, class Station>
 void StationFields(Fields& f, Station& s) {
-  f.Byte("completed", s.completed);
-  f.Byte("shield-facility", s.shieldFacility);
+  f.Flag("completed", s.completed);
+  f.Flag("shield-facility", s.shieldFacility);
   f.Int("hull-max", s.hullMax);
   f.Int("hull", s.hull);
   f.Int("hangar-free", s.hangarFree);
@@ -264,7 +259,7 @@ void WriteIdentity(LineWriter& line, const SetupCommon& identity) {
   line.HexValue("id", static_cast<uint32_t>(identity.id));
   line.Side("side", identity.side);
   line.HexValue("type-bits", static_cast<uint32_t>(identity.typeBits));
-  line.Signed("type-index", identity.typeIndex);
+  line.Int("type-index", identity.typeIndex);
   line.String("name", identity.name);
   line.String("class-name", identity.className);
   line.Flag("known-alliance", identity.knownAlliance);
@@ -521,9 +516,9 @@ std::string WriteBattleSnapshot(const BattleSetup& setup) {
     line.Unsigned("picture", static_cast<uint32_t>(setup.picture));
     line.Flag("destroyed", setup.systemDestroyed);
     line.Side("held-first", setup.heldFirst);
-    line.Signed("control", setup.control);
+    line.Int("control", setup.control);
     line.Flag("opponent-ai", setup.opponentAi);
-    line.Signed("human-is-not-alliance", setup.humanIsNotAlliance);
+    line.Int("human-is-not-alliance", setup.humanIsNotAlliance);
     line.Unsigned("seed", setup.seed);
   }
   WriteSide(out, "alliance", setup.sideParams[0]);
@@ -540,12 +535,12 @@ std::string WriteBattleSnapshot(const BattleSetup& setup) {
     LineWriter line(out, "defense");
     WriteIdentity(line, defense);
     line.Raw("weapon", kWeaponWords[defense.weapon]);
-    line.Signed("attack", defense.attack);
+    line.Int("attack", defense.attack);
   }
   {
     LineWriter line(out, "end");
-    line.Signed("units", static_cast<int32_t>(setup.units.size()));
-    line.Signed("defenses", static_cast<int32_t>(setup.defenses.size()));
+    line.Int("units", static_cast<int32_t>(setup.units.size()));
+    line.Int("defenses", static_cast<int32_t>(setup.defenses.size()));
   }
   return out;
 }

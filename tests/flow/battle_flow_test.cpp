@@ -9,6 +9,7 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/campaign_objects.h"
+#include "core/objects/child_iterator.h"
 #include "core/objects/game_root.h"
 #include "flow/live_battle_session.h"
 #include "sim/campaign_game.h"
@@ -17,6 +18,10 @@
 #include "support/flow_game.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
+#include "support/test_notify_context.h"
+#include "world/cap_ship.h"
+#include "world/fight_squad.h"
+#include "world/system.h"
 
 namespace qor::test {
 namespace {
@@ -168,7 +173,16 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
   ASSERT_EQ(game.Start(1), 1);
   ASSERT_TRUE(game.PlaceBattle());
   testing::internal::CaptureStderr();
-  const std::vector<int32_t> states = game.RunBattles();
+  std::vector<int32_t> states = game.RunBattles(kFlowTact);
+  ASSERT_EQ(game.flow().GetState(), kFlowTact);
+  ASSERT_NE(game.flow().GetSession(), nullptr);
+  // While a battle runs on screen, every frame counts as stepped.
+  int32_t stepped = 0;
+  game.flow().Step(&stepped);
+  EXPECT_EQ(stepped, 1);
+  if (game.flow().GetState() != states.back()) states.push_back(game.flow().GetState());
+  const std::vector<int32_t> rest = game.RunBattles();
+  states.insert(states.end(), rest.begin() + 1, rest.end());
   const std::string err = testing::internal::GetCapturedStderr();
   const std::vector<int32_t> expected = {2, 3, 4, 5, 6, 7, 20, 22, 9, 10, 11, 4, 12, 2};
   EXPECT_EQ(states, expected);
@@ -178,20 +192,44 @@ TEST(BattleFlowTest, ALiveBattleWhoseScreenDoesNotOpenIsResolvedAndFinishedThrou
   EXPECT_EQ(game.shell().phases, phases);
 }
 
-TEST(BattleFlowTest, WhileABattleRunsOnScreenTheSteppedFlagIsOne) {
-  ScopedEnvironment smoke("QOR_LIVE_BATTLE_SMOKE", "1");
-  FlowGame game;
-  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
-  ASSERT_EQ(game.Start(1), 1);
+TEST(BattleFlowTest, ABattleTheEngineCouldNotBuildIsFinishedWithoutWritingResultsBack) {
+  // A second kind of fighter squadron, of more craft than a battle takes in one squadron: with one at
+  // the battle system the engine builds no battle.
+  const auto data = FlowCampaignData([](CampaignData& campaign) {
+    campaign.seed_list_lines[1703] =
+        "Fighter squadron,1,0x1C,2301,1,1,6,1,1,10,1,2,3,4,1,100,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,2,1,6,3\n"
+        "Swarm,2,0x1C,2301,1,1,6,1,1,10,1,2,3,4,1,100,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,2,1,5000,3\n";
+  });
+  ASSERT_NE(data, nullptr);
+  FlowGame game(false, data);
+  ASSERT_EQ(game.Start(0), 1);
   ASSERT_TRUE(game.PlaceBattle());
+  std::vector<CapShip*> ships;
+  FightSquad* swarm = nullptr;
+  {
+    CampaignScope scope(game.campaign());
+    System* system = game.BattleSystem();
+    ASSERT_NE(system, nullptr);
+    swarm = dynamic_cast<FightSquad*>(system->CreateChild(TypeKey::Make(0x1C, 2), 1, kCtx, 1, 1));
+    ASSERT_NE(swarm, nullptr);
+    ASSERT_EQ(swarm->GetSquadSize(), 5000);
+    for (GameObj* fleet : FleetIterator::Existing(system)) {
+      for (CapShip* ship : CapShipIterator::Existing(fleet).As<CapShip>()) ships.push_back(ship);
+    }
+    ASSERT_EQ(ships.size(), 2u);
+  }
   testing::internal::CaptureStderr();
-  game.RunBattles(kFlowTact);
-  testing::internal::GetCapturedStderr();
-  ASSERT_EQ(game.flow().GetState(), kFlowTact);
-  ASSERT_NE(game.flow().GetSession(), nullptr);
-  int32_t stepped = 0;
-  game.flow().Step(&stepped);
-  EXPECT_EQ(stepped, 1);
+  const std::vector<int32_t> states = game.RunBattles();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(states, (std::vector<int32_t>{2, 3, 4, 5, 6, 8, 9, 10, 11, 4, 12, 2}));
+  EXPECT_NE(err.find("battle: the battle could not be built"), std::string::npos) << err;
+  CampaignScope scope(game.campaign());
+  for (const CapShip* ship : ships) {
+    EXPECT_FALSE(ship->GetDestroyed()) << "an empty outcome took no ship";
+    EXPECT_EQ(ship->GetHullValueDamage(), 0);
+  }
+  EXPECT_FALSE(swarm->GetDestroyed());
+  EXPECT_EQ(swarm->GetSquadSizeDamage(), 0) << "nor any craft";
 }
 
 TEST(BattleFlowTest, EveryBattleLeavesItsDescriptionAndItsResultInTheCorpusFolder) {

@@ -11,6 +11,7 @@
 
 #include "battle/battle_setup.h"
 #include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "flow/battle_engine.h"
 #include "sim/game_manager.h"
@@ -206,6 +207,20 @@ TEST_F(BattleSetupTest, ACharacterOfTheOtherSideIsUnknownEvenAboardAShipThatSide
   EXPECT_EQ(UnitOf(at_system_).knownEmpire, 1);
 }
 
+TEST_F(BattleSetupTest, AShipMissingFromTheOtherSidesViewIsUnknownToIt) {
+  // Made without showing it: the Alliance's view of the Empire fleet does not hold it.
+  GameObj* hidden = empire_->CreateChild(test::ai_galaxy::kEmpireShip, 2, kCtx, 1, 1);
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_EQ(hidden->GetUsable(), 1);
+  const GameObj* hidden_view = FindCapShipView(1, hidden->GetKey());
+  ASSERT_NE(hidden_view, nullptr);
+  ASSERT_NE(hidden_view->GetParent(), FindFleetView(1, empire_->GetKey()));
+  ASSERT_EQ(Gather(), 1);
+  EXPECT_EQ(UnitOf(hidden).knownAlliance, 0);
+  EXPECT_EQ(UnitOf(hidden).knownEmpire, 1);
+  EXPECT_EQ(UnitOf(destroyer_).knownAlliance, 1);
+}
+
 TEST_F(BattleSetupTest, TheFleetsAdmiralAndCommanderAreMarkedOnTheirSidesCharacters) {
   const std::vector<Character*> alliance_characters = test::AiGalaxyBuilder::CharactersOf(1);
   ASSERT_FALSE(alliance_characters.empty());
@@ -332,18 +347,29 @@ TEST_F(BattleSetupTest, WithoutABattleSystemNothingIsGatheredAndNoBattleStarts) 
   EXPECT_EQ(engine_->GetBattle(), nullptr);
 }
 
-// The same galaxy without a local human: neither side is human and the human is "not the Alliance".
-class BattleSetupWithoutHumanTest : public BattleSetupTest {
- protected:
-  BattleSetupWithoutHumanTest() : BattleSetupTest(0) {}
+// The same galaxy with the local human on side 0 (none), 1 or 2, against an AI: the human's side is human,
+// the AI's is not, and without a human neither is.
+struct HumanCase {
+  int32_t local_side;
+  uint8_t alliance_human;
+  uint8_t empire_human;
+  int32_t human_is_not_alliance;
 };
 
-TEST_F(BattleSetupWithoutHumanTest, NoSideIsHumanAndTheHumanIsNotTheAlliance) {
+class BattleSetupHumanTest : public BattleSetupTest, public ::testing::WithParamInterface<HumanCase> {
+ protected:
+  BattleSetupHumanTest() : BattleSetupTest(GetParam().local_side) {}
+};
+
+TEST_P(BattleSetupHumanTest, OnlyTheLocalHumansSideIsHumanAgainstAnAi) {
   ASSERT_EQ(Gather(), 1);
-  EXPECT_EQ(Gathered().sideParams[0].human, 0);
-  EXPECT_EQ(Gathered().sideParams[1].human, 0);
-  EXPECT_EQ(Gathered().humanIsNotAlliance, 1);
+  EXPECT_EQ(Gathered().sideParams[0].human, GetParam().alliance_human);
+  EXPECT_EQ(Gathered().sideParams[1].human, GetParam().empire_human);
+  EXPECT_EQ(Gathered().humanIsNotAlliance, GetParam().human_is_not_alliance);
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalSides, BattleSetupHumanTest,
+                         ::testing::Values(HumanCase{0, 0, 0, 1}, HumanCase{1, 1, 0, 0}, HumanCase{2, 0, 1, 1}));
 
 }  // namespace
 }  // namespace qor

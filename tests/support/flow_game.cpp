@@ -54,19 +54,22 @@ int32_t FlowShell::LoadScreenState(io::istream& in) {
   return !screen_fails && io::IsStreamGood(in) ? 1 : 0;
 }
 
-namespace {
-
 // One sector of ten systems, the capital and side 1's home among them; no forces are dealt at galaxy
 // population, so a test places the battles it wants.
-std::shared_ptr<const StaticData> FlowCampaignData() {
-  static const std::shared_ptr<const StaticData> data = [] {
+std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change) {
+  const auto load = [&change] {
     CampaignData campaign;
     campaign.galaxy = GeneratedCampaignGalaxy(10);
     for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
+    if (change) change(campaign);
     return LoadSyntheticStaticData(campaign);
-  }();
+  };
+  if (change) return load();
+  static const std::shared_ptr<const StaticData> data = load();
   return data;
 }
+
+namespace {
 
 // The game's classes are filed before the campaign is made.
 std::unique_ptr<FlowShell> RegisteredShell() {
@@ -76,7 +79,8 @@ std::unique_ptr<FlowShell> RegisteredShell() {
 
 }  // namespace
 
-FlowGame::FlowGame(bool presentation) : shell_(RegisteredShell()), synthetic_(FlowCampaignData()) {
+FlowGame::FlowGame(bool presentation, std::shared_ptr<const StaticData> data)
+    : shell_(RegisteredShell()), synthetic_(data != nullptr ? std::move(data) : FlowCampaignData()) {
   InstallNewGameSetupStages(campaign());
   if (presentation) {
     presentation_ = std::make_unique<FakeBattlePresentation>();
@@ -123,6 +127,11 @@ bool FlowGame::PlaceBattle(int32_t ships) {
   system->RecomputeBattleFlags(kCtx);
   battle_system_ = system->GetKey();
   return system->GetBattlePending() != 0;
+}
+
+System* FlowGame::BattleSystem() const {
+  CampaignScope scope(campaign());
+  return dynamic_cast<System*>(FindObject(battle_system_));
 }
 
 std::vector<int32_t> FlowGame::RunBattles(std::optional<int32_t> stop_at) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,15 @@
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
 
+namespace qor {
+class System;
+}
+
 namespace qor::test {
+
+// The flow tests' campaign data (one sector of ten systems, no forces dealt), with the changes made to
+// it; `data` as it is when nothing changes it.
+std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change = {});
 
 // An AI and a human that confirm a battle's result with the answer they are given.
 class FlowAi : public TestAi {
@@ -63,7 +72,7 @@ class FlowGame {
  public:
   static constexpr int32_t kMaxSteps = 200000;
 
-  explicit FlowGame(bool presentation = false);
+  explicit FlowGame(bool presentation = false, std::shared_ptr<const StaticData> data = nullptr);
   ~FlowGame();
   FlowGame(const FlowGame&) = delete;
   FlowGame& operator=(const FlowGame&) = delete;
@@ -80,6 +89,8 @@ class FlowGame {
   // A fleet of the side's ships (`ships` of them) for each side in a system of the galaxy that side 1
   // holds, so that a battle is pending there; false when the game refused.
   bool PlaceBattle(int32_t ships = 1);
+  // The battle system's master (after PlaceBattle).
+  System* BattleSystem() const;
   // Steps until the flow left strategic play and came back to it, or stands in `stop_at`; the states it
   // went through, starting with the one it stood in.
   std::vector<int32_t> RunBattles(std::optional<int32_t> stop_at = std::nullopt);
