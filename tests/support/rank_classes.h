@@ -31,6 +31,10 @@ void PrepareCampaignUpToMissions(Campaign& campaign);
 // The platform and the layers above it file none of the game's classes: their programs start from here.
 void RegisterClassesUpToMinwin();
 void PrepareCampaignUpToMinwin(Campaign& campaign);
+// The battle presentation host plays the game's battles through the game flow: its programs file every
+// class of the game again.
+void RegisterClassesUpToNative();
+void PrepareCampaignUpToNative(Campaign& campaign);
 
 // The classes of every layer up to the rank of the running test program: the one of the above for its
 // rank, or the nearest below. The program defines it (qor_rank_tests writes it), so a fixture of a low

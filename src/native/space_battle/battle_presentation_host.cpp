@@ -1,0 +1,221 @@
+#include "native/space_battle/battle_presentation_host.h"
+
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_init.h>
+#include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_timer.h>
+#include <SDL3/SDL_video.h>
+
+#include <utility>
+
+
+namespace qor::native::space_battle {
+
+namespace {
+
+// Scales a window point to output pixels, where the screen lays itself out; unchanged when a size is
+// unknown.
+void ToOutput(SDL_Window* window, SDL_Renderer* renderer, float& x, float& y) {
+  int window_w = 0;
+  int window_h = 0;
+  int output_w = 0;
+  int output_h = 0;
+  if (window == nullptr || renderer == nullptr || !SDL_GetWindowSize(window, &window_w, &window_h) ||
+      !SDL_GetRenderOutputSize(renderer, &output_w, &output_h) || window_w <= 0 || window_h <= 0) {
+    return;
+  }
+  x = x * static_cast<float>(output_w) / static_cast<float>(window_w);
+  y = y * static_cast<float>(output_h) / static_cast<float>(window_h);
+}
+
+// The held-button bit of an SDL button: left, middle, right; 0 for the others.
+uint8_t ButtonBit(uint8_t sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_RIGHT:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool IsDriver(const char* name, const char* wanted) { return name != nullptr && SDL_strcasecmp(name, wanted) == 0; }
+
+}  // namespace
+
+uint8_t BattleKeyFromScancode(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return static_cast<uint8_t>(1 + (code - SDL_SCANCODE_A));
+  if (code == SDL_SCANCODE_0) return 27;
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return static_cast<uint8_t>(28 + (code - SDL_SCANCODE_1));
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return static_cast<uint8_t>(37 + (code - SDL_SCANCODE_F1));
+  struct Entry {
+    SDL_Scancode code;
+    uint8_t key;
+  };
+  static constexpr Entry kKeys[] = {
+      {SDL_SCANCODE_ESCAPE, 49},     {SDL_SCANCODE_TAB, 50},          {SDL_SCANCODE_SPACE, 51},
+      {SDL_SCANCODE_RETURN, 52},     {SDL_SCANCODE_KP_ENTER, 52},     {SDL_SCANCODE_BACKSPACE, 53},
+      {SDL_SCANCODE_DELETE, 54},     {SDL_SCANCODE_INSERT, 55},       {SDL_SCANCODE_HOME, 56},
+      {SDL_SCANCODE_END, 57},        {SDL_SCANCODE_PAGEUP, 58},       {SDL_SCANCODE_PAGEDOWN, 59},
+      {SDL_SCANCODE_LEFT, 60},       {SDL_SCANCODE_RIGHT, 61},        {SDL_SCANCODE_UP, 62},
+      {SDL_SCANCODE_DOWN, 63},       {SDL_SCANCODE_MINUS, 64},        {SDL_SCANCODE_EQUALS, 65},
+      {SDL_SCANCODE_LEFTBRACKET, 66}, {SDL_SCANCODE_RIGHTBRACKET, 67}, {SDL_SCANCODE_COMMA, 68},
+      {SDL_SCANCODE_PERIOD, 69},     {SDL_SCANCODE_SLASH, 70},        {SDL_SCANCODE_GRAVE, 71},
+      {SDL_SCANCODE_KP_PLUS, 72},    {SDL_SCANCODE_KP_MINUS, 73},     {SDL_SCANCODE_LSHIFT, 74},
+      {SDL_SCANCODE_RSHIFT, 74},     {SDL_SCANCODE_LCTRL, 75},        {SDL_SCANCODE_RCTRL, 75},
+      {SDL_SCANCODE_LGUI, 75},       {SDL_SCANCODE_RGUI, 75},         {SDL_SCANCODE_LALT, 76},
+      {SDL_SCANCODE_RALT, 76},
+  };
+  for (const Entry& entry : kKeys) {
+    if (entry.code == code) return entry.key;
+  }
+  return 0;
+}
+
+std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SDL_Window* window,
+                                                      SDL_Renderer* renderer, uint8_t& buttons) {
+  switch (event.type) {
+    case SDL_EVENT_QUIT:
+    case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+      return BattleHostEvent::OfKind(BattleHostEvent::kClose);
+    case SDL_EVENT_WINDOW_RESIZED:
+    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
+    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+    case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
+    case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
+    case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
+      return BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    case SDL_EVENT_WINDOW_MINIMIZED:
+    case SDL_EVENT_WINDOW_FOCUS_LOST:
+      // No button stays held across the loss, nor the capture that held it.
+      buttons = 0;
+      SDL_CaptureMouse(false);
+      return BattleHostEvent::OfKind(BattleHostEvent::kFocusLost);
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+      return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, -1, -1);
+    case SDL_EVENT_MOUSE_MOTION: {
+      float x = event.motion.x;
+      float y = event.motion.y;
+      ToOutput(window, renderer, x, y);
+      return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y);
+    }
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+    case SDL_EVENT_MOUSE_BUTTON_UP: {
+      const uint8_t bit = ButtonBit(event.button.button);
+      if (bit == 0) return std::nullopt;
+      const bool down = event.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+      buttons = down ? static_cast<uint8_t>(buttons | bit) : static_cast<uint8_t>(buttons & ~bit);
+      // A drag that leaves the window keeps reporting to the screen until the buttons are released.
+      SDL_CaptureMouse(buttons != 0);
+      float x = event.button.x;
+      float y = event.button.y;
+      ToOutput(window, renderer, x, y);
+      return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, event.button.button, down);
+    }
+    case SDL_EVENT_MOUSE_WHEEL: {
+      float x = event.wheel.mouse_x;
+      float y = event.wheel.mouse_y;
+      ToOutput(window, renderer, x, y);
+      BattleHostEvent record = BattleHostEvent::Pointer(BattleHostEvent::kWheel, x, y);
+      record.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      return record;
+    }
+    case SDL_EVENT_KEY_DOWN:
+    case SDL_EVENT_KEY_UP: {
+      const uint8_t key = BattleKeyFromScancode(event.key.scancode);
+      if (key == 0) return std::nullopt;
+      return BattleHostEvent::Key(key, event.key.down);
+    }
+    case SDL_EVENT_TEXT_INPUT: {
+      BattleHostEvent record = BattleHostEvent::OfKind(BattleHostEvent::kText);
+      if (event.text.text != nullptr) record.text = event.text.text;
+      return record;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool BattleScreenCapable() {
+  const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  // Before video starts, the driver SDL will start: its hint, which the environment's SDL_VIDEO_DRIVER sets.
+  const char* driver = video ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
+  // These drivers show nothing to anyone: a battle there is resolved without the screen.
+  if (IsDriver(driver, "dummy") || IsDriver(driver, "offscreen")) return false;
+  if (!video) return true;
+  return minwin::GetHostRenderer() != nullptr;
+}
+
+BattlePresentationHost::~BattlePresentationHost() { Close(); }
+
+bool BattlePresentationHost::Open() {
+  if (open_) return true;
+  if (!minwin::BeginTakeover(this)) return false;
+  SDL_Renderer* renderer = minwin::GetHostRenderer();
+  if (renderer != nullptr) {
+    SDL_GetRenderVSync(renderer, &saved_.vsync);
+    SDL_SetRenderVSync(renderer, 1);
+    SDL_GetRenderDrawColor(renderer, &saved_.r, &saved_.g, &saved_.b, &saved_.a);
+    SDL_GetRenderDrawBlendMode(renderer, &saved_.blend);
+  }
+  buttons_ = 0;
+  queue_.clear();
+  queue_.push_back(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
+  open_ = true;
+  return true;
+}
+
+void BattlePresentationHost::Close() noexcept {
+  if (!open_) return;
+  if (SDL_Renderer* renderer = minwin::GetHostRenderer()) {
+    SDL_SetRenderVSync(renderer, saved_.vsync);
+    SDL_SetRenderDrawColor(renderer, saved_.r, saved_.g, saved_.b, saved_.a);
+    SDL_SetRenderDrawBlendMode(renderer, saved_.blend);
+    SDL_SetRenderClipRect(renderer, nullptr);
+  }
+  minwin::EndTakeover();
+  queue_.clear();
+  buttons_ = 0;
+  open_ = false;
+}
+
+std::vector<BattleHostEvent> BattlePresentationHost::TakeEvents() {
+  if (open_) minwin::PumpHostEventsForClient();
+  return std::exchange(queue_, {});
+}
+
+std::unique_ptr<BattleScreenView> BattlePresentationHost::CreateScreen(battle::Battle& battle,
+                                                                      const BattleScreenOptions& options,
+                                                                      BattleHost& host) {
+  (void)host;  // the HUD reaches the host; the screen itself does not
+  return std::make_unique<battle_ui::BattleScreen>(battle, options, *this);
+}
+
+void BattlePresentationHost::AttachCommandHud(BattleScreenView& screen, BattleHost& host) {
+  if (auto* own = dynamic_cast<battle_ui::BattleScreen*>(&screen)) battle_ui::AttachCommandHud(*own, host);
+}
+
+void BattlePresentationHost::OnPlatformEvent(const SDL_Event& event) {
+  std::optional<BattleHostEvent> record =
+      TranslatePlatformEvent(event, minwin::GetHostWindow(), minwin::GetHostRenderer(), buttons_);
+  if (record.has_value()) queue_.push_back(std::move(*record));
+}
+
+SDL_Renderer* BattlePresentationHost::Renderer() { return open_ ? minwin::GetHostRenderer() : nullptr; }
+
+double BattlePresentationHost::NowSeconds() { return static_cast<double>(SDL_GetTicksNS()) / 1e9; }
+
+bool BattlePresentationHost::ViewSize(float* width, float* height) {
+  SDL_Renderer* renderer = minwin::GetHostRenderer();
+  int w = 0;
+  int h = 0;
+  if (renderer == nullptr || !SDL_GetRenderOutputSize(renderer, &w, &h) || w <= 0 || h <= 0) return false;
+  *width = static_cast<float>(w);
+  *height = static_cast<float>(h);
+  return true;
+}
+
+}  // namespace qor::native::space_battle
