@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <system_error>
 #include <utility>
 
 #include "core/objects/game_root.h"
 #include "flow/battle_engine.h"
 #include "flow/battle_snapshot.h"
+#include "os/whole_file.h"
 #include "sim/game_manager.h"
 
 namespace qor {
@@ -74,23 +73,7 @@ void AppendLine(std::string& text, std::string_view kind,
 // Writes the text whole: to a temporary file beside the target, then moved over it, so a reader never sees
 // half a file. A failure names the target's path.
 void WriteCorpusFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
-      out.close();
-      written = !out.fail();
-    }
-  }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    std::fprintf(stderr, "battle corpus: cannot write %s\n", path.c_str());
-  }
+  if (!os::WriteWholeFile(path, text)) std::fprintf(stderr, "battle corpus: cannot write %s\n", path.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "os/whole_file.h"
+
 namespace qor::minwin {
 namespace {
 
@@ -183,23 +185,7 @@ bool ConfigStore::SaveToFile(const std::string& path) const {
     }
   }
   // Written beside the target and moved over it: a full disk or a failed write leaves the old settings.
-  const std::string temporary = path + ".tmp";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();  // a failed write or close leaves the stream failed
-    written = !out.fail();
-  }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  return true;
+  return os::WriteWholeFile(path, text);
 }
 
 std::string ConfigStore::Get(std::string_view key, std::string_view default_value) const {
