@@ -11,11 +11,11 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      out.close();  // a failed write or close leaves the stream failed
-      written = !out.fail();
-    }
+    // Whatever holds the temporary name and cannot be opened is not ours to remove.
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();  // a failed write or close leaves the stream failed
+    written = !out.fail();
   }
   std::error_code error;
   if (written) std::filesystem::rename(temporary, path, error);

@@ -30,6 +30,7 @@ TEST(WholeFileTest, AFailedWriteKeepsTheOldFile) {
   std::filesystem::create_directory(dir.File("target.txt.tmp"));
   EXPECT_FALSE(WriteWholeFile(dir.File("target.txt"), "new"));
   EXPECT_EQ(ReadText(dir, "target.txt"), "old contents");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("target.txt.tmp"))) << "what held the name stays";
   EXPECT_FALSE(WriteWholeFile(dir.File("no-such-folder/target.txt"), "new"));
 }
 
