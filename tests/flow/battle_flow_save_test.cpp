@@ -22,6 +22,18 @@ namespace {
 
 // Where the block's words are: its first marker, then the ok and state words.
 constexpr size_t kStateWordOffset = 8;
+// In a strategic block of a game without legacy texts, the game manager's counters begin after the
+// flow's words, the driver's words and the manager's head; then its three 20-byte checksum records.
+constexpr size_t kCountersOffset = 72;
+constexpr size_t kSyncLostOffset = kCountersOffset + 4 * 11;
+constexpr size_t kFirstChecksumStepOffset = kCountersOffset + 4 * 17;
+constexpr size_t kChecksumRecordsEnd = kCountersOffset + 4 * 19 + 3 * 20;
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+  return value;
+}
 
 void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
@@ -122,15 +134,32 @@ TEST_F(FlowSave, StrategicPlayRoundTripsIntoAFreshFlowAndGoesOn) {
   ASSERT_NE(loaded.flow().GetStepDriver(), nullptr);
   EXPECT_EQ(loaded.flow().GetStepDriver()->CurrentStep(), game_.flow().GetStepDriver()->CurrentStep());
   EXPECT_EQ(loaded.shell().screen_read, game_.shell().screen_word) << "the screen state is read back";
-  // A loaded game saves as it was loaded: loaded once more, the same block again.
+  // A load starts lockstep checking afresh: the sync and mismatch flags, the first checksum step, the
+  // compared flag and the three checksum records are not taken from the save. All else saves again as it
+  // was loaded at the first round trip, and the block is stable from then on.
   const std::vector<uint8_t> again = loaded.Save();
-  ASSERT_FALSE(again.empty());
+  ASSERT_EQ(again.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + kSyncLostOffset, again.begin()));
+  EXPECT_TRUE(std::equal(bytes.begin() + kChecksumRecordsEnd, bytes.end(), again.begin() + kChecksumRecordsEnd));
+  EXPECT_NE(WordAt(bytes, kFirstChecksumStepOffset), 0u) << "the saved game had computed a checksum";
+  EXPECT_EQ(WordAt(again, kFirstChecksumStepOffset), 0u);
   FlowGame reloaded;
   ASSERT_EQ(reloaded.Restore(again), 1u);
   EXPECT_EQ(reloaded.Save(), again);
+  // Played on side by side, the loaded game and the one it was saved from differ only in the step of
+  // their first checksum.
   const uint32_t step = loaded.flow().GetStepDriver()->CurrentStep();
-  for (int32_t i = 0; i < 100; ++i) loaded.flow().Step(nullptr);
+  for (int32_t i = 0; i < 300; ++i) {
+    game_.flow().Step(nullptr);
+    loaded.flow().Step(nullptr);
+  }
   EXPECT_GT(loaded.flow().GetStepDriver()->CurrentStep(), step);
+  std::vector<uint8_t> original_on = game_.Save();
+  std::vector<uint8_t> loaded_on = loaded.Save();
+  ASSERT_EQ(loaded_on.size(), original_on.size());
+  PutWord(original_on, kFirstChecksumStepOffset, 0);
+  PutWord(loaded_on, kFirstChecksumStepOffset, 0);
+  EXPECT_EQ(loaded_on, original_on);
 }
 
 TEST_F(FlowSave, ABlockWithAnotherStateWordOrABadPartRestoresWithOkZero) {
