@@ -236,17 +236,14 @@ uint8_t CommanderProfileForSide(int32_t side) {
 }
 
 battle::BattleOptions BattleStartOptions(const battle::BattleSetup& setup) {
+  // The options' own defaults are the campaign's (both sides under AI, ratio 0.33, 18000 ticks, axis 0, no
+  // commander factory); only each side's commander setting comes from the battle.
   battle::BattleOptions options;
-  options.aiControlled = {1, 1};
-  options.autoWithdrawRatio = 0.33f;
-  options.tickLimit = 18000;
-  options.angle = 0;
   for (int32_t side = 0; side < 2; ++side) {
     battle::CommanderSettings& settings = options.commanderSettings[static_cast<size_t>(side)];
     settings.commanderProfile = setup.sideParams[static_cast<size_t>(side)].human != 0 ? 1 : CommanderProfileForSide(side + 1);
     settings.commanderPace = 1;
   }
-  options.commanderFactory = nullptr;
   return options;
 }
 

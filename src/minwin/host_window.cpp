@@ -278,22 +278,26 @@ void RefreshPresentGeometry() {
   UpdateCursorScale();
 }
 
-bool HandleHostWindowEvent(const SDL_Event& event) {
+bool IsWindowGeometryEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_EVENT_WINDOW_EXPOSED:
-    case SDL_EVENT_WINDOW_RESTORED:
-      return true;
     case SDL_EVENT_WINDOW_RESIZED:
     case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
     case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
     case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
     case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
     case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
-      RefreshPresentGeometry();
       return true;
     default:
       return false;
   }
+}
+
+bool HandleHostWindowEvent(const SDL_Event& event) {
+  if (IsWindowGeometryEvent(event)) {
+    RefreshPresentGeometry();
+    return true;
+  }
+  return event.type == SDL_EVENT_WINDOW_EXPOSED || event.type == SDL_EVENT_WINDOW_RESTORED;
 }
 
 int32_t GetCursorScale() {

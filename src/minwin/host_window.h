@@ -125,6 +125,8 @@ int32_t WideScreenWidth();
 void ComputePresentRect();
 void UpdateCursorScale();
 void RefreshPresentGeometry();
+// True for the window events that change the window's size, display or scale, and so the present geometry.
+bool IsWindowGeometryEvent(const SDL_Event& event);
 // True when the event changed what is shown (redraw) or the geometry.
 bool HandleHostWindowEvent(const SDL_Event& event);
 // Gives the top-most owner-less top-level window the outer size whose client area is the surface.

@@ -77,17 +77,11 @@ uint8_t BattleKeyFromScancode(SDL_Scancode code) {
 
 std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SDL_Window* window,
                                                       SDL_Renderer* renderer, uint8_t& buttons) {
+  if (minwin::IsWindowGeometryEvent(event)) return BattleHostEvent::OfKind(BattleHostEvent::kLayout);
   switch (event.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
       return BattleHostEvent::OfKind(BattleHostEvent::kClose);
-    case SDL_EVENT_WINDOW_RESIZED:
-    case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
-    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
-    case SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED:
-    case SDL_EVENT_WINDOW_ENTER_FULLSCREEN:
-    case SDL_EVENT_WINDOW_LEAVE_FULLSCREEN:
-      return BattleHostEvent::OfKind(BattleHostEvent::kLayout);
     case SDL_EVENT_WINDOW_MINIMIZED:
     case SDL_EVENT_WINDOW_FOCUS_LOST:
       // No button stays held across the loss, nor the capture that held it.
