@@ -49,6 +49,7 @@ int EventSet::Wait() {
   wake_.wait(guard, [this] { return signalled_ != 0; });
   const int index = __builtin_ctz(signalled_);
   signalled_ &= ~(1u << index);
+  ++waits_answered_;
   return index;
 }
 
@@ -60,6 +61,11 @@ void EventSet::ClearMask() {
 uint32_t EventSet::mask() const {
   std::lock_guard guard(mutex_);
   return signalled_;
+}
+
+uint64_t EventSet::waits_answered() const {
+  std::lock_guard guard(mutex_);
+  return waits_answered_;
 }
 
 void SignalEventHandle(uint64_t handle) {

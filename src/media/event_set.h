@@ -32,6 +32,8 @@ class EventSet {
   int Wait();
   void ClearMask();
   uint32_t mask() const;
+  // How many waits have returned: with the mask, tells a caller whether a waiter has taken every signal.
+  uint64_t waits_answered() const;
 
  private:
   struct EventHandle {
@@ -43,6 +45,7 @@ class EventSet {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   uint32_t signalled_ = 0;
+  uint64_t waits_answered_ = 0;
   EventHandle handles_[kEventCount];
 };
 

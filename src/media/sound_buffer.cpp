@@ -21,6 +21,7 @@ void RunSoundWorker(SoundWorkerJob& job, EventSet& events) {
   for (;;) {
     if (events.Wait() == 2) return;
     job.OnNotification();
+    job.served.fetch_add(1);
   }
 }
 
@@ -406,6 +407,13 @@ uint32_t SoundBuffer::GetStatus(uint32_t* status) const {
   return static_cast<uint32_t>(result);
 }
 
+uint32_t SoundBuffer::GetVolume(int32_t* volume) const {
+  Core& core = *core_;
+  std::lock_guard guard(core.lock);
+  if (volume == nullptr || core.buffer == nullptr) return kSoundBufferFailed;
+  return static_cast<uint32_t>(core.buffer->lpVtbl->GetVolume(core.buffer, volume));
+}
+
 bool SoundBuffer::IsPlaying() const {
   uint32_t status = 0;
   return GetStatus(&status) == 0 && (status & (minwin::DSBSTATUS_PLAYING | minwin::DSBSTATUS_LOOPING)) != 0;
@@ -471,5 +479,10 @@ uint32_t SoundBuffer::size() const {
   return core_->size;
 }
 uint32_t SoundBuffer::source_key() const { return core_->source_key; }
+uint32_t SoundBuffer::write_offset() const {
+  std::lock_guard guard(core_->lock);
+  return core_->write_offset;
+}
+uint64_t SoundBuffer::notifications_served() const { return core_->served.load(); }
 
 }  // namespace qor::media

@@ -5,6 +5,7 @@
 // under the core's one lock, so a worker that outlives its buffer finds the core emptied, not freed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,9 @@ class SoundWorkerJob {
   virtual bool Begin() = 0;
   // Events 0 and 1: the play position passed the ring's middle, its end or the end of the data.
   virtual void OnNotification() = 0;
+
+  // Wakes whose notification has run.
+  std::atomic<uint64_t> served{0};
 };
 
 // Serves events 0 and 1 until event 2; pending events are served lowest first, so a refill signalled
@@ -69,6 +73,7 @@ class SoundBuffer : public KeyedSoundNode {
   uint32_t StopAndRewind();
   uint32_t SetVolume(int32_t volume);
   uint32_t GetStatus(uint32_t* status) const;
+  uint32_t GetVolume(int32_t* volume) const;
   bool IsPlaying() const;
   uint32_t StartWorker();
   void StopWorker();
@@ -78,6 +83,9 @@ class SoundBuffer : public KeyedSoundNode {
   uint32_t size() const;
   uint32_t source_key() const;
   bool has_worker() const { return worker_.joinable(); }
+  // Where the next refill starts, and how many of the worker's wakes have run to their end.
+  uint32_t write_offset() const;
+  uint64_t notifications_served() const;
   const EventSet& events() const { return *events_; }
 
  private:
