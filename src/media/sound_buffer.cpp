@@ -37,8 +37,8 @@ struct SoundBuffer::Core : SoundWorkerJob {
   // One locked region: samples while the data lasts (from the loop offset again for a looping ring),
   // then silence. `before` counts the bytes of this fill written ahead of the region.
   void FillRegion(uint8_t* at, uint32_t length, uint32_t before, uint32_t fill_bytes);
-  // The data ended `at` bytes into a fill of `fill_bytes`: the cursor will pass its last sample once it
-  // has played the rest of the ring's older content and those bytes.
+  // The data ended `at` bytes into a fill of `fill_bytes`: the cursor will have passed its last sample
+  // once it has played the rest of the ring's older content and those bytes.
   void MarkEnding(uint32_t at, uint32_t fill_bytes);
   // After the data's end: silence where the cursor passed; once past the last sample, stop and report.
   void PlayOutEnd();
@@ -171,7 +171,11 @@ void SoundBuffer::Core::MarkEnding(uint32_t at, uint32_t fill_bytes) {
   ending = 1;
   unplayed = static_cast<int64_t>(size) - fill_bytes + at;
   end_position = static_cast<uint32_t>((uint64_t{write_offset} + at) % size);
-  SetPositions(true);
+  // Positions can only change while the buffer rests (its first fill): one at the data's end then stops
+  // it on the spot. A playing ring stops at the first notification after its last sample.
+  minwin::DWORD status = 0;
+  buffer->lpVtbl->GetStatus(buffer, &status);
+  if ((status & minwin::DSBSTATUS_PLAYING) == 0) SetPositions(true);
 }
 
 void SoundBuffer::Core::SetPositions(bool with_end) {
