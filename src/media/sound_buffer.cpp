@@ -275,7 +275,10 @@ void SoundBuffer::FinishCreation() {
     return;
   }
   core.notify = static_cast<minwin::IDirectSoundNotify*>(notify);
-  if (StartWorker() != 0) core.failed = 1;
+  if (StartWorker() != 0) {
+    std::lock_guard guard(core.lock);
+    core.failed = 1;
+  }
 }
 
 SoundBuffer::~SoundBuffer() {

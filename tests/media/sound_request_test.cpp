@@ -332,3 +332,46 @@ TEST(SoundIdTreeTest, ClearingAListFromInsideOneOfItsNodesDoesNothing) {
 
 }  // namespace
 }  // namespace qor::media
+
+namespace qor::media {
+namespace {
+
+TEST_F(SoundRequestTest, ThePrimaryVolumeIsSetAndReadThroughThePrimaryBuffer) {
+  EXPECT_EQ(GetPrimaryVolume(), 0);  // no output, no primary buffer
+  Open();
+  SetPrimaryVolume(-500);
+  EXPECT_EQ(GetPrimaryVolume(), -500);
+  SetPrimaryVolume(-20000);  // refused by the buffer
+  EXPECT_EQ(GetPrimaryVolume(), -500);
+}
+
+TEST_F(SoundRequestTest, ThreeDimensionalOutputOpensAStereoPrimaryWithAListener) {
+  EXPECT_EQ(OpenSoundOutput(1, kOpen3D | 1, 0), 0u);
+  const minwin::WAVEFORMATEX& format = sound_.primary_format();
+  EXPECT_EQ(format.nSamplesPerSec, 11025u);
+  EXPECT_EQ(format.nChannels, 2);
+  EXPECT_EQ(format.wBitsPerSample, 8);
+  EXPECT_EQ(format.nAvgBytesPerSec, 22050u);
+  ASSERT_NE(sound_.primary(), nullptr);
+  minwin::DWORD status = 0;
+  sound_.primary()->lpVtbl->GetStatus(sound_.primary(), &status);
+  EXPECT_NE(status & minwin::DSBSTATUS_PLAYING, 0u);
+  EXPECT_EQ(sound_.owner_window(), 1u);
+}
+
+TEST_F(SoundRequestTest, ShuttingDownAManagerThatIsNotCurrentDoesNothing) {
+  Open();
+  SoundRequest request(1, kSlot, kShortSound, false, true);
+  ASSERT_EQ(request.Play(), 0u);
+  SoundManager other;
+  ShutdownSoundManager(other);
+  EXPECT_NE(GetDirectSound(), nullptr);
+  EXPECT_NE(Source(request), nullptr);
+  ShutdownSoundManager(sound_);
+  EXPECT_EQ(GetDirectSound(), nullptr);
+  EXPECT_TRUE(sound_.sources().empty());
+  EXPECT_FALSE(sound_.notices()->started());
+}
+
+}  // namespace
+}  // namespace qor::media
