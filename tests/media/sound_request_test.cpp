@@ -192,6 +192,12 @@ TEST_F(SoundRequestTest, QuickPlaysOfOneSoundUseTheMasterThenDuplicates) {
   SoundRequest fourth(1, kSlot, kShortSound);
   ASSERT_EQ(fourth.Play(), 0u);
   EXPECT_EQ(fourth.buffer_handle(), 4u);
+  // A request without a buffer takes the master when it rests, instead of making a duplicate.
+  Mix(200 * kFramesPerByte);
+  SoundRequest later(1, kSlot, kShortSound);
+  ASSERT_EQ(later.Play(), 0u);
+  EXPECT_EQ(later.buffer_handle(), 1u);
+  EXPECT_EQ(Buffer(first, 5), nullptr);
   // A handle that names no buffer plays nothing.
   SoundRequest stale(1, kSlot, kShortSound, false, false, 9);
   EXPECT_EQ(stale.Play(), kSoundBufferFailed);
