@@ -32,12 +32,12 @@ bool TimedThread::JoinFor(int64_t ms) {
   {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock guard(state_->mutex);
-    // Waits in pieces of at most a day, so that a long limit cannot overflow the clock's arithmetic.
+    // Waits in chunks of at most a day, so that a long limit cannot overflow the clock's arithmetic.
     while (state_->finished == 0) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) break;
-      const auto piece = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::hours(24));
-      state_->done.wait_for(guard, piece);
+      const auto chunk = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::hours(24));
+      state_->done.wait_for(guard, chunk);
     }
     if (state_->finished == 0) return false;
   }

@@ -163,12 +163,12 @@ class SoundFixture : public ::testing::Test {
   // Opens output as the program's windows do.
   void Open() { ASSERT_EQ(OpenSoundOutput(1, 1, 0), 0u); }
 
-  // Mixes in pieces of `piece` frames, as the audio thread would, letting every buffer's worker take each
-  // piece's notifications before the next.
-  void Mix(size_t frames, size_t piece = 441 * 4) {
+  // Mixes in chunks of `chunk` frames, as the audio thread would, letting every buffer's worker take each
+  // chunk's notifications before the next.
+  void Mix(size_t frames, size_t chunk = 441 * 4) {
     std::vector<int16_t> out;
     while (frames > 0) {
-      const size_t now = std::min(frames, piece);
+      const size_t now = std::min(frames, chunk);
       out.assign(now * 2, 0);
       minwin::GetAudioMixer()->Mix(out.data(), now);
       last_mix_ = out;

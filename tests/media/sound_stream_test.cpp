@@ -38,7 +38,7 @@ class SoundStreamTest : public sound_test::SoundFixture {
     SoundSource* source = Source();
     return source != nullptr ? source->buffers().Find(1) : nullptr;
   }
-  // Mixes exactly `bytes` of the sound's samples (4 output frames each) in one piece.
+  // Mixes exactly `bytes` of the sound's samples (4 output frames each) in one chunk.
   void MixBytes(size_t bytes) { Mix(bytes * kFramesPerByte, bytes * kFramesPerByte); }
 
   SoundRequest request_{1, 0, 5};
@@ -121,7 +121,7 @@ struct EndCase {
   size_t end;       // where the sound really ends
 };
 
-// The mixer plays 100 samples, then 441 a piece, so the ring's refills fall at 11125, 22150 (a fill that
+// The mixer plays 100 samples, then 441 a chunk, so the ring's refills fall at 11125, 22150 (a fill that
 // wraps: its second region is the ring's first 100 bytes) and so on; 44150 ends inside that region.
 TEST_F(SoundStreamTest, ANonLoopingStreamEndsOnceAfterItsLastSampleWhereverItsDataRunsOut) {
   const std::vector<EndCase> cases{
@@ -150,7 +150,7 @@ TEST_F(SoundStreamTest, ANonLoopingStreamEndsOnceAfterItsLastSampleWhereverItsDa
         ASSERT_EQ(DeliveredNotices::Get().count(), 0u) << played;
         continue;
       }
-      if (before < c.end) continue;  // the piece with the last sample
+      if (before < c.end) continue;  // the chunk with the last sample
       // After it only silence, until the next notification stops the ring and reports the end.
       ASSERT_TRUE(LastMixSilent()) << played;
       if (stopped_at == 0 && !ring->IsPlaying()) {
