@@ -18,7 +18,9 @@ constexpr uint64_t kImageBase = 0x400000;
 
 StartupValues FullStartupValues() {
   StartupValues values;
-  for (const ui::StartupAssetRow& row : ui::StartupAssetTable()) values[row.name] = std::string(row.name) + " text";
+  // Short enough for the smallest row (4 bytes with the terminator).
+  int index = 0;
+  for (const ui::StartupAssetRow& row : ui::StartupAssetTable()) values[row.name] = "v" + std::to_string(index++);
   values["tooltip-class-name"] = "tooltips_class32";
   values["app-class-name"] = "QorvessanApp";
   values["space-string"] = " ";

@@ -13,8 +13,8 @@ namespace qor::test {
 
 using StartupValues = std::map<std::string, std::string>;
 
-// One invented text per row ("<name> text"), with working values where the toolkit reads them: the tooltip
-// class, the application class.
+// One invented text per row ("v" and the row's index), with working values where the toolkit reads them:
+// the tooltip and application classes and the registry names of the folder values.
 StartupValues FullStartupValues();
 
 // The pack's bytes: magic, count, entries in the map's order. `count` overrides the stored count.

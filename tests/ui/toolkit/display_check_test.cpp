@@ -39,17 +39,17 @@ TEST(DisplayCheck, SuitableDisplaysPassAndEachUnmetNeedShowsItsMessage) {
     DisplayCaps caps;
     bool previous;
     int32_t answer;
-    const char* message;  // the start-up value shown, null for none
+    const char* message;  // the name of the start-up value shown, null for none
   };
   const Case cases[] = {
       {{true, 640, 480, 1, 8}, false, 1, nullptr},
       {{true, 640, 480, 1, 16}, false, 1, nullptr},
       {{true, 800, 600, 1, 32}, false, 1, nullptr},  // 1 << 0: true colour
-      {{true, 640, 480, 1, 4}, false, 0, "display-too-small-message text"},
-      {{true, 639, 480, 1, 8}, false, 0, "display-too-small-message text"},
-      {{true, 640, 479, 1, 8}, false, 0, "display-too-small-message text"},
-      {{false, 640, 480, 1, 8}, false, 0, "no-mouse-message text"},
-      {{true, 640, 480, 1, 8}, true, 0, "already-running-message text"},
+      {{true, 640, 480, 1, 4}, false, 0, "display-too-small-message"},
+      {{true, 639, 480, 1, 8}, false, 0, "display-too-small-message"},
+      {{true, 640, 479, 1, 8}, false, 0, "display-too-small-message"},
+      {{false, 640, 480, 1, 8}, false, 0, "no-mouse-message"},
+      {{true, 640, 480, 1, 8}, true, 0, "already-running-message"},
   };
   for (const Case& c : cases) {
     boxes.shown.clear();
@@ -59,7 +59,7 @@ TEST(DisplayCheck, SuitableDisplaysPassAndEachUnmetNeedShowsItsMessage) {
       EXPECT_TRUE(boxes.shown.empty());
     } else {
       ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0].text, c.message);
+      EXPECT_EQ(boxes.shown[0].text, test::FullStartupValues().at(c.message));
       EXPECT_EQ(boxes.shown[0].flags, 0x1010u);
     }
   }
