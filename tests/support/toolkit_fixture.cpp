@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +41,27 @@ void TouchFile(const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   ASSERT_TRUE(out.good()) << path;
+}
+
+}  // namespace qor::test
+
+namespace qor::test {
+
+void MakeInstallFolder(const std::string& folder, const std::vector<std::string>& left_out) {
+  auto wanted = [&left_out](const std::string& item) {
+    return std::find(left_out.begin(), left_out.end(), item) == left_out.end();
+  };
+  MakeFolders(folder);
+  const char* files[] = {"RORUZU.EXE",   "LEAGTALK.DLL", "LEAGPICT.DLL", "DRAWFAULT.DLL", "BASEPICT.DLL",
+                         "DOMTALK.DLL",  "DOMPICT.DLL",  "LOREPICT.DLL", "LOREWORD.DLL",  "UNITPICT.DLL",
+                         "QORDLOG.DLL",  "ORBVIEW.DLL",  "BASEWORD.DLL", "ORBWORD.DLL",   "FRAYWORD.DLL",
+                         "MDATA/MDATA.000"};
+  for (const char* file : files) {
+    if (wanted(file)) TouchFile(folder + "/" + file);
+  }
+  for (const char* sub : {"GData", "EData"}) {
+    if (wanted(sub)) MakeFolders(folder + "/" + sub);
+  }
 }
 
 }  // namespace qor::test

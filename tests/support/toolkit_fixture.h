@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "minwin/config_store.h"
 #include "minwin/emulated_registry.h"
@@ -45,5 +46,8 @@ class ToolkitFixture {
 void MakeFolders(const std::string& path);
 // An empty file (its folder made first).
 void TouchFile(const std::string& path);
+// A placeholder copy of the classic release: RORUZU.EXE, the fourteen libraries, GData, EData and
+// MDATA/MDATA.000, all empty, leaving out the items named (as they are written here).
+void MakeInstallFolder(const std::string& folder, const std::vector<std::string>& left_out = {});
 
 }  // namespace qor::test
