@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/pe_image_builder.h"
 #include "support/scoped_environment.h"
+#include "support/startup_asset_builder.h"
 #include "support/toolkit_fixture.h"
 
 namespace qor::app {
@@ -110,6 +112,19 @@ TEST(NativeSettings, TheTextFallbackOpensNothingForSlotsOtherThanTwo) {
   EXPECT_FALSE(fixture.toolkit().fallback_text_module_tried);
   EXPECT_EQ(LoadTextRefWithFallback((2u << 16) | 3), "");
   EXPECT_TRUE(fixture.toolkit().fallback_text_module_tried);
+}
+
+TEST(NativeSettings, AnEmptyStrategyTextFallsBackToTheStrategyTextLibraryOpenedOnce) {
+  test::ToolkitFixture fixture;
+  test::PeImageBuilder builder;
+  builder.Add(test::PeName::Id(6), test::PeName::Id(1), 0x409, test::StringTableBlock({u"", u"", u"", u"Sector"}));
+  test::WriteBytes(fixture.folder() + "/ORBWORD.DLL", builder.Build());
+  fixture.store().Set("install_dir", fixture.folder());
+  EXPECT_EQ(LoadTextRefWithFallback((2u << 16) | 3), "Sector");
+  const minwin::Module* opened = fixture.toolkit().fallback_text_module;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(LoadTextRefWithFallback((2u << 16) | 4), "");
+  EXPECT_EQ(fixture.toolkit().fallback_text_module, opened);
 }
 
 }  // namespace

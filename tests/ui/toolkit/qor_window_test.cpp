@@ -265,5 +265,25 @@ TEST(GamePalette, SystemColoursTakeTheEndsAndTheRestCarryNoCollapse) {
   minwin::DeleteDC(dc);
 }
 
+TEST(GamePalette, ANewPaletteReplacesTheRealisedOneAndANullOneLeavesNone) {
+  test::ToolkitFixture fixture;
+  const HDC dc = minwin::CreateCompatibleDC(0);
+  minwin::LOGPALETTE one{};
+  one.palVersion = 0x300;
+  one.palNumEntries = 1;
+  RealizeGamePalette(dc, minwin::CreatePalette(&one));
+  const HPALETTE first = fixture.toolkit().game_palette;
+  ASSERT_NE(first, 0u);
+  EXPECT_NE(fixture.toolkit().displaced_palette, 0u);
+  RealizeGamePalette(dc, minwin::CreatePalette(&one));
+  EXPECT_NE(fixture.toolkit().game_palette, 0u);
+  EXPECT_NE(fixture.toolkit().game_palette, first);
+  EXPECT_EQ(RealizeGamePalette(dc, 0), -1);
+  EXPECT_EQ(fixture.toolkit().game_palette, 0u);
+  EXPECT_EQ(fixture.toolkit().displaced_palette, 0u);
+  ReleaseGamePalette(dc);
+  minwin::DeleteDC(dc);
+}
+
 }  // namespace
 }  // namespace qor::ui
