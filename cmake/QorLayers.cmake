@@ -65,6 +65,8 @@ function(qor_rank_files out root rank pattern)
   set(files)
   foreach(folder IN LISTS QOR_RANK_${rank}_FOLDERS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE "${root}" "${root}/${folder}/${pattern}")
+    # A program's main.cpp is its executable's own source, never part of a rank's library.
+    list(FILTER found EXCLUDE REGEX "(^|/)main\\.cpp$")
     foreach(file IN LISTS found)
       qor_owning_folder("${file}" home)
       if(QOR_RANK_OF_${home} EQUAL rank)

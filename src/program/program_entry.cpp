@@ -1,0 +1,121 @@
+#include "program/program_entry.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/game_folder_check.h"
+#include "app/native_host.h"
+#include "minwin/audio_mixer.h"
+#include "minwin/config_store.h"
+#include "minwin/emulated_registry.h"
+#include "minwin/host_audio_output.h"
+#include "minwin/module_cache.h"
+#include "minwin/window_manager.h"
+#include "os/win32_registry.h"
+#include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/toolkit_state.h"
+
+namespace qor::program {
+
+namespace {
+
+// The platform's objects for one run, installed while it lasts.
+class InstalledPlatform {
+ public:
+  explicit InstalledPlatform(bool open_host_window) : registry_(store_) {
+    store_.Load(minwin::ResolveConfigPath());
+    previous_store_ = minwin::InstallConfigStore(&store_);
+    previous_registry_ = os::InstallRegistryBackend(&registry_);
+    previous_cache_ = minwin::InstallModuleCache(&cache_);
+    manager_.open_host_window = open_host_window;
+    previous_manager_ = minwin::InstallWindowManager(&manager_);
+    previous_toolkit_ = ui::InstallToolkitState(&toolkit_);
+  }
+  ~InstalledPlatform() {
+    ui::InstallToolkitState(previous_toolkit_);
+    minwin::InstallWindowManager(previous_manager_);
+    minwin::InstallModuleCache(previous_cache_);
+    os::InstallRegistryBackend(previous_registry_);
+    minwin::InstallConfigStore(previous_store_);
+  }
+  InstalledPlatform(const InstalledPlatform&) = delete;
+  InstalledPlatform& operator=(const InstalledPlatform&) = delete;
+
+  ui::ToolkitState& toolkit() { return toolkit_; }
+
+ private:
+  minwin::ConfigStore store_;
+  minwin::EmulatedRegistry registry_;
+  minwin::ModuleCache cache_;
+  minwin::WindowManager manager_;
+  ui::ToolkitState toolkit_;
+  minwin::ConfigStore* previous_store_ = nullptr;
+  os::RegistryBackend* previous_registry_ = nullptr;
+  minwin::ModuleCache* previous_cache_ = nullptr;
+  minwin::WindowManager* previous_manager_ = nullptr;
+  ui::ToolkitState* previous_toolkit_ = nullptr;
+};
+
+}  // namespace
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i] != nullptr ? argv[i] : "";
+  }
+  return line;
+}
+
+std::string StartupFailureText(const std::exception* error) {
+  if (error == nullptr) return "Native startup failed with an unknown exception.";
+  return std::string("Native startup failed:\n    ") + error->what() +
+         "\n\nMake sure install_dir points to an unmodified English copy of Kelvorath: Qorvessan (containing "
+         "RORUZU.EXE from Steam, GOG, or CD).";
+}
+
+int RunQorvessan(int argc, const char* const* argv, const ProgramHooks& hooks) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 4096);
+  app::HostDialogs& dialogs = hooks.dialogs != nullptr ? *hooks.dialogs : app::SdlHostDialogs();
+  app::ShellExtensions& extensions = hooks.extensions != nullptr ? *hooks.extensions : app::DefaultShellExtensions();
+  app::SoundSystemHooks& sound = hooks.sound != nullptr ? *hooks.sound : app::NoSoundSystem();
+
+  InstalledPlatform platform(hooks.open_host_window);
+  ui::StartupAssetStore assets;
+  std::optional<app::NativeHost> host;
+  int exit_code = 1;
+  bool hooks_connected = false;
+  try {
+    const app::DemoRunResult demo = extensions.RunBattleDemoIfRequested();
+    if (demo.claimed) return demo.exit_code;
+    if (!app::GameFolderCheck(dialogs)) return 1;
+    ui::LoadStartupAssets(assets, minwin::GetConfigStore()->GetInstallDir());
+    platform.toolkit().startup_assets = &assets;
+    // The movie decoder's DC hooks are the media layer's to hand in; the audio start hook is the platform's.
+    minwin::ConnectMediaHooks(nullptr);
+    minwin::SetAudioEventSignalHook([&sound](uint64_t event) { sound.SignalEvent(event); });
+    hooks_connected = true;
+    host.emplace(&extensions, &sound);
+    host->Initialize();
+    const std::string command_line = JoinCommandLine(argc, argv);
+    exit_code = host->WinMain(minwin::GetModuleHandleA(nullptr), nullptr, command_line.c_str(), 10);
+  } catch (const std::exception& error) {
+    host.reset();
+    if (hooks_connected) minwin::SetAudioEventSignalHook(nullptr);
+    app::ShowStartupMessage(kStartupFailedTitle, StartupFailureText(&error), dialogs);
+    return 1;
+  } catch (...) {
+    host.reset();
+    if (hooks_connected) minwin::SetAudioEventSignalHook(nullptr);
+    app::ShowStartupMessage(kStartupFailedTitle, StartupFailureText(nullptr), dialogs);
+    return 1;
+  }
+  host->Shutdown();
+  host.reset();
+  minwin::SetAudioEventSignalHook(nullptr);
+  platform.toolkit().startup_assets = nullptr;
+  return exit_code;
+}
+
+}  // namespace qor::program
