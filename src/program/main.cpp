@@ -1,8 +1,11 @@
 // The qorvessan program.
+#include "app/media_sound_system.h"
 #include "program/program_entry.h"
 
 int main(int argc, char** argv) {
+  qor::app::MediaSoundSystem sound;
   qor::program::ProgramHooks hooks;
+  hooks.sound = &sound;
   hooks.open_host_window = true;
   return qor::program::RunQorvessan(argc, argv, hooks);
 }
