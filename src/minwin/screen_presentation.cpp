@@ -2,6 +2,7 @@
 #include "minwin/screen_presentation.h"
 
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_surface.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "minwin/user_services.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
+#include "os/whole_file.h"
 
 namespace qor::minwin {
 
@@ -310,19 +312,22 @@ bool RequestScreenshot() {
 
 namespace {
 
-// Written beside the target under a temporary name and moved into place, so a reader never sees half a file.
+// The BMP is built in memory and written whole, so a reader never sees half a file and a failed write
+// keeps the old one.
 bool SaveSurfaceBmp(SDL_Surface* surface, const char* path) {
-  const std::string target(path);
-  const std::string temporary = target + ".tmp";
-  if (!SDL_SaveBMP(surface, temporary.c_str())) return false;
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    SDL_SetError("cannot move the screenshot into place");
-    return false;
+  SDL_IOStream* memory = SDL_IOFromDynamicMem();
+  if (memory == nullptr) return false;
+  bool saved = SDL_SaveBMP_IO(surface, memory, false);
+  if (saved) {
+    const Sint64 size = SDL_GetIOSize(memory);
+    const auto* bytes = static_cast<const char*>(
+        SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+    saved = size > 0 && bytes != nullptr &&
+            os::WriteWholeFile(path, std::string_view(bytes, static_cast<size_t>(size)));
+    if (!saved) SDL_SetError("cannot write the picture to %s", path);
   }
-  return true;
+  SDL_CloseIO(memory);
+  return saved;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "minwin/user_services.h"
 #include "minwin/window_manager.h"
 #include "support/host_window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
@@ -181,7 +183,9 @@ TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
   EXPECT_FALSE(RequestScreenshot());  // one is pending already
   PresentScreen();
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("wh-unchanged.bmp.tmp")) << entry.path();
+  }
   std::filesystem::remove(path);
 }
 
@@ -224,6 +228,28 @@ TEST_F(PresentationTest, FramesOfAWrongSizeAreNotPresentedAndBadSavesFail) {
   EXPECT_FALSE(SavePixelsBmp(frame.data(), 0, 2, "/tmp/x.bmp"));
   EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, ""));
   EXPECT_FALSE(SaveRenderTargetBmp(nullptr));
+}
+
+TEST(SavePixelsBmpTest, APictureIsWrittenWholeAndARefusedMoveKeepsWhatStoodThere) {
+  test::TempDir dir;
+  const std::vector<uint32_t> frame = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+  ASSERT_TRUE(SavePixelsBmp(frame.data(), 2, 2, dir.File("shot.bmp").c_str()));
+  const std::vector<unsigned char> bytes = dir.Read("shot.bmp");
+  ASSERT_GE(bytes.size(), 54u + 16u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  const uint32_t file_size = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<uint32_t>(bytes[5]) << 24;
+  EXPECT_EQ(file_size, bytes.size()) << "the whole file, as its header says";
+
+  std::filesystem::create_directories(dir.File("taken/inside"));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, dir.File("taken").c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken/inside")));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, dir.File("missing/shot.bmp").c_str()));
+  EXPECT_EQ(dir.Read("shot.bmp"), bytes);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shot.bmp", "taken"})) << "no temporary file is left";
 }
 
 }  // namespace
