@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <SDL3/SDL_stdinc.h>
 
@@ -138,38 +140,57 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
   }
 }
 
+// The software renderer keeps the window's picture, so a present after a small change draws only the changed
+// rows; at twice the size the sharp picture is the renderer's own nearest enlargement. Either way the window
+// shows what a whole conversion would.
 TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows) {
-  config_.Set("render_scale", "1");
-  config_.Set("upscale_filter", "nearest");
-  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
-  const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
-  ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
-  ShowCaret(window);
-  uint32_t seed = 12345;  // a fixed sequence of small changes
-  auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
-  for (int frame = 0; frame < 6; ++frame) {
-    const mwgdi::Surface surface = mwgdi::GetScreenSurface();
-    for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
-    SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
-    if (frame == 3) SetSystemColor(7, 0x123456);
-    PresentScreen();
-    SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
-    ASSERT_NE(shown, nullptr);
-    const std::vector<RECT> caret = CaretDrawArea();
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[y * 640 + x]];
-        for (const RECT& r : caret) {
-          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) expected ^= 0xFFFFFF;
+  struct Case {
+    int width;
+    int height;
+    const char* filter;
+  };
+  for (const Case& c : {Case{640, 480, "nearest"}, Case{1280, 960, "sharp"}, Case{1280, 960, "nearest"}}) {
+    SCOPED_TRACE(std::string(c.filter) + " at " + std::to_string(c.width));
+    config_.Set("render_scale", "1");
+    config_.Set("upscale_filter", c.filter);
+    Resize(c.width, c.height);
+    const int factor = c.width / 640;
+    for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+    const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
+    ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
+    ShowCaret(window);
+    uint32_t seed = 12345;  // a fixed sequence of small changes
+    auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
+    for (int frame = 0; frame < 6; ++frame) {
+      const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+      for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
+      SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
+      if (frame == 3) SetSystemColor(7, 0x123456);
+      PresentScreen();
+      EXPECT_EQ(manager_->host.sharp_width, 0) << "nothing enlarged here";
+      SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+      ASSERT_NE(shown, nullptr);
+      ASSERT_EQ(shown->w, c.width);
+      const std::vector<RECT> caret = CaretDrawArea();
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const int lx = x / factor;
+          const int ly = y / factor;
+          uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[ly * 640 + lx]];
+          for (const RECT& r : caret) {
+            if (lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom) expected ^= 0xFFFFFF;
+          }
+          uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+          SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
+          if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
         }
-        uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-        SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
-        if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
       }
+      SDL_DestroySurface(shown);
+      EXPECT_EQ(wrong, 0) << "frame " << frame;
     }
-    SDL_DestroySurface(shown);
-    EXPECT_EQ(wrong, 0) << "frame " << frame;
+    DestroyCaret();
+    DestroyWindow(window);
   }
 }
 
