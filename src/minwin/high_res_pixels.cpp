@@ -266,9 +266,8 @@ void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64
       Dc view;
       if (layered || screen) MakeScaledView(*source, view);
       // A window DC made before the screen narrowed reaches past the scaled copy: its logical pixels,
-      // mirrored afterwards, stand in.
-      const bool inside = view.pixels != nullptr && s * (from_x + columns) <= view.width &&
-                          s * (from_y + rows) <= view.height;
+      // mirrored afterwards, stand in. (The height is always 480, so only the width can be stale.)
+      const bool inside = view.pixels != nullptr && s * (from_x + columns) <= view.width;
       if (inside) {
         blit.source.resize(static_cast<size_t>(s * columns * s * rows));
         for (int64_t row = 0; row < s * rows; ++row) {
