@@ -1,15 +1,20 @@
 // PresentScreen on the offscreen host window with the software renderer: the palette conversion, the
 // overlays, the upload and the draw of one frame, at the 640-wide and the widest layout and render scales 1
 // to 4, with the window as large as the frame so the renderer copies it once. The surface stays as it is
-// (changing 0), or a little of it changes every frame, as with a ticking clock (changing 1).
+// (changing 0), a little of it changes every frame, as with a ticking clock (changing 1), or the whole
+// frame changes through the palette, as in a fade (changing 2). The floor of a whole-frame change is one
+// plain copy of the scaled output (BM_PlainCopyOfScaledOutput, same sizes).
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_video.h>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "minwin/config_store.h"
 #include "minwin/host_window.h"
+#include "minwin/palette.h"
 #include "minwin/screen_presentation.h"
 #include "minwin/screen_surface.h"
 #include "minwin/window_manager.h"
@@ -21,7 +26,7 @@ namespace mw = qor::minwin;
 void BM_PresentScreen(benchmark::State& state) {
   const int32_t width = static_cast<int32_t>(state.range(0));
   const int32_t scale = static_cast<int32_t>(state.range(1));
-  const bool changing = state.range(2) != 0;
+  const int64_t changing = state.range(2);
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   mw::WindowManager manager;
@@ -43,8 +48,15 @@ void BM_PresentScreen(benchmark::State& state) {
     for (auto _ : state) {
       const mw::mwgdi::Surface surface = mw::mwgdi::SetScreenScale(scale);
       // A small part of the screen changes each frame.
-      if (changing) {
+      if (changing == 1) {
         for (int32_t y = 0; y < 16 * scale; ++y) surface.pixels[static_cast<size_t>(y) * surface.pitch] = ++tick;
+      } else if (changing == 2) {
+        mw::mwgdi::SystemPalette* palette = mw::mwgdi::CurrentSystemPalette();
+        ++tick;
+        for (size_t i = 0; i < palette->colors.size(); ++i) {
+          palette->colors[i] = (palette->colors[i] & 0xFFFF00) | tick;
+        }
+        ++palette->generation;
       }
       mw::PresentScreen();
     }
@@ -55,8 +67,27 @@ void BM_PresentScreen(benchmark::State& state) {
   mw::InstallWindowManager(previous);
 }
 BENCHMARK(BM_PresentScreen)
-    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}, {0, 1, 2}})
     ->ArgNames({"width", "scale", "changing"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
+
+void BM_PlainCopyOfScaledOutput(benchmark::State& state) {
+  const auto width = static_cast<size_t>(state.range(0));
+  const auto scale = static_cast<size_t>(state.range(1));
+  const size_t count = width * scale * 480 * scale;
+  std::vector<uint32_t> from(count, 0xFF102030);
+  std::vector<uint32_t> to(count);
+  for (auto _ : state) {
+    ++from[0];
+    std::memcpy(to.data(), from.data(), count * sizeof(uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainCopyOfScaledOutput)
+    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}})
+    ->ArgNames({"width", "scale"})
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 

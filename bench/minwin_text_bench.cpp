@@ -1,13 +1,14 @@
 // Text on the 640 x 480 screen: DrawTextA wrapping a 200-word paragraph (each line measured once, not the
 // rest of the paragraph again per line), and a full screen of TextOutA lines once the glyphs are cached
 // (the goal: under a millisecond). The font is Debian's Liberation Sans (fonts-liberation2), named by the
-// font_path setting.
+// font_path setting. The full screen is measured at screen scales 1 to 4.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "minwin/config_store.h"
 #include "minwin/device_context.h"
+#include "minwin/screen_surface.h"
 #include "minwin/text_draw.h"
 #include "minwin/window_manager.h"
 
@@ -91,13 +92,16 @@ void BM_FullScreenOfCachedGlyphs(benchmark::State& state) {
   // 30 lines of 100 characters: more than the screen's width, so every line runs to the edge.
   std::string line;
   for (int i = 0; i < 100; ++i) line += static_cast<char>('!' + (i * 13) % 94);
+  // Above scale 1 every line is drawn again at the screen's scale.
+  qor::minwin::mwgdi::SetScreenScale(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     for (int row = 0; row < 30; ++row) {
       benchmark::DoNotOptimize(mw::TextOutA(scene.dc(), 0, row * 16, line.data(), static_cast<mw::INT>(line.size())));
     }
   }
   state.SetItemsProcessed(state.iterations() * 30 * 100);
+  qor::minwin::mwgdi::SetScreenScale(1);
 }
-BENCHMARK(BM_FullScreenOfCachedGlyphs);
+BENCHMARK(BM_FullScreenOfCachedGlyphs)->ArgName("scale")->DenseRange(1, 4);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "minwin/ascii_case.h"
 #include "os/whole_file.h"
 
 namespace qor::minwin {
@@ -19,8 +20,6 @@ constexpr std::string_view kDwordPrefix = "dword:";
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // The blanks the standard number conversions skip.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -81,12 +80,7 @@ std::atomic<ConfigStore*> g_config_store{nullptr};
 
 }  // namespace
 
-bool ConfigKeysEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
-}
+bool ConfigKeysEqual(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
 std::string TrimConfigText(std::string_view text) {
   size_t begin = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "minwin/little_endian.h"
 #include "minwin/module.h"
 #include "minwin/module_cache.h"
 
@@ -17,10 +18,6 @@ constexpr uint16_t kCursorGroupType = 12;
 constexpr uint16_t kIconGroupType = 14;
 constexpr int64_t kMaxSide = 4096;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 struct GroupEntry {
   uint32_t width = 0;
@@ -33,12 +30,12 @@ struct GroupEntry {
 
 bool DecodeIconBitmap(const uint8_t* data, uint64_t size, bool use_mask, CursorImage* out) {
   if (data == nullptr || out == nullptr || size < 40) return false;
-  const uint32_t header_size = Le32(data);
-  const int64_t width = Le32(data + 4);
-  const auto stored_height = static_cast<int32_t>(Le32(data + 8));
-  const uint16_t bit_count = Le16(data + 14);
-  const uint32_t compression = Le32(data + 16);
-  const uint32_t colours_used = Le32(data + 32);
+  const uint32_t header_size = ReadLe32(data);
+  const int64_t width = ReadLe32(data + 4);
+  const auto stored_height = static_cast<int32_t>(ReadLe32(data + 8));
+  const uint16_t bit_count = ReadLe16(data + 14);
+  const uint32_t compression = ReadLe32(data + 16);
+  const uint32_t colours_used = ReadLe32(data + 32);
   if (header_size < 40) return false;
   if (compression != 0 && !(compression == 3 && (bit_count == 16 || bit_count == 32))) return false;
   // A bit count of 0 gives rows of no bytes, which no pixel can be read from.
@@ -101,7 +98,7 @@ bool DecodeIconBitmap(const uint8_t* data, uint64_t size, bool use_mask, CursorI
         pixel[2] = p[0];
         pixel[3] = masked ? 0 : 255;
       } else {
-        const uint16_t word = Le16(row + x * 2);
+        const uint16_t word = ReadLe16(row + x * 2);
         pixel[0] = static_cast<uint8_t>(((word >> 10) & 31) * 255 / 31);
         pixel[1] = static_cast<uint8_t>(((word >> 5) & 31) * 255 / 31);
         pixel[2] = static_cast<uint8_t>((word & 31) * 255 / 31);
@@ -129,20 +126,20 @@ bool Module::LoadGroupImage(uint16_t group_type, uint16_t image_type, const Reso
   ResourceData group;
   if (out == nullptr || !FindResourceData(ResourceKey::Id(group_type), name, &group, 0)) return false;
   if (group.size < 6) return false;
-  const uint16_t count = Le16(group.data + 4);
+  const uint16_t count = ReadLe16(group.data + 4);
   if (count == 0 || 6 + 14 * uint64_t{count} > group.size) return false;
   auto entry_at = [&](uint32_t i) {
     const uint8_t* e = group.data + 6 + 14 * i;
     GroupEntry entry;
     if (is_cursor) {
-      entry.width = Le16(e);
-      entry.height = Le16(e + 2) / 2u;  // the stored height counts the mask rows too
+      entry.width = ReadLe16(e);
+      entry.height = ReadLe16(e + 2) / 2u;  // the stored height counts the mask rows too
     } else {
       entry.width = e[0] == 0 ? 256 : e[0];
       entry.height = e[1] == 0 ? 256 : e[1];
     }
-    entry.bit_count = Le16(e + 6);
-    entry.image_id = Le16(e + 12);
+    entry.bit_count = ReadLe16(e + 6);
+    entry.image_id = ReadLe16(e + 12);
     return entry;
   };
   auto distance = [wanted_width](uint32_t width) {
@@ -160,8 +157,8 @@ bool Module::LoadGroupImage(uint16_t group_type, uint16_t image_type, const Reso
   CursorImage decoded;
   if (is_cursor) {
     if (image.size < 4) return false;  // the hot spot, then the bitmap
-    decoded.hot_spot_x = Le16(image.data);
-    decoded.hot_spot_y = Le16(image.data + 2);
+    decoded.hot_spot_x = ReadLe16(image.data);
+    decoded.hot_spot_y = ReadLe16(image.data + 2);
     if (!DecodeIconBitmap(image.data + 4, image.size - 4, true, &decoded)) return false;
   } else if (!DecodeIconBitmap(image.data, image.size, true, &decoded)) {
     return false;

@@ -23,10 +23,6 @@ inline constexpr WPARAM SC_RESTORE = 0xF120;
 // Background values up to this are system colours + 1, which the default erase leaves to the window.
 inline constexpr uint64_t kLastSystemColor = 32;
 
-LPARAM PackPoint(int32_t x, int32_t y) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
-}
-
 // The frame follows from the style bits alone: 1 for a border, 3 more for a dialog frame, 4 more for a
 // thick frame, and the caption strip when both border and dialog frame are set.
 void CalcClientRect(const Window* window, RECT* rect) {

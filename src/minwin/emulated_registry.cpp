@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "minwin/little_endian.h"
+
 namespace qor::minwin {
 namespace {
 
@@ -65,7 +67,7 @@ int32_t EmulatedRegistry::RegSetValueExA(os::HKEY key, const char* value_name, u
     }
   } else if (type == os::REG_DWORD) {
     if (data == nullptr || size < 4) return os::ERROR_INVALID_PARAMETER;
-    value.number = DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
+    value.number = ReadLe32(data);
   } else {
     return os::ERROR_INVALID_PARAMETER;
   }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "minwin/ascii_case.h"
 #include "minwin/config_store.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
@@ -24,13 +25,6 @@ namespace mwgdi {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -155,7 +149,7 @@ std::string ExecutableFontsFolder() {
 }
 
 std::string FindFontFile(const std::string& folder, const std::string& name, int32_t depth) {
-  const std::string wanted = AsciiLower(name);
+  const std::string wanted = LowerAscii(name);
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) return {};
@@ -171,7 +165,7 @@ std::string FindFontFile(const std::string& folder, const std::string& name, int
     if (entry == "." || entry == "..") continue;
     if (is_directory) {
       subfolders.push_back(JoinFolder(folder, entry));
-    } else if (AsciiLower(entry) == wanted) {
+    } else if (LowerAscii(entry) == wanted) {
       return JoinFolder(folder, entry);
     }
   }
@@ -187,7 +181,7 @@ std::string FindBoldCompanion(const std::string& regular_path) {
   const size_t slash = regular_path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string(".") : regular_path.substr(0, slash + 1);
   const std::string file = slash == std::string::npos ? regular_path : regular_path.substr(slash + 1);
-  const std::string lowered = AsciiLower(file);
+  const std::string lowered = LowerAscii(file);
   std::string wanted;
   if (lowered == "arial.ttf") {
     wanted = "arialbd.ttf";

@@ -173,14 +173,19 @@ void MirrorToHighRes(const Dc& dc, const RECT& rect) {
   Dc view;
   MakeScaledView(dc, view);
   if (view.pixels == nullptr) return;
+  // A window DC keeps the width it was made with, which may now be wider than the scaled copy.
+  const int32_t columns = view.width / s;
+  const int32_t rows = view.height / s;
   ForEachClipPiece(dc, rect, [&](const RECT& piece) {
-    for (int32_t row = piece.top; row < piece.bottom; ++row) {
+    const int32_t right = std::min(piece.right, columns);
+    if (right <= piece.left) return;
+    for (int32_t row = piece.top; row < std::min(piece.bottom, rows); ++row) {
       const uint8_t* logical = SurfaceRow(dc, row);
       uint8_t* first = view.pixels + static_cast<ptrdiff_t>(row) * s * view.pitch;
-      for (int32_t column = piece.left; column < piece.right; ++column) {
+      for (int32_t column = piece.left; column < right; ++column) {
         std::memset(first + static_cast<ptrdiff_t>(column) * s, logical[column], static_cast<size_t>(s));
       }
-      const auto span = static_cast<size_t>(piece.right - piece.left) * static_cast<size_t>(s);
+      const auto span = static_cast<size_t>(right - piece.left) * static_cast<size_t>(s);
       for (int32_t copy = 1; copy < s; ++copy) {
         std::memcpy(first + static_cast<ptrdiff_t>(copy) * view.pitch + static_cast<ptrdiff_t>(piece.left) * s,
                     first + static_cast<ptrdiff_t>(piece.left) * s, span);
@@ -260,7 +265,10 @@ void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64
       const bool screen = source->memory == 0 && source->surfaceless == 0;
       Dc view;
       if (layered || screen) MakeScaledView(*source, view);
-      if (view.pixels != nullptr) {
+      // A window DC made before the screen narrowed reaches past the scaled copy: its logical pixels,
+      // mirrored afterwards, stand in. (The height is always 480, so only the width can be stale.)
+      const bool inside = view.pixels != nullptr && s * (from_x + columns) <= view.width;
+      if (inside) {
         blit.source.resize(static_cast<size_t>(s * columns * s * rows));
         for (int64_t row = 0; row < s * rows; ++row) {
           const uint8_t* from = view.pixels + (s * from_y + row) * view.pitch + s * from_x;

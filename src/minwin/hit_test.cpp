@@ -27,16 +27,12 @@ POINT IntoClient(const Window* window, POINT point) {
   return {point.x - window->x - window->client_x, point.y - window->y - window->client_y};
 }
 
-LPARAM PackScreenPoint(POINT point) {
-  return MAKELPARAM(static_cast<WORD>(point.x & 0xFFFF), static_cast<WORD>(point.y & 0xFFFF));
-}
-
 // What the window answers for the screen point. A procedure that destroys windows while it answers
 // leaves nothing to go on with: the search ends there with nothing found.
 bool AskHitTest(Window* window, POINT screen_point, LRESULT* code, bool* tree_changed) {
   const WindowRef ref = WindowRef::Of(window);
   const WindowRef next = WindowRef::Of(window->next_sibling);
-  *code = CallWindowProcedure(window, WM_NCHITTEST, 0, PackScreenPoint(screen_point));
+  *code = CallWindowProcedure(window, WM_NCHITTEST, 0, PackPoint(screen_point));
   *tree_changed = !ref.Alive() || (next.window != nullptr && !next.Alive());
   return *code != HTTRANSPARENT;
 }

@@ -24,10 +24,6 @@ bool KeyDown(INT virtual_key) {
   return state != nullptr && virtual_key >= 0 && virtual_key < 256 && state->key_down[virtual_key] != 0;
 }
 
-LPARAM PackClientPoint(int32_t x, int32_t y) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
-}
-
 // The button messages by button (left, right, other): press, release, double click, and their
 // non-client forms.
 struct ButtonMessages {
@@ -65,7 +61,7 @@ bool TranslatePointer(InputEvent* event) {
       Window* parent = child->parent;
       const WindowRef parent_ref = WindowRef::Of(parent);
       const POINT origin = GetClientScreenOrigin(parent);
-      CallWindowProcedure(parent, WM_PARENTNOTIFY, buttons.down, PackClientPoint(event->x - origin.x, event->y - origin.y));
+      CallWindowProcedure(parent, WM_PARENTNOTIFY, buttons.down, PackPoint(event->x - origin.x, event->y - origin.y));
       if (!ref.Alive()) return false;
       if (!parent_ref.Alive()) break;
       child = parent;
@@ -93,14 +89,14 @@ bool TranslatePointer(InputEvent* event) {
     const POINT origin = GetClientScreenOrigin(target);
     msg.message = message;
     msg.wParam = static_cast<WPARAM>(event->key_state);
-    msg.lParam = PackClientPoint(event->x - origin.x, event->y - origin.y);
+    msg.lParam = PackPoint(event->x - origin.x, event->y - origin.y);
   } else {
     msg.message = event->kind == InputEvent::kPointerMove ? WM_NCMOUSEMOVE
                   : !event->down                          ? buttons.nc_up
                   : event->click_count == 2               ? buttons.nc_double_click
                                                           : buttons.nc_down;
     msg.wParam = static_cast<WPARAM>(hit);
-    msg.lParam = PackClientPoint(event->x, event->y);
+    msg.lParam = PackPoint(event->x, event->y);
   }
   return true;
 }

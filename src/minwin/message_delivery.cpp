@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "minwin/default_window_proc.h"
+#include "minwin/user_services.h"
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
 
@@ -109,6 +110,8 @@ LRESULT CallWindowProcedure(Window* window, UINT message, WPARAM wParam, LPARAM 
                              ? window->window_proc(window->handle, message, wParam, lParam)
                              : DefaultWindowProc(window, message, wParam, lParam);
   if (counted) --manager->nesting_depth;
+  // The armed notice goes out after any WM_QUERYNEWPALETTE, the game's own sends included.
+  if (message == WM_QUERYNEWPALETTE) FlushPendingPaletteNotice();
   return result;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "minwin/ascii_case.h"
+#include "minwin/little_endian.h"
 #include "os/file_path.h"
 
 namespace qor::minwin {
@@ -70,12 +72,9 @@ std::unique_ptr<Module> Module::OpenBytes(const uint8_t* data, uint64_t size, st
   return module;
 }
 
-uint16_t Module::U16(uint64_t offset) const { return static_cast<uint16_t>(base_[offset] | (base_[offset + 1] << 8)); }
+uint16_t Module::U16(uint64_t offset) const { return ReadLe16(base_ + offset); }
 
-uint32_t Module::U32(uint64_t offset) const {
-  return base_[offset] | (uint32_t{base_[offset + 1]} << 8) | (uint32_t{base_[offset + 2]} << 16) |
-         (uint32_t{base_[offset + 3]} << 24);
-}
+uint32_t Module::U32(uint64_t offset) const { return ReadLe32(base_ + offset); }
 
 uint64_t Module::U64(uint64_t offset) const { return U32(offset) | (uint64_t{U32(offset + 4)} << 32); }
 
@@ -182,12 +181,7 @@ std::string Module::EntryName(const ResourceEntry& entry) const {
 bool Module::EntryNameMatches(const ResourceEntry& entry, const ResourceKey& key) const {
   if (!key.is_string) return !entry.is_string && entry.id_or_name == key.id;
   if (!entry.is_string) return false;
-  const std::string name = EntryName(entry);
-  if (name.size() != key.name.size()) return false;
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (size_t i = 0; i < name.size(); ++i)
-    if (fold(name[i]) != fold(key.name[i])) return false;
-  return true;
+  return EqualIgnoringAsciiCase(EntryName(entry), key.name);
 }
 
 const ResourceEntry* Module::FirstDirectoryMatch(const std::vector<ResourceEntry>& entries,

@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "minwin/ascii_case.h"
 #include "minwin/config_store.h"
 #include "os/calendar_clock.h"
 #include "os/file_path.h"
@@ -37,11 +39,8 @@ bool FileExists(const std::string& path) {
 }
 
 std::string NormaliseModulePath(const std::string& path) {
-  std::string key = path;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c == '\\') c = '/';
-  }
+  std::string key = LowerAscii(path);
+  std::replace(key.begin(), key.end(), '\\', '/');
   return key;
 }
 

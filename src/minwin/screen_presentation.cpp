@@ -2,6 +2,7 @@
 #include "minwin/screen_presentation.h"
 
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_surface.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "minwin/user_services.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
+#include "os/whole_file.h"
 
 namespace qor::minwin {
 
@@ -203,20 +205,27 @@ void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t firs
   }
   ComputePresentRect();
   const std::string filter = HostSetting("upscale_filter", "sharp");
-  const bool sharp = filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w);
+  bool sharp = filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w);
   const int32_t k =
       sharp ? std::clamp(static_cast<int32_t>(std::ceil(host->present_rect.w / static_cast<float>(w))), 1, 8) : 0;
+  // The sharp picture at exactly k times the frame is the frame enlarged by the nearest pixel: the renderer
+  // makes the same pixels from the frame itself, and nothing is enlarged here.
+  const bool whole_multiple = sharp && host->present_rect.w == static_cast<float>(a * k) &&
+                              host->present_rect.h == static_cast<float>(b * k);
+  if (whole_multiple) sharp = false;
   if (!EnsureTexture(host->renderer, host->frame_texture, host->frame_texture_width, host->frame_texture_height, a, b,
                      host->texture_valid)) {
     return;
   }
-  SDL_SetTextureScaleMode(host->frame_texture,
-                          filter == "nearest" || filter == "integer" ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+  const bool nearest = filter == "nearest" || filter == "integer" || whole_multiple;
+  SDL_SetTextureScaleMode(host->frame_texture, nearest ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
   if (sharp && !EnsureTexture(host->renderer, host->sharp_texture, host->sharp_width, host->sharp_height, a * k, b * k,
                               host->texture_valid)) {
     return;
   }
-  if (!host->texture_valid || host->texture_mode != k) {
+  const int32_t mode = sharp ? k : 0;
+  const bool whole_texture = !host->texture_valid || host->texture_mode != mode;
+  if (whole_texture) {
     first = 0;
     end = b;
   }
@@ -225,6 +234,16 @@ void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t firs
                           rect.w == host->drawn_rect.w && rect.h == host->drawn_rect.h;
   // Nothing new to show: the window still holds this very picture.
   if (first >= end && same_place && !host->must_draw && host->screenshot_path.empty()) return;
+  // The software renderer draws into the window's own surface, which keeps the last picture: only the
+  // changed rows need drawing again, when each texture row covers a whole number of output rows.
+  const int32_t texture_width = sharp ? a * k : a;
+  const int32_t texture_height = sharp ? b * k : b;
+  const float times = rect.h / static_cast<float>(texture_height);
+  const bool rows_only = !whole_texture && same_place && !host->must_draw && host->screenshot_path.empty() &&
+                         first < end && SDL_strcmp(SDL_GetRendererName(host->renderer), "software") == 0 &&
+                         times >= 1.0f && times == std::floor(times) && rect.x == std::floor(rect.x) &&
+                         rect.y == std::floor(rect.y) && rect.w == times * static_cast<float>(texture_width) &&
+                         (nearest || times == 1.0f);
   host->must_draw = false;
   SDL_Texture* texture = host->frame_texture;
   if (first < end) {
@@ -248,9 +267,18 @@ void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t firs
       SDL_UpdateTexture(host->frame_texture, &band, pixels + static_cast<size_t>(first) * a, a * 4);
     }
     host->texture_valid = true;
-    host->texture_mode = k;
+    host->texture_mode = mode;
   }
   if (sharp) texture = host->sharp_texture;
+  if (rows_only) {
+    const int32_t row_factor = sharp ? k : 1;
+    const SDL_FRect from{0.0f, static_cast<float>(first * row_factor), static_cast<float>(texture_width),
+                         static_cast<float>((end - first) * row_factor)};
+    const SDL_FRect to{rect.x, rect.y + from.y * times, rect.w, from.h * times};
+    SDL_RenderTexture(host->renderer, texture, &from, &to);
+    SDL_RenderPresent(host->renderer);
+    return;
+  }
   // A picture that covers the whole output leaves nothing for the clear to show.
   if (rect.x != 0 || rect.y != 0 || rect.w != static_cast<float>(host->output_width) ||
       rect.h != static_cast<float>(host->output_height)) {
@@ -310,19 +338,22 @@ bool RequestScreenshot() {
 
 namespace {
 
-// Written beside the target under a temporary name and moved into place, so a reader never sees half a file.
+// The BMP is built in memory and written whole, so a reader never sees half a file and a failed write
+// keeps the old one.
 bool SaveSurfaceBmp(SDL_Surface* surface, const char* path) {
-  const std::string target(path);
-  const std::string temporary = target + ".tmp";
-  if (!SDL_SaveBMP(surface, temporary.c_str())) return false;
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    SDL_SetError("cannot move the screenshot into place");
-    return false;
+  SDL_IOStream* memory = SDL_IOFromDynamicMem();
+  if (memory == nullptr) return false;
+  bool saved = SDL_SaveBMP_IO(surface, memory, false);
+  if (saved) {
+    const Sint64 size = SDL_GetIOSize(memory);
+    const auto* bytes = static_cast<const char*>(
+        SDL_GetPointerProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_MEMORY_POINTER, nullptr));
+    saved = size > 0 && bytes != nullptr &&
+            os::WriteWholeFile(path, std::string_view(bytes, static_cast<size_t>(size)));
+    if (!saved) SDL_SetError("cannot write the picture to %s", path);
   }
-  return true;
+  SDL_CloseIO(memory);
+  return saved;
 }
 
 }  // namespace

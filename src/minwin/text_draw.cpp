@@ -59,7 +59,7 @@ void PaintGlyph(Dc& dc, const FontGlyph& glyph, int64_t pen_x, int64_t baseline,
 }  // namespace
 
 void DrawGlyphRun(Dc& dc, FontFace& face, const uint8_t* bytes, int32_t count, int32_t pen_x, int32_t baseline,
-                  uint8_t value, const RECT* clip, FontFace* base_face, int32_t scale) {
+                  uint8_t value, const RECT* clip, FontFace* base_face, int32_t scale, TextCallView* call_view) {
   const int32_t screen_scale = GetScreenScale();
   if (dc.scaled_view == 0 && screen_scale >= 2) RefreshDcBitmap(dc);
   if (dc.pixels == nullptr) return;
@@ -74,8 +74,16 @@ void DrawGlyphRun(Dc& dc, FontFace& face, const uint8_t* bytes, int32_t count, i
   if (dc.surfaceless != 0 || dc.scaled_view != 0 || screen_scale < 2 || screen_scale > 4 || dc.font == nullptr) return;
   FontFace* scaled = FaceOf(*dc.font, screen_scale);
   if (scaled == nullptr) return;
-  Dc view;
-  MakeScaledView(dc, view);
+  TextCallView local;
+  TextCallView& kept = call_view != nullptr ? *call_view : local;
+  // A bitmap's layer that was laid out afresh since (a write behind the GDI's back) moves the view.
+  const bool moved = kept.built && dc.memory != 0 && dc.bitmap != nullptr &&
+                     (dc.bitmap->high_res.empty() || kept.view.pixels != dc.bitmap->high_res.data());
+  if (!kept.built || moved) {
+    MakeScaledView(dc, kept.view);
+    kept.built = true;
+  }
+  Dc& view = kept.view;
   const int64_t s = screen_scale;
   const int64_t start_x = pen - own_advances;
   RECT scaled_clip{};
@@ -291,6 +299,7 @@ INT DrawTextA(HDC hdc, const char* text, INT count, RECT* rect, UINT format) {
   const uint8_t text_value = dc->MatchColor(dc->text_color);
   int64_t y = box.top;
   int64_t widest = 0;
+  mwgdi::TextCallView view;
   for (const mwgdi::TextLayout::Line& line : layout.lines()) {
     if ((format & DT_EDITCONTROL) != 0 && !measure_only && y + line_height > box.bottom && y > box.top) break;
     int64_t x = box.left;
@@ -325,7 +334,7 @@ INT DrawTextA(HDC hdc, const char* text, INT count, RECT* rect, UINT format) {
       }
       const int64_t baseline = y + face->ascent;
       mwgdi::DrawGlyphRun(*dc, *face, bytes, static_cast<int32_t>(line.length), mwgdi::Near(x),
-                          mwgdi::Near(baseline), text_value, clip, nullptr, 1);
+                          mwgdi::Near(baseline), text_value, clip, nullptr, 1, &view);
       if (line.prefix >= 0 && static_cast<size_t>(line.prefix) < line.length) {
         int64_t x0 = x + mwgdi::MeasureBytes(*face, bytes, line.prefix);
         int64_t x1 = x0 + face->Glyph(bytes[line.prefix]).measure_advance;

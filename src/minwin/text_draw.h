@@ -40,9 +40,15 @@ namespace mwgdi {
 // Paints the bytes' glyphs from the pen position on the baseline in one pixel value, cut to `clip` (DC
 // coordinates) when given. With a base face the pen steps by `scale` times the base face's draw advances,
 // which keeps a scaled run on its logical layout. A run on a DC that is neither surfaceless nor a scaled view
-// is painted again on its scaled view while the screen scale is 2 to 4.
+// is painted again on its scaled view while the screen scale is 2 to 4; a call that paints several runs
+// hands the same `call_view` to each, so the view is built once per call.
+struct TextCallView {
+  Dc view;
+  bool built = false;
+};
 void DrawGlyphRun(Dc& dc, FontFace& face, const uint8_t* bytes, int32_t count, int32_t pen_x, int32_t baseline,
-                  uint8_t value, const RECT* clip, FontFace* base_face, int32_t scale);
+                  uint8_t value, const RECT* clip, FontFace* base_face, int32_t scale,
+                  TextCallView* call_view = nullptr);
 
 }  // namespace mwgdi
 

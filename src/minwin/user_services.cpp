@@ -12,6 +12,7 @@
 #include "minwin/hit_test.h"
 #include "minwin/host_clock.h"
 #include "minwin/host_window.h"
+#include "minwin/little_endian.h"
 #include "minwin/message_delivery.h"
 #include "minwin/rect_region.h"
 #include "minwin/screen_surface.h"
@@ -57,10 +58,7 @@ SDL_Cursor* MakeHostCursor(const CursorImage& image) {
       image.pixels.size() >= size_t{image.width} * image.height * 4) {
     // RGBA bytes read as little-endian words: red low, alpha high.
     std::vector<uint32_t> words(size_t{image.width} * image.height);
-    for (size_t i = 0; i < words.size(); ++i) {
-      const uint8_t* p = &image.pixels[i * 4];
-      words[i] = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    }
+    for (size_t i = 0; i < words.size(); ++i) words[i] = ReadLe32(&image.pixels[i * 4]);
     if (SDL_Cursor* cursor = CreateHostCursor(words.data(), static_cast<int32_t>(image.width),
                                               static_cast<int32_t>(image.height), image.hot_spot_x, image.hot_spot_y)) {
       return cursor;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "minwin/ascii_case.h"
+#include "minwin/little_endian.h"
 #include "minwin/module.h"
 #include "minwin/module_cache.h"
 
@@ -18,7 +20,6 @@ constexpr uint16_t kTextType = 1;
 // block at an address another one used before is still narrowed, and a narrowed one never twice.
 constexpr uint16_t kNarrowedTextType = 0x7E01;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint64_t Align4(uint64_t offset) { return (offset + 3) & ~uint64_t{3}; }
 
 constexpr std::pair<uint16_t, std::string_view> kLanguageNames[] = {
@@ -58,14 +59,6 @@ constexpr std::pair<uint16_t, std::string_view> kLanguageNames[] = {
     {0x1009, "English (Canadian)"},
 };
 
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 bool ReadVersionResource(const std::string& file_name, std::vector<uint8_t>* out) {
@@ -81,16 +74,21 @@ bool ReadVersionResource(const std::string& file_name, std::vector<uint8_t>* out
   if (names.empty()) return false;
   ResourceData data;
   if (!module->FindResourceData(ResourceKey::Id(kVersionType), names.front(), &data, 0)) return false;
+  if (!VersionBlockFits(data.data, data.size)) return false;
   out->assign(data.data, data.data + data.size);
   return true;
 }
 
+bool VersionBlockFits(const uint8_t* block, uint64_t size) {
+  return block != nullptr && size >= 6 && ReadLe16(block) >= 6 && ReadLe16(block) <= size;
+}
+
 uint32_t ParseVersionNode(uint8_t* node, const uint8_t* end, VersionNode* out, int depth) {
   if (node == nullptr || out == nullptr || end < node || end - node < 6 || depth > kMaxVersionDepth) return 0;
-  const uint64_t length = Le16(node);
+  const uint64_t length = ReadLe16(node);
   if (length < 6 || length > static_cast<uint64_t>(end - node)) return 0;
-  const uint16_t value_length = Le16(node + 2);
-  const uint16_t type = Le16(node + 4);
+  const uint16_t value_length = ReadLe16(node + 2);
+  const uint16_t type = ReadLe16(node + 4);
   *out = VersionNode{};
   out->start = node;
   out->is_text = type == kTextType || type == kNarrowedTextType;
@@ -100,7 +98,7 @@ uint32_t ParseVersionNode(uint8_t* node, const uint8_t* end, VersionNode* out, i
   if (length >= 8) {
     uint64_t at = 6;
     std::string key;
-    while (at + 2 <= length && Le16(node + at) != 0) {
+    while (at + 2 <= length && ReadLe16(node + at) != 0) {
       key += NarrowUtf16(node + at, 1, NarrowRule::kNames);
       at += 2;
     }
@@ -138,7 +136,7 @@ const VersionNode* FindVersionNode(const VersionNode& root, std::string_view pat
     const std::string_view component = path.substr(at, stop - at);
     const VersionNode* next = nullptr;
     for (const VersionNode& child : node->children) {
-      if (SameKey(child.key, component)) {
+      if (EqualIgnoringAsciiCase(child.key, component)) {
         next = &child;
         break;
       }
@@ -177,7 +175,7 @@ BOOL VerQueryValueA(const void* block, const char* sub_block, void** value, UINT
   // narrowed inside it, as the Win32 call does.
   auto* bytes = static_cast<uint8_t*>(const_cast<void*>(block));
   VersionNode root;
-  if (!ParseVersionBlock(bytes, Le16(bytes), &root)) return 0;
+  if (!ParseVersionBlock(bytes, ReadLe16(bytes), &root)) return 0;
   const std::string_view path = sub_block;
   if (path.empty() || path == "\\") {
     *value = root.value;

@@ -28,6 +28,10 @@ inline constexpr int kMaxVersionDepth = 32;
 // The bytes of the file's first version resource (type 16); a bare name missing from the working folder
 // is also looked for in the install folder of the installed module cache.
 bool ReadVersionResource(const std::string& file_name, std::vector<uint8_t>* out);
+// True when the block's root node claims no more than the resource holds. VerQueryValueA reads as far as
+// the root's length says, so a longer claim would send it past the caller's copy: such a resource is
+// refused.
+bool VersionBlockFits(const uint8_t* block, uint64_t size);
 // The node at `node` ending at or before `end`: its length, or 0 for a malformed node. A malformed child
 // ends its parent's child list; children below kMaxVersionDepth are not read.
 uint32_t ParseVersionNode(uint8_t* node, const uint8_t* end, VersionNode* out, int depth = 0);
@@ -37,6 +41,7 @@ const VersionNode* FindVersionNode(const VersionNode& root, std::string_view pat
 // The English name of a language id; "Unknown" for an id not in the table.
 std::string_view LanguageName(uint16_t language);
 
+// The size of the file's version resource; 0 without one, or for one that VersionBlockFits refuses.
 DWORD GetFileVersionInfoSizeA(const char* file_name, DWORD* handle);
 // 1 when the whole version resource fit into the buffer and was copied; a short buffer is left untouched.
 BOOL GetFileVersionInfoA(const char* file_name, DWORD handle, DWORD size, void* buffer);

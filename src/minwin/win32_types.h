@@ -153,6 +153,12 @@ constexpr WORD LOWORD(uint64_t value) { return static_cast<WORD>(value & 0xFFFF)
 constexpr WORD HIWORD(uint64_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr DWORD MAKELONG(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(MAKELONG(low, high)); }
+// A point as the mouse and position messages carry it: x in the low word, y in the high one, each cut to
+// 16 bits.
+constexpr LPARAM PackPoint(int32_t x, int32_t y) {
+  return MAKELPARAM(static_cast<WORD>(x & 0xFFFF), static_cast<WORD>(y & 0xFFFF));
+}
+constexpr LPARAM PackPoint(POINT point) { return PackPoint(point.x, point.y); }
 
 // --- Emulated registry ---
 // The answer of a registry write whose value could not be saved (Win32's code for a key that cannot be

@@ -19,8 +19,6 @@ Window*& LastOf(WindowManager& manager, Window* parent) {
   return parent != nullptr ? parent->last_child : manager.last_top_level;
 }
 
-HWND HandleOf(const Window* window) { return window != nullptr ? window->handle : 0; }
-
 // The parent's handle, else the owner's: what GetParent and GWLP_HWNDPARENT answer.
 HWND ParentOrOwner(const Window* window) {
   if (window->parent != nullptr) return window->parent->handle;

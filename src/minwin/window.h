@@ -101,6 +101,9 @@ struct Window {
   int32_t paint_depth = 0;
 };
 
+// The window's handle; 0 for none.
+inline HWND HandleOf(const Window* window) { return window != nullptr ? window->handle : 0; }
+
 // A window held across a message send: the record and the handle it had when it was taken. The handle is
 // what proves it is still the same window, since a new window may be given a freed record's address.
 struct WindowRef {

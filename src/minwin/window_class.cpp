@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "minwin/ascii_case.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {
@@ -14,13 +15,7 @@ constexpr size_t kNameCapacity = sizeof(WindowClass{}.name);
 // A pointer value up to 0xFFFF carries an atom in place of a name.
 bool IsAtomArgument(const char* name_or_atom) { return reinterpret_cast<uintptr_t>(name_or_atom) <= 0xFFFF; }
 
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(*a) != lower(*b)) return false;
-    if (*a == '\0') return true;
-  }
-}
+bool SameNameIgnoringCase(const char* a, const char* b) { return EqualIgnoringAsciiCase(a, b); }
 
 // The name as stored: cut to the record's capacity, NUL-terminated.
 void StoreName(char (&out)[kNameCapacity], const char* name) {

@@ -10,8 +10,6 @@
 namespace qor::minwin {
 namespace {
 
-HWND HandleOf(const Window* window) { return window != nullptr ? window->handle : 0; }
-
 bool IsSelfOrBelow(const Window* ancestor, const Window* window) {
   return window != nullptr && (window == ancestor || IsDescendantOf(ancestor, window));
 }
@@ -134,7 +132,6 @@ void ActivateWindow(Window* window, bool by_mouse) {
   } else {
     manager->active = window;
     CallWindowProcedure(window, WM_QUERYNEWPALETTE, 0, 0);
-    FlushPendingPaletteNotice();
     if (!manager->app_active) {
       manager->app_active = true;
       SendToTopLevelWindows(WM_ACTIVATEAPP, 1, 0);

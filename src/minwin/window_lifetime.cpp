@@ -19,10 +19,6 @@ namespace {
 constexpr INT kTopLevelDefaultWidth = 640;
 constexpr INT kTopLevelDefaultHeight = 480;
 
-LPARAM PackPoint(INT low, INT high) {
-  return MAKELPARAM(static_cast<WORD>(low & 0xFFFF), static_cast<WORD>(high & 0xFFFF));
-}
-
 bool IsChildWindow(const Window* window) { return (window->style & WS_CHILD) != 0 && window->parent != nullptr; }
 
 // The owner a top-level window made with a parent argument gets: the end of the parent and owner links.

@@ -14,8 +14,6 @@
 namespace qor::minwin {
 namespace {
 
-HWND HandleOf(const Window* window) { return window != nullptr ? window->handle : 0; }
-
 bool IsTopmost(const Window* window) { return (window->ex_style & WS_EX_TOPMOST) != 0; }
 
 // The last window of the run of topmost windows at the head of the top-level list, other than `skip`.

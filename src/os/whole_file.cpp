@@ -1,28 +1,122 @@
 #include "os/whole_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 
 namespace qor::os {
+namespace {
+
+// Temporary names of this process: process-wide by design, since two campaigns (or threads) writing one
+// target must still never meet on one temporary file. Wraps silently.
+std::atomic<uint32_t> next_temporary_sequence{0};
+
+std::string TemporaryName(const std::string& path) {
+  const uint32_t sequence = next_temporary_sequence.fetch_add(1);
+  const int64_t clock = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  return path + ".tmp." + std::to_string(clock) + "." + std::to_string(sequence);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+bool SyncDescriptor(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Makes the rename itself durable. A file system that cannot sync a folder (EINVAL) has nothing to flush.
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                        : path.substr(0, slash);
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) return false;
+  const bool synced = SyncDescriptor(fd) || errno == EINVAL;
+  ::close(fd);
+  return synced;
+}
+
+// The temporary file this call created: closed, and removed unless it was moved into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string name) : name_(std::move(name)) {
+    do {
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd_ == -1 && errno == EINTR);
+    created_ = fd_ != -1;
+  }
+  ~TemporaryFile() {
+    Close();
+    if (created_ && !moved_) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool created() const { return created_; }
+  int fd() const { return fd_; }
+  // Closes once; false when the close reported a failed write.
+  bool Close() {
+    if (fd_ == -1) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+  bool MoveOver(const std::string& target) {
+    moved_ = ::rename(name_.c_str(), target.c_str()) == 0;
+    return moved_;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  // Whatever held the name before this call is not ours to remove.
+  bool created_ = false;
+  bool moved_ = false;
+};
+
+}  // namespace
+
+bool WriteWholeFileWith(const std::string& path, const std::function<bool(const WholeFileSink& sink)>& fill) {
+  if (path.empty()) return false;
+  try {
+    TemporaryFile temporary(TemporaryName(path));
+    if (!temporary.created()) return false;
+    bool written = true;
+    const WholeFileSink sink = [&](std::string_view bytes) {
+      if (written && !WriteAll(temporary.fd(), bytes)) written = false;
+      return written;
+    };
+    if (!fill(sink) || !written) return false;
+    if (!SyncDescriptor(temporary.fd())) return false;
+    if (!temporary.Close()) return false;
+    if (!temporary.MoveOver(path)) return false;
+    return SyncFolderOf(path);
+  } catch (...) {
+    return false;
+  }
+}
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".tmp";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    // Whatever holds the temporary name and cannot be opened is not ours to remove.
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();  // a failed write or close leaves the stream failed
-    written = !out.fail();
-  }
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (written && !error) return true;
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  return false;
+  return WriteWholeFileWith(path, [bytes](const WholeFileSink& sink) { return sink(bytes); });
 }
 
 }  // namespace qor::os

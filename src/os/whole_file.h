@@ -1,13 +1,28 @@
 // Files written whole: a reader, or a crash half-way, never leaves half a file where the old one was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace qor::os {
 
-// Writes the bytes to "<path>.tmp" beside the target and moves that over the target. False, with the
-// temporary file removed and the target as it was, when the file cannot be written or moved into place.
+// Takes the next piece of the content and writes it to the temporary file; false when it could not be
+// written whole.
+using WholeFileSink = std::function<bool(std::string_view bytes)>;
+
+// Writes the file through a temporary one beside the target, named path + ".tmp." + the steady clock in
+// nanoseconds + "." + a process-wide sequence number (from 0), so two writers of one target, even in one
+// clock tick, never share a temporary file. The temporary is created exclusively (a file or link already
+// under that name fails the write and is left where it is), `fill` hands it the content through the sink,
+// in as many pieces as it likes, and returns true when it handed all it meant to; the file is then synced,
+// moved over the target and the folder synced, so a crash never leaves a short or empty file in its place.
+// True when the new content is in place. False, with the temporary file removed and the target as it
+// was, for an empty path, a temporary file that cannot be created, a fill that returns false or throws
+// (nothing escapes), or a write, sync or move that fails.
+bool WriteWholeFileWith(const std::string& path, const std::function<bool(const WholeFileSink& sink)>& fill);
+
+// The same with the content at hand.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace qor::os

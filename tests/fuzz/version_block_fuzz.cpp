@@ -1,6 +1,5 @@
 // Fuzz target: a version block (the data of a version resource): parsed, then every node's path queried
 // with VerQueryValueA, which narrows text values inside the block.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,12 +24,10 @@ void CollectPaths(const VersionNode& node, const std::string& path, std::vector<
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
-  // VerQueryValueA reads as far as the block's own length says, as the caller's buffer promises; the
-  // buffer is made that long.
-  const size_t declared = data[0] | (data[1] << 8);
-  std::vector<uint8_t> block(std::max(size, declared), 0);
-  std::copy(data, data + size, block.begin());
+  // Only a block that GetFileVersionInfoA would hand out reaches VerQueryValueA: one whose root length
+  // fits the resource. The copy is exactly the resource's size, so any read past it is caught.
+  if (!qor::minwin::VersionBlockFits(data, size)) return 0;
+  std::vector<uint8_t> block(data, data + size);
   VersionNode root;
   if (!qor::minwin::ParseVersionBlock(block.data(), size, &root)) return 0;
   qor::test::NoteFuzzInputAccepted();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin_fixture_dir.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
+#include "support/picture_file.h"
 
 namespace qor::minwin {
 namespace {
@@ -221,7 +224,8 @@ TEST_F(Blits, ABlitSceneDrawsExactlyTheSamePicture) {
   BitBlt(scene.dc(), 40, 0, 24, 32, art.dc(), 8, -4, SRCAND);
   PatBlt(scene.dc(), 10, 20, 30, 8, PATINVERT);
   BitBlt(scene.dc(), 1, 1, 40, 20, scene.dc(), 3, 2, SRCPAINT);
-  EXPECT_EQ(scene.Hash(), 6619617135806154883ull);
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(scene), std::string(kMinwinPictureDir) + "/blit_scene.png",
+                                  kMinwinPictureOutDir));
   SelectObject(scene.dc(), GetStockObject(WHITE_BRUSH));
   DeleteObject(brush);
 }

@@ -204,7 +204,9 @@ TEST_F(ConfigStoreFileTest, SaveCreatesEveryMissingFolderAndReadsBackTheSame) {
   ASSERT_TRUE(store.SaveToFile(path));
   EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "one" / "two" / "three"));
   EXPECT_EQ(Text(dir_.Read("one/two/three/config.ini")), store.Serialize());
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "one" / "two" / "three")) {
+    EXPECT_EQ(entry.path().filename(), "config.ini") << "no temporary file is left";
+  }
   ConfigStore again;
   ASSERT_TRUE(again.Load(path));
   EXPECT_EQ(again.Serialize(), store.Serialize());
@@ -229,16 +231,14 @@ TEST_F(ConfigStoreFileTest, AFailedSaveLeavesTheOldFileAndSaysSo) {
   ConfigStore store;
   store.Set("install_dir", "C:\\New");
 
-  std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be opened
-  EXPECT_FALSE(store.SaveToFile(path));
-  EXPECT_EQ(Text(dir_.Read("config.ini")), old_text);
-  std::filesystem::remove(path + ".tmp");
-
   const std::string folder = dir_.File("taken");  // a folder with content cannot be replaced by a file
   std::filesystem::create_directories(folder + "/inside");
   EXPECT_FALSE(store.SaveToFile(folder));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
-  EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+  EXPECT_EQ(Text(dir_.Read("config.ini")), old_text);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 
   EXPECT_FALSE(ConfigStore().Save());  // no recorded path
   EXPECT_TRUE(store.SaveToFile(path));

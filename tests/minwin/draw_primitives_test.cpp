@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "minwin/device_context.h"
+#include "minwin_fixture_dir.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
+#include "support/picture_file.h"
 
 namespace qor::minwin {
 namespace {
@@ -175,7 +178,8 @@ TEST_F(DrawPrimitives, ALineSetDrawsExactlyTheSamePicture) {
   Polyline(canvas.dc(), star, 6);
   SetROP2(canvas.dc(), R2_XORPEN);
   Rectangle(canvas.dc(), 5, 5, 43, 27);
-  EXPECT_EQ(canvas.Hash(), 10908185918898900569ull);
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), std::string(kMinwinPictureDir) + "/line_set.png",
+                                  kMinwinPictureOutDir));
   SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
   DeleteObject(pen);
 }

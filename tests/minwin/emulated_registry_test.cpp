@@ -235,15 +235,18 @@ TEST_F(EmulatedRegistryTest, ASetThatCannotBeSavedIsReportedAndUndone) {
   os::HKEY key = Open();
   ASSERT_EQ(SetDword(key, "Music", 1), os::ERROR_SUCCESS);
   const std::string saved = Text(dir_.Read("config.ini"));
-  std::filesystem::create_directory(path_ + ".tmp");  // the save's temporary file cannot be written
+  // While a folder with content holds the file's name, no save can be moved into place.
+  std::filesystem::rename(path_, path_ + ".kept");
+  std::filesystem::create_directories(path_ + "/inside");
 
   EXPECT_EQ(SetDword(key, "Music", 2), ERROR_CANTWRITE);
   EXPECT_EQ(SetText(key, "Other", "x"), ERROR_CANTWRITE);
   EXPECT_EQ(Query(key, "Music").second, (std::vector<uint8_t>{1, 0, 0, 0}));
   EXPECT_EQ(Query(key, "Other").first, 0u);
-  EXPECT_EQ(Text(dir_.Read("config.ini")), saved);
 
-  std::filesystem::remove(path_ + ".tmp");
+  std::filesystem::remove_all(path_);
+  std::filesystem::rename(path_ + ".kept", path_);
+  EXPECT_EQ(Text(dir_.Read("config.ini")), saved);
   EXPECT_EQ(SetDword(key, "Music", 2), os::ERROR_SUCCESS);
   EXPECT_EQ(Text(dir_.Read("config.ini")), "[registry]\nMusic=dword:00000002\n");
 }

@@ -152,5 +152,50 @@ TEST_F(HighResPixels, AnXorLineTouchesEachHighResolutionPixelOnce) {
   }
 }
 
+// A window DC keeps the width it was made with: once the screen narrowed, every drawing call through it
+// still stays inside the current logical and scaled surfaces (the sanitizer sees any write past them).
+TEST_F(HighResPixels, AWindowDcFromAWiderScreenDrawsOnlyInsideTheNarrowedSurfaces) {
+  ASSERT_TRUE(mwgdi::SetScreenWidth(1280, 480));
+  const RECT wide{0, 0, 1280, 480};
+  const HDC stale = mwgdi::CreateWindowDc({0, 0, 0, &wide, 1});
+  for (const int32_t scale : {2, 3, 4}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(mwgdi::SetScreenWidth(1280, 480) || mwgdi::GetScreenSurface().width == 1280);
+    mwgdi::SetScreenScale(scale);
+    ASSERT_TRUE(mwgdi::SetScreenWidth(640, 480));
+    const size_t scaled_size = mwgdi::CurrentGdi()->screen.scaled().size();
+    ASSERT_EQ(scaled_size, static_cast<size_t>(scale * 640) * static_cast<size_t>(scale * 480));
+
+    EXPECT_TRUE(PatBlt(stale, 0, 0, 1280, 480, WHITENESS));
+    // The white reached the scaled copy's last pixel, mirrored from the logical pixels under it.
+    EXPECT_EQ(Scaled(scale * 640 - 1, scale * 480 - 1), 255);
+    EXPECT_TRUE(BitBlt(stale, 600, 400, 680, 80, stale, 0, 0, SRCCOPY));
+    // A varied picture through a current DC, then the wide DC's right half copied over it: the source reaches
+    // past the scaled copy, so its logical pixels are mirrored, and the scaled copy is their enlargement.
+    for (int32_t band = 0; band < 48; ++band) {
+      const HBRUSH brush = CreateSolidBrush(RGB(band * 5, 255 - band * 5, band * 3));
+      const RECT stripe{0, band * 10, 640, band * 10 + 10};
+      FillRect(screen_, &stripe, brush);
+      DeleteObject(brush);
+    }
+    EXPECT_TRUE(BitBlt(screen_, 0, 0, 640, 480, stale, 640, 0, SRCCOPY));
+    const mwgdi::Surface logical = mwgdi::GetScreenSurface();
+    int64_t differing = 0;
+    for (int32_t y = 0; y < scale * 480; ++y) {
+      for (int32_t x = 0; x < scale * 640; ++x) {
+        differing += Scaled(x, y) != logical.pixels[(y / scale) * 640 + x / scale] ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    SelectObject(stale, GetStockObject(BLACK_PEN));
+    MoveToEx(stale, 0, 479, nullptr);
+    LineTo(stale, 1279, 0);
+    const RECT corner{1000, 400, 1280, 480};
+    FillRect(stale, &corner, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(mwgdi::CurrentGdi()->screen.scaled().size(), scaled_size);
+  }
+  mwgdi::DestroyWindowDc(stale);
+}
+
 }  // namespace
 }  // namespace qor::minwin

@@ -208,5 +208,41 @@ TEST_F(Palettes, TheCachedTranslationFollowsEveryTableItIsBuiltFrom) {
   DeleteObject(other);
 }
 
+// Black at static index 0 and, through PC_NOCOLLAPSE, again at index 10: which of the two a blit draws
+// depends on the DC's palette and its mapping alone, the colour tables staying the same throughout.
+TEST_F(Palettes, TheCachedTranslationFollowsTheDcPaletteAndItsMappingAlone) {
+  test::GreyCanvas canvas(4, 1);
+  canvas.at(0, 0) = 5;
+  mwgdi::CheckDc(canvas.dc())->bitmap->color_table[5] = 0x000000;  // the screen's index 5 is not black
+  ASSERT_NE(SystemColor(5), 0x000000u);
+  EXPECT_EQ(BlitOnePixel(window_, canvas.dc()), 0) << "the default palette: the first black";
+
+  const HPALETTE palette = LogicalPalette({{0, 0, 0, PC_NOCOLLAPSE}}).Create();
+  SelectPalette(window_, palette, FALSE);
+  RealizePalette(window_);
+  ASSERT_EQ(SystemColor(10), 0x000000u);
+  const std::vector<uint32_t> system(mwgdi::CurrentSystemPalette()->colors.begin(),
+                                     mwgdi::CurrentSystemPalette()->colors.end());
+  EXPECT_EQ(BlitOnePixel(window_, canvas.dc()), 10) << "the black the palette put there";
+
+  // Realized on a memory DC, the same palette is only matched: its mapping becomes the first black.
+  const HDC memory = CreateCompatibleDC(0);
+  SelectPalette(memory, palette, FALSE);
+  RealizePalette(memory);
+  EXPECT_EQ(BlitOnePixel(window_, canvas.dc()), 0);
+  RealizePalette(window_);
+  EXPECT_EQ(BlitOnePixel(window_, canvas.dc()), 10);
+  SelectPalette(window_, GetStockObject(DEFAULT_PALETTE), FALSE);
+  EXPECT_EQ(BlitOnePixel(window_, canvas.dc()), 0);
+  EXPECT_EQ(std::vector<uint32_t>(mwgdi::CurrentSystemPalette()->colors.begin(),
+                                  mwgdi::CurrentSystemPalette()->colors.end()),
+            system)
+      << "the system palette never changed";
+
+  SelectPalette(memory, GetStockObject(DEFAULT_PALETTE), FALSE);
+  DeleteDC(memory);
+  DeleteObject(palette);
+}
+
 }  // namespace
 }  // namespace qor::minwin

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <SDL3/SDL_stdinc.h>
 
@@ -15,6 +18,7 @@
 #include "minwin/user_services.h"
 #include "minwin/window_manager.h"
 #include "support/host_window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace qor::minwin {
 namespace {
@@ -136,38 +140,57 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
   }
 }
 
+// The software renderer keeps the window's picture, so a present after a small change draws only the changed
+// rows; at twice the size the sharp picture is the renderer's own nearest enlargement. Either way the window
+// shows what a whole conversion would.
 TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows) {
-  config_.Set("render_scale", "1");
-  config_.Set("upscale_filter", "nearest");
-  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
-  const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
-  ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
-  ShowCaret(window);
-  uint32_t seed = 12345;  // a fixed sequence of small changes
-  auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
-  for (int frame = 0; frame < 6; ++frame) {
-    const mwgdi::Surface surface = mwgdi::GetScreenSurface();
-    for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
-    SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
-    if (frame == 3) SetSystemColor(7, 0x123456);
-    PresentScreen();
-    SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
-    ASSERT_NE(shown, nullptr);
-    const std::vector<RECT> caret = CaretDrawArea();
-    int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[y * 640 + x]];
-        for (const RECT& r : caret) {
-          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) expected ^= 0xFFFFFF;
+  struct Case {
+    int width;
+    int height;
+    const char* filter;
+  };
+  for (const Case& c : {Case{640, 480, "nearest"}, Case{1280, 960, "sharp"}, Case{1280, 960, "nearest"}}) {
+    SCOPED_TRACE(std::string(c.filter) + " at " + std::to_string(c.width));
+    config_.Set("render_scale", "1");
+    config_.Set("upscale_filter", c.filter);
+    Resize(c.width, c.height);
+    const int factor = c.width / 640;
+    for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+    const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
+    ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
+    ShowCaret(window);
+    uint32_t seed = 12345;  // a fixed sequence of small changes
+    auto next = [&seed] { return seed = seed * 1103515245 + 12345; };
+    for (int frame = 0; frame < 6; ++frame) {
+      const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+      for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
+      SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
+      if (frame == 3) SetSystemColor(7, 0x123456);
+      PresentScreen();
+      EXPECT_EQ(manager_->host.sharp_width, 0) << "nothing enlarged here";
+      SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+      ASSERT_NE(shown, nullptr);
+      ASSERT_EQ(shown->w, c.width);
+      const std::vector<RECT> caret = CaretDrawArea();
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const int lx = x / factor;
+          const int ly = y / factor;
+          uint32_t expected = mwgdi::CurrentSystemPalette()->colors[surface.pixels[ly * 640 + lx]];
+          for (const RECT& r : caret) {
+            if (lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom) expected ^= 0xFFFFFF;
+          }
+          uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+          SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
+          if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
         }
-        uint8_t red = 0, green = 0, blue = 0, alpha = 0;
-        SDL_ReadSurfacePixel(shown, x, y, &red, &green, &blue, &alpha);
-        if (((uint32_t{red} << 16) | (uint32_t{green} << 8) | blue) != expected) ++wrong;
       }
+      SDL_DestroySurface(shown);
+      EXPECT_EQ(wrong, 0) << "frame " << frame;
     }
-    SDL_DestroySurface(shown);
-    EXPECT_EQ(wrong, 0) << "frame " << frame;
+    DestroyCaret();
+    DestroyWindow(window);
   }
 }
 
@@ -181,7 +204,9 @@ TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {
   EXPECT_FALSE(RequestScreenshot());  // one is pending already
   PresentScreen();
   EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("wh-unchanged.bmp.tmp")) << entry.path();
+  }
   std::filesystem::remove(path);
 }
 
@@ -224,6 +249,28 @@ TEST_F(PresentationTest, FramesOfAWrongSizeAreNotPresentedAndBadSavesFail) {
   EXPECT_FALSE(SavePixelsBmp(frame.data(), 0, 2, "/tmp/x.bmp"));
   EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, ""));
   EXPECT_FALSE(SaveRenderTargetBmp(nullptr));
+}
+
+TEST(SavePixelsBmpTest, APictureIsWrittenWholeAndARefusedMoveKeepsWhatStoodThere) {
+  test::TempDir dir;
+  const std::vector<uint32_t> frame = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00FFFFFF};
+  ASSERT_TRUE(SavePixelsBmp(frame.data(), 2, 2, dir.File("shot.bmp").c_str()));
+  const std::vector<unsigned char> bytes = dir.Read("shot.bmp");
+  ASSERT_GE(bytes.size(), 54u + 16u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  const uint32_t file_size = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<uint32_t>(bytes[5]) << 24;
+  EXPECT_EQ(file_size, bytes.size()) << "the whole file, as its header says";
+
+  std::filesystem::create_directories(dir.File("taken/inside"));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, dir.File("taken").c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken/inside")));
+  EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, dir.File("missing/shot.bmp").c_str()));
+  EXPECT_EQ(dir.Read("shot.bmp"), bytes);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shot.bmp", "taken"})) << "no temporary file is left";
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "minwin/gdi_state.h"
 #include "minwin/high_res_pixels.h"
 #include "minwin/screen_surface.h"
+#include "minwin_fixture_dir.h"
 #include "support/font_folder.h"
 #include "support/gdi_canvas.h"
 #include "support/message_sequence.h"
+#include "support/picture_file.h"
 
 namespace qor::minwin {
 namespace {
@@ -417,9 +419,38 @@ TEST_F(TextDraw, AtScaleTwoTextOnAMemoryDcIsDrawnFinerIntoItsBitmapsLayerAndKept
   EXPECT_EQ(again.pixels, layer.pixels);
 }
 
+// One scaled view serves every line of a DrawTextA call: the lines land in the bitmap's layer exactly as
+// when each is drawn by a call of its own, the opaque background between them included.
+TEST_F(TextDraw, AtScaleTwoTheLinesOfOneCallReachTheLayerAsSeparateCallsWould) {
+  mwgdi::SetScreenScale(2);
+  test::GreyCanvas together(80, 60);
+  test::GreyCanvas apart(80, 60);
+  for (test::GreyCanvas* canvas : {&together, &apart}) {
+    Prepare(*canvas, -10);
+    SetBkMode(canvas->dc(), OPAQUE);
+    SetBkColor(canvas->dc(), RGB(40, 40, 40));
+  }
+  RECT all{2, 2, 78, 58};
+  ASSERT_GT(DrawTextA(together.dc(), "one\ntwo\nthree", -1, &all, DT_LEFT), 0);
+  const int32_t line = DrawTextA(apart.dc(), "one", -1, &all, DT_CALCRECT);
+  ASSERT_GT(line, 0);
+  int32_t top = 2;
+  for (const char* text : {"one", "two", "three"}) {
+    RECT box{2, top, 78, 58};
+    ASSERT_GT(DrawTextA(apart.dc(), text, -1, &box, DT_LEFT), 0);
+    top += line;
+  }
+  EXPECT_EQ(together.Hash(), apart.Hash());
+  mwgdi::HighResPixels joined;
+  mwgdi::HighResPixels separate;
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(mwgdi::HandleOf(mwgdi::CheckDc(together.dc())->bitmap), joined));
+  ASSERT_TRUE(mwgdi::CopyBitmapHighRes(mwgdi::HandleOf(mwgdi::CheckDc(apart.dc())->bitmap), separate));
+  EXPECT_EQ(joined.pixels, separate.pixels);
+}
+
 TEST_F(TextDraw, ALineOfTextDrawsTheSamePixelsEveryTime) {
   // Pins FreeType 2.12's monochrome rasterizer on Liberation Sans 2.1.5 (Debian's fonts-liberation2): a
-  // change of either moves the hash.
+  // change of either changes the picture.
   test::GreyCanvas canvas(240, 40);
   Prepare(canvas, -15);
   SetBkMode(canvas.dc(), OPAQUE);
@@ -428,7 +459,8 @@ TEST_F(TextDraw, ALineOfTextDrawsTheSamePixelsEveryTime) {
   DrawTextA(canvas.dc(), "Fleet &Admiral: 12 ships, cost \x80 9", -1, &rect, DT_SINGLELINE | DT_VCENTER);
   SelectObject(canvas.dc(), Font(-11, 700));
   TextOutA(canvas.dc(), 4, 22, "Bold caf\xe9", 9);
-  EXPECT_EQ(canvas.Hash(), 13415910123069701093ull);
+  EXPECT_TRUE(test::MatchesPicture(test::PictureOf(canvas), std::string(kMinwinPictureDir) + "/text_line.png",
+                                  kMinwinPictureOutDir));
 }
 
 }  // namespace

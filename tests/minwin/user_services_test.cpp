@@ -103,6 +103,22 @@ TEST_F(UserServicesTest, TheFirstRealizationIsDeferredToPaletteIsChangingAndLate
                                            }));
 }
 
+TEST_F(UserServicesTest, TheArmedNoticeFollowsAnyWmQueryNewPaletteTheGameSendsItself) {
+  const HWND a = Create(0, {0, 0, 10, 10});
+  const HWND b = Create(0, {0, 0, 10, 10});
+  recorder_.Clear();
+  BroadcastPaletteRealized(b);
+  EXPECT_TRUE(recorder_.messages().empty());
+  SendMessageA(a, WM_QUERYNEWPALETTE, 0, 0);
+  EXPECT_TRUE(test::TakeSequence(recorder_, {
+                                               {a, WM_QUERYNEWPALETTE, test::kSent},
+                                               {b, WM_PALETTEISCHANGING, test::kSent | test::kWParam, b},
+                                               {a, WM_PALETTEISCHANGING, test::kSent | test::kWParam, b},
+                                           }));
+  SendMessageA(a, WM_QUERYNEWPALETTE, 0, 0);
+  EXPECT_TRUE(test::TakeSequence(recorder_, {{a, WM_QUERYNEWPALETTE, test::kSent}})) << "sent once";
+}
+
 std::vector<uint32_t>* g_fired = nullptr;
 UINT g_kill_in_callback = 0;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "minwin/module_cache.h"
@@ -52,6 +53,33 @@ TEST_F(VersionInfoTest, CopiesTheResourceOnlyIntoABufferLargeEnough) {
   EXPECT_EQ(GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()), 1);
   EXPECT_TRUE(std::equal(block.begin(), block.end(), buffer.begin()));
   EXPECT_EQ(GetFileVersionInfoA(path.c_str(), 0, size, nullptr), 0);
+}
+
+TEST_F(VersionInfoTest, ABlockClaimingMoreThanItsResourceHoldsIsRefused) {
+  Bytes block = UsualBlock();
+  const size_t held = block.size();
+  block[0] = static_cast<uint8_t>((held + 64) & 0xFF);  // the root claims 64 bytes past the resource
+  block[1] = static_cast<uint8_t>((held + 64) >> 8);
+  const std::string path = WriteLibrary("orbword.dll", block);
+  EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), 0u);
+  std::vector<uint8_t> buffer(held, 0xCC);
+  EXPECT_EQ(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(held), buffer.data()), 0);
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xCC; }));
+
+  struct Case {
+    size_t size;
+    uint16_t root;
+    bool fits;
+  };
+  for (const Case& c : {Case{held, static_cast<uint16_t>(held), true}, Case{held, 6, true},
+                        Case{held, static_cast<uint16_t>(held + 1), false}, Case{held, 5, false},
+                        Case{5, 5, false}}) {
+    Bytes bytes = UsualBlock();
+    bytes[0] = static_cast<uint8_t>(c.root & 0xFF);
+    bytes[1] = static_cast<uint8_t>(c.root >> 8);
+    EXPECT_EQ(VersionBlockFits(bytes.data(), c.size), c.fits) << c.size << " bytes, root " << c.root;
+  }
+  EXPECT_FALSE(VersionBlockFits(nullptr, 100));
 }
 
 TEST_F(VersionInfoTest, BareNamesAloneFallBackToTheInstallFolder) {

@@ -50,6 +50,56 @@ Bytes SeedLibrary(bool pe32_plus) {
   return builder.Build();
 }
 
+// A library of every group kind the game loads: an icon group of two sizes, a cursor group with its hot
+// spot, a group naming an image that is missing, and a version block.
+Bytes SeedResourceLibrary() {
+  PeImageBuilder builder;
+  builder.Add(PeName::Id(14), PeName::Id(1), 0, GroupResource(false, {{16, 16, 8, 1}, {16, 16, 32, 2}}));
+  builder.Add(PeName::Id(3), PeName::Id(1), 0, SeedBitmap(8));
+  builder.Add(PeName::Id(3), PeName::Id(2), 0, SeedBitmap(32));
+  builder.Add(PeName::Id(12), PeName::Text("HAND"), 0, GroupResource(true, {{16, 32, 1, 3}}));
+  builder.Add(PeName::Id(1), PeName::Id(3), 0, CursorImageResource(3, 4, SeedBitmap(1)));
+  builder.Add(PeName::Id(14), PeName::Id(9), 0, GroupResource(false, {{16, 16, 4, 40}}));
+  builder.Add(PeName::Id(16), PeName::Id(1), 0x409,
+              StandardVersionBlock({{"FileVersion", u"2.1"}, {"ProductName", u"caf\u00e9"}}, 0x409, 1252));
+  return builder.Build();
+}
+
+// A library whose version block's root claims 64 bytes more than the resource holds: refused whole.
+Bytes OverclaimingVersionLibrary() {
+  Bytes block = StandardVersionBlock({{"FileVersion", u"1.0"}}, 0x409, 1252);
+  const auto claimed = static_cast<uint16_t>(block.size() + 64);
+  block[0] = static_cast<uint8_t>(claimed & 0xFF);
+  block[1] = static_cast<uint8_t>(claimed >> 8);
+  PeImageBuilder builder;
+  builder.Add(PeName::Id(16), PeName::Id(1), 0x409, block);
+  return builder.Build();
+}
+
+// Version blocks beyond the usual one: nested text and raw values, an empty root, and a child whose
+// length runs past its parent.
+Bytes NestedVersionBlock() {
+  VersionNodeSpec root{u"VS_VERSION_INFO", false, u"", Bytes(52, 0x01), {}};
+  VersionNodeSpec strings{u"StringFileInfo", true, u"", {}, {}};
+  VersionNodeSpec table{u"040904B0", true, u"", {}, {}};
+  table.children.push_back({u"FileVersion", true, u"3.2.1", {}, {}});
+  table.children.push_back({u"Comments", true, u"\u0410\u0411 and more", {}, {}});
+  strings.children.push_back(table);
+  VersionNodeSpec vars{u"VarFileInfo", true, u"", {}, {}};
+  vars.children.push_back({u"Translation", false, u"", Bytes{0x09, 0x04, 0xB0, 0x04, 0x07, 0x04, 0xE4, 0x04}, {}});
+  root.children = {strings, vars};
+  return VersionBlock(root);
+}
+
+Bytes ChildPastItsParentVersionBlock() {
+  Bytes block = NestedVersionBlock();
+  // The first child's length word, after the root's header, key and fixed value.
+  const size_t child = (6 + 2 * 16 + 3) / 4 * 4 + 52;
+  block[child] = 0xFF;
+  block[child + 1] = 0x7F;
+  return block;
+}
+
 }  // namespace
 
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
@@ -61,6 +111,13 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"icon_image", "cursor_16bit.bin", IconInput(true, 16, CursorImageResource(0, 0, SeedBitmap(16)))});
   seeds.push_back({"version_block", "usual_layout.bin",
                    StandardVersionBlock({{"FileVersion", u"1.0.3"}, {"Comments", u"caf\u00e9 \u0410"}}, 0x409, 1252)});
+  seeds.push_back({"version_block", "nested_text_and_raw.bin", NestedVersionBlock()});
+  seeds.push_back({"version_block", "child_past_its_parent.bin", ChildPastItsParentVersionBlock()});
+  seeds.push_back({"version_block", "root_only.bin", VersionBlock({u"VS_VERSION_INFO", false, u"", {}, {}})});
+  seeds.push_back({"module_resources", "groups_and_version.dll", SeedResourceLibrary()});
+  seeds.push_back({"module_resources", "library_pe32.dll", SeedLibrary(false)});
+  seeds.push_back({"module_resources", "overclaiming_version.dll", OverclaimingVersionLibrary()});
+  seeds.push_back({"pe_module", "groups_and_version.dll", SeedResourceLibrary()});
   seeds.push_back({"font_face", "square.ttf", TinyTrueTypeFont(true)});
   seeds.push_back({"font_face", "square_without_os2.ttf", TinyTrueTypeFont(false)});
 }
