@@ -10,6 +10,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_engine.h"
+#include "sim/campaign_game.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -30,7 +31,7 @@ std::shared_ptr<const StaticData> AfterRegistration(std::shared_ptr<const Static
 FlowCampaign::FlowCampaign(std::shared_ptr<const StaticData> data)
     : synthetic_(AfterRegistration(std::move(data))),
       flow_(std::make_unique<BattleFlow>(synthetic_.campaign(), shell_)) {
-  InstallNewGameSetupStages(campaign());
+  SetSetupStages(campaign(), &stages_);
 }
 
 // The flow and its driver go before the campaign and the shell the players came from.
@@ -48,7 +49,7 @@ int32_t FlowCampaign::NewGame(const GameSettings& settings) {
     // A new game waits, halted, until the player has read the opening notice; with no human player
     // nobody reads it, so the game goes on at once, as the notice's dismissal would let it.
     driver->Resume();
-    return 1;
+    return stages_.failed().empty() ? 1 : 0;
   }
   return 0;
 }

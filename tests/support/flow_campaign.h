@@ -10,6 +10,7 @@
 #include "core/objects/campaign_objects.h"
 #include "flow/battle_flow.h"
 #include "support/ai_campaign.h"
+#include "support/flow_game.h"
 #include "support/synthetic_campaign.h"
 
 namespace qor::test {
@@ -39,7 +40,7 @@ class FlowCampaign {
   FlowCampaign& operator=(const FlowCampaign&) = delete;
 
   // The flow's new game of the settings (the local kind, no human side), stepped until strategic play
-  // begins. 1 when it got there.
+  // begins. 1 when it got there with every set-up stage succeeding.
   int32_t NewGame(const GameSettings& settings);
   // One frame of the flow; battles are counted as the flow takes them.
   void Frame();
@@ -62,6 +63,7 @@ class FlowCampaign {
 
  private:
   AiSidesShell shell_;
+  RecordingSetupStages stages_;
   SyntheticCampaign synthetic_;
   std::unique_ptr<BattleFlow> flow_;
   int32_t battles_ = 0;
