@@ -266,7 +266,16 @@ int32_t BattleFlow::Restore(io::istream& in) {
   // The save is read through once into a flow and campaign of their own; only when every part of it loaded
   // does it replace what this flow holds, read again from where it began.
   bool restored = start != io::kEof || Refuse(&why, "the saved game cannot be read from its start again");
+  // The check reads the screen state into the application as it goes: what it had is put back when the
+  // save is refused.
+  io::MemoryWriter screen(io::MemoryWriter::kMaxLimit);
+  const bool screen_kept = restored && shell_->SaveScreenState(screen.Stream()) != 0;
   restored = restored && CheckRestore(in, &why);
+  if (!restored && screen_kept) {
+    const std::vector<uint8_t> bytes = screen.TakeBytes();
+    io::MemoryReader back(bytes.data(), bytes.size());
+    shell_->LoadScreenState(back.Stream());
+  }
   if (restored) {
     in.clear();
     in.seekg(start);

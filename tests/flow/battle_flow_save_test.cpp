@@ -210,6 +210,7 @@ void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, 
   ASSERT_FALSE(before.empty());
   GameStepDriver* driver = running.flow().GetStepDriver();
   const uint32_t step = driver->CurrentStep();
+  running.shell().screen_word = 0x7E57;
   testing::internal::CaptureStderr();
   EXPECT_EQ(running.Restore(bytes), 0u);
   const std::string printed = testing::internal::GetCapturedStderr();
@@ -226,6 +227,8 @@ void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, 
   EXPECT_EQ(running.flow().GetStepDriver(), driver);
   EXPECT_EQ(running.flow().GetEngine(), nullptr);
   EXPECT_EQ(running.flow().GetSession(), nullptr);
+  EXPECT_EQ(running.shell().screen_word, 0x7E57) << "the application's screen state is as it was";
+  running.shell().screen_word = 0x5C5C;
   EXPECT_EQ(running.Save(), before) << "the running game is as it was";
   for (int32_t i = 0; i < 100; ++i) running.flow().Step(nullptr);
   EXPECT_GT(driver->CurrentStep(), step) << "and it goes on";

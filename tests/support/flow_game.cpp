@@ -62,7 +62,9 @@ int32_t FlowShell::SaveScreenState(io::ostream& out) {
 
 int32_t FlowShell::LoadScreenState(io::istream& in) {
   ReadInt32(in, &screen_read);
-  return !screen_fails && io::IsStreamGood(in) ? 1 : 0;
+  if (!io::IsStreamGood(in)) return 0;
+  screen_word = screen_read;
+  return !screen_fails ? 1 : 0;
 }
 
 // Twelve systems: the capital's core sector of ten, then a rim sector with side 1's home and the one other

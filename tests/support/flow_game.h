@@ -64,7 +64,8 @@ class FlowShell : public TestShell {
   int32_t MultiplayerGameFlag() override { return multiplayer; }
   void QuitToPhase(int32_t phase) override { phases.push_back(phase); }
   void RefreshStatusPanel() override { ++status_refreshes; }
-  // A word of screen state, read back into `screen_read`; with `screen_fails` the reading fails.
+  // A word of screen state (`screen_word`), which a load reads (into `screen_read`) and keeps; with
+  // `screen_fails` the reading fails after it was kept.
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
 
