@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <initializer_list>
 #include <utility>
 
@@ -76,6 +77,13 @@ void WriteCorpusFile(const std::string& path, const std::string& text) {
   if (!os::WriteWholeFile(path, text)) std::fprintf(stderr, "battle corpus: cannot write %s\n", path.c_str());
 }
 
+// Whether either file of the entry is there (a folder that cannot be looked into holds none).
+bool EntryExists(const std::string& base_path) {
+  std::error_code error;
+  return std::filesystem::exists(base_path + ".snapshot", error) ||
+         std::filesystem::exists(base_path + ".space.result", error);
+}
+
 }  // namespace
 
 std::optional<std::string> GetBattleCorpusDir() {
@@ -90,8 +98,12 @@ void BattleCorpus::WriteBattleStart(const battle::BattleSetup& setup) {
   if (!folder.has_value()) return;
   GameSettings settings;
   CopyCurrentGameSettings(&settings);
-  ++entries_opened_;
-  base_path_ = JoinEntry(*folder, EntryName(settings.seed, entries_opened_));
+  // The numbers restart with every game and load, so an entry an earlier game or run left under a name is
+  // passed over: nothing already in the folder is replaced.
+  do {
+    ++entries_opened_;
+    base_path_ = JoinEntry(*folder, EntryName(settings.seed, entries_opened_));
+  } while (EntryExists(base_path_));
   WriteCorpusFile(base_path_ + ".snapshot", battle::WriteBattleSnapshot(setup));
 }
 

@@ -16,11 +16,12 @@ class BattleEngine;
 // The corpus folder: QOR_BATTLE_CORPUS when set and not empty, read anew on every call.
 std::optional<std::string> GetBattleCorpusDir();
 
-// The corpus entries of one game flow: the entry of the battle being fought and how many were opened.
+// The corpus entries of one game flow: the entry of the battle being fought and the number of the last.
 class BattleCorpus {
  public:
   // Closes any open entry; with a corpus folder, opens the next entry (named after the running game's
-  // seed) and writes the battle's snapshot. A failed write keeps the entry open for its result.
+  // seed) whose files are not there yet and writes the battle's snapshot. A failed write keeps the entry
+  // open for its result.
   void WriteBattleStart(const battle::BattleSetup& setup);
   // With an open entry: writes the engine's outcome as the entry's result and closes the entry.
   void WriteBattleResult(BattleEngine& engine);
@@ -30,6 +31,7 @@ class BattleCorpus {
   bool HasOpenEntry() const { return !base_path_.empty(); }
   // The open entry's path without its extension; empty when none is open.
   const std::string& BasePath() const { return base_path_; }
+  // The number of the last entry opened (names passed over count too).
   int32_t EntriesOpened() const { return entries_opened_; }
 
   // The result text of the engine's battle (it must hold one).

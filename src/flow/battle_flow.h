@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "battle/battle_setup.h"
 #include "flow/battle_corpus.h"
@@ -98,8 +99,12 @@ class BattleFlow {
   // The strategic game and the screen state between their markers; 1 when the driver's save succeeded,
   // the screen save succeeded or no live session exists, and the stream is good.
   int32_t SaveGame(io::ostream& out);
-  // Replaces everything held by the saved block; the ok word tells whether it succeeded.
-  void Restore(io::istream& in);
+  // Replaces everything held by the saved block, which is read through once into a flow and campaign of
+  // its own first: only when every part of it loads does it replace the running game, so a damaged save
+  // leaves the flow, its game and the screen state as they were and prints one line with the reason.
+  // 1 when the block was restored (and the ok word is 1); 0 when it was not. The stream must be able to
+  // go back to where the block began.
+  int32_t Restore(io::istream& in);
 
   // ---- what the flow holds ----
   uint32_t GetOk() const { return ok_; }
@@ -128,8 +133,14 @@ class BattleFlow {
   int32_t DecideBattleType() const;
   // State 7: the battle built, its session made and the presentation opened (else resolved at once).
   void StartLiveBattle();
+  // Reads the block into a flow over a campaign of its own, which goes again at the end; true when every
+  // part loaded, else false and the reason.
+  bool CheckRestore(io::istream& in, std::string* why);
+  // Reads the block into this flow in place of what it holds; true when every part loaded, else false with
+  // the reason, and what was read so far stays (ok 0).
+  bool RestoreHere(io::istream& in, std::string* why);
   // The live battle's part of a restore; the state is 276 while it runs, ok 1 only when it all succeeded.
-  void RestoreLiveBattle(io::istream& in);
+  bool RestoreLiveBattle(io::istream& in, std::string* why);
   // The live battle's part of a save: the magic, the version, the five blobs and the marker.
   int32_t SaveLiveBattle(io::ostream& out);
   bool InsideLiveBattle() const;
@@ -142,6 +153,8 @@ class BattleFlow {
   float side2_weight_ = 0.0f;
   // Whether the battle being fought was built (a gather that found nothing leaves an empty engine).
   bool battle_held_ = false;
+  // A flow that only checks a save: its restore shows nothing and asks nothing of the application.
+  bool checking_ = false;
   GameStepDriver* driver_ = nullptr;
   std::unique_ptr<BattleEngine> engine_;
   std::unique_ptr<LiveBattleSession> session_;
@@ -159,5 +172,10 @@ bool ParseBattleOptionsText(std::string_view text, battle::BattleOptions* option
 
 // The largest blob of the live-battle part, written or read.
 inline constexpr uint32_t kMaxFlowBlobBytes = 0x4000000;
+
+// One blob of the live-battle part: a count no larger than kMaxFlowBlobBytes, then that many bytes, kept
+// only as they arrive. False (the blob holding what had arrived) when the count is larger or the stream ends
+// before its bytes do.
+bool ReadFlowBlob(io::istream& in, std::vector<uint8_t>* blob);
 
 }  // namespace qor

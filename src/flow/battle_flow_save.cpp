@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <locale>
 #include <optional>
@@ -16,8 +17,11 @@
 #include "battle/world.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/objects/campaign_objects.h"
+#include "core/tables/campaign_tables.h"
 #include "flow/battle_engine.h"
 #include "flow/battle_flow.h"
+#include "flow/battle_presentation.h"
 #include "flow/battle_snapshot.h"
 #include "flow/live_battle_session.h"
 #include "sim/game_session.h"
@@ -58,23 +62,6 @@ bool WriteBlob(io::ostream& out, std::string_view text) {
   return WriteBlob(out, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-// The count is checked against the bound before anything is kept, and the bytes are kept only as they
-// arrive.
-bool ReadBlob(io::istream& in, std::vector<uint8_t>* blob) {
-  uint32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in) || count > kMaxFlowBlobBytes) return false;
-  blob->clear();
-  while (blob->size() < count) {
-    const size_t piece = std::min<size_t>(kBlobReadPiece, count - blob->size());
-    const size_t at = blob->size();
-    blob->resize(at + piece);
-    in.read(blob->data() + at, static_cast<int>(piece));
-    if (!io::IsStreamGood(in)) return false;
-  }
-  return true;
-}
-
 std::string_view AsText(const std::vector<uint8_t>& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
@@ -112,6 +99,22 @@ void AppendInt(std::string& text, Int value) {
 bool IsCommanderByte(int value) { return value >= 0 && value <= 2; }
 
 }  // namespace
+
+bool ReadFlowBlob(io::istream& in, std::vector<uint8_t>* blob) {
+  uint32_t count = 0;
+  ReadInt32(in, &count);
+  if (!io::IsStreamGood(in) || count > kMaxFlowBlobBytes) return false;
+  blob->clear();
+  // The bytes are kept only as they arrive, so a count the stream cannot back costs no more than it holds.
+  while (blob->size() < count) {
+    const size_t piece = std::min<size_t>(kBlobReadPiece, count - blob->size());
+    const size_t at = blob->size();
+    blob->resize(at + piece);
+    in.read(blob->data() + at, static_cast<int>(piece));
+    if (!io::IsStreamGood(in)) return false;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The battle options text
@@ -226,14 +229,90 @@ int32_t BattleFlow::SaveLiveBattle(io::ostream& out) {
 // ---------------------------------------------------------------------------------------------
 // Restore
 
-void BattleFlow::Restore(io::istream& in) {
+namespace {
+
+// The presentation of a restore that only checks the save: screens are made and read back through the
+// application's presentation, but nothing is shown and the host window stays as it is.
+class CheckingPresentation final : public BattlePresentation {
+ public:
+  explicit CheckingPresentation(BattlePresentation& shown) : shown_(&shown) {}
+  bool ScreenCapable() const override { return shown_->ScreenCapable(); }
+  bool IsOpen() const override { return false; }
+  bool Open() override { return false; }
+  void Close() noexcept override {}
+  std::vector<BattleHostEvent> TakeEvents() override { return {}; }
+  std::unique_ptr<BattleScreenView> CreateScreen(battle::Battle& battle, const BattleScreenOptions& options,
+                                                 BattleHost& host) override {
+    return shown_->CreateScreen(battle, options, host);
+  }
+  void AttachCommandHud(BattleScreenView& screen, BattleHost& host) override { shown_->AttachCommandHud(screen, host); }
+
+ private:
+  BattlePresentation* shown_;
+};
+
+// A restore's failure: the reason goes to `why` and the answer is false.
+bool Refuse(std::string* why, std::string_view reason) {
+  why->assign(reason);
+  return false;
+}
+
+}  // namespace
+
+int32_t BattleFlow::Restore(io::istream& in) {
+  CampaignScope scope(*campaign_);
+  std::string why;
+  const io::streampos start = in.tellg();
+  // The save is read through once into a flow and campaign of their own; only when every part of it loaded
+  // does it replace what this flow holds, read again from where it began.
+  bool restored = start != io::kEof || Refuse(&why, "the saved game cannot be read from its start again");
+  // The check reads the screen state into the application as it goes: what it had is put back when the
+  // save is refused.
+  io::MemoryWriter screen(io::MemoryWriter::kMaxLimit);
+  const bool screen_kept = restored && shell_->SaveScreenState(screen.Stream()) != 0;
+  restored = restored && CheckRestore(in, &why);
+  if (!restored && screen_kept) {
+    const std::vector<uint8_t> bytes = screen.TakeBytes();
+    io::MemoryReader back(bytes.data(), bytes.size());
+    shell_->LoadScreenState(back.Stream());
+  }
+  if (restored) {
+    in.clear();
+    in.seekg(start);
+    restored = RestoreHere(in, &why);
+  }
+  if (!restored) std::fprintf(stderr, "battle: the saved game did not load: %s\n", why.c_str());
+  return restored ? 1 : 0;
+}
+
+bool BattleFlow::CheckRestore(io::istream& in, std::string* why) {
+  BattlePresentation* shown = campaign_->Find<BattlePresentation>();
+  std::optional<CheckingPresentation> checking;
+  if (shown != nullptr) checking.emplace(*shown);
+  // The staging campaign stands on what this one has: its static data (the running game's objects point
+  // into its type records), its platform and the services installed on it.
+  Campaign staging;
+  ShareStaticData(staging, SharedStaticData(*campaign_));
+  if (SharedStaticData(*campaign_) == nullptr) {
+    ObjectsOf(staging).type_db = HeldTypeDb(*campaign_);
+    TablesOf(staging).data_tables = HeldDataTables(*campaign_);
+  }
+  staging.ShareServices(*campaign_);
+  staging.TakeFileState(*campaign_);
+  if (checking.has_value()) staging.Install<BattlePresentation>(&*checking);
+  BattleFlow check(staging, *shell_);
+  check.checking_ = true;
+  return check.RestoreHere(in, why);
+}
+
+bool BattleFlow::RestoreHere(io::istream& in, std::string* why) {
   CampaignScope scope(*campaign_);
   ok_ = 0;
   state_ = kFlowNone;
   DropGame();
   // An entry left open by an earlier battle is not the loaded battle's.
   corpus_.Reset();
-  if (ReadPositionMarker(in) == 0) return;
+  if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged at its start");
   uint32_t ok = 0;
   int32_t state = 0;
   uint32_t weights[2] = {0, 0};
@@ -245,72 +324,87 @@ void BattleFlow::Restore(io::istream& in) {
   state_ = state;
   side1_weight_ = BitsFloat(weights[0]);
   side2_weight_ = BitsFloat(weights[1]);
-  if (ok == 0 || (state != kFlowStrat && state != kFlowSavedInLiveBattle) || !io::IsStreamGood(in)) {
+  if (!io::IsStreamGood(in)) {
     ok_ = 0;
-    return;
+    return Refuse(why, "the saved game is truncated");
+  }
+  if (ok == 0 || (state != kFlowStrat && state != kFlowSavedInLiveBattle)) {
+    ok_ = 0;
+    return Refuse(why, "the saved game was saved neither in strategic play nor in a battle on screen");
   }
   ok_ = 0;
-  if (ResetStepDriver() == 0) return;
-  if (ReadPositionMarker(in) == 0 || driver_->Load(in) == 0 || ReadPositionMarker(in) == 0 ||
-      shell_->LoadScreenState(in) == 0 || ReadPositionMarker(in) == 0) {
-    return;
-  }
-  ok_ = io::IsStreamGood(in) ? 1 : 0;
-  if (state_ == kFlowStrat || ok_ == 0) return;
+  if (ResetStepDriver() == 0) return Refuse(why, "no step driver could be made for it");
+  if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged before its strategic game");
+  std::string game_why;
+  if (driver_->Load(in, &game_why) == 0) return Refuse(why, game_why.empty() ? "the strategic game did not load" : game_why);
+  if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged after its strategic game");
+  if (shell_->LoadScreenState(in) == 0) return Refuse(why, "the screen state did not load");
+  if (ReadPositionMarker(in) == 0) return Refuse(why, "the saved game is damaged after its screen state");
+  if (!io::IsStreamGood(in)) return Refuse(why, "the saved game is truncated");
+  ok_ = 1;
+  if (state_ == kFlowStrat) return true;
   // From here on a failure leaves ok 0 and the state word 276, which is no state: the flow stands still.
   ok_ = 0;
-  RestoreLiveBattle(in);
+  return RestoreLiveBattle(in, why);
 }
 
-void BattleFlow::RestoreLiveBattle(io::istream& in) {
+bool BattleFlow::RestoreLiveBattle(io::istream& in, std::string* why) {
   char magic[sizeof kLiveBattleMagic] = {};
   int32_t version = 0;
   in.read(magic, sizeof magic);
   ReadInt32(in, &version);
-  if (!io::IsStreamGood(in) || std::memcmp(magic, kLiveBattleMagic, sizeof magic) != 0 ||
-      version != kLiveBattleVersion) {
-    return;
+  if (!io::IsStreamGood(in)) return Refuse(why, "the battle on screen is missing from the saved game");
+  if (std::memcmp(magic, kLiveBattleMagic, sizeof magic) != 0 || version != kLiveBattleVersion) {
+    return Refuse(why, "the battle on screen is saved in a form this program does not read");
   }
   std::vector<uint8_t> setup_text, state_bytes, log_bytes, screen_text, options_text;
   for (std::vector<uint8_t>* blob : {&setup_text, &state_bytes, &log_bytes, &screen_text, &options_text}) {
-    if (!ReadBlob(in, blob)) return;
+    if (!ReadFlowBlob(in, blob)) return Refuse(why, "the battle on screen is truncated or one of its parts too large");
   }
-  if (ReadPositionMarker(in) == 0) return;
+  if (ReadPositionMarker(in) == 0) return Refuse(why, "the battle on screen is damaged at its end");
 
-  std::optional<battle::BattleSetup> setup = battle::TryReadBattleSnapshot(AsText(setup_text));
-  if (!setup.has_value()) return;
+  std::string setup_error;
+  std::optional<battle::BattleSetup> setup = battle::TryReadBattleSnapshot(AsText(setup_text), &setup_error);
+  if (!setup.has_value()) return Refuse(why, "the battle's description did not read: " + setup_error);
   battle::BattleOptions options;
   for (battle::CommanderSettings& settings : options.commanderSettings) settings = {1, 1};
-  if (!battle::ReadCommandLog(log_bytes).has_value()) return;
+  if (!battle::ReadCommandLog(log_bytes).has_value()) return Refuse(why, "the battle's command log is damaged");
   int32_t player_side = 0;
-  if (!ParseBattleOptionsText(AsText(options_text), &options, &player_side)) return;
+  if (!ParseBattleOptionsText(AsText(options_text), &options, &player_side)) {
+    return Refuse(why, "the battle's options are damaged");
+  }
 
   engine_ = CreateSpaceBattleEngine();
   if (!engine_->RestoreState(*setup, state_bytes, options)) {
     DropEngine();
-    return;
+    return Refuse(why, "the battle's saved state was refused");
   }
   // The battle must hold exactly the commands the save recorded.
   if (battle::WriteCommandLog(engine_->GetBattle()->GetCommandLog()) != log_bytes) {
     DropEngine();
-    return;
+    return Refuse(why, "the battle's commands differ from its command log");
   }
   battle_held_ = true;
   session_ = std::make_unique<LiveBattleSession>(*engine_->GetBattle(), player_side, true);
   if (!session_->RestoreScreenState(AsText(screen_text))) {
     DropSession();
     DropEngine();
-    return;
+    return Refuse(why, "the battle screen's state was refused");
   }
   state_ = kFlowTact;
-  if (LiveBattleAvailable(*campaign_)) {
+  // A restore that only checks the save shows nothing.
+  if (checking_) {
+    ok_ = io::IsStreamGood(in) ? 1 : 0;
+  } else if (LiveBattleAvailable(*campaign_)) {
     shell_->QuitToPhase(kTacticalPhase);
     ok_ = session_->OpenPresentation() && io::IsStreamGood(in) ? 1 : 0;
+    if (ok_ == 0) return Refuse(why, "the battle screen did not open");
   } else {
     // Nowhere to show it: the battle is resolved at once and finished through the live road.
     session_->ResolveNow();
     ok_ = io::IsStreamGood(in) ? 1 : 0;
   }
+  return ok_ != 0 || Refuse(why, "the saved game is truncated");
 }
 
 }  // namespace qor

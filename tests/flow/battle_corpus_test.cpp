@@ -186,6 +186,29 @@ TEST(BattleCorpusResultTest, TheResultTextSpellsEveryFateAndCountsUnitsFromZero)
             "legacy-outcome side-a-final=0 side-a-alive=1 side-b-final=0 side-b-alive=1 unfinished=0\n");
 }
 
+TEST_F(BattleCorpusTest, ANameWhoseFilesAreThereIsPassedOverAndNothingThereIsReplaced) {
+  variable_.Set(dir_.path().string());
+  // An earlier game of the same seed left its first entry whole and its second entry's result alone.
+  dir_.Write("42-0001.snapshot", std::string("earlier snapshot"));
+  dir_.Write("42-0001.space.result", std::string("earlier result"));
+  dir_.Write("42-0002.space.result", std::string("earlier lone result"));
+  BattleCorpus corpus;
+  FinishedEngine engine(battle::BattleOutcome{});
+  corpus.WriteBattleStart(test::TwoFleetSetup());
+  EXPECT_EQ(corpus.BasePath(), (dir_.path() / "42-0003").string());
+  corpus.WriteBattleResult(engine);
+  EXPECT_EQ(Text("42-0001.snapshot"), "earlier snapshot");
+  EXPECT_EQ(Text("42-0001.space.result"), "earlier result");
+  EXPECT_EQ(Text("42-0002.space.result"), "earlier lone result");
+  EXPECT_FALSE(Exists("42-0002.snapshot"));
+  EXPECT_EQ(Text("42-0003.snapshot"), battle::WriteBattleSnapshot(test::TwoFleetSetup()));
+  EXPECT_EQ(Text("42-0003.space.result"), BattleCorpus::BuildResultText(engine));
+  // The next game's or load's entries number on past all of them.
+  BattleCorpus next;
+  next.WriteBattleStart(test::TwoFleetSetup());
+  EXPECT_EQ(next.BasePath(), (dir_.path() / "42-0004").string());
+}
+
 TEST_F(BattleCorpusTest, AFolderThatCannotBeWrittenIsNamedOncePerFileAndTheGameGoesOn) {
   const std::string folder = (dir_.path() / "missing").string();
   variable_.Set(folder);

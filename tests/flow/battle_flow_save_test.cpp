@@ -1,11 +1,20 @@
 // The game flow's block in saved games: strategic play, a live battle, the states that save nothing, the
-// refusals of a damaged block, and the battle options text.
+// refusals of a damaged block (which leave the running game as it was), the corpus entry a load closes, the
+// blobs of the live part, and the battle options text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "battle/battle.h"
 #include "battle/battle_state.h"
@@ -16,6 +25,8 @@
 #include "flow/live_battle_session.h"
 #include "sim/game_step_driver.h"
 #include "support/flow_game.h"
+#include "support/scoped_environment.h"
+#include "support/temp_dir.h"
 
 namespace qor::test {
 namespace {
@@ -41,6 +52,34 @@ void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 
 void AppendWord(std::vector<uint8_t>& bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// The exit code of `run` in a child process whose data segment may grow by at most `cap` bytes beyond what
+// it held when the child began; -1 when the child did not exit by itself (an allocation beyond the cap
+// ends it).
+int RunWithDataCap(size_t cap, const std::function<int()>& run) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    size_t held_kb = 0;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmData: %zu kB", &held_kb) == 1) break;
+    }
+    if (status != nullptr) std::fclose(status);
+    rlimit limit{};
+    getrlimit(RLIMIT_DATA, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(held_kb) * 1024 + cap;
+    if (held_kb == 0 || setrlimit(RLIMIT_DATA, &limit) != 0) _exit(0);
+    // An allocation beyond the cap is expected to end the child: its report is not the test's output.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, 2);
+    _exit(run());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(BattleOptionsTextTest, TheDefaultOptionsAreWrittenInTheClassicFormAndReadBack) {
@@ -162,36 +201,87 @@ TEST_F(FlowSave, StrategicPlayRoundTripsIntoAFreshFlowAndGoesOn) {
   EXPECT_EQ(loaded_on, original_on);
 }
 
-TEST_F(FlowSave, ABlockWithAnotherStateWordOrABadPartRestoresWithOkZero) {
+// What a refused restore must leave of a running game: the same flow, driver and state, the same saved
+// bytes, and days that go on; one line on standard error with the reason.
+void ExpectRefusedAndKept(FlowGame& running, const std::vector<uint8_t>& bytes, const std::string& reason,
+                          const std::string& what) {
+  SCOPED_TRACE(what);
+  const std::vector<uint8_t> before = running.Save();
+  ASSERT_FALSE(before.empty());
+  GameStepDriver* driver = running.flow().GetStepDriver();
+  const uint32_t step = driver->CurrentStep();
+  running.shell().screen_word = 0x7E57;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(running.Restore(bytes), 0u);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string prefix = "battle: the saved game did not load: ";
+  if (reason.empty()) {
+    EXPECT_EQ(printed.rfind(prefix, 0), 0u) << printed;
+    EXPECT_GT(printed.size(), prefix.size() + 1) << printed;
+  } else {
+    EXPECT_EQ(printed, prefix + reason + "\n");
+  }
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_EQ(running.flow().GetOk(), 1u);
+  EXPECT_EQ(running.flow().GetState(), kFlowStrat);
+  EXPECT_EQ(running.flow().GetStepDriver(), driver);
+  EXPECT_EQ(running.flow().GetEngine(), nullptr);
+  EXPECT_EQ(running.flow().GetSession(), nullptr);
+  EXPECT_EQ(running.shell().screen_word, 0x7E57) << "the application's screen state is as it was";
+  running.shell().screen_word = 0x5C5C;
+  EXPECT_EQ(running.Save(), before) << "the running game is as it was";
+  for (int32_t i = 0; i < 100; ++i) running.flow().Step(nullptr);
+  EXPECT_GT(driver->CurrentStep(), step) << "and it goes on";
+}
+
+TEST_F(FlowSave, ADamagedBlockIsRefusedWithItsReasonAndTheRunningGameGoesOn) {
   const std::vector<uint8_t> bytes = game_.Save();
   ASSERT_FALSE(bytes.empty());
+  const std::string not_saved = "the saved game was saved neither in strategic play nor in a battle on screen";
   struct Case {
     const char* what;
     size_t at;
     uint32_t value;
+    std::string reason;
   };
   const Case cases[] = {
-      {"state word 3", kStateWordOffset, 3},
-      {"state word 20", kStateWordOffset, 20},
-      {"ok word 0", 4, 0},
-      {"a moved first marker", 0, 4},
-      {"a driver in a cycle state it has not", 32, 99},
+      {"state word 3", kStateWordOffset, 3, not_saved},
+      {"state word 20", kStateWordOffset, 20, not_saved},
+      {"ok word 0", 4, 0, not_saved},
+      {"a moved first marker", 0, 4, "the saved game is damaged at its start"},
+      {"a driver in a cycle state it has not", 32, 99, "the saved game's driver is in a state it has not"},
   };
+  FlowGame running;
+  ASSERT_EQ(running.Start(0, 1, 77), 1);
   for (const Case& c : cases) {
     std::vector<uint8_t> damaged = bytes;
     PutWord(damaged, c.at, c.value);
-    FlowGame loaded;
-    EXPECT_EQ(loaded.Restore(damaged), 0u) << c.what;
-    int32_t stepped = 5;
-    loaded.flow().Step(&stepped);
-    EXPECT_EQ(stepped, 0) << "a failed restore leaves a flow that does nothing: " << c.what;
+    ExpectRefusedAndKept(running, damaged, c.reason, c.what);
   }
-  // A screen that cannot be read back fails the load, a short block too.
-  FlowGame screenless;
-  screenless.shell().screen_fails = true;
-  EXPECT_EQ(screenless.Restore(bytes), 0u);
-  FlowGame truncated;
-  EXPECT_EQ(truncated.Restore(std::vector<uint8_t>(bytes.begin(), bytes.end() - 3)), 0u);
+  ExpectRefusedAndKept(running, {}, "the saved game is damaged at its start", "an empty file");
+  ExpectRefusedAndKept(running, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)),
+                       "", "half a file");
+  ExpectRefusedAndKept(running, std::vector<uint8_t>(bytes.begin(), bytes.end() - 3), "", "a block three bytes short");
+  // A screen that cannot be read back fails the load too; the screen state the application kept is left.
+  running.shell().screen_fails = true;
+  ExpectRefusedAndKept(running, bytes, "the screen state did not load", "a screen that cannot be read back");
+  running.shell().screen_fails = false;
+  // The same flow takes the whole block afterwards.
+  EXPECT_EQ(running.Restore(bytes), 1u);
+  EXPECT_EQ(running.Save(), bytes);
+}
+
+TEST_F(FlowSave, AFreshFlowThatRefusesABlockStaysWithoutAGame) {
+  FlowGame fresh;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(fresh.Restore({}), 0u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fresh.flow().GetOk(), 1u);
+  EXPECT_EQ(fresh.flow().GetState(), kFlowStratInit);
+  EXPECT_EQ(fresh.flow().GetStepDriver(), nullptr);
+  int32_t stepped = 5;
+  fresh.flow().Step(&stepped);
+  EXPECT_EQ(stepped, 0) << "a flow without a game does nothing";
 }
 
 TEST_F(FlowSave, OnlyStrategicPlayAndLiveBattlesAreSaved) {
@@ -264,7 +354,7 @@ TEST_F(LiveFlowSave, ALiveBattleThatCannotBeShownIsResolvedAtOnceAndFinishedThro
   EXPECT_EQ(states, (std::vector<int32_t>{20, 22, 9}));
 }
 
-TEST_F(LiveFlowSave, ADamagedLiveBattlePartLeavesTheStrategicGameAndTheFlowStandingStill) {
+TEST_F(LiveFlowSave, ADamagedLiveBattlePartIsRefusedAndTheRunningGameGoesOn) {
   const std::vector<uint8_t> bytes = game_.Save();
   ASSERT_FALSE(bytes.empty());
   // The live part is the tail after the strategic block: find its magic.
@@ -316,15 +406,92 @@ TEST_F(LiveFlowSave, ADamagedLiveBattlePartLeavesTheStrategicGameAndTheFlowStand
                      return copy;
                    }()});
   cases.push_back({"no live part", std::vector<uint8_t>(bytes.begin(), at)});
+  FlowGame running(true);
+  ASSERT_EQ(running.Start(0, 1, 77), 1);
   for (const Case& c : cases) {
-    FlowGame loaded(true);
-    EXPECT_EQ(loaded.Restore(c.bytes), 0u) << c.what;
-    EXPECT_EQ(loaded.flow().GetState(), kFlowSavedInLiveBattle) << c.what;
-    EXPECT_EQ(loaded.flow().GetSession(), nullptr) << c.what;
-    EXPECT_EQ(loaded.flow().GetEngine(), nullptr) << c.what;
-    EXPECT_NE(loaded.flow().GetStepDriver(), nullptr) << "the strategic game stays: " << c.what;
-    loaded.flow().Step(nullptr);
-    EXPECT_EQ(loaded.flow().GetState(), kFlowSavedInLiveBattle) << c.what;
+    ExpectRefusedAndKept(running, c.bytes, "", c.what);
+    EXPECT_EQ(running.presentation()->opens, 0) << "a save that did not load shows nothing: " << c.what;
+    EXPECT_TRUE(running.shell().phases.empty()) << c.what;
+  }
+}
+
+// A live battle fought with the corpus folder set has its entry open; a save restored into the same flow
+// closes it, so that entry never gets a result, and the next battle opens an entry of its own.
+TEST(FlowRestoreCorpus, AnEntryOpenWhenAnotherSaveIsRestoredNeverGetsAResult) {
+  TempDir corpus;
+  ScopedEnvironment folder("QOR_BATTLE_CORPUS", corpus.path().string().c_str());
+  FlowGame game(true);
+  game.shell().human_answer = PlayerController::kChoiceTakeCommand;
+  ASSERT_EQ(game.Start(1, 1, 42), 1);
+  ASSERT_TRUE(game.PlaceBattle(2));
+  const std::vector<uint8_t> before_battle = game.Save();
+  ASSERT_FALSE(before_battle.empty());
+  game.RunBattles(kFlowTact);
+  ASSERT_EQ(game.flow().GetState(), kFlowTact);
+  EXPECT_FALSE(corpus.Read("42-0001.snapshot").empty());
+
+  // The loaded game fights its battle again, without the screen this time (its players are made as it
+  // loads), to its end.
+  game.shell().human_answer = PlayerController::kChoiceResolve;
+  ASSERT_EQ(game.Restore(before_battle), 1u);
+  EXPECT_EQ(game.flow().GetState(), kFlowStrat);
+  const std::vector<int32_t> states = game.RunBattles();
+  ASSERT_EQ(states.back(), kFlowStrat);
+  EXPECT_FALSE(std::filesystem::exists(corpus.path() / "42-0001.space.result")) << "the first battle never ended";
+  EXPECT_FALSE(corpus.Read("42-0002.snapshot").empty());
+  EXPECT_FALSE(corpus.Read("42-0002.space.result").empty());
+}
+
+// A blob whose count is at the bound but whose stream holds a hundred bytes costs what arrived, not the
+// count: read in a child process whose data may grow by far less than the bound.
+TEST(FlowBlobTest, ACountAtTheBoundOverAShortStreamReservesOnlyWhatArrived) {
+  constexpr size_t kCap = 16u << 20;
+  static_assert(kCap < kMaxFlowBlobBytes);
+  const int control = RunWithDataCap(kCap, [] {
+    std::vector<uint8_t> whole(kMaxFlowBlobBytes);
+    whole[whole.size() - 1] = 1;
+    return whole.back() == 1 ? 0 : 2;
+  });
+  if (control == 0) GTEST_SKIP() << "this system does not bound a process's data";
+  std::vector<uint8_t> bytes;
+  AppendWord(bytes, kMaxFlowBlobBytes);
+  bytes.insert(bytes.end(), 100, 'x');
+  const int read = RunWithDataCap(kCap, [&bytes] {
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    std::vector<uint8_t> blob;
+    if (ReadFlowBlob(reader.Stream(), &blob)) return 3;
+    return blob.capacity() < kCap ? 0 : 4;
+  });
+  EXPECT_EQ(read, 0);
+}
+
+TEST(FlowBlobTest, ABlobIsItsCountAndItsBytesUpToTheBound) {
+  struct Case {
+    const char* what;
+    uint32_t count;
+    size_t behind;
+    bool read;
+  };
+  const Case cases[] = {
+      {"empty", 0, 0, true},
+      {"three bytes", 3, 3, true},
+      {"more than one piece", 200000, 200000, true},
+      {"a byte short", 3, 2, false},
+      {"above the bound", kMaxFlowBlobBytes + 1, 16, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    AppendWord(bytes, c.count);
+    for (size_t i = 0; i < c.behind; ++i) bytes.push_back(uint8_t(i * 7));
+    if (c.read) bytes.push_back(0xEE);  // what follows the blob
+    io::MemoryReader reader(bytes.data(), bytes.size());
+    std::vector<uint8_t> blob = {1, 2};
+    EXPECT_EQ(ReadFlowBlob(reader.Stream(), &blob), c.read) << c.what;
+    if (!c.read) continue;
+    EXPECT_EQ(blob, std::vector<uint8_t>(bytes.begin() + 4, bytes.end() - 1)) << c.what;
+    uint8_t next = 0;
+    reader.Stream().read(&next, 1);
+    EXPECT_EQ(next, 0xEE) << "the stream stands after the blob: " << c.what;
   }
 }
 

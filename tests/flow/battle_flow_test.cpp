@@ -246,5 +246,27 @@ TEST(BattleFlowTest, EveryBattleLeavesItsDescriptionAndItsResultInTheCorpusFolde
   EXPECT_EQ(std::string(result.begin(), result.begin() + std::ptrdiff_t(header.size())), header);
 }
 
+TEST(BattleFlowTest, ASecondGameOfTheSameSeedLeavesTheFirstGamesCorpusEntriesAsTheyWere) {
+  TempDir corpus;
+  ScopedEnvironment folder("QOR_BATTLE_CORPUS", corpus.path().string().c_str());
+  std::vector<unsigned char> first_result;
+  {
+    FlowGame game;
+    ASSERT_EQ(game.Start(0, 1, 42), 1);
+    ASSERT_TRUE(game.PlaceBattle());
+    game.RunBattles();
+    first_result = corpus.Read("42-0001.space.result");
+    ASSERT_FALSE(first_result.empty());
+  }
+  FlowGame game;
+  ASSERT_EQ(game.Start(0, 1, 42), 1);
+  ASSERT_TRUE(game.PlaceBattle(2));
+  game.RunBattles();
+  EXPECT_EQ(corpus.Read("42-0001.space.result"), first_result);
+  const std::vector<unsigned char> second_result = corpus.Read("42-0002.space.result");
+  EXPECT_FALSE(second_result.empty());
+  EXPECT_NE(second_result, first_result) << "two ships a side fight another battle";
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -168,6 +168,15 @@ TEST_F(BattleSetupTest, UnitsComeFleetByFleetWithTheStationUnderConstructionOnce
   ASSERT_NE(engine_->GetBattle(), nullptr);
 }
 
+TEST_F(BattleSetupTest, TheStationUnderConstructionComesAfterTheFirstFleetsOwnStations) {
+  CapShip* alliance_station = galaxy_.AddShip(alliance_, 1, kStationType);
+  ASSERT_NE(alliance_station, nullptr);
+  ASSERT_EQ(Gather(), 1);
+  const std::vector<GameObj*> expected = {cruiser_,  alliance_station, building_,        aboard_cruiser_, destroyer_,
+                                          station_,  enemy_character_, aboard_station_, at_system_};
+  EXPECT_EQ(setup_->GetObjects(), expected);
+}
+
 TEST_F(BattleSetupTest, ASquadronNamesTheShipOrStationItIsAboardAndASystemSquadronNone) {
   ASSERT_EQ(Gather(), 1);
   const struct {

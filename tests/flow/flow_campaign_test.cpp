@@ -21,10 +21,13 @@ namespace qor {
 namespace test {
 
 void PrintTo(const FlowCampaignDigest& digest, std::ostream* out) {
-  char line[200];
-  std::snprintf(line, sizeof line, "{day %d, battles %d, battle seconds %d, victory %08x, state %08x, tree %08x, ai %08x}",
-                digest.day, digest.battles, digest.battle_seconds, static_cast<unsigned>(digest.victory_word),
-                digest.state_checksum, digest.tree_crc, digest.ai_crc);
+  char line[260];
+  std::snprintf(line, sizeof line,
+                "{day %d, battles %d, battle seconds %d, ships destroyed %d, craft lost %d, systems captured %d, "
+                "victory %08x, state %08x, tree %08x, ai %08x}",
+                digest.day, digest.battles, digest.battle_seconds, digest.ships_destroyed, digest.craft_lost,
+                digest.systems_captured, static_cast<unsigned>(digest.victory_word), digest.state_checksum,
+                digest.tree_crc, digest.ai_crc);
   *out << line;
 }
 
@@ -40,10 +43,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 4, 84, 0, 0xbf0f23ceu, 0x59d97cafu, 0xc747fed7u};
+const FlowCampaignDigest kPinnedShort{201, 4, 84, 0, 0, 0, 0, 0xbf0f23ceu, 0x59d97cafu, 0xc747fed7u};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 14, 294, 0, 0x6ead06a9u, 0x6a46a7cau, 0x817bb90du};
+const FlowCampaignDigest kPinnedThreeYears{1096, 14, 294, 0, 0, 0, 0, 0x6ead06a9u, 0x6a46a7cau, 0x817bb90du};
 
 struct FlowRun {
   FlowCampaignDigest digest;

@@ -85,6 +85,24 @@ TEST(SpaceBattleEngine, AnUndecidedBattleRunsASecondAtATime) {
   EXPECT_TRUE(engine->IsUndecided());
 }
 
+TEST(SpaceBattleEngine, ABattleWithBothSidesPresentIsUndecidedUpToTheTickBeforeTheLimit) {
+  const BattleSetup setup = test::TwoFleetSetup();
+  ASSERT_EQ(BattleStartOptions(setup).tickLimit, 18000);
+  const struct {
+    int64_t tick;
+    bool undecided;
+  } cases[] = {{0, true}, {17999, true}, {18000, false}, {18001, false}};
+  for (const auto& c : cases) {
+    std::unique_ptr<BattleEngine> engine = RestoredWith(setup, [&c](battle::World& world) { world.tick = c.tick; });
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->CurrentTick(), c.tick);
+    const SideFlags sides = engine->GetSideFlags();
+    EXPECT_EQ(sides.alliancePresent, 1) << c.tick;
+    EXPECT_EQ(sides.empirePresent, 1) << c.tick;
+    EXPECT_EQ(engine->IsUndecided(), c.undecided) << c.tick;
+  }
+}
+
 TEST(SpaceBattleEngine, ABattleIsNoLongerUndecidedFromTheTickLimitOnWithBothSidesPresent) {
   const BattleSetup setup = test::TwoFleetSetup();
   std::unique_ptr<BattleEngine> engine = RestoredWith(setup, [](battle::World& world) { world.tick = 17999; });

@@ -2,18 +2,24 @@
 #include "support/flow_campaign.h"
 
 #include <utility>
+#include <vector>
 
 #include "ai/ai_player.h"
+#include "battle/battle.h"
+#include "battle/world.h"
 #include "campaign/new_game_setup.h"
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
+#include "core/objects/object_registry.h"
 #include "flow/battle_engine.h"
+#include "sim/campaign_game.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "support/rank_classes.h"
+#include "world/system.h"
 
 namespace qor::test {
 
@@ -30,7 +36,7 @@ std::shared_ptr<const StaticData> AfterRegistration(std::shared_ptr<const Static
 FlowCampaign::FlowCampaign(std::shared_ptr<const StaticData> data)
     : synthetic_(AfterRegistration(std::move(data))),
       flow_(std::make_unique<BattleFlow>(synthetic_.campaign(), shell_)) {
-  InstallNewGameSetupStages(campaign());
+  SetSetupStages(campaign(), &stages_);
 }
 
 // The flow and its driver go before the campaign and the shell the players came from.
@@ -48,22 +54,60 @@ int32_t FlowCampaign::NewGame(const GameSettings& settings) {
     // A new game waits, halted, until the player has read the opening notice; with no human player
     // nobody reads it, so the game goes on at once, as the notice's dismissal would let it.
     driver->Resume();
-    return 1;
+    return stages_.failed().empty() ? 1 : 0;
   }
   return 0;
 }
 
 void FlowCampaign::Frame() {
   const int32_t before = flow_->GetState();
+  // The step from these states writes the outcome back and drops the engine.
+  if (before == kFlowTactAbstractToStrat || before == kFlowTactToStrat) CountLosses();
   int32_t stepped = 0;
   flow_->Step(&stepped);
   const int32_t after = flow_->GetState();
   if (before == kFlowTactAbstract) ++battle_seconds_;
   if (after == kFlowTact && before != kFlowTact) ++live_battles_;
-  if (after == kFlowTactAbstract && before != kFlowTactAbstract) {
+  if ((after == kFlowTact || after == kFlowTactAbstract) && before != after) {
     BattleEngine* engine = flow_->GetEngine();
-    if (engine != nullptr && engine->GetBattle() != nullptr) ++battles_;
+    if (after == kFlowTactAbstract && engine != nullptr && engine->GetBattle() != nullptr) ++battles_;
+    GameStepDriver* driver = flow_->GetStepDriver();
+    battle_system_ = ObjectKey::Null();
+    if (driver != nullptr) driver->CurrentBattleKey(&battle_system_);
+    held_by_ = HolderOf(battle_system_);
   }
+  // The post-battle rules have run: a system whose holder changed was taken in the battle.
+  if (before == kFlowBattleFinish && after == kFlowChooseDone && battle_system_.IsValid()) {
+    const int32_t now = HolderOf(battle_system_);
+    if (now != held_by_ && (now == 1 || now == 2)) ++systems_captured_;
+    battle_system_ = ObjectKey::Null();
+  }
+}
+
+void FlowCampaign::CountLosses() {
+  BattleEngine* engine = flow_->GetEngine();
+  const battle::Battle* battle = engine != nullptr ? engine->GetBattle() : nullptr;
+  if (battle == nullptr) return;
+  const battle::BattleOutcome outcome = engine->GetOutcome();
+  for (const battle::ShipOutcome& ship : outcome.ships) {
+    if (ship.state == 2) ++ships_destroyed_;
+  }
+  for (const battle::StationOutcome& station : outcome.stations) {
+    if (station.alive == 0 && station.withdrew == 0) ++ships_destroyed_;
+  }
+  const std::vector<battle::BattleUnitSetup>& units = battle->GetWorld().unitSetups;
+  for (const battle::SquadronOutcome& squadron : outcome.squadrons) {
+    if (squadron.unit < 0 || static_cast<size_t>(squadron.unit) >= units.size()) continue;
+    const battle::SquadronSetup* setup = units[static_cast<size_t>(squadron.unit)].Squadron();
+    if (setup != nullptr && setup->currentSize > squadron.size) craft_lost_ += setup->currentSize - squadron.size;
+  }
+}
+
+int32_t FlowCampaign::HolderOf(ObjectKey system) const {
+  if (!system.IsValid()) return 0;
+  CampaignScope scope(campaign());
+  const auto* found = dynamic_cast<const System*>(FindObject(system));
+  return found != nullptr ? found->GetControlKind() : 0;
 }
 
 int32_t FlowCampaign::RunDay() {
@@ -93,6 +137,9 @@ FlowCampaignDigest FlowCampaign::Digest() {
   digest.day = Day();
   digest.battles = battles_;
   digest.battle_seconds = battle_seconds_;
+  digest.ships_destroyed = ships_destroyed_;
+  digest.craft_lost = craft_lost_;
+  digest.systems_captured = systems_captured_;
   GameStepDriver* driver = flow_->GetStepDriver();
   GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
   if (manager == nullptr) return digest;

@@ -7,20 +7,26 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/object_key.h"
 #include "core/objects/campaign_objects.h"
 #include "flow/battle_flow.h"
 #include "support/ai_campaign.h"
+#include "support/flow_game.h"
 #include "support/synthetic_campaign.h"
 
 namespace qor::test {
 
 // What a campaign played through the flow comes to: its day, the battles fought and the battle seconds
-// the engine ran for them, the victory word, the state checksum, the campaign tree's CRC and the CRC of
-// both AI sides' saved players.
+// the engine ran for them, what those battles cost (capital ships and stations destroyed, craft lost,
+// systems that changed hands once the battle was settled), the victory word, the state checksum, the
+// campaign tree's CRC and the CRC of both AI sides' saved players.
 struct FlowCampaignDigest {
   int32_t day = 0;
   int32_t battles = 0;
   int32_t battle_seconds = 0;
+  int32_t ships_destroyed = 0;
+  int32_t craft_lost = 0;
+  int32_t systems_captured = 0;
   int32_t victory_word = 0;
   uint32_t state_checksum = 0;
   uint32_t tree_crc = 0;
@@ -39,7 +45,7 @@ class FlowCampaign {
   FlowCampaign& operator=(const FlowCampaign&) = delete;
 
   // The flow's new game of the settings (the local kind, no human side), stepped until strategic play
-  // begins. 1 when it got there.
+  // begins. 1 when it got there with every set-up stage succeeding.
   int32_t NewGame(const GameSettings& settings);
   // One frame of the flow; battles are counted as the flow takes them.
   void Frame();
@@ -54,6 +60,10 @@ class FlowCampaign {
   int32_t BattleSeconds() const { return battle_seconds_; }
   // Battles taken to the battle screen: none, as long as both sides are AI.
   int32_t LiveBattles() const { return live_battles_; }
+  // What the battles fought so far cost.
+  int32_t ShipsDestroyed() const { return ships_destroyed_; }
+  int32_t CraftLost() const { return craft_lost_; }
+  int32_t SystemsCaptured() const { return systems_captured_; }
   FlowCampaignDigest Digest();
 
   BattleFlow& flow() { return *flow_; }
@@ -62,11 +72,23 @@ class FlowCampaign {
 
  private:
   AiSidesShell shell_;
+  RecordingSetupStages stages_;
   SyntheticCampaign synthetic_;
   std::unique_ptr<BattleFlow> flow_;
   int32_t battles_ = 0;
   int32_t battle_seconds_ = 0;
   int32_t live_battles_ = 0;
+  int32_t ships_destroyed_ = 0;
+  int32_t craft_lost_ = 0;
+  int32_t systems_captured_ = 0;
+  // The system of the battle in hand and who held it when the battle began.
+  ObjectKey battle_system_;
+  int32_t held_by_ = 0;
+
+  // The battle's losses, read from the engine before its outcome is written back.
+  void CountLosses();
+  // Who holds the system now; 0 when it is gone.
+  int32_t HolderOf(ObjectKey system) const;
 };
 
 }  // namespace qor::test

@@ -7,7 +7,9 @@
 #include "core/base/save_stream.h"
 #include "core/objects/object_registry.h"
 #include "flow/battle_presentation.h"
+#include "sim/campaign_game.h"
 #include "sim/game_step_driver.h"
+#include "core/objects/host_hooks.h"
 #include "core/objects/child_iterator.h"
 #include "support/rank_classes.h"
 #include "support/test_notify_context.h"
@@ -25,6 +27,15 @@ void FlowAi::AskBattleDone(int32_t tick, ObjectKey key, int32_t) {
 void FlowHuman::AskBattleDone(int32_t tick, ObjectKey key, int32_t) {
   SetBattleRequest(tick, key);
   SetChoice(done_answer, 0.0f);
+}
+
+int32_t RecordingSetupStages::RunStage(GameRoot& root, int32_t* result) const {
+  const int32_t stage = GetSetupStage();
+  int32_t answer = 1;
+  const int32_t finished = NewGameSetupStages().RunStage(root, &answer);
+  if (answer == 0) failed_.push_back(stage);
+  if (result != nullptr) *result = answer;
+  return finished;
 }
 
 std::unique_ptr<PlayerController> FlowShell::CreateController(int32_t kind, int32_t side) {
@@ -51,15 +62,18 @@ int32_t FlowShell::SaveScreenState(io::ostream& out) {
 
 int32_t FlowShell::LoadScreenState(io::istream& in) {
   ReadInt32(in, &screen_read);
-  return !screen_fails && io::IsStreamGood(in) ? 1 : 0;
+  if (!io::IsStreamGood(in)) return 0;
+  screen_word = screen_read;
+  return !screen_fails ? 1 : 0;
 }
 
-// One sector of ten systems, the capital and side 1's home among them; no forces are dealt at galaxy
-// population, so a test places the battles it wants.
+// Twelve systems: the capital's core sector of ten, then a rim sector with side 1's home and the one other
+// system side 1's start is drawn from (the headquarters and the characters' places need it); no forces are
+// dealt at galaxy population, so a test places the battles it wants.
 std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change) {
   const auto load = [&change] {
     CampaignData campaign;
-    campaign.galaxy = GeneratedCampaignGalaxy(10);
+    campaign.galaxy = GeneratedCampaignGalaxy(12);
     for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {0, 0};
     if (change) change(campaign);
     return LoadSyntheticStaticData(campaign);
@@ -81,7 +95,7 @@ std::unique_ptr<FlowShell> RegisteredShell() {
 
 FlowGame::FlowGame(bool presentation, std::shared_ptr<const StaticData> data)
     : shell_(RegisteredShell()), synthetic_(data != nullptr ? std::move(data) : FlowCampaignData()) {
-  InstallNewGameSetupStages(campaign());
+  SetSetupStages(campaign(), &stages_);
   if (presentation) {
     presentation_ = std::make_unique<FakeBattlePresentation>();
     campaign().Install<BattlePresentation>(presentation_.get());
@@ -101,7 +115,7 @@ int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size, int32_t seed) {
   for (int32_t i = 0; i < kMaxSteps && flow_->GetState() != kFlowStrat; ++i) flow_->Step(nullptr);
   if (flow_->GetState() != kFlowStrat) return 0;
   flow_->GetStepDriver()->Resume();
-  return 1;
+  return stages_.failed().empty() ? 1 : 0;
 }
 
 bool FlowGame::PlaceBattle(int32_t ships) {
@@ -156,8 +170,7 @@ std::vector<uint8_t> FlowGame::Save() {
 
 uint32_t FlowGame::Restore(const std::vector<uint8_t>& bytes) {
   io::MemoryReader reader(bytes.data(), bytes.size());
-  flow_->Restore(reader.Stream());
-  return flow_->GetOk();
+  return flow_->Restore(reader.Stream()) == 1 ? flow_->GetOk() : 0;
 }
 
 }  // namespace qor::test

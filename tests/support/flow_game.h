@@ -13,6 +13,7 @@
 #include "core/base/campaign.h"
 #include "core/base/object_key.h"
 #include "flow/battle_flow.h"
+#include "sim/setup_stages.h"
 #include "support/fake_battle_presentation.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
@@ -23,9 +24,21 @@ class System;
 
 namespace qor::test {
 
-// The flow tests' campaign data (one sector of ten systems, no forces dealt), with the changes made to
-// it; `data` as it is when nothing changes it.
+// The flow tests' campaign data (a core sector of ten systems with the capital, a rim sector with side 1's
+// home and the system side 1 starts from, no forces dealt), with the changes made to it; as it is when
+// nothing changes it.
 std::shared_ptr<const StaticData> FlowCampaignData(const std::function<void(CampaignData&)>& change = {});
+
+// The new-game set-up stages, noting every stage that failed, so that a fixture knows its game was set
+// up whole.
+class RecordingSetupStages final : public SetupStages {
+ public:
+  int32_t RunStage(GameRoot& root, int32_t* result) const override;
+  const std::vector<int32_t>& failed() const { return failed_; }
+
+ private:
+  mutable std::vector<int32_t> failed_;
+};
 
 // An AI and a human that confirm a battle's result with the answer they are given.
 class FlowAi : public TestAi {
@@ -51,7 +64,8 @@ class FlowShell : public TestShell {
   int32_t MultiplayerGameFlag() override { return multiplayer; }
   void QuitToPhase(int32_t phase) override { phases.push_back(phase); }
   void RefreshStatusPanel() override { ++status_refreshes; }
-  // A word of screen state, read back into `screen_read`; with `screen_fails` the reading fails.
+  // A word of screen state (`screen_word`), which a load reads (into `screen_read`) and keeps; with
+  // `screen_fails` the reading fails after it was kept.
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
 
@@ -82,9 +96,12 @@ class FlowGame {
   FlowShell& shell() { return *shell_; }
   // Null unless made with one.
   FakeBattlePresentation* presentation() { return presentation_.get(); }
+  // The set-up stages that failed in the games started so far.
+  const std::vector<int32_t>& failed_stages() const { return stages_.failed(); }
 
   // A new local game for the side (0: both AI), through set-up into strategic play with the tick gate
-  // open, as the application does once the galaxy screen shows. 1 when it got there.
+  // open, as the application does once the galaxy screen shows. 1 when it got there with every set-up
+  // stage succeeding.
   int32_t Start(int32_t local_side, int32_t galaxy_size = 1, int32_t seed = 4242);
   // A fleet of the side's ships (`ships` of them) for each side in a system of the galaxy that side 1
   // holds, so that a battle is pending there; false when the game refused.
@@ -98,11 +115,12 @@ class FlowGame {
 
   // The flow's saved block; empty when the save answered 0.
   std::vector<uint8_t> Save();
-  // Restores the flow from the bytes; answers its ok word.
+  // Restores the flow from the bytes; answers its ok word, 0 when the restore was refused.
   uint32_t Restore(const std::vector<uint8_t>& bytes);
 
  private:
   std::unique_ptr<FlowShell> shell_;
+  RecordingSetupStages stages_;
   SyntheticCampaign synthetic_;
   std::unique_ptr<FakeBattlePresentation> presentation_;
   std::unique_ptr<BattleFlow> flow_;

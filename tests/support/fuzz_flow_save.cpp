@@ -11,8 +11,7 @@ FuzzForm<RestoredFlow> FlowSaveForm() {
   FuzzForm<RestoredFlow> form;
   form.make = [] { return std::make_unique<RestoredFlow>(RestoredFlow{std::make_unique<FlowGame>()}); };
   form.read = [](RestoredFlow& restored, io::istream& in) {
-    restored.game->flow().Restore(in);
-    return restored.game->flow().GetOk() != 0 && io::IsStreamGood(in) != 0;
+    return restored.game->flow().Restore(in) == 1 && restored.game->flow().GetOk() != 0 && io::IsStreamGood(in) != 0;
   };
   form.write = [](const RestoredFlow& restored, io::ostream& out) { return restored.game->flow().Save(out) == 1; };
   // A restored game goes on: a few frames of the flow.
