@@ -52,7 +52,7 @@ constexpr int32_t kDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0x192bc555u, 901840, 0x64f13218u, 0xcd29cefcu, 0xf94c9b22u};
+const CampaignDigest kPinned{101, 0, 0x730c2c30u, 899661, 0xec830003u, 0x7fb106dcu, 0x4e6979f4u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;

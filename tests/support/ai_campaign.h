@@ -41,19 +41,28 @@ std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std
 // saved between choosing a training facility to build and ordering it, and after the load orders product 0.
 std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
 
-// One computer with the classic AI player for any AI kind (blank for a load, of its side for a new game):
-// both sides AI in a local game.
+// One computer with the AI player of the kind asked (classic, Quarn or Zorrin; blank for a load, of its
+// side for a new game): both sides AI in a local game, each of its configured kind.
 class AiSidesShell : public TestShell {
  public:
+  explicit AiSidesShell(int32_t side1_kind = PlayerController::kAiKind,
+                        int32_t side2_kind = PlayerController::kAiKind);
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
 };
 
-// The classic AI player for any AI kind (blank for a load, of its side for a new game), the other
-// computer's player on the shell's pipe end for the other side.
+// The AI player of the own side's kind, the other computer's player on the shell's pipe end for the
+// other side.
 class AiPeerShell : public AiSidesShell {
  public:
-  explicit AiPeerShell(int32_t own_side);
+  explicit AiPeerShell(int32_t own_side, int32_t own_kind = PlayerController::kAiKind);
 };
+
+// The battles the game's step left pending, one after the other: each selected, asked of both players and
+// settled by the rule passes; then the driver resumes. Answers how many were settled.
+int32_t SettlePendingBattles(DriverGame& game);
+// One whole step of a game whose players are all on this computer (DriverGame::RunStep), with the battles
+// it left pending settled and added to `battles`. 1 when the step finished.
+int32_t RunStepSettlingBattles(DriverGame& game, int32_t* battles);
 
 // What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form
 // (size and CRC) and tree CRC, and the CRC of each AI side's saved player.
@@ -73,7 +82,9 @@ class AiPeerPair {
   // Calls of both drivers before a step, or the settling of a step's traffic, counts as stalled.
   static constexpr int32_t kMaxCalls = 200000;
 
-  explicit AiPeerPair(const std::shared_ptr<const StaticData>& data);
+  // Computer 0 plays side 1 with the AI of the first kind, computer 1 side 2 with the second.
+  explicit AiPeerPair(const std::shared_ptr<const StaticData>& data, int32_t side1_kind = PlayerController::kAiKind,
+                      int32_t side2_kind = PlayerController::kAiKind);
   AiPeerPair(const AiPeerPair&) = delete;
   AiPeerPair& operator=(const AiPeerPair&) = delete;
 
@@ -100,7 +111,7 @@ class AiPeerPair {
   // The digest of a computer's game; the AI part is its own side's player.
   CampaignDigest Digest(int32_t computer);
   DriverGame& Computer(int32_t computer) { return *computers_[computer]; }
-  // The classic AI player of the computer's own side; null when that side is not one.
+  // The AI player of the computer's own side (of any kind); null when that side is not one.
   AiPlayer* Ai(int32_t computer) const;
 
  private:
