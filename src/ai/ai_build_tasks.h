@@ -28,6 +28,7 @@ class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
   int32_t GetLimit() const { return limit_; }
   int32_t GetCap() const { return cap_; }
   void SetBuilderKey(ObjectKey key) { builder_key_ = key; }
+  void SetProductKey(ObjectKey key) { product_key_ = key; }
   ObjectKeySet& SiteSet() { return site_set_; }
   ObjectKeySet& CurrentSiteSet() { return current_site_set_; }
   AiRankedSelector& Selector() { return selector_; }

@@ -36,10 +36,13 @@ CampaignData AiCampaignData(int32_t system_count) {
   campaign.galaxy = GeneratedCampaignGalaxy(system_count);
   // Energy minimum and maximum, then the base and spreads of the two system kinds' energy rolls.
   campaign.general_params = {{7713, 10}, {7714, 15}, {7721, 10}, {7722, 5}, {7725, 10}, {7726, 2}, {7727, 3}};
-  // The initial facility of a draw: none three times in four, else a refinery (kind 0x90) or a mine (0x92);
-  // the mines the raw material brings come on top.
-  campaign.table_lines[1] = "0,0,0\n75,0x2D,2\n";
-  campaign.table_lines[2] = "0,0,0\n75,0x2C,1\n";
+  // The initial facility of a draw: none half the time, else a refinery (kind 0x90) or a mine (0x92) one
+  // time in five, a shipyard or a training facility three times in twenty each; the mines the raw material
+  // brings come on top.
+  campaign.table_lines[1] = "0,0,0\n50,0x2D,2\n70,0x28,1\n85,0x29,2\n";
+  campaign.table_lines[2] = "0,0,0\n50,0x2C,1\n70,0x28,1\n85,0x29,2\n";
+  // A side populates its systems with a tenth of its free maintenance, keeping the rest to build with.
+  for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {10, 10};
   // Side 1's home: a shield generator, a shipyard and a construction yard.
   campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
   // The capital's mine and refinery, its shipyard and a training facility.
@@ -61,17 +64,6 @@ std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std
   }
   if (failure != nullptr) *failure = at->second.why;
   return at->second.data;
-}
-
-std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
-  static std::string why;
-  static const std::shared_ptr<const StaticData> data = [] {
-    CampaignData campaign;
-    campaign.galaxy = GeneratedCampaignGalaxy(200);
-    return LoadSyntheticStaticData(campaign, &why);
-  }();
-  if (failure != nullptr) *failure = why;
-  return data;
 }
 
 AiSidesShell::AiSidesShell(int32_t side1_kind, int32_t side2_kind) {

@@ -19,27 +19,20 @@
 
 namespace qor::test {
 
-// The synthetic campaign data of `system_count` generated systems, made fit for a whole campaign of AI
-// sides: each side starts with a working facility of each manufacturing kind (shipyard 0x28, training
-// facility 0x29, construction yard 0x2A). The synthetic campaign's own set-up data gives side 1 no
-// construction yard, and its initial facility draws fill every system's energy before the home systems'
-// facilities arrive, so the energy rule destroys some of those at random (with the campaign seed, the
-// capital's construction yard). A side without a construction yard never takes its production task's turn
-// of the AI's build focus, so the focus never moves on and none of its build tasks ever builds. Here the
-// draws make a facility one time in four, energies lie in 10..15, side 1's home gets a construction yard
-// and the capital a training facility.
+// The synthetic campaign data of `system_count` generated systems, made an economy the AI sides can build
+// with. The synthetic campaign's own set-up data gives each side one shipyard and one training facility,
+// which the AI's production tasks scrap in its first days to make room for mines and refineries (no
+// building task has planned them), so nothing is ever built or trained; and each side spends half its
+// free maintenance on its starting forces, which leaves the fleet task's share overspent, so it scraps
+// ships instead of ordering them. Here a draw makes a shipyard or a training facility in three systems in
+// ten, each side starts with a tenth of its free maintenance in forces, energies lie in 10..15, side 1's
+// home gets a construction yard and the capital a training facility; each side starts with a working
+// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A).
 CampaignData AiCampaignData(int32_t system_count);
 
 // AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null
 // (and why) when it did not load.
 std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure = nullptr);
-
-// The 200-system galaxy of the synthetic campaign's own set-up data, loaded on first use and kept for the
-// process; null (and why) when it did not load. Its sides never build (see AiCampaignData): the lockstep
-// campaign of the AI tests keeps it, since on AiCampaignData a game loaded on day 461 of the seed's
-// campaign departs from the saved one: the troop task (kind 6), whose saved form keeps no product key, was
-// saved between choosing a training facility to build and ordering it, and after the load orders product 0.
-std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
 
 // One computer with the AI player of the kind asked (classic, Quarn or Zorrin; blank for a load, of its
 // side for a new game): both sides AI in a local game, each of its configured kind.
