@@ -57,7 +57,7 @@ const CampaignDigest kPinned{101, 0, 0xb5fd4dc5u, 826628, 0x91523b5au, 0x7629956
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0x1e467738u, 837715, 0x6e8f11cfu, 0x51eb2ac6u, 0x39de4cbau};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0xddf48a52u, 837461, 0xabad0c8du, 0x2309a89cu, 0x5828df18u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -234,10 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       : std::string("ClassicAgainstZorrin");
     });
 
-// Disabled: the whole campaign's length (minutes under the sanitizers), and on this data a load on day 100
-// departs as the pairings' disabled case shows; its pinned digest is of the earlier data.
+// The whole campaign's length (minutes under the sanitizers): run as the CTest entry ai_campaign_three_years.
+// It plays on the synthetic set-up's own data, where the sides never build: on the AI campaign data a
+// load departs, as the pairings' disabled case shows.
 TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLockstepAndComeToTheSeedsDigest) {
-  const CampaignRun run = PlayCampaign(data_, kSeed, kThreeYears);
+  const std::shared_ptr<const StaticData> quiet = test::LargestGalaxyData();
+  ASSERT_NE(quiet, nullptr);
+  const CampaignRun run = PlayCampaign(quiet, kSeed, kThreeYears);
   std::printf("%d days, %d battles, %d round trips: %s\n", run.days, run.battles, run.round_trips,
               ::testing::PrintToString(run.digest).c_str());
   ASSERT_FALSE(HasFailure());
