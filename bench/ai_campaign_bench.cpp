@@ -1,4 +1,4 @@
-// A whole campaign of two classic AI sides on the 200-system synthetic galaxy, played by two computers in
+// A whole campaign of two classic AI sides on the 200-system galaxy of the AI campaign data, played by two computers in
 // lockstep through the real step driver until a victory or three simulated years: one repetition is one
 // campaign (set-up outside the timing). The counter "days_per_cpu_s" is the simulated days per CPU second
 // of the pair (both computers' work together), "year_cpu_s" the CPU seconds a simulated year takes the
@@ -24,7 +24,7 @@ double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 void BM_AiCampaign(benchmark::State& state) {
   qor::test::RegisterTestClasses();
   std::string failure;
-  auto data = qor::test::LargestGalaxyData(&failure);
+  auto data = qor::test::AiCampaignStaticData(200, &failure);
   if (data == nullptr) {
     state.SkipWithError(("the synthetic data did not load: " + failure).c_str());
     return;

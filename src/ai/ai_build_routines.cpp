@@ -87,6 +87,15 @@ int32_t ClassCost(const AiWorldModel& model, ObjectKey type) {
   return record != nullptr ? record->GetMaintenanceCost() : 0;
 }
 
+void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count) {
+  // A manufacture order without a class to make would only be refused, and cost the task its turn.
+  if (cost == 0 || product.Value() <= 0xffffff) {
+    *count = 0;
+  } else if (int64_t(allowance) < int64_t(cost) * *count) {
+    *count = allowance / cost;
+  }
+}
+
 namespace {
 
 AiEvalFilter SectorFilter(const AiBuildFilter& filter) {

@@ -93,6 +93,9 @@ uint32_t RoleWord(const AiSystemEval& system);
 void SetRoleWord(AiSystemEval& system, uint32_t word);
 // The catalogue cost of a class; 0 for an unknown type key.
 int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
+// Nothing to buy (count 0) unless the cost is known and the product a real type key (above 0xffffff);
+// otherwise the count lowered to what the allowance buys when it costs more.
+void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count);
 std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
                                           int32_t order);
 std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, ObjectKey from,

@@ -79,6 +79,26 @@ AiBuildContext AiBuildTaskBase::Context() {
                         &site_key_, &builder_key_, &product_key_,    &count_,    &limit_,    &cap_};
 }
 
+void AiBuildTaskBase::WriteProductKey(io::ostream& out) const {
+  WriteInt32(out, kProductKeyTag);
+  product_key_.Write(out);
+}
+
+int32_t AiBuildTaskBase::ReadProductKey(io::istream& in) {
+  if (!io::IsStreamGood(in)) return 0;
+  // The stream is good here, so a look at the next word can be undone without losing an earlier failure.
+  const io::streampos position = in.tellg();
+  int32_t tag = 0;
+  ReadInt32(in, &tag);
+  if (io::IsStreamGood(in) && tag == kProductKeyTag) {
+    product_key_.Read(in);
+    return io::IsStreamGood(in);
+  }
+  in.clear();
+  in.seekg(position);
+  return io::IsStreamGood(in);
+}
+
 std::unique_ptr<OrderBase> AiBuildTaskBase::BuildStep() { return AiBuildActivity::Step(*stages_, *this, *this); }
 
 int32_t AiBuildTaskBase::ChooseSite() { return Context().ChooseSite(*profile_); }
@@ -522,13 +542,7 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       if (x > 0) {
         const int32_t cost =
             model.PickBuildableClass(&product_key_, 41, class_filter_, value_selector_, class_order_);
-        // Without a class to train there is nothing to order: a manufacture order without a product would
-        // only be refused.
-        if (cost == 0 || product_key_.Value() <= 0xffffff) {
-          count_ = 0;
-        } else if (x < int64_t(cost) * count_) {
-          count_ = x / cost;
-        }
+        ai_build::FitCountToAllowance(x, cost, product_key_, &count_);
         if (count_ > 0) {
           count_ = std::min(count_, limit_);
           model.SetTargetKey(0, ObjectKey());
@@ -577,6 +591,7 @@ int32_t AiTask6::Save(io::ostream& out) const {
   for (ObjectKey key : {builder_key_, destination_, site_key_}) key.Write(out);
   site_set_.Write(out);
   current_site_set_.Write(out);
+  WriteProductKey(out);
   return io::IsStreamGood(out);
 }
 
@@ -590,7 +605,7 @@ int32_t AiTask6::Load(io::istream& in) {
   for (ObjectKey* key : {&builder_key_, &destination_, &site_key_}) key->Read(in);
   site_set_.Read(in);
   current_site_set_.Read(in);
-  return io::IsStreamGood(in);
+  return ReadProductKey(in);
 }
 
 // ---- kind 11: fleets and capital ships ----
@@ -886,6 +901,7 @@ int32_t AiTask11::Save(io::ostream& out) const {
   for (ObjectKey key : {builder_key_, working_key_, site_key_}) key.Write(out);
   site_set_.Write(out);
   current_site_set_.Write(out);
+  WriteProductKey(out);
   return io::IsStreamGood(out);
 }
 
@@ -898,7 +914,7 @@ int32_t AiTask11::Load(io::istream& in) {
   for (ObjectKey* key : {&builder_key_, &working_key_, &site_key_}) key->Read(in);
   site_set_.Read(in);
   current_site_set_.Read(in);
-  return io::IsStreamGood(in);
+  return ReadProductKey(in);
 }
 
 }  // namespace qor

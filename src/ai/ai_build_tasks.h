@@ -28,6 +28,7 @@ class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
   int32_t GetLimit() const { return limit_; }
   int32_t GetCap() const { return cap_; }
   void SetBuilderKey(ObjectKey key) { builder_key_ = key; }
+  void SetProductKey(ObjectKey key) { product_key_ = key; }
   ObjectKeySet& SiteSet() { return site_set_; }
   ObjectKeySet& CurrentSiteSet() { return current_site_set_; }
   AiRankedSelector& Selector() { return selector_; }
@@ -68,6 +69,13 @@ class AiBuildTaskBase : public AiStagedTask, public AiBuildSteps {
   // The system's build-queue manager of the kind (0 shipyard, 1 construction yard, 2 training facility) in
   // the side's view; null when none.
   ObjectKey ManagerAt(ObjectKey system, int32_t kind) const;
+  // The product key at the end of the saved forms that first left it out (kinds 3, 6, 7, 10 and 11): a
+  // tag word, then the key, so that a game saved between choosing a product and ordering it orders the
+  // same one after a load. A form without the tag (saved before the key was kept) leaves the key as it
+  // is and the stream where it stood.
+  void WriteProductKey(io::ostream& out) const;
+  int32_t ReadProductKey(io::istream& in);
+  static constexpr int32_t kProductKeyTag = 0x59454B50;
 
   AiRankedSelector selector_;
   ObjectKey builder_key_;
@@ -160,7 +168,8 @@ class AiTask6 : public AiBuildTaskBase {
   explicit AiTask6(int32_t side = 0);
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, count, limit, cap, finder row, class filter, value selector,
-  // class order; the selector, builder key, destination, site key, the site set, the current-site set.
+  // class order; the selector, builder key, destination, site key, the site set, the current-site set, the
+  // tagged product key.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 
@@ -209,8 +218,8 @@ class AiTask11 : public AiBuildTaskBase {
   explicit AiTask11(int32_t side = 0);
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, class filter, value selector, category bit, count, limit, cap;
-  // the selector, builder key, working key, site key, the site set, the current-site set. The product key
-  // is worked out again.
+  // the selector, builder key, working key, site key, the site set, the current-site set, the tagged product
+  // key.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 

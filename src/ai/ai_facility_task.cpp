@@ -71,6 +71,7 @@ int32_t AiFacilityTaskBase::Save(io::ostream& out) const {
   site_key_.Write(out);
   site_set_.Write(out);
   current_site_set_.Write(out);
+  WriteProductKey(out);
   return io::IsStreamGood(out);
 }
 
@@ -85,7 +86,7 @@ int32_t AiFacilityTaskBase::Load(io::istream& in) {
   site_key_.Read(in);
   site_set_.Read(in);
   current_site_set_.Read(in);
-  return io::IsStreamGood(in);
+  return ReadProductKey(in);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -473,7 +474,7 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
         const int32_t plain = (ai_build::FlagsA(*system) & 0x83e00000u) == 0 ? 1 : 0;
         const int32_t cost =
             model->PickBuildableClass(&product_key_, 40, 0x200000, plain == 1 ? 1 : 1024, plain + 1);
-        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
+        ai_build::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (count_ <= 0) {
         SetStage(0);

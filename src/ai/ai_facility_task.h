@@ -18,7 +18,7 @@ namespace qor {
 class AiFacilityTaskBase : public AiBuildTaskBase {
  public:
   // After the base form: activity, stage, count, limit, cap, the selector, builder key, working system, site key, the
-  // site set and the current-site set. The product key is worked out again each time.
+  // site set, the current-site set and the tagged product key.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 

@@ -59,12 +59,6 @@ int32_t ai_force::CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t
   return taken;
 }
 
-void ai_force::FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count) {
-  if (cost != 0 && product.Value() > 0xffffff && int64_t(allowance) < int64_t(cost) * *count) {
-    *count = allowance / cost;
-  }
-}
-
 ObjectKey ai_force::FighterShortfall(AiSystemRecord& record, int32_t* room) {
   const ObjectKey staging = record.ComputeCarrierRoom();
   *room = record.GetCarrierRoom();
@@ -137,7 +131,7 @@ std::unique_ptr<OrderBase> AiTask10::SupplyFighters() {
         const int32_t roll = RollBelow(10);
         const int32_t cost =
             model->PickBuildableClass(&product_key_, 40, 0x200000, roll < 6 ? 1024 : 0x8000, 1);
-        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
+        ai_build::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
         SetStage(0);
@@ -198,6 +192,7 @@ int32_t AiTask10::Save(io::ostream& out) const {
   site_key_.Write(out);
   site_set_.Write(out);
   current_site_set_.Write(out);
+  WriteProductKey(out);
   return io::IsStreamGood(out);
 }
 
@@ -214,7 +209,7 @@ int32_t AiTask10::Load(io::istream& in) {
   site_key_.Read(in);
   site_set_.Read(in);
   current_site_set_.Read(in);
-  return io::IsStreamGood(in);
+  return ReadProductKey(in);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,7 +302,7 @@ std::unique_ptr<OrderBase> AiTask5::SpecialForces() {
       if (allowance > 0) {
         const int32_t cost =
             model->PickBuildableClass(&product_key_, 41, uint32_t(class_filter_), uint32_t(value_selector_), 1);
-        ai_force::FitCountToAllowance(allowance, cost, product_key_, &count_);
+        ai_build::FitCountToAllowance(allowance, cost, product_key_, &count_);
       }
       if (allowance == 0 || count_ <= 0) {
         SetStage(0);

@@ -28,9 +28,6 @@ int32_t CollectWeakestSquadrons(int32_t side, ObjectKey place, int32_t n, Object
 // The record's fighter shortfall: its staging system when the fleets assigned to it have room for more fighters than
 // the system holds (the room in `room`), else the null key.
 ObjectKey FighterShortfall(AiSystemRecord& record, int32_t* room);
-// Lowers the count to what the allowance buys of a class of that cost, when the cost is known and the
-// product a real type key (above 0xffffff) and the count costs more than the allowance.
-void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count);
 }  // namespace ai_force
 
 // The carrier fighter task.
@@ -44,7 +41,7 @@ class AiTask10 : public AiBuildTaskBase {
       : AiBuildTaskBase(kKindNumber, side, kBudgetShare, kAiTask10Profile, AiBuildActivity::kTask10) {}
   std::unique_ptr<OrderBase> NextOrder() override;
   // After the base form: activity, stage, count, limit, cap, record id, next record id, the selector, builder key,
-  // destination key, site key, the site set and the current-site set.
+  // destination key, site key, the site set, the current-site set and the tagged product key.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
 

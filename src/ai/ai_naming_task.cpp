@@ -86,7 +86,7 @@ std::unique_ptr<OrderBase> AiTask14::NextOrder() {
     const auto& record = static_cast<const AiShipRecord&>(*at->second);
     if ((record.GetFlags() & kWaitingForName) != 0 && (record.GetFlags() & kNotForNaming) == 0) {
       order = MakeRename(record);
-      ++renames_;
+      if (order != nullptr) ++renames_;
     }
     at = items.upper_bound(cursor_);
   }
@@ -126,6 +126,13 @@ std::unique_ptr<OrderBase> AiTask14::MakeRename(const AiShipRecord& record) {
   ObjectKeyValueSet objects;
   objects.InsertValue(record.GetKey(), 0);
   std::string name = TakeName(record);
+  // A ship that would keep its own name (every list used up) posts no rename and would be offered again at
+  // every turn: it counts as renamed instead.
+  const GameObj* ship = FindCapShipView<GameObj>(GetSide(), record.GetKey());
+  if (ship != nullptr && ship->GetName() == name) {
+    if (Model() != nullptr) Model()->NoteShipRenamed(record.GetKey());
+    return nullptr;
+  }
   std::unique_ptr<OrderBase> order = MakeAiOrder(RenameOrder::kTypeId, GetSide(), objects);
   if (auto* rename = dynamic_cast<RenameOrder*>(order.get())) rename->SetText(std::move(name));
   return order;

@@ -210,6 +210,8 @@ void AiPlayer::OnUiNotif100(ObjectKey key, int32_t) {
   model_.NoteObjectChanged(key);
 }
 
+void AiPlayer::OnUiNotif305(ObjectKey key, ObjectKey location) { model_.NoteObjectLost(key, location); }
+
 void AiPlayer::OnUiNotif302(ObjectKey key, ObjectKey location) {
   model_.NoteObjectChanged(location);
   model_.NoteObjectDestroyed(key);
@@ -245,8 +247,10 @@ int32_t AiPlayer::Load(io::istream& in) {
   if (!io::IsStreamGood(in) || random_.Read(in) == 0) return 0;
   const int32_t phase = words[0];
   // The model speaks for the controller's side; a side of its own is damage.
-  if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[6] < 0 ||
-      model_.GetSide() != GetSide()) {
+  // The player never writes a reset period but 0 nor a budget but its own (0 until set-up gives it one):
+  // any other would lift the daily limit on orders.
+  if (phase < kRestoredPhase || phase > kUpdatePhase || words[4] < 0 || words[5] != 0 ||
+      (words[6] != 0 && words[6] != kOrderBudget) || model_.GetSide() != GetSide()) {
     in.setstate(io::ios::failbit);
     return 0;
   }

@@ -136,7 +136,8 @@ class AiPlayer : public NoticeGroupController {
   void OnUiNotif107(ObjectKey key) override { model_.NoteObjectChanged(key); }
   void OnUiNotif500(ObjectKey key) override { model_.NoteShipRenamed(key); }
   void OnUiNotif302(ObjectKey key, ObjectKey location) override;
-  void OnUiNotif305(ObjectKey key, ObjectKey) override { model_.NoteObjectChanged(key); }
+  // Destroyed by sabotage (object, last location).
+  void OnUiNotif305(ObjectKey key, ObjectKey location) override;
 
  protected:
   // An order a derived player issued itself counts against the same budget.

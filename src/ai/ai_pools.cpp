@@ -33,6 +33,47 @@ bool FileLoaded(IdMap& members, std::unique_ptr<Member> member, io::istream& in)
   return true;
 }
 
+// The next free id after a pool's members, as a tag word and the id. Members retired since the pool began
+// leave gaps above the highest id left, which the next member must not take: else a loaded game numbers
+// its next planner, agent or record below the saved game's, and its choices part from the saved game's.
+// A form without the tag (saved before the id was kept) keeps the next id its members give.
+constexpr int32_t kNextIdTag = 0x4449584E;
+
+void WriteNextId(io::ostream& out, const IdMap& members) {
+  WriteInt32(out, kNextIdTag);
+  WriteInt32(out, static_cast<int32_t>(members.GetNextFreeId()));
+}
+
+bool ReadNextId(io::istream& in, IdMap& members) {
+  if (!io::IsStreamGood(in)) return false;
+  // The stream is good here, so a look at the next word can be undone without losing an earlier failure.
+  const io::streampos position = in.tellg();
+  int32_t tag = 0;
+  ReadInt32(in, &tag);
+  if (!io::IsStreamGood(in) || tag != kNextIdTag) {
+    in.clear();
+    in.seekg(position);
+    return io::IsStreamGood(in);
+  }
+  int32_t next = 0;
+  ReadInt32(in, &next);
+  // Never below an id the members hold.
+  if (!io::IsStreamGood(in) || next < 1 || static_cast<uint32_t>(next) < members.GetNextFreeId()) {
+    in.setstate(io::ios::failbit);
+    return false;
+  }
+  if (static_cast<uint32_t>(next) > members.GetNextFreeId()) {
+    // The map moves its next id past any id filed: file a stand-in just below and take it out again.
+    IdNode stand_in(next - 1);
+    if (members.Insert(&stand_in) == 0) {
+      in.setstate(io::ios::failbit);
+      return false;
+    }
+    members.Remove(static_cast<uint32_t>(next - 1));
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- owned pools ----
@@ -59,6 +100,7 @@ int32_t AiOwnedPool::SaveMembers(io::ostream& out, WriteKind write_kind) const {
     write_kind(member);
     member.Save(out);
   }
+  WriteNextId(out, members_);
   return io::IsStreamGood(out);
 }
 
@@ -78,7 +120,7 @@ int32_t AiOwnedPool::LoadMembers(io::istream& in, uint32_t max_count, MakeNext m
     }
     if (!member->Load(in) || !FileLoaded(members_, std::move(member), in)) return 0;
   }
-  return 1;
+  return ReadNextId(in, members_) ? 1 : 0;
 }
 
 // ---- record pools ----
@@ -98,6 +140,7 @@ int32_t AiRecordPool<Record>::Save(io::ostream& out) const {
   WriteInt32(out, side_);
   if (!WriteCount(out, members_.Size())) return 0;
   for (const auto& [id, member] : members_.GetItems()) static_cast<const Record&>(*member).Save(out);
+  WriteNextId(out, members_);
   return io::IsStreamGood(out);
 }
 
@@ -116,7 +159,7 @@ int32_t AiRecordPool<Record>::Load(io::istream& in) {
     record->Attach(model_);
     if (!record->Load(in) || !FileLoaded(members_, std::move(record), in)) return 0;
   }
-  return 1;
+  return ReadNextId(in, members_) ? 1 : 0;
 }
 
 template class AiRecordPool<AiSystemRecord>;

@@ -53,12 +53,13 @@ class AiOwnedPool {
 
  protected:
   IdMap& MutableMembers() { return members_; }
-  // Side, count, then per member the words `write_kind` writes and its own form. 1 when the stream is
-  // still good.
+  // Side, count, then per member the words `write_kind` writes and its own form, then the tagged next free
+  // id. 1 when the stream is still good.
   template <class Member, class WriteKind>
   int32_t SaveMembers(io::ostream& out, WriteKind write_kind) const;
   // Side; clear; count; per entry a member made by `make_next` from the kind words it reads (none fails
-  // the stream and stops the load), its own load, filed under its id. 1 when all was read.
+  // the stream and stops the load), its own load, filed under its id; the tagged next free id when there
+  // (one below the members' ids fails the stream). 1 when all was read.
   template <class Member, class MakeNext>
   int32_t LoadMembers(io::istream& in, uint32_t max_count, MakeNext make_next);
 
@@ -90,11 +91,11 @@ class AiRecordPool {
 
   // A new record for the pool's side, attached and filed; answers its id (0 when none could be made).
   int32_t CreateRecord();
-  // Side, count, each record's own form. A count of 2^32 or more fails the stream and writes nothing
-  // more. 1 when the stream is still good.
+  // Side, count, each record's own form, the tagged next free id. A count of 2^32 or more fails the
+  // stream and writes nothing more. 1 when the stream is still good.
   int32_t Save(io::ostream& out) const;
-  // Side; clear; count; each record, made, attached and read. The first failure stops with the fail bit
-  // set. 1 when all was read.
+  // Side; clear; count; each record, made, attached and read; the tagged next free id when there. The
+  // first failure stops with the fail bit set. 1 when all was read.
   int32_t Load(io::istream& in);
 
   // Far beyond any pool of a game; a larger count is a damaged stream.

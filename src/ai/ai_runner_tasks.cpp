@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ai/ai_agent.h"
+#include "ai/ai_character_agents.h"
 #include "ai/ai_mission_planner.h"
 #include "ai/ai_pools.h"
 #include "ai/ai_system_record.h"
@@ -202,7 +203,7 @@ void AiTask12::ServeSideRequests(AiWorldModel& model) {
     const int32_t id = pool.CreateAgent(kind);
     model.SetSummary(kCreateIndex, 0);
     const AiAgentBase* agent = pool.Size() > before ? pool.FindAgent(id) : nullptr;
-    if (agent != nullptr && agent->Family() == AiAgentBase::kSimple) model.CountAgentAdded(agent);
+    model.CountAgentAdded(dynamic_cast<const AiAgentSimple*>(agent));
   }
 }
 

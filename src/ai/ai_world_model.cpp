@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai/ai_agent.h"
+#include "ai/ai_character_agents.h"
 #include "ai/ai_mission_planner.h"
 #include "ai/ai_ranked_list.h"
 #include "ai/ai_system_record.h"
@@ -175,9 +176,9 @@ void AiWorldModel::CountPlannerRemoved(const AiMissionPlanner* planner) {
   if (planner != nullptr) AddToPlannerCounter(int16_t(planner->KindIndex()), -1);
 }
 
-void AiWorldModel::CountAgentAdded(const AiAgentBase* agent) {
+void AiWorldModel::CountAgentAdded(const AiAgentSimple* agent) {
   if (agent == nullptr) return;
-  const int32_t category = agent->Family();
+  const int32_t category = agent->CounterIndex();
   if (category == 0 || category == 1) {
     int32_t& count = summary_[size_t(kAgentCountBase + category)];
     count = Plus(count, 1);
@@ -489,6 +490,10 @@ void AiWorldModel::NoteObjectSeen(ObjectKey start) {
       return;
     }
   }
+}
+
+void AiWorldModel::NoteObjectLost(ObjectKey key, ObjectKey location) {
+  NoteObjectSeen(FindGameObjView(side_, key) != nullptr ? key : location);
 }
 
 void AiWorldModel::NoteParentChange(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent) {

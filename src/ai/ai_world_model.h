@@ -23,6 +23,7 @@ class ostream;
 }  // namespace io
 
 class AiAgentBase;
+class AiAgentSimple;
 class AiMissionPlanner;
 class AiRankedList;
 
@@ -258,13 +259,13 @@ class AiWorldModel {
   // The retired member stays valid until the next summary deletes it.
   void RetirePlanner(int32_t id);
   void RetireAgent(int32_t id);
-  // The planners per kind (summary[103 + kind]) and agents per category (summary[118 + category]); a
+  // The planners per kind (summary[103 + kind]) and simple agents per counter index (summary[118 + index]); a
   // kind outside 0..12 or a null member changes nothing.
   int32_t GetPlannerCounter(int32_t kind) const;
   void AddToPlannerCounter(int32_t kind, int32_t delta);
   void CountPlannerAdded(const AiMissionPlanner* planner);
   void CountPlannerRemoved(const AiMissionPlanner* planner);
-  void CountAgentAdded(const AiAgentBase* agent);
+  void CountAgentAdded(const AiAgentSimple* agent);
 
   // One build step per call (catalogue and quotas, systems, sectors, ships, characters, then a first
   // refresh); 1 once the model is complete. The step is saved, so a build may span a save.
@@ -299,6 +300,9 @@ class AiWorldModel {
   void NoteObjectDestroyed(ObjectKey key);
   // The fleet or system that holds the object was seen today.
   void NoteObjectSeen(ObjectKey key);
+  // The object was lost to sabotage (0x305): the fleet or system that held it is seen today, climbing from
+  // the object while the side still sees it, else from its last location.
+  void NoteObjectLost(ObjectKey key, ObjectKey location);
   // The object moved from the first parent to the second (0x300): its own record is told, then both
   // parents are marked.
   void NoteParentChange(ObjectKey key, ObjectKey old_parent, ObjectKey new_parent);

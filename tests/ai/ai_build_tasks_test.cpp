@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ai/ai_evaluation_set.h"
+#include "ai/ai_facility_task.h"
+#include "ai/ai_force_tasks.h"
 #include "ai/ai_sector_eval.h"
 #include "ai/ai_ship_record.h"
 #include "ai/ai_system_eval.h"
@@ -438,6 +440,50 @@ TEST_F(AiBuildTasksTest, EachKindReadsBackWhereItStood) {
   }
   EXPECT_EQ(six_copy.GetFinderRow(), 3);
   EXPECT_EQ(eleven_copy.GetFlagWord(), 0x2000000u);
+}
+
+// A game saved between choosing a product and ordering it orders the same product after the load: the
+// kinds that once left the key out of their form keep it at its end, and a form of the older kind (without
+// it) still loads, keeping the key as it was and the stream at the word after the form.
+TEST_F(AiBuildTasksTest, TheKindsThatChooseAProductBeforeOrderingItKeepItAcrossASave) {
+  const ObjectKey product(0x10000002u);
+  AiTask3 three(1);
+  AiTask6 six(1);
+  AiTask7 seven(1);
+  AiTask10 ten(1);
+  AiTask11 eleven(1);
+  AiTask3 three_copy;
+  AiTask6 six_copy;
+  AiTask7 seven_copy;
+  AiTask10 ten_copy;
+  AiTask11 eleven_copy;
+  for (auto [task, copy] : std::initializer_list<std::pair<AiBuildTaskBase*, AiBuildTaskBase*>>{
+           {&three, &three_copy}, {&six, &six_copy}, {&seven, &seven_copy}, {&ten, &ten_copy}, {&eleven, &eleven_copy}}) {
+    SCOPED_TRACE(task->Kind());
+    task->SetProductKey(product);
+    const std::vector<uint8_t> bytes = Saved(*task);
+    io::MemoryReader reader(bytes);
+    ASSERT_EQ(copy->Load(reader), 1);
+    EXPECT_EQ(copy->GetProductKey(), product);
+    EXPECT_EQ(reader.AtEnd(), 1);
+
+    // The older form: without the tag and the key, followed by the next task's kind.
+    ASSERT_GT(bytes.size(), 8u);
+    std::vector<uint8_t> older(bytes.begin(), bytes.end() - 8);
+    for (uint8_t byte : {7, 0, 0, 0}) older.push_back(byte);
+    copy->SetProductKey(ObjectKey(0x14000001u));
+    io::MemoryReader older_reader(older);
+    ASSERT_EQ(copy->Load(older_reader), 1);
+    EXPECT_EQ(copy->GetProductKey(), ObjectKey(0x14000001u));
+    int32_t next = 0;
+    ReadInt32(older_reader, &next);
+    EXPECT_EQ(next, 7);
+    EXPECT_EQ(older_reader.AtEnd(), 1);
+    // The older form at the very end of the stream loads too.
+    const std::vector<uint8_t> last(bytes.begin(), bytes.end() - 8);
+    io::MemoryReader last_reader(last);
+    EXPECT_EQ(copy->Load(last_reader), 1);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/base/order_type_ids.h"
 #include "core/base/save_stream.h"
 #include "core/objects/child_iterator.h"
+#include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_session.h"
 #include "sim/order_base.h"
@@ -26,6 +27,7 @@
 #include "support/ai_galaxy_builder.h"
 #include "world/fight_squad.h"
 #include "world/manu_mgr.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor {
@@ -154,6 +156,13 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
   ASSERT_NE(manager, nullptr);
   ASSERT_EQ(manager->CountFacilities(0), 2);
   model_->Catalogue().Build(1);
+  // The fighter class is open to the side: without a class to order the task ends its turn at once.
+  auto* side = dynamic_cast<Side*>(GetSide(1));
+  ASSERT_NE(side, nullptr);
+  side->SetShipyardRdOrder(1, test::kCtx);
+  test::AiGalaxyBuilder::Show(side);
+  ObjectKey fighters;
+  ASSERT_NE(model_->PickBuildableClass(&fighters, 40, 0x200000, 1024, 1), 0);
 
   struct Case {
     int32_t capacity;
@@ -180,7 +189,7 @@ TEST_F(AiForceTasksTest, TheCarrierFighterOrderIsCappedByTheShipyardsThatCanBuil
       EXPECT_EQ(task.IsDone(), 1);
       continue;
     }
-    // No fighter class is open to the side yet, so the allowance does not lower the count.
+    // The allowance buys more fighters than the shipyards can build.
     EXPECT_EQ(task.GetCount(), c.count);
     if (c.stage != 9) continue;
     // The builder's output goes to the base, then the squadrons are ordered there.

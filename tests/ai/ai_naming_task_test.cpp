@@ -95,7 +95,7 @@ class AiNamingTaskTest : public test::AiModelGame {
   AiTask14 task_{1};
 };
 
-TEST_F(AiNamingTaskTest, AnAllianceShipWithBitSixTakesListCThenBThenAThenItsOwnName) {
+TEST_F(AiNamingTaskTest, AnAllianceShipWithBitSixTakesListCThenBThenAThenKeepsItsOwnNameAsRenamed) {
   BuildEvaluations(false);
   // One own ship of the side, seen under its own name: it keeps waiting, since no rename is carried out.
   ObjectKey ship;
@@ -109,7 +109,7 @@ TEST_F(AiNamingTaskTest, AnAllianceShipWithBitSixTakesListCThenBThenAThenItsOwnN
     static_cast<AiShipRecord&>(*node).SetFlags(key == ship ? AiShipRecord::kOwnSide | AiTask14::kListsCBA : 0);
   }
   std::vector<std::string> names;
-  for (int32_t turn = 0; turn < 16 + 35 + 20 + 2; ++turn) {
+  for (int32_t turn = 0; turn < 16 + 35 + 20; ++turn) {
     const std::vector<Given> renames = Turn();
     ASSERT_EQ(renames.size(), 1u) << turn;
     EXPECT_EQ(renames[0].ship, ship);
@@ -119,9 +119,16 @@ TEST_F(AiNamingTaskTest, AnAllianceShipWithBitSixTakesListCThenBThenAThenItsOwnN
   for (uint32_t n = 0; n < 16; ++n) expected.push_back(NameOf(21184 + n));
   for (uint32_t n = 0; n < 35; ++n) expected.push_back(NameOf(21088 + n));
   for (uint32_t n = 0; n < 20; ++n) expected.push_back(NameOf(20992 + n));
-  expected.push_back(own_name);
-  expected.push_back(own_name);
   EXPECT_EQ(names, expected);
+  // With every list used up the ship would keep its own name: no rename goes out, the record counts as
+  // renamed and no later turn offers it again.
+  const auto* record = model_->ShipRecords().FindRecord(ship);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetFlags() & AiShipRecord::kRenamed, 0u);
+  EXPECT_TRUE(Turn().empty());
+  EXPECT_NE(record->GetFlags() & AiShipRecord::kRenamed, 0u);
+  EXPECT_TRUE(Turn().empty());
+  EXPECT_EQ(FindCapShipView<GameObj>(1, ship)->GetName(), own_name);
   EXPECT_EQ(task_.GetListUsed(0), 20);
   EXPECT_EQ(task_.GetListUsed(1), 35);
   EXPECT_EQ(task_.GetListUsed(2), 16);

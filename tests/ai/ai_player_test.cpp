@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "support/scripted_ai_task.h"
 #include "support/synthetic_forces.h"
 #include "support/test_host.h"
+#include "support/test_platform.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -259,6 +261,13 @@ TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
   world.FinishSetup();
   ASSERT_GT(FinishSetUp(), 0);
   OnlyServe({14});
+  // Every list name reads "Valiant", which neither ship bears yet: each record takes its name from list A.
+  test::TestPlatform platform;
+  platform.load_text = [](TextRef, int size, char* buffer) {
+    std::snprintf(buffer, size_t(size), "%s", "Valiant");
+    return 7;
+  };
+  ASSERT_NE(ship->GetName(), "Valiant");
   // Two own ships waiting for names: the first is gone from the galaxy, so its rename is refused.
   AiShipRecordSet& records = player_.Model().ShipRecords();
   const ObjectKey gone = ObjectKey::Make(ship->GetKey().GetTypeCode(), 1);
@@ -267,7 +276,7 @@ TEST_F(AiPlayerTest, ARefusedRenameLetsTheNamingTaskGoOnInTheSameStep) {
     records.Erase(key);
     auto record = std::make_unique<AiShipRecord>();
     record->SetKey(key);
-    record->SetFlags(AiShipRecord::kOwnSide);
+    record->SetFlags(AiShipRecord::kOwnSide | AiTask14::kListsA);
     ASSERT_NE(records.Insert(record.get()), 0u);
     record.release();
   }
@@ -503,6 +512,33 @@ TEST_F(AiPlayerTest, ADamagedPhaseOrModelSideFailsTheLoad) {
   AiPlayer side_copy;
   io::MemoryReader side_reader(other_side);
   EXPECT_EQ(side_copy.Load(side_reader), 0);
+}
+
+TEST_F(AiPlayerTest, ALoadRefusesAResetPeriodOrOrderBudgetThePlayerNeverWrites) {
+  ASSERT_GT(FinishSetUp(), 0);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
+  // The reset period and the order budget are the third and second words from the end.
+  struct Case {
+    std::size_t from_end;
+    int32_t value;
+    int32_t loads;
+  };
+  const Case cases[] = {
+      {12, 0, 1}, {12, 1, 0}, {12, -1, 0},
+      {8, AiPlayer::kOrderBudget, 1}, {8, 0, 1}, {8, AiPlayer::kOrderBudget + 1, 0}, {8, 0x7FFFFFFF, 0}, {8, -1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> changed = bytes;
+    const uint32_t word = static_cast<uint32_t>(c.value);
+    for (std::size_t i = 0; i < 4; ++i) changed[changed.size() - c.from_end + i] = uint8_t(word >> (8 * i));
+    AiPlayer copy;
+    io::MemoryReader reader(changed);
+    EXPECT_EQ(copy.Load(reader), c.loads) << c.from_end << " " << c.value;
+    if (c.loads == 1) {
+      EXPECT_EQ(copy.GetOrderBudget(), c.value == 0 && c.from_end == 8 ? 0 : AiPlayer::kOrderBudget);
+    }
+  }
 }
 
 // A player that rolls the way the classic player's work does, under its own rolls.

@@ -243,6 +243,54 @@ TEST(AiPoolsTest, PoolsRoundTrip) {
   EXPECT_EQ(save_all(loaded), bytes);
 }
 
+// The last member gone before a save: the loaded pool numbers its next member as the saved one does, not
+// into the gap. An older form without the next id still loads (numbering from its members); a next id
+// below the members' is damage.
+TEST(AiPoolsTest, ALoadedPoolNumbersItsNextMemberAsTheSavedOneDoes) {
+  AiWorldModel model;
+  model.SetSide(1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(model.Agents().CreateAgent(1), i + 1);
+  ASSERT_NE(model.Agents().Detach(3), nullptr);
+  for (int i = 0; i < 2; ++i) model.SystemRecords().CreateRecord();
+  const std::vector<uint8_t> agents =
+      test::WrittenBytes([&](io::ostream& out) { return model.Agents().Save(out); });
+  const std::vector<uint8_t> records =
+      test::WrittenBytes([&](io::ostream& out) { return model.SystemRecords().Save(out); });
+
+  AiWorldModel loaded;
+  loaded.SetSide(1);
+  io::MemoryReader reader(agents);
+  ASSERT_EQ(loaded.Agents().Load(reader.Stream()), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(loaded.Agents().CreateAgent(1), 4);
+  EXPECT_EQ(model.Agents().CreateAgent(1), 4);
+
+  // The older form: the members alone, then what follows the pool.
+  std::vector<uint8_t> older(agents.begin(), agents.end() - 8);
+  for (uint8_t byte : {9, 0, 0, 0}) older.push_back(byte);
+  AiWorldModel old_loaded;
+  old_loaded.SetSide(1);
+  io::MemoryReader older_reader(older);
+  ASSERT_EQ(old_loaded.Agents().Load(older_reader.Stream()), 1);
+  int32_t next = 0;
+  ReadInt32(older_reader.Stream(), &next);
+  EXPECT_EQ(next, 9);
+  EXPECT_EQ(old_loaded.Agents().CreateAgent(1), 3);
+
+  // A next id the members already hold, in either kind of pool.
+  for (const std::vector<uint8_t>* form : {&agents, &records}) {
+    std::vector<uint8_t> low = *form;
+    low[low.size() - 4] = 2;
+    for (size_t i = low.size() - 3; i < low.size(); ++i) low[i] = 0;
+    AiWorldModel damaged;
+    io::MemoryReader low_reader(low);
+    const int32_t answer =
+        form == &agents ? damaged.Agents().Load(low_reader.Stream()) : damaged.SystemRecords().Load(low_reader.Stream());
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(io::IsStreamGood(low_reader.Stream()));
+  }
+}
+
 TEST(AiPoolsTest, DroppingTakesTheFirstRecordThatQualifies) {
   AiWorldModel model;
   model.SetSide(1);

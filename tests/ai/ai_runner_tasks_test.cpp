@@ -214,11 +214,16 @@ TEST_F(AiRunnerTasksTest, TheSidesRequestsAreCarriedOutAndClearedFirst) {
   const AiMissionPlanner* retired = model_->Planners().FindPlanner(kept);
   EXPECT_TRUE(retired == nullptr || (retired->GetFlags() & AiMissionPlanner::kReleaseRequested) != 0);
 
-  // The agent task likewise, from its own entries.
+  // The agent task likewise, from its own entries, counting a simple agent under its counter index (kind 6
+  // under summary[119], kind 1 under summary[118]).
+  const int32_t kind1_agents = model_->GetSummary(118);
+  const int32_t kind6_agents = model_->GetSummary(119);
   model_->SetSummary(AiTask12::kCreateIndex, 6);
   Turn(agents_, 2);
   ASSERT_EQ(model_->Agents().Size(), 1u);
   EXPECT_EQ(model_->GetSummary(AiTask12::kCreateIndex), 0);
+  EXPECT_EQ(model_->GetSummary(119), kind6_agents + 1);
+  EXPECT_EQ(model_->GetSummary(118), kind1_agents);
   const int32_t agent = int32_t(model_->Agents().Members().GetItems().begin()->first);
   NewTurn(agents_);
   agents_.SetStage(0);

@@ -65,7 +65,8 @@ TEST_F(AiSystemEvalTest, AnOwnSystemNeedsAGarrisonFromItsLoyaltyCappedAtSixAndDo
     int32_t uprising;
     int32_t need;
   };
-  const Case cases[] = {{69, 0, 1}, {0, 0, 6}, {0, 1, 12}, {70, 0, 0}, {45, 1, 6}};
+  // One regiment per ten points below 79: 60 and 50 tell that base from its neighbours.
+  const Case cases[] = {{69, 0, 1}, {60, 0, 1}, {50, 0, 2}, {0, 0, 6}, {0, 1, 12}, {70, 0, 0}, {45, 1, 6}};
   System* system = Held(1, 1);
   ASSERT_NE(system, nullptr);
   for (const Case& c : cases) {

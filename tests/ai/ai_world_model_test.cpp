@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ai/ai_character_record.h"
+#include "ai/ai_evaluation_set.h"
+#include "ai/ai_ship_record.h"
 #include "core/base/save_stream.h"
 #include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
@@ -356,6 +358,30 @@ TEST_F(AiWorldModelTest, NotificationsMarkTheRecordsTheyNameOrTheNearestAncestor
   model_->NoteShipyardResearch(model_->Catalogue().GetShipyardMaximum());
   EXPECT_NE(model_->GetFlags() & AiWorldModel::kShipyardLineDone, 0u);
   EXPECT_EQ(model_->Catalogue().GetShipyardLevel(), model_->Catalogue().GetShipyardMaximum());
+}
+
+TEST_F(AiWorldModelTest, AnObjectLostToSabotageHasItsFleetOrItsLastSystemSeenToday) {
+  BuildClean();
+  Cycle();
+  CurrentGameManager()->MutableCounters().day = 37;
+  const auto& ships = model_->ShipRecords().GetItems();
+  ASSERT_FALSE(ships.empty());
+  const ObjectKey ship = ships.begin()->first;
+  AiFleetEval* fleet = model_->FindFleetEval(static_cast<const AiShipRecord&>(*ships.begin()->second).GetFleet());
+  ASSERT_NE(fleet, nullptr);
+  AiSystemEval& system = *Sectors().front()->GetSystem(0);
+  ASSERT_NE(fleet->GetDayStamp(), 37);
+  ASSERT_NE(system.GetSeenDay(), 37);
+
+  // A ship the side still sees: the climb stops at its fleet, whatever the last location says.
+  model_->NoteObjectLost(ship, system.GetKey());
+  EXPECT_EQ(fleet->GetDayStamp(), 37);
+  EXPECT_NE(system.GetSeenDay(), 37);
+  // An object the side no longer sees: its last location is the system that held it.
+  model_->NoteObjectLost(ObjectKey::Make(0x14, 0xFFFF), system.GetKey());
+  EXPECT_EQ(system.GetSeenDay(), 37);
+  EXPECT_TRUE(system.IsChanged());
+  EXPECT_TRUE(system.GetSector()->IsChanged());
 }
 
 TEST_F(AiWorldModelTest, TheModelRoundTripsWithItsSummaryQuotasCursorsStepsAndFlags) {

@@ -276,6 +276,8 @@ TEST_F(ZorrinTest, GuardsAreTheWeakestHomeFleetsUntilTheyMatchHalfTheLargestEnem
   const Case cases[] = {
       {{40, 10, 30, 20}, 0, {}},
       {{70, 40, 60, 50}, 180, {0x08000100u, 0x08000001u}},
+      // Half of 300 is three fleets of 50: the fourth is free (a guard of 0.3 or 0.6 of it would free two or none).
+      {{50, 50, 50, 50}, 100, {0x08000100u, 0x08000004u}},
   };
   System* seat_system = At(1, 0);
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr int32_t kMaxBattlesInAStep = 1000;
 
 // The computers play side 1 and side 2: the AI's own side is the computer's number plus one.
-std::unique_ptr<TestShell> ShellOf(int32_t computer, LoopbackPipe& pipe) {
-  auto shell = std::make_unique<AiPeerShell>(computer + 1);
+std::unique_ptr<TestShell> ShellOf(int32_t computer, int32_t kind, LoopbackPipe& pipe) {
+  auto shell = std::make_unique<AiPeerShell>(computer + 1, kind);
   shell->link_end = {&pipe, computer};
   shell->game_mode = 2;
   return shell;
@@ -35,10 +36,13 @@ CampaignData AiCampaignData(int32_t system_count) {
   campaign.galaxy = GeneratedCampaignGalaxy(system_count);
   // Energy minimum and maximum, then the base and spreads of the two system kinds' energy rolls.
   campaign.general_params = {{7713, 10}, {7714, 15}, {7721, 10}, {7722, 5}, {7725, 10}, {7726, 2}, {7727, 3}};
-  // The initial facility of a draw: none three times in four, else a refinery (kind 0x90) or a mine (0x92);
-  // the mines the raw material brings come on top.
-  campaign.table_lines[1] = "0,0,0\n75,0x2D,2\n";
-  campaign.table_lines[2] = "0,0,0\n75,0x2C,1\n";
+  // The initial facility of a draw: none half the time, else a refinery (kind 0x90) or a mine (0x92) one
+  // time in five, a shipyard or a training facility three times in twenty each; the mines the raw material
+  // brings come on top.
+  campaign.table_lines[1] = "0,0,0\n50,0x2D,2\n70,0x28,1\n85,0x29,2\n";
+  campaign.table_lines[2] = "0,0,0\n50,0x2C,1\n70,0x28,1\n85,0x29,2\n";
+  // A side populates its systems with a tenth of its free maintenance, keeping the rest to build with.
+  for (int32_t id = 5168; id <= 5170; ++id) campaign.side_params[id] = {10, 10};
   // Side 1's home: a shield generator, a shipyard and a construction yard.
   campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
   // The capital's mine and refinery, its shipyard and a training facility.
@@ -73,21 +77,27 @@ std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
   return data;
 }
 
-AiPeerShell::AiPeerShell(int32_t own_side) {
-  side1_ai = own_side == 1 ? PlayerController::kAiKind : PlayerController::kRemoteKind;
-  side2_ai = own_side == 2 ? PlayerController::kAiKind : PlayerController::kRemoteKind;
+AiSidesShell::AiSidesShell(int32_t side1_kind, int32_t side2_kind) {
+  side1_ai = side1_kind;
+  side2_ai = side2_kind;
+}
+
+AiPeerShell::AiPeerShell(int32_t own_side, int32_t own_kind) {
+  side1_ai = own_side == 1 ? own_kind : PlayerController::kRemoteKind;
+  side2_ai = own_side == 2 ? own_kind : PlayerController::kRemoteKind;
 }
 
 std::unique_ptr<PlayerController> AiSidesShell::CreateController(int32_t kind, int32_t side) {
-  if (kind != PlayerController::kAiKind) return TestShell::CreateController(kind, side);
-  std::unique_ptr<PlayerController> ai = side == 0 ? std::make_unique<AiPlayer>() : std::make_unique<AiPlayer>(side);
+  std::unique_ptr<PlayerController> ai = CreateAiPlayer(kind, side);
+  if (ai == nullptr) return TestShell::CreateController(kind, side);
   made.push_back(ai.get());
   return ai;
 }
 
-AiPeerPair::AiPeerPair(const std::shared_ptr<const StaticData>& data) {
+AiPeerPair::AiPeerPair(const std::shared_ptr<const StaticData>& data, int32_t side1_kind, int32_t side2_kind) {
+  const int32_t kinds[2] = {side1_kind, side2_kind};
   for (int32_t computer = 0; computer < 2; ++computer) {
-    computers_[computer] = std::make_unique<DriverGame>(data, ShellOf(computer, pipe_));
+    computers_[computer] = std::make_unique<DriverGame>(data, ShellOf(computer, kinds[computer], pipe_));
   }
 }
 
@@ -99,12 +109,12 @@ int32_t AiPeerPair::NewGame(const GameSettings& settings) {
   return SettleTraffic();
 }
 
-void AiPeerPair::SettleBattles(int32_t computer) {
-  DriverGame& game = *computers_[computer];
+int32_t SettlePendingBattles(DriverGame& game) {
   CampaignScope scope(game.campaign());
   GameManager* manager = game.driver().GetGameManager();
   GameSession* session = game.driver().GetSession();
-  if (manager == nullptr || session == nullptr) return;
+  if (manager == nullptr || session == nullptr) return 0;
+  int32_t settled = 0;
   for (int32_t i = 0; i < kMaxBattlesInAStep; ++i) {
     ObjectKey key;
     if (manager->SelectNextBattle() == 0 || manager->CurrentBattleKey(&key) == 0 || key == ObjectKey::Null()) break;
@@ -112,10 +122,29 @@ void AiPeerPair::SettleBattles(int32_t computer) {
     session->AskBattleChoice(tick, key, 0);
     manager->SettleBattle();
     session->AskBattleDone(tick, key, 0);
-    ++battles_[computer];
+    ++settled;
   }
   game.driver().Resume();
+  return settled;
 }
+
+int32_t RunStepSettlingBattles(DriverGame& game, int32_t* battles) {
+  bool left = false;
+  for (int32_t call = 0; call < DriverGame::kMaxCalls; ++call) {
+    GameStepDriver& driver = game.driver();
+    const int32_t pending = driver.CycleStep(nullptr);
+    if (driver.GetCycleState() != GameStepDriver::kTickGate) {
+      left = true;
+    } else if (left) {
+      const int32_t settled = pending != 0 ? SettlePendingBattles(game) : 0;
+      if (battles != nullptr) *battles += settled;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void AiPeerPair::SettleBattles(int32_t computer) { battles_[computer] += SettlePendingBattles(*computers_[computer]); }
 
 int32_t AiPeerPair::RunStep() {
   bool left[2] = {false, false};

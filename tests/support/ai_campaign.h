@@ -19,15 +19,15 @@
 
 namespace qor::test {
 
-// The synthetic campaign data of `system_count` generated systems, made fit for a whole campaign of AI
-// sides: each side starts with a working facility of each manufacturing kind (shipyard 0x28, training
-// facility 0x29, construction yard 0x2A). The synthetic campaign's own set-up data gives side 1 no
-// construction yard, and its initial facility draws fill every system's energy before the home systems'
-// facilities arrive, so the energy rule destroys some of those at random (with the campaign seed, the
-// capital's construction yard). A side without a construction yard never takes its production task's turn
-// of the AI's build focus, so the focus never moves on and none of its build tasks ever builds. Here the
-// draws make a facility one time in four, energies lie in 10..15, side 1's home gets a construction yard
-// and the capital a training facility.
+// The synthetic campaign data of `system_count` generated systems, made an economy the AI sides can build
+// with. The synthetic campaign's own set-up data gives each side one shipyard and one training facility,
+// which the AI's production tasks scrap in its first days to make room for mines and refineries (no
+// building task has planned them), so nothing is ever built or trained; and each side spends half its
+// free maintenance on its starting forces, which leaves the fleet task's share overspent, so it scraps
+// ships instead of ordering them. Here a draw makes a shipyard or a training facility in three systems in
+// ten, each side starts with a tenth of its free maintenance in forces, energies lie in 10..15, side 1's
+// home gets a construction yard and the capital a training facility; each side starts with a working
+// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A).
 CampaignData AiCampaignData(int32_t system_count);
 
 // AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null
@@ -35,25 +35,33 @@ CampaignData AiCampaignData(int32_t system_count);
 std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure = nullptr);
 
 // The 200-system galaxy of the synthetic campaign's own set-up data, loaded on first use and kept for the
-// process; null (and why) when it did not load. Its sides never build (see AiCampaignData): the lockstep
-// campaign of the AI tests keeps it, since on AiCampaignData a game loaded on day 461 of the seed's
-// campaign departs from the saved one: the troop task (kind 6), whose saved form keeps no product key, was
-// saved between choosing a training facility to build and ordering it, and after the load orders product 0.
+// process; null (and why) when it did not load. Its sides never build (see AiCampaignData), and a game
+// saved and loaded on it plays on as the saved one: the three-year lockstep campaign keeps it while a
+// game loaded on AiCampaignData still departs in its first step.
 std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
 
-// One computer with the classic AI player for any AI kind (blank for a load, of its side for a new game):
-// both sides AI in a local game.
+// One computer with the AI player of the kind asked (classic, Quarn or Zorrin; blank for a load, of its
+// side for a new game): both sides AI in a local game, each of its configured kind.
 class AiSidesShell : public TestShell {
  public:
+  explicit AiSidesShell(int32_t side1_kind = PlayerController::kAiKind,
+                        int32_t side2_kind = PlayerController::kAiKind);
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
 };
 
-// The classic AI player for any AI kind (blank for a load, of its side for a new game), the other
-// computer's player on the shell's pipe end for the other side.
+// The AI player of the own side's kind, the other computer's player on the shell's pipe end for the
+// other side.
 class AiPeerShell : public AiSidesShell {
  public:
-  explicit AiPeerShell(int32_t own_side);
+  explicit AiPeerShell(int32_t own_side, int32_t own_kind = PlayerController::kAiKind);
 };
+
+// The battles the game's step left pending, one after the other: each selected, asked of both players and
+// settled by the rule passes; then the driver resumes. Answers how many were settled.
+int32_t SettlePendingBattles(DriverGame& game);
+// One whole step of a game whose players are all on this computer (DriverGame::RunStep), with the battles
+// it left pending settled and added to `battles`. 1 when the step finished.
+int32_t RunStepSettlingBattles(DriverGame& game, int32_t* battles);
 
 // What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form
 // (size and CRC) and tree CRC, and the CRC of each AI side's saved player.
@@ -73,7 +81,9 @@ class AiPeerPair {
   // Calls of both drivers before a step, or the settling of a step's traffic, counts as stalled.
   static constexpr int32_t kMaxCalls = 200000;
 
-  explicit AiPeerPair(const std::shared_ptr<const StaticData>& data);
+  // Computer 0 plays side 1 with the AI of the first kind, computer 1 side 2 with the second.
+  explicit AiPeerPair(const std::shared_ptr<const StaticData>& data, int32_t side1_kind = PlayerController::kAiKind,
+                      int32_t side2_kind = PlayerController::kAiKind);
   AiPeerPair(const AiPeerPair&) = delete;
   AiPeerPair& operator=(const AiPeerPair&) = delete;
 
@@ -100,7 +110,7 @@ class AiPeerPair {
   // The digest of a computer's game; the AI part is its own side's player.
   CampaignDigest Digest(int32_t computer);
   DriverGame& Computer(int32_t computer) { return *computers_[computer]; }
-  // The classic AI player of the computer's own side; null when that side is not one.
+  // The AI player of the computer's own side (of any kind); null when that side is not one.
   AiPlayer* Ai(int32_t computer) const;
 
  private:
