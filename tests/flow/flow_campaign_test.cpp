@@ -43,10 +43,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 4, 84, 0, 0, 0, 0, 0xbf0f23ceu, 0x59d97cafu, 0xc747fed7u};
+const FlowCampaignDigest kPinnedShort{201, 9, 1619, 8, 45, 0, 0, 0x9ec049c9u, 0xa3a3ce3cu, 0x9b91979du};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 14, 294, 0, 0, 0, 0, 0x6ead06a9u, 0x6a46a7cau, 0x817bb90du};
+const FlowCampaignDigest kPinnedThreeYears{1096, 6, 621, 0, 0, 0, 0, 0x5ff3c4d6u, 0x6259e95au, 0xf1e14072u};
 
 struct FlowRun {
   FlowCampaignDigest digest;
