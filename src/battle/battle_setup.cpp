@@ -27,9 +27,7 @@ constexpr float kBisectionPrecision = 0.1f;
 constexpr float kQuarterTurnCos = -4.371139e-08f;
 constexpr int kShipsPerTaskForce = 6;
 constexpr int kSquadronsPerFlight = 4;
-// A squadron's craft are records of their own; more than this in one squadron, or in the whole battle,
-// is not a real setup.
-constexpr int32_t kMaxSquadronSize = 4096;
+// More craft than this in the whole battle is not a real setup.
 constexpr int64_t kMaxCraft = int64_t{1} << 20;
 constexpr float kBatterySpread = 0.9599311f;
 
@@ -81,13 +79,17 @@ bool Fail(std::string* error, std::string why) {
 // Refuses what no battle can be made of, before anything is built. (Units without a payload and numbers
 // that are not finite the facade refuses before it makes a world.)
 bool CheckSetup(const World& world, std::string* error) {
+  if (world.unitSetups.size() > kMaxBattleUnits) {
+    return Fail(error, "the battle lists " + std::to_string(world.unitSetups.size()) + " units, more than the " +
+                           std::to_string(kMaxBattleUnits) + " a system can gather");
+  }
   int64_t craft = 0;
   for (size_t i = 0; i < world.unitSetups.size(); ++i) {
     const BattleUnitSetup& entry = world.unitSetups[i];
     const std::string which = "battle unit " + std::to_string(i);
     if (entry.side >= kSideCount) return Fail(error, which + " is on no side");
     if (const SquadronSetup* squadron = entry.Squadron()) {
-      if (squadron->squadSize > kMaxSquadronSize) return Fail(error, which + " has more craft than a squadron holds");
+      if (squadron->squadSize > kMaxSquadronCraft) return Fail(error, which + " has more craft than a squadron holds");
       craft += std::max(squadron->squadSize, 0);
     }
   }
@@ -229,7 +231,7 @@ void ChooseLeaders(World& world) {
   for (SideState& state : world.sides) {
     if (state.admiral < 0) continue;
     const int32_t charges = static_cast<int32_t>(std::floor(std::max(state.admiralLeadership, 0.0f) / 30)) + 1;
-    state.signalsLeft = state.signalsMax = std::min(4, charges);
+    state.signalsLeft = state.signalsMax = std::min(kMostSignalCharges, charges);
   }
 }
 

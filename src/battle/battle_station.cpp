@@ -16,10 +16,8 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kNullbeamDelayTicks = 20;
 constexpr float kStrikeMarkerScale = 3;
 constexpr float kRunEntryReach = 2250;
-constexpr int32_t kRunTicks = 400;
 constexpr float kRunLossExponent = 0.0025f;
 constexpr float kTorpedoScore = 0.5333f;
 constexpr float kScoreScale = 0.005f;
@@ -122,7 +120,7 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
     const float reach = world.classes[static_cast<size_t>(station.unit)].radius + kRunEntryReach;
     if (plane::Distance(squadron.centroid, target.position) > reach) return RunStep::kGoOn;
     if (world.StationOutnumbered(station.unit)) {
-      squadron.runTicks = kRunTicks;
+      squadron.runTicks = kStationRunTicks;
       world.LogEvent(side, world.UnitEventName(unit) + " dives into the Ossarak's defensive channel", unit);
       return RunStep::kGoOn;
     }

@@ -421,7 +421,9 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
     const float limit = std::max(kBatteryCoverRadius - gm::kUnderGunsMargin - largestRadius, kPlanetRadius + largestRadius);
     adjust(goal.position, true, limit);
     adjust(goal.position2, true, limit);
-  } else if (doctrine.range == gm::kStandOff && !goal.hold && SideHasBatteries(OpponentOf(side))) {
+  }
+  // A separate step: with batteries on both sides, keeping clear of the enemy's guns comes last and wins.
+  if (doctrine.range == gm::kStandOff && !goal.hold && SideHasBatteries(OpponentOf(side))) {
     const float limit = kBatteryCoverRadius + gm::kStandoffMargin + largestRadius;
     adjust(goal.position, false, limit);
     adjust(goal.position2, false, limit);

@@ -14,11 +14,8 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kRearmTicks = 400;
 constexpr float kDockingReach = 375;
 constexpr float kLaunchGap = 450;
-constexpr int32_t kRelaunchDelay = 100;
-constexpr uint32_t kRelaunchSpread = 141;
 constexpr float kEnemyLaunchRadius = 18000;
 constexpr float kReserveLine = 9000;
 constexpr uint8_t kMissionReturn = 5;

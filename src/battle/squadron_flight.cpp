@@ -16,7 +16,6 @@ namespace qor::battle {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int32_t kSquadronDecisionTicks = 20;
 constexpr float kEscortThreatReach = 4500;
 constexpr float kEngageReach = 3750;
 constexpr int64_t kAvoidAfterHitTicks = 80;
@@ -33,7 +32,6 @@ constexpr int16_t kDogfightBreakTicks = 40;
 constexpr int16_t kDogfightPursueBelow = 21;
 constexpr float kDogfightBreakRange = 180;
 constexpr float kDogfightBreakTurn = 0.6981317f;  // 40 degrees
-constexpr int16_t kRunBreakTicks = 80;
 constexpr float kRunBreakRange = 525;
 constexpr float kRunRejoinRange = 2700;
 constexpr float kRunBreakTurn = 1.3089969f;  // 75 degrees

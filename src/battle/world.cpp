@@ -14,8 +14,6 @@ namespace {
 constexpr uint64_t kPcgMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kSeedOffset = 0x413d961cd6d05809ULL;
 constexpr uint64_t kSeedIncrement = 0xb74ee3dULL;
-constexpr int32_t kGroupDecisionTicks = 20;
-constexpr int32_t kShipDecisionTicks = 10;
 // Doctrine fields whose override takes a ship out of its group's manoeuvre: role, range, approach,
 // formation, the strike-steering flag and the escort target.
 constexpr uint32_t kIndependentShipFields = 0x1607;

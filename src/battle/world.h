@@ -247,6 +247,45 @@ inline constexpr int32_t kSignalRechargeTicks = 2400;
 // Ticks the battle station's main weapon takes to charge again after a shot.
 inline constexpr int32_t kNullbeamRechargeTicks = 6000;
 
+// The lengths of the timers the passes set. The saved-state reader bounds each stored countdown by the
+// longest the engine sets, so a forged state cannot step a counter out of its range.
+// Ticks between two decisions of a task force, a ship and a squadron.
+inline constexpr int32_t kGroupDecisionTicks = 20;
+inline constexpr int32_t kShipDecisionTicks = 10;
+inline constexpr int32_t kSquadronDecisionTicks = 20;
+// Each signal's time in effect: concentrate fire, hold the line, scramble, jump.
+inline constexpr int32_t kSignalTicks[kSignalCount] = {400, 600, 600, 300};
+// A side's admiral holds at most this many signal charges.
+inline constexpr int32_t kMostSignalCharges = 4;
+// A ship's damage control looks at its systems this often.
+inline constexpr int32_t kRepairIntervalTicks = 1000;
+// Ion fire holds a ship's guns this long; its engines, up to kLongestIonEngineTicks.
+inline constexpr int32_t kIonDisruptTicks = 240;
+inline constexpr int32_t kLongestIonEngineTicks = 1000;
+// Change-over between power settings at the worst command: five seconds.
+inline constexpr int32_t kLongestPowerTransition = 5 * kTicksPerSecond;
+// A squadron rearms this long after docking; a station attack run lasts this long.
+inline constexpr int32_t kRearmTicks = 400;
+inline constexpr int32_t kStationRunTicks = 400;
+// A hangar waits at least kRelaunchDelay ticks, and fewer than kRelaunchDelay + kRelaunchSpread, between
+// launches; at the start a carrier waits from 20 to 160 ticks.
+inline constexpr int32_t kRelaunchDelay = 100;
+inline constexpr uint32_t kRelaunchSpread = 141;
+inline constexpr int32_t kLongestLaunchTimer = kRelaunchDelay + static_cast<int32_t>(kRelaunchSpread) - 1;
+// The station's main weapon strikes this long after it fires.
+inline constexpr int32_t kNullbeamDelayTicks = 20;
+// A planetary battery rests this long after a shot, or after finding nothing to fire at.
+inline constexpr int32_t kRestAfterShot = 60;
+inline constexpr int32_t kRestWhenIdle = 10;
+// The longest wait of a capital ship's gun: an ion cannon's reload.
+inline constexpr int32_t kLongestGunCooldown = 50;
+// The longest aftermath a battle may be given (far beyond any battle, so that the tick count stays within
+// 64 bits), and its end tick's farthest distance from the decision.
+inline constexpr float kLongestAftermathSeconds = 1e9f;
+inline constexpr int64_t kLongestAftermathTicks = static_cast<int64_t>(kLongestAftermathSeconds * kTicksPerSecond + 0.5f);
+// A craft's longest manoeuvre: the break-away after an attack run.
+inline constexpr int16_t kRunBreakTicks = 80;
+
 struct SideState {
   Point anchor;
   float deployRadius = 0;

@@ -44,7 +44,7 @@ TEST(GoldenBattle, TwoBuiltInCommandersFightAMediumBattleToTheSameResultEveryTim
   EXPECT_EQ(again.result, first.result);
   EXPECT_EQ(again.digest, first.digest);
   // Pinned: change only in a commit that says why the battle now runs differently.
-  EXPECT_EQ(first.digest, 0x7b73a9b720e0c59eu) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
+  EXPECT_EQ(first.digest, 0xbdea4fdc61db376bu) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
                                << int{first.result} << " at tick " << first.decidedAt;
 }
 
