@@ -8,6 +8,7 @@
 #include "battle/battle_queries.h"
 #include "battle/formation_fit.h"
 #include "battle/withdrawal.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -600,7 +601,7 @@ void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point refere
         drop = head.targets.empty();
         break;
       case OrderKind::kMove:
-        drop = queue.size() > 1 && std::hypot(reference.x - head.x, reference.y - head.y) < kMoveArrivalDistance;
+        drop = queue.size() > 1 && plane::Distance(reference, {head.x, head.y}) < kMoveArrivalDistance;
         break;
       default:
         break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -44,7 +45,6 @@ Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point Scale(Point a, float s) { return {a.x * s, a.y * s}; }
 float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-float Length(Point a) { return std::hypot(a.x, a.y); }
 Point Clamped(Point a) {
   return {std::clamp(a.x, -kBattlefieldBound, kBattlefieldBound), std::clamp(a.y, -kBattlefieldBound, kBattlefieldBound)};
 }
@@ -267,9 +267,9 @@ void PlaceInLine(World& world, const std::vector<int32_t>& groups, const Frame& 
 bool FitsDeployment(const World& world, int side, int32_t unit, Point position) {
   const SideState& state = world.sides[side];
   const float radius = world.classes[unit].radius;
-  return Length(Sub(position, state.anchor)) + radius <= state.deployRadius &&
+  return plane::Distance(position, state.anchor) + radius <= state.deployRadius &&
          std::fabs(position.x) + radius <= kBattlefieldBound && std::fabs(position.y) + radius <= kBattlefieldBound &&
-         Length(Sub(position, world.planetCentre)) >= kPlanetRadius + radius;
+         plane::Distance(position, world.planetCentre) >= kPlanetRadius + radius;
 }
 
 struct Interval {
@@ -593,6 +593,36 @@ void World::SetUpBatteries() {
   }
 }
 
+namespace {
+
+// Gives the lists a tick fills the room a battle of this size needs, so that the fighting does not
+// allocate as they grow: every per-unit and per-ship working list, and the shots and markers of a few
+// volleys of every gun at once.
+void ReserveWorkingLists(World& world) {
+  BattleScratch& s = world.scratch;
+  const size_t units = world.units.size();
+  const size_t ships = world.ships.size();
+  for (std::vector<int32_t>* list : {&s.nearShips, &s.pushNear, &s.pushAgain, &s.steering, &s.formation}) {
+    list->reserve(ships);
+  }
+  s.steeringKeys.reserve(ships);
+  s.formationKeys.reserve(ships);
+  for (std::vector<int32_t>* list : {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers}) {
+    list->reserve(units);
+  }
+  s.guns.reserve(units);
+  s.assigned.reserve(units);
+  s.grid.Rebuild(world);
+  size_t guns = world.fighters.size() * 2 + world.batteries.size();
+  for (const Ship& ship : world.ships) {
+    guns += static_cast<size_t>(std::clamp(world.classes[static_cast<size_t>(ship.unit)].weaponCount, 0, kShipBatteries));
+  }
+  world.shots.reserve(2 * guns);
+  world.markers.reserve(2 * guns + units);
+}
+
+}  // namespace
+
 bool SetUpWorld(World& world, std::string* error) {
   if (!CheckSetup(world, error)) return false;
   std::optional<std::vector<UnitClass>> classes = BuildUnitClasses(world);
@@ -639,6 +669,7 @@ bool SetUpWorld(World& world, std::string* error) {
     }
   }
 
+  ReserveWorkingLists(world);
   world.UpdateCommandState();
   for (int side = 0; side < kSideCount; ++side) {
     world.sides[side].initialStrength = world.sides[side].strength;

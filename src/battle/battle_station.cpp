@@ -171,7 +171,8 @@ void UpdateStationRun(World& world, Station& station) {
     return;
   }
   // Losses can end squadrons and the station while the walk goes on, so it goes over a copy.
-  const std::vector<int32_t> members = flight->members;
+  std::vector<int32_t>& members = world.scratch.runMembers;
+  members.assign(flight->members.begin(), flight->members.end());
   bool anyFlying = false;
   for (int32_t member : members) {
     Squadron* squadron = world.SquadronOf(member);

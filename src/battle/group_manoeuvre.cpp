@@ -74,14 +74,20 @@ Point AtDistanceFrom(Point centre, Point point, float distance, Point fallback) 
   return plane::Add(centre, plane::Scale(plane::UnitTowards(centre, point, fallback), distance));
 }
 
-// Sorts the members by key, largest first, keeping equal ones in their order.
-void SortByKeyDescending(std::vector<int32_t>& members, const std::vector<float>& keys) {
-  std::vector<size_t> order(members.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] > keys[b]; });
-  std::vector<int32_t> sorted(members.size());
-  for (size_t k = 0; k < order.size(); ++k) sorted[k] = members[order[k]];
-  members = std::move(sorted);
+// Sorts the members with their keys, largest key first, keeping equal ones in their order: an insertion
+// sort in place, since a formation holds a handful of ships and the sort must not allocate.
+void SortByKeyDescending(std::vector<int32_t>& members, std::vector<float>& keys) {
+  for (size_t i = 1; i < members.size(); ++i) {
+    const int32_t member = members[i];
+    const float key = keys[i];
+    size_t j = i;
+    for (; j > 0 && key > keys[j - 1]; --j) {
+      members[j] = members[j - 1];
+      keys[j] = keys[j - 1];
+    }
+    members[j] = member;
+    keys[j] = key;
+  }
 }
 
 GroupGoal HoldAt(Point position, float heading) {
@@ -99,7 +105,8 @@ void World::ManoeuvreGroup(int32_t group) {
   Group* g = GroupAt(group);
   if (g == nullptr || g->isFlight) return;
   // Only capital ships steer in a task force; any other unit placed in one keeps its own way.
-  std::vector<int32_t> members;
+  std::vector<int32_t>& members = scratch.steering;
+  members.clear();
   for (int32_t unit : g->members) {
     if (gm::CapitalShipInPlay(*this, unit) && !ActsIndependently(unit)) members.push_back(unit);
   }
@@ -129,7 +136,8 @@ void World::ManoeuvreGroup(int32_t group) {
   // A pincer: the members on the left of the approach take the point on the left, the others the other.
   const Point z = gm::MeanPosition(*this, members);
   const Point p = plane::Direction(r.heading + gm::kPi / 2);
-  std::vector<float> keys;
+  std::vector<float>& keys = scratch.steeringKeys;
+  keys.clear();
   for (int32_t unit : members) keys.push_back(plane::Dot(plane::Sub(gm::PositionOf(*this, unit), z), p));
   gm::SortByKeyDescending(members, keys);
   const size_t firstHalf = (members.size() + 1) / 2;
@@ -163,8 +171,10 @@ void World::AssignFormation(int32_t group, std::span<const int32_t> members, Poi
   const float c = std::cos(heading);
   const float s = std::sin(heading);
   const Point axis = formation == gm::kColumn ? Point{c, s} : Point{-s, c};
-  std::vector<int32_t> sorted(members.begin(), members.end());
-  std::vector<float> keys;
+  std::vector<int32_t>& sorted = scratch.formation;
+  sorted.assign(members.begin(), members.end());
+  std::vector<float>& keys = scratch.formationKeys;
+  keys.clear();
   for (int32_t unit : sorted) keys.push_back(plane::Dot(plane::Sub(gm::PositionOf(*this, unit), point), axis));
   gm::SortByKeyDescending(sorted, keys);
 

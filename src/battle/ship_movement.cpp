@@ -2,8 +2,10 @@
 // screen shows), and every tick turning, accelerating and moving it, then pushing overlapping hulls apart
 // and out of the battle station and the planet.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -26,6 +28,7 @@ constexpr float kFalloffMargin = 1500;
 constexpr float kStrongestArcReach = 18000;
 constexpr float kSecondaryThreatWeight = 0.35f;
 constexpr int kSecondaryThreats = 3;
+static_assert(1 + kSecondaryThreats <= static_cast<int>(ThreatList::kCapacity), "the threat list holds them all");
 constexpr int kCompassHeadings = 24;
 // An arc counts fully within 35 degrees of its direction and fades to nothing at 50.
 constexpr float kArcFadeEnd = 0.87266463f;
@@ -47,7 +50,7 @@ bool ShipInPlay(const World& world, int32_t unit) {
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
 // How much of the ship's fire a threat takes at this heading, over the eligible arcs.
-float Coverage(const std::vector<Threat>& threats, const bool (&eligible)[kArcCount], float heading) {
+float Coverage(std::span<const Threat> threats, const bool (&eligible)[kArcCount], float heading) {
   float cov = 0;
   for (const Threat& threat : threats) {
     const float relative = WrapAngle(threat.bearing - heading);
@@ -65,7 +68,7 @@ float Coverage(const std::vector<Threat>& threats, const bool (&eligible)[kArcCo
 }  // namespace
 
 bool ThreatList::Add(int32_t target, float weight) {
-  if (!sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
+  if (count_ == kCapacity || !sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
   const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
   const Point from = world_.units[static_cast<size_t>(unit_)].position;
   const Point at = world_.units[static_cast<size_t>(target)].position;
@@ -86,13 +89,13 @@ bool ThreatList::Add(int32_t target, float weight) {
     }
     threat.arcValue[weapon.arc] += weapon.damageVsShips * factor;
   }
-  threats_.push_back(threat);
+  threats_[count_++] = threat;
   return true;
 }
 
 float ThreatList::TotalWeight() const {
   float total = 0;
-  for (const Threat& threat : threats_) total += threat.weight;
+  for (const Threat& threat : Threats()) total += threat.weight;
   return total;
 }
 
@@ -151,19 +154,23 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
     for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
   }
 
-  std::vector<float> candidates = {u.heading, g};
+  // The present heading, the goal's bearing, each threat's bearing and its two beams, and the compass.
+  std::array<float, 2 + 3 * ThreatList::kCapacity + sm::kCompassHeadings> candidates{};
+  size_t count = 0;
+  candidates[count++] = u.heading;
+  candidates[count++] = g;
   for (const Threat& threat : list.Threats()) {
-    candidates.push_back(threat.bearing);
-    candidates.push_back(WrapAngle(threat.bearing + sm::kPi / 2));
-    candidates.push_back(WrapAngle(threat.bearing - sm::kPi / 2));
+    candidates[count++] = threat.bearing;
+    candidates[count++] = WrapAngle(threat.bearing + sm::kPi / 2);
+    candidates[count++] = WrapAngle(threat.bearing - sm::kPi / 2);
   }
   for (int k = 0; k < sm::kCompassHeadings; ++k) {
-    candidates.push_back(WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings)));
+    candidates[count++] = WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings));
   }
 
   FacingChoice best{0, 0};
   float bestScore = -1e9f;
-  for (float h : candidates) {
+  for (const float h : std::span<const float>(candidates.data(), count)) {
     const float cov = sm::Coverage(list.Threats(), eligible, h);
     const float score = 0.6f * closeness * std::cos(WrapAngle(g - h)) + cov / norm -
                         0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
@@ -279,7 +286,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float h0 = s.desiredHeading;
     const Point f = plane::Direction(h0);
     const float lookAhead = 4 * s.desiredSpeed;
-    std::vector<int32_t> nearShips;
+    std::vector<int32_t>& nearShips = scratch.nearShips;
+    nearShips.clear();
     nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
     int32_t obstacle = -1;
     float nearest = 0;
@@ -382,9 +390,10 @@ void World::MoveShips() {
 
   // Push overlapping hulls apart, pair by pair in ship order. The grid follows every push, and each ship
   // leaves it once its own pairs are done, so it answers only the later ships a pair may still involve.
-  ShipGrid grid(*this);
-  std::vector<int32_t> near;
-  std::vector<int32_t> again;
+  ShipGrid& grid = scratch.grid;
+  grid.Rebuild(*this);
+  std::vector<int32_t>& near = scratch.pushNear;
+  std::vector<int32_t>& again = scratch.pushAgain;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t ui = ships[i].unit;
     if (!sm::UnitInPlay(*this, ui)) continue;

@@ -2,7 +2,6 @@
 #include "battle/world.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "battle/ship_grid.h"
@@ -356,14 +355,15 @@ void World::DecideGroups() {
 
 void World::DecideShips() {
   // Decisions move nobody, so one grid of the ships in play serves every ship deciding this tick.
-  std::optional<ShipGrid> nearby;
+  bool gridBuilt = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     Ship& ship = ships[i];
     const bool inPlay = ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].inPlay;
     if (!inPlay || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
-    if (!nearby) nearby.emplace(*this);
-    DecideShip(static_cast<int32_t>(i), *nearby);
+    if (!gridBuilt) scratch.grid.Rebuild(*this);
+    gridBuilt = true;
+    DecideShip(static_cast<int32_t>(i), scratch.grid);
   }
 }
 

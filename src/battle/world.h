@@ -13,6 +13,7 @@
 #include "battle/battle_event_log.h"
 #include "battle/battle_outcome.h"
 #include "battle/battle_records.h"
+#include "battle/battle_scratch.h"
 #include "battle/battle_setup.h"
 #include "battle/group_goal.h"
 #include "battle/unit_class.h"
@@ -368,8 +369,6 @@ struct UnitName {
 UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
                         int32_t ordinal);
 
-class ShipGrid;
-
 inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
 inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
 
@@ -417,6 +416,8 @@ struct World {
   int64_t aftermathTicks = 0;
   int64_t endTick = 0;
   std::vector<BattleMarker> markers;
+  // Working lists of the passes; no part of the battle's state.
+  BattleScratch scratch;
 
   // The generator: one PCG32 draw, an integer below n, a fraction in [0, 1).
   uint32_t NextRandom();
