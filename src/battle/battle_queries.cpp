@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 
@@ -24,10 +25,8 @@ constexpr float kStalemateTicks = 2400;
 // The squadron's craft that are still flying, in run order.
 template <class Fn>
 void ForEachLiveFighter(const World& world, const Squadron& squadron, Fn&& fn) {
-  if (squadron.firstFighter < 0) return;
-  const size_t first = static_cast<size_t>(squadron.firstFighter);
-  const size_t end = std::min(world.fighters.size(), first + static_cast<size_t>(std::max(squadron.fighterCount, 0)));
-  for (size_t at = first; at < end; ++at) {
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t at = run.first; at < run.end; ++at) {
     if (world.fighters[at].alive != 0) fn(world.fighters[at]);
   }
 }
@@ -116,7 +115,7 @@ float World::TractorStrength(int32_t unit) const {
 }
 
 bool World::CanTractor(int32_t unit) const {
-  return ValidUnit(unit) && units[unit].inPlay != 0 && TractorStrength(unit) > 0;
+  return InPlay(unit) && TractorStrength(unit) > 0;
 }
 
 bool World::ProjectsGravityWell(int32_t unit) const {

@@ -252,7 +252,7 @@ void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, f
 void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units, const PointOrder& order) {
   std::vector<int32_t> moving;
   for (int32_t index : units) {
-    if (InPlayUnit(world, index)) moving.push_back(index);
+    if (world.InPlay(index)) moving.push_back(index);
   }
   if (moving.empty()) return;
   const FormationPose pose = MeanPose(world, moving);

@@ -33,9 +33,6 @@ enum Approach : uint8_t { kDirect = 0, kLeftHook = 1, kRightHook = 2, kPincer = 
 enum RangeBand : uint8_t { kClose = 0, kOptimal = 1, kStandOff = 2 };
 enum Formation : uint8_t { kLineAbreast = 0, kColumn = 1, kArrowhead = 2, kRing = 3, kLoose = 4 };
 
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
 
 bool CapitalShipInPlay(const World& world, int32_t unit) {
   return world.ShipOf(unit) != nullptr && world.units[static_cast<size_t>(unit)].inPlay != 0;
@@ -54,7 +51,7 @@ Point MeanPosition(const World& world, std::span<const int32_t> members) {
   Point sum;
   int count = 0;
   for (int32_t unit : members) {
-    if (!InPlay(world, unit)) continue;
+    if (!world.InPlay(unit)) continue;
     sum = plane::Add(sum, PositionOf(world, unit));
     ++count;
   }
@@ -254,7 +251,7 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
       case OrderKind::kHold:
         return gm::HoldAt(point, g != nullptr ? g->heading : gm::FirstMemberHeading(*this, members));
       case OrderKind::kEscort:
-        if (gm::InPlay(*this, first)) return EscortGoal(side, first);
+        if (InPlay(first)) return EscortGoal(side, first);
         break;
       default:
         break;
@@ -266,14 +263,14 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
     case gm::kScreen: {
       int32_t guarded = -1;
       const int32_t asked = doctrine.escortTarget;
-      if (gm::InPlay(*this, asked) && units[static_cast<size_t>(asked)].side == side) {
+      if (InPlay(asked) && units[static_cast<size_t>(asked)].side == side) {
         guarded = asked;
       } else {
         // Otherwise the side's most valuable ship, line ships counting double.
         float best = 0;
         for (const Ship& ship : ships) {
           const int32_t unit = ship.unit;
-          if (!gm::InPlay(*this, unit) || units[static_cast<size_t>(unit)].side != side) continue;
+          if (!InPlay(unit) || units[static_cast<size_t>(unit)].side != side) continue;
           if (members.size() == 1 && members[0] == unit) continue;
           const UnitClass& cls = gm::ClassOf(*this, unit);
           const float value = cls.hullMax * (cls.role == 0 || cls.role == 1 ? 2.0f : 1.0f);
@@ -361,7 +358,7 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
   float largestRadius = 0;
   bool any = false;
   for (int32_t unit : members) {
-    if (!gm::InPlay(*this, unit)) continue;
+    if (!InPlay(unit)) continue;
     const UnitClass& cls = gm::ClassOf(*this, unit);
     closest = any ? std::min(closest, cls.closeRange) : cls.closeRange;
     optimal = any ? std::min(optimal, cls.optimalRange) : cls.optimalRange;
@@ -376,7 +373,7 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
     float longest = 0;
     const uint8_t targetSide = units[static_cast<size_t>(target)].side;
     for (const Ship& ship : ships) {
-      if (!gm::InPlay(*this, ship.unit) || units[static_cast<size_t>(ship.unit)].side != targetSide) continue;
+      if (!InPlay(ship.unit) || units[static_cast<size_t>(ship.unit)].side != targetSide) continue;
       if (plane::Distance(gm::PositionOf(*this, ship.unit), x) > gm::kStandoffNeighbourhood) continue;
       longest = std::max(longest, gm::ClassOf(*this, ship.unit).longRange);
     }

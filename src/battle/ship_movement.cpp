@@ -39,12 +39,8 @@ constexpr uint8_t kStarboardArc = 3;
 enum Facing : uint8_t { kAuto = 0, kBowOn = 1, kBroadside = 2, kStrongestArc = 3 };
 using namespace activity;
 
-bool UnitInPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
-
 bool ShipInPlay(const World& world, int32_t unit) {
-  return world.ShipOf(unit) != nullptr && world.units[static_cast<size_t>(unit)].inPlay != 0;
+  return world.ShipOf(unit) != nullptr && world.InPlay(unit);
 }
 
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
@@ -111,7 +107,7 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
     int32_t strongest = -1;
     float best = 0;
     for (const Ship& other : ships) {
-      if (!sm::UnitInPlay(*this, other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
+      if (!InPlay(other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
       if (plane::Distance(units[static_cast<size_t>(other.unit)].position, u.position) > sm::kStrongestArcReach) continue;
       const float value = classes[static_cast<size_t>(other.unit)].firepower * WeaponFactor(other.unit);
       if (value > best) {
@@ -190,7 +186,7 @@ void World::DecideShip(int32_t ship) {
 void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   if (shipIndex < 0 || static_cast<size_t>(shipIndex) >= ships.size()) return;
   const int32_t unit = ships[static_cast<size_t>(shipIndex)].unit;
-  if (!sm::UnitInPlay(*this, unit)) return;
+  if (!InPlay(unit)) return;
   Ship& s = ships[static_cast<size_t>(shipIndex)];
   Unit& u = units[static_cast<size_t>(unit)];
   const UnitClass& cls = classes[static_cast<size_t>(unit)];
@@ -222,7 +218,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const UnitOrder* first = orders.empty() ? nullptr : &orders[0];
   if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kTractor)) {
     const int32_t held = first->targets.empty() ? -1 : first->targets[0];
-    if (sm::UnitInPlay(*this, held)) {
+    if (InPlay(held)) {
       // Keep the target well inside the beam's reach.
       const Point at = units[static_cast<size_t>(held)].position;
       const float keep = 0.7f * cls.tractorRange + classes[static_cast<size_t>(held)].radius;
@@ -252,7 +248,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     Point sum;
     int count = 0;
     for (int32_t member : g->members) {
-      if (!sm::UnitInPlay(*this, member) || ActsIndependently(member)) continue;
+      if (!InPlay(member) || ActsIndependently(member)) continue;
       sum = plane::Add(sum, units[static_cast<size_t>(member)].position);
       ++count;
     }
@@ -268,7 +264,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const float c = std::cos(e);
   const float d = plane::Distance(u.position, s.goal);
   float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
-  if (coverage > 0 && sm::UnitInPlay(*this, s.target)) {
+  if (coverage > 0 && InPlay(s.target)) {
     // Keep the guns on a target abeam; creep while it is off the beam.
     const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - s.desiredHeading);
     if (c > -0.5f && (InArc(sm::kPortArc, r) || InArc(sm::kStarboardArc, r))) {
@@ -295,7 +291,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     float nearestP = 0;
     for (int32_t k : nearShips) {
       const Ship& other = ships[static_cast<size_t>(k)];
-      if (k == shipIndex || !sm::UnitInPlay(*this, other.unit)) continue;
+      if (k == shipIndex || !InPlay(other.unit)) continue;
       const Point rel = plane::Sub(units[static_cast<size_t>(other.unit)].position, u.position);
       const float q = plane::Length(rel);
       const float p = classes[static_cast<size_t>(other.unit)].radius + cls.radius + sm::kHullClearance;
@@ -375,7 +371,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
 void World::MoveShips() {
   // Turn, speed up or brake, and move.
   for (Ship& ship : ships) {
-    if (!sm::UnitInPlay(*this, ship.unit)) continue;
+    if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
     const float step = TurnRate(ship.unit) * kTickSeconds;
@@ -396,7 +392,7 @@ void World::MoveShips() {
   std::vector<int32_t>& again = scratch.pushAgain;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t ui = ships[i].unit;
-    if (!sm::UnitInPlay(*this, ui)) continue;
+    if (!InPlay(ui)) continue;
     const auto si = static_cast<int32_t>(i);
     grid.Remove(si);
     Unit& a = units[static_cast<size_t>(ui)];
@@ -446,7 +442,7 @@ void World::MoveShips() {
     }
     // Out of the battle stations, then out of the planet, then inside the field.
     for (const Station& station : stations) {
-      if (!sm::UnitInPlay(*this, station.unit)) continue;
+      if (!InPlay(station.unit)) continue;
       const Point centre = units[static_cast<size_t>(station.unit)].position;
       const float keep = classes[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
       if (plane::Distance(a.position, centre) < keep) {

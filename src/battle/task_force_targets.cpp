@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 
@@ -30,9 +31,6 @@ constexpr uint8_t kConcentrate = 1;
 constexpr uint8_t kAuto = 0;
 constexpr uint32_t kThreateningBit = uint32_t{1} << static_cast<uint8_t>(TargetCategory::kThreatening);
 
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
 
 // The bearing of `to` from the unit, relative to the unit's heading.
 float RelativeBearing(const Unit& from, Point to) {
@@ -110,7 +108,7 @@ void World::BuildGroupTargets(int32_t index) {
 }
 
 float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry) {
-  if (!world.ValidUnit(unit) || !InPlay(world, entry.unit)) return 0;
+  if (!world.ValidUnit(unit) || !world.InPlay(entry.unit)) return 0;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   const Unit& self = world.units[static_cast<size_t>(unit)];
   const Unit& target = world.units[static_cast<size_t>(entry.unit)];
@@ -142,7 +140,7 @@ void World::DecideGroupTargets(int32_t index) {
   std::vector<int32_t>& members = scratch.targetMembers;
   members.clear();
   for (int32_t member : group->members) {
-    if (InPlay(*this, member) && ShipOf(member) != nullptr) members.push_back(member);
+    if (InPlay(member) && ShipOf(member) != nullptr) members.push_back(member);
   }
   std::vector<float>& guns = scratch.guns;
   guns.assign(units.size(), 0.0f);
@@ -160,9 +158,9 @@ void World::DecideGroupTargets(int32_t index) {
   std::vector<float>& assigned = scratch.assigned;
   assigned.assign(units.size(), 0.0f);
   for (const Ship& ship : ships) {
-    if (!InPlay(*this, ship.unit)) continue;
+    if (!InPlay(ship.unit)) continue;
     const Unit& owner = units[static_cast<size_t>(ship.unit)];
-    if (owner.side != group->side || owner.group == index || !InPlay(*this, ship.target)) continue;
+    if (owner.side != group->side || owner.group == index || !InPlay(ship.target)) continue;
     assigned[static_cast<size_t>(ship.target)] += DamageRate(ship.unit, ship.target, true);
   }
 
@@ -196,7 +194,7 @@ void World::DecideGroupTargets(int32_t index) {
          head->kind == static_cast<uint8_t>(OrderKind::kAttack))) {
       chosen = head->targets.front();
       unit.targetOrdered = 1;
-    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(*this, side.focusTarget) &&
+    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(side.focusTarget) &&
                plane::Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
       chosen = side.focusTarget;
       unit.targetOrdered = 1;
@@ -223,7 +221,7 @@ void World::DecideGroupTargets(int32_t index) {
       }
       chosen = distribution == kAuto && uncovered != -1 ? uncovered : any;
     }
-    if (InPlay(*this, chosen)) {
+    if (InPlay(chosen)) {
       ship.target = chosen;
       assigned[static_cast<size_t>(chosen)] += DamageRate(member, chosen, true);
     } else {
@@ -234,8 +232,8 @@ void World::DecideGroupTargets(int32_t index) {
   std::vector<int32_t>& sideCounts = scratch.sideCounts;
   sideCounts.assign(units.size(), 0);
   for (const Ship& ship : ships) {
-    if (InPlay(*this, ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
-        InPlay(*this, ship.target)) {
+    if (InPlay(ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
+        InPlay(ship.target)) {
       ++sideCounts[static_cast<size_t>(ship.target)];
     }
   }
@@ -272,7 +270,7 @@ void World::DecideGroupTargets(int32_t index) {
 
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
   craft = -1;
-  if (!world.ValidUnit(shooter) || !InPlay(world, target) || battery < 0 || battery >= kMaxClassWeapons) return false;
+  if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
   const Unit& from = world.units[static_cast<size_t>(shooter)];
   const Unit& to = world.units[static_cast<size_t>(target)];
@@ -287,10 +285,9 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
     return false;
   }
   float nearest = 0;
-  const int64_t first = std::max(squadron->firstFighter, 0);
-  const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), world.fighters.size());
-  for (int64_t k = first; k < end; ++k) {
-    const Fighter& fighter = world.fighters[static_cast<size_t>(k)];
+  const CraftRun run = CraftRunOf(world, *squadron);
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
     const float distance = plane::Distance(from.position, fighter.position);
     if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
@@ -308,7 +305,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
   const ShipDoctrine doctrine = world.EffectiveShipDoctrine(unit);
   int32_t reached = -1;
-  if (doctrine.followTargetShieldsDown == 1 && InPlay(world, ship->target) &&
+  if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
       world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
     craft = reached;
     return ship->target;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "battle/craft_run.h"
 #include "battle/ship_grid.h"
 
 namespace qor::battle {
@@ -175,10 +176,9 @@ float World::ShieldFraction(int32_t unit) const {
   if (const Squadron* squadron = SquadronOf(unit)) {
     if (unitClass == nullptr || unitClass->fighterShields <= 0 || squadron->alive <= 0) return 0.0f;
     float sum = 0;
-    const int64_t first = squadron->firstFighter;
-    for (int64_t k = first; k < first + squadron->fighterCount; ++k) {
-      if (k < 0 || static_cast<size_t>(k) >= fighters.size()) break;
-      const Fighter& craft = fighters[static_cast<size_t>(k)];
+    const CraftRun run = CraftRunOf(*this, *squadron);
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& craft = fighters[k];
       if (craft.alive) sum += craft.shields;
     }
     return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron->alive)));
@@ -286,6 +286,17 @@ std::string World::UnitEventName(int32_t unit) const {
 }
 
 std::string World::TargetName(int32_t unit) const { return ValidUnit(unit) ? UnitEventName(unit) : std::string(); }
+
+const Station* World::StationInPlay(uint8_t side) const {
+  for (const Station& station : stations) {
+    if (InPlay(station.unit) && units[static_cast<size_t>(station.unit)].side == side) return &station;
+  }
+  return nullptr;
+}
+
+Station* World::StationInPlay(uint8_t side) {
+  return const_cast<Station*>(static_cast<const World&>(*this).StationInPlay(side));
+}
 
 void World::LogEvent(uint8_t side, std::string text, int32_t unit) {
   events.Push(BattleEvent{tick, side, std::move(text), unit});

@@ -42,6 +42,18 @@ enum class UnitKind : uint8_t { kNone = 0, kShip = 1, kSquadron = 2, kStation = 
 enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
 // Withdrawal: a squadron that left with a jump, its own or its carrier's, and the marker of a jump.
 enum class SquadronState : uint8_t { kDocked = 0, kInSpace = 1, kDestroyed = 2, kJumped = 3 };
+// What a squadron in space is about (Squadron::mission).
+namespace squadron_mission {
+enum Code : uint8_t {
+  kJustLaunched = 0,
+  kDogfight = 1,
+  kEscort = 2,
+  kAttackRun = 3,
+  kPatrol = 4,
+  kReturn = 5,
+  kStationRun = 6,
+};
+}  // namespace squadron_mission
 inline constexpr uint8_t kJumpMarker = 5;
 // The station's main weapon: where it aims and where it strikes.
 inline constexpr uint8_t kNullbeamMarker = 6;
@@ -428,6 +440,8 @@ struct World {
 
   // Queries; a bad index gives the neutral answer.
   bool ValidUnit(int32_t unit) const { return unit >= 0 && static_cast<size_t>(unit) < units.size(); }
+  // A valid unit that is still fighting: not destroyed, withdrawn or docked.
+  bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
   bool TakesPart(int32_t unit) const;
   Ship* ShipOf(int32_t unit);
   const Ship* ShipOf(int32_t unit) const;
@@ -435,6 +449,9 @@ struct World {
   const Squadron* SquadronOf(int32_t unit) const;
   Station* StationOf(int32_t unit);
   const Station* StationOf(int32_t unit) const;
+  // The first station of the list whose unit belongs to the side and is in play; none when it has none.
+  Station* StationInPlay(uint8_t side);
+  const Station* StationInPlay(uint8_t side) const;
   Group* GroupAt(int32_t group);
   const Group* GroupAt(int32_t group) const;
   ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;
