@@ -13,8 +13,6 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kRestAfterShot = 60;
-constexpr int32_t kRestWhenIdle = 10;
 constexpr float kDamagePerPower = 3;
 constexpr float kBoltSpeed = 4500;
 constexpr float kIonBoltSpeed = 3750;

@@ -13,9 +13,6 @@ namespace qor::battle {
 
 namespace {
 
-// A length far beyond any battle, so that the tick count stays within 64 bits.
-constexpr float kLongestAftermathSeconds = 1e9f;
-
 // What no battle can be made of: a unit without a payload, and a NaN or infinite ratio, length or angle.
 bool RefuseInput(const BattleSetup& setup, const BattleOptions& options, std::string* error) {
   const auto refuse = [error](std::string reason) {
@@ -187,7 +184,11 @@ std::unique_ptr<Battle> Battle::RestoreState(const BattleSetup& setup, const Bat
   if (world == nullptr) return nullptr;
   std::span<const uint8_t> rest = bytes;
   size_t consumed = 0;
-  if (!ReadWorldState(*world, rest, &consumed)) return fail("the saved battle state does not fit this battle");
+  std::string reason;
+  if (!ReadWorldState(*world, rest, &consumed, &reason)) {
+    if (error != nullptr) *error = "the saved battle state does not fit this battle: " + reason;
+    return nullptr;
+  }
   rest = rest.subspan(consumed);
   std::unique_ptr<Battle> battle(new Battle(std::move(world)));
   for (uint8_t side = 0; side < kSideCount; ++side) battle->commanders_[side] = battle->MakeCommander(side);

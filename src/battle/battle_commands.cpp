@@ -8,6 +8,7 @@
 #include "battle/battle_queries.h"
 #include "battle/formation_fit.h"
 #include "battle/withdrawal.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -26,7 +27,7 @@ constexpr uint8_t kLastFireDistribution = 2;
 constexpr uint8_t kLastSystemFocus = 5;
 constexpr uint8_t kLastPower = kPowerSettingCount - 1;
 constexpr uint8_t kLastFormation = 4;
-constexpr uint8_t kLastMission = 4;
+constexpr uint8_t kLastMission = flight_mission::kHoldInHangar;
 constexpr uint8_t kLastReturnRule = 2;
 constexpr uint8_t kLastLaunchRule = 2;
 constexpr uint8_t kLastSignal = kSignalCount - 1;
@@ -36,9 +37,6 @@ bool IsKind(const World& world, int32_t unit, UnitKind kind) {
 }
 bool IsShipOrSquadron(const World& world, int32_t unit) {
   return IsKind(world, unit, UnitKind::kShip) || IsKind(world, unit, UnitKind::kSquadron);
-}
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
 }
 bool HasTractorBeam(const World& world, int32_t unit) {
   return world.ValidUnit(unit) && static_cast<size_t>(unit) < world.classes.size() &&
@@ -123,14 +121,6 @@ bool AnyOf(const std::vector<int32_t>& units, Test&& test) {
   return std::any_of(units.begin(), units.end(), test);
 }
 
-// The first station of the side that is in play, none when it has none.
-const Station* StationInPlay(const World& world, uint8_t side) {
-  for (const Station& station : world.stations) {
-    if (InPlay(world, station.unit) && world.units[static_cast<size_t>(station.unit)].side == side) return &station;
-  }
-  return nullptr;
-}
-
 // Whether a side may form one more group of this kind, however often a new group is asked for: it never
 // needs more than two for each of its units of the kind (squadrons for flights, the others for task
 // forces), one to hold it alone and one it left empty behind.
@@ -201,16 +191,16 @@ bool KindAccepts(const World& world, const BattleCommand& command, const std::ve
       return state.signalsLeft > 0 && state.command > 0 && (signal.signal != 0 || enemyShipOrSquadron(signal.target));
     }
     case CommandKind::kFireNullbeam: {
-      const Station* station = StationInPlay(world, side);
+      const Station* station = world.StationInPlay(side);
       const int32_t target = UnitPayload(command);
-      return station != nullptr && world.NullbeamReady(station->unit) && enemyShip(target) && InPlay(world, target);
+      return station != nullptr && world.NullbeamReady(station->unit) && enemyShip(target) && world.InPlay(target);
     }
     case CommandKind::kStationAttackRun: {
-      const Station* station = StationInPlay(world, OpponentOf(side));
+      const Station* station = world.StationInPlay(OpponentOf(side));
       return station != nullptr && station->attackRunGroup == -1 && AnyOf(e, squadron);
     }
     case CommandKind::kDeploy:
-      return world.tick == 0 && AnyOf(e, [&world](int32_t u) { return InPlay(world, u); });
+      return world.tick == 0 && AnyOf(e, [&world](int32_t u) { return world.InPlay(u); });
   }
   return false;
 }
@@ -258,7 +248,7 @@ Point GroupCentre(const World& world, const Group& group) {
   double y = 0;
   int count = 0;
   for (int32_t member : group.members) {
-    if (!InPlay(world, member)) continue;
+    if (!world.InPlay(member)) continue;
     x += world.units[static_cast<size_t>(member)].position.x;
     y += world.units[static_cast<size_t>(member)].position.y;
     ++count;
@@ -288,7 +278,7 @@ void ApplyMove(World& world, const BattleCommand& command) {
 
   std::vector<int32_t> movers;
   for (int32_t unit : command.units) {
-    if (InPlay(world, unit) && IsShipOrSquadron(world, unit)) movers.push_back(unit);
+    if (world.InPlay(unit) && IsShipOrSquadron(world, unit)) movers.push_back(unit);
   }
   if (movers.empty()) return;
   const FormationPose pose = MeanPose(world, movers);
@@ -583,7 +573,7 @@ void ApplyCommand(World& world, const BattleCommand& command) {
 void RemoveStationRunOrders(std::vector<UnitOrder>& queue) { RemoveOrders(queue, OrderKind::kStationAttackRun); }
 
 void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point reference) {
-  const auto gone = [&world](int32_t unit) { return !InPlay(world, unit); };
+  const auto gone = [&world](int32_t unit) { return !world.InPlay(unit); };
   while (!queue.empty() && queue.front().kind < kOrderKindCount) {
     UnitOrder& head = queue.front();
     bool drop = false;
@@ -600,7 +590,7 @@ void PruneOrders(const World& world, std::vector<UnitOrder>& queue, Point refere
         drop = head.targets.empty();
         break;
       case OrderKind::kMove:
-        drop = queue.size() > 1 && std::hypot(reference.x - head.x, reference.y - head.y) < kMoveArrivalDistance;
+        drop = queue.size() > 1 && plane::Distance(reference, {head.x, head.y}) < kMoveArrivalDistance;
         break;
       default:
         break;
@@ -628,7 +618,7 @@ void World::UpdateOrders() {
     // BeginWithdrawal may change the world's records; the member list is copied first.
     const std::vector<int32_t> members = groups[g].members;
     for (int32_t member : members) {
-      if (InPlay(*this, member) && units[static_cast<size_t>(member)].orders.empty()) BeginWithdrawal(*this, member);
+      if (InPlay(member) && units[static_cast<size_t>(member)].orders.empty()) BeginWithdrawal(*this, member);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "battle/craft_run.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -152,9 +153,8 @@ void World::DestroyUnit(int32_t unit) {
   } else if (Squadron* squadron = SquadronOf(unit)) {
     squadron->state = 2;
     squadron->alive = 0;
-    const int64_t first = std::max(squadron->firstFighter, 0);
-    const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), fighters.size());
-    for (int64_t k = first; k < end; ++k) fighters[static_cast<size_t>(k)].alive = 0;
+    const CraftRun run = CraftRunOf(*this, *squadron);
+    for (size_t k = run.first; k < run.end; ++k) fighters[k].alive = 0;
     LogEvent(u.side, UnitEventName(unit) + " lost", unit);
     AddMarker(0, u.position, 2 * squadron->radius, unit);
     return;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -20,15 +22,11 @@ constexpr PowerFactors kPowerRows[kPowerSettingCount] = {
 constexpr float kRadiansPerAgility = 0.17453292f;
 constexpr float kStalemateTicks = 2400;
 
-float DistanceBetween(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 // The squadron's craft that are still flying, in run order.
 template <class Fn>
 void ForEachLiveFighter(const World& world, const Squadron& squadron, Fn&& fn) {
-  if (squadron.firstFighter < 0) return;
-  const size_t first = static_cast<size_t>(squadron.firstFighter);
-  const size_t end = std::min(world.fighters.size(), first + static_cast<size_t>(std::max(squadron.fighterCount, 0)));
-  for (size_t at = first; at < end; ++at) {
+  const CraftRun run = CraftRunOf(world, squadron);
+  for (size_t at = run.first; at < run.end; ++at) {
     if (world.fighters[at].alive != 0) fn(world.fighters[at]);
   }
 }
@@ -117,7 +115,7 @@ float World::TractorStrength(int32_t unit) const {
 }
 
 bool World::CanTractor(int32_t unit) const {
-  return ValidUnit(unit) && units[unit].inPlay != 0 && TractorStrength(unit) > 0;
+  return InPlay(unit) && TractorStrength(unit) > 0;
 }
 
 bool World::ProjectsGravityWell(int32_t unit) const {
@@ -174,7 +172,7 @@ float World::CommanderBonus(int32_t unit, float amount) const {
   if (side.commander < 0 || static_cast<size_t>(side.commander) >= unitSetups.size()) return 0;
   const CharacterSetup* character = unitSetups[side.commander].Character();
   if (character == nullptr || !ValidUnit(character->ship) || units[character->ship].inPlay == 0) return 0;
-  if (DistanceBetween(squadron->centroid, units[character->ship].position) > kCommanderReach) return 0;
+  if (plane::Distance(squadron->centroid, units[character->ship].position) > kCommanderReach) return 0;
   return amount * std::clamp(side.commanderCombat / 100, 0.0f, 1.0f);
 }
 
@@ -195,7 +193,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
   };
 
   if (const Squadron* squadron = SquadronOf(attacker)) {
-    if (!ignoreGeometry && DistanceBetween(squadron->centroid, to.position) >
+    if (!ignoreGeometry && plane::Distance(squadron->centroid, to.position) >
                                cls.longRange + squadron->radius + targetClass.radius + 3000) {
       return 0;
     }
@@ -232,7 +230,7 @@ float World::DamageRate(int32_t attacker, int32_t target, bool ignoreGeometry) c
   }
 
   const float targetRadius = targetSquadron != nullptr ? targetSquadron->radius : targetClass.radius;
-  const float reach = std::max(0.0f, DistanceBetween(from.position, to.position) - targetRadius);
+  const float reach = std::max(0.0f, plane::Distance(from.position, to.position) - targetRadius);
   const float bearing =
       WrapAngle(std::atan2(to.position.y - from.position.y, to.position.x - from.position.x) - from.heading);
   float sum = 0;
@@ -376,7 +374,7 @@ bool World::SideHasBatteries(int side) const {
 }
 
 bool World::InBatteryCover(int side, Point point, float radius) const {
-  return SideHasBatteries(side) && DistanceBetween(point, planetCentre) <= kBatteryCoverRadius + radius;
+  return SideHasBatteries(side) && plane::Distance(point, planetCentre) <= kBatteryCoverRadius + radius;
 }
 
 bool World::UnderEnemyBatteries(int side, int32_t unit) const {
@@ -393,7 +391,7 @@ float World::BatteryDamageRate(int32_t unit) const {
   if (ship == nullptr || units[unit].inPlay == 0) return 0;
   const int gunners = OpponentOf(units[unit].side);
   const float radius = classes[unit].radius;
-  const float fromCentre = DistanceBetween(units[unit].position, planetCentre);
+  const float fromCentre = plane::Distance(units[unit].position, planetCentre);
   if (!SideHasBatteries(gunners) || fromCentre > kBatteryCoverRadius + radius) return 0;
   const float chance = BatteryHitChance(fromCentre - kPlanetRadius - radius);
   float rate = 0;

@@ -97,6 +97,11 @@ struct ShipDoctrine {
 };
 
 // The standing rules of a flight and of its squadrons.
+// The missions a flight doctrine sets (FlightDoctrine::mission).
+namespace flight_mission {
+enum Code : uint8_t { kIntercept = 0, kEscort = 1, kStrike = 2, kStationAttack = 3, kHoldInHangar = 4 };
+}  // namespace flight_mission
+
 struct FlightDoctrine {
   uint8_t mission = 0;  // 0 Intercept, 1 Escort, 2 Strike, 3 station attack run, 4 Hold in hangar
   TargetPriority priority;

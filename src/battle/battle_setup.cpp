@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -27,9 +28,7 @@ constexpr float kBisectionPrecision = 0.1f;
 constexpr float kQuarterTurnCos = -4.371139e-08f;
 constexpr int kShipsPerTaskForce = 6;
 constexpr int kSquadronsPerFlight = 4;
-// A squadron's craft are records of their own; more than this in one squadron, or in the whole battle,
-// is not a real setup.
-constexpr int32_t kMaxSquadronSize = 4096;
+// More craft than this in the whole battle is not a real setup.
 constexpr int64_t kMaxCraft = int64_t{1} << 20;
 constexpr float kBatterySpread = 0.9599311f;
 
@@ -46,7 +45,6 @@ Point Add(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point Scale(Point a, float s) { return {a.x * s, a.y * s}; }
 float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-float Length(Point a) { return std::hypot(a.x, a.y); }
 Point Clamped(Point a) {
   return {std::clamp(a.x, -kBattlefieldBound, kBattlefieldBound), std::clamp(a.y, -kBattlefieldBound, kBattlefieldBound)};
 }
@@ -81,13 +79,17 @@ bool Fail(std::string* error, std::string why) {
 // Refuses what no battle can be made of, before anything is built. (Units without a payload and numbers
 // that are not finite the facade refuses before it makes a world.)
 bool CheckSetup(const World& world, std::string* error) {
+  if (world.unitSetups.size() > kMaxBattleUnits) {
+    return Fail(error, "the battle lists " + std::to_string(world.unitSetups.size()) + " units, more than the " +
+                           std::to_string(kMaxBattleUnits) + " a system can gather");
+  }
   int64_t craft = 0;
   for (size_t i = 0; i < world.unitSetups.size(); ++i) {
     const BattleUnitSetup& entry = world.unitSetups[i];
     const std::string which = "battle unit " + std::to_string(i);
     if (entry.side >= kSideCount) return Fail(error, which + " is on no side");
     if (const SquadronSetup* squadron = entry.Squadron()) {
-      if (squadron->squadSize > kMaxSquadronSize) return Fail(error, which + " has more craft than a squadron holds");
+      if (squadron->squadSize > kMaxSquadronCraft) return Fail(error, which + " has more craft than a squadron holds");
       craft += std::max(squadron->squadSize, 0);
     }
   }
@@ -229,7 +231,7 @@ void ChooseLeaders(World& world) {
   for (SideState& state : world.sides) {
     if (state.admiral < 0) continue;
     const int32_t charges = static_cast<int32_t>(std::floor(std::max(state.admiralLeadership, 0.0f) / 30)) + 1;
-    state.signalsLeft = state.signalsMax = std::min(4, charges);
+    state.signalsLeft = state.signalsMax = std::min(kMostSignalCharges, charges);
   }
 }
 
@@ -265,9 +267,9 @@ void PlaceInLine(World& world, const std::vector<int32_t>& groups, const Frame& 
 bool FitsDeployment(const World& world, int side, int32_t unit, Point position) {
   const SideState& state = world.sides[side];
   const float radius = world.classes[unit].radius;
-  return Length(Sub(position, state.anchor)) + radius <= state.deployRadius &&
+  return plane::Distance(position, state.anchor) + radius <= state.deployRadius &&
          std::fabs(position.x) + radius <= kBattlefieldBound && std::fabs(position.y) + radius <= kBattlefieldBound &&
-         Length(Sub(position, world.planetCentre)) >= kPlanetRadius + radius;
+         plane::Distance(position, world.planetCentre) >= kPlanetRadius + radius;
 }
 
 struct Interval {
@@ -591,6 +593,36 @@ void World::SetUpBatteries() {
   }
 }
 
+namespace {
+
+// Gives the lists a tick fills the room a battle of this size needs, so that the fighting does not
+// allocate as they grow: every per-unit and per-ship working list, and the shots and markers of a few
+// volleys of every gun at once.
+void ReserveWorkingLists(World& world) {
+  BattleScratch& s = world.scratch;
+  const size_t units = world.units.size();
+  const size_t ships = world.ships.size();
+  for (std::vector<int32_t>* list : {&s.nearShips, &s.pushNear, &s.pushAgain, &s.steering, &s.formation}) {
+    list->reserve(ships);
+  }
+  s.steeringKeys.reserve(ships);
+  s.formationKeys.reserve(ships);
+  for (std::vector<int32_t>* list : {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers}) {
+    list->reserve(units);
+  }
+  s.guns.reserve(units);
+  s.assigned.reserve(units);
+  s.grid.Rebuild(world);
+  size_t guns = world.fighters.size() * 2 + world.batteries.size();
+  for (const Ship& ship : world.ships) {
+    guns += static_cast<size_t>(std::clamp(world.classes[static_cast<size_t>(ship.unit)].weaponCount, 0, kShipBatteries));
+  }
+  world.shots.reserve(2 * guns);
+  world.markers.reserve(2 * guns + units);
+}
+
+}  // namespace
+
 bool SetUpWorld(World& world, std::string* error) {
   if (!CheckSetup(world, error)) return false;
   std::optional<std::vector<UnitClass>> classes = BuildUnitClasses(world);
@@ -637,6 +669,7 @@ bool SetUpWorld(World& world, std::string* error) {
     }
   }
 
+  ReserveWorkingLists(world);
   world.UpdateCommandState();
   for (int side = 0; side < kSideCount; ++side) {
     world.sides[side].initialStrength = world.sides[side].strength;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,14 @@
 #include <vector>
 
 namespace qor::battle {
+
+// The most unit records one battle may list: the largest forces a campaign gathers at one system (a few
+// dozen capital ships a side with the squadrons, characters and troops aboard them) and a wide margin.
+// The engine's cost grows with the square of the units, so a set-up or a saved battle listing more is
+// refused rather than left to run for minutes.
+inline constexpr size_t kMaxBattleUnits = 512;
+// The most craft one squadron may hold: a squadron's craft are records of their own.
+inline constexpr int32_t kMaxSquadronCraft = 4096;
 
 class Commander;
 struct World;

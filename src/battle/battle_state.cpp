@@ -14,15 +14,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "battle/battle_commands.h"
+#include "battle/weapons_fire.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -724,6 +727,172 @@ bool EventsOk(const World& w) {
   return true;
 }
 
+// ---- the ranges a read world's counters must lie in ----
+
+// Every tick, countdown, ratio and level a world stores lies where the engine can bring it; a forged
+// value beyond (a countdown at the bottom of its type, a ratio of 1e30) would step a counter past its
+// range or make a float-to-int conversion undefined. The first value outside its range names the refusal.
+class Ranges {
+ public:
+  const std::string& Reason() const { return reason_; }
+  bool Ok() const { return reason_.empty(); }
+
+  template <class T, class L, class H>
+  void In(std::string_view record, size_t index, std::string_view field, T value, L low, H high) {
+    if (!reason_.empty()) return;
+    if (static_cast<double>(value) >= static_cast<double>(low) &&
+        static_cast<double>(value) <= static_cast<double>(high)) {
+      return;
+    }
+    reason_ = std::string(record);
+    if (index != kNoIndex) reason_ += " " + std::to_string(index);
+    reason_ += ": " + std::string(field) + " " + Text(value) + " lies outside " + Text(low) + " to " + Text(high);
+  }
+  // A tick of the past or now, or `never` for none yet.
+  void Past(std::string_view record, size_t index, std::string_view field, int64_t value, int64_t now, int64_t never) {
+    if (value != never) In(record, index, field, value, 0, now);
+  }
+
+  static constexpr size_t kNoIndex = SIZE_MAX;
+
+ private:
+  template <class T>
+  static std::string Text(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+      return std::to_string(static_cast<double>(value));
+    } else {
+      return std::to_string(static_cast<int64_t>(value));
+    }
+  }
+
+  std::string reason_;
+};
+
+constexpr size_t kNone = Ranges::kNoIndex;
+
+// A hyperdrive spool: the total a pass set, the progress made toward it.
+template <class R>
+void SpoolRanges(Ranges& r, std::string_view record, size_t i, const R& s) {
+  r.In(record, i, "spool total", s.spoolTotal, 0, INT32_MAX);
+  r.In(record, i, "spool progress", s.spoolProgress, 0, s.spoolTotal);
+}
+
+void UnitRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.units.size(); ++i) {
+    const Unit& u = w.units[i];
+    r.In("unit", i, "progress", u.progress, 0, 1);
+    r.In("unit", i, "time to kill", u.timeToKill, -1, FLT_MAX);
+    r.In("unit", i, "ships sharing its target", u.sharedTarget, 0, INT16_MAX);
+    r.In("unit", i, "hold range", u.holdRange, 0, FLT_MAX);
+  }
+}
+
+void ShipRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.ships.size(); ++i) {
+    const Ship& s = w.ships[i];
+    r.In("ship", i, "speed damage", s.critSpeed, 0, 4);
+    r.In("ship", i, "shield damage", s.critShield, 0, 4);
+    r.In("ship", i, "weapon damage", s.critWeapon, 0, 4);
+    r.In("ship", i, "tractor damage", s.critTractor, 0, 4);
+    r.In("ship", i, "hyperdrive damage", s.critHyperdrive, 0, 1);
+    r.In("ship", i, "backup hyperdrive damage", s.critHyperdriveBackup, 0, 1);
+    for (const int32_t cooldown : s.batteryCooldown) r.In("ship", i, "gun cooldown", cooldown, 0, kLongestGunCooldown);
+    r.In("ship", i, "power change-over", s.powerTransition, 0, kLongestPowerTransition);
+    r.In("ship", i, "engine ion ticks", s.ionEngineTicks, 0, kLongestIonEngineTicks);
+    r.In("ship", i, "weapon ion ticks", s.ionWeaponTicks, 0, kIonDisruptTicks);
+    r.In("ship", i, "ion charge", s.ionCharge, 0, FLT_MAX);
+    // Holding the line takes two a tick off a countdown at 1.
+    r.In("ship", i, "repair countdown", s.repairCountdown, -1, kRepairIntervalTicks);
+    r.In("ship", i, "tractor pull", s.tractorPull, 0, FLT_MAX);
+    SpoolRanges(r, "ship", i, s);
+    r.In("ship", i, "launch timer", s.launchTimer, 0, kLongestLaunchTimer);
+    r.In("ship", i, "next decision tick", s.nextDecisionTick, 0, w.tick + kShipDecisionTicks);
+    r.Past("ship", i, "last hit tick", s.lastHitTick, w.tick, kLongAgoTick);
+  }
+}
+
+void SquadronRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.squadrons.size(); ++i) {
+    const Squadron& s = w.squadrons[i];
+    r.In("squadron", i, "rearm ticks", s.rearmTicks, 0, kRearmTicks);
+    r.In("squadron", i, "run ticks", s.runTicks, 0, kStationRunTicks);
+    r.In("squadron", i, "next decision tick", s.nextDecisionTick, 0, w.tick + kSquadronDecisionTicks);
+    r.Past("squadron", i, "last hit tick", s.lastHitTick, w.tick, kLongAgoTick);
+    SpoolRanges(r, "squadron", i, s);
+  }
+  for (size_t i = 0; i < w.fighters.size(); ++i) {
+    const Fighter& f = w.fighters[i];
+    r.In("craft", i, "torpedoes", f.torpedoes, 0, INT16_MAX);
+    // An attack run's break-away may take over a dogfight's spent one for a tick.
+    r.In("craft", i, "manoeuvre ticks", f.manoeuvreTicks, -1, kRunBreakTicks);
+    r.In("craft", i, "gun cooldown", f.gunCooldown, 0, kFighterGunReloadTicks);
+    r.In("craft", i, "torpedo cooldown", f.torpedoCooldown, 0, kTorpedoReloadTicks);
+  }
+}
+
+void StationAndBatteryRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.stations.size(); ++i) {
+    const Station& s = w.stations[i];
+    r.In("station", i, "charge ticks", s.chargeTicks, 0, kNullbeamRechargeTicks);
+    r.In("station", i, "fire ticks", s.fireTicks, 0, kNullbeamDelayTicks);
+    r.In("station", i, "launch timer", s.launchTimer, 0, kLongestLaunchTimer);
+    SpoolRanges(r, "station", i, s);
+  }
+  for (size_t i = 0; i < w.batteries.size(); ++i) {
+    r.In("defence", i, "cooldown", w.batteries[i].cooldown, 0, std::max(kRestAfterShot, kRestWhenIdle));
+    r.Past("defence", i, "last fire tick", w.batteries[i].lastFireTick, w.tick, -1);
+  }
+  for (size_t i = 0; i < w.groups.size(); ++i) {
+    r.In("group", i, "next decision tick", w.groups[i].nextDecisionTick, 0, w.tick + kGroupDecisionTicks);
+  }
+}
+
+void SideRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.sides.size(); ++i) {
+    const SideState& s = w.sides[i];
+    r.In("side", i, "command", s.command, 0, 1);
+    r.In("side", i, "signal charges", s.signalsMax, 0, kMostSignalCharges);
+    r.In("side", i, "signal charges left", s.signalsLeft, 0, s.signalsMax);
+    r.In("side", i, "signal recharge", s.signalRecharge, 0, kSignalRechargeTicks);
+    for (int k = 0; k < kSignalCount; ++k) {
+      r.In("side", i, "signal ticks", s.signalTicks[static_cast<size_t>(k)], 0, kSignalTicks[k]);
+    }
+    r.In("side", i, "reserve launch timer", s.reserveLaunchTimer, 0, kLongestLaunchTimer);
+    r.In("side", i, "strength", s.strength, 0, FLT_MAX);
+    r.In("side", i, "initial strength", s.initialStrength, 0, FLT_MAX);
+  }
+}
+
+void TickRanges(Ranges& r, const World& w) {
+  for (size_t i = 0; i < w.shots.size(); ++i) {
+    const Shot& s = w.shots[i];
+    r.In("shot", i, "fired tick", s.firedTick, 0, w.tick);
+    const int64_t fired = std::clamp<int64_t>(s.firedTick, 0, w.tick);
+    r.In("shot", i, "arrival tick", s.arrivalTick, fired + 1, fired + kTickCeiling);
+    r.In("shot", i, "damage", s.damage, 0, FLT_MAX);
+  }
+  for (size_t i = 0; i < w.commandLog.size(); ++i) r.In("logged command", i, "tick", w.commandLog[i].tick, 0, kTickCeiling);
+  for (size_t i = 0; i < w.pendingCommands.size(); ++i) {
+    r.In("queued command", i, "tick", w.pendingCommands[i].tick, 0, kTickCeiling);
+  }
+  for (size_t i = 0; i < w.events.size(); ++i) r.In("log line", i, "tick", w.events[i].tick, 0, w.tick);
+  r.In("battle", kNone, "last loss tick", w.lastLossTick, 0, w.tick);
+  r.In("battle", kNone, "station contact tick", w.stationEngagedTick, 0, w.tick);
+  r.In("battle", kNone, "end tick", w.endTick, 0, w.tick + kLongestAftermathTicks);
+}
+
+// The reason of the first stored value out of its range; empty when all lie within.
+std::string OutOfRange(const World& w) {
+  Ranges r;
+  UnitRanges(r, w);
+  ShipRanges(r, w);
+  SquadronRanges(r, w);
+  StationAndBatteryRanges(r, w);
+  SideRanges(r, w);
+  TickRanges(r, w);
+  return r.Reason();
+}
+
 bool WorldConsistent(const World& w) {
   return w.tick >= 0 && w.tick <= kTickCeiling && UnitsOk(w) && ShipsOk(w) && SquadronsOk(w) && StationsOk(w) &&
          GroupsOk(w) && SidesOk(w) && ShotsOk(w) && CommandsOk(w) && EventsOk(w) &&
@@ -849,22 +1018,28 @@ void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t ver
   });
 }
 
-bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed) {
+bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed, std::string* reason) {
+  const auto refuse = [reason](std::string why) {
+    if (reason != nullptr) *reason = std::move(why);
+    return false;
+  };
   if (consumed != nullptr) *consumed = 0;
-  if (bytes.size() < 12) return false;
+  if (bytes.size() < 12) return refuse("the saved battle state is cut short");
   StateReader reader(bytes, 0);
   uint8_t magic[4];
   for (uint8_t& byte : magic) byte = reader.U8();
   const uint32_t version = reader.U32();
   const uint32_t check = reader.U32();
-  if (version < kOldestBattleStateVersion || version > kBattleStateVersion ||
-      std::memcmp(magic, kStateMagic, sizeof magic) != 0) {
-    return false;
+  if (std::memcmp(magic, kStateMagic, sizeof magic) != 0) return refuse("no saved battle state");
+  if (version < kOldestBattleStateVersion || version > kBattleStateVersion) {
+    return refuse("the saved battle state has an unknown version " + std::to_string(version));
   }
-  if (check != BattleStateCheckWord(world)) return false;
+  if (check != BattleStateCheckWord(world)) return refuse("the saved battle belongs to another set-up");
   reader.SetVersion(version);
   ReadWorldImage(reader, world);
-  if (!reader.Ok() || !WorldConsistent(world)) return false;
+  if (!reader.Ok()) return refuse("the saved battle state is cut short or holds a damaged record");
+  if (!WorldConsistent(world)) return refuse("the saved battle state refers to records it does not hold");
+  if (std::string out = OutOfRange(world); !out.empty()) return refuse(std::move(out));
   if (consumed != nullptr) *consumed = reader.Position();
   return true;
 }

@@ -20,7 +20,9 @@ namespace qor::battle {
 
 struct World;
 
-inline constexpr uint32_t kBattleStateVersion = 4;
+// Version 5 is the layout version 4 has always been written in (with the aftermath's end tick after the
+// decision byte), under a number of its own; both read alike.
+inline constexpr uint32_t kBattleStateVersion = 5;
 inline constexpr uint32_t kOldestBattleStateVersion = 1;
 inline constexpr uint32_t kCommandLogVersion = 1;
 
@@ -92,7 +94,7 @@ class StateReader {
 // multiplier (modulo 2^32), XOR-ed with the setup's seed.
 uint32_t BattleStateCheckWord(const World& world);
 
-// Appends the world's state in the format `version` (1 to 4; callers pass 4): the magic, the version,
+// Appends the world's state in the format `version` (1 to 5; callers pass 5): the magic, the version,
 // the check word, then the world image in that version's layout.
 void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t version = kBattleStateVersion);
 
@@ -101,7 +103,9 @@ void WriteWorldState(const World& world, std::vector<uint8_t>& out, uint32_t ver
 // out of its list, or a world that breaks its invariants; the world is then to be thrown away and
 // nothing is reported consumed. On success `consumed` is the length of the state; bytes after it are the
 // caller's concern.
-bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed);
+// A counter, countdown, ratio or level outside what the engine produces is refused too. `reason`, when
+// given, says why a state was refused.
+bool ReadWorldState(World& world, std::span<const uint8_t> bytes, size_t* consumed, std::string* reason = nullptr);
 
 // The command-log blob: the magic "QSSC", the blob version 1, then the command list in the version-4
 // command layout.

@@ -16,24 +16,11 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kNullbeamDelayTicks = 20;
 constexpr float kStrikeMarkerScale = 3;
 constexpr float kRunEntryReach = 2250;
-constexpr int32_t kRunTicks = 400;
 constexpr float kRunLossExponent = 0.0025f;
 constexpr float kTorpedoScore = 0.5333f;
 constexpr float kScoreScale = 0.005f;
-constexpr uint8_t kStationRunMission = 6;
-
-// The first station of the list whose unit belongs to the side and is in play.
-Station* FirstStationInPlay(World& world, uint8_t side) {
-  for (Station& station : world.stations) {
-    if (InPlayUnit(world, station.unit) && world.units[static_cast<size_t>(station.unit)].side == side) {
-      return &station;
-    }
-  }
-  return nullptr;
-}
 
 // What the side's best commander adds to a run while aboard a ship not destroyed.
 float CommanderRunBonus(const World& world, uint8_t side) {
@@ -58,7 +45,7 @@ void ForEachLiveCraft(World& world, const Squadron& squadron, Visit&& visit) {
 }  // namespace
 
 void World::FireNullbeam(uint8_t side, int32_t target) {
-  Station* station = FirstStationInPlay(*this, side);
+  Station* station = StationInPlay(side);
   if (station == nullptr || !ValidUnit(target)) return;
   station->nullbeamTarget = target;
   station->fireTicks = kNullbeamDelayTicks;
@@ -69,7 +56,7 @@ void World::FireNullbeam(uint8_t side, int32_t target) {
 }
 
 void World::StartStationAttackRun(const BattleCommand& command, const std::vector<int32_t>& e) {
-  Station* station = FirstStationInPlay(*this, OpponentOf(command.side));
+  Station* station = StationInPlay(OpponentOf(command.side));
   if (station == nullptr) return;
   int32_t group = -1;
   for (int32_t index : command.groups) {
@@ -122,7 +109,7 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
     const float reach = world.classes[static_cast<size_t>(station.unit)].radius + kRunEntryReach;
     if (plane::Distance(squadron.centroid, target.position) > reach) return RunStep::kGoOn;
     if (world.StationOutnumbered(station.unit)) {
-      squadron.runTicks = kRunTicks;
+      squadron.runTicks = kStationRunTicks;
       world.LogEvent(side, world.UnitEventName(unit) + " dives into the Ossarak's defensive channel", unit);
       return RunStep::kGoOn;
     }
@@ -162,7 +149,7 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
 
 bool FliesTheRun(const Squadron* squadron, const Station& station) {
   return squadron != nullptr && squadron->state == static_cast<uint8_t>(SquadronState::kInSpace) &&
-         squadron->mission == kStationRunMission && squadron->target == station.unit;
+         squadron->mission == squadron_mission::kStationRun && squadron->target == station.unit;
 }
 
 void UpdateStationRun(World& world, Station& station) {
@@ -173,7 +160,8 @@ void UpdateStationRun(World& world, Station& station) {
     return;
   }
   // Losses can end squadrons and the station while the walk goes on, so it goes over a copy.
-  const std::vector<int32_t> members = flight->members;
+  std::vector<int32_t>& members = world.scratch.runMembers;
+  members.assign(flight->members.begin(), flight->members.end());
   bool anyFlying = false;
   for (int32_t member : members) {
     Squadron* squadron = world.SquadronOf(member);
@@ -194,19 +182,19 @@ void UpdateStationRun(World& world, Station& station) {
 
 void World::UpdateBattleStations() {
   for (Station& station : stations) {
-    if (!InPlayUnit(*this, station.unit)) continue;
+    if (!InPlay(station.unit)) continue;
     const uint8_t side = units[static_cast<size_t>(station.unit)].side;
     if (station.chargeTicks > 0 && --station.chargeTicks == 0) {
       LogEvent(side, UnitEventName(station.unit) + ": nullbeam charged", station.unit);
     }
     if (station.attackRunGroup != -1) UpdateStationRun(*this, station);
-    if (!InPlayUnit(*this, station.unit) || station.nullbeamTarget == -1) continue;
+    if (!InPlay(station.unit) || station.nullbeamTarget == -1) continue;
     if (station.fireTicks > 0) --station.fireTicks;
     if (station.fireTicks > 0) continue;
     const int32_t target = station.nullbeamTarget;
     station.nullbeamTarget = -1;
     // A target that left play meanwhile is spared without a word.
-    if (!InPlayUnit(*this, target)) continue;
+    if (!InPlay(target)) continue;
     const Unit& struck = units[static_cast<size_t>(target)];
     AddMarker(kNullbeamMarker, struck.position, kStrikeMarkerScale * classes[static_cast<size_t>(target)].radius,
               target);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "battle/battle.h"
+#include "battle/craft_run.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -36,7 +37,6 @@ constexpr uint8_t kApproachDirect = 0, kApproachUnderGuns = 5;
 constexpr uint8_t kFireConcentrate = 1, kFireSpread = 2;
 constexpr uint8_t kPowerBalanced = 0, kPowerWeapons = 1, kPowerShields = 2;
 constexpr uint8_t kFormationRing = 3, kFormationLoose = 4;
-constexpr uint8_t kMissionIntercept = 0, kMissionEscort = 1, kMissionStrike = 2, kMissionHoldInHangar = 4;
 constexpr uint8_t kReturnNever = 2;
 
 
@@ -52,9 +52,6 @@ struct SideSummary {
 
 bool Is(const World& world, int32_t unit, UnitKind kind) {
   return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].kind == static_cast<uint8_t>(kind);
-}
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
 }
 uint8_t SideOf(const World& world, int32_t unit) { return world.units[static_cast<size_t>(unit)].side; }
 const UnitClass& ClassOf(const World& world, int32_t unit) { return world.classes[static_cast<size_t>(unit)]; }
@@ -115,7 +112,7 @@ float IncomingDamage(const World& world, int32_t unit) {
   float incoming = world.BatteryDamageRate(unit);
   const uint8_t side = SideOf(world, unit);
   for (const Ship& enemy : world.ships) {
-    if (InPlay(world, enemy.unit) && SideOf(world, enemy.unit) != side) {
+    if (world.InPlay(enemy.unit) && SideOf(world, enemy.unit) != side) {
       incoming += world.DamageRate(enemy.unit, unit, false);
     }
   }
@@ -145,7 +142,7 @@ bool RecallSquadrons(const World& world, uint8_t side, int32_t carrier, std::vec
     } else if (squadron.homeCarrier != carrier) {
       continue;
     }
-    if (!InPlay(world, squadron.homeCarrier)) continue;
+    if (!world.InPlay(squadron.homeCarrier)) continue;
     any = true;
     if (!OrdersStartWith(world, unit, OrderKind::kDock)) {
       IssueUnitCommand(world, side, unit, CommandKind::kDock, std::monostate{}, out);
@@ -288,7 +285,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
         int32_t best = -1;
         double bestScore = 0;
         for (int32_t u = 0; u < UnitCount(world); ++u) {
-          if (SideOf(world, u) != side || !InPlay(world, u) || world.IsWithdrawing(u) ||
+          if (SideOf(world, u) != side || !world.InPlay(u) || world.IsWithdrawing(u) ||
               std::binary_search(group.members.begin(), group.members.end(), u)) {
             continue;
           }
@@ -325,7 +322,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
         d.approach = kApproachDirect;
         d.priority = MakePriorityList({TC::kWithdrawing, TC::kDamaged, TC::kNearest}, 1);
         for (int32_t member : group.members) {
-          if (!Is(world, member, UnitKind::kShip) || !InPlay(world, member) || world.IsWithdrawing(member) ||
+          if (!Is(world, member, UnitKind::kShip) || !world.InPlay(member) || world.IsWithdrawing(member) ||
               !world.CanTractor(member)) {
             continue;
           }
@@ -333,7 +330,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
           float nearest = 0;
           const Point at = world.units[static_cast<size_t>(member)].position;
           for (const Ship& enemy : world.ships) {
-            if (!InPlay(world, enemy.unit) || SideOf(world, enemy.unit) != enemySide || enemy.withdrawing == 0) continue;
+            if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide || enemy.withdrawing == 0) continue;
             const Point there = world.units[static_cast<size_t>(enemy.unit)].position;
             const float dx = there.x - at.x;
             const float dy = there.y - at.y;
@@ -364,27 +361,27 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
     const bool bomber = RoleIs(cls, ClassRole::kBomber);
     const bool multirole = RoleIs(cls, ClassRole::kMultiroleFighter);
     if (s.own.station >= 0 || (s.enemy.station >= 0 && !bomber)) {
-      set(kMissionIntercept, {TC::kBombers, TC::kFighters, TC::kNearest});
+      set(flight_mission::kIntercept, {TC::kBombers, TC::kFighters, TC::kNearest});
     } else if (!multirole && !bomber) {
       // Interceptors keep their own ways.
     } else if (s.breakInterdiction) {
-      set(kMissionStrike, {TC::kInterdictors, TC::kCarriers, TC::kDamaged, TC::kNearest});
+      set(flight_mission::kStrike, {TC::kInterdictors, TC::kCarriers, TC::kDamaged, TC::kNearest});
     } else if (side == world.attackerSide || !s.enemyTransports) {
       if (bomber && (s.enemy.categories & CategoryBit(TC::kCarriers)) != 0) {
-        set(kMissionStrike, {TC::kCarriers, TC::kShieldsDown, TC::kDamaged, TC::kNearest});
+        set(flight_mission::kStrike, {TC::kCarriers, TC::kShieldsDown, TC::kDamaged, TC::kNearest});
       } else if (multirole && s.own.firstBomber >= 0 && s.enemy.craft > 0) {
-        f.mission = kMissionEscort;
+        f.mission = flight_mission::kEscort;
         f.escortTarget = s.own.firstBomber;
       } else if (s.enemy.ships == 0) {
-        f.mission = kMissionIntercept;
+        f.mission = flight_mission::kIntercept;
       }
     } else {
-      set(kMissionStrike, {TC::kTransports, TC::kCarriers, TC::kDamaged, TC::kNearest});
+      set(flight_mission::kStrike, {TC::kTransports, TC::kCarriers, TC::kDamaged, TC::kNearest});
     }
     if (s.breakThrough && (cls.antiShipLaserDamage > 0 || cls.ionDamage > 0 || cls.torpedoes > 0)) {
-      set(kMissionStrike, {TC::kShieldsDown, TC::kDamaged, TC::kNearest});
+      set(flight_mission::kStrike, {TC::kShieldsDown, TC::kDamaged, TC::kNearest});
     }
-    if (s.pursueAny && (multirole || bomber)) set(kMissionStrike, {TC::kWithdrawing, TC::kDamaged, TC::kNearest});
+    if (s.pursueAny && (multirole || bomber)) set(flight_mission::kStrike, {TC::kWithdrawing, TC::kDamaged, TC::kNearest});
     f.returnRule = kReturnNever;
     if (const uint32_t mask = DoctrineDifference(f, group.flightDoctrine, kCommandedFlightFields); mask != 0) {
       IssueGroupCommand(world, side, group.id, CommandKind::kSetFlightDoctrine, FlightDoctrineChange{f, mask, 0}, out);
@@ -393,7 +390,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
 
   // 5. Carriers about to jump call their squadrons home.
   for (const Ship& ship : world.ships) {
-    if (SideOf(world, ship.unit) == side && InPlay(world, ship.unit) && ship.withdrawing != 0) {
+    if (SideOf(world, ship.unit) == side && world.InPlay(ship.unit) && ship.withdrawing != 0) {
       RecallSquadrons(world, side, ship.unit, out);
     }
   }
@@ -404,7 +401,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
     int32_t best = -1;
     float bestScore = 0;
     for (const Ship& enemy : world.ships) {
-      if (!InPlay(world, enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
+      if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
       const float score = world.HitPoints(enemy.unit) *
                           (world.WeaponFactor(enemy.unit) * ClassOf(world, enemy.unit).firepower + 1);
       if (score > bestScore) {
@@ -433,10 +430,9 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
               squadron->withdrawing != 0) {
             continue;
           }
-          const int64_t first = std::max(squadron->firstFighter, 0);
-          const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), world.fighters.size());
-          for (int64_t k = first; k < end; ++k) {
-            const Fighter& craft = world.fighters[static_cast<size_t>(k)];
+          const CraftRun run = CraftRunOf(world, *squadron);
+          for (size_t k = run.first; k < run.end; ++k) {
+            const Fighter& craft = world.fighters[k];
             if (craft.alive != 0) torpedoes += craft.torpedoes;
           }
         }
@@ -482,7 +478,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   };
   const auto ownShipsInPlay = [&](auto&& test) {
     return std::any_of(world.ships.begin(), world.ships.end(), [&](const Ship& ship) {
-      return SideOf(world, ship.unit) == side && InPlay(world, ship.unit) && test(ship);
+      return SideOf(world, ship.unit) == side && world.InPlay(ship.unit) && test(ship);
     });
   };
   if (s.withdrawing || ownShipsInPlay([](const Ship& ship) { return ship.withdrawing != 0; })) {
@@ -496,7 +492,7 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
       continue;
     }
     const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(squadron.unit);
-    if (doctrine.mission != kMissionHoldInHangar && doctrine.launchRule == 0) waiting += squadron.alive;
+    if (doctrine.mission != flight_mission::kHoldInHangar && doctrine.launchRule == 0) waiting += squadron.alive;
   }
   if (waiting > 0 && !inEffect(kScrambleSignal)) {
     signal(kScrambleSignal, -1);
@@ -512,12 +508,12 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
   int32_t best = -1;
   float bestScore = 0;
   for (const Ship& enemy : world.ships) {
-    if (!InPlay(world, enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
+    if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
     const Point there = world.units[static_cast<size_t>(enemy.unit)].position;
     float reach = 0;
     float total = 0;
     for (const Ship& ship : world.ships) {
-      if (SideOf(world, ship.unit) != side || !InPlay(world, ship.unit) || ship.withdrawing != 0) continue;
+      if (SideOf(world, ship.unit) != side || !world.InPlay(ship.unit) || ship.withdrawing != 0) continue;
       total += world.DamageRate(ship.unit, enemy.unit, true);
       const Point at = world.units[static_cast<size_t>(ship.unit)].position;
       const float dx = there.x - at.x;
@@ -544,7 +540,7 @@ void DefaultCommander::CheckDamagedShips(const World& world, uint8_t side, std::
   if (withdrawalTick_ >= 0 || world.sideParams[side].canRetreat == 0) return;
   for (const Ship& ship : world.ships) {
     const int32_t unit = ship.unit;
-    if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !InPlay(world, unit) || ship.withdrawing != 0 ||
+    if (!world.ValidUnit(unit) || SideOf(world, unit) != side || !world.InPlay(unit) || ship.withdrawing != 0 ||
         world.EffectiveShipDoctrine(unit).withdrawal != WithdrawRule::kOnOrder) {
       continue;
     }

@@ -1,5 +1,5 @@
 // What the hangar and flight passes share about a squadron's craft and the units they meet: the run of
-// `fighters` a squadron owns, bounded by the list, whether a unit is in play, its class radius, and the
+// `fighters` a squadron owns, bounded by the list, its class radius, and the
 // rows its craft fly in.
 #pragma once
 
@@ -21,10 +21,6 @@ inline CraftRun CraftRunOf(const World& world, const Squadron& squadron) {
   const int64_t first = std::max(squadron.firstFighter, 0);
   const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), world.fighters.size());
   return {static_cast<size_t>(first), static_cast<size_t>(std::max(first, end))};
-}
-
-inline bool InPlayUnit(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
 }
 
 // The unit's class radius; 0 for a bad index.

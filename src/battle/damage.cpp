@@ -35,8 +35,6 @@ constexpr float kSystemWeights[6][kHitSystems] = {
 };
 
 constexpr int32_t kDisabledLevel = 4;
-constexpr int32_t kIonDisruptTicks = 240;
-constexpr int32_t kRepairIntervalTicks = 1000;
 constexpr float kFighterExplosionSize = 30;
 // Aiming at a system costs this much of the hull damage.
 constexpr float kSystemAimShare = 0.7f;

@@ -7,12 +7,6 @@
 
 namespace qor::battle {
 
-namespace {
-
-constexpr int32_t kSignalTicks[kSignalCount] = {400, 600, 600, 300};
-
-}  // namespace
-
 void World::GiveSignal(uint8_t side, const SignalOrder& order) {
   SideState& state = sides[SideIndex(side) & 1];
   --state.signalsLeft;

@@ -6,6 +6,7 @@
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -26,7 +27,7 @@ struct Vec {
 
 Vec EntryAt(const FormationEntry& entry, Vec centre) { return {centre.x + entry.offsetX, centre.y + entry.offsetY}; }
 
-double Distance(Vec a, double bx, double by) { return std::hypot(a.x - bx, a.y - by); }
+double Distance(Vec a, double bx, double by) { return plane::Length(a.x - bx, a.y - by); }
 
 bool EntryFits(const FormationEntry& entry, Vec centre, const FormationZone& zone) {
   const Vec at = EntryAt(entry, centre);
@@ -68,7 +69,7 @@ Vec MoveEntryInside(const FormationEntry& entry, Vec centre, const FormationZone
       if (fromPlanet > 0) {
         dir = {(at.x - zone.planetX) / fromPlanet, (at.y - zone.planetY) / fromPlanet};
       } else {
-        const double toAnchor = std::hypot(zone.anchorX - zone.planetX, zone.anchorY - zone.planetY);
+        const double toAnchor = plane::Length(zone.anchorX - zone.planetX, zone.anchorY - zone.planetY);
         if (toAnchor > 0) dir = {(zone.anchorX - zone.planetX) / toAnchor, (zone.anchorY - zone.planetY) / toAnchor};
       }
       at = {zone.planetX + dir.x * clear, zone.planetY + dir.y * clear};
@@ -251,7 +252,7 @@ void MoveUnit(World& world, int32_t index, Point to, float turn, float cosine, f
 void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units, const PointOrder& order) {
   std::vector<int32_t> moving;
   for (int32_t index : units) {
-    if (InPlayUnit(world, index)) moving.push_back(index);
+    if (world.InPlay(index)) moving.push_back(index);
   }
   if (moving.empty()) return;
   const FormationPose pose = MeanPose(world, moving);

@@ -33,9 +33,6 @@ enum Approach : uint8_t { kDirect = 0, kLeftHook = 1, kRightHook = 2, kPincer = 
 enum RangeBand : uint8_t { kClose = 0, kOptimal = 1, kStandOff = 2 };
 enum Formation : uint8_t { kLineAbreast = 0, kColumn = 1, kArrowhead = 2, kRing = 3, kLoose = 4 };
 
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
 
 bool CapitalShipInPlay(const World& world, int32_t unit) {
   return world.ShipOf(unit) != nullptr && world.units[static_cast<size_t>(unit)].inPlay != 0;
@@ -54,7 +51,7 @@ Point MeanPosition(const World& world, std::span<const int32_t> members) {
   Point sum;
   int count = 0;
   for (int32_t unit : members) {
-    if (!InPlay(world, unit)) continue;
+    if (!world.InPlay(unit)) continue;
     sum = plane::Add(sum, PositionOf(world, unit));
     ++count;
   }
@@ -74,14 +71,20 @@ Point AtDistanceFrom(Point centre, Point point, float distance, Point fallback) 
   return plane::Add(centre, plane::Scale(plane::UnitTowards(centre, point, fallback), distance));
 }
 
-// Sorts the members by key, largest first, keeping equal ones in their order.
-void SortByKeyDescending(std::vector<int32_t>& members, const std::vector<float>& keys) {
-  std::vector<size_t> order(members.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] > keys[b]; });
-  std::vector<int32_t> sorted(members.size());
-  for (size_t k = 0; k < order.size(); ++k) sorted[k] = members[order[k]];
-  members = std::move(sorted);
+// Sorts the members with their keys, largest key first, keeping equal ones in their order: an insertion
+// sort in place, since a formation holds a handful of ships and the sort must not allocate.
+void SortByKeyDescending(std::vector<int32_t>& members, std::vector<float>& keys) {
+  for (size_t i = 1; i < members.size(); ++i) {
+    const int32_t member = members[i];
+    const float key = keys[i];
+    size_t j = i;
+    for (; j > 0 && key > keys[j - 1]; --j) {
+      members[j] = members[j - 1];
+      keys[j] = keys[j - 1];
+    }
+    members[j] = member;
+    keys[j] = key;
+  }
 }
 
 GroupGoal HoldAt(Point position, float heading) {
@@ -99,7 +102,8 @@ void World::ManoeuvreGroup(int32_t group) {
   Group* g = GroupAt(group);
   if (g == nullptr || g->isFlight) return;
   // Only capital ships steer in a task force; any other unit placed in one keeps its own way.
-  std::vector<int32_t> members;
+  std::vector<int32_t>& members = scratch.steering;
+  members.clear();
   for (int32_t unit : g->members) {
     if (gm::CapitalShipInPlay(*this, unit) && !ActsIndependently(unit)) members.push_back(unit);
   }
@@ -129,7 +133,8 @@ void World::ManoeuvreGroup(int32_t group) {
   // A pincer: the members on the left of the approach take the point on the left, the others the other.
   const Point z = gm::MeanPosition(*this, members);
   const Point p = plane::Direction(r.heading + gm::kPi / 2);
-  std::vector<float> keys;
+  std::vector<float>& keys = scratch.steeringKeys;
+  keys.clear();
   for (int32_t unit : members) keys.push_back(plane::Dot(plane::Sub(gm::PositionOf(*this, unit), z), p));
   gm::SortByKeyDescending(members, keys);
   const size_t firstHalf = (members.size() + 1) / 2;
@@ -163,8 +168,10 @@ void World::AssignFormation(int32_t group, std::span<const int32_t> members, Poi
   const float c = std::cos(heading);
   const float s = std::sin(heading);
   const Point axis = formation == gm::kColumn ? Point{c, s} : Point{-s, c};
-  std::vector<int32_t> sorted(members.begin(), members.end());
-  std::vector<float> keys;
+  std::vector<int32_t>& sorted = scratch.formation;
+  sorted.assign(members.begin(), members.end());
+  std::vector<float>& keys = scratch.formationKeys;
+  keys.clear();
   for (int32_t unit : sorted) keys.push_back(plane::Dot(plane::Sub(gm::PositionOf(*this, unit), point), axis));
   gm::SortByKeyDescending(sorted, keys);
 
@@ -244,7 +251,7 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
       case OrderKind::kHold:
         return gm::HoldAt(point, g != nullptr ? g->heading : gm::FirstMemberHeading(*this, members));
       case OrderKind::kEscort:
-        if (gm::InPlay(*this, first)) return EscortGoal(side, first);
+        if (InPlay(first)) return EscortGoal(side, first);
         break;
       default:
         break;
@@ -256,14 +263,14 @@ GroupGoal World::ComputeGroupGoal(int32_t group, uint8_t side, std::span<const i
     case gm::kScreen: {
       int32_t guarded = -1;
       const int32_t asked = doctrine.escortTarget;
-      if (gm::InPlay(*this, asked) && units[static_cast<size_t>(asked)].side == side) {
+      if (InPlay(asked) && units[static_cast<size_t>(asked)].side == side) {
         guarded = asked;
       } else {
         // Otherwise the side's most valuable ship, line ships counting double.
         float best = 0;
         for (const Ship& ship : ships) {
           const int32_t unit = ship.unit;
-          if (!gm::InPlay(*this, unit) || units[static_cast<size_t>(unit)].side != side) continue;
+          if (!InPlay(unit) || units[static_cast<size_t>(unit)].side != side) continue;
           if (members.size() == 1 && members[0] == unit) continue;
           const UnitClass& cls = gm::ClassOf(*this, unit);
           const float value = cls.hullMax * (cls.role == 0 || cls.role == 1 ? 2.0f : 1.0f);
@@ -351,7 +358,7 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
   float largestRadius = 0;
   bool any = false;
   for (int32_t unit : members) {
-    if (!gm::InPlay(*this, unit)) continue;
+    if (!InPlay(unit)) continue;
     const UnitClass& cls = gm::ClassOf(*this, unit);
     closest = any ? std::min(closest, cls.closeRange) : cls.closeRange;
     optimal = any ? std::min(optimal, cls.optimalRange) : cls.optimalRange;
@@ -366,7 +373,7 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
     float longest = 0;
     const uint8_t targetSide = units[static_cast<size_t>(target)].side;
     for (const Ship& ship : ships) {
-      if (!gm::InPlay(*this, ship.unit) || units[static_cast<size_t>(ship.unit)].side != targetSide) continue;
+      if (!InPlay(ship.unit) || units[static_cast<size_t>(ship.unit)].side != targetSide) continue;
       if (plane::Distance(gm::PositionOf(*this, ship.unit), x) > gm::kStandoffNeighbourhood) continue;
       longest = std::max(longest, gm::ClassOf(*this, ship.unit).longRange);
     }
@@ -421,7 +428,9 @@ GroupGoal World::ApproachGoal(int32_t group, uint8_t side, std::span<const int32
     const float limit = std::max(kBatteryCoverRadius - gm::kUnderGunsMargin - largestRadius, kPlanetRadius + largestRadius);
     adjust(goal.position, true, limit);
     adjust(goal.position2, true, limit);
-  } else if (doctrine.range == gm::kStandOff && !goal.hold && SideHasBatteries(OpponentOf(side))) {
+  }
+  // A separate step: with batteries on both sides, keeping clear of the enemy's guns comes last and wins.
+  if (doctrine.range == gm::kStandOff && !goal.hold && SideHasBatteries(OpponentOf(side))) {
     const float limit = kBatteryCoverRadius + gm::kStandoffMargin + largestRadius;
     adjust(goal.position, false, limit);
     adjust(goal.position2, false, limit);

@@ -14,15 +14,10 @@ namespace qor::battle {
 
 namespace {
 
-constexpr int32_t kRearmTicks = 400;
 constexpr float kDockingReach = 375;
 constexpr float kLaunchGap = 450;
-constexpr int32_t kRelaunchDelay = 100;
-constexpr uint32_t kRelaunchSpread = 141;
 constexpr float kEnemyLaunchRadius = 18000;
 constexpr float kReserveLine = 9000;
-constexpr uint8_t kMissionReturn = 5;
-constexpr uint8_t kHoldInHangar = 4;
 
 enum LaunchRule : uint8_t { kImmediately = 0, kEnemyFightersCommit = 1, kOnOrder = 2 };
 
@@ -51,7 +46,7 @@ bool EnemyFightersNear(const World& world, uint8_t side, Point hangar) {
 
 bool LaunchAllowed(const World& world, const Squadron& squadron, uint8_t side, Point hangar) {
   const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(squadron.unit);
-  if (doctrine.mission == kHoldInHangar && !squadron.launchOrdered) return false;
+  if (doctrine.mission == flight_mission::kHoldInHangar && !squadron.launchOrdered) return false;
   switch (doctrine.launchRule) {
     case kImmediately:
       return true;
@@ -90,7 +85,7 @@ void Dock(World& world, Squadron& squadron, int32_t carrier) {
   std::erase_if(unit.orders, IsDockOrder);
   if (Group* group = world.GroupAt(unit.group)) {
     const bool memberInPlay = std::any_of(group->members.begin(), group->members.end(),
-                                          [&world](int32_t member) { return InPlayUnit(world, member); });
+                                          [&world](int32_t member) { return world.InPlay(member); });
     if (!memberInPlay) std::erase_if(group->orders, IsDockOrder);
   }
   world.LogEvent(unit.side, world.UnitEventName(squadron.unit) + word, squadron.unit);
@@ -106,7 +101,7 @@ void TryDock(World& world, Squadron& squadron) {
   if (squadron.homeCarrier == -1 && companion) {
     dock = world.ReservePoint(world.units[static_cast<size_t>(unit)].side);
     reach = squadron.radius + kDockingReach;
-  } else if (InPlayUnit(world, squadron.homeCarrier) && companion) {
+  } else if (world.InPlay(squadron.homeCarrier) && companion) {
     dock = world.units[static_cast<size_t>(squadron.homeCarrier)].position;
     reach = UnitClassRadius(world, squadron.homeCarrier) + kDockingReach + squadron.radius;
   } else {
@@ -137,12 +132,12 @@ int32_t World::FreeHangarSlots(int32_t unit) const {
 
 void World::RunHangars() {
   for (Ship& ship : ships) {
-    if (InPlayUnit(*this, ship.unit) && classes[static_cast<size_t>(ship.unit)].hangarCapacity > 0) {
+    if (InPlay(ship.unit) && classes[static_cast<size_t>(ship.unit)].hangarCapacity > 0) {
       TickHangar(ship.unit, units[static_cast<size_t>(ship.unit)].side, ship.launchTimer);
     }
   }
   for (Station& station : stations) {
-    if (InPlayUnit(*this, station.unit)) {
+    if (InPlay(station.unit)) {
       TickHangar(station.unit, units[static_cast<size_t>(station.unit)].side, station.launchTimer);
     }
   }
@@ -160,7 +155,7 @@ void World::RunHangars() {
           craft.shields = cls.fighterShields;
         });
       }
-    } else if (squadron.state == 1 && squadron.mission == kMissionReturn) {
+    } else if (squadron.state == 1 && squadron.mission == squadron_mission::kReturn) {
       TryDock(*this, squadron);
     }
   }
@@ -235,7 +230,7 @@ void World::RehomeSquadrons(int32_t carrier) {
     int32_t best = -1;
     float bestDistance = 0;
     for (const Ship& ship : ships) {
-      if (ship.unit == carrier || !InPlayUnit(*this, ship.unit) || units[static_cast<size_t>(ship.unit)].side != side ||
+      if (ship.unit == carrier || !InPlay(ship.unit) || units[static_cast<size_t>(ship.unit)].side != side ||
           FreeHangarSlots(ship.unit) < 1) {
         continue;
       }

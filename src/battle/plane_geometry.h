@@ -18,6 +18,8 @@ inline float Dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 inline float LengthSquared(Point a) { return a.x * a.x + a.y * a.y; }
 inline float Length(Point a) { return std::sqrt(LengthSquared(a)); }
 inline float Distance(Point a, Point b) { return Length(Sub(a, b)); }
+// The same for the deployment fit, which works in double.
+inline double Length(double x, double y) { return std::sqrt(x * x + y * y); }
 inline float DistanceSquared(Point a, Point b) { return LengthSquared(Sub(a, b)); }
 // The angle of a vector counter-clockwise from the x axis.
 inline float Bearing(Point v) { return std::atan2(v.y, v.x); }

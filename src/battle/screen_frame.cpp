@@ -24,8 +24,6 @@ constexpr int64_t kFiringMarkTicks = 20;
 constexpr float kMinimumSquadronRadius = 50;
 constexpr float kStalemateWarningSeconds = 60;
 constexpr float kMissBesideCraft = 60;
-// The squadron mission of a run against the battle station.
-constexpr uint8_t kStationRunMission = 6;
 // Room a frame's texts take at once, more than most lines need, so that lines of different lengths
 // passing through the same row or log place from frame to frame seldom make a text grow.
 constexpr size_t kTextRoom = 192;
@@ -287,7 +285,7 @@ void FillRow(const World& world, const ScreenFrameScratch& scratch, int32_t unit
   Keep(row.statusText, {});
   AppendStatusText(world, scratch, unit, row.statusText);
   const int32_t target = scratch.targets[static_cast<size_t>(unit)];
-  const bool aimed = u.inPlay != 0 && InPlayUnit(world, target);
+  const bool aimed = u.inPlay != 0 && world.InPlay(target);
   row.target = aimed ? target : -1;
   row.firing = aimed ? scratch.firing[static_cast<size_t>(unit)] : 0;
   row.velocity = squadron != nullptr && u.inPlay != 0
@@ -299,7 +297,7 @@ void FillRow(const World& world, const ScreenFrameScratch& scratch, int32_t unit
   row.cannotJump = u.inPlay != 0 && !world.CheckJump(unit, reason) ? 1 : 0;
   const StationSetup* stationSetup = setup != nullptr ? setup->Station() : nullptr;
   row.stationShieldFacility = station != nullptr && stationSetup != nullptr && stationSetup->shieldFacility ? 1 : 0;
-  row.onStationRun = squadron != nullptr && squadron->mission == kStationRunMission ? 1 : 0;
+  row.onStationRun = squadron != nullptr && squadron->mission == squadron_mission::kStationRun ? 1 : 0;
   row.runActive = squadron != nullptr && squadron->runTicks > 0 ? 1 : 0;
 }
 
@@ -399,7 +397,7 @@ void FillBatteries(const World& world, double shownTick, ScreenFrame& frame) {
     view.position = {world.planetCentre.x + kPlanetRadius * std::cos(site.bearing),
                      world.planetCentre.y + kPlanetRadius * std::sin(site.bearing)};
     view.power = site.power;
-    view.target = firing != nullptr && InPlayUnit(world, firing->target) ? firing->target : -1;
+    view.target = firing != nullptr && world.InPlay(firing->target) ? firing->target : -1;
     view.sinceFired = firing == nullptr || firing->lastFireTick < 0
                           ? -1.0f
                           : static_cast<float>((shownTick - static_cast<double>(firing->lastFireTick)) /
@@ -424,7 +422,7 @@ void FillBeamsAndWells(const World& world, float f, ScreenFrame& frame) {
   Refill<battle_ui::TractorLink> links(frame.tractorLinks);
   Refill<battle_ui::GravityWellView> wells(frame.gravityWells);
   for (const Ship& ship : world.ships) {
-    if (!InPlayUnit(world, ship.unit)) continue;
+    if (!world.InPlay(ship.unit)) continue;
     const Unit& u = world.units[static_cast<size_t>(ship.unit)];
     if (ship.tractorTarget != -1) links.Next() = {ship.unit, ship.tractorTarget};
     if (world.ProjectsGravityWell(ship.unit)) {
@@ -456,7 +454,7 @@ void FillGroupsAndSides(const World& world, ScreenFrame& frame) {
     view.signalsLeft = state.signalsLeft;
     view.signalsMax = state.signalsMax;
     view.someoneWithdrawing = std::any_of(world.ships.begin(), world.ships.end(), [&](const Ship& ship) {
-      return ship.withdrawing != 0 && InPlayUnit(world, ship.unit) && world.units[static_cast<size_t>(ship.unit)].side == side;
+      return ship.withdrawing != 0 && world.InPlay(ship.unit) && world.units[static_cast<size_t>(ship.unit)].side == side;
     });
   }
 }
@@ -464,7 +462,7 @@ void FillGroupsAndSides(const World& world, ScreenFrame& frame) {
 void FillStation(const World& world, ScreenFrame& frame) {
   frame.stationCharge = -1;
   for (const Station& station : world.stations) {
-    if (!InPlayUnit(world, station.unit) || static_cast<size_t>(station.unit) >= world.unitSetups.size()) continue;
+    if (!world.InPlay(station.unit) || static_cast<size_t>(station.unit) >= world.unitSetups.size()) continue;
     const StationSetup* setup = world.unitSetups[static_cast<size_t>(station.unit)].Station();
     if (setup == nullptr || setup->completed == 0) continue;
     frame.stationCharge = 1 - static_cast<float>(station.chargeTicks) / static_cast<float>(kNullbeamRechargeTicks);

@@ -16,10 +16,11 @@ constexpr int32_t kMaxCellsPerSide = 64;
 
 }  // namespace
 
-ShipGrid::ShipGrid(const World& world) {
+void ShipGrid::Rebuild(const World& world) {
   const size_t count = world.ships.size();
+  largestRadius_ = 0;
   const auto inPlay = [&world](const Ship& ship) {
-    return world.ValidUnit(ship.unit) && world.units[static_cast<size_t>(ship.unit)].inPlay != 0 &&
+    return world.InPlay(ship.unit) &&
            static_cast<size_t>(ship.unit) < world.classes.size();
   };
   for (const Ship& ship : world.ships) {

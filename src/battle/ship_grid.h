@@ -14,8 +14,12 @@ struct World;
 
 class ShipGrid {
  public:
+  // An empty grid, to be filled by Rebuild.
+  ShipGrid() = default;
   // Every ship in play, at its position now.
-  explicit ShipGrid(const World& world);
+  explicit ShipGrid(const World& world) { Rebuild(world); }
+  // Refills the grid with every ship in play at its position now, keeping the tables' storage.
+  void Rebuild(const World& world);
 
   // Appends to `out`, ascending, every ship of the grid lying within `reach` of `centre` (and possibly some
   // farther).

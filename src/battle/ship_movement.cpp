@@ -2,8 +2,10 @@
 // screen shows), and every tick turning, accelerating and moving it, then pushing overlapping hulls apart
 // and out of the battle station and the planet.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -26,6 +28,7 @@ constexpr float kFalloffMargin = 1500;
 constexpr float kStrongestArcReach = 18000;
 constexpr float kSecondaryThreatWeight = 0.35f;
 constexpr int kSecondaryThreats = 3;
+static_assert(1 + kSecondaryThreats <= static_cast<int>(ThreatList::kCapacity), "the threat list holds them all");
 constexpr int kCompassHeadings = 24;
 // An arc counts fully within 35 degrees of its direction and fades to nothing at 50.
 constexpr float kArcFadeEnd = 0.87266463f;
@@ -36,18 +39,14 @@ constexpr uint8_t kStarboardArc = 3;
 enum Facing : uint8_t { kAuto = 0, kBowOn = 1, kBroadside = 2, kStrongestArc = 3 };
 using namespace activity;
 
-bool UnitInPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
-
 bool ShipInPlay(const World& world, int32_t unit) {
-  return world.ShipOf(unit) != nullptr && world.units[static_cast<size_t>(unit)].inPlay != 0;
+  return world.ShipOf(unit) != nullptr && world.InPlay(unit);
 }
 
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
 // How much of the ship's fire a threat takes at this heading, over the eligible arcs.
-float Coverage(const std::vector<Threat>& threats, const bool (&eligible)[kArcCount], float heading) {
+float Coverage(std::span<const Threat> threats, const bool (&eligible)[kArcCount], float heading) {
   float cov = 0;
   for (const Threat& threat : threats) {
     const float relative = WrapAngle(threat.bearing - heading);
@@ -65,7 +64,7 @@ float Coverage(const std::vector<Threat>& threats, const bool (&eligible)[kArcCo
 }  // namespace
 
 bool ThreatList::Add(int32_t target, float weight) {
-  if (!sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
+  if (count_ == kCapacity || !sm::ShipInPlay(world_, target) || !world_.ValidUnit(unit_)) return false;
   const UnitClass& own = world_.classes[static_cast<size_t>(unit_)];
   const Point from = world_.units[static_cast<size_t>(unit_)].position;
   const Point at = world_.units[static_cast<size_t>(target)].position;
@@ -86,13 +85,13 @@ bool ThreatList::Add(int32_t target, float weight) {
     }
     threat.arcValue[weapon.arc] += weapon.damageVsShips * factor;
   }
-  threats_.push_back(threat);
+  threats_[count_++] = threat;
   return true;
 }
 
 float ThreatList::TotalWeight() const {
   float total = 0;
-  for (const Threat& threat : threats_) total += threat.weight;
+  for (const Threat& threat : Threats()) total += threat.weight;
   return total;
 }
 
@@ -108,7 +107,7 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
     int32_t strongest = -1;
     float best = 0;
     for (const Ship& other : ships) {
-      if (!sm::UnitInPlay(*this, other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
+      if (!InPlay(other.unit) || units[static_cast<size_t>(other.unit)].side == u.side) continue;
       if (plane::Distance(units[static_cast<size_t>(other.unit)].position, u.position) > sm::kStrongestArcReach) continue;
       const float value = classes[static_cast<size_t>(other.unit)].firepower * WeaponFactor(other.unit);
       if (value > best) {
@@ -151,19 +150,23 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
     for (uint8_t arc = 0; arc < kArcCount; ++arc) eligible[arc] = arc == strongestArc;
   }
 
-  std::vector<float> candidates = {u.heading, g};
+  // The present heading, the goal's bearing, each threat's bearing and its two beams, and the compass.
+  std::array<float, 2 + 3 * ThreatList::kCapacity + sm::kCompassHeadings> candidates{};
+  size_t count = 0;
+  candidates[count++] = u.heading;
+  candidates[count++] = g;
   for (const Threat& threat : list.Threats()) {
-    candidates.push_back(threat.bearing);
-    candidates.push_back(WrapAngle(threat.bearing + sm::kPi / 2));
-    candidates.push_back(WrapAngle(threat.bearing - sm::kPi / 2));
+    candidates[count++] = threat.bearing;
+    candidates[count++] = WrapAngle(threat.bearing + sm::kPi / 2);
+    candidates[count++] = WrapAngle(threat.bearing - sm::kPi / 2);
   }
   for (int k = 0; k < sm::kCompassHeadings; ++k) {
-    candidates.push_back(WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings)));
+    candidates[count++] = WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings));
   }
 
   FacingChoice best{0, 0};
   float bestScore = -1e9f;
-  for (float h : candidates) {
+  for (const float h : std::span<const float>(candidates.data(), count)) {
     const float cov = sm::Coverage(list.Threats(), eligible, h);
     const float score = 0.6f * closeness * std::cos(WrapAngle(g - h)) + cov / norm -
                         0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
@@ -183,7 +186,7 @@ void World::DecideShip(int32_t ship) {
 void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   if (shipIndex < 0 || static_cast<size_t>(shipIndex) >= ships.size()) return;
   const int32_t unit = ships[static_cast<size_t>(shipIndex)].unit;
-  if (!sm::UnitInPlay(*this, unit)) return;
+  if (!InPlay(unit)) return;
   Ship& s = ships[static_cast<size_t>(shipIndex)];
   Unit& u = units[static_cast<size_t>(unit)];
   const UnitClass& cls = classes[static_cast<size_t>(unit)];
@@ -215,7 +218,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const UnitOrder* first = orders.empty() ? nullptr : &orders[0];
   if (first != nullptr && first->kind == static_cast<uint8_t>(OrderKind::kTractor)) {
     const int32_t held = first->targets.empty() ? -1 : first->targets[0];
-    if (sm::UnitInPlay(*this, held)) {
+    if (InPlay(held)) {
       // Keep the target well inside the beam's reach.
       const Point at = units[static_cast<size_t>(held)].position;
       const float keep = 0.7f * cls.tractorRange + classes[static_cast<size_t>(held)].radius;
@@ -245,7 +248,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     Point sum;
     int count = 0;
     for (int32_t member : g->members) {
-      if (!sm::UnitInPlay(*this, member) || ActsIndependently(member)) continue;
+      if (!InPlay(member) || ActsIndependently(member)) continue;
       sum = plane::Add(sum, units[static_cast<size_t>(member)].position);
       ++count;
     }
@@ -261,7 +264,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
   const float c = std::cos(e);
   const float d = plane::Distance(u.position, s.goal);
   float throttle = d <= sm::kGoalTolerance ? 0.0f : std::max(c, 0.0f) * std::min(1.0f, d / sm::kThrottleRamp);
-  if (coverage > 0 && sm::UnitInPlay(*this, s.target)) {
+  if (coverage > 0 && InPlay(s.target)) {
     // Keep the guns on a target abeam; creep while it is off the beam.
     const float r = WrapAngle(plane::BearingTo(u.position, units[static_cast<size_t>(s.target)].position) - s.desiredHeading);
     if (c > -0.5f && (InArc(sm::kPortArc, r) || InArc(sm::kStarboardArc, r))) {
@@ -279,7 +282,8 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     const float h0 = s.desiredHeading;
     const Point f = plane::Direction(h0);
     const float lookAhead = 4 * s.desiredSpeed;
-    std::vector<int32_t> nearShips;
+    std::vector<int32_t>& nearShips = scratch.nearShips;
+    nearShips.clear();
     nearby.Collect(u.position, lookAhead + cls.radius + nearby.LargestRadius() + sm::kHullClearance, nearShips);
     int32_t obstacle = -1;
     float nearest = 0;
@@ -287,7 +291,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
     float nearestP = 0;
     for (int32_t k : nearShips) {
       const Ship& other = ships[static_cast<size_t>(k)];
-      if (k == shipIndex || !sm::UnitInPlay(*this, other.unit)) continue;
+      if (k == shipIndex || !InPlay(other.unit)) continue;
       const Point rel = plane::Sub(units[static_cast<size_t>(other.unit)].position, u.position);
       const float q = plane::Length(rel);
       const float p = classes[static_cast<size_t>(other.unit)].radius + cls.radius + sm::kHullClearance;
@@ -367,7 +371,7 @@ void World::DecideShip(int32_t shipIndex, const ShipGrid& nearby) {
 void World::MoveShips() {
   // Turn, speed up or brake, and move.
   for (Ship& ship : ships) {
-    if (!sm::UnitInPlay(*this, ship.unit)) continue;
+    if (!InPlay(ship.unit)) continue;
     Unit& u = units[static_cast<size_t>(ship.unit)];
     const UnitClass& cls = classes[static_cast<size_t>(ship.unit)];
     const float step = TurnRate(ship.unit) * kTickSeconds;
@@ -382,12 +386,13 @@ void World::MoveShips() {
 
   // Push overlapping hulls apart, pair by pair in ship order. The grid follows every push, and each ship
   // leaves it once its own pairs are done, so it answers only the later ships a pair may still involve.
-  ShipGrid grid(*this);
-  std::vector<int32_t> near;
-  std::vector<int32_t> again;
+  ShipGrid& grid = scratch.grid;
+  grid.Rebuild(*this);
+  std::vector<int32_t>& near = scratch.pushNear;
+  std::vector<int32_t>& again = scratch.pushAgain;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t ui = ships[i].unit;
-    if (!sm::UnitInPlay(*this, ui)) continue;
+    if (!InPlay(ui)) continue;
     const auto si = static_cast<int32_t>(i);
     grid.Remove(si);
     Unit& a = units[static_cast<size_t>(ui)];
@@ -437,7 +442,7 @@ void World::MoveShips() {
     }
     // Out of the battle stations, then out of the planet, then inside the field.
     for (const Station& station : stations) {
-      if (!sm::UnitInPlay(*this, station.unit)) continue;
+      if (!InPlay(station.unit)) continue;
       const Point centre = units[static_cast<size_t>(station.unit)].position;
       const float keep = classes[static_cast<size_t>(station.unit)].radius + ri + sm::kHullClearance;
       if (plane::Distance(a.position, centre) < keep) {

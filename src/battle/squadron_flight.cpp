@@ -16,7 +16,6 @@ namespace qor::battle {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int32_t kSquadronDecisionTicks = 20;
 constexpr float kEscortThreatReach = 4500;
 constexpr float kEngageReach = 3750;
 constexpr int64_t kAvoidAfterHitTicks = 80;
@@ -33,7 +32,6 @@ constexpr int16_t kDogfightBreakTicks = 40;
 constexpr int16_t kDogfightPursueBelow = 21;
 constexpr float kDogfightBreakRange = 180;
 constexpr float kDogfightBreakTurn = 0.6981317f;  // 40 degrees
-constexpr int16_t kRunBreakTicks = 80;
 constexpr float kRunBreakRange = 525;
 constexpr float kRunRejoinRange = 2700;
 constexpr float kRunBreakTurn = 1.3089969f;  // 75 degrees
@@ -42,26 +40,8 @@ constexpr float kBreakAimDistance = 1000;
 constexpr float kRunOrbitStep = 90;
 constexpr float kRunOrbitClearance = 150;
 
-// The squadron's mission.
-enum Mission : uint8_t {
-  kJustLaunched = 0,
-  kDogfight = 1,
-  kEscort = 2,
-  kAttackRun = 3,
-  kPatrol = 4,
-  kReturn = 5,
-  kStationRun = 6,
-};
-
-// The flight doctrine's mission.
-enum DoctrineMission : uint8_t {
-  kIntercept = 0,
-  kEscortMission = 1,
-  kStationAttack = 3,
-  kHoldInHangar = 4,
-};
-
 using namespace activity;
+using namespace squadron_mission;
 
 enum Manoeuvre : uint8_t { kFormation = 0, kApproach = 1, kBreakAway = 3, kPursuit = 4 };
 
@@ -115,7 +95,7 @@ Point FleetMean(const World& world, uint8_t side, Point fallback) {
   Point sum;
   int32_t count = 0;
   for (const Ship& ship : world.ships) {
-    if (!InPlayUnit(world, ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side) continue;
+    if (!world.InPlay(ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side) continue;
     sum = plane::Add(sum, world.units[static_cast<size_t>(ship.unit)].position);
     ++count;
   }
@@ -130,7 +110,7 @@ bool WantsHome(const World& world, const Squadron& squadron, const FlightDoctrin
     const auto kind = static_cast<OrderKind>(orders.front().kind);
     return kind == OrderKind::kDock || kind == OrderKind::kHoldInHangar;
   }
-  if (doctrine.mission == kHoldInHangar) return true;
+  if (doctrine.mission == flight_mission::kHoldInHangar) return true;
   if (doctrine.returnRule == kReturnHalfLosses && squadron.alive * int64_t{2} < squadron.fullStrength) return true;
   if (doctrine.returnRule != kReturnTorpedoesSpent || world.classes[static_cast<size_t>(squadron.unit)].torpedoes < 1) {
     return false;
@@ -154,13 +134,13 @@ bool HeadHome(const World& world, Squadron& squadron, bool forGood, Choice& choi
   Point home;
   if (squadron.homeCarrier == -1 && side != world.attackerSide && !squadron.withdrawing) {
     home = world.ReservePoint(side);
-  } else if (InPlayUnit(world, squadron.homeCarrier)) {
+  } else if (world.InPlay(squadron.homeCarrier)) {
     home = world.units[static_cast<size_t>(squadron.homeCarrier)].position;
   } else {
     int32_t best = -1;
     float bestScore = 0;
     for (const Ship& ship : world.ships) {
-      if (!InPlayUnit(world, ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side ||
+      if (!world.InPlay(ship.unit) || world.units[static_cast<size_t>(ship.unit)].side != side ||
           world.FreeHangarSlots(ship.unit) <= 0) {
         continue;
       }
@@ -207,7 +187,7 @@ bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>
     case OrderKind::kAttack:
     case OrderKind::kEngage:
     case OrderKind::kAttackRun:
-      if (!InPlayUnit(world, first)) return false;
+      if (!world.InPlay(first)) return false;
       choice.ordered = 1;
       Attack(world, choice, first);
       return true;
@@ -220,11 +200,11 @@ bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>
       choice.activity = kHolding;
       return true;
     case OrderKind::kEscort:
-      if (!InPlayUnit(world, first)) return false;
+      if (!world.InPlay(first)) return false;
       EscortUnit(world, side, first, choice, true);
       return true;
     case OrderKind::kStationAttackRun:
-      if (!InPlayUnit(world, first)) return false;
+      if (!world.InPlay(first)) return false;
       choice.ordered = 1;
       choice.mission = kStationRun;
       choice.activity = kStationRunOn;
@@ -249,15 +229,15 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   int32_t found = -1;
   uint8_t slot = 255;
   uint8_t category = 18;
-  if (doctrine.mission == kIntercept || doctrine.mission == kStationAttack) {
+  if (doctrine.mission == flight_mission::kIntercept || doctrine.mission == flight_mission::kStationAttack) {
     const float reach = patrolArea ? doctrine.patrolRadius
-                                   : (doctrine.mission == kIntercept ? kInterceptRadius : kStationAttackRadius);
+                                   : (doctrine.mission == flight_mission::kIntercept ? kInterceptRadius : kStationAttackRadius);
     found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
-    if (found == -1 && doctrine.mission == kStationAttack) {
+    if (found == -1 && doctrine.mission == flight_mission::kStationAttack) {
       found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
     }
   } else if (const int32_t escorted = doctrine.escortTarget;
-             doctrine.mission == kEscortMission && InPlayUnit(world, escorted) &&
+             doctrine.mission == flight_mission::kEscort && world.InPlay(escorted) &&
              world.units[static_cast<size_t>(escorted)].side == side) {
     EscortUnit(world, side, escorted, choice, false);
     return;
@@ -421,12 +401,12 @@ void World::FlyFighters() {
     const float speed = EffectiveSpeed(q.unit);
     const float step = kTickSeconds * turnRate;
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
-    if (q.mission == kEscort && InPlayUnit(*this, q.target)) {
+    if (q.mission == kEscort && InPlay(q.target)) {
       q.anchor = units[static_cast<size_t>(q.target)].position;
     } else if (q.mission == kReturn) {
       q.anchor = ValidUnit(q.homeCarrier) ? units[static_cast<size_t>(q.homeCarrier)].position : ReservePoint(side);
     }
-    const bool targetInPlay = InPlayUnit(*this, q.target);
+    const bool targetInPlay = InPlay(q.target);
     const Squadron* enemy = targetInPlay ? SquadronOf(q.target) : nullptr;
     const Point targetAt = targetInPlay ? units[static_cast<size_t>(q.target)].position : Point{};
     const float targetRadius = UnitClassRadius(*this, q.target);

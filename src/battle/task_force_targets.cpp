@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
+#include "battle/plane_geometry.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -29,11 +31,6 @@ constexpr uint8_t kConcentrate = 1;
 constexpr uint8_t kAuto = 0;
 constexpr uint32_t kThreateningBit = uint32_t{1} << static_cast<uint8_t>(TargetCategory::kThreatening);
 
-float Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-bool InPlay(const World& world, int32_t unit) {
-  return world.ValidUnit(unit) && world.units[static_cast<size_t>(unit)].inPlay != 0;
-}
 
 // The bearing of `to` from the unit, relative to the unit's heading.
 float RelativeBearing(const Unit& from, Point to) {
@@ -69,7 +66,8 @@ void World::BuildGroupTargets(int32_t index) {
   Group* group = GroupAt(index);
   if (group == nullptr) return;
   group->targets.clear();
-  std::vector<int32_t> shielded;
+  std::vector<int32_t>& shielded = scratch.shielded;
+  shielded.clear();
   const int32_t escort = group->isFlight ? group->flightDoctrine.escortTarget : group->shipDoctrine.escortTarget;
   if (escort != -1) shielded.push_back(escort);
   if (!group->orders.empty() && group->orders.front().kind == static_cast<uint8_t>(OrderKind::kEscort)) {
@@ -103,12 +101,14 @@ void World::BuildGroupTargets(int32_t index) {
     entry.score = match * weight;
     group->targets.push_back(entry);
   }
-  std::stable_sort(group->targets.begin(), group->targets.end(),
-                   [](const TargetEntry& a, const TargetEntry& b) { return a.score > b.score; });
+  // Highest score first, equal scores in unit order (the order the list was filled in).
+  std::sort(group->targets.begin(), group->targets.end(), [](const TargetEntry& a, const TargetEntry& b) {
+    return a.score > b.score || (!(b.score > a.score) && a.unit < b.unit);
+  });
 }
 
 float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry) {
-  if (!world.ValidUnit(unit) || !InPlay(world, entry.unit)) return 0;
+  if (!world.ValidUnit(unit) || !world.InPlay(entry.unit)) return 0;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   const Unit& self = world.units[static_cast<size_t>(unit)];
   const Unit& target = world.units[static_cast<size_t>(entry.unit)];
@@ -122,7 +122,7 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
     const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(w)];
     if ((squadron ? weapon.damageVsFighters : weapon.damageVsShips) > 0) reach = std::max(reach, weapon.range);
   }
-  const float gap = Distance(self.position, target.position) - TargetRadius(world, entry.unit);
+  const float gap = plane::Distance(self.position, target.position) - TargetRadius(world, entry.unit);
   const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
 
   const std::array<float, kArcCount>& arcs = squadron ? cls.arcAntiFighter : cls.arcFirepower;
@@ -137,24 +137,30 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 void World::DecideGroupTargets(int32_t index) {
   Group* group = GroupAt(index);
   if (group == nullptr) return;
-  std::vector<int32_t> members;
+  std::vector<int32_t>& members = scratch.targetMembers;
+  members.clear();
   for (int32_t member : group->members) {
-    if (InPlay(*this, member) && ShipOf(member) != nullptr) members.push_back(member);
+    if (InPlay(member) && ShipOf(member) != nullptr) members.push_back(member);
   }
-  std::vector<float> guns(units.size(), 0.0f);
+  std::vector<float>& guns = scratch.guns;
+  guns.assign(units.size(), 0.0f);
   for (int32_t member : members) {
     guns[static_cast<size_t>(member)] = classes[static_cast<size_t>(member)].firepower * WeaponFactor(member);
   }
-  std::stable_sort(members.begin(), members.end(), [&guns](int32_t a, int32_t b) {
-    return guns[static_cast<size_t>(a)] > guns[static_cast<size_t>(b)];
+  // The strongest guns first; equal ones in member order, which is unit order.
+  std::sort(members.begin(), members.end(), [&guns](int32_t a, int32_t b) {
+    const float ga = guns[static_cast<size_t>(a)];
+    const float gb = guns[static_cast<size_t>(b)];
+    return ga > gb || (!(gb > ga) && a < b);
   });
 
   // The fire the rest of the side already has on each unit.
-  std::vector<float> assigned(units.size(), 0.0f);
+  std::vector<float>& assigned = scratch.assigned;
+  assigned.assign(units.size(), 0.0f);
   for (const Ship& ship : ships) {
-    if (!InPlay(*this, ship.unit)) continue;
+    if (!InPlay(ship.unit)) continue;
     const Unit& owner = units[static_cast<size_t>(ship.unit)];
-    if (owner.side != group->side || owner.group == index || !InPlay(*this, ship.target)) continue;
+    if (owner.side != group->side || owner.group == index || !InPlay(ship.target)) continue;
     assigned[static_cast<size_t>(ship.target)] += DamageRate(ship.unit, ship.target, true);
   }
 
@@ -188,8 +194,8 @@ void World::DecideGroupTargets(int32_t index) {
          head->kind == static_cast<uint8_t>(OrderKind::kAttack))) {
       chosen = head->targets.front();
       unit.targetOrdered = 1;
-    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(*this, side.focusTarget) &&
-               Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
+    } else if (side.signalTicks[kConcentrateSignal] > 0 && InPlay(side.focusTarget) &&
+               plane::Distance(unit.position, units[static_cast<size_t>(side.focusTarget)].position) <= kFocusReach) {
       chosen = side.focusTarget;
       unit.targetOrdered = 1;
     } else if (distribution == kConcentrate) {
@@ -215,7 +221,7 @@ void World::DecideGroupTargets(int32_t index) {
       }
       chosen = distribution == kAuto && uncovered != -1 ? uncovered : any;
     }
-    if (InPlay(*this, chosen)) {
+    if (InPlay(chosen)) {
       ship.target = chosen;
       assigned[static_cast<size_t>(chosen)] += DamageRate(member, chosen, true);
     } else {
@@ -223,14 +229,16 @@ void World::DecideGroupTargets(int32_t index) {
     }
   }
 
-  std::vector<int32_t> sideCounts(units.size(), 0);
+  std::vector<int32_t>& sideCounts = scratch.sideCounts;
+  sideCounts.assign(units.size(), 0);
   for (const Ship& ship : ships) {
-    if (InPlay(*this, ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
-        InPlay(*this, ship.target)) {
+    if (InPlay(ship.unit) && units[static_cast<size_t>(ship.unit)].side == group->side &&
+        InPlay(ship.target)) {
       ++sideCounts[static_cast<size_t>(ship.target)];
     }
   }
-  std::vector<int32_t> groupCounts(units.size(), 0);
+  std::vector<int32_t>& groupCounts = scratch.groupCounts;
+  groupCounts.assign(units.size(), 0);
   for (int32_t member : members) {
     const int32_t target = ShipOf(member)->target;
     if (target != -1) ++groupCounts[static_cast<size_t>(target)];
@@ -262,27 +270,26 @@ void World::DecideGroupTargets(int32_t index) {
 
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft) {
   craft = -1;
-  if (!world.ValidUnit(shooter) || !InPlay(world, target) || battery < 0 || battery >= kMaxClassWeapons) return false;
+  if (!world.ValidUnit(shooter) || !world.InPlay(target) || battery < 0 || battery >= kMaxClassWeapons) return false;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(shooter)].weapons[static_cast<size_t>(battery)];
   const Unit& from = world.units[static_cast<size_t>(shooter)];
   const Unit& to = world.units[static_cast<size_t>(target)];
   if (world.ShipOf(target) != nullptr) {
     return weapon.damageVsShips > 0 &&
-           Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
+           plane::Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
            InArc(weapon.arc, RelativeBearing(from, to.position));
   }
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
-      Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
+      plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
     return false;
   }
   float nearest = 0;
-  const int64_t first = std::max(squadron->firstFighter, 0);
-  const int64_t end = std::min<int64_t>(first + std::max(squadron->fighterCount, 0), world.fighters.size());
-  for (int64_t k = first; k < end; ++k) {
-    const Fighter& fighter = world.fighters[static_cast<size_t>(k)];
+  const CraftRun run = CraftRunOf(world, *squadron);
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
-    const float distance = Distance(from.position, fighter.position);
+    const float distance = plane::Distance(from.position, fighter.position);
     if (distance > weapon.range || !InArc(weapon.arc, RelativeBearing(from, fighter.position))) continue;
     if (craft == -1 || distance < nearest) {
       nearest = distance;
@@ -298,7 +305,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
   const ShipDoctrine doctrine = world.EffectiveShipDoctrine(unit);
   int32_t reached = -1;
-  if (doctrine.followTargetShieldsDown == 1 && InPlay(world, ship->target) &&
+  if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
       world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
     craft = reached;
     return ship->target;

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "battle/unit_class.h"
 
@@ -20,19 +21,23 @@ struct Threat {
 
 class ThreatList {
  public:
+  // A ship weighs its own target and at most three more of its task force's.
+  static constexpr size_t kCapacity = 4;
+
   ThreatList(const World& world, int32_t unit) : world_(world), unit_(unit) {}
 
-  // Appends `target` unless it is not a capital ship in play or lies beyond the ship's longest reach plus
-  // 4500; true when it was appended.
+  // Appends `target` unless the list is full, it is not a capital ship in play or it lies beyond the ship's
+  // longest reach plus 4500; true when it was appended.
   bool Add(int32_t target, float weight);
-  void Clear() { threats_.clear(); }
-  const std::vector<Threat>& Threats() const { return threats_; }
+  void Clear() { count_ = 0; }
+  std::span<const Threat> Threats() const { return {threats_.data(), count_}; }
   float TotalWeight() const;
 
  private:
   const World& world_;
   int32_t unit_;
-  std::vector<Threat> threats_;
+  std::array<Threat, kCapacity> threats_{};
+  size_t count_ = 0;
 };
 
 }  // namespace qor::battle

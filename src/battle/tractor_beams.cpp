@@ -21,7 +21,7 @@ float Gap(const World& world, int32_t a, int32_t b) {
 
 // An enemy capital ship in play: the only thing a beam can hold, whatever a saved order names.
 bool Holdable(const World& world, uint8_t side, int32_t unit) {
-  return InPlayUnit(world, unit) && world.ShipOf(unit) != nullptr &&
+  return world.InPlay(unit) && world.ShipOf(unit) != nullptr &&
          world.units[static_cast<size_t>(unit)].side != side;
 }
 
@@ -49,7 +49,7 @@ void World::UpdateTractorBeams() {
   for (Ship& ship : ships) ship.tractorPull = 0;
   for (Ship& holder : ships) {
     const int32_t h = holder.unit;
-    if (!InPlayUnit(*this, h)) {
+    if (!InPlay(h)) {
       holder.tractorTarget = -1;
       continue;
     }
@@ -57,7 +57,7 @@ void World::UpdateTractorBeams() {
     const float range = classes[static_cast<size_t>(h)].tractorRange;
     if (holder.tractorTarget != -1) {
       const int32_t t = holder.tractorTarget;
-      if (!InPlayUnit(*this, t)) {
+      if (!InPlay(t)) {
         // The target was destroyed or jumped: the lock ends without a word.
         holder.tractorTarget = -1;
       } else if (!CanTractor(h) ||

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/task_force_targets.h"
 #include "battle/world.h"
@@ -174,9 +175,10 @@ void World::FireFighters() {
     const int32_t unit = squadron.unit;
     const int32_t t = squadron.target;
     const bool hasTarget =
-        (squadron.mission == 1 || squadron.mission == 3) && ValidUnit(t) && units[static_cast<size_t>(t)].inPlay != 0;
-    const int64_t first = std::max(squadron.firstFighter, 0);
-    const int64_t end = std::min<int64_t>(first + std::max(squadron.fighterCount, 0), fighters.size());
+        (squadron.mission == squadron_mission::kDogfight || squadron.mission == squadron_mission::kAttackRun) && InPlay(t);
+    const CraftRun run = CraftRunOf(*this, squadron);
+    const auto first = static_cast<int64_t>(run.first);
+    const auto end = static_cast<int64_t>(run.end);
     if (!hasTarget) {
       for (int64_t f = first; f < end; ++f) {
         Fighter& craft = fighters[static_cast<size_t>(f)];

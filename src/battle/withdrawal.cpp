@@ -158,7 +158,7 @@ void World::UpdateWithdrawals() {
     }
   }
   for (Station& station : stations) {
-    if (station.withdrawing == 1 && ValidUnit(station.unit) && units[static_cast<size_t>(station.unit)].inPlay != 0) {
+    if (station.withdrawing == 1 && InPlay(station.unit)) {
       AdvanceSpool(*this, station.unit, station.spoolProgress, station.spoolTotal);
     }
   }

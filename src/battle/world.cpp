@@ -2,9 +2,9 @@
 #include "battle/world.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
+#include "battle/craft_run.h"
 #include "battle/ship_grid.h"
 
 namespace qor::battle {
@@ -14,8 +14,6 @@ namespace {
 constexpr uint64_t kPcgMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kSeedOffset = 0x413d961cd6d05809ULL;
 constexpr uint64_t kSeedIncrement = 0xb74ee3dULL;
-constexpr int32_t kGroupDecisionTicks = 20;
-constexpr int32_t kShipDecisionTicks = 10;
 // Doctrine fields whose override takes a ship out of its group's manoeuvre: role, range, approach,
 // formation, the strike-steering flag and the escort target.
 constexpr uint32_t kIndependentShipFields = 0x1607;
@@ -178,10 +176,9 @@ float World::ShieldFraction(int32_t unit) const {
   if (const Squadron* squadron = SquadronOf(unit)) {
     if (unitClass == nullptr || unitClass->fighterShields <= 0 || squadron->alive <= 0) return 0.0f;
     float sum = 0;
-    const int64_t first = squadron->firstFighter;
-    for (int64_t k = first; k < first + squadron->fighterCount; ++k) {
-      if (k < 0 || static_cast<size_t>(k) >= fighters.size()) break;
-      const Fighter& craft = fighters[static_cast<size_t>(k)];
+    const CraftRun run = CraftRunOf(*this, *squadron);
+    for (size_t k = run.first; k < run.end; ++k) {
+      const Fighter& craft = fighters[k];
       if (craft.alive) sum += craft.shields;
     }
     return Clamp01(sum / (unitClass->fighterShields * static_cast<float>(squadron->alive)));
@@ -290,6 +287,17 @@ std::string World::UnitEventName(int32_t unit) const {
 
 std::string World::TargetName(int32_t unit) const { return ValidUnit(unit) ? UnitEventName(unit) : std::string(); }
 
+const Station* World::StationInPlay(uint8_t side) const {
+  for (const Station& station : stations) {
+    if (InPlay(station.unit) && units[static_cast<size_t>(station.unit)].side == side) return &station;
+  }
+  return nullptr;
+}
+
+Station* World::StationInPlay(uint8_t side) {
+  return const_cast<Station*>(static_cast<const World&>(*this).StationInPlay(side));
+}
+
 void World::LogEvent(uint8_t side, std::string text, int32_t unit) {
   events.Push(BattleEvent{tick, side, std::move(text), unit});
 }
@@ -358,14 +366,15 @@ void World::DecideGroups() {
 
 void World::DecideShips() {
   // Decisions move nobody, so one grid of the ships in play serves every ship deciding this tick.
-  std::optional<ShipGrid> nearby;
+  bool gridBuilt = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     Ship& ship = ships[i];
     const bool inPlay = ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].inPlay;
     if (!inPlay || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
-    if (!nearby) nearby.emplace(*this);
-    DecideShip(static_cast<int32_t>(i), *nearby);
+    if (!gridBuilt) scratch.grid.Rebuild(*this);
+    gridBuilt = true;
+    DecideShip(static_cast<int32_t>(i), scratch.grid);
   }
 }
 

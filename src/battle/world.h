@@ -13,6 +13,7 @@
 #include "battle/battle_event_log.h"
 #include "battle/battle_outcome.h"
 #include "battle/battle_records.h"
+#include "battle/battle_scratch.h"
 #include "battle/battle_setup.h"
 #include "battle/group_goal.h"
 #include "battle/unit_class.h"
@@ -41,6 +42,18 @@ enum class UnitKind : uint8_t { kNone = 0, kShip = 1, kSquadron = 2, kStation = 
 enum class UnitState : uint8_t { kInBattle = 0, kWithdrew = 1, kDestroyed = 2 };
 // Withdrawal: a squadron that left with a jump, its own or its carrier's, and the marker of a jump.
 enum class SquadronState : uint8_t { kDocked = 0, kInSpace = 1, kDestroyed = 2, kJumped = 3 };
+// What a squadron in space is about (Squadron::mission).
+namespace squadron_mission {
+enum Code : uint8_t {
+  kJustLaunched = 0,
+  kDogfight = 1,
+  kEscort = 2,
+  kAttackRun = 3,
+  kPatrol = 4,
+  kReturn = 5,
+  kStationRun = 6,
+};
+}  // namespace squadron_mission
 inline constexpr uint8_t kJumpMarker = 5;
 // The station's main weapon: where it aims and where it strikes.
 inline constexpr uint8_t kNullbeamMarker = 6;
@@ -247,6 +260,45 @@ inline constexpr int32_t kSignalRechargeTicks = 2400;
 // Ticks the battle station's main weapon takes to charge again after a shot.
 inline constexpr int32_t kNullbeamRechargeTicks = 6000;
 
+// The lengths of the timers the passes set. The saved-state reader bounds each stored countdown by the
+// longest the engine sets, so a forged state cannot step a counter out of its range.
+// Ticks between two decisions of a task force, a ship and a squadron.
+inline constexpr int32_t kGroupDecisionTicks = 20;
+inline constexpr int32_t kShipDecisionTicks = 10;
+inline constexpr int32_t kSquadronDecisionTicks = 20;
+// Each signal's time in effect: concentrate fire, hold the line, scramble, jump.
+inline constexpr int32_t kSignalTicks[kSignalCount] = {400, 600, 600, 300};
+// A side's admiral holds at most this many signal charges.
+inline constexpr int32_t kMostSignalCharges = 4;
+// A ship's damage control looks at its systems this often.
+inline constexpr int32_t kRepairIntervalTicks = 1000;
+// Ion fire holds a ship's guns this long; its engines, up to kLongestIonEngineTicks.
+inline constexpr int32_t kIonDisruptTicks = 240;
+inline constexpr int32_t kLongestIonEngineTicks = 1000;
+// Change-over between power settings at the worst command: five seconds.
+inline constexpr int32_t kLongestPowerTransition = 5 * kTicksPerSecond;
+// A squadron rearms this long after docking; a station attack run lasts this long.
+inline constexpr int32_t kRearmTicks = 400;
+inline constexpr int32_t kStationRunTicks = 400;
+// A hangar waits at least kRelaunchDelay ticks, and fewer than kRelaunchDelay + kRelaunchSpread, between
+// launches; at the start a carrier waits from 20 to 160 ticks.
+inline constexpr int32_t kRelaunchDelay = 100;
+inline constexpr uint32_t kRelaunchSpread = 141;
+inline constexpr int32_t kLongestLaunchTimer = kRelaunchDelay + static_cast<int32_t>(kRelaunchSpread) - 1;
+// The station's main weapon strikes this long after it fires.
+inline constexpr int32_t kNullbeamDelayTicks = 20;
+// A planetary battery rests this long after a shot, or after finding nothing to fire at.
+inline constexpr int32_t kRestAfterShot = 60;
+inline constexpr int32_t kRestWhenIdle = 10;
+// The longest wait of a capital ship's gun: an ion cannon's reload.
+inline constexpr int32_t kLongestGunCooldown = 50;
+// The longest aftermath a battle may be given (far beyond any battle, so that the tick count stays within
+// 64 bits), and its end tick's farthest distance from the decision.
+inline constexpr float kLongestAftermathSeconds = 1e9f;
+inline constexpr int64_t kLongestAftermathTicks = static_cast<int64_t>(kLongestAftermathSeconds * kTicksPerSecond + 0.5f);
+// A craft's longest manoeuvre: the break-away after an attack run.
+inline constexpr int16_t kRunBreakTicks = 80;
+
 struct SideState {
   Point anchor;
   float deployRadius = 0;
@@ -329,8 +381,6 @@ struct UnitName {
 UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
                         int32_t ordinal);
 
-class ShipGrid;
-
 inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
 inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
 
@@ -378,6 +428,8 @@ struct World {
   int64_t aftermathTicks = 0;
   int64_t endTick = 0;
   std::vector<BattleMarker> markers;
+  // Working lists of the passes; no part of the battle's state.
+  BattleScratch scratch;
 
   // The generator: one PCG32 draw, an integer below n, a fraction in [0, 1).
   uint32_t NextRandom();
@@ -388,6 +440,8 @@ struct World {
 
   // Queries; a bad index gives the neutral answer.
   bool ValidUnit(int32_t unit) const { return unit >= 0 && static_cast<size_t>(unit) < units.size(); }
+  // A valid unit that is still fighting: not destroyed, withdrawn or docked.
+  bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
   bool TakesPart(int32_t unit) const;
   Ship* ShipOf(int32_t unit);
   const Ship* ShipOf(int32_t unit) const;
@@ -395,6 +449,9 @@ struct World {
   const Squadron* SquadronOf(int32_t unit) const;
   Station* StationOf(int32_t unit);
   const Station* StationOf(int32_t unit) const;
+  // The first station of the list whose unit belongs to the side and is in play; none when it has none.
+  Station* StationInPlay(uint8_t side);
+  const Station* StationInPlay(uint8_t side) const;
   Group* GroupAt(int32_t group);
   const Group* GroupAt(int32_t group) const;
   ShipDoctrine EffectiveShipDoctrine(int32_t unit) const;

@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view kHeaderWord = "qorvessan-battle-snapshot";
 constexpr std::string_view kUnitKindWords[] = {"ship", "squadron", "character", "passenger", "ossarak"};
 constexpr std::string_view kWeaponWords[] = {"arclance", "ion", "laser"};
-// The most craft one squadron may hold, as the engine allows: a larger size read from outside describes
-// no battle.
-constexpr int32_t kMaxSquadronSize = 4096;
 
 [[noreturn]] void Refuse(std::string reason) { throw ParseError(reason); }
 
@@ -334,7 +331,7 @@ void CheckReferences(const BattleSetup& setup) {
     const BattleUnitSetup& unit = setup.units[i];
     if (const SquadronSetup* squadron = unit.Squadron()) {
       CheckAboard(setup, i, "carrier", squadron->carrier);
-      if (squadron->squadSize < 0 || squadron->squadSize > kMaxSquadronSize) {
+      if (squadron->squadSize < 0 || squadron->squadSize > kMaxSquadronCraft) {
         Refuse("unit " + std::to_string(i) + ": squad-size " + std::to_string(squadron->squadSize) +
                " is out of range");
       }
@@ -587,6 +584,10 @@ BattleSetup ReadBattleSnapshot(std::string_view text) {
     while (kind < std::size(kUnitKindWords) && line.kind != kUnitKindWords[kind]) ++kind;
     if (kind < std::size(kUnitKindWords)) {
       if (!setup.defenses.empty()) Refuse("line " + std::to_string(at) + ": a unit after the defenses");
+      if (setup.units.size() == kMaxBattleUnits) {
+        Refuse("line " + std::to_string(at) + ": more than the " + std::to_string(kMaxBattleUnits) +
+               " units a system can gather");
+      }
       BattleUnitSetup unit;
       ReadIdentity(line, unit);
       unit.payload = EmptyBody(kind);

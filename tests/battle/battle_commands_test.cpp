@@ -289,6 +289,30 @@ TEST_F(BattleCommands, ListedUnitsMoveKeepingTheirFormationTurnedByTheChangeOfHe
   }
 }
 
+TEST_F(BattleCommands, OnlyTheListedShipsAndSquadronsInPlayMoveAndMakeTheFormation) {
+  BattleSetupBuilder builder;
+  for (int i = 0; i < 3; ++i) builder.AddShip(0);
+  builder.AddShip(1);
+  const int32_t station = builder.AddStation(0);
+  World world;
+  ASSERT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
+  const qor::battle::Point places[] = {{0, 0}, {300, 0}, {0, 600}};
+  for (int u = 0; u < 3; ++u) {
+    world.units[static_cast<size_t>(u)].position = places[u];
+    world.units[static_cast<size_t>(u)].heading = 0;
+  }
+  world.units[2].inPlay = 0;  // destroyed: neither moved nor counted in the centre
+  ApplyCommand(world, Command(CommandKind::kMove, {0, 1, 2, station}, PointAt(1000, 2000)));
+  // The centre of the two ships in play is (150, 0).
+  ASSERT_EQ(world.units[0].orders.size(), 1u);
+  EXPECT_NEAR(world.units[0].orders[0].x, 850, 0.01f);
+  EXPECT_NEAR(world.units[0].orders[0].y, 2000, 0.01f);
+  ASSERT_EQ(world.units[1].orders.size(), 1u);
+  EXPECT_NEAR(world.units[1].orders[0].x, 1150, 0.01f);
+  EXPECT_TRUE(world.units[2].orders.empty());
+  EXPECT_TRUE(world.units[static_cast<size_t>(station)].orders.empty());
+}
+
 TEST_F(BattleCommands, AGroupMovesToThePointItself) {
   BattleCommand move = Command(CommandKind::kMove, {}, PointAt(-50000, 700, 1.0f, 1));
   move.groups = {UnitAt(kShip).group};

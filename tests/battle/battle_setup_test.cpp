@@ -516,6 +516,19 @@ TEST(BattleSetUp, RefusesUnitsOnNoSideAndOversizedSquadrons) {
   }
 }
 
+TEST(BattleSetUp, RefusesMoreUnitsThanASystemCanGather) {
+  std::vector<BattleUnitSetup> units;
+  for (size_t i = 0; i < kMaxBattleUnits; ++i) units.push_back(BattleShip(i % 2 == 0 ? 0 : 1));
+  World full;
+  std::string error;
+  EXPECT_TRUE(test::SetUpBattleWorld(full, SetupOf(units), {}, &error)) << error;
+  units.push_back(BattleShip(0));
+  World over;
+  EXPECT_FALSE(test::SetUpBattleWorld(over, SetupOf(units), {}, &error));
+  EXPECT_EQ(error, "the battle lists 513 units, more than the 512 a system can gather");
+  EXPECT_TRUE(over.ships.empty());
+}
+
 TEST(BattleSetUp, StartsTheClockAtZeroWithNothingQueued) {
   const World world = Deploy(SetupOf({BattleShip(0), BattleShip(1), BattleSquadron(0, -1)}));
   EXPECT_EQ(world.tick, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle/weapons_fire.h"
 #include "battle/world.h"
 #include "support/battle_fixture.h"
 #include "support/battle_setup_builder.h"
@@ -208,7 +209,7 @@ TEST(SavedBattleState, EveryVersionHasTheSizeItsRecordsGive) {
   ASSERT_FALSE(world.shots.empty());
   ASSERT_FALSE(world.pendingCommands.empty());
   ASSERT_GT(world.events.size(), 0u);
-  for (uint32_t version = 1; version <= 4; ++version) {
+  for (uint32_t version = 1; version <= kBattleStateVersion; ++version) {
     SCOPED_TRACE(version);
     EXPECT_EQ(WorldBytes(world, version).size(), ExpectedStateSize(world, version));
   }
@@ -273,7 +274,7 @@ TEST(SavedBattleState, TheHeaderNamesTheFormatAndBindsTheSetup) {
   const World world = FreshWorld(StateSetup());
   const std::vector<uint8_t> bytes = WorldBytes(world);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QSSB");
-  EXPECT_EQ(WordAt(bytes, 4), 4u);
+  EXPECT_EQ(WordAt(bytes, 4), 5u);
   EXPECT_EQ(WordAt(bytes, 8), BattleStateCheckWord(world));
   // The word is the unit count times an odd multiplier, XOR-ed with the seed.
   World other = world;
@@ -303,7 +304,7 @@ TEST(SavedBattleState, TheReaderRefusesDamagedAndForeignStates) {
       {"11 bytes", [](std::vector<uint8_t>& b) { b.resize(11); }},
       {"the header alone", [](std::vector<uint8_t>& b) { b.resize(12); }},
       {"version 0", [](std::vector<uint8_t>& b) { PutWord(b, 4, 0); }},
-      {"version 5", [](std::vector<uint8_t>& b) { PutWord(b, 4, 5); }},
+      {"version 6", [](std::vector<uint8_t>& b) { PutWord(b, 4, 6); }},
       {"magic byte 0", [](std::vector<uint8_t>& b) { b[0] ^= 0x20; }},
       {"magic byte 3", [](std::vector<uint8_t>& b) { b[3] = 'C'; }},
       {"a state cut one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
@@ -353,6 +354,8 @@ TEST(SavedBattleState, BytesAfterTheStateAreLeftToTheCaller) {
 TEST(SavedBattleState, OlderVersionsAreReadWithTheirMissingFieldsDerived) {
   World world = BattleAfter(12)->GetWorld();
   Shot fromBattery;
+  fromBattery.firedTick = world.tick - 1;
+  fromBattery.arrivalTick = world.tick + 4;
   fromBattery.target = kEnemyShip;
   fromBattery.weaponSlot = 1;
   world.shots.push_back(fromBattery);
@@ -457,6 +460,166 @@ TEST(SavedBattleState, EveryIndexReadBackIsCheckedAgainstItsList) {
     c.spoil(spoilt);
     EXPECT_EQ(Restore(StateSetup(), SavedBattleBytes(spoilt)), nullptr);
   }
+}
+
+TEST(SavedBattleState, VersionFourReadsAsWrittenAndSavesAgainAsVersionFive) {
+  const World world = BattleAfter(300)->GetWorld();
+  std::vector<uint8_t> four = SavedBattleBytes(world, 4);
+  const std::vector<uint8_t> five = SavedBattleBytes(world, 5);
+  ASSERT_EQ(four.size(), five.size());
+  EXPECT_EQ(WordAt(four, 4), 4u);
+  PutWord(four, 4, 5);
+  EXPECT_EQ(four, five);  // the same layout under the two numbers
+  PutWord(four, 4, 4);
+  std::unique_ptr<Battle> restored = Restore(StateSetup(), four);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetWorld().endTick, world.endTick);
+  EXPECT_EQ(WorldBytes(restored->GetWorld()), WorldBytes(world, 5));
+}
+
+// A world the engine stepped never trips the ranges: a battle with a station, batteries and squadrons
+// saved and restored all through its fighting.
+TEST(SavedBattleState, EveryStateOfAFoughtBattleLiesWithinTheRanges) {
+  const BattleSetup setup = test::GeneratedBattle(8, 10, 6, 4, true, 11);
+  std::unique_ptr<Battle> battle = Battle::Create(setup, {});
+  ASSERT_NE(battle, nullptr);
+  for (int round = 0; round < 40 && !battle->IsFinished(); ++round) {
+    battle->StepTicks(97);
+    SCOPED_TRACE(battle->CurrentTick());
+    const std::vector<uint8_t> saved = battle->SaveState();
+    std::span<const uint8_t> span = saved;
+    std::string error;
+    std::unique_ptr<Battle> restored = Battle::RestoreState(setup, {}, span, &error);
+    ASSERT_NE(restored, nullptr) << error;
+  }
+}
+
+TEST(SavedBattleState, EveryCounterReadBackLiesWhereTheEngineCanBringIt) {
+  struct Case {
+    const char* what;  // the field the refusal names
+    std::function<void(World&)> spoil;
+  };
+  const Case cases[] = {
+      {"progress", [](World& w) { w.units[kShip].progress = 1.5f; }},
+      {"time to kill", [](World& w) { w.units[kShip].timeToKill = -2; }},
+      {"ships sharing its target", [](World& w) { w.units[kShip].sharedTarget = -1; }},
+      {"hold range", [](World& w) { w.units[kShip].holdRange = -1; }},
+      {"speed damage", [](World& w) { w.ships[1].critSpeed = 5; }},
+      {"shield damage", [](World& w) { w.ships[1].critShield = -1; }},
+      {"weapon damage", [](World& w) { w.ships[1].critWeapon = 5; }},
+      {"tractor damage", [](World& w) { w.ships[1].critTractor = INT32_MIN; }},
+      {"backup hyperdrive damage", [](World& w) { w.ships[1].critHyperdriveBackup = 2; }},
+      {"hyperdrive damage", [](World& w) { w.ships[1].critHyperdrive = 2; }},
+      {"gun cooldown", [](World& w) { w.ships[1].batteryCooldown[3] = kLongestGunCooldown + 1; }},
+      {"power change-over", [](World& w) { w.ships[1].powerTransition = kLongestPowerTransition + 1; }},
+      {"engine ion ticks", [](World& w) { w.ships[1].ionEngineTicks = INT32_MIN; }},
+      {"weapon ion ticks", [](World& w) { w.ships[1].ionWeaponTicks = kIonDisruptTicks + 1; }},
+      {"ion charge", [](World& w) { w.ships[1].ionCharge = -1; }},
+      {"repair countdown", [](World& w) { w.ships[1].repairCountdown = INT32_MIN; }},
+      {"repair countdown", [](World& w) { w.ships[1].repairCountdown = kRepairIntervalTicks + 1; }},
+      {"tractor pull", [](World& w) { w.ships[1].tractorPull = -0.5f; }},
+      {"spool total", [](World& w) { w.ships[1].spoolTotal = -1; }},
+      {"spool progress", [](World& w) {
+         w.ships[1].spoolTotal = 40;
+         w.ships[1].spoolProgress = 41;
+       }},
+      {"launch timer", [](World& w) { w.ships[1].launchTimer = kLongestLaunchTimer + 1; }},
+      {"next decision tick", [](World& w) { w.ships[1].nextDecisionTick = static_cast<int32_t>(w.tick) + kShipDecisionTicks + 1; }},
+      {"last hit tick", [](World& w) { w.ships[1].lastHitTick = static_cast<int32_t>(w.tick) + 1; }},
+      {"last hit tick", [](World& w) { w.ships[1].lastHitTick = -1; }},
+      {"rearm ticks", [](World& w) { w.squadrons[0].rearmTicks = kRearmTicks + 1; }},
+      {"run ticks", [](World& w) { w.squadrons[0].runTicks = INT32_MIN; }},
+      {"next decision tick", [](World& w) {
+         w.squadrons[0].nextDecisionTick = static_cast<int32_t>(w.tick) + kSquadronDecisionTicks + 1;
+       }},
+      {"last hit tick", [](World& w) { w.squadrons[0].lastHitTick = INT32_MAX; }},
+      {"spool progress", [](World& w) { w.squadrons[0].spoolProgress = -1; }},
+      {"torpedoes", [](World& w) { w.fighters[0].torpedoes = -1; }},
+      {"manoeuvre ticks", [](World& w) { w.fighters[0].manoeuvreTicks = kRunBreakTicks + 1; }},
+      {"manoeuvre ticks", [](World& w) { w.fighters[0].manoeuvreTicks = -2; }},
+      {"gun cooldown", [](World& w) { w.fighters[0].gunCooldown = kFighterGunReloadTicks + 1; }},
+      {"torpedo cooldown", [](World& w) { w.fighters[0].torpedoCooldown = kTorpedoReloadTicks + 1; }},
+      {"charge ticks", [](World& w) { w.stations[0].chargeTicks = kNullbeamRechargeTicks + 1; }},
+      {"fire ticks", [](World& w) { w.stations[0].fireTicks = kNullbeamDelayTicks + 1; }},
+      {"launch timer", [](World& w) { w.stations[0].launchTimer = -1; }},
+      {"spool total", [](World& w) { w.stations[0].spoolTotal = INT32_MIN; }},
+      {"cooldown", [](World& w) { w.batteries[0].cooldown = kRestAfterShot + 1; }},
+      {"last fire tick", [](World& w) { w.batteries[1].lastFireTick = w.tick + 1; }},
+      {"next decision tick", [](World& w) {
+         w.groups[0].nextDecisionTick = static_cast<int32_t>(w.tick) + kGroupDecisionTicks + 1;
+       }},
+      {"command", [](World& w) { w.sides[0].command = 1e30f; }},
+      {"command", [](World& w) { w.sides[1].command = -0.25f; }},
+      {"signal charges", [](World& w) { w.sides[0].signalsMax = kMostSignalCharges + 1; }},
+      {"signal charges left", [](World& w) { w.sides[0].signalsLeft = w.sides[0].signalsMax + 1; }},
+      {"signal charges left", [](World& w) { w.sides[0].signalsLeft = -1; }},
+      {"signal recharge", [](World& w) { w.sides[1].signalRecharge = INT32_MIN; }},
+      {"signal ticks", [](World& w) { w.sides[1].signalTicks[kJumpSignal] = kSignalTicks[kJumpSignal] + 1; }},
+      {"reserve launch timer", [](World& w) { w.sides[1].reserveLaunchTimer = INT32_MIN; }},
+      {"strength", [](World& w) { w.sides[1].strength = -1; }},
+      {"initial strength", [](World& w) { w.sides[0].initialStrength = -1; }},
+      {"fired tick", [](World& w) { w.shots[0].firedTick = w.tick + 1; }},
+      {"arrival tick", [](World& w) { w.shots[0].arrivalTick = w.shots[0].firedTick; }},
+      {"arrival tick", [](World& w) { w.shots[0].arrivalTick = INT64_MAX; }},
+      {"damage", [](World& w) { w.shots[0].damage = -3; }},
+      {"tick", [](World& w) { w.commandLog[0].tick = -1; }},
+      {"tick", [](World& w) {
+         w.events.Clear();
+         w.events.Push(BattleEvent{w.tick + 1, 0, "Later", -1});
+       }},
+      {"last loss tick", [](World& w) { w.lastLossTick = INT64_MAX; }},
+      {"station contact tick", [](World& w) { w.stationEngagedTick = -1; }},
+      {"end tick", [](World& w) { w.endTick = w.tick + kLongestAftermathTicks + 1; }},
+      {"end tick", [](World& w) { w.endTick = -1; }},
+  };
+  const World world = BattleAfter(300)->GetWorld();
+  ASSERT_FALSE(world.shots.empty());
+  ASSERT_FALSE(world.commandLog.empty());
+  std::string error;
+  std::vector<uint8_t> saved = SavedBattleBytes(world);
+  std::span<const uint8_t> span = saved;
+  ASSERT_NE(Battle::RestoreState(StateSetup(), {}, span, &error), nullptr) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World spoilt = world;
+    c.spoil(spoilt);
+    const std::vector<uint8_t> bytes = SavedBattleBytes(spoilt);
+    span = bytes;
+    error.clear();
+    EXPECT_EQ(Battle::RestoreState(StateSetup(), {}, span, &error), nullptr);
+    EXPECT_NE(error.find(std::string(": ") + c.what + " "), std::string::npos) << error;
+  }
+}
+
+TEST(SavedBattleState, TheRangesTakeTheValuesAtTheirEnds) {
+  const World world = BattleAfter(300)->GetWorld();
+  World edge = world;
+  Ship& ship = edge.ships[1];
+  ship.critSpeed = 4;
+  ship.batteryCooldown[0] = kLongestGunCooldown;
+  ship.powerTransition = kLongestPowerTransition;
+  ship.ionEngineTicks = kLongestIonEngineTicks;
+  ship.ionWeaponTicks = kIonDisruptTicks;
+  ship.repairCountdown = -1;
+  ship.launchTimer = kLongestLaunchTimer;
+  ship.nextDecisionTick = static_cast<int32_t>(edge.tick) + kShipDecisionTicks;
+  ship.lastHitTick = static_cast<int32_t>(edge.tick);
+  ship.spoolTotal = 30;
+  ship.spoolProgress = 30;
+  edge.squadrons[0].rearmTicks = kRearmTicks;
+  edge.fighters[0].manoeuvreTicks = -1;
+  edge.stations[0].chargeTicks = kNullbeamRechargeTicks;
+  edge.batteries[0].cooldown = kRestAfterShot;
+  edge.sides[0].command = 1;
+  edge.sides[0].signalRecharge = kSignalRechargeTicks;
+  edge.sides[1].signalTicks[kHoldTheLineSignal] = kSignalTicks[kHoldTheLineSignal];
+  edge.shots[0].arrivalTick = edge.shots[0].firedTick + 1;
+  edge.endTick = edge.tick + kLongestAftermathTicks;
+  edge.lastLossTick = edge.tick;
+  const std::vector<uint8_t> bytes = SavedBattleBytes(edge);
+  std::span<const uint8_t> span = bytes;
+  std::string error;
+  EXPECT_NE(Battle::RestoreState(StateSetup(), {}, span, &error), nullptr) << error;
 }
 
 TEST(StateReaderPrimitives, AFailedReadGivesZeroKeepsItsPlaceAndFailsEveryLaterRead) {

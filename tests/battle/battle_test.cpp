@@ -274,6 +274,24 @@ TEST(BattleCommanders, SwitchingAiControlOnMakesACommanderOnlyWhenTheSideWasOff)
   battle->SetAiControl(2, true);  // no such side
 }
 
+TEST(BattleCommanders, SwitchingAiControlOffAndOnGivesAFreshCommander) {
+  std::unique_ptr<Battle> battle = Battle::Create(TwoFleetSetup(), HoldingOnSideZero());
+  ASSERT_NE(battle, nullptr);
+  battle->StepTicks(3);
+  const auto turns = [&battle] { return dynamic_cast<const HoldingCommander&>(*battle->GetCommander(0)).turns_; };
+  ASSERT_EQ(turns(), 3);
+  battle->SetAiControl(0, true);  // already on: the same commander goes on counting
+  battle->StepTicks(1);
+  EXPECT_EQ(turns(), 4);
+  battle->SetAiControl(0, false);
+  battle->StepTicks(1);
+  EXPECT_EQ(turns(), 4);
+  battle->SetAiControl(0, true);
+  EXPECT_EQ(turns(), 0);
+  battle->StepTicks(1);
+  EXPECT_EQ(turns(), 1);
+}
+
 TEST_F(BattleFacade, ARestoredBattleHasTheSameDigestAndKeepsItInStep) {
   battle_->SubmitCommand(HoldCommand(3, 0, {0}));
   battle_->SubmitCommand(EscortCommand(40, 1, 6, 8));
@@ -405,7 +423,7 @@ TEST_F(BattleFacade, RestoreRefusesStatesThatDoNotFit) {
       {"no commander blocks", [](std::vector<uint8_t>& b) { b.resize(b.size() - 8); }},
       {"a state cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
       {"a foreign magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
-      {"version 5", [](std::vector<uint8_t>& b) { b[4] = 5; }},
+      {"version 6", [](std::vector<uint8_t>& b) { b[4] = 6; }},
       {"version 0", [](std::vector<uint8_t>& b) { b[4] = 0; }},
       {"another setup's check word", [](std::vector<uint8_t>& b) { b[8] ^= 1; }},
       {"nothing", [](std::vector<uint8_t>& b) { b.clear(); }},

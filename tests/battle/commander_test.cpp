@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <variant>
 #include <memory>
 #include <span>
 #include <vector>
@@ -379,6 +383,345 @@ TEST(DefaultCommanderDecisions, AGravityWellTurnsLineGroupsOnTheInterdictors) {
                               TargetCategory::kNearest},
                              1));
   EXPECT_EQ(change.clearMask, 0u);
+}
+
+// ---- one case per rule of the group doctrines, the main weapon, the station attack and the signals ----
+
+using TC = TargetCategory;
+
+// Units of each class role, built on the setup's line ship and interceptor squadron.
+struct RoleFleet {
+  BattleSetupBuilder builder{11};
+
+  int32_t Line(uint8_t side) {
+    builder.Setup().units.push_back(test::BattleShip(side));
+    return static_cast<int32_t>(builder.Setup().units.size() - 1);
+  }
+  ShipSetup& ShipOf(int32_t unit) { return test::ShipPayload(builder.Setup().units[static_cast<size_t>(unit)]); }
+  SquadronSetup& SquadronOf(int32_t unit) {
+    return test::SquadronPayload(builder.Setup().units[static_cast<size_t>(unit)]);
+  }
+  int32_t Picket(uint8_t side) {
+    const int32_t unit = Line(side);
+    ShipOf(unit).fore = {1, 0, 4};
+    return unit;
+  }
+  int32_t Carrier(uint8_t side) {
+    const int32_t unit = Line(side);
+    ShipOf(unit).fore = {0, 0, 4};
+    ShipOf(unit).fighterCapacity = ShipOf(unit).hangarFree = 12;
+    return unit;
+  }
+  int32_t Transport(uint8_t side) {
+    const int32_t unit = Line(side);
+    ShipOf(unit).fore = {0, 0, 0};
+    ShipOf(unit).troopCapacity = 10;
+    return unit;
+  }
+  int32_t Interceptors(uint8_t side, int32_t carrier = -1) { return builder.AddSquadron(side, carrier, 6, 6); }
+  int32_t Bombers(uint8_t side, int32_t carrier = -1) {
+    const int32_t unit = Interceptors(side, carrier);
+    SquadronOf(unit).fore = {0, 2, 0};
+    SquadronOf(unit).range = {0, 6, 0};
+    return unit;
+  }
+  int32_t Multirole(uint8_t side, int32_t carrier = -1) {
+    const int32_t unit = Interceptors(side, carrier);
+    SquadronOf(unit).torpedoes = 4;
+    SquadronOf(unit).torpedoRange = 8;
+    return unit;
+  }
+};
+
+struct Rule {
+  const char* name;
+  uint8_t side;  // the commander's; side 0 holds the system, side 1 attacks
+  uint8_t profile;
+  uint8_t pace;
+  std::function<void(RoleFleet&)> build;
+  std::function<void(World&)> situation;
+  // Whether the decision looked at comes long after the first, with no loss since.
+  bool later;
+  std::function<void(const World&, const std::vector<BattleCommand>&)> expect;
+};
+
+const ShipDoctrine* ShipChangeFor(const World& world, const std::vector<BattleCommand>& commands, int32_t unit) {
+  for (const BattleCommand& c : commands) {
+    if (c.kind == static_cast<uint8_t>(CommandKind::kSetShipDoctrine) &&
+        c.groups == std::vector<int32_t>{world.units[static_cast<size_t>(unit)].group}) {
+      return &std::get<ShipDoctrineChange>(c.payload).values;
+    }
+  }
+  return nullptr;
+}
+
+const FlightDoctrine* FlightChangeFor(const World& world, const std::vector<BattleCommand>& commands, int32_t unit) {
+  for (const BattleCommand& c : commands) {
+    if (c.kind == static_cast<uint8_t>(CommandKind::kSetFlightDoctrine) &&
+        c.groups == std::vector<int32_t>{world.units[static_cast<size_t>(unit)].group}) {
+      return &std::get<FlightDoctrineChange>(c.payload).values;
+    }
+  }
+  return nullptr;
+}
+
+// The unit the rules look at first in each case: the first one the case built.
+constexpr int32_t kFirst = 0;
+
+void ExpectShip(const World& world, const std::vector<BattleCommand>& commands, int32_t unit,
+                const std::function<void(const ShipDoctrine&)>& check) {
+  const ShipDoctrine* d = ShipChangeFor(world, commands, unit);
+  ASSERT_NE(d, nullptr);
+  check(*d);
+}
+
+void ExpectFlight(const World& world, const std::vector<BattleCommand>& commands, int32_t unit, uint8_t mission,
+                  std::initializer_list<TC> priority) {
+  const FlightDoctrine* f = FlightChangeFor(world, commands, unit);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->mission, mission);
+  EXPECT_EQ(f->priority, MakePriorityList(priority, 1));
+  EXPECT_EQ(f->returnRule, 2);
+}
+
+TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
+  const auto none = [](World&) {};
+  const Rule rules[] = {
+      {"a line group against a lone ship concentrates its fire at profile 0", 0, 0, 1,
+       [](RoleFleet& f) { f.Line(0), f.Line(0), f.Line(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) { EXPECT_EQ(d.fireDistribution, 1); });
+       }},
+      {"a damaged line group of the stronger side goes into reserve with shields up", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Line(0), f.Line(0), f.Line(0), f.Line(1);
+         f.ShipOf(kFirst).hull = 500;
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.role, 6);
+           EXPECT_EQ(d.power, 2);
+         });
+       }},
+      {"a side with a battle station screens it in a ring", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Line(0), f.Line(1);
+         f.builder.AddStation(0);
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.role, 3);
+           EXPECT_EQ(d.formation, 3);
+           EXPECT_EQ(d.escortTarget, 2);
+         });
+       }},
+      {"an outgunned holder with batteries goes under the guns", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Line(0), f.Line(1), f.Line(1);
+         f.builder.AddDefense(0);
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) { EXPECT_EQ(d.approach, 5); });
+       }},
+      {"pickets facing no fighters and no station line up loose on damaged light ships", 0, 1, 1,
+       [](RoleFleet& f) { f.Picket(0), f.Line(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.role, 0);
+           EXPECT_EQ(d.formation, 4);
+           EXPECT_EQ(d.priority, MakePriorityList({TC::kDamaged, TC::kLightShips, TC::kNearest}, 1));
+         });
+       }},
+      {"the holder facing troop transports aims at them", 0, 1, 1,
+       [](RoleFleet& f) { f.Line(0), f.Line(1), f.Transport(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.priority, MakePriorityList({TC::kTransports, TC::kCarriers, TC::kDamaged, TC::kNearest}, 1));
+         });
+       }},
+      {"a stronger attacker with no loss for long breaks through", 1, 1, 1,
+       [](RoleFleet& f) { f.Line(1), f.Line(1), f.Line(0); }, none, true,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.role, 0);
+           EXPECT_EQ(d.range, 1);
+           EXPECT_EQ(d.approach, 0);
+           EXPECT_EQ(d.priority, MakePriorityList({TC::kDamaged, TC::kNearest}, 1));
+         });
+       }},
+      {"the stronger side pursues a withdrawing enemy and takes it in tow", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Line(0), f.Line(0), f.Line(1);
+         f.ShipOf(kFirst).tractorPower = 40;
+         f.ShipOf(kFirst).tractorRange = 20;
+       },
+       [](World& w) { w.ShipOf(2)->withdrawing = 1; }, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
+           EXPECT_EQ(d.role, 0);
+           EXPECT_EQ(d.range, 0);
+           EXPECT_EQ(d.approach, 0);
+           EXPECT_EQ(d.priority, MakePriorityList({TC::kWithdrawing, TC::kDamaged, TC::kNearest}, 1));
+         });
+         const auto tows = OfKind(c, CommandKind::kTractor);
+         ASSERT_EQ(tows.size(), 1u);
+         EXPECT_EQ(tows[0].units, std::vector<int32_t>{kFirst});
+         EXPECT_EQ(std::get<int32_t>(tows[0].payload), 2);
+       }},
+      {"flights of a side with a station intercept bombers first", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Multirole(0), f.Line(0), f.Line(1);
+         f.builder.AddStation(0);
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 0, {TC::kBombers, TC::kFighters, TC::kNearest});
+       }},
+      {"fighters facing an enemy station intercept", 1, 1, 1,
+       [](RoleFleet& f) {
+         f.Multirole(1), f.Line(1), f.Line(0);
+         f.builder.AddStation(0);
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 0, {TC::kBombers, TC::kFighters, TC::kNearest});
+       }},
+      {"bombers strike enemy carriers", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Bombers(0), f.Line(0);
+         f.Interceptors(1, f.Carrier(1));  // a carrier is a ship with squadrons aboard
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 2, {TC::kCarriers, TC::kShieldsDown, TC::kDamaged, TC::kNearest});
+       }},
+      {"multirole craft escort the first bomber squadron against enemy fighters", 0, 1, 1,
+       [](RoleFleet& f) { f.Multirole(0), f.Bombers(0), f.Line(0), f.Line(1), f.Interceptors(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         const FlightDoctrine* d = FlightChangeFor(w, c, kFirst);
+         ASSERT_NE(d, nullptr);
+         EXPECT_EQ(d->mission, 1);
+         EXPECT_EQ(d->escortTarget, 1);
+       }},
+      {"multirole craft intercept when the enemy brings no capital ship", 0, 1, 1,
+       [](RoleFleet& f) { f.Multirole(0), f.Line(0), f.Interceptors(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         const FlightDoctrine* d = FlightChangeFor(w, c, kFirst);
+         ASSERT_NE(d, nullptr);
+         EXPECT_EQ(d->mission, 0);
+       }},
+      {"flights of a side caught in a gravity well strike the interdictors", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Multirole(0), f.Line(0), f.Line(1), f.Line(1);
+         f.ShipOf(2).gravityWell = 1;
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 2, {TC::kInterdictors, TC::kCarriers, TC::kDamaged, TC::kNearest});
+       }},
+      {"the holder's flights strike troop transports", 0, 1, 1,
+       [](RoleFleet& f) { f.Multirole(0), f.Line(0), f.Line(1), f.Transport(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 2, {TC::kTransports, TC::kCarriers, TC::kDamaged, TC::kNearest});
+       }},
+      {"a breaking-through attacker's armed flights strike ships with shields down", 1, 1, 1,
+       [](RoleFleet& f) { f.Multirole(1), f.Line(1), f.Line(1), f.Line(0); }, none, true,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 2, {TC::kShieldsDown, TC::kDamaged, TC::kNearest});
+       }},
+      {"flights of the stronger side strike withdrawing enemies", 0, 1, 1,
+       [](RoleFleet& f) { f.Multirole(0), f.Line(0), f.Line(0), f.Line(1); },
+       [](World& w) { w.ShipOf(3)->withdrawing = 1; }, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectFlight(w, c, kFirst, 2, {TC::kWithdrawing, TC::kDamaged, TC::kNearest});
+       }},
+      {"a carrier about to jump calls its squadrons home", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Carrier(0);
+         f.Interceptors(0, kFirst);
+         f.Line(1);
+       },
+       [](World& w) {
+         w.ShipOf(kFirst)->withdrawing = 1;
+         w.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+         w.units[1].inPlay = 1;
+       },
+       false,
+       [](const World&, const std::vector<BattleCommand>& c) {
+         const auto docks = OfKind(c, CommandKind::kDock);
+         ASSERT_EQ(docks.size(), 1u);
+         EXPECT_EQ(docks[0].units, std::vector<int32_t>{1});
+       }},
+      {"the station's main weapon fires at the enemy ship worth the most", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.builder.AddStation(0);
+         f.Line(1), f.Line(1), f.Line(1);
+         f.ShipOf(1).hull = 600;
+         f.ShipOf(3).hull = 900;
+       },
+       none, false,
+       [](const World&, const std::vector<BattleCommand>& c) {
+         const auto shots = OfKind(c, CommandKind::kFireNullbeam);
+         ASSERT_EQ(shots.size(), 1u);
+         EXPECT_TRUE(shots[0].units.empty() && shots[0].groups.empty());
+         EXPECT_EQ(std::get<int32_t>(shots[0].payload), 2);
+       }},
+      {"the flight with the most torpedoes in space runs at an outnumbered enemy station", 1, 1, 1,
+       [](RoleFleet& f) {
+         f.Interceptors(1), f.Multirole(1), f.Line(1);
+         f.builder.AddStation(0);
+         f.Line(0);
+       },
+       [](World& w) {
+         for (int32_t squadron : {0, 1}) {
+           w.SquadronOf(squadron)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+           w.units[static_cast<size_t>(squadron)].inPlay = 1;
+         }
+       },
+       false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         const auto runs = OfKind(c, CommandKind::kStationAttackRun);
+         ASSERT_EQ(runs.size(), 1u);
+         EXPECT_EQ(runs[0].groups, std::vector<int32_t>{w.units[1].group});
+       }},
+      {"squadrons waiting in their hangars are scrambled", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Carrier(0);
+         f.Interceptors(0, kFirst);
+         f.Line(1);
+       },
+       [](World& w) {
+         w.sides[0].signalsLeft = 2;
+         w.sides[0].command = 1;
+         w.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kDocked);
+       },
+       false,
+       [](const World&, const std::vector<BattleCommand>& c) {
+         const auto signals = OfKind(c, CommandKind::kSignal);
+         ASSERT_EQ(signals.size(), 1u);
+         EXPECT_EQ(std::get<SignalOrder>(signals[0].payload).signal, kScrambleSignal);
+       }},
+  };
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.name);
+    RoleFleet fleet;
+    rule.build(fleet);
+    std::string error;
+    auto battle = Battle::Create(fleet.builder.Setup(), Options(rule.profile, rule.pace), &error);
+    ASSERT_NE(battle, nullptr) << error;
+    World& world = const_cast<World&>(battle->GetWorld());
+    rule.situation(world);
+    DefaultCommander commander(rule.side, {rule.profile, rule.pace});
+    std::vector<BattleCommand> commands = Decide(*battle, commander, rule.side);
+    if (rule.later) {
+      world.tick = 900;
+      commands = Decide(*battle, commander, rule.side);
+    }
+    rule.expect(world, commands);
+  }
 }
 
 TEST(DefaultCommanderDecisions, TheCommandsPassTheCommandCheckInABattleOfEveryKindOfUnit) {

@@ -25,11 +25,12 @@ struct ManoeuvreWorld {
   std::vector<int32_t> own;
   std::vector<int32_t> enemy;
 
-  ManoeuvreWorld(int ownCount, int enemyCount, bool enemyBatteries = false) {
+  ManoeuvreWorld(int ownCount, int enemyCount, bool enemyBatteries = false, bool ownBatteries = false) {
     test::BattleSetupBuilder builder;
     for (int k = 0; k < ownCount; ++k) own.push_back(builder.AddShip(0));
     for (int k = 0; k < enemyCount; ++k) enemy.push_back(builder.AddShip(1));
     if (enemyBatteries) builder.AddDefense(1);
+    if (ownBatteries) builder.AddDefense(0);
     EXPECT_TRUE(test::SetUpBattleWorld(world, builder.Setup()));
     group = world.AddGroup(0, false, "Task Force 9");
     for (int32_t unit : own) world.MoveToGroup(unit, group);
@@ -196,6 +197,34 @@ TEST(GroupManoeuvre, StandOffGoalsStayOutOfTheEnemyBatteriesAndUnderTheGunsInsid
   const GroupGoal held = d.world.ComputeGroupGoal(-1, 1, std::vector<int32_t>{d.enemy[0]}, guns, {}, d.own[0]);
   const float r = d.Class(d.enemy[0]).radius;
   EXPECT_NEAR(DistanceOf(held.position, d.world.planetCentre), std::max(24000 - 1200 - r, 9000 + r), 0.5f);
+}
+
+TEST(GroupManoeuvre, WithBatteriesOnBothSidesUnderTheGunsPullsInAndStandOffThenPushesOut) {
+  // Side 1 goes under its own guns after side 0's ship, whose side has batteries too.
+  ManoeuvreWorld m(1, 1, true, true);
+  ASSERT_TRUE(m.world.SideHasBatteries(0));
+  ASSERT_TRUE(m.world.SideHasBatteries(1));
+  m.Place(m.own[0], -24000 + 30000, 0);
+  m.Place(m.enemy[0], 20000, 5000);
+  const float r = m.Class(m.enemy[0]).radius;
+  const std::vector<int32_t> members = {m.enemy[0]};
+  struct Case {
+    const char* what;
+    uint8_t range;
+    float distance;  // of the goal from the planet centre
+  };
+  const Case cases[] = {
+      {"pulled in alone at optimal range", 1, std::max(24000 - 1200 - r, 9000 + r)},
+      {"pulled in, then pushed out at stand-off", 2, 24900 + r},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShipDoctrine doctrine = m.G().shipDoctrine;
+    doctrine.approach = 5;
+    doctrine.range = c.range;
+    const GroupGoal goal = m.world.ComputeGroupGoal(-1, 1, members, doctrine, {}, m.own[0]);
+    EXPECT_NEAR(DistanceOf(goal.position, m.world.planetCentre), c.distance, 0.5f);
+  }
 }
 
 TEST(GroupManoeuvre, AnUncommittedReserveHoldsWhereItStandsWithEnemiesNear) {

@@ -350,6 +350,31 @@ TEST(ShipSeparation, TheGridBackedPassMatchesTheWalkOverEveryPair) {
   }
 }
 
+// A ship closing on another is pushed back, past the reach of its first search, into a ship of the next
+// grid cell: the search made again from where the push left it finds that ship, as the walk over every
+// pair does.
+TEST(ShipSeparation, AShipPushedIntoTheNextCellMeetsTheShipThereAsInTheWalkOverEveryPair) {
+  MovementWorld m(2);
+  const int32_t closing = m.units[0];
+  const int32_t ahead = m.units[1];
+  const int32_t behind = m.units[2];
+  // Radius 300: touching at 690, cells of 1062.5 with a boundary at x = 0; the first search reaches 1035.
+  m.Place(closing, 1040, 0);
+  m.S(closing).speed = 100;
+  m.S(closing).desiredSpeed = 100;
+  m.Place(ahead, 1140, 0);
+  m.Place(behind, -50, 0);
+  World reference = m.world;
+  m.world.MoveShips();
+  test::MoveShipsAllPairs(reference);
+  for (int32_t unit : {closing, ahead, behind}) {
+    EXPECT_EQ(m.U(unit).position, reference.units[static_cast<size_t>(unit)].position) << unit;
+  }
+  // The push reached the ship behind, and the two no longer overlap.
+  EXPECT_LT(m.U(behind).position.x, -50);
+  EXPECT_GE(DistanceOf(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
+}
+
 TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
   MovementWorld m(40);
   std::mt19937 random(5);

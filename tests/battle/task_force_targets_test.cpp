@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -108,6 +109,34 @@ TEST_F(TaskForceTargets, FinishOffTriplesTheWeightOfWhatTheGroupDestroysWithinTe
     const float damaged = 1.5f - 0.5f * strength;
     EXPECT_FLOAT_EQ(EntryOf(enemies_[0])->weight, c.tripled ? 3 * damaged : damaged);
   }
+}
+
+TEST_F(TaskForceTargets, FinishOffStopsAtExactlyTenSeconds) {
+  Build(2, 1);
+  TaskForce().shipDoctrine.priority.finishOff = 1;
+  const int32_t enemy = enemies_[0];
+  world_.ShipOf(enemy)->shields = 0;
+  LastsFor(enemy, GroupFireOn(enemy), 10);
+  // Nudge the hull to the least value that takes ten seconds or more to destroy (float steps do not land
+  // on ten itself).
+  Ship& ship = *world_.ShipOf(enemy);
+  const auto kill = [&] { return world_.TimeToKill(enemy, GroupFireOn(enemy)); };
+  for (int i = 0; i < 4096 && kill() < 10; ++i) ship.hull = std::nextafter(ship.hull, 1e9f);
+  for (int i = 0; i < 4096 && kill() >= 10; ++i) ship.hull = std::nextafter(ship.hull, 0.0f);
+  const float below = ship.hull;
+  ASSERT_LT(kill(), 10);
+  ship.hull = std::nextafter(below, 1e9f);
+  ASSERT_GE(kill(), 10);
+  ASSERT_LT(kill(), 10.001f);
+
+  const auto weightAt = [&](float hull) {
+    ship.hull = hull;
+    world_.BuildGroupTargets(group_);
+    const float strength = world_.HitPoints(enemy) / world_.NominalHitPoints(enemy);
+    return EntryOf(enemy)->weight / (1.5f - 0.5f * strength);
+  };
+  EXPECT_FLOAT_EQ(weightAt(std::nextafter(below, 1e9f)), 1);
+  EXPECT_FLOAT_EQ(weightAt(below), 3);
 }
 
 TEST_F(TaskForceTargets, AnEnemyFiringAtTheEscortedShipIsThreatening) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "support/battle_fixture.h"
+#include "support/battle_setup_builder.h"
 
 namespace qor::battle {
 namespace {
@@ -298,6 +299,22 @@ TEST(BattleSnapshotTest, TheReaderRefusesReferencesToNoUnitOfTheRightKindAndSqua
   EXPECT_TRUE(TryReadBattleSnapshot(Replaced(kSmallSnapshot, "carrier=0", "carrier=-1")).has_value());
   EXPECT_TRUE(TryReadBattleSnapshot(Replaced(kSmallSnapshot, "squad-size=6", "squad-size=4096")).has_value());
   EXPECT_TRUE(TryReadBattleSnapshot(Replaced(with_character_counted, "ship=0 major", "ship=-1 major")).has_value());
+}
+
+TEST(BattleSnapshotTest, TheReaderRefusesMoreUnitsThanASystemCanGather) {
+  BattleSetup setup;
+  for (size_t i = 0; i < kMaxBattleUnits; ++i) setup.units.push_back(test::BattleShip(i % 2 == 0 ? 0 : 1));
+  const std::optional<BattleSetup> full = TryReadBattleSnapshot(WriteBattleSnapshot(setup));
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->units.size(), kMaxBattleUnits);
+
+  setup.units.push_back(test::BattleShip(0));
+  std::string error;
+  EXPECT_FALSE(TryReadBattleSnapshot(WriteBattleSnapshot(setup), &error).has_value());
+  // The frame's four lines, then the units: the one past the bound is named.
+  EXPECT_NE(error.find("line " + std::to_string(4 + kMaxBattleUnits + 1) + ": more than the 512 units"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace
