@@ -80,10 +80,9 @@ constexpr uint64_t kControllerCopyBytes = uint64_t{64} << 20;
 
 int32_t SlotOf(int32_t side) { return side == 1 ? 0 : side == 2 ? 1 : -1; }
 
-// Whether the id is one the peer's controller can send next: in its side's range, above the last id the
+// Whether an id of the side's range is one the peer's controller can send next: above the last id the
 // peer's queue handed to the game (a lower one is stale) and within the window above it.
 bool IdInPeerWindow(uint32_t id, int32_t side, uint32_t last_processed) {
-  if (type_range::SideOfMessageId(id) != side) return false;
   const uint32_t floor = std::max(last_processed, type_range::FirstMessageIdOf(side) - 1);
   return id > floor && id - floor <= GameSession::kLinkIdWindow;
 }

@@ -790,6 +790,12 @@ TEST_F(ManagedGameTest, ASavedGameWithCountersOutOfRangeOrTimersLongOverdueFails
        kCounters},
       {"a negative request serial", [](GameCounters& c) { c.request_serial = -1; }, kCounters},
       {"a tick past the bound", [](GameCounters& c) { c.tick_within_day = INT32_MAX; }, kCounters},
+      {"a step past the bound", [](GameCounters& c) { c.step = GameCounters::kMaxCount + 1; }, kCounters},
+      {"ticks per day past the bound", [](GameCounters& c) { c.ticks_per_day = GameCounters::kMaxCount + 1; },
+       kCounters},
+      {"a negative battle step", [](GameCounters& c) { c.battle_step = -1; }, kCounters},
+      {"a first checksum step past the bound",
+       [](GameCounters& c) { c.first_checksum_step = GameCounters::kMaxCount + 1; }, kCounters},
       {"every timer 200,000 days overdue", [](GameCounters& c) { c.day += 200000; }, kOverdue},
   };
   const auto running = NewGame();
@@ -810,9 +816,13 @@ TEST_F(ManagedGameTest, ASavedGameWithCountersOutOfRangeOrTimersLongOverdueFails
     EXPECT_EQ(running->Save(), running_before);
   }
   // The latest due day a saved timer may have is the saved day less one: a game saved at the first tick
-  // of a day still holds the timers due the day before.
+  // of a day still holds the timers due the day before. Every other counter may reach its bound.
   const auto source = NewGame(777);
   for (int32_t i = 0; i < 5; ++i) source->StepOnce();
+  GameCounters& counters = source->manager().MutableCounters();
+  counters.request_serial = GameCounters::kMaxCount;
+  counters.cause_serial = GameCounters::kMaxCount;
+  counters.battle_step = GameCounters::kMaxCount;
   const auto* first = static_cast<const TimedEvent*>(source->manager().GetTimerQueue()->First());
   ASSERT_NE(first, nullptr);
   source->manager().MutableCounters().day = first->GetDueDay() + GameCounters::kMaxTimerLagDays;
