@@ -126,12 +126,13 @@ int32_t EncounterContext::OpposingSide() const {
   return side == 1 ? 2 : side == 2 ? 1 : 3;
 }
 
-// Only the other side's units defend: the mission's own side's forces at the system never meet its team.
+// Every usable unit the switches select takes part, whichever side controls it: the switches alone say
+// whom the team meets (the fleets only when the other side has one there, the planet only when the other
+// side holds it).
 template <class Visit>
 int32_t EncounterContext::WalkUnits(Visit&& visit, bool ships, bool squadrons, bool troops, bool skip_decoyed) {
   int32_t ok = 1;
   int32_t stop = 0;
-  const int32_t side = OpposingSide();
   auto walk = [&](ChildIterator units, Fleet* fleet) {
     for (Detector* unit : units.As<Detector>()) {
       if (stop) return;
@@ -140,11 +141,11 @@ int32_t EncounterContext::WalkUnits(Visit&& visit, bool ships, bool squadrons, b
     }
   };
   if (planet_defenders) {
-    if (squadrons && squadron_defenders) walk(FightSquadIterator::Usable(system).Controlled(side), nullptr);
-    if (troops && troop_defenders && !stop) walk(TroopRegIterator::Usable(system).Controlled(side), nullptr);
+    if (squadrons && squadron_defenders) walk(FightSquadIterator::Usable(system), nullptr);
+    if (troops && troop_defenders && !stop) walk(TroopRegIterator::Usable(system), nullptr);
   }
   if (fleet_defenders && !stop) {
-    for (Fleet* fleet : FleetIterator::Usable(system).Controlled(side).As<Fleet>()) {
+    for (Fleet* fleet : FleetIterator::Usable(system).As<Fleet>()) {
       for (CapShip* ship : CapShipIterator::Usable(fleet).As<CapShip>()) {
         if (stop) return ok;
         if (ships && ship_defenders && !(skip_decoyed && ship->GetIsDecoyed())) {

@@ -42,12 +42,13 @@ class EncounterContext {
   int32_t unit_count = 0;
   ObjectKey traitor_key = ObjectKey::Null();
 
-  // The side whose units defend: the other side of the mission's.
+  // The other side of the mission's: its fleets or its hold of the planet call up the defenders.
   int32_t OpposingSide() const;
 
   // ---- walks; each answers 1 when every visit succeeded. A visit answers its success and may set the
   // stop flag, which ends the whole walk. ----
-  // Planet squadrons, planet troops; then per fleet and ship: the ship, its squadrons, its troops.
+  // Planet squadrons, planet troops; then per fleet and ship: the ship, its squadrons, its troops. Usable
+  // units of either side, as the switches select them.
   template <class Visit>
   int32_t WalkUnits(Visit&& visit, bool ships, bool squadrons, bool troops, bool skip_decoyed);
   // Team special forces, team characters, decoy special forces, decoy characters.

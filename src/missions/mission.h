@@ -277,7 +277,8 @@ class Mission : public GameObj {
   virtual int32_t OnPhaseChanged(int32_t old_phase, int32_t new_phase, const NotifyContext& ctx);
   // Posts the phase-step event with (not flag, flag).
   int32_t OnReadyForNextPhaseChanged(int32_t flag, const NotifyContext& ctx);
-  // In phase 4: readies the mission once no member is in transit any more.
+  // In phase 4: readies the mission once every member has arrived, unless each of them set off again
+  // at once for a target that moved.
   int32_t CheckArrival(const NotifyContext& ctx);
   // Readies the mission unless it waits (phases 4 and 8).
   int32_t ReadyUnlessWaiting(const NotifyContext& ctx);

@@ -27,7 +27,6 @@ constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kUnitsRolesFacilities{0x10, 0x40};
 constexpr TypeCodeRange kManufacturingFacilities{0x28, 0x2C};
 constexpr TypeCodeRange kTroopsAndSquadrons[] = {{0x10, 0x14}, {0x1C, 0x20}, {0x30, 0x40}};
-constexpr TypeCodeRange kShipsAndStations{0x14, 0x1C};
 
 bool InRange(ObjectKey key, TypeCodeRange range) {
   const uint32_t code = key.GetTypeCode();
@@ -248,7 +247,7 @@ int32_t MissionMgr::OnCharacterStateChanged(ObjectKey key, int32_t, int32_t new_
       for (TypeCodeRange range : kTroopsAndSquadrons) fits = fits || InRange(companion->GetKey(), range);
       if (fits) {
         companion->GetParentKey(&place);
-      } else if (InRange(companion->GetKey(), kShipsAndStations)) {
+      } else if (InRange(companion->GetKey(), type_range::kShipsAndStations)) {
         place = companion->GetKey();
       } else {
         ok = 0;

@@ -114,9 +114,9 @@ int32_t Mission::OnPhaseChanged(int32_t old_phase, int32_t new_phase, const Noti
   return Post<MissionMgrEvent30d>(this, old_phase, new_phase, ctx) && ok;
 }
 
-// A member that lands short of where it was heading sets off again at once; the mission waits for that
-// leg too. Waiting while any member is on its way, rather than only while all are, keeps a mission from
-// arriving with part of its team still in transit.
+// A member that lands short of where it was heading sets off again at once. The mission waits for those
+// legs only when the whole team set off again; otherwise it goes on, and the members still on their way
+// catch up.
 int32_t Mission::CheckArrival(const NotifyContext& ctx) {
   if (!IsInPhase4()) return 1;
   MissionData* data = GetMissionData();
@@ -130,15 +130,18 @@ int32_t Mission::CheckArrival(const NotifyContext& ctx) {
     if (target->GetLocationKey(&location)) ok = SetTargetLocationKey(location, ctx) && ok;
   }
   if (const RulesMgr* rules = FindRulesMgr()) {
-    bool any_in_transit = false;
+    int32_t members_seen = 0;
+    int32_t in_transit = 0;
     MissionPersonIterator members(this);
     for (Role* member = members.First(); member != nullptr; member = members.Next()) {
+      ++members_seen;
       if (!member->GetEnrouteActive()) continue;
       int32_t settled = 0;
       ok = rules->CheckLocationChange(*member, &settled, ctx) && ok;
-      if (member->GetHyperdriveActive()) any_in_transit = true;
+      if (member->GetHyperdriveActive()) ++in_transit;
     }
-    if (any_in_transit) return ok;
+    // A mission without person members has nobody to wait for.
+    if (members_seen > 0 && in_transit == members_seen) return ok;
   }
   if (IsConcluded()) return ok;
   return SetReadyForNextPhase(1, ctx) && ok;

@@ -3,6 +3,7 @@
 #include "sim/game_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -114,6 +115,14 @@ std::array<int32_t, GameCounters::kCount> GameCounters::Values() const {
   const auto fields = const_cast<GameCounters*>(this)->Fields();
   for (size_t i = 0; i < fields.size(); ++i) values[i] = *fields[i];
   return values;
+}
+
+bool GameCounters::InPlayableRange() const {
+  const auto within = [](int32_t value, int32_t least, int32_t most) { return value >= least && value <= most; };
+  return within(step, 1, kMaxCount) && within(day, 1, kMaxDay) && within(request_serial, 0, kMaxCount) &&
+         within(cause_serial, 0, kMaxCount) && within(ticks_per_day, 0, kMaxCount) &&
+         within(tick_within_day, 0, kMaxCount) && within(battle_step, 0, kMaxCount) &&
+         within(first_checksum_step, 0, kMaxCount);
 }
 
 LegacyBlocks::LegacyBlocks() : ints(kLegacyIntDefaults) {
@@ -448,7 +457,10 @@ void GameManager::PostMessage(std::unique_ptr<SidedMessage> message) {
 void GameManager::ScheduleTimer(std::unique_ptr<EventBase> event, int32_t delay_days) {
   auto* timed = dynamic_cast<TimedEvent*>(event.get());
   if (timed == nullptr || timer_queue_ == nullptr) return;
-  timed->SetDueDay(delay_days + counters_.day);
+  // A due day the calendar cannot hold drops the timer rather than wrap it into the past.
+  const int64_t due = int64_t{delay_days} + counters_.day;
+  if (due < INT32_MIN || due > INT32_MAX) return;
+  timed->SetDueDay(static_cast<int32_t>(due));
   timer_queue_->Add(std::move(event));
 }
 
@@ -593,6 +605,10 @@ int32_t GameManager::LoadHead(io::istream& in, std::string* why) {
   own_checksum_.Read(in);
   for (StateChecksumRecord& record : side_checksums_) record.Read(in);
   if (!io::IsStreamGood(in)) return Fail(why, "the saved game manager's counters are truncated");
+  if (!counters.InPlayableRange()) {
+    in.setstate(io::ios::failbit);
+    return Fail(why, "the saved game manager's counters lie outside the range a game reaches");
+  }
   counters_ = counters;
   if (!ReadPositionMarker(in)) return Fail(why, "the saved pending messages are damaged");
   std::string pending_why;
@@ -606,6 +622,12 @@ int32_t GameManager::LoadHead(io::istream& in, std::string* why) {
     if (!ReadPositionMarker(in) || !queue->Load(in, &queue_why)) {
       return Fail(why, queue_why.empty() ? "a saved event queue is damaged" : queue_why.c_str());
     }
+  }
+  // A timer long overdue would fire again and again in the next step until it caught up with the day.
+  const auto* first = dynamic_cast<const TimedEvent*>(timer_queue_->First());
+  if (first != nullptr && first->GetDueDay() < counters_.day - GameCounters::kMaxTimerLagDays) {
+    in.setstate(io::ios::failbit);
+    return Fail(why, "a saved timer was due long before the saved day");
   }
   for (NotificationQueue* queue : {outgoing_queue_1_.get(), outgoing_queue_2_.get()}) {
     if (!ReadPositionMarker(in) || !queue->Load(in)) return Fail(why, "a saved notification queue is damaged");

@@ -59,6 +59,16 @@ struct GameCounters {
 
   static constexpr int32_t kCount = 19;
   static constexpr int32_t kChecksummed = 11;
+  // Far beyond any game's length, and far enough below the int32 limit that a day plus a timer's delay
+  // or a step plus one cannot overflow.
+  static constexpr int32_t kMaxDay = 1 << 24;
+  static constexpr int32_t kMaxCount = 1 << 30;
+  // A saved timer is never due more than this many days before the saved day: the queue runs every timer
+  // due on a day within that day's ticks.
+  static constexpr int32_t kMaxTimerLagDays = 1;
+  // Whether the step, the day, the serials and the tick and step words lie in the range a game reaches:
+  // the step and day from 1, the others from 0.
+  bool InPlayableRange() const;
   // The fields in saved order.
   std::array<int32_t*, kCount> Fields();
   std::array<int32_t, kCount> Values() const;

@@ -16,6 +16,7 @@
 #include "sim/message_base.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/order_base.h"
 #include "sim/orders/payload_message.h"
 #include "sim/player_controller.h"
 #include "world/side.h"
@@ -79,12 +80,18 @@ constexpr uint64_t kControllerCopyBytes = uint64_t{64} << 20;
 
 int32_t SlotOf(int32_t side) { return side == 1 ? 0 : side == 2 ? 1 : -1; }
 
-// Whether the id lies in the range a side's controller numbers its messages from: each side has as many
-// ids as side 1 has below side 2's first, so no id of a side can make every later one look stale.
-bool IdInSideRange(uint32_t id, int32_t side) {
-  constexpr uint32_t kFirst = GameSession::kSide2FirstMessageId;
-  if (side == 1) return id >= 1 && id < kFirst;
-  return id >= kFirst && id - kFirst < kFirst - 1;
+// Whether an id of the side's range is one the peer's controller can send next: above the last id the
+// peer's queue handed to the game (a lower one is stale) and within the window above it.
+bool IdInPeerWindow(uint32_t id, int32_t side, uint32_t last_processed) {
+  const uint32_t floor = std::max(last_processed, type_range::FirstMessageIdOf(side) - 1);
+  return id > floor && id - floor <= GameSession::kLinkIdWindow;
+}
+
+// The message's saved form, or 0 when it is longer than the limit (or cannot be written).
+uint64_t SavedSize(const MessageBase& message, uint64_t limit) {
+  io::MemoryWriter writer(limit);
+  if (message.Save(writer.Stream()) == 0 || !io::IsStreamGood(writer.Stream())) return 0;
+  return writer.GetBytes().size();
 }
 
 // Whether a peer's tick marker is one the lockstep can send at this step: a peer runs at most a step
@@ -310,8 +317,19 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
     ReportDropped("another side", id, claimed, link_side);
     return 0;
   }
-  if (!IdInSideRange(id, link_side)) {
+  if (type_range::SideOfMessageId(id) != link_side) {
     ReportDropped("id outside the side's range", id, claimed, link_side);
+    return 0;
+  }
+  if (!IdInPeerWindow(id, link_side, peer->GetLastProcessedId())) {
+    ReportDropped("id not within " + std::to_string(kLinkIdWindow) + " above the last processed id " +
+                      std::to_string(peer->GetLastProcessedId()),
+                  id, claimed, link_side);
+    return 0;
+  }
+  if (const auto* order = dynamic_cast<const OrderBase*>(message.get());
+      order != nullptr && order->Objects().Size() > kMaxLinkOrderKeys) {
+    ReportDropped("an order naming " + std::to_string(order->Objects().Size()) + " objects", id, claimed, link_side);
     return 0;
   }
   // A peer that floods the link loses what it sends past the bound of its step; the game goes on.
@@ -320,9 +338,15 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
   if (step != link_step_) {
     link_step_ = step;
     link_accepted_ = 0;
+    link_bytes_ = 0;
   }
   if (link_accepted_ >= kMaxLinkMessagesPerStep) {
     ReportDropped("more messages in one step than a player sends", id, claimed, link_side);
+    return 0;
+  }
+  const uint64_t bytes = SavedSize(*message, kMaxLinkBytesPerStep - link_bytes_);
+  if (bytes == 0) {
+    ReportDropped("more bytes in one step than a player sends", id, claimed, link_side);
     return 0;
   }
   if (message->TypeId() == NetMsg1::kTypeId) {
@@ -334,6 +358,7 @@ int32_t GameSession::DeliverFromLink(std::unique_ptr<MessageBase> message, int32
     }
   }
   ++link_accepted_;
+  link_bytes_ += bytes;
   Route(std::move(message), link_side);
   return 1;
 }

@@ -188,8 +188,6 @@ class SessionHolds {
 // which their messages are routed and reach the game. Game thread only.
 class GameSession : public PlayerLink {
  public:
-  // Id ranges of the players' messages: side 1 numbers from 1, side 2 from kSide2FirstMessageId.
-  static constexpr uint32_t kSide2FirstMessageId = 2000000001u;
   // The tag of the optional mission-repeat block ("RTPM" in the stream) and its version.
   static constexpr int32_t kRepeatBlockTag = 0x4D505452;
   static constexpr int32_t kRepeatBlockVersion = 1;
@@ -200,6 +198,13 @@ class GameSession : public PlayerLink {
   static constexpr uint32_t kMaxLinkMessagesPerStep = 4096;
   // A peer's tick marker is taken only within this many steps of the current step.
   static constexpr uint32_t kLinkTickWindow = 2;
+  // A peer's message id must lie above the last id its controller handed to the game and at most this far
+  // above it: its controller numbers one by one, and an id far ahead would make every later one stale.
+  static constexpr uint32_t kLinkIdWindow = 1u << 20;
+  // The most keys a peer's order may name (a player's selection never comes near it).
+  static constexpr uint32_t kMaxLinkOrderKeys = 0x4000;
+  // The link takes at most this many bytes of the peer's messages (their saved form) in one step.
+  static constexpr uint64_t kMaxLinkBytesPerStep = uint64_t{4} << 20;
 
   // A new game: the controllers by game kind and local side (0: no local human, two AIs in a local game).
   // The status is 0 when a controller could not be made.
@@ -268,10 +273,11 @@ class GameSession : public PlayerLink {
   // deleted.
   void DeliverMessage(std::unique_ptr<MessageBase> message, int32_t side) override;
   // A message that arrived over the link for the side the peer plays. A peer speaks only for that side:
-  // a message that is not a player's sided message of that side with an id in that side's range, or for a
-  // side played on this computer, is dropped and reported; so is a message past the step's bound
-  // (kMaxLinkMessagesPerStep) and a tick marker outside kLinkTickWindow of the current step. 1 when it was
-  // routed.
+  // a message that is not a player's sided message of that side with an id in that side's range and within
+  // kLinkIdWindow above the peer's last processed id, or for a side played on this computer, is dropped and
+  // reported; so is an order naming more than kMaxLinkOrderKeys keys, a message past the step's bounds
+  // (kMaxLinkMessagesPerStep, kMaxLinkBytesPerStep) and a tick marker outside kLinkTickWindow of the
+  // current step. 1 when it was routed.
   int32_t DeliverFromLink(std::unique_ptr<MessageBase> message, int32_t link_side);
   // Queues the held message of the id into its side's controller (deleted when its side is not known).
   void ReleaseHeldMessage(uint32_t id);
@@ -360,6 +366,7 @@ class GameSession : public PlayerLink {
   // The step the link's count of accepted peer messages is for, and the count.
   uint32_t link_step_ = 0;
   uint32_t link_accepted_ = 0;
+  uint64_t link_bytes_ = 0;
 };
 
 }  // namespace qor

@@ -13,7 +13,8 @@
 namespace qor {
 
 PlayerController::PlayerController(int32_t side) : PlayerQueue(side) {
-  next_id_ = side == 1 ? 1u : kSecondSideFirstId;
+  // Any side but 1 numbers in side 2's range, so that side 1's ids are always the lower.
+  next_id_ = side == 1 ? 1u : type_range::kSide2FirstMessageId;
   id_base_ = next_id_ - 1;
 }
 

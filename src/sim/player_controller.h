@@ -36,8 +36,6 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
     kChoiceTakeCommand = 2,
     kChoiceDone = 3,
   };
-  // Side 1 numbers its messages from 1, any other side from here, so that side 1's are always lower.
-  static constexpr uint32_t kSecondSideFirstId = 2000000001u;
 
   // Empty, for loading.
   PlayerController() : PlayerController(0) {}

@@ -771,6 +771,78 @@ TEST_F(ManagedGameTest, ABadSavedGameCostsTheRunningGameNothing) {
   EXPECT_NE(running->StateChecksumNow(), before) << "the game goes on";
 }
 
+// Counters past the range a game reaches, and timers due long before the saved day (each would fire
+// again and again in the next step until it caught up), fail the load; the running game saves as before.
+TEST_F(ManagedGameTest, ASavedGameWithCountersOutOfRangeOrTimersLongOverdueFails) {
+  struct Case {
+    const char* name;
+    void (*spoil)(GameCounters&);
+    const char* why;
+  };
+  constexpr const char* kCounters = "the saved game manager's counters lie outside the range a game reaches";
+  constexpr const char* kOverdue = "a saved timer was due long before the saved day";
+  const Case cases[] = {
+      {"a day near the int32 limit", [](GameCounters& c) { c.day = INT32_MAX - 1; }, kCounters},
+      {"a day past the bound", [](GameCounters& c) { c.day = GameCounters::kMaxDay + 1; }, kCounters},
+      {"day 0", [](GameCounters& c) { c.day = 0; }, kCounters},
+      {"a negative step", [](GameCounters& c) { c.step = -5; }, kCounters},
+      {"a cause serial past the bound", [](GameCounters& c) { c.cause_serial = GameCounters::kMaxCount + 1; },
+       kCounters},
+      {"a negative request serial", [](GameCounters& c) { c.request_serial = -1; }, kCounters},
+      {"a tick past the bound", [](GameCounters& c) { c.tick_within_day = INT32_MAX; }, kCounters},
+      {"a step past the bound", [](GameCounters& c) { c.step = GameCounters::kMaxCount + 1; }, kCounters},
+      {"ticks per day past the bound", [](GameCounters& c) { c.ticks_per_day = GameCounters::kMaxCount + 1; },
+       kCounters},
+      {"a negative battle step", [](GameCounters& c) { c.battle_step = -1; }, kCounters},
+      {"a first checksum step past the bound",
+       [](GameCounters& c) { c.first_checksum_step = GameCounters::kMaxCount + 1; }, kCounters},
+      {"every timer 200,000 days overdue", [](GameCounters& c) { c.day += 200000; }, kOverdue},
+  };
+  const auto running = NewGame();
+  for (int32_t i = 0; i < 3; ++i) running->StepOnce();
+  const Bytes running_before = running->Save();
+  ASSERT_FALSE(running_before.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto source = NewGame(777);
+    for (int32_t i = 0; i < 5; ++i) source->StepOnce();
+    ASSERT_GT(source->manager().GetTimerQueue()->Size(), 0u);
+    c.spoil(source->manager().MutableCounters());
+    const Bytes saved = source->Save();
+    ASSERT_FALSE(saved.empty());
+    std::string why;
+    EXPECT_EQ(running->Load(saved, &why), 0);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(running->Save(), running_before);
+  }
+  // The latest due day a saved timer may have is the saved day less one: a game saved at the first tick
+  // of a day still holds the timers due the day before. Every other counter may reach its bound.
+  const auto source = NewGame(777);
+  for (int32_t i = 0; i < 5; ++i) source->StepOnce();
+  GameCounters& counters = source->manager().MutableCounters();
+  counters.request_serial = GameCounters::kMaxCount;
+  counters.cause_serial = GameCounters::kMaxCount;
+  counters.battle_step = GameCounters::kMaxCount;
+  const auto* first = static_cast<const TimedEvent*>(source->manager().GetTimerQueue()->First());
+  ASSERT_NE(first, nullptr);
+  source->manager().MutableCounters().day = first->GetDueDay() + GameCounters::kMaxTimerLagDays;
+  std::string why;
+  EXPECT_EQ(running->Load(source->Save(), &why), 1) << why;
+  source->manager().MutableCounters().day += 1;
+  EXPECT_EQ(running->Load(source->Save(), &why), 0);
+  EXPECT_EQ(why, kOverdue);
+}
+
+// A timer whose due day the calendar cannot hold is dropped, not wrapped into the past.
+TEST_F(ManagerOnlyTest, ATimerDueBeyondTheCalendarIsDropped) {
+  manager_->MutableCounters().day = GameCounters::kMaxDay;
+  ScheduleTimerEvent(Timed(0x7A01), INT32_MAX);
+  EXPECT_EQ(manager_->GetTimerQueue()->Size(), 0u);
+  ScheduleTimerEvent(Timed(0x7A02), INT32_MAX - GameCounters::kMaxDay);
+  ASSERT_EQ(manager_->GetTimerQueue()->Size(), 1u);
+  EXPECT_EQ(static_cast<const TimedEvent*>(manager_->GetTimerQueue()->First())->GetDueDay(), INT32_MAX);
+}
+
 TEST_F(ManagedGameTest, TheRunningGamesSettingsAreCopied) {
   auto game = std::make_unique<ManagedGame>(data_);
   ASSERT_EQ(game->NewGame(GameSettings(1, 0, 5, 4242)), 1);

@@ -2,9 +2,11 @@
 // loopback pipe; and one game saved and loaded after every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,12 @@
 #include "sim/game_step_driver.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "sim/orders/move_order.h"
 #include "sim/ready_for_delete_order.h"
 #include "support/driver_game.h"
 #include "support/synthetic_campaign.h"
 #include "support/test_players.h"
+#include "world/fleet.h"
 #include "world/side.h"
 #include "world/system.h"
 #include "core/objects/campaign_objects.h"
@@ -93,6 +97,47 @@ class TwoComputers {
 // The Side objects of the two sides.
 ObjectKey SideKey(int32_t side) { return ObjectKey(side == 1 ? 0xF300000Fu : 0xF3000010u); }
 
+// A fleet move a player of the side may give now: the first of its fleets at a system, in key order, with
+// the first other system the order's own checks accept for it.
+struct FleetMove {
+  ObjectKey fleet;
+  ObjectKey from;
+  ObjectKey to;
+  std::unique_ptr<ObjectMoveOrder> order;
+};
+
+FleetMove FirstFleetMove(int32_t side) {
+  for (Fleet* fleet = FirstFleet<Fleet>(); fleet != nullptr;
+       fleet = NextObjectInTypeRange<Fleet>(fleet, lookup_range::kFleet, 1)) {
+    const GameObj* place = fleet->GetParent();
+    if (fleet->GetControlKind() != side || place == nullptr || !type_range::kSystems.Contains(place->GetKey())) {
+      continue;
+    }
+    for (GameObj* system = FirstSystem<GameObj>(); system != nullptr;
+         system = NextObjectInTypeRange<GameObj>(system, lookup_range::kSystem, 1)) {
+      if (system == place) continue;
+      std::unique_ptr<MessageBase> made = CreatePlayerMessage(ObjectMoveOrder::kTypeId);
+      std::unique_ptr<ObjectMoveOrder> order(dynamic_cast<ObjectMoveOrder*>(made.get()));
+      if (order == nullptr) return {};
+      made.release();
+      order->SetSide(side);
+      order->SetTarget(system->GetKey());
+      order->Objects().InsertValue(fleet->GetKey(), 0);
+      CheckResult result;
+      if (order->ValidateForExecution(&result) == 1 && result.IsAccepted()) {
+        return {fleet->GetKey(), place->GetKey(), system->GetKey(), std::move(order)};
+      }
+    }
+  }
+  return {};
+}
+
+// The key of the object's parent in the current campaign; null when the object or its parent is missing.
+ObjectKey ParentOf(ObjectKey key) {
+  const GameObj* object = FindObject(key);
+  return object != nullptr && object->GetParent() != nullptr ? object->GetParent()->GetKey() : ObjectKey::Null();
+}
+
 // What the players send across the pipe during the run, between two steps: an order, a speed change, or
 // (from both at once, since each computer's step waits for the other's) a step acknowledgement.
 enum class Traffic { kOrder, kSpeed, kAcknowledgement };
@@ -124,7 +169,9 @@ TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandStepsWithTrafficBothWays)
   struct Check {
     int32_t step;
     Sending sent;
-    int32_t before;  // the cause serial before an order; the acknowledgements so far
+    int32_t before;  // the acknowledgements so far
+    ObjectKey fleet;  // an order's fleet and where it goes
+    ObjectKey to;
   };
   std::vector<Check> checks;
   for (int32_t step = 0; step < 2000; ++step) {
@@ -134,16 +181,24 @@ TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandStepsWithTrafficBothWays)
       DriverGame& game = *games[sending.from];
       CampaignScope scope(game.campaign());
       switch (sending.kind) {
-        case Traffic::kOrder:
-          checks.push_back({step + 50, sending, game.driver().GetGameManager()->Counters().cause_serial});
-          human(sending.from).SendReadyForDelete(SideKey(side));
+        case Traffic::kOrder: {
+          FleetMove move = FirstFleetMove(side);
+          ASSERT_NE(move.order, nullptr) << "no fleet of side " << side << " can move at step " << step;
+          // Neither computer has the fleet there yet.
+          for (DriverGame* each : games) {
+            CampaignScope each_scope(each->campaign());
+            ASSERT_EQ(ParentOf(move.fleet), move.from);
+          }
+          checks.push_back({step + 50, sending, 0, move.fleet, move.to});
+          human(sending.from).SendMessage(std::move(move.order));
           break;
+        }
         case Traffic::kSpeed: {
           auto speed = std::make_unique<NetMsg280>();
           speed->SetSide(side);
           speed->SetDayLength(sending.day_length);
           human(sending.from).SendMessage(std::move(speed));
-          checks.push_back({step + 50, sending, 0});
+          checks.push_back({step + 50, sending, 0, {}, {}});
           break;
         }
         case Traffic::kAcknowledgement:
@@ -152,7 +207,7 @@ TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandStepsWithTrafficBothWays)
             each->driver().GetSession()->Acknowledge(nullptr);
           }
           ++acknowledgements;
-          checks.push_back({step + 50, sending, acknowledgements});
+          checks.push_back({step + 50, sending, acknowledgements, {}, {}});
           break;
       }
     }
@@ -167,12 +222,11 @@ TEST_F(LockstepTest, TwoDriversStayInSyncForTwoThousandStepsWithTrafficBothWays)
       const int32_t side = check.sent.from + 1;
       for (DriverGame* game : games) {
         CampaignScope scope(game->campaign());
-        const GameManager& manager = *game->driver().GetGameManager();
         GameSession& session = *game->driver().GetSession();
         switch (check.sent.kind) {
           case Traffic::kOrder:
-            // Executed on both computers: the order drew its serial in each game.
-            EXPECT_GT(manager.Counters().cause_serial, check.before);
+            // Executed on both computers: the fleet went under its destination in each game.
+            EXPECT_EQ(ParentOf(check.fleet), check.to);
             break;
           case Traffic::kSpeed:
             ASSERT_NE(FindSideMaster(side), nullptr);
@@ -221,11 +275,52 @@ TEST_F(LockstepTest, AFlippedPropertyOnOneSideIsLostSyncAtTheNextComparison) {
 // Its own suite, so that it runs beside the lockstep cases.
 class SaveLoadStabilityTest : public LockstepTest {};
 
+// Where the words a load starts afresh lie in a driver's saved form: the manager's sync and mismatch
+// flags, its first checksum step and compared flag (its last eight counters), then its own and the two
+// sides' checksum records. The manager's form begins after the driver's words, with its legacy texts.
+struct ResetWords {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+ResetWords ResetWordsOf(const std::vector<uint8_t>& saved) {
+  constexpr size_t kManagerStart = 4 + 7 * 4 + 4;
+  constexpr size_t kCounterBytes = 4 * GameCounters::kCount;
+  constexpr size_t kRecordBytes = 3 * 20;
+  size_t at = kManagerStart + 4;
+  auto word = [&saved](size_t where) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && where + i < saved.size(); ++i) value |= uint32_t(saved[where + i]) << (8 * i);
+    return value;
+  };
+  const uint32_t texts = word(at);
+  at += 8;
+  for (uint32_t i = 0; i < texts && at + 2 <= saved.size(); ++i) at += 2 + (saved[at] | (saved[at + 1] << 8));
+  return {at + 4 * size_t(GameCounters::kChecksummed), at + kCounterBytes + kRecordBytes};
+}
+
+// The saved form with the words a load starts afresh zeroed.
+std::vector<uint8_t> MaskedResetWords(std::vector<uint8_t> saved) {
+  const ResetWords reset = ResetWordsOf(saved);
+  if (reset.end > saved.size()) return {};
+  std::fill(saved.begin() + std::ptrdiff_t(reset.begin), saved.begin() + std::ptrdiff_t(reset.end), 0);
+  return saved;
+}
+
+// The offset of the first byte in which the two differ (the shorter one's end when one is a prefix of the
+// other); -1 when they are equal.
+int64_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (left == a.end() && right == b.end()) return -1;
+  return left - a.begin();
+}
+
 // A game of the local human (side 1) against an AI, saved and loaded in every state of its cycle: each
 // step starts with an order in the game manager's pending store, messages in the human's queue, a
 // notification with its announcement in both notification queues and the tick table, and a message of
 // side 2 held by the session (held messages are not saved; this one is never released, and its id lies
-// past any the AI takes here, so it holds nothing up). The loaded copy must go on exactly as the game.
+// past any the AI takes here, so it holds nothing up). Right after each load the copy saves as the game
+// did, but for the words a load starts afresh, and it goes on exactly as the game.
 TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedInEveryStateWithEveryQueueFilledGoesOnAlike) {
   DriverGame game(data_);
   ASSERT_EQ(game.NewGame(kLocalGameKind, 1, kLockstepSettings), 1);
@@ -236,7 +331,7 @@ TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedInEveryStateWithEveryQueueFille
   {
     auto held = std::make_unique<NetMsg5>();
     held->SetSide(2);
-    held->SetMessageId(GameSession::kSide2FirstMessageId + 1000000);
+    held->SetMessageId(type_range::kSide2FirstMessageId + 1000000);
     human.observe = 0;
     session.DeliverMessage(std::move(held), 2);
     human.observe = 1;
@@ -261,34 +356,47 @@ TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedInEveryStateWithEveryQueueFille
     ASSERT_EQ(manager.PostNotification(payload), 1);
   };
 
-  std::set<uint32_t> states_saved;
+  // One round trip a step, at the first call in the state whose turn it is: every state has its turn
+  // about 35 times over the 500 steps (a round trip at every call of every step would take half an hour
+  // under the sanitizers).
+  std::map<uint32_t, int32_t> saves_by_state;
   int32_t saves_with_everything = 0;
-  for (int32_t step = 0; step < 12; ++step) {
+  constexpr int32_t kSteps = 500;
+  for (int32_t step = 0; step < kSteps; ++step) {
     ASSERT_NO_FATAL_FAILURE(fill());
+    const uint32_t turn = uint32_t(step) % GameStepDriver::kCycleStateCount;
     bool left = false;
+    bool saved_this_step = false;
     for (int32_t call = 0; call < DriverGame::kMaxCalls; ++call) {
       const uint32_t state = game.driver().GetCycleState();
-      GameManager& manager = *game.driver().GetGameManager();
-      if (manager.PendingMessages().Size() > 0 && human.Messages().Size() > 0 &&
-          !manager.GetOutgoingQueue1()->Empty() && !manager.GetOutgoingQueue2()->Empty() &&
-          manager.GetTickTable()->Size() > 0 && session.HeldMessageCount() > 0) {
-        ++saves_with_everything;
-      }
-      states_saved.insert(state);
-      const std::vector<uint8_t> saved = game.Save();
-      ASSERT_FALSE(saved.empty()) << "step " << step << ", state " << state;
-      ASSERT_EQ(copy.Load(saved), 1) << "step " << step << ", state " << state;
-      ASSERT_EQ(copy.driver().GetCycleState(), state);
-      game.driver().CycleStep(nullptr);
-      copy.driver().CycleStep(nullptr);
-      ASSERT_EQ(copy.StateChecksum(), game.StateChecksum()) << "step " << step << ", state " << state;
-      ASSERT_EQ(copy.driver().GetCycleState(), game.driver().GetCycleState()) << "step " << step;
-      ASSERT_EQ(copy.driver().GetHoldStep(), game.driver().GetHoldStep()) << "step " << step;
-      // A load starts the game's own checksum record afresh (no comparison until the loaded game has
-      // one), so a tick marker built just after the load carries the empty record: the players' forms
-      // are compared everywhere else.
-      if (state != GameStepDriver::kHandshake) {
-        ASSERT_EQ(copy.SessionBytes(), game.SessionBytes()) << "step " << step << ", state " << state;
+      if (state == turn && !saved_this_step) {
+        saved_this_step = true;
+        GameManager& manager = *game.driver().GetGameManager();
+        if (manager.PendingMessages().Size() > 0 && human.Messages().Size() > 0 &&
+            !manager.GetOutgoingQueue1()->Empty() && !manager.GetOutgoingQueue2()->Empty() &&
+            manager.GetTickTable()->Size() > 0 && session.HeldMessageCount() > 0) {
+          ++saves_with_everything;
+        }
+        ++saves_by_state[state];
+        const std::vector<uint8_t> saved = game.Save();
+        ASSERT_FALSE(saved.empty()) << "step " << step << ", state " << state;
+        ASSERT_EQ(copy.Load(saved), 1) << "step " << step << ", state " << state;
+        ASSERT_EQ(copy.driver().GetCycleState(), state);
+        ASSERT_EQ(FirstDifference(MaskedResetWords(copy.Save()), MaskedResetWords(saved)), -1)
+            << "step " << step << ", state " << state;
+        game.driver().CycleStep(nullptr);
+        copy.driver().CycleStep(nullptr);
+        ASSERT_EQ(copy.StateChecksum(), game.StateChecksum()) << "step " << step << ", state " << state;
+        ASSERT_EQ(copy.driver().GetCycleState(), game.driver().GetCycleState()) << "step " << step;
+        ASSERT_EQ(copy.driver().GetHoldStep(), game.driver().GetHoldStep()) << "step " << step;
+        // A load starts the game's own checksum record afresh (no comparison until the loaded game has
+        // one), so a tick marker built just after the load carries the empty record: the players' forms
+        // are compared everywhere else.
+        if (state != GameStepDriver::kHandshake) {
+          ASSERT_EQ(copy.SessionBytes(), game.SessionBytes()) << "step " << step << ", state " << state;
+        }
+      } else {
+        game.driver().CycleStep(nullptr);
       }
       if (game.driver().GetCycleState() != GameStepDriver::kTickGate) {
         left = true;
@@ -296,9 +404,12 @@ TEST_F(SaveLoadStabilityTest, AGameSavedAndLoadedInEveryStateWithEveryQueueFille
         break;
       }
     }
+    ASSERT_TRUE(saved_this_step) << "step " << step << " never was in state " << turn;
   }
-  EXPECT_EQ(states_saved.size(), GameStepDriver::kCycleStateCount);
-  EXPECT_GE(saves_with_everything, 12);
+  ASSERT_EQ(saves_by_state.size(), GameStepDriver::kCycleStateCount);
+  for (const auto& [state, saves] : saves_by_state) EXPECT_GE(saves, kSteps / int32_t(GameStepDriver::kCycleStateCount)) << state;
+  // Until the step's events have run, every queue holds something: about a third of the round trips.
+  EXPECT_GE(saves_with_everything, kSteps / 4);
 }
 
 }  // namespace

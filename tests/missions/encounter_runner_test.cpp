@@ -434,7 +434,7 @@ TEST_F(EncounterTest, ATeamWithoutANonDecoyingMemberIsNeverDetectedByTheUnits) {
   EXPECT_EQ(runner->IsDetected(), 0);
 }
 
-TEST_F(EncounterTest, OnlyTheOtherSidesUnitsDefendAndOnlyWhereTheLevelSendsThem) {
+TEST_F(EncounterTest, TheMissionSidesOwnFleetAloneCallsUpNoDefendersAndTheLevelSaysWhereTheyStand) {
   ASSERT_NE(AddEnemyCruiser(1), nullptr);
   ASSERT_NE(cast_.builder().Place(test::forces::kRegiment, front_, 2), nullptr);
   ASSERT_NE(cast_.builder().Place(test::forces::kFighters, front_, 2), nullptr);
@@ -448,21 +448,56 @@ TEST_F(EncounterTest, OnlyTheOtherSidesUnitsDefendAndOnlyWhereTheLevelSendsThem)
   ASSERT_EQ(approach->Destroy(kDestroyedScrapped, kCtx), 1);
   ASSERT_EQ(imsa_->SetMissionKey(ObjectKey::Null(), kCtx), 1);
 
-  // With an enemy fleet too, level 3 meets the fleet first and adds the planet in its second pass; the
-  // squadron on the planet then takes part, and side 1's own cruiser never does.
+  // With an enemy fleet too, level 3 meets the fleets first and adds the planet in its second pass; the
+  // squadron on the planet then takes part.
   ASSERT_NE(AddEnemyCruiser(2), nullptr);
   Mission* mission = Launch(kMeets, {imsa_}, {}, 3, 3, true);
   ASSERT_NE(mission, nullptr);
   auto runner = RunnerFor(mission);
   ASSERT_EQ(runner->PreparePass(kCtx), 1);
-  EXPECT_EQ(runner->Context().unit_count, 1);
   EXPECT_EQ(runner->Context().planet_defenders, 0);
-  // The second pass recounts: the enemy cruiser, the regiment and the squadron on the planet.
+  // Both fleets' cruisers: the mission side's own one counts once the other side's fleet has called the
+  // fleets up.
+  EXPECT_EQ(runner->Context().unit_count, 2);
+  // The second pass recounts: both cruisers, the regiment and the squadron on the planet.
   auto both = RunnerFor(mission);
   ASSERT_EQ(both->Run(kCtx), 1);
   EXPECT_EQ(both->Context().planet_defenders, 1);
   EXPECT_EQ(both->Context().fleet_defenders, 1);
-  EXPECT_EQ(both->Context().unit_count, 3);
+  EXPECT_EQ(both->Context().unit_count, 4);
+}
+
+// What the generator holds after the detection roll and after the fight step in the case below, from the
+// fixture's seed; the pick is the index drawn over the two cruisers.
+constexpr int32_t kOwnFleetDetectionState = 64616601;
+constexpr int32_t kOwnFleetFightState = 139059825;
+constexpr int32_t kOwnFleetPick = 1;
+
+// Side 1's own fleet stands at the front with the other side's: its cruiser comes first in key order, so
+// it makes the first detection roll, and the detected member's opponent is drawn over both cruisers.
+TEST_F(EncounterTest, WithTheMissionSidesOwnFleetPresentEveryUsableFleetDetectsAndIsPickedFrom) {
+  SetOdds({.detection = 100, .duel = 0}, -100);
+  CapShip* own = AddEnemyCruiser(1);
+  CapShip* enemy = AddEnemyCruiser(2);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_LT(own->GetParent()->GetKey(), enemy->GetParent()->GetKey());
+  Mission* mission = Launch(kMeets, {imsa_}, {}, 2, 1, true);
+  ASSERT_NE(mission, nullptr);
+  const int32_t before = GeneratorState();
+  auto runner = RunnerFor(mission);
+  ASSERT_EQ(runner->PreparePass(kCtx), 1);
+  EXPECT_EQ(runner->Context().unit_count, 2);
+  EXPECT_EQ(GeneratorState(), before) << "counting draws nothing";
+  ASSERT_EQ(runner->DetectionWalk(), 1);
+  EXPECT_EQ(runner->IsDetected(), 1);
+  const int32_t after_detection = GeneratorState();
+  ASSERT_EQ(runner->FightStep(kCtx), 1);
+  // The draws of this seed: one detection roll, then the pick over two units and the duel.
+  EXPECT_EQ(after_detection, kOwnFleetDetectionState);
+  EXPECT_EQ(GeneratorState(), kOwnFleetFightState);
+  EXPECT_EQ(imsa_->GetState(), kStateCaptured);
+  EXPECT_EQ(imsa_->GetStateSourceKey(), kOwnFleetPick == 0 ? own->GetKey() : enemy->GetKey());
 }
 
 TEST_F(EncounterTest, AtTheTaskWithoutAnObjectiveOnlyTheFleetsDefendAndThePassFails) {

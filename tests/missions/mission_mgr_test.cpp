@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/base/refusal_reasons.h"
@@ -275,6 +276,50 @@ TEST_F(MissionMgrTest, ATargetGoneAfterPhaseSixEndsTheMissionWithSeven) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Departures
+
+// Phase 4 once the team has arrived: a member that landed short of where it was heading sets off again at
+// once, and the mission waits for those legs only when every member set off again.
+struct ArrivalCase {
+  const char* name;
+  bool commander_short;
+  bool imsa_short;
+  int32_t ready;
+};
+
+TEST_F(MissionMgrTest, AnArrivedTeamGoesOnUnlessEveryMemberSetOffAgain) {
+  const ArrivalCase cases[] = {
+      {"both where they were heading", false, false, 1},
+      {"one member left in transit", true, false, 1},
+      {"the other member left in transit", false, true, 1},
+      {"both in transit again", true, true, 0},
+  };
+  for (const ArrivalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mission* mission = Running(kPlainKind, {commander_, imsa_});
+    ASSERT_NE(mission, nullptr);
+    // Already at the target: phase 4 passes at once.
+    ASSERT_EQ(mission->SetPhase(4, kCtx), 1);
+    ASSERT_EQ(mission->GetReadyForNextPhase(), 1);
+    ASSERT_EQ(mission->SetReadyForNextPhase(0, kCtx), 1);
+    for (auto [member, short_of] : {std::pair<Character*, bool>{commander_, c.commander_short}, {imsa_, c.imsa_short}}) {
+      ASSERT_EQ(member->GetHyperdriveActive(), 0);
+      ASSERT_EQ(member->SetEnrouteActive(1, kCtx), 1);
+      // A member that landed short was heading for the other system.
+      ASSERT_EQ(member->SetDestinationLocationAtDepartureKey((short_of ? elsewhere_ : place_)->GetKey(), kCtx), 1);
+    }
+    ASSERT_EQ(mission->CheckArrival(kCtx), 1);
+    EXPECT_EQ(commander_->GetHyperdriveActive(), c.commander_short ? 1 : 0);
+    EXPECT_EQ(imsa_->GetHyperdriveActive(), c.imsa_short ? 1 : 0);
+    EXPECT_EQ(mission->GetMissionData()->GetAllArrived(), 1);
+    EXPECT_EQ(mission->GetReadyForNextPhase(), c.ready);
+    ASSERT_EQ(mission->Destroy(kDestroyedScrapped, kCtx), 1);
+    for (Character* member : {commander_, imsa_}) {
+      ASSERT_EQ(member->SetMissionKey(ObjectKey::Null(), kCtx), 1);
+      ASSERT_EQ(member->SetHyperdriveActive(0, kCtx), 1);
+      ASSERT_EQ(member->SetEnrouteActive(0, kCtx), 1);
+    }
+  }
+}
 
 TEST_F(MissionMgrTest, LeaversBoundForTwoPlacesGoHomeOnTwoReturnTripsInTwoPasses) {
   Mission* mission = Running(kPlainKind, {commander_, imsa_, officer_});

@@ -14,6 +14,7 @@
 #include "sim/message_lockstep.h"
 #include "sim/orders/payload_message.h"
 #include "sim/player_controller.h"
+#include "sim/ready_for_delete_order.h"
 #include "support/resolver_world.h"
 #include "support/test_host.h"
 #include "support/test_players.h"
@@ -133,11 +134,11 @@ TEST_F(GameSessionTest, ALinkPeerSpeaksOnlyForItsOwnSideWithinItsIdRange) {
     int32_t routed;
   };
   const Case cases[] = {
-      {"the peer's own message", 2, 2, GameSession::kSide2FirstMessageId + 4, 1},
-      {"posing as the local side", 2, 1, GameSession::kSide2FirstMessageId + 5, 0},
+      {"the peer's own message", 2, 2, type_range::kSide2FirstMessageId + 4, 1},
+      {"posing as the local side", 2, 1, type_range::kSide2FirstMessageId + 5, 0},
       {"an id of the local side's range", 2, 2, 17, 0},
       {"claimed for the local human's side", 1, 1, 18, 0},
-      {"for no side", 2, 0, GameSession::kSide2FirstMessageId + 6, 0},
+      {"for no side", 2, 0, type_range::kSide2FirstMessageId + 6, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +153,7 @@ TEST_F(GameSessionTest, ALinkPeerSpeaksOnlyForItsOwnSideWithinItsIdRange) {
   log.clear();
   std::unique_ptr<MessageBase> lobby = CreateMessage(0x10);
   ASSERT_NE(lobby, nullptr);
-  lobby->SetMessageId(GameSession::kSide2FirstMessageId + 7);
+  lobby->SetMessageId(type_range::kSide2FirstMessageId + 7);
   EXPECT_EQ(session.DeliverFromLink(std::move(lobby), 2), 0);
   EXPECT_EQ(log.size(), 1u);
 }
@@ -175,7 +176,7 @@ TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueu
   GameSession session(shell, 2, 1);  // side 2 is the peer's
   session.SetGameManager(&manager);
   PlayerController& peer = *session.GetController(2);
-  uint32_t next_id = GameSession::kSide2FirstMessageId;
+  uint32_t next_id = type_range::kSide2FirstMessageId;
 
   struct Case {
     const char* name;
@@ -188,8 +189,11 @@ TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueu
       {"a marker of every later step", Marker(next_id++, 0xFFFFFFFFu), 0},
       {"a marker far ahead", Marker(next_id++, 43), 0},
       {"a marker far behind", Marker(next_id++, 37), 0},
-      {"the last id of the peer's range", Acknowledgement(GameSession::kSide2FirstMessageId + 1999999999u, 2), 1},
-      {"an id past the end of the peer's range", Acknowledgement(GameSession::kSide2FirstMessageId + 2000000000u, 2), 0},
+      {"the last id of the window", Acknowledgement(type_range::kSide2FirstMessageId - 1 + GameSession::kLinkIdWindow, 2),
+       1},
+      {"an id past the window", Acknowledgement(type_range::kSide2FirstMessageId + GameSession::kLinkIdWindow, 2), 0},
+      {"the last id of the peer's range", Acknowledgement(type_range::kSide2FirstMessageId + 1999999999u, 2), 0},
+      {"an id past the end of the peer's range", Acknowledgement(type_range::kSide2FirstMessageId + 2000000000u, 2), 0},
       {"the highest id", Acknowledgement(0xFFFFFFFFu, 2), 0},
   };
   for (Case& c : cases) {
@@ -217,6 +221,90 @@ TEST_F(GameSessionTest, ALinkPeerCannotRunTheGameAheadPoisonItsIdsOrFloodTheQueu
   EXPECT_EQ(session.DeliverFromLink(Marker(next_id++, 42), 2), 1);
 }
 
+// The window of the peer's ids moves with the last id its queue handed to the game: an id at or below it is
+// stale, one more than the window above it would make every later one stale; both are dropped.
+TEST_F(GameSessionTest, ALinkPeersIdWindowFollowsItsLastProcessedId) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameManager manager;
+  GameSession session(shell, 2, 1);  // side 2 is the peer's
+  session.SetGameManager(&manager);
+  PlayerController& peer = *session.GetController(2);
+  const uint32_t first = type_range::kSide2FirstMessageId;
+  ASSERT_EQ(session.DeliverFromLink(Acknowledgement(first + 100, 2), 2), 1);
+  ASSERT_EQ(peer.ProcessNextMessage(), 0);
+  ASSERT_EQ(peer.GetLastProcessedId(), first + 100);
+  struct Case {
+    const char* name;
+    uint32_t id;
+    int32_t routed;
+  };
+  const Case cases[] = {
+      {"the processed id again", first + 100, 0},
+      {"an id below it", first + 50, 0},
+      {"the next id", first + 101, 1},
+      {"the window's last id", first + 100 + GameSession::kLinkIdWindow, 1},
+      {"one past the window", first + 101 + GameSession::kLinkIdWindow, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    EXPECT_EQ(session.DeliverFromLink(Acknowledgement(c.id, 2), 2), c.routed);
+    EXPECT_EQ(log.size(), c.routed == 1 ? 0u : 1u);
+  }
+  // Once the far id was processed, the window starts there.
+  ASSERT_EQ(peer.ProcessNextMessage(), 0);
+  ASSERT_EQ(peer.ProcessNextMessage(), 0);
+  EXPECT_EQ(peer.GetLastProcessedId(), first + 100 + GameSession::kLinkIdWindow);
+  EXPECT_EQ(session.DeliverFromLink(Acknowledgement(first + 100 + 2 * GameSession::kLinkIdWindow, 2), 2), 1);
+  EXPECT_EQ(manager.PendingMessages().Size(), 3u);
+}
+
+// A side-2 order naming the keys, for the peer.
+std::unique_ptr<ReadyForDeleteOrder> PeerOrder(uint32_t id, uint32_t keys) {
+  auto order = std::make_unique<ReadyForDeleteOrder>();
+  order->SetSide(2);
+  order->SetMessageId(id);
+  for (uint32_t i = 0; i < keys; ++i) order->Objects().InsertValue(ObjectKey::Make(0x14, i + 1), 0);
+  return order;
+}
+
+// An order may name at most kMaxLinkOrderKeys objects, and a step takes at most kMaxLinkBytesPerStep of
+// the peer's messages; what passes either bound is dropped and reported, and the next step takes again.
+TEST_F(GameSessionTest, ALinkPeersOrdersAreBoundedInKeysAndItsStepInBytes) {
+  std::vector<std::string> log;
+  test::TestHost host;
+  host.log_line = [&](const char* line) { log.emplace_back(line); };
+  GameManager manager;
+  manager.MutableCounters().step = 10;
+  GameSession session(shell, 2, 1);  // side 2 is the peer's
+  session.SetGameManager(&manager);
+  uint32_t next_id = type_range::kSide2FirstMessageId;
+  EXPECT_EQ(session.DeliverFromLink(PeerOrder(next_id++, GameSession::kMaxLinkOrderKeys + 1), 2), 0);
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_NE(log.back().find("an order naming 16385 objects"), std::string::npos) << log.back();
+
+  // Full orders until the step's bytes are spent.
+  io::MemoryWriter one(io::MemoryWriter::kMaxLimit);
+  ASSERT_EQ(PeerOrder(0, GameSession::kMaxLinkOrderKeys)->Save(one.Stream()), 1);
+  const uint64_t size = one.GetBytes().size();
+  const uint64_t fit = GameSession::kMaxLinkBytesPerStep / size;
+  ASSERT_GT(fit, 2u);
+  log.clear();
+  uint64_t routed = 0;
+  for (uint64_t i = 0; i < fit + 3; ++i) {
+    routed += uint64_t(session.DeliverFromLink(PeerOrder(next_id++, GameSession::kMaxLinkOrderKeys), 2));
+  }
+  EXPECT_EQ(routed, fit);
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(session.GetController(2)->Messages().Size(), fit);
+  // What is left of the step's bytes still takes a small message.
+  EXPECT_EQ(session.DeliverFromLink(Acknowledgement(next_id++, 2), 2), 1);
+  manager.MutableCounters().step = 11;
+  EXPECT_EQ(session.DeliverFromLink(PeerOrder(next_id++, GameSession::kMaxLinkOrderKeys), 2), 1);
+}
+
 TEST_F(GameSessionTest, ALinkPeerCannotSchedulePayloads) {
   std::vector<std::string> log;
   test::TestHost host;
@@ -224,7 +312,7 @@ TEST_F(GameSessionTest, ALinkPeerCannotSchedulePayloads) {
   GameSession session(shell, 2, 1);  // side 2 is the peer's
   // Well formed, the peer's own side and id range: still refused, since no payload is ever sent across.
   auto payload = std::make_unique<PayloadMessage>();
-  payload->SetMessageId(GameSession::kSide2FirstMessageId + 4);
+  payload->SetMessageId(type_range::kSide2FirstMessageId + 4);
   payload->SetSide(2);
   payload->SetDelay(1);
   EXPECT_EQ(session.DeliverFromLink(std::move(payload), 2), 0);
@@ -232,7 +320,7 @@ TEST_F(GameSessionTest, ALinkPeerCannotSchedulePayloads) {
   EXPECT_EQ(session.HeldMessageCount(), 0u);
   EXPECT_EQ(log.size(), 1u);
   // The peer's other messages still go through.
-  EXPECT_EQ(session.DeliverFromLink(Acknowledgement(GameSession::kSide2FirstMessageId + 5, 2), 2), 1);
+  EXPECT_EQ(session.DeliverFromLink(Acknowledgement(type_range::kSide2FirstMessageId + 5, 2), 2), 1);
 }
 
 TEST_F(GameSessionTest, NotificationsGoToTheControllerOfTheirView) {
@@ -471,7 +559,7 @@ TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
     int32_t flag = 0;
     session.SetupStep(&flag);
     session.GetRandom().Seed(4711);
-    session.GetController(2)->SetNextMessageId(GameSession::kSide2FirstMessageId + 40);
+    session.GetController(2)->SetNextMessageId(type_range::kSide2FirstMessageId + 40);
     if (with_repeats) Human(session, 1).repeats.words = {3, 0x240, -1};
 
     std::vector<uint8_t> bytes = Saved(session);
@@ -498,7 +586,7 @@ TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
     ASSERT_NE(loaded.GetLocalHuman(), nullptr);
     EXPECT_EQ(loaded.LocalHumanSide(), 1);
     EXPECT_EQ(loaded.GetController(2)->GetSide(), 2);
-    EXPECT_EQ(loaded.GetController(2)->TakeMessageId(), GameSession::kSide2FirstMessageId + 40);
+    EXPECT_EQ(loaded.GetController(2)->TakeMessageId(), type_range::kSide2FirstMessageId + 40);
     EXPECT_EQ(Human(loaded, 1).repeats.words, Human(session, 1).repeats.words);
     // What was loaded saves the same bytes again (the generator and the id counter moved on above).
     GameSession again(shell);
@@ -513,7 +601,7 @@ TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
 TEST_F(GameSessionTest, ABadSavedSessionFailsItsLoadAndLeavesTheSessionAsItWas) {
   GameSession session(shell, kLocalGameKind, 1);
   Human(session, 1).repeats.words = {5};
-  session.GetController(2)->Enqueue(Acknowledgement(GameSession::kSide2FirstMessageId + 3, 2));
+  session.GetController(2)->Enqueue(Acknowledgement(type_range::kSide2FirstMessageId + 3, 2));
   const std::vector<uint8_t> good = Saved(session);
   // Six words, side 1's kind and body, side 2's kind and body (its queue: six words, the message count, the
   // first message's type id), the generator, then the block: tag, version, count, word.
@@ -590,12 +678,12 @@ TEST_F(GameSessionTest, AReplacedPlayerCarriesItsControllerStateOver) {
 TEST_F(GameSessionTest, TheHumanSwapsSidesWithItsAi) {
   GameSession session(shell, kLocalGameKind, 1);
   Human(session, 1).speed_level = 4;
-  session.GetController(2)->SetNextMessageId(GameSession::kSide2FirstMessageId + 9);
+  session.GetController(2)->SetNextMessageId(type_range::kSide2FirstMessageId + 9);
   ASSERT_EQ(session.SwapHumanSide(), 1);
   EXPECT_EQ(session.LocalHumanSide(), 2);
   EXPECT_EQ(session.GetController(1)->Kind(), PlayerController::kAiKind);
   EXPECT_EQ(Human(session, 2).speed_level, 4);
-  EXPECT_EQ(Human(session, 2).GetNextId(), GameSession::kSide2FirstMessageId + 9);
+  EXPECT_EQ(Human(session, 2).GetNextId(), type_range::kSide2FirstMessageId + 9);
 
   // Both AIs for the headless runner: no human is left, and the game is a local one.
   ASSERT_EQ(session.SetAiKinds(PlayerController::kQuarnAiKind, PlayerController::kAiKind), 1);
@@ -610,10 +698,10 @@ TEST_F(GameSessionTest, AQueuedMessageReachesTheGameManagersPendingStore) {
   GameSession session(shell, kLocalGameKind, 0);
   session.SetGameManager(&manager);
   session.DeliverMessage(Acknowledgement(5, 1), 1);
-  session.DeliverMessage(Acknowledgement(GameSession::kSide2FirstMessageId, 2), 2);
+  session.DeliverMessage(Acknowledgement(type_range::kSide2FirstMessageId, 2), 2);
   session.DeliverMessage(Acknowledgement(3, 1), 1);
   for (int i = 0; i < 4; ++i) session.DeliverQueued();
-  EXPECT_EQ(manager.PendingMessages().Ids(), std::vector<uint32_t>({3, 5, GameSession::kSide2FirstMessageId}));
+  EXPECT_EQ(manager.PendingMessages().Ids(), std::vector<uint32_t>({3, 5, type_range::kSide2FirstMessageId}));
 }
 
 TEST_F(GameSessionTest, ASessionWithoutItsControllersDoesNotSave) {

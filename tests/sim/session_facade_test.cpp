@@ -204,9 +204,9 @@ TEST_F(SessionFacadeTest, SessionServicesAnswerThroughTheRunningSession) {
 
   // A message the other side refuses is held, listed and released by id.
   Human().observe = 0;
-  SessionDeliverMessage(Acknowledgement(GameSession::kSide2FirstMessageId + 5, 2), 2);
-  EXPECT_EQ(SessionNoticeGroupIds(), std::vector<uint32_t>({GameSession::kSide2FirstMessageId + 5}));
-  SessionDropNoticeGroup(GameSession::kSide2FirstMessageId + 5);
+  SessionDeliverMessage(Acknowledgement(type_range::kSide2FirstMessageId + 5, 2), 2);
+  EXPECT_EQ(SessionNoticeGroupIds(), std::vector<uint32_t>({type_range::kSide2FirstMessageId + 5}));
+  SessionDropNoticeGroup(type_range::kSide2FirstMessageId + 5);
   EXPECT_TRUE(SessionNoticeGroupIds().empty());
   EXPECT_EQ(ai.Messages().Size(), 2u);
 }

@@ -159,6 +159,37 @@ TEST(TimerEventsTest, ATimerFiresEveryBaseDelayPlusADrawOverItsSpread) {
   }
 }
 
+// The gaps of a timer with a spread come from the rules generator: with the world's fixed seed they are
+// this sequence, and a spread that were ignored, or drawn over another range, would give another.
+TEST(TimerEventsTest, WithTheFixedSeedTheGapsOverASpreadAreTheGeneratorsDraws) {
+  const struct {
+    int32_t base;
+    int32_t spread;
+    std::vector<int32_t> gaps;
+  } settings[] = {
+      {5, 3, {7, 6, 6, 7, 8, 5, 5, 7, 8, 7, 7, 6, 8, 7, 5, 6}},
+      {0, 2, {1, 0, 1, 1, 2, 0, 0, 1, 2, 1, 2, 1, 2, 2, 0, 0}},
+  };
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(testing::Message() << "base " << setting.base << ", spread " << setting.spread);
+    RulesWorld world(TwoSystems());
+    GameObj* owner = world.world().NewObject(0x20, 1);
+    TimerSpec* spec = owner->GetHyperdriveTimer();
+    spec->SetBase(setting.base);
+    spec->SetSpread(setting.spread);
+    spec->SetActiveBit(1);
+    auto timer = TimerFor<CountingTimer>(*owner, *spec, 100);
+    int32_t due = timer->GetDueDay();
+    std::vector<int32_t> gaps;
+    for (size_t firing = 0; firing < 16; ++firing) {
+      ASSERT_EQ(timer->Execute(), 1);
+      gaps.push_back(timer->GetDueDay() - due);
+      due = timer->GetDueDay();
+    }
+    EXPECT_EQ(gaps, setting.gaps);
+  }
+}
+
 TEST(TimerEventsTest, AWrongOrGoneOwnerOrAChangedSettingDropsTheTimerWithoutFiring) {
   Journey journey;
   GameObj* owner = journey.world.world().NewObject(0x20, 1);

@@ -52,7 +52,7 @@ FuzzSavedGame SaveFuzzGame(std::shared_ptr<const StaticData> data, int32_t steps
     if (session == nullptr || manager == nullptr) return Failed(failure, "the fuzz game has no session");
     manager->PostMessage(StepAcknowledgement(500, 1));
     session->GetController(1)->Enqueue(StepAcknowledgement(501, 1));
-    session->GetController(2)->Enqueue(StepAcknowledgement(GameSession::kSide2FirstMessageId + 500, 2));
+    session->GetController(2)->Enqueue(StepAcknowledgement(type_range::kSide2FirstMessageId + 500, 2));
   }
   FuzzSavedGame saved;
   saved.bytes = game.Save();

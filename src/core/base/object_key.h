@@ -166,6 +166,8 @@ inline constexpr TypeCodeRange kFleets{0x08, 0x10};
 inline constexpr TypeCodeRange kRegiments{0x10, 0x14};
 inline constexpr TypeCodeRange kCapitalShips{0x14, 0x18};
 inline constexpr TypeCodeRange kBattleStations{0x18, 0x1C};
+// Capital ships and battle stations together: what a fleet carries as ships.
+inline constexpr TypeCodeRange kShipsAndStations{0x14, 0x1C};
 inline constexpr TypeCodeRange kSquadrons{0x1C, 0x20};
 inline constexpr TypeCodeRange kFacilities{0x20, 0x30};
 inline constexpr TypeCodeRange kCharacters{0x30, 0x40};
@@ -177,6 +179,18 @@ inline constexpr TypeCodeRange kSectors{0x80, 0x90};
 inline constexpr TypeCodeRange kSystems{0x90, 0x98};
 inline constexpr TypeCodeRange kRoleContainers{0x98, 0xA0};
 inline constexpr TypeCodeRange kManuMgrs{0xA0, 0xB0};
+
+// The players' message ids: side 1's controller numbers from 1, side 2's from kSide2FirstMessageId, and
+// each side has as many ids as side 1 has below side 2's first, so side 1's ids are always the lower.
+inline constexpr uint32_t kSide2FirstMessageId = 2000000001u;
+// The side whose range holds the id: 1 or 2; 0 for the id 0 and for an id past side 2's range.
+constexpr int32_t SideOfMessageId(uint32_t id) {
+  if (id == 0) return 0;
+  if (id < kSide2FirstMessageId) return 1;
+  return id - kSide2FirstMessageId < kSide2FirstMessageId - 1 ? 2 : 0;
+}
+// The first id of the side's range (0 for a side other than 1 and 2).
+constexpr uint32_t FirstMessageIdOf(int32_t side) { return side == 1 ? 1u : side == 2 ? kSide2FirstMessageId : 0u; }
 }  // namespace type_range
 
 // The six major characters have fixed instance numbers, so their keys are constants.

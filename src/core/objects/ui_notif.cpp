@@ -61,8 +61,8 @@ void UiNotif302::DispatchGeneric(UiNotice* notice) const {
 
 void UiNotif1e0::ResolveKeys() {
   // Characters proper, without the special forces; a ship here is a capital ship or battle station.
-  constexpr TypeCodeRange kCharacterTypes{0x30, 0x3C};
-  constexpr TypeCodeRange kShipTypes{0x14, 0x1C};
+  constexpr TypeCodeRange kCharacterTypes = type_range::kPersons;
+  constexpr TypeCodeRange kShipTypes = type_range::kShipsAndStations;
   const GameObj* character = FindObjectView(GetObjectKey(), GetViewIndex());
   if (character == nullptr || !kCharacterTypes.Contains(character->GetTypeCode())) {
     return;

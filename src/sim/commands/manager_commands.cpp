@@ -42,8 +42,6 @@ bool BeingBuiltBy(const GameObj& unit, const ManuMgr& manager) {
   return unit.GetCreated() && !unit.GetCompleted() && !unit.GetDestroyed() && unit.GetBuilderKey() == manager.GetKey();
 }
 
-bool IsShipOrStation(uint32_t type_code) { return type_code >= 0x14 && type_code <= 0x1B; }
-
 }  // namespace
 
 int32_t CheckProductDestination(const ManuMgr& manager, const GameObj& destination, int32_t ordering_side,
@@ -63,7 +61,7 @@ int32_t CheckProductDestination(const ManuMgr& manager, const GameObj& destinati
     out->SetGeneral(kReasonCarrierEnroute);
   } else if (destination.GetDestroyed() && !system) {
     out->SetGeneral(kReasonTargetGone);
-  } else if (!system && !type_range::kFleets.Contains(code) && !IsShipOrStation(code)) {
+  } else if (!system && !type_range::kFleets.Contains(code) && !type_range::kShipsAndStations.Contains(code)) {
     out->SetGeneral(kReasonNoRoom);
   }
   return 1;

@@ -15,7 +15,6 @@
 #include "data/rules/rules_mgr.h"
 #include "sim/commands/manager_commands.h"
 #include "sim/event_queue.h"
-#include "sim/player_controller.h"
 #include "world/manu_mgr.h"
 #include "world/side.h"
 
@@ -27,8 +26,6 @@ int32_t CheckFailed(CheckResult* result) {
   result->SetGeneral(kReasonCheckFailed);
   return 0;
 }
-
-bool IsShipOrStation(uint32_t type_code) { return type_code >= 0x14 && type_code <= 0x1B; }
 
 // The queue owns its commands and they are not const objects; the orders fill them in place.
 template <class T>
@@ -46,8 +43,7 @@ std::vector<T*> QueuedCommands(const CommandQueue& queue) {
 bool RefuseForeignSide(const OrderBase& order, CheckResult* result) {
   const int32_t side = order.GetSide();
   const uint32_t id = order.GetMessageId();
-  const bool second_range = id >= PlayerController::kSecondSideFirstId;
-  const bool matches = id == 0 || (side == 1 && !second_range) || (side == 2 && second_range);
+  const bool matches = id == 0 || type_range::SideOfMessageId(id) == side;
   if ((side == 1 || side == 2) && matches) return false;
   result->SetGeneral(kReasonMixedAllegiance);
   return true;
@@ -172,7 +168,7 @@ int32_t ManufactureOrderBase::CheckState(CheckResult* result) {
       result->SetGeneral(kReasonTargetGone);
       return 1;
     }
-    if (place->GetControlKind() != moving_side && !IsShipOrStation(code)) {
+    if (place->GetControlKind() != moving_side && !type_range::kShipsAndStations.Contains(code)) {
       result->SetGeneral(kReasonNotMovingSide);
       return 1;
     }
@@ -330,7 +326,7 @@ int32_t DestinationOrder::CheckState(CheckResult* result) {
       const ManuMgr* manager = FindManuMgr(command->GetTarget());
       if (manager == nullptr) continue;
       for (const auto& [unit_key, node] : manager->GetQueueKeys().GetItems()) {
-        if (!IsShipOrStation(unit_key.GetTypeCode())) {
+        if (!type_range::kShipsAndStations.Contains(unit_key)) {
           result->SetGeneral(kReasonNotMovingSide);
           return 1;
         }

@@ -131,6 +131,25 @@ TEST(ObjectKeyTest, TypeRangesAreHalfOpen) {
   EXPECT_TRUE(type_range::kSpecialForces.Contains(type_code::kSpecialForces));
   EXPECT_FALSE(type_range::kFleets.Contains(type_code::kTroopReg));
   EXPECT_TRUE(type_range::kMissions.Contains(type_code::kMissionPickup));
+  // Ships and stations: 0x14 to 0x1B, neither the regiments below nor the squadrons above.
+  for (uint32_t code = 0x12; code < 0x1E; ++code) {
+    EXPECT_EQ(type_range::kShipsAndStations.Contains(code), code >= 0x14 && code <= 0x1B) << std::hex << code;
+  }
+}
+
+TEST(ObjectKeyTest, AMessageIdBelongsToTheSideWhoseRangeHoldsIt) {
+  constexpr uint32_t kFirst = type_range::kSide2FirstMessageId;
+  const struct {
+    uint32_t id;
+    int32_t side;
+  } cases[] = {
+      {0, 0},          {1, 1},          {kFirst - 1, 1}, {kFirst, 2}, {kFirst + kFirst - 2, 2},
+      {kFirst + kFirst - 1, 0}, {0xFFFFFFFFu, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(type_range::SideOfMessageId(c.id), c.side) << c.id;
+  EXPECT_EQ(type_range::FirstMessageIdOf(1), 1u);
+  EXPECT_EQ(type_range::FirstMessageIdOf(2), kFirst);
+  EXPECT_EQ(type_range::FirstMessageIdOf(3), 0u);
 }
 
 }  // namespace
