@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,6 +209,25 @@ TEST_F(BattleCorpusTest, ANameWhoseFilesAreThereIsPassedOverAndNothingThereIsRep
   BattleCorpus next;
   next.WriteBattleStart(test::TwoFleetSetup());
   EXPECT_EQ(next.BasePath(), (dir_.path() / "42-0004").string());
+}
+
+TEST_F(BattleCorpusTest, AResultThatCannotBeMovedIntoPlaceLeavesWhatStoodThereAndNoTemporaryFile) {
+  variable_.Set(dir_.path().string());
+  BattleCorpus corpus;
+  FinishedEngine engine(battle::BattleOutcome{});
+  corpus.WriteBattleStart(test::TwoFleetSetup());
+  // Once the entry is chosen, a folder with content takes its result's name: no file can replace it.
+  std::filesystem::create_directories(dir_.path() / "42-0001.space.result" / "inside");
+  dir_.Write("42-0001.space.result/inside/kept", std::string("kept"));
+  testing::internal::CaptureStderr();
+  corpus.WriteBattleResult(engine);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "battle corpus: cannot write " + (dir_.path() / "42-0001.space.result").string() + "\n");
+  EXPECT_EQ(Text("42-0001.space.result/inside/kept"), "kept");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"42-0001.snapshot", "42-0001.space.result"}));
 }
 
 TEST_F(BattleCorpusTest, AFolderThatCannotBeWrittenIsNamedOncePerFileAndTheGameGoesOn) {
