@@ -7,42 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "battle/battle.h"
+#include "support/allocation_count.h"
 #include "support/battle_fixture.h"
-
-namespace {
-
-// Every allocation of the program counts here, so a benchmark can tell how many a tick makes. Under the
-// address sanitizer, which owns the allocator, its allocation hook counts instead.
-std::atomic<int64_t> g_allocations{0};
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its header does not come with every compiler).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-void CountAllocation(const volatile void*, std::size_t) { g_allocations.fetch_add(1, std::memory_order_relaxed); }
-void IgnoreFree(const volatile void*) {}
-[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
-}  // namespace
-#else
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#endif
 
 namespace {
 
@@ -74,7 +45,7 @@ void BM_BattleTick(benchmark::State& state) {
   if (battle == nullptr) return state.SkipWithError("no battle");
   double worst = 0;
   int64_t ticks = 0;
-  const int64_t before = g_allocations.load();
+  const int64_t before = qor::test::AllocationsSoFar();
   for (auto _ : state) {
     if (battle->IsFinished()) {
       state.PauseTiming();
@@ -90,7 +61,7 @@ void BM_BattleTick(benchmark::State& state) {
   state.counters["worst_tick_us"] = worst * 1e6;
   // Restarts allocate too: read this figure from runs that stayed within one battle.
   state.counters["allocs_per_tick"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(ticks, 1)));
+      benchmark::Counter(static_cast<double>(qor::test::AllocationsSoFar() - before) / static_cast<double>(std::max<int64_t>(ticks, 1)));
 }
 
 void BM_BattleToResult(benchmark::State& state) {
@@ -139,9 +110,9 @@ void BM_FillScreenFrame(benchmark::State& state) {
     state.PauseTiming();
     battle->Step();
     state.ResumeTiming();
-    const int64_t before = g_allocations.load();
+    const int64_t before = qor::test::AllocationsSoFar();
     battle->FillScreenFrame(0.5f, frame);
-    allocations += g_allocations.load() - before;
+    allocations += qor::test::AllocationsSoFar() - before;
     ++fills;
     benchmark::DoNotOptimize(frame.units.data());
   }

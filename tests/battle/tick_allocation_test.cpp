@@ -3,46 +3,14 @@
 // between fills.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "battle/battle.h"
 #include "battle/screen_frame.h"
 #include "battle/world.h"
+#include "support/allocation_count.h"
 #include "support/battle_fixture.h"
-
-namespace {
-
-// Every allocation of the program counts here. Under the address sanitizer, which owns the allocator,
-// its allocation hook counts instead of a replaced operator new.
-std::atomic<int64_t> g_allocations{0};
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-void CountAllocation(const volatile void*, std::size_t) { g_allocations.fetch_add(1, std::memory_order_relaxed); }
-void IgnoreFree(const volatile void*) {}
-const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
-}  // namespace
-#else
-namespace {
-const int g_hooksInstalled = 1;
-}  // namespace
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#endif
 
 namespace qor::battle {
 namespace {
@@ -56,7 +24,7 @@ std::unique_ptr<Battle> MediumBattleAt(int64_t tick) {
 
 // A line written to the battle's log costs its text; every other tick allocates nothing at all.
 TEST(TickAllocations, AThousandTicksOfABattleUnderWayAllocateNothingButTheLogsLines) {
-  ASSERT_NE(g_hooksInstalled, 0);
+  ASSERT_TRUE(qor::test::AllocationCountingWorks());
   std::unique_ptr<Battle> battle = MediumBattleAt(400);
   ASSERT_NE(battle, nullptr);
   ASSERT_FALSE(battle->IsFinished());
@@ -65,9 +33,9 @@ TEST(TickAllocations, AThousandTicksOfABattleUnderWayAllocateNothingButTheLogsLi
   int64_t worstTick = -1;
   for (int i = 0; i < 1000 && !battle->IsFinished(); ++i) {
     const int64_t tick = battle->CurrentTick();
-    const int64_t before = g_allocations.load();
+    const int64_t before = qor::test::AllocationsSoFar();
     battle->Step();
-    const int64_t made = g_allocations.load() - before;
+    const int64_t made = qor::test::AllocationsSoFar() - before;
     const World& world = battle->GetWorld();
     if (!world.events.empty() && world.events.back().tick == tick) continue;
     ++quiet;
@@ -94,9 +62,9 @@ TEST(TickAllocations, FillingTheScreenFrameOfABattleUnderWayAllocatesNothingButF
   for (int i = 0; i < 200 && !battle->IsFinished(); ++i) {
     const int64_t tick = battle->CurrentTick();
     battle->Step();
-    const int64_t before = g_allocations.load();
+    const int64_t before = qor::test::AllocationsSoFar();
     battle->FillScreenFrame(0.5f, frame);
-    const int64_t made = g_allocations.load() - before;
+    const int64_t made = qor::test::AllocationsSoFar() - before;
     if (battle->GetWorld().events.back().tick == tick) continue;
     ++quiet;
     total += made;
