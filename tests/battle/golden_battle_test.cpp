@@ -82,34 +82,28 @@ Fought FightToTheEnd(const BattleSetup& setup) {
   return fought;
 }
 
+// The setup fought twice ends alike, before the time limit, at the pinned digest. Pinned: change only in a
+// commit that says why the battle now runs differently.
+void ExpectTheSameEndEveryTime(const BattleSetup& setup, uint64_t pinned) {
+  const Fought first = FightToTheEnd(setup);
+  ASSERT_GT(first.decidedAt, 0) << "no result";
+  EXPECT_LT(first.decidedAt, BattleOptions{}.tickLimit) << "decided only by the time limit";
+  const Fought again = FightToTheEnd(setup);
+  EXPECT_EQ(again.decidedAt, first.decidedAt);
+  EXPECT_EQ(again.result, first.result);
+  EXPECT_EQ(again.digest, first.digest);
+  EXPECT_EQ(first.digest, pinned) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
+                                  << int{first.result} << " at tick " << first.decidedAt;
+}
+
 TEST(GoldenBattle, TwoBuiltInCommandersFightAMediumBattleToTheSameResultEveryTime) {
   // No battle station: while its main weapon recharges the stalemate clock stands still, and the built-in
   // attacker has nothing that harms it, so a battle with one runs to the time limit.
-  const BattleSetup setup = test::GeneratedBattle(20, 24, 12, 4, false);
-  const Fought first = FightToTheEnd(setup);
-  ASSERT_GT(first.decidedAt, 0) << "no result";
-  EXPECT_LT(first.decidedAt, BattleOptions{}.tickLimit) << "decided only by the time limit";
-  const Fought again = FightToTheEnd(setup);
-  EXPECT_EQ(again.decidedAt, first.decidedAt);
-  EXPECT_EQ(again.result, first.result);
-  EXPECT_EQ(again.digest, first.digest);
-  // Pinned: change only in a commit that says why the battle now runs differently.
-  EXPECT_EQ(first.digest, 0xbdea4fdc61db376bu) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
-                               << int{first.result} << " at tick " << first.decidedAt;
+  ExpectTheSameEndEveryTime(test::GeneratedBattle(20, 24, 12, 4, false), 0xbdea4fdc61db376bu);
 }
 
 TEST(GoldenBattle, MixedFleetsFightAtAStationToTheSameEndEveryTime) {
-  const BattleSetup setup = MixedFleetsAtAStation();
-  const Fought first = FightToTheEnd(setup);
-  ASSERT_GT(first.decidedAt, 0) << "no result";
-  EXPECT_LT(first.decidedAt, BattleOptions{}.tickLimit) << "decided only by the time limit";
-  const Fought again = FightToTheEnd(setup);
-  EXPECT_EQ(again.decidedAt, first.decidedAt);
-  EXPECT_EQ(again.result, first.result);
-  EXPECT_EQ(again.digest, first.digest);
-  // Pinned: change only in a commit that says why the battle now runs differently.
-  EXPECT_EQ(first.digest, 0x468a1a3cf0adbc2du) << std::hex << "digest 0x" << first.digest << std::dec << ", result "
-                                << int{first.result} << " at tick " << first.decidedAt;
+  ExpectTheSameEndEveryTime(MixedFleetsAtAStation(), 0x468a1a3cf0adbc2du);
 }
 
 }  // namespace

@@ -392,14 +392,16 @@ void QorWindow::DropTooltip() {
   SetTooltipText(nullptr);
 }
 
-void QorWindow::AddTooltip(QorWindow* child, const char* text) {
+void QorWindow::SendChildTooltip(QorWindow* child, const char* text, uint32_t message) {
   if (child == nullptr) return;
   child->SetTooltipText(text);
   child->tooltip_owner_ = handle_;
   minwin::TOOLINFOA tool =
       ToolRecord(minwin::TTF_IDISHWND, handle_, child->handle_, module_, child->TooltipText());
-  SendTool(minwin::TTM_ADDTOOLA, &tool);
+  SendTool(message, &tool);
 }
+
+void QorWindow::AddTooltip(QorWindow* child, const char* text) { SendChildTooltip(child, text, minwin::TTM_ADDTOOLA); }
 
 void QorWindow::AddTooltipFromResource(QorWindow* child, uint32_t string_id) {
   char buffer[kTooltipTextSize] = {};
@@ -414,12 +416,7 @@ void QorWindow::AddTooltipFromTextRef(QorWindow* child, TextRef ref) {
 }
 
 void QorWindow::UpdateTooltip(QorWindow* child, const char* text) {
-  if (child == nullptr) return;
-  child->SetTooltipText(text);
-  child->tooltip_owner_ = handle_;
-  minwin::TOOLINFOA tool =
-      ToolRecord(minwin::TTF_IDISHWND, handle_, child->handle_, module_, child->TooltipText());
-  SendTool(minwin::TTM_UPDATETIPTEXTA, &tool);
+  SendChildTooltip(child, text, minwin::TTM_UPDATETIPTEXTA);
 }
 
 void QorWindow::UpdateTooltipFromTextRef(QorWindow* child, TextRef ref) {

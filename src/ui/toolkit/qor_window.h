@@ -161,6 +161,8 @@ class QorWindow : public AvlNode {
   static minwin::LRESULT ModalMouseHook(int32_t code, WPARAM wParam, LPARAM lParam);
   void AllowInTopModal();
   void SetTooltipText(const char* text);
+  // Gives the child the text, makes this window its tool's owner and sends the tool with the message.
+  void SendChildTooltip(QorWindow* child, const char* text, uint32_t message);
   void DropTooltip();
   bool AllowListHolds(HWND handle) const;
   void InsertAllowed(HWND handle);
