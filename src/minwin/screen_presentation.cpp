@@ -343,6 +343,9 @@ namespace {
 bool SaveSurfaceBmp(SDL_Surface* surface, const char* path) {
   SDL_IOStream* memory = SDL_IOFromDynamicMem();
   if (memory == nullptr) return false;
+  // One allocation for the whole file: grown row by row, a large picture is copied over and over.
+  const Sint64 bound = static_cast<Sint64>(surface->w) * surface->h * 4 + 1024;
+  SDL_SetNumberProperty(SDL_GetIOProperties(memory), SDL_PROP_IOSTREAM_DYNAMIC_CHUNKSIZE_NUMBER, bound);
   bool saved = SDL_SaveBMP_IO(surface, memory, false);
   if (saved) {
     const Sint64 size = SDL_GetIOSize(memory);
@@ -374,7 +377,7 @@ bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const 
     return false;
   }
   SDL_Surface* surface =
-      SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_ARGB8888, const_cast<uint32_t*>(pixels), width * 4);
+      SDL_CreateSurfaceFrom(width, height, SDL_PIXELFORMAT_XRGB8888, const_cast<uint32_t*>(pixels), width * 4);
   if (surface == nullptr) return false;
   const bool saved = SaveSurfaceBmp(surface, path);
   SDL_DestroySurface(surface);

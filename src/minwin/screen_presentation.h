@@ -23,6 +23,8 @@ bool RequestScreenshot();
 // The first free "screenshot-<time>-NN.bmp" in `folder`; empty when 100 names are taken.
 std::string NextScreenshotPath(const std::string& folder, const std::string& time_text);
 bool SaveRenderTargetBmp(const char* path);
+// The words are 0x00RRGGBB: the file is a 24-bit uncompressed BMP, rows bottom-up, written through the
+// atomic file writer.
 bool SavePixelsBmp(const uint32_t* pixels, int32_t width, int32_t height, const char* path);
 
 }  // namespace qor::minwin

@@ -261,6 +261,7 @@ TEST(SavePixelsBmpTest, APictureIsWrittenWholeAndARefusedMoveKeepsWhatStoodThere
   EXPECT_EQ(bytes[1], 'M');
   const uint32_t file_size = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<uint32_t>(bytes[5]) << 24;
   EXPECT_EQ(file_size, bytes.size()) << "the whole file, as its header says";
+  EXPECT_EQ(bytes[28], 24) << "the words' top byte is not kept: 24 bits a pixel";
 
   std::filesystem::create_directories(dir.File("taken/inside"));
   EXPECT_FALSE(SavePixelsBmp(frame.data(), 2, 2, dir.File("taken").c_str()));

@@ -71,6 +71,11 @@ class WindowIdMap {
   size_t Size() const { return items_.size(); }
   // Deletes every window.
   void Clear();
+  // Calls `visit` with each window in ascending id order.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (const auto& [id, window] : items_) visit(*window);
+  }
 
  private:
   std::map<int32_t, std::unique_ptr<QorWindow>> items_;
