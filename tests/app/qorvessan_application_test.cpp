@@ -19,13 +19,15 @@ TEST(QorvessanApplication, ItsWindowTakesTheStartupClassAndTheWindowedFrame) {
   host.Initialize();
   QorvessanApplication* windowed = host.CreateApplication(nullptr, kStartWindowed | kStartAlways, "-w");
   EXPECT_EQ(windowed->ClassName(), "QorvessanApp");
-  EXPECT_EQ(windowed->Style() & minwin::WS_CAPTION, minwin::WS_CAPTION);
-  EXPECT_EQ(windowed->ClientWidth(), 636);  // border and dialog frame, counted once
+  EXPECT_EQ(windowed->Style(), kWindowedStyle);
+  EXPECT_EQ(windowed->Width(), 642);
+  EXPECT_EQ(windowed->Height(), 501);
   EXPECT_EQ(windowed->Host(), &host);
   EXPECT_EQ(windowed->DirectDraw(), host.direct_draw_host());
   QorvessanApplication* full = host.CreateApplication(nullptr, kStartAlways, "");
-  EXPECT_EQ(full->Style() & minwin::WS_CAPTION, 0u);
-  EXPECT_EQ(full->ClientWidth(), 640);
+  EXPECT_EQ(full->Style(), kFullScreenStyle);
+  EXPECT_EQ(full->Width(), 640);
+  EXPECT_EQ(full->Height(), 480);
 }
 
 TEST(QorvessanApplication, DestroyingItsWindowEndsTheRunWithCodeZero) {
