@@ -172,10 +172,11 @@ int32_t AppSaveGame(io::ostream& out) {
 }
 
 void AppTick(int32_t* stepped) {
-  // A side switch waits for the UI phases, which carry it out once the game is idle.
-  int32_t advanced = 1;
-  if (BattleFlow* flow = AppCurrentBattleFlow()) flow->Step(&advanced);
-  if (stepped != nullptr) *stepped = advanced;
+  if (QorvessanApplication* application = CurrentApplication()) {
+    application->Tick(stepped);
+  } else if (stepped != nullptr) {
+    *stepped = 1;
+  }
 }
 
 int32_t AppFlowState() {

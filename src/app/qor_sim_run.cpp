@@ -140,8 +140,6 @@ class SimRun {
   std::FILE* log_ = nullptr;
   SimRunStats stats_;
   SavedGameInfo info_;
-  uint32_t last_tick_ = UINT32_MAX;
-  uint32_t frames_on_tick_ = 0;
 };
 
 void SimRun::OpenLog() {
@@ -239,45 +237,7 @@ bool SimRun::LoadGame(const std::string& path, SavedGameInfo* info) {
 }
 
 bool SimRun::RunTicks(uint32_t target, bool until_win, bool ai_match) {
-  CampaignScope scope(app_.GetCampaign());
-  for (;;) {
-    BattleFlow* flow = app_.GetBattleFlow();
-    GameStepDriver* driver = Driver();
-    if (flow == nullptr || driver == nullptr) return false;
-    const uint32_t tick = GameStepDriverCurrentTick();
-    if (tick != last_tick_) {
-      if (last_tick_ != UINT32_MAX && frames_on_tick_ > stats_.max_frames_per_tick) {
-        stats_.max_frames_per_tick = frames_on_tick_;
-      }
-      frames_on_tick_ = 0;
-      last_tick_ = tick;
-    }
-    if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
-      if (tick >= target) return true;
-      if (until_win && VictoryWinner() != 0) return true;
-    }
-    if (++frames_on_tick_ > kMaxFramesPerTick) {
-      Log("stall: tick %u state %d phase %d hold %d pause %d", tick, flow->GetState(),
-          static_cast<int32_t>(driver->GetCycleState()), static_cast<int32_t>(driver->GetHalt()),
-          static_cast<int32_t>(driver->GetHoldStep()));
-      return false;
-    }
-    app_.OpenTickLatch();
-    int32_t stepped = 0;
-    AppTick(&stepped);
-    ++stats_.frames;
-    if (ai_match && stats_.frames % kProgressFrames == 0) {
-      GameStepDriver* now = Driver();
-      Log("progress: tick %u flow %d phase %d frames %llu", GameStepDriverCurrentTick(), AppFlowState(),
-          now != nullptr ? static_cast<int32_t>(now->GetCycleState()) : -1,
-          static_cast<unsigned long long>(stats_.frames));
-    }
-    const int32_t state = AppFlowState();
-    if (state >= 0 && state <= 23 && state != stats_.last_state) {
-      ++stats_.state_entries[static_cast<size_t>(state)];
-      stats_.last_state = state;
-    }
-  }
+  return RunSimTicks(app_, target, until_win, ai_match, stats_, [this](const char* line) { LogText(line); });
 }
 
 void SimRun::LogCensus(uint32_t tick) {
@@ -509,6 +469,58 @@ int32_t SimRun::Run() {
 }
 
 }  // namespace
+
+bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_win, bool ai_match,
+                 SimRunStats& stats, const std::function<void(const char*)>& log) {
+  auto write = [&log](const char* format, auto... values) {
+    if (log == nullptr) return;
+    char line[kMaxLogLine + 1];
+    std::snprintf(line, sizeof line, format, values...);
+    log(line);
+  };
+  CampaignScope scope(application.GetCampaign());
+  for (;;) {
+    BattleFlow* flow = application.GetBattleFlow();
+    GameStepDriver* driver = flow != nullptr ? flow->GetStepDriver() : nullptr;
+    if (flow == nullptr || driver == nullptr) return false;
+    const uint32_t tick = GameStepDriverCurrentTick();
+    if (tick != stats.last_tick) {
+      if (stats.last_tick != UINT32_MAX && stats.frames_on_tick > stats.max_frames_per_tick) {
+        stats.max_frames_per_tick = stats.frames_on_tick;
+      }
+      stats.frames_on_tick = 0;
+      stats.last_tick = tick;
+    }
+    if (flow->GetState() == kFlowStrat && driver->GetCycleState() == GameStepDriver::kTickGate) {
+      if (tick >= target) return true;
+      if (until_win && VictoryWinner() != 0) return true;
+    }
+    if (++stats.frames_on_tick > kMaxFramesPerTick) {
+      write("stall: tick %u state %d phase %d hold %d pause %d", tick, flow->GetState(),
+            static_cast<int32_t>(driver->GetCycleState()), static_cast<int32_t>(driver->GetHalt()),
+            static_cast<int32_t>(driver->GetHoldStep()));
+      return false;
+    }
+    // The runner never waits for the quarter second. The local human's battle questions belong to the
+    // player bridge, which answers them itself once it lands; an AI match has no human.
+    application.OpenTickLatch();
+    int32_t stepped = 0;
+    application.Tick(&stepped);
+    ++stats.frames;
+    if (ai_match && stats.frames % kProgressFrames == 0) {
+      BattleFlow* now = application.GetBattleFlow();
+      GameStepDriver* now_driver = now != nullptr ? now->GetStepDriver() : nullptr;
+      write("progress: tick %u flow %d phase %d frames %llu", GameStepDriverCurrentTick(), AppFlowState(),
+            now_driver != nullptr ? static_cast<int32_t>(now_driver->GetCycleState()) : -1,
+            static_cast<unsigned long long>(stats.frames));
+    }
+    const int32_t state = flow->GetState();
+    if (state >= 0 && state <= 23 && state != stats.last_state) {
+      ++stats.state_entries[static_cast<size_t>(state)];
+      stats.last_state = state;
+    }
+  }
+}
 
 bool ParseSimRunOptions(const std::string& text, SimRunOptions* options) {
   if (text.empty() || text.size() > kMaxSimText) return false;

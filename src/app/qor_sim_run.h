@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qor::app {
@@ -39,6 +40,9 @@ struct SimRunStats {
   uint32_t max_frames_per_tick = 0;
   std::array<uint32_t, 24> state_entries{};
   int32_t last_state = -1;
+  // The tick of the last frame (none yet: UINT32_MAX) and the frames spent on it so far.
+  uint32_t last_tick = UINT32_MAX;
+  uint32_t frames_on_tick = 0;
 };
 
 struct SystemCensus {
@@ -54,6 +58,13 @@ struct SystemCensus {
 SystemCensus TakeSystemCensus(QorvessanApplication& application);
 // Null when the game is consistent, else the name of the first broken link.
 const char* ValidateGameReferences(QorvessanApplication& application);
+
+// Frames of the application's game, the quarter-second gate kept open, until the tick reaches the target
+// (or, with `until_win`, a side has won) at the step driver's tick gate in strategic play. False when there
+// is no flow or driver, or one tick took more than 2,000,000 frames (then the "stall" line is logged). In an
+// AI match a "progress" line is logged every 100,000 frames. `log` (may be null) takes the lines.
+bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_win, bool ai_match,
+                 SimRunStats& stats, const std::function<void(const char*)>& log);
 
 // The whole run; its exit code.
 int32_t QorSimRun(QorvessanApplication& application);

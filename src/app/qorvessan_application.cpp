@@ -234,6 +234,13 @@ void QorvessanApplication::ClearBattleFlow() {
   holder_->Clear();
 }
 
+void QorvessanApplication::Tick(int32_t* stepped) {
+  // A side switch waits for the UI phases, which carry it out once the game is idle.
+  int32_t advanced = 1;
+  if (BattleFlow* flow = GetBattleFlow()) flow->Step(&advanced);
+  if (stepped != nullptr) *stepped = advanced;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tick latch
 

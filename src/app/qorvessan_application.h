@@ -65,6 +65,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   // A fresh flow in place of the one held (at a new game or a load).
   BattleFlow& RecreateBattleFlow();
   void ClearBattleFlow();
+  // AppTick with this application: one step of the flow; `stepped` is 1 unless the flow did not advance.
+  void Tick(int32_t* stepped);
 
   // ---- the tick latch (AppTickIntervalElapsed / AppRestartTickInterval) ----
   int32_t TickIntervalElapsed();
