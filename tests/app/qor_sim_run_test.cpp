@@ -12,6 +12,9 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
+#include "data/rules/victory.h"
+#include "sim/game_session.h"
+#include "sim/player_controller.h"
 #include "flow/battle_flow.h"
 #include "sim/game_step_driver.h"
 #include "support/scoped_environment.h"
@@ -402,6 +405,60 @@ TEST(SimRunCensus, DestroyedSystemsAreNotCountedAndEveryOtherOwnerIsNeutral) {
   EXPECT_EQ(after.alliance + after.empire + after.neutral, SimInstallFixture::kSystems - 1);
   EXPECT_EQ(owner == 1 ? after.alliance : owner == 2 ? after.empire : after.neutral,
             (owner == 1 ? before.alliance : owner == 2 ? before.empire : before.neutral) - 1);
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+TEST(SimRunSetUp, ANewGameReachesStrategicPlayReadyAndUnaskedKindsComeFromTheControllers) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,ai2:zorrin,save:" + b), 0) << fixture.error_output;
+  EXPECT_EQ(test::ReadLines(b + ".log").front(), "AI match: side 1 classic, side 2 zorrin");
+  CampaignScope scope(fixture.application().GetCampaign());
+  BattleFlow* flow = fixture.application().GetBattleFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->GetState(), kFlowStrat);
+  GameStepDriver* driver = flow->GetStepDriver();
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->GetHalt(), 0u);
+  EXPECT_EQ(driver->GetSession()->GetDisplayReady(), 1);
+  EXPECT_EQ(driver->GetSession()->GetController(2)->Kind(), 5);
+  EXPECT_EQ(ReadSavedGameInfoFile(b).name, "AI match");
+}
+
+// Declares side 1 the winner before the ticks run.
+class WinningSelfTest : public ShellExtensions {
+ public:
+  bool RunSaveSlotsSmoke(QorvessanApplication& application, std::string*) override {
+    CampaignScope scope(application.GetCampaign());
+    GetGameRoot()->SetVictoryWord(VictoryBits::Side1Won | VictoryBits::Decided);
+    return true;
+  }
+};
+
+TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWithTheVictoryOutcome) {
+  WinningSelfTest tests;
+  test::SimInstallFixture fixture(&tests);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:50,every:10,until:win,save:" + b), 0) << fixture.error_output;
+  const std::vector<std::string> log = test::ReadLines(b + ".log");
+  const size_t winner = static_cast<size_t>(std::find_if(log.begin(), log.end(), [](const std::string& line) {
+                                              return StartsWith(line, "winner: side 1 at tick ");
+                                            }) - log.begin());
+  ASSERT_LT(winner, log.size());
+  EXPECT_TRUE(log[winner - 1].ends_with("-> " + b)) << log[winner - 1];
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }), 1);
+  const std::string result = test::ReadText(b + ".result.json");
+  EXPECT_NE(result.find("\"winner\":1,"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
+  EXPECT_EQ(log.back(), "returning for normal teardown");
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoLeavesThe
   }
   application.SetPendingLoad(6);
   EXPECT_EQ(application.LoadPendingGame(), 0);
+  ASSERT_NE(application.GetBattleFlow(), nullptr);
+  EXPECT_NE(application.GetBattleFlow(), running);
+  EXPECT_EQ(application.GetBattleFlow()->GetOk(), 1u);  // the fresh flow counts as restored; the stream ran short
   EXPECT_EQ(AppDeleteSavedGame(6, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
 }
