@@ -245,13 +245,15 @@ class RecordingSelfTests : public ShellExtensions {
     return pass;
   }
   void RunLanReplicaSmoke(QorvessanApplication&) override { calls.push_back("replica"); }
-  bool RunSwitchSidesSmoke(QorvessanApplication&) override {
+  bool RunSwitchSidesSmoke(QorvessanApplication& app) override {
+    application = &app;
     calls.push_back("switch");
     return pass;
   }
   bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string* error) override {
     calls.push_back("repeat");
-    const bool ran = callbacks.run_ticks(1) && callbacks.save_and_reload();
+    const uint32_t before = CurrentTick();
+    const bool ran = callbacks.run_ticks(1) && CurrentTick() == before + 1 && callbacks.save_and_reload();
     callbacks.log("repeat line");
     if (!ran) *error = "ticks";
     return ran && pass;
@@ -265,6 +267,12 @@ class RecordingSelfTests : public ShellExtensions {
   bool RunNativeUiSmoke(QorvessanApplication&) override {
     calls.push_back("ui");
     return pass;
+  }
+
+  QorvessanApplication* application = nullptr;
+  uint32_t CurrentTick() const {
+    CampaignScope scope(application->GetCampaign());
+    return GameStepDriverCurrentTick();
   }
 
   std::vector<std::string> calls;
