@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/qor_sim_run.h"
 #include "app/qorvessan_application.h"
 #include "app/text_library_version.h"
 #include "flow/battle_flow.h"
@@ -25,7 +26,6 @@ NativeHost::NativeHost(ShellExtensions* extensions, SoundSystemHooks* sound)
 
 NativeHost::~NativeHost() {
   Shutdown();
-  battle_flow_.reset();
   application_.reset();
   direct_draw_.reset();
   resources_.reset();
@@ -73,10 +73,12 @@ void NativeHost::EndApplication() {
   application_.reset();
 }
 
-void NativeHost::SetBattleFlow(std::unique_ptr<BattleFlow> flow) {
-  std::unique_ptr<BattleFlow> previous = std::move(battle_flow_);
-  battle_flow_ = std::move(flow);
-  previous.reset();
+BattleFlow* NativeHost::GetBattleFlow() const {
+  return application_ != nullptr ? application_->GetBattleFlow() : nullptr;
+}
+
+void NativeHost::ClearBattleFlow() {
+  if (application_ != nullptr) application_->ClearBattleFlow();
 }
 
 int32_t NativeHost::WinMain(minwin::HINSTANCE instance, minwin::HINSTANCE previous, const char* command_line,
@@ -104,11 +106,11 @@ int32_t NativeHost::WinMain(minwin::HINSTANCE instance, minwin::HINSTANCE previo
       break;
     case RunMode::kLanSmoke:
       result = extensions_->RunLanSmoke(*application);
-      SetBattleFlow(nullptr);
+      ClearBattleFlow();
       break;
     case RunMode::kSim:
       result = QorSimRun(*application);
-      SetBattleFlow(nullptr);
+      ClearBattleFlow();
       break;
     case RunMode::kInteractive:
       result = application->Run(show_mode);

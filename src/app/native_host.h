@@ -44,9 +44,10 @@ class NativeHost {
   QorvessanApplication* CreateApplication(minwin::HINSTANCE instance, int32_t start_flags, const std::string& command_line);
   // Stops the sound manager, then deletes the application.
   void EndApplication();
-  BattleFlow* GetBattleFlow() const { return battle_flow_.get(); }
-  // Takes the flow over, deleting the previous one.
-  void SetBattleFlow(std::unique_ptr<BattleFlow> flow);
+  // The application's game flow (it lives in the application's campaign); null without either.
+  BattleFlow* GetBattleFlow() const;
+  // Deletes the application's game flow.
+  void ClearBattleFlow();
 
   // The start-up routine; the run mode's exit code (1 when the display check refused).
   int32_t WinMain(minwin::HINSTANCE instance, minwin::HINSTANCE previous, const char* command_line, int32_t show_mode);
@@ -67,7 +68,6 @@ class NativeHost {
   std::unique_ptr<ui::AppResources> resources_;
   std::unique_ptr<ui::DirectDrawHost> direct_draw_;
   std::unique_ptr<QorvessanApplication> application_;
-  std::unique_ptr<BattleFlow> battle_flow_;
   bool initialized_ = false;
 };
 

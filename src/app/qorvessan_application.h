@@ -1,12 +1,24 @@
 // The application object: the application window over QorApp, made by the native host with the start
-// flags and the command line, holding the DirectDraw host and the native host it came from.
+// flags and the command line. It owns the campaign its game flow runs in and is that campaign's platform
+// and shell (the players, the step timer, the screens), keeps the state the whole interface shares (the
+// game's parameters, the pending save and load requests, the option words of the registry, the tick
+// latch) and runs the interactive loop. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "ai/ai_kinds.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/qor_app.h"
+
+namespace qor {
+class BattleFlow;
+class BattleFlowHolder;
+class Campaign;
+}  // namespace qor
 
 namespace qor::app {
 
@@ -17,30 +29,160 @@ inline constexpr int32_t kStartWindowed = 0x1;
 inline constexpr int32_t kStartAlways = 0x10;
 inline constexpr int32_t kStartLanSwitch = 0x100;
 
-class QorvessanApplication : public ui::QorApp {
+// The window styles: windowed (popup, clip siblings and children, caption, system menu, minimise box)
+// and full screen (popup, clip siblings and children).
+inline constexpr uint32_t kWindowedStyle = 0x86CA0000u;
+inline constexpr uint32_t kFullScreenStyle = 0x86000000u;
+
+// The game option bits the application starts with, and what answers without one.
+inline constexpr int32_t kDefaultGameOptionBits = 0x13110000;
+
+class QorvessanApplication : public ui::QorApp, public AiGameShell {
  public:
+  // Monotonic nanoseconds; the tick latch's clock (tests replace it).
+  using Clock = std::function<int64_t()>;
+
   QorvessanApplication(minwin::HINSTANCE instance, int32_t start_flags, std::string command_line,
                        ui::DirectDrawHost* direct_draw, NativeHost* host, ui::AppResources* resources);
-  // Ends the LAN link and deletes the game flow.
+  // Ends the LAN link, then the game flow goes before the campaign.
   ~QorvessanApplication() override;
 
-  // The interactive run: the window opens and messages are pumped until WM_QUIT, whose code is answered.
+  // The interactive run: the window opens and frames run until a WM_QUIT was taken; its code is answered.
   int32_t Run(int32_t show_mode);
+  // Takes and dispatches every queued message until one is WM_QUIT (which sets `quit` and is still
+  // dispatched); the last PeekMessageA answer.
+  int32_t PumpMessages(minwin::MSG* message, int32_t* quit);
+  int32_t PreTranslateMessage(minwin::MSG* message) override;
   minwin::LRESULT WindowProc(uint32_t message, minwin::WPARAM wParam, minwin::LPARAM lParam) override;
+  // After a frame that stepped: a raised, unacknowledged mismatch flag holds the step and asks or tells.
+  void CheckStateMismatch();
+  // The load first, then the save; each request is cleared as it starts.
+  void ProcessPendingSaveLoad();
 
+  // ---- the game flow and its campaign ----
+  Campaign& GetCampaign() { return *campaign_; }
+  BattleFlow* GetBattleFlow() const;
+  // A fresh flow in place of the one held (at a new game or a load).
+  BattleFlow& RecreateBattleFlow();
+  void ClearBattleFlow();
+  // AppTick with this application: one step of the flow; `stepped` is 1 unless the flow did not advance.
+  void Tick(int32_t* stepped);
+
+  // ---- the tick latch (AppTickIntervalElapsed / AppRestartTickInterval) ----
+  int32_t TickIntervalElapsed();
+  void RestartTickInterval();
+  // Sets the latch as if the quarter second had passed (the headless runner does not wait).
+  void OpenTickLatch() { tick_latch_ = 1; }
+  void SetClock(Clock clock);
+
+  // ---- the shell's answers ----
+  std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+  int32_t GameMode() override { return game_mode_; }
+  int32_t StepTimerDue() override { return TickIntervalElapsed(); }
+  void ResetStepTimer() override { RestartTickInterval(); }
+  int32_t HasApplication() override { return 1; }
+  int32_t UiPhase() override { return ui_phase_; }
+  int32_t MultiplayerGameFlag() override { return multiplayer_save_names_; }
+  int32_t SaveScreenState(io::ostream& out) override;
+  int32_t LoadScreenState(io::istream& in) override;
+  int LoadText(TextRef ref, int size, char* buffer) override;
+  os::ModuleTag* FindResourceModule(int32_t slot) override;
+  const char* GetDataLocation() override;
+  void LogLine(const char* line) override;
+  // Where the simulation's log lines go besides standard error (the headless runner's log); null: nowhere.
+  void SetLogSink(std::function<void(const char*)> sink) { log_sink_ = std::move(sink); }
+
+  // ---- saved games (saved_game.cpp) ----
+  std::string SaveSlotPath(int32_t slot, int32_t multiplayer_names);
+  int32_t DeleteSavedGame(int32_t slot, int32_t multiplayer_names);
+  int32_t LoadPendingGame();
+  int32_t SavePendingGame();
+  // The galaxy screen's state inside a saved game; none exists yet, so nothing is written (0) and a
+  // restore succeeds without reading (1).
+  int32_t SaveMainWindowState(io::ostream& out);
+  int32_t RestoreMainWindowState(io::istream& in);
+
+  // ---- the shared state ----
   int32_t StartFlags() const { return start_flags_; }
   const std::string& CommandLine() const { return command_line_; }
   NativeHost* Host() const { return host_; }
   ui::DirectDrawHost* DirectDraw() const { return direct_draw_; }
+  int32_t GetPlayerSide() const { return local_side_; }
+  void SetPlayerSide(int32_t side) { local_side_ = side; }
+  void SetGameMode(int32_t mode) { game_mode_ = mode; }
+  int32_t GetDifficultyCode() const { return difficulty_code_; }
+  void SetGameParameters(int32_t side, int32_t game_mode, int32_t galaxy_size, int32_t seed, int32_t victory_status,
+                         int32_t difficulty_code);
+  int32_t GalaxySize() const { return galaxy_size_; }
+  int32_t Seed() const { return seed_; }
+  int32_t VictoryFlag() const { return victory_flag_; }
+  int32_t GetUiPhase() const { return ui_phase_; }
+  void SetUiPhase(int32_t phase) { ui_phase_ = phase; }
+  int32_t PendingLoadSlot() const { return pending_load_slot_; }
+  int32_t PendingSaveSlot() const { return pending_save_slot_; }
+  const std::string& PendingSaveName() const { return pending_save_name_; }
+  void SetPendingSave(int32_t slot, std::string name);
+  void SetPendingLoad(int32_t slot) { pending_load_slot_ = slot; }
+  int32_t HeaderWord(int32_t index) const { return header_words_[index & 1]; }
+  void SetHeaderWords(int32_t first, int32_t second) {
+    header_words_[0] = first;
+    header_words_[1] = second;
+  }
+  int32_t MultiplayerSaveStamp() const { return multiplayer_save_stamp_; }
+  void SetMultiplayerSaveStamp(int32_t value) { multiplayer_save_stamp_ = value; }
+  int32_t MultiplayerSlotsValue() const { return multiplayer_slots_value_; }
+  void SetMultiplayerSaveNames(int32_t on) { multiplayer_save_names_ = on; }
+  int32_t DisplayOptions() const { return display_options_; }
+  void SetDisplayOptions(int32_t value);
+  int32_t GameOptionBits() const { return game_option_bits_; }
+  void SetGameOptionBits(int32_t value) { game_option_bits_ = value; }
+  int32_t MismatchDialogOption() const { return mismatch_dialog_option_; }
+  int32_t MusicVolume() const { return music_volume_; }
+  void SetMusicVolume(int32_t volume);
+  bool PendingSideSwitch() const { return pending_side_switch_; }
 
  private:
   int32_t start_flags_ = 0;
   std::string command_line_;
   ui::DirectDrawHost* direct_draw_ = nullptr;
   NativeHost* host_ = nullptr;
-};
+  // The campaign and its flow holder; the holder's flow goes first (the destructor clears it).
+  std::unique_ptr<Campaign> campaign_;
+  BattleFlowHolder* holder_ = nullptr;
+  Clock clock_;
+  std::function<void(const char*)> log_sink_;
+  std::string data_location_;
+  bool data_location_read_ = false;
 
-// The headless match runner (QOR_SIM); its exit code.
-int32_t QorSimRun(QorvessanApplication& application);
+  uint32_t state_flags_ = 0;
+  int32_t pending_load_slot_ = 0;
+  int32_t pending_save_slot_ = 0;
+  std::string pending_save_name_;
+  int32_t ui_phase_ = 0;
+  int32_t previous_ui_phase_ = 0;
+  int32_t game_mode_ = 0;
+  int32_t galaxy_size_ = 1;
+  int32_t victory_flag_ = 0;
+  int32_t seed_ = 0;
+  int32_t connection_state_ = 0;
+  int32_t connection_lost_ = 0;
+  int32_t watch_connection_ = 0;
+  int32_t connection_notice_shown_ = 0;
+  int32_t difficulty_code_ = 7;
+  int32_t local_side_ = 0;
+  int32_t tick_latch_ = 0;
+  int64_t tick_stamp_ = 0;
+  int32_t music_volume_ = 0;
+  int32_t header_words_[2] = {-1, -1};
+  // Nothing assigns it in this program (a multiplayer game keeps its save-slot controls off).
+  int32_t multiplayer_slots_value_ = 0;
+  int32_t multiplayer_save_stamp_ = 0;
+  int32_t display_options_ = 0;
+  int32_t game_option_bits_ = kDefaultGameOptionBits;
+  int32_t mismatch_dialog_option_ = 0;
+  bool pending_side_switch_ = false;
+  // Set when a new game starts with difficulty code 7, cleared when the main menu is made.
+  int32_t multiplayer_save_names_ = 0;
+};
 
 }  // namespace qor::app

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/player_controller.h"
+
 namespace qor::app {
 
 LanSession::~LanSession() = default;
@@ -32,6 +34,45 @@ int32_t ShellExtensions::RunLanSmoke(QorvessanApplication& application) {
   std::fputs("QOR_LAN_SMOKE: the LAN self-test is not part of this program\n", stderr);
   return 1;
 }
+
+std::unique_ptr<PlayerController> ShellExtensions::CreateHumanController(QorvessanApplication& application,
+                                                                        int32_t side) {
+  (void)application;
+  (void)side;
+  return nullptr;
+}
+
+namespace {
+
+bool Missing(const char* name, std::string* error) {
+  if (error != nullptr) *error = std::string(name) + " is not part of this program";
+  return false;
+}
+
+}  // namespace
+
+bool ShellExtensions::RunLiveBattleSmoke(QorvessanApplication&, const std::string&, const SelfTestCallbacks&,
+                                         std::string* error) {
+  return Missing("the live battle self-test", error);
+}
+
+bool ShellExtensions::RunStalemateRoutingSmoke(QorvessanApplication&, std::string* error) {
+  return Missing("the stalemate routing self-test", error);
+}
+
+void ShellExtensions::RunLanReplicaSmoke(QorvessanApplication&) {}
+
+bool ShellExtensions::RunSwitchSidesSmoke(QorvessanApplication&) { return false; }
+
+bool ShellExtensions::RunMissionRepeatSmoke(const SelfTestCallbacks&, std::string* error) {
+  return Missing("the mission repeat self-test", error);
+}
+
+bool ShellExtensions::RunSaveSlotsSmoke(QorvessanApplication&, std::string* error) {
+  return Missing("the save slots self-test", error);
+}
+
+bool ShellExtensions::RunNativeUiSmoke(QorvessanApplication&) { return false; }
 
 ShellExtensions& DefaultShellExtensions() {
   static ShellExtensions extensions;

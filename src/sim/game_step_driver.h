@@ -80,6 +80,8 @@ class GameStepDriver : public SessionHolds {
   // Opens the tick gate again (halt = 0).
   void Resume();
   void SetHalt(uint32_t value) { halt_ = value; }
+  // The headless runner clears the hold step before it runs ticks.
+  void SetHoldStep(uint32_t value) { hold_step_ = value; }
   void AllowStart() { start_allowed_ = 1; }
 
   // ---- battles ----

@@ -154,7 +154,7 @@ TEST(NativeHost, WinMainRunsTheRequestedSelfTestAndEndsTheApplication) {
   EXPECT_EQ(fixture.toolkit().text_loader_installed, true);
 }
 
-TEST(NativeHost, WinMainWithoutTheMatchRunnerFailsThePlainWay) {
+TEST(NativeHost, WinMainRunsTheMatchRunnerWhoseUsageErrorIsTheExitCode) {
   test::ToolkitFixture fixture;
   test::ScopedEnvironment lobby("QOR_LAN_LOBBY_SMOKE", nullptr);
   test::ScopedEnvironment lan("QOR_LAN_SMOKE", nullptr);
@@ -162,8 +162,8 @@ TEST(NativeHost, WinMainWithoutTheMatchRunnerFailsThePlainWay) {
   NativeHost host;
   host.Initialize();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(host.WinMain(nullptr, nullptr, "", 10), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStderr().find("QOR_SIM:"), std::string::npos);
+  EXPECT_EQ(host.WinMain(nullptr, nullptr, "", 10), 2);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("QOR_SIM: expected load:"), std::string::npos);
 }
 
 TEST(NativeHost, WinMainEntersTheInstalledLocation) {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_globals.h"
 #include "app/native_host.h"
+#include "minwin/config_store.h"
+#include "support/synthetic_install.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -19,13 +23,15 @@ TEST(QorvessanApplication, ItsWindowTakesTheStartupClassAndTheWindowedFrame) {
   host.Initialize();
   QorvessanApplication* windowed = host.CreateApplication(nullptr, kStartWindowed | kStartAlways, "-w");
   EXPECT_EQ(windowed->ClassName(), "QorvessanApp");
-  EXPECT_EQ(windowed->Style() & minwin::WS_CAPTION, minwin::WS_CAPTION);
-  EXPECT_EQ(windowed->ClientWidth(), 636);  // border and dialog frame, counted once
+  EXPECT_EQ(windowed->Style(), kWindowedStyle);
+  EXPECT_EQ(windowed->Width(), 642);
+  EXPECT_EQ(windowed->Height(), 501);
   EXPECT_EQ(windowed->Host(), &host);
   EXPECT_EQ(windowed->DirectDraw(), host.direct_draw_host());
   QorvessanApplication* full = host.CreateApplication(nullptr, kStartAlways, "");
-  EXPECT_EQ(full->Style() & minwin::WS_CAPTION, 0u);
-  EXPECT_EQ(full->ClientWidth(), 640);
+  EXPECT_EQ(full->Style(), kFullScreenStyle);
+  EXPECT_EQ(full->Width(), 640);
+  EXPECT_EQ(full->Height(), 480);
 }
 
 TEST(QorvessanApplication, DestroyingItsWindowEndsTheRunWithCodeZero) {
@@ -49,6 +55,121 @@ TEST(QorvessanApplication, TheRunAnswersTheQuitMessagesCode) {
   minwin::PostQuitMessage(3);
   EXPECT_EQ(application->Run(minwin::SW_SHOWDEFAULT), 3);
   EXPECT_TRUE(minwin::IsWindow(application->Handle()));
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+TEST(AppGlobals, WithoutAnApplicationEachAnswersItsDefault) {
+  test::ToolkitFixture fixture;
+  EXPECT_EQ(CurrentApplication(), nullptr);
+  EXPECT_EQ(AppGetDisplayOptions(), 256);
+  EXPECT_EQ(AppGetGameOptionBits(), 0x13110000);
+  EXPECT_EQ(AppAskYesNo(1149, 4619, 4620, 500), 4620);
+  EXPECT_EQ(AppGetPlayerSide(), 0);
+  EXPECT_EQ(AppTickIntervalElapsed(), 0);
+  EXPECT_EQ(AppGetSavedGameMode(3, 1), 1);
+  EXPECT_EQ(AppDeleteSavedGame(1, 0), 0);
+  EXPECT_EQ(AppCurrentBattleFlow(), nullptr);
+  AppSetPendingSave(2, std::string(64, 'n'));  // released, nothing stored anywhere
+  int32_t stepped = 0;
+  AppTick(&stepped);
+  EXPECT_EQ(stepped, 1);
+}
+
+TEST(QorvessanApplication, TheTickLatchOpensAfterAQuarterSecondAndStaysOpenUntilRestarted) {
+  test::ToolkitFixture fixture;
+  NativeHost host;
+  host.Initialize();
+  QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+  int64_t now = 1000;
+  application->SetClock([&now] { return now; });
+  EXPECT_EQ(AppTickIntervalElapsed(), 0);
+  now += 300000000;
+  EXPECT_EQ(AppTickIntervalElapsed(), 1);
+  EXPECT_EQ(AppTickIntervalElapsed(), 1);
+  AppRestartTickInterval();
+  EXPECT_EQ(AppTickIntervalElapsed(), 0);
+  now += 250000000;  // exactly a quarter second is not more than it
+  EXPECT_EQ(AppTickIntervalElapsed(), 0);
+  now += 1;
+  EXPECT_EQ(application->StepTimerDue(), 1);
+  application->ResetStepTimer();
+  EXPECT_EQ(application->StepTimerDue(), 0);
+}
+
+TEST(QorvessanApplication, ItReadsTheOptionWordsOfTheRegistryAndStartsWithItsHeaderWords) {
+  test::ToolkitFixture fixture;
+  ui::StartupAssetStore assets;
+  test::InstallStartupValues(assets, test::SyntheticInstallStartupValues());
+  fixture.store().SetRegistryValue("MismatchOpt", minwin::RegistryValue{os::REG_DWORD, "", 1});
+  fixture.store().SetRegistryValue("DisplayOpts", minwin::RegistryValue{os::REG_DWORD, "", 0x104});
+  fixture.store().SetRegistryValue("Volume", minwin::RegistryValue{os::REG_DWORD, "", 1200});
+  NativeHost host;
+  host.Initialize();
+  QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+  EXPECT_EQ(application->MismatchDialogOption(), 1);
+  EXPECT_EQ(AppGetDisplayOptions(), 0x104);
+  EXPECT_EQ(AppGetMusicVolume(), -1200);
+  EXPECT_EQ(AppGetGameOptionBits(), 0x13110000);
+  EXPECT_EQ(application->HeaderWord(0), -1);
+  EXPECT_EQ(application->HeaderWord(1), -1);
+  EXPECT_EQ(application->GetDifficultyCode(), 7);
+  AppSetDisplayOptions(0x100);
+  EXPECT_EQ(AppGetDisplayOptions(), 0x100);
+  fixture.toolkit().startup_assets = nullptr;
+}
+
+// A LAN session that counts the frames' calls and may refuse the step.
+class CountingLan : public LanSession {
+ public:
+  bool CanStepGame() override {
+    ++asked;
+    return can_step;
+  }
+  void PollFrame(QorvessanApplication&) override { ++polled; }
+  void EndFrame(QorvessanApplication&) override { ++ended; }
+  bool can_step = true;
+  int asked = 0;
+  int polled = 0;
+  int ended = 0;
+};
+
+class CountingExtensions : public ShellExtensions {
+ public:
+  std::unique_ptr<LanSession> CreateLanSession() override {
+    auto lan = std::make_unique<CountingLan>();
+    made = lan.get();
+    made->can_step = can_step;
+    return lan;
+  }
+  bool can_step = true;
+  CountingLan* made = nullptr;
+};
+
+TEST(QorvessanApplication, AQueuedQuitStillFinishesItsFrameAndAFrameThatMayNotStepLeavesTheRequests) {
+  for (const bool can_step : {true, false}) {
+    test::ToolkitFixture fixture;
+    CountingExtensions extensions;
+    extensions.can_step = can_step;
+    NativeHost host(&extensions);
+    host.Initialize();
+    QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+    // The requests name no slot file here; a stepped frame clears them as it takes them.
+    application->SetPendingLoad(2);
+    application->SetPendingSave(3, "x");
+    minwin::PostQuitMessage(7);
+    EXPECT_EQ(application->Run(minwin::SW_SHOWDEFAULT), 7);
+    ASSERT_NE(extensions.made, nullptr);
+    EXPECT_EQ(extensions.made->polled, 1);
+    EXPECT_EQ(extensions.made->asked, 1);
+    EXPECT_EQ(extensions.made->ended, 1);
+    EXPECT_EQ(application->PendingLoadSlot(), can_step ? 0 : 2);
+    EXPECT_EQ(application->PendingSaveSlot(), can_step ? 0 : 3);
+  }
 }
 
 }  // namespace

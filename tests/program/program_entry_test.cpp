@@ -108,7 +108,7 @@ TEST(ProgramEntry, AReadableInstallReachesTheRunModeAndItsExitCode) {
   char previous[4096] = {};
   ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
   HeadlessRun run(folder + "/config.ini");
-  EXPECT_EQ(run.Run(), 1);  // the match runner's own failure
+  EXPECT_EQ(run.Run(), 2);  // the match runner's usage: no save path
   EXPECT_NE(run.error_output.find("QOR_SIM:"), std::string::npos) << run.error_output;
   EXPECT_EQ(run.error_output.find("Startup Failed"), std::string::npos) << run.error_output;
   ASSERT_EQ(chdir(previous), 0);

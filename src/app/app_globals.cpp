@@ -1,0 +1,196 @@
+#include "app/app_globals.h"
+
+#include <utility>
+
+#include "app/qorvessan_application.h"
+#include "app/saved_game.h"
+#include "core/base/campaign.h"
+#include "core/base/classic_stream.h"
+#include "flow/battle_flow.h"
+#include "media/music_tracks.h"
+#include "minwin/process_services.h"
+#include "ui/toolkit/installation_folders.h"
+
+namespace qor::app {
+
+QorvessanApplication* CurrentApplication() { return dynamic_cast<QorvessanApplication*>(ui::QorApp::Current()); }
+
+void AppRefreshStatusPanel() {
+  // The galaxy screen's status panel comes with the strategic screen.
+}
+
+void AppQuitQorvessan(int32_t phase) {
+  // The phase switch comes with the UI phases; the phase number is kept for those who ask.
+  if (QorvessanApplication* application = CurrentApplication()) application->SetUiPhase(phase);
+}
+
+int32_t AppGetPlayerSide() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->GetPlayerSide() : 0;
+}
+
+int32_t AppGetGameMode() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->GameMode() : 0;
+}
+
+void AppSetGameParameters(int32_t side, int32_t game_mode, int32_t galaxy_size, int32_t seed, int32_t victory_status,
+                          int32_t difficulty_code) {
+  if (QorvessanApplication* application = CurrentApplication()) {
+    application->SetGameParameters(side, game_mode, galaxy_size, seed, victory_status, difficulty_code);
+  }
+}
+
+int32_t AppTickIntervalElapsed() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->TickIntervalElapsed() : 0;
+}
+
+void AppRestartTickInterval() {
+  if (QorvessanApplication* application = CurrentApplication()) application->RestartTickInterval();
+}
+
+int32_t AppAskYesNo(int32_t, int32_t, int32_t second_text_id, int32_t) { return second_text_id; }
+
+int32_t AppShowNotice(int32_t, int32_t, int32_t second_text_id, int32_t) { return second_text_id; }
+
+int32_t AppSaveMainWindowState(io::ostream& out) {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->SaveMainWindowState(out) : 0;
+}
+
+int32_t AppRestoreMainWindowState(io::istream& in) {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->RestoreMainWindowState(in) : 0;
+}
+
+void AppSetPendingSave(int32_t slot, std::string name) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetPendingSave(slot, std::move(name));
+}
+
+void AppSetPendingLoad(int32_t slot) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetPendingLoad(slot);
+}
+
+void AppSetMultiplayerValue(int32_t value) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetMultiplayerSaveStamp(value);
+}
+
+SavedGameInfo AppReadSavedGameInfo(int32_t slot, int32_t multiplayer_names) {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? ReadSavedGameInfo(*application, slot, multiplayer_names) : SavedGameInfo();
+}
+
+int32_t AppDeleteSavedGame(int32_t slot, int32_t multiplayer_names) {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->DeleteSavedGame(slot, multiplayer_names) : 0;
+}
+
+int32_t AppGetSavedGameMode(int32_t slot, int32_t multiplayer_names) {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? ReadSavedGameInfo(*application, slot, multiplayer_names).gameMode
+                                 : multiplayer_names;
+}
+
+int32_t AppMultiplayerSlotsEnabled() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->MultiplayerSlotsValue() : 0;
+}
+
+int32_t AppOpenHelp() {
+  QorvessanApplication* application = CurrentApplication();
+  if (application == nullptr) return 0;
+  std::string path = ui::ReadDllLocation().value_or("");
+  if (!path.empty()) path += "\\";
+  path += "kvhelp.hlp";
+  return minwin::WinHelpA(application->Handle(), path.c_str(), 11, 0);
+}
+
+int32_t AppGetDisplayOptions() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->DisplayOptions() : 256;
+}
+
+int32_t AppGetGameOptionBits() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->GameOptionBits() : kDefaultGameOptionBits;
+}
+
+void AppSetDisplayOptions(int32_t value) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetDisplayOptions(value);
+}
+
+void AppSetGameOptionBits(int32_t value) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetGameOptionBits(value);
+}
+
+void AppSetMusicVolume(int32_t volume) {
+  if (QorvessanApplication* application = CurrentApplication()) application->SetMusicVolume(volume);
+}
+
+int32_t AppGetMusicVolume() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->MusicVolume() : 0;
+}
+
+void AppApplyMusicVolume(int32_t volume) { media::SetMusicVolume(volume); }
+
+void AppApplyMusicEnabled(int32_t on) { media::SetMusicEnabled(on != 0); }
+
+int32_t AppGetStartFlags() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->StartFlags() : 0;
+}
+
+int32_t AppGetKindCode() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->GetDifficultyCode() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game flow
+
+BattleFlow* AppCurrentBattleFlow() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->GetBattleFlow() : nullptr;
+}
+
+int32_t AppLoadGame(io::istream& in) {
+  BattleFlow* flow = AppCurrentBattleFlow();
+  if (flow == nullptr) return 0;
+  flow->Restore(in);
+  return flow->GetOk() != 0 && in.rdstate() == 0 ? 1 : 0;
+}
+
+void AppNewGame(const GameSettings& settings, int32_t game_mode, int32_t side) {
+  if (BattleFlow* flow = AppCurrentBattleFlow()) flow->StartNewGame(settings, static_cast<uint32_t>(game_mode), side);
+}
+
+int32_t AppSaveGame(io::ostream& out) {
+  BattleFlow* flow = AppCurrentBattleFlow();
+  return flow != nullptr && flow->Save(out) == 1 ? 1 : 0;
+}
+
+void AppTick(int32_t* stepped) {
+  if (QorvessanApplication* application = CurrentApplication()) {
+    application->Tick(stepped);
+  } else if (stepped != nullptr) {
+    *stepped = 1;
+  }
+}
+
+int32_t AppFlowState() {
+  BattleFlow* flow = AppCurrentBattleFlow();
+  return flow != nullptr ? flow->GetState() : 0;
+}
+
+uint32_t AppAutosaveDue() {
+  BattleFlow* flow = AppCurrentBattleFlow();
+  return flow != nullptr ? flow->GetSaveRequest() : 0;
+}
+
+void AppSetAutosaveDue(uint32_t value) {
+  if (BattleFlow* flow = AppCurrentBattleFlow()) flow->SetSaveRequest(value);
+}
+
+}  // namespace qor::app

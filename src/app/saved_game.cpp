@@ -1,0 +1,207 @@
+#include "app/saved_game.h"
+
+#include <unistd.h>
+
+#include <string_view>
+#include <utility>
+
+#include "app/app_globals.h"
+#include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "core/base/file_error.h"
+#include "core/base/file_stream.h"
+#include "core/base/save_stream.h"
+#include "core/tables/data_table_file.h"
+#include "minwin/cursor_image.h"
+#include "minwin/user_services.h"
+#include "os/file_path.h"
+#include "os/whole_file.h"
+#include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
+
+namespace qor::app {
+
+namespace {
+
+// A game state is never near this size; the in-memory writer stops there.
+constexpr uint64_t kMaxSavedGameBytes = uint64_t{1} << 30;
+constexpr uintptr_t kWaitCursor = 32514;
+
+// The wait cursor while a game is read or written, the previous one back afterwards.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(minwin::SetCursor(minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(kWaitCursor)))) {}
+  ~WaitCursor() { minwin::SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  minwin::HCURSOR previous_;
+};
+
+// The info and the game's state written into memory, then to the path in one piece.
+int32_t WriteSavedGame(QorvessanApplication& application, const SavedGameInfo& info, const std::string& path) {
+  if (path.empty()) return 0;
+  io::MemoryWriter writer(kMaxSavedGameBytes);
+  info.Write(writer.Stream());
+  int32_t written = 0;
+  {
+    CampaignScope scope(application.GetCampaign());
+    written = AppSaveGame(writer.Stream());
+  }
+  if (written != 1 || writer.Stream().rdstate() != 0) return 0;
+  const std::vector<uint8_t> bytes = writer.TakeBytes();
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return os::WriteWholeFile(os::ResolveDataPath(path), content) ? 1 : 0;
+}
+
+bool MultiplayerGame(const QorvessanApplication& application) {
+  return application.GetDifficultyCode() == 7 && const_cast<QorvessanApplication&>(application).GameMode() == 2;
+}
+
+}  // namespace
+
+void SavedGameInfo::Read(io::istream& in) {
+  ReadString(in, &name);
+  int32_t* words[] = {&marker, &reserved, &gameMode, &slot, &side, &saveStamp};
+  for (int32_t* word : words) {
+    int32_t value = 0;
+    ReadInt32(in, &value);
+    *word = in.rdstate() == 0 ? value : 0;
+  }
+}
+
+void SavedGameInfo::Write(io::ostream& out) const {
+  WriteString(out, name);
+  for (int32_t word : {marker, reserved, gameMode, slot, side, saveStamp}) WriteInt32(out, word);
+}
+
+bool IsSaveSlot(int32_t slot) { return slot >= kFirstSaveSlot && slot <= kLastSaveSlot; }
+
+SavedGameInfo ReadSavedGameInfoFile(const std::string& path) {
+  SavedGameInfo info;
+  if (path.empty()) return info;
+  io::ifstream in;
+  if (OpenInputFile(in, path) != 1) return info;
+  info.Read(in);
+  CloseInputFile(in);
+  return info;
+}
+
+SavedGameInfo ReadSavedGameInfo(QorvessanApplication& application, int32_t slot, int32_t multiplayer_names) {
+  return ReadSavedGameInfoFile(application.SaveSlotPath(slot, multiplayer_names));
+}
+
+int32_t SaveGame(QorvessanApplication& application, const SavedGameInfo& info, const std::string& path) {
+  SavedGameInfo written;
+  written.marker = 1;
+  written.reserved = 0;
+  written.gameMode = application.GameMode();
+  written.slot = 1;
+  written.name = info.name;
+  written.side = application.GetPlayerSide();
+  written.saveStamp = application.MultiplayerSaveStamp();
+  return WriteSavedGame(application, written, path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The application's part
+
+std::string QorvessanApplication::SaveSlotPath(int32_t slot, int32_t multiplayer_names) {
+  // Only the six slots name a file: a slot number from a peer's message or a damaged save is no request.
+  if (!IsSaveSlot(slot)) return std::string();
+  const bool multiplayer = multiplayer_names != 0 || MultiplayerGame(*this) || multiplayer_save_names_ != 0;
+  std::string path;
+  if (const std::optional<std::string> installed = ui::ReadInstalledLocation(); installed.has_value()) {
+    path = *installed + "\\";
+  }
+  CampaignScope scope(*campaign_);
+  path += LoadResourceText(kSaveFolderText);
+  path += LoadResourceText(multiplayer ? kMultiplayerSaveStemText : kSingleSaveStemText);
+  path += std::to_string(slot);
+  return path;
+}
+
+int32_t QorvessanApplication::DeleteSavedGame(int32_t slot, int32_t multiplayer_names) {
+  const std::string path = SaveSlotPath(slot, multiplayer_names);
+  if (path.empty()) return 0;
+  return ::unlink(os::ResolveDataPath(path).c_str()) == 0 ? 1 : 0;
+}
+
+int32_t QorvessanApplication::LoadPendingGame() {
+  const std::string path = SaveSlotPath(pending_load_slot_, MultiplayerGame(*this) ? 1 : 0);
+  pending_load_slot_ = 0;
+  if (path.empty()) return 0;
+  io::ifstream in;
+  if (OpenInputFile(in, path) != 1) {
+    CloseInputFile(in);
+    return 0;
+  }
+  WaitCursor cursor;
+  SavedGameInfo info;
+  info.Read(in);
+  // An info that did not read names no game: the running one stays as it is.
+  if (in.rdstate() != 0) {
+    CloseInputFile(in);
+    return 0;
+  }
+  local_side_ = info.side;
+  game_mode_ = info.gameMode;
+  header_words_[0] = info.marker;
+  header_words_[1] = info.reserved;
+  multiplayer_save_stamp_ = 0;
+  if (ui::QorApp::GetResourceModule(2) == nullptr) {
+    const std::string folder = ui::ReadDllLocation().value_or("");
+    ui::QorApp::LoadResourceModule(folder.c_str(), ui::StartupText(ui::StartupAssetId::kOrbwordDllName), 2);
+  }
+  RecreateBattleFlow();
+  int32_t result = 0;
+  {
+    CampaignScope scope(*campaign_);
+    result = AppLoadGame(in);
+  }
+  CloseInputFile(in);
+  return result;
+}
+
+int32_t QorvessanApplication::SavePendingGame() {
+  const int32_t slot = pending_save_slot_;
+  const std::string path = SaveSlotPath(slot, MultiplayerGame(*this) ? 1 : 0);
+  std::string name = std::move(pending_save_name_);
+  pending_save_name_.clear();
+  pending_save_slot_ = 0;
+  if (path.empty()) return 0;
+  if (name.empty()) name = ReadSavedGameInfoFile(path).name;
+  if (name.empty()) name = " ";
+  int32_t result = 0;
+  {
+    WaitCursor cursor;
+    SavedGameInfo info;
+    info.name = std::move(name);
+    info.marker = 1;
+    info.reserved = 0;
+    info.gameMode = game_mode_;
+    info.slot = slot;
+    info.side = local_side_;
+    info.saveStamp = multiplayer_save_stamp_;
+    result = WriteSavedGame(*this, info, path);
+  }
+  // The options screens report the result once they exist.
+  return result;
+}
+
+int32_t QorvessanApplication::SaveMainWindowState(io::ostream& out) {
+  (void)out;
+  return 0;
+}
+
+int32_t QorvessanApplication::RestoreMainWindowState(io::istream& in) {
+  (void)in;
+  watch_connection_ = 1;
+  connection_lost_ = 0;
+  connection_notice_shown_ = 0;
+  return 1;
+}
+
+}  // namespace qor::app

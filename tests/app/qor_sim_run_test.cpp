@@ -1,0 +1,473 @@
+// The headless match runner on an invented installation: its grammar, its saves, log and result line,
+// its exit codes and the self-tests it starts.
+#include "app/qor_sim_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "app/saved_game.h"
+#include "core/base/campaign.h"
+#include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
+#include "data/rules/victory.h"
+#include "sim/game_session.h"
+#include "sim/player_controller.h"
+#include "flow/battle_flow.h"
+#include "sim/game_step_driver.h"
+#include "support/scoped_environment.h"
+#include "support/sim_install_fixture.h"
+#include "support/test_notify_context.h"
+#include "world/system.h"
+
+namespace qor::app {
+namespace {
+
+using test::FileExists;
+using test::ReadLines;
+using test::ReadText;
+using test::SimInstallFixture;
+
+struct GrammarCase {
+  const char* text;
+  bool valid;
+};
+
+TEST(SimRunGrammar, OnlyWellFormedTextsWithOneGameSourceAndASavePathAreValid) {
+  const GrammarCase cases[] = {
+      {"load:a.sav,new:2,save:b", false},  // both sources
+      {"new:4,save:b", false},             // galaxy size out of range
+      {"new:1,save:b,until:win", false},   // until win without ticks
+      {"new:1,save:b,colour:red", false},  // unknown key
+      {"new:1,save:b,ab:1", false},        // a key of 2 characters
+      {"new:1,save:b,abcdefghijk:1", false},
+      {"new:1,save:b,ai1:chess", false},
+      {"new:1,save:b,until:lose,ticks:3", false},
+      {"new:1,save:b,victory:2", false},
+      {"new:1,save:b,difficulty:8", false},
+      {"new:1,ticks:5", false},  // no save path
+      {"new:1,save:b,novalue", false},
+      {"new:1,ticks:0,save:b", true},
+      {"load:a.sav,save:b,ticks:9", true},
+      {"new:3,ticks:7,save:b,ai1:quarn,ai2:zorrin,until:win,every:2,seed:9,victory:1,difficulty:0,log:l", true},
+  };
+  for (const GrammarCase& c : cases) {
+    SimRunOptions options;
+    EXPECT_EQ(ParseSimRunOptions(c.text, &options), c.valid) << c.text;
+  }
+  SimRunOptions options;
+  ASSERT_TRUE(ParseSimRunOptions("new:2,ticks:12abc,every:5,save:out,ai2:zorrin", &options));
+  EXPECT_EQ(options.galaxy_size, 2);
+  EXPECT_EQ(options.ticks, 12u);  // digits up to the first other character
+  EXPECT_EQ(options.every, 5u);
+  EXPECT_EQ(options.seed, 1u);
+  EXPECT_EQ(options.difficulty, 7u);
+  EXPECT_EQ(options.ai_kind[0], 0);
+  EXPECT_EQ(options.ai_kind[1], 5);
+  EXPECT_TRUE(options.ai_match);
+  EXPECT_FALSE(ParseSimRunOptions(std::string(1024, 'a'), &options));
+}
+
+TEST(SimRunGrammar, AnInvalidTextPrintsTheUsageLineAndExitsTwo) {
+  for (const char* text : {"load:a.sav,new:2,save:b", "new:1,save:b,ai1:chess", "new:1,save:b,until:win"}) {
+    SimInstallFixture fixture;
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    EXPECT_EQ(fixture.RunSim(text), 2) << text;
+    EXPECT_EQ(fixture.error_output, std::string(kSimUsage) + "\n") << text;
+  }
+}
+
+// A line's position in the log, or npos.
+size_t LineAt(const std::vector<std::string>& lines, const std::string& line) {
+  const auto at = std::find(lines.begin(), lines.end(), line);
+  return at == lines.end() ? std::string::npos : static_cast<size_t>(at - lines.begin());
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST(SimRun, AnAiMatchSavesEveryIntervalThenAtTheEndAndWritesItsLogAndResultLine) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:100,every:30,ai1:classic,ai2:zorrin,save:" + b), 0) << fixture.error_output;
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[0], "AI match: side 1 classic, side 2 zorrin");
+  ASSERT_TRUE(StartsWith(log[1], "started new game: tick ")) << log[1];
+  const uint32_t t0 = static_cast<uint32_t>(std::stoul(log[1].substr(23)));
+  EXPECT_EQ(log[1], "started new game: tick " + std::to_string(t0) + " day 1 side 1 type 1 pause 0");
+  EXPECT_TRUE(StartsWith(log[2], "systems tick " + std::to_string(t0) + ": alliance ")) << log[2];
+  // Intermediate saves at T0 + 30, + 60, + 90, the last at the plain path.
+  size_t previous = 0;
+  for (uint32_t step : {30u, 60u, 90u}) {
+    const std::string path = b + ".t" + std::to_string(t0 + step);
+    EXPECT_TRUE(FileExists(path)) << path;
+    const auto saved = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+      return StartsWith(line, "saved tick " + std::to_string(t0 + step) + " ") && line.ends_with("-> " + path);
+    });
+    ASSERT_NE(saved, log.end()) << path;
+    EXPECT_GT(static_cast<size_t>(saved - log.begin()), previous);
+    previous = static_cast<size_t>(saved - log.begin());
+  }
+  EXPECT_TRUE(FileExists(b));
+  EXPECT_FALSE(FileExists(b + ".t" + std::to_string(t0 + 100)));
+  EXPECT_TRUE(log[log.size() - 4].ends_with("-> " + b) || LineAt(log, "references ok") != std::string::npos);
+  const size_t done = static_cast<size_t>(
+      std::find_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "done: "); }) - log.begin());
+  ASSERT_LT(done, log.size());
+  EXPECT_GT(done, previous);
+  for (const std::string& line : log) EXPECT_FALSE(StartsWith(line, "flow state 2 ")) << line;
+  EXPECT_EQ(log[log.size() - 2], "references ok");
+  EXPECT_EQ(log.back(), "returning for normal teardown");
+  // The saved games carry the run's info.
+  const SavedGameInfo info = ReadSavedGameInfoFile(b);
+  EXPECT_EQ(info.name, "AI match");
+  EXPECT_EQ(info.marker, 1);
+  EXPECT_EQ(info.slot, 1);
+  EXPECT_EQ(info.side, 1);
+  EXPECT_EQ(info.gameMode, 1);
+
+  const std::string result = ReadText(b + ".result.json");
+  ASSERT_FALSE(result.empty());
+  EXPECT_EQ(result.back(), '\n');
+  EXPECT_EQ(result.find('\n'), result.size() - 1);
+  EXPECT_LE(result.size() - 1, 511u);
+  EXPECT_EQ(result.find(' '), std::string::npos);
+  const std::vector<std::string> members = {"{\"ai1\":\"classic\"", ",\"ai2\":\"zorrin\"", ",\"seed\":1", ",\"galaxy_size\":1",
+                           ",\"victory_mode\":0", ",\"difficulty\":7", ",\"winner\":0",
+                           ",\"tick\":" + std::to_string(t0 + 100), ",\"day\":", ",\"frames\":",
+                           ",\"systems\":{\"alliance\":", ",\"empire\":", ",\"neutral\":", "},\"ambrisse_control\":",
+                           ",\"ambrisse_destroyed\":", ",\"alliance_hq_destroyed\":", ",\"outcome\":\"tick_target\"}"};
+  size_t at = 0;
+  for (const std::string& member : members) {
+    const size_t found = result.find(member, at);
+    ASSERT_NE(found, std::string::npos) << member << " in " << result << " t0 " << t0;
+    at = found + member.size();
+  }
+}
+
+TEST(SimRun, WithoutAnIntervalOrWithOneNotBelowTheTicksOnlyTheFinalSaveIsWritten) {
+  for (const char* every : {"0", "3", "9"}) {
+    SimInstallFixture fixture;
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    const std::string b = fixture.Path("b");
+    ASSERT_EQ(fixture.RunSim(std::string("new:1,ticks:3,every:") + every + ",save:" + b), 0) << fixture.error_output;
+    std::vector<std::string> saves;
+    for (const std::string& line : ReadLines(b + ".log")) {
+      if (StartsWith(line, "saved tick ")) saves.push_back(line);
+    }
+    ASSERT_EQ(saves.size(), 1u) << every;
+    EXPECT_TRUE(saves[0].ends_with("-> " + b)) << saves[0];
+  }
+}
+
+TEST(SimRun, NoTicksSavesOnceAtTheStartTickAndALoadRunsOnFromIt) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + b), 0) << fixture.error_output;
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  ASSERT_GE(log.size(), 2u);
+  const std::string started = log[1];
+  ASSERT_TRUE(StartsWith(started, "started new game: tick ")) << started;
+  const std::string t0 = started.substr(23, started.find(' ', 23) - 23);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }), 1);
+
+  const std::string c = fixture.Path("c");
+  ASSERT_EQ(fixture.RunSim("load:" + b + ",ticks:2,save:" + c), 0) << fixture.error_output;
+  const std::vector<std::string> loaded = ReadLines(c + ".log");
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_TRUE(StartsWith(loaded[0], "loaded " + b + ": tick " + t0 + " ")) << loaded[0];
+  EXPECT_EQ(loaded.back(), "returning for normal teardown");
+  EXPECT_FALSE(FileExists(c + ".result.json"));  // no AI match asked for
+  // An end tick past the counter's range is refused before anything runs.
+  EXPECT_EQ(fixture.RunSim("load:" + b + ",ticks:4294967295,save:" + c), 2);
+  EXPECT_EQ(ReadLines(c + ".log").back(), "QOR_SIM: tick limit overflows game counter");
+}
+
+TEST(SimRun, UntilWinWithoutAVictoryEndsWithSevenAndTheTickLimitOutcome) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:2,until:win,save:" + b), 7);
+  EXPECT_EQ(ReadLines(b + ".log").back(), "QOR_SIM: tick limit reached without victory");
+  EXPECT_NE(ReadText(b + ".result.json").find("\"outcome\":\"tick_limit\"}"), std::string::npos);
+}
+
+TEST(SimRun, AnUnwritableSaveEndsWithFiveAndLeavesWhatWasThere) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  std::filesystem::create_directories(b);
+  { std::ofstream(b + "/kept") << "old"; }
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + b + ",log:" + fixture.Path("b.log")), 5);
+  EXPECT_EQ(ReadLines(fixture.Path("b.log")).back(), "QOR_SIM: save write or close failed");
+  EXPECT_EQ(ReadText(b + "/kept"), "old");
+}
+
+TEST(SimRun, AnUnwritableResultEndsWithEight) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  std::filesystem::create_directories(b + ".result.json/x");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,ai1:classic,save:" + b), 8);
+  EXPECT_EQ(ReadLines(b + ".log").back(), "QOR_SIM: result write failed");
+}
+
+TEST(SimRun, AMissingSaveToLoadEndsWithThreeOnStandardErrorWhenNoLogOpens) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  EXPECT_EQ(fixture.RunSim("load:" + fixture.Path("none.sav") + ",save:" + b), 3);
+  EXPECT_EQ(ReadLines(b + ".log").back(), "QOR_SIM: load or close failed");
+  EXPECT_EQ(fixture.RunSim("load:" + fixture.Path("none.sav") + ",save:" + b + ",log:" + fixture.Path("no/x.log")),
+            3);
+  EXPECT_EQ(fixture.error_output, "QOR_SIM: load or close failed\n");
+}
+
+// The self-tests as a fake records them; each one's answer and what it does to the game.
+class RecordingSelfTests : public ShellExtensions {
+ public:
+  bool RunLiveBattleSmoke(QorvessanApplication&, const std::string& path, const SelfTestCallbacks& callbacks,
+                          std::string* error) override {
+    calls.push_back("live");
+    live_path = path;
+    const bool saved = callbacks.save() && callbacks.load();
+    if (!saved) *error = "save and load failed";
+    return saved && pass;
+  }
+  bool RunStalemateRoutingSmoke(QorvessanApplication& application, std::string* error) override {
+    calls.push_back("stalemate");
+    if (break_flow) application.ClearBattleFlow();
+    *error = "routing";
+    return pass;
+  }
+  void RunLanReplicaSmoke(QorvessanApplication&) override { calls.push_back("replica"); }
+  bool RunSwitchSidesSmoke(QorvessanApplication& app) override {
+    application = &app;
+    calls.push_back("switch");
+    return pass;
+  }
+  bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string* error) override {
+    calls.push_back("repeat");
+    const uint32_t before = CurrentTick();
+    const bool ran = callbacks.run_ticks(1) && CurrentTick() == before + 1 && callbacks.save_and_reload();
+    callbacks.log("repeat line");
+    if (!ran) *error = "ticks";
+    return ran && pass;
+  }
+  bool RunSaveSlotsSmoke(QorvessanApplication& application, std::string* error) override {
+    calls.push_back("slots");
+    if (after_slots) after_slots(application);
+    *error = "slots";
+    return pass;
+  }
+  bool RunNativeUiSmoke(QorvessanApplication&) override {
+    calls.push_back("ui");
+    return pass;
+  }
+
+  QorvessanApplication* application = nullptr;
+  uint32_t CurrentTick() const {
+    CampaignScope scope(application->GetCampaign());
+    return GameStepDriverCurrentTick();
+  }
+
+  std::vector<std::string> calls;
+  std::string live_path;
+  bool pass = true;
+  bool break_flow = false;
+  std::function<void(QorvessanApplication&)> after_slots;
+};
+
+class SelfTestVariables {
+ public:
+  SelfTestVariables()
+      : stalemate_("QOR_STALEMATE_ROUTING_SMOKE", "1"),
+        replica_("QOR_LAN_REPLICA_SMOKE", "1"),
+        switch_("QOR_SWITCH_SIDES_SMOKE", "1"),
+        repeat_("QOR_MISSION_REPEAT_SMOKE", "1"),
+        slots_("QOR_SAVE_SLOTS_SMOKE", "1"),
+        ui_("QOR_UI_SMOKE", "yes") {}
+
+ private:
+  test::ScopedEnvironment stalemate_, replica_, switch_, repeat_, slots_, ui_;
+};
+
+TEST(SimRunSelfTests, TheyRunInTheirOrderOnTheGameWithTheirPassedLines) {
+  RecordingSelfTests tests;
+  SimInstallFixture fixture(&tests);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  SelfTestVariables variables;
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 0) << fixture.error_output;
+  EXPECT_EQ(tests.calls, (std::vector<std::string>{"stalemate", "replica", "switch", "repeat", "slots", "ui"}));
+  const std::vector<std::string> log = ReadLines(b + ".log");
+  size_t at = 0;
+  for (const char* line : {"Stalemate routing smoke passed", "Switch sides checks passed", "repeat line",
+                           "Mission repeat checks passed", "Save slots checks passed", "UI visibility checks passed"}) {
+    const size_t found = LineAt(log, line);
+    ASSERT_NE(found, std::string::npos) << line;
+    EXPECT_GE(found, at) << line;
+    at = found;
+  }
+  EXPECT_TRUE(FileExists(b + ".repeat.sav"));
+  EXPECT_EQ(log.back(), "returning for normal teardown");
+}
+
+TEST(SimRunSelfTests, AFailedSelfTestEndsWithNineAndABrokenGameAfterOneWithSix) {
+  {
+    RecordingSelfTests tests;
+    tests.pass = false;
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    SelfTestVariables variables;
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 9);
+    EXPECT_EQ(tests.calls, std::vector<std::string>{"stalemate"});
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Stalemate routing smoke failed: routing");
+    EXPECT_EQ(log.back(), "QOR_SIM: stalemate routing smoke failed");
+  }
+  {
+    RecordingSelfTests tests;
+    tests.break_flow = true;
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    SelfTestVariables variables;
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 6);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "QOR_SIM: invalid reference after stalemate routing: battle flow");
+    EXPECT_EQ(log.back(), "QOR_SIM: stalemate routing reference validation failed");
+  }
+  {
+    // Without the self-tests a requested one fails plainly.
+    SimInstallFixture fixture;
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 9);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Save slots smoke failed: the save slots self-test is not part of this program");
+  }
+}
+
+TEST(SimRunExitCodes, AMissingSideIsABrokenReferenceAtTheTickAndAHaltedDriverStalls) {
+  // The root's own check sees a fixed Side pointer gone before the side roots' check does.
+  {
+    RecordingSelfTests tests;
+    test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+    tests.after_slots = [](QorvessanApplication& application) {
+      CampaignScope scope(application.GetCampaign());
+      GetGameRoot()->SetFixedObject(FixedObject::kSide2, nullptr);
+    };
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + b), 6);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(StartsWith(log[log.size() - 2], "QOR_SIM: invalid reference at tick ")) << log[log.size() - 2];
+    EXPECT_TRUE(log[log.size() - 2].ends_with(": game root")) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), "QOR_SIM: reference validation failed");
+  }
+  {
+    RecordingSelfTests tests;
+    test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+    tests.after_slots = [](QorvessanApplication& application) {
+      application.GetBattleFlow()->GetStepDriver()->SetHalt(1);
+    };
+    SimInstallFixture fixture(&tests);
+    ASSERT_TRUE(fixture.ok()) << fixture.failure();
+    const std::string b = fixture.Path("b");
+    EXPECT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 4);
+    const std::vector<std::string> log = ReadLines(b + ".log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_TRUE(StartsWith(log[log.size() - 2], "stall: tick ")) << log[log.size() - 2];
+    EXPECT_TRUE(log[log.size() - 2].ends_with(" state 2 phase 0 hold 1 pause 0")) << log[log.size() - 2];
+    EXPECT_EQ(log.back(), "QOR_SIM: step stalled");
+  }
+}
+
+TEST(SimRunCensus, DestroyedSystemsAreNotCountedAndEveryOtherOwnerIsNeutral) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("b")), 0);
+  const SystemCensus before = TakeSystemCensus(fixture.application());
+  EXPECT_EQ(before.alliance + before.empire + before.neutral, SimInstallFixture::kSystems);
+  EXPECT_FALSE(before.headquarters_destroyed);
+  CampaignScope scope(fixture.application().GetCampaign());
+  System* capital = FindSystem(kCapitalSystemKey);
+  ASSERT_NE(capital, nullptr);
+  EXPECT_EQ(before.capital_owner, capital->GetControlKind());
+  const int32_t owner = capital->GetControlKind();
+  ASSERT_EQ(capital->SetDestroyed(1, test::kCtx), 1);
+  const SystemCensus after = TakeSystemCensus(fixture.application());
+  EXPECT_TRUE(after.capital_destroyed);
+  EXPECT_EQ(after.alliance + after.empire + after.neutral, SimInstallFixture::kSystems - 1);
+  EXPECT_EQ(owner == 1 ? after.alliance : owner == 2 ? after.empire : after.neutral,
+            (owner == 1 ? before.alliance : owner == 2 ? before.empire : before.neutral) - 1);
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+TEST(SimRunSetUp, ANewGameReachesStrategicPlayReadyAndUnaskedKindsComeFromTheControllers) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,ai2:zorrin,save:" + b), 0) << fixture.error_output;
+  EXPECT_EQ(test::ReadLines(b + ".log").front(), "AI match: side 1 classic, side 2 zorrin");
+  CampaignScope scope(fixture.application().GetCampaign());
+  BattleFlow* flow = fixture.application().GetBattleFlow();
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->GetState(), kFlowStrat);
+  GameStepDriver* driver = flow->GetStepDriver();
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->GetHalt(), 0u);
+  EXPECT_EQ(driver->GetSession()->GetDisplayReady(), 1);
+  EXPECT_EQ(driver->GetSession()->GetController(2)->Kind(), 5);
+  EXPECT_EQ(ReadSavedGameInfoFile(b).name, "AI match");
+}
+
+// Declares side 1 the winner before the ticks run.
+class WinningSelfTest : public ShellExtensions {
+ public:
+  bool RunSaveSlotsSmoke(QorvessanApplication& application, std::string*) override {
+    CampaignScope scope(application.GetCampaign());
+    GetGameRoot()->SetVictoryWord(VictoryBits::Side1Won | VictoryBits::Decided);
+    return true;
+  }
+};
+
+TEST(SimRunSetUp, AWinnerSavesToThePlainPathAndEndsTheRunWithTheVictoryOutcome) {
+  WinningSelfTest tests;
+  test::SimInstallFixture fixture(&tests);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+  const std::string b = fixture.Path("b");
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:50,every:10,until:win,save:" + b), 0) << fixture.error_output;
+  const std::vector<std::string> log = test::ReadLines(b + ".log");
+  const size_t winner = static_cast<size_t>(std::find_if(log.begin(), log.end(), [](const std::string& line) {
+                                              return StartsWith(line, "winner: side 1 at tick ");
+                                            }) - log.begin());
+  ASSERT_LT(winner, log.size());
+  EXPECT_TRUE(log[winner - 1].ends_with("-> " + b)) << log[winner - 1];
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return StartsWith(l, "saved tick "); }), 1);
+  const std::string result = test::ReadText(b + ".result.json");
+  EXPECT_NE(result.find("\"winner\":1,"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"outcome\":\"victory\"}"), std::string::npos) << result;
+  EXPECT_EQ(log.back(), "returning for normal teardown");
+}
+
+}  // namespace
+}  // namespace qor::app

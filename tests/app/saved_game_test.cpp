@@ -1,0 +1,128 @@
+// Saved games: the info record's bytes, the slots' file names, and the pending requests the run loop
+// carries out on a game of the invented installation.
+#include "app/saved_game.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_globals.h"
+#include "app/qor_sim_run.h"
+#include "core/base/save_stream.h"
+#include "flow/battle_flow.h"
+#include "support/sim_install_fixture.h"
+
+namespace qor::app {
+namespace {
+
+TEST(SavedGameInfo, ItIsTheNameThenOneZeroModeSlotSideAndStampAndAShortStreamLeavesTheRestZero) {
+  SavedGameInfo info;
+  info.name = "Campaign";
+  info.marker = 1;
+  info.gameMode = 2;
+  info.slot = 4;
+  info.side = 2;
+  info.saveStamp = 77;
+  io::MemoryWriter writer(1024);
+  info.Write(writer.Stream());
+  const std::vector<uint8_t> bytes = writer.TakeBytes();
+  const std::vector<uint8_t> expected = {8, 0, 'C', 'a', 'm', 'p', 'a', 'i', 'g', 'n', 1, 0, 0, 0, 0, 0, 0, 0,
+                                         2, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 77, 0, 0, 0};
+  EXPECT_EQ(bytes, expected);
+  io::MemoryReader whole(bytes.data(), bytes.size());
+  SavedGameInfo read;
+  read.Read(whole.Stream());
+  EXPECT_EQ(read.name, "Campaign");
+  EXPECT_EQ(read.saveStamp, 77);
+  // Cut inside the slot word: mode read, the rest 0.
+  io::MemoryReader cut(bytes.data(), 22);
+  SavedGameInfo partial;
+  partial.Read(cut.Stream());
+  EXPECT_NE(cut.Stream().rdstate(), 0);
+  EXPECT_EQ(partial.name, "Campaign");
+  EXPECT_EQ(partial.marker, 1);
+  EXPECT_EQ(partial.gameMode, 2);
+  EXPECT_EQ(partial.slot, 0);
+  EXPECT_EQ(partial.side, 0);
+}
+
+TEST(SaveSlots, OnlySlotsOneToSixNameAFileBuiltFromTheInstalledFolderAndTheTexts) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  EXPECT_EQ(application.SaveSlotPath(0, 0), "");
+  EXPECT_EQ(application.SaveSlotPath(7, 0), "");
+  EXPECT_EQ(application.SaveSlotPath(-1, 0), "");
+  EXPECT_EQ(application.DeleteSavedGame(0, 0), 0);
+  EXPECT_EQ(application.DeleteSavedGame(3, 0), 0);  // no file: no error
+  EXPECT_EQ(application.SaveSlotPath(3, 0), fixture.install() + "\\SAVE\\GAME3");
+  EXPECT_EQ(application.SaveSlotPath(6, 1), fixture.install() + "\\SAVE\\MPGAME6");
+  application.SetGameParameters(1, 2, 1, 0, 0, 7);
+  EXPECT_EQ(application.SaveSlotPath(3, 0), fixture.install() + "\\SAVE\\MPGAME3");
+  application.SetGameParameters(1, 1, 1, 0, 0, 2);
+  // A peer's slot number outside the six is no request.
+  application.SetPendingLoad(9);
+  application.SetPendingSave(0, "x");
+  application.ProcessPendingSaveLoad();
+  EXPECT_EQ(application.PendingLoadSlot(), 0);
+  EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME9"));
+  EXPECT_EQ(ReadSavedGameInfo(application, 0, 0).name, "");
+  // Without the installed location the name has no folder and no leading backslash.
+  fixture.toolkit().store().Set("install_dir", "");
+  EXPECT_EQ(application.SaveSlotPath(2, 0), "SAVE\\GAME2");
+}
+
+TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoLeavesTheRunningGame) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  QorvessanApplication& application = fixture.application();
+  application.SetPendingSave(2, "");
+  application.ProcessPendingSaveLoad();
+  EXPECT_EQ(ReadSavedGameInfo(application, 2, 0).name, " ");  // an empty slot: one blank
+  application.SetPendingSave(2, "Campaign");
+  application.ProcessPendingSaveLoad();
+  application.SetPendingSave(2, "");
+  application.ProcessPendingSaveLoad();
+  const SavedGameInfo info = ReadSavedGameInfo(application, 2, 0);
+  EXPECT_EQ(info.name, "Campaign");
+  EXPECT_EQ(info.slot, 2);
+  EXPECT_EQ(info.marker, 1);
+  EXPECT_EQ(AppGetSavedGameMode(2, 0), 1);
+
+  // Load and save in one frame: the load first, the save then writes the loaded game.
+  application.SetPendingLoad(2);
+  application.SetPendingSave(4, "after");
+  application.ProcessPendingSaveLoad();
+  EXPECT_EQ(application.PendingLoadSlot(), 0);
+  EXPECT_EQ(ReadSavedGameInfo(application, 4, 0).name, "after");
+  ASSERT_NE(application.GetBattleFlow(), nullptr);
+  EXPECT_EQ(application.GetBattleFlow()->GetState(), kFlowStrat);
+
+  // A file whose info does not read loads nothing and keeps the game in progress.
+  BattleFlow* running = application.GetBattleFlow();
+  const std::string broken = application.SaveSlotPath(5, 0);
+  { std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME5", std::ios::binary) << "\x09"; }
+  application.SetPendingLoad(5);
+  EXPECT_EQ(application.LoadPendingGame(), 0);
+  EXPECT_EQ(application.GetBattleFlow(), running);
+  EXPECT_EQ(application.GetBattleFlow()->GetState(), kFlowStrat);
+
+  // A file cut after its info: the flow is fresh, and the load answers 0.
+  {
+    const std::string whole = test::ReadText(fixture.install() + "/SAVE/GAME4");
+    std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME6", std::ios::binary)
+        << whole.substr(0, whole.size() / 2);
+  }
+  application.SetPendingLoad(6);
+  EXPECT_EQ(application.LoadPendingGame(), 0);
+  ASSERT_NE(application.GetBattleFlow(), nullptr);
+  EXPECT_NE(application.GetBattleFlow(), running);
+  EXPECT_EQ(application.GetBattleFlow()->GetOk(), 1u);  // the fresh flow counts as restored; the stream ran short
+  EXPECT_EQ(AppDeleteSavedGame(6, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
+}
+
+}  // namespace
+}  // namespace qor::app

@@ -1,0 +1,64 @@
+#include "support/sim_install_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/qor_sim_run.h"
+#include "minwin/config_store.h"
+#include "minwin/module_cache.h"
+#include "support/scoped_environment.h"
+#include "support/synthetic_install.h"
+
+namespace qor::test {
+
+SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions) {
+  install_ = toolkit_.folder() + "/install";
+  if (!WriteSyntheticInstall(install_, kSystems, &failure_)) return;
+  toolkit_.store().Set("install_dir", install_);
+  try {
+    ui::LoadStartupAssets(assets_, install_);
+  } catch (const std::exception& error) {
+    failure_ = error.what();
+    return;
+  }
+  previous_assets_ = const_cast<ui::StartupAssetStore*>(toolkit_.toolkit().startup_assets);
+  toolkit_.toolkit().startup_assets = &assets_;
+  host_ = std::make_unique<app::NativeHost>(extensions);
+  host_->Initialize();
+  host_->CreateApplication(minwin::GetModuleHandleA(nullptr), app::kStartAlways, "");
+  ok_ = true;
+}
+
+SimInstallFixture::~SimInstallFixture() {
+  host_.reset();
+  if (ok_) toolkit_.toolkit().startup_assets = previous_assets_;
+}
+
+int32_t SimInstallFixture::RunSim(const std::string& text) {
+  ScopedEnvironment sim("QOR_SIM", text.c_str());
+  ::testing::internal::CaptureStderr();
+  const int32_t code = app::QorSimRun(application());
+  error_output = ::testing::internal::GetCapturedStderr();
+  return code;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace qor::test
