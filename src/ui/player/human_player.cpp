@@ -407,28 +407,38 @@ void HumanPlayer::VoiceOrderComment(const OrderBase& order) {
     return;
   }
   if (character.GetTypeCode() < 0x30 || character.GetTypeCode() > 0x37) return;
-  const bool follow_up = type == kOrder250;
-  int32_t table = 0;
-  switch (character.GetInstance()) {
-    case 576: table = follow_up ? 245 : 241; break;
-    case 577: table = follow_up ? 225 : 221; break;
-    case 578: table = follow_up ? 205 : 201; break;
-    case 579: table = follow_up ? 235 : 231; break;
-    case 640: table = follow_up ? 265 : 261; break;
-    case 641: table = follow_up ? 255 : 251; break;
-    default: return;
+  HeroState hero;
+  if (const StoryCharacter* view = FindTarvoView<StoryCharacter>(GetSide())) {
+    hero.present = true;
+    hero.trained = (view->GetHeroFlags() & HeroFlags::ZelvothCompleted) != 0;
+    if (view->GetParent() != nullptr) hero.parent = view->GetParent()->GetKey();
   }
-  if (character.GetInstance() == 578 && !follow_up) {
-    // The hero's own lines before the Zelvoth training, while he is at its system.
-    const StoryCharacter* hero = FindTarvoView<StoryCharacter>(GetSide());
-    if (hero == nullptr) return;
-    const GameObj* parent = hero->GetParent();
-    const bool trained = (hero->GetHeroFlags() & HeroFlags::ZelvothCompleted) != 0;
-    if (!trained && parent != nullptr && (parent->GetKey().Value() & 0xF8FFFFFFu) == 0x900000F9u) table = 305;
-  }
-  int32_t line = PickVoiceLine(table);
-  if (line == 0 && table == 305) line = PickVoiceLine(201);
+  const int32_t line = PickOrderVoiceLine(OrderVoiceTable(type, character.GetInstance(), hero));
   if (line != 0) PlayVoiceLine(line);
+}
+
+int32_t HumanPlayer::OrderVoiceTable(int32_t type, uint32_t instance, const HeroState& hero) {
+  const bool follow_up = type == kOrder250;
+  if (!follow_up && type != kMoveOrder && type != kMissionOrder) return 0;
+  switch (instance) {
+    case 576: return follow_up ? 245 : 241;
+    case 577: return follow_up ? 225 : 221;
+    case 579: return follow_up ? 235 : 231;
+    case 640: return follow_up ? 265 : 261;
+    case 641: return follow_up ? 255 : 251;
+    case 578:
+      if (follow_up) return 205;
+      if (!hero.present) return 0;
+      // The hero's own lines before the Zelvoth training, while he is at its system.
+      return !hero.trained && (hero.parent.Value() & 0xF8FFFFFFu) == 0x900000F9u ? 305 : 201;
+    default: return 0;
+  }
+}
+
+int32_t HumanPlayer::PickOrderVoiceLine(int32_t table) {
+  if (table == 0) return 0;
+  const int32_t line = PickVoiceLine(table);
+  return line == 0 && table == 305 ? PickVoiceLine(201) : line;
 }
 
 void HumanPlayer::DoCommand(int32_t command, const ObjectKeyValueSet& objects, ObjectKey key, const char* text) {

@@ -137,6 +137,18 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   void ConfirmOrSubmit(std::unique_ptr<OrderBase> order, int32_t no_confirmation);
   // The character's spoken acknowledgement of a move, mission or follow-up order.
   void VoiceOrderComment(const OrderBase& order);
+  // What the story hero's view tells the voice tables: whether there is one, whether his Zelvoth
+  // training is done, and the key of the object that holds him.
+  struct HeroState {
+    bool present = false;
+    bool trained = false;
+    ObjectKey parent;
+  };
+  // The voice table of a character instance for an order type (0x201 and 0x240 the move and mission
+  // tables, 0x250 the follow-up ones); 0 for none.
+  static int32_t OrderVoiceTable(int32_t type, uint32_t instance, const HeroState& hero);
+  // A line of the table; the hero's lines before his training fall back to his ordinary ones.
+  static int32_t PickOrderVoiceLine(int32_t table);
 
   // ---- HumanSeat ----
   int32_t IsBusy() override { return HasPendingNoticeGroups(); }

@@ -15,6 +15,10 @@
 #include "support/player_test_host.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
+#include "sim/order_base.h"
+#include "support/player_test_parts.h"
+#include "support/rank_classes.h"
+#include "ui/player/human_player.h"
 #include "ui/player/voice_lines.h"
 
 namespace qor::player {
@@ -126,11 +130,15 @@ class VoiceLineTest : public ::testing::Test {
     const auto list = [&](uint16_t id, std::vector<uint8_t> bytes) {
       builder.Add(test::PeName::Id(10), test::PeName::Id(id), 0, std::move(bytes));
     };
-    list(201, {1, 0, 0x34, 0x12});            // one line
+    list(201, {1, 0, 0x34, 0x12});            // one line (also the hero's ordinary lines)
     list(202, {0, 0});                        // empty
     list(203, {3, 0, 1, 0, 2, 0});            // counts more lines than it holds
     list(204, {2, 0, 7, 0, 8, 0});            // two lines
     list(205, {1});                           // no count
+    list(305, {0, 0});                        // his lines before the training: none picked
+    list(221, {1, 0, 21, 2});                 // instance 577's move and mission lines
+    list(225, {1, 0, 25, 2});                 // its follow-up lines
+    list(251, {1, 0, 51, 2});                 // instance 641's
     dir_.Write("voices.dll", builder.Build());
     module_ = minwin::LoadLibraryA("voices.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };
@@ -159,6 +167,71 @@ TEST_F(VoiceLineTest, APickIsZeroForAMissingEmptyOrOvercountedListAndTheOneIdOfA
   EXPECT_EQ(PickVoiceLine(204), 7);
   PlayVoiceLine(0x1234);
   EXPECT_EQ(host_.sounds, (std::vector<std::pair<int32_t, int32_t>>{{9, 0x1234}}));
+}
+
+TEST_F(VoiceLineTest, AnOrderOfOneCharacterPlaysTheLineOfItsInstancesTable) {
+  test::RegisterClassesUpToMissions();
+  test::TestPlayerParts parts;
+  HumanPlayer player(1, parts);
+  struct Case {
+    const char* name;
+    int32_t type;
+    std::vector<ObjectKey> objects;
+    std::vector<std::pair<int32_t, int32_t>> played;
+  };
+  const ObjectKey instance577 = ObjectKey::Make(0x30, 577);
+  const std::vector<Case> cases = {
+      {"move of 577", 0x201, {instance577}, {{9, 0x0215}}},
+      {"mission of 577", 0x240, {instance577}, {{9, 0x0215}}},
+      {"move of 641 (type 0x37)", 0x201, {ObjectKey::Make(0x37, 641)}, {{9, 0x0233}}},
+      {"two characters", 0x201, {instance577, ObjectKey::Make(0x30, 641)}, {}},
+      {"not a character type", 0x201, {ObjectKey::Make(0x38, 577)}, {}},
+      {"an instance without a table", 0x201, {ObjectKey::Make(0x30, 580)}, {}},
+      {"an instance whose list is missing", 0x201, {ObjectKey::Make(0x30, 579)}, {}},
+      {"another order", 0x200, {instance577}, {}},
+  };
+  for (const Case& c : cases) {
+    ObjectKeyValueSet objects;
+    for (const ObjectKey key : c.objects) objects.InsertValue(key, 0);
+    std::unique_ptr<OrderBase> order = player.MakeOrder(c.type, objects, ObjectKey());
+    ASSERT_NE(order, nullptr) << c.name;
+    host_.sounds.clear();
+    player.VoiceOrderComment(*order);
+    EXPECT_EQ(host_.sounds, c.played) << c.name;
+  }
+}
+
+TEST(OrderVoiceTableTest, TheHerosTableDependsOnHisTrainingAndWhereHeIs) {
+  using Hero = HumanPlayer::HeroState;
+  const ObjectKey zelvoth_system(0x900000F9);
+  struct Case {
+    const char* name;
+    int32_t type;
+    uint32_t instance;
+    Hero hero;
+    int32_t table;
+  };
+  const std::vector<Case> cases = {
+      {"untrained at the training system", 0x201, 578, Hero{true, false, zelvoth_system}, 305},
+      {"the same system in another type of the range", 0x240, 578, Hero{true, false, ObjectKey(0x950000F9)}, 305},
+      {"trained", 0x201, 578, Hero{true, true, zelvoth_system}, 201},
+      {"elsewhere", 0x201, 578, Hero{true, false, ObjectKey::Make(0x90, 0xFA)}, 201},
+      {"without the hero's view", 0x201, 578, Hero{}, 0},
+      {"a follow-up", 0x250, 578, Hero{}, 205},
+      {"576", 0x201, 576, Hero{}, 241}, {"576 follow-up", 0x250, 576, Hero{}, 245},
+      {"577 follow-up", 0x250, 577, Hero{}, 225}, {"579", 0x240, 579, Hero{}, 231},
+      {"579 follow-up", 0x250, 579, Hero{}, 235}, {"640", 0x201, 640, Hero{}, 261},
+      {"640 follow-up", 0x250, 640, Hero{}, 265}, {"641 follow-up", 0x250, 641, Hero{}, 255},
+      {"another order", 0x202, 577, Hero{}, 0}, {"another instance", 0x201, 642, Hero{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HumanPlayer::OrderVoiceTable(c.type, c.instance, c.hero), c.table) << c.name;
+}
+
+TEST_F(VoiceLineTest, AHeroLineOfZeroFallsBackToHisOrdinaryTable) {
+  EXPECT_EQ(HumanPlayer::PickOrderVoiceLine(305), 0x1234);
+  EXPECT_EQ(HumanPlayer::PickOrderVoiceLine(221), 0x0215);
+  EXPECT_EQ(HumanPlayer::PickOrderVoiceLine(231), 0);
+  EXPECT_EQ(HumanPlayer::PickOrderVoiceLine(0), 0);
 }
 
 }  // namespace
