@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "sim/order_base.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_host.h"
-
-namespace qor {
-class OrderBase;
-}  // namespace qor
 
 namespace qor::test {
 

@@ -12,6 +12,7 @@
 
 #include "ai/advisor_world_model.h"
 #include "sim/message_base.h"
+#include "sim/order_base.h"
 #include "sim/player_queue.h"
 #include "ui/player/human_player.h"
 
