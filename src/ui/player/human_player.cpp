@@ -239,9 +239,12 @@ void HumanPlayer::AskBattleChoice(int32_t tick, ObjectKey battle_key, int32_t /*
   int32_t has_destination = 0;
   int32_t days = 0;
   const int32_t answered = CurrentBattleSideStatus(GetSide(), &blocked, &can_leave, &has_destination, &days);
-  const int32_t permit = answered != 0 && can_leave != 0 && has_destination != 0 && blocked == 0 ? 1 : 0;
-  queue_->PostBattleQuestion(battle_key, permit);
+  queue_->PostBattleQuestion(battle_key, RetreatPermit(answered, blocked, can_leave, has_destination));
   queue_->SetBattleWindowReady(1);
+}
+
+int32_t HumanPlayer::RetreatPermit(int32_t answered, int32_t blocked, int32_t can_leave, int32_t has_destination) {
+  return answered != 0 && can_leave != 0 && has_destination != 0 && blocked == 0 ? 1 : 0;
 }
 
 void HumanPlayer::NoteOpponentChoice(int32_t, ObjectKey, int32_t choice, float) {

@@ -147,6 +147,9 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   // The voice table of a character instance for an order type (0x201 and 0x240 the move and mission
   // tables, 0x250 the follow-up ones); 0 for none.
   static int32_t OrderVoiceTable(int32_t type, uint32_t instance, const HeroState& hero);
+  // The battle question's retreat permit from the side's battle status: 1 only when the status could be
+  // looked at, a unit can move, a withdrawal system was found and the way is not blocked.
+  static int32_t RetreatPermit(int32_t answered, int32_t blocked, int32_t can_leave, int32_t has_destination);
   // A line of the table; the hero's lines before his training fall back to his ordinary ones.
   static int32_t PickOrderVoiceLine(int32_t table);
 

@@ -298,6 +298,17 @@ TEST_F(HumanPlayerTest, BattleAnswersSetTheChoiceAndTellTheLanGameOncePerAnswer)
   EXPECT_EQ(Lines("Answered").size(), 4u);
 }
 
+TEST(RetreatPermitTest, ARetreatIsOfferedOnlyWhenTheStatusAnsweredAUnitCanMoveASystemWasFoundAndNothingBlocks) {
+  struct Case {
+    int32_t answered, blocked, can_leave, has_destination, permit;
+  };
+  for (const Case c : {Case{1, 0, 1, 1, 1}, Case{0, 0, 1, 1, 0}, Case{1, 1, 1, 1, 0}, Case{1, 0, 0, 1, 0},
+                       Case{1, 0, 1, 0, 0}, Case{1, 2, 1, 1, 0}}) {
+    EXPECT_EQ(HumanPlayer::RetreatPermit(c.answered, c.blocked, c.can_leave, c.has_destination), c.permit)
+        << c.answered << c.blocked << c.can_leave << c.has_destination;
+  }
+}
+
 TEST_F(HumanPlayerTest, AnOpponentTakingCommandDisablesResolveOnlyOutsideLan) {
   FakeLanGame lan;
   HumanPlayer& player = Make();
