@@ -1,0 +1,20 @@
+// The classic release's resource libraries by slot, as the player bridge reads them: what is missing
+// yields nothing, and the caller shows or plays nothing for it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace qor::player {
+
+// The library slots the bridge reads.
+inline constexpr int32_t kStrategyTextSlot = 2;
+inline constexpr int32_t kStrategyScreenSlot = 7;
+inline constexpr int32_t kSideSpriteSlot = 9;
+inline constexpr int32_t kIntroductionSlot = 13;
+
+// The bytes of the RCDATA resource with the id in the library of the slot (they stay valid while the
+// library is loaded); empty when the library is not open or has no such resource.
+std::span<const uint8_t> FindRcData(int32_t slot, int32_t id);
+
+}  // namespace qor::player

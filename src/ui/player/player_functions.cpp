@@ -1,0 +1,26 @@
+// The function layer's calls to the local human player.
+#include "ui/player/player_functions.h"
+
+#include "sim/game_step_driver.h"
+#include "ui/player/human_player.h"
+#include "ui/player/player_host.h"
+
+namespace qor::player {
+
+HumanPlayer* CurrentHumanPlayer() {
+  GameSession* session = CurrentGameSession();
+  return session != nullptr ? dynamic_cast<HumanPlayer*>(session->GetLocalHuman()) : nullptr;
+}
+
+int32_t HumanIsMissionRepeating(int32_t notice_id) {
+  if (!EnhancementsEnabled()) return 0;
+  HumanPlayer* human = CurrentHumanPlayer();
+  return human != nullptr ? human->Repeats().HasOffer(notice_id) : 0;
+}
+
+void HumanRequestMissionRepeat(int32_t notice_id) {
+  if (!EnhancementsEnabled()) return;
+  if (HumanPlayer* human = CurrentHumanPlayer()) human->Repeats().Request(*human, notice_id);
+}
+
+}  // namespace qor::player
