@@ -123,8 +123,7 @@ void KeyedRow(const uint8_t* source, uint8_t* destination, size_t count, uint8_t
   size_t i = 0;
   if (!Overlaps(source, destination, count)) {
     using Vector = uint8_t __attribute__((vector_size(16)));
-    Vector keys;
-    for (int lane = 0; lane < 16; ++lane) keys[lane] = key;
+    const Vector keys = Vector{} + key;  // a broadcast: filling lane by lane costs more than the copy
     for (; i + 16 <= count; i += 16) {
       Vector from;
       Vector to;
