@@ -8,6 +8,7 @@
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
 #include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
