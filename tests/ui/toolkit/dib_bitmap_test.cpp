@@ -56,6 +56,7 @@ TEST(DibBitmapLoading, HeadersAreCheckedAsTheFileFormatRequires) {
     s.colours_used = 257;
     s.palette = test::GreyPalette(257);
   });
+  add("colour-used 256", true, [](BmpSpec& s) { s.colours_used = 256; });
   add("pixel equal to the colour count", false, [](BmpSpec& s) {
     s.colours_used = 8;
     s.palette = test::GreyPalette(8);

@@ -58,7 +58,8 @@ class TemplateTest : public ::testing::Test {
         .RcData(3, Join({Text("End"), {kEsc, 1, 2, 0}}))
         .RcData(4, Join({Text("<"), Field(0, 1), Field(5, 1), Field(-1, 1), Text(">")}))
         .RcData(5, Join({Text("Stop"), {kEnd}, Text("ped")}))
-        .RcData(6, Join({Text("A"), {0}, Text("B")}));
+        .RcData(6, Join({Text("A"), {0}, Text("B")}))
+        .RcData(10, Join({Text("Hail "), Field(1, 2)}));
     module_ = art_.Open(fixture_.folder(), "orbword.dll");
     EXPECT_NE(module_, nullptr);
   }
@@ -72,7 +73,7 @@ class TemplateTest : public ::testing::Test {
 
   test::ToolkitFixture fixture_;
   test::ArtLibrary art_;
-  HMODULE module_ = nullptr;
+  minwin::HMODULE module_ = nullptr;
 };
 
 TEST_F(TemplateTest, FieldsNameTheirObjectsAndAMissingObjectLeavesTheLiteralText) {
@@ -94,6 +95,7 @@ TEST_F(TemplateTest, TruncatedFieldsOutOfRangeArgumentsAndTheEndByteStopOrSkip) 
   EXPECT_EQ(Expand(3, &any), "=End");                // an escape in the last five bytes ends the text
   EXPECT_EQ(Expand(4, &any, &any), "=<>");           // arguments 0, 5 and -1 take six bytes each
   EXPECT_EQ(Expand(5), "=Stop");                     // the end byte ends it early
+  EXPECT_EQ(Expand(10, &any), "=Hail Any#2");        // a field in the last six bytes is whole
 }
 
 TEST_F(TemplateTest, WithoutMarkerResourcesBothBytesAreZeroAndAZeroByteEndsTheText) {
@@ -116,7 +118,7 @@ TEST_F(TemplateTest, WithoutAnEngineTheOutputIsLeftAlone) {
 TEST(ListItems, ASelectedItemShowsItsSelectedPictureUnlessDisabled) {
   test::ToolkitFixture fixture;
   test::ArtLibrary art;
-  const HMODULE module =
+  const minwin::HMODULE module =
       art.Bitmap(1, test::SolidGreyDib(2, 2, 10)).Bitmap(2, test::SolidGreyDib(2, 2, 20)).Open(fixture.folder(), "a.dll");
   QorListItem item(4);
   item.SetBitmapIds(1, 2, module);
