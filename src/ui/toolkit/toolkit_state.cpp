@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/text_template_engine.h"
 
 namespace qor::ui {
 

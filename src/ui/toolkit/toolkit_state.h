@@ -22,6 +22,7 @@ namespace qor::ui {
 class QorWindow;
 class QorApp;
 class StartupAssetStore;
+class TextTemplateEngine;
 struct HwndNode;
 
 struct ToolkitState {
@@ -68,6 +69,9 @@ struct ToolkitState {
   // The strategy-text library opened once for texts a slot-2 reference lacks (owned by the module cache).
   bool fallback_text_module_tried = false;
   const minwin::Module* fallback_text_module = nullptr;
+
+  // The message-template engine of the strategy-text library; none until a screen sets its module.
+  std::unique_ptr<TextTemplateEngine> text_templates;
 };
 
 // Makes the state the one the toolkit uses (not owned; null removes it) and answers the previous one.

@@ -1,0 +1,68 @@
+#include "support/art_library.h"
+
+#include "minwin/module_cache.h"
+#include "support/pe_image_builder.h"
+#include "support/startup_asset_builder.h"
+
+namespace qor::test {
+
+ArtLibrary& ArtLibrary::Bitmap(uint16_t id, const std::vector<uint8_t>& packed_dib) {
+  bitmaps_[id] = packed_dib;
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib) {
+  named_bitmaps_[name] = packed_dib;
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::RcData(uint16_t id, const std::vector<uint8_t>& bytes) {
+  rcdata_[id] = bytes;
+  return *this;
+}
+
+ArtLibrary& ArtLibrary::String(uint32_t id, const std::string& text) {
+  strings_[id] = text;
+  return *this;
+}
+
+minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
+  PeImageBuilder builder;
+  for (const auto& [id, dib] : bitmaps_) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, dib);
+  for (const auto& [name, dib] : named_bitmaps_) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, dib);
+  for (const auto& [id, bytes] : rcdata_) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, bytes);
+  // String tables hold sixteen strings a block; block n + 1 holds ids 16n to 16n + 15.
+  std::map<uint32_t, std::vector<std::u16string>> blocks;
+  for (const auto& [id, text] : strings_) {
+    std::vector<std::u16string>& block = blocks[id / 16 + 1];
+    block.resize(16);
+    block[id % 16] = Utf16(text);
+  }
+  for (const auto& [block, strings] : blocks) {
+    builder.Add(PeName::Id(6), PeName::Id(static_cast<uint16_t>(block)), 0x409, StringTableBlock(strings));
+  }
+  const std::string path = folder + "/" + file_name;
+  WriteBytes(path, builder.Build());
+  const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());
+  if (module != nullptr) opened_.push_back(module);
+  return module;
+}
+
+ArtLibrary::~ArtLibrary() {
+  for (const minwin::HMODULE module : opened_) minwin::FreeLibrary(module);
+}
+
+std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+  BmpSpec spec;
+  spec.width = width;
+  spec.height = -height;
+  spec.palette = GreyPalette();
+  spec.pixels = pixels;
+  return PackedDib(spec);
+}
+
+std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level) {
+  return GreyDib(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height, level));
+}
+
+}  // namespace qor::test

@@ -1,0 +1,38 @@
+// A resource library of invented art for the toolkit's tests: bitmap, RCDATA and string resources put
+// into a PE DLL (pe_image_builder), written beside the test and opened through the module cache.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "minwin/win32_types.h"
+#include "support/bmp_file_builder.h"
+
+namespace qor::test {
+
+class ArtLibrary {
+ public:
+  ArtLibrary& Bitmap(uint16_t id, const std::vector<uint8_t>& packed_dib);
+  ArtLibrary& NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib);
+  ArtLibrary& RcData(uint16_t id, const std::vector<uint8_t>& bytes);
+  ArtLibrary& String(uint32_t id, const std::string& text);
+  // Writes the library to folder/file_name and opens it; null when it could not be opened.
+  minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
+  ~ArtLibrary();
+
+ private:
+  std::map<uint16_t, std::vector<uint8_t>> bitmaps_;
+  std::map<std::string, std::vector<uint8_t>> named_bitmaps_;
+  std::map<uint16_t, std::vector<uint8_t>> rcdata_;
+  std::map<uint32_t, std::string> strings_;
+  std::vector<minwin::HMODULE> opened_;
+};
+
+// An 8-bit packed DIB over the grey palette, top-down rows from the top given as one byte a pixel.
+std::vector<uint8_t> GreyDib(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);
+// A width x height picture of one grey level.
+std::vector<uint8_t> SolidGreyDib(int32_t width, int32_t height, uint8_t level);
+
+}  // namespace qor::test
