@@ -38,7 +38,9 @@ enum class LanCutResult {
   kQueueFull,  // the next frame would take the received queue past its limit
 };
 
-// The bytes read from a link, not yet cut into frames.
+// The bytes read from a link, not yet cut into frames. A frame whose header has arrived but not all of its
+// payload collects the rest straight into its own payload buffer, so each payload is copied once and a large
+// frame never grows or moves the receive buffer.
 class LanFrameCutter {
  public:
   void Append(const uint8_t* data, size_t size);
@@ -46,12 +48,16 @@ class LanFrameCutter {
   // at the first header that fails or at a frame that would pass the limit (that frame stays uncut).
   LanCutResult Cut(std::deque<LanFrame>& queue, uint64_t& queued_bytes);
   void Clear();
-  // Bytes held and not yet cut.
-  size_t Unread() const { return buffer_.size() - read_offset_; }
+  // Bytes received and not yet handed out in a frame, headers included.
+  size_t Unread() const;
 
  private:
   Bytes buffer_;
   size_t read_offset_ = 0;
+  // The frame being filled: its header has been read, pending_length_ payload bytes are due in all.
+  bool pending_ = false;
+  LanFrame pending_frame_;
+  size_t pending_length_ = 0;
 };
 
 }  // namespace qor::net
