@@ -221,6 +221,17 @@ TEST(LanDiscoveryTest, StartingAScanOnPortZeroOrOnAHostIsRefused) {
   EXPECT_FALSE(pair.host->IsScanning());
 }
 
+TEST(LanDiscoveryTest, AScanStartedAfterAFailureWithoutALinkReturnsTheStateToIdle) {
+  // Only started, never polled: nothing is broadcast.
+  LanTransport scanner;
+  EXPECT_FALSE(scanner.Connect("", 47624));
+  ASSERT_EQ(scanner.State(), LanLinkState::Failed);
+  ASSERT_TRUE(scanner.StartDiscovery(47624));
+  EXPECT_EQ(scanner.State(), LanLinkState::Idle);
+  EXPECT_EQ(scanner.LastError(), "");
+  EXPECT_TRUE(scanner.IsScanning());
+}
+
 // A plain UDP socket on the loopback that probes a host and reads what comes back.
 struct Prober {
   os::Socket socket;

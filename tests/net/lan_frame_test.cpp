@@ -10,17 +10,26 @@ namespace {
 TEST(LanFrameCutterTest, AFrameThatWouldPassTheReceiveLimitStaysUncutAndOneThatFitsIsCut) {
   const Bytes frame = EncodeLanFrame(4, Bytes(10, 0xAB));
   ASSERT_EQ(frame.size(), 26u);
-  for (const uint64_t queued : {kMaxLanQueuedBytes - 25, kMaxLanQueuedBytes - 26}) {
-    SCOPED_TRACE(queued);
-    LanFrameCutter cutter;
-    std::deque<LanFrame> queue;
-    uint64_t bytes = queued;
-    cutter.Append(frame.data(), frame.size());
-    const bool fits = queued + 26 <= kMaxLanQueuedBytes;
-    EXPECT_EQ(cutter.Cut(queue, bytes), fits ? LanCutResult::kWaiting : LanCutResult::kQueueFull);
-    EXPECT_EQ(queue.size(), fits ? 1u : 0u);
-    EXPECT_EQ(bytes, fits ? kMaxLanQueuedBytes : queued);
-    EXPECT_EQ(cutter.Unread(), fits ? 0u : 26u);
+  // Whole in one read, and split after 20 bytes, so that the payload is completed in the frame's own buffer.
+  for (const size_t first_piece : {size_t{26}, size_t{20}}) {
+    for (const uint64_t queued : {kMaxLanQueuedBytes - 25, kMaxLanQueuedBytes - 26}) {
+      SCOPED_TRACE(testing::Message() << first_piece << " then the rest, " << queued << " queued");
+      LanFrameCutter cutter;
+      std::deque<LanFrame> queue;
+      uint64_t bytes = queued;
+      cutter.Append(frame.data(), first_piece);
+      if (first_piece < frame.size()) {
+        ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+        EXPECT_EQ(cutter.Unread(), first_piece);
+        cutter.Append(frame.data() + first_piece, frame.size() - first_piece);
+      }
+      const bool fits = queued + 26 <= kMaxLanQueuedBytes;
+      EXPECT_EQ(cutter.Cut(queue, bytes), fits ? LanCutResult::kWaiting : LanCutResult::kQueueFull);
+      ASSERT_EQ(queue.size(), fits ? 1u : 0u);
+      EXPECT_EQ(bytes, fits ? kMaxLanQueuedBytes : queued);
+      EXPECT_EQ(cutter.Unread(), fits ? 0u : 26u);
+      if (fits) EXPECT_EQ(queue[0].payload, Bytes(10, 0xAB));
+    }
   }
 }
 

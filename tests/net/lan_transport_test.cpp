@@ -127,6 +127,17 @@ TEST(LanTransportFramesTest, TheOutgoingQueueTakesAnEmptyFrameUpToItsLimitAndRef
   EXPECT_EQ(pair.guest->State(), LanLinkState::Connected);
 }
 
+TEST(LanTransportFramesTest, SendFrameWhileListeningOrIdleQueuesNothing) {
+  auto host = LanTransport::Create();
+  ASSERT_TRUE(host->Host("Alone", 0));
+  ASSERT_EQ(host->State(), LanLinkState::Listening);
+  EXPECT_FALSE(host->SendFrame(1, Bytes(8, 1)));
+  EXPECT_EQ(host->QueuedOutBytes(), 0u);
+  LanTransport idle;
+  EXPECT_FALSE(idle.SendFrame(1, {}));
+  EXPECT_EQ(idle.QueuedOutBytes(), 0u);
+}
+
 TEST(LanTransportFramesTest, AnOrderlyCloseEndsClosedWithoutTextAndTheEarlierFramesStillPop) {
   LanPair pair;
   ASSERT_TRUE(ConnectLanPair(pair));
@@ -313,6 +324,17 @@ TEST(LanTransportLinkTest, FlushIsTrueAfterOnePollWhenConnectedWithNothingQueued
   pair.host->Disconnect();
   EXPECT_FALSE(pair.host->Flush(1000));
   EXPECT_EQ(clock.sleeps(), 0);
+}
+
+TEST(LanTransportLinkTest, FlushIsFalseWhenTheLinkClosesUnderIt) {
+  LanPair pair;
+  ASSERT_TRUE(ConnectLanPair(pair));
+  ASSERT_TRUE(pair.guest->SendFrame(2, Filled(32, 1)));
+  pair.host->Disconnect();
+  // The guest's first pass reads the close and drops what it had queued.
+  EXPECT_FALSE(pair.guest->Flush(1000));
+  EXPECT_EQ(pair.guest->State(), LanLinkState::Closed);
+  EXPECT_EQ(pair.guest->QueuedOutBytes(), 0u);
 }
 
 TEST(LanTransportLinkTest, AHostWhoseLinkClosedTakesTheNextConnection) {
