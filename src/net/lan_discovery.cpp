@@ -91,7 +91,7 @@ void ExpireFoundHosts(std::vector<FoundHost>& found, int64_t now) {
 
 std::vector<uint32_t> DiscoveryTargets(const std::vector<os::Ipv4Interface>& interfaces) {
   std::vector<uint32_t> targets = {os::kIpv4Broadcast, os::kIpv4Loopback};
-  // Windows' interface list held at most 32 records; the same bound keeps a probe round short.
+  // At most 32 interfaces, so a probe round stays short.
   constexpr size_t kMaxInterfaces = 32;
   const size_t count = std::min(interfaces.size(), kMaxInterfaces);
   for (size_t i = 0; i < count; ++i) {
