@@ -1,0 +1,79 @@
+#include "net/lan_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace qor::net {
+namespace {
+
+TEST(LanFrameCutterTest, AFrameThatWouldPassTheReceiveLimitStaysUncutAndOneThatFitsIsCut) {
+  const Bytes frame = EncodeLanFrame(4, Bytes(10, 0xAB));
+  ASSERT_EQ(frame.size(), 26u);
+  // Whole in one read, and split after 20 bytes, so that the payload is completed in the frame's own buffer.
+  for (const size_t first_piece : {size_t{26}, size_t{20}}) {
+    for (const uint64_t queued : {kMaxLanQueuedBytes - 25, kMaxLanQueuedBytes - 26}) {
+      SCOPED_TRACE(testing::Message() << first_piece << " then the rest, " << queued << " queued");
+      LanFrameCutter cutter;
+      std::deque<LanFrame> queue;
+      uint64_t bytes = queued;
+      cutter.Append(frame.data(), first_piece);
+      if (first_piece < frame.size()) {
+        ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+        EXPECT_EQ(cutter.Unread(), first_piece);
+        cutter.Append(frame.data() + first_piece, frame.size() - first_piece);
+      }
+      const bool fits = queued + 26 <= kMaxLanQueuedBytes;
+      EXPECT_EQ(cutter.Cut(queue, bytes), fits ? LanCutResult::kWaiting : LanCutResult::kQueueFull);
+      ASSERT_EQ(queue.size(), fits ? 1u : 0u);
+      EXPECT_EQ(bytes, fits ? kMaxLanQueuedBytes : queued);
+      EXPECT_EQ(cutter.Unread(), fits ? 0u : 26u);
+      if (fits) EXPECT_EQ(queue[0].payload, Bytes(10, 0xAB));
+    }
+  }
+}
+
+TEST(LanFrameCutterTest, CutsWholeFramesByteByByteAndKeepsThePartialTail) {
+  Bytes stream;
+  for (uint32_t type = 0; type < 5000; ++type) {
+    const Bytes frame = EncodeLanFrame(type, Bytes(type % 40, static_cast<uint8_t>(type)));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  LanFrameCutter cutter;
+  std::deque<LanFrame> queue;
+  uint64_t bytes = 0;
+  // Pieces of 7 bytes: headers and payloads split everywhere, and the compaction after 64 KiB runs.
+  for (size_t at = 0; at < stream.size(); at += 7) {
+    const size_t piece = std::min<size_t>(7, stream.size() - at);
+    cutter.Append(stream.data() + at, piece);
+    ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+  }
+  ASSERT_EQ(queue.size(), 5000u);
+  EXPECT_EQ(bytes, stream.size());
+  for (uint32_t type = 0; type < 5000; ++type) {
+    ASSERT_EQ(queue[type].type, type);
+    ASSERT_EQ(queue[type].payload, Bytes(type % 40, static_cast<uint8_t>(type)));
+  }
+  EXPECT_EQ(cutter.Unread(), 0u);
+}
+
+TEST(LanFrameCutterTest, AnEmptyPayloadIsAFrameAndABadHeaderBehindGoodFramesStopsTheCut) {
+  Bytes stream = EncodeLanFrame(1, {});
+  const Bytes second = EncodeLanFrame(2, Bytes(3, 1));
+  stream.insert(stream.end(), second.begin(), second.end());
+  Bytes bad = EncodeLanFrame(3, {});
+  bad[7] = 2;  // version 2
+  stream.insert(stream.end(), bad.begin(), bad.end());
+  LanFrameCutter cutter;
+  std::deque<LanFrame> queue;
+  uint64_t bytes = 0;
+  cutter.Append(stream.data(), stream.size());
+  EXPECT_EQ(cutter.Cut(queue, bytes), LanCutResult::kInvalid);
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_TRUE(queue[0].payload.empty());
+  EXPECT_EQ(queue[1].type, 2u);
+  EXPECT_EQ(bytes, 16u + 19u);
+}
+
+}  // namespace
+}  // namespace qor::net
