@@ -237,6 +237,10 @@ int32_t AiPlayer::Save(io::ostream& out) const {
 }
 
 int32_t AiPlayer::Load(io::istream& in) {
+  // Rebuilding the class catalogue breaks its ties with rolls: they must come from the player's own
+  // generator (whose saved state is read last, so they leave no trace), never from the game's, which
+  // the other computer would not move.
+  OwnRolls rolls(*this);
   current_task_ = nullptr;
   if (PlayerController::Load(in) == 0) return 0;
   if (model_.Load(in) == 0) return 0;

@@ -57,7 +57,7 @@ const CampaignDigest kPinned{101, 0, 0xb5fd4dc5u, 826628, 0x91523b5au, 0x7629956
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0xddf48a52u, 837461, 0xabad0c8du, 0x2309a89cu, 0x5828df18u};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0xfcbdb9adu, 928084, 0x257345e5u, 0xbb73035bu, 0x4e26e03fu};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -168,7 +168,8 @@ TEST_F(AiCampaignTest, TwoClassicSidesInLockstepSurviveSavesEveryTenthDayAndCome
 }
 
 // Each alternative AI plays as itself against the classic one: 200 days in lockstep on the AI campaign data
-// of a smaller galaxy, the same game for the same seed, to the pairing's pinned digest.
+// of a smaller galaxy, the same game for the same seed (across a save and load too), to the pairing's
+// pinned digest.
 struct Pairing {
   int32_t side1_kind;
   int32_t side2_kind;
@@ -189,7 +190,7 @@ class AiPairingTest : public ::testing::TestWithParam<Pairing> {
   const std::shared_ptr<const StaticData> data_ = test::AiCampaignStaticData(kPairingSystems);
 };
 
-TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedToThePinnedDigest) {
+TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadToThePinnedDigest) {
   const Pairing& pairing = GetParam();
   {
     // The shells made the kinds asked for, each side its own.
@@ -207,20 +208,12 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedToThePinnedDiges
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(run.days, kPairingDays);
   EXPECT_EQ(run.digest, pairing.pinned);
-  const CampaignRun again = PlayCampaign(data_, kSeed, kPairingDays, pairing.side1_kind, pairing.side2_kind, no_save);
-  EXPECT_EQ(again.digest, run.digest);
-}
-
-// Saved and loaded on day 100, the loaded pair should play its next day as the saved one did. It does not
-// yet: on this data the loaded game's state checksum departs from the saved game's in its first step (the
-// classic pairing too) while both AI players' saved forms are still alike, so the departure lies in the
-// game's own saved state.
-TEST_P(AiPairingTest, DISABLED_ALoadOnDayHundredDecidesItsNextDayAsTheSavedGameDid) {
-  const Pairing& pairing = GetParam();
-  const CampaignRun run =
+  // Played again, the same game; saved and loaded on day 100 on the way, the loaded pair plays its next
+  // day as the saved one does (each load rebuilds the class catalogue, whose tied picks roll).
+  const CampaignRun again =
       PlayCampaign(data_, kSeed, kPairingDays, pairing.side1_kind, pairing.side2_kind, kPairingDays / 2);
-  ASSERT_FALSE(HasFailure());
-  EXPECT_EQ(run.round_trips, 1);
+  EXPECT_EQ(again.round_trips, 1);
+  EXPECT_EQ(again.digest, run.digest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,12 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The whole campaign's length (minutes under the sanitizers): run as the CTest entry ai_campaign_three_years.
-// It plays on the synthetic set-up's own data, where the sides never build: on the AI campaign data a
-// load departs, as the pairings' disabled case shows.
 TEST_F(AiCampaignTest, DISABLED_TwoClassicSidesPlayThreeYearsOrToADecisionInLockstepAndComeToTheSeedsDigest) {
-  const std::shared_ptr<const StaticData> quiet = test::LargestGalaxyData();
-  ASSERT_NE(quiet, nullptr);
-  const CampaignRun run = PlayCampaign(quiet, kSeed, kThreeYears);
+  const CampaignRun run = PlayCampaign(data_, kSeed, kThreeYears);
   std::printf("%d days, %d battles, %d round trips: %s\n", run.days, run.battles, run.round_trips,
               ::testing::PrintToString(run.digest).c_str());
   ASSERT_FALSE(HasFailure());

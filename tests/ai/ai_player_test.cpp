@@ -34,6 +34,8 @@
 #include "support/synthetic_forces.h"
 #include "support/test_host.h"
 #include "support/test_platform.h"
+#include "support/type_record_builder.h"
+#include "support/world_builder.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -539,6 +541,33 @@ TEST_F(AiPlayerTest, ALoadRefusesAResetPeriodOrOrderBudgetThePlayerNeverWrites) 
       EXPECT_EQ(copy.GetOrderBudget(), c.value == 0 && c.from_end == 8 ? 0 : AiPlayer::kOrderBudget);
     }
   }
+}
+
+// The load rebuilds the class catalogue, whose ranked picks break ties with rolls: two ship classes
+// alike in every rating tie on each pick. Those rolls must leave the game's generator where it was, or
+// the loaded game departs from the saved one (and, in a linked game, from the other computer's).
+TEST_F(AiPlayerTest, ALoadRebuildingTiedClassPicksLeavesTheGamesGeneratorWhereItWas) {
+  test::WorldBuilder world;
+  test::RecordWords ship{{20, 1}, {21, 0}, {22, 50}, {23, 8}, {24, 0}, {59, 10}, {30, 5}, {52, 1500}};
+  const int32_t grid[4][3] = {{4, 2, 6}, {1, 0, 12}, {0, 0, 0}, {3, 3, 0}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) ship[33 + r * 3 + c] = grid[r][c];
+  }
+  world.AddFamilies({{0x14, 0x1c, {{TypeKey::Make(0x14, 1), ship}, {TypeKey::Make(0x14, 2), ship}}}});
+  RandomGenerator game(777);
+  SetRulesRandomGenerator(&game);
+  ASSERT_GT(FinishSetUp(), 0);
+  ASSERT_EQ(player_.Model().Catalogue().GetClasses().size(), 2u);
+  const std::vector<uint8_t> bytes = SavedPlayer(player_);
+  ASSERT_FALSE(bytes.empty());
+  const int32_t before = game.GetState();
+  AiPlayer copy;
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(game.GetState(), before);
+  EXPECT_EQ(CurrentCampaign().GetRulesGenerator(), &game);
+  EXPECT_EQ(SavedPlayer(copy), bytes);
+  SetRulesRandomGenerator(nullptr);
 }
 
 // A player that rolls the way the classic player's work does, under its own rolls.

@@ -246,6 +246,38 @@ TEST_F(ZorrinTest, ThePictureListsOwnFleetsWithShipsAndEverySystem) {
   EXPECT_EQ(player_->State().presence_days[home->GetKey().Value()], today_);
 }
 
+// A fleet in transit is listed as en route and does not make its system one where the side stands: only
+// a settled own fleet (or the side's control) stamps the system's presence day.
+TEST_F(ZorrinTest, AFleetInTransitGivesItsSystemNoPresenceUntilItSettles) {
+  System* neutral = At(1, 1);
+  ASSERT_EQ(galaxy_->SetExplored(neutral, 1), 1);
+  Fleet* moving = galaxy_->AddFleet(neutral, 1, 1);
+  ASSERT_NE(moving, nullptr);
+  ASSERT_EQ(moving->SetEnroute(1, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(moving);
+  BuildModel();
+  player_->RebuildPicture();
+  const ZorrinFleetEntry* listed = player_->FindFleetEntry(moving->GetKey());
+  ASSERT_NE(listed, nullptr);
+  EXPECT_TRUE(listed->en_route);
+  const ZorrinSystemEntry* system = player_->FindSystemEntry(neutral->GetKey());
+  ASSERT_NE(system, nullptr);
+  EXPECT_NE(system->controller, 1);
+  EXPECT_FALSE(system->own_settled_fleet);
+  EXPECT_EQ(player_->State().presence_days.count(neutral->GetKey().Value()), 0u);
+
+  ASSERT_EQ(moving->SetEnroute(0, test::kCtx), 1);
+  test::AiGalaxyBuilder::Show(moving);
+  player_->RebuildPicture();
+  listed = player_->FindFleetEntry(moving->GetKey());
+  ASSERT_NE(listed, nullptr);
+  EXPECT_FALSE(listed->en_route);
+  system = player_->FindSystemEntry(neutral->GetKey());
+  ASSERT_NE(system, nullptr);
+  EXPECT_TRUE(system->own_settled_fleet);
+  EXPECT_EQ(player_->State().presence_days[neutral->GetKey().Value()], today_);
+}
+
 TEST_F(ZorrinTest, ALostConquestIsReportedOnlyAfterMoreThanOneDay) {
   System* lost = At(1, 0);
   System* lost_yesterday = At(1, 1);

@@ -66,17 +66,6 @@ std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std
   return at->second.data;
 }
 
-std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure) {
-  static std::string why;
-  static const std::shared_ptr<const StaticData> data = [] {
-    CampaignData campaign;
-    campaign.galaxy = GeneratedCampaignGalaxy(200);
-    return LoadSyntheticStaticData(campaign, &why);
-  }();
-  if (failure != nullptr) *failure = why;
-  return data;
-}
-
 AiSidesShell::AiSidesShell(int32_t side1_kind, int32_t side2_kind) {
   side1_ai = side1_kind;
   side2_ai = side2_kind;

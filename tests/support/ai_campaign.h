@@ -34,12 +34,6 @@ CampaignData AiCampaignData(int32_t system_count);
 // (and why) when it did not load.
 std::shared_ptr<const StaticData> AiCampaignStaticData(int32_t system_count, std::string* failure = nullptr);
 
-// The 200-system galaxy of the synthetic campaign's own set-up data, loaded on first use and kept for the
-// process; null (and why) when it did not load. Its sides never build (see AiCampaignData), and a game
-// saved and loaded on it plays on as the saved one: the three-year lockstep campaign keeps it while a
-// game loaded on AiCampaignData still departs in its first step.
-std::shared_ptr<const StaticData> LargestGalaxyData(std::string* failure = nullptr);
-
 // One computer with the AI player of the kind asked (classic, Quarn or Zorrin; blank for a load, of its
 // side for a new game): both sides AI in a local game, each of its configured kind.
 class AiSidesShell : public TestShell {
