@@ -275,3 +275,25 @@ function(qor_batch target)
     endif()
   endif()
 endfunction()
+
+# qor_optimize_sources(<flag> <target> <source>... [<target> <source>...]): compiles the sources (relative
+# to the top folder) of each target with the optimisation flag, each on its own: a unity batch has one set
+# of options, and the rest of a batch keeps the build type's.
+function(qor_optimize_sources flag)
+  set(target "")
+  foreach(item IN LISTS ARGN)
+    if(TARGET ${item})
+      set(target ${item})
+      continue()
+    endif()
+    if(NOT target)
+      message(FATAL_ERROR "qor_optimize_sources: ${item} comes before any target")
+    endif()
+    set(path "${PROJECT_SOURCE_DIR}/${item}")
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "qor_optimize_sources: no ${item}")
+    endif()
+    set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
+      PROPERTIES COMPILE_OPTIONS "${flag}" SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/objects/typed_lookup.h"
 #include "core/tables/rule_formulas.h"
@@ -64,15 +65,29 @@ int32_t SystemNeighbourTable::Build() {
     positions[slot] = system->GetMapPosition();
   }
 
-  std::array<NeighbourPair, kRowCount> pairs;
-  for (size_t row = 0; row < systems.size(); ++row) {
+  // The distance is symmetric: each pair is measured once (a load rebuilds the table, so this is on the
+  // load's path).
+  const size_t count = systems.size();
+  std::vector<int32_t> distances(count * count, 0);
+  for (size_t row = 0; row < count; ++row) {
     if (systems[row] == nullptr) continue;
-    for (size_t slot = 0; slot < systems.size(); ++slot) {
+    for (size_t slot = row + 1; slot < count; ++slot) {
+      if (systems[slot] == nullptr) continue;
+      const int32_t distance = MapDistance(positions[row], positions[slot]);
+      distances[row * count + slot] = distance;
+      distances[slot * count + row] = distance;
+    }
+  }
+
+  std::array<NeighbourPair, kRowCount> pairs;
+  for (size_t row = 0; row < count; ++row) {
+    if (systems[row] == nullptr) continue;
+    for (size_t slot = 0; slot < count; ++slot) {
       NeighbourPair& pair = pairs[slot];
       pair = NeighbourPair{};
       if (systems[slot] == nullptr) continue;
       pair.system = systems[slot];
-      pair.distance = MapDistance(positions[row], positions[slot]);
+      pair.distance = distances[row * count + slot];
       pair.instance = static_cast<uint32_t>(slot) + kFirstInstance;
       pair.own = slot == row;
     }

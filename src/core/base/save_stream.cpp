@@ -21,14 +21,27 @@ MemoryWriter::Buffer::Buffer(uint64_t limit)
 
 MemoryWriter::Buffer::~Buffer() = default;
 
+void MemoryWriter::Buffer::Reserve(int64_t end) {
+  if (end <= static_cast<int64_t>(storage_.size())) return;
+  constexpr int64_t kFirstStorage = 4096;
+  const int64_t doubled = std::max<int64_t>(kFirstStorage, 2 * static_cast<int64_t>(storage_.size()));
+  storage_.resize(static_cast<size_t>(std::max(end, std::min(doubled, limit_))), 0);
+}
+
 int MemoryWriter::Buffer::xsputn(const char* bytes, int n) {
   if (n <= 0) return 0;
   if (limit_ - position_ < n) return 0;
-  size_t end = static_cast<size_t>(position_ + n);
-  // Growing fills any gap left by a seek past the end with zero bytes.
-  if (bytes_.size() < end) bytes_.resize(end, 0);
-  std::memcpy(bytes_.data() + position_, bytes, static_cast<size_t>(n));
-  position_ += n;
+  const int64_t end = position_ + n;
+  Reserve(end);
+  uint8_t* at = storage_.data() + position_;
+  // The saved forms are mostly 4-byte words: a copy of a known size compiles to one move.
+  if (n == 4) {
+    std::memcpy(at, bytes, 4);
+  } else {
+    std::memcpy(at, bytes, static_cast<size_t>(n));
+  }
+  position_ = end;
+  extent_ = std::max(extent_, end);
   return n;
 }
 
@@ -51,7 +64,7 @@ streampos MemoryWriter::Buffer::seekoff(streamoff offset, int direction, int mod
   switch (direction) {
     case ios::beg: from = 0; break;
     case ios::cur: from = position_; break;
-    case ios::end: from = static_cast<int64_t>(bytes_.size()); break;
+    case ios::end: from = extent_; break;
     default: return kEof;
   }
   int64_t target = from + offset;
@@ -61,8 +74,10 @@ streampos MemoryWriter::Buffer::seekoff(streamoff offset, int direction, int mod
 }
 
 std::vector<uint8_t> MemoryWriter::Buffer::Take() {
-  std::vector<uint8_t> taken = std::move(bytes_);
-  bytes_.clear();
+  storage_.resize(static_cast<size_t>(extent_));
+  std::vector<uint8_t> taken = std::move(storage_);
+  storage_.clear();
+  extent_ = 0;
   position_ = 0;
   return taken;
 }
@@ -71,7 +86,7 @@ MemoryWriter::MemoryWriter(uint64_t limit) : buffer_(limit), stream_(&buffer_) {
 
 MemoryWriter::~MemoryWriter() = default;
 
-std::span<const uint8_t> MemoryWriter::GetBytes() const { return {buffer_.bytes().data(), buffer_.bytes().size()}; }
+std::span<const uint8_t> MemoryWriter::GetBytes() const { return buffer_.Written(); }
 
 std::vector<uint8_t> MemoryWriter::TakeBytes() { return buffer_.Take(); }
 

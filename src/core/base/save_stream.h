@@ -28,13 +28,20 @@ class MemoryWriter {
     int xsputn(const char* bytes, int n) override;
     int overflow(int c = kEof) override;
 
-    std::vector<uint8_t>& bytes() { return bytes_; }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    // Everything written so far, up to the furthest position ever written.
+    std::span<const uint8_t> Written() const { return {storage_.data(), static_cast<size_t>(extent_)}; }
     // Leaves the buffer empty with position 0.
     std::vector<uint8_t> Take();
 
    private:
-    std::vector<uint8_t> bytes_;
+    // Makes the storage hold at least `end` bytes, growing it geometrically so that a run of small
+    // writes does not resize it each time.
+    void Reserve(int64_t end);
+
+    // Grown ahead of the writes; every byte at or past extent_ was never written and is zero, which is
+    // what a write past a seek beyond the end needs in the gap.
+    std::vector<uint8_t> storage_;
+    int64_t extent_ = 0;
     int64_t position_ = 0;
     int64_t limit_;
   };

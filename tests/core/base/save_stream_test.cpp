@@ -235,6 +235,37 @@ TEST(SaveStreamTest, WriterSeeksStayWithinTheLimit) {
   EXPECT_TRUE(other.Stream().rdstate() & ios::failbit);
 }
 
+// The writer grows its storage ahead of the bytes written: what it holds, where its end lies and what a gap
+// past the end reads as are still the bytes written, across a growth and after a rewrite in the middle.
+TEST(SaveStreamTest, AGrownWriterHoldsOnlyWhatWasWrittenAndItsEndIsTheFurthestWrite) {
+  MemoryWriter writer(kLimit);
+  io::ostream& out = writer.Stream();
+  const std::string run(5000, 'a');
+  out.write(run.data(), static_cast<int>(run.size()));
+  EXPECT_EQ(writer.GetBytes().size(), 5000u);
+  out.seekp(-4, ios::end);
+  EXPECT_EQ(out.tellp(), 4996);
+  WriteInt32(out, 0x01020304);
+  out.seekp(100);
+  WriteByte(out, 'b');
+  EXPECT_EQ(writer.GetBytes().size(), 5000u);
+  out.seekp(0, ios::end);
+  EXPECT_EQ(out.tellp(), 5000);
+  out.seekp(6000);
+  WriteByte(out, 'c');
+  ASSERT_TRUE(io::IsStreamGood(writer));
+  Bytes expected(run.begin(), run.end());
+  expected[100] = 'b';
+  for (int i = 0; i < 4; ++i) expected[4996 + i] = static_cast<uint8_t>(4 - i);
+  expected.resize(6000, 0);
+  expected.push_back('c');
+  EXPECT_EQ(BytesOf(writer), expected);
+  EXPECT_EQ(writer.TakeBytes(), expected);
+  EXPECT_TRUE(writer.GetBytes().empty());
+  out.seekp(0, ios::end);
+  EXPECT_EQ(out.tellp(), 0);
+}
+
 TEST(SaveStreamTest, TakeBytesLeavesAnEmptyWriter) {
   MemoryWriter writer(kLimit);
   WriteInt32(writer, 1);
