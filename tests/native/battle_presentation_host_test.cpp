@@ -207,7 +207,6 @@ TEST(TranslatePlatformEventTest, PointerButtonsKeepTheHeldBitsUntilReleasedOrFoc
 
   SDL_Event wheel = Event(SDL_EVENT_MOUSE_WHEEL);
   wheel.wheel.y = 2;
-  wheel.wheel.integer_y = 2;
   wheel.wheel.x = 0.5f;
   wheel.wheel.mouse_x = 5;
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;

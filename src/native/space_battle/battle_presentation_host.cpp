@@ -7,6 +7,7 @@
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
+#include <cmath>
 #include <utility>
 
 
@@ -155,10 +156,8 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
       const bool flipped = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
       record.wheel = flipped ? -event.wheel.y : event.wheel.y;
       record.wheelX = flipped ? -event.wheel.x : event.wheel.x;
-      record.precise = event.wheel.y != static_cast<float>(event.wheel.integer_y) ||
-                               event.wheel.x != static_cast<float>(event.wheel.integer_x)
-                           ? 1
-                           : 0;
+      // Touchpads and smooth wheels report parts of a step.
+      record.precise = event.wheel.y != std::trunc(event.wheel.y) || event.wheel.x != std::trunc(event.wheel.x) ? 1 : 0;
       record.modifiers = ScreenModifiers(SDL_GetModState());
       return record;
     }
