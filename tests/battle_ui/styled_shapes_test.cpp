@@ -127,6 +127,40 @@ TEST(StyledShapesTest, ButtonStatesRankDisabledThenPressedThenSelectedThenHot) {
   }
 }
 
+TEST(StyledShapesTest, ShapesOfAnEmptyRectangleDrawNothing) {
+  const Theme& theme = Theme::Default();
+  const std::function<void(Canvas&, const Rect&)> shapes[] = {
+      [&](Canvas& c, const Rect& r) { DrawWell(c, r, theme, 1); },
+      [&](Canvas& c, const Rect& r) { DrawButtonFace(c, r, 0, theme, 1); },
+      [&](Canvas& c, const Rect& r) { DrawKeyCap(c, r, "1", 11, theme, 1); },
+      [&](Canvas& c, const Rect& r) { DrawChamferedButton(c, r, 0, theme, 1); },
+      [&](Canvas& c, const Rect& r) { DrawPanelFrame(c, r, theme, 1, 2); },
+  };
+  for (const Rect& empty : {Rect{10, 10, 40, 0}, Rect{10, 10, 0, 40}, Rect{10, 10, 40, 0.3f}}) {
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+      Canvas canvas;
+      shapes[i](canvas, empty);
+      EXPECT_TRUE(canvas.Commands().empty()) << "shape " << i << " at " << empty.w << " x " << empty.h;
+    }
+  }
+}
+
+TEST(StyledShapesTest, BarsAndContinuousMetersAtZeroDrawOnlyTheirTrack) {
+  const Theme& theme = Theme::Default();
+  Canvas bar;
+  DrawBarFill(bar, {0, 0, 50, 4}, 0, theme.shieldColour);
+  EXPECT_EQ(bar.Commands().size(), 1u);
+  DrawBarFill(bar, {0, 0, 50, 4}, 0.01f, theme.shieldColour);  // a sliver shows at least a pixel
+  EXPECT_EQ(bar.Commands().size(), 3u);
+  const auto meter = [&](float fraction) {
+    Canvas canvas;
+    DrawMeter(canvas, {0, 0, 100, 10}, fraction, theme.healthGood, theme, 1, 1);
+    return canvas.Commands().size();
+  };
+  EXPECT_EQ(meter(0), 5u);  // the well's four strips and the track
+  EXPECT_EQ(meter(0.2f), 6u);
+}
+
 struct Picture {
   const char* name;
   std::function<void(Canvas&)> draw;

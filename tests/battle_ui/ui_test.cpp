@@ -271,6 +271,17 @@ TEST_F(UiTest, CheckboxesFlipTheirValueOnAClick) {
   EXPECT_TRUE(value);
 }
 
+TEST_F(UiTest, AListThatOverflowsByLessThanAPixelStillGetsItsThumb) {
+  const auto lastIsThumb = [&](float height) {
+    Begin();
+    ui_.ListBox(8, {0, 0, 100, height}, 3, 24, -1, [](int32_t, const Rect&, bool, bool) {});
+    ui_.EndFrame();
+    return std::holds_alternative<TrianglesCmd>(canvas_.Commands().back());
+  };
+  EXPECT_TRUE(lastIsThumb(71.5f));
+  EXPECT_FALSE(lastIsThumb(72));
+}
+
 TEST(WrapTextTest, LinesBreakAtSpacesAndTheLastAllowedLineEndsInAnEllipsis) {
   const test::FixedMetricsMeasurer measurer;  // 5 px a byte at size 10
   const std::string text = "aaaa bbbb cccc dddd";

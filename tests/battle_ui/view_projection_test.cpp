@@ -125,6 +125,18 @@ TEST(ViewProjectionTest, FittingFramesTheRectangleWithinTheMarginAndTheArea) {
   EXPECT_EQ(high, (Vec2{640, 360}));
 }
 
+TEST(ViewProjectionTest, FittingMeasuresTheCornersFromTheRectanglesOwnMidpoint) {
+  ViewProjection view;
+  // Far from the origin in y and width-bound: 640 / 10000.
+  view.FitWorldRect({-10000, 10000}, {10000, 11000}, 0);
+  EXPECT_EQ(view.centre, (Vec2{0, 10500}));
+  EXPECT_FLOAT_EQ(view.zoom, 0.064f);
+  // Height-bound in the angled view: 360 / (3000 × tilt).
+  view.angledView = true;
+  view.FitWorldRect({20000, -1500}, {20100, 4500}, 0);
+  EXPECT_FLOAT_EQ(view.zoom, 360 / (3000 * 0.76604444f));
+}
+
 TEST(ViewProjectionTest, ScreenAnglesTurnWithTheViewAndFlattenWhenAngled) {
   ViewProjection view;
   view.Rotate(1);
@@ -153,6 +165,8 @@ TEST(ViewProjectionTest, AngledCirclesHaveOneSegmentPerFivePixelsOfRimFromTwelve
   EXPECT_EQ(Segments(canvas), 720u);
   canvas.WorldArc(view, {0, 0}, 0, 0, 1, 0xFFFFFFFFu, {});
   EXPECT_EQ(canvas.Commands().size(), 3u);
+  canvas.WorldArc(view, {0, 0}, 0.5f, 0, 1, 0xFFFFFFFFu, {});  // a small radius still draws
+  EXPECT_EQ(canvas.Commands().size(), 4u);
 }
 
 TEST(ViewProjectionTest, FlatWorldShapesAreOneScreenShape) {
