@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,20 @@ struct UnitFacts {
   uint8_t stationShieldFacility = 0;
   uint8_t onStationRun = 0;
   uint8_t runActive = 0;
+
+  // The one in-play test of the screen, its panels and the renderer.
+  bool IsInPlay() const { return (status & (kStatusWithdrew | kStatusDestroyed | kStatusDocked)) == 0; }
+};
+
+// Looks rows up by id in a frame's unit table.
+struct UnitTable {
+  // The row with the id, by a linear search; null when none has it.
+  static const UnitFacts* Find(std::span<const UnitFacts> units, int32_t id) {
+    for (const UnitFacts& row : units) {
+      if (row.id == id) return &row;
+    }
+    return nullptr;
+  }
 };
 
 // Everything the screen draws of one frame. A caller keeps one and passes it to every fill: the lists

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kTickSeconds = 1.0 / battle::kTicksPerSecond;
 constexpr double kTickSlack = 1e-9;
-// Region ids the Ui keeps for itself: a click on the battlefield, and one on a panel's body.
+// Region ids the ScreenUi keeps for itself: a click on the battlefield, and one on a panel's body.
 constexpr uint64_t kFieldOwner = 0;
 constexpr uint64_t kPanelOwner = 1;
 
@@ -48,9 +48,9 @@ std::string StateText(bool paused, int32_t side) {
 
 ScreenOutput::~ScreenOutput() = default;
 
-// ---- Ui ----
+// ---- ScreenUi ----
 
-BattleUi::Rect Ui::Panel(const Rect& rect, std::string_view title) {
+BattleUi::Rect ScreenUi::Panel(const Rect& rect, std::string_view title) {
   regions_.push_back({kPanelOwner, rect});
   Fill(rect, kPanelFill);
   Outline(rect, kPanelEdge);
@@ -59,9 +59,9 @@ BattleUi::Rect Ui::Panel(const Rect& rect, std::string_view title) {
   return {rect.x + 4 * s, rect.y + 24 * s, std::max(0.0f, rect.w - 8 * s), std::max(0.0f, rect.h - 28 * s)};
 }
 
-void Ui::HitRegion(uint64_t id, const Rect& rect) { regions_.push_back({id, rect}); }
+void ScreenUi::HitRegion(uint64_t id, const Rect& rect) { regions_.push_back({id, rect}); }
 
-bool Ui::Button(uint64_t id, const Rect& rect, std::string_view label) {
+bool ScreenUi::Button(uint64_t id, const Rect& rect, std::string_view label) {
   regions_.push_back({id, rect});
   Fill(rect, Inside(rect, pointer_x_, pointer_y_) ? kButtonHover : kButtonFill);
   Outline(rect, kPanelEdge);
@@ -75,7 +75,7 @@ bool Ui::Button(uint64_t id, const Rect& rect, std::string_view label) {
   return false;
 }
 
-void Ui::AddClick(float x, float y) {
+void ScreenUi::AddClick(float x, float y) {
   // The control shown on top at the point when the user clicked: the last drawn of the last frame.
   uint64_t owner = kFieldOwner;
   for (auto it = last_regions_.rbegin(); it != last_regions_.rend(); ++it) {
@@ -87,11 +87,11 @@ void Ui::AddClick(float x, float y) {
   clicks_.push_back({x, y, owner, false});
 }
 
-void Ui::Text(float x, float y, std::string_view text, uint32_t colour) {
+void ScreenUi::Text(float x, float y, std::string_view text, uint32_t colour) {
   items_.push_back({DrawItem::kText, {x, y, 8.0f * static_cast<float>(text.size()), 8}, colour, std::string(text)});
 }
 
-int32_t Ui::EndFrame() {
+int32_t ScreenUi::EndFrame() {
   int32_t field = 0;
   for (const Click& click : clicks_) {
     if (!click.taken && click.owner == kFieldOwner) ++field;
@@ -119,7 +119,7 @@ void BattleScreen::HandleEvent(const BattleHostEvent& event) {
       break;
     case BattleHostEvent::kPointerButton:
       ui_.SetPointer(event.x, event.y);
-      if (event.button == 1 && event.down != 0) ui_.AddClick(event.x, event.y);
+      if (event.button == BattleHostEvent::kLeftButton && event.down != 0) ui_.AddClick(event.x, event.y);
       break;
     case BattleHostEvent::kKey:
       if (event.down == 0) break;
@@ -260,7 +260,7 @@ class CommandHud final : public BattlePanel {
     return true;
   }
   void Draw(BattleUi& ui) override {
-    Ui* own = dynamic_cast<Ui*>(&ui);
+    ScreenUi* own = dynamic_cast<ScreenUi*>(&ui);
     if (own == nullptr) return;
     own->Text(8, 24,
               PlayerUnderAi() ? "your side is under AI command (A: take command)" : "A: hand your side to the AI",

@@ -1,7 +1,8 @@
 // The live battle screen in its first, small form: the battle's units as dots on the plane, the panels it
-// owns drawn over them through an immediate-mode Ui, a paused flag, the menu request Escape raises, and a
-// one-key command HUD that hands the player's side to its AI commander and back. The screen draws into a
-// list of rectangles and texts, which it replays on the host's renderer when it has one. Main thread only.
+// owns drawn over them through an immediate-mode ScreenUi, a paused flag, the menu request Escape raises,
+// and a one-key command HUD that hands the player's side to its AI commander and back. The screen draws
+// into a list of rectangles and texts, which it replays on the host's renderer when it has one. Main thread
+// only.
 #pragma once
 
 #include <SDL3/SDL_render.h>
@@ -51,8 +52,8 @@ struct DrawItem {
 // The screen's drawing context: records what the panels draw and answers their buttons from the clicks
 // (left-button presses) the frame received. A click belongs to the control that was on top at its point
 // in the last frame drawn, which is what the user saw: a button, a hit region or a panel's body (the last
-// drawn wins), else the battlefield. Ids 0 and 1 are the Ui's own (the battlefield, a panel's body).
-class Ui final : public BattleUi {
+// drawn wins), else the battlefield. Ids 0 and 1 are the ScreenUi's own (the battlefield, a panel's body).
+class ScreenUi final : public BattleUi {
  public:
   Rect Panel(const Rect& rect, std::string_view title) override;
   void HitRegion(uint64_t id, const Rect& rect) override;
@@ -131,8 +132,8 @@ class BattleScreen final : public BattleScreenView {
   void SetInputHook(std::function<bool(const BattleHostEvent&)> hook) { input_hook_ = std::move(hook); }
 
   battle::Battle& GetBattle() const { return battle_; }
-  Ui& GetUi() { return ui_; }
-  const Ui& GetUi() const { return ui_; }
+  ScreenUi& GetUi() { return ui_; }
+  const ScreenUi& GetUi() const { return ui_; }
   // Clicks of the last frame that no control took.
   int32_t FieldClicks() const { return field_clicks_; }
 
@@ -151,7 +152,7 @@ class BattleScreen final : public BattleScreenView {
   double last_frame_ = -1;  // none yet
   double pending_ = 0;      // seconds of play not yet stepped
   int32_t field_clicks_ = 0;
-  Ui ui_;
+  ScreenUi ui_;
   ScreenFrame frame_;
   std::vector<std::unique_ptr<BattlePanel>> panels_;
   std::function<bool(const BattleHostEvent&)> input_hook_;

@@ -18,6 +18,16 @@ namespace battle {
 class Battle;
 }
 
+// The view's drawable size and scales, as the host reports them; a screen starts with the defaults until
+// the first layout record.
+struct ViewportInfo {
+  int32_t width = 1280;  // drawable pixels
+  int32_t height = 720;
+  float pixelDensity = 1.0f;
+  float uiScale = 1.0f;  // the host's scale for text and widgets, at least 1
+  friend bool operator==(const ViewportInfo&, const ViewportInfo&) = default;
+};
+
 // One input record the presentation queues for the battle screen, taken by the session once per frame.
 struct BattleHostEvent {
   enum Kind : uint8_t {
@@ -28,19 +38,29 @@ struct BattleHostEvent {
     kText = 4,
     kFocusLost = 5,  // focus lost or minimised
     kClose = 6,      // window close requested, or quit
-    kLayout = 7,     // window layout changed
+    kLayout = 7,     // window layout changed: `viewport`
   };
+  enum Button : int32_t { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2 };
+  // Bits of `modifiers`; Control is also set by the system command key.
+  enum Modifier : uint8_t { kShift = 1, kControl = 2, kAlt = 4 };
   // The host key code of Escape.
   static constexpr uint8_t kEscapeKey = 49;
 
   uint8_t kind = kPointerMotion;
   uint8_t key = 0;   // kKey: the host key code
   uint8_t down = 0;  // kKey, kPointerButton: 1 going down
+  uint8_t repeat = 0;     // kKey: 1 for a key held down repeating
+  uint8_t modifiers = 0;  // kPointerMotion, kPointerButton, kWheel, kKey: Modifier bits
+  uint8_t held = 0;       // kPointerMotion: the buttons held, bit 1 << Button
+  uint8_t precise = 0;    // kWheel: 1 when the amounts are fractional
   std::string text;  // kText
-  float x = 0;       // pointer position in view pixels
+  float x = 0;       // pointer position in view pixels; (-1, -1) when it left the window
   float y = 0;
-  int32_t button = 0;  // kPointerButton: 1 left, 2 middle, 3 right
-  float wheel = 0;     // kWheel: steps, positive away from the user
+  int32_t button = kLeftButton;  // kPointerButton
+  int32_t clicks = 1;            // kPointerButton: the click count, at least 1
+  float wheel = 0;     // kWheel: vertical steps, positive away from the user
+  float wheelX = 0;    // kWheel: horizontal steps
+  ViewportInfo viewport;  // kLayout
 
   static BattleHostEvent Key(uint8_t key, bool down) {
     BattleHostEvent event;
@@ -49,7 +69,7 @@ struct BattleHostEvent {
     event.down = down ? 1 : 0;
     return event;
   }
-  static BattleHostEvent Pointer(uint8_t kind, float x, float y, int32_t button = 0, bool down = false) {
+  static BattleHostEvent Pointer(uint8_t kind, float x, float y, int32_t button = kLeftButton, bool down = false) {
     BattleHostEvent event;
     event.kind = kind;
     event.x = x;
@@ -132,7 +152,8 @@ class BattleHost {
 struct BattleScreenOptions {
   int32_t playerSide = 0;  // 0 Alliance, 1 Empire
   bool startPaused = true;
-  bool restored = false;  // the battle was restored from a saved game
+  bool restored = false;  // the battle was restored from a saved game: AI control stays as the battle has it
+  bool startObserving = false;  // the player's side stays under the AI until the player's first command
   int32_t picture = 0;    // the battle system's picture id
 };
 

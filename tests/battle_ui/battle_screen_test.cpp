@@ -66,7 +66,7 @@ class RecordingHost final : public BattleHost {
   battle::Battle& battle_;
 };
 
-BattleHostEvent Click(float x, float y, int32_t button = 1) {
+BattleHostEvent Click(float x, float y, int32_t button = BattleHostEvent::kLeftButton) {
   return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, button, true);
 }
 
@@ -149,10 +149,11 @@ TEST_F(BattleScreenTest, AClickGoesToTheControlOnTopAtItsPointInTheFrameShown) {
     std::vector<uint64_t> clicked;
   };
   const Case cases[] = {
-      {150, 120, 1, {20}},  // on the button
-      {150, 120, 3, {}},    // the right button clicks nothing
-      {350, 120, 1, {}},    // button 30 lies under region 40
-      {600, 400, 1, {}},    // only the blocker: swallowed
+      {150, 120, 0, {20}},  // on the button
+      {150, 120, 1, {}},    // the right button clicks nothing
+      {150, 120, 2, {}},    // nor does the middle one
+      {350, 120, 0, {}},    // button 30 lies under region 40
+      {600, 400, 0, {}},    // only the blocker: swallowed
   };
   for (const Case& c : cases) {
     probe.clicked.clear();

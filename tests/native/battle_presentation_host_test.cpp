@@ -146,34 +146,76 @@ TEST(TranslatePlatformEventTest, KeysWindowEventsAndTextBecomeTheirRecords) {
   EXPECT_EQ(typed->text, "\xc3\xa9");
 }
 
+TEST(TranslatePlatformEventTest, KeysCarryTheirRepeatAndModifiersAndLayoutsTheViewport) {
+  uint8_t buttons = 0;
+  SDL_Event key = KeyEvent(SDL_SCANCODE_H, true);
+  key.key.repeat = true;
+  key.key.mod = SDL_KMOD_LSHIFT | SDL_KMOD_RGUI | SDL_KMOD_LALT;
+  const std::optional<BattleHostEvent> held = TranslatePlatformEvent(key, nullptr, nullptr, buttons);
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(held->repeat, 1);
+  EXPECT_EQ(held->modifiers, BattleHostEvent::kShift | BattleHostEvent::kControl | BattleHostEvent::kAlt);
+  key.key.repeat = false;
+  key.key.mod = SDL_KMOD_RCTRL;
+  const std::optional<BattleHostEvent> first = TranslatePlatformEvent(key, nullptr, nullptr, buttons);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->repeat, 0);
+  EXPECT_EQ(first->modifiers, BattleHostEvent::kControl);
+  // Without a window nothing can be read: the record carries the screen's starting viewport.
+  const std::optional<BattleHostEvent> layout =
+      TranslatePlatformEvent(Event(SDL_EVENT_WINDOW_RESIZED), nullptr, nullptr, buttons);
+  ASSERT_TRUE(layout.has_value());
+  EXPECT_EQ(layout->viewport, ViewportInfo{});
+}
+
 TEST(TranslatePlatformEventTest, PointerButtonsKeepTheHeldBitsUntilReleasedOrFocusIsLost) {
   uint8_t buttons = 0;
   const std::optional<BattleHostEvent> left = TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_LEFT, true, 12.5f, 40),
                                                                      nullptr, nullptr, buttons);
   ASSERT_TRUE(left.has_value());
   EXPECT_EQ(left->kind, BattleHostEvent::kPointerButton);
-  EXPECT_EQ(left->button, 1);
+  EXPECT_EQ(left->button, BattleHostEvent::kLeftButton);
+  EXPECT_EQ(left->clicks, 1);
   EXPECT_EQ(left->down, 1);
   EXPECT_FLOAT_EQ(left->x, 12.5f);  // no window: positions pass unchanged
   EXPECT_FLOAT_EQ(left->y, 40);
-  TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_RIGHT, true, 0, 0), nullptr, nullptr, buttons);
-  EXPECT_EQ(buttons, 1 | 4);
+  const std::optional<BattleHostEvent> right =
+      TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_RIGHT, true, 0, 0), nullptr, nullptr, buttons);
+  ASSERT_TRUE(right.has_value());
+  EXPECT_EQ(right->button, BattleHostEvent::kRightButton);
+  EXPECT_EQ(buttons, 1 | 2);
+  SDL_Event motion = Event(SDL_EVENT_MOUSE_MOTION);
+  const std::optional<BattleHostEvent> moved = TranslatePlatformEvent(motion, nullptr, nullptr, buttons);
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->held, 1 | 2);
+  SDL_Event middle = ButtonEvent(SDL_BUTTON_MIDDLE, true, 0, 0);
+  middle.button.clicks = 2;
+  const std::optional<BattleHostEvent> pressed = TranslatePlatformEvent(middle, nullptr, nullptr, buttons);
+  ASSERT_TRUE(pressed.has_value());
+  EXPECT_EQ(pressed->button, BattleHostEvent::kMiddleButton);
+  EXPECT_EQ(pressed->clicks, 2);
+  EXPECT_EQ(buttons, 1 | 2 | 4);
+  TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_MIDDLE, false, 0, 0), nullptr, nullptr, buttons);
+  EXPECT_FALSE(TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_X1, true, 0, 0), nullptr, nullptr, buttons).has_value());
   const std::optional<BattleHostEvent> up =
       TranslatePlatformEvent(ButtonEvent(SDL_BUTTON_LEFT, false, 0, 0), nullptr, nullptr, buttons);
   ASSERT_TRUE(up.has_value());
   EXPECT_EQ(up->down, 0);
-  EXPECT_EQ(buttons, 4);
+  EXPECT_EQ(buttons, 2);
   TranslatePlatformEvent(Event(SDL_EVENT_WINDOW_FOCUS_LOST), nullptr, nullptr, buttons);
   EXPECT_EQ(buttons, 0);
 
   SDL_Event wheel = Event(SDL_EVENT_MOUSE_WHEEL);
   wheel.wheel.y = 2;
+  wheel.wheel.x = 0.5f;
   wheel.wheel.mouse_x = 5;
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   const std::optional<BattleHostEvent> turned = TranslatePlatformEvent(wheel, nullptr, nullptr, buttons);
   ASSERT_TRUE(turned.has_value());
   EXPECT_EQ(turned->kind, BattleHostEvent::kWheel);
   EXPECT_FLOAT_EQ(turned->wheel, -2);
+  EXPECT_FLOAT_EQ(turned->wheelX, -0.5f);
+  EXPECT_EQ(turned->precise, 1);  // the horizontal half step
   EXPECT_FLOAT_EQ(turned->x, 5);
 }
 

@@ -132,8 +132,8 @@ bool FakeBattlePresentation::ClickControl(uint64_t id) {
 }
 
 void FakeBattlePresentation::Click(float x, float y) {
-  Queue(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, 1, true));
-  Queue(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, 1, false));
+  Queue(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, BattleHostEvent::kLeftButton, true));
+  Queue(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, BattleHostEvent::kLeftButton, false));
 }
 
 }  // namespace qor::test

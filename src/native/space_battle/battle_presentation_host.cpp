@@ -2,10 +2,12 @@
 
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
+#include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
+#include <cmath>
 #include <utility>
 
 
@@ -28,18 +30,44 @@ void ToOutput(SDL_Window* window, SDL_Renderer* renderer, float& x, float& y) {
   y = y * static_cast<float>(output_h) / static_cast<float>(window_h);
 }
 
-// The held-button bit of an SDL button: left, middle, right; 0 for the others.
-uint8_t ButtonBit(uint8_t sdl_button) {
+// The screen's button of an SDL button: 0 left, 1 right, 2 middle; -1 for the others.
+int32_t ScreenButton(uint8_t sdl_button) {
   switch (sdl_button) {
     case SDL_BUTTON_LEFT:
-      return 1;
-    case SDL_BUTTON_MIDDLE:
-      return 2;
+      return BattleHostEvent::kLeftButton;
     case SDL_BUTTON_RIGHT:
-      return 4;
+      return BattleHostEvent::kRightButton;
+    case SDL_BUTTON_MIDDLE:
+      return BattleHostEvent::kMiddleButton;
     default:
-      return 0;
+      return -1;
   }
+}
+
+uint8_t ScreenModifiers(SDL_Keymod mod) {
+  uint8_t bits = 0;
+  if ((mod & SDL_KMOD_SHIFT) != 0) bits |= BattleHostEvent::kShift;
+  if ((mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) != 0) bits |= BattleHostEvent::kControl;
+  if ((mod & SDL_KMOD_ALT) != 0) bits |= BattleHostEvent::kAlt;
+  return bits;
+}
+
+// The drawable size and scales of the window; the defaults for what cannot be read.
+ViewportInfo ReadViewport(SDL_Window* window, SDL_Renderer* renderer) {
+  ViewportInfo info;
+  int w = 0;
+  int h = 0;
+  if (renderer != nullptr && SDL_GetRenderOutputSize(renderer, &w, &h) && w > 0 && h > 0) {
+    info.width = w;
+    info.height = h;
+  }
+  if (window != nullptr) {
+    const float density = SDL_GetWindowPixelDensity(window);
+    if (density > 0) info.pixelDensity = density;
+    const float scale = SDL_GetWindowDisplayScale(window);
+    if (scale > 1) info.uiScale = scale;
+  }
+  return info;
 }
 
 bool IsDriver(const char* name, const char* wanted) { return name != nullptr && SDL_strcasecmp(name, wanted) == 0; }
@@ -77,7 +105,11 @@ uint8_t BattleKeyFromScancode(SDL_Scancode code) {
 
 std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SDL_Window* window,
                                                       SDL_Renderer* renderer, uint8_t& buttons) {
-  if (minwin::IsWindowGeometryEvent(event)) return BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  if (minwin::IsWindowGeometryEvent(event)) {
+    BattleHostEvent record = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    record.viewport = ReadViewport(window, renderer);
+    return record;
+  }
   switch (event.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
@@ -94,12 +126,16 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
       float x = event.motion.x;
       float y = event.motion.y;
       ToOutput(window, renderer, x, y);
-      return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y);
+      BattleHostEvent record = BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y);
+      record.held = buttons;
+      record.modifiers = ScreenModifiers(SDL_GetModState());
+      return record;
     }
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP: {
-      const uint8_t bit = ButtonBit(event.button.button);
-      if (bit == 0) return std::nullopt;
+      const int32_t button = ScreenButton(event.button.button);
+      if (button < 0) return std::nullopt;
+      const uint8_t bit = static_cast<uint8_t>(1u << button);
       const bool down = event.type == SDL_EVENT_MOUSE_BUTTON_DOWN;
       buttons = down ? static_cast<uint8_t>(buttons | bit) : static_cast<uint8_t>(buttons & ~bit);
       // A drag that leaves the window keeps reporting to the screen until the buttons are released.
@@ -107,21 +143,32 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
       float x = event.button.x;
       float y = event.button.y;
       ToOutput(window, renderer, x, y);
-      return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, event.button.button, down);
+      BattleHostEvent record = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, button, down);
+      record.clicks = event.button.clicks > 1 ? event.button.clicks : 1;
+      record.modifiers = ScreenModifiers(SDL_GetModState());
+      return record;
     }
     case SDL_EVENT_MOUSE_WHEEL: {
       float x = event.wheel.mouse_x;
       float y = event.wheel.mouse_y;
       ToOutput(window, renderer, x, y);
       BattleHostEvent record = BattleHostEvent::Pointer(BattleHostEvent::kWheel, x, y);
-      record.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+      const bool flipped = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+      record.wheel = flipped ? -event.wheel.y : event.wheel.y;
+      record.wheelX = flipped ? -event.wheel.x : event.wheel.x;
+      // Touchpads and smooth wheels report parts of a step.
+      record.precise = event.wheel.y != std::trunc(event.wheel.y) || event.wheel.x != std::trunc(event.wheel.x) ? 1 : 0;
+      record.modifiers = ScreenModifiers(SDL_GetModState());
       return record;
     }
     case SDL_EVENT_KEY_DOWN:
     case SDL_EVENT_KEY_UP: {
       const uint8_t key = BattleKeyFromScancode(event.key.scancode);
       if (key == 0) return std::nullopt;
-      return BattleHostEvent::Key(key, event.key.down);
+      BattleHostEvent record = BattleHostEvent::Key(key, event.key.down);
+      record.repeat = event.key.repeat ? 1 : 0;
+      record.modifiers = ScreenModifiers(event.key.mod);
+      return record;
     }
     case SDL_EVENT_TEXT_INPUT: {
       BattleHostEvent record = BattleHostEvent::OfKind(BattleHostEvent::kText);
@@ -157,7 +204,9 @@ bool BattlePresentationHost::Open() {
   }
   buttons_ = 0;
   queue_.clear();
-  queue_.push_back(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
+  BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  layout.viewport = ReadViewport(minwin::GetHostWindow(), renderer);
+  queue_.push_back(std::move(layout));
   open_ = true;
   return true;
 }

@@ -27,7 +27,8 @@ namespace qor::native::space_battle {
 uint8_t BattleKeyFromScancode(SDL_Scancode code);
 
 // The input record of one host event, positions in output pixels; none for an event the screen has no use
-// for. `buttons` holds the held pointer buttons (bit 0 left, 1 middle, 2 right) and is kept up to date.
+// for. `buttons` holds the held pointer buttons (bit 0 left, 1 right, 2 middle) and is kept up to date; a
+// layout record carries the window's drawable size and scales.
 std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SDL_Window* window,
                                                       SDL_Renderer* renderer, uint8_t& buttons);
 
