@@ -53,6 +53,8 @@ enum class JumpBlocker : uint8_t {
 inline float WrapAngle(float angle) {
   constexpr float kPi = std::numbers::pi_v<float>;
   constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+  // Most angles are already within the turn; fmod would hand them back unchanged.
+  if (angle > -kPi && angle <= kPi) return angle;
   if (!std::isfinite(angle)) return 0;
   angle = std::fmod(angle, kTwoPi);
   if (angle <= -kPi) angle += kTwoPi;

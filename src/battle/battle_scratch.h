@@ -28,6 +28,8 @@ struct BattleScratch {
   std::vector<int32_t> shielded;
   std::vector<float> guns;
   std::vector<float> assigned;
+  // Per target of the list, the members' scores added up, for a concentrating task force's focus.
+  std::vector<float> focusSums;
   std::vector<int32_t> sideCounts;
   std::vector<int32_t> groupCounts;
   // A task force's manoeuvre: its steering members, and the members a formation sorts with their keys.
@@ -35,6 +37,10 @@ struct BattleScratch {
   std::vector<float> steeringKeys;
   std::vector<int32_t> formation;
   std::vector<float> formationKeys;
+  // The places in a ship's group target list within reach of its guns, for its batteries' choice.
+  std::vector<int32_t> batteryCandidates;
+  // The squadrons docked as the hangars' pass begins, by place in the world's list.
+  std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
 };

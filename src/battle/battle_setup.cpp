@@ -607,11 +607,14 @@ void ReserveWorkingLists(World& world) {
   }
   s.steeringKeys.reserve(ships);
   s.formationKeys.reserve(ships);
-  for (std::vector<int32_t>* list : {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers}) {
+  for (std::vector<int32_t>* list :
+       {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {
     list->reserve(units);
   }
   s.guns.reserve(units);
   s.assigned.reserve(units);
+  s.focusSums.reserve(units);
+  s.dockedSquadrons.reserve(world.squadrons.size());
   s.grid.Rebuild(world);
   size_t guns = world.fighters.size() * 2 + world.batteries.size();
   for (const Ship& ship : world.ships) {

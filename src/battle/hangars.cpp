@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
@@ -131,18 +133,25 @@ int32_t World::FreeHangarSlots(int32_t unit) const {
 }
 
 void World::RunHangars() {
+  // Only a docked squadron launches, and launching docks nobody, so the hangars look only at the squadrons
+  // docked before the first of them.
+  std::vector<int32_t>& docked = scratch.dockedSquadrons;
+  docked.clear();
+  for (size_t k = 0; k < squadrons.size(); ++k) {
+    if (squadrons[k].state == 0) docked.push_back(static_cast<int32_t>(k));
+  }
   for (Ship& ship : ships) {
     if (InPlay(ship.unit) && classes[static_cast<size_t>(ship.unit)].hangarCapacity > 0) {
-      TickHangar(ship.unit, units[static_cast<size_t>(ship.unit)].side, ship.launchTimer);
+      TickHangar(ship.unit, units[static_cast<size_t>(ship.unit)].side, ship.launchTimer, docked);
     }
   }
   for (Station& station : stations) {
     if (InPlay(station.unit)) {
-      TickHangar(station.unit, units[static_cast<size_t>(station.unit)].side, station.launchTimer);
+      TickHangar(station.unit, units[static_cast<size_t>(station.unit)].side, station.launchTimer, docked);
     }
   }
   const uint8_t defender = OpponentOf(attackerSide);
-  TickHangar(-1, defender, sides[defender].reserveLaunchTimer);
+  TickHangar(-1, defender, sides[defender].reserveLaunchTimer, docked);
 
   for (Squadron& squadron : squadrons) {
     if (!ValidUnit(squadron.unit)) continue;
@@ -161,14 +170,16 @@ void World::RunHangars() {
   }
 }
 
-void World::TickHangar(int32_t hangar, uint8_t side, int32_t& timer) {
+void World::TickHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked) {
   const bool scramble = sides[SideIndex(side) & 1].signalTicks[kScrambleSignal] > 0;
   timer -= scramble ? 3 : 1;
   if (timer > 0) return;
   timer = 0;
   const Point hangarPoint =
       hangar == -1 ? ReservePoint(side) : (ValidUnit(hangar) ? units[static_cast<size_t>(hangar)].position : Point{});
-  for (const Squadron& squadron : squadrons) {
+  for (const int32_t at : docked) {
+    if (at < 0 || static_cast<size_t>(at) >= squadrons.size()) continue;
+    const Squadron& squadron = squadrons[static_cast<size_t>(at)];
     if (squadron.homeCarrier != hangar || !ValidUnit(squadron.unit)) continue;
     const Unit& unit = units[static_cast<size_t>(squadron.unit)];
     if (unit.side != side || squadron.state != 0 || squadron.stayDocked || squadron.withdrawing) continue;

@@ -16,7 +16,9 @@ constexpr int32_t kMaxCellsPerSide = 64;
 
 }  // namespace
 
-void ShipGrid::Rebuild(const World& world) {
+void ShipGrid::Rebuild(const World& world) { Rebuild(world, kMaxCellsPerSide); }
+
+void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   const size_t count = world.ships.size();
   largestRadius_ = 0;
   const auto inPlay = [&world](const Ship& ship) {
@@ -32,7 +34,8 @@ void ShipGrid::Rebuild(const World& world) {
   const float search = 1.5f * (2 * largestRadius_ + 90);
   const float finest = 2 * kGridHalfSize / static_cast<float>(kMaxCellsPerSide);
   cellSize_ = search > finest ? search : finest;
-  side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, kMaxCellsPerSide);
+  const int32_t most = std::clamp(cellsPerSide, 1, kMaxCellsPerSide);
+  side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, most);
   heads_.assign(static_cast<size_t>(side_) * static_cast<size_t>(side_), -1);
   next_.assign(count, -1);
   prev_.assign(count, -1);

@@ -20,6 +20,9 @@ class ShipGrid {
   explicit ShipGrid(const World& world) { Rebuild(world); }
   // Refills the grid with every ship in play at its position now, keeping the tables' storage.
   void Rebuild(const World& world);
+  // The same with at most `cellsPerSide` cells a side (at least one): with one, every search answers every
+  // ship in play, as a walk over the whole list would.
+  void Rebuild(const World& world, int32_t cellsPerSide);
 
   // Appends to `out`, ascending, every ship of the grid lying within `reach` of `centre` (and possibly some
   // farther).

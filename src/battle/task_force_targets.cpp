@@ -107,31 +107,91 @@ void World::BuildGroupTargets(int32_t index) {
   });
 }
 
-float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry) {
-  if (!world.ValidUnit(unit) || !world.InPlay(entry.unit)) return 0;
-  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
-  const Unit& self = world.units[static_cast<size_t>(unit)];
-  const Unit& target = world.units[static_cast<size_t>(entry.unit)];
-  const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
-  const float match = PriorityWeight(world.EffectiveShipDoctrine(unit).priority, entry.facts);
-  const float damage = world.DamageRate(unit, entry.unit, true);
+namespace {
 
-  float reach = 0;
-  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
-  for (int w = 0; w < weaponCount; ++w) {
-    const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(w)];
-    if ((squadron ? weapon.damageVsFighters : weapon.damageVsShips) > 0) reach = std::max(reach, weapon.range);
+// What a ship's score of a target needs of the ship alone, worked out once for all the entries it weighs.
+class TargetScorer {
+ public:
+  TargetScorer(const World& world, int32_t unit) : world_(world), unit_(unit) {
+    if (!world.ValidUnit(unit)) return;
+    valid_ = true;
+    const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+    priority_ = world.EffectiveShipDoctrine(unit).priority;
+    const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+    for (int w = 0; w < weaponCount; ++w) {
+      const ClassWeapon& weapon = cls.weapons[static_cast<size_t>(w)];
+      if (weapon.damageVsShips > 0) reachShips_ = std::max(reachShips_, weapon.range);
+      if (weapon.damageVsFighters > 0) reachCraft_ = std::max(reachCraft_, weapon.range);
+    }
+    bestArcShips_ = BestArc(cls.arcFirepower);
+    bestArcCraft_ = BestArc(cls.arcAntiFighter);
+    turn_ = std::max(world.TurnRate(unit), kSlowestTurn);
   }
-  const float gap = plane::Distance(self.position, target.position) - TargetRadius(world, entry.unit);
-  const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
 
-  const std::array<float, kArcCount>& arcs = squadron ? cls.arcAntiFighter : cls.arcFirepower;
-  const auto best = static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
-  const float off =
-      std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
-  const float turn = std::max(world.TurnRate(unit), kSlowestTurn);
-  // A ten-second turn to bring the best arc to bear halves the score.
-  return match * entry.weight * damage * falloff / (std::max(off, 0.0f) / turn / 10 + 1);
+  float Score(const TargetEntry& entry) const {
+    if (!valid_ || !world_.InPlay(entry.unit)) return 0;
+    const Unit& self = world_.units[static_cast<size_t>(unit_)];
+    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
+    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+    const float match = PriorityWeight(priority_, entry.facts);
+    const float damage = Damage(entry.unit);
+    const float reach = squadron ? reachCraft_ : reachShips_;
+    const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
+    const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
+    const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
+    const float off =
+        std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
+    // A ten-second turn to bring the best arc to bear halves the score.
+    return match * entry.weight * damage * falloff / (std::max(off, 0.0f) / turn_ / 10 + 1);
+  }
+
+ private:
+  // DamageRate(unit, target, true): at a ship it depends on the target only through its shields being up,
+  // at a squadron only through the squadron's agility, so each value is worked out once.
+  float Damage(int32_t target) const {
+    if (world_.SquadronOf(target) != nullptr) {
+      const float agility = world_.Agility(target);
+      if (!craftDamageKnown_ || !(agility == craftAgility_)) {
+        craftDamage_ = world_.DamageRate(unit_, target, true);
+        craftAgility_ = agility;
+        craftDamageKnown_ = true;
+      }
+      return craftDamage_;
+    }
+    const Ship* ship = world_.ShipOf(target);
+    if (ship == nullptr) return world_.DamageRate(unit_, target, true);
+    const size_t shields = ship->shields > 0 ? 1 : 0;
+    if (!shipDamageKnown_[shields]) {
+      shipDamage_[shields] = world_.DamageRate(unit_, target, true);
+      shipDamageKnown_[shields] = true;
+    }
+    return shipDamage_[shields];
+  }
+
+  static uint8_t BestArc(const std::array<float, kArcCount>& arcs) {
+    return static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
+  }
+
+  const World& world_;
+  int32_t unit_ = -1;
+  bool valid_ = false;
+  TargetPriority priority_;
+  float reachShips_ = 0;
+  float reachCraft_ = 0;
+  uint8_t bestArcShips_ = 0;
+  uint8_t bestArcCraft_ = 0;
+  float turn_ = kSlowestTurn;
+  mutable bool shipDamageKnown_[2] = {false, false};
+  mutable float shipDamage_[2] = {0, 0};
+  mutable bool craftDamageKnown_ = false;
+  mutable float craftAgility_ = 0;
+  mutable float craftDamage_ = 0;
+};
+
+}  // namespace
+
+float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& entry) {
+  return TargetScorer(world, unit).Score(entry);
 }
 
 void World::DecideGroupTargets(int32_t index) {
@@ -169,13 +229,18 @@ void World::DecideGroupTargets(int32_t index) {
     return EffectiveShipDoctrine(ship).fireDistribution == kConcentrate;
   };
   if (std::any_of(members.begin(), members.end(), concentrates)) {
+    // Each entry's sum over the members, added up in member order.
+    std::vector<float>& sums = scratch.focusSums;
+    sums.assign(group->targets.size(), 0.0f);
+    for (int32_t member : members) {
+      const TargetScorer scorer(*this, member);
+      for (size_t at = 0; at < group->targets.size(); ++at) sums[at] += scorer.Score(group->targets[at]);
+    }
     float bestSum = 0;
-    for (const TargetEntry& entry : group->targets) {
-      float sum = 0;
-      for (int32_t member : members) sum += ScoreTargetForUnit(*this, member, entry);
-      if (sum > bestSum) {
-        bestSum = sum;
-        focus = entry.unit;
+    for (size_t at = 0; at < group->targets.size(); ++at) {
+      if (sums[at] > bestSum) {
+        bestSum = sums[at];
+        focus = group->targets[at].unit;
       }
     }
   }
@@ -205,8 +270,9 @@ void World::DecideGroupTargets(int32_t index) {
       float bestUncovered = 0;
       int32_t any = -1;
       int32_t uncovered = -1;
+      const TargetScorer scorer(*this, member);
       for (const TargetEntry& entry : group->targets) {
-        const float score = ScoreTargetForUnit(*this, member, entry);
+        const float score = scorer.Score(entry);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
@@ -299,7 +365,42 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return craft != -1;
 }
 
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+  out.clear();
+  const Ship* ship = world.ShipOf(unit);
+  if (ship == nullptr) return;
+  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group == nullptr) return;
+  const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
+  const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
+  float longest = 0;
+  for (int w = 0; w < weaponCount; ++w) longest = std::max(longest, cls.weapons[static_cast<size_t>(w)].range);
+  const Point from = world.units[static_cast<size_t>(unit)].position;
+  // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
+  // for every battery.
+  for (size_t at = 0; at < group->targets.size(); ++at) {
+    const int32_t target = group->targets[at].unit;
+    if (!world.InPlay(target)) continue;
+    const Unit& to = world.units[static_cast<size_t>(target)];
+    if (world.ShipOf(target) != nullptr) {
+      if (!(plane::Distance(from, to.position) - world.classes[static_cast<size_t>(target)].radius <= longest)) continue;
+    } else if (const Squadron* squadron = world.SquadronOf(target)) {
+      if (plane::Distance(from, squadron->centroid) - squadron->radius > longest) continue;
+    } else {
+      continue;
+    }
+    out.push_back(static_cast<int32_t>(at));
+  }
+}
+
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
+  std::vector<int32_t> candidates;
+  GatherBatteryCandidates(world, unit, candidates);
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates);
+}
+
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
+                            std::span<const int32_t> candidates) {
   craft = -1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
@@ -316,8 +417,9 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   int32_t winner = -1;
   float best = 0;
-  for (const TargetEntry& entry : group->targets) {
-    if (!InBatteryReach(world, battery, unit, entry.unit, reached)) continue;
+  for (const int32_t at : candidates) {
+    if (at < 0 || static_cast<size_t>(at) >= group->targets.size()) continue;
+    const TargetEntry& entry = group->targets[static_cast<size_t>(at)];
     float fit = 0;
     if (world.SquadronOf(entry.unit) != nullptr) {
       const float theirs = world.Agility(entry.unit);
@@ -330,11 +432,11 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
     float score = PriorityWeight(doctrine.priority, entry.facts) * entry.weight * fit;
     if (entry.unit == ship->target) score *= kOrderedFactor;
     if (ConcentrateFireOn(world, side, entry.unit)) score *= kOrderedFactor;
-    if (score > best) {
-      best = score;
-      winner = entry.unit;
-      craft = reached;
-    }
+    // Only a better score can win, so the reach (the costly part) is asked only then.
+    if (!(score > best) || !InBatteryReach(world, battery, unit, entry.unit, reached)) continue;
+    best = score;
+    winner = entry.unit;
+    craft = reached;
   }
   return winner;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace qor::battle {
 
@@ -16,6 +18,13 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 // The unit battery `battery` of ship `unit` fires at, -1 none; `craft` names the fighter aimed at when
 // the target is a squadron, else -1.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);
+// The same over `candidates`, the positions in the group's target list that GatherBatteryCandidates gave
+// for the ship since anything last moved.
+int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
+                            std::span<const int32_t> candidates);
+// Replaces `out` with the positions in the ship's group target list that lie within the longest range of
+// its guns, in list order: no battery can reach the others, so its batteries look only at these.
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft);

@@ -97,14 +97,18 @@ void World::FireShipBatteries() {
       continue;
     }
     const uint8_t systemFocus = EffectiveShipDoctrine(u).systemFocus;
+    // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
+    bool gathered = false;
     for (int j = 0; j < weaponCount; ++j) {
       Ship& ship = ships[i];
       if (ship.batteryCooldown[j] >= 1) {
         --ship.batteryCooldown[j];
         continue;
       }
+      if (!gathered) GatherBatteryCandidates(*this, u, scratch.batteryCandidates);
+      gathered = true;
       int32_t craft = -1;
-      const int32_t t = ChooseBatteryTarget(*this, u, j, craft);
+      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;

@@ -605,8 +605,9 @@ struct World {
   Point ReservePoint(int side) const;
   // Room left aboard a unit in play for more squadrons; 0 for anything else.
   int32_t FreeHangarSlots(int32_t unit) const;
-  // One hangar's launch timer: a carrier or station unit, or -1 for the side's reserve.
-  void TickHangar(int32_t hangar, uint8_t side, int32_t& timer);
+  // One hangar's launch timer: a carrier or station unit, or -1 for the side's reserve. `docked` holds, in
+  // order, the places in `squadrons` of at least every squadron docked now.
+  void TickHangar(int32_t hangar, uint8_t side, int32_t& timer, std::span<const int32_t> docked);
   // Puts a docked squadron's unit into space off its carrier's port side.
   void LaunchSquadron(int32_t unit);
   // Finds new carriers for the squadrons in space whose carrier is lost.

@@ -6,6 +6,7 @@
 
 #include "minwin/default_window_proc.h"
 #include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_manager.h"
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/threat_list.h"
 #include "battle/world.h"
@@ -373,6 +374,48 @@ TEST(ShipSeparation, AShipPushedIntoTheNextCellMeetsTheShipThereAsInTheWalkOverE
   // The push reached the ship behind, and the two no longer overlap.
   EXPECT_LT(m.U(behind).position.x, -50);
   EXPECT_GE(DistanceOf(m.U(closing).position, m.U(behind).position), 690 - 0.01f);
+}
+
+// Ships in dense clusters and spread over the field, of every size, many near the edges of grid cells:
+// steering round the hull in the way gives every ship the heading and speed, bit for bit, that it gets
+// when the search looks at every ship (a grid of one cell).
+TEST(ShipAvoidance, TheGridBackedSearchMatchesTheWalkOverEveryShip) {
+  for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> spread(-1, 1);
+    MovementWorld m(30);
+    const float cluster = seed % 2 == 0 ? 2500.0f : 30000.0f;
+    for (size_t k = 0; k < m.units.size(); ++k) {
+      const int32_t unit = m.units[k];
+      m.world.MoveToGroup(unit, -1);
+      m.world.classes[static_cast<size_t>(unit)].radius = 100 + 400 * (spread(random) + 1);
+      m.Place(unit, cluster * spread(random), cluster * spread(random), kPi * spread(random));
+      m.U(unit).orders = {MoveOrder({cluster * spread(random), cluster * spread(random)})};
+    }
+    m.U(m.units[7]).inPlay = 0;
+    World reference = m.world;
+    ShipGrid grid;
+    grid.Rebuild(m.world);
+    ShipGrid everyShip;
+    everyShip.Rebuild(reference, 1);
+    int swerved = 0;
+    for (size_t k = 0; k < m.world.ships.size(); ++k) {
+      const auto slot = static_cast<int32_t>(k);
+      m.world.DecideShip(slot, grid);
+      reference.DecideShip(slot, everyShip);
+      const Ship& got = m.world.ships[k];
+      const Ship& want = reference.ships[k];
+      ASSERT_EQ(got.desiredHeading, want.desiredHeading) << k;
+      ASSERT_EQ(got.desiredSpeed, want.desiredSpeed) << k;
+      const Unit& u = m.world.units[static_cast<size_t>(got.unit)];
+      if (u.inPlay && got.desiredSpeed > 0 && got.desiredHeading != plane::BearingTo(u.position, got.goal)) ++swerved;
+    }
+    // The clusters put hulls in the way of some ships, so the case checks the swerve and not only its absence.
+    if (cluster < 3000) {
+      EXPECT_GT(swerved, 0);
+    }
+  }
 }
 
 TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
