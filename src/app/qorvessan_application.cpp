@@ -26,6 +26,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
 #include "sim/object_change_events.h"
+#include "sim/player_controller.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"

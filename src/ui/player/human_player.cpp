@@ -19,6 +19,7 @@
 #include "world/side.h"
 #include "world/story_character.h"
 #include "world/system.h"
+#include "ui/player/classic_resources.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/player/player_host.h"
 #include "ui/player/voice_lines.h"
