@@ -29,11 +29,10 @@ uint32_t NewGame(qor::test::SimInstallFixture& fixture) {
   return qor::GameStepDriverCurrentTick();
 }
 
-void Report(benchmark::State& state, double cpu, int64_t ticks) {
-  state.counters["ticks_per_cpu_s"] = cpu > 0.0 ? double(ticks) / cpu : 0.0;
-}
-
-void BM_RunSimTicksYear(benchmark::State& state) {
+// Each iteration plays one year from a fresh new game through `play` (false: it stalled); only the play is
+// timed, and "ticks_per_cpu_s" counts its CPU seconds.
+template <class Play>
+void MeasureYears(benchmark::State& state, Play play) {
   double cpu = 0.0;
   int64_t ticks = 0;
   for (auto _ : state) {
@@ -44,51 +43,39 @@ void BM_RunSimTicksYear(benchmark::State& state) {
       state.SkipWithError("set-up failed");
       return;
     }
-    qor::app::SimRunStats stats;
     state.ResumeTiming();
     const double begin = CpuSeconds();
-    const bool ran = qor::app::RunSimTicks(fixture.application(), start + kYearTicks, false, true, stats, nullptr);
+    const bool ran = play(fixture.application(), start + kYearTicks);
     cpu += CpuSeconds() - begin;
-    state.PauseTiming();
     if (!ran) {
       state.SkipWithError("stalled");
       return;
     }
     ticks += kYearTicks;
-    state.ResumeTiming();
   }
-  Report(state, cpu, ticks);
+  state.counters["ticks_per_cpu_s"] = cpu > 0.0 ? double(ticks) / cpu : 0.0;
+}
+
+void BM_RunSimTicksYear(benchmark::State& state) {
+  MeasureYears(state, [](qor::app::QorvessanApplication& application, uint32_t end) {
+    qor::app::SimRunStats stats;
+    return qor::app::RunSimTicks(application, end, false, true, stats, nullptr);
+  });
 }
 BENCHMARK(BM_RunSimTicksYear)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FlowStepsYear(benchmark::State& state) {
-  double cpu = 0.0;
-  int64_t ticks = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    qor::test::SimInstallFixture fixture;
-    const uint32_t start = NewGame(fixture);
-    if (start == 0) {
-      state.SkipWithError("set-up failed");
-      return;
+  MeasureYears(state, [](qor::app::QorvessanApplication& application, uint32_t end) {
+    qor::CampaignScope scope(application.GetCampaign());
+    qor::BattleFlow* flow = application.GetBattleFlow();
+    while (!(qor::GameStepDriverCurrentTick() >= end && flow->GetState() == qor::kFlowStrat &&
+             flow->GetStepDriver()->GetCycleState() == qor::GameStepDriver::kTickGate)) {
+      application.OpenTickLatch();
+      int32_t stepped = 0;
+      flow->Step(&stepped);
     }
-    qor::app::QorvessanApplication& application = fixture.application();
-    state.ResumeTiming();
-    const double begin = CpuSeconds();
-    {
-      qor::CampaignScope scope(application.GetCampaign());
-      qor::BattleFlow* flow = application.GetBattleFlow();
-      while (!(qor::GameStepDriverCurrentTick() >= start + kYearTicks && flow->GetState() == qor::kFlowStrat &&
-               flow->GetStepDriver()->GetCycleState() == qor::GameStepDriver::kTickGate)) {
-        application.OpenTickLatch();
-        int32_t stepped = 0;
-        flow->Step(&stepped);
-      }
-    }
-    cpu += CpuSeconds() - begin;
-    ticks += kYearTicks;
-  }
-  Report(state, cpu, ticks);
+    return true;
+  });
 }
 BENCHMARK(BM_FlowStepsYear)->Iterations(3)->Unit(benchmark::kMillisecond);
 
