@@ -1,6 +1,7 @@
 // Two classic AI sides play a year of a new game on the AI campaign data of a 100-system galaxy through the
-// real step driver, the battles settled by the rule passes: each side orders squadrons at its shipyards and
-// units at its training facilities, and its squadrons grow.
+// real step driver, the battles settled by the rule passes: each side orders at its shipyards and training
+// facilities, its capital ships and squadrons grow, and it sends characters on missions of more than one
+// kind.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,18 +29,37 @@ namespace {
 constexpr int32_t kSystems = 100;
 constexpr int32_t kDays = 365;
 
-// The squadrons of each side (index 0 side 1, 1 side 2) in the campaign now.
-std::array<int32_t, 2> Squadrons() {
+// The objects of each side (index 0 side 1, 1 side 2) in one type range in the campaign now.
+std::array<int32_t, 2> Count(TypeCodeRange range) {
   std::array<int32_t, 2> count{0, 0};
-  for (GameObj* squadron = FirstMasterInTypeRange(type_range::kSquadrons); squadron != nullptr;
-       squadron = NextObjectInTypeRange(squadron, type_range::kSquadrons, 1)) {
-    const int32_t side = squadron->GetControlKind();
+  for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
+       object = NextObjectInTypeRange(object, range, 1)) {
+    const int32_t side = object->GetControlKind();
     if (side == 1 || side == 2) ++count[size_t(side - 1)];
   }
   return count;
 }
 
-TEST(AiBuildingCampaignTest, EachSideOrdersAtItsShipyardsAndTrainingFacilitiesAndItsSquadronsGrow) {
+struct Forces {
+  std::array<int32_t, 2> capital_ships, squadrons;
+};
+
+Forces CountForces() { return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons)}; }
+
+// The travel kind carries characters from place to place; it is no mission a side plans.
+constexpr uint32_t kTravelMission = 0x41;
+
+// Adds the mission kinds under way now, per side, to `kinds`.
+void NoteMissionKinds(std::array<std::set<uint32_t>, 2>& kinds) {
+  for (GameObj* mission = FirstMasterInTypeRange(type_range::kMissions); mission != nullptr;
+       mission = NextObjectInTypeRange(mission, type_range::kMissions, 1)) {
+    const int32_t side = mission->GetControlKind();
+    if ((side == 1 || side == 2) && mission->GetTypeCode() != kTravelMission)
+      kinds[size_t(side - 1)].insert(mission->GetTypeCode());
+  }
+}
+
+TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsAndSquadronsAndSendsMissionsOfTwoKinds) {
   test::RegisterTestClasses();
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
   ASSERT_NE(data, nullptr);
@@ -47,18 +67,24 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsShipyardsAndTrainingFacilitiesAn
   ASSERT_EQ(game.NewGame(kLocalGameKind, 0, GameSettings(1, 0, 7, 4242)), 1);
   const GameManager* manager = game.driver().GetGameManager();
   ASSERT_NE(manager, nullptr);
-  std::array<int32_t, 2> first_squadrons{};
+  Forces first{};
   {
     CampaignScope scope(game.campaign());
-    first_squadrons = Squadrons();
+    first = CountForces();
   }
+  std::array<std::set<uint32_t>, 2> mission_kinds;
   const int32_t first_day = manager->Counters().day;
   int32_t battles = 0;
+  int32_t day = first_day;
   while (manager->Counters().day < first_day + kDays && manager->IsGameDecided() == 0) {
     ASSERT_EQ(test::RunStepSettlingBattles(game, &battles), 1) << "day " << manager->Counters().day;
+    if (manager->Counters().day == day) continue;
+    day = manager->Counters().day;
+    CampaignScope scope(game.campaign());
+    NoteMissionKinds(mission_kinds);
   }
   CampaignScope scope(game.campaign());
-  const std::array<int32_t, 2> squadrons = Squadrons();
+  const Forces last = CountForces();
   for (int32_t side : {1, 2}) {
     const auto& player = dynamic_cast<const test::RecordingAiPlayer&>(*game.driver().GetSession()->GetController(side));
     int32_t at_shipyards = 0;
@@ -69,7 +95,10 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsShipyardsAndTrainingFacilitiesAn
     }
     EXPECT_GT(at_shipyards, 0) << "side " << side;
     EXPECT_GT(at_training_facilities, 0) << "side " << side;
-    EXPECT_GT(squadrons[size_t(side - 1)], first_squadrons[size_t(side - 1)]) << "side " << side;
+    const size_t at = size_t(side - 1);
+    EXPECT_GT(last.capital_ships[at], first.capital_ships[at]) << "side " << side;
+    EXPECT_GT(last.squadrons[at], first.squadrons[at]) << "side " << side;
+    EXPECT_GE(mission_kinds[at].size(), 2u) << "side " << side;
   }
 }
 

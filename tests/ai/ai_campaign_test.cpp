@@ -53,11 +53,11 @@ constexpr int32_t kDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xb5fd4dc5u, 826628, 0x91523b5au, 0x76299568u, 0x9cabcf46u};
+const CampaignDigest kPinned{101, 0, 0x78a88d69u, 821525, 0x5abb730cu, 0x94b20f93u, 0xde6aeaa7u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0xfcbdb9adu, 928084, 0x257345e5u, 0xbb73035bu, 0x4e26e03fu};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0xbaa8bacfu, 1013138, 0x556fc636u, 0x4d27e527u, 0xb67b247au};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -219,9 +219,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0xa0d0b870u, 273111, 0xe597d1c4u, 0xd6037ccbu, 0x2bba5ee8u}},
+                              CampaignDigest{201, 0, 0x7c05763bu, 263900, 0x4171d031u, 0x7bf05926u, 0x44a501a4u}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0xb1c6deecu, 269601, 0x5d7bc8b4u, 0x94eb5312u, 0xa574ea64u}}),
+                              CampaignDigest{201, 0, 0x65c8beebu, 262169, 0x3e938434u, 0xda21695bu, 0x621b7496u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

@@ -43,10 +43,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 9, 1619, 8, 45, 0, 0, 0x9ec049c9u, 0xa3a3ce3cu, 0x9b91979du};
+const FlowCampaignDigest kPinnedShort{201, 20, 618, 0, 0, 0, 0, 0xe64cb774u, 0x2c755483u, 0x826a9f0eu};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 6, 621, 0, 0, 0, 0, 0x5ff3c4d6u, 0x6259e95au, 0xf1e14072u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 83, 2039, 0, 6, 0, 0, 0x2336c755u, 0xc1439698u, 0xf1e1f266u};
 
 struct FlowRun {
   FlowCampaignDigest digest;

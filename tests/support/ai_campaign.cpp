@@ -47,6 +47,25 @@ CampaignData AiCampaignData(int32_t system_count) {
   campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
   // The capital's mine and refinery, its shipyard and a training facility.
   campaign.table_lines[86] = "1,1,0,0,0x2C,1,1,0x2D,2,1\n2,1,0,0,0x28,1,1,0x29,2,1\n";
+  // Capital ships the AI can rank as warships: no bombardment word (55) and a secondary battery (62), so
+  // the cruiser and the destroyer count as armed and secondary-armed when a side sizes its fleets.
+  campaign.seed_list_lines[1702] =
+      "Cruiser,1,0x14,2201,1,0,20,3,1,30,1,4,5,6,1,100,1,1,2,3,4,5,6,7,8,9,10,11,12,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
+      "Destroyer,2,0x14,2202,0,1,20,3,1,30,1,4,5,6,1,100,1,2,2,2,3,3,3,4,4,4,5,5,5,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
+      "Battle station,3,0x18,2203,0,1,90,9,3,90,1,6,9,1,1,100,1,5,5,5,5,5,5,5,5,5,5,5,5,1,1,1,1,1,1,1,1,1,1,1,5,5,1,1\n";
+  // The hidden travel kind that carries characters, and missions the AI plans, unhidden and open to both
+  // sides' characters (words 20 to 41): diplomacy at an own or neutral populated system, espionage and recon
+  // anywhere.
+  campaign.seed_list_lines[1711] =
+      "Travel,1,0x41,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
+      "Diplomacy,16,0x51,3101,1,1,0,0x10000,10,5,0,0,0,0,2,0,1,1,0,1,1,0,1,1,0,0\n"
+      "Espionage,19,0x52,3102,1,1,0x0F,0x10000,10,5,0,0,1,1,2,0,0,0,0,0,1,1,1,1,0,0\n"
+      "Recon,21,0x54,3103,1,1,0x0F,0x10000,8,4,0,0,0,0,2,0,0,0,0,1,1,1,1,1,0,0\n";
+  // A cast that can lead them: diplomats, spies and leaders above the planners' minimums.
+  campaign.character_ratings[0] = {60, 25};
+  campaign.character_ratings[1] = {50, 20};
+  campaign.character_ratings[5] = {45, 20};
+  campaign.character_ratings[6] = {55, 30};
   return campaign;
 }
 

@@ -67,20 +67,23 @@ const SeedListText kFixedLists[] = {
      "Character manager,10,0xFA,3706\n"},
 };
 
-// One character record: side flags, no cost, eight ratings of base 40 and spread 10, then the potential,
-// awareness, experience and traits.
-std::string CharacterLine(const char* label, uint32_t id, uint32_t type_code, int side_1, int side_2) {
+using CharacterRatings = std::array<std::array<int32_t, 2>, 8>;
+
+// One character record: side flags, no cost, the eight ratings, then the potential, awareness, experience
+// and traits.
+std::string CharacterLine(const char* label, uint32_t id, uint32_t type_code, int side_1, int side_2,
+                          const CharacterRatings& ratings) {
   char line[256];
   std::snprintf(line, sizeof(line), "%s,%u,0x%X,%u,%d,%d,0,0,0,0", label, id, type_code, 2800 + id % 100,
                 side_1, side_2);
   std::string text = line;
-  for (int i = 0; i < 8; ++i) text += ",40,10";
+  for (const auto& [base, spread] : ratings) text += "," + std::to_string(base) + "," + std::to_string(spread);
   return text + ",20,1,20,5,1,1,1,0,0\n";
 }
 
 // The cast the character manager creates and places: the six major characters under their fixed keys,
 // the fixed minor characters and two recruits of each side.
-std::string MajorCharacterList() {
+std::string MajorCharacterList(const CharacterRatings& ratings) {
   std::string text = "Major characters,0x30,0x38\nFamily,0,0\nNames,1\n";
   text += kCharacterColumns;
   const struct {
@@ -90,16 +93,16 @@ std::string MajorCharacterList() {
     int side;
   } majors[] = {{"Commander", 576, 0x30, 1}, {"Seer", 577, 0x31, 1},   {"Heir", 578, 0x32, 1},
                 {"Smuggler", 579, 0x33, 1},  {"Regent", 640, 0x34, 2}, {"Warlord", 641, 0x35, 2}};
-  for (const auto& m : majors) text += CharacterLine(m.label, m.id, m.type_code, m.side == 1, m.side == 2);
+  for (const auto& m : majors) text += CharacterLine(m.label, m.id, m.type_code, m.side == 1, m.side == 2, ratings);
   return text;
 }
 
-std::string MinorCharacterList() {
+std::string MinorCharacterList(const CharacterRatings& ratings) {
   std::string text = "Minor characters,0x38,0x3C\nFamily,0,0\nNames,1\n";
   text += kCharacterColumns;
   for (uint32_t id : {833u, 835u, 836u, 840u, 841u, 898u, 899u, 908u})
-    text += CharacterLine("Officer", id, 0x38, 1, 0);
-  for (uint32_t id : {896u, 897u, 900u, 901u}) text += CharacterLine("Agent", id, 0x38, 0, 1);
+    text += CharacterLine("Officer", id, 0x38, 1, 0, ratings);
+  for (uint32_t id : {896u, 897u, 900u, 901u}) text += CharacterLine("Agent", id, 0x38, 0, 1, ratings);
   return text;
 }
 
@@ -306,8 +309,8 @@ std::vector<SyntheticDataFile> SyntheticCampaignFiles(const CampaignData& data) 
   auto seed_list = [&](uint16_t id, std::string text) { Replace(files, {id, 0, true, std::move(text)}); };
   for (const SeedListText& list : kFixedLists)
     seed_list(list.name_string_id, std::string(list.header) + list.lines);
-  seed_list(1708, MajorCharacterList());
-  seed_list(1709, MinorCharacterList());
+  seed_list(1708, MajorCharacterList(data.character_ratings));
+  seed_list(1709, MinorCharacterList(data.character_ratings));
   seed_list(1712, SectorList(data.galaxy));
   seed_list(1714, SystemList(data.galaxy));
 

@@ -64,6 +64,9 @@ struct CampaignData {
   std::map<int32_t, std::array<int32_t, 2>> side_params;
   // Seed list name string id -> the record lines that replace the list's own (the header stays).
   std::map<uint16_t, std::string> seed_list_lines;
+  // The cast's eight ratings (diplomacy, espionage, ..., combat, leadership, ...): {base, spread} each.
+  std::array<std::array<int32_t, 2>, 8> character_ratings = {{{40, 10}, {40, 10}, {40, 10}, {40, 10},
+                                                              {40, 10}, {40, 10}, {40, 10}, {40, 10}}};
 };
 
 // The synthetic release's files with the campaign's seed lists and tables in place of the small ones.
