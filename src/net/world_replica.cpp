@@ -30,31 +30,52 @@ void UnfileSubtree(GameObj& copy) {
   }
 }
 
-// The record of one copy; false (and the error) when it cannot be serialized.
-bool AppendRecord(const GameObj& copy, uint32_t view, ReplicaRecordList& records, std::string& error) {
-  if (records.size() >= kMaxWorldReplicaRecords) {
-    error = kTooManyRecords;
-    return false;
+// The header words of one record, the payload apart.
+struct RecordHead {
+  uint32_t key;
+  uint32_t parentKey;
+  uint32_t hasChildren;
+  uint32_t childSetVersion;
+};
+
+// Walks the copy's tree depth first, children in key order, serializing each copy into `writer` and handing
+// its head and payload to `visit`; `count` is the number of records met before, and grows. An explicit stack
+// (children pushed in reverse, so they come off in key order) keeps the walk off the call stack however deep
+// the tree is. One writer serves every copy: emptied after each, its storage is handed straight back to the
+// allocator for the next, where a writer per copy would cost fresh pages on every capture.
+template <class Visit>
+bool WalkTree(const GameObj& top, uint32_t view, size_t& count, io::MemoryWriter& writer, std::string& error,
+              Visit&& visit) {
+  std::vector<const GameObj*> pending{&top};
+  while (!pending.empty()) {
+    const GameObj& copy = *pending.back();
+    pending.pop_back();
+    if (count >= kMaxWorldReplicaRecords) {
+      error = kTooManyRecords;
+      return false;
+    }
+    const GameObj* parent = copy.GetParent();
+    const GameObjChildSet* children = copy.GetChildSet();
+    const RecordHead head{copy.GetKey().Value(), parent != nullptr ? parent->GetKey().Value() : 0,
+                          children != nullptr ? 1u : 0u,
+                          children != nullptr ? static_cast<uint32_t>(children->GetVersion()) : 0u};
+    if (static_cast<uint32_t>(copy.GetViewIndex()) != view) {
+      error = kSerializeFailed;
+      return false;
+    }
+    // The writer's own limit: a copy that writes more fails its stream.
+    if (copy.Write(writer) == 0 || !io::IsStreamGood(writer) || writer.GetBytes().empty()) {
+      error = kSerializeFailed;
+      return false;
+    }
+    ++count;
+    visit(head, writer.GetBytes());
+    writer.TakeBytes();
+    if (children != nullptr) {
+      const GameObjChildSet::Items& items = children->GetItems();
+      for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back(it->second.get());
+    }
   }
-  ReplicaObjectRecord record;
-  record.key = copy.GetKey().Value();
-  record.view = view;
-  const GameObj* parent = copy.GetParent();
-  record.parentKey = parent != nullptr ? parent->GetKey().Value() : 0;
-  const GameObjChildSet* children = copy.GetChildSet();
-  record.hasChildren = children != nullptr ? 1 : 0;
-  record.childSetVersion = children != nullptr ? static_cast<uint32_t>(children->GetVersion()) : 0;
-  if (static_cast<uint32_t>(copy.GetViewIndex()) != view) {
-    error = kSerializeFailed;
-    return false;
-  }
-  io::MemoryWriter writer(kMaxReplicaPayload);
-  if (copy.Write(writer) == 0 || !io::IsStreamGood(writer) || writer.GetBytes().empty()) {
-    error = kSerializeFailed;
-    return false;
-  }
-  record.payload = writer.TakeBytes();
-  records.push_back(std::move(record));
   return true;
 }
 
@@ -93,19 +114,12 @@ void DestroyWorldReplicaState(std::unique_ptr<WorldReplicaState> state) { state.
 void ResetWorldReplicaState(WorldReplicaState& state) { state.Reset(); }
 
 bool CaptureReplicaObject(const GameObj& copy, uint32_t view, ReplicaRecordList& records, std::string& error) {
-  // Depth first with an explicit stack, children pushed in reverse so they come off in key order: the
-  // walk needs no call depth of its own however deep the tree is.
-  std::vector<const GameObj*> pending{&copy};
-  while (!pending.empty()) {
-    const GameObj* next = pending.back();
-    pending.pop_back();
-    if (!AppendRecord(*next, view, records, error)) return false;
-    if (const GameObjChildSet* children = next->GetChildSet()) {
-      const GameObjChildSet::Items& items = children->GetItems();
-      for (auto it = items.rbegin(); it != items.rend(); ++it) pending.push_back(it->second.get());
-    }
-  }
-  return true;
+  io::MemoryWriter writer(kMaxReplicaPayload);
+  size_t count = records.size();
+  return WalkTree(copy, view, count, writer, error, [&](const RecordHead& head, ByteSpan payload) {
+    records.push_back({head.key, view, head.parentKey, head.hasChildren, head.childSetVersion,
+                       Bytes(payload.begin(), payload.end())});
+  });
 }
 
 ReplicaClockWords ReadReplicaClockWords(const GameManager& manager) {
@@ -124,35 +138,44 @@ bool CaptureWorldReplica(const GameManager& manager, Bytes& out, std::string& er
     error = kIncompleteRoot;
     return false;
   }
-  // The header carries the count, so the records are collected whole first.
-  ReplicaRecordList records;
-  for (uint32_t view = 0; view < 3; ++view) {
-    const GameObj* copy = view == 0 ? root : root->GetView(static_cast<int32_t>(view));
-    if (!CaptureReplicaObject(*copy, view, records, error)) return false;
-  }
-
-  size_t total = kWorldReplicaHeaderSize;
-  for (const ReplicaObjectRecord& record : records) total += kReplicaObjectHeaderSize + record.payload.size();
-  out.reserve(std::min(total, kMaxWorldReplicaSize + kReplicaObjectHeaderSize + kMaxReplicaPayload));
   AppendBytes(out, ByteSpan(kWorldReplicaMagic, 4));
   AppendU32(out, kWorldReplicaVersion);
   for (uint32_t word : ReadReplicaClockWords(manager)) AppendU32(out, word);
-  AppendU32(out, static_cast<uint32_t>(records.size()));
-  for (const ReplicaObjectRecord& record : records) {
-    AppendU32(out, record.key);
-    AppendU32(out, record.view);
-    AppendU32(out, record.parentKey);
-    AppendU32(out, record.hasChildren);
-    AppendU32(out, record.childSetVersion);
-    AppendU32(out, static_cast<uint32_t>(record.payload.size()));
-    AppendBytes(out, record.payload);
-    if (out.size() > kMaxWorldReplicaSize) {
+  AppendU32(out, 0);  // the count, once known
+  // The records go straight out. A replica past the size limit is dropped at once, but the walk goes on:
+  // a count or serialization failure further on is the one reported, as when the records are collected
+  // whole before the header is written.
+  bool too_large = false;
+  size_t count = 0;
+  io::MemoryWriter writer(kMaxReplicaPayload);
+  for (uint32_t view = 0; view < 3; ++view) {
+    const GameObj* copy = view == 0 ? root : root->GetView(static_cast<int32_t>(view));
+    const bool walked = WalkTree(*copy, view, count, writer, error, [&](const RecordHead& head, ByteSpan payload) {
+      if (too_large) return;
+      AppendU32(out, head.key);
+      AppendU32(out, view);
+      AppendU32(out, head.parentKey);
+      AppendU32(out, head.hasChildren);
+      AppendU32(out, head.childSetVersion);
+      AppendU32(out, static_cast<uint32_t>(payload.size()));
+      AppendBytes(out, payload);
+      if (out.size() > kMaxWorldReplicaSize) {
+        too_large = true;
+        out.clear();
+        out.shrink_to_fit();
+      }
+    });
+    if (!walked) {
       out.clear();
-      out.shrink_to_fit();
-      error = kTooLarge;
       return false;
     }
   }
+  if (too_large) {
+    error = kTooLarge;
+    return false;
+  }
+  const uint32_t records = static_cast<uint32_t>(count);
+  for (size_t i = 0; i < 4; ++i) out[40 + i] = static_cast<uint8_t>((records >> (8 * i)) & 0xFF);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/world_replica_fixture.h"
+#include "support/player_test_host.h"
 
 namespace qor::test {
 namespace {
@@ -324,6 +325,22 @@ TEST_F(WorldReplicaReconciliationTest, ChildSetsFollowTheRecordsHasChildrenAndVe
   ASSERT_NE(GuestCopy(leaf, 1)->GetChildSet(), nullptr);
   EXPECT_EQ(GuestCopy(leaf, 1)->GetChildSet()->GetVersion(), 5);
   EXPECT_EQ(GuestCopy(leaf, 1)->GetChildSet()->Size(), 1u);
+}
+
+TEST_F(WorldReplicaRetireTest, WithoutAnInterfaceOfItsOwnTheApplicationsSideAndGalaxyWindowAreTold) {
+  GameObj* copy = AddViewCopy(GuestRoot(2), 0xB0000001u, 2);
+  AddViewCopy(GuestRoot(1), 0xB0000001u, 1);
+  const Bytes replica = Capture(*host_);
+  CampaignScope scope(guest_->campaign());
+  PlayerTestHost application;
+  RecordingGalaxyWindow window;
+  application.window = &window;
+  application.player_side = 2;
+  std::string error;
+  ASSERT_TRUE(net::ApplyWorldReplica(*state_, guest_->manager(), replica, error)) << error;
+  const std::string root = Key(guest_->root()->GetKey().Value());
+  EXPECT_EQ(window.log(), (std::vector<std::string>{"Moved B0000001 " + root, "Refresh B0000001"}));
+  EXPECT_EQ(copy->GetParent(), GuestRoot(2));
 }
 
 }  // namespace
