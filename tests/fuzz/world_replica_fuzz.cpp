@@ -39,6 +39,8 @@ struct Games {
   std::vector<uint8_t> saved;
   Bytes replica;
   std::unique_ptr<qor::test::ManagedGame> guest;
+  // The guest's capture while it is as loaded; empty once an input may have changed it (it is loaded again).
+  Bytes as_loaded;
 };
 
 Bytes CaptureOf(qor::test::ManagedGame& game) {
@@ -81,8 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   qor::test::ManagedGame& guest = *games.guest;
-  if (guest.Load(games.saved) != 1) std::abort();
-  const Bytes before = CaptureOf(guest);
+  // Most inputs are refused before the first change: the guest is loaded again only after one that got past.
+  if (games.as_loaded.empty()) {
+    if (guest.Load(games.saved) != 1) std::abort();
+    games.as_loaded = CaptureOf(guest);
+  }
+  const Bytes& before = games.as_loaded;
 
   qor::CampaignScope scope(guest.campaign());
   CountingNotifications notifications;
@@ -94,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool applied = qor::net::ApplyWorldReplica(*state, guest.manager(), replica, error, notifications);
   if (applied != error.empty()) __builtin_trap();
   if (applied) qor::test::NoteFuzzInputAccepted();
+  if (refusal.empty()) games.as_loaded.clear();
   if (!refusal.empty()) {
     // Refused before the first change: the same text, and nothing changed or told. (A failure after
     // validation may leave the game partly reconciled, as the session gives it up then.)
