@@ -64,6 +64,7 @@ Bytes CaptureOf(qor::test::ManagedGame& game) {
   return out;
 }
 
+// Arg 1: into the same buffer each time, as a host that keeps its outgoing replica; 0: into a new one.
 void BM_CaptureWorldReplica(benchmark::State& state) {
   Games* games = LargestGames();
   if (games == nullptr) {
@@ -71,9 +72,12 @@ void BM_CaptureWorldReplica(benchmark::State& state) {
     return;
   }
   qor::CampaignScope scope(games->host->campaign());
+  const bool reuse = state.range(0) != 0;
+  Bytes kept;
   size_t size = 0;
   for (auto _ : state) {
-    Bytes out;
+    Bytes fresh;
+    Bytes& out = reuse ? kept : fresh;
     std::string error;
     if (!qor::net::CaptureWorldReplica(games->host->manager(), out, error)) state.SkipWithError(error.c_str());
     size = out.size();
@@ -81,7 +85,7 @@ void BM_CaptureWorldReplica(benchmark::State& state) {
   }
   state.counters["replica_bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_CaptureWorldReplica)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureWorldReplica)->ArgName("same_buffer")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Applies the replicas in turn, each call after the first reconciling what the previous one left.
 void ApplyInTurn(benchmark::State& state, const std::vector<Bytes>& replicas) {

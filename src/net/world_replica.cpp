@@ -152,12 +152,13 @@ bool CaptureWorldReplica(const GameManager& manager, Bytes& out, std::string& er
     const GameObj* copy = view == 0 ? root : root->GetView(static_cast<int32_t>(view));
     const bool walked = WalkTree(*copy, view, count, writer, error, [&](const RecordHead& head, ByteSpan payload) {
       if (too_large) return;
-      AppendU32(out, head.key);
-      AppendU32(out, view);
-      AppendU32(out, head.parentKey);
-      AppendU32(out, head.hasChildren);
-      AppendU32(out, head.childSetVersion);
-      AppendU32(out, static_cast<uint32_t>(payload.size()));
+      const uint32_t words[6] = {head.key,         view, head.parentKey, head.hasChildren, head.childSetVersion,
+                                 static_cast<uint32_t>(payload.size())};
+      uint8_t record_head[kReplicaObjectHeaderSize];
+      for (size_t i = 0; i < kReplicaObjectHeaderSize; ++i) {
+        record_head[i] = static_cast<uint8_t>((words[i / 4] >> (8 * (i % 4))) & 0xFF);
+      }
+      AppendBytes(out, ByteSpan(record_head, sizeof record_head));
       AppendBytes(out, payload);
       if (out.size() > kMaxWorldReplicaSize) {
         too_large = true;

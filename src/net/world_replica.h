@@ -99,7 +99,8 @@ void DestroyWorldReplicaState(std::unique_ptr<WorldReplicaState> state);
 void ResetWorldReplicaState(WorldReplicaState& state);
 
 // Fills `out` with a replica of the manager's game and answers true; or false with `error` set and `out`
-// empty. Both are emptied first. Reads the game and changes nothing; runs in the game's campaign.
+// empty. Both are emptied first; `out` keeps its capacity, so a host that captures again and again into the
+// same buffer pays for its pages once. Reads the game and changes nothing; runs in the game's campaign.
 bool CaptureWorldReplica(const GameManager& manager, Bytes& out, std::string& error);
 // Appends the record of `copy`, captured as view `view`, and then those of its subtree (children in key
 // order); false with `error` set at the first failure (records appended before it stay).
