@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/memory_advice.h"
+
 namespace qor::net {
 
 namespace {
@@ -14,6 +16,7 @@ constexpr size_t kCompactAfter = 65536;
 Bytes EncodeLanFrame(uint32_t type, ByteSpan payload) {
   Bytes frame;
   frame.reserve(kLanFrameHeaderSize + payload.size());
+  os::AdviseHugePages(frame.data(), frame.capacity());
   AppendU32Be(frame, kLanFrameMagic);
   AppendU32Be(frame, kLanFrameVersion);
   AppendU32Be(frame, type);
@@ -63,6 +66,7 @@ LanCutResult LanFrameCutter::Cut(std::deque<LanFrame>& queue, uint64_t& queued_b
       pending_length_ = header.length;
       pending_frame_.type = header.type;
       pending_frame_.payload.reserve(header.length);
+      os::AdviseHugePages(pending_frame_.payload.data(), pending_frame_.payload.capacity());
       pending_frame_.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
       read_offset_ = buffer_.size();
       break;
