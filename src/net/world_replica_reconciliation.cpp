@@ -47,16 +47,6 @@ constexpr char kObsoleteParent[] = "World replica contains an obsolete parent wi
 
 constexpr uint32_t kViewCount = 3;
 
-// The object model has no operation that sets a copy's parent link while the parent's set does not hold
-// it (a retired copy keeps naming its parent; a re-read copy gets back the link the read cleared), nor one
-// that drops an empty child set. Both links are protected members of the model's bases, reached here
-// through a derived class's member pointers, the one way C++ allows; nothing else is touched.
-class TreeLinks : public GameObj {
- public:
-  static void SetParentLink(GameObj& copy, GameObj* parent) { copy.*(&TreeLinks::parent_) = parent; }
-  static void DropChildSet(GameObj& copy) { (copy.*(&TreeLinks::children_)).reset(); }
-};
-
 // Destroyed on, Usable and Existing off, straight in the flag word: a retired copy tells no one.
 void MarkRetired(GameObj& copy) {
   uint32_t& flags = copy.*(GameObj::DestroyedProperty().word);
@@ -253,7 +243,7 @@ class Reconciler {
       GameObj* parent = copy->GetParent();
       const bool read = ReadPayload(*copy, record.payload);
       // The read clears the link but moves nothing in the tree: the parent's set still holds the copy.
-      TreeLinks::SetParentLink(*copy, parent);
+      copy->SetParentLink(parent);
       if (!read) return kUpdateFailed;
       if (copy->GetEntry() != entry || entry->GetCopy(static_cast<int32_t>(record.view)) != copy) {
         return kLinkageBroken;
@@ -325,7 +315,7 @@ class Reconciler {
         const bool in_tree = parent != nullptr;
         if (in_tree && copy.Detach() == 0) return kDetachRetiredFailed;
         UnregisterObject(&copy);
-        TreeLinks::SetParentLink(copy, parent);
+        copy.SetParentLink(parent);
         MarkRetired(copy);
         log.retired.push_back(entry);
         // Out of its parent's set the copy is the state's; one that was in no tree has an owner already.
@@ -348,7 +338,7 @@ class Reconciler {
         if (GameObjChildSet* set = copy->GetChildSet()) set->SetVersion(version);
       } else if (GameObjChildSet* set = copy->GetChildSet()) {
         if (set->Empty()) {
-          TreeLinks::DropChildSet(*copy);
+          copy->DropChildSet();
         } else {
           set->SetVersion(version);
         }

@@ -139,6 +139,9 @@ class GameObjRoot : public IdNode {
   ObjectEntry* GetEntry() const { return entry_; }
   // The registry files and unfiles copies; nothing else sets the entry.
   void SetEntry(ObjectEntry* entry) { entry_ = entry; }
+  // Sets the parent link alone, the parent's child set untouched: the world replica's repairs (a retired
+  // copy keeps naming its parent; a re-read copy gets back the link its read cleared).
+  void SetParentLink(GameObj* parent) { parent_ = parent; }
 
  protected:
   GameObjRoot() = default;
@@ -165,6 +168,8 @@ class GameObjNotifier : public GameObjRoot {
 
   const DatRecord* GetTypeRecord() const { return type_record_; }
   GameObjChildSet* GetChildSet() const { return children_.get(); }
+  // Destroys the child set with any children it holds; the world replica drops one the peer has not.
+  void DropChildSet() { children_.reset(); }
 
  protected:
   GameObjNotifier();
