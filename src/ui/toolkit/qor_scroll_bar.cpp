@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "minwin/bitmap_blit.h"
 #include "minwin/gdi_object.h"
 #include "minwin/input_state.h"
 #include "minwin/little_endian.h"
@@ -12,6 +13,7 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "minwin/window_timer.h"

@@ -5,7 +5,9 @@
 
 #include "minwin/cursor_image.h"
 #include "minwin/device_context.h"
+#include "minwin/bitmap_blit.h"
 #include "minwin/gdi_object.h"
+#include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
 #include "minwin/user_services.h"

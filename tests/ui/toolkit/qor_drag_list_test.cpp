@@ -270,7 +270,7 @@ TEST_F(DragListTest, DraggingDisabledOrAMoveWithoutTheButtonStartsNoDrag) {
 }
 
 TEST_F(DragListTest, ModifierClicksToggleOrSpanAndEveryPressIsReported) {
-  QorDragList& list = List(5);
+  List(5);
   Mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, 50, 5);
   Mouse(minwin::WM_LBUTTONUP, 0, 50, 5);
   Mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, 50, 45);
