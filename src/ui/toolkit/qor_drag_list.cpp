@@ -733,7 +733,10 @@ void QorDragList::OnKeyDown(WPARAM key, LPARAM lParam) {
   size_t next = current;
   switch (static_cast<int32_t>(key)) {
     case kKeyReturn:
-      cells[current]->flags |= kItemSelected;
+      if ((cells[current]->flags & kItemSelected) == 0) {
+        cells[current]->flags |= kItemSelected;
+        RedrawItems();
+      }
       Notify(kNotifyActivate, lParam);
       return;
     case kKeyShift:

@@ -492,6 +492,12 @@ TEST_F(DragListTest, CaptionsInEachAlignmentLookAsCommitted) {
   const RECT text = list.ItemTextRect(*list.FindItem(2));
   EXPECT_EQ(text.bottom, 40);
   EXPECT_EQ(text.left - 1, 50 - (text.right - text.left) / 2) << "centred in the cell, then moved by the offset 1";
+  // Without DT_BOTTOM and DT_CENTER the measured text stays at the cell's top-left corner.
+  list.SetCaptionFormat(0x20);
+  const RECT top = list.ItemTextRect(*list.FindItem(2));
+  EXPECT_EQ(top.top, 20);
+  EXPECT_EQ(top.left, 1);
+  EXPECT_LT(top.bottom, 40);
 }
 
 }  // namespace

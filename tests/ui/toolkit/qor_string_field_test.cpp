@@ -258,6 +258,7 @@ TEST_F(StringFieldTest, EnterAndChangesAreReportedAndOtherKeysGoToTheParent) {
   EXPECT_EQ(enter.wParam, static_cast<WPARAM>(kFieldId));
   EXPECT_EQ(enter.lParam, reinterpret_cast<LPARAM>(field_.get()));
   EXPECT_EQ(finder_->posted[0].wParam, static_cast<WPARAM>(kFieldId));
+  EXPECT_EQ(finder_->posted[0].lParam, 0);
   EXPECT_EQ(finder_->keys, (std::vector<int32_t>{kKeyF1}));
   EXPECT_EQ(field_->Text(), "a");
   // Without the focus, typing is ignored; losing it clears the untouched flag.
