@@ -158,6 +158,7 @@ TEST_F(DragListTest, AClickSelectsTheCellAndPostsTheChangeOnThePress) {
   Mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, 50, 25);
   EXPECT_EQ(Selected(), (std::vector<int32_t>{2}));
   EXPECT_EQ(panel_->Codes(), (std::vector<uint32_t>{kNotifySelectionChanged}));
+  EXPECT_EQ(panel_->commands[0].second, 0);
   EXPECT_EQ(minwin::GetCapture(), list.Handle());
   EXPECT_EQ(minwin::GetFocus(), list.Handle());
   Mouse(minwin::WM_LBUTTONUP, 0, 50, 25);
@@ -467,6 +468,33 @@ TEST_F(DragListTest, SortOrderCopiesAndSelectionHelpers) {
   list.SelectById(77, true);
   fixture_.Pump();
   EXPECT_EQ(panel_->Codes().size(), 2u) << "posted whether found or not";
+}
+
+TEST_F(DragListTest, TheDragImageRefusesChangesWhileShownAndAFailedShowRestoresTheHostStyle) {
+  QorListItem* item = Item(1, "", 90, 10, 10);
+  DragImage image(fixture_.app().Handle());
+  EXPECT_EQ(image.Show(minwin::POINT{5, 5}), 0) << "no image yet";
+  ASSERT_TRUE(image.SetImage(item->NormalBitmap()));
+  ASSERT_TRUE(image.SetHotspot(2, 3));
+  EXPECT_EQ(image.Show(minwin::POINT{50, 60}), 1);
+  EXPECT_EQ(image.LastX(), 48);
+  EXPECT_EQ(image.LastY(), 57);
+  EXPECT_EQ(image.Show(minwin::POINT{5, 5}), 0) << "already shown";
+  EXPECT_FALSE(image.SetImage(nullptr));
+  EXPECT_FALSE(image.SetHotspot(0, 0));
+  EXPECT_EQ(image.Hide(), 1);
+  EXPECT_EQ(image.Hide(), 0);
+  // A host of no size leaves no room to save its screen: refused, its clipping style given back.
+  QorWindow empty(nullptr, "EmptyHost", 0x52000000, 0, 0, 0, 0, panel_.get(), nullptr, 0, nullptr, nullptr, 0, 0);
+  ASSERT_TRUE(empty.Create(false));
+  DragImage refused(empty.Handle());
+  ASSERT_TRUE(refused.SetImage(item->NormalBitmap()));
+  EXPECT_EQ(refused.Show(minwin::POINT{1, 1}), 0);
+  EXPECT_FALSE(refused.Shown());
+  EXPECT_NE(static_cast<uint32_t>(minwin::GetWindowLongA(empty.Handle(), minwin::GWL_STYLE)) & minwin::WS_CLIPCHILDREN,
+            0u);
+  empty.DestroyHandle();
+  delete item;
 }
 
 TEST_F(DragListTest, CaptionsInEachAlignmentLookAsCommitted) {

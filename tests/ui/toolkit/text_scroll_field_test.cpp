@@ -214,6 +214,33 @@ TEST_F(TextScrollFieldTest, EditingKeysActInEditingModeAndOthersStillReachThePar
   EXPECT_EQ(start.text, "xy");
 }
 
+TEST_F(TextScrollFieldTest, LeftAtTheStartOfAWrappedLineGoesToThePreviousLinesEnd) {
+  TextScrollField& field = Field(Words(40), true);
+  const int32_t line = field.LineHeight();
+  field.HitTest(0, line + 1);
+  ASSERT_EQ(field.CaretY(), line);
+  ASSERT_EQ(field.CaretX(), 0);
+  const int32_t start = field.CaretIndex();
+  ASSERT_GT(start, 0);
+  Key(kKeyLeft);
+  EXPECT_EQ(field.CaretY(), 0);
+  EXPECT_LT(field.CaretIndex(), start);
+  EXPECT_GT(field.CaretX(), 0);
+}
+
+TEST_F(TextScrollFieldTest, OnlyAMoveWithTheButtonHeldWhileEditingCountsAsDragging) {
+  const auto move = [this](WPARAM keys) {
+    minwin::PostMessageA(field_->Handle(), minwin::WM_MOUSEMOVE, keys, 0x00050005);
+    fixture_.Pump();
+    return (field_->Flags() & kTextFieldDragging) != 0;
+  };
+  Field("abc", false);
+  EXPECT_FALSE(move(minwin::MK_LBUTTON));
+  Field("abc", true);
+  EXPECT_FALSE(move(0));
+  EXPECT_TRUE(move(minwin::MK_LBUTTON));
+}
+
 TEST_F(TextScrollFieldTest, ATabJustBeforeAStopMovesToTheNextButOne) {
   TextScrollField& probe = Field("");
   const int32_t tab = probe.TabUnit();
