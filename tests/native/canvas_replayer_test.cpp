@@ -6,6 +6,7 @@
 #include <SDL3/SDL_render.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -245,6 +246,51 @@ TEST_F(CanvasReplayerTest, DashesWalkThePathFromTheirOffsetTakenIntoOnePeriod) {
   const int dark[] = {5, 6, 15, 16, 25, 26, 35, 36};
   for (const int x : lit) EXPECT_NE(dashed.At(x, 5), kBlack) << x;
   for (const int x : dark) EXPECT_EQ(dashed.At(x, 5), kBlack) << x;
+  // Without both a dash and a gap the line is solid.
+  Canvas solid;
+  solid.Line({0, 5.5f}, {40, 5.5f}, kWhite, Pen(1));
+  const test::ColourPicture plain = Draw(solid);
+  for (const StrokeStyle& pen : {Pen(1, 0, 4, 2), Pen(1, 6, 0, 2), Pen(1, -6, 4, 0)}) {
+    Canvas line;
+    line.Line({0, 5.5f}, {40, 5.5f}, kWhite, pen);
+    EXPECT_EQ(Draw(line).pixels, plain.pixels) << pen.dash << " " << pen.gap;
+  }
+}
+
+TEST_F(CanvasReplayerTest, AClosedPathMitresEveryCornerFromItsTwoSides) {
+  Canvas canvas;
+  canvas.Polyline({{8, 40}, {32, 6}, {56, 40}}, kWhite, Pen(4), true);
+  canvas.Polyline({{20, 44}, {44, 44}}, 0xFF00FFFF, Pen(2), false);
+  EXPECT_TRUE(MatchesPicture(Draw(canvas), "replay_closed_triangle"));
+}
+
+TEST_F(CanvasReplayerTest, ANegativeSweepRunsClockwiseOnScreen) {
+  Canvas canvas;
+  canvas.StrokeArc({32, 24}, 16, 0, -1.0f, kWhite, Pen(2));
+  const test::ColourPicture clockwise = Draw(canvas);
+  // From the +x axis downward (y grows down the screen): below the centre, nothing above it.
+  EXPECT_NE(clockwise.At(45, 32), kBlack);
+  EXPECT_EQ(clockwise.At(45, 15), kBlack);
+  Canvas other;
+  other.StrokeArc({32, 24}, 16, 0, 1.0f, kWhite, Pen(2));
+  const test::ColourPicture anticlockwise = Draw(other);
+  EXPECT_NE(anticlockwise.At(45, 15), kBlack);
+  EXPECT_EQ(anticlockwise.At(45, 32), kBlack);
+  // An open arc of n segments: ceil(1 x 16 / 4) = 4, at least 6.
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{6 * 18}));
+}
+
+TEST_F(CanvasReplayerTest, AdditiveShapesAddTheirWeightedColourWhereOthersBlend) {
+  Canvas added;
+  added.FillRect({0, 0, 10, 10}, 0x800000FF, true);
+  added.FillRect({0, 0, 10, 10}, 0x800000FF, true);
+  Canvas blended;
+  blended.FillRect({0, 0, 10, 10}, 0x800000FF);
+  blended.FillRect({0, 0, 10, 10}, 0x800000FF);
+  const uint32_t sum = Draw(added).At(5, 5) >> 24;
+  const uint32_t over = Draw(blended).At(5, 5) >> 24;
+  EXPECT_GE(sum, 0xFEu);
+  EXPECT_NEAR(static_cast<double>(over), 0xC0, 1);
 }
 
 TEST_F(CanvasReplayerTest, CirclesTakeAQuarterOfTheirLengthInSegmentsFromSixTo1024) {
@@ -449,6 +495,24 @@ TEST_F(CanvasReplayerTest, TextDrawsFromTheAtlasOverSolidShapes) {
   const test::ColourPicture picture = Draw(canvas);
   EXPECT_TRUE(MatchesPicture(picture, "replay_text"));
   ASSERT_EQ(recorder_.calls.size(), 1u);
+}
+
+TEST_F(CanvasReplayerTest, AGlyphWithoutRoomInAFullAtlasDrawsFromTheNextReplayOn) {
+  Canvas canvas;
+  canvas.Text("Q", {10, 10}, 13, kWhite, 0, 0, false, 0);
+  while (atlas_.AllocateRect(2000, 2000).has_value()) {
+  }
+  while (atlas_.AllocateRect(TextAtlas::kMaxSide, 1).has_value()) {
+  }
+  Draw(canvas);
+  EXPECT_TRUE(recorder_.calls.empty());
+  const test::ColourPicture drawn = Draw(canvas);
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{6}));
+  uint32_t brightest = 0;
+  for (int y = 10; y < 24; ++y) {
+    for (int x = 10; x < 22; ++x) brightest = std::max(brightest, drawn.At(x, y) >> 24);
+  }
+  EXPECT_GT(brightest, 200u);
 }
 
 TEST_F(CanvasReplayerTest, WithoutAFontTextDrawsNothingAndShapesStillDraw) {
