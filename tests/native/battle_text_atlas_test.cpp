@@ -333,6 +333,16 @@ TEST(DecodeUtf8LenientTest, ValidSequencesDecodeAndEveryOtherByteIsReadAsWindows
   }
 }
 
+TEST(DecodeUtf8LenientTest, ASequenceCutByTheEndOfTheBytesReadsNothingPastThem) {
+  // A buffer of exactly these bytes, so a read past its end is an error of its own.
+  for (const std::string text : {"ab\xF0\x9F\x9A", "x\xE2\x80", "\xC3"}) {
+    const std::vector<char> bytes(text.begin(), text.end());
+    std::vector<uint32_t> expected;
+    for (const char byte : text) expected.push_back(minwin::mwgdi::Cp1252ToUnicode(static_cast<uint8_t>(byte)));
+    EXPECT_EQ(DecodeUtf8Lenient(std::string_view(bytes.data(), bytes.size())), expected) << testing::PrintToString(text);
+  }
+}
+
 TEST(TextAtlasImageTest, AFreshAtlasHoldsOnlyTheWhitePatch) {
   TextAtlas atlas(test::NoFontFiles());
   EXPECT_EQ(atlas.Side(), 1024);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,20 @@ TEST_F(CanvasReplayerTest, AnOutlineIsAtLeastOnePixelThickAndAnEmptyRectangleDra
   EXPECT_EQ(picture.At(5, 5), kBlack);
   // Four bands each; the degenerate fills add nothing.
   EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{48}));
+  // The bands meet without overlapping and stay inside the rectangle: a translucent frame is one shade.
+  Canvas translucent;
+  translucent.StrokeRect({20, 20, 10, 10}, 0x80FFFFFF, 2);
+  const test::ColourPicture frame = Draw(translucent);
+  const uint32_t shade = frame.At(25, 20);
+  ASSERT_NE(shade, kBlack);
+  for (const auto& [x, y] : {std::pair{20, 20}, std::pair{29, 20}, std::pair{29, 29}, std::pair{20, 29},
+                              std::pair{21, 25}, std::pair{28, 25}, std::pair{25, 28}}) {
+    EXPECT_EQ(frame.At(x, y), shade) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{19, 19}, std::pair{28, 19}, std::pair{30, 21}, std::pair{21, 30},
+                              std::pair{19, 28}, std::pair{22, 22}, std::pair{27, 27}}) {
+    EXPECT_EQ(frame.At(x, y), kBlack) << x << "," << y;
+  }
 }
 
 TEST_F(CanvasReplayerTest, AThinStrokeIsAOnePixelStrokeAtItsShareOfTheAlpha) {
