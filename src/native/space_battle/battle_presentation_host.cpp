@@ -7,9 +7,13 @@
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
+#include "battle/battle.h"
+#include "battle_ui/ui.h"
 
 namespace qor::native::space_battle {
 
@@ -190,6 +194,251 @@ bool BattleScreenCapable() {
   return minwin::GetHostRenderer() != nullptr;
 }
 
+ScreenOutput::~ScreenOutput() = default;
+
+// ---- the hosted screen ----
+
+namespace {
+
+// The debug font's cell in pixels.
+constexpr float kDebugGlyph = 8;
+
+// The flow's drawing context over the screen's widgets.
+class BattleUiOverWidgets final : public BattleUi {
+ public:
+  explicit BattleUiOverWidgets(battle_ui::Ui& ui) : ui_(ui) {}
+  Rect Panel(const Rect& rect, std::string_view title) override { return Of(ui_.Panel(To(rect), title)); }
+  void HitRegion(uint64_t id, const Rect& rect) override { ui_.HitRegion(id, To(rect), false); }
+  bool Button(uint64_t id, const Rect& rect, std::string_view label) override {
+    return ui_.Button(id, To(rect), label);
+  }
+  float Scale() const override { return ui_.Scale(); }
+
+ private:
+  static battle_ui::Rect To(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+  static Rect Of(const battle_ui::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+  battle_ui::Ui& ui_;
+};
+
+// A flow panel as one of the screen's panels.
+class FlowPanel final : public battle_ui::HudPanel {
+ public:
+  explicit FlowPanel(std::unique_ptr<BattlePanel> panel) : panel_(std::move(panel)) {}
+  void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen&) override {
+    BattleUiOverWidgets context(ui);
+    panel_->Draw(context);
+  }
+  std::string SaveState() const override { return panel_->SaveState(); }
+  bool RestoreState(std::string_view text) override { return panel_->RestoreState(text); }
+
+ private:
+  std::unique_ptr<BattlePanel> panel_;
+};
+
+class StandInHud final : public battle_ui::HudPanel, public battle_ui::ScreenInputHook {
+ public:
+  StandInHud(HostedBattleScreen& screen, BattleHost& host) : screen_(screen), host_(host) {}
+
+  bool OnPointerEvent(int32_t, float, float, uint8_t) override { return false; }
+  bool CancelPendingMode() override { return false; }
+  bool OnKeyEvent(const BattleHostEvent& event) override {
+    if (event.kind != BattleHostEvent::kKey || event.key != static_cast<uint8_t>(battle_ui::BattleKey::kA)) {
+      return false;
+    }
+    if (event.down != 0 && event.repeat == 0) host_.SetPlayerAiControl(!PlayerUnderAi());
+    return true;
+  }
+  void ResumeCommand(const battle::BattleCommand&) override {}
+  void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen& screen) override {
+    const float s = ui.Scale();
+    const battle_ui::Rect& strip = screen.Layout().topBar;
+    battle_ui::TextStyle style;
+    style.size = 12;
+    style.vAlign = 1;
+    ui.Text({strip.x + 8 * s, strip.y, strip.w - 16 * s, strip.h},
+            PlayerUnderAi() ? "your side is under AI command (A: take command)" : "A: hand your side to the AI", style);
+  }
+
+ private:
+  // The battle's own flag, so a resolve that put every side under AI shows as such.
+  bool PlayerUnderAi() const {
+    return screen_.GetBattle().GetOptions().aiControlled[screen_.PlayerSide() == 1 ? 1 : 0] == 1;
+  }
+
+  HostedBattleScreen& screen_;
+  BattleHost& host_;
+};
+
+std::string StateText(bool paused, int32_t side) {
+  return "battle-screen paused=" + std::to_string(paused ? 1 : 0) + " side=" + std::to_string(side);
+}
+
+void SetColour(SDL_Renderer* renderer, battle_ui::Color colour, bool additive) {
+  SDL_SetRenderDrawBlendMode(renderer, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+}
+
+SDL_FColor FloatColour(battle_ui::Color c) {
+  return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f, static_cast<float>(c.b) / 255.0f,
+          static_cast<float>(c.a) / 255.0f};
+}
+
+// A convex fan from the first point, as SDL's triangles.
+void FillFan(SDL_Renderer* renderer, const std::vector<battle_ui::Vec2>& points, battle_ui::Color colour, bool additive) {
+  if (points.size() < 3) return;
+  std::vector<SDL_Vertex> vertices;
+  vertices.reserve((points.size() - 2) * 3);
+  const SDL_FColor c = FloatColour(colour);
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    for (const battle_ui::Vec2& p : {points[0], points[i], points[i + 1]}) vertices.push_back({{p.x, p.y}, c, {0, 0}});
+  }
+  SDL_SetRenderDrawBlendMode(renderer, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+}
+
+std::vector<battle_ui::Vec2> ArcPoints(battle_ui::Vec2 centre, float radius, float start, float sweep) {
+  const int n = std::clamp(static_cast<int>(std::fabs(sweep) * std::max(radius, 1.0f) / 4), 8, 96);
+  std::vector<battle_ui::Vec2> points;
+  points.reserve(static_cast<size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i) {
+    const float a = start + sweep * static_cast<float>(i) / static_cast<float>(n);
+    points.push_back({centre.x + radius * std::cos(a), centre.y - radius * std::sin(a)});
+  }
+  return points;
+}
+
+void StrokePoints(SDL_Renderer* renderer, const std::vector<battle_ui::Vec2>& points, bool closed) {
+  std::vector<SDL_FPoint> line;
+  line.reserve(points.size() + 1);
+  for (const battle_ui::Vec2& p : points) line.push_back({p.x, p.y});
+  if (closed && !points.empty()) line.push_back({points.front().x, points.front().y});
+  if (line.size() >= 2) SDL_RenderLines(renderer, line.data(), static_cast<int>(line.size()));
+}
+
+}  // namespace
+
+float DebugFontMeasurer::MeasureText(std::string_view text, float, bool) const {
+  return kDebugGlyph * static_cast<float>(text.size());
+}
+float DebugFontMeasurer::Ascent(float) const { return kDebugGlyph - 1; }
+float DebugFontMeasurer::Descent(float) const { return 1; }
+
+void ReplayCanvasPlainly(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+  using namespace battle_ui;
+  for (const DrawCommand& command : canvas.Commands()) {
+    if (const auto* rect = std::get_if<RectCmd>(&command)) {
+      SetColour(renderer, rect->colour, rect->additive);
+      const SDL_FRect r{rect->rect.x, rect->rect.y, rect->rect.w, rect->rect.h};
+      if (rect->thickness > 0) {
+        SDL_RenderRect(renderer, &r);
+      } else {
+        SDL_RenderFillRect(renderer, &r);
+      }
+    } else if (const auto* line = std::get_if<PolylineCmd>(&command)) {
+      SetColour(renderer, line->colour, line->additive);
+      StrokePoints(renderer, line->points, line->closed);
+    } else if (const auto* arc = std::get_if<ArcCmd>(&command)) {
+      SetColour(renderer, arc->colour, arc->additive);
+      StrokePoints(renderer, ArcPoints(arc->centre, arc->radius, arc->start, arc->sweep), false);
+    } else if (const auto* disc = std::get_if<DiscCmd>(&command)) {
+      std::vector<Vec2> fan = ArcPoints(disc->centre, disc->outerRadius, disc->start, disc->sweep);
+      fan.insert(fan.begin(), disc->centre);
+      // A glow fades out: drawn at a quarter of its strength.
+      Color colour = disc->colour;
+      if (disc->outerColour.has_value() && disc->outerColour->a == 0) colour.a = static_cast<uint8_t>(colour.a / 4);
+      FillFan(renderer, fan, colour, disc->additive);
+    } else if (const auto* polygon = std::get_if<PolygonCmd>(&command)) {
+      FillFan(renderer, polygon->points, polygon->colour, polygon->additive);
+    } else if (const auto* triangles = std::get_if<TrianglesCmd>(&command)) {
+      std::vector<SDL_Vertex> vertices;
+      vertices.reserve(triangles->vertices.size());
+      for (const ColoredVertex& v : triangles->vertices) {
+        vertices.push_back({{v.pos.x, v.pos.y}, FloatColour(v.colour), {0, 0}});
+      }
+      SDL_SetRenderDrawBlendMode(renderer, triangles->additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+      const int count = static_cast<int>(vertices.size() / 3 * 3);
+      if (count > 0) SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, nullptr, 0);
+    } else if (const auto* text = std::get_if<TextCmd>(&command)) {
+      SetColour(renderer, text->colour, false);
+      const float width = kDebugGlyph * static_cast<float>(text->text.size());
+      float x = text->pos.x;
+      if (text->hAlign == 1) x -= width / 2;
+      if (text->hAlign == 2) x -= width;
+      float y = text->pos.y;
+      if (text->vAlign == 1) y -= kDebugGlyph / 2;
+      if (text->vAlign >= 2) y -= kDebugGlyph;
+      SDL_RenderDebugText(renderer, x, y, text->text.c_str());
+    } else if (const auto* clip = std::get_if<ClipCmd>(&command)) {
+      if (clip->enabled) {
+        const SDL_Rect r{static_cast<int>(std::floor(clip->rect.x)), static_cast<int>(std::floor(clip->rect.y)),
+                         static_cast<int>(std::ceil(clip->rect.w)), static_cast<int>(std::ceil(clip->rect.h))};
+        SDL_SetRenderClipRect(renderer, &r);
+      } else {
+        SDL_SetRenderClipRect(renderer, nullptr);
+      }
+    }
+  }
+  SDL_SetRenderClipRect(renderer, nullptr);
+}
+
+HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output)
+    : output_(output), source_(battle) {
+  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, measurer_, sprites_, options);
+  float width = 0;
+  float height = 0;
+  if (output_.ViewSize(&width, &height) && width > 0 && height > 0) {
+    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    layout.viewport.width = static_cast<int32_t>(width);
+    layout.viewport.height = static_cast<int32_t>(height);
+    screen_->HandleEvent(layout);
+  }
+}
+
+HostedBattleScreen::~HostedBattleScreen() = default;
+
+void HostedBattleScreen::AddPanel(std::unique_ptr<BattlePanel> panel) {
+  if (panel != nullptr) screen_->AddPanel(std::make_unique<FlowPanel>(std::move(panel)));
+}
+
+std::string HostedBattleScreen::SaveState() const { return StateText(screen_->IsPaused(), PlayerSide()); }
+
+bool HostedBattleScreen::RestoreState(std::string_view text) {
+  for (const bool paused : {false, true}) {
+    if (text == StateText(paused, PlayerSide())) {
+      screen_->SetPaused(paused);
+      return true;
+    }
+  }
+  return false;
+}
+
+void HostedBattleScreen::RunFrame() {
+  const double now = output_.NowSeconds();
+  const double elapsed = lastFrame_ < 0 ? 0.0 : std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
+  lastFrame_ = now;
+  screen_->Tick(screen_->MenuRequested() ? 0.0 : elapsed);
+  canvas_.Clear();
+  screen_->Draw(canvas_);
+  SDL_Renderer* renderer = output_.Renderer();
+  if (renderer == nullptr) return;
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderViewport(renderer, nullptr);
+  SDL_SetRenderClipRect(renderer, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  ReplayCanvasPlainly(renderer, canvas_);
+  SDL_RenderPresent(renderer);
+}
+
+void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host) {
+  // The screen owns the panel, which is its input hook for as long as it lives.
+  auto hud = std::make_unique<StandInHud>(screen, host);
+  StandInHud* raw = hud.get();
+  screen.GetScreen().AddPanel(std::move(hud));
+  screen.GetScreen().SetInputHook(raw);
+}
+
 BattlePresentationHost::~BattlePresentationHost() { Close(); }
 
 bool BattlePresentationHost::Open() {
@@ -234,11 +483,11 @@ std::unique_ptr<BattleScreenView> BattlePresentationHost::CreateScreen(battle::B
                                                                       const BattleScreenOptions& options,
                                                                       BattleHost& host) {
   (void)host;  // the HUD reaches the host; the screen itself does not
-  return std::make_unique<battle_ui::BattleScreen>(battle, options, *this);
+  return std::make_unique<HostedBattleScreen>(battle, options, *this);
 }
 
 void BattlePresentationHost::AttachCommandHud(BattleScreenView& screen, BattleHost& host) {
-  if (auto* own = dynamic_cast<battle_ui::BattleScreen*>(&screen)) battle_ui::AttachCommandHud(*own, host);
+  if (auto* own = dynamic_cast<HostedBattleScreen*>(&screen)) AttachStandInHud(*own, host);
 }
 
 void BattlePresentationHost::OnPlatformEvent(const SDL_Event& event) {
