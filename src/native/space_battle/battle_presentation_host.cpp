@@ -235,28 +235,27 @@ class FlowPanel final : public battle_ui::HudPanel {
   std::unique_ptr<BattlePanel> panel_;
 };
 
+// Until the command HUD: one button at the right end of the top bar hands the player's side to its AI
+// commander ("Observe") and takes it back ("Take command"); a command the player gives takes it back too.
 class StandInHud final : public battle_ui::HudPanel, public battle_ui::ScreenInputHook {
  public:
+  static constexpr uint64_t kToggleId = 0xC9BA2680D55C70A4ull;
+
   StandInHud(HostedBattleScreen& screen, BattleHost& host) : screen_(screen), host_(host) {}
 
   bool OnPointerEvent(int32_t, float, float, uint8_t) override { return false; }
   bool CancelPendingMode() override { return false; }
-  bool OnKeyEvent(const BattleHostEvent& event) override {
-    if (event.kind != BattleHostEvent::kKey || event.key != static_cast<uint8_t>(battle_ui::BattleKey::kA)) {
-      return false;
-    }
-    if (event.down != 0 && event.repeat == 0) host_.SetPlayerAiControl(!PlayerUnderAi());
-    return true;
+  bool OnKeyEvent(const BattleHostEvent&) override { return false; }
+  void ResumeCommand(const battle::BattleCommand&) override {
+    if (PlayerUnderAi()) host_.SetPlayerAiControl(false);
   }
-  void ResumeCommand(const battle::BattleCommand&) override {}
   void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen& screen) override {
     const float s = ui.Scale();
-    const battle_ui::Rect& strip = screen.Layout().topBar;
-    battle_ui::TextStyle style;
-    style.size = 12;
-    style.vAlign = 1;
-    ui.Text({strip.x + 8 * s, strip.y, strip.w - 16 * s, strip.h},
-            PlayerUnderAi() ? "your side is under AI command (A: take command)" : "A: hand your side to the AI", style);
+    const battle_ui::Rect& bar = screen.Layout().topBar;
+    const battle_ui::Rect button{bar.x + bar.w - 148 * s, bar.y + 4 * s, 140 * s, bar.h - 8 * s};
+    if (ui.Button(kToggleId, button, PlayerUnderAi() ? "Take command" : "Observe")) {
+      host_.SetPlayerAiControl(!PlayerUnderAi());
+    }
   }
 
  private:

@@ -104,8 +104,8 @@ class HostedBattleScreen final : public BattleScreenView {
   double lastFrame_ = -1;  // none yet
 };
 
-// The command HUD as far as it goes yet: the A key hands the player's side to its AI commander and takes it
-// back (through the host), and a line on the screen says when the AI commands it.
+// The command HUD as far as it goes yet: a top-bar button hands the player's side to its AI commander and
+// takes it back (through the host); the player's next command takes it back as well.
 void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host);
 
 class BattlePresentationHost final : public BattlePresentation,
