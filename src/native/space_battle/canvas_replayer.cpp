@@ -1,0 +1,437 @@
+#include "native/space_battle/canvas_replayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+namespace qor::native::space_battle {
+
+using battle_ui::Color;
+using battle_ui::Vec2;
+
+namespace {
+
+constexpr float kPointEpsilon = 0.001f;
+constexpr float kNormalEpsilon = 1e-6f;
+constexpr float kMiterLimit = 100;
+constexpr float kDashEpsilon = 1e-4f;
+constexpr int32_t kMinSegments = 6;
+constexpr int32_t kMaxSegments = 1024;
+// Whole-pixel clip edges stay well inside int.
+constexpr double kPixelLimit = 1 << 30;
+
+SDL_FColor ToFloat(Color c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+SDL_FColor Clear(SDL_FColor c) {
+  c.a = 0;
+  return c;
+}
+
+Vec2 Add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+Vec2 Sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+Vec2 Scale(Vec2 a, float k) { return {a.x * k, a.y * k}; }
+float Length(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+
+// The unit normal (dy, -dx) of a segment, zero for one too short to have a direction.
+Vec2 SegmentNormal(Vec2 from, Vec2 to) {
+  const Vec2 d = Sub(to, from);
+  const float length = Length(d);
+  if (length <= kNormalEpsilon) return {0, 0};
+  return {d.y / length, -d.x / length};
+}
+
+// The mean of two segment normals as a miter: scaled to reach the offset lines, at most kMiterLimit long.
+Vec2 MiterNormal(Vec2 a, Vec2 b) {
+  Vec2 mean{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const float squared = mean.x * mean.x + mean.y * mean.y;
+  if (squared > kNormalEpsilon) mean = Scale(mean, std::min(kMiterLimit, 1 / squared));
+  return mean;
+}
+
+// Segments of an arc or disc of the radius over the sweep: a quarter of the arc's length, 6 to 1024.
+int32_t SegmentCount(float sweep, float radius) {
+  const double count = std::ceil(static_cast<double>(std::fabs(sweep)) * radius * 0.25);
+  if (!(count >= kMinSegments)) return kMinSegments;
+  if (count >= kMaxSegments) return kMaxSegments;
+  return static_cast<int32_t>(count);
+}
+
+Vec2 OnCircle(Vec2 centre, float radius, float angle) {
+  return {centre.x + radius * std::cos(angle), centre.y - radius * std::sin(angle)};
+}
+
+int ClipEdge(double v) { return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit)); }
+
+}  // namespace
+
+GeometrySink::~GeometrySink() = default;
+
+CanvasReplayer::CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites)
+    : atlas_(atlas), sprites_(sprites) {}
+
+void CanvasReplayer::Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+  renderer_ = renderer;
+  atlas_.BeginReplay();
+  white_ = TextAtlas::WhiteTexel();
+  batchTexture_ = nullptr;
+  batchAdditive_ = false;
+  batch_.clear();
+  for (const battle_ui::DrawCommand& command : canvas.Commands()) {
+    std::visit(
+        [this](const auto& c) {
+          using T = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<T, battle_ui::SpriteCmd>) {
+            DrawSprite(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::RectCmd>) {
+            DrawRect(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::PolylineCmd>) {
+            DrawStroke(c.points, c.closed, c.colour, c.stroke, c.additive);
+          } else if constexpr (std::is_same_v<T, battle_ui::ArcCmd>) {
+            DrawArc(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::DiscCmd>) {
+            DrawDisc(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::PolygonCmd>) {
+            FillPolygon(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::TrianglesCmd>) {
+            AddMesh(c);
+          } else if constexpr (std::is_same_v<T, battle_ui::TextCmd>) {
+            DrawText(c);
+          } else {
+            DrawClip(c);
+          }
+        },
+        command);
+  }
+  Flush();
+  SDL_SetRenderClipRect(renderer_, nullptr);
+  renderer_ = nullptr;
+}
+
+void CanvasReplayer::Flush() {
+  if (batch_.empty()) return;
+  const SDL_BlendMode blend = batchAdditive_ ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+  SDL_Texture* texture = batchTexture_;
+  if (texture != nullptr) {
+    SDL_SetTextureBlendMode(texture, blend);
+  } else {
+    texture = atlas_.EnsureTexture(renderer_);
+    const float side = static_cast<float>(atlas_.Side());
+    for (SDL_Vertex& vertex : batch_) {
+      vertex.tex_coord.x /= side;
+      vertex.tex_coord.y /= side;
+    }
+    if (texture != nullptr) {
+      SDL_SetTextureBlendMode(texture, blend);
+    } else {
+      SDL_SetRenderDrawBlendMode(renderer_, blend);
+    }
+  }
+  const int count = static_cast<int>(batch_.size());
+  if (sink_ != nullptr) {
+    sink_->RenderGeometry(renderer_, texture, batch_.data(), count);
+  } else {
+    SDL_RenderGeometry(renderer_, texture, batch_.data(), count, nullptr, 0);
+  }
+  batch_.clear();
+}
+
+void CanvasReplayer::UseAtlas(bool additive) {
+  if (batchTexture_ != nullptr || batchAdditive_ != additive) Flush();
+  batchTexture_ = nullptr;
+  batchAdditive_ = additive;
+}
+
+void CanvasReplayer::AddVertex(Vec2 p, const SDL_FColor& colour) { batch_.push_back({{p.x, p.y}, colour, white_}); }
+
+void CanvasReplayer::AddTriangle(Vec2 a, const SDL_FColor& ca, Vec2 b, const SDL_FColor& cb, Vec2 c,
+                                 const SDL_FColor& cc) {
+  AddVertex(a, ca);
+  AddVertex(b, cb);
+  AddVertex(c, cc);
+}
+
+void CanvasReplayer::AddBand(Vec2 a0, Vec2 a1, const SDL_FColor& ca, Vec2 b0, Vec2 b1, const SDL_FColor& cb) {
+  AddTriangle(a0, ca, a1, ca, b1, cb);
+  AddTriangle(a0, ca, b1, cb, b0, cb);
+}
+
+void CanvasReplayer::FillBox(float x0, float y0, float x1, float y1, const SDL_FColor& colour) {
+  if (x0 >= x1 || y0 >= y1) return;
+  // The corners sample a texel either side of the white texel, all inside the white patch.
+  const float u0 = white_.x - 1;
+  const float v0 = white_.y - 1;
+  const float u1 = white_.x + 1;
+  const float v1 = white_.y + 1;
+  const SDL_Vertex topLeft{{x0, y0}, colour, {u0, v0}};
+  const SDL_Vertex topRight{{x1, y0}, colour, {u1, v0}};
+  const SDL_Vertex bottomRight{{x1, y1}, colour, {u1, v1}};
+  const SDL_Vertex bottomLeft{{x0, y1}, colour, {u0, v1}};
+  batch_.insert(batch_.end(), {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+}
+
+void CanvasReplayer::DrawRect(const battle_ui::RectCmd& command) {
+  UseAtlas(command.additive);
+  const float x0 = battle_ui::Nearest(command.rect.x);
+  const float y0 = battle_ui::Nearest(command.rect.y);
+  const float x1 = battle_ui::Nearest(command.rect.x + command.rect.w);
+  const float y1 = battle_ui::Nearest(command.rect.y + command.rect.h);
+  const SDL_FColor colour = ToFloat(command.colour);
+  if (command.thickness <= 0) {
+    FillBox(x0, y0, x1, y1, colour);
+    return;
+  }
+  const float t = std::max(1.0f, battle_ui::Nearest(command.thickness));
+  FillBox(x0, y0, x1, y0 + t, colour);
+  FillBox(x0, y1 - t, x1, y1, colour);
+  FillBox(x0, y0 + t, x0 + t, y1 - t, colour);
+  FillBox(x1 - t, y0 + t, x1, y1 - t, colour);
+}
+
+void CanvasReplayer::StrokePath(const std::vector<Vec2>& points, bool closed, SDL_FColor colour, float width,
+                                float feather) {
+  kept_.clear();
+  for (const Vec2& p : points) {
+    if (kept_.empty() || Length(Sub(p, kept_.back())) > kPointEpsilon) kept_.push_back(p);
+  }
+  if (closed && kept_.size() > 2 && Length(Sub(kept_.back(), kept_.front())) <= kPointEpsilon) kept_.pop_back();
+  const size_t n = kept_.size();
+  if (n < 2) return;
+  if (width < 1) {
+    colour.a *= width;
+    width = 1;
+  }
+  const size_t segments = closed ? n : n - 1;
+  segmentNormals_.resize(segments);
+  for (size_t i = 0; i < segments; ++i) segmentNormals_[i] = SegmentNormal(kept_[i], kept_[(i + 1) % n]);
+  pointNormals_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (closed) {
+      pointNormals_[i] = MiterNormal(segmentNormals_[(i + segments - 1) % segments], segmentNormals_[i]);
+    } else if (i == 0) {
+      pointNormals_[i] = segmentNormals_[0];
+    } else if (i == n - 1) {
+      pointNormals_[i] = segmentNormals_[segments - 1];
+    } else {
+      pointNormals_[i] = MiterNormal(segmentNormals_[i - 1], segmentNormals_[i]);
+    }
+  }
+  const float core = std::max((width - 1) / 2, 0.0f);
+  const float outer = core + std::max(feather, 1.0f);
+  const SDL_FColor clear = Clear(colour);
+  for (size_t i = 0; i < segments; ++i) {
+    const size_t j = (i + 1) % n;
+    const Vec2 a = kept_[i];
+    const Vec2 b = kept_[j];
+    const Vec2 na = pointNormals_[i];
+    const Vec2 nb = pointNormals_[j];
+    if (core > 0) {
+      AddBand(Add(a, Scale(na, core)), Add(b, Scale(nb, core)), colour, Sub(a, Scale(na, core)),
+              Sub(b, Scale(nb, core)), colour);
+    }
+    for (const float side : {1.0f, -1.0f}) {
+      AddBand(Add(a, Scale(na, side * core)), Add(b, Scale(nb, side * core)), colour, Add(a, Scale(na, side * outer)),
+              Add(b, Scale(nb, side * outer)), clear);
+    }
+  }
+}
+
+void CanvasReplayer::DrawStroke(const std::vector<Vec2>& points, bool closed, Color colour,
+                                const battle_ui::StrokeStyle& pen, bool additive) {
+  UseAtlas(additive);
+  if (colour.a == 0 || points.size() < 2) return;
+  const SDL_FColor fill = ToFloat(colour);
+  if (!(pen.dash > 0 && pen.gap > 0)) {
+    StrokePath(points, closed, fill, pen.width, pen.feather);
+    return;
+  }
+  const float period = pen.dash + pen.gap;
+  float phase = std::fmod(pen.dashOffset, period);
+  if (phase < 0) phase += period;
+  bool inDash = phase < pen.dash;
+  float remaining = inDash ? pen.dash - phase : period - phase;
+  dash_.clear();
+  if (inDash) dash_.push_back(points.front());
+  const size_t n = points.size();
+  const size_t segments = closed ? n : n - 1;
+  for (size_t i = 0; i < segments; ++i) {
+    const Vec2 a = points[i];
+    const Vec2 b = points[(i + 1) % n];
+    const float length = Length(Sub(b, a));
+    float at = 0;
+    while (at < length) {
+      const float step = std::min(remaining, length - at);
+      at += step;
+      remaining -= step;
+      if (remaining > kDashEpsilon) {
+        if (inDash) dash_.push_back(b);
+        break;
+      }
+      const Vec2 p = at >= length ? b : Add(a, Scale(Sub(b, a), at / length));
+      if (inDash) {
+        dash_.push_back(p);
+        StrokePath(dash_, false, fill, pen.width, pen.feather);
+        dash_.clear();
+      } else {
+        dash_.assign(1, p);
+      }
+      inDash = !inDash;
+      remaining = inDash ? pen.dash : pen.gap;
+    }
+  }
+  if (inDash && dash_.size() >= 2) StrokePath(dash_, false, fill, pen.width, pen.feather);
+}
+
+void CanvasReplayer::DrawArc(const battle_ui::ArcCmd& command) {
+  UseAtlas(command.additive);
+  if (!(command.radius > 0)) return;
+  const bool full = std::fabs(command.sweep) >= battle_ui::kFullTurnThreshold;
+  const float sweep = full ? battle_ui::kFullTurn : command.sweep;
+  const int32_t n = SegmentCount(sweep, command.radius);
+  arc_.clear();
+  const int32_t last = full ? n - 1 : n;
+  for (int32_t i = 0; i <= last; ++i) {
+    arc_.push_back(OnCircle(command.centre, command.radius, command.start + static_cast<float>(i) * sweep / n));
+  }
+  DrawStroke(arc_, full, command.colour, command.stroke, command.additive);
+}
+
+void CanvasReplayer::DrawDisc(const battle_ui::DiscCmd& command) {
+  UseAtlas(command.additive);
+  const bool edgeVisible = command.outerColour.has_value() && command.outerColour->a != 0;
+  if (!(command.outerRadius > 0) || (command.colour.a == 0 && !edgeVisible)) return;
+  const bool full = std::fabs(command.sweep) >= battle_ui::kFullTurnThreshold;
+  const float sweep = full ? battle_ui::kFullTurn : command.sweep;
+  const int32_t n = SegmentCount(sweep, command.outerRadius);
+  const SDL_FColor inside = ToFloat(command.colour);
+  const SDL_FColor edge = ToFloat(command.outerColour.value_or(command.colour));
+  const float a = std::max(command.outerRadius - 0.5f, 0.0f);
+  const bool ring = command.innerRadius > 0;
+  const float b = ring ? std::max(command.innerRadius - 0.5f, 0.0f) : 0;
+  const float c = ring ? std::min(command.innerRadius + 0.5f, a) : 0;
+  const float rim = command.outerRadius + 0.5f;
+  const Vec2 centre = command.centre;
+  for (int32_t i = 0; i < n; ++i) {
+    // A full turn ends exactly where it began.
+    const float t0 = command.start + static_cast<float>(i) * sweep / n;
+    const float t1 = full && i == n - 1 ? command.start : command.start + static_cast<float>(i + 1) * sweep / n;
+    if (!ring) {
+      AddTriangle(centre, inside, OnCircle(centre, a, t0), edge, OnCircle(centre, a, t1), edge);
+    } else {
+      AddBand(OnCircle(centre, c, t0), OnCircle(centre, c, t1), inside, OnCircle(centre, a, t0),
+              OnCircle(centre, a, t1), edge);
+      AddBand(OnCircle(centre, b, t0), OnCircle(centre, b, t1), Clear(inside), OnCircle(centre, c, t0),
+              OnCircle(centre, c, t1), inside);
+    }
+    AddBand(OnCircle(centre, a, t0), OnCircle(centre, a, t1), edge, OnCircle(centre, rim, t0),
+            OnCircle(centre, rim, t1), Clear(edge));
+  }
+}
+
+void CanvasReplayer::FillPolygon(const battle_ui::PolygonCmd& command) {
+  UseAtlas(command.additive);
+  const std::vector<Vec2>& points = command.points;
+  const size_t n = points.size();
+  if (n < 3 || (command.colour.a == 0 && command.vertexColours.empty())) return;
+  double sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 p = points[i];
+    const Vec2 q = points[(i + 1) % n];
+    sum += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+  }
+  if (!(std::fabs(sum) >= 1e-4)) return;
+  const float sign = sum > 0 ? 1.0f : -1.0f;
+  const bool shaded = command.vertexColours.size() == n;
+  colours_.resize(n);
+  for (size_t i = 0; i < n; ++i) colours_[i] = ToFloat(shaded ? command.vertexColours[i] : command.colour);
+  segmentNormals_.resize(n);
+  for (size_t i = 0; i < n; ++i) segmentNormals_[i] = Scale(SegmentNormal(points[i], points[(i + 1) % n]), sign);
+  inner_.resize(n);
+  outer_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2 normal = MiterNormal(segmentNormals_[(i + n - 1) % n], segmentNormals_[i]);
+    inner_[i] = Sub(points[i], Scale(normal, 0.5f));
+    outer_[i] = Add(points[i], Scale(normal, 0.5f));
+  }
+  for (size_t i = 1; i + 1 < n; ++i) {
+    AddTriangle(inner_[0], colours_[0], inner_[i], colours_[i], inner_[i + 1], colours_[i + 1]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const size_t j = (i + 1) % n;
+    AddTriangle(inner_[i], colours_[i], inner_[j], colours_[j], outer_[j], Clear(colours_[j]));
+    AddTriangle(inner_[i], colours_[i], outer_[j], Clear(colours_[j]), outer_[i], Clear(colours_[i]));
+  }
+}
+
+void CanvasReplayer::AddMesh(const battle_ui::TrianglesCmd& command) {
+  UseAtlas(command.additive);
+  // A trailing one or two vertices would shift every later triangle of the batch.
+  const size_t whole = command.vertices.size() - command.vertices.size() % 3;
+  for (size_t i = 0; i < whole; ++i) {
+    const battle_ui::ColoredVertex& v = command.vertices[i];
+    AddVertex(v.pos, ToFloat(v.colour));
+  }
+}
+
+void CanvasReplayer::DrawText(const battle_ui::TextCmd& command) {
+  if (command.text.empty() || command.colour.a == 0) return;
+  UseAtlas(false);
+  atlas_.EmitText(command, batch_);
+}
+
+void CanvasReplayer::DrawClip(const battle_ui::ClipCmd& command) {
+  Flush();
+  if (!command.enabled) {
+    SDL_SetRenderClipRect(renderer_, nullptr);
+    return;
+  }
+  const int x0 = ClipEdge(std::floor(static_cast<double>(command.rect.x)));
+  const int y0 = ClipEdge(std::floor(static_cast<double>(command.rect.y)));
+  const int x1 = ClipEdge(std::ceil(static_cast<double>(command.rect.x) + command.rect.w));
+  const int y1 = ClipEdge(std::ceil(static_cast<double>(command.rect.y) + command.rect.h));
+  const SDL_Rect rect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+  SDL_SetRenderClipRect(renderer_, &rect);
+}
+
+void CanvasReplayer::DrawSprite(const battle_ui::SpriteCmd& command) {
+  battle_ui::SpriteFrame frame;
+  if (!sprites_.DrawSprite(SpriteTargetOf(renderer_), static_cast<int32_t>(command.spriteId), command.angledView,
+                           command.reserved, command.heading, command.size, frame)) {
+    return;
+  }
+  auto* texture = static_cast<SDL_Texture*>(const_cast<void*>(frame.texture));
+  if (texture == nullptr || !(frame.scale > 0)) return;
+  float textureW = 0;
+  float textureH = 0;
+  if (!SDL_GetTextureSize(texture, &textureW, &textureH) || textureW <= 0 || textureH <= 0) return;
+  if (batchTexture_ != texture || batchAdditive_ != command.additive) {
+    Flush();
+    batchTexture_ = texture;
+    batchAdditive_ = command.additive;
+  }
+  const float k = command.size / frame.scale;
+  const float w = frame.source.w * k;
+  const float h = frame.source.h * k;
+  const float left = -frame.anchor.x * w;
+  const float top = -frame.anchor.y * h;
+  const float theta = command.angledView ? 0.0f : command.heading - frame.heading;
+  const float cosine = std::cos(theta);
+  const float sine = std::sin(theta);
+  const Vec2 at = command.pos;
+  const auto corner = [&](float dx, float dy, float u, float v) {
+    return SDL_Vertex{{at.x + dx * cosine + dy * sine, at.y - dx * sine + dy * cosine},
+                      ToFloat(command.tint),
+                      {u / textureW, v / textureH}};
+  };
+  const float u0 = frame.source.x;
+  const float v0 = frame.source.y;
+  const float u1 = frame.source.x + frame.source.w;
+  const float v1 = frame.source.y + frame.source.h;
+  const SDL_Vertex topLeft = corner(left, top, u0, v0);
+  const SDL_Vertex topRight = corner(left + w, top, u1, v0);
+  const SDL_Vertex bottomRight = corner(left + w, top + h, u1, v1);
+  const SDL_Vertex bottomLeft = corner(left, top + h, u0, v1);
+  batch_.insert(batch_.end(), {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft});
+}
+
+}  // namespace qor::native::space_battle

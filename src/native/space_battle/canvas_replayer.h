@@ -1,0 +1,90 @@
+// The battle screen's draw list replayed through SDL: every command becomes batched triangles for
+// SDL_RenderGeometry. Solid shapes sample the text atlas's white patch, so they share a batch (and a
+// texture) with text; sprites draw from their own textures. Shapes carry a one-pixel transparent fringe
+// made here instead of relying on the renderer's anti-aliasing. Main thread only.
+#pragma once
+
+#include <SDL3/SDL_render.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "battle_ui/battle_screen_contracts.h"
+#include "battle_ui/canvas.h"
+#include "native/space_battle/battle_text_atlas.h"
+
+namespace qor::native::space_battle {
+
+// The sprite catalogue's render target is the SDL renderer and its frame textures are SDL textures.
+inline battle_ui::SpriteTarget* SpriteTargetOf(SDL_Renderer* renderer) {
+  return reinterpret_cast<battle_ui::SpriteTarget*>(renderer);
+}
+inline SDL_Renderer* RendererOf(battle_ui::SpriteTarget* target) { return reinterpret_cast<SDL_Renderer*>(target); }
+
+// Where a flushed batch goes; SDL_RenderGeometry unless a test records the calls.
+class GeometrySink {
+ public:
+  virtual ~GeometrySink();
+  // The texture's (or, without one, the renderer's) blend mode is already set.
+  virtual void RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
+                              int count) = 0;
+};
+
+class CanvasReplayer {
+ public:
+  // Neither is owned; both outlive the replayer.
+  CanvasReplayer(TextAtlas& atlas, battle_ui::SpriteCatalog& sprites);
+  CanvasReplayer(const CanvasReplayer&) = delete;
+  CanvasReplayer& operator=(const CanvasReplayer&) = delete;
+
+  // Draws the list on the renderer's current target, which the caller has chosen and cleared; leaves no
+  // clip rectangle behind.
+  void Replay(SDL_Renderer* renderer, const battle_ui::Canvas& canvas);
+
+  // Null restores SDL_RenderGeometry.
+  void SetGeometrySink(GeometrySink* sink) { sink_ = sink; }
+
+ private:
+  void Flush();
+  // Untextured geometry of the blend: flushes a sprite batch or one of the other blend first.
+  void UseAtlas(bool additive);
+  void AddVertex(battle_ui::Vec2 p, const SDL_FColor& colour);
+  void AddTriangle(battle_ui::Vec2 a, const SDL_FColor& ca, battle_ui::Vec2 b, const SDL_FColor& cb,
+                   battle_ui::Vec2 c, const SDL_FColor& cc);
+  // The quad a0 a1 b1 b0 (a0 a1 one edge in colour ca, b0 b1 the other in cb).
+  void AddBand(battle_ui::Vec2 a0, battle_ui::Vec2 a1, const SDL_FColor& ca, battle_ui::Vec2 b0, battle_ui::Vec2 b1,
+               const SDL_FColor& cb);
+  void FillBox(float x0, float y0, float x1, float y1, const SDL_FColor& colour);
+  void DrawRect(const battle_ui::RectCmd& command);
+  void StrokePath(const std::vector<battle_ui::Vec2>& points, bool closed, SDL_FColor colour, float width,
+                  float feather);
+  void DrawStroke(const std::vector<battle_ui::Vec2>& points, bool closed, battle_ui::Color colour,
+                  const battle_ui::StrokeStyle& pen, bool additive);
+  void DrawArc(const battle_ui::ArcCmd& command);
+  void DrawDisc(const battle_ui::DiscCmd& command);
+  void FillPolygon(const battle_ui::PolygonCmd& command);
+  void AddMesh(const battle_ui::TrianglesCmd& command);
+  void DrawText(const battle_ui::TextCmd& command);
+  void DrawClip(const battle_ui::ClipCmd& command);
+  void DrawSprite(const battle_ui::SpriteCmd& command);
+
+  TextAtlas& atlas_;
+  battle_ui::SpriteCatalog& sprites_;
+  SDL_Renderer* renderer_ = nullptr;
+  std::vector<SDL_Vertex> batch_;
+  SDL_Texture* batchTexture_ = nullptr;  // null: the atlas
+  bool batchAdditive_ = false;
+  SDL_FPoint white_{2, 2};
+  GeometrySink* sink_ = nullptr;
+  // Scratch lists reused from command to command.
+  std::vector<battle_ui::Vec2> kept_;
+  std::vector<battle_ui::Vec2> segmentNormals_;
+  std::vector<battle_ui::Vec2> pointNormals_;
+  std::vector<battle_ui::Vec2> dash_;
+  std::vector<battle_ui::Vec2> arc_;
+  std::vector<battle_ui::Vec2> inner_;
+  std::vector<battle_ui::Vec2> outer_;
+  std::vector<SDL_FColor> colours_;
+};
+
+}  // namespace qor::native::space_battle

@@ -1,0 +1,474 @@
+// The draw list's replay through SDL on the offscreen host window's software renderer: the pixels of each
+// kind of command read back (and compared with committed pictures), and the batches it hands to
+// SDL_RenderGeometry counted through the recording seam.
+#include "native/space_battle/canvas_replayer.h"
+
+#include <SDL3/SDL_render.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "minwin/host_window.h"
+#include "native_picture_dir.h"
+#include "support/battle_text_fonts.h"
+#include "support/colour_picture.h"
+#include "support/host_window_fixture.h"
+
+namespace qor::native::space_battle {
+namespace {
+
+using battle_ui::Canvas;
+using battle_ui::Color;
+using battle_ui::Rect;
+using battle_ui::StrokeStyle;
+using battle_ui::Vec2;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0x000000FF;  // 0xRRGGBBAA as pictures read
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Counts the batches and keeps what each held, then hands them on to SDL.
+class RecordingSink final : public GeometrySink {
+ public:
+  struct Call {
+    SDL_Texture* texture = nullptr;
+    std::vector<SDL_Vertex> vertices;
+  };
+  void RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices, int count) override {
+    calls.push_back({texture, std::vector<SDL_Vertex>(vertices, vertices + count)});
+    SDL_RenderGeometry(renderer, texture, vertices, count, nullptr, 0);
+  }
+  std::vector<size_t> Counts() const {
+    std::vector<size_t> out;
+    for (const Call& call : calls) out.push_back(call.vertices.size());
+    return out;
+  }
+  std::vector<Call> calls;
+};
+
+// Sprites from small textures of the test's own: one frame a key.
+class TestSprites final : public battle_ui::SpriteCatalog {
+ public:
+  struct Sprite {
+    SDL_Texture* texture = nullptr;
+    battle_ui::SpriteFrame frame;
+  };
+  const battle_ui::SpriteEntry* Lookup(int32_t key, bool) const override {
+    static constexpr battle_ui::SpriteEntry kEntry{true};
+    return sprites.contains(key) ? &kEntry : nullptr;
+  }
+  float SpriteScale(int32_t key) const override {
+    auto it = sprites.find(key);
+    return it == sprites.end() ? 0 : it->second.frame.scale;
+  }
+  bool DrawSprite(battle_ui::SpriteTarget* target, int32_t key, bool, bool reserved, float, float,
+                  battle_ui::SpriteFrame& out) override {
+    lastTarget = target;
+    auto it = sprites.find(key);
+    if (reserved || it == sprites.end()) return false;
+    out = it->second.frame;
+    return true;
+  }
+  void ReleaseAll() override {}
+
+  std::map<int32_t, Sprite> sprites;
+  battle_ui::SpriteTarget* lastTarget = nullptr;
+};
+
+class CanvasReplayerTest : public test::HostWindowFixture {
+ protected:
+  static constexpr int kWidth = 64;
+  static constexpr int kHeight = 48;
+
+  void SetUp() override {
+    ASSERT_TRUE(OpenHost());
+    renderer_ = minwin::GetHostRenderer();
+    ASSERT_NE(renderer_, nullptr);
+    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    ASSERT_NE(target_, nullptr);
+  }
+  void TearDown() override {
+    if (renderer_ != nullptr) SDL_SetRenderTarget(renderer_, nullptr);
+    for (auto& [key, sprite] : sprites_.sprites) SDL_DestroyTexture(sprite.texture);
+    if (target_ != nullptr) SDL_DestroyTexture(target_);
+  }
+
+  // Replays the list on a cleared opaque black target and reads it back.
+  test::ColourPicture Draw(const Canvas& canvas) {
+    SDL_SetRenderTarget(renderer_, target_);
+    SDL_SetRenderClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    recorder_.calls.clear();
+    replayer_.SetGeometrySink(&recorder_);
+    replayer_.Replay(renderer_, canvas);
+    std::optional<test::ColourPicture> picture = test::ReadTarget(renderer_);
+    EXPECT_TRUE(picture.has_value());
+    return picture.value_or(test::ColourPicture{});
+  }
+
+  static ::testing::AssertionResult MatchesPicture(const test::ColourPicture& picture, const std::string& name) {
+    return test::MatchesColourPicture(picture, std::string(kNativePictureDir) + "/" + name + ".png",
+                                      kNativePictureOutDir);
+  }
+
+  // A w x h sprite texture: the left half red, the right half green, its top row blue.
+  void AddSprite(int32_t key, int w, int h, float scale, float heading) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = y == 0 ? 0xFFFF0000 : x < w / 2 ? 0xFF0000FF : 0xFF00FF00;
+    }
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    ASSERT_NE(texture, nullptr);
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
+    TestSprites::Sprite sprite;
+    sprite.texture = texture;
+    sprite.frame.texture = texture;
+    sprite.frame.source = Rect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    sprite.frame.scale = scale;
+    sprite.frame.heading = heading;
+    sprite.frame.anchor = Vec2{0.5f, 0.5f};
+    sprites_.sprites[key] = sprite;
+  }
+
+  static battle_ui::SpriteCmd Sprite(uint32_t key, Vec2 pos, float heading, float size, bool angled = false) {
+    battle_ui::SpriteCmd command;
+    command.spriteId = key;
+    command.pos = pos;
+    command.heading = heading;
+    command.size = size;
+    command.angledView = angled;
+    command.tint = kWhite;
+    return command;
+  }
+
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* target_ = nullptr;
+  TextAtlas atlas_{test::LiberationSansFiles(true)};
+  TestSprites sprites_;
+  CanvasReplayer replayer_{atlas_, sprites_};
+  RecordingSink recorder_;
+};
+
+StrokeStyle Pen(float width, float dash = 0, float gap = 0, float offset = 0) { return {width, dash, gap, offset, 0}; }
+
+TEST_F(CanvasReplayerTest, AFilledRectangleRoundsEachEdgeOnItsOwn) {
+  Canvas canvas;
+  canvas.FillRect({10.4f, 10.6f, 5, 5}, kWhite);
+  const test::ColourPicture picture = Draw(canvas);
+  for (int y = 8; y < 19; ++y) {
+    for (int x = 8; x < 18; ++x) {
+      const bool inside = x >= 10 && x < 15 && y >= 11 && y < 16;
+      EXPECT_EQ(picture.At(x, y), inside ? kWhite : kBlack) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{6}));
+}
+
+TEST_F(CanvasReplayerTest, AnOutlineIsAtLeastOnePixelThickAndAnEmptyRectangleDrawsNothing) {
+  Canvas canvas;
+  canvas.StrokeRect({20, 20, 10, 10}, kWhite, 0.3f);
+  canvas.StrokeRect({40, 20, 10, 10}, kWhite, 2.4f);
+  canvas.FillRect({5, 5, 0, 8}, kWhite);
+  canvas.FillRect({5, 5, 8, 0.4f}, kWhite);
+  const test::ColourPicture picture = Draw(canvas);
+  EXPECT_EQ(picture.At(20, 20), kWhite);
+  EXPECT_EQ(picture.At(29, 25), kWhite);
+  EXPECT_EQ(picture.At(25, 29), kWhite);
+  EXPECT_EQ(picture.At(21, 21), kBlack);
+  EXPECT_EQ(picture.At(41, 21), kWhite);
+  EXPECT_EQ(picture.At(42, 22), kBlack);
+  EXPECT_EQ(picture.At(48, 25), kWhite);
+  EXPECT_EQ(picture.At(47, 25), kBlack);
+  EXPECT_EQ(picture.At(5, 5), kBlack);
+  // Four bands each; the degenerate fills add nothing.
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{48}));
+}
+
+TEST_F(CanvasReplayerTest, AThinStrokeIsAOnePixelStrokeAtItsShareOfTheAlpha) {
+  Canvas thin;
+  thin.Line({5, 10.5f}, {60, 30.5f}, 0xC8FFFFFF, Pen(0.5f));
+  Canvas faint;
+  faint.Line({5, 10.5f}, {60, 30.5f}, 0x64FFFFFF, Pen(1));
+  const test::ColourPicture a = Draw(thin);
+  const test::ColourPicture b = Draw(faint);
+  EXPECT_EQ(a.pixels, b.pixels);
+  Canvas opaque;
+  opaque.Line({5, 10.5f}, {60, 30.5f}, 0xFFFFFFFF, Pen(1));
+  EXPECT_NE(Draw(opaque).pixels, a.pixels);
+}
+
+TEST_F(CanvasReplayerTest, AClosedPathRepeatingItsFirstPointDrawsFourSegments) {
+  const std::vector<Vec2> square{{10, 10}, {40, 10}, {40, 40}, {10, 40}};
+  std::vector<Vec2> repeated = square;
+  repeated.push_back(square.front());
+  Canvas once;
+  once.Polyline(square, kWhite, Pen(3), true);
+  Canvas twice;
+  twice.Polyline(repeated, kWhite, Pen(3), true);
+  const test::ColourPicture a = Draw(once);
+  const std::vector<size_t> counts = recorder_.Counts();
+  const test::ColourPicture b = Draw(twice);
+  // Per segment an opaque band and two fringes of two triangles each.
+  EXPECT_EQ(counts, (std::vector<size_t>{4 * 18}));
+  EXPECT_EQ(recorder_.Counts(), counts);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_TRUE(MatchesPicture(a, "replay_closed_square"));
+  // Open, the same points leave the closing side out.
+  Canvas open;
+  open.Polyline(square, kWhite, Pen(3), false);
+  Draw(open);
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{3 * 18}));
+}
+
+TEST_F(CanvasReplayerTest, DashesWalkThePathFromTheirOffsetTakenIntoOnePeriod) {
+  Canvas negative;
+  negative.StrokeCircle({32, 24}, 18, kWhite, Pen(2, 6, 4, -3));
+  Canvas positive;
+  positive.StrokeCircle({32, 24}, 18, kWhite, Pen(2, 6, 4, 7));
+  const test::ColourPicture a = Draw(negative);
+  EXPECT_TRUE(MatchesPicture(a, "replay_dashed_ring"));
+  EXPECT_EQ(Draw(positive).pixels, a.pixels);
+  // A straight dashed line of dashes 6 and gaps 4, started 2 into a dash: lit 0-4, 8-14, 18-24, ...
+  Canvas line;
+  line.Line({0, 5.5f}, {40, 5.5f}, kWhite, Pen(1, 6, 4, 2));
+  const test::ColourPicture dashed = Draw(line);
+  const int lit[] = {1, 3, 9, 12, 19, 22, 29, 32};
+  const int dark[] = {5, 6, 15, 16, 25, 26, 35, 36};
+  for (const int x : lit) EXPECT_NE(dashed.At(x, 5), kBlack) << x;
+  for (const int x : dark) EXPECT_EQ(dashed.At(x, 5), kBlack) << x;
+}
+
+TEST_F(CanvasReplayerTest, CirclesTakeAQuarterOfTheirLengthInSegmentsFromSixTo1024) {
+  struct Case {
+    float radius;
+    size_t segments;
+  };
+  for (const Case& c : {Case{2, 6}, Case{10, 16}, Case{10000, 1024}}) {
+    Canvas canvas;
+    canvas.StrokeCircle({32, 24}, c.radius, kWhite, Pen(1));
+    Draw(canvas);
+    // A one-pixel line is two fringes of two triangles a segment.
+    EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{c.segments * 12})) << c.radius;
+    Canvas disc;
+    disc.FillCircle({32, 24}, c.radius, kWhite);
+    Draw(disc);
+    // A solid triangle and an outer fringe a segment.
+    EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{c.segments * 9})) << c.radius;
+  }
+  Canvas none;
+  none.StrokeCircle({32, 24}, 0, kWhite, Pen(1));
+  none.StrokeArc({32, 24}, -4, 0, 1, kWhite, Pen(1));
+  none.FillCircle({32, 24}, 0, kWhite);
+  Draw(none);
+  EXPECT_TRUE(recorder_.calls.empty());
+}
+
+TEST_F(CanvasReplayerTest, ADiscFadingFromClearToAnOpaqueEdgeIsDrawn) {
+  Canvas canvas;
+  canvas.FillRingSectorGradient({18, 24}, 0, 14, 0, battle_ui::kFullTurn, 0x0000FF00, 0xFF00FF00);
+  canvas.FillRing({48, 24}, 6, 12, 0xFF0000FF);
+  canvas.FillRingSector({48, 24}, 0, 0, 0, 1, 0xFFFFFFFF);
+  battle_ui::DiscCmd invisible;
+  invisible.centre = {48, 8};
+  invisible.outerRadius = 5;
+  invisible.colour = 0x00FFFFFF;
+  canvas.Commands().emplace_back(invisible);
+  const test::ColourPicture picture = Draw(canvas);
+  EXPECT_TRUE(MatchesPicture(picture, "replay_discs"));
+  // Green fading in from the clear centre to the rim.
+  const auto green = [&](int x) { return (picture.At(x, 24) >> 16) & 0xFF; };
+  EXPECT_LT(green(18), 20u);
+  EXPECT_GT(green(18 + 6), 100u);
+  EXPECT_GT(green(18 + 12), 220u);
+  EXPECT_EQ(picture.At(18 + 12, 24) >> 24, 0u);
+  EXPECT_EQ(picture.At(48, 24), kBlack);                    // the ring's hole
+  EXPECT_EQ(picture.At(48 + 9, 24), 0xFF0000FFu);           // inside the ring: red
+  EXPECT_EQ(picture.At(48, 8), kBlack);
+}
+
+TEST_F(CanvasReplayerTest, PolygonsOfEitherWindingMatchAndACollinearOneDrawsNothing) {
+  Canvas ccw;
+  ccw.FillPolygon({{10, 10}, {40, 10}, {40, 30}, {10, 30}}, 0xFF00C0FF);
+  Canvas cw;
+  cw.FillPolygon({{10, 10}, {10, 30}, {40, 30}, {40, 10}}, 0xFF00C0FF);
+  const test::ColourPicture a = Draw(ccw);
+  EXPECT_EQ(a.At(25, 20), 0xFFC000FFu);
+  EXPECT_EQ(a.At(11, 20), 0xFFC000FFu);
+  EXPECT_EQ(a.At(8, 20), kBlack);
+  EXPECT_EQ(Draw(cw).pixels, a.pixels);
+  EXPECT_TRUE(MatchesPicture(a, "replay_polygon"));
+  Canvas flat;
+  flat.FillPolygon({{10, 10}, {20, 20}, {30, 30}}, kWhite);
+  flat.FillPolygon({{10, 10}, {20, 20}}, kWhite);
+  flat.FillPolygon({{10, 10}, {20, 10}, {20, 20}}, 0x00FFFFFF);
+  Draw(flat);
+  EXPECT_TRUE(recorder_.calls.empty());
+  // Shaded corners: one colour a point.
+  Canvas shaded;
+  shaded.FillPolygonShaded({{10, 10}, {50, 10}, {50, 40}, {10, 40}}, {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF});
+  const test::ColourPicture corners = Draw(shaded);
+  EXPECT_GT((corners.At(12, 12) >> 24) & 0xFF, 200u);
+  EXPECT_GT((corners.At(48, 12) >> 16) & 0xFF, 200u);
+}
+
+TEST_F(CanvasReplayerTest, SpritesTurnWithTheirHeadingInTheTopViewOnly) {
+  AddSprite(7, 8, 4, 8, 0);
+  Canvas canvas;
+  canvas.Commands().emplace_back(Sprite(7, {16, 24}, kPi / 2, 16));
+  canvas.Commands().emplace_back(Sprite(7, {44, 24}, kPi / 2, 16, true));
+  const test::ColourPicture picture = Draw(canvas);
+  EXPECT_TRUE(MatchesPicture(picture, "replay_sprites"));
+  // Top view, turned a quarter counter-clockwise: the frame's left (red) half is below, its right above.
+  EXPECT_EQ(picture.At(16, 28), 0xFF0000FFu);
+  EXPECT_EQ(picture.At(16, 20), 0x00FF00FFu);
+  // Angled view: drawn as the frame lies, 16 x 8, red left and green right.
+  EXPECT_EQ(picture.At(40, 25), 0xFF0000FFu);
+  EXPECT_EQ(picture.At(48, 25), 0x00FF00FFu);
+  EXPECT_EQ(picture.At(44, 19), kBlack);
+  EXPECT_EQ(sprites_.lastTarget, SpriteTargetOf(renderer_));
+  ASSERT_EQ(recorder_.calls.size(), 1u);
+  EXPECT_EQ(recorder_.calls[0].texture, sprites_.sprites[7].texture);
+}
+
+TEST_F(CanvasReplayerTest, AClipLimitsTheFollowingCommandsUntilADisabledClipLiftsIt) {
+  Canvas canvas;
+  canvas.PushClip({10.5f, 10.5f, 10, 10});
+  canvas.FillRect({0, 0, 64, 48}, 0xFF0000FF);
+  canvas.PopClip();
+  canvas.FillRect({40, 30, 5, 5}, kWhite);
+  canvas.PushClip({50, 5, 0, 10});
+  canvas.FillRect({0, 0, 64, 48}, 0xFF00FF00);
+  canvas.PopClip();
+  const test::ColourPicture picture = Draw(canvas);
+  // floor and ceil: the clip covers 10 to 21.
+  EXPECT_EQ(picture.At(10, 10), 0xFF0000FFu);
+  EXPECT_EQ(picture.At(20, 20), 0xFF0000FFu);
+  EXPECT_EQ(picture.At(21, 21), kBlack);
+  EXPECT_EQ(picture.At(9, 15), kBlack);
+  EXPECT_EQ(picture.At(42, 32), kWhite);
+  // An empty clip shows nothing.
+  EXPECT_EQ(picture.At(50, 8), kBlack);
+  EXPECT_EQ(picture.At(30, 40), kBlack);
+  // No clip is left behind.
+  SDL_Rect clip{1, 1, 1, 1};
+  SDL_GetRenderClipRect(renderer_, &clip);
+  EXPECT_EQ(clip.w, 0);
+  EXPECT_FALSE(SDL_RenderClipEnabled(renderer_));
+}
+
+TEST_F(CanvasReplayerTest, UntexturedShapesAndTextOfOneBlendShareOneBatch) {
+  Canvas canvas;
+  canvas.FillRect({1, 1, 4, 4}, kWhite);
+  canvas.Text("Ab", {10, 10}, 13, kWhite, 0, 0, false, 0);
+  canvas.FillCircle({30, 30}, 4, kWhite);
+  canvas.Line({0, 0}, {10, 10}, kWhite, Pen(1));
+  canvas.FillTriangle({0, 0}, {5, 0}, {0, 5}, kWhite);
+  canvas.Triangles({{{0, 0}, kWhite}, {{5, 0}, kWhite}, {{0, 5}, kWhite}});
+  canvas.StrokeArc({30, 30}, 8, 0, 1, kWhite, Pen(1));
+  Draw(canvas);
+  ASSERT_EQ(recorder_.calls.size(), 1u);
+  EXPECT_EQ(recorder_.calls[0].texture, atlas_.Texture());
+  EXPECT_NE(atlas_.Texture(), nullptr);
+  // Solid vertices sample the white patch, in texture units of the atlas side.
+  const SDL_Vertex& corner = recorder_.calls[0].vertices[0];
+  EXPECT_FLOAT_EQ(corner.tex_coord.x, 1.0f / 1024);
+  const SDL_Vertex& line = recorder_.calls[0].vertices.back();
+  EXPECT_FLOAT_EQ(line.tex_coord.x, 2.0f / 1024);
+}
+
+TEST_F(CanvasReplayerTest, ABatchIsFlushedOnlyOnATextureBlendOrClipChangeAndAtTheEnd) {
+  AddSprite(1, 4, 4, 4, 0);
+  AddSprite(2, 4, 4, 4, 0);
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> record;
+    size_t calls;
+  };
+  const auto rect = [](Canvas& c) { c.FillRect({1, 1, 4, 4}, kWhite); };
+  const auto glow = [](Canvas& c) { c.FillRect({1, 1, 4, 4}, kWhite, true); };
+  const auto text = [](Canvas& c) { c.Text("Hi", {10, 10}, 13, kWhite, 0, 0, false, 0); };
+  const auto sprite = [](uint32_t key) {
+    return [key](Canvas& c) { c.Commands().emplace_back(Sprite(key, {20, 20}, 0, 8)); };
+  };
+  const auto clip = [](Canvas& c) { c.PushClip({0, 0, 30, 30}); };
+  const auto all = [](std::vector<std::function<void(Canvas&)>> parts) {
+    return [parts](Canvas& c) {
+      for (const auto& part : parts) part(c);
+    };
+  };
+  for (const Case& c : {
+           Case{"additive change", all({rect, glow, rect}), 3},
+           Case{"additive run", all({glow, glow}), 1},
+           Case{"text after additive", all({glow, text}), 2},
+           Case{"text after a sprite", all({sprite(1), text}), 2},
+           Case{"shape after a sprite", all({sprite(1), rect}), 2},
+           Case{"sprites of one texture", all({sprite(1), sprite(1)}), 1},
+           Case{"sprites of two textures", all({sprite(1), sprite(2)}), 2},
+           Case{"clip", all({rect, clip, rect}), 2},
+           Case{"unknown sprite", all({rect, sprite(99), rect}), 1},
+           Case{"empty and invisible text", all({rect, [](Canvas& c) { c.Text("", {0, 0}, 13, kWhite, 0, 0, false, 0); },
+                                                 [](Canvas& c) { c.Text("x", {0, 0}, 13, 0x00FFFFFF, 0, 0, false, 0); },
+                                                 rect}),
+                1},
+       }) {
+    Canvas canvas;
+    c.record(canvas);
+    Draw(canvas);
+    EXPECT_EQ(recorder_.calls.size(), c.calls) << c.name;
+  }
+}
+
+TEST_F(CanvasReplayerTest, AMeshDropsTrailingVerticesSoLaterTrianglesKeepTheirCorners) {
+  Canvas canvas;
+  canvas.Triangles({{{0, 0}, 0xFF0000FF}, {{30, 0}, 0xFF0000FF}, {{0, 30}, 0xFF0000FF}, {{60, 40}, 0xFF0000FF}});
+  canvas.FillRect({40, 30, 10, 10}, kWhite);
+  const test::ColourPicture picture = Draw(canvas);
+  ASSERT_EQ(recorder_.Counts(), (std::vector<size_t>{3 + 6}));
+  EXPECT_FLOAT_EQ(recorder_.calls[0].vertices[3].position.x, 40);
+  EXPECT_FLOAT_EQ(recorder_.calls[0].vertices[3].position.y, 30);
+  EXPECT_EQ(picture.At(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(picture.At(45, 35), kWhite);
+  EXPECT_EQ(picture.At(55, 35), kBlack);
+}
+
+TEST_F(CanvasReplayerTest, TextDrawsFromTheAtlasOverSolidShapes) {
+  Canvas canvas;
+  canvas.FillRect({0, 0, 64, 24}, 0xFF402010);
+  canvas.Text("Fleet", {4, 4}, 13, kWhite, 0, 0, false, 0);
+  canvas.Text("Bold", {60, 44}, 12, 0xFF40C0FF, 2, 3, true, 0);
+  canvas.Text("Shortened text", {4, 26}, 11, 0xFFFFFF80, 0, 0, false, 40);
+  const test::ColourPicture picture = Draw(canvas);
+  EXPECT_TRUE(MatchesPicture(picture, "replay_text"));
+  ASSERT_EQ(recorder_.calls.size(), 1u);
+}
+
+TEST_F(CanvasReplayerTest, WithoutAFontTextDrawsNothingAndShapesStillDraw) {
+  TextAtlas fontless(test::NoFontFiles());
+  testing::internal::CaptureStderr();
+  CanvasReplayer replayer(fontless, sprites_);
+  replayer.SetGeometrySink(&recorder_);
+  Canvas canvas;
+  canvas.Text("Fleet", {4, 4}, 13, kWhite, 0, 0, false, 0);
+  canvas.FillRect({10, 10, 4, 4}, kWhite);
+  SDL_SetRenderTarget(renderer_, target_);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  replayer.Replay(renderer_, canvas);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(recorder_.Counts(), (std::vector<size_t>{6}));
+  const std::optional<test::ColourPicture> picture = test::ReadTarget(renderer_);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->At(11, 11), kWhite);
+}
+
+}  // namespace
+}  // namespace qor::native::space_battle
