@@ -1,6 +1,5 @@
 // The presentation host's wrapper of the battle screen: the flow's panels drawn through the screen's
-// widgets, the stand-in command HUD, the saved state text, the frame clock, and the plain replay of a draw
-// list on a real renderer.
+// widgets, the stand-in command HUD, the saved state text and the frame clock.
 #include "native/space_battle/battle_presentation_host.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +11,6 @@
 
 #include "battle/battle.h"
 #include "support/battle_fixture.h"
-#include "support/host_window_fixture.h"
 
 namespace qor::native::space_battle {
 namespace {
@@ -146,31 +144,6 @@ TEST_F(HostedBattleScreenTest, TheStandInHudsButtonHandsTheSideOverAndACommandTa
   ASSERT_FALSE(screen.Selection().empty());
   screen_->HandleEvent(BattleHostEvent::Key(8, true));  // H: hold
   EXPECT_EQ(host.calls, (std::vector<bool>{true, false}));
-}
-
-class PlainReplayTest : public test::HostWindowFixture {};
-
-TEST_F(PlainReplayTest, RectanglesPolygonsAndClipsReachTheRenderer) {
-  ASSERT_TRUE(OpenHost());
-  SDL_Renderer* renderer = minwin::GetHostRenderer();
-  ASSERT_NE(renderer, nullptr);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  battle_ui::Canvas canvas;
-  canvas.FillRect({10, 10, 20, 20}, 0xFF0000FFu);  // red
-  canvas.FillPolygon({{100, 100}, {140, 100}, {140, 140}, {100, 140}}, 0xFF00FF00u);  // green
-  canvas.PushClip({200, 200, 10, 10});
-  canvas.FillRect({200, 200, 40, 40}, 0xFFFF0000u);  // blue, cut to 10 x 10
-  canvas.PopClip();
-  canvas.Text("x", {300, 300}, 13, 0xFFFFFFFFu, 0, 0, false, 0);
-  ReplayCanvasPlainly(renderer, canvas);
-  EXPECT_EQ(OutputPixel(20, 20), 0xFF0000u);
-  EXPECT_EQ(OutputPixel(120, 120), 0x00FF00u);
-  EXPECT_EQ(OutputPixel(205, 205), 0x0000FFu);
-  EXPECT_EQ(OutputPixel(220, 220), 0u);
-  SDL_Rect clip{};
-  SDL_GetRenderClipRect(renderer, &clip);
-  EXPECT_EQ(clip.w, 0);  // no clip left behind
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <variant>
 
 #include "battle/battle.h"
 #include "battle_ui/ui.h"
@@ -200,9 +199,6 @@ ScreenOutput::~ScreenOutput() = default;
 
 namespace {
 
-// The debug font's cell in pixels.
-constexpr float kDebugGlyph = 8;
-
 // The flow's drawing context over the screen's widgets.
 class BattleUiOverWidgets final : public BattleUi {
  public:
@@ -272,117 +268,11 @@ std::string StateText(bool paused, int32_t side) {
   return "battle-screen paused=" + std::to_string(paused ? 1 : 0) + " side=" + std::to_string(side);
 }
 
-void SetColour(SDL_Renderer* renderer, battle_ui::Color colour, bool additive) {
-  SDL_SetRenderDrawBlendMode(renderer, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
-}
-
-SDL_FColor FloatColour(battle_ui::Color c) {
-  return {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f, static_cast<float>(c.b) / 255.0f,
-          static_cast<float>(c.a) / 255.0f};
-}
-
-// A convex fan from the first point, as SDL's triangles.
-void FillFan(SDL_Renderer* renderer, const std::vector<battle_ui::Vec2>& points, battle_ui::Color colour, bool additive) {
-  if (points.size() < 3) return;
-  std::vector<SDL_Vertex> vertices;
-  vertices.reserve((points.size() - 2) * 3);
-  const SDL_FColor c = FloatColour(colour);
-  for (size_t i = 1; i + 1 < points.size(); ++i) {
-    for (const battle_ui::Vec2& p : {points[0], points[i], points[i + 1]}) vertices.push_back({{p.x, p.y}, c, {0, 0}});
-  }
-  SDL_SetRenderDrawBlendMode(renderer, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
-}
-
-std::vector<battle_ui::Vec2> ArcPoints(battle_ui::Vec2 centre, float radius, float start, float sweep) {
-  const int n = std::clamp(static_cast<int>(std::fabs(sweep) * std::max(radius, 1.0f) / 4), 8, 96);
-  std::vector<battle_ui::Vec2> points;
-  points.reserve(static_cast<size_t>(n) + 1);
-  for (int i = 0; i <= n; ++i) {
-    const float a = start + sweep * static_cast<float>(i) / static_cast<float>(n);
-    points.push_back({centre.x + radius * std::cos(a), centre.y - radius * std::sin(a)});
-  }
-  return points;
-}
-
-void StrokePoints(SDL_Renderer* renderer, const std::vector<battle_ui::Vec2>& points, bool closed) {
-  std::vector<SDL_FPoint> line;
-  line.reserve(points.size() + 1);
-  for (const battle_ui::Vec2& p : points) line.push_back({p.x, p.y});
-  if (closed && !points.empty()) line.push_back({points.front().x, points.front().y});
-  if (line.size() >= 2) SDL_RenderLines(renderer, line.data(), static_cast<int>(line.size()));
-}
-
 }  // namespace
 
-float DebugFontMeasurer::MeasureText(std::string_view text, float, bool) const {
-  return kDebugGlyph * static_cast<float>(text.size());
-}
-float DebugFontMeasurer::Ascent(float) const { return kDebugGlyph - 1; }
-float DebugFontMeasurer::Descent(float) const { return 1; }
-
-void ReplayCanvasPlainly(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
-  using namespace battle_ui;
-  for (const DrawCommand& command : canvas.Commands()) {
-    if (const auto* rect = std::get_if<RectCmd>(&command)) {
-      SetColour(renderer, rect->colour, rect->additive);
-      const SDL_FRect r{rect->rect.x, rect->rect.y, rect->rect.w, rect->rect.h};
-      if (rect->thickness > 0) {
-        SDL_RenderRect(renderer, &r);
-      } else {
-        SDL_RenderFillRect(renderer, &r);
-      }
-    } else if (const auto* line = std::get_if<PolylineCmd>(&command)) {
-      SetColour(renderer, line->colour, line->additive);
-      StrokePoints(renderer, line->points, line->closed);
-    } else if (const auto* arc = std::get_if<ArcCmd>(&command)) {
-      SetColour(renderer, arc->colour, arc->additive);
-      StrokePoints(renderer, ArcPoints(arc->centre, arc->radius, arc->start, arc->sweep), false);
-    } else if (const auto* disc = std::get_if<DiscCmd>(&command)) {
-      std::vector<Vec2> fan = ArcPoints(disc->centre, disc->outerRadius, disc->start, disc->sweep);
-      fan.insert(fan.begin(), disc->centre);
-      // A glow fades out: drawn at a quarter of its strength.
-      Color colour = disc->colour;
-      if (disc->outerColour.has_value() && disc->outerColour->a == 0) colour.a = static_cast<uint8_t>(colour.a / 4);
-      FillFan(renderer, fan, colour, disc->additive);
-    } else if (const auto* polygon = std::get_if<PolygonCmd>(&command)) {
-      FillFan(renderer, polygon->points, polygon->colour, polygon->additive);
-    } else if (const auto* triangles = std::get_if<TrianglesCmd>(&command)) {
-      std::vector<SDL_Vertex> vertices;
-      vertices.reserve(triangles->vertices.size());
-      for (const ColoredVertex& v : triangles->vertices) {
-        vertices.push_back({{v.pos.x, v.pos.y}, FloatColour(v.colour), {0, 0}});
-      }
-      SDL_SetRenderDrawBlendMode(renderer, triangles->additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-      const int count = static_cast<int>(vertices.size() / 3 * 3);
-      if (count > 0) SDL_RenderGeometry(renderer, nullptr, vertices.data(), count, nullptr, 0);
-    } else if (const auto* text = std::get_if<TextCmd>(&command)) {
-      SetColour(renderer, text->colour, false);
-      const float width = kDebugGlyph * static_cast<float>(text->text.size());
-      float x = text->pos.x;
-      if (text->hAlign == 1) x -= width / 2;
-      if (text->hAlign == 2) x -= width;
-      float y = text->pos.y;
-      if (text->vAlign == 1) y -= kDebugGlyph / 2;
-      if (text->vAlign >= 2) y -= kDebugGlyph;
-      SDL_RenderDebugText(renderer, x, y, text->text.c_str());
-    } else if (const auto* clip = std::get_if<ClipCmd>(&command)) {
-      if (clip->enabled) {
-        const SDL_Rect r{static_cast<int>(std::floor(clip->rect.x)), static_cast<int>(std::floor(clip->rect.y)),
-                         static_cast<int>(std::ceil(clip->rect.w)), static_cast<int>(std::ceil(clip->rect.h))};
-        SDL_SetRenderClipRect(renderer, &r);
-      } else {
-        SDL_SetRenderClipRect(renderer, nullptr);
-      }
-    }
-  }
-  SDL_SetRenderClipRect(renderer, nullptr);
-}
-
 HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output)
-    : output_(output), source_(battle) {
-  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, measurer_, sprites_, options);
+    : output_(output), source_(battle), replayer_(atlas_, sprites_) {
+  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, atlas_, sprites_, options);
   float width = 0;
   float height = 0;
   if (output_.ViewSize(&width, &height) && width > 0 && height > 0) {
@@ -426,7 +316,7 @@ void HostedBattleScreen::RunFrame() {
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
-  ReplayCanvasPlainly(renderer, canvas_);
+  replayer_.Replay(renderer, canvas_);
   SDL_RenderPresent(renderer);
 }
 

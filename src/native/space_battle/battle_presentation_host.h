@@ -22,6 +22,8 @@
 #include "battle_ui/live_battle.h"
 #include "flow/battle_presentation.h"
 #include "minwin/host_window.h"
+#include "native/space_battle/battle_text_atlas.h"
+#include "native/space_battle/canvas_replayer.h"
 
 namespace qor::native::space_battle {
 
@@ -54,21 +56,10 @@ class ScreenOutput {
   virtual bool ViewSize(float* width, float* height) = 0;
 };
 
-// Text metrics of the renderer's built-in 8 x 8 debug font, which the frame replay draws text with.
-class DebugFontMeasurer final : public battle_ui::TextMeasurer {
- public:
-  float MeasureText(std::string_view text, float size, bool bold) const override;
-  float Ascent(float size) const override;
-  float Descent(float size) const override;
-};
-
-// Draws the frame's draw list on the renderer as plainly as it can: rectangles, polygons, triangles, lines,
-// circles and discs as flat shapes, text in the debug font, clips as clip rectangles; sprites are skipped.
-void ReplayCanvasPlainly(SDL_Renderer* renderer, const battle_ui::Canvas& canvas);
-
 // The platform-neutral battle screen over a live battle, as the flow drives it: each frame ticks the screen
 // by the output's clock (at most 0.25 s, none while the menu request is raised), draws it into its canvas
-// and replays that on the output's renderer. The flow's panels draw through the screen's widgets.
+// and replays that on the output's renderer, its text measured and drawn through its text atlas. The
+// flow's panels draw through the screen's widgets.
 class HostedBattleScreen final : public BattleScreenView {
  public:
   static constexpr double kMaxFrameSeconds = 0.25;
@@ -97,8 +88,9 @@ class HostedBattleScreen final : public BattleScreenView {
  private:
   ScreenOutput& output_;
   battle_ui::LiveBattle source_;
-  DebugFontMeasurer measurer_;
   battle_ui::NoSpriteSource sprites_;
+  TextAtlas atlas_;
+  CanvasReplayer replayer_;
   std::unique_ptr<battle_ui::BattleScreen> screen_;
   battle_ui::Canvas canvas_;
   double lastFrame_ = -1;  // none yet
