@@ -219,6 +219,55 @@ TEST_F(PlaneTest, FiresStartBelowHalfHullAndAreThreeBelowAQuarterAtFixedPlaces) 
   EXPECT_NE(later[5]->centre, later[3]->centre);
 }
 
+TEST_F(PlaneTest, DamagedEnginesSputterThirteenTimesASecondEachOnItsOwnHash) {
+  UnitFacts& row = AddRow(5, 0, 0, 0);
+  row.critSpeed = 2;
+  PlanePainter painter = Painter();
+  const uint32_t e = Lowbias32(5u * 7919u + 13u);
+  int shown[2] = {0, 0};
+  for (uint32_t k = 0; k < 60; ++k) {
+    canvas_.Clear();
+    frame_.clock = (k + 0.5) / 13.0;
+    DrawShipDamage(painter, row, 200);
+    // Per engine: its flicker glow (additive) when it shows, then its smoke puff (not additive).
+    bool lit[2] = {false, false};
+    int engine = 0;
+    for (const DiscCmd* disc : All<DiscCmd>(canvas_)) {
+      if (disc->additive) {
+        lit[engine] = true;
+      } else {
+        ++engine;
+      }
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(lit[i], HashFraction(Lowbias32(e + k + 31u * i)) > 0.44f) << k << " engine " << i;
+      shown[i] += lit[i] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(shown[0], 0);
+  EXPECT_LT(shown[0], 60);
+  // Five hits or more: the glow never shows.
+  row.critSpeed = 5;
+  canvas_.Clear();
+  DrawShipDamage(painter, row, 200);
+  for (const DiscCmd* disc : All<DiscCmd>(canvas_)) EXPECT_FALSE(disc->additive);
+}
+
+TEST_F(PlaneTest, AShipSpritesSizeIsItsScaleWhenPositiveElseItsDiameter) {
+  UnitFacts& row = AddRow(0, 0, 0, 0, 3);
+  for (const float scale : {0.5f, 0.0f, 300.0f}) {
+    canvas_.Clear();
+    OneSprite sprite(3, scale);
+    frame_.sprites = &sprite;
+    PlanePainter painter = Painter();
+    DrawUnitBody(painter, row, nullptr, nullptr);
+    const std::vector<const SpriteCmd*> sprites = All<SpriteCmd>(canvas_);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_FLOAT_EQ(sprites[0]->size, (scale > 0 ? scale : 100.0f) * 0.2f) << scale;
+    EXPECT_EQ(sprites[0]->tint, Color(0xFFFFFFFFu));  // detailed: untinted
+  }
+}
+
 TEST_F(PlaneTest, LowHullVentsWithAnIntactShieldGenerator) {
   UnitFacts& row = AddRow(2, 0, 0, 0);
   row.hullFraction = 0.39f;

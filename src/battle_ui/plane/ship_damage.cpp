@@ -44,8 +44,9 @@ void DrawShipDamage(PlanePainter& painter, const UnitFacts& row, float drawnLeng
 
   const int32_t engineHits = row.critSpeed;
   if (engineHits > 0) {
-    const uint32_t flicker = Lowbias32(e + ClockSteps(clock, 13));
-    const uint32_t flickers[2] = {flicker, flicker + 31u};
+    // Each engine sputters on a hash of its own: the second one's input is 31 further on.
+    const uint32_t step = e + ClockSteps(clock, 13);
+    const uint32_t flickers[2] = {Lowbias32(step), Lowbias32(step + 31u)};
     const float across[2] = {0.22f, -0.22f};
     for (int i = 0; i < 2; ++i) {
       if (HashFraction(flickers[i]) > 0.22f * static_cast<float>(engineHits)) {
