@@ -114,6 +114,49 @@ TEST(UnitSilhouetteTest, ShapesKeepTheirPointsAndFightersHaveFillsOnly) {
   EXPECT_TRUE(std::all_of(thirteen.fills[2].begin(), thirteen.fills[2].end(), [](Vec2 p) { return p.y > 0; }));
 }
 
+TEST(UnitSilhouetteTest, EveryShapeHasItsPointCountsAndEngines) {
+  struct Case {
+    uint16_t index;
+    std::vector<size_t> fills;
+    size_t outline;
+    std::vector<size_t> details;
+    std::vector<Vec2> engines;
+  };
+  const auto dart = [](float w) { return std::vector<Vec2>{{-1, 0.45f * w}, {-1, 0}, {-1, -0.45f * w}}; };
+  const Case cases[] = {
+      {0, {5}, 5, {2, 2, 2, 5}, dart(0.6f)},
+      {1, {5}, 5, {2, 2, 2, 5}, dart(0.2f)},
+      {2, {5}, 5, {2, 2, 2, 5, 11, 11, 11, 11}, dart(0.55f)},
+      {3, {28}, 28, {3, 3, 3, 2}, {{-0.98f, 0.09f}, {-0.98f, -0.09f}}},
+      {4, {9}, 9, {2, 2, 2, 5}, {{-1, 0.07f}, {-1, -0.07f}}},
+      {5, {4, 4, 4}, 12, {2, 2}, {{-1, 0.24f}, {-1, 0.08f}, {-1, -0.08f}, {-1, -0.24f}}},
+      {6, {6, 4, 4}, 14, {2, 5}, {{-1, 0.1f}, {-1, -0.1f}}},
+      {7, {6}, 6, {2, 5, 5}, {{-1, 0.18f}, {-1, 0}, {-1, -0.18f}}},
+      {8, {7, 4, 4}, 7, {2}, {{-1, 0.04f}, {-1, -0.04f}}},
+      {9, {8}, 8, {2, 2, 2}, {{-1, 0.2f}, {-1, -0.2f}}},
+      {10, {3, 4}, 0, {}, {}},
+      {11, {5, 4, 4, 4, 4}, 0, {}, {}},
+      {12, {5}, 0, {}, {}},
+      {13, {4, 4, 4}, 0, {}, {}},
+      {14, {8, 4, 4, 4}, 0, {}, {}},
+      {15, {8, 4, 3, 3, 3, 3}, 0, {}, {}},
+      {16, {10, 10, 4, 4, 4}, 0, {}, {}},
+      {17, {8, 4, 4, 4, 4}, 0, {}, {}},
+      {18, {48}, 48, {21, 2}, {}},
+  };
+  for (const Case& c : cases) {
+    const Silhouette& sil = UnitSilhouette(c.index);
+    std::vector<size_t> fills;
+    for (const auto& polygon : sil.fills) fills.push_back(polygon.size());
+    std::vector<size_t> details;
+    for (const auto& line : sil.details) details.push_back(line.size());
+    EXPECT_EQ(fills, c.fills) << c.index;
+    EXPECT_EQ(sil.outline.size(), c.outline) << c.index;
+    EXPECT_EQ(details, c.details) << c.index;
+    EXPECT_EQ(sil.engines, c.engines) << c.index;
+  }
+}
+
 TEST(Lowbias32Test, MatchesThePublishedValues) {
   EXPECT_EQ(Lowbias32(1), 0x688990C0u);
   EXPECT_EQ(Lowbias32(0), 0u);
