@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "battle/world.h"
+#include "battle_ui/plane/plane_frame.h"
 
 namespace qor::battle_ui {
 
@@ -272,7 +273,7 @@ void BattleScreen::FitAll() {
 // ---- picking ----
 
 Vec2 BattleScreen::ProjectRow(const UnitFacts& row) const {
-  return camera_.WorldToScreenAt(ToVec(row.position), row.kind == 1 ? kSquadronHeight : 0.0f);
+  return ProjectUnitPoint(camera_, ToVec(row.position), row.kind == 1);
 }
 
 int32_t BattleScreen::PickUnit(Vec2 point) const {

@@ -68,7 +68,6 @@ class BattleScreen {
   static constexpr int32_t kMaxStepsPerTick = 40;
   static constexpr double kTicksPerSecond = 20;
   static constexpr float kPickRadius = 12;
-  static constexpr float kSquadronHeight = 220;
   static constexpr uint64_t kContinueId = 0x24E35FE17E266932ull;
 
   // The source, measurer and catalogue outlive the screen.
