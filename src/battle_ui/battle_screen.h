@@ -1,165 +1,213 @@
-// The live battle screen in its first, small form: the battle's units as dots on the plane, the panels it
-// owns drawn over them through an immediate-mode ScreenUi, a paused flag, the menu request Escape raises,
-// and a one-key command HUD that hands the player's side to its AI commander and back. The screen draws
-// into a list of rectangles and texts, which it replays on the host's renderer when it has one. Main thread
-// only.
+// The platform-neutral tactical battle screen. Its host feeds it input events and elapsed time and asks
+// for a frame every display refresh; the screen steps its BattleSource at the chosen speed, keeps the
+// camera, the selection, the control groups and the camera bookmarks, turns clicks and drags into
+// BattleCommands and records each frame into a Canvas: the plane, its overlays, the panels and the banners.
+// It holds no platform object. Main thread only: HandleEvent, Tick and Draw, in that order each frame.
 #pragma once
 
-#include <SDL3/SDL_render.h>
-
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "battle/screen_frame.h"
+#include "battle_ui/battle_screen_contracts.h"
+#include "battle_ui/canvas.h"
+#include "battle_ui/ui.h"
+#include "battle_ui/view_projection.h"
 #include "flow/battle_presentation.h"
-
-namespace qor::battle {
-class Battle;
-}
 
 namespace qor::battle_ui {
 
-// Host key codes the screen answers to.
-inline constexpr uint8_t kKeyA = 1;
-inline constexpr uint8_t kKeyEscape = BattleHostEvent::kEscapeKey;
-inline constexpr uint8_t kKeySpace = 51;
-
-// Where the screen's frames go and what time it is: the presentation host while it owns the window.
-class ScreenOutput {
- public:
-  virtual ~ScreenOutput();
-  // The renderer to draw on now; null when nothing is shown (headless, or the window was given back).
-  virtual SDL_Renderer* Renderer() = 0;
-  // A steady clock in seconds; only differences are used.
-  virtual double NowSeconds() = 0;
-  // The view size in pixels; false when it is not known.
-  virtual bool ViewSize(float* width, float* height) = 0;
+// The screen's rectangles for one viewport and interface scale.
+struct ScreenLayout {
+  Rect screen;
+  Rect topBar;
+  Rect planeArea;
+  Rect leftColumn;
+  Rect rightColumn;
+  Rect bottomStrip;
+  Rect centreArea;
+  Rect infoBox;
+  Rect statusStrip;
 };
 
-// One recorded drawing: a filled or outlined rectangle, or a line of text at (x, y).
-struct DrawItem {
-  enum Kind : uint8_t { kFill, kOutline, kText };
-  Kind kind = kFill;
-  BattleUi::Rect rect;
-  uint32_t colour = 0;  // 0xRRGGBB
-  std::string text;
+ScreenLayout ComputeScreenLayout(float width, float height, float scale);
+
+// The time-limit banner's time: the seconds left taken up to a whole second, as m:ss.
+std::string TimeLimitText(double secondsLeft);
+
+// A unit's shown name and class, made once when its row first appears.
+struct UnitLabel {
+  std::string name;
+  std::string classText;
+  uint8_t made = 0;
+  uint8_t named = 0;
 };
 
-// The screen's drawing context: records what the panels draw and answers their buttons from the clicks
-// (left-button presses) the frame received. A click belongs to the control that was on top at its point
-// in the last frame drawn, which is what the user saw: a button, a hit region or a panel's body (the last
-// drawn wins), else the battlefield. Ids 0 and 1 are the ScreenUi's own (the battlefield, a panel's body).
-class ScreenUi final : public BattleUi {
- public:
-  Rect Panel(const Rect& rect, std::string_view title) override;
-  void HitRegion(uint64_t id, const Rect& rect) override;
-  bool Button(uint64_t id, const Rect& rect, std::string_view label) override;
-  float Scale() const override { return scale_; }
+// Feedback of an accepted right-click command, for one second.
+struct CommandMarker {
+  Vec2 point;
+  double time = 0;
+  uint8_t onUnit = 0;
+};
 
-  // A left-button press at the point, for the controls of the next frame drawn.
-  void AddClick(float x, float y);
-  void SetPointer(float x, float y) {
-    pointer_x_ = x;
-    pointer_y_ = y;
-  }
-  // Forgets the last frame's drawing; the clicks stay for the controls drawn next.
-  void BeginFrame() { items_.clear(); }
-  // Drops the clicks and keeps the frame's controls for the next clicks; answers how many clicks fell to
-  // the battlefield.
-  int32_t EndFrame();
-  void Fill(const Rect& rect, uint32_t colour) { items_.push_back({DrawItem::kFill, rect, colour, {}}); }
-  void Outline(const Rect& rect, uint32_t colour) { items_.push_back({DrawItem::kOutline, rect, colour, {}}); }
-  void Text(float x, float y, std::string_view text, uint32_t colour);
-  const std::vector<DrawItem>& Items() const { return items_; }
+struct CameraBookmark {
+  Vec2 centre;
+  float zoomRatio = 0;
+  int32_t rotationStep = 0;
+  uint8_t valid = 0;
+};
+
+class BattleScreen {
+ public:
+  static constexpr std::array<double, 5> kSpeedFactors = {0.5, 1.0, 2.0, 4.0, 8.0};
+  static constexpr int32_t kMaxStepsPerTick = 40;
+  static constexpr double kTicksPerSecond = 20;
+  static constexpr float kPickRadius = 12;
+  static constexpr uint64_t kContinueId = 0x24E35FE17E266932ull;
+
+  // The source, measurer and catalogue outlive the screen.
+  BattleScreen(BattleSource& source, const TextMeasurer& measurer, SpriteCatalog& sprites,
+               const BattleScreenOptions& options);
+  ~BattleScreen();
+  BattleScreen(const BattleScreen&) = delete;
+  BattleScreen& operator=(const BattleScreen&) = delete;
+
+  // The screen owns the panel and draws it after those added before.
+  void AddPanel(std::unique_ptr<HudPanel> panel);
+  void SetInputHook(ScreenInputHook* hook) { inputHook_ = hook; }
+  void HandleEvent(const BattleHostEvent& event);
+  // The host passes the real time since its last frame: 0 the first time, at most 0.25.
+  void Tick(double seconds);
+  void Draw(Canvas& canvas);
+
+  void SetPaused(bool paused);
+  void SetSpeedIndex(int32_t index);
+  void SetUserScale(float factor);
+  void FocusUnit(int32_t unit);
+  void FocusPoint(float x, float y);
+  void ToggleFollow();
+  void ToggleAngledView();
+  void FitAll();
+  // The one door for the screen's and the HUD's commands: stamps the player side and the tick.
+  bool SubmitCommand(BattleCommand& command);
+  // The unit in play under the screen point, -1 for none.
+  int32_t PickUnit(Vec2 point) const;
+
+  const ScreenFrame& Snapshot() const { return snapshot_; }
+  const std::vector<int32_t>& Selection() const { return selection_; }
+  bool EnemyInspection() const { return enemyInspection_ != 0; }
+  const std::array<std::vector<int32_t>, 10>& ControlGroups() const { return groups_; }
+  const BattleScreenOptions& Options() const { return options_; }
+  BattleSource& Source() const { return source_; }
+  const ViewProjection& Camera() const { return camera_; }
+  ViewProjection& Camera() { return camera_; }
+  const ScreenLayout& Layout() const { return layout_; }
+  const ViewportInfo& Viewport() const { return viewport_; }
+  double Clock() const { return clock_; }
+  bool IsPaused() const { return paused_ != 0; }
+  int32_t SpeedIndex() const { return speedIndex_; }
+  double Accumulator() const { return accumulator_; }
+  int32_t FollowedUnit() const { return followed_; }
+  int32_t HoveredUnit() const { return hovered_; }
+  const std::vector<UnitLabel>& Labels() const { return labels_; }
+  const std::vector<std::string>& UnitNames() const { return names_; }
+  const std::vector<CommandMarker>& Markers() const { return markers_; }
+  const CameraBookmark& Bookmark(int32_t index) const { return bookmarks_[static_cast<size_t>(index & 3)]; }
+  bool InfoBoxShown() const { return infoBox_ != 0; }
+  void SetInfoBoxShown(bool shown) { infoBox_ = shown ? 1 : 0; }
+  bool CameraMovedByUser() const { return cameraMoved_ != 0; }
+  bool HasCommanded() const { return hasCommanded_ != 0; }
+  // The weapon-range overlay: the override while it is set, else the paused flag.
+  bool RangeOverlay() const { return rangesSet_ != 0 ? rangesValue_ != 0 : paused_ != 0; }
+  uint8_t DragMode() const { return dragMode_; }
+  const TextMeasurer& Measurer() const { return measurer_; }
+  Ui& GetUi() { return ui_; }
+  // Answers the menu request (Escape, a close request) and clears it.
+  bool TakeMenuRequest() { return std::exchange(menuRequest_, uint8_t{0}) != 0; }
+  bool MenuRequested() const { return menuRequest_ != 0; }
 
  private:
-  struct Region {
-    uint64_t id;
-    Rect rect;
-  };
-  struct Click {
-    float x;
-    float y;
-    uint64_t owner;
-    bool taken;
-  };
+  void Update(float fraction);
+  void MakeLabels();
+  void ApplyViewport(const ViewportInfo& viewport);
+  void SeedGroups();
+  void HandlePointerButton(const BattleHostEvent& event);
+  void HandleKey(const BattleHostEvent& event);
+  void LeftClick(int32_t clicks);
+  void BoxSelect();
+  void RightClick();
+  void RightDrag();
+  void StoreGroup(int32_t group);
+  void RecallGroup(int32_t group);
+  void CentreWorldPoint(Vec2 point);
+  void PanCamera(Vec2 offset);
+  void EndFollow() { followed_ = -1; }
+  Vec2 CentreAreaCentre() const;
+  const UnitFacts* Row(int32_t id) const { return UnitTable::Find(snapshot_.units, id); }
+  bool IsOwnInPlay(int32_t id) const;
+  // The selection's own units in play, ascending.
+  std::vector<int32_t> CommandUnits() const;
+  Vec2 ProjectRow(const UnitFacts& row) const;
+  void AddMarker(const BattleCommand& command, Vec2 point);
+  // Drawing (the frame's order), in battle_screen_frame.cpp.
+  void DrawOverlays(Canvas& canvas);
+  void DrawDecisionPanel();
+  void DrawUnitTooltip(Canvas& canvas);
+  void DrawBanners(Canvas& canvas);
 
-  float scale_ = 1.0f;
-  float pointer_x_ = -1;
-  float pointer_y_ = -1;
-  std::vector<Click> clicks_;
-  std::vector<Region> regions_;       // this frame's controls, in drawing order
-  std::vector<Region> last_regions_;  // the last drawn frame's
-  std::vector<DrawItem> items_;
+  BattleSource& source_;
+  const TextMeasurer& measurer_;
+  SpriteCatalog& sprites_;
+  BattleScreenOptions options_;
+  ViewportInfo viewport_;
+  ScreenLayout layout_;
+  ViewProjection camera_;
+  Ui ui_;
+  std::vector<std::unique_ptr<HudPanel>> panels_;
+  ScreenInputHook* inputHook_ = nullptr;
+  ViewportInfo lastViewport_;
+  float userScale_ = 1.0f;
+  ScreenFrame snapshot_;
+  ScreenFrame stepSnapshot_;  // each stepped tick's, so the decision is seen when it happens
+  std::vector<int32_t> selection_;
+  uint8_t enemyInspection_ = 0;
+  std::array<std::vector<int32_t>, 10> groups_;
+  uint8_t groupsSeeded_ = 0;
+  uint8_t paused_ = 1;
+  int32_t speedIndex_ = 1;
+  double accumulator_ = 0;
+  double clock_ = 0;
+  uint8_t rangesValue_ = 0;
+  uint8_t rangesSet_ = 0;
+  uint8_t hasCommanded_ = 0;
+  uint8_t cameraMoved_ = 0;
+  uint8_t menuRequest_ = 0;
+  uint8_t infoBox_ = 1;
+  int32_t followed_ = -1;
+  Vec2 pointer_{-1, -1};
+  uint8_t pointerValid_ = 0;
+  uint8_t modifiers_ = 0;
+  std::array<uint8_t, 4> heldPan_{};  // left, right, up, down
+  uint8_t dragMode_ = 0;              // 0 none, 1 left press, 2 box, 3 right press, 4 right drag, 5 middle drag
+  int32_t pressButton_ = 0;
+  Vec2 pressPos_;
+  int32_t pressUnit_ = -1;
+  int32_t lastRecalledGroup_ = -1;
+  double lastRecallTime_ = -10;
+  int32_t hovered_ = -1;
+  double hoverSince_ = 0;
+  std::vector<CommandMarker> markers_;
+  std::vector<UnitLabel> labels_;
+  std::vector<std::string> names_;
+  std::map<std::pair<uint8_t, int32_t>, int32_t> labelCounters_;
+  std::array<CameraBookmark, 4> bookmarks_{};
+  std::vector<UnitDetails> frameDetails_;
+  UnitDetails scratchDetails_;
 };
-
-class BattleScreen final : public BattleScreenView {
- public:
-  // The view size until the output reports one.
-  static constexpr float kDefaultWidth = 1280;
-  static constexpr float kDefaultHeight = 720;
-  // A stalled frame must not make the battle jump.
-  static constexpr double kMaxFrameSeconds = 0.25;
-
-  // A screen over the battle (which outlives it) drawing to the output (which outlives it).
-  BattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output);
-  ~BattleScreen() override;
-
-  void HandleEvent(const BattleHostEvent& event) override;
-  void SetPaused(bool paused) override { paused_ = paused; }
-  bool IsPaused() const override { return paused_; }
-  bool TakeMenuRequest() override;
-  float ViewWidth() const override { return view_width_; }
-  float ViewHeight() const override { return view_height_; }
-  int32_t PlayerSide() const override { return player_side_; }
-  void AddPanel(std::unique_ptr<BattlePanel> panel) override;
-  // "battle-screen paused=<0|1> side=<0|1>"; RestoreState takes only that form with the screen's own side.
-  std::string SaveState() const override;
-  bool RestoreState(std::string_view text) override;
-  // Advances by the time since the last frame (none on the first, at most kMaxFrameSeconds), draws, and
-  // presents on the output's renderer when there is one.
-  void RunFrame() override;
-
-  // Advances the battle by that many seconds of play, a tick at a time; nothing while paused or finished.
-  void Update(double seconds);
-  // Records the frame: the battlefield, then the panels in the order they were added.
-  void Draw();
-  // Sees every event before the screen does; true takes it.
-  void SetInputHook(std::function<bool(const BattleHostEvent&)> hook) { input_hook_ = std::move(hook); }
-
-  battle::Battle& GetBattle() const { return battle_; }
-  ScreenUi& GetUi() { return ui_; }
-  const ScreenUi& GetUi() const { return ui_; }
-  // Clicks of the last frame that no control took.
-  int32_t FieldClicks() const { return field_clicks_; }
-
- private:
-  void ReadViewSize();
-  void DrawField();
-  void Present(SDL_Renderer* renderer) const;
-
-  battle::Battle& battle_;
-  ScreenOutput& output_;
-  int32_t player_side_;
-  bool paused_;
-  bool menu_request_ = false;
-  float view_width_ = kDefaultWidth;
-  float view_height_ = kDefaultHeight;
-  double last_frame_ = -1;  // none yet
-  double pending_ = 0;      // seconds of play not yet stepped
-  int32_t field_clicks_ = 0;
-  ScreenUi ui_;
-  ScreenFrame frame_;
-  std::vector<std::unique_ptr<BattlePanel>> panels_;
-  std::function<bool(const BattleHostEvent&)> input_hook_;
-};
-
-// The command HUD as far as it goes yet: the A key hands the player's side to its AI commander and takes it
-// back (through the host), and a line on the screen says when the AI commands it. Appended as a panel.
-void AttachCommandHud(BattleScreen& screen, BattleHost& host);
 
 }  // namespace qor::battle_ui

@@ -1,290 +1,593 @@
-// The battle screen's first form without a window: its keys, clock, Ui clicks, drawing and saved state.
+// The battle screen's core: time keeping, keys, commands, selection, camera, labels and layout, over a
+// scripted source for the exact cases and over real generated battles through LiveBattle.
 #include "battle_ui/battle_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
-#include <string>
+#include <variant>
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle_ui/live_battle.h"
 #include "support/battle_fixture.h"
+#include "support/fixed_metrics_measurer.h"
+#include "support/scripted_screen_source.h"
 
 namespace qor::battle_ui {
 namespace {
 
-// A headless output with a clock moved by hand.
-class ManualOutput final : public ScreenOutput {
- public:
-  SDL_Renderer* Renderer() override { return nullptr; }
-  double NowSeconds() override { return now; }
-  bool ViewSize(float* width, float* height) override {
-    *width = width_;
-    *height = height_;
-    return width_ > 0;
-  }
-  double now = 10;
-  float width_ = 800;
-  float height_ = 600;
-};
+constexpr uint8_t kSpace = 51;
+constexpr uint8_t kEnter = 52;
+constexpr uint8_t kEscape = 49;
+constexpr uint8_t kTab = 50;
+constexpr uint8_t kLeft = 60;
+constexpr uint8_t kHome = 56;
+constexpr uint8_t kF1 = 37;
+constexpr uint8_t kLetterF = 6;
+constexpr uint8_t kLetterH = 8;
+constexpr uint8_t kDigit1 = 28;
+constexpr uint8_t kDigit2 = 29;
 
-// A panel drawing what the test asks for each frame and keeping what its buttons answered.
-class ProbePanel final : public BattlePanel {
- public:
-  struct Control {
-    bool button;  // else a hit region
-    uint64_t id;
-    BattleUi::Rect rect;
-  };
-  void Draw(BattleUi& ui) override {
-    for (const Control& control : controls) {
-      if (!control.button) {
-        ui.HitRegion(control.id, control.rect);
-      } else if (ui.Button(control.id, control.rect, "probe")) {
-        clicked.push_back(control.id);
-      }
-    }
-  }
-  std::string SaveState() const override { return {}; }
-  bool RestoreState(std::string_view text) override { return text.empty(); }
-
-  std::vector<Control> controls;
-  std::vector<uint64_t> clicked;
-};
-
-class RecordingHost final : public BattleHost {
- public:
-  explicit RecordingHost(battle::Battle& battle) : battle_(battle) {}
-  bool ResolveNow() override { return false; }
-  void SetPlayerAiControl(bool on) override {
-    calls.push_back(on);
-    battle_.SetAiControl(0, on);
-  }
-  std::vector<bool> calls;
-
- private:
-  battle::Battle& battle_;
-};
-
-BattleHostEvent Click(float x, float y, int32_t button = BattleHostEvent::kLeftButton) {
-  return BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, button, true);
+BattleHostEvent Key(uint8_t key, bool down = true, uint8_t modifiers = 0, bool repeat = false) {
+  BattleHostEvent e = BattleHostEvent::Key(key, down);
+  e.modifiers = modifiers;
+  e.repeat = repeat ? 1 : 0;
+  return e;
 }
 
-class BattleScreenTest : public ::testing::Test {
- protected:
-  BattleScreenTest() {
-    battle::BattleOptions options;
-    options.aiControlled = {0, 1};
-    battle_ = battle::Battle::Create(test::TwoFleetSetup(), options);
-    screen_ = std::make_unique<BattleScreen>(*battle_, BattleScreenOptions{}, output_);
+BattleHostEvent Button(Vec2 at, int32_t button, bool down, uint8_t modifiers = 0, int32_t clicks = 1) {
+  BattleHostEvent e = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, button, down);
+  e.modifiers = modifiers;
+  e.clicks = clicks;
+  return e;
+}
+
+BattleHostEvent Move(Vec2 at, uint8_t modifiers = 0) {
+  BattleHostEvent e = BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y);
+  e.modifiers = modifiers;
+  return e;
+}
+
+class RecordingHook final : public ScreenInputHook {
+ public:
+  bool OnPointerEvent(int32_t unit, float, float, uint8_t) override {
+    clicks.push_back(unit);
+    return takeClicks;
   }
-  ProbePanel& AddProbe() {
-    auto panel = std::make_unique<ProbePanel>();
-    ProbePanel& raw = *panel;
-    screen_->AddPanel(std::move(panel));
-    return raw;
+  bool CancelPendingMode() override {
+    ++cancels;
+    return cancel;
+  }
+  bool OnKeyEvent(const BattleHostEvent&) override { return false; }
+  void ResumeCommand(const BattleCommand& command) override { resumed.push_back(command.kind); }
+  std::vector<int32_t> clicks;
+  std::vector<uint8_t> resumed;
+  int32_t cancels = 0;
+  bool cancel = false;
+  bool takeClicks = false;
+};
+
+// Own ships 0 and 1, enemy ship 2, an own squadron 3, spread across the plane.
+class ScreenTest : public ::testing::Test {
+ protected:
+  ScreenTest() {
+    source_.frame.planeMin = {-10000, -10000};
+    source_.frame.planeMax = {10000, 10000};
+    source_.AddUnit(0, 0, -2000, 0);
+    source_.AddUnit(1, 0, -2000, 1500);
+    source_.AddUnit(2, 1, 3000, 0);
+    source_.AddUnit(3, 0, -2500, -1500, 1, 29);
+  }
+  BattleScreen& Screen(BattleScreenOptions options = {}) {
+    if (screen_ == nullptr) screen_ = std::make_unique<BattleScreen>(source_, measurer_, sprites_, options);
+    return *screen_;
+  }
+  Vec2 At(int32_t id) {
+    const UnitFacts* row = UnitTable::Find(screen_->Snapshot().units, id);
+    const Vec2 p{row->position.x, row->position.y};
+    return screen_->Camera().WorldToScreenAt(p, row->kind == 1 ? 220.0f : 0.0f);
+  }
+  void Click(Vec2 at, int32_t button, uint8_t modifiers = 0, int32_t clicks = 1) {
+    screen_->HandleEvent(Move(at, modifiers));
+    screen_->HandleEvent(Button(at, button, true, modifiers, clicks));
+    screen_->HandleEvent(Button(at, button, false, modifiers, clicks));
+  }
+  void Drag(Vec2 from, Vec2 to, int32_t button, uint8_t modifiers = 0) {
+    screen_->HandleEvent(Move(from, modifiers));
+    screen_->HandleEvent(Button(from, button, true, modifiers));
+    screen_->HandleEvent(Move(to, modifiers));
+    screen_->HandleEvent(Button(to, button, false, modifiers));
   }
 
-  ManualOutput output_;
-  std::unique_ptr<battle::Battle> battle_;
+  test::ScriptedScreenSource source_;
+  test::FixedMetricsMeasurer measurer_;
+  NoSpriteSource sprites_;
   std::unique_ptr<BattleScreen> screen_;
 };
 
-TEST_F(BattleScreenTest, EscapeGoingDownRaisesTheMenuRequestOnceAndSpaceTogglesThePause) {
-  ASSERT_NE(battle_, nullptr);
-  EXPECT_TRUE(screen_->IsPaused());  // screens start paused
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyEscape, false));
-  EXPECT_FALSE(screen_->TakeMenuRequest());
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyEscape, true));
-  EXPECT_TRUE(screen_->TakeMenuRequest());
-  EXPECT_FALSE(screen_->TakeMenuRequest());
-  screen_->HandleEvent(BattleHostEvent::Key(kKeySpace, true));
-  EXPECT_FALSE(screen_->IsPaused());
-  screen_->HandleEvent(BattleHostEvent::Key(kKeySpace, false));
-  EXPECT_FALSE(screen_->IsPaused());
-  screen_->HandleEvent(BattleHostEvent::Key(kKeySpace, true));
-  EXPECT_TRUE(screen_->IsPaused());
+TEST_F(ScreenTest, AFullSpeedQuarterSecondRunsExactlyFortySteps) {
+  BattleScreen& screen = Screen();
+  screen.SetPaused(false);
+  screen.SetSpeedIndex(4);
+  screen.Tick(0.25);
+  EXPECT_EQ(source_.steps, 40);
+  EXPECT_EQ(screen.Accumulator(), 0);
 }
 
-TEST_F(BattleScreenTest, FramesStepTheBattleByTheTimeElapsedCappedAndNotWhilePaused) {
-  ASSERT_NE(battle_, nullptr);
-  screen_->SetPaused(false);
-  screen_->RunFrame();  // the first frame has no elapsed time
-  EXPECT_EQ(battle_->CurrentTick(), 0);
-  output_.now += 0.1;
-  screen_->RunFrame();
-  EXPECT_EQ(battle_->CurrentTick(), 2);
-  output_.now += 30;  // a stall
-  screen_->RunFrame();
-  EXPECT_EQ(battle_->CurrentTick(), 7);
-  screen_->SetPaused(true);
-  output_.now += 0.2;
-  screen_->RunFrame();
-  EXPECT_EQ(battle_->CurrentTick(), 7);
-  // A raised menu request holds the battle until the session takes it.
-  screen_->SetPaused(false);
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyEscape, true));
-  output_.now += 0.2;
-  screen_->RunFrame();
-  EXPECT_EQ(battle_->CurrentTick(), 7);
+TEST_F(ScreenTest, TheDecisionMidTickDropsTheSpeedToNormalAndStopsStepping) {
+  for (const int32_t index : {2, 3, 4}) {
+    source_.steps = 0;
+    source_.frame.decided = 0;
+    source_.onStep = [](test::ScriptedScreenSource& s) {
+      if (s.steps == 7) s.frame.decided = 1;
+    };
+    screen_.reset();
+    BattleScreen& screen = Screen();
+    screen.SetPaused(false);
+    screen.SetSpeedIndex(index);
+    screen.Tick(0.25);
+    EXPECT_EQ(source_.steps, 7) << index;
+    EXPECT_EQ(screen.SpeedIndex(), 1) << index;
+    EXPECT_EQ(screen.Accumulator(), 0) << index;
+  }
+  // At normal speed the decision changes nothing.
+  source_.steps = 0;
+  source_.frame.decided = 0;
+  screen_.reset();
+  BattleScreen& screen = Screen();
+  screen.SetPaused(false);
+  screen.SetSpeedIndex(1);
+  screen.Tick(0.25);
+  EXPECT_EQ(source_.steps, 5);
+  EXPECT_EQ(screen.SpeedIndex(), 1);
 }
 
-TEST_F(BattleScreenTest, AClickGoesToTheControlOnTopAtItsPointInTheFrameShown) {
-  ProbePanel& probe = AddProbe();
-  probe.controls = {
-      {false, 10, {0, 0, 800, 600}},     // a blocker under everything
-      {true, 20, {100, 100, 100, 40}},   // a button over it
-      {true, 30, {300, 100, 100, 40}},   // a button under the region drawn next
-      {false, 40, {280, 80, 200, 100}},  // a region over button 30
-  };
-  // A click before the controls were ever shown reaches none of them.
-  screen_->HandleEvent(Click(150, 120));
-  screen_->RunFrame();
-  EXPECT_TRUE(probe.clicked.empty());
-  EXPECT_EQ(screen_->FieldClicks(), 1);
+TEST_F(ScreenTest, OwedTicksBeyondFortyAreDroppedAndTheAccumulatorIsCapped) {
+  BattleScreen& screen = Screen();
+  screen.SetPaused(false);
+  screen.SetSpeedIndex(4);
+  screen.Tick(0.3);  // 48 owed
+  EXPECT_EQ(source_.steps, 40);
+  EXPECT_DOUBLE_EQ(screen.Accumulator(), 0.999);
+  source_.steps = 0;
+  screen.SetPaused(true);
+  screen.Tick(0.25);
+  EXPECT_EQ(source_.steps, 0);  // paused: nothing runs
+  EXPECT_DOUBLE_EQ(screen.Clock(), 0.55);
+}
 
+TEST_F(ScreenTest, SpaceTogglesPauseAndClearsTheRangeOverride) {
+  BattleScreen& screen = Screen();
+  ASSERT_TRUE(screen.IsPaused());
+  EXPECT_TRUE(screen.RangeOverlay());
+  screen.HandleEvent(Key(kTab));
+  EXPECT_FALSE(screen.RangeOverlay());  // overridden while paused
+  screen.HandleEvent(Key(kSpace));
+  EXPECT_FALSE(screen.IsPaused());
+  EXPECT_FALSE(screen.RangeOverlay());  // back to the automatic rule
+  screen.HandleEvent(Key(kTab));
+  EXPECT_TRUE(screen.RangeOverlay());
+  screen.HandleEvent(Key(kSpace));
+  EXPECT_TRUE(screen.IsPaused());
+  EXPECT_TRUE(screen.RangeOverlay());
+  screen.HandleEvent(Key(kSpace, true, 0, true));  // a repeat
+  EXPECT_TRUE(screen.IsPaused());
+}
+
+TEST_F(ScreenTest, SpaceOrEnterInTheAftermathOnlySkipsIt) {
+  source_.frame.decided = 1;
+  BattleScreen& screen = Screen();
+  screen.HandleEvent(Key(kSpace));
+  EXPECT_EQ(source_.skips, 1);
+  EXPECT_TRUE(screen.IsPaused());
+  source_.finished = false;
+  screen.HandleEvent(Key(kEnter));
+  EXPECT_EQ(source_.skips, 2);
+  EXPECT_TRUE(screen.IsPaused());
+  screen.HandleEvent(Key(kSpace, true, 0, true));  // a repeat skips nothing
+  EXPECT_EQ(source_.skips, 2);
+}
+
+TEST_F(ScreenTest, AHeldPanKeyMovesTheViewAndARepeatChangesNothing) {
+  BattleScreen& screen = Screen();
+  const Vec2 before = screen.Camera().centre;
+  screen.HandleEvent(Key(kLeft));
+  screen.HandleEvent(Key(kLeft, false, 0, true));  // a repeat of a release is not a release
+  screen.Tick(0.5);
+  const Vec2 moved = screen.Camera().centre;
+  // 900 px a second for half a second: 450 px of content to the right, the view further left.
+  EXPECT_NEAR((before.x - moved.x) * screen.Camera().zoom, 450, 0.05);
+  EXPECT_TRUE(screen.CameraMovedByUser());
+  screen.HandleEvent(Key(kLeft, false));
+  screen.Tick(0.5);
+  EXPECT_EQ(screen.Camera().centre, moved);
+}
+
+TEST_F(ScreenTest, EscapeCancelsADragElseAsksTheHookElseRaisesTheMenu) {
+  RecordingHook hook;
+  BattleScreen& screen = Screen();
+  screen.SetInputHook(&hook);
+  screen.HandleEvent(Button({600, 300}, 0, true));
+  ASSERT_EQ(screen.DragMode(), 1);
+  screen.HandleEvent(Key(kEscape));
+  EXPECT_EQ(screen.DragMode(), 0);
+  EXPECT_EQ(hook.cancels, 0);
+  EXPECT_FALSE(screen.MenuRequested());
+  hook.cancel = true;
+  screen.HandleEvent(Key(kEscape));
+  EXPECT_EQ(hook.cancels, 1);
+  EXPECT_FALSE(screen.MenuRequested());
+  hook.cancel = false;
+  screen.HandleEvent(Key(kEscape));
+  EXPECT_TRUE(screen.TakeMenuRequest());
+  EXPECT_FALSE(screen.TakeMenuRequest());
+}
+
+TEST_F(ScreenTest, ARightClickWithNothingSelectedSubmitsNothingAndLeavesNoMarker) {
+  Screen();
+  Click({640, 100}, 1);
+  Click(At(2), 1);
+  EXPECT_TRUE(source_.commands.empty());
+  EXPECT_TRUE(screen_->Markers().empty());
+}
+
+TEST_F(ScreenTest, RightClicksBuildAttackEscortAndMoveCommands) {
+  BattleScreen& screen = Screen();
+  Click(At(0), 0);
+  ASSERT_EQ(screen.Selection(), (std::vector<int32_t>{0}));
   struct Case {
-    float x, y;
-    int32_t button;
-    std::vector<uint64_t> clicked;
+    int32_t unit;  // -1: empty plane
+    uint8_t modifiers;
+    uint8_t kind;
+    uint8_t queued;
   };
   const Case cases[] = {
-      {150, 120, 0, {20}},  // on the button
-      {150, 120, 1, {}},    // the right button clicks nothing
-      {150, 120, 2, {}},    // nor does the middle one
-      {350, 120, 0, {}},    // button 30 lies under region 40
-      {600, 400, 0, {}},    // only the blocker: swallowed
+      {2, 0, 0, 0},
+      {2, BattleHostEvent::kShift, 0, 1},
+      {2, BattleHostEvent::kControl, 0, 1},
+      {1, 0, 4, 0},
+      {-1, 0, 1, 0},
+      {-1, BattleHostEvent::kShift, 1, 1},
+      {0, 0, 1, 0},  // a commanding unit itself: a move
   };
   for (const Case& c : cases) {
-    probe.clicked.clear();
-    screen_->HandleEvent(Click(c.x, c.y, c.button));
-    screen_->RunFrame();
-    EXPECT_EQ(probe.clicked, c.clicked) << c.x << "," << c.y << " button " << c.button;
-    EXPECT_EQ(screen_->FieldClicks(), 0);
+    source_.commands.clear();
+    const Vec2 at = c.unit >= 0 ? At(c.unit) : Vec2{640, 150};
+    Click(at, 1, c.modifiers);
+    ASSERT_EQ(source_.commands.size(), 1u) << c.unit;
+    const BattleCommand& command = source_.commands[0];
+    EXPECT_EQ(command.kind, c.kind) << c.unit;
+    EXPECT_EQ(command.queued, c.queued) << c.unit;
+    EXPECT_EQ(command.units, (std::vector<int32_t>{0}));
+    if (c.kind == 0) {
+      EXPECT_EQ(std::get<std::vector<int32_t>>(command.payload), (std::vector<int32_t>{2}));
+    } else if (c.kind == 4) {
+      EXPECT_EQ(std::get<int32_t>(command.payload), 1);
+    } else {
+      EXPECT_EQ(std::get<battle::PointOrder>(command.payload).hasHeading, 0);
+    }
   }
-  // Two clicks on a button within one frame answer it once; the next frame has no click left.
-  probe.clicked.clear();
-  screen_->HandleEvent(Click(150, 120));
-  screen_->HandleEvent(Click(160, 125));
-  screen_->RunFrame();
-  screen_->RunFrame();
-  EXPECT_EQ(probe.clicked, (std::vector<uint64_t>{20}));
-  // With the blocker gone, a click away from the buttons falls to the battlefield.
-  probe.controls.erase(probe.controls.begin());
-  screen_->RunFrame();
-  screen_->HandleEvent(Click(600, 400));
-  screen_->RunFrame();
-  EXPECT_EQ(screen_->FieldClicks(), 1);
 }
 
-TEST_F(BattleScreenTest, APanelsBodyTakesTheClicksOnItAndItsButtonsStillWork) {
-  struct MenuLike final : public BattlePanel {
-    void Draw(BattleUi& ui) override {
-      const BattleUi::Rect content = ui.Panel({100, 100, 300, 200}, "Panel");
-      if (ui.Button(5, {content.x + 8, content.y + 8, 100, 32}, "Go")) ++clicks;
-    }
-    std::string SaveState() const override { return {}; }
-    bool RestoreState(std::string_view) override { return true; }
-    int32_t clicks = 0;
+TEST_F(ScreenTest, MarkersFollowOnlyAcceptedCommandsAndGoAfterASecond) {
+  BattleScreen& screen = Screen();
+  Click(At(0), 0);
+  source_.accept = false;
+  Click({640, 150}, 1);
+  EXPECT_EQ(source_.commands.size(), 1u);
+  EXPECT_TRUE(screen.Markers().empty());
+  source_.accept = true;
+  Click(At(2), 1);
+  ASSERT_EQ(screen.Markers().size(), 1u);
+  EXPECT_EQ(screen.Markers()[0].onUnit, 1);
+  EXPECT_EQ(screen.Markers()[0].point, (Vec2{3000, 0}));
+  screen.Tick(1.0);
+  EXPECT_EQ(screen.Markers().size(), 1u);  // exactly one second old
+  screen.Tick(0.01);
+  EXPECT_TRUE(screen.Markers().empty());
+}
+
+TEST_F(ScreenTest, RightDragsEngageWithAnApproachOrMoveWithAFacing) {
+  BattleScreen& screen = Screen();
+  Click(At(0), 0);
+  const Vec2 enemy = At(2);
+  // The enemy lies to the right of the fleet: u points along +x. Dragging up the screen is +y in the world.
+  struct Case {
+    Vec2 to;
+    uint8_t approach;
   };
-  auto panel = std::make_unique<MenuLike>();
-  MenuLike& menu = *panel;
-  screen_->AddPanel(std::move(panel));
-  screen_->RunFrame();
-  screen_->HandleEvent(Click(350, 250));  // the panel's body
-  screen_->RunFrame();
-  EXPECT_EQ(screen_->FieldClicks(), 0);
-  EXPECT_EQ(menu.clicks, 0);
-  screen_->HandleEvent(Click(120, 140));  // 8 inside the content, which starts 24 below the top
-  screen_->RunFrame();
-  EXPECT_EQ(menu.clicks, 1);
-}
-
-TEST_F(BattleScreenTest, TheFieldShowsOneDotPerUnitInPlayInItsSidesColourUnderTheHeader) {
-  screen_->Draw();
-  const std::vector<DrawItem>& items = screen_->GetUi().Items();
-  battle_ui::ScreenFrame frame;
-  battle_->FillScreenFrame(0, frame);
-  int32_t in_play = 0;
-  for (const UnitFacts& unit : frame.units) {
-    in_play += (unit.status & (kStatusWithdrew | kStatusDestroyed | kStatusDocked)) == 0 ? 1 : 0;
+  const Case cases[] = {{{enemy.x, enemy.y - 100}, 1}, {{enemy.x, enemy.y + 100}, 2}, {{enemy.x + 100, enemy.y - 10}, 0}};
+  for (const Case& c : cases) {
+    source_.commands.clear();
+    Drag(enemy, c.to, 1);
+    ASSERT_EQ(source_.commands.size(), 1u);
+    EXPECT_EQ(source_.commands[0].kind, 2);
+    const auto& engage = std::get<battle::EngageOrder>(source_.commands[0].payload);
+    EXPECT_EQ(engage.target, 2);
+    EXPECT_EQ(engage.approach, c.approach) << c.to.x << "," << c.to.y;
   }
-  ASSERT_GT(in_play, 0);
-  int32_t dots[2] = {};
-  bool header = false;
-  for (const DrawItem& item : items) {
-    if (item.kind == DrawItem::kFill && item.colour == 0x4aa0ff) ++dots[0];
-    if (item.kind == DrawItem::kFill && item.colour == 0xff5a48) ++dots[1];
-    if (item.kind == DrawItem::kText && item.text == "tick 0  paused") header = true;
-    if (item.kind == DrawItem::kFill) {
-      EXPECT_GE(item.rect.x, 0);
-      EXPECT_LE(item.rect.x + item.rect.w, 800);
-      EXPECT_GE(item.rect.y, 0);
-      EXPECT_LE(item.rect.y + item.rect.h, 600);
-    }
+  source_.commands.clear();
+  const Vec2 from{640, 150};
+  Drag(from, {from.x, from.y - 100}, 1);
+  ASSERT_EQ(source_.commands.size(), 1u);
+  EXPECT_EQ(source_.commands[0].kind, 1);
+  const auto& move = std::get<battle::PointOrder>(source_.commands[0].payload);
+  EXPECT_EQ(move.hasHeading, 1);
+  EXPECT_NEAR(move.heading, 3.1415927f / 2, 1e-4);
+  const Vec2 world = screen.Camera().ScreenToWorld(from);
+  EXPECT_NEAR(move.x, world.x, 1e-2);
+  EXPECT_NEAR(move.y, world.y, 1e-2);
+}
+
+TEST_F(ScreenTest, HoldGoesToTheSelectedOwnUnitsInPlayButNotWithControl) {
+  RecordingHook hook;
+  BattleScreen& screen = Screen();
+  screen.SetInputHook(&hook);
+  Click(At(1), 0);
+  Click(At(0), 0, BattleHostEvent::kShift);
+  ASSERT_EQ(screen.Selection(), (std::vector<int32_t>{1, 0}));
+  screen.HandleEvent(Key(kLetterH, true, BattleHostEvent::kControl));
+  EXPECT_TRUE(source_.commands.empty());
+  screen.HandleEvent(Key(kLetterH, true, BattleHostEvent::kShift));
+  ASSERT_EQ(source_.commands.size(), 1u);
+  EXPECT_EQ(source_.commands[0].kind, 3);
+  EXPECT_EQ(source_.commands[0].units, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(source_.commands[0].queued, 1);
+  EXPECT_EQ(source_.commands[0].side, 0);
+  EXPECT_EQ(hook.resumed, (std::vector<uint8_t>{3}));
+  EXPECT_TRUE(screen.HasCommanded());
+}
+
+TEST_F(ScreenTest, ShiftClickOnAnEnemyReplacesAnOwnSelectionByTheInspection) {
+  BattleScreen& screen = Screen();
+  Click(At(0), 0);
+  Click(At(2), 0, BattleHostEvent::kShift);
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{2}));
+  EXPECT_TRUE(screen.EnemyInspection());
+  // An inspection stores an empty group; recalling it changes nothing.
+  screen.HandleEvent(Key(kDigit1, true, BattleHostEvent::kControl));
+  EXPECT_TRUE(screen.ControlGroups()[1].empty());
+  screen.HandleEvent(Key(kDigit1));
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{2}));
+  // Shift on an own unit clears the inspection first; a second shift-click removes it again.
+  Click(At(1), 0, BattleHostEvent::kShift);
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{1}));
+  EXPECT_FALSE(screen.EnemyInspection());
+  Click(At(1), 0, BattleHostEvent::kShift);
+  EXPECT_TRUE(screen.Selection().empty());
+}
+
+TEST_F(ScreenTest, RecallingADestroyedGroupChangesNothingAndADoubleTapCentres) {
+  BattleScreen& screen = Screen();
+  Click(At(0), 0);
+  screen.HandleEvent(Key(kDigit2, true, BattleHostEvent::kControl));
+  EXPECT_EQ(screen.ControlGroups()[2], (std::vector<int32_t>{0}));
+  Click(At(1), 0);
+  const Vec2 centre = screen.Camera().centre;
+  screen.HandleEvent(Key(kDigit2));
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(screen.Camera().centre, centre);  // a single tap does not move the camera
+  screen.Tick(0.3);
+  screen.HandleEvent(Key(kDigit2));
+  const Vec2 area{screen.Layout().centreArea.x + screen.Layout().centreArea.w / 2,
+                  screen.Layout().centreArea.y + screen.Layout().centreArea.h / 2};
+  Vec2 shown = At(0);
+  EXPECT_NEAR(shown.x, area.x, 0.01);
+  EXPECT_NEAR(shown.y, area.y, 0.01);
+  screen.FocusPoint(5000, 5000);
+  screen.Tick(0.3);
+  screen.HandleEvent(Key(kDigit2));  // a third tap 0.3 s after the second
+  shown = At(0);
+  EXPECT_NEAR(shown.x, area.x, 0.01);
+  // Group 2's unit destroyed: recalling changes nothing.
+  Click(At(1), 0);
+  source_.frame.units[0].status = kStatusDestroyed;
+  screen.Tick(0);
+  screen.HandleEvent(Key(kDigit2));
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{1}));
+}
+
+TEST_F(ScreenTest, BoxSelectionIsEdgeInclusiveInAscendingIds) {
+  BattleScreen& screen = Screen();
+  const Vec2 a = At(3);
+  const Vec2 b = At(1);
+  // From the squadron's projected point to ship 1's exactly: both corners count; the enemy never does.
+  Drag({std::max(a.x, b.x), a.y}, {std::min(a.x, b.x), b.y}, 0);
+  const Vec2 c = At(0);
+  const bool zeroInside = c.x >= std::min(a.x, b.x) && c.x <= std::max(a.x, b.x) && c.y >= b.y && c.y <= a.y;
+  EXPECT_EQ(screen.Selection(), zeroInside ? (std::vector<int32_t>{0, 1, 3}) : (std::vector<int32_t>{1, 3}));
+  Drag({0, 40}, {1280, 700}, 0);
+  EXPECT_EQ(screen.Selection(), (std::vector<int32_t>{0, 1, 3}));
+}
+
+TEST_F(ScreenTest, FollowWithAnEmptySelectionStopsFollowing) {
+  BattleScreen& screen = Screen();
+  Click(At(1), 0);
+  screen.HandleEvent(Key(kLetterF));
+  EXPECT_EQ(screen.FollowedUnit(), 1);
+  Click({640, 100}, 0);
+  ASSERT_TRUE(screen.Selection().empty());
+  screen.HandleEvent(Key(kLetterF));
+  EXPECT_EQ(screen.FollowedUnit(), -1);
+}
+
+TEST_F(ScreenTest, AWheelStepZoomsByOnePointTwoAboutThePointer) {
+  BattleScreen& screen = Screen();
+  const float zoom = screen.Camera().zoom;
+  const Vec2 pointer{300, 200};
+  const Vec2 world = screen.Camera().ScreenToWorld(pointer);
+  BattleHostEvent wheel = BattleHostEvent::Pointer(BattleHostEvent::kWheel, pointer.x, pointer.y);
+  wheel.wheel = 1;
+  screen.HandleEvent(wheel);
+  EXPECT_FLOAT_EQ(screen.Camera().zoom, zoom * 1.2f);
+  const Vec2 still = screen.Camera().WorldToScreen(world);
+  EXPECT_NEAR(still.x, pointer.x, 0.01);
+  EXPECT_NEAR(still.y, pointer.y, 0.01);
+  // While following, about the centre area's centre.
+  Click(At(0), 0);
+  screen.HandleEvent(Key(kLetterF));
+  const Rect& area = screen.Layout().centreArea;
+  const Vec2 middle{area.x + area.w / 2, area.y + area.h / 2};
+  const Vec2 held = screen.Camera().ScreenToWorld(middle);
+  screen.HandleEvent(wheel);
+  const Vec2 after = screen.Camera().WorldToScreen(held);
+  EXPECT_NEAR(after.x, middle.x, 0.01);
+  EXPECT_NEAR(after.y, middle.y, 0.01);
+}
+
+TEST_F(ScreenTest, BookmarksStoreAndRecallTheViewAndAnUnsetOneRecallsNothing) {
+  BattleScreen& screen = Screen();
+  const Vec2 before = screen.Camera().centre;
+  screen.HandleEvent(Key(kF1 + 1));  // F2, never stored
+  EXPECT_EQ(screen.Camera().centre, before);
+  EXPECT_FALSE(screen.CameraMovedByUser());
+  screen.Camera().rotationStep = 3;
+  screen.HandleEvent(Key(kF1, true, BattleHostEvent::kControl));
+  const CameraBookmark& mark = screen.Bookmark(0);
+  EXPECT_EQ(mark.valid, 1);
+  const float ratio = screen.Camera().zoom / screen.Camera().pixelScale;
+  screen.FocusPoint(4000, 4000);
+  screen.Camera().rotationStep = 0;
+  BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  layout.viewport.uiScale = 2;
+  screen.HandleEvent(layout);
+  screen.Camera().SetZoom(0.01f);
+  screen.HandleEvent(Key(kF1));
+  EXPECT_EQ(screen.Camera().centre, before);
+  EXPECT_EQ(screen.Camera().rotationStep, 3);
+  EXPECT_FLOAT_EQ(screen.Camera().zoom, ratio * 2);
+}
+
+TEST_F(ScreenTest, HomeFitsTheUnitsInPlayIntoTheCentreArea) {
+  BattleScreen& screen = Screen();
+  screen.FocusPoint(8000, 8000);
+  screen.HandleEvent(Key(kHome));
+  ViewProjection expected = screen.Camera();
+  // Units span x -2540..3040 and y -1540..1540 grown by their radius 40, widened by 1500.
+  expected.FitWorldRectInArea({-4040, -3040}, {4540, 3040}, screen.Layout().centreArea, 0.08f);
+  EXPECT_EQ(screen.Camera().centre, expected.centre);
+  EXPECT_EQ(screen.Camera().zoom, expected.zoom);
+}
+
+TEST_F(ScreenTest, AViewportRefitsOnlyUntilTheUserMovesTheCamera) {
+  BattleScreen& screen = Screen();
+  BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+  layout.viewport.width = 1920;
+  layout.viewport.height = 1080;
+  screen.HandleEvent(layout);
+  const float fitted = screen.Camera().zoom;
+  EXPECT_GT(fitted, 0);
+  EXPECT_EQ(screen.Layout().planeArea, (Rect{0, 34, 1920, 1046}));
+  screen.HandleEvent(Key(17));  // Q rotates: a user move
+  const Vec2 centre = screen.Camera().centre;
+  layout.viewport.width = 800;
+  layout.viewport.height = 600;
+  screen.HandleEvent(layout);
+  EXPECT_EQ(screen.Camera().centre, centre);
+  EXPECT_EQ(screen.Camera().zoom, fitted);
+}
+
+TEST(ScreenLayoutTest, TheRectanglesAt1280By720AtScaleOne) {
+  const ScreenLayout l = ComputeScreenLayout(1280, 720, 1);
+  EXPECT_EQ(l.planeArea, (Rect{0, 34, 1280, 686}));
+  EXPECT_EQ(l.leftColumn, (Rect{8, 42, 264, 536}));
+  EXPECT_EQ(l.centreArea, (Rect{280, 42, 720, 536}));
+  EXPECT_EQ(l.infoBox, (Rect{280, 410, 330, 168}));
+  EXPECT_EQ(l.statusStrip, (Rect{618, 560, 382, 18}));
+  EXPECT_EQ(l.rightColumn, (Rect{1008, 42, 264, 536}));
+  EXPECT_EQ(l.bottomStrip, (Rect{8, 586, 1264, 126}));
+  // Narrow: the columns take 0.21 of the width each.
+  const ScreenLayout narrow = ComputeScreenLayout(640, 480, 2);
+  EXPECT_FLOAT_EQ(narrow.leftColumn.w, 0.21f * 640);
+  EXPECT_FLOAT_EQ(narrow.statusStrip.w, 640 - 80 - 2 * 0.21f * 640 - 0.32f * 640);
+}
+
+TEST_F(ScreenTest, LabelsAreNumberedPerSideAndClassOnceAndNamesAreKept) {
+  source_.AddUnit(4, 0, 0, 0).typeIndex = 0;  // a third unnamed side-0 ship of class 0
+  source_.details.back().name = "Resolute";
+  BattleScreen& screen = Screen();
+  const std::vector<UnitLabel>& labels = screen.Labels();
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0].name.substr(labels[0].name.size() - 2), " 1");
+  EXPECT_EQ(labels[1].name.substr(labels[1].name.size() - 2), " 2");
+  EXPECT_EQ(labels[2].name.substr(labels[2].name.size() - 2), " 1");  // the enemy's own count
+  EXPECT_EQ(labels[4].name, "Resolute");
+  EXPECT_EQ(labels[4].named, 1);
+  EXPECT_EQ(labels[0].named, 0);
+  EXPECT_EQ(screen.UnitNames()[4], "Resolute");
+  // Never remade: a later name or a new unit does not renumber.
+  source_.details[0].name = "Renamed";
+  source_.AddUnit(5, 0, 100, 0);
+  screen.Tick(0);
+  EXPECT_EQ(labels[0].name.substr(labels[0].name.size() - 2), " 1");
+  EXPECT_EQ(labels[5].name.substr(labels[5].name.size() - 2), " 4");
+}
+
+TEST_F(ScreenTest, BeforeTheFirstTickWhilePausedUndetectedEnemiesAreHidden) {
+  source_.details[2].knownAlliance = 0;
+  source_.frame.craft.push_back({2, {3000, 0}, 0});
+  source_.frame.craft.push_back({3, {-2500, -1500}, 0});
+  BattleScreen& screen = Screen();
+  EXPECT_EQ(UnitTable::Find(screen.Snapshot().units, 2), nullptr);
+  ASSERT_EQ(screen.Snapshot().craft.size(), 1u);
+  EXPECT_EQ(screen.Snapshot().craft[0].squadron, 3);
+  screen.SetPaused(false);
+  screen.Tick(0.05);
+  EXPECT_EQ(source_.steps, 1);
+  EXPECT_NE(UnitTable::Find(screen.Snapshot().units, 2), nullptr);
+  EXPECT_EQ(screen.Snapshot().craft.size(), 2u);
+}
+
+TEST_F(ScreenTest, ConstructionHandsOnlyTheOtherSideToTheAiUnlessObservingOrRestored) {
+  Screen();
+  ASSERT_EQ(source_.aiCalls.size(), 3u);
+  EXPECT_EQ(source_.aiCalls[2].side, 0);
+  EXPECT_FALSE(source_.aiCalls[2].on);
+  screen_.reset();
+  source_.aiCalls.clear();
+  BattleScreenOptions observing;
+  observing.startObserving = true;
+  BattleScreen& screen = Screen(observing);
+  EXPECT_EQ(source_.aiCalls.size(), 2u);
+  Click(At(0), 0);
+  screen.HandleEvent(Key(kLetterH));
+  ASSERT_EQ(source_.aiCalls.size(), 3u);  // the first command takes the side back
+  EXPECT_FALSE(source_.aiCalls[2].on);
+  screen_.reset();
+  source_.aiCalls.clear();
+  BattleScreenOptions restored;
+  restored.restored = true;
+  Screen(restored);
+  EXPECT_TRUE(source_.aiCalls.empty());
+}
+
+// A real generated battle through the live source: the control groups come from the player's task forces
+// and flights, and a minute of play keeps every selected id in play.
+TEST(LiveScreenTest, AGeneratedBattleSeedsGroupsAndPlays) {
+  battle::BattleOptions options;
+  std::unique_ptr<battle::Battle> battle =
+      battle::Battle::Create(test::GeneratedBattle(6, 4, 3, 2, true), options);
+  ASSERT_NE(battle, nullptr);
+  LiveBattle source(*battle);
+  test::FixedMetricsMeasurer measurer;
+  NoSpriteSource sprites;
+  BattleScreen screen(source, measurer, sprites, {});
+  size_t seeded = 0;
+  for (const auto& group : screen.ControlGroups()) seeded += group.empty() ? 0 : 1;
+  EXPECT_GT(seeded, 0u);
+  EXPECT_TRUE(screen.ControlGroups()[0].empty());
+  screen.HandleEvent(BattleHostEvent::Key(kDigit1, true));
+  EXPECT_FALSE(screen.Selection().empty());
+  screen.SetPaused(false);
+  for (int i = 0; i < 240; ++i) screen.Tick(0.25);
+  EXPECT_GT(source.CurrentTick(), 0);
+  for (const int32_t id : screen.Selection()) {
+    const UnitFacts* row = UnitTable::Find(screen.Snapshot().units, id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->IsInPlay());
   }
-  EXPECT_EQ(dots[0] + dots[1], in_play);
-  EXPECT_GT(dots[0], 0);
-  EXPECT_GT(dots[1], 0);
-  EXPECT_TRUE(header);
-}
-
-TEST_F(BattleScreenTest, TheViewTakesTheOutputsSizeAtEachLayoutRecordAndKeepsItWhileUnknown) {
-  EXPECT_EQ(screen_->ViewWidth(), 800);
-  EXPECT_EQ(screen_->ViewHeight(), 600);
-  output_.width_ = 1920;
-  output_.height_ = 1080;
-  screen_->RunFrame();
-  EXPECT_EQ(screen_->ViewWidth(), 800);  // only a layout record makes it look again
-  screen_->HandleEvent(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
-  EXPECT_EQ(screen_->ViewWidth(), 1920);
-  EXPECT_EQ(screen_->ViewHeight(), 1080);
-  output_.width_ = 0;
-  screen_->HandleEvent(BattleHostEvent::OfKind(BattleHostEvent::kLayout));
-  EXPECT_EQ(screen_->ViewWidth(), 1920);
-  output_.width_ = 0;
-  BattleScreen unknown(*battle_, BattleScreenOptions{}, output_);
-  EXPECT_EQ(unknown.ViewWidth(), BattleScreen::kDefaultWidth);
-  EXPECT_EQ(unknown.ViewHeight(), BattleScreen::kDefaultHeight);
-}
-
-TEST_F(BattleScreenTest, TheStateTextKeepsThePauseAndRefusesAnotherSideOrForm) {
-  EXPECT_EQ(screen_->SaveState(), "battle-screen paused=1 side=0");
-  screen_->SetPaused(false);
-  const std::string running = screen_->SaveState();
-  EXPECT_EQ(running, "battle-screen paused=0 side=0");
-  screen_->SetPaused(true);
-  EXPECT_TRUE(screen_->RestoreState(running));
-  EXPECT_FALSE(screen_->IsPaused());
-  for (const char* bad : {"battle-screen paused=1 side=1", "battle-screen paused=2 side=0", "",
-                          "battle-screen paused=1 side=0\n", "paused=1"}) {
-    EXPECT_FALSE(screen_->RestoreState(bad)) << bad;
-    EXPECT_FALSE(screen_->IsPaused()) << bad;
-  }
-}
-
-TEST_F(BattleScreenTest, TheHudsKeyHandsThePlayersSideToTheAiAndBack) {
-  RecordingHost host(*battle_);
-  AttachCommandHud(*screen_, host);
-  auto hud_line = [&] {
-    screen_->Draw();
-    for (const DrawItem& item : screen_->GetUi().Items()) {
-      if (item.kind == DrawItem::kText && item.text.find("AI") != std::string::npos) return item.text;
-    }
-    return std::string();
-  };
-  EXPECT_EQ(hud_line(), "A: hand your side to the AI");
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyA, true));
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyA, false));
-  EXPECT_EQ(host.calls, (std::vector<bool>{true}));
-  EXPECT_EQ(battle_->GetOptions().aiControlled[0], 1);
-  EXPECT_EQ(hud_line(), "your side is under AI command (A: take command)");
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyA, true));
-  EXPECT_EQ(host.calls, (std::vector<bool>{true, false}));
-  EXPECT_EQ(battle_->GetOptions().aiControlled[0], 0);
-  // Other keys still reach the screen.
-  screen_->HandleEvent(BattleHostEvent::Key(kKeyEscape, true));
-  EXPECT_TRUE(screen_->TakeMenuRequest());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "battle/battle.h"
@@ -309,22 +310,25 @@ TEST_F(BattlePresentationHostTest, ALiveBattleIsPausedThroughEscapeAndResolvedFr
     ASSERT_NE(session.GetScreen(), nullptr);
     EXPECT_EQ(session.FrameStep(), 0);
     EXPECT_TRUE(host_.IsOpen());
-    // The frame reached the window: a unit's dot shows in its side's colour.
-    auto* screen = dynamic_cast<battle_ui::BattleScreen*>(session.GetScreen());
+    // The frame reached the window: the middle of the first filled shape the screen drew (a unit's class
+    // marker at this zoom) is no longer the cleared black.
+    auto* screen = dynamic_cast<HostedBattleScreen*>(session.GetScreen());
     ASSERT_NE(screen, nullptr);
-    const battle_ui::DrawItem* dot = nullptr;
-    for (const battle_ui::DrawItem& item : screen->GetUi().Items()) {
-      if (item.kind == battle_ui::DrawItem::kFill && item.colour == 0x4aa0ff && dot == nullptr) dot = &item;
+    const battle_ui::PolygonCmd* shape = nullptr;
+    for (const battle_ui::DrawCommand& command : screen->GetCanvas().Commands()) {
+      shape = std::get_if<battle_ui::PolygonCmd>(&command);
+      if (shape != nullptr && shape->points.size() >= 3) break;
+      shape = nullptr;
     }
-    ASSERT_NE(dot, nullptr);
-    const int x = static_cast<int>(dot->rect.x + dot->rect.w / 2);
-    const int y = static_cast<int>(dot->rect.y + dot->rect.h / 2);
-    EXPECT_EQ(OutputPixel(x, y), 0x4aa0ffu);
+    ASSERT_NE(shape, nullptr);
+    const battle_ui::Vec2 middle{(shape->points[0].x + shape->points[1].x + shape->points[2].x) / 3,
+                                 (shape->points[0].y + shape->points[1].y + shape->points[2].y) / 3};
+    EXPECT_NE(OutputPixel(static_cast<int>(middle.x), static_cast<int>(middle.y)), 0u);
     PushKey(SDL_SCANCODE_ESCAPE, true);
     session.FrameStep();
     ASSERT_TRUE(session.MenuOpen());
-    // The middle of the menu's third button on the 640 x 480 view: the panel at (170, 120), its content 4
-    // and 24 in, the buttons 8 further in, 32 high and 40 apart.
+    // The middle of the menu's third button on the 640 x 480 view: the panel at (170, 120), its content 6
+    // in and 6 below the 22-pixel title bar, the buttons 8 further in, 32 high and 40 apart.
     PushButton(SDL_BUTTON_LEFT, true, 320, 248, 100);
     PushButton(SDL_BUTTON_LEFT, false, 320, 248, 120);
     int32_t finished = 0;
@@ -392,6 +396,7 @@ TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUnti
   // "Quit game", the menu's fourth button, gives the window back and asks for the quit question; the
   // question cancelled (the application never left the battle), the next frame takes the window again.
   PushButton(SDL_BUTTON_LEFT, true, 320, 288, 100);
+  PushButton(SDL_BUTTON_LEFT, false, 320, 288, 110);
   game.flow().Step(nullptr);
   ASSERT_FALSE(game.shell().phases.empty());
   EXPECT_EQ(game.shell().phases.back(), LiveBattleSession::kQuitPhase);
@@ -404,6 +409,7 @@ TEST_F(BattlePresentationHostTest, TheFlowFightsATakenCommandOnTheHostWindowUnti
   game.flow().Step(nullptr);
   EXPECT_TRUE(game.flow().GetSession()->MenuOpen());
   PushButton(SDL_BUTTON_LEFT, true, 320, 248, 200);  // "Get Immediate Result", as laid out above
+  PushButton(SDL_BUTTON_LEFT, false, 320, 248, 210);
   const std::vector<int32_t> rest = game.RunBattles();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "");

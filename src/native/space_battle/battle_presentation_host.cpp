@@ -7,9 +7,12 @@
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "battle/battle.h"
+#include "battle_ui/ui.h"
 
 namespace qor::native::space_battle {
 
@@ -190,6 +193,141 @@ bool BattleScreenCapable() {
   return minwin::GetHostRenderer() != nullptr;
 }
 
+ScreenOutput::~ScreenOutput() = default;
+
+// ---- the hosted screen ----
+
+namespace {
+
+// The flow's drawing context over the screen's widgets.
+class BattleUiOverWidgets final : public BattleUi {
+ public:
+  explicit BattleUiOverWidgets(battle_ui::Ui& ui) : ui_(ui) {}
+  Rect Panel(const Rect& rect, std::string_view title) override { return Of(ui_.Panel(To(rect), title)); }
+  void HitRegion(uint64_t id, const Rect& rect) override { ui_.HitRegion(id, To(rect), false); }
+  bool Button(uint64_t id, const Rect& rect, std::string_view label) override {
+    return ui_.Button(id, To(rect), label);
+  }
+  float Scale() const override { return ui_.Scale(); }
+
+ private:
+  static battle_ui::Rect To(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+  static Rect Of(const battle_ui::Rect& r) { return {r.x, r.y, r.w, r.h}; }
+  battle_ui::Ui& ui_;
+};
+
+// A flow panel as one of the screen's panels.
+class FlowPanel final : public battle_ui::HudPanel {
+ public:
+  explicit FlowPanel(std::unique_ptr<BattlePanel> panel) : panel_(std::move(panel)) {}
+  void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen&) override {
+    BattleUiOverWidgets context(ui);
+    panel_->Draw(context);
+  }
+  std::string SaveState() const override { return panel_->SaveState(); }
+  bool RestoreState(std::string_view text) override { return panel_->RestoreState(text); }
+
+ private:
+  std::unique_ptr<BattlePanel> panel_;
+};
+
+// Until the command HUD: one button at the right end of the top bar hands the player's side to its AI
+// commander ("Observe") and takes it back ("Take command"); a command the player gives takes it back too.
+class StandInHud final : public battle_ui::HudPanel, public battle_ui::ScreenInputHook {
+ public:
+  static constexpr uint64_t kToggleId = 0xC9BA2680D55C70A4ull;
+
+  StandInHud(HostedBattleScreen& screen, BattleHost& host) : screen_(screen), host_(host) {}
+
+  bool OnPointerEvent(int32_t, float, float, uint8_t) override { return false; }
+  bool CancelPendingMode() override { return false; }
+  bool OnKeyEvent(const BattleHostEvent&) override { return false; }
+  void ResumeCommand(const battle::BattleCommand&) override {
+    if (PlayerUnderAi()) host_.SetPlayerAiControl(false);
+  }
+  void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen& screen) override {
+    const float s = ui.Scale();
+    const battle_ui::Rect& bar = screen.Layout().topBar;
+    const battle_ui::Rect button{bar.x + bar.w - 148 * s, bar.y + 4 * s, 140 * s, bar.h - 8 * s};
+    if (ui.Button(kToggleId, button, PlayerUnderAi() ? "Take command" : "Observe")) {
+      host_.SetPlayerAiControl(!PlayerUnderAi());
+    }
+  }
+
+ private:
+  // The battle's own flag, so a resolve that put every side under AI shows as such.
+  bool PlayerUnderAi() const {
+    return screen_.GetBattle().GetOptions().aiControlled[screen_.PlayerSide() == 1 ? 1 : 0] == 1;
+  }
+
+  HostedBattleScreen& screen_;
+  BattleHost& host_;
+};
+
+std::string StateText(bool paused, int32_t side) {
+  return "battle-screen paused=" + std::to_string(paused ? 1 : 0) + " side=" + std::to_string(side);
+}
+
+}  // namespace
+
+HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output)
+    : output_(output), source_(battle), replayer_(atlas_, sprites_) {
+  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, atlas_, sprites_, options);
+  float width = 0;
+  float height = 0;
+  if (output_.ViewSize(&width, &height) && width > 0 && height > 0) {
+    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    layout.viewport.width = static_cast<int32_t>(width);
+    layout.viewport.height = static_cast<int32_t>(height);
+    screen_->HandleEvent(layout);
+  }
+}
+
+HostedBattleScreen::~HostedBattleScreen() = default;
+
+void HostedBattleScreen::AddPanel(std::unique_ptr<BattlePanel> panel) {
+  if (panel != nullptr) screen_->AddPanel(std::make_unique<FlowPanel>(std::move(panel)));
+}
+
+std::string HostedBattleScreen::SaveState() const { return StateText(screen_->IsPaused(), PlayerSide()); }
+
+bool HostedBattleScreen::RestoreState(std::string_view text) {
+  for (const bool paused : {false, true}) {
+    if (text == StateText(paused, PlayerSide())) {
+      screen_->SetPaused(paused);
+      return true;
+    }
+  }
+  return false;
+}
+
+void HostedBattleScreen::RunFrame() {
+  const double now = output_.NowSeconds();
+  const double elapsed = lastFrame_ < 0 ? 0.0 : std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
+  lastFrame_ = now;
+  screen_->Tick(screen_->MenuRequested() ? 0.0 : elapsed);
+  canvas_.Clear();
+  screen_->Draw(canvas_);
+  SDL_Renderer* renderer = output_.Renderer();
+  if (renderer == nullptr) return;
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderViewport(renderer, nullptr);
+  SDL_SetRenderClipRect(renderer, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  replayer_.Replay(renderer, canvas_);
+  SDL_RenderPresent(renderer);
+}
+
+void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host) {
+  // The screen owns the panel, which is its input hook for as long as it lives.
+  auto hud = std::make_unique<StandInHud>(screen, host);
+  StandInHud* raw = hud.get();
+  screen.GetScreen().AddPanel(std::move(hud));
+  screen.GetScreen().SetInputHook(raw);
+}
+
 BattlePresentationHost::~BattlePresentationHost() { Close(); }
 
 bool BattlePresentationHost::Open() {
@@ -234,11 +372,11 @@ std::unique_ptr<BattleScreenView> BattlePresentationHost::CreateScreen(battle::B
                                                                       const BattleScreenOptions& options,
                                                                       BattleHost& host) {
   (void)host;  // the HUD reaches the host; the screen itself does not
-  return std::make_unique<battle_ui::BattleScreen>(battle, options, *this);
+  return std::make_unique<HostedBattleScreen>(battle, options, *this);
 }
 
 void BattlePresentationHost::AttachCommandHud(BattleScreenView& screen, BattleHost& host) {
-  if (auto* own = dynamic_cast<battle_ui::BattleScreen*>(&screen)) battle_ui::AttachCommandHud(*own, host);
+  if (auto* own = dynamic_cast<HostedBattleScreen*>(&screen)) AttachStandInHud(*own, host);
 }
 
 void BattlePresentationHost::OnPlatformEvent(const SDL_Event& event) {

@@ -1,7 +1,9 @@
 // The battle presentation on the program's one host window: it takes the window over from the emulated
 // desktop while a live battle is shown, turns the host's events into the battle screen's input records,
-// builds the battle screen, and gives the window back as it found it. The application installs one on its
-// campaign (campaign.Install<BattlePresentation>(&host)) and uninstalls it before it goes. Main thread only.
+// builds the battle screen (the platform-neutral screen over the live battle, wrapped as the flow's
+// BattleScreenView, its frames replayed on the host renderer), and gives the window back as it found it.
+// The application installs one on its campaign (campaign.Install<BattlePresentation>(&host)) and uninstalls
+// it before it goes. Main thread only.
 #pragma once
 
 #include <SDL3/SDL_events.h>
@@ -11,11 +13,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "battle_ui/battle_screen.h"
+#include "battle_ui/canvas.h"
+#include "battle_ui/live_battle.h"
 #include "flow/battle_presentation.h"
 #include "minwin/host_window.h"
+#include "native/space_battle/battle_text_atlas.h"
+#include "native/space_battle/canvas_replayer.h"
 
 namespace qor::native::space_battle {
 
@@ -36,9 +44,65 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
 // while video is not initialised yet, else when the host renderer exists.
 bool BattleScreenCapable();
 
+// Where the hosted screen's frames go and what time it is: the presentation host while it owns the window.
+class ScreenOutput {
+ public:
+  virtual ~ScreenOutput();
+  // The renderer to draw on now; null when nothing is shown (headless, or the window was given back).
+  virtual SDL_Renderer* Renderer() = 0;
+  // A steady clock in seconds; only differences are used.
+  virtual double NowSeconds() = 0;
+  // The view size in pixels; false when it is not known.
+  virtual bool ViewSize(float* width, float* height) = 0;
+};
+
+// The platform-neutral battle screen over a live battle, as the flow drives it: each frame ticks the screen
+// by the output's clock (at most 0.25 s, none while the menu request is raised), draws it into its canvas
+// and replays that on the output's renderer, its text measured and drawn through its text atlas. The
+// flow's panels draw through the screen's widgets.
+class HostedBattleScreen final : public BattleScreenView {
+ public:
+  static constexpr double kMaxFrameSeconds = 0.25;
+
+  // Over the battle, which outlives the screen; frames go to the output, which outlives it too.
+  HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output);
+  ~HostedBattleScreen() override;
+
+  void HandleEvent(const BattleHostEvent& event) override { screen_->HandleEvent(event); }
+  void SetPaused(bool paused) override { screen_->SetPaused(paused); }
+  bool IsPaused() const override { return screen_->IsPaused(); }
+  bool TakeMenuRequest() override { return screen_->TakeMenuRequest(); }
+  float ViewWidth() const override { return static_cast<float>(screen_->Viewport().width); }
+  float ViewHeight() const override { return static_cast<float>(screen_->Viewport().height); }
+  int32_t PlayerSide() const override { return screen_->Options().playerSide; }
+  void AddPanel(std::unique_ptr<BattlePanel> panel) override;
+  // "battle-screen paused=<0|1> side=<0|1>"; RestoreState takes only that form with the screen's own side.
+  std::string SaveState() const override;
+  bool RestoreState(std::string_view text) override;
+  void RunFrame() override;
+
+  battle_ui::BattleScreen& GetScreen() { return *screen_; }
+  const battle_ui::Canvas& GetCanvas() const { return canvas_; }
+  battle::Battle& GetBattle() const { return source_.GetBattle(); }
+
+ private:
+  ScreenOutput& output_;
+  battle_ui::LiveBattle source_;
+  battle_ui::NoSpriteSource sprites_;
+  TextAtlas atlas_;
+  CanvasReplayer replayer_;
+  std::unique_ptr<battle_ui::BattleScreen> screen_;
+  battle_ui::Canvas canvas_;
+  double lastFrame_ = -1;  // none yet
+};
+
+// The command HUD as far as it goes yet: a top-bar button hands the player's side to its AI commander and
+// takes it back (through the host); the player's next command takes it back as well.
+void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host);
+
 class BattlePresentationHost final : public BattlePresentation,
                                      public minwin::takeover::Client,
-                                     public battle_ui::ScreenOutput {
+                                     public ScreenOutput {
  public:
   BattlePresentationHost() = default;
   // Gives the window back when still open.

@@ -1,0 +1,150 @@
+// The presentation host's wrapper of the battle screen: the flow's panels drawn through the screen's
+// widgets, the stand-in command HUD, the saved state text and the frame clock.
+#include "native/space_battle/battle_presentation_host.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "battle/battle.h"
+#include "support/battle_fixture.h"
+
+namespace qor::native::space_battle {
+namespace {
+
+class ManualOutput final : public ScreenOutput {
+ public:
+  SDL_Renderer* Renderer() override { return nullptr; }
+  double NowSeconds() override { return now; }
+  bool ViewSize(float* width, float* height) override {
+    *width = 800;
+    *height = 600;
+    return true;
+  }
+  double now = 0;
+};
+
+class RecordingHost final : public BattleHost {
+ public:
+  explicit RecordingHost(battle::Battle& battle) : battle_(battle) {}
+  bool ResolveNow() override { return false; }
+  void SetPlayerAiControl(bool on) override {
+    calls.push_back(on);
+    battle_.SetAiControl(0, on);
+  }
+  std::vector<bool> calls;
+
+ private:
+  battle::Battle& battle_;
+};
+
+// A flow panel with one button.
+class ButtonPanel final : public BattlePanel {
+ public:
+  void Draw(BattleUi& ui) override {
+    const BattleUi::Rect content = ui.Panel({100, 100, 200, 120}, "Probe");
+    button = {content.x, content.y, 100, 30};
+    if (ui.Button(7, button, "Press")) ++clicks;
+  }
+  std::string SaveState() const override { return "probe"; }
+  bool RestoreState(std::string_view text) override { return text == "probe"; }
+  BattleUi::Rect button;
+  int clicks = 0;
+};
+
+class HostedBattleScreenTest : public ::testing::Test {
+ protected:
+  HostedBattleScreenTest() {
+    battle::BattleOptions options;
+    battle_ = battle::Battle::Create(test::TwoFleetSetup(), options);
+    screen_ = std::make_unique<HostedBattleScreen>(*battle_, BattleScreenOptions{}, output_);
+  }
+  void ClickAt(float x, float y) {
+    screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y));
+    screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, 0, true));
+    screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, x, y, 0, false));
+  }
+  bool Shows(const std::string& text) const {
+    for (const battle_ui::DrawCommand& command : screen_->GetCanvas().Commands()) {
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t && t->text == text) return true;
+    }
+    return false;
+  }
+
+  ManualOutput output_;
+  std::unique_ptr<battle::Battle> battle_;
+  std::unique_ptr<HostedBattleScreen> screen_;
+};
+
+TEST_F(HostedBattleScreenTest, TheViewAndStateTextKeepTheFlowsForm) {
+  EXPECT_EQ(screen_->ViewWidth(), 800);
+  EXPECT_EQ(screen_->ViewHeight(), 600);
+  EXPECT_EQ(screen_->SaveState(), "battle-screen paused=1 side=0");
+  EXPECT_TRUE(screen_->RestoreState("battle-screen paused=0 side=0"));
+  EXPECT_FALSE(screen_->IsPaused());
+  EXPECT_FALSE(screen_->RestoreState("battle-screen paused=1 side=1"));
+  EXPECT_FALSE(screen_->RestoreState("QOR_BATTLE_UI 1"));
+  EXPECT_FALSE(screen_->IsPaused());
+}
+
+TEST_F(HostedBattleScreenTest, AFramesTimeIsTheOutputClocksAtMostAQuarterSecond) {
+  screen_->RunFrame();  // the first frame: no time
+  EXPECT_EQ(screen_->GetScreen().Clock(), 0);
+  output_.now = 0.1;
+  screen_->RunFrame();
+  EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.1);
+  output_.now = 30;
+  screen_->RunFrame();
+  EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.35);
+  // While the menu request is raised the frame keeps drawing but no time passes.
+  screen_->HandleEvent(BattleHostEvent::Key(BattleHostEvent::kEscapeKey, true));
+  output_.now = 30.2;
+  screen_->RunFrame();
+  EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.35);
+  EXPECT_TRUE(screen_->TakeMenuRequest());
+  EXPECT_FALSE(screen_->GetCanvas().Commands().empty());
+}
+
+TEST_F(HostedBattleScreenTest, FlowPanelsDrawThroughTheWidgetsAndTheirButtonsClick) {
+  auto panel = std::make_unique<ButtonPanel>();
+  ButtonPanel* probe = panel.get();
+  screen_->AddPanel(std::move(panel));
+  screen_->RunFrame();
+  EXPECT_TRUE(Shows("Probe"));
+  EXPECT_TRUE(Shows("Press"));
+  ClickAt(probe->button.x + 10, probe->button.y + 10);
+  screen_->RunFrame();
+  EXPECT_EQ(probe->clicks, 1);
+  EXPECT_TRUE(screen_->GetScreen().Selection().empty());
+}
+
+TEST_F(HostedBattleScreenTest, TheStandInHudsButtonHandsTheSideOverAndACommandTakesItBack) {
+  RecordingHost host(*battle_);
+  AttachStandInHud(*screen_, host);
+  screen_->RunFrame();
+  ASSERT_TRUE(Shows("Observe"));
+  const battle_ui::Rect& bar = screen_->GetScreen().Layout().topBar;
+  ClickAt(bar.x + bar.w - 60, bar.y + bar.h / 2);
+  screen_->RunFrame();
+  EXPECT_EQ(host.calls, (std::vector<bool>{true}));
+  screen_->RunFrame();
+  EXPECT_TRUE(Shows("Take command"));
+  // The player's own command takes the side back first.
+  battle_ui::BattleScreen& screen = screen_->GetScreen();
+  for (const battle_ui::UnitFacts& row : screen.Snapshot().units) {
+    if (row.side == 0 && row.kind == 0 && row.IsInPlay()) {
+      const battle_ui::Vec2 at = screen.Camera().WorldToScreen({row.position.x, row.position.y});
+      ClickAt(at.x, at.y);
+      break;
+    }
+  }
+  ASSERT_FALSE(screen.Selection().empty());
+  screen_->HandleEvent(BattleHostEvent::Key(8, true));  // H: hold
+  EXPECT_EQ(host.calls, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace qor::native::space_battle
