@@ -51,10 +51,14 @@ int32_t IsNoticeTypeFiled(int32_t type) {
   return type >= 0 && type < kNoticeRegistrySlots && kRegistry[type] != nullptr ? 1 : 0;
 }
 
+}  // namespace qor::player
+
+namespace qor {
+
 int32_t NoticeMap::DeleteInPlay(uint32_t id) {
   IdNode* node = Remove(id);
   if (node == nullptr) return 0;
-  DeleteNoticeInPlay(std::unique_ptr<UiNotice>(static_cast<UiNotice*>(node)));
+  player::DeleteNoticeInPlay(std::unique_ptr<UiNotice>(static_cast<UiNotice*>(node)));
   return 1;
 }
 
@@ -81,7 +85,7 @@ int32_t NoticeMap::Load(io::istream& in) {
     int32_t type = 0;
     ReadInt32(in, type);
     if (!io::IsStreamGood(in)) return 0;
-    std::unique_ptr<UiNotice> notice = CreateNotice(type);
+    std::unique_ptr<UiNotice> notice = player::CreateNotice(type);
     if (notice == nullptr) {
       in.setstate(io::ios::failbit);
       return 0;
@@ -95,6 +99,10 @@ int32_t NoticeMap::Load(io::istream& in) {
   }
   return 1;
 }
+
+}  // namespace qor
+
+namespace qor::player {
 
 void DeleteNoticeInPlay(std::unique_ptr<UiNotice> notice) {
   if (notice != nullptr) notice->ReleaseKeptObjects();

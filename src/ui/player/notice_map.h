@@ -8,20 +8,11 @@
 #include "core/base/id_map.h"
 #include "core/objects/ui_notice.h"
 
-namespace qor::player {
+namespace qor {
 
-// The registry's slots are the type numbers 0..45.
-inline constexpr int32_t kNoticeRegistrySlots = 46;
-
-// A new default-made notice of the kind filed under the type number; null for an empty slot (0, 17, 18
-// and 27) or a number outside the table. Slot 26 makes a Notice26a: the two type-26 classes share one
-// body, and a loaded notice no longer takes notifications, where they differ.
-std::unique_ptr<UiNotice> CreateNotice(int32_t type);
-// 1 when the slot holds a kind.
-int32_t IsNoticeTypeFiled(int32_t type);
-
-// An IdMap of owned notices: ordered by id, numbered from 1. Clearing or destroying the map deletes its
-// notices without handing anything back to the game (its owner is going); DeleteInPlay does both.
+// An IdMap of owned notices: ordered by id, numbered from 1; the notice desk keeps its notices in these
+// (HumanSeat::MessageStore answers one). Clearing or destroying the map deletes its notices without
+// handing anything back to the game (its owner is going); DeleteInPlay does both.
 class NoticeMap : public IdMap {
  public:
   // A saved map's count is 16 bits.
@@ -41,6 +32,20 @@ class NoticeMap : public IdMap {
   // read before it stay. 1 when everything was read.
   int32_t Load(io::istream& in);
 };
+
+}  // namespace qor
+
+namespace qor::player {
+
+// The registry's slots are the type numbers 0..45.
+inline constexpr int32_t kNoticeRegistrySlots = 46;
+
+// A new default-made notice of the kind filed under the type number; null for an empty slot (0, 17, 18
+// and 27) or a number outside the table. Slot 26 makes a Notice26a: the two type-26 classes share one
+// body, and a loaded notice no longer takes notifications, where they differ.
+std::unique_ptr<UiNotice> CreateNotice(int32_t type);
+// 1 when the slot holds a kind.
+int32_t IsNoticeTypeFiled(int32_t type);
 
 // The notice released and deleted: what a notice deleted in play goes through.
 void DeleteNoticeInPlay(std::unique_ptr<UiNotice> notice);
