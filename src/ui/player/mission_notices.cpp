@@ -177,6 +177,8 @@ void Notice22::OnPayloadNotif(int32_t code, const NotifPayload& payload) {
   if (has_builder) {
     mission_type_ = static_cast<int32_t>(t);
     Mission* mission = FindMissionView(GetSide(), mission_key_);
+    // A missing object leaves a notice invalid (the family's rule); the outcome goes on without a leader.
+    if (mission == nullptr) SetValid(0);
     if (mission != nullptr) {
       SetSubjectKey(mission->GetTargetLocationKey());
       System* target = type_range::kSystems.Contains(SubjectKey()) ? SystemViewOf(GetSide(), SubjectKey()) : nullptr;
