@@ -1,0 +1,226 @@
+// The character, story and movie-alert notices over a real galaxy with the story characters: which groups
+// make them, and their templates, pictures and advisor events.
+#include "ui/player/character_notices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/notify_context.h"
+#include "core/objects/notif_payload.h"
+#include "core/objects/typed_lookup.h"
+#include "support/notice_fixture.h"
+#include "ui/player/voice_lines.h"
+#include "world/character.h"
+#include "world/fleet.h"
+#include "world/notif_payload_types.h"
+#include "world/story_character.h"
+#include "world/system.h"
+
+namespace qor::player {
+namespace {
+
+using test::GroupBuilder;
+using test::TemplateText;
+
+class CharacterNoticesTest : public test::NoticeGame {
+ protected:
+  void SetUp() override {
+    NoticeGame::SetUp();
+    if (HasFatalFailure()) return;
+    system_ = galaxy_->SystemAt(2, 1);
+    ASSERT_EQ(galaxy_->SetControl(system_, 1), 1);
+    Name(system_, "Kell");
+    for (int32_t side : {1, 2}) {
+      for (Character* character : test::AiGalaxyBuilder::CharactersOf(side)) {
+        if (character->GetKey().GetTypeCode() == 0x38) (side == 1 ? agent_ : enemy_) = character;
+      }
+    }
+    ASSERT_NE(agent_, nullptr);
+    ASSERT_NE(enemy_, nullptr);
+    Name(agent_, "Agent");
+    Name(enemy_, "Spy");
+  }
+
+  static Character* Master(ObjectKey key) { return FindCharacter(key); }
+  // The name a template shows of the object in the side's view (a side may not know another's agents).
+  static std::string NameSeenBy(int32_t side, ObjectKey key) {
+    std::string name;
+    if (const GameObj* view = ViewOf(side, key)) view->FormatName(name, 1, '~');
+    return name;
+  }
+
+  // A role's en-route notification with its mission.
+  static std::unique_ptr<NotifPayload> RoleArrived(ObjectKey role, ObjectKey mission, int32_t leader, int32_t value) {
+    std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x200);
+    auto* arrived = dynamic_cast<UiNotif200*>(payload.get());
+    EXPECT_NE(arrived, nullptr);
+    if (arrived == nullptr) return payload;
+    arrived->SetObjectKey(role);
+    arrived->SetValues(1, value);
+    arrived->SetMission(mission, leader);
+    return payload;
+  }
+
+  System* system_ = nullptr;
+  Character* agent_ = nullptr;
+  Character* enemy_ = nullptr;
+};
+
+TEST_F(CharacterNoticesTest, DoskelFreedWhileTheBountyHuntersHoldHimIsNotShown) {
+  Character* doskel = Master(kDoskelKey);
+  ASSERT_NE(doskel, nullptr);
+  Name(doskel, "Doskel");
+  const Notice25 freed(GroupBuilder().Value(0x1e0, kDoskelKey, 0, 1).Close(), 1);
+  EXPECT_EQ(freed.IsValid(), 1);
+  EXPECT_EQ(freed.GetKindOfChange(), 3);
+  EXPECT_EQ(freed.Title(), TemplateText(29016, {"Doskel", "", "Empire"}));
+  EXPECT_EQ(freed.GetAdvisorEvent(), 33);
+  ASSERT_EQ(static_cast<Doskel*>(doskel)->SetCapturedByBountyHunters(1, NotifyContext()), 1);
+  test::AiGalaxyBuilder::Show(doskel);
+  const Notice25 held(GroupBuilder().Value(0x1e0, kDoskelKey, 0, 1).Close(), 1);
+  EXPECT_EQ(held.IsValid(), 0);
+  // Captured: the other side's view of its own capture.
+  const Notice25 taken(GroupBuilder().Value(0x1e0, agent_->GetKey(), 2, 0).Close(), 2);
+  EXPECT_EQ(taken.IsValid(), 1);
+  EXPECT_EQ(taken.GetKindOfChange(), 2);
+  EXPECT_EQ(taken.Title(), TemplateText(29022, {NameSeenBy(2, agent_->GetKey()), "", "Alliance"}));
+  EXPECT_EQ(taken.GetAdvisorEvent(), 36);
+  EXPECT_EQ(taken.GetMedia().main_picture, 1029);
+}
+
+TEST_F(CharacterNoticesTest, AnEncounterWithACharacterOfNoSideIsInvalid) {
+  const auto encounter = [](ObjectKey first, ObjectKey second, int32_t side) {
+    GroupBuilder group;
+    group.Keys(0x360, first, ObjectKey()).Keys(0x360, second, ObjectKey()).Close();
+    return std::make_unique<Notice36>(group, side);
+  };
+  // A key that names no character the side sees, and a key of another object.
+  EXPECT_EQ(encounter(agent_->GetKey(), ObjectKey::Make(0x38, 0xFFFF), 1)->IsValid(), 0);
+  EXPECT_EQ(encounter(agent_->GetKey(), system_->GetKey(), 1)->IsValid(), 0);
+  const auto meeting = encounter(agent_->GetKey(), enemy_->GetKey(), 1);
+  EXPECT_EQ(meeting->IsValid(), 1);
+  EXPECT_EQ(meeting->Title(), TemplateText(29104, {"Agent", "Spy"}));
+  EXPECT_EQ(meeting->Text(), TemplateText(29105, {"Agent", "Spy"}));
+  EXPECT_EQ(meeting->SubjectKey(), agent_->GetKey());
+  EXPECT_EQ(meeting->GetAdvisorEvent(), 21);
+  EXPECT_EQ(meeting->GetMedia().subject_picture, ObjectPortraitId(agent_));
+  const auto seen_by_empire = encounter(agent_->GetKey(), enemy_->GetKey(), 2);
+  EXPECT_EQ(seen_by_empire->Title(), TemplateText(29104, {"Spy", NameSeenBy(2, agent_->GetKey())}));
+}
+
+TEST_F(CharacterNoticesTest, APalaceMissionIsNeverShownToSideTwo) {
+  const ObjectKey palace = ObjectKey::Make(0x64, 3);
+  for (int32_t side : {1, 2}) {
+    AiNoticeGroup group;
+    group.Add(RoleArrived(agent_->GetKey(), palace, 1, 1));
+    group.Add(CreateNotifPayload(AiNoticeGroup::kClosingCode));
+    const Notice40 departs(group, side);
+    EXPECT_EQ(departs.IsValid(), side == 1 ? 1 : 0) << side;
+    if (side == 1) {
+      EXPECT_EQ(departs.Title(), TemplateText(29162, {"Agent"}));
+      EXPECT_EQ(departs.SubjectKey(), agent_->GetKey());
+    }
+  }
+  // Another mission kind keeps it invalid.
+  AiNoticeGroup other;
+  other.Add(RoleArrived(agent_->GetKey(), ObjectKey::Make(0x51, 3), 1, 1));
+  EXPECT_EQ(Notice40(other, 1).IsValid(), 0);
+}
+
+TEST_F(CharacterNoticesTest, ADestroyedSystemNamesTheBombardingSideOnlyForSideOneOrTwo) {
+  Fleet* fleet = galaxy_->AddFleet(system_, 2, 1);
+  ASSERT_NE(fleet, nullptr);
+  for (int32_t value : {0, 1, 2, 3}) {
+    const Notice21 alert(GroupBuilder()
+                             .Value(0x14f, system_->GetKey(), 1, value)
+                             .Value(0x182, fleet->GetKey(), 1)
+                             .Value(0x14f, system_->GetKey(), 0, 1)
+                             .Close(),
+                         1);
+    EXPECT_EQ(alert.IsValid(), 1) << value;
+    EXPECT_EQ(alert.GetMovie(), 111);
+    EXPECT_EQ(alert.Title(), TemplateText(28872, {"", "Kell"}));
+    const std::string side_name = value == 1 ? "Alliance" : "Empire";
+    EXPECT_EQ(alert.Text(), value == 1 || value == 2 ? TemplateText(28873, {side_name, "", "Kell"})
+                                                     : TemplateText(28874, {"", "Kell"}))
+        << value;
+    EXPECT_EQ(alert.SubjectKind(), 6);
+  }
+}
+
+TEST_F(CharacterNoticesTest, ADiscoveredImsaUsesHerTemplatesAndHerPicture) {
+  Character* tarvo = Master(kTarvoKey);
+  Character* imsa = Master(kImsaKey);
+  Character* doskel = Master(kDoskelKey);
+  ASSERT_NE(tarvo, nullptr);
+  ASSERT_NE(imsa, nullptr);
+  Name(tarvo, "Tarvo");
+  Name(doskel, "Doskel");
+  const Notice28 found(GroupBuilder().Keys(0x362, kTarvoKey, ObjectKey(), kImsaKey).Close(), 1);
+  EXPECT_EQ(found.IsValid(), 1);
+  EXPECT_EQ(found.Title(), TemplateText(29144));
+  EXPECT_EQ(found.Text(), TemplateText(29145));
+  EXPECT_EQ(found.GetMedia().subject_picture, ObjectPortraitId(imsa));
+  EXPECT_EQ(found.SubjectKey(), kImsaKey);
+  EXPECT_EQ(found.GetAdvisorEvent(), 24);
+  const Notice28 other(GroupBuilder().Keys(0x362, kTarvoKey, ObjectKey(), kDoskelKey).Close(), 1);
+  EXPECT_EQ(other.Title(), TemplateText(29048, {"Doskel", "Tarvo"}));
+  EXPECT_EQ(other.GetMedia().subject_picture, ObjectPortraitId(tarvo));
+  EXPECT_EQ(other.GetAdvisorEvent(), 22);
+  // The other side's discovery is not shown.
+  EXPECT_EQ(Notice28(GroupBuilder().Keys(0x362, kTarvoKey, ObjectKey(), kImsaKey).Close(), 2).IsValid(), 0);
+}
+
+TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {
+  System* capital = FindSystem(ObjectKey(0x90000109u));
+  ASSERT_NE(capital, nullptr);
+  ASSERT_EQ(galaxy_->SetControl(capital, 1), 1);
+  struct Case {
+    const char* name;
+    std::unique_ptr<UiNotice> notice;
+    int32_t valid;
+    std::string title;
+    int32_t event;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the capital taken", std::make_unique<Notice30>(GroupBuilder().Value(0x128, ObjectKey(), 1).Close(), 2),
+                   1, TemplateText(29040), 2});
+  cases.push_back({"victory", std::make_unique<Notice31>(GroupBuilder().Value(0x128, ObjectKey(), 3).Close(), 1), 1,
+                   TemplateText(29064), 17});
+  cases.push_back({"no victory bit", std::make_unique<Notice31>(GroupBuilder().Value(0x128, ObjectKey(), 2).Close(), 1),
+                   0, "", 0});
+  cases.push_back({"the seat of power for side 2",
+                   std::make_unique<Notice38>(GroupBuilder().Value(0x230, ObjectKey(), 1).Close(), 2), 1,
+                   TemplateText(29128), 26});
+  cases.push_back({"the seat of power for side 1",
+                   std::make_unique<Notice38>(GroupBuilder().Value(0x230, ObjectKey(), 1).Close(), 1), 0,
+                   TemplateText(29128), 26});
+  cases.push_back({"a pickup", std::make_unique<Notice41>(GroupBuilder().Value(0x231, ObjectKey(), 1).Close(), 1), 1,
+                   TemplateText(29184), 27});
+  cases.push_back({"recruitment", std::make_unique<Notice45>(GroupBuilder().Value(0x12c, ObjectKey(), 1).Close(), 1),
+                   1, TemplateText(29200), 0});
+  cases.push_back({"an assassination seen by side 2",
+                   std::make_unique<Notice43>(GroupBuilder().Keys(0x306, agent_->GetKey(), system_->GetKey()).Close(), 2),
+                   0, TemplateText(29192, {NameSeenBy(2, agent_->GetKey()), "Kell", "Kell"}), 21});
+  cases.push_back({"a character healed",
+                   std::make_unique<Notice26b>(GroupBuilder().Value(0x106, agent_->GetKey(), 0, 1).Close(), 1), 1,
+                   TemplateText(29026, {"Agent"}), 21});
+  cases.push_back({"a bounty attack seen by side 1",
+                   std::make_unique<Notice26a>(GroupBuilder().Value(0x212, kDoskelKey, 0, 1).Close(), 1), 1,
+                   TemplateText(29032), 25});
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.notice->IsValid(), c.valid) << c.name;
+    EXPECT_EQ(c.notice->Title(), c.title) << c.name;
+    EXPECT_EQ(c.notice->GetAdvisorEvent(), c.event) << c.name;
+  }
+  EXPECT_EQ(static_cast<const Notice30&>(*cases[0].notice).GetMovie(), 116);
+  EXPECT_EQ(static_cast<const Notice30&>(*cases[0].notice).GetExtraValue(), 1);
+  EXPECT_EQ(cases[0].notice->SubjectKey(), capital->GetKey());
+  EXPECT_EQ(static_cast<const Notice31&>(*cases[1].notice).GetMovie(), 115);
+}
+
+}  // namespace
+}  // namespace qor::player
