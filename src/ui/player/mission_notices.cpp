@@ -78,6 +78,9 @@ int32_t MissionOutcomeNotice::Load(io::istream& in) {
   ReadInt32(in, subject_word_);
   mission_key_.Read(in);
   leader_key_.Read(in);
+  // The type word is the kind's own number: the map writes it as the notice's type, so another value would
+  // save a notice that loads as another kind, or not at all.
+  if (type_word_ != kind_type_) in.setstate(io::ios::failbit);
   return io::IsStreamGood(in);
 }
 

@@ -26,7 +26,8 @@ class MissionOutcomeNotice : public UiTextNotice {
   int32_t SubjectKind() const override { return subject_word_; }
   // Code 0x302 adds the key to the destroyed keys; other key notifications are not taken.
   void OnKeyNotif(int32_t code, ObjectKey key, ObjectKey old_key) override;
-  // After the text notice: first flag, type word, mission type, subject word, mission key, leader key.
+  // After the text notice: first flag, type word, mission type, subject word, mission key, leader key. A
+  // type word other than the kind's own fails the stream.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
   void ReleaseKeptObjects() override;
@@ -37,12 +38,15 @@ class MissionOutcomeNotice : public UiTextNotice {
   const ObjectKeySet& DestroyedKeys() const { return destroyed_; }
 
  protected:
-  MissionOutcomeNotice(int32_t side, int32_t type_word) : UiTextNotice(side), type_word_(type_word) {}
+  MissionOutcomeNotice(int32_t side, int32_t type_word)
+      : UiTextNotice(side), kind_type_(type_word), type_word_(type_word) {}
   // Where the members are: the fleet or system of the first usable member of the team; null when none.
   GameObj* MembersPlace(const Mission& mission) const;
   // 28902 (G) when the members are somewhere, else nothing.
   void AppendMembersLine(const Mission& mission);
 
+  // 22 or 23: what the class is; a loaded type word must equal it.
+  const int32_t kind_type_;
   int32_t first_ = 0;
   std::string extra_text_;
   ObjectKey leader_key_;

@@ -14,6 +14,7 @@
 #include "support/test_host.h"
 #include "ui/player/battle_notices.h"
 #include "ui/player/character_notices.h"
+#include "ui/player/mission_notices.h"
 #include "ui/player/system_notices.h"
 
 namespace qor::player {
@@ -220,6 +221,30 @@ TEST_F(NoticeMapTest, AFailedBodyIsDeletedAndTheNoticesBeforeItStay) {
   EXPECT_FALSE(io::IsStreamGood(reader));
   ASSERT_EQ(loaded.Size(), 1u);
   EXPECT_EQ(loaded.FindNotice(1)->Text(), "first");
+}
+
+TEST_F(NoticeMapTest, AMissionOutcomeWhoseTypeWordIsNotItsKindsFailsToLoad) {
+  const Notice22 outcome;
+  std::vector<uint8_t> body = SavedBytes(outcome);
+  // The tail: first flag, type word, mission type, subject word, mission key, leader key, offer word.
+  ASSERT_GE(body.size(), 28u);
+  const size_t type_word = body.size() - 24;
+  EXPECT_EQ(std::vector<uint8_t>(body.begin() + type_word, body.begin() + type_word + 4), Le32(22));
+  {
+    Notice22 loaded;
+    io::MemoryReader reader(body);
+    EXPECT_EQ(loaded.Load(reader), 1);
+  }
+  body[type_word] = 23;
+  Notice22 loaded;
+  io::MemoryReader reader(body);
+  EXPECT_EQ(loaded.Load(reader), 0);
+  // In a map the notice is refused and deleted.
+  const std::vector<uint8_t> map_bytes = Join({Le16(1), Le32(22), body});
+  NoticeMap map;
+  io::MemoryReader map_reader(map_bytes);
+  EXPECT_EQ(map.Load(map_reader), 0);
+  EXPECT_TRUE(map.Empty());
 }
 
 TEST_F(NoticeMapTest, AMapBeyondTheSixteenBitCountFailsItsSaveInsteadOfWrappingTheCount) {
