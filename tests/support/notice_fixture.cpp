@@ -90,6 +90,14 @@ void NoticeGame::SetUp() {
   minwin::HMODULE module = art_.Open(toolkit_.folder(), "strategy_texts.dll");
   ASSERT_NE(module, nullptr);
   ui::SetTextTemplateModule(kNoticeTerminatorId, kNoticeEscapeId, module);
+  // Voice-line lists of one line each: list L holds line L + kVoiceLineOffset, so a pick names its list.
+  for (int32_t list = kFirstVoiceList; list <= kLastVoiceList; ++list) {
+    const auto line = static_cast<uint16_t>(list + kVoiceLineOffset);
+    voices_.RcData(static_cast<uint16_t>(list), {1, 0, static_cast<uint8_t>(line), static_cast<uint8_t>(line >> 8)});
+  }
+  minwin::HMODULE voices = voices_.Open(toolkit_.folder(), "side_voices.dll");
+  ASSERT_NE(voices, nullptr);
+  platform_->find_resource_module = [voices](int32_t slot) { return slot == 9 ? voices : nullptr; };
 }
 
 void NoticeGame::TearDown() {

@@ -1,7 +1,8 @@
 // The notice tests' game: the AI tests' galaxy (real systems, fleets and side views), a strategy-text
-// library in slot 2 whose template N expands, through real escape fields, to "TN(a,b,c,d)" with the names
-// of the objects passed, the side names "Alliance" and "Empire", the step count and the released keys
-// under the test's control, and notification groups built by hand from the landed payload classes.
+// library whose template N expands, through real escape fields, to "TN(a,b,c,d)" with the names of the
+// objects passed, a voice library in slot 9 whose lists each hold one line named after the list, the side
+// names "Alliance" and "Empire", the step count and the released keys under the test's control, and
+// notification groups built by hand from the landed payload classes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,11 @@ namespace qor::test {
 // The marker resources of the synthetic strategy texts.
 inline constexpr uint16_t kNoticeTerminatorId = 3001;
 inline constexpr uint16_t kNoticeEscapeId = 3000;
+
+// The synthetic voice-line lists of slot 9: list L (200..320) holds the one line L + kVoiceLineOffset.
+inline constexpr int32_t kFirstVoiceList = 200;
+inline constexpr int32_t kLastVoiceList = 320;
+inline constexpr int32_t kVoiceLineOffset = 1000;
 
 // What template `id` expands to with those names (up to four; missing ones are empty).
 std::string TemplateText(int32_t id, std::vector<std::string> names = {});
@@ -55,6 +61,7 @@ class NoticeGame : public AiGalaxyGame {
 
   ToolkitFixture toolkit_;
   ArtLibrary art_;
+  ArtLibrary voices_;
   std::unique_ptr<TestGameServices> services_;
   std::unique_ptr<TestPlatform> platform_;
   int32_t step_ = 0;

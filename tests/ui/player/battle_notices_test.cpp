@@ -241,6 +241,28 @@ TEST_F(BattleNoticesTest, AnOrderConfirmationDescribesItsOrderByType) {
   EXPECT_EQ(confirm.GetOrder(), scrap);
   EXPECT_EQ(confirm.SubjectKind(), 5);
   EXPECT_EQ(Notice8(2, scrap).GetMedia().main_picture, 1033);
+  // A disband (578) lists the existing objects of its set; a production order (531) each manager.
+  std::unique_ptr<MessageBase> disband = CreatePlayerMessage(578);
+  ASSERT_NE(disband, nullptr);
+  auto* disband_order = static_cast<OrderBase*>(disband.get());
+  disband_order->Objects().InsertValue(fleet->GetKey(), 0);
+  disband_order->Objects().InsertValue(ObjectKey::Make(0x08, 0xFFFF), 0);
+  const Notice8 disbanding(1, disband_order);
+  EXPECT_EQ(disbanding.Text(), TemplateText(28753) + TemplateText(28756, {"Vanguard"}));
+  EXPECT_EQ(disbanding.GetMedia().main_picture, 1034);
+  GameObj* manager = FirstUsableChild(system_, type_range::kManuMgrs);
+  ASSERT_NE(manager, nullptr);
+  std::string manager_name;
+  ViewOf(1, manager->GetKey())->FormatName(manager_name, 1, '~');
+  std::unique_ptr<MessageBase> build = CreatePlayerMessage(531);
+  ASSERT_NE(build, nullptr);
+  auto* build_order = static_cast<OrderBase*>(build.get());
+  build_order->Objects().InsertValue(manager->GetKey(), 0);
+  build_order->Objects().InsertValue(ObjectKey::Make(0xA0, 0xFFFF), 0);
+  const Notice8 building(2, build_order);
+  EXPECT_EQ(building.Text(), TemplateText(28755) + TemplateText(28757, {manager_name}) + TemplateText(28757));
+  EXPECT_EQ(building.GetMedia().main_picture, 1039);
+  EXPECT_EQ(building.GetMedia().sound, 1125);
   // A mission's repeat (type 592) names only itself.
   std::unique_ptr<MessageBase> repeat = CreatePlayerMessage(592);
   ASSERT_NE(repeat, nullptr);
@@ -285,6 +307,47 @@ TEST_F(BattleNoticesTest, AMoveOutOfABlockadedSystemListsTheDaysOfEachObject) {
   const Notice8 open(2, move);
   EXPECT_EQ(open.GetMedia().main_picture, 1019);
   EXPECT_EQ(open.Text().rfind(TemplateText(28759), 0), 0u);
+}
+
+TEST_F(BattleNoticesTest, AnAssaultListsTheDefendersRegimentsApartAndNamesBothSides) {
+  Fleet* attacker = galaxy_->AddFleet(system_, 2, 1);
+  ASSERT_NE(attacker, nullptr);
+  GameObj* defender = galaxy_->AddRegiment(system_, 1);
+  GameObj* landed = galaxy_->AddRegiment(system_, 2);
+  ASSERT_NE(defender, nullptr);
+  ASSERT_NE(landed, nullptr);
+  const ObjectKey kell = system_->GetKey();
+  GroupBuilder group;
+  group.Value(0x150, kell, 1, 1).Value(0x183, attacker->GetKey(), 1).Value(0x150, kell, 0, 1).Close();
+  const Notice15 report(group, 1);
+  EXPECT_EQ(report.IsValid(), 1);
+  EXPECT_EQ(report.GetAssaultFlag(), 1);
+  EXPECT_EQ(report.GetSideValue(), 1);
+  EXPECT_EQ(report.GetAttackingSide(), 2);
+  EXPECT_NE(report.Remaining().Find(defender->GetKey()), nullptr);
+  EXPECT_NE(report.ListedTroopsAndShips().Find(landed->GetKey()), nullptr);
+  EXPECT_EQ(report.Remaining().Find(landed->GetKey()), nullptr);
+  EXPECT_EQ(report.Title(), TemplateText(28816, {"Kell"}));
+  EXPECT_EQ(report.Text(), TemplateText(28818, {"Empire", "Alliance", "Kell"}));
+  EXPECT_EQ(report.GetMedia().main_picture, 11161);
+  EXPECT_EQ(report.GetAdvisorEvent(), 47);
+  // Once the attacker holds the system the text says so.
+  ASSERT_EQ(galaxy_->SetControl(system_, 2), 1);
+  const Notice15 taken(group, 2);
+  EXPECT_EQ(taken.Text(), TemplateText(28817, {"Empire", "Alliance", "Kell"}));
+  EXPECT_EQ(taken.GetAdvisorEvent(), 0);
+  // The save keeps the flags and the four saved sets.
+  io::MemoryWriter writer(1u << 20);
+  ASSERT_EQ(report.Save(writer), 1);
+  Notice15 loaded;
+  io::MemoryReader reader(writer.GetBytes());
+  ASSERT_EQ(loaded.Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(loaded.GetAssaultFlag(), 1);
+  EXPECT_EQ(loaded.GetSideValue(), 1);
+  EXPECT_EQ(loaded.GetAttackingSide(), 2);
+  EXPECT_EQ(loaded.Remaining().Size(), report.Remaining().Size());
+  EXPECT_EQ(loaded.ListedTroopsAndShips().Size(), report.ListedTroopsAndShips().Size());
 }
 
 TEST_F(BattleNoticesTest, ABombardmentReportsWhereItsLossesLay) {

@@ -166,12 +166,49 @@ TEST_F(CharacterNoticesTest, ADiscoveredImsaUsesHerTemplatesAndHerPicture) {
   EXPECT_EQ(found.GetMedia().subject_picture, ObjectPortraitId(imsa));
   EXPECT_EQ(found.SubjectKey(), kImsaKey);
   EXPECT_EQ(found.GetAdvisorEvent(), 24);
+  EXPECT_EQ(found.GetMedia().voice_line, 292 + test::kVoiceLineOffset);
   const Notice28 other(GroupBuilder().Keys(0x362, kTarvoKey, ObjectKey(), kDoskelKey).Close(), 1);
   EXPECT_EQ(other.Title(), TemplateText(29048, {"Doskel", "Tarvo"}));
   EXPECT_EQ(other.GetMedia().subject_picture, ObjectPortraitId(tarvo));
   EXPECT_EQ(other.GetAdvisorEvent(), 22);
   // The other side's discovery is not shown.
   EXPECT_EQ(Notice28(GroupBuilder().Keys(0x362, kTarvoKey, ObjectKey(), kImsaKey).Close(), 2).IsValid(), 0);
+}
+
+TEST_F(CharacterNoticesTest, TheCharacterRuleGivesEachStoryInstanceItsEventAndVoice) {
+  const StoryVoices voices{{240, 220, 200, 230, 260, 250}, 210};
+  struct Case {
+    ObjectKey key;
+    int32_t event;
+    int32_t list;
+  };
+  const Case cases[] = {
+      {kMajorChar30Key, 23, 240}, {kImsaKey, 24, 220}, {kTarvoKey, 22, 200}, {kDoskelKey, 25, 230},
+      {ObjectKey(0x34000280u), 26, 260}, {ObjectKey(0x35000281u), 27, 250},
+      // Outside the story range: event 21 and no voice; another instance in it: nothing set.
+      {ObjectKey::Make(0x38, 0x341), 21, 0}, {ObjectKey::Make(0x30, 0x999), 99, 0},
+  };
+  for (const Case& c : cases) {
+    Notice45 notice;
+    notice.SetAdvisorEvent(99);
+    ApplyCharacterRule(notice, c.key, &voices);
+    EXPECT_EQ(notice.GetAdvisorEvent(), c.event) << std::hex << c.key.Value();
+    EXPECT_EQ(notice.GetMedia().voice_line, c.list == 0 ? 0 : c.list + test::kVoiceLineOffset) << std::hex << c.key.Value();
+    Notice45 silent;
+    ApplyCharacterRule(silent, c.key);
+    EXPECT_EQ(silent.GetMedia().voice_line, 0);
+  }
+  // Tarvo's list once his Zelvoth training is complete, as his side sees him.
+  Notice45 untrained(GroupBuilder().Close(), 1);
+  ApplyCharacterRule(untrained, kTarvoKey, &voices);
+  EXPECT_EQ(untrained.GetMedia().voice_line, 200 + test::kVoiceLineOffset);
+  Character* tarvo = Master(kTarvoKey);
+  ASSERT_NE(tarvo, nullptr);
+  ASSERT_EQ(static_cast<Tarvo*>(tarvo)->SetZelvothCompleted(1, NotifyContext()), 1);
+  test::AiGalaxyBuilder::Show(tarvo);
+  Notice45 trained(GroupBuilder().Close(), 1);
+  ApplyCharacterRule(trained, kTarvoKey, &voices);
+  EXPECT_EQ(trained.GetMedia().voice_line, 210 + test::kVoiceLineOffset);
 }
 
 TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {
@@ -220,6 +257,7 @@ TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {
   EXPECT_EQ(static_cast<const Notice30&>(*cases[0].notice).GetExtraValue(), 1);
   EXPECT_EQ(cases[0].notice->SubjectKey(), capital->GetKey());
   EXPECT_EQ(static_cast<const Notice31&>(*cases[1].notice).GetMovie(), 115);
+  EXPECT_EQ(cases.back().notice->GetMedia().voice_line, 288 + test::kVoiceLineOffset);
 }
 
 }  // namespace

@@ -152,6 +152,105 @@ TEST_F(SystemNoticesTest, EachKindMakesItsNoticeFromItsGroup) {
   }
 }
 
+TEST_F(SystemNoticesTest, UnitsLostScrappedOrDeployedAndIncidentsTakeTheirGroups) {
+  TroopReg* regiment = galaxy_->AddRegiment(home_, 1);
+  ASSERT_NE(regiment, nullptr);
+  Name(regiment, "Guard");
+  GameObj* mine = galaxy_->AddFacility(home_, test::ai_galaxy::kMine, 1);
+  ASSERT_NE(mine, nullptr);
+  Name(mine, "Pit");
+  Fleet* fleet = galaxy_->AddFleet(home_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  const ObjectKey home = home_->GetKey();
+  const ObjectKey guard = regiment->GetKey();
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<UiNotice>()> make;
+    Shown shown;
+    int32_t category;
+  };
+  const std::vector<Case> cases = {
+      {"an own regiment autoscrapped",
+       [&] { return std::make_unique<Notice12>(GroupBuilder().Keys(0x304, guard, home).Close(), 1); },
+       {1, TemplateText(28800), TemplateText(28801, {"Guard", "Orbis", "Orbis"}) + TemplateText(28802, {"Guard", "Orbis"}),
+        12, 1013, 1110},
+       8},
+      {"the other side's regiment autoscrapped",
+       [&] { return std::make_unique<Notice12>(GroupBuilder().Keys(0x304, guard, home).Close(), 2); },
+       {0, TemplateText(28800), TemplateText(28801, {"Guard", "Orbis", "Orbis"}) + TemplateText(28802, {"Guard", "Orbis"}),
+        12, 0, 1110},
+       8},
+      {"an own regiment sabotaged",
+       [&] { return std::make_unique<Notice34>(GroupBuilder().Keys(0x305, guard, home).Close(), 1); },
+       {1, TemplateText(28803, {"Guard", "Orbis", "Orbis"}),
+        TemplateText(28804, {"Guard", "Orbis", "Orbis"}) + TemplateText(28805, {"Guard", "Orbis"}), 12, 1013, 1110},
+       256},
+      {"a regiment deployed at a system",
+       [&] { return std::make_unique<Notice14>(GroupBuilder().Value(0x107, guard, 1).Close(), 1); },
+       {1, TemplateText(28808, {"Guard", "Orbis"}),
+        TemplateText(28809, {"Guard", "Orbis"}) + TemplateText(28799, {"Guard", "Orbis"}), 3, ObjectPortraitId(regiment),
+        0},
+       64},
+      {"a fleet is no deployable unit",
+       [&] { return std::make_unique<Notice14>(GroupBuilder().Value(0x107, fleet->GetKey(), 1).Close(), 1); },
+       {0, "", "", 0, 0, 0},
+       8},
+      {"a disaster with facilities lost and energy changed",
+       [&] {
+         return std::make_unique<Notice32>(GroupBuilder()
+                                               .Value(0x154, home, 1)
+                                               .Value(0x141, home, 5, 10)
+                                               .Keys(0x302, mine->GetKey(), home)
+                                               .Close(),
+                                           1);
+       },
+       {1, TemplateText(29072, {"Orbis"}), TemplateText(29075, {"Orbis"}) + TemplateText(29083, {"Pit"}), 28, 1003, 1102},
+       4},
+      {"a disaster that changed nothing",
+       [&] { return std::make_unique<Notice32>(GroupBuilder().Value(0x154, home, 1).Close(), 1); },
+       {0, TemplateText(29072, {"Orbis"}), "", 28, 1003, 1102},
+       4},
+      {"a raw material find",
+       [&] {
+         return std::make_unique<Notice32>(
+             GroupBuilder().Value(0x155, home, 1).Value(0x143, home, 10, 5).Close(), 1);
+       },
+       {1, TemplateText(29076, {"Orbis"}), TemplateText(29082, {"Orbis"}), 28, 1002, 1101},
+       4},
+      {"an incident seen by the other side",
+       [&] { return std::make_unique<Notice32>(GroupBuilder().Value(0x155, home, 1).Close(), 2); },
+       {0, "", "", 0, 0, 0},
+       4},
+      {"a research order without a record",
+       [&] { return std::make_unique<Notice5>(GroupBuilder().Value(0x125, ObjectKey(), 999).Close(), 1); },
+       {1, "", "", 0, 0, 0},
+       8},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<UiNotice> notice = c.make();
+    EXPECT_EQ(ShownBy(*notice), c.shown) << c.name;
+    EXPECT_EQ(notice->GetCategory(), c.category) << c.name;
+  }
+  // Destroyed on arrival: a facility makes the notice; another object does not.
+  Notice16 arrived(GroupBuilder().Close(), 1);
+  arrived.OnKeyNotif(0x303, mine->GetKey(), home);
+  EXPECT_EQ(ShownBy(arrived), (Shown{1, TemplateText(28848, {"Pit", "Orbis"}), TemplateText(28849, {"Pit", "Orbis"}), 3,
+                                     1015, 0}));
+  EXPECT_EQ(arrived.SubjectKey(), home);
+  Notice16 not_a_facility(GroupBuilder().Close(), 1);
+  not_a_facility.OnKeyNotif(0x303, guard, home);
+  EXPECT_EQ(not_a_facility.IsValid(), 0);
+}
+
+TEST_F(SystemNoticesTest, TroopsWithdrawnFromAGarrisonedSystemAreReportedToItsOwner) {
+  ASSERT_TRUE(HasSystemFlag(SystemViewOf(1, home_->GetKey()), SystemFlags::Garrisoned));
+  const Notice11 withdrawn(GroupBuilder().Value(0x148, home_->GetKey(), 0, 3).Close(), 1);
+  EXPECT_EQ(ShownBy(withdrawn), (Shown{1, TemplateText(28784, {"Orbis"}), TemplateText(28785, {"Orbis"}), 2, 1008, 1106}));
+  EXPECT_EQ(Notice11(GroupBuilder().Value(0x148, home_->GetKey(), 0, 3).Close(), 2).IsValid(), 0);
+  EXPECT_EQ(Notice11(GroupBuilder().Value(0x148, home_->GetKey(), 2, 3).Close(), 1).IsValid(), 0);
+  EXPECT_EQ(Notice11(GroupBuilder().Value(0x148, home_->GetKey(), 0, 0).Close(), 1).IsValid(), 0);
+}
+
 TEST_F(SystemNoticesTest, AControlChangeCausedByLoyaltyNamesTheWinner) {
   SetFlag(home_, SystemFlags::LoyaltyCausedCurrentControlKind, true);
   const Notice4 won(GroupBuilder().Value(0x100, home_->GetKey(), 1, 2).Close(), 1);
