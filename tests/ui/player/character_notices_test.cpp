@@ -211,6 +211,99 @@ TEST_F(CharacterNoticesTest, TheCharacterRuleGivesEachStoryInstanceItsEventAndVo
   EXPECT_EQ(trained.GetMedia().voice_line, 210 + test::kVoiceLineOffset);
 }
 
+TEST_F(CharacterNoticesTest, ADuelOfTheHeroAndTheMysticNamesWhoWasHurt) {
+  Character* tarvo = Master(kTarvoKey);
+  Character* mystic = Master(ObjectKey(0x35000281u));
+  ASSERT_NE(tarvo, nullptr);
+  ASSERT_NE(mystic, nullptr);
+  Name(tarvo, "Tarvo");
+  Name(mystic, "Vey");
+  const std::string vey = NameSeenBy(1, mystic->GetKey());
+  const auto duel = [&](int32_t side) {
+    GroupBuilder group;
+    group.Keys(0x360, kTarvoKey, ObjectKey()).Keys(0x360, mystic->GetKey(), ObjectKey()).Close();
+    return std::make_unique<Notice36>(group, side);
+  };
+  const auto unhurt = duel(1);
+  EXPECT_EQ(unhurt->IsValid(), 1);
+  EXPECT_EQ(unhurt->Title(), TemplateText(29096, {"Tarvo", vey}));
+  EXPECT_EQ(unhurt->Text(), TemplateText(29097, {"Tarvo", vey}) + TemplateText(29102));
+  EXPECT_EQ(unhurt->GetMedia().main_picture, 1059);
+  EXPECT_EQ(unhurt->GetMedia().voice_line, 280 + test::kVoiceLineOffset);
+  EXPECT_EQ(unhurt->SubjectKey(), kTarvoKey);
+  EXPECT_EQ(unhurt->GetAdvisorEvent(), 22);
+  ASSERT_EQ(mystic->SetInjury(3, NotifyContext()), 1);
+  test::AiGalaxyBuilder::Show(mystic);
+  const auto hurt = duel(1);
+  EXPECT_EQ(hurt->Text(), TemplateText(29097, {"Tarvo", NameSeenBy(1, mystic->GetKey())}) +
+                              TemplateText(29101, {NameSeenBy(1, mystic->GetKey())}));
+  // The heritage scene when Tarvo learns who he is in the same encounter.
+  GroupBuilder heritage;
+  heritage.Keys(0x360, kTarvoKey, ObjectKey()).Keys(0x360, mystic->GetKey(), ObjectKey()).Value(0x211, kTarvoKey, 1);
+  const Notice36 learned(heritage.Close(), 1);
+  EXPECT_EQ(learned.Title(), TemplateText(29088));
+  EXPECT_EQ(learned.Text(), TemplateText(29089) + TemplateText(29093) + TemplateText(29095));
+  EXPECT_EQ(learned.GetMedia().main_picture, 1058);
+  // The final battle names Tarvo whoever met.
+  GroupBuilder final_battle;
+  final_battle.Keys(0x360, agent_->GetKey(), ObjectKey()).Value(0x220, ObjectKey(), 1);
+  const Notice36 last(final_battle.Close(), 1);
+  EXPECT_EQ(last.SubjectKey(), kTarvoKey);
+  EXPECT_EQ(last.Title(), TemplateText(29152));
+  EXPECT_EQ(last.Text(), TemplateText(29153));
+  EXPECT_EQ(last.GetMedia().voice_line, 284 + test::kVoiceLineOffset);
+}
+
+TEST_F(CharacterNoticesTest, ATraitorAVyreRiseAndASabotagedStationAreReported) {
+  const Notice39 traitor(GroupBuilder().Keys(0x361, agent_->GetKey(), ObjectKey(), enemy_->GetKey()).Close(), 1);
+  EXPECT_EQ(traitor.IsValid(), 1);
+  EXPECT_EQ(traitor.Title(), TemplateText(29160, {"Agent", "Spy"}));
+  EXPECT_EQ(traitor.Text(), TemplateText(29161, {"Agent", "Spy", "Empire"}));
+  EXPECT_EQ(traitor.GetAdvisorEvent(), 21);
+  EXPECT_EQ(Notice39(GroupBuilder().Keys(0x361, enemy_->GetKey(), ObjectKey(), agent_->GetKey()).Close(), 1).IsValid(), 0);
+  const Notice29 grows(GroupBuilder().Value(0x1e1, agent_->GetKey(), 5, 3).Close(), 1);
+  EXPECT_EQ(grows.IsValid(), 1);
+  EXPECT_EQ(grows.Title(), TemplateText(29056, {"Agent"}));
+  EXPECT_EQ(Notice29(GroupBuilder().Value(0x1e1, agent_->GetKey(), 5, 0).Close(), 1).IsValid(), 0);
+  EXPECT_EQ(Notice29(GroupBuilder().Value(0x1e1, enemy_->GetKey(), 5, 3).Close(), 1).IsValid(), 0);
+  Fleet* fleet = galaxy_->AddFleet(system_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  const Notice35 station(GroupBuilder().Keys(0x305, ObjectKey::Make(0x18, 7), fleet->GetKey()).Close(), 1);
+  EXPECT_EQ(station.IsValid(), 1);
+  EXPECT_EQ(station.Text(), TemplateText(29118, {"Kell"}));
+  EXPECT_EQ(station.GetMovie(), 114);
+  EXPECT_EQ(Notice35(GroupBuilder().Keys(0x305, ObjectKey::Make(0x14, 7), fleet->GetKey()).Close(), 1).IsValid(), 0);
+  EXPECT_EQ(Notice35(GroupBuilder().Keys(0x305, ObjectKey::Make(0x18, 7), system_->GetKey()).Close(), 1).IsValid(), 0);
+}
+
+TEST_F(CharacterNoticesTest, CharactersArrivedListTheFollowersAfterTheLeader) {
+  ASSERT_NE(galaxy_->MoveCharacter(agent_->GetKey(), system_), nullptr);
+  Character* second = nullptr;
+  for (Character* character : test::AiGalaxyBuilder::CharactersOf(1)) {
+    if (character->GetKey().GetTypeCode() == 0x38 && character != agent_) second = character;
+  }
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(galaxy_->MoveCharacter(second->GetKey(), system_), nullptr);
+  Name(second, "Aide");
+  const ObjectKey travel = ObjectKey::Make(0x41, 9);
+  AiNoticeGroup group;
+  group.Add(RoleArrived(agent_->GetKey(), travel, 1, 0));
+  group.Add(RoleArrived(second->GetKey(), travel, 0, 0));
+  group.Add(CreateNotifPayload(AiNoticeGroup::kClosingCode));
+  const Notice20 arrived(group, 1);
+  EXPECT_EQ(arrived.IsValid(), 1);
+  EXPECT_EQ(arrived.Title(), TemplateText(28864, {"Agent", "Kell"}));
+  EXPECT_EQ(arrived.Text(), TemplateText(28867, {"Agent", "Kell"}) + TemplateText(28866, {"Agent", "Kell"}) +
+                                TemplateText(28866, {"Aide", "Kell"}));
+  EXPECT_EQ(arrived.SubjectKey(), agent_->GetKey());
+  EXPECT_EQ(arrived.GetAdvisorEvent(), 21);
+  EXPECT_EQ(arrived.GetMedia().subject_picture, ObjectPortraitId(agent_));
+  // A mission of another kind: not an arrival.
+  AiNoticeGroup other;
+  other.Add(RoleArrived(agent_->GetKey(), ObjectKey::Make(0x51, 9), 1, 0));
+  EXPECT_EQ(Notice20(other, 1).IsValid(), 0);
+}
+
 TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {
   System* capital = FindSystem(ObjectKey(0x90000109u));
   ASSERT_NE(capital, nullptr);
