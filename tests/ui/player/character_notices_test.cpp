@@ -298,6 +298,21 @@ TEST_F(CharacterNoticesTest, CharactersArrivedListTheFollowersAfterTheLeader) {
   EXPECT_EQ(arrived.SubjectKey(), agent_->GetKey());
   EXPECT_EQ(arrived.GetAdvisorEvent(), 21);
   EXPECT_EQ(arrived.GetMedia().subject_picture, ObjectPortraitId(agent_));
+  // A story leader's text tells whether others came with him.
+  ASSERT_NE(galaxy_->MoveCharacter(kTarvoKey, system_), nullptr);
+  Name(Master(kTarvoKey), "Tarvo");
+  for (const bool followed : {true, false}) {
+    AiNoticeGroup story;
+    story.Add(RoleArrived(kTarvoKey, travel, 1, 0));
+    if (followed) story.Add(RoleArrived(second->GetKey(), travel, 0, 0));
+    story.Add(CreateNotifPayload(AiNoticeGroup::kClosingCode));
+    const Notice20 hero(story, 1);
+    EXPECT_EQ(hero.Title(), TemplateText(28865, {"Tarvo", "Kell"})) << followed;
+    const std::string head = TemplateText(followed ? 28868 : 28869, {"Tarvo", "Kell"});
+    EXPECT_EQ(hero.Text().substr(0, head.size()), head) << followed;
+    EXPECT_EQ(hero.GetAdvisorEvent(), 22);
+    EXPECT_EQ(hero.GetMedia().voice_line, 200 + test::kVoiceLineOffset);
+  }
   // A mission of another kind: not an arrival.
   AiNoticeGroup other;
   other.Add(RoleArrived(agent_->GetKey(), ObjectKey::Make(0x51, 9), 1, 0));

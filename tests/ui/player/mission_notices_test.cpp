@@ -22,6 +22,7 @@
 #include "support/world_builder.h"
 #include "ui/player/voice_lines.h"
 #include "world/character.h"
+#include "world/fleet.h"
 #include "world/system.h"
 
 namespace qor::player {
@@ -101,6 +102,37 @@ TEST_F(MissionNoticesTest, AnUnlistedDiplomacyStatusIsInvalidButItsTextStillGets
   EXPECT_EQ(won.GetMedia().subject_picture, ObjectPortraitId(agent_));
   ASSERT_NE(won.GetOffer(), nullptr);
   EXPECT_EQ(won.GetOffer()->TypeId(), 0x250);
+}
+
+TEST_F(MissionNoticesTest, AStoryLeadersResultTakesHisEventAndTheVoiceOfSuccessOrFailure) {
+  Character* tarvo = FindCharacter(kTarvoKey);
+  ASSERT_NE(tarvo, nullptr);
+  Name(tarvo, "Tarvo");
+  Mission* talks = NewMission(std::make_unique<MissionDiplomacy>(), 1, tarvo, "Talks");
+  ASSERT_NE(talks, nullptr);
+  for (const int32_t status : {3, 2}) {
+    const Notice22 result(GroupBuilder().Value(0x1f0, talks->GetKey(), status).Close(), 1);
+    EXPECT_EQ(result.IsValid(), 1);
+    EXPECT_EQ(result.Title(), TemplateText(28880, {"Tarvo", "Kell"}));
+    EXPECT_EQ(result.GetAdvisorEvent(), 22);
+    EXPECT_EQ(result.GetMedia().voice_line, (status == 3 ? 202 : 203) + test::kVoiceLineOffset) << status;
+  }
+}
+
+TEST_F(MissionNoticesTest, ALeaderWhoIsNoCharacterShowsItsPortraitUnlessTheMissionWasSpying) {
+  // A leader key that names no character (here a fleet): its portrait is the main picture, which the
+  // arrival picture replaces except for a reconnaissance.
+  Fleet* fleet = galaxy_->AddFleet(target_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  Mission* talks = NewMission(std::make_unique<MissionDiplomacy>(), 1, fleet, "Talks");
+  Mission* scouting = NewMission(std::make_unique<MissionRecon>(), 1, fleet, "Scouting");
+  ASSERT_NE(talks, nullptr);
+  ASSERT_NE(scouting, nullptr);
+  const Notice23 arrived(GroupBuilder().Value(0x1f1, talks->GetKey(), 3).Close(), 1);
+  EXPECT_EQ(arrived.GetMedia().main_picture, 1046);
+  EXPECT_EQ(arrived.GetMedia().subject_picture, 0);
+  const Notice23 scouted(GroupBuilder().Value(0x1f1, scouting->GetKey(), 3).Close(), 1);
+  EXPECT_EQ(scouted.GetMedia().main_picture, ObjectPortraitId(fleet));
 }
 
 TEST_F(MissionNoticesTest, AnOfferedOrderComesBackFromASaveForTheSameMission) {

@@ -113,6 +113,9 @@ TEST_F(SystemNoticesTest, EachKindMakesItsNoticeFromItsGroup) {
       {"smuggling ended on the other side's system",
        [&] { return std::make_unique<Notice9>(GroupBuilder().Value(0x145, away, 0, -10).Close(), 1); },
        {1, TemplateText(28771, {"Kell"}), TemplateText(28775, {"Kell"}), 0, 1004, 0}},
+      {"smuggling begun on the other side's system",
+       [&] { return std::make_unique<Notice9>(GroupBuilder().Value(0x145, away, 10, 0).Close(), 1); },
+       {1, TemplateText(28770, {"Kell"}), TemplateText(28774, {"Kell"}), 0, 1004, 1103}},
       {"a control change not caused by loyalty",
        [&] { return std::make_unique<Notice4>(GroupBuilder().Value(0x100, home, 1, 2).Close(), 1); },
        {0, "", "", 0, 0, 0}},
@@ -216,6 +219,13 @@ TEST_F(SystemNoticesTest, UnitsLostScrappedOrDeployedAndIncidentsTakeTheirGroups
              GroupBuilder().Value(0x155, home, 1).Value(0x143, home, 10, 5).Close(), 1);
        },
        {1, TemplateText(29076, {"Orbis"}), TemplateText(29082, {"Orbis"}), 28, 1002, 1101},
+       4},
+      {"an energy find that fell",
+       [&] {
+         return std::make_unique<Notice32>(
+             GroupBuilder().Value(0x155, home, 1).Value(0x141, home, 5, 10).Close(), 1);
+       },
+       {1, TemplateText(29078, {"Orbis"}), TemplateText(29079, {"Orbis"}), 28, 1002, 1101},
        4},
       {"an incident seen by the other side",
        [&] { return std::make_unique<Notice32>(GroupBuilder().Value(0x155, home, 1).Close(), 2); },
