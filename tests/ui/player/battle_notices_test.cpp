@@ -160,6 +160,33 @@ TEST_F(BattleNoticesTest, AWonBattleNamesTheLoserAndCountsTheLosses) {
   EXPECT_TRUE(result.Side1Losses().Empty());
 }
 
+TEST_F(BattleNoticesTest, ALostBattleNamesTheWinnerInTheBody) {
+  galaxy_->AddFleet(system_, 1, 1);
+  galaxy_->AddFleet(system_, 2, 1);
+  SetBattleFields(2, 2, 0);
+  const Notice2 question(system_->GetKey(), 1);
+  const Notice1 result(GroupBuilder().Value(0x14d, system_->GetKey(), 1).Close(), 1, question);
+  EXPECT_EQ(result.Headline(), TemplateText(28675, {"Alliance"}));
+  EXPECT_EQ(result.Text(), TemplateText(28680, {"Kell", "Empire"}) + TemplateText(28683, {"Alliance"}));
+  EXPECT_EQ(result.Summary(), TemplateText(28688, {"Alliance", "Kell"}));
+  EXPECT_EQ(result.Closing(), TemplateText(28692));
+  // Seen by the winner, whose ready side is not the holder: 28681 names the winner.
+  const Notice2 their_question(system_->GetKey(), 2);
+  const Notice1 their_result(GroupBuilder().Value(0x14d, system_->GetKey(), 1).Close(), 2, their_question);
+  EXPECT_EQ(their_result.Headline(), TemplateText(28674, {"Empire"}));
+  EXPECT_EQ(their_result.Text(), TemplateText(28678, {"Kell", "Empire"}) + TemplateText(28683, {"Alliance"}));
+  // The stream keeps the texts and the sets.
+  io::MemoryWriter writer(1u << 20);
+  ASSERT_EQ(result.Save(writer), 1);
+  Notice1 loaded;
+  io::MemoryReader reader(writer.GetBytes());
+  ASSERT_EQ(loaded.Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(loaded.GetWinner(), 2);
+  EXPECT_EQ(loaded.Text(), result.Text());
+  EXPECT_EQ(loaded.Closing(), result.Closing());
+}
+
 TEST_F(BattleNoticesTest, AWithdrawalToAPlaceThatIsNoSystemStopsAfterTheBodysFirstTemplate) {
   Fleet* ours = galaxy_->AddFleet(system_, 1, 1);
   ASSERT_NE(ours, nullptr);
@@ -331,6 +358,7 @@ TEST_F(BattleNoticesTest, AnAssaultListsTheDefendersRegimentsApartAndNamesBothSi
   EXPECT_EQ(report.Text(), TemplateText(28818, {"Empire", "Alliance", "Kell"}));
   EXPECT_EQ(report.GetMedia().main_picture, 11161);
   EXPECT_EQ(report.GetAdvisorEvent(), 47);
+  EXPECT_TRUE(report.CapturedOfSideValue().Empty());
   // Once the attacker holds the system the text says so.
   ASSERT_EQ(galaxy_->SetControl(system_, 2), 1);
   const Notice15 taken(group, 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/notify_context.h"
+#include "core/objects/game_obj.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
 #include "support/notice_fixture.h"
@@ -317,6 +318,21 @@ TEST_F(CharacterNoticesTest, CharactersArrivedListTheFollowersAfterTheLeader) {
   AiNoticeGroup other;
   other.Add(RoleArrived(agent_->GetKey(), ObjectKey::Make(0x51, 9), 1, 0));
   EXPECT_EQ(Notice20(other, 1).IsValid(), 0);
+}
+
+TEST_F(CharacterNoticesTest, AKilledCharacterIsReportedUnlessHeWasAssassinated) {
+  const NotifyContext ctx;
+  ASSERT_EQ(agent_->SetStateFlag(GameObjStateFlags::Destroyed, 1, ctx), 1);
+  test::AiGalaxyBuilder::Show(agent_);
+  ASSERT_NE(ViewOf(1, agent_->GetKey()), nullptr);
+  const Notice26b killed(GroupBuilder().Value(0x106, agent_->GetKey(), 1, 0).Close(), 1);
+  EXPECT_EQ(killed.IsValid(), 1);
+  EXPECT_EQ(killed.Title(), TemplateText(29028, {"Agent"}));
+  EXPECT_EQ(killed.Text(), TemplateText(29541, {"Agent"}));
+  EXPECT_EQ(killed.GetMedia().main_picture, 1070);
+  ASSERT_EQ(agent_->SetDestroyedReason(7, ctx), 1);
+  test::AiGalaxyBuilder::Show(agent_);
+  EXPECT_EQ(Notice26b(GroupBuilder().Value(0x106, agent_->GetKey(), 1, 0).Close(), 1).IsValid(), 0);
 }
 
 TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {

@@ -135,6 +135,40 @@ TEST_F(MissionNoticesTest, ALeaderWhoIsNoCharacterShowsItsPortraitUnlessTheMissi
   EXPECT_EQ(scouted.GetMedia().main_picture, ObjectPortraitId(fleet));
 }
 
+TEST_F(MissionNoticesTest, ASuccessfulEspionageListsTheSystemsItSaw) {
+  Mission* spying = NewMission(std::make_unique<MissionEspionage>(), 1, agent_, "Spying");
+  ASSERT_NE(spying, nullptr);
+  System* seen = galaxy_->SystemAt(2, 2);
+  ASSERT_EQ(galaxy_->SetControl(seen, 1), 1);
+  Name(seen, "Vast");
+  const Notice22 result(GroupBuilder()
+                            .Value(0x1f0, spying->GetKey(), 3)
+                            .Keys(0x370, ObjectKey(), ObjectKey(), seen->GetKey())
+                            .Keys(0x370, ObjectKey(), ObjectKey(), ObjectKey::Make(0x90, 0xFFFF))
+                            .Close(),
+                        1);
+  EXPECT_EQ(result.IsValid(), 1);
+  EXPECT_EQ(result.Title(), TemplateText(28939, {"Kell"}));
+  EXPECT_EQ(result.Text(), TemplateText(28940, {"Kell"}) + TemplateText(28942) + TemplateText(28943, {"Vast"}));
+  EXPECT_EQ(result.SubjectKind(), 3);
+  EXPECT_EQ(result.GetOffer(), nullptr);
+  const Notice22 failed(GroupBuilder().Value(0x1f0, spying->GetKey(), 2).Close(), 1);
+  EXPECT_EQ(failed.Text(), TemplateText(28941, {"Kell"}));
+}
+
+TEST_F(MissionNoticesTest, AMissionThatFoundItsTargetTakenNamesTheHolder) {
+  Mission* talks = NewMission(std::make_unique<MissionDiplomacy>(), 1, agent_, "Talks");
+  ASSERT_NE(talks, nullptr);
+  const Notice23 taken(GroupBuilder().Value(0x1f1, talks->GetKey(), 8).Close(), 1);
+  EXPECT_EQ(taken.IsValid(), 1);
+  EXPECT_EQ(taken.Title(), TemplateText(28994, {"Agent", "Talks"}));
+  EXPECT_EQ(taken.Text(), TemplateText(28995, {"Agent", "Talks", "Kell", "Empire"}) + TemplateText(28903));
+  const Notice23 failed(GroupBuilder().Value(0x1f1, talks->GetKey(), 6).Close(), 1);
+  EXPECT_EQ(failed.Title(), TemplateText(28986, {"Agent", "Talks"}));
+  EXPECT_EQ(failed.IsValid(), 1);
+  EXPECT_EQ(Notice23(GroupBuilder().Value(0x1f1, talks->GetKey(), 12).Close(), 1).IsValid(), 0);
+}
+
 TEST_F(MissionNoticesTest, AnOfferedOrderComesBackFromASaveForTheSameMission) {
   Mission* talks = NewMission(std::make_unique<MissionDiplomacy>(), 1, agent_, "Talks");
   ASSERT_NE(talks, nullptr);
