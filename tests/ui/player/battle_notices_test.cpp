@@ -170,6 +170,12 @@ TEST_F(BattleNoticesTest, ALostBattleNamesTheWinnerInTheBody) {
   EXPECT_EQ(result.Text(), TemplateText(28680, {"Kell", "Empire"}) + TemplateText(28683, {"Alliance"}));
   EXPECT_EQ(result.Summary(), TemplateText(28688, {"Alliance", "Kell"}));
   EXPECT_EQ(result.Closing(), TemplateText(28692));
+  // Lost where the ready side holds the system.
+  SetBattleFields(1, 2, 0);
+  const Notice2 ready_question(system_->GetKey(), 1);
+  const Notice1 ready_result(GroupBuilder().Value(0x14d, system_->GetKey(), 1).Close(), 1, ready_question);
+  EXPECT_EQ(ready_result.Text(), TemplateText(28693, {"Kell", "Empire"}) + TemplateText(28683, {"Alliance"}));
+  SetBattleFields(2, 2, 0);
   // Seen by the winner, whose ready side is not the holder: 28681 names the winner.
   const Notice2 their_question(system_->GetKey(), 2);
   const Notice1 their_result(GroupBuilder().Value(0x14d, system_->GetKey(), 1).Close(), 2, their_question);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/notif_payload.h"
 #include "core/objects/typed_lookup.h"
@@ -381,6 +382,17 @@ TEST_F(CharacterNoticesTest, TheStoryAlertsTakeTheirTemplatesMoviesAndSides) {
   EXPECT_EQ(static_cast<const Notice30&>(*cases[0].notice).GetExtraValue(), 1);
   EXPECT_EQ(cases[0].notice->SubjectKey(), capital->GetKey());
   EXPECT_EQ(static_cast<const Notice31&>(*cases[1].notice).GetMovie(), 115);
+  // A movie alert keeps its movie, texts and extra value through its saved form.
+  io::MemoryWriter writer(1u << 20);
+  ASSERT_EQ(cases[0].notice->Save(writer), 1);
+  Notice30 loaded;
+  io::MemoryReader reader(writer.GetBytes());
+  ASSERT_EQ(loaded.Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(loaded.GetMovie(), 116);
+  EXPECT_EQ(loaded.GetExtraValue(), 1);
+  EXPECT_EQ(loaded.Title(), TemplateText(29040));
+  EXPECT_EQ(loaded.SubjectKey(), capital->GetKey());
   EXPECT_EQ(cases.back().notice->GetMedia().voice_line, 288 + test::kVoiceLineOffset);
 }
 

@@ -353,6 +353,21 @@ TEST_F(SystemNoticesTest, ArrivalsWriteTheirHeadingOnceAndALinePerShip) {
   EXPECT_EQ(Notice13(GroupBuilder().Value(0x105, ships[0]->GetKey(), 0, 1).Close(), 2).IsValid(), 0);
 }
 
+TEST_F(SystemNoticesTest, ARegimentArrivingAtASystemIsFiledApartFromOneArrivingAboard) {
+  TroopReg* landed = galaxy_->AddRegiment(home_, 1);
+  Fleet* fleet = galaxy_->AddFleet(home_, 1, 1);
+  ASSERT_NE(landed, nullptr);
+  ASSERT_NE(fleet, nullptr);
+  TroopReg* aboard = galaxy_->AddRegiment(FirstUsableChild(fleet, type_range::kShipsAndStations), 1);
+  ASSERT_NE(aboard, nullptr);
+  const Notice13 at_system(GroupBuilder().Value(0x105, landed->GetKey(), 0, 1).Close(), 1);
+  EXPECT_EQ(at_system.GetUnitClass(), 3);
+  EXPECT_EQ(at_system.GetCategory(), 64);
+  EXPECT_EQ(at_system.Title(), TemplateText(28794, {landed->GetName(), "Orbis"}));
+  const Notice13 on_ship(GroupBuilder().Value(0x105, aboard->GetKey(), 0, 1).Close(), 1);
+  EXPECT_EQ(on_ship.GetCategory(), 128);
+}
+
 TEST_F(SystemNoticesTest, KindsWithExtraFieldsSaveAndLoadThem) {
   Fleet* fleet = galaxy_->AddFleet(home_, 1, 1);
   ASSERT_NE(fleet, nullptr);
