@@ -118,6 +118,8 @@ void MissionOutcomeNotice::AppendMembersLine(const Mission& mission) {
 
 // ---- 22: an agent mission's result ----
 
+Notice22::Notice22() : NoticeKind(0, 22) {}
+
 Notice22::Notice22(const AiNoticeGroup& group, int32_t side) : NoticeKind(side, 22) { SendToListeners(&group); }
 
 Notice22::~Notice22() = default;

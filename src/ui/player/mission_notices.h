@@ -60,7 +60,8 @@ class MissionOutcomeNotice : public UiTextNotice {
 // An agent mission's result (code 0x1f0).
 class Notice22 final : public NoticeKind<Notice22, MissionOutcomeNotice, 22, 3, 16> {
  public:
-  Notice22() : NoticeKind(0, 22) {}
+  // Out of line: the offered order's class is complete only there.
+  Notice22();
   Notice22(const AiNoticeGroup& group, int32_t side);
   ~Notice22() override;
   int32_t NoticeType() const override { return MissionOutcomeNotice::NoticeType(); }

@@ -14,6 +14,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "support/notice_fixture.h"
+#include "ui/player/voice_lines.h"
 #include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
