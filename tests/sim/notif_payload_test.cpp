@@ -158,6 +158,9 @@ class RecordingNotice : public UiNotice {
   void OnKeyValueNotif(int32_t code, ObjectKey key, int32_t new_value, int32_t old_value) override {
     calls.push_back(Call("OnKeyValueNotif", Code{code}, key, new_value, old_value));
   }
+  int32_t NoticeType() const override { return 3; }
+  int32_t SubjectKind() const override { return 3; }
+  std::unique_ptr<UiNotice> CreateInstance() const override { return std::make_unique<RecordingNotice>(); }
 };
 
 enum Shape { kIntPair, kKeyPair, kIntQuad, kStringPair, kNullableKeyPair };

@@ -36,6 +36,9 @@ class QuietNotice : public UiNotice {
   void OnKeyNotif(int32_t, ObjectKey, ObjectKey) override {}
   void OnValueNotif(int32_t, ObjectKey, int32_t) override {}
   void OnKeyValueNotif(int32_t, ObjectKey, int32_t, int32_t) override {}
+  int32_t NoticeType() const override { return 3; }
+  int32_t SubjectKind() const override { return 3; }
+  std::unique_ptr<UiNotice> CreateInstance() const override { return std::make_unique<QuietNotice>(); }
 };
 
 std::unique_ptr<NetMsg5> Acknowledgement(uint32_t id, int32_t side) {
