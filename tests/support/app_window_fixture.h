@@ -1,0 +1,62 @@
+// The interactive application over invented libraries: the toolkit fixture with Liberation Sans as
+// "Arial", start-up values naming the libraries, the dialog library (slot 12), the common texts (slot 1)
+// and the common art (slot 8) built as PE DLLs in an invented installation folder, a native host with its
+// application (640 x 480), and the screen read back as a picture. Input arrives as posted window
+// messages, delivered by Pump.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/native_host.h"
+#include "app/qorvessan_application.h"
+#include "support/art_library.h"
+#include "support/font_folder.h"
+#include "support/picture_file.h"
+#include "support/toolkit_fixture.h"
+#include "ui/toolkit/startup_asset_store.h"
+
+namespace qor::test {
+
+// The libraries' file names as the fixture's start-up values give them.
+inline constexpr const char* kFixtureDialogLibrary = "QORDLOG.DLL";
+inline constexpr const char* kFixtureTextLibrary = "BASEWORD.DLL";
+inline constexpr const char* kFixtureArtLibrary = "BASEPICT.DLL";
+
+// The three libraries' contents.
+ArtLibrary DialogLibraryArt();
+ArtLibrary CommonTextArt();
+ArtLibrary CommonPictureArt();
+// Writes the three libraries into the folder.
+void WriteFixtureLibraries(const std::string& folder);
+
+class AppWindowFixture {
+ public:
+  // `extensions` (null: the defaults) must outlive the fixture. `windowed` picks the start flags.
+  explicit AppWindowFixture(app::ShellExtensions* extensions = nullptr, bool windowed = false);
+  ~AppWindowFixture();
+  AppWindowFixture(const AppWindowFixture&) = delete;
+  AppWindowFixture& operator=(const AppWindowFixture&) = delete;
+
+  ToolkitFixture& toolkit() { return toolkit_; }
+  app::NativeHost& host() { return *host_; }
+  app::QorvessanApplication& application() { return *host_->application(); }
+  const std::string& install() const { return install_; }
+  // Creates and shows the application window (its first activation starts phase 1), then pumps.
+  void Open();
+  // Delivers every pending message (paints included), at most `limit`.
+  void Pump(int32_t limit = 2000);
+  GreyPicture ScreenPicture(const minwin::RECT& rect) const;
+  static std::string PictureFolder();
+  static std::string OutputFolder();
+
+ private:
+  ToolkitFixture toolkit_;
+  FontFolder fonts_;
+  ui::StartupAssetStore assets_;
+  std::string install_;
+  std::unique_ptr<app::NativeHost> host_;
+};
+
+}  // namespace qor::test
