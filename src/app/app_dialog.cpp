@@ -11,6 +11,7 @@
 #include "minwin/palette.h"
 #include "minwin/text_draw.h"
 #include "minwin/window.h"
+#include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
@@ -82,6 +83,8 @@ int32_t OpenDialog(AppDialogState& state, std::unique_ptr<AppDialog> dialog, int
     minwin::SetWindowPos(opened.Handle(), 0, 0, 0, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOMOVE);
     opened.ShowDialog(minwin::SW_SHOW);
   }
+  // Showing a modal window can hand the focus back to the main child; the keys are the dialog's.
+  if (minwin::GetFocus() != opened.Handle()) opened.TakeFocus();
   return 1;
 }
 

@@ -65,11 +65,14 @@ void QorvessanApplication::ShowWaitDialogIfMultiplayer() {
   if (game_mode_ == 2) AppShowWait(0, 4614, 0);
 }
 
-int32_t QorvessanApplication::OpenHelp() {
+std::string HelpFilePath() {
   std::string path = ui::ReadDllLocation().value_or("");
   if (!path.empty()) path += "\\";
-  path += "kvhelp.hlp";
-  return minwin::WinHelpA(Handle(), path.c_str(), kHelpContents, 0);
+  return path + "kvhelp.hlp";
+}
+
+int32_t QorvessanApplication::OpenHelp() {
+  return minwin::WinHelpA(Handle(), HelpFilePath().c_str(), kHelpContents, 0);
 }
 
 }  // namespace qor::app

@@ -10,6 +10,8 @@ namespace qor::app {
 
 class ClassicCommLayer;
 
+// The help file: the libraries' folder, a backslash when it is not empty, then "kvhelp.hlp".
+std::string HelpFilePath();
 // The bytes of a player-information message (id 18): the u32 type id, then the message's fields (kind,
 // slot, name, stamp).
 std::vector<uint8_t> EncodePlayerInfo(int32_t kind, int32_t slot, const std::string& name, int32_t stamp);

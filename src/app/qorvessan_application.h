@@ -131,6 +131,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   ui::QorWindow* MovieWindow() const { return movie_window_.get(); }
   ui::QorWindow* GalaxyScreen() const { return galaxy_screen_.get(); }
   int32_t PreviousUiPhase() const { return previous_ui_phase_; }
+  // The phase's window in place of the main child (which goes through the deferred deletion): created,
+  // shown and given the focus.
+  void OpenMainChild(std::unique_ptr<ui::QorWindow> child);
   // The windows released and waiting for their deferred deletion.
   size_t RetiredWindowCount() const { return retired_.size(); }
 
@@ -244,8 +247,6 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   void ClearClientArea();
   void ShowCursorUntilShown();
   void HideCursorUntilHidden();
-  // Makes, creates, shows and focuses the phase's main child.
-  void OpenMainChild(std::unique_ptr<ui::QorWindow> child);
 
   int32_t start_flags_ = 0;
   std::string command_line_;

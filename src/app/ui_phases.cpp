@@ -247,6 +247,7 @@ void QorvessanApplication::DoMainChildWindow(int32_t previous_phase) {
 
 void QorvessanApplication::OpenMainChild(std::unique_ptr<ui::QorWindow> child) {
   if (child == nullptr) return;
+  ReleaseMainChild();
   phase_window_ = std::move(child);
   main_child_ = phase_window_.get();
   main_child_->Create(false);

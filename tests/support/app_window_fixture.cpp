@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "minwin/gdi_state.h"
+#include "minwin/host_clock.h"
 #include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
@@ -125,6 +126,30 @@ void WriteFixtureLibraries(const std::string& folder) {
   EXPECT_NE(pictures.Open(folder, kFixtureArtLibrary), nullptr);
 }
 
+namespace {
+
+class ScriptedLan : public app::LanSession {
+ public:
+  explicit ScriptedLan(ScriptedInputExtensions& owner) : owner_(owner) {}
+  void PollFrame(app::QorvessanApplication& application) override {
+    if (owner_.script == nullptr) return;
+    if (owner_.frame > 1000) {
+      minwin::PostQuitMessage(99);
+      return;
+    }
+    if (owner_.script(application, owner_.frame) || owner_.frame > 0) ++owner_.frame;
+  }
+
+ private:
+  ScriptedInputExtensions& owner_;
+};
+
+}  // namespace
+
+std::unique_ptr<app::LanSession> ScriptedInputExtensions::CreateLanSession() {
+  return std::make_unique<ScriptedLan>(*this);
+}
+
 AppWindowFixture::AppWindowFixture(app::ShellExtensions* extensions, bool windowed) {
   EXPECT_TRUE(fonts_.AddLiberation("ARIAL.TTF")) << "needs " << kLiberationFolder;
   install_ = toolkit_.folder() + "/install";
@@ -168,6 +193,32 @@ void AppWindowFixture::Pump(int32_t limit) {
     minwin::TranslateMessage(&message);
     minwin::DispatchMessageA(&message);
   }
+}
+
+void AppWindowFixture::QueueKey(int32_t key, bool down, bool repeat) {
+  minwin::InputEvent event;
+  event.kind = minwin::InputEvent::kKey;
+  event.virtual_key = key;
+  event.scan_code = key & 0xFF;
+  event.down = down ? 1 : 0;
+  event.repeat = repeat ? 1 : 0;
+  event.time = minwin::HostTicks();
+  minwin::AppendInputEvent(event);
+}
+
+void AppWindowFixture::QueueClick(int32_t x, int32_t y) {
+  minwin::InputEvent event;
+  event.kind = minwin::InputEvent::kPointerMove;
+  event.x = x;
+  event.y = y;
+  event.time = minwin::HostTicks();
+  minwin::AppendInputEvent(event);
+  event.kind = minwin::InputEvent::kPointerButton;
+  event.button = 1;
+  event.down = 1;
+  minwin::AppendInputEvent(event);
+  event.down = 0;
+  minwin::AppendInputEvent(event);
 }
 
 GreyPicture AppWindowFixture::ScreenPicture(const minwin::RECT& rect) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,17 @@ ArtLibrary CommonPictureArt();
 // Writes the three libraries into the folder.
 void WriteFixtureLibraries(const std::string& folder);
 
+// Extensions whose LAN session runs a script at the start of each frame of the run loop, so input can be
+// queued once a screen is up. The script answers false while it waits for its first step (its frame count
+// stays 0); past frame 1000 of its own the run is ended (exit code 99), so a broken script cannot hang.
+class ScriptedInputExtensions : public app::ShellExtensions {
+ public:
+  using Script = std::function<bool(app::QorvessanApplication& application, int32_t frame)>;
+  std::unique_ptr<app::LanSession> CreateLanSession() override;
+  Script script;
+  int32_t frame = 0;
+};
+
 class AppWindowFixture {
  public:
   // `extensions` (null: the defaults) must outlive the fixture. `windowed` picks the start flags.
@@ -47,6 +59,9 @@ class AppWindowFixture {
   void Open();
   // Delivers every pending message (paints included), at most `limit`.
   void Pump(int32_t limit = 2000);
+  // Raw input as the host pump queues it: a key, a left click at a screen point.
+  void QueueKey(int32_t key, bool down, bool repeat = false);
+  void QueueClick(int32_t x, int32_t y);
   GreyPicture ScreenPicture(const minwin::RECT& rect) const;
   static std::string PictureFolder();
   static std::string OutputFolder();
