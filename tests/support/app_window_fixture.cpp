@@ -154,6 +154,8 @@ AppWindowFixture::AppWindowFixture(app::ShellExtensions* extensions, bool window
   EXPECT_TRUE(fonts_.AddLiberation("ARIAL.TTF")) << "needs " << kLiberationFolder;
   install_ = toolkit_.folder() + "/install";
   WriteFixtureLibraries(install_);
+  // A configuration file of its own, so the registry's writes are kept.
+  toolkit_.store().Load(toolkit_.folder() + "/config.ini");
   toolkit_.store().Set("install_dir", install_);
   StartupValues values = SyntheticInstallStartupValues();
   values["qordlog-dll-name"] = kFixtureDialogLibrary;
