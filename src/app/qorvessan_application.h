@@ -79,6 +79,10 @@ inline constexpr int32_t kPhaseOptions = 12;
 inline constexpr int32_t kPhaseQuitQuestion = 13;
 inline constexpr int32_t kPhaseQuit = 14;
 
+// The system palette's reset: the first and last numcolors / 2 of the 256 entries keep their colours, all
+// others become black; every flag is cleared.
+void KeepStaticPaletteEntries(minwin::PALETTEENTRY* entries, int32_t numcolors);
+
 class QorvessanApplication : public ui::QorApp, public AiGameShell {
  public:
   // Monotonic nanoseconds; the tick latch's clock (tests replace it).

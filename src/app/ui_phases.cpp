@@ -296,6 +296,15 @@ void QorvessanApplication::PlayMovie(int32_t movie_id, const char* name, std::fu
   if (movie_window_ != nullptr) minwin::SetFocus(movie_window_->Handle());
 }
 
+void KeepStaticPaletteEntries(minwin::PALETTEENTRY* entries, int32_t numcolors) {
+  const int32_t kept = numcolors / 2;
+  for (int32_t i = 0; i < 256; ++i) {
+    minwin::PALETTEENTRY& entry = entries[i];
+    if (i >= kept && i < 256 - kept) entry = minwin::PALETTEENTRY{0, 0, 0, 0};
+    entry.peFlags = 0;
+  }
+}
+
 void QorvessanApplication::ResetSystemPalette() {
   const minwin::HDC dc = minwin::GetDC(Handle());
   if (dc == 0) return;
@@ -307,12 +316,7 @@ void QorvessanApplication::ResetSystemPalette() {
     minwin::SetSystemPaletteUse(dc, kSystemPaletteNoStatic);
     minwin::SetSystemPaletteUse(dc, kSystemPaletteStatic);
     minwin::GetSystemPaletteEntries(dc, 0, 256, logical->palPalEntry);
-    const int32_t kept = minwin::GetDeviceCaps(dc, kNumColors) / 2;
-    for (int32_t i = 0; i < 256; ++i) {
-      minwin::PALETTEENTRY& entry = logical->palPalEntry[i];
-      if (i >= kept && i < 256 - kept) entry = minwin::PALETTEENTRY{0, 0, 0, 0};
-      entry.peFlags = 0;
-    }
+    KeepStaticPaletteEntries(logical->palPalEntry, minwin::GetDeviceCaps(dc, kNumColors));
     const minwin::HPALETTE palette = minwin::CreatePalette(logical);
     minwin::ResizePalette(palette, 256);
     minwin::SetPaletteEntries(palette, 0, 256, logical->palPalEntry);

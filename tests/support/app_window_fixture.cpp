@@ -11,6 +11,8 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
+#include "sim/player_controller.h"
+#include "ui/player/human_player.h"
 #include "support/synthetic_install.h"
 
 namespace qor::test {
@@ -148,6 +150,11 @@ class ScriptedLan : public app::LanSession {
 
 std::unique_ptr<app::LanSession> ScriptedInputExtensions::CreateLanSession() {
   return std::make_unique<ScriptedLan>(*this);
+}
+
+std::unique_ptr<PlayerController> ScriptedInputExtensions::CreateHumanController(app::QorvessanApplication&,
+                                                                                int32_t side) {
+  return player::MakeHumanPlayer(side, parts);
 }
 
 AppWindowFixture::AppWindowFixture(app::ShellExtensions* extensions, bool windowed) {

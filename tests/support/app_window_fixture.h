@@ -15,6 +15,7 @@
 #include "support/art_library.h"
 #include "support/font_folder.h"
 #include "support/picture_file.h"
+#include "support/player_test_parts.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/startup_asset_store.h"
 
@@ -39,6 +40,10 @@ class ScriptedInputExtensions : public app::ShellExtensions {
  public:
   using Script = std::function<bool(app::QorvessanApplication& application, int32_t frame)>;
   std::unique_ptr<app::LanSession> CreateLanSession() override;
+  // The human is the player bridge's player over recording parts.
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
+                                                          int32_t side) override;
+  TestPlayerParts parts;
   Script script;
   int32_t frame = 0;
 };
