@@ -110,9 +110,10 @@ ArtLibrary CommonPictureArt() {
                         {11091, 11275, 49, 36, 185}, {11121, 11274, 45, 36, 190}, {10158, 10159, 42, 30, 120},
                         {11271, 11272, 33, 28, 125}};
   for (const Face& face : faces) {
-    // Two frames each, so the strobe has something to step through.
+    // Two frames each, so the strobe has something to step through; alike, so that a picture does not
+    // depend on when the strobe ticked.
     art.Bitmap(face.first, ButtonDib(face.width, face.height, face.level))
-        .Bitmap(static_cast<uint16_t>(face.first + 1), ButtonDib(face.width, face.height, face.level + 5))
+        .Bitmap(static_cast<uint16_t>(face.first + 1), ButtonDib(face.width, face.height, face.level))
         .Bitmap(face.pressed, ButtonDib(face.width, face.height, 250));
   }
   return art;
