@@ -241,3 +241,111 @@ TEST(AppServices, VolumeIsStoredNegatedTheHelpFileSitsInTheLibraryFolderAndPlaye
 
 }  // namespace
 }  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+// A LAN session whose campaign may be running; counts the keys' calls.
+class CampaignLan : public LanSession {
+ public:
+  bool IsCampaignRunning() override { return running; }
+  void SaveCheckpointNow(QorvessanApplication&, int32_t value) override { checkpoints.push_back(value); }
+  void RetryConnection() override { ++retries; }
+  bool running = false;
+  std::vector<int32_t> checkpoints;
+  int retries = 0;
+};
+
+class CampaignExtensions : public ShellExtensions {
+ public:
+  std::unique_ptr<LanSession> CreateLanSession() override {
+    auto lan = std::make_unique<CampaignLan>();
+    this->lan = lan.get();
+    return lan;
+  }
+  CampaignLan* lan = nullptr;
+};
+
+// A classic layer whose connection state the test sets; counts its resets.
+class StateComm : public ClassicCommLayer {
+ public:
+  int32_t State() override { return state; }
+  void Poll() override { ++polls; }
+  void Reset() override { ++resets; }
+  int32_t state = 0;
+  int polls = 0;
+  int resets = 0;
+};
+
+TEST(AppKeys, F8AndF9ReachTheLanCampaignOnlyWhileItRunsOtherwiseTheyPassOn) {
+  CampaignExtensions extensions;
+  test::AppWindowFixture fixture(&extensions);
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_NE(extensions.lan, nullptr);
+  struct Case {
+    bool running;
+    minwin::WPARAM key;
+    int32_t answer;
+  };
+  for (const Case& c : {Case{false, 0x77, 1}, Case{false, 0x78, 1}, Case{true, 0x77, 0}, Case{true, 0x78, 0},
+                        Case{true, '3', 1}}) {
+    extensions.lan->running = c.running;
+    minwin::MSG message{};
+    message.hwnd = application.Handle();
+    message.message = minwin::WM_KEYDOWN;
+    message.wParam = c.key;
+    EXPECT_EQ(application.PreTranslateMessage(&message), c.answer) << c.key << " running " << c.running;
+  }
+  EXPECT_EQ(extensions.lan->checkpoints, (std::vector<int32_t>{0}));
+  EXPECT_EQ(extensions.lan->retries, 1);
+}
+
+TEST(AppConnection, ALostClassicConnectionIsToldOncePerWatchAndOnlyInTheGamesPhases) {
+  test::AppWindowFixture fixture;
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  StateComm comm;
+  application.SetClassicComm(&comm);
+  // Not watched yet (the galaxy phase arms it): only the state is read.
+  application.WatchConnection(0);
+  EXPECT_EQ(comm.polls, 1);
+  EXPECT_EQ(application.ConnectionLost(), 0);
+  application.SetGameMode(1);
+  application.QuitQorvessan(kPhaseGalaxy);
+  ASSERT_EQ(application.WatchingConnection(), 1);
+  application.WatchConnection(0);
+  EXPECT_EQ(application.ConnectionLost(), 1);
+  EXPECT_EQ(application.ConnectionNoticeShown(), 1);
+  EXPECT_EQ(PendingDialogCommand(), kConnectionLostCommand);
+  ASSERT_NE(dynamic_cast<AppNoticeDialog*>(CurrentAppDialog()), nullptr);
+  EXPECT_EQ(CurrentAppDialog()->BodyId(), 4612);
+  EXPECT_EQ(comm.resets, 2);
+  CloseAppDialog();
+  // Told once: a second lost frame shows nothing; a connected frame re-arms the notice.
+  application.WatchConnection(0);
+  EXPECT_EQ(CurrentAppDialog(), nullptr);
+  comm.state = 2;
+  application.WatchConnection(0);
+  EXPECT_EQ(application.ConnectionLost(), 0);
+  EXPECT_EQ(application.ConnectionNoticeShown(), 0);
+  comm.state = 0;
+  // While quitting, or outside phases 8-15, it is only marked lost.
+  application.WatchConnection(1);
+  EXPECT_EQ(application.ConnectionLost(), 1);
+  EXPECT_EQ(CurrentAppDialog(), nullptr);
+  application.SetUiPhase(kPhaseMainMenu);
+  application.WatchConnection(0);
+  EXPECT_EQ(CurrentAppDialog(), nullptr);
+  // Yes to the notice goes back to the main menu.
+  application.SetUiPhase(kPhaseGalaxy);
+  application.WatchConnection(0);
+  ASSERT_EQ(PendingDialogCommand(), kConnectionLostCommand);
+  minwin::SendMessageA(CurrentAppDialog()->Handle(), minwin::WM_COMMAND, 101, 0);
+  Drain();
+  EXPECT_EQ(application.GetUiPhase(), kPhaseMainMenu);
+  application.SetClassicComm(nullptr);
+}
+
+}  // namespace
+}  // namespace qor::app
