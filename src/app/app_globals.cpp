@@ -2,12 +2,16 @@
 
 #include <utility>
 
+#include "app/app_dialog.h"
+#include "app/app_services.h"
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "core/base/campaign.h"
 #include "core/base/classic_stream.h"
 #include "flow/battle_flow.h"
 #include "media/music_tracks.h"
+#include "media/sound_manager.h"
+#include "minwin/message_queue.h"
 #include "minwin/process_services.h"
 #include "ui/toolkit/installation_folders.h"
 
@@ -16,12 +20,11 @@ namespace qor::app {
 QorvessanApplication* CurrentApplication() { return dynamic_cast<QorvessanApplication*>(ui::QorApp::Current()); }
 
 void AppRefreshStatusPanel() {
-  // The galaxy screen's status panel comes with the strategic screen.
+  if (QorvessanApplication* application = CurrentApplication()) application->RefreshStatusPanel();
 }
 
 void AppQuitQorvessan(int32_t phase) {
-  // The phase switch comes with the UI phases; the phase number is kept for those who ask.
-  if (QorvessanApplication* application = CurrentApplication()) application->SetUiPhase(phase);
+  if (QorvessanApplication* application = CurrentApplication()) application->QuitQorvessan(phase);
 }
 
 int32_t AppGetPlayerSide() {
@@ -50,9 +53,66 @@ void AppRestartTickInterval() {
   if (QorvessanApplication* application = CurrentApplication()) application->RestartTickInterval();
 }
 
-int32_t AppAskYesNo(int32_t, int32_t, int32_t second_text_id, int32_t) { return second_text_id; }
+int32_t AppAskYesNo(int32_t command_id, int32_t text_id, int32_t second_text_id, int32_t) {
+  QorvessanApplication* application = CurrentApplication();
+  if (application == nullptr) return second_text_id;
+  return ShowConfirmDialog(command_id, application, text_id, second_text_id);
+}
 
-int32_t AppShowNotice(int32_t, int32_t, int32_t second_text_id, int32_t) { return second_text_id; }
+int32_t AppShowNotice(int32_t command_id, int32_t text_id, int32_t second_text_id, int32_t button_tooltip_id) {
+  QorvessanApplication* application = CurrentApplication();
+  if (application == nullptr) return second_text_id;
+  return ShowNoticeDialog(command_id, application, text_id, second_text_id, button_tooltip_id);
+}
+
+int32_t AppShowWait(int32_t text_id, int32_t second_text_id, int32_t) {
+  QorvessanApplication* application = CurrentApplication();
+  if (application == nullptr) return second_text_id;
+  return ShowWaitDialog(application, text_id, second_text_id);
+}
+
+void AppPostDialogResult(int32_t yes, minwin::HWND window) {
+  QorvessanApplication* application = CurrentApplication();
+  if (window == 0 && application != nullptr) window = application->Handle();
+  if (window == 0) return;
+  const auto command = static_cast<minwin::WPARAM>(PendingDialogCommand());
+  minwin::PostMessageA(window, kDialogAnsweredMessage, 0, 0);
+  minwin::PostMessageA(window, kChildClosedMessage, static_cast<minwin::WPARAM>(kAppDialogId), 0);
+  minwin::PostMessageA(window, yes != 0 ? kYesMessage : kNoMessage, command, 0);
+}
+
+void AppAnswerVote() {
+  if (QorvessanApplication* application = CurrentApplication()) application->AnswerVote();
+}
+
+void AppShowVoteNotice() {
+  if (QorvessanApplication* application = CurrentApplication()) application->ShowVoteNotice();
+}
+
+void AppShowWaitDialog() {
+  if (QorvessanApplication* application = CurrentApplication()) application->ShowWaitDialogIfMultiplayer();
+}
+
+void AppCloseWaitDialog() {
+  if (CurrentApplication() != nullptr && PendingDialogCommand() == kWaitDialogCommand) AppPostDialogResult(0, 0);
+}
+
+void AppSendPlayerInfo(int32_t kind, int32_t slot, std::string name, int32_t stamp) {
+  if (QorvessanApplication* application = CurrentApplication()) {
+    SendPlayerInfo(application->Comm(), kind, slot, std::move(name), stamp);
+  }
+}
+
+void AppPlayMovie(int32_t movie_id, const char* name, std::function<void()> finished) {
+  if (QorvessanApplication* application = CurrentApplication()) {
+    application->PlayMovie(movie_id, name, std::move(finished));
+  }
+}
+
+int32_t AppSoundMusicVolume() {
+  const media::SoundManager* manager = media::CurrentSoundManager();
+  return manager != nullptr ? manager->music_volume() : 0;
+}
 
 int32_t AppSaveMainWindowState(io::ostream& out) {
   QorvessanApplication* application = CurrentApplication();
@@ -99,11 +159,7 @@ int32_t AppMultiplayerSlotsEnabled() {
 
 int32_t AppOpenHelp() {
   QorvessanApplication* application = CurrentApplication();
-  if (application == nullptr) return 0;
-  std::string path = ui::ReadDllLocation().value_or("");
-  if (!path.empty()) path += "\\";
-  path += "kvhelp.hlp";
-  return minwin::WinHelpA(application->Handle(), path.c_str(), 11, 0);
+  return application != nullptr ? application->OpenHelp() : 0;
 }
 
 int32_t AppGetDisplayOptions() {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "minwin/win32_types.h"
 
 namespace qor {
 class BattleFlow;
@@ -32,10 +35,22 @@ void AppSetGameParameters(int32_t side, int32_t game_mode, int32_t galaxy_size, 
                           int32_t difficulty_code);
 int32_t AppTickIntervalElapsed();
 void AppRestartTickInterval();
-// The application's dialogs come with the dialog layer; until then nothing opens and each answers its
-// third argument, as without an application.
+// The application's dialogs on its window: 1 when the dialog opened (a question is refused while another
+// dialog is open). Without an application nothing opens and each answers its third argument.
 int32_t AppAskYesNo(int32_t command_id, int32_t text_id, int32_t second_text_id, int32_t further_value);
 int32_t AppShowNotice(int32_t command_id, int32_t text_id, int32_t second_text_id, int32_t button_tooltip_id);
+int32_t AppShowWait(int32_t text_id, int32_t second_text_id, int32_t further_value);
+// The answer of the open dialog to the window (null: the application window): 0x47A, 0x405 (13), then
+// 0x46A or 0x46B with the pending command id.
+void AppPostDialogResult(int32_t yes, minwin::HWND window);
+void AppAnswerVote();
+void AppShowVoteNotice();
+void AppShowWaitDialog();
+void AppCloseWaitDialog();
+// The name is released in every case.
+void AppSendPlayerInfo(int32_t kind, int32_t slot, std::string name, int32_t stamp);
+void AppPlayMovie(int32_t movie_id, const char* name, std::function<void()> finished);
+int32_t AppSoundMusicVolume();
 int32_t AppSaveMainWindowState(io::ostream& out);
 int32_t AppRestoreMainWindowState(io::istream& in);
 // The name is moved into the request, or released without an application.
@@ -70,6 +85,7 @@ int32_t AppSaveGame(io::ostream& out);
 // One game step of the run loop: `stepped` is 1 unless the flow held did not advance.
 void AppTick(int32_t* stepped);
 int32_t AppFlowState();
+inline int32_t AppBattleFlowState() { return AppFlowState(); }
 uint32_t AppAutosaveDue();
 void AppSetAutosaveDue(uint32_t value);
 

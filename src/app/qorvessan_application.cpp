@@ -27,6 +27,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/object_change_events.h"
 #include "sim/player_controller.h"
+#include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
@@ -37,6 +38,8 @@ namespace qor::app {
 namespace {
 
 constexpr int64_t kTickIntervalNanoseconds = 250000000;
+constexpr minwin::WPARAM kF8Key = 0x77;
+constexpr minwin::WPARAM kF9Key = 0x78;
 constexpr int32_t kStockBlackBrush = 4;
 
 struct WindowFrame {
@@ -92,6 +95,8 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
   RegisterGameClasses();
   {
     CampaignScope scope(*campaign_);
+    // The interface's texts resolve through the application's libraries even while no game runs.
+    campaign_->SetPlatform(this);
     SetFileResourceModule(instance);
     InstallSimChangeHandlers(*campaign_);
     InstallNewGameSetupStages(*campaign_);
@@ -116,9 +121,22 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
 }
 
 QorvessanApplication::~QorvessanApplication() {
+  movies_.reset();
+  // The windows go before the application window's part: the galaxy screen, the phase's window, the movie
+  // window, then those waiting for their deferred deletion and the dialog.
+  main_child_ = nullptr;
+  for (std::unique_ptr<ui::QorWindow>* window : {&galaxy_screen_, &phase_window_, &movie_window_}) {
+    if (*window != nullptr) (*window)->DestroyHandle();
+    window->reset();
+  }
+  for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
+  retired_.clear();
+  if (dialogs_.current != nullptr) dialogs_.current->DestroyHandle();
+  dialogs_.current.reset();
   if (host_ != nullptr) {
     if (LanSession* lan = host_->GetLanSession(); lan != nullptr) lan->Shutdown();
   }
+  ui::DestroyTooltipControl();
   // The flow and its game go while the campaign and this shell are still whole.
   ClearBattleFlow();
   campaign_.reset();
@@ -128,6 +146,7 @@ QorvessanApplication::~QorvessanApplication() {
 // The run loop
 
 int32_t QorvessanApplication::Run(int32_t show_mode) {
+  comm_->ConnectLobby();
   if (!Create(false)) return 1;
   Show(show_mode);
   minwin::MSG message{};
@@ -144,6 +163,10 @@ int32_t QorvessanApplication::Run(int32_t show_mode) {
     }
     if (lan != nullptr) lan->EndFrame(*this);
     media::RunMusicNotices();
+    if (galaxy_screen_ != nullptr && galaxy_screen_.get() == main_child_) {
+      if (auto* galaxy = dynamic_cast<ui::GameWindowObject*>(main_child_)) galaxy->OnIdle();
+    }
+    if (difficulty_code_ == 7 && game_mode_ == 2) WatchConnection(quit);
     if (stepped != 0) {
       CheckStateMismatch();
       ProcessPendingSaveLoad();
@@ -180,17 +203,20 @@ int32_t QorvessanApplication::PumpMessages(minwin::MSG* message, int32_t* quit) 
 }
 
 int32_t QorvessanApplication::PreTranslateMessage(minwin::MSG* message) {
-  // F8, F9 and the digit keys reach the LAN campaign and the galaxy screen, which this program does not
-  // show yet; every message takes the base's course.
-  return ui::QorApp::PreTranslateMessage(message);
-}
-
-minwin::LRESULT QorvessanApplication::WindowProc(uint32_t message, minwin::WPARAM wParam, minwin::LPARAM lParam) {
-  if (message == minwin::WM_DESTROY) {
-    minwin::PostQuitMessage(0);
-    return 0;
+  if (message->message == minwin::WM_KEYDOWN) {
+    LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+    if (message->wParam == kF8Key && lan != nullptr && lan->IsCampaignRunning()) {
+      lan->SaveCheckpointNow(*this, 0);
+      return 0;
+    }
+    if (message->wParam == kF9Key && lan != nullptr && lan->IsCampaignRunning()) {
+      lan->RetryConnection();
+      return 0;
+    }
+    // The digit keys '0'-'4' belong to the galaxy screen's handler once the strategic screen exists; until
+    // then every key takes the base's course.
   }
-  return ui::QorApp::WindowProc(message, wParam, lParam);
+  return ui::QorApp::PreTranslateMessage(message);
 }
 
 void QorvessanApplication::CheckStateMismatch() {
@@ -201,17 +227,39 @@ void QorvessanApplication::CheckStateMismatch() {
     const bool lost = SyncLostFlag() != 0 && SyncLostAcknowledged() == 0;
     if (!later && !lost) return;
   }
+  if (ui_phase_ == kPhaseLobby || ui_phase_ == kPhaseLobbyLaunch) {
+    // The classic multiplayer window's connection buttons: there is no such window in this program.
+  }
+  const int32_t command = first ? kFirstMismatchCommand : kLaterMismatchCommand;
+  const int32_t text = first ? 4619 : 4617;
+  // Acknowledged and held only once the question or notice is up: a question refused because another
+  // dialog is open would otherwise leave the game held with nobody to release it. The flags stay raised,
+  // so the next stepped frame asks again.
+  const int32_t opened = mismatch_dialog_option_ != 0 ? AppAskYesNo(command, text, text + 1, 500)
+                                                      : AppShowNotice(command, 0, text, command + 5268);
+  if (opened != 1) return;
   AcknowledgeInitialDataMismatch(1);
   AcknowledgeDataMismatch(1);
   AcknowledgeSyncLost(1);
   DriverHoldAtStep();
-  const int32_t command = first ? 1149 : 1148;
-  const int32_t text = first ? 4619 : 4617;
-  if (mismatch_dialog_option_ != 0) {
-    AppAskYesNo(command, text, text + 1, 500);
-  } else {
-    AppShowNotice(command, 0, text, command + 5268);
+}
+
+void QorvessanApplication::WatchConnection(int32_t quit) {
+  comm_->Poll();
+  connection_state_ = comm_->State();
+  if (watch_connection_ == 0) return;
+  if (connection_state_ == 2) {
+    connection_lost_ = 0;
+    connection_notice_shown_ = 0;
+    return;
   }
+  connection_lost_ = 1;
+  if (quit != 0 || connection_notice_shown_ != 0 || ui_phase_ < kPhaseGalaxy || ui_phase_ > 15) return;
+  connection_notice_shown_ = 1;
+  comm_->Reset();
+  // In the galaxy phase a blocking galaxy screen keeps the notice back; there is no galaxy screen yet.
+  AppShowNotice(kConnectionLostCommand, 0, 4612, 6414);
+  comm_->Reset();
 }
 
 void QorvessanApplication::ProcessPendingSaveLoad() {
@@ -236,7 +284,7 @@ void QorvessanApplication::ClearBattleFlow() {
 }
 
 void QorvessanApplication::Tick(int32_t* stepped) {
-  // A side switch waits for the UI phases, which carry it out once the game is idle.
+  PerformSideSwitch();
   int32_t advanced = 1;
   if (BattleFlow* flow = GetBattleFlow()) flow->Step(&advanced);
   if (stepped != nullptr) *stepped = advanced;
@@ -266,6 +314,10 @@ void QorvessanApplication::SetClock(Clock clock) {
 
 // ---------------------------------------------------------------------------------------------
 // The shell
+
+ShellExtensions& QorvessanApplication::Extensions() const {
+  return host_ != nullptr ? host_->extensions() : DefaultShellExtensions();
+}
 
 std::unique_ptr<PlayerController> QorvessanApplication::CreateController(int32_t kind, int32_t side) {
   if (kind == PlayerController::kHumanKind && host_ != nullptr) {

@@ -9,8 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ai_kinds.h"
+#include "app/app_dialog.h"
+#include "app/classic_comm_layer.h"
+#include "app/shell_extensions.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/qor_app.h"
 
@@ -22,6 +26,7 @@ class Campaign;
 
 namespace qor::app {
 
+class MainMenuWindow;
 class NativeHost;
 
 // Start flags.
@@ -36,6 +41,47 @@ inline constexpr uint32_t kFullScreenStyle = 0x86000000u;
 
 // The game option bits the application starts with, and what answers without one.
 inline constexpr int32_t kDefaultGameOptionBits = 0x13110000;
+
+// State flag bit: the application is inactive.
+inline constexpr uint32_t kApplicationInactive = 1u << 28;
+
+// The application window's private messages.
+inline constexpr uint32_t kFocusReturnedMessage = 0x402;
+inline constexpr uint32_t kChildClosedMessage = 0x405;
+inline constexpr uint32_t kChildClosedOtherMessage = 0x465;
+inline constexpr uint32_t kClassicCommMessage = 0x40C;
+inline constexpr uint32_t kDeleteWindowMessage = 0x469;
+inline constexpr uint32_t kAppDeactivatedMessage = 0x479;
+inline constexpr uint32_t kAppActivatedMessage = 0x47A;
+inline constexpr uint32_t kAcceleratorCommandMessage = 0x483;
+// The code of 0x405 a movie window ends with.
+inline constexpr minwin::WPARAM kMovieEndedCode = 15;
+
+// The commands of the application's questions and notices.
+inline constexpr int32_t kVoteNoticeCommand = 1132;
+inline constexpr int32_t kConnectionLostCommand = 1133;
+inline constexpr int32_t kQuitQuestionCommand = 1136;
+inline constexpr int32_t kLaterMismatchCommand = 1148;
+inline constexpr int32_t kFirstMismatchCommand = 1149;
+
+// UI phases.
+inline constexpr int32_t kPhaseFirstMovie = 1;
+inline constexpr int32_t kPhaseSecondMovie = 2;
+inline constexpr int32_t kPhaseMainMenu = 3;
+inline constexpr int32_t kPhaseLobby = 4;
+inline constexpr int32_t kPhaseLobbyLaunch = 5;
+inline constexpr int32_t kPhaseNewGame = 7;
+inline constexpr int32_t kPhaseGalaxy = 8;
+inline constexpr int32_t kPhaseBattle = 9;
+inline constexpr int32_t kPhaseBattleReturn = 10;
+inline constexpr int32_t kPhaseSavedGames = 11;
+inline constexpr int32_t kPhaseOptions = 12;
+inline constexpr int32_t kPhaseQuitQuestion = 13;
+inline constexpr int32_t kPhaseQuit = 14;
+
+// The system palette's reset: the first and last numcolors / 2 of the 256 entries keep their colours, all
+// others become black; every flag is cleared.
+void KeepStaticPaletteEntries(minwin::PALETTEENTRY* entries, int32_t numcolors);
 
 class QorvessanApplication : public ui::QorApp, public AiGameShell {
  public:
@@ -54,8 +100,65 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   int32_t PumpMessages(minwin::MSG* message, int32_t* quit);
   int32_t PreTranslateMessage(minwin::MSG* message) override;
   minwin::LRESULT WindowProc(uint32_t message, minwin::WPARAM wParam, minwin::LPARAM lParam) override;
-  // After a frame that stepped: a raised, unacknowledged mismatch flag holds the step and asks or tells.
+  // After a frame that stepped: a raised, unacknowledged mismatch flag asks or tells; once the dialog is
+  // open the flags are acknowledged and the step held (a dialog that could not open asks again later).
   void CheckStateMismatch();
+  // Classic multiplayer: the communication layer's state, and the notice when the connection is lost.
+  void WatchConnection(int32_t quit);
+
+  // ---- the window procedure's parts ----
+  void OnCreate();
+  minwin::LRESULT OnActivateApp(minwin::WPARAM active, minwin::LPARAM lParam);
+  void OnActivate();
+  int32_t OnQueryNewPalette(minwin::WPARAM wParam, minwin::LPARAM lParam);
+  void RestoreChildFocus(int32_t id);
+  void OnChildClosed(uint32_t message, int32_t code, int32_t id);
+  void OnVoteAnswered();
+
+  // ---- the UI phases (ui_phases.cpp) ----
+  // The one switch between screens; 0 in most cases.
+  int32_t QuitQorvessan(int32_t phase);
+  void DoMainChildWindow(int32_t previous_phase);
+  ui::QorWindow* ShowGalaxyWindow();
+  void ShowBattleScreen();
+  void EnterPhase();
+  void PlayMovie(int32_t movie_id, const char* name, std::function<void()> finished);
+  void ResetSystemPalette();
+  void CloseMovieWindow();
+  void CloseMainChildWindow();
+  void CloseChildWindows();
+  void DestroyGalaxyWindow();
+  void RequestSideSwitch();
+  void PerformSideSwitch();
+  void RefreshStatusPanel();
+  ui::QorWindow* MainChild() const { return main_child_; }
+  ui::QorWindow* MovieWindow() const { return movie_window_.get(); }
+  ui::QorWindow* GalaxyScreen() const { return galaxy_screen_.get(); }
+  int32_t PreviousUiPhase() const { return previous_ui_phase_; }
+  // The phase's window in place of the main child (which goes through the deferred deletion): created,
+  // shown and given the focus.
+  void OpenMainChild(std::unique_ptr<ui::QorWindow> child);
+  // The windows released and waiting for their deferred deletion.
+  size_t RetiredWindowCount() const { return retired_.size(); }
+
+  // ---- the services (app_services.cpp) ----
+  void ShowVoteNotice();
+  void AnswerVote();
+  void ShowWaitDialogIfMultiplayer();
+  int32_t OpenHelp();
+  AppDialogState& Dialogs() { return dialogs_; }
+  MovieService* Movies() const { return movies_.get(); }
+  ClassicCommLayer& Comm() { return *comm_; }
+  // Tests put a recording layer in place of the unconnected one (null restores it; not owned).
+  void SetClassicComm(ClassicCommLayer* layer) { comm_ = layer != nullptr ? layer : &unconnected_comm_; }
+  ShellExtensions& Extensions() const;
+  // The one main menu while it exists.
+  MainMenuWindow* CurrentMainMenu() const { return current_main_menu_; }
+  void SetCurrentMainMenu(MainMenuWindow* menu) { current_main_menu_ = menu; }
+  uint32_t StateFlags() const { return state_flags_; }
+  int32_t ConnectionLost() const { return connection_lost_; }
+  int32_t WatchingConnection() const { return watch_connection_; }
+  int32_t ConnectionNoticeShown() const { return connection_notice_shown_; }
   // The load first, then the save; each request is cleared as it starts.
   void ProcessPendingSaveLoad();
 
@@ -140,8 +243,15 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   int32_t MusicVolume() const { return music_volume_; }
   void SetMusicVolume(int32_t volume);
   bool PendingSideSwitch() const { return pending_side_switch_; }
+  int32_t MultiplayerSaveNames() const { return multiplayer_save_names_; }
 
  private:
+  // Hides the main child and hands it to the deferred deletion (0x469).
+  void ReleaseMainChild();
+  void ClearClientArea();
+  void ShowCursorUntilShown();
+  void HideCursorUntilHidden();
+
   int32_t start_flags_ = 0;
   std::string command_line_;
   ui::DirectDrawHost* direct_draw_ = nullptr;
@@ -183,6 +293,21 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   bool pending_side_switch_ = false;
   // Set when a new game starts with difficulty code 7, cleared when the main menu is made.
   int32_t multiplayer_save_names_ = 0;
+
+  // The galaxy screen (none until the strategic screen exists), the phase's own window, the main child
+  // (one of the two, or none) and the movie window.
+  std::unique_ptr<ui::QorWindow> galaxy_screen_;
+  std::unique_ptr<ui::QorWindow> phase_window_;
+  ui::QorWindow* main_child_ = nullptr;
+  std::unique_ptr<ui::QorWindow> movie_window_;
+  // Released windows, deleted when their 0x469 arrives (or with the application).
+  std::vector<std::unique_ptr<ui::QorWindow>> retired_;
+  bool first_activation_pending_ = false;
+  MainMenuWindow* current_main_menu_ = nullptr;
+  AppDialogState dialogs_;
+  std::unique_ptr<MovieService> movies_;
+  ClassicCommLayer unconnected_comm_;
+  ClassicCommLayer* comm_ = &unconnected_comm_;
 };
 
 }  // namespace qor::app

@@ -3,13 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/qorvessan_application.h"
+#include "minwin/message_queue.h"
 #include "sim/player_controller.h"
+#include "ui/toolkit/qor_window.h"
 
 namespace qor::app {
 
 LanSession::~LanSession() = default;
 ShellExtensions::~ShellExtensions() = default;
 SoundSystemHooks::~SoundSystemHooks() = default;
+MovieService::~MovieService() = default;
+
+std::unique_ptr<ui::QorWindow> MovieService::CreateMovieWindow(const MovieRequest& request,
+                                                              QorvessanApplication& application) {
+  if (request.finished != nullptr) request.finished();
+  minwin::PostMessageA(application.Handle(), ui::kCloseChildMessage, kMovieEndedCode,
+                       static_cast<minwin::LPARAM>(request.movie_id));
+  return nullptr;
+}
+
+std::unique_ptr<MovieService> ShellExtensions::CreateMovieService(QorvessanApplication& application) {
+  (void)application;
+  return std::make_unique<MovieService>();
+}
 
 DemoRunResult ShellExtensions::RunBattleDemoIfRequested() {
   DemoRunResult result;

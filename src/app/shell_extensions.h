@@ -8,8 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "minwin/win32_types.h"
+
 namespace qor {
 class PlayerController;
+}
+
+namespace qor::ui {
+class QorWindow;
 }
 
 namespace qor::app {
@@ -34,6 +40,52 @@ class LanSession {
   virtual void EndFrame(QorvessanApplication& application) { (void)application; }
   // Ends the link (closing frame, flush) and resets the session state.
   virtual void Shutdown() {}
+
+  // ---- the LAN campaign, as the application's keys and phase switches reach it ----
+  virtual bool IsCampaignRunning() { return false; }
+  // Whether this computer hosts the running campaign.
+  virtual bool IsHosting() { return false; }
+  // The host's checkpoint when the game is left (the main menu or the end of the program).
+  virtual void CheckpointOnQuit(QorvessanApplication& application) { (void)application; }
+  // F8: a checkpoint at once.
+  virtual void SaveCheckpointNow(QorvessanApplication& application, int32_t value) {
+    (void)application;
+    (void)value;
+  }
+  // F9: try the lost connection again.
+  virtual void RetryConnection() {}
+  // The end of a campaign (phases 16-19) to the partner.
+  virtual void SendCampaignOutcome(int32_t phase) { (void)phase; }
+};
+
+// What a movie window is asked to play: the movie, an optional file name, what runs when it ends, and the
+// game area it covers.
+struct MovieRequest {
+  int32_t movie_id = 0;
+  std::string name;
+  std::function<void()> finished;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 640;
+  int32_t height = 480;
+};
+
+// The movies of the application window (the video manager and its movie windows). The base plays none:
+// every movie ends at once, as an unplayable one does: its completion runs and the application window gets
+// 0x405 with code 15 and the movie's id.
+class MovieService {
+ public:
+  virtual ~MovieService();
+  virtual bool IsPlaying() { return false; }
+  // WM_PALETTECHANGED of the application window.
+  virtual void PaletteChanged(minwin::WPARAM wParam, minwin::LPARAM lParam) {
+    (void)wParam;
+    (void)lParam;
+  }
+  // The movie window, created as a child of the application window and shown; null when the movie has
+  // already ended.
+  virtual std::unique_ptr<ui::QorWindow> CreateMovieWindow(const MovieRequest& request,
+                                                           QorvessanApplication& application);
 };
 
 // What the headless runner hands a self-test: save the game to its file, load it back, run further ticks,
@@ -61,6 +113,34 @@ class ShellExtensions {
   // leaves the kind to the shell's base answer.
   virtual std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication& application, int32_t side);
 
+  // The application window's movies, made when the window is created.
+  virtual std::unique_ptr<MovieService> CreateMovieService(QorvessanApplication& application);
+  // The advisor's speech and the mark that a vote notice waits for its end (the player bridge's); without
+  // it no advisor speaks and the mark is kept here.
+  virtual bool AdvisorIsSpeaking() { return false; }
+  virtual void AdvisorSetNoticePending(int32_t pending) { advisor_notice_pending_ = pending; }
+  int32_t AdvisorNoticePending() const { return advisor_notice_pending_; }
+  // The side and controller menu and the side's resource libraries (the strategic screen's); without them
+  // the menu opens nothing (false) and the libraries stay as they are.
+  virtual bool OpenSideControllerMenu(ui::QorWindow& owner, int32_t x, int32_t y, int32_t art_slot,
+                                      bool with_switch_entry) {
+    (void)owner;
+    (void)x;
+    (void)y;
+    (void)art_slot;
+    (void)with_switch_entry;
+    return false;
+  }
+  virtual void SideControllerMenuCommand(int32_t command, int32_t first, int32_t second) {
+    (void)command;
+    (void)first;
+    (void)second;
+  }
+  virtual void SwitchSideResourceLibraries(int32_t side, int32_t flag) {
+    (void)side;
+    (void)flag;
+  }
+
   // ---- the in-game self-tests the headless runner starts on the game it has just made or loaded ----
   // Each answers true when it passed, else false with the reason in `error`. Without the self-tests each
   // fails with "<name> is not part of this program".
@@ -74,6 +154,9 @@ class ShellExtensions {
   virtual bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string* error);
   virtual bool RunSaveSlotsSmoke(QorvessanApplication& application, std::string* error);
   virtual bool RunNativeUiSmoke(QorvessanApplication& application);
+
+ private:
+  int32_t advisor_notice_pending_ = 0;
 };
 
 // The sound manager's lifetime as the native host drives it, and the sound output's event notifications,

@@ -1,0 +1,197 @@
+// The UI phase switch: the phases that show nothing, the main menu ending the game, the new game and its
+// movie, the deferred deletion of a replaced main child and the system palette's reset.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/app_dialog.h"
+#include "app/app_globals.h"
+#include "app/main_menu_window.h"
+#include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "core/objects/game_root.h"
+#include "flow/battle_flow.h"
+#include "minwin/device_context.h"
+#include "minwin/message_queue.h"
+#include "minwin/palette.h"
+#include "minwin/window_paint.h"
+#include "sim/game_manager.h"
+#include "sim/player_controller.h"
+#include "support/player_test_parts.h"
+#include "ui/player/human_player.h"
+#include "support/app_window_fixture.h"
+#include "support/sim_install_fixture.h"
+#include "ui/toolkit/qor_window.h"
+
+namespace qor::app {
+namespace {
+
+// Records the movies asked for (each still ends at once) and the LAN session's shutdowns.
+class CountingLan : public LanSession {
+ public:
+  void Shutdown() override { ++shutdowns; }
+  int shutdowns = 0;
+};
+
+class RecordingMovies : public MovieService {
+ public:
+  explicit RecordingMovies(std::vector<int32_t>& ids) : ids_(ids) {}
+  std::unique_ptr<ui::QorWindow> CreateMovieWindow(const MovieRequest& request,
+                                                   QorvessanApplication& application) override {
+    ids_.push_back(request.movie_id);
+    return MovieService::CreateMovieWindow(request, application);
+  }
+
+ private:
+  std::vector<int32_t>& ids_;
+};
+
+class RecordingExtensions : public ShellExtensions {
+ public:
+  std::unique_ptr<LanSession> CreateLanSession() override {
+    auto lan = std::make_unique<CountingLan>();
+    this->lan = lan.get();
+    return lan;
+  }
+  std::unique_ptr<MovieService> CreateMovieService(QorvessanApplication&) override {
+    return std::make_unique<RecordingMovies>(movies);
+  }
+  // The human is the player bridge's player over recording parts.
+  std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication&, int32_t side) override {
+    return player::MakeHumanPlayer(side, parts);
+  }
+  test::TestPlayerParts parts;
+  CountingLan* lan = nullptr;
+  std::vector<int32_t> movies;
+};
+
+TEST(UiPhases, TheQuitQuestionKeepsThePhaseAndPhasesWithoutAScreenChangeOnlyTheNumber) {
+  RecordingExtensions extensions;
+  test::AppWindowFixture fixture(&extensions);
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  EXPECT_EQ(extensions.movies, (std::vector<int32_t>{101, 102}));
+  ui::QorWindow* menu = application.MainChild();
+  EXPECT_EQ(AppBattleFlowState(), 0);
+  AppQuitQorvessan(kPhaseQuitQuestion);
+  EXPECT_EQ(application.GetUiPhase(), kPhaseMainMenu);
+  EXPECT_EQ(PendingDialogCommand(), kQuitQuestionCommand);
+  CloseAppDialog();
+  // Without a flow in state 22 or 7 the return from a battle changes nothing but the number.
+  AppQuitQorvessan(kPhaseBattleReturn);
+  EXPECT_EQ(application.GetUiPhase(), kPhaseBattleReturn);
+  EXPECT_EQ(application.MainChild(), menu);
+  for (const int32_t phase : {6, 15, 20}) {
+    AppQuitQorvessan(phase);
+    EXPECT_EQ(application.GetUiPhase(), 0) << phase;
+    EXPECT_EQ(application.MainChild(), menu) << phase;
+  }
+  EXPECT_EQ(CurrentAppDialog(), nullptr);
+  EXPECT_EQ(extensions.movies.size(), 2u);
+}
+
+TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTheSidesMovie) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  // A multiplayer-named new game (difficulty code 7) as side 2 on a medium galaxy with the capital rule.
+  AppSetGameParameters(2, 1, 2, 4242, 2, 7);
+  AppQuitQorvessan(kPhaseNewGame);
+  ASSERT_NE(application.GetBattleFlow(), nullptr);
+  EXPECT_EQ(application.HeaderWord(0), 1);
+  EXPECT_EQ(application.HeaderWord(1), 0);
+  EXPECT_EQ(application.MultiplayerSaveNames(), 1);
+  // The game's settings once its set-up has made the game.
+  GameSettings settings;
+  for (int32_t frame = 0; frame < 5000 && settings.galaxy_size == 0; ++frame) {
+    application.OpenTickLatch();
+    int32_t stepped = 0;
+    AppTick(&stepped);
+    CampaignScope scope(application.GetCampaign());
+    CopyCurrentGameSettings(&settings);
+  }
+  EXPECT_EQ(settings, GameSettings(2, 1, 7, 4242));
+  EXPECT_EQ(extensions.movies, (std::vector<int32_t>{105}));
+  // The side's movie ended at once: its 0x405 brings the galaxy phase.
+  minwin::MSG message{};
+  while (minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_REMOVE) != 0) minwin::DispatchMessageA(&message);
+  EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
+  EXPECT_EQ(application.WatchingConnection(), 1);
+
+  // The main menu ends it: flow released, difficulty code 0, LAN shut down, multiplayer names cleared.
+  ASSERT_NE(extensions.lan, nullptr);
+  const int shutdowns = extensions.lan->shutdowns;
+  AppQuitQorvessan(kPhaseMainMenu);
+  EXPECT_EQ(application.GetBattleFlow(), nullptr);
+  EXPECT_EQ(AppGetKindCode(), 0);
+  EXPECT_EQ(application.GameMode(), 0);
+  EXPECT_EQ(application.WatchingConnection(), 0);
+  EXPECT_EQ(extensions.lan->shutdowns, shutdowns + 1);
+  EXPECT_EQ(application.MultiplayerSaveNames(), 0);
+  EXPECT_NE(dynamic_cast<MainMenuWindow*>(application.MainChild()), nullptr);
+
+  // Side 1 with a single-player code plays movie 104 and keeps single-player names.
+  AppSetGameParameters(1, 1, 1, 99, 1, 2);
+  AppQuitQorvessan(kPhaseNewGame);
+  EXPECT_EQ(extensions.movies.back(), 104);
+  EXPECT_EQ(application.MultiplayerSaveNames(), 0);
+  EXPECT_EQ(application.VictoryFlag(), 0);
+}
+
+TEST(UiPhases, AReplacedMainChildIsHiddenThenDeletedThroughItsMessage) {
+  test::AppWindowFixture fixture;
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  ui::QorWindow* menu = application.MainChild();
+  ASSERT_NE(menu, nullptr);
+  const minwin::HWND menu_handle = menu->Handle();
+  application.CloseMainChildWindow();
+  EXPECT_EQ(application.MainChild(), nullptr);
+  EXPECT_EQ(application.RetiredWindowCount(), 1u);
+  EXPECT_TRUE(minwin::IsWindow(menu_handle));
+  EXPECT_FALSE(minwin::IsWindowVisible(menu_handle));
+  minwin::MSG message{};
+  ASSERT_NE(minwin::PeekMessageA(&message, application.Handle(), kDeleteWindowMessage, kDeleteWindowMessage,
+                                 minwin::PM_REMOVE),
+            0);
+  EXPECT_EQ(message.lParam, reinterpret_cast<minwin::LPARAM>(menu));
+  minwin::DispatchMessageA(&message);
+  EXPECT_EQ(application.RetiredWindowCount(), 0u);
+  EXPECT_FALSE(minwin::IsWindow(menu_handle));
+}
+
+TEST(UiPhases, ResettingTheSystemPaletteKeepsTheStaticEntriesAndBlacksOutTheRest) {
+  test::AppWindowFixture fixture;
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  const minwin::HDC dc = minwin::GetDC(application.Handle());
+  const int32_t numcolors = minwin::GetDeviceCaps(dc, 24);
+  const int32_t kept = numcolors / 2;
+  ASSERT_GT(kept, 0);
+  std::vector<minwin::PALETTEENTRY> before(256);
+  minwin::GetSystemPaletteEntries(dc, 0, 256, before.data());
+  minwin::ReleaseDC(application.Handle(), dc);
+  // The menu's grey palette fills the middle entries.
+  ASSERT_NE(before[128].peRed, 0);
+  for (minwin::PALETTEENTRY& entry : before) entry.peFlags = 4;
+  std::vector<minwin::PALETTEENTRY> after = before;
+  KeepStaticPaletteEntries(after.data(), numcolors);
+  application.ResetSystemPalette();
+  for (int32_t i = 0; i < 256; ++i) {
+    const bool is_static = i < kept || i >= 256 - kept;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(after[i].peFlags, 0);
+    if (is_static) {
+      EXPECT_EQ(after[i].peRed, before[i].peRed);
+      EXPECT_EQ(after[i].peGreen, before[i].peGreen);
+      EXPECT_EQ(after[i].peBlue, before[i].peBlue);
+    } else {
+      EXPECT_EQ(after[i].peRed | after[i].peGreen | after[i].peBlue, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qor::app
