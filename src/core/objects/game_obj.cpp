@@ -70,6 +70,8 @@ int32_t GameObjData::AddToCrc(Crc32& crc) const {
 GameObjNotifier::GameObjNotifier() = default;
 GameObjNotifier::~GameObjNotifier() = default;
 
+void GameObjNotifier::DropChildSet() { children_.reset(); }
+
 int32_t GameObjNotifier::SetTypeRecord(const DatRecord* record) {
   if (record != nullptr && static_cast<uint32_t>(record->GetTypeCode()) != GetTypeCode()) return 0;
   AssignTypeRecord(record);

@@ -169,7 +169,7 @@ class GameObjNotifier : public GameObjRoot {
   const DatRecord* GetTypeRecord() const { return type_record_; }
   GameObjChildSet* GetChildSet() const { return children_.get(); }
   // Destroys the child set with any children it holds; the world replica drops one the peer has not.
-  void DropChildSet() { children_.reset(); }
+  void DropChildSet();
 
  protected:
   GameObjNotifier();
