@@ -93,8 +93,10 @@ struct SmackerSurface {
 };
 
 using MovieClockFunction = double (*)();
+// The platform's own hook types, so that its start-up can hand InstallSmackerDcHooks the real GetDC and
+// ReleaseDC.
 using SmackerGetDcFunction = minwin::HDC (*)(minwin::HWND);
-using SmackerReleaseDcFunction = int32_t (*)(minwin::HWND, minwin::HDC);
+using SmackerReleaseDcFunction = minwin::INT (*)(minwin::HWND, minwin::HDC);
 
 // Milliseconds of the movie clock (the host's real clock unless replaced).
 double MovieClock();
