@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "os/file_path.h"
+
 namespace qor::media {
 namespace {
 
@@ -209,7 +211,8 @@ bool SmackerFile::SeekFrame(uint32_t k) {
 }
 
 std::unique_ptr<SmackerFile> OpenSmackerFile(const std::string& path) {
-  std::unique_ptr<os::MappedFile> mapped = os::MappedFile::Open(path);
+  // The folder value and the file names are the classic release's, with backslashes and any letter case.
+  std::unique_ptr<os::MappedFile> mapped = os::MappedFile::Open(os::ResolveDataPath(path));
   if (mapped == nullptr) return nullptr;
   auto file = std::make_unique<SmackerFile>();
   const uint8_t* base = mapped->base();
