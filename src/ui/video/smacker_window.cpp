@@ -12,6 +12,7 @@
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
+#include "minwin/palette.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
@@ -169,6 +170,7 @@ LRESULT SmackerWindow::OnHandOff(WPARAM kind) {
     if (frame_has_rect_) {
       const minwin::HDC dc = minwin::GetDC(Handle());
       if (dc != 0) {
+        SelectMoviePalette(dc);
         media::BlitSmackerSurface(surface_, dc, 0, 0, static_cast<int32_t>(movie_->dirty_x),
                                   static_cast<int32_t>(movie_->dirty_y), static_cast<int32_t>(movie_->dirty_width),
                                   static_cast<int32_t>(movie_->dirty_height));
@@ -176,8 +178,13 @@ LRESULT SmackerWindow::OnHandOff(WPARAM kind) {
       }
     }
   }
+  ++frames_shown_;
   if (kind == kShowLastFrame) PostToParent(0x402);
   return 0;
+}
+
+void SmackerWindow::SelectMoviePalette(minwin::HDC dc) {
+  if (surface_ != nullptr && surface_->realized != 0) minwin::SelectPalette(dc, surface_->realized, 0);
 }
 
 void SmackerWindow::PostToParent(uint32_t message) {
@@ -223,6 +230,7 @@ LRESULT SmackerWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam
         {
           std::lock_guard<std::recursive_mutex> lock(surface_lock_);
           if (movie_ != nullptr) {
+            SelectMoviePalette(dc);
             media::BlitSmackerSurface(surface_, dc, 0, 0, 0, 0, static_cast<int32_t>(movie_->header.width),
                                       static_cast<int32_t>(movie_->header.height));
           }

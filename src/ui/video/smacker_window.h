@@ -54,6 +54,8 @@ class SmackerWindow : public QorWindow {
   media::SmackerSurface* surface() const { return surface_; }
   int32_t saved_primary_volume() const { return saved_primary_volume_; }
   bool playback_running() const { return thread_.joinable(); }
+  // Frames the UI thread has been handed (drawn or, without a change, not); UI thread only.
+  int64_t frames_shown() const { return frames_shown_; }
 
  private:
   void PlaybackLoop();
@@ -61,6 +63,8 @@ class SmackerWindow : public QorWindow {
   // Sleeps until the current frame is due, at most kLongestSleepMs, or until stopped.
   void WaitForFrame();
   void PostToParent(uint32_t message);
+  // The movie's colours reach the screen through the palette last realized for it, not the DC's default.
+  void SelectMoviePalette(minwin::HDC dc);
 
   std::string path_;
   int32_t scale_ = 1;
@@ -81,6 +85,7 @@ class SmackerWindow : public QorWindow {
   // What the thread hands over with a frame (read by the UI thread while the thread waits for it).
   bool frame_has_rect_ = false;
   bool frame_new_palette_ = false;
+  int64_t frames_shown_ = 0;
 };
 
 }  // namespace qor::ui

@@ -36,7 +36,11 @@ using qor::test::Bytes;
 // Milliseconds the clock stands at, and how far each reading moves it (0: frozen).
 inline std::atomic<double> g_clock_now{0};
 inline std::atomic<double> g_clock_step{0};
-inline double TestMovieClock() { return g_clock_now.fetch_add(g_clock_step.load()); }
+inline std::atomic<int64_t> g_clock_reads{0};
+inline double TestMovieClock() {
+  g_clock_reads.fetch_add(1);
+  return g_clock_now.fetch_add(g_clock_step.load());
+}
 
 class RecordingMessageBox : public minwin::HostMessageBox {
  public:
