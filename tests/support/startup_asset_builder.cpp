@@ -24,6 +24,7 @@ StartupValues FullStartupValues() {
   values["tooltip-class-name"] = "tooltips_class32";
   values["app-class-name"] = "QorvessanApp";
   values["space-string"] = " ";
+  values["newline-string"] = "\n";
   values["installed-location-name"] = "InstalledLocation";
   values["dll-location-name"] = "DllLocation";
   values["data-location-name"] = "DataLocation";

@@ -74,4 +74,9 @@ std::unique_ptr<ObjectListItem> ObjectListItem::ConstructFromKey(ObjectKey key) 
   return std::make_unique<ObjectListItem>(static_cast<int32_t>(key.Value() & 0xFFFFFF), key);
 }
 
+MessageListItem::MessageListItem(UiNotice* notice, int32_t notice_id, std::string title)
+    : QorListItem(notice_id), notice(notice) {
+  name = std::move(title);
+}
+
 }  // namespace qor::ui

@@ -1,6 +1,6 @@
 // The entries of the picture lists (QorListItem): an id, a caption, a normal and a selected picture, layout
-// and caption geometry and colours; and the entry that shows a game object (ObjectListItem). Main thread
-// only.
+// and caption geometry and colours; the entry that shows a game object (ObjectListItem) and the entry of
+// the message index that stands for a notice (MessageListItem). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "core/base/base_node.h"
 #include "core/base/object_key.h"
+#include "core/objects/ui_notice.h"
 #include "minwin/win32_types.h"
 #include "ui/toolkit/dib_bitmap.h"
 
@@ -71,6 +72,17 @@ class ObjectListItem : public QorListItem {
   bool IsVisible() const override { return visible != 0; }
 
   ObjectKey key;
+  int32_t visible = 1;
+};
+
+// The notice is not owned. A notice carries no id or title of its own here, so whoever lists it (the
+// message index, which knows its notices) passes them.
+class MessageListItem : public QorListItem {
+ public:
+  MessageListItem(UiNotice* notice, int32_t notice_id, std::string title);
+  bool IsVisible() const override { return visible != 0; }
+
+  UiNotice* notice = nullptr;
   int32_t visible = 1;
 };
 
