@@ -13,7 +13,9 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
+#include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/text_scroll_field.h"
 #include "ui/video/video_manager.h"
 
 namespace qor::ui {
@@ -21,6 +23,10 @@ namespace {
 
 constexpr uint32_t kMovieWindowStyle = 0x40000000;  // WS_CHILD
 constexpr minwin::INT kBlackBrush = 4;
+constexpr int32_t kCaptionBitmapSlot = 12;
+constexpr uint16_t kCaptionBitmapId = 11061;
+constexpr uint32_t kCaptionColour = 0x02FFFFFF;
+constexpr int32_t kCaptionFontSlot = 4;
 
 struct MovieFileRow {
   int32_t id;
@@ -92,8 +98,28 @@ MovieWindow::~MovieWindow() {
   if (Handle() != 0 && minwin::IsWindow(Handle())) DestroyHandle();
 }
 
+void MovieWindow::AddCaptionField() {
+  const std::unique_ptr<DibBitmap> model =
+      DibBitmap::ConstructFromResourceId(QorApp::ResourceModuleIfRunning(kCaptionBitmapSlot), kCaptionBitmapId, 2);
+  caption_background_ = DibBitmap::ConstructBlankLike(ClientWidth(), ClientHeight(), model.get());
+  DibBitmap::FillRect(caption_background_.get(), 0, 0, ClientWidth(), ClientHeight(), 0);
+  auto field = std::make_unique<TextScrollField>(Module(), 4, 404, 580, 70, this, caption_background_.get(), false);
+  field->SetId(kMovieCaptionFieldId);
+  field->text_colour = kCaptionColour;
+  field->text = caption_;
+  if (!field->Create(false)) return;
+  field->SetFontSlot(kCaptionFontSlot);
+  field->Clear();
+  if (Children().Insert(field.get())) {
+    field.release();
+  } else {
+    field->DestroyHandle();
+  }
+}
+
 void MovieWindow::OnCreate() {
   SetId(done_code_);
+  if (!caption_.empty()) AddCaptionField();
   VideoManager* manager = CurrentVideoManager();
   if (manager == nullptr) {
     // Nothing can play it: the movie ends as one that failed to open.

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_window.h"
 
 namespace qor::ui {
@@ -18,6 +20,7 @@ using MovieCompletion = std::function<void(int32_t code, uint16_t window_id, int
 
 inline constexpr int32_t kMovieSkipCommand = 241;
 inline constexpr uint32_t kMovieOpenFlags = 0xFE400;
+inline constexpr int32_t kMovieCaptionFieldId = 242;
 
 // The start-up value naming the movie's file; null for an id outside 101-116.
 const char* MovieFileAssetName(int32_t movie_id);
@@ -38,6 +41,8 @@ class MovieWindow : public QorWindow {
 
  private:
   void OnCreate();
+  // The caption's text field under the picture, over a black copy of the window's backdrop.
+  void AddCaptionField();
   // Hides, stops the video and posts 0x405 to the parent; the callback with `code` when asked. Only the
   // first completion of a movie counts: later keys, commands and movie messages find it done.
   void Complete(bool with_callback, int32_t code);
@@ -46,6 +51,7 @@ class MovieWindow : public QorWindow {
   int32_t movie_id_;
   std::optional<std::string> path_;
   std::string caption_;
+  std::unique_ptr<DibBitmap> caption_background_;
   MovieCompletion completion_;
   bool completed_ = false;
 };

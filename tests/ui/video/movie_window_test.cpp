@@ -12,6 +12,7 @@
 #include "minwin/window_manager.h"
 #include "os/file_path.h"
 #include "ui/video/movie_fixture.h"
+#include "ui/toolkit/text_scroll_field.h"
 #include "ui/video/smacker_window.h"
 
 namespace qor::ui {
@@ -115,6 +116,25 @@ TEST_F(MovieWindowTest, AnIdOutsideTheTableShowsTheBoxPostsTheFailureAndEndsWith
   EXPECT_EQ(boxes_.shown[0].flags, 0x10u);
   EXPECT_EQ(callbacks_, (std::vector<Callback>{{0, 15, 99}}));
   EXPECT_EQ(parent_->Count(kCloseChildMessage), 1);
+}
+
+TEST_F(MovieWindowTest, ACaptionIsShownInATextFieldUnderThePicture) {
+  WriteMovie(106, PlainMovie(3));
+  g_clock_step = 0;
+  MovieWindow window(106, nullptr, nullptr, 0, 0, 640, 480, parent_.get(), "The fleet arrives at Ororo.");
+  ASSERT_TRUE(window.Create(false));
+  auto* field = dynamic_cast<TextScrollField*>(window.Children().Find(kMovieCaptionFieldId));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text, "The fleet arrives at Ororo.");
+  EXPECT_EQ(field->text_colour, 0x02FFFFFFu);
+  EXPECT_EQ(field->X(), 4);
+  EXPECT_EQ(field->Y(), 404);
+  EXPECT_EQ(field->QorWindow::Width(), 580);
+  EXPECT_EQ(field->Height(), 70);
+  EXPECT_EQ(IsVideoPlaying(), 1);
+  MovieWindow plain(106, nullptr, nullptr, 0, 0, 640, 480, parent_.get(), "");
+  ASSERT_TRUE(plain.Create(false));
+  EXPECT_EQ(plain.Children().Size(), 0u);
 }
 
 TEST_F(MovieWindowTest, MoviePathsJoinTheFolderValueAndTheFileNameOrFallBackToTheName) {
