@@ -73,8 +73,64 @@ int32_t SmackerByteTree::Walk(SmackerBitReader& reader) const {
   return leaf < 0 ? 0 : values[static_cast<size_t>(leaf)];
 }
 
+void SmackerBigTree::BuildFast() {
+  fast.clear();
+  fast_bits = 0;
+  if (nodes.empty()) return;
+  // Children always follow their parent, so one pass in index order finds every depth.
+  std::vector<uint8_t> depth(nodes.size(), 0);
+  int deepest = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    for (int32_t child : {nodes[i].zero, nodes[i].one}) {
+      if (child > static_cast<int32_t>(i)) {
+        depth[static_cast<size_t>(child)] = static_cast<uint8_t>(std::min(depth[i] + 1, 255));
+        deepest = std::max<int>(deepest, depth[static_cast<size_t>(child)]);
+      }
+    }
+  }
+  fast_bits = std::clamp(deepest, 1, kMaxFastBits);
+  fast.resize(size_t{1} << fast_bits);
+  for (uint32_t pattern = 0; pattern < fast.size(); ++pattern) {
+    uint32_t node = 0;
+    uint32_t taken = 0;
+    while (nodes[node].value < 0 && taken < static_cast<uint32_t>(fast_bits)) {
+      const int32_t child = ((pattern >> taken) & 1) != 0 ? nodes[node].one : nodes[node].zero;
+      ++taken;
+      if (child < 0) {
+        node = kNoNode;
+        break;
+      }
+      node = static_cast<uint32_t>(child);
+    }
+    if (node != kNoNode && nodes[node].value >= 0) {
+      fast[pattern] = static_cast<uint32_t>(nodes[node].value) | kFastLeaf | (taken << 24);
+    } else {
+      fast[pattern] = node | (taken << 24);
+    }
+  }
+}
+
 int32_t SmackerBigTree::Lookup(SmackerBitReader& reader) {
-  const int32_t leaf = WalkToLeaf(nodes, reader);
+  if (nodes.empty()) return 0;
+  int32_t leaf = -1;
+  if (fast.empty()) {
+    leaf = WalkToLeaf(nodes, reader);
+  } else {
+    const uint32_t entry = fast[reader.Peek(fast_bits)];
+    reader.Skip((entry >> 24) & 0x7F);
+    if ((entry & kFastLeaf) != 0) {
+      leaf = static_cast<int32_t>(entry & kNoNode);
+    } else {
+      uint32_t node = entry & kNoNode;
+      if (node == kNoNode) return 0;
+      while (nodes[node].value < 0) {
+        const int32_t child = reader.Bit() != 0 ? nodes[node].one : nodes[node].zero;
+        if (child < 0) return 0;
+        node = static_cast<uint32_t>(child);
+      }
+      leaf = nodes[node].value;
+    }
+  }
   if (leaf < 0) return 0;
   const int32_t value = values[static_cast<size_t>(leaf)];
   if (recent[0] >= 0 && recent[1] >= 0 && recent[2] >= 0 && value != values[static_cast<size_t>(recent[0])]) {
@@ -125,6 +181,7 @@ bool ReadSmackerBigTree(SmackerBitReader& reader, SmackerBigTree& tree) {
   for (int32_t& escape : parts.escapes) escape = static_cast<int32_t>(reader.Bits(16));
   if (!ReadBigTreeNode(reader, tree, parts, 0)) return false;
   reader.Bit();
+  tree.BuildFast();
   return true;
 }
 

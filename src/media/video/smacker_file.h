@@ -30,6 +30,23 @@ class SmackerBitReader {
     for (int i = 0; i < count; ++i) value |= Bit() << i;
     return value;
   }
+  // The next `count` bits (at most 32) without moving; 0 past the end.
+  uint32_t Peek(int count) const {
+    const uint64_t byte = position_ >> 3;
+    if (byte + 8 <= length_) {
+      uint64_t word = 0;
+      for (int i = 7; i >= 0; --i) word = (word << 8) | data_[byte + static_cast<uint64_t>(i)];
+      return static_cast<uint32_t>((word >> (position_ & 7)) & ((uint64_t{1} << count) - 1));
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint64_t at = position_ + static_cast<uint64_t>(i);
+      const uint32_t bit = (at >> 3) < length_ ? (data_[at >> 3] >> (at & 7)) & 1u : 0u;
+      value |= bit << i;
+    }
+    return value;
+  }
+  void Skip(uint32_t count) { position_ += count; }
   uint64_t position() const { return position_; }
   uint64_t length() const { return length_; }
   // True once the position stands more than `slack` bytes past the data.
@@ -56,10 +73,22 @@ struct SmackerByteTree {
 };
 
 struct SmackerBigTree {
+  // The first bits of a code (as many as the tree is deep, at most 16) are looked up in one step. An entry
+  // is the value index of the leaf reached (with kFastLeaf) or the inner node to go on from, and the bits
+  // taken << 24; kNoNode ends at a missing child.
+  static constexpr int kMaxFastBits = 16;
+  static constexpr uint32_t kNoNode = 0xFFFFFF;
+  static constexpr uint32_t kFastLeaf = 0x80000000u;
+
   std::vector<SmackerTreeNode> nodes;
   std::vector<int32_t> values;
   std::array<int32_t, 3> recent{-1, -1, -1};
   bool present = false;
+  std::vector<uint32_t> fast;
+  int fast_bits = 0;
+
+  // Fills the one-step table from the nodes (after reading them).
+  void BuildFast();
 
   // The value along the bits read, through the recent-value cache.
   int32_t Lookup(SmackerBitReader& reader);
