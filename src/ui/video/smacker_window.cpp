@@ -79,6 +79,9 @@ void SmackerWindow::Play(int32_t loop) {
   media::SetSmackerDestination(movie_, (surface_->width - static_cast<int32_t>(movie_->header.width)) / 2,
                                (surface_->height - static_cast<int32_t>(movie_->header.height)) / 2, surface_->stride,
                                surface_->height, surface_->pixels, surface_->bottom_up);
+  // The thread's own copy: the base still stores the handle once creation returns, after WM_CREATE has
+  // started the thread.
+  thread_window_ = Handle();
   stop_.store(false, std::memory_order_release);
   finished_.store(false, std::memory_order_release);
   thread_ = std::thread([this] {
@@ -132,7 +135,7 @@ void SmackerWindow::WaitForFrame() {
 int32_t SmackerWindow::Step() {
   if (stop_.load(std::memory_order_acquire) || movie_ == nullptr || surface_ == nullptr) return 1;
   if (media::SmackerFrameNotDue(movie_) != 0) {
-    if (minwin::SendMessageA(Handle(), kSmackerHandOffMessage, kPollKeys, 0) == 1) return 1;
+    if (minwin::SendMessageA(thread_window_, kSmackerHandOffMessage, kPollKeys, 0) == 1) return 1;
     WaitForFrame();
     return 0;
   }
@@ -143,7 +146,7 @@ int32_t SmackerWindow::Step() {
     frame_has_rect_ = media::TakeSmackerDirtyRect(movie_) != 0;
   }
   const bool last = movie_->current_frame + 1 == movie_->header.frames;
-  minwin::SendMessageA(Handle(), kSmackerHandOffMessage, last ? kShowLastFrame : kShowFrame, 0);
+  minwin::SendMessageA(thread_window_, kSmackerHandOffMessage, last ? kShowLastFrame : kShowFrame, 0);
   if (last) {
     if (loop_ == 0) return 1;
     media::GoToSmackerFrame(movie_, 1);

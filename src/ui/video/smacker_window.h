@@ -73,6 +73,7 @@ class SmackerWindow : public QorWindow {
   media::SmackerSurface* surface_ = nullptr;
   media::SmackerMovie* movie_ = nullptr;
   std::thread thread_;
+  minwin::HWND thread_window_ = 0;
   int32_t open_flags_ = 0;
   int32_t saved_primary_volume_ = 0;
   int32_t volume_set_ = 0;

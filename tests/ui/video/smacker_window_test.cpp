@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "media/video/smacker_test_movies.h"
 #include "minwin/gdi_state.h"
 #include "minwin/palette.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
+#include "support/picture_file.h"
 #include "ui/video/movie_fixture.h"
 
 namespace qor::ui {
@@ -87,6 +89,52 @@ TEST_F(SmackerWindowTest, EachFrameIsDrawnOnTheScreenInItsOwnPalette) {
   PumpFor(10);
   EXPECT_EQ(parent_->Count(0x402), 1);
   EXPECT_EQ(window.frames_shown(), 5);
+  window.DestroyHandle();
+}
+
+// Grey bands of solid blocks, two-colour stripes and a full-block ramp, in a grey palette.
+qor::test::SmackerMovieSpec PatternMovie() {
+  qor::test::SmackerMovieSpec spec;
+  spec.frames.resize(1);
+  qor::test::SmackerFrameSpec& frame = spec.frames[0];
+  frame.key = true;
+  frame.pixels.resize(64 * 48);
+  for (uint32_t y = 0; y < 48; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      uint8_t v = 0;
+      if (y < 16) v = static_cast<uint8_t>(40 + (x / 16) * 50);            // solid bands
+      else if (y < 32) v = (x / 2) % 2 == 0 ? 230 : 20;                    // mono stripes
+      else v = static_cast<uint8_t>(x * 4 + (y - 32));                     // full-block ramp
+      frame.pixels[y * 64 + x] = v;
+    }
+  }
+  std::array<uint8_t, 768> grey{};
+  for (size_t i = 0; i < 256; ++i) grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = static_cast<uint8_t>(i / 4);
+  frame.palette = grey;
+  return spec;
+}
+
+TEST_F(SmackerWindowTest, AMovieAtTwiceItsSizeDrawsEachPixelAsATwoByTwoBlock) {
+  WriteMovie(101, PatternMovie());
+  FillScreen(0);
+  SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 1, 0);
+  window.set_scale(2);
+  ASSERT_TRUE(window.Create(false));
+  ASSERT_TRUE(PumpUntil([&] { return window.frames_shown() == 1; }));
+  EXPECT_EQ(window.ClientWidth(), 128);
+  EXPECT_EQ(window.ClientHeight(), 96);
+  // The picture is of the colours shown (their grey level), read back from the screen.
+  const minwin::mwgdi::Surface screen = minwin::CurrentWindowManager()->gdi->screen.Logical();
+  const minwin::mwgdi::SystemPalette* system = minwin::mwgdi::CurrentSystemPalette();
+  qor::test::GreyPicture picture{128, 96, std::vector<uint8_t>(128 * 96)};
+  for (int32_t y = 0; y < 96; ++y) {
+    for (int32_t x = 0; x < 128; ++x) {
+      picture.pixels[static_cast<size_t>(y * 128 + x)] =
+          static_cast<uint8_t>(system->colors[screen.pixels[y * screen.pitch + x]] >> 16);
+    }
+  }
+  const std::string folder = (std::filesystem::path(__FILE__).parent_path() / "pictures").string();
+  EXPECT_TRUE(qor::test::MatchesPicture(picture, folder + "/smacker_window_scale2.png", ::testing::TempDir()));
   window.DestroyHandle();
 }
 
