@@ -132,13 +132,13 @@ bool ReadSmackerBigTree(SmackerBitReader& reader, SmackerBigTree& tree);
 
 class SmackerFile {
  public:
-  // Takes the view; false when it is not a Smacker file within the limits.
   SmackerFile() = default;
   ~SmackerFile();
   SmackerFile(const SmackerFile&) = delete;
   SmackerFile& operator=(const SmackerFile&) = delete;
 
-  // Parses the bytes at base (size bytes, kept alive by the caller or by `mapped`).
+  // Parses the bytes at base (size bytes, kept alive by the caller or by `mapped`, which it takes); false
+  // when they are not a Smacker file within the limits.
   bool ParseHeader(const uint8_t* base, uint64_t size, std::unique_ptr<os::MappedFile> mapped);
   // Makes frame k the next one to decode; false for k >= N or when a decode on the way fails.
   bool SeekFrame(uint32_t k);

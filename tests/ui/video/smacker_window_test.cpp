@@ -209,6 +209,18 @@ TEST_F(SmackerWindowTest, ALoopingMovieGoesBackToItsFirstFrameAfterReportingTheE
   window.DestroyHandle();
 }
 
+TEST_F(SmackerWindowTest, AMovieWithARingFrameEndsBeforeShowingIt) {
+  WriteMovie(101, PlainMovie(4, /*ring=*/true));
+  g_clock_step = 100;
+  SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 1, 0);
+  ASSERT_TRUE(window.Create(false));
+  ASSERT_TRUE(PumpUntil([&] { return parent_->Count(0x402) == 1; }));
+  PumpFor(20);
+  EXPECT_EQ(window.frames_shown(), 3) << "the header counts 3 frames; the fourth is the ring frame";
+  EXPECT_EQ(parent_->Count(0x402), 1);
+  window.DestroyHandle();
+}
+
 TEST_F(SmackerWindowTest, AFileThatDoesNotOpenFailsTheWindowsCreation) {
   const std::string path = dir_.Write("BAD.SMK", Bytes(200, 7));
   SmackerWindow bad(path.c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 1, 0);
