@@ -340,6 +340,33 @@ TEST(SmackerDecoder, AudioTracksDecodeToTheirPcm) {
   EXPECT_EQ(file->audio(1), spec.frames[2].audio[1]);
 }
 
+TEST(SmackerParser, ATrackIsPresentOnlyWithBothARateAndItsDataBit) {
+  Bytes bytes = EncodeSmacker(PlainMovie(1));
+  PutU32At(bytes, 72 + 4 * 3, 22050);                // a rate without the data-present bit
+  PutU32At(bytes, 72 + 4 * 4, 0x40000000u);          // the bit without a rate
+  PutU32At(bytes, 72 + 4 * 5, 0x40000000u | 11025);  // both
+  std::unique_ptr<SmackerFile> file = Open(bytes);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->track(3).present, 0);
+  EXPECT_EQ(file->track(3).sample_rate, 22050u);
+  EXPECT_EQ(file->track(4).present, 0);
+  EXPECT_EQ(file->track(5).present, 1);
+}
+
+TEST(SmackerDecoder, AnAudioChunkMayEndExactlyWhereTheFrameEnds) {
+  SmackerMovieSpec spec;
+  spec.tracks[0] = SmackerTrackSpec{false, false, false, 11025};
+  spec.frames.resize(1);
+  spec.frames[0].audio[0] = Bytes{1, 2, 3, 4};  // a 12-byte chunk: the whole frame
+  spec.tree_block = Bytes{0, 0};                 // four absent trees: the video reads no bits
+  const Bytes bytes = EncodeSmacker(spec);
+  std::unique_ptr<SmackerFile> file = Open(bytes);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->frame_sizes()[0], 12u);
+  ASSERT_TRUE(DecodeSmackerFrameData(*file, 0));
+  EXPECT_EQ(file->audio(0), (Bytes{1, 2, 3, 4}));
+}
+
 TEST(SmackerDecoder, CompressedChunkWithoutDataGivesAnEmptyBuffer) {
   SmackerMovieSpec spec = PlainMovie(1);
   spec.tracks[1] = SmackerTrackSpec{true, true, true, 22050};

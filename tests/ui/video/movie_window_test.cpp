@@ -209,6 +209,8 @@ TEST_F(MovieWindowTest, MovieVolumeIsThreeQuartersOfTheMusicAttenuation) {
   EXPECT_EQ(SmackerWindow::MovieGain(-1000), 13818);
   EXPECT_EQ(SmackerWindow::MovieGain(-12802), 0);
   EXPECT_EQ(SmackerWindow::MovieGain(-8000), 32);
+  EXPECT_EQ(SmackerWindow::MovieGain(-12000), 1) << "still audible near the cut";
+  EXPECT_EQ(SmackerWindow::MovieGain(-12801), 0);
   EXPECT_EQ(SmackerWindow::MovieGain(-1001), 13818) << "a quarter of the level is cut toward zero";
   EXPECT_EQ(SmackerWindow::MovieGain(-1004), 13770);
   EXPECT_EQ(SmackerWindow::MovieGain(0), 32768);
