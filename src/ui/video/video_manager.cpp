@@ -8,6 +8,7 @@
 #include "minwin/direct_draw.h"
 #include "minwin/message_queue.h"
 #include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "ui/toolkit/startup_asset_store.h"
