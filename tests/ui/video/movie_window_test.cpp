@@ -14,6 +14,10 @@
 #include "ui/video/movie_fixture.h"
 #include "ui/toolkit/text_scroll_field.h"
 #include "ui/video/smacker_window.h"
+#include "ui/video/video_window.h"
+#include "minwin/gdi_state.h"
+#include "minwin/palette.h"
+#include "minwin/window_paint.h"
 
 namespace qor::ui {
 namespace {
@@ -205,6 +209,31 @@ TEST_F(MovieWindowTest, TheAviKindNeverOpensAndFailsLikeAMissingFile) {
   EXPECT_EQ(StopVideo(), 0);
 }
 
+TEST_F(MovieWindowTest, TheMovieWindowErasesToBlackAroundThePicture) {
+  WriteMovie(101, PlainMovie(3));
+  g_clock_step = 0;
+  CountingMovieWindow& window = OpenMovieWindow(101);
+  const minwin::mwgdi::Surface screen = toolkit_.manager().gdi->screen.Logical();
+  std::fill_n(screen.pixels, static_cast<size_t>(screen.pitch) * screen.height, 0xAB);
+  minwin::InvalidateRect(window.Handle(), nullptr, 1);
+  minwin::UpdateWindow(window.Handle());
+  const minwin::mwgdi::SystemPalette* system = minwin::mwgdi::CurrentSystemPalette();
+  for (const auto& [x, y] : {std::pair{2, 2}, std::pair{600, 400}, std::pair{100, 240}}) {
+    EXPECT_EQ(system->colors[screen.pixels[y * screen.pitch + x]] & 0xFFFFFF, 0u) << x << "," << y;
+  }
+}
+
+TEST_F(MovieWindowTest, TheAviWindowReportsAClickAsASkipAndItsDeviceNoticeAsTheEnd) {
+  VideoWindow window("movie.avi", nullptr, 0, 0, 64, 48, parent_.get(), 1);
+  window.WindowProc(minwin::WM_LBUTTONDOWN, 0, 0);
+  window.WindowProc(0x3B9, 1, 0);
+  window.WindowProc(0x3B9, 2, 0);
+  EXPECT_EQ(parent_->received, (std::vector<Received>{{0x402, 0, 0}})) << "the end is sent";
+  PumpFor(5);
+  EXPECT_EQ(parent_->received, (std::vector<Received>{{0x402, 0, 0}, {0x404, 0, 0}}));
+  EXPECT_FALSE(window.Create(false)) << "no AVI device ever opens";
+}
+
 TEST_F(MovieWindowTest, MovieVolumeIsThreeQuartersOfTheMusicAttenuation) {
   EXPECT_EQ(SmackerWindow::MovieGain(-1000), 13818);
   EXPECT_EQ(SmackerWindow::MovieGain(-12802), 0);
@@ -224,6 +253,9 @@ TEST_F(MovieWindowTest, MovieVolumeIsThreeQuartersOfTheMusicAttenuation) {
   SmackerWindow* smacker = video_->smacker_window();
   ASSERT_NE(smacker, nullptr);
   ASSERT_NE(smacker->movie(), nullptr);
+  EXPECT_EQ(smacker->scale(), 1) << "movie windows play at the movie's own size";
+  EXPECT_EQ(smacker->ClientWidth(), 64);
+  EXPECT_EQ(smacker->ClientHeight(), 48);
   EXPECT_EQ(smacker->movie()->playback->volumes[0], 13818);
   ASSERT_NE(smacker->movie()->playback->streams[0], nullptr);
   EXPECT_EQ(smacker->movie()->playback->streams[0]->volume(), -751);

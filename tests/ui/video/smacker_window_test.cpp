@@ -9,6 +9,8 @@
 
 #include "media/video/smacker_test_movies.h"
 #include "minwin/gdi_state.h"
+#include "minwin/message_delivery.h"
+#include "minwin/win32_messages.h"
 #include "minwin/palette.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
@@ -218,6 +220,23 @@ TEST_F(SmackerWindowTest, AMovieWithARingFrameEndsBeforeShowingIt) {
   PumpFor(20);
   EXPECT_EQ(window.frames_shown(), 3) << "the header counts 3 frames; the fourth is the ring frame";
   EXPECT_EQ(parent_->Count(0x402), 1);
+  window.DestroyHandle();
+}
+
+TEST_F(SmackerWindowTest, PaletteMessagesFromOtherWindowsRealizeTheMoviesPalette) {
+  WriteMovie(101, PlainMovie(2));
+  SmackerWindow window(dir_.File("M101.SMK").c_str(), nullptr, 0, 0, 64, 48, parent_.get(), 0, 0);
+  ASSERT_TRUE(window.Create(false));
+  const minwin::HPALETTE first = window.surface()->realized;
+  ASSERT_NE(first, 0u);
+  minwin::SendMessageA(window.Handle(), minwin::WM_PALETTECHANGED, window.Handle(), 0);
+  minwin::SendMessageA(window.Handle(), minwin::WM_ACTIVATE, window.Handle(), 0);
+  EXPECT_EQ(window.surface()->realized, first) << "its own realization is not answered";
+  minwin::SendMessageA(window.Handle(), minwin::WM_PALETTECHANGED, parent_->Handle(), 0);
+  const minwin::HPALETTE second = window.surface()->realized;
+  EXPECT_NE(second, first);
+  minwin::SendMessageA(window.Handle(), minwin::WM_QUERYNEWPALETTE, 0, 0);
+  EXPECT_NE(window.surface()->realized, second);
   window.DestroyHandle();
 }
 
