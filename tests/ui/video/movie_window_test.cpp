@@ -214,7 +214,9 @@ TEST_F(MovieWindowTest, TheMovieWindowErasesToBlackAroundThePicture) {
   g_clock_step = 0;
   CountingMovieWindow& window = OpenMovieWindow(101);
   const minwin::mwgdi::Surface screen = toolkit_.manager().gdi->screen.Logical();
-  std::fill_n(screen.pixels, static_cast<size_t>(screen.pitch) * screen.height, 0xAB);
+  // White (the last static colour) everywhere first, so that only a black erase leaves black.
+  std::fill_n(screen.pixels, static_cast<size_t>(screen.pitch) * screen.height, 255);
+  ASSERT_EQ(minwin::mwgdi::CurrentSystemPalette()->colors[255] & 0xFFFFFF, 0xFFFFFFu);
   minwin::InvalidateRect(window.Handle(), nullptr, 1);
   minwin::UpdateWindow(window.Handle());
   const minwin::mwgdi::SystemPalette* system = minwin::mwgdi::CurrentSystemPalette();
