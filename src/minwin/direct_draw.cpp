@@ -244,6 +244,10 @@ HRESULT AVIFileOpenA(IAVIFile** out, const char*, UINT, GUID*) {
 
 HRESULT AVIFileInfoA(IAVIFile*, AVIFILEINFOA*, LONG) { return AVIERR_FILEOPEN; }
 
+ULONG AVIFileRelease(IAVIFile*) { return 0; }
+
+UINT mciGetDeviceIDA(const char*) { return 0; }
+
 HRESULT DirectPlayLobbyCreateA(GUID*, IDirectPlayLobbyA** out, IUnknown*, void*, DWORD) {
   if (out != nullptr) *out = nullptr;
   return DPERR_UNAVAILABLE;

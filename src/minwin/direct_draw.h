@@ -99,6 +99,10 @@ DWORD mciSendCommandA(UINT device, UINT message, DWORD_PTR flags, DWORD_PTR para
 UINT timeGetDevCaps(TIMECAPS* caps, UINT size);
 HRESULT AVIFileOpenA(IAVIFile** out, const char* path, UINT mode, GUID* handler);
 HRESULT AVIFileInfoA(IAVIFile* file, AVIFILEINFOA* info, LONG size);
+// Always 0: no file is ever open.
+ULONG AVIFileRelease(IAVIFile* file);
+// Always 0: no MCI device is known by name.
+UINT mciGetDeviceIDA(const char* name);
 HRESULT DirectPlayLobbyCreateA(GUID* guid, IDirectPlayLobbyA** out, IUnknown* outer, void* data, DWORD size);
 // The host's real clock in milliseconds, untouched by the deterministic clock: movies play in real time.
 double MovieClockMs();
