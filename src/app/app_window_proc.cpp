@@ -11,6 +11,7 @@
 #include "minwin/device_context.h"
 #include "minwin/host_window.h"
 #include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"

@@ -6,6 +6,7 @@
 
 #include "app/game_folder_check.h"
 #include "app/native_host.h"
+#include "media/video/smacker_movie.h"
 #include "minwin/audio_mixer.h"
 #include "minwin/config_store.h"
 #include "minwin/emulated_registry.h"
@@ -92,8 +93,9 @@ int RunQorvessan(int argc, const char* const* argv, const ProgramHooks& hooks) {
     if (!app::GameFolderCheck(dialogs)) return 1;
     ui::LoadStartupAssets(assets, minwin::GetConfigStore()->GetInstallDir());
     platform.toolkit().startup_assets = &assets;
-    // The movie decoder's DC hooks are the media layer's to hand in; the audio start hook is the platform's.
-    minwin::ConnectMediaHooks(nullptr);
+    // The movie decoder draws and realizes its palettes through the platform's GetDC and ReleaseDC; the
+    // audio start hook is the platform's own.
+    minwin::ConnectMediaHooks(&media::InstallSmackerDcHooks);
     minwin::SetAudioEventSignalHook([&sound](uint64_t event) { sound.SignalEvent(event); });
     hooks_connected = true;
     host.emplace(&extensions, &sound);

@@ -1,0 +1,50 @@
+// The program's shell extensions.
+#include "program/program_extensions.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "app/qorvessan_application.h"
+#include "ui/video/movie_window.h"
+#include "ui/video/video_manager.h"
+
+namespace qor::program {
+
+namespace {
+
+// Owns the video manager for as long as the application window lives (the service is made at the window's
+// creation and goes first in the application's teardown).
+class VideoMovieService final : public app::MovieService {
+ public:
+  explicit VideoMovieService(ui::QorWindow& app_window) : manager_(&app_window) {}
+
+  bool IsPlaying() override { return ui::IsVideoPlaying() != 0; }
+  void PaletteChanged(minwin::WPARAM wParam, minwin::LPARAM) override { ui::ForwardPaletteChangedToVideo(wParam); }
+
+  // The request's name is the caption shown under the picture. A window that could not be created has
+  // already ended its movie (a failed open completes it), so there is nothing to keep.
+  std::unique_ptr<ui::QorWindow> CreateMovieWindow(const app::MovieRequest& request,
+                                                   app::QorvessanApplication& application) override {
+    ui::MovieCompletion completion;
+    if (request.finished != nullptr) {
+      completion = [finished = request.finished](int32_t, uint16_t, int32_t) { finished(); };
+    }
+    auto window = std::make_unique<ui::MovieWindow>(request.movie_id, std::move(completion), application.Module(),
+                                                    request.x, request.y, request.width, request.height,
+                                                    &application, request.name.empty() ? nullptr : request.name.c_str());
+    if (!window->Create(false)) return nullptr;
+    window->Show(5);
+    return window;
+  }
+
+ private:
+  ui::VideoManager manager_;
+};
+
+}  // namespace
+
+std::unique_ptr<app::MovieService> ProgramExtensions::CreateMovieService(app::QorvessanApplication& application) {
+  return std::make_unique<VideoMovieService>(application);
+}
+
+}  // namespace qor::program
