@@ -417,17 +417,9 @@ void Notice30::OnValueNotif(int32_t code, ObjectKey, int32_t) {
   SetMovie(116);
 }
 
-int32_t Notice30::Load(io::istream& in) {
-  UiKeyNotice::Load(in);
-  ReadInt32(in, extra_value_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice30::Load(io::istream& in) { return LoadKindWords<UiKeyNotice>(*this, in, extra_value_); }
 
-int32_t Notice30::Save(io::ostream& out) const {
-  UiKeyNotice::Save(out);
-  WriteInt32(out, extra_value_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice30::Save(io::ostream& out) const { return SaveKindWords<UiKeyNotice>(*this, out, extra_value_); }
 
 void Notice31::OnValueNotif(int32_t code, ObjectKey, int32_t new_value) {
   if (code != 0x128 || (new_value & 1) == 0) return;
@@ -438,17 +430,9 @@ void Notice31::OnValueNotif(int32_t code, ObjectKey, int32_t new_value) {
   SetMovie(115);
 }
 
-int32_t Notice31::Load(io::istream& in) {
-  UiKeyNotice::Load(in);
-  ReadInt32(in, extra_value_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice31::Load(io::istream& in) { return LoadKindWords<UiKeyNotice>(*this, in, extra_value_); }
 
-int32_t Notice31::Save(io::ostream& out) const {
-  UiKeyNotice::Save(out);
-  WriteInt32(out, extra_value_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice31::Save(io::ostream& out) const { return SaveKindWords<UiKeyNotice>(*this, out, extra_value_); }
 
 // ---- 35: a battle station sabotaged ----
 
@@ -753,17 +737,9 @@ void Notice43::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey place_key) {
   SetValid(GetSide() == 1 ? 1 : 0);
 }
 
-int32_t Notice43::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice43::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice43::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice43::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
 
 // ---- 45: recruitment done ----
 

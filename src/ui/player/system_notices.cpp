@@ -67,17 +67,9 @@ void Notice3::OnValueNotif(int32_t code, ObjectKey key, int32_t new_value) {
   SetAdvisorEvent(uprising_state_ == own ? 2 : 1);
 }
 
-int32_t Notice3::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, uprising_state_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice3::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, uprising_state_); }
 
-int32_t Notice3::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, uprising_state_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice3::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, uprising_state_); }
 
 // ---- 4: control change ----
 
@@ -105,17 +97,9 @@ void Notice4::OnKeyValueNotif(int32_t code, ObjectKey key, int32_t new_value, in
   SetMainPicture(1005);
 }
 
-int32_t Notice4::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, new_control_side_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice4::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, new_control_side_); }
 
-int32_t Notice4::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, new_control_side_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice4::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, new_control_side_); }
 
 // ---- 5: research order ----
 
@@ -257,19 +241,9 @@ void Notice9::OnKeyValueNotif(int32_t code, ObjectKey key, int32_t new_value, in
   SetSubjectKey(key);
 }
 
-int32_t Notice9::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, reserved_);
-  ReadInt32(in, own_flag_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice9::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, reserved_, own_flag_); }
 
-int32_t Notice9::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, reserved_);
-  WriteInt32(out, own_flag_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice9::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, reserved_, own_flag_); }
 
 // ---- 10: chat line ----
 
@@ -337,17 +311,9 @@ void Notice12::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey place_key) {
   SetValid(HeldByOtherSide(*this, object) ? 0 : 1);
 }
 
-int32_t Notice12::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice12::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice12::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice12::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
 
 // ---- 13: arrival ----
 
@@ -422,19 +388,9 @@ void Notice13::OnValueNotif(int32_t code, ObjectKey key, int32_t) {
   if (IsValid() != 0 && (unit_class_ == 2 || unit_class_ == 3)) ExpandInto(BodyText(), 28798, object, system);
 }
 
-int32_t Notice13::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, unit_class_);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice13::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, unit_class_, first_); }
 
-int32_t Notice13::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, unit_class_);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice13::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, unit_class_, first_); }
 
 // ---- 14: deployed ----
 
@@ -501,19 +457,9 @@ void Notice14::OnValueNotif(int32_t code, ObjectKey key, int32_t) {
   SetAdvisorEvent(3);
 }
 
-int32_t Notice14::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, unit_class_);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice14::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, unit_class_, first_); }
 
-int32_t Notice14::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, unit_class_);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice14::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, unit_class_, first_); }
 
 // ---- 16: destroyed on arrival ----
 
@@ -533,19 +479,9 @@ void Notice16::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey system_key) {
   SetSubjectKey(system_key);
 }
 
-int32_t Notice16::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, class_);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice16::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, class_, first_); }
 
-int32_t Notice16::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, class_);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice16::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, class_, first_); }
 
 // ---- 19: regiments lost running a blockade ----
 
@@ -566,17 +502,9 @@ void Notice19::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey system_key) {
   if (IsValid() != 0) ExpandInto(BodyText(), 28842, regiment, system);
 }
 
-int32_t Notice19::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice19::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice19::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice19::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
 
 // ---- 24: informant ----
 
@@ -761,17 +689,9 @@ int32_t Notice34::SendToListeners(const AiNoticeGroup* group) {
   return fed;
 }
 
-int32_t Notice34::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  return io::IsStreamGood(in);
-}
+int32_t Notice34::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice34::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  return io::IsStreamGood(out);
-}
+int32_t Notice34::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
 
 // ---- 42: advisor tip ----
 

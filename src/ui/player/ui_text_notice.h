@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/base/object_key.h"
+#include "core/base/save_stream.h"
 #include "core/objects/ui_notice.h"
 
 namespace qor {
@@ -152,5 +153,19 @@ bool HasSystemFlag(const System* system, uint32_t mask);
 bool HasState(const GameObj* object, uint32_t mask);
 // The parent's first usable child in the range, in key order; null when none.
 GameObj* FirstUsableChild(const GameObj* parent, const TypeCodeRange& range);
+
+// A kind's saved form: its base's, then its own 32-bit words in order.
+template <class Base, class... Words>
+int32_t LoadKindWords(Base& notice, io::istream& in, Words&... words) {
+  notice.Base::Load(in);
+  (ReadInt32(in, words), ...);
+  return io::IsStreamGood(in);
+}
+template <class Base, class... Words>
+int32_t SaveKindWords(const Base& notice, io::ostream& out, const Words&... words) {
+  notice.Base::Save(out);
+  (WriteInt32(out, words), ...);
+  return io::IsStreamGood(out);
+}
 
 }  // namespace qor::player
