@@ -456,29 +456,13 @@ void Notice15::ReleaseKeptObjects() {
 }
 
 int32_t Notice15::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, reserved_);
-  ReadInt32(in, assault_);
-  ReadInt32(in, side_value_);
-  ReadInt32(in, attacking_side_);
-  remaining_.Read(in);
-  destroyed_at_system_.Read(in);
-  listed_.Read(in);
-  destroyed_elsewhere_.Read(in);
-  return io::IsStreamGood(in);
+  return LoadKindFields<UiTextNotice>(*this, in, reserved_, assault_, side_value_, attacking_side_, remaining_,
+                                      destroyed_at_system_, listed_, destroyed_elsewhere_);
 }
 
 int32_t Notice15::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, reserved_);
-  WriteInt32(out, assault_);
-  WriteInt32(out, side_value_);
-  WriteInt32(out, attacking_side_);
-  remaining_.Write(out);
-  destroyed_at_system_.Write(out);
-  listed_.Write(out);
-  destroyed_elsewhere_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiTextNotice>(*this, out, reserved_, assault_, side_value_, attacking_side_, remaining_,
+                                      destroyed_at_system_, listed_, destroyed_elsewhere_);
 }
 
 }  // namespace qor::player

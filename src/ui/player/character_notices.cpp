@@ -144,18 +144,10 @@ void Notice20::OnPayloadNotif(int32_t code, const NotifPayload& payload) {
   if (!SubjectKey().IsValid()) SetValid(0);
 }
 
-int32_t Notice20::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  character_key_.Read(in);
-  return io::IsStreamGood(in);
-}
+int32_t Notice20::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_, character_key_); }
 
 int32_t Notice20::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  character_key_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiTextNotice>(*this, out, first_, character_key_);
 }
 
 // ---- 21: a system destroyed by a battle station ----
@@ -195,19 +187,11 @@ void Notice21::OnValueNotif(int32_t code, ObjectKey key, int32_t) {
 }
 
 int32_t Notice21::Load(io::istream& in) {
-  UiKeyNotice::Load(in);
-  ReadInt32(in, reserved_);
-  ReadInt32(in, bombarding_side_);
-  station_key_.Read(in);
-  return io::IsStreamGood(in);
+  return LoadKindFields<UiKeyNotice>(*this, in, reserved_, bombarding_side_, station_key_);
 }
 
 int32_t Notice21::Save(io::ostream& out) const {
-  UiKeyNotice::Save(out);
-  WriteInt32(out, reserved_);
-  WriteInt32(out, bombarding_side_);
-  station_key_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiKeyNotice>(*this, out, reserved_, bombarding_side_, station_key_);
 }
 
 // ---- 25: character state change ----
@@ -417,9 +401,9 @@ void Notice30::OnValueNotif(int32_t code, ObjectKey, int32_t) {
   SetMovie(116);
 }
 
-int32_t Notice30::Load(io::istream& in) { return LoadKindWords<UiKeyNotice>(*this, in, extra_value_); }
+int32_t Notice30::Load(io::istream& in) { return LoadKindFields<UiKeyNotice>(*this, in, extra_value_); }
 
-int32_t Notice30::Save(io::ostream& out) const { return SaveKindWords<UiKeyNotice>(*this, out, extra_value_); }
+int32_t Notice30::Save(io::ostream& out) const { return SaveKindFields<UiKeyNotice>(*this, out, extra_value_); }
 
 void Notice31::OnValueNotif(int32_t code, ObjectKey, int32_t new_value) {
   if (code != 0x128 || (new_value & 1) == 0) return;
@@ -430,9 +414,9 @@ void Notice31::OnValueNotif(int32_t code, ObjectKey, int32_t new_value) {
   SetMovie(115);
 }
 
-int32_t Notice31::Load(io::istream& in) { return LoadKindWords<UiKeyNotice>(*this, in, extra_value_); }
+int32_t Notice31::Load(io::istream& in) { return LoadKindFields<UiKeyNotice>(*this, in, extra_value_); }
 
-int32_t Notice31::Save(io::ostream& out) const { return SaveKindWords<UiKeyNotice>(*this, out, extra_value_); }
+int32_t Notice31::Save(io::ostream& out) const { return SaveKindFields<UiKeyNotice>(*this, out, extra_value_); }
 
 // ---- 35: a battle station sabotaged ----
 
@@ -686,18 +670,10 @@ void Notice40::OnPayloadNotif(int32_t code, const NotifPayload& payload) {
   if (role != nullptr) SetSubjectPicture(ObjectPortraitId(role));
 }
 
-int32_t Notice40::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, first_);
-  character_key_.Read(in);
-  return io::IsStreamGood(in);
-}
+int32_t Notice40::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_, character_key_); }
 
 int32_t Notice40::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  character_key_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiTextNotice>(*this, out, first_, character_key_);
 }
 
 // ---- 41: a pickup under way ----
@@ -737,9 +713,9 @@ void Notice43::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey place_key) {
   SetValid(GetSide() == 1 ? 1 : 0);
 }
 
-int32_t Notice43::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
+int32_t Notice43::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice43::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
+int32_t Notice43::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, first_); }
 
 // ---- 45: recruitment done ----
 

@@ -85,14 +85,8 @@ int32_t MissionOutcomeNotice::Load(io::istream& in) {
 }
 
 int32_t MissionOutcomeNotice::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, first_);
-  WriteInt32(out, type_word_);
-  WriteInt32(out, mission_type_);
-  WriteInt32(out, subject_word_);
-  mission_key_.Write(out);
-  leader_key_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiTextNotice>(*this, out, first_, type_word_, mission_type_, subject_word_, mission_key_,
+                                      leader_key_);
 }
 
 void MissionOutcomeNotice::ReleaseKeptObjects() {

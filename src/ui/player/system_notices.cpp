@@ -67,9 +67,9 @@ void Notice3::OnValueNotif(int32_t code, ObjectKey key, int32_t new_value) {
   SetAdvisorEvent(uprising_state_ == own ? 2 : 1);
 }
 
-int32_t Notice3::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, uprising_state_); }
+int32_t Notice3::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, uprising_state_); }
 
-int32_t Notice3::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, uprising_state_); }
+int32_t Notice3::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, uprising_state_); }
 
 // ---- 4: control change ----
 
@@ -97,9 +97,9 @@ void Notice4::OnKeyValueNotif(int32_t code, ObjectKey key, int32_t new_value, in
   SetMainPicture(1005);
 }
 
-int32_t Notice4::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, new_control_side_); }
+int32_t Notice4::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, new_control_side_); }
 
-int32_t Notice4::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, new_control_side_); }
+int32_t Notice4::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, new_control_side_); }
 
 // ---- 5: research order ----
 
@@ -241,9 +241,9 @@ void Notice9::OnKeyValueNotif(int32_t code, ObjectKey key, int32_t new_value, in
   SetSubjectKey(key);
 }
 
-int32_t Notice9::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, reserved_, own_flag_); }
+int32_t Notice9::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, reserved_, own_flag_); }
 
-int32_t Notice9::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, reserved_, own_flag_); }
+int32_t Notice9::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, reserved_, own_flag_); }
 
 // ---- 10: chat line ----
 
@@ -311,9 +311,9 @@ void Notice12::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey place_key) {
   SetValid(HeldByOtherSide(*this, object) ? 0 : 1);
 }
 
-int32_t Notice12::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
+int32_t Notice12::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice12::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
+int32_t Notice12::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, first_); }
 
 // ---- 13: arrival ----
 
@@ -388,9 +388,9 @@ void Notice13::OnValueNotif(int32_t code, ObjectKey key, int32_t) {
   if (IsValid() != 0 && (unit_class_ == 2 || unit_class_ == 3)) ExpandInto(BodyText(), 28798, object, system);
 }
 
-int32_t Notice13::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, unit_class_, first_); }
+int32_t Notice13::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, unit_class_, first_); }
 
-int32_t Notice13::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, unit_class_, first_); }
+int32_t Notice13::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, unit_class_, first_); }
 
 // ---- 14: deployed ----
 
@@ -457,9 +457,9 @@ void Notice14::OnValueNotif(int32_t code, ObjectKey key, int32_t) {
   SetAdvisorEvent(3);
 }
 
-int32_t Notice14::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, unit_class_, first_); }
+int32_t Notice14::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, unit_class_, first_); }
 
-int32_t Notice14::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, unit_class_, first_); }
+int32_t Notice14::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, unit_class_, first_); }
 
 // ---- 16: destroyed on arrival ----
 
@@ -479,9 +479,9 @@ void Notice16::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey system_key) {
   SetSubjectKey(system_key);
 }
 
-int32_t Notice16::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, class_, first_); }
+int32_t Notice16::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, class_, first_); }
 
-int32_t Notice16::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, class_, first_); }
+int32_t Notice16::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, class_, first_); }
 
 // ---- 19: regiments lost running a blockade ----
 
@@ -502,9 +502,9 @@ void Notice19::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey system_key) {
   if (IsValid() != 0) ExpandInto(BodyText(), 28842, regiment, system);
 }
 
-int32_t Notice19::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
+int32_t Notice19::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice19::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
+int32_t Notice19::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, first_); }
 
 // ---- 24: informant ----
 
@@ -584,17 +584,9 @@ void Notice32::OnKeyNotif(int32_t code, ObjectKey key, ObjectKey old_key) {
   ExpandInto(extra_text_, 29083, ViewOf(GetSide(), key));
 }
 
-int32_t Notice32::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  incidents_.Read(in);
-  return io::IsStreamGood(in);
-}
+int32_t Notice32::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, incidents_); }
 
-int32_t Notice32::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  incidents_.Write(out);
-  return io::IsStreamGood(out);
-}
+int32_t Notice32::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, incidents_); }
 
 // ---- 33: production finished ----
 
@@ -643,19 +635,11 @@ bool Notice33::IsExpired() const {
 }
 
 int32_t Notice33::Load(io::istream& in) {
-  UiTextNotice::Load(in);
-  ReadInt32(in, facility_kind_);
-  ReadInt32(in, reserved_);
-  manager_key_.Read(in);
-  return io::IsStreamGood(in);
+  return LoadKindFields<UiTextNotice>(*this, in, facility_kind_, reserved_, manager_key_);
 }
 
 int32_t Notice33::Save(io::ostream& out) const {
-  UiTextNotice::Save(out);
-  WriteInt32(out, facility_kind_);
-  WriteInt32(out, reserved_);
-  manager_key_.Write(out);
-  return io::IsStreamGood(out);
+  return SaveKindFields<UiTextNotice>(*this, out, facility_kind_, reserved_, manager_key_);
 }
 
 // ---- 34: sabotage ----
@@ -689,9 +673,9 @@ int32_t Notice34::SendToListeners(const AiNoticeGroup* group) {
   return fed;
 }
 
-int32_t Notice34::Load(io::istream& in) { return LoadKindWords<UiTextNotice>(*this, in, first_); }
+int32_t Notice34::Load(io::istream& in) { return LoadKindFields<UiTextNotice>(*this, in, first_); }
 
-int32_t Notice34::Save(io::ostream& out) const { return SaveKindWords<UiTextNotice>(*this, out, first_); }
+int32_t Notice34::Save(io::ostream& out) const { return SaveKindFields<UiTextNotice>(*this, out, first_); }
 
 // ---- 42: advisor tip ----
 

@@ -154,17 +154,31 @@ bool HasState(const GameObj* object, uint32_t mask);
 // The parent's first usable child in the range, in key order; null when none.
 GameObj* FirstUsableChild(const GameObj* parent, const TypeCodeRange& range);
 
-// A kind's saved form: its base's, then its own 32-bit words in order.
-template <class Base, class... Words>
-int32_t LoadKindWords(Base& notice, io::istream& in, Words&... words) {
+// A kind's saved form: its base's, then its own fields in order: 32-bit words, and the fields that read and
+// write themselves (keys, key sets, flag words).
+inline void ReadKindField(io::istream& in, int32_t& value) { ReadInt32(in, value); }
+inline void ReadKindField(io::istream& in, uint32_t& value) { ReadInt32(in, value); }
+template <class Field>
+auto ReadKindField(io::istream& in, Field& field) -> decltype(field.Read(in), void()) {
+  field.Read(in);
+}
+inline void WriteKindField(io::ostream& out, int32_t value) { WriteInt32(out, value); }
+inline void WriteKindField(io::ostream& out, uint32_t value) { WriteInt32(out, value); }
+template <class Field>
+auto WriteKindField(io::ostream& out, const Field& field) -> decltype(field.Write(out), void()) {
+  field.Write(out);
+}
+
+template <class Base, class... Fields>
+int32_t LoadKindFields(Base& notice, io::istream& in, Fields&... fields) {
   notice.Base::Load(in);
-  (ReadInt32(in, words), ...);
+  (ReadKindField(in, fields), ...);
   return io::IsStreamGood(in);
 }
-template <class Base, class... Words>
-int32_t SaveKindWords(const Base& notice, io::ostream& out, const Words&... words) {
+template <class Base, class... Fields>
+int32_t SaveKindFields(const Base& notice, io::ostream& out, const Fields&... fields) {
   notice.Base::Save(out);
-  (WriteInt32(out, words), ...);
+  (WriteKindField(out, fields), ...);
   return io::IsStreamGood(out);
 }
 
