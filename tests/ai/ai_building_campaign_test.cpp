@@ -1,7 +1,7 @@
-// Two classic AI sides play a year of a new game on the AI campaign data of a 100-system galaxy through the
-// real step driver, the battles settled by the rule passes: each side orders at its shipyards and training
-// facilities, its capital ships and squadrons grow, and it sends characters on missions of more than one
-// kind.
+// Two classic AI sides play sixteen months of a new game on the AI campaign data of a 100-system galaxy
+// through the real step driver, the battles settled by the rule passes: each side orders at its shipyards
+// and training facilities, its capital ships, squadrons and regiments grow, and it sends characters on
+// missions of more than one kind.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,7 +27,7 @@ namespace qor {
 namespace {
 
 constexpr int32_t kSystems = 100;
-constexpr int32_t kDays = 365;
+constexpr int32_t kDays = 480;
 
 // The objects of each side (index 0 side 1, 1 side 2) in one type range in the campaign now.
 std::array<int32_t, 2> Count(TypeCodeRange range) {
@@ -41,10 +41,12 @@ std::array<int32_t, 2> Count(TypeCodeRange range) {
 }
 
 struct Forces {
-  std::array<int32_t, 2> capital_ships, squadrons;
+  std::array<int32_t, 2> capital_ships, squadrons, regiments;
 };
 
-Forces CountForces() { return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons)}; }
+Forces CountForces() {
+  return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons), Count(type_range::kRegiments)};
+}
 
 // The travel kind carries characters from place to place; it is no mission a side plans.
 constexpr uint32_t kTravelMission = 0x41;
@@ -59,7 +61,7 @@ void NoteMissionKinds(std::array<std::set<uint32_t>, 2>& kinds) {
   }
 }
 
-TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsAndSquadronsAndSendsMissionsOfTwoKinds) {
+TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadronsAndRegimentsAndSendsMissionsOfTwoKinds) {
   test::RegisterTestClasses();
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
   ASSERT_NE(data, nullptr);
@@ -98,6 +100,8 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsAndSquadr
     const size_t at = size_t(side - 1);
     EXPECT_GT(last.capital_ships[at], first.capital_ships[at]) << "side " << side;
     EXPECT_GT(last.squadrons[at], first.squadrons[at]) << "side " << side;
+    // Regiments grow beyond the garrisons' losses: each side trains for invasions, not only for garrisons.
+    EXPECT_GT(last.regiments[at], first.regiments[at] + 10) << "side " << side;
     EXPECT_GE(mission_kinds[at].size(), 2u) << "side " << side;
   }
 }

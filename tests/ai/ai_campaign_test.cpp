@@ -53,11 +53,11 @@ constexpr int32_t kDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0x78a88d69u, 821525, 0x5abb730cu, 0x94b20f93u, 0xde6aeaa7u};
+const CampaignDigest kPinned{101, 0, 0xa6a8497fu, 819075, 0x37bb2664u, 0x7b1345d3u, 0x3c7751efu};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0xbaa8bacfu, 1013138, 0x556fc636u, 0x4d27e527u, 0xb67b247au};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0xc0c7da86u, 981585, 0xd65fe015u, 0x9a2ce0c7u, 0x8a408121u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -219,9 +219,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x7c05763bu, 263900, 0x4171d031u, 0x7bf05926u, 0x44a501a4u}},
+                              CampaignDigest{201, 0, 0x87f50b7eu, 276345, 0x4a1a40e2u, 0x104c7af9u, 0xb8c8692eu}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0x65c8beebu, 262169, 0x3e938434u, 0xda21695bu, 0x621b7496u}}),
+                              CampaignDigest{201, 0, 0xe5dd89b1u, 255456, 0x2d129896u, 0x2262ba01u, 0x9846c1c8u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

@@ -43,10 +43,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 20, 618, 0, 0, 0, 0, 0xe64cb774u, 0x2c755483u, 0x826a9f0eu};
+const FlowCampaignDigest kPinnedShort{201, 16, 534, 0, 0, 0, 0, 0x97dbce6du, 0x99fdfc12u, 0x96a91ac7u};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 83, 2039, 0, 6, 0, 0, 0x2336c755u, 0xc1439698u, 0xf1e1f266u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 57, 1953, 0, 0, 0, 0, 0x977f208fu, 0xcf6e904au, 0xb59bec92u};
 
 struct FlowRun {
   FlowCampaignDigest digest;

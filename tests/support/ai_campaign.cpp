@@ -53,6 +53,12 @@ CampaignData AiCampaignData(int32_t system_count) {
       "Cruiser,1,0x14,2201,1,0,20,3,1,30,1,4,5,6,1,100,1,1,2,3,4,5,6,7,8,9,10,11,12,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
       "Destroyer,2,0x14,2202,0,1,20,3,1,30,1,4,5,6,1,100,1,2,2,2,3,3,3,4,4,4,5,5,5,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
       "Battle station,3,0x18,2203,0,1,90,9,3,90,1,6,9,1,1,100,1,5,5,5,5,5,5,5,5,5,5,5,5,1,1,1,1,1,1,1,1,1,1,1,5,5,1,1\n";
+  // Beside the two garrison regiments, an assault regiment for side 1 (attack above defence), so that both
+  // sides have a class to train for invasions and not only for garrisons.
+  campaign.seed_list_lines[1701] =
+      "Army regiment,2,0x10,2101,1,0,4,1,1,10,1,2,3,4,5\n"
+      "Assault regiment,3,0x10,2101,1,0,4,1,1,10,1,2,3,5,4\n"
+      "Guard legion,8,0x10,2102,0,1,4,1,1,10,1,2,3,5,4\n";
   // The hidden travel kind that carries characters, and missions the AI plans, unhidden and open to both
   // sides' characters (words 20 to 41): diplomacy at an own or neutral populated system, espionage and recon
   // anywhere.
