@@ -55,8 +55,12 @@ inline float WrapAngle(float angle) {
   constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
   // Most angles are already within the turn; fmod would hand them back unchanged.
   if (angle > -kPi && angle <= kPi) return angle;
-  if (!std::isfinite(angle)) return 0;
-  angle = std::fmod(angle, kTwoPi);
+  // Most of the rest are a difference of two wrapped angles, within one turn of zero, where fmod would
+  // hand them back unchanged too.
+  if (!(std::fabs(angle) < kTwoPi)) {
+    if (!std::isfinite(angle)) return 0;
+    angle = std::fmod(angle, kTwoPi);
+  }
   if (angle <= -kPi) angle += kTwoPi;
   if (angle > kPi) angle -= kTwoPi;
   return angle;

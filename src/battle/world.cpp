@@ -79,34 +79,6 @@ bool World::TakesPart(int32_t unit) const {
          (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);
 }
 
-namespace {
-
-// The kind record of a unit, none for a bad index or a unit of another kind.
-template <class Records>
-auto KindRecord(const World& world, int32_t unit, UnitKind kind, Records& records) -> decltype(&records[0]) {
-  if (!world.ValidUnit(unit)) return nullptr;
-  const Unit& u = world.units[static_cast<size_t>(unit)];
-  if (u.kind != static_cast<uint8_t>(kind) || u.slot < 0 || static_cast<size_t>(u.slot) >= records.size()) {
-    return nullptr;
-  }
-  return &records[static_cast<size_t>(u.slot)];
-}
-
-}  // namespace
-
-Ship* World::ShipOf(int32_t unit) { return KindRecord(*this, unit, UnitKind::kShip, ships); }
-const Ship* World::ShipOf(int32_t unit) const { return KindRecord(*this, unit, UnitKind::kShip, ships); }
-Squadron* World::SquadronOf(int32_t unit) {
-  return KindRecord(*this, unit, UnitKind::kSquadron, squadrons);
-}
-const Squadron* World::SquadronOf(int32_t unit) const {
-  return KindRecord(*this, unit, UnitKind::kSquadron, squadrons);
-}
-Station* World::StationOf(int32_t unit) { return KindRecord(*this, unit, UnitKind::kStation, stations); }
-const Station* World::StationOf(int32_t unit) const {
-  return KindRecord(*this, unit, UnitKind::kStation, stations);
-}
-
 Group* World::GroupAt(int32_t group) {
   return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
 }

@@ -443,12 +443,23 @@ struct World {
   // A valid unit that is still fighting: not destroyed, withdrawn or docked.
   bool InPlay(int32_t unit) const { return ValidUnit(unit) && units[static_cast<size_t>(unit)].inPlay != 0; }
   bool TakesPart(int32_t unit) const;
-  Ship* ShipOf(int32_t unit);
-  const Ship* ShipOf(int32_t unit) const;
-  Squadron* SquadronOf(int32_t unit);
-  const Squadron* SquadronOf(int32_t unit) const;
-  Station* StationOf(int32_t unit);
-  const Station* StationOf(int32_t unit) const;
+  // The kind record of a unit, none for a bad index or a unit of another kind. Inline: the passes ask them
+  // at every step.
+  Ship* ShipOf(int32_t unit) { return KindRecord(unit, UnitKind::kShip, ships); }
+  const Ship* ShipOf(int32_t unit) const { return KindRecord(unit, UnitKind::kShip, ships); }
+  Squadron* SquadronOf(int32_t unit) { return KindRecord(unit, UnitKind::kSquadron, squadrons); }
+  const Squadron* SquadronOf(int32_t unit) const { return KindRecord(unit, UnitKind::kSquadron, squadrons); }
+  Station* StationOf(int32_t unit) { return KindRecord(unit, UnitKind::kStation, stations); }
+  const Station* StationOf(int32_t unit) const { return KindRecord(unit, UnitKind::kStation, stations); }
+  template <class Records>
+  auto KindRecord(int32_t unit, UnitKind kind, Records& records) const -> decltype(&records[0]) {
+    if (!ValidUnit(unit)) return nullptr;
+    const Unit& u = units[static_cast<size_t>(unit)];
+    if (u.kind != static_cast<uint8_t>(kind) || u.slot < 0 || static_cast<size_t>(u.slot) >= records.size()) {
+      return nullptr;
+    }
+    return &records[static_cast<size_t>(u.slot)];
+  }
   // The first station of the list whose unit belongs to the side and is in play; none when it has none.
   Station* StationInPlay(uint8_t side);
   const Station* StationInPlay(uint8_t side) const;
