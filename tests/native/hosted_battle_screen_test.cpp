@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -94,6 +95,31 @@ TEST_F(HostedBattleScreenTest, TheStateTextIsTheScreensAndTheOldFormNoLongerRest
   EXPECT_FALSE(screen_->IsPaused());
   EXPECT_FALSE(screen_->RestoreState("QOR_BATTLE_UI 1"));
   EXPECT_FALSE(screen_->IsPaused());
+}
+
+TEST_F(HostedBattleScreenTest, AScreenWithTheHudAndAFlowPanelReopensFromItsStateText) {
+  RecordingHost host(*battle_);
+  battle_ui::CommandHud& hud = battle_ui::AttachCommandHud(screen_->GetScreen(), host, screen_->Settings());
+  screen_->AddPanel(std::make_unique<ButtonPanel>());
+  hud.SetObserving(true);
+  hud.SetGroupFolded(0, true);
+  screen_->RunFrame();
+  const std::string saved = screen_->SaveState();
+  EXPECT_NE(saved.find("\"QOR_HUD 1 1 1 0 0 0 0 -1 1 0\""), std::string::npos);
+  EXPECT_NE(saved.find("\"probe\""), std::string::npos);
+
+  BattleScreenOptions options;
+  options.restored = true;
+  HostedBattleScreen again(*battle_, options, output_);
+  battle_ui::CommandHud& second = battle_ui::AttachCommandHud(again.GetScreen(), host, again.Settings());
+  // Without its flow panel the count differs: refused, nothing changed.
+  EXPECT_FALSE(again.RestoreState(saved));
+  EXPECT_FALSE(second.observing);
+  again.AddPanel(std::make_unique<ButtonPanel>());
+  ASSERT_TRUE(again.RestoreState(saved));
+  EXPECT_TRUE(second.observing);
+  EXPECT_EQ(second.foldedGroups, (std::set<int32_t>{0}));
+  EXPECT_EQ(again.SaveState(), saved);
 }
 
 TEST_F(HostedBattleScreenTest, AFramesTimeIsTheOutputClocksAtMostAQuarterSecond) {
