@@ -152,6 +152,17 @@ TEST_F(BattleUiStateTest, RefusedTextsChangeNothingAndTouchNoPanel) {
     EXPECT_TRUE(screen->IsPaused()) << c.what;
   }
   EXPECT_TRUE(RestoreBattleUiState(*screen, good + " \n\t"));
+  // The limits themselves are accepted: a zoom ratio of 0.004 and a selection of every label.
+  const std::string all = "\n" + labels + [&] {
+    std::string ids;
+    for (size_t i = 0; i < screen->Labels().size(); ++i) ids += " " + std::to_string(i);
+    return ids;
+  }() + "\n";
+  std::string edges = "QOR_BATTLE_UI 1\n0 0 0.0040000001899898052 7 0" + good.substr(good.find('\n', 16));
+  edges.replace(edges.find("\n1 1\n"), 5, all);
+  ASSERT_TRUE(RestoreBattleUiState(*screen, edges));
+  EXPECT_EQ(screen->Selection().size(), screen->Labels().size());
+  EXPECT_FLOAT_EQ(screen->Camera().zoom, 0.004f);
   // A panel's refusal refuses the text.
   probe->accept = false;
   EXPECT_FALSE(RestoreBattleUiState(*screen, good));

@@ -268,7 +268,7 @@ TEST_F(CommandHudTest, ANoticeLivesThreeAndAHalfSecondsAndFadesInItsLastPart) {
   Unit(0, 0);
   Started();
   CommandHud& hud = Attach();
-  Frame();
+  Frame(10);  // announced at a screen time of its own
   hud.Announce("Hello");
   Frame(3.2);
   const TextCmd* text = FindText("Hello");
@@ -345,6 +345,7 @@ TEST_F(CommandHudTest, UnitFactsComeFromTheDetailsOnceAndTheNameFromTheLabel) {
   EXPECT_TRUE(hud.FactsOf(0).carrier);
   EXPECT_FALSE(hud.FactsOf(0).tractor);
   EXPECT_TRUE(hud.FactsOf(1).tractor);
+  EXPECT_FALSE(hud.FactsOf(1).carrier);
   EXPECT_EQ(hud.FactsOf(1).name, screen_->Labels()[1].name);
   EXPECT_TRUE(hud.FactsOf(-1).name.empty());
   source_.details[0].hangarCapacity = 0;
