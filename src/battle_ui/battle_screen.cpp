@@ -6,6 +6,7 @@
 
 #include "battle/world.h"
 #include "battle_ui/plane/plane_frame.h"
+#include "battle_ui/top_bar_panel.h"
 
 namespace qor::battle_ui {
 
@@ -61,6 +62,8 @@ BattleScreen::BattleScreen(BattleSource& source, const TextMeasurer& measurer, S
   Update(0);
   SeedGroups();
   FitAll();
+  panels_.push_back(std::make_unique<TopBarPanel>());
+  panels_.push_back(std::make_unique<InfoBoxPanel>());
 }
 
 BattleScreen::~BattleScreen() = default;
@@ -606,6 +609,24 @@ void BattleScreen::RecallGroup(int32_t group) {
 }
 
 // ---- commands ----
+
+std::vector<int32_t> BattleScreen::CommandSelection() const {
+  std::vector<int32_t> units;
+  if (enemyInspection_ != 0) return units;
+  for (const int32_t id : selection_) {
+    if (IsOwnInPlay(id)) units.push_back(id);
+  }
+  return units;
+}
+
+void BattleScreen::SetSelection(std::vector<int32_t> units) {
+  selection_ = std::move(units);
+  enemyInspection_ = 0;
+}
+
+void BattleScreen::SetControlGroup(int32_t group, std::vector<int32_t> members) {
+  if (group >= 0 && group < static_cast<int32_t>(groups_.size())) groups_[static_cast<size_t>(group)] = std::move(members);
+}
 
 std::vector<int32_t> BattleScreen::CommandUnits() const {
   std::vector<int32_t> units;

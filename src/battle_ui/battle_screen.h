@@ -15,6 +15,7 @@
 
 #include "battle/screen_frame.h"
 #include "battle_ui/battle_screen_contracts.h"
+#include "battle_ui/battle_ui_state.h"
 #include "battle_ui/canvas.h"
 #include "battle_ui/ui.h"
 #include "battle_ui/view_projection.h"
@@ -102,6 +103,11 @@ class BattleScreen {
   const std::vector<int32_t>& Selection() const { return selection_; }
   bool EnemyInspection() const { return enemyInspection_ != 0; }
   const std::array<std::vector<int32_t>, 10>& ControlGroups() const { return groups_; }
+  // The selection's own units in play, in selection order (none while inspecting an enemy).
+  std::vector<int32_t> CommandSelection() const;
+  // Selects exactly these units (no enemy inspection).
+  void SetSelection(std::vector<int32_t> units);
+  void SetControlGroup(int32_t group, std::vector<int32_t> members);
   const BattleScreenOptions& Options() const { return options_; }
   BattleSource& Source() const { return source_; }
   const ViewProjection& Camera() const { return camera_; }
@@ -132,6 +138,9 @@ class BattleScreen {
   bool MenuRequested() const { return menuRequest_ != 0; }
 
  private:
+  friend std::string SaveBattleUiState(const BattleScreen& screen);
+  friend bool RestoreBattleUiState(BattleScreen& screen, std::string_view text);
+
   void Update(float fraction);
   void MakeLabels();
   void ApplyViewport(const ViewportInfo& viewport);

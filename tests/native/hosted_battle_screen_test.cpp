@@ -1,15 +1,18 @@
 // The presentation host's wrapper of the battle screen: the flow's panels drawn through the screen's
-// widgets, the stand-in command HUD, the saved state text and the frame clock.
+// widgets, the command HUD over it, the saved state text and the frame clock.
 #include "native/space_battle/battle_presentation_host.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "battle/battle.h"
+#include "battle_ui/hud/command_hud.h"
+#include "battle_ui/hud/hud_control_id.h"
 #include "support/battle_fixture.h"
 
 namespace qor::native::space_battle {
@@ -79,15 +82,44 @@ class HostedBattleScreenTest : public ::testing::Test {
   std::unique_ptr<HostedBattleScreen> screen_;
 };
 
-TEST_F(HostedBattleScreenTest, TheViewAndStateTextKeepTheFlowsForm) {
+TEST_F(HostedBattleScreenTest, TheStateTextIsTheScreensAndTheOldFormNoLongerRestores) {
   EXPECT_EQ(screen_->ViewWidth(), 800);
   EXPECT_EQ(screen_->ViewHeight(), 600);
-  EXPECT_EQ(screen_->SaveState(), "battle-screen paused=1 side=0");
-  EXPECT_TRUE(screen_->RestoreState("battle-screen paused=0 side=0"));
+  screen_->SetPaused(false);
+  const std::string saved = screen_->SaveState();
+  EXPECT_EQ(saved.rfind("QOR_BATTLE_UI 1\n", 0), 0u);
+  screen_->SetPaused(true);
+  EXPECT_TRUE(screen_->RestoreState(saved));
   EXPECT_FALSE(screen_->IsPaused());
-  EXPECT_FALSE(screen_->RestoreState("battle-screen paused=1 side=1"));
+  EXPECT_FALSE(screen_->RestoreState("battle-screen paused=1 side=0"));
+  EXPECT_FALSE(screen_->IsPaused());
   EXPECT_FALSE(screen_->RestoreState("QOR_BATTLE_UI 1"));
   EXPECT_FALSE(screen_->IsPaused());
+}
+
+TEST_F(HostedBattleScreenTest, AScreenWithTheHudAndAFlowPanelReopensFromItsStateText) {
+  RecordingHost host(*battle_);
+  battle_ui::CommandHud& hud = battle_ui::AttachCommandHud(screen_->GetScreen(), host, screen_->Settings());
+  screen_->AddPanel(std::make_unique<ButtonPanel>());
+  hud.SetObserving(true);
+  hud.SetGroupFolded(0, true);
+  screen_->RunFrame();
+  const std::string saved = screen_->SaveState();
+  EXPECT_NE(saved.find("\"QOR_HUD 1 1 1 0 0 0 0 -1 1 0\""), std::string::npos);
+  EXPECT_NE(saved.find("\"probe\""), std::string::npos);
+
+  BattleScreenOptions options;
+  options.restored = true;
+  HostedBattleScreen again(*battle_, options, output_);
+  battle_ui::CommandHud& second = battle_ui::AttachCommandHud(again.GetScreen(), host, again.Settings());
+  // Without its flow panel the count differs: refused, nothing changed.
+  EXPECT_FALSE(again.RestoreState(saved));
+  EXPECT_FALSE(second.observing);
+  again.AddPanel(std::make_unique<ButtonPanel>());
+  ASSERT_TRUE(again.RestoreState(saved));
+  EXPECT_TRUE(second.observing);
+  EXPECT_EQ(second.foldedGroups, (std::set<int32_t>{0}));
+  EXPECT_EQ(again.SaveState(), saved);
 }
 
 TEST_F(HostedBattleScreenTest, AFramesTimeIsTheOutputClocksAtMostAQuarterSecond) {
@@ -121,13 +153,14 @@ TEST_F(HostedBattleScreenTest, FlowPanelsDrawThroughTheWidgetsAndTheirButtonsCli
   EXPECT_TRUE(screen_->GetScreen().Selection().empty());
 }
 
-TEST_F(HostedBattleScreenTest, TheStandInHudsButtonHandsTheSideOverAndACommandTakesItBack) {
+TEST_F(HostedBattleScreenTest, TheHudsObserveButtonHandsTheSideOverAndACommandTakesItBack) {
   RecordingHost host(*battle_);
-  AttachStandInHud(*screen_, host);
+  battle_ui::CommandHud& hud = battle_ui::AttachCommandHud(screen_->GetScreen(), host, screen_->Settings());
   screen_->RunFrame();
   ASSERT_TRUE(Shows("Observe"));
-  const battle_ui::Rect& bar = screen_->GetScreen().Layout().topBar;
-  ClickAt(bar.x + bar.w - 60, bar.y + bar.h / 2);
+  const std::optional<battle_ui::Rect> toggle = hud.FindControl(battle_ui::HudControlId::TakeCommandToggle);
+  ASSERT_TRUE(toggle.has_value());
+  ClickAt(toggle->x + toggle->w / 2, toggle->y + toggle->h / 2);
   screen_->RunFrame();
   EXPECT_EQ(host.calls, (std::vector<bool>{true}));
   screen_->RunFrame();

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "battle/battle.h"
+#include "battle_ui/battle_ui_state.h"
+#include "battle_ui/hud/command_hud.h"
 #include "battle_ui/ui.h"
 
 namespace qor::native::space_battle {
@@ -231,43 +233,6 @@ class FlowPanel final : public battle_ui::HudPanel {
   std::unique_ptr<BattlePanel> panel_;
 };
 
-// Until the command HUD: one button at the right end of the top bar hands the player's side to its AI
-// commander ("Observe") and takes it back ("Take command"); a command the player gives takes it back too.
-class StandInHud final : public battle_ui::HudPanel, public battle_ui::ScreenInputHook {
- public:
-  static constexpr uint64_t kToggleId = 0xC9BA2680D55C70A4ull;
-
-  StandInHud(HostedBattleScreen& screen, BattleHost& host) : screen_(screen), host_(host) {}
-
-  bool OnPointerEvent(int32_t, float, float, uint8_t) override { return false; }
-  bool CancelPendingMode() override { return false; }
-  bool OnKeyEvent(const BattleHostEvent&) override { return false; }
-  void ResumeCommand(const battle::BattleCommand&) override {
-    if (PlayerUnderAi()) host_.SetPlayerAiControl(false);
-  }
-  void Draw(battle_ui::Ui& ui, battle_ui::BattleScreen& screen) override {
-    const float s = ui.Scale();
-    const battle_ui::Rect& bar = screen.Layout().topBar;
-    const battle_ui::Rect button{bar.x + bar.w - 148 * s, bar.y + 4 * s, 140 * s, bar.h - 8 * s};
-    if (ui.Button(kToggleId, button, PlayerUnderAi() ? "Take command" : "Observe")) {
-      host_.SetPlayerAiControl(!PlayerUnderAi());
-    }
-  }
-
- private:
-  // The battle's own flag, so a resolve that put every side under AI shows as such.
-  bool PlayerUnderAi() const {
-    return screen_.GetBattle().GetOptions().aiControlled[screen_.PlayerSide() == 1 ? 1 : 0] == 1;
-  }
-
-  HostedBattleScreen& screen_;
-  BattleHost& host_;
-};
-
-std::string StateText(bool paused, int32_t side) {
-  return "battle-screen paused=" + std::to_string(paused ? 1 : 0) + " side=" + std::to_string(side);
-}
-
 }  // namespace
 
 HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output)
@@ -289,17 +254,9 @@ void HostedBattleScreen::AddPanel(std::unique_ptr<BattlePanel> panel) {
   if (panel != nullptr) screen_->AddPanel(std::make_unique<FlowPanel>(std::move(panel)));
 }
 
-std::string HostedBattleScreen::SaveState() const { return StateText(screen_->IsPaused(), PlayerSide()); }
+std::string HostedBattleScreen::SaveState() const { return battle_ui::SaveBattleUiState(*screen_); }
 
-bool HostedBattleScreen::RestoreState(std::string_view text) {
-  for (const bool paused : {false, true}) {
-    if (text == StateText(paused, PlayerSide())) {
-      screen_->SetPaused(paused);
-      return true;
-    }
-  }
-  return false;
-}
+bool HostedBattleScreen::RestoreState(std::string_view text) { return battle_ui::RestoreBattleUiState(*screen_, text); }
 
 void HostedBattleScreen::RunFrame() {
   const double now = output_.NowSeconds();
@@ -318,14 +275,6 @@ void HostedBattleScreen::RunFrame() {
   SDL_RenderClear(renderer);
   replayer_.Replay(renderer, canvas_);
   SDL_RenderPresent(renderer);
-}
-
-void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host) {
-  // The screen owns the panel, which is its input hook for as long as it lives.
-  auto hud = std::make_unique<StandInHud>(screen, host);
-  StandInHud* raw = hud.get();
-  screen.GetScreen().AddPanel(std::move(hud));
-  screen.GetScreen().SetInputHook(raw);
 }
 
 BattlePresentationHost::~BattlePresentationHost() { Close(); }
@@ -376,7 +325,9 @@ std::unique_ptr<BattleScreenView> BattlePresentationHost::CreateScreen(battle::B
 }
 
 void BattlePresentationHost::AttachCommandHud(BattleScreenView& screen, BattleHost& host) {
-  if (auto* own = dynamic_cast<HostedBattleScreen*>(&screen)) AttachStandInHud(*own, host);
+  if (auto* own = dynamic_cast<HostedBattleScreen*>(&screen)) {
+    battle_ui::AttachCommandHud(own->GetScreen(), host, own->Settings());
+  }
 }
 
 void BattlePresentationHost::OnPlatformEvent(const SDL_Event& event) {

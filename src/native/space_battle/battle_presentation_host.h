@@ -19,6 +19,7 @@
 
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/canvas.h"
+#include "battle_ui/hud_preferences.h"
 #include "battle_ui/live_battle.h"
 #include "flow/battle_presentation.h"
 #include "minwin/host_window.h"
@@ -76,12 +77,14 @@ class HostedBattleScreen final : public BattleScreenView {
   float ViewHeight() const override { return static_cast<float>(screen_->Viewport().height); }
   int32_t PlayerSide() const override { return screen_->Options().playerSide; }
   void AddPanel(std::unique_ptr<BattlePanel> panel) override;
-  // "battle-screen paused=<0|1> side=<0|1>"; RestoreState takes only that form with the screen's own side.
+  // The screen's state text ("QOR_BATTLE_UI 1"); RestoreState refuses any other text, changing nothing.
   std::string SaveState() const override;
   bool RestoreState(std::string_view text) override;
   void RunFrame() override;
 
   battle_ui::BattleScreen& GetScreen() { return *screen_; }
+  // Where the command HUD keeps its preferences while this screen lives.
+  battle_ui::SettingsStore& Settings() { return settings_; }
   const battle_ui::Canvas& GetCanvas() const { return canvas_; }
   battle::Battle& GetBattle() const { return source_.GetBattle(); }
 
@@ -91,14 +94,11 @@ class HostedBattleScreen final : public BattleScreenView {
   battle_ui::NoSpriteSource sprites_;
   TextAtlas atlas_;
   CanvasReplayer replayer_;
+  battle_ui::MemorySettingsStore settings_;
   std::unique_ptr<battle_ui::BattleScreen> screen_;
   battle_ui::Canvas canvas_;
   double lastFrame_ = -1;  // none yet
 };
-
-// The command HUD as far as it goes yet: a top-bar button hands the player's side to its AI commander and
-// takes it back (through the host); the player's next command takes it back as well.
-void AttachStandInHud(HostedBattleScreen& screen, BattleHost& host);
 
 class BattlePresentationHost final : public BattlePresentation,
                                      public minwin::takeover::Client,

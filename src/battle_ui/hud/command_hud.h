@@ -1,0 +1,203 @@
+// The command HUD: one object that is both a panel of the battle screen (drawn after the screen's own
+// panels, saved with the screen's state) and the screen's input hook (it sees clicks and keys first). It
+// keeps what the HUD remembers between frames: its view of the selection, the nine number-key group slots,
+// the pick mode, the open popup, notices and the event log, observing and deployment, its panels' folds,
+// a cache of per-unit facts and the rectangles of the controls drawn in the last frame. The HUD's panels
+// read and write its members directly. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "battle_ui/battle_screen.h"
+#include "battle_ui/battle_screen_contracts.h"
+#include "battle_ui/hud_preferences.h"
+
+namespace qor::battle_ui {
+
+// What the next order or doctrine edit applies to: a whole group, or a list of units of one kind.
+struct HudSelection {
+  uint8_t kind = 0;  // 0 ships, 1 squadrons
+  int32_t groupId = -1;
+  std::vector<int32_t> unitIds;  // empty for a group
+  int32_t leftOut = 0;           // selected units of the other kind
+  bool IsEmpty() const { return groupId < 0 && unitIds.empty(); }
+  friend bool operator==(const HudSelection&, const HudSelection&) = default;
+};
+
+// The HUD's cached facts of one unit (the snapshot's row is UnitFacts).
+struct HudUnitFacts {
+  std::string name;
+  bool carrier = false;
+  bool tractor = false;
+};
+
+struct HudNotice {
+  std::string text;
+  double time = 0;  // screen clock when announced
+};
+
+struct HudPopup {
+  uint8_t kind = 0;  // 0 none, 1 doctrine option list, 2 options, 3 withdraw confirmation
+  uint8_t variant = 0;
+  HudSelection snapshot;
+  Rect anchor;
+  Rect rect;
+};
+
+// The active target pick: mode 0 none, 1 attack, 2 move, 3 escort, 4 tractor, 5 concentrate fire,
+// 6 nullbeam, 7 protect.
+struct PendingOrder {
+  uint8_t mode = 0;
+  std::vector<int32_t> units;
+  std::vector<int32_t> groups;
+  int32_t picks = 0;
+  HudSelection selection;
+};
+
+// The pick mode's prompt; empty for mode 0 and unknown modes.
+std::string_view PickModePrompt(uint8_t mode);
+
+// What the auto-pause alerts compared with last frame.
+struct AlertScanState {
+  bool primed = false;
+  float previousNullbeamCharge = -1;
+};
+
+class CommandHud final : public HudPanel, public ScreenInputHook {
+ public:
+  static constexpr int32_t kMaxNotices = 3;
+  static constexpr double kNoticeSeconds = 3.5;
+  static constexpr double kNoticeFadeSeconds = 0.6;
+
+  CommandHud(BattleScreen& screen, BattleHost& host, SettingsStore& settings);
+
+  // HudPanel.
+  void Draw(Ui& ui, BattleScreen& screen) override;
+  // "QOR_HUD 1 ..."; RestoreState accepts only that form and otherwise changes nothing.
+  std::string SaveState() const override;
+  bool RestoreState(std::string_view text) override;
+
+  // ScreenInputHook.
+  bool OnPointerEvent(int32_t unit, float worldX, float worldY, uint8_t modifiers) override;
+  bool CancelPendingMode() override;
+  bool OnKeyEvent(const BattleHostEvent& event) override;
+  void ResumeCommand(const BattleCommand& command) override;
+
+  void ApplyPreferences(const HudPreferences& prefs);
+  void Announce(std::string text);
+  const HudUnitFacts& FactsOf(int32_t unit);
+  void RegisterControl(uint64_t id, const Rect& rect) { controlMap[id] = rect; }
+  std::optional<Rect> FindControl(uint64_t id) const;
+  std::optional<int32_t> SlotOfGroup(int32_t group) const;
+  uint8_t EnemySide() const { return screen->Options().playerSide == 0 ? 1 : 0; }
+  void SelectGroup(int32_t group);
+  void SetObserving(bool on);
+  void EndDeployment();
+  void TogglePopup(uint8_t kind, const Rect& anchor, uint8_t variant);
+  void ClosePopup();
+  Rect PopupRect(const Ui& ui, float width, float height) const;
+  void SetGroupFolded(int32_t group, bool folded);
+  std::vector<int32_t> SelectedUnitIds() const;
+  std::string SelectionName() const;
+  bool AnySelectedUnit(const std::function<bool(const HudUnitFacts&)>& predicate);
+  // Through the screen's submission; a refusal is announced.
+  bool Submit(BattleCommand command);
+  // The valid targets of the active pick mode; false with none or in the move mode.
+  bool IsValidPickTarget(int32_t unit) const;
+  // The auto-pause alerts' scan (nothing yet: no alert is raised).
+  void CheckAutoPause() {}
+
+  // The frame's steps, in CommandHud::Draw's order.
+  void UpdateFrame();
+  void SyncGroupSlots();
+  void TrackCurrentGroup();
+  void DrawPickOverlay();
+  void DrawObservingBanner();
+  void DrawNotices();
+
+  // The HUD's other panels and the helpers they share.
+  void DrawDeploymentZones() {}
+  void DrawFleetRoster() {}
+  void DrawSidePanels() {}
+  void DrawCommandPanel();
+  void DrawPopup() {}
+  void DrawRosterDragLabel() {}
+  bool DrawIconButton(uint64_t id, const Rect& rect, int32_t icon, std::string_view label, bool enabled,
+                      bool highlighted);
+  float IconButtonWidth(std::string_view label, bool withIcon) const;
+  bool DrawFoldToggle(uint64_t id, const Rect& rect, bool folded, std::string_view label);
+  bool DrawSegmentButton(uint64_t id, const Rect& rect, std::string_view label, bool selected, bool enabled);
+  void DrawCaption(const Rect& rect, std::string_view text, uint8_t hAlign);
+  // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
+  static constexpr size_t kWithdrawFleetButtonIndex = 2;
+  // Mode 0 counts every battle button with its label, mode 1 only the fleet withdrawal.
+  float OrderBarWidth(float powerGroupWidth, const std::vector<std::string_view>& orderLabels, float gap,
+                      const std::array<std::string_view, 3>& battleLabels, int32_t mode) const;
+  // The drop of a roster drag on a row: the target group, or -1 (or none) for a new group.
+  void AssignRosterDrop(uint8_t targetKind, std::optional<int32_t> targetGroup);
+
+  // Members (the HUD's panels read and write them).
+  BattleScreen* screen = nullptr;
+  BattleHost* host = nullptr;
+  SettingsStore* settings = nullptr;
+  HudPreferences prefs;
+  Ui* ui = nullptr;
+  HudSelection selection;
+  int32_t currentGroup = -1;
+  std::vector<int32_t> currentGroupMembers;
+  std::optional<int32_t> pendingRecall;
+  std::array<int32_t, 10> groupSlots{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<std::vector<int32_t>, 10> slotMembers;
+  bool slotsLinked = false;
+  bool foldStateSettled = false;
+  PendingOrder pendingOrder;
+  HudPopup popup;
+  bool rosterDragActive = false;
+  std::vector<int32_t> rosterDragUnits;
+  uint8_t rosterDragKind = 0;
+  bool suppressClicks = false;
+  std::set<int32_t> foldedGroups;
+  int32_t deploymentDragGroup = -1;
+  Vec2 deploymentGrabOffset;
+  bool deploymentPhase = false;
+  bool observing = false;
+  bool rosterFolded = false;
+  bool signalsFolded = false;
+  bool eventLogFolded = false;
+  bool commandPanelCompact = false;
+  AlertScanState alertScan;
+  std::vector<std::optional<HudUnitFacts>> unitFacts;
+  std::vector<HudNotice> notices;
+  std::vector<std::string> eventLog;
+  std::unordered_map<uint64_t, Rect> controlMap;
+  std::unordered_map<uint64_t, Rect> secondControlMap;
+};
+
+// Builds the HUD over the screen: appended to its panels (which own it), made its input hook, and the
+// screen's own info box switched off.
+CommandHud& AttachCommandHud(BattleScreen& screen, BattleHost& host, SettingsStore& settings);
+
+// The selection's view for the screen's selection (own units in play, ascending) and the current group.
+HudSelection BuildSelection(const BattleScreen& screen, const std::vector<int32_t>& selection, int32_t currentGroup);
+// The group's member ids that have a row in play, in the row's order.
+std::vector<int32_t> GroupMembersInPlay(const ScreenFrame& snapshot, const GroupView& group);
+std::string GroupDisplayName(const GroupView& group);
+std::string CountPhrase(int64_t n, std::string_view singular, std::string_view plural);
+std::string SelectionNoun(const HudSelection& selection);
+std::string LeftOutPhrase(const HudSelection& selection);
+// The square at the rectangle's right end where CommandHud::DrawFoldToggle draws.
+Rect FoldToggleRect(const Rect& rect);
+// The HUD icon code of a doctrine setting card: the code itself for 1..13, else 0.
+int32_t DoctrineSettingIcon(uint8_t setting);
+// The HUD's vector icon of the code centred in the rectangle (a disc for now).
+void DrawHudIcon(Canvas& canvas, int32_t icon, const Rect& rect, Color colour, float scale);
+
+}  // namespace qor::battle_ui
