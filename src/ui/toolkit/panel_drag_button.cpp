@@ -127,7 +127,8 @@ LRESULT PanelDragButton::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPar
       return result;
     }
     case minwin::WM_MOUSEMOVE:
-      OnMouseMove(wParam, x, y);
+      // Signed: while captured, a drag left of or above the button's own corner gives negative points.
+      OnMouseMove(wParam, static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
       return 0;
     case minwin::WM_LBUTTONDOWN:
       if ((mode_ & (kPanelDraggable | kPanelDoubleClick)) != 0) return 0;
