@@ -157,7 +157,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   Bitmap* previous = dc->bitmap;
   if (previous != nullptr && previous->owning_dc == dc) previous->owning_dc = nullptr;
   dc->bitmap = bitmap;
-  bitmap->owning_dc = dc;
+  // The stock bitmap is every memory DC's to go back to: selecting it again must not make it one DC's.
+  if (bitmap != mwgdi::GetDefaultBitmap()) bitmap->owning_dc = dc;
   mwgdi::ReloadDcSurface(*dc);
   dc->clip.clear();
   if (dc->pixels != nullptr) dc->clip.push_back({0, 0, dc->width, dc->height});

@@ -100,6 +100,23 @@ TEST_F(GdiObjects, ABitmapGoesIntoOneMemoryDcAndNeverIntoAWindowDc) {
   mwgdi::DestroyWindowDc(window);
 }
 
+TEST_F(GdiObjects, EveryMemoryDcCanPutTheStockBitmapBack) {
+  const HDC first = CreateCompatibleDC(0);
+  const HDC second = CreateCompatibleDC(0);
+  const HBITMAP one = CreateCompatibleBitmap(first, 4, 4);
+  const HBITMAP two = CreateCompatibleBitmap(second, 4, 4);
+  const HGDIOBJ stock = SelectObject(first, one);
+  ASSERT_EQ(SelectObject(second, two), stock);
+  EXPECT_EQ(SelectObject(first, stock), one);
+  EXPECT_EQ(SelectObject(second, stock), two) << "the first DC's restore must not keep the stock bitmap to itself";
+  EXPECT_EQ(SelectObject(first, two), stock) << "each bitmap is free again";
+  SelectObject(first, stock);
+  DeleteDC(first);
+  DeleteDC(second);
+  EXPECT_EQ(DeleteObject(one), TRUE);
+  EXPECT_EQ(DeleteObject(two), TRUE);
+}
+
 TEST_F(GdiObjects, APaletteIsCountedWhileADcHoldsIt) {
   const struct {
     LOGPALETTE header;

@@ -529,6 +529,14 @@ LRESULT QorWindow::SharedWindowProc(HWND handle, uint32_t message, WPARAM wParam
 
 // ---- Free functions ----
 
+minwin::POINT PositionInParent(const QorWindow& window) {
+  RECT rect{};
+  minwin::GetWindowRect(window.Handle(), &rect);
+  minwin::POINT corner{rect.left, rect.top};
+  if (window.Parent() != nullptr) minwin::ScreenToClient(window.Parent()->Handle(), &corner);
+  return corner;
+}
+
 void CaptureMouse(HWND handle) { minwin::SetCapture(handle); }
 
 HWND TopModalWindowHandle() {

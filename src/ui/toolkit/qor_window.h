@@ -207,6 +207,8 @@ class QorWindow : public AvlNode {
 
 // SetCapture on the handle.
 void CaptureMouse(HWND handle);
+// The window's top-left corner in its parent's client area, negative coordinates kept.
+minwin::POINT PositionInParent(const QorWindow& window);
 // The handle of the newest modal window, null when there is none.
 HWND TopModalWindowHandle();
 // Sends the cancel-mode message to the capture window, else the top modal window, and answers 0; answers 1

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/text_template_engine.h"
 

@@ -24,6 +24,7 @@ class QorApp;
 class StartupAssetStore;
 class TextTemplateEngine;
 struct HwndNode;
+struct PopupMenuState;
 
 struct ToolkitState {
   ToolkitState();
@@ -72,6 +73,9 @@ struct ToolkitState {
 
   // The message-template engine of the strategy-text library; none until a screen sets its module.
   std::unique_ptr<TextTemplateEngine> text_templates;
+
+  // The one popup menu and the entries the next one takes; made on first use.
+  std::unique_ptr<PopupMenuState> popup_menus;
 };
 
 // Makes the state the one the toolkit uses (not owned; null removes it) and answers the previous one.
