@@ -79,6 +79,32 @@ bool EnsureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int32_t& tex_w
   return texture != nullptr;
 }
 
+// One row of `count` pixels, each `Pixel`-mapped and `S` times across.
+template <int32_t S, typename Source, typename Pixel>
+void EnlargeRow(const Source* source, int32_t count, Pixel pixel, uint32_t* out) {
+  for (int32_t x = 0; x < count; ++x) {
+    const uint32_t color = pixel(source[x]);
+    for (int32_t i = 0; i < S; ++i) out[x * S + i] = color;
+  }
+}
+
+// `factor` rows of `pitch` pixels from one source row, each pixel `factor` times across: the first made,
+// the others copied from it.
+template <typename Source, typename Pixel>
+void EnlargeRows(const Source* source, int32_t count, Pixel pixel, int32_t factor, uint32_t* out, size_t pitch) {
+  switch (factor) {
+    case 1: EnlargeRow<1>(source, count, pixel, out); break;
+    case 2: EnlargeRow<2>(source, count, pixel, out); break;
+    case 3: EnlargeRow<3>(source, count, pixel, out); break;
+    case 4: EnlargeRow<4>(source, count, pixel, out); break;
+    default:
+      for (int32_t x = 0; x < count; ++x) std::fill(out + x * factor, out + (x + 1) * factor, pixel(source[x]));
+      break;
+  }
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(factor) * sizeof(uint32_t);
+  for (int32_t dy = 1; dy < factor; ++dy) std::memcpy(out + static_cast<size_t>(dy) * pitch, out, bytes);
+}
+
 // How one frame of a x b pixels reaches the window: through the frame texture or the sharp enlargement.
 struct FramePlan {
   int32_t a = 0;
@@ -135,14 +161,9 @@ void UploadFrameRows(HostWindow& host, const FramePlan& plan, const uint32_t* pi
     const int32_t k = plan.k;
     const int32_t sw = a * k;
     host.sharp.resize(static_cast<size_t>(sw) * static_cast<size_t>(plan.b * k));
-    for (int32_t y = first * k; y < end * k; ++y) {
-      uint32_t* out = host.sharp.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
-      if (y % k != 0) {
-        std::copy(out - sw, out, out);
-        continue;
-      }
-      const uint32_t* source = pixels + static_cast<size_t>(y / k) * static_cast<size_t>(a);
-      for (int32_t x = 0; x < a; ++x) std::fill(out + x * k, out + (x + 1) * k, source[x]);
+    for (int32_t y = first; y < end; ++y) {
+      EnlargeRows(pixels + static_cast<size_t>(y) * static_cast<size_t>(a), a, [](uint32_t p) { return p; }, k,
+                  host.sharp.data() + static_cast<size_t>(y) * k * static_cast<size_t>(sw), static_cast<size_t>(sw));
     }
     SDL_SetTextureScaleMode(host.sharp_texture, SDL_SCALEMODE_LINEAR);
     const SDL_Rect band{0, first * k, sw, (end - first) * k};
@@ -197,28 +218,6 @@ void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t e
     host.screenshot_path.clear();
   }
   SDL_RenderPresent(host.renderer);
-}
-
-// Row y of the logical screen through the palette, each pixel `S` times across.
-template <int32_t S>
-void EnlargeRow(const uint8_t* source, int32_t count, const uint32_t* palette, uint32_t* out) {
-  for (int32_t x = 0; x < count; ++x) {
-    const uint32_t color = palette[source[x]];
-    for (int32_t i = 0; i < S; ++i) out[x * S + i] = color;
-  }
-}
-
-// The scale rows of logical row `source` enlarged: the first made, the others copied from it.
-void EnlargeLogicalRow(const uint8_t* source, int32_t count, const uint32_t* palette, int32_t scale, uint32_t* out,
-                       size_t pitch) {
-  switch (scale) {
-    case 1: EnlargeRow<1>(source, count, palette, out); break;
-    case 2: EnlargeRow<2>(source, count, palette, out); break;
-    case 3: EnlargeRow<3>(source, count, palette, out); break;
-    default: EnlargeRow<4>(source, count, palette, out); break;
-  }
-  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(scale) * sizeof(uint32_t);
-  for (int32_t dy = 1; dy < scale; ++dy) std::memcpy(out + static_cast<size_t>(dy) * pitch, out, bytes);
 }
 
 bool PathExists(const std::string& path) {
@@ -335,7 +334,8 @@ void PresentScreen() {
           for (int32_t x = 0; x < w; ++x) line[x] = palette[source[x]];
         }
       } else {
-        EnlargeLogicalRow(logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, palette, scale, first, pitch);
+        EnlargeRows(logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, [&palette](uint8_t p) { return palette[p]; },
+                    scale, first, pitch);
       }
       for (int32_t dy = 0; dy < scale; ++dy) {
         InvertCaretRow(caret, row * scale + dy, first + static_cast<size_t>(dy) * pitch, scale);
