@@ -258,6 +258,10 @@ TEST_F(TextDraw, ALongWordStaysWholeUnlessAnEditControlCutsIt) {
   const RECT spaced = Calc(canvas.dc(), "ab   cd", Width(canvas.dc(), "ab  "), DT_WORDBREAK);
   EXPECT_EQ(spaced.bottom, 2 * line);
   EXPECT_EQ(spaced.right, Width(canvas.dc(), "ab  "));
+  // One space just past the width ends the line, and the next starts with the following word whole.
+  const RECT one_space = Calc(canvas.dc(), "ab cdef", Width(canvas.dc(), "ab"), DT_WORDBREAK);
+  EXPECT_EQ(one_space.bottom, 2 * line);
+  EXPECT_EQ(one_space.right, Width(canvas.dc(), "cdef"));
 }
 
 TEST_F(TextDraw, AWrappedLineIsCutByItsRectangleUnlessNoClip) {
