@@ -1,9 +1,10 @@
 // PresentScreen on the offscreen host window with the software renderer: the palette conversion, the
 // overlays, the upload and the draw of one frame, at the 640-wide and the widest layout and render scales 1
 // to 4, with the window as large as the frame so the renderer copies it once. The surface stays as it is
-// (changing 0), a little of it changes every frame, as with a ticking clock (changing 1), or the whole
-// frame changes through the palette, as in a fade (changing 2). The floor of a whole-frame change is one
-// plain copy of the scaled output (BM_PlainCopyOfScaledOutput, same sizes).
+// (changing 0), a little of it is drawn again every frame, as with a ticking clock (changing 1), or the
+// whole frame changes through the palette, as in a fade (changing 2), and the same over a screen with a
+// high-resolution line on every row, the most a fade can cost (changing 3). The floor of a whole-frame
+// change is one plain copy of the scaled output (BM_PlainCopyOfScaledOutput, same sizes).
 #include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_video.h>
 #include <benchmark/benchmark.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "minwin/config_store.h"
+#include "minwin/device_context.h"
+#include "minwin/draw_primitives.h"
+#include "minwin/gdi_object.h"
 #include "minwin/host_window.h"
 #include "minwin/palette.h"
 #include "minwin/screen_presentation.h"
@@ -44,13 +48,24 @@ void BM_PresentScreen(benchmark::State& state) {
     mw::mwgdi::SetScreenWidth(width, 480);
     mw::RefreshPresentGeometry();
     mw::PresentScreen();
+    const mw::RECT whole{0, 0, width, 480};
+    const mw::HDC screen = mw::mwgdi::CreateWindowDc({0, 0, 0, &whole, 1});
+    mw::mwgdi::Dc& dc = *mw::mwgdi::CheckDc(screen);
+    if (changing == 3) {
+      mw::SelectObject(screen, mw::GetStockObject(mw::WHITE_PEN));
+      for (int32_t y = 0; y < 480; y += 2) {
+        mw::MoveToEx(screen, 0, y, nullptr);
+        mw::LineTo(screen, width - 1, y + 1);
+      }
+    }
+    mw::PresentScreen();
     uint8_t tick = 0;
     for (auto _ : state) {
-      const mw::mwgdi::Surface surface = mw::mwgdi::SetScreenScale(scale);
-      // A small part of the screen changes each frame.
+      // A small part of the screen is drawn again each frame.
       if (changing == 1) {
-        for (int32_t y = 0; y < 16 * scale; ++y) surface.pixels[static_cast<size_t>(y) * surface.pitch] = ++tick;
-      } else if (changing == 2) {
+        ++tick;
+        mw::mwgdi::FillRectRop2(dc, 0, 0, 1, 16, tick, mw::R2_COPYPEN);
+      } else if (changing >= 2) {
         mw::mwgdi::SystemPalette* palette = mw::mwgdi::CurrentSystemPalette();
         ++tick;
         for (size_t i = 0; i < palette->colors.size(); ++i) {
@@ -61,13 +76,14 @@ void BM_PresentScreen(benchmark::State& state) {
       mw::PresentScreen();
     }
     state.SetItemsProcessed(state.iterations());
+    mw::mwgdi::DestroyWindowDc(screen);
   }
   mw::DestroyHostWindow();
   mw::InstallConfigStore(previous_config);
   mw::InstallWindowManager(previous);
 }
 BENCHMARK(BM_PresentScreen)
-    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}, {0, 1, 2}})
+    ->ArgsProduct({{640, 1280}, {1, 2, 3, 4}, {0, 1, 2, 3}})
     ->ArgNames({"width", "scale", "changing"})
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();

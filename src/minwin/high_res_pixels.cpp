@@ -149,7 +149,22 @@ void MakeScaledView(const Dc& dc, Dc& view) {
   view.pitch = view.width;
 }
 
+void NoteScreenDetail(const Dc& dc, const RECT& rect) {
+  const int32_t s = GetScreenScale();
+  GdiState* gdi = CurrentGdi();
+  if (dc.memory != 0 || dc.surfaceless != 0 || s <= 1 || gdi == nullptr || gdi->screen.scaled().empty()) return;
+  ForEachClipPiece(dc, rect, [&](const RECT& piece) {
+    if (dc.scaled_view == 0) {
+      gdi->screen.NoteDetail(piece);
+      return;
+    }
+    // Every logical pixel that the high-resolution piece reaches into.
+    gdi->screen.NoteDetail({piece.left / s, piece.top / s, (piece.right + s - 1) / s, (piece.bottom + s - 1) / s});
+  });
+}
+
 void NoteLogicalChange(const Dc& dc, const RECT& rect) {
+  NoteScreenDetail(dc, rect);
   if (dc.memory == 0 || dc.scaled_view != 0 || GetScreenScale() <= 1 || dc.bitmap == nullptr ||
       dc.bitmap->high_res.empty()) {
     return;
@@ -176,9 +191,11 @@ void MirrorToHighRes(const Dc& dc, const RECT& rect) {
   // A window DC keeps the width it was made with, which may now be wider than the scaled copy.
   const int32_t columns = view.width / s;
   const int32_t rows = view.height / s;
+  GdiState* gdi = dc.memory == 0 ? CurrentGdi() : nullptr;
   ForEachClipPiece(dc, rect, [&](const RECT& piece) {
     const int32_t right = std::min(piece.right, columns);
     if (right <= piece.left) return;
+    if (gdi != nullptr) gdi->screen.NoteReplicated({piece.left, piece.top, right, std::min(piece.bottom, rows)});
     for (int32_t row = piece.top; row < std::min(piece.bottom, rows); ++row) {
       const uint8_t* logical = SurfaceRow(dc, row);
       uint8_t* first = view.pixels + static_cast<ptrdiff_t>(row) * s * view.pitch;
@@ -241,15 +258,30 @@ void HighResLine(const Dc& dc, std::span<const POINT> points) {
     return std::any_of(view.clip.begin(), view.clip.end(),
                        [&](const RECT& c) { return x >= c.left && x < c.right && y >= c.top && y < c.bottom; });
   };
+  // The squares reach up to r pixels before the logical pixels they stand for: their box is what changed.
+  int64_t low_x = width;
+  int64_t low_y = height;
+  int64_t high_x = 0;
+  int64_t high_y = 0;
   const auto paint = [&](int64_t at, uint8_t value) {
     const int64_t x = at % width;
     const int64_t y = at / width;
-    if (inside_clip(x, y)) view.pixels[y * view.pitch + x] = Rop2(dc.raster_op, value, view.pixels[y * view.pitch + x]);
+    if (!inside_clip(x, y)) return;
+    view.pixels[y * view.pitch + x] = Rop2(dc.raster_op, value, view.pixels[y * view.pitch + x]);
+    low_x = std::min(low_x, x);
+    low_y = std::min(low_y, y);
+    high_x = std::max(high_x, x + 1);
+    high_y = std::max(high_y, y + 1);
   };
   for (const int64_t at : gap_set) {
     if (!std::binary_search(pen_set.begin(), pen_set.end(), at)) paint(at, gap_value);
   }
   for (const int64_t at : pen_set) paint(at, pen_value);
+  if (low_x < high_x) {
+    // The view's clip already bounds the box; in DC coordinates it is the surface box less the origin.
+    NoteScreenDetail(view, {static_cast<LONG>(low_x - view.origin_x), static_cast<LONG>(low_y - view.origin_y),
+                            static_cast<LONG>(high_x - view.origin_x), static_cast<LONG>(high_y - view.origin_y)});
+  }
 }
 
 void PrepareHighResBlit(Dc& destination, const Dc* source, int64_t from_x, int64_t from_y, int64_t columns,

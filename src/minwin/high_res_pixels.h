@@ -32,7 +32,11 @@ void RefreshDcBitmap(const Dc& dc);
 // The unregistered DC that draws on the DC's high-resolution pixels: the scaled screen copy for a window DC,
 // the bitmap's layer (synced first) for a memory DC; origin and clip times the scale.
 void MakeScaledView(const Dc& dc, Dc& view);
-// Keeps a memory DC's snapshot equal to what GDI drawing did to the rectangle (DC coordinates).
+// Marks the rows of the rectangle (DC coordinates) on the screen as holding detail beyond their logical
+// pixels enlarged, for a window DC or a scaled view of one at a scale above 1; nothing for other DCs.
+void NoteScreenDetail(const Dc& dc, const RECT& rect);
+// Keeps a memory DC's snapshot equal to what GDI drawing did to the rectangle (DC coordinates); on the
+// screen, the rows drawn are noted as holding detail (NoteScreenDetail) until replicated again.
 void NoteLogicalChange(const Dc& dc, const RECT& rect);
 // Replicates the logical rectangle into the high-resolution pixels, each pixel an s x s block.
 void MirrorToHighRes(const Dc& dc, const RECT& rect);

@@ -88,9 +88,12 @@ struct HostWindow {
   std::vector<uint32_t> sharp;
   std::string screenshot_path;  // empty: none pending
   // What the last present left, so that an unchanged part is neither converted nor uploaded again and an
-  // unchanged frame is not drawn again: the source bytes the frame was converted from, the caret area
-  // inverted in it, whether outlines were drawn, and what the texture drawn last holds.
+  // unchanged frame is not drawn again: the source bytes the frame was converted from (the scaled rows of a
+  // row holding detail, else its logical row, as row_detail says), the caret area inverted in it, whether
+  // outlines were drawn, and what the texture drawn last holds.
   std::vector<uint8_t> source_copy;
+  std::vector<uint8_t> logical_copy;
+  std::vector<uint8_t> row_detail;
   int32_t source_width = 0;
   int32_t source_height = 0;
   bool frame_valid = false;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "minwin/gdi_state.h"
 #include "minwin/hit_test.h"
 #include "minwin/host_window.h"
 #include "minwin/palette.h"
@@ -32,13 +33,14 @@ constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
 
 int32_t CeilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
-// The outline trace: each window's frame one logical pixel wide, coloured by its depth.
-void DrawOutlines(std::vector<uint32_t>& frame, int32_t width, int32_t scale) {
+// The outline trace: each window's frame one logical pixel wide, coloured by its depth, into a whole frame
+// of `pitch` pixels a row.
+void DrawOutlines(uint32_t* frame, size_t pitch, int32_t width, int32_t scale) {
   static constexpr uint32_t kColors[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF};
   const int32_t logical_w = width / scale;
   auto plot = [&](int32_t x, int32_t y, uint32_t color) {
     for (int32_t dy = 0; dy < scale; ++dy) {
-      uint32_t* row = frame.data() + static_cast<size_t>(y * scale + dy) * static_cast<size_t>(width);
+      uint32_t* row = frame + static_cast<size_t>(y * scale + dy) * pitch;
       std::fill(row + x * scale, row + (x + 1) * scale, color);
     }
   };
@@ -77,6 +79,147 @@ bool EnsureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int32_t& tex_w
   return texture != nullptr;
 }
 
+// One row of `count` pixels, each `Pixel`-mapped and `S` times across.
+template <int32_t S, typename Source, typename Pixel>
+void EnlargeRow(const Source* source, int32_t count, Pixel pixel, uint32_t* out) {
+  for (int32_t x = 0; x < count; ++x) {
+    const uint32_t color = pixel(source[x]);
+    for (int32_t i = 0; i < S; ++i) out[x * S + i] = color;
+  }
+}
+
+// `factor` rows of `pitch` pixels from one source row, each pixel `factor` times across: the first made,
+// the others copied from it.
+template <typename Source, typename Pixel>
+void EnlargeRows(const Source* source, int32_t count, Pixel pixel, int32_t factor, uint32_t* out, size_t pitch) {
+  switch (factor) {
+    case 1: EnlargeRow<1>(source, count, pixel, out); break;
+    case 2: EnlargeRow<2>(source, count, pixel, out); break;
+    case 3: EnlargeRow<3>(source, count, pixel, out); break;
+    case 4: EnlargeRow<4>(source, count, pixel, out); break;
+    default:
+      for (int32_t x = 0; x < count; ++x) std::fill(out + x * factor, out + (x + 1) * factor, pixel(source[x]));
+      break;
+  }
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(factor) * sizeof(uint32_t);
+  for (int32_t dy = 1; dy < factor; ++dy) std::memcpy(out + static_cast<size_t>(dy) * pitch, out, bytes);
+}
+
+// How one frame of a x b pixels reaches the window: through the frame texture or the sharp enlargement.
+struct FramePlan {
+  int32_t a = 0;
+  int32_t b = 0;
+  bool sharp = false;  // enlarged k times into the sharp texture first
+  int32_t k = 0;
+  bool nearest = false;
+  int32_t mode = 0;
+  bool whole_texture = false;  // the texture must be filled whole
+};
+
+// Checks the frame and the window, lays out the present and makes the textures. False: nothing is presented.
+bool PlanFrame(HostWindow& host, int32_t a, int32_t b, FramePlan& plan) {
+  if (host.window == nullptr || host.renderer == nullptr) return false;
+  const int32_t w = LogicalScreenWidth();
+  if (a < w || a % w != 0 || b != (a / w) * kLogicalHeight) return false;
+  if ((SDL_GetWindowFlags(host.window) & SDL_WINDOW_MINIMIZED) != 0) {
+    host.texture_valid = false;
+    return false;
+  }
+  ComputePresentRect();
+  const std::string filter = HostSetting("upscale_filter", "sharp");
+  bool sharp = filter == "sharp" && a == w && host.present_rect.w > static_cast<float>(w);
+  const int32_t k =
+      sharp ? std::clamp(static_cast<int32_t>(std::ceil(host.present_rect.w / static_cast<float>(w))), 1, 8) : 0;
+  // The sharp picture at exactly k times the frame is the frame enlarged by the nearest pixel: the renderer
+  // makes the same pixels from the frame itself, and nothing is enlarged here.
+  const bool whole_multiple = sharp && host.present_rect.w == static_cast<float>(a * k) &&
+                              host.present_rect.h == static_cast<float>(b * k);
+  if (whole_multiple) sharp = false;
+  if (!EnsureTexture(host.renderer, host.frame_texture, host.frame_texture_width, host.frame_texture_height, a, b,
+                     host.texture_valid)) {
+    return false;
+  }
+  plan.a = a;
+  plan.b = b;
+  plan.nearest = filter == "nearest" || filter == "integer" || whole_multiple;
+  SDL_SetTextureScaleMode(host.frame_texture, plan.nearest ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
+  if (sharp && !EnsureTexture(host.renderer, host.sharp_texture, host.sharp_width, host.sharp_height, a * k, b * k,
+                              host.texture_valid)) {
+    return false;
+  }
+  plan.sharp = sharp;
+  plan.k = k;
+  plan.mode = sharp ? k : 0;
+  plan.whole_texture = !host.texture_valid || host.texture_mode != plan.mode;
+  return true;
+}
+
+// Uploads rows first..end-1 of the frame into the texture the plan draws.
+void UploadFrameRows(HostWindow& host, const FramePlan& plan, const uint32_t* pixels, int32_t first, int32_t end) {
+  const int32_t a = plan.a;
+  if (plan.sharp) {
+    const int32_t k = plan.k;
+    const int32_t sw = a * k;
+    host.sharp.resize(static_cast<size_t>(sw) * static_cast<size_t>(plan.b * k));
+    for (int32_t y = first; y < end; ++y) {
+      EnlargeRows(pixels + static_cast<size_t>(y) * static_cast<size_t>(a), a, [](uint32_t p) { return p; }, k,
+                  host.sharp.data() + static_cast<size_t>(y) * k * static_cast<size_t>(sw), static_cast<size_t>(sw));
+    }
+    SDL_SetTextureScaleMode(host.sharp_texture, SDL_SCALEMODE_LINEAR);
+    const SDL_Rect band{0, first * k, sw, (end - first) * k};
+    SDL_UpdateTexture(host.sharp_texture, &band, host.sharp.data() + static_cast<size_t>(first * k) * sw, sw * 4);
+  } else {
+    const SDL_Rect band{0, first, a, end - first};
+    SDL_UpdateTexture(host.frame_texture, &band, pixels + static_cast<size_t>(first) * a, a * 4);
+  }
+}
+
+// Draws the planned texture, rows first..end-1 of the frame being new in it, takes a pending screenshot and
+// presents; nothing when nothing changed and the window still shows the picture.
+void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t end) {
+  const SDL_FRect& rect = host.present_rect;
+  const bool same_place = rect.x == host.drawn_rect.x && rect.y == host.drawn_rect.y &&
+                          rect.w == host.drawn_rect.w && rect.h == host.drawn_rect.h;
+  if (first >= end && same_place && !host.must_draw && host.screenshot_path.empty()) return;
+  // The software renderer draws into the window's own surface, which keeps the last picture: only the
+  // changed rows need drawing again, when each texture row covers a whole number of output rows.
+  const int32_t texture_width = plan.sharp ? plan.a * plan.k : plan.a;
+  const int32_t texture_height = plan.sharp ? plan.b * plan.k : plan.b;
+  const float times = rect.h / static_cast<float>(texture_height);
+  const bool rows_only = !plan.whole_texture && same_place && !host.must_draw && host.screenshot_path.empty() &&
+                         first < end && SDL_strcmp(SDL_GetRendererName(host.renderer), "software") == 0 &&
+                         times >= 1.0f && times == std::floor(times) && rect.x == std::floor(rect.x) &&
+                         rect.y == std::floor(rect.y) && rect.w == times * static_cast<float>(texture_width) &&
+                         (plan.nearest || times == 1.0f);
+  host.must_draw = false;
+  SDL_Texture* texture = plan.sharp ? host.sharp_texture : host.frame_texture;
+  if (rows_only) {
+    const int32_t row_factor = plan.sharp ? plan.k : 1;
+    const SDL_FRect from{0.0f, static_cast<float>(first * row_factor), static_cast<float>(texture_width),
+                         static_cast<float>((end - first) * row_factor)};
+    const SDL_FRect to{rect.x, rect.y + from.y * times, rect.w, from.h * times};
+    SDL_RenderTexture(host.renderer, texture, &from, &to);
+    SDL_RenderPresent(host.renderer);
+    return;
+  }
+  // A picture that covers the whole output leaves nothing for the clear to show.
+  if (rect.x != 0 || rect.y != 0 || rect.w != static_cast<float>(host.output_width) ||
+      rect.h != static_cast<float>(host.output_height)) {
+    SDL_RenderClear(host.renderer);
+  }
+  SDL_RenderTexture(host.renderer, texture, nullptr, &rect);
+  host.drawn_rect = rect;
+  if (!host.screenshot_path.empty()) {
+    if (SaveRenderTargetBmp(host.screenshot_path.c_str())) {
+      std::fprintf(stderr, "minwin: screenshot saved to %s\n", host.screenshot_path.c_str());
+    } else {
+      std::fprintf(stderr, "minwin: screenshot failed: %s\n", SDL_GetError());
+    }
+    host.screenshot_path.clear();
+  }
+  SDL_RenderPresent(host.renderer);
+}
+
 bool PathExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error) || error;
@@ -102,7 +245,8 @@ int32_t GetRenderScale() {
 
 void PresentScreen() {
   WindowManager* manager = CurrentWindowManager();
-  if (manager == nullptr) return;
+  mwgdi::GdiState* gdi = mwgdi::CurrentGdi();
+  if (manager == nullptr || gdi == nullptr) return;
   HostWindow& host = manager->host;
   if (host.window == nullptr || host.renderer == nullptr || host.client != nullptr) return;
 
@@ -124,30 +268,37 @@ void PresentScreen() {
   }
   const int32_t w = surface.width;
   const int32_t h = surface.height;
-  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+  FramePlan plan;
+  if (!PlanFrame(host, w, h, plan)) return;
   if (!host.frame_valid || host.source_width != w || host.source_height != h || host.trace_outlines ||
-      host.outlines_drawn) {
+      host.outlines_drawn || plan.whole_texture) {
     full = true;
   }
-  host.frame.resize(count);
-  host.source_copy.resize(count);
+  const mwgdi::Surface logical = gdi->screen.Logical();
+  const int32_t lw = logical.width;
+  const auto row_bytes = static_cast<size_t>(w);
+  host.source_copy.resize(row_bytes * static_cast<size_t>(h));
+  host.logical_copy.resize(static_cast<size_t>(lw) * kLogicalHeight);
+  host.row_detail.resize(kLogicalHeight);
   host.source_width = w;
   host.source_height = h;
-  uint32_t palette[256];
-  for (size_t i = 0; i < 256; ++i) palette[i] = host.palette[i] | 0xFF000000;
-  std::vector<uint8_t> dirty(static_cast<size_t>(h), 0);
-  auto convert = [&](int32_t y) {
-    const uint8_t* source = surface.pixels + static_cast<ptrdiff_t>(y) * surface.pitch;
-    uint32_t* out = host.frame.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w; ++x) out[x] = palette[source[x]];
-    std::memcpy(host.source_copy.data() + static_cast<size_t>(y) * static_cast<size_t>(w), source, static_cast<size_t>(w));
-    dirty[static_cast<size_t>(y)] = 1;
+  // A row whose scaled copy is its logical pixels enlarged is converted at the logical size and compared by
+  // its logical pixels alone; a row with detail is converted and compared whole.
+  const auto scaled_rows = [&](int32_t row) {
+    return surface.pixels + static_cast<ptrdiff_t>(row) * scale * surface.pitch;
   };
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* source = surface.pixels + static_cast<ptrdiff_t>(y) * surface.pitch;
-    if (full || std::memcmp(source, host.source_copy.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
-                            static_cast<size_t>(w)) != 0) {
-      convert(y);
+  std::vector<uint8_t> dirty(kLogicalHeight, 0);
+  for (int32_t row = 0; row < kLogicalHeight; ++row) {
+    const uint8_t detail = scale > 1 && gdi->screen.RowHasDetail(row) ? 1 : 0;
+    uint8_t& shown = host.row_detail[static_cast<size_t>(row)];
+    const uint8_t* source = detail != 0 ? scaled_rows(row) : logical.pixels + static_cast<ptrdiff_t>(row) * lw;
+    uint8_t* copy = detail != 0 ? host.source_copy.data() + static_cast<size_t>(row) * scale * row_bytes
+                                : host.logical_copy.data() + static_cast<size_t>(row) * lw;
+    const size_t bytes = detail != 0 ? static_cast<size_t>(scale) * row_bytes : static_cast<size_t>(lw);
+    if (full || shown != detail || std::memcmp(source, copy, bytes) != 0) {
+      std::memcpy(copy, source, bytes);
+      shown = detail;
+      dirty[static_cast<size_t>(row)] = 1;
     }
   }
   // The caret is inverted over fresh rows only: when it moved, blinked or its rows changed, all the rows it
@@ -156,33 +307,89 @@ void PresentScreen() {
   bool caret_rows_dirty = caret != host.caret_area;
   for (const std::vector<RECT>* area : {&host.caret_area, &caret}) {
     for (const RECT& part : *area) {
-      for (int32_t y = part.top * scale; y < std::min(h, part.bottom * scale); ++y) {
-        caret_rows_dirty = caret_rows_dirty || dirty[static_cast<size_t>(y)] != 0;
+      for (int32_t row = part.top; row < std::min(kLogicalHeight, part.bottom); ++row) {
+        caret_rows_dirty = caret_rows_dirty || dirty[static_cast<size_t>(row)] != 0;
       }
     }
   }
   if (caret_rows_dirty) {
     for (const std::vector<RECT>* area : {&host.caret_area, &caret}) {
       for (const RECT& part : *area) {
-        for (int32_t y = part.top * scale; y < std::min(h, part.bottom * scale); ++y) {
-          if (dirty[static_cast<size_t>(y)] == 0) convert(y);
+        for (int32_t row = part.top; row < std::min(kLogicalHeight, part.bottom); ++row) {
+          dirty[static_cast<size_t>(row)] = 1;
         }
       }
     }
-    InvertCaretArea(caret, host.frame.data(), w, scale);
+  }
+  uint32_t palette[256];
+  for (size_t i = 0; i < 256; ++i) palette[i] = host.palette[i] | 0xFF000000;
+  // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, the first at frame row from x scale.
+  const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch) {
+    for (int32_t row = from; row < to; ++row) {
+      uint32_t* first = out + static_cast<size_t>(row - from) * scale * pitch;
+      if (host.row_detail[static_cast<size_t>(row)] != 0) {
+        for (int32_t dy = 0; dy < scale; ++dy) {
+          const uint8_t* source = scaled_rows(row) + static_cast<ptrdiff_t>(dy) * surface.pitch;
+          uint32_t* line = first + static_cast<size_t>(dy) * pitch;
+          for (int32_t x = 0; x < w; ++x) line[x] = palette[source[x]];
+        }
+      } else {
+        EnlargeRows(logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, [&palette](uint8_t p) { return palette[p]; },
+                    scale, first, pitch);
+      }
+      for (int32_t dy = 0; dy < scale; ++dy) {
+        InvertCaretRow(caret, row * scale + dy, first + static_cast<size_t>(dy) * pitch, scale);
+      }
+    }
+  };
+  int32_t first = kLogicalHeight;
+  int32_t end = 0;
+  for (int32_t row = 0; row < kLogicalHeight; ++row) {
+    if (dirty[static_cast<size_t>(row)] == 0) continue;
+    first = std::min(first, row);
+    end = row + 1;
+  }
+  if (plan.sharp) {
+    // The sharp enlargement is made from the whole frame.
+    host.frame.resize(row_bytes * static_cast<size_t>(h));
+    if (first < end) {
+      convert(first, end, host.frame.data() + static_cast<size_t>(first) * scale * row_bytes, row_bytes);
+    }
+    if (host.trace_outlines) DrawOutlines(host.frame.data(), row_bytes, w, scale);
+    if (first < end) UploadFrameRows(host, plan, host.frame.data(), first * scale, end * scale);
+  } else {
+    // Straight into the texture, one locked band per run of changed rows, each band written whole.
+    for (int32_t row = first; row < end;) {
+      if (dirty[static_cast<size_t>(row)] == 0) {
+        ++row;
+        continue;
+      }
+      int32_t run_end = row;
+      while (run_end < end && dirty[static_cast<size_t>(run_end)] != 0) ++run_end;
+      const SDL_Rect band{0, row * scale, w, (run_end - row) * scale};
+      void* locked = nullptr;
+      int locked_pitch = 0;
+      if (!SDL_LockTexture(host.frame_texture, &band, &locked, &locked_pitch)) {
+        host.frame_valid = false;
+        host.texture_valid = false;
+        return;
+      }
+      const auto pitch = static_cast<size_t>(locked_pitch) / sizeof(uint32_t);
+      convert(row, run_end, static_cast<uint32_t*>(locked), pitch);
+      // Outlines are drawn only over a whole conversion, which is one band.
+      if (host.trace_outlines) DrawOutlines(static_cast<uint32_t*>(locked), pitch, w, scale);
+      SDL_UnlockTexture(host.frame_texture);
+      row = run_end;
+    }
   }
   host.caret_area = std::move(caret);
-  if (host.trace_outlines) DrawOutlines(host.frame, w, scale);
   host.outlines_drawn = host.trace_outlines;
   host.frame_valid = true;
-  int32_t first = h;
-  int32_t end = 0;
-  for (int32_t y = 0; y < h; ++y) {
-    if (dirty[static_cast<size_t>(y)] == 0) continue;
-    first = std::min(first, y);
-    end = y + 1;
+  if (first < end) {
+    host.texture_valid = true;
+    host.texture_mode = plan.mode;
   }
-  PresentFrameRows(host.frame.data(), w, h, first, end);
+  DrawFrame(host, plan, first * scale, end * scale);
 }
 
 void PresentFrame(const uint32_t* pixels, int32_t a, int32_t b) {
@@ -196,105 +403,18 @@ void PresentFrame(const uint32_t* pixels, int32_t a, int32_t b) {
 
 void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t first, int32_t end) {
   HostWindow* host = CurrentHostWindow();
-  if (pixels == nullptr || host == nullptr || host->window == nullptr || host->renderer == nullptr) return;
-  const int32_t w = LogicalScreenWidth();
-  if (a < w || a % w != 0 || b != (a / w) * kLogicalHeight) return;
-  if ((SDL_GetWindowFlags(host->window) & SDL_WINDOW_MINIMIZED) != 0) {
-    host->texture_valid = false;
-    return;
-  }
-  ComputePresentRect();
-  const std::string filter = HostSetting("upscale_filter", "sharp");
-  bool sharp = filter == "sharp" && a == w && host->present_rect.w > static_cast<float>(w);
-  const int32_t k =
-      sharp ? std::clamp(static_cast<int32_t>(std::ceil(host->present_rect.w / static_cast<float>(w))), 1, 8) : 0;
-  // The sharp picture at exactly k times the frame is the frame enlarged by the nearest pixel: the renderer
-  // makes the same pixels from the frame itself, and nothing is enlarged here.
-  const bool whole_multiple = sharp && host->present_rect.w == static_cast<float>(a * k) &&
-                              host->present_rect.h == static_cast<float>(b * k);
-  if (whole_multiple) sharp = false;
-  if (!EnsureTexture(host->renderer, host->frame_texture, host->frame_texture_width, host->frame_texture_height, a, b,
-                     host->texture_valid)) {
-    return;
-  }
-  const bool nearest = filter == "nearest" || filter == "integer" || whole_multiple;
-  SDL_SetTextureScaleMode(host->frame_texture, nearest ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
-  if (sharp && !EnsureTexture(host->renderer, host->sharp_texture, host->sharp_width, host->sharp_height, a * k, b * k,
-                              host->texture_valid)) {
-    return;
-  }
-  const int32_t mode = sharp ? k : 0;
-  const bool whole_texture = !host->texture_valid || host->texture_mode != mode;
-  if (whole_texture) {
+  FramePlan plan;
+  if (pixels == nullptr || host == nullptr || !PlanFrame(*host, a, b, plan)) return;
+  if (plan.whole_texture) {
     first = 0;
     end = b;
   }
-  const SDL_FRect& rect = host->present_rect;
-  const bool same_place = rect.x == host->drawn_rect.x && rect.y == host->drawn_rect.y &&
-                          rect.w == host->drawn_rect.w && rect.h == host->drawn_rect.h;
-  // Nothing new to show: the window still holds this very picture.
-  if (first >= end && same_place && !host->must_draw && host->screenshot_path.empty()) return;
-  // The software renderer draws into the window's own surface, which keeps the last picture: only the
-  // changed rows need drawing again, when each texture row covers a whole number of output rows.
-  const int32_t texture_width = sharp ? a * k : a;
-  const int32_t texture_height = sharp ? b * k : b;
-  const float times = rect.h / static_cast<float>(texture_height);
-  const bool rows_only = !whole_texture && same_place && !host->must_draw && host->screenshot_path.empty() &&
-                         first < end && SDL_strcmp(SDL_GetRendererName(host->renderer), "software") == 0 &&
-                         times >= 1.0f && times == std::floor(times) && rect.x == std::floor(rect.x) &&
-                         rect.y == std::floor(rect.y) && rect.w == times * static_cast<float>(texture_width) &&
-                         (nearest || times == 1.0f);
-  host->must_draw = false;
-  SDL_Texture* texture = host->frame_texture;
   if (first < end) {
-    if (sharp) {
-      const int32_t sw = a * k;
-      host->sharp.resize(static_cast<size_t>(sw) * static_cast<size_t>(b * k));
-      for (int32_t y = first * k; y < end * k; ++y) {
-        uint32_t* out = host->sharp.data() + static_cast<size_t>(y) * static_cast<size_t>(sw);
-        if (y % k != 0) {
-          std::copy(out - sw, out, out);
-          continue;
-        }
-        const uint32_t* source = pixels + static_cast<size_t>(y / k) * static_cast<size_t>(a);
-        for (int32_t x = 0; x < a; ++x) std::fill(out + x * k, out + (x + 1) * k, source[x]);
-      }
-      SDL_SetTextureScaleMode(host->sharp_texture, SDL_SCALEMODE_LINEAR);
-      const SDL_Rect band{0, first * k, sw, (end - first) * k};
-      SDL_UpdateTexture(host->sharp_texture, &band, host->sharp.data() + static_cast<size_t>(first * k) * sw, sw * 4);
-    } else {
-      const SDL_Rect band{0, first, a, end - first};
-      SDL_UpdateTexture(host->frame_texture, &band, pixels + static_cast<size_t>(first) * a, a * 4);
-    }
+    UploadFrameRows(*host, plan, pixels, first, end);
     host->texture_valid = true;
-    host->texture_mode = mode;
+    host->texture_mode = plan.mode;
   }
-  if (sharp) texture = host->sharp_texture;
-  if (rows_only) {
-    const int32_t row_factor = sharp ? k : 1;
-    const SDL_FRect from{0.0f, static_cast<float>(first * row_factor), static_cast<float>(texture_width),
-                         static_cast<float>((end - first) * row_factor)};
-    const SDL_FRect to{rect.x, rect.y + from.y * times, rect.w, from.h * times};
-    SDL_RenderTexture(host->renderer, texture, &from, &to);
-    SDL_RenderPresent(host->renderer);
-    return;
-  }
-  // A picture that covers the whole output leaves nothing for the clear to show.
-  if (rect.x != 0 || rect.y != 0 || rect.w != static_cast<float>(host->output_width) ||
-      rect.h != static_cast<float>(host->output_height)) {
-    SDL_RenderClear(host->renderer);
-  }
-  SDL_RenderTexture(host->renderer, texture, nullptr, &rect);
-  host->drawn_rect = rect;
-  if (!host->screenshot_path.empty()) {
-    if (SaveRenderTargetBmp(host->screenshot_path.c_str())) {
-      std::fprintf(stderr, "minwin: screenshot saved to %s\n", host->screenshot_path.c_str());
-    } else {
-      std::fprintf(stderr, "minwin: screenshot failed: %s\n", SDL_GetError());
-    }
-    host->screenshot_path.clear();
-  }
-  SDL_RenderPresent(host->renderer);
+  DrawFrame(*host, plan, first, end);
 }
 
 std::string NextScreenshotPath(const std::string& folder, const std::string& time_text) {

@@ -18,6 +18,8 @@ Surface ScreenSurface::SetScale(int32_t requested) {
     if (scale_ != 1) ++generation_;
     scale_ = 1;
     scaled_.clear();
+    detail_left_.fill(0);
+    detail_right_.fill(0);
     return Logical();
   }
   const int32_t scaled_width = scale * width_;
@@ -25,6 +27,8 @@ Surface ScreenSurface::SetScale(int32_t requested) {
   if (scale != scale_) ++generation_;
   if (scale != scale_ || scaled_.empty()) {
     scale_ = scale;
+    detail_left_.fill(0);
+    detail_right_.fill(0);
     scaled_.resize(static_cast<size_t>(scaled_width) * static_cast<size_t>(scaled_height));
     for (int32_t y = 0; y < kHeight; ++y) {
       const uint8_t* source = pixels_.get() + static_cast<size_t>(y) * static_cast<size_t>(width_);
@@ -58,6 +62,40 @@ bool ScreenSurface::SetWidth(int32_t width, int32_t height) {
   scaled_.clear();
   SetScale(scale_);
   return true;
+}
+
+void ScreenSurface::NoteDetail(const RECT& logical) {
+  const int32_t left = std::max<int32_t>(logical.left, 0);
+  const int32_t right = std::min<int32_t>(logical.right, width_);
+  if (left >= right) return;
+  for (int32_t row = std::max<int32_t>(logical.top, 0); row < std::min<int32_t>(logical.bottom, kHeight); ++row) {
+    const auto at = static_cast<size_t>(row);
+    if (detail_left_[at] >= detail_right_[at]) {
+      detail_left_[at] = static_cast<int16_t>(left);
+      detail_right_[at] = static_cast<int16_t>(right);
+    } else {
+      detail_left_[at] = static_cast<int16_t>(std::min<int32_t>(detail_left_[at], left));
+      detail_right_[at] = static_cast<int16_t>(std::max<int32_t>(detail_right_[at], right));
+    }
+  }
+}
+
+void ScreenSurface::NoteReplicated(const RECT& logical) {
+  for (int32_t row = std::max<int32_t>(logical.top, 0); row < std::min<int32_t>(logical.bottom, kHeight); ++row) {
+    const auto at = static_cast<size_t>(row);
+    // Only an end of the span can be cut off: detail on both sides of the rectangle keeps the whole span.
+    if (logical.left <= detail_left_[at]) {
+      detail_left_[at] = static_cast<int16_t>(std::max<int32_t>(detail_left_[at], std::min<int32_t>(logical.right, width_)));
+    }
+    if (logical.right >= detail_right_[at]) {
+      detail_right_[at] = static_cast<int16_t>(std::min<int32_t>(detail_right_[at], std::max<int32_t>(logical.left, 0)));
+    }
+  }
+}
+
+bool ScreenSurface::RowHasDetail(int32_t row) const {
+  if (row < 0 || row >= kHeight) return false;
+  return detail_left_[static_cast<size_t>(row)] < detail_right_[static_cast<size_t>(row)];
 }
 
 Surface GetScreenSurface() {

@@ -2,6 +2,7 @@
 // that is never moved, with a scaled copy for presentation at 2 to 4 times the size. UI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,8 +40,18 @@ class ScreenSurface {
   // Raised each time the effective scale changes.
   uint64_t generation() const { return generation_; }
   const std::vector<uint8_t>& scaled() const { return scaled_; }
-  // The scaled copy to draw into at high resolution; empty at scale 1.
+  // The scaled copy to draw into at high resolution; empty at scale 1. Drawing through it that is not the
+  // logical pixels enlarged notes its rows with NoteDetail, or the presented picture may not show it.
   std::vector<uint8_t>& scaled_pixels() { return scaled_; }
+
+  // Which logical rows' scaled copy may hold more than their logical pixels enlarged (lines, text and artwork
+  // drawn at high resolution, or logical drawing not yet replicated): each row keeps the columns [left, right)
+  // that may. Presentation converts the other rows at the logical size. Rectangles are logical coordinates,
+  // cut to the screen; a rebuild of the scaled copy clears every row.
+  void NoteDetail(const RECT& logical);
+  // The rectangle is its logical pixels enlarged again: a row keeps only the detail outside it.
+  void NoteReplicated(const RECT& logical);
+  bool RowHasDetail(int32_t row) const;
 
   // Below 2 means 1, above 4 means 4. Answers what to present: the scaled copy above scale 1, else the
   // logical screen. An unchanged scale with a copy in place rebuilds nothing: drawing keeps it current.
@@ -55,6 +66,9 @@ class ScreenSurface {
   int32_t scale_ = 1;
   std::vector<uint8_t> scaled_;
   uint64_t generation_ = 0;
+  // Per row, the columns that may hold detail; empty when left >= right.
+  std::array<int16_t, kHeight> detail_left_{};
+  std::array<int16_t, kHeight> detail_right_{};
 };
 
 // Through the installed GDI; an empty surface, scale 1 or false without one.

@@ -225,15 +225,20 @@ std::vector<RECT> CaretDrawArea() {
   return parts;
 }
 
+void InvertCaretRow(const std::vector<RECT>& area, int32_t y, uint32_t* row, int32_t scale) {
+  if (row == nullptr || scale < 1) return;
+  for (const RECT& part : area) {
+    if (y < part.top * scale || y >= part.bottom * scale) continue;
+    for (int32_t x = part.left * scale; x < part.right * scale; ++x) row[x] ^= 0x00FFFFFF;
+  }
+}
+
 void InvertCaretArea(const std::vector<RECT>& area, uint32_t* pixels, int32_t pitch, int32_t scale) {
   if (pixels == nullptr || scale < 1) return;
-  for (const RECT& part : area) {
-    for (int32_t row = part.top; row < part.bottom; ++row) {
-      for (int32_t dy = 0; dy < scale; ++dy) {
-        uint32_t* line = pixels + static_cast<size_t>(row * scale + dy) * static_cast<size_t>(pitch);
-        for (int32_t x = part.left * scale; x < part.right * scale; ++x) line[x] ^= 0x00FFFFFF;
-      }
-    }
+  int32_t end = 0;
+  for (const RECT& part : area) end = std::max<int32_t>(end, part.bottom * scale);
+  for (int32_t y = 0; y < end; ++y) {
+    InvertCaretRow(area, y, pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch), scale);
   }
 }
 

@@ -76,6 +76,8 @@ void DrawCaret(uint32_t* pixels, int32_t pitch, int32_t scale);
 // the inversion itself; the presentation compares the area between frames.
 std::vector<RECT> CaretDrawArea();
 void InvertCaretArea(const std::vector<RECT>& area, uint32_t* pixels, int32_t pitch, int32_t scale);
+// The same for one row of the frame: `row` is frame row y.
+void InvertCaretRow(const std::vector<RECT>& area, int32_t y, uint32_t* row, int32_t scale);
 // The first realization only arms a WM_PALETTEISCHANGING for the next retrieval; later ones broadcast
 // WM_PALETTECHANGED at once.
 void BroadcastPaletteRealized(WPARAM value);

@@ -197,5 +197,51 @@ TEST_F(HighResPixels, AWindowDcFromAWiderScreenDrawsOnlyInsideTheNarrowedSurface
   mwgdi::DestroyWindowDc(stale);
 }
 
+// The screen keeps which rows the high-resolution passes drew on, so presentation converts the others at the
+// logical size: lines (with the row their squares reach into above), artwork blitted in and text mark rows;
+// a fill, a plain blit and a scale change make rows plain again.
+TEST_F(HighResPixels, TheScreenKnowsWhichRowsHoldMoreThanTheirLogicalPixels) {
+  mwgdi::SetScreenScale(3);
+  const mwgdi::ScreenSurface& screen = mwgdi::CurrentGdi()->screen;
+  const auto detailed = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < 480; ++y) {
+      if (screen.RowHasDetail(y)) rows.push_back(y);
+    }
+    return rows;
+  };
+  EXPECT_EQ(detailed(), std::vector<int32_t>{});
+  SelectObject(screen_, GetStockObject(WHITE_PEN));
+  MoveToEx(screen_, 10, 20, nullptr);
+  LineTo(screen_, 100, 20);
+  // At scale 3 each point's square reaches one scaled row up, into logical row 19.
+  EXPECT_EQ(detailed(), (std::vector<int32_t>{19, 20}));
+  EXPECT_NE(Scaled(40, 59), 0);
+  const RECT left_part{0, 0, 50, 480};
+  FillRect(screen_, &left_part, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(detailed(), (std::vector<int32_t>{19, 20})) << "the line goes on right of the fill";
+  const RECT right_part{50, 19, 640, 21};
+  FillRect(screen_, &right_part, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(detailed(), std::vector<int32_t>{});
+
+  test::GreyCanvas plain(4, 2);
+  BitBlt(screen_, 0, 100, 4, 2, plain.dc(), 0, 0, SRCCOPY);
+  EXPECT_EQ(detailed(), std::vector<int32_t>{}) << "a bitmap without a layer is replicated";
+  std::vector<uint8_t> artwork(4 * 2 * 9, 255);
+  ASSERT_NE(mwgdi::SetBitmapHighRes(BitmapOf(plain), 3, artwork.data(), artwork.size(), 0, 0, 0, 0), 0u);
+  BitBlt(screen_, 0, 200, 4, 2, plain.dc(), 0, 0, SRCCOPY);
+  EXPECT_EQ(detailed(), (std::vector<int32_t>{200, 201}));
+  // A window DC clipped to part of the screen notes only what it could draw.
+  const RECT part{0, 300, 640, 302};
+  const HDC clipped = mwgdi::CreateWindowDc({0, 0, 0, &part, 1});
+  SelectObject(clipped, GetStockObject(WHITE_PEN));
+  MoveToEx(clipped, 0, 290, nullptr);
+  LineTo(clipped, 0, 320);
+  mwgdi::DestroyWindowDc(clipped);
+  EXPECT_EQ(detailed(), (std::vector<int32_t>{200, 201, 300, 301}));
+  mwgdi::SetScreenScale(2);
+  EXPECT_EQ(detailed(), std::vector<int32_t>{});
+}
+
 }  // namespace
 }  // namespace qor::minwin

@@ -13,6 +13,9 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+#include "minwin/device_context.h"
+#include "minwin/draw_primitives.h"
+#include "minwin/gdi_state.h"
 #include "minwin/palette.h"
 #include "minwin/screen_surface.h"
 #include "minwin/user_services.h"
@@ -191,6 +194,83 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
     }
     DestroyCaret();
     DestroyWindow(window);
+  }
+}
+
+// At a render scale above 1 a row without high-resolution detail is converted from its logical pixels, a row
+// with detail from the scaled copy. Whatever a present converted, the window shows the scaled copy through
+// the palette: after a palette change, small changes, and rows going from detail to plain and back.
+TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDetail) {
+  config_.Set("upscale_filter", "nearest");
+  for (const int scale : {2, 3, 4}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    config_.Set("render_scale", std::to_string(scale));
+    Resize(640 * scale, 480 * scale);
+    PresentScreen();  // the screen takes the render scale
+    ASSERT_EQ(mwgdi::GetScreenScale(), scale);
+    for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
+    const RECT whole{0, 0, 640, 480};
+    const HDC dc = mwgdi::CreateWindowDc({0, 0, 0, &whole, 1});
+    FillRect(dc, &whole, GetStockObject(GRAY_BRUSH));
+    const HWND window = Create(WS_VISIBLE, {0, 0, 640, 480});
+    ASSERT_TRUE(CreateCaret(window, 0, 3, 5));
+    SetCaretPos(200, 90);
+    ShowCaret(window);
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+      SelectObject(dc, GetStockObject(WHITE_PEN));
+      MoveToEx(dc, x0, y0, nullptr);
+      LineTo(dc, x1, y1);
+    };
+    const auto check = [&](const char* step) {
+      PresentScreen();
+      const mwgdi::ScreenSurface& screen = mwgdi::CurrentGdi()->screen;
+      SDL_Surface* read = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+      ASSERT_NE(read, nullptr);
+      SDL_Surface* shown = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
+      SDL_DestroySurface(read);
+      ASSERT_NE(shown, nullptr);
+      ASSERT_EQ(shown->w, 640 * scale);
+      const std::vector<RECT> caret = CaretDrawArea();
+      const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
+      int wrong = 0;
+      for (int y = 0; y < 480 * scale; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
+        for (int x = 0; x < 640 * scale; ++x) {
+          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(y) * 640 * scale + x]];
+          for (const RECT& r : caret) {
+            if (x / scale >= r.left && x / scale < r.right && y / scale >= r.top && y / scale < r.bottom) {
+              expected ^= 0xFFFFFF;
+            }
+          }
+          if ((row[x] & 0xFFFFFF) != expected) ++wrong;
+        }
+      }
+      SDL_DestroySurface(shown);
+      EXPECT_EQ(wrong, 0) << step;
+    };
+    line(10, 20, 300, 200);
+    const RECT cut{0, 50, 100, 120};
+    FillRect(dc, &cut, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(mwgdi::CurrentGdi()->screen.RowHasDetail(100));
+    ASSERT_FALSE(mwgdi::CurrentGdi()->screen.RowHasDetail(300));
+    check("first present");
+    for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010101) & 0xFFFFFF);
+    check("palette change");
+    const RECT small_plain{5, 400, 9, 402};
+    const RECT small_detail{150, 110, 152, 113};
+    FillRect(dc, &small_plain, GetStockObject(WHITE_BRUSH));
+    FillRect(dc, &small_detail, GetStockObject(WHITE_BRUSH));
+    SetCaretPos(100, 300);
+    check("small changes");
+    const RECT wipe{0, 0, 640, 210};
+    FillRect(dc, &wipe, GetStockObject(GRAY_BRUSH));
+    ASSERT_FALSE(mwgdi::CurrentGdi()->screen.RowHasDetail(100));
+    check("detail wiped");
+    line(0, 300, 639, 310);
+    check("new detail");
+    DestroyCaret();
+    DestroyWindow(window);
+    mwgdi::DestroyWindowDc(dc);
   }
 }
 

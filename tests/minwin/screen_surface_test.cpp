@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "minwin/gdi_state.h"
 #include "support/message_sequence.h"
 
 namespace qor::minwin::mwgdi {
@@ -105,6 +106,58 @@ TEST_F(Screen, TheScaledCopyRepeatsEachPixelAsABlockAndFollowsAWidthChange) {
   EXPECT_EQ(scaled.width, 3000);
   EXPECT_EQ(scaled.pixels[5 * 3000 + 2999], 0);
   EXPECT_EQ(scaled.pixels[5 * 3000 + 1000], Expected(333, 1));
+}
+
+// Which rows hold detail: a row keeps the columns noted, loses those replicated again at either end of them,
+// and every row is plain once the scaled copy is rebuilt.
+TEST_F(Screen, RowsHoldDetailUntilReplicatedOverItsEndsOrRebuilt) {
+  ScreenSurface& screen = CurrentGdi()->screen;
+  SetScreenScale(2);
+  struct Case {
+    const char* what;
+    RECT replicated;
+    bool detail_left;
+  };
+  // Detail in columns 100 to 199 of row 10.
+  for (const Case& c : {Case{"inside only", {120, 10, 150, 11}, true}, Case{"the left end", {0, 10, 150, 11}, true},
+                        Case{"the right end", {150, 10, 640, 11}, true}, Case{"all of it", {100, 10, 200, 11}, false},
+                        Case{"wider", {-5, 0, 900, 480}, false}, Case{"another row", {0, 11, 640, 12}, true},
+                        Case{"beside it", {0, 10, 100, 11}, true}}) {
+    screen.NoteDetail({100, 10, 200, 11});
+    screen.NoteReplicated(c.replicated);
+    EXPECT_EQ(screen.RowHasDetail(10), c.detail_left) << c.what;
+    screen.NoteReplicated({0, 0, 640, 480});
+  }
+  // Both ends cut off in turn leave nothing.
+  screen.NoteDetail({100, 10, 200, 11});
+  screen.NoteReplicated({0, 10, 150, 11});
+  screen.NoteReplicated({140, 10, 640, 11});
+  EXPECT_FALSE(screen.RowHasDetail(10));
+  // Two notes join into one span.
+  screen.NoteDetail({10, 3, 20, 5});
+  screen.NoteDetail({300, 4, 310, 6});
+  screen.NoteReplicated({0, 4, 200, 5});
+  EXPECT_TRUE(screen.RowHasDetail(4)) << "detail at 300 is still there";
+  EXPECT_TRUE(screen.RowHasDetail(3));
+  EXPECT_TRUE(screen.RowHasDetail(5));
+  EXPECT_FALSE(screen.RowHasDetail(2));
+  EXPECT_FALSE(screen.RowHasDetail(6));
+  EXPECT_FALSE(screen.RowHasDetail(-1));
+  EXPECT_FALSE(screen.RowHasDetail(480));
+  // Off the screen nothing is noted.
+  screen.NoteDetail({640, 20, 700, 21});
+  screen.NoteDetail({-10, 21, 0, 22});
+  screen.NoteDetail({0, 480, 640, 490});
+  EXPECT_FALSE(screen.RowHasDetail(20));
+  EXPECT_FALSE(screen.RowHasDetail(21));
+  for (const auto& rebuild : {+[] { SetScreenScale(3); }, +[] { SetScreenWidth(800, 480); },
+                              +[] { SetScreenScale(1); }}) {
+    SetScreenScale(2);
+    screen.NoteDetail({0, 7, 640, 8});
+    ASSERT_TRUE(screen.RowHasDetail(7));
+    rebuild();
+    EXPECT_FALSE(screen.RowHasDetail(7));
+  }
 }
 
 }  // namespace

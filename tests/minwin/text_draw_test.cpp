@@ -258,6 +258,10 @@ TEST_F(TextDraw, ALongWordStaysWholeUnlessAnEditControlCutsIt) {
   const RECT spaced = Calc(canvas.dc(), "ab   cd", Width(canvas.dc(), "ab  "), DT_WORDBREAK);
   EXPECT_EQ(spaced.bottom, 2 * line);
   EXPECT_EQ(spaced.right, Width(canvas.dc(), "ab  "));
+  // One space just past the width ends the line, and the next starts with the following word whole.
+  const RECT one_space = Calc(canvas.dc(), "ab cdef", Width(canvas.dc(), "ab"), DT_WORDBREAK);
+  EXPECT_EQ(one_space.bottom, 2 * line);
+  EXPECT_EQ(one_space.right, Width(canvas.dc(), "cdef"));
 }
 
 TEST_F(TextDraw, AWrappedLineIsCutByItsRectangleUnlessNoClip) {
@@ -373,6 +377,9 @@ TEST_F(TextDraw, AtScaleThreeTextAlsoReachesTheScaledScreenFromAFaceThreeTimesTh
   EXPECT_NEAR(big.top, 3 * small.top, 4);
   EXPECT_NEAR(big.right, 3 * small.right, 4);
   EXPECT_NEAR(big.bottom, 3 * small.bottom, 4);
+  // Every row the scaled text reaches is presented from the scaled copy; the rows around stay plain.
+  for (int32_t y = big.top / 3; y < (big.bottom + 2) / 3; ++y) EXPECT_TRUE(gdi.screen.RowHasDetail(y)) << y;
+  for (const int32_t y : {0, 25, 50, 479}) EXPECT_FALSE(gdi.screen.RowHasDetail(y)) << y;
   // The default height, a cell of 16, is three times that at scale 3 too.
   SelectObject(dc, Font(0));
   ASSERT_EQ(TextOutA(dc, 20, 60, "x", 1), TRUE);
