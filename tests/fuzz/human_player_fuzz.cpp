@@ -49,6 +49,7 @@ class Advisor : public qor::player::AdvisorBase {
   void NoteResourceTotal(const int32_t*) override {}
   void NoteResourceValue(int32_t) override {}
   void OnVictory(int32_t) override {}
+  void OnNoticeEvent(int32_t) override {}
   qor::AdvisorWorldModel* WorldModel() override { return nullptr; }
   void SetSuggestionMode(int32_t) override {}
   void ToggleTask(int32_t) override {}

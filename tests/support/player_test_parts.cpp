@@ -39,6 +39,8 @@ void RecordingAdvisor::NoteResourceValue(int32_t value) { Write(LogLine("Resourc
 
 void RecordingAdvisor::OnVictory(int32_t word) { Write(LogLine("Victory", {word})); }
 
+void RecordingAdvisor::OnNoticeEvent(int32_t code) { Write(LogLine("NoticeEvent", {code})); }
+
 void RecordingAdvisor::SetSuggestionMode(int32_t command) { Write(LogLine("SuggestionMode", {command})); }
 
 void RecordingAdvisor::ToggleTask(int32_t command) { Write(LogLine("ToggleTask", {command})); }

@@ -33,6 +33,7 @@ class RecordingAdvisor : public player::AdvisorBase {
   void NoteResourceTotal(const int32_t* values) override;
   void NoteResourceValue(int32_t value) override;
   void OnVictory(int32_t word) override;
+  void OnNoticeEvent(int32_t code) override;
   AdvisorWorldModel* WorldModel() override { return model.get(); }
   void SetSuggestionMode(int32_t command) override;
   void ToggleTask(int32_t command) override;
