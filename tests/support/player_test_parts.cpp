@@ -139,8 +139,9 @@ int32_t RecordingRepeats::Load(io::istream& in) {
 
 void RecordingRepeats::OnPlayerOrder(const OrderBase* order) { log_->push_back("RepeatsOrder " + OrderText(order)); }
 
-void RecordingRepeats::Request(player::HumanPlayer&, int32_t notice_id) {
+int32_t RecordingRepeats::Request(player::HumanPlayer&, int32_t notice_id) {
   log_->push_back(LogLine("RepeatRequest", {notice_id}));
+  return 0;
 }
 
 std::unique_ptr<player::AdvisorBase> TestPlayerParts::MakeAdvisor(int32_t side, player::HumanPlayer&) {

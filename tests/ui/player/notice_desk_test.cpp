@@ -23,7 +23,6 @@
 #include "ui/player/system_notices.h"
 #include "world/fleet.h"
 #include "world/sector.h"
-#include "world/notif_payload_types.h"
 #include "world/system.h"
 
 namespace qor::player {
@@ -49,18 +48,6 @@ class ProbeNotice final : public NoticeKind<ProbeNotice, UiTextNotice, 99, 3, 8,
   int32_t subject_ = 3;
   int32_t* accepted_ = nullptr;
 };
-
-// A character's arrival or departure (0x200) for the mission.
-std::unique_ptr<NotifPayload> RolePayload(ObjectKey character, ObjectKey mission, int32_t new_value) {
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x200);
-  auto* role = dynamic_cast<UiNotif200*>(payload.get());
-  EXPECT_NE(role, nullptr);
-  if (role == nullptr) return nullptr;
-  role->SetObjectKey(character);
-  role->SetValues(1, new_value);
-  role->SetMission(mission, 1);
-  return payload;
-}
 
 std::unique_ptr<NotifPayload> KeyPayload(int32_t code, ObjectKey key) {
   std::unique_ptr<NotifPayload> payload = CreateNotifPayload(code);
@@ -126,35 +113,36 @@ TEST_F(NoticeDeskTest, TheFirstDecidingPayloadOrTheFallbackChoosesTheKind) {
     std::function<void(AiNoticeGroup&)> fill;
     int32_t kind;
   };
-  const auto value = [](int32_t code, ObjectKey key, int32_t new_value, int32_t old_value = 0) {
-    return [=](AiNoticeGroup& group) {
-      GroupBuilder builder;
-      builder.Value(code, key, new_value, old_value);
-      AiNoticeGroup& built = const_cast<AiNoticeGroup&>(builder.group());
-      for (auto& payload : built.TakePayloads()) group.Add(std::move(payload));
-    };
+  // The payloads of a builder's group moved into the case's group.
+  const auto moved = [](AiNoticeGroup& group, const GroupBuilder& builder) {
+    for (auto& payload : const_cast<AiNoticeGroup&>(builder.group()).TakePayloads()) group.Add(std::move(payload));
+  };
+  const auto value = [moved](int32_t code, ObjectKey key, int32_t new_value, int32_t old_value = 0) {
+    return [=](AiNoticeGroup& group) { moved(group, GroupBuilder().Value(code, key, new_value, old_value)); };
+  };
+  const auto role = [moved](ObjectKey who, ObjectKey mission, int32_t new_value) {
+    return [=](AiNoticeGroup& group) { moved(group, GroupBuilder().Role(who, mission, new_value)); };
   };
   const Case cases[] = {
       {"an arrival from a move, then a fleet destroyed",
        [&](AiNoticeGroup& g) {
-         g.Add(RolePayload(character, move, 0));
+         role(character, move, 0)(g);
          g.Add(KeyPayload(0x302, fleet));
        },
        20},
       {"an arrival from a move, then a system destroyed",
        [&](AiNoticeGroup& g) {
-         g.Add(RolePayload(character, move, 0));
+         role(character, move, 0)(g);
          g.Add(KeyPayload(0x302, system_->GetKey()));
        },
        21},
       {"special forces arriving make no arrival report",
        [&](AiNoticeGroup& g) {
-         g.Add(RolePayload(special, move, 0));
+         role(special, move, 0)(g);
          g.Add(KeyPayload(0x302, fleet));
        },
        0},
-      {"a palace mission departing", [&](AiNoticeGroup& g) { g.Add(RolePayload(character, ObjectKey::Make(0x64, 1), 1)); },
-       40},
+      {"a palace mission departing", role(character, ObjectKey::Make(0x64, 1), 1), 40},
       {"a battle station sabotaged", [&](AiNoticeGroup& g) { g.Add(KeyPayload(0x305, station)); }, 35},
       {"something else sabotaged falls back", [&](AiNoticeGroup& g) { g.Add(KeyPayload(0x305, fleet)); }, 34},
       {"a later deciding payload beats the fallback",
