@@ -485,6 +485,9 @@ int32_t MissionRepeater::Save(io::ostream& out) const {
       const auto offer = offers_.find(id);
       if (offer != offers_.end()) offers.emplace_back(position, &offer->second);
     }
+  } else {
+    // A store of no player (one a block was read into) has no messages to renumber: its ids stay.
+    for (const auto& [id, plan] : offers_) offers.emplace_back(id, &plan);
   }
   if (offers.size() > kMaxSavedPlans || waiting_.size() > kMaxSavedPlans) {
     out.setstate(io::ios::failbit);

@@ -48,7 +48,8 @@ class MissionRepeater final : public MissionRepeats {
   // Empties the offers and waiting repeats (a load reads into an empty store; the seen notices stay).
   void Clear() override;
   // Offers under their reports' positions among the player's messages (the ids a load gives them),
-  // without those whose report is gone; then the waiting repeats.
+  // without those whose report is gone (a store linked to no player keeps the ids); then the waiting
+  // repeats.
   int32_t Save(io::ostream& out) const override;
   int32_t Load(io::istream& in) override;
 

@@ -349,8 +349,10 @@ int32_t NoticeDesk::IsIdle() {
 }
 
 void NoticeDesk::ClearNotices() {
-  messages_.Clear();
-  battle_notices_.Clear();
+  // The game goes on: what the dropped notices kept for the player is handed back.
+  for (NoticeMap* map : {&messages_, &battle_notices_}) {
+    while (!map->Empty()) map->DeleteInPlay(map->GetItems().begin()->first);
+  }
 }
 
 void NoticeDesk::PostOrderNotice(std::unique_ptr<OrderBase> order) {

@@ -20,6 +20,7 @@
 #include "support/player_test_parts.h"
 #include "ui/player/battle_notices.h"
 #include "ui/player/character_notices.h"
+#include "ui/player/mission_notices.h"
 #include "ui/player/system_notices.h"
 #include "world/fleet.h"
 #include "world/sector.h"
@@ -237,6 +238,25 @@ TEST_F(NoticeDeskTest, FilingFollowsTheSubjectKind) {
   desk_->FileNotice(std::make_unique<Notice31>(GroupBuilder().Value(0x128, ObjectKey(), 0x101).Close(), 1));
   EXPECT_EQ(desk_->Alerts().Size(), 1u);
   EXPECT_EQ(desk_->Messages().Size(), 1u);
+}
+
+TEST_F(NoticeDeskTest, ClearingTheNoticesDropsMessagesAndBattleNoticesAndHandsBackWhatTheyKept) {
+  Fleet* fleet = galaxy_->AddFleet(system_, 2);
+  ASSERT_NE(fleet, nullptr);
+  Chat();
+  desk_->PostBattleQuestion(system_->GetKey(), 0);
+  AiNoticeGroup group;
+  GroupBuilder builder;
+  builder.Value(0x1F0, ObjectKey::Make(0x69, 1), 3);
+  for (auto& payload : const_cast<AiNoticeGroup&>(builder.group()).TakePayloads()) group.Add(std::move(payload));
+  group.Add(KeyPayload(0x302, fleet->GetKey()));
+  ASSERT_NE(desk_->MessageStore()->Insert(new Notice22(group, 1)), 0u);
+  ASSERT_TRUE(released_.empty());
+  desk_->ClearNotices();
+  EXPECT_TRUE(desk_->Messages().Empty());
+  EXPECT_TRUE(desk_->BattleNotices().Empty());
+  ASSERT_EQ(released_.size(), 1u);
+  EXPECT_EQ(released_[0].second, fleet->GetKey());
 }
 
 TEST_F(NoticeDeskTest, CategoryZeroTakesTheNumberAboveTheLargest) {
