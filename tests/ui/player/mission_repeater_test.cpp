@@ -224,12 +224,13 @@ TEST_F(MissionRepeaterTest, AGivenUpRepeatsTextReachesAnArrivalReportOnlyWithinI
   for (Character* agent : {agent_, second_agent_}) SetOnBoth(agent, GameObjStateFlags::Destroyed, 1);
   Poll();
   ASSERT_TRUE(Repeats().Waiting().empty());
+  // Given up at this tick; a text lives 120 ticks.
+  for (int32_t tick = 1; tick < MissionRepeater::kStatusLifetime; ++tick) Poll();
   const uint32_t timely = Arrival(agent_->GetKey());
   const std::string timely_text = TextOf(timely);
   Poll();
   EXPECT_EQ(TextOf(timely), timely_text + "\nThe Sabotage mission to Kell cannot be repeated.");
 
-  for (int32_t tick = 0; tick < MissionRepeater::kStatusLifetime; ++tick) Poll();
   const uint32_t late = Arrival(second_agent_->GetKey());
   const std::string late_text = TextOf(late);
   Poll();

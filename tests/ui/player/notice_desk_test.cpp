@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
 #include "core/objects/notif_payload.h"
+#include "core/objects/typed_lookup.h"
 #include "sim/ai_notice_group.h"
 #include "sim/order_base.h"
 #include "support/notice_fixture.h"
@@ -109,6 +111,16 @@ TEST_F(NoticeDeskTest, TheFirstDecidingPayloadOrTheFallbackChoosesTheKind) {
   const ObjectKey fleet = ObjectKey::Make(0x08, 4);
   const ObjectKey station = ObjectKey::Make(0x19, 4);
   const ObjectKey lost_system = ObjectKey::Make(0x90, 0x7777);
+  Fleet* arrived = galaxy_->AddFleet(system_, 1);
+  Fleet* deployed = galaxy_->AddFleet(system_, 1);
+  ASSERT_NE(deployed, nullptr);
+  ASSERT_NE(arrived, nullptr);
+  for (const auto& [unit, count] : {std::pair<Fleet*, int32_t>{arrived, 2}, {deployed, 1}}) {
+    unit->SetDeploymentCount(count, NotifyContext());
+    test::AiGalaxyBuilder::Show(unit);
+    ASSERT_NE(FindGameObjView(1, unit->GetKey()), nullptr);
+    ASSERT_EQ(FindGameObjView(1, unit->GetKey())->GetDeploymentCount(), count);
+  }
   struct Case {
     const char* name;
     std::function<void(AiNoticeGroup&)> fill;
@@ -143,6 +155,12 @@ TEST_F(NoticeDeskTest, TheFirstDecidingPayloadOrTheFallbackChoosesTheKind) {
          g.Add(KeyPayload(0x302, fleet));
        },
        0},
+      {"an arrival keeps an earlier fallback",
+       [&](AiNoticeGroup& g) {
+         g.Add(KeyPayload(0x305, fleet));
+         role(character, move, 0)(g);
+       },
+       34},
       {"a palace mission departing", role(character, ObjectKey::Make(0x64, 1), 1), 40},
       {"a battle station sabotaged", [&](AiNoticeGroup& g) { g.Add(KeyPayload(0x305, station)); }, 35},
       {"something else sabotaged falls back", [&](AiNoticeGroup& g) { g.Add(KeyPayload(0x305, fleet)); }, 34},
@@ -168,6 +186,10 @@ TEST_F(NoticeDeskTest, TheFirstDecidingPayloadOrTheFallbackChoosesTheKind) {
       {"a ship damaged", value(0x106, fleet, 1), 0},
       {"an assault", value(0x150, system_->GetKey(), 1, 2), 15},
       {"a code of no notice", value(0x141, system_->GetKey(), 1), 0},
+      {"a fleet's journey ends", value(0x105, arrived->GetKey(), 0, 1), 13},
+      {"a fleet sets off", value(0x105, arrived->GetKey(), 1, 0), 0},
+      {"a fleet of one deployment arrives", value(0x105, deployed->GetKey(), 0, 1), 0},
+      {"a fleet out of sight arrives", value(0x105, fleet, 0, 1), 0},
   };
   for (const Case& c : cases) {
     AiNoticeGroup group;
