@@ -717,7 +717,10 @@ int32_t GameSession::Load(io::istream& in, std::string* why) {
 
   if (read.random_.Read(in) == 0) return SessionLoadFailed(why, "the saved session's generator state is out of range");
   HumanSeat* seat = read.Seat();
-  if (seat != nullptr) seat->MissionRepeats().Clear();
+  if (seat != nullptr) {
+    seat->MissionRepeats().Clear();
+    seat->ResetMissionRepeatsSeen();
+  }
   // The stream is good here, so what the look at the next word does to it can be undone without losing
   // an earlier failure.
   const io::streampos position = in.tellg();

@@ -60,6 +60,9 @@ class HumanSeat {
   // Takes an acknowledged notice into the notice queue.
   virtual void QueueNotice(UiNotice* notice) = 0;
   virtual MissionRepeatStore& MissionRepeats() = 0;
+  // The human's current messages count as seen by the mission repeats (a loaded game's reports make no
+  // new offers).
+  virtual void ResetMissionRepeatsSeen() {}
   // One set-up step of the human's advisor; 1 = ready. A new human is installed only once it is.
   virtual int32_t AdvisorSetUpStep() = 0;
   // The speed level (1-4) and the one remembered while the speed is suspended.

@@ -49,6 +49,7 @@ class Advisor : public qor::player::AdvisorBase {
   void NoteResourceTotal(const int32_t*) override {}
   void NoteResourceValue(int32_t) override {}
   void OnVictory(int32_t) override {}
+  void OnNoticeEvent(int32_t) override {}
   qor::AdvisorWorldModel* WorldModel() override { return nullptr; }
   void SetSuggestionMode(int32_t) override {}
   void ToggleTask(int32_t) override {}
@@ -101,7 +102,9 @@ class Repeats : public qor::player::MissionRepeats {
   void OnPlayerOrder(const qor::OrderBase*) override {}
   void Poll(HumanPlayer&) override {}
   int32_t HasOffer(int32_t) override { return 0; }
-  void Request(HumanPlayer&, int32_t) override {}
+  int32_t Request(HumanPlayer&, int32_t) override { return 0; }
+  void LinkPlayer(HumanPlayer*) override {}
+  void ResetSeen(HumanPlayer&) override {}
 };
 
 class Parts : public qor::player::HumanPlayerParts {

@@ -588,6 +588,8 @@ TEST_F(GameSessionTest, SavesAndLoadsWithAndWithoutTheMissionRepeatBlock) {
     EXPECT_EQ(loaded.GetController(2)->GetSide(), 2);
     EXPECT_EQ(loaded.GetController(2)->TakeMessageId(), type_range::kSide2FirstMessageId + 40);
     EXPECT_EQ(Human(loaded, 1).repeats.words, Human(session, 1).repeats.words);
+    // The loaded messages were marked seen once, on the emptied store, before the block was read into it.
+    EXPECT_EQ(Human(loaded, 1).seen_resets, std::vector<std::size_t>{0});
     // What was loaded saves the same bytes again (the generator and the id counter moved on above).
     GameSession again(shell);
     io::MemoryReader second(bytes.data(), bytes.size());

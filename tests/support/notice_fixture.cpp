@@ -8,6 +8,7 @@
 #include "core/objects/object_notifs.h"
 #include "core/base/notify_context.h"
 #include "support/rank_classes.h"
+#include "world/notif_payload_types.h"
 #include "ui/toolkit/text_template_engine.h"
 
 namespace qor::test {
@@ -57,6 +58,18 @@ GroupBuilder& GroupBuilder::Keys(int32_t code, ObjectKey key, ObjectKey old_key,
   if (pair == nullptr) return *this;
   pair->SetObjectKey(key);
   pair->SetKeys(old_key, new_key);
+  group_.Add(std::move(payload));
+  return *this;
+}
+
+GroupBuilder& GroupBuilder::Role(ObjectKey character, ObjectKey mission, int32_t new_value, int32_t leader) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x200);
+  auto* role = dynamic_cast<UiNotif200*>(payload.get());
+  EXPECT_NE(role, nullptr);
+  if (role == nullptr) return *this;
+  role->SetObjectKey(character);
+  role->SetValues(new_value == 0 ? 1 : 0, new_value);
+  role->SetMission(mission, leader);
   group_.Add(std::move(payload));
   return *this;
 }

@@ -43,6 +43,8 @@ class GroupBuilder {
   GroupBuilder& Value(int32_t code, ObjectKey key, int32_t new_value, int32_t old_value = 0);
   // A key-pair payload of the code (0x300-0x391): key, old and new key.
   GroupBuilder& Keys(int32_t code, ObjectKey key, ObjectKey old_key, ObjectKey new_key = ObjectKey());
+  // A character's en-route-active change (0x200) that names its mission and whether it leads it.
+  GroupBuilder& Role(ObjectKey character, ObjectKey mission, int32_t new_value, int32_t leader = 1);
   GroupBuilder& Close();
   const AiNoticeGroup& group() const { return group_; }
   operator const AiNoticeGroup&() const { return group_; }

@@ -39,6 +39,8 @@ void RecordingAdvisor::NoteResourceValue(int32_t value) { Write(LogLine("Resourc
 
 void RecordingAdvisor::OnVictory(int32_t word) { Write(LogLine("Victory", {word})); }
 
+void RecordingAdvisor::OnNoticeEvent(int32_t code) { Write(LogLine("NoticeEvent", {code})); }
+
 void RecordingAdvisor::SetSuggestionMode(int32_t command) { Write(LogLine("SuggestionMode", {command})); }
 
 void RecordingAdvisor::ToggleTask(int32_t command) { Write(LogLine("ToggleTask", {command})); }
@@ -137,8 +139,9 @@ int32_t RecordingRepeats::Load(io::istream& in) {
 
 void RecordingRepeats::OnPlayerOrder(const OrderBase* order) { log_->push_back("RepeatsOrder " + OrderText(order)); }
 
-void RecordingRepeats::Request(player::HumanPlayer&, int32_t notice_id) {
+int32_t RecordingRepeats::Request(player::HumanPlayer&, int32_t notice_id) {
   log_->push_back(LogLine("RepeatRequest", {notice_id}));
+  return 0;
 }
 
 std::unique_ptr<player::AdvisorBase> TestPlayerParts::MakeAdvisor(int32_t side, player::HumanPlayer&) {

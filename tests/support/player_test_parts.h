@@ -33,6 +33,7 @@ class RecordingAdvisor : public player::AdvisorBase {
   void NoteResourceTotal(const int32_t* values) override;
   void NoteResourceValue(int32_t value) override;
   void OnVictory(int32_t word) override;
+  void OnNoticeEvent(int32_t code) override;
   AdvisorWorldModel* WorldModel() override { return model.get(); }
   void SetSuggestionMode(int32_t command) override;
   void ToggleTask(int32_t command) override;
@@ -118,7 +119,9 @@ class RecordingRepeats : public player::MissionRepeats {
   void OnPlayerOrder(const OrderBase* order) override;
   void Poll(player::HumanPlayer&) override { ++polls; }
   int32_t HasOffer(int32_t notice_id) override { return offers.count(notice_id) != 0 ? 1 : 0; }
-  void Request(player::HumanPlayer&, int32_t notice_id) override;
+  int32_t Request(player::HumanPlayer&, int32_t notice_id) override;
+  void LinkPlayer(player::HumanPlayer*) override {}
+  void ResetSeen(player::HumanPlayer&) override { log_->push_back("ResetSeen"); }
 
   std::set<int32_t> offers;
   int32_t polls = 0;

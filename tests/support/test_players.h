@@ -52,6 +52,8 @@ class TestHuman : public PlayerController, public HumanSeat {
   int32_t QueueIsIdle() override { return queue_idle; }
   void QueueNotice(UiNotice*) override { ++notices_queued; }
   MissionRepeatStore& MissionRepeats() override { return repeats; }
+  // Notes how many words the store held when the loaded messages were marked seen.
+  void ResetMissionRepeatsSeen() override { seen_resets.push_back(repeats.words.size()); }
   int32_t AdvisorSetUpStep() override { return ++advisor_calls >= advisor_ready_after ? 1 : 0; }
   int32_t GetSpeedLevel() const override { return speed_level; }
   void SetSpeedLevel(int32_t level) override { speed_level = level; }
@@ -102,6 +104,7 @@ class TestHuman : public PlayerController, public HumanSeat {
   int32_t notices_queued = 0;
   int32_t opponent_choice = 0;
   WordRepeatStore repeats;
+  std::vector<std::size_t> seen_resets;
   std::vector<std::unique_ptr<NotifPayload>> received;
 };
 

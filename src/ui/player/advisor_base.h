@@ -53,6 +53,8 @@ class AdvisorBase {
   virtual void NoteResourceTotal(const int32_t* values) = 0;
   virtual void NoteResourceValue(int32_t value) = 0;
   virtual void OnVictory(int32_t word) = 0;
+  // A message notice of a shown category with a nonzero advisor event code was filed.
+  virtual void OnNoticeEvent(int32_t code) = 0;
   // The model the notifications are noted in; null when there is none.
   virtual AdvisorWorldModel* WorldModel() = 0;
 

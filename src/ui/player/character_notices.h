@@ -33,6 +33,8 @@ class Notice20 final : public NoticeKind<Notice20, UiTextNotice, 20, 3, 16>, Fir
   void OnPayloadNotif(int32_t code, const NotifPayload& payload) override;
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
+  // The character whose arrival the report tells.
+  ObjectKey GetCharacterKey() const { return character_key_; }
 
  private:
   ObjectKey character_key_;

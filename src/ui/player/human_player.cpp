@@ -92,12 +92,14 @@ HumanPlayer::~HumanPlayer() {
   // The advisor and the desk point at each other: both links go before either does.
   if (advisor_ != nullptr) advisor_->LinkNoticeQueue(nullptr);
   queue_->LinkAdvisor(nullptr);
+  repeats_->LinkPlayer(nullptr);
   advisor_.reset();
 }
 
 void HumanPlayer::LinkParts() {
   queue_->SetSide(GetSide());
   queue_->LinkAdvisor(advisor_.get());
+  repeats_->LinkPlayer(this);
   if (advisor_ != nullptr) advisor_->LinkNoticeQueue(queue_.get());
 }
 

@@ -158,6 +158,7 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   int32_t QueueIsIdle() override;
   void QueueNotice(UiNotice* notice) override;
   MissionRepeatStore& MissionRepeats() override { return *repeats_; }
+  void ResetMissionRepeatsSeen() override { repeats_->ResetSeen(*this); }
   int32_t AdvisorSetUpStep() override;
   int32_t GetSpeedLevel() const override { return speed_level_; }
   void SetSpeedLevel(int32_t level) override { speed_level_ = level; }

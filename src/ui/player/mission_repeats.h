@@ -17,12 +17,17 @@ class HumanPlayer;
 
 class MissionRepeats : public MissionRepeatStore {
  public:
+  // The player whose messages the store reads and whose orders it sends (null: none).
+  virtual void LinkPlayer(HumanPlayer* player) = 0;
   // Cancels the repeat plans that involve an object the order uses (null: a message that is no order).
   virtual void OnPlayerOrder(const OrderBase* order) = 0;
   virtual void Poll(HumanPlayer& player) = 0;
   // 1 when the report notice of the id has a repeat offer.
   virtual int32_t HasOffer(int32_t notice_id) = 0;
-  virtual void Request(HumanPlayer& player, int32_t notice_id) = 0;
+  // 0 the mission cannot be repeated, 1 it is repeated now, 2 it is repeated once the team is back.
+  virtual int32_t Request(HumanPlayer& player, int32_t notice_id) = 0;
+  // The player's current messages count as seen: loaded reports make no new offers.
+  virtual void ResetSeen(HumanPlayer& player) = 0;
 };
 
 }  // namespace qor::player
