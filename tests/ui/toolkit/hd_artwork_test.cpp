@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "minwin/config_store.h"
+#include "minwin/screen_surface.h"
+#include "minwin/window_paint.h"
 #include "support/art_library.h"
 #include "support/bmp_file_builder.h"
+#include "support/game_window_fixture.h"
 #include "support/hd_artwork_file.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
@@ -137,6 +140,41 @@ TEST_F(HdArtworkTest, QorHd02SetsTheOwnKeyFlag) {
   const auto bitmap = LoadSprite();
   EXPECT_EQ(bitmap->HighResScale(), 2);
   EXPECT_EQ(bitmap->OwnKey(), 1);
+}
+
+TEST(HdArtworkScreen, AtWindowScaleTwoACanvasWithArtworkShowsTheArtworksPixels) {
+  test::GameWindowFixture fixture;
+  test::ScopedEnvironment no_hd("QOR_NO_HD", nullptr);
+  minwin::mwgdi::SetScreenScale(2);
+  // An 8 x 8 sprite of one grey whose artwork is a checkerboard of single sub-pixels with a light frame.
+  const std::vector<uint8_t> resource = test::SolidGreyDib(8, 8, 100);
+  std::vector<uint8_t> art;
+  for (int32_t y = 0; y < 16; ++y) {
+    for (int32_t x = 0; x < 16; ++x) {
+      const bool frame = x == 0 || y == 0 || x == 15 || y == 15;
+      art.push_back(frame ? 240 : ((x + y) % 2 == 0 ? 60 : 180));
+    }
+  }
+  const std::string folder = fixture.toolkit().folder() + "/art";
+  const uint64_t hash = test::ResourceHash(resource);
+  WriteFile(folder + "/" + HdArtworkFileName(hash), test::QhdFile(test::QhdSpec{false, 8, 8, 2, hash, art}));
+  fixture.toolkit().store().Set("hd_asset_dir", folder);
+  test::ArtLibrary library;
+  const minwin::HMODULE module = fixture.OpenArt(library.Bitmap(50, resource), "hd.dll", 3);
+  ASSERT_NE(module, nullptr);
+  const auto sprite = DibBitmap::ConstructFromResourceId(module, 50, kBitmapFromResource);
+  ASSERT_EQ(sprite->HighResScale(), 2);
+
+  const minwin::HDC dc = minwin::GetDC(fixture.app().Handle());
+  auto canvas = DibBitmap::ConstructDibSectionLike(12, 12, sprite.get(), dc);
+  ASSERT_EQ(DibBitmap::FillRect(canvas.get(), 0, 0, 12, 12, 30), 1);
+  ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), canvas.get(), 2, 2, 0, 0, 0, 0), 1);
+  ASSERT_EQ(DibBitmap::DrawToDc(canvas.get(), dc, kDrawThroughMemoryDc, minwin::SRCCOPY, 10, 10, 0, 0, 0, 0), 1);
+  minwin::ReleaseDC(fixture.app().Handle(), dc);
+  EXPECT_TRUE(test::MatchesPicture(fixture.ScreenPicture(minwin::RECT{10, 10, 22, 22}),
+                                   test::GameWindowFixture::PictureFolder() + "/hd_artwork_canvas_scale2.png",
+                                   test::GameWindowFixture::OutputFolder()));
+  minwin::mwgdi::SetScreenScale(1);
 }
 
 TEST(HdArtworkFile, ParsingRefusesEveryFieldThatDoesNotFitTheBitmap) {
