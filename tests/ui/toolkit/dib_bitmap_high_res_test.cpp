@@ -80,8 +80,8 @@ TEST(HighResUpkeep, AScaleFourSpriteLiftsAScaleTwoCanvasToFour) {
 }
 
 TEST(HighResUpkeep, KeyedCopiesMaskByTheBasePixelOrByEachSubPixelWithTheOwnKey) {
-  // The sprite: base 0 (key) then 9; its high-resolution pixels have the key (0) in one sub-pixel only.
-  const std::vector<uint8_t> art{0, 70, 71, 72, 73, 74, 75, 76};
+  // The sprite: base 0 (key) then 9; its high-resolution pixels have the key (0) in one sub-pixel of each.
+  const std::vector<uint8_t> art{0, 70, 71, 0, 73, 74, 75, 76};
   for (const uint8_t own_key : {uint8_t{0}, uint8_t{1}}) {
     auto sprite = Grey(2, 1, {0, 9});
     ASSERT_TRUE(sprite->SetHighResPixels(2, art, own_key));
@@ -92,9 +92,11 @@ TEST(HighResUpkeep, KeyedCopiesMaskByTheBasePixelOrByEachSubPixelWithTheOwnKey) 
     EXPECT_EQ(canvas->OwnKey(), own_key);
     if (own_key == 0) {
       // The base key masks all four sub-pixels of the first pixel; the second pixel takes all of its own.
-      EXPECT_EQ(canvas->HighResPixels(), (std::vector<uint8_t>{5, 5, 71, 72, 5, 5, 75, 76}));
+      EXPECT_EQ(canvas->HighResPixels(), (std::vector<uint8_t>{5, 5, 71, 0, 5, 5, 75, 76}));
     } else {
-      EXPECT_EQ(canvas->HighResPixels(), (std::vector<uint8_t>{5, 70, 71, 72, 73, 74, 75, 76}));
+      // The canvas took the sprite's scale before the copy, so under a key sub-pixel its own 6 shows, not
+      // the 9 the base copy wrote.
+      EXPECT_EQ(canvas->HighResPixels(), (std::vector<uint8_t>{5, 70, 71, 6, 73, 74, 75, 76}));
     }
   }
 }

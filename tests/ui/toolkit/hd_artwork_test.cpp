@@ -170,6 +170,14 @@ TEST(HdArtworkScreen, AtWindowScaleTwoACanvasWithArtworkShowsTheArtworksPixels) 
   ASSERT_EQ(DibBitmap::FillRect(canvas.get(), 0, 0, 12, 12, 30), 1);
   ASSERT_EQ(DibBitmap::CopyTo(sprite.get(), canvas.get(), 2, 2, 0, 0, 0, 0), 1);
   ASSERT_EQ(DibBitmap::DrawToDc(canvas.get(), dc, kDrawThroughMemoryDc, minwin::SRCCOPY, 10, 10, 0, 0, 0, 0), 1);
+  // A bitmap that is no section reaches the screen's high resolution through a temporary one, in either
+  // draw mode.
+  for (const int32_t mode : {kDrawThroughMemoryDc, 19}) {
+    ASSERT_EQ(DibBitmap::DrawToDc(sprite.get(), dc, mode, minwin::SRCCOPY, 40, 10, 0, 0, 0, 0), 1);
+    EXPECT_EQ(fixture.ScreenPicture(minwin::RECT{40, 10, 48, 18}).pixels, art) << mode;
+    ASSERT_EQ(DibBitmap::FillRect(canvas.get(), 0, 0, 12, 12, 30), 1);
+    ASSERT_EQ(DibBitmap::DrawToDc(canvas.get(), dc, kDrawThroughMemoryDc, minwin::SRCCOPY, 40, 10, 0, 0, 0, 0), 1);
+  }
   minwin::ReleaseDC(fixture.app().Handle(), dc);
   EXPECT_TRUE(test::MatchesPicture(fixture.ScreenPicture(minwin::RECT{10, 10, 22, 22}),
                                    test::GameWindowFixture::PictureFolder() + "/hd_artwork_canvas_scale2.png",
@@ -283,6 +291,16 @@ TEST(PixelArtUpscaler, EdgesBlendTowardsTheNeighbourThroughTheNearestPaletteColo
   // Sub-column 2 weighs 7:1 (113, cell centre 116), sub-column 3 weighs 5:3 (138, cell centre 140).
   EXPECT_EQ(SubRow(*bitmap, 0), (std::vector<uint8_t>{100, 100, 116, 140, 164, 188, 200, 200}));
   EXPECT_EQ(SubRow(*bitmap, 3), SubRow(*bitmap, 0));  // one row: the neighbour row is the row itself
+}
+
+TEST(PixelArtUpscaler, RowsBlendTowardsTheRowAboveAndBelowAlike) {
+  auto bitmap = GreyBitmap(1, 2, {100, 200});
+  bitmap->SetKeyIndex(255);
+  InversePaletteCube cube;
+  ASSERT_EQ(DibBitmap::UpscalePixelArt4x(cube, bitmap.get()), 1);
+  std::vector<uint8_t> column;
+  for (int32_t row = 0; row < 8; ++row) column.push_back(SubRow(*bitmap, row)[3]);
+  EXPECT_EQ(column, (std::vector<uint8_t>{100, 100, 116, 140, 164, 188, 200, 200}));
 }
 
 TEST(PixelArtUpscaler, RefusesTooManyPixelsAnIndexPastTheColoursAndAKeyPastThem) {
