@@ -1,5 +1,6 @@
 // The bitmap copies every screen refresh runs: a 640x480 8-bit layer copied opaquely and with its key
-// into another, and a 640x480 canvas drawn to a device context.
+// into another, and a 640x480 canvas drawn to a device context; the same copies repeated on
+// high-resolution pixels at scale 2, 3 and 4, and the 4x pixel-art upscaler reusing its cube.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "support/gdi_canvas.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/hd_artwork.h"
 
 namespace {
 
@@ -64,5 +66,33 @@ void BM_CanvasDrawToDc(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_CanvasDrawToDc);
+
+// Arguments: scale, then operation (0 opaque, 1 keyed); both bitmaps carry pixels at the scale.
+void BM_BlitHighRes(benchmark::State& state) {
+  const auto scale = static_cast<int32_t>(state.range(0));
+  const auto operation = static_cast<int32_t>(state.range(1));
+  const auto source = Layer();
+  source->ResampleHighRes(scale);
+  auto destination = DibBitmap::ConstructBlankLike(640, 480, source.get());
+  destination->ResampleHighRes(scale);
+  for (auto _ : state) {
+    DibBitmap::BlitHighRes(destination.get(), source.get(), 0, 0, 0, 0, 640, 480, operation, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_BlitHighRes)->ArgsProduct({{2, 3, 4}, {0, 1}});
+
+void BM_UpscalePixelArt4x(benchmark::State& state) {
+  const auto layer = Layer();
+  qor::ui::InversePaletteCube cube;
+  cube.Update(*layer);
+  for (auto _ : state) {
+    layer->DropHighResPixels();
+    benchmark::DoNotOptimize(DibBitmap::UpscalePixelArt4x(cube, layer.get()));
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_UpscalePixelArt4x)->Unit(benchmark::kMillisecond);
 
 }  // namespace

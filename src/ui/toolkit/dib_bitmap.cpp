@@ -268,6 +268,7 @@ bool DibBitmap::LoadResource(minwin::HMODULE module, const char* name) {
   if (resource_data_ != nullptr && bytes != nullptr && size >= 40 && size <= kMaxPackedDibBytes) {
     packed_.assign(bytes, bytes + size);
     loaded = AttachPackedDib();
+    if (loaded) LoadHighResArtwork(bytes, size);
   }
   if (resource_data_ != nullptr) {
     minwin::FreeResource(resource_data_);

@@ -14,6 +14,8 @@
 
 namespace qor::ui {
 
+struct InversePaletteCube;
+
 // The transparent colour of a 24-bit bitmap.
 struct RgbTriple {
   uint8_t red = 0;
@@ -91,6 +93,10 @@ class DibBitmap {
   const uint8_t* RemapTable() const { return remap_table_; }
   minwin::HPALETTE GdiPalette() const { return gdi_palette_; }
   int32_t HighResScale() const { return high_res_scale_; }
+  // Rows from the top, scale x width bytes a row; empty without high-resolution pixels.
+  const std::vector<uint8_t>& HighResPixels() const { return high_res_; }
+  uint8_t OwnKey() const { return own_key_; }
+  uint64_t SyncedVersion() const { return synced_version_; }
 
   // Sets the key from the first stored pixel; answers the key index, or the key colour's red byte.
   uint8_t TakeKeyFromFirstPixel();
@@ -100,6 +106,31 @@ class DibBitmap {
   // A new palette (the caller owns it) of the colour table, or null for a bitmap that is not 8-bit.
   minwin::HPALETTE CreateGdiPalette() const;
   void DropHighResPixels();
+
+  // High-resolution pixels: palette indexes at 2 to 4 times the width and height, kept in step with the
+  // base pixels by every drawing operation and exchanged with the DIB section's companion buffer.
+  // Installs them (pushing the whole bitmap); false, with nothing changed, for a wrong size or an index at
+  // or above the colour count.
+  bool SetHighResPixels(int32_t scale, std::vector<uint8_t> pixels, uint8_t own_key);
+  // Brings the pixels to scale s (from the base pixels when there are none); true when they are at s.
+  bool ResampleHighRes(int32_t scale);
+  // Looks for the resource's artwork file in the artwork folder and installs it; silent when there is none.
+  void LoadHighResArtwork(const uint8_t* resource, size_t size);
+  // 4x pixel art from the base pixels; 1 when the bitmap has high-resolution pixels afterwards.
+  static int32_t UpscalePixelArt4x(InversePaletteCube& cube, DibBitmap* bitmap);
+  // A plain destination takes an own-key source's scale, so the source's fine edges survive a keyed copy.
+  static void MatchHighResOf(DibBitmap* destination, const DibBitmap* source);
+  // Repeats a base blit (operation 0 opaque, 1 keyed, 2 tint, 3 remap, 4 dual remap) on the
+  // high-resolution pixels of an already clipped rectangle, then pushes it.
+  static void BlitHighRes(DibBitmap* destination, const DibBitmap* source, int32_t x, int32_t y, int32_t source_x,
+                          int32_t source_y, int32_t width, int32_t height, int32_t operation, uint8_t key);
+  static void FillHighResRect(DibBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height,
+                              uint8_t index);
+  static void RemapHighResRect(DibBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height);
+  // All zero: the whole bitmap.
+  static void PushHighResToSection(DibBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height);
+  // Takes what GDI drew into the section at screen scale into the bitmap's own high-resolution pixels.
+  static void PullHighResFromSection(DibBitmap* bitmap);
 
   // Drawing. Null bitmaps act as empty ones.
   static int32_t DrawToDc(DibBitmap* bitmap, minwin::HDC dc, int32_t mode, uint32_t rop, int32_t x, int32_t y,

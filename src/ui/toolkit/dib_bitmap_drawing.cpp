@@ -7,8 +7,11 @@
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
+#include "minwin/high_res_pixels.h"
+#include "minwin/screen_surface.h"
 #include "minwin/palette.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/pixel_rows.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::ui {
@@ -115,34 +118,8 @@ uint8_t* RowAt(const DibBitmap& bitmap, int64_t row_from_top) {
          static_cast<ptrdiff_t>(bitmap.StorageRow(static_cast<int32_t>(row_from_top))) * bitmap.RowStride();
 }
 
-bool Overlaps(const uint8_t* a, const uint8_t* b, size_t length) { return a < b + length && b < a + length; }
-
-// Writes every source byte that differs from the key: sixteen at a time with a vector compare, then four,
-// then one, unless the two rows share memory.
-void KeyedRow(const uint8_t* source, uint8_t* destination, size_t count, uint8_t key) {
-  size_t i = 0;
-  if (!Overlaps(source, destination, count)) {
-    using Vector = uint8_t __attribute__((vector_size(16)));
-    const Vector keys = Vector{} + key;  // a broadcast: filling lane by lane costs more than the copy
-    for (; i + 16 <= count; i += 16) {
-      Vector from;
-      Vector to;
-      std::memcpy(&from, source + i, 16);
-      std::memcpy(&to, destination + i, 16);
-      const Vector transparent = (Vector)(from == keys);
-      const Vector merged = (from & ~transparent) | (to & transparent);
-      std::memcpy(destination + i, &merged, 16);
-    }
-    for (; i + 4 <= count; i += 4) {
-      for (size_t lane = 0; lane < 4; ++lane) {
-        if (source[i + lane] != key) destination[i + lane] = source[i + lane];
-      }
-    }
-  }
-  for (; i < count; ++i) {
-    if (source[i] != key) destination[i] = source[i];
-  }
-}
+// Pulling only refreshes the bitmap's copy of what the section's GDI drawing did: the pixels stay the same.
+void Pull(const DibBitmap* bitmap) { DibBitmap::PullHighResFromSection(const_cast<DibBitmap*>(bitmap)); }
 
 RgbTriple EntryColour(uint32_t entry) {
   return RgbTriple{static_cast<uint8_t>(entry >> 16), static_cast<uint8_t>(entry >> 8), static_cast<uint8_t>(entry)};
@@ -152,6 +129,7 @@ RgbTriple EntryColour(uint32_t entry) {
 
 int32_t DibBitmap::DrawToDc(DibBitmap* bitmap, minwin::HDC dc, int32_t mode, uint32_t rop, int32_t x, int32_t y,
                             int32_t source_x, int32_t source_y, int32_t width, int32_t height) {
+  PullHighResFromSection(bitmap);
   if (bitmap == nullptr || !bitmap->IsLoaded()) return 0;
   Span span;
   if (!ClipToSource(*bitmap, nullptr, x, y, source_x, source_y, width, height, span)) return 0;
@@ -179,14 +157,39 @@ int32_t DibBitmap::DrawToDc(DibBitmap* bitmap, minwin::HDC dc, int32_t mode, uin
   const int32_t sx = static_cast<int32_t>(span.source_x);
   const int32_t sy = static_cast<int32_t>(span.source_y);
   if (bitmap->kind_ == kBitmapDibSection) {
+    const int32_t screen_scale = minwin::mwgdi::GetScreenScale();
+    if (!bitmap->high_res_.empty() &&
+        (bitmap->synced_version_ == 0 || screen_scale != bitmap->synced_screen_scale_)) {
+      const uint64_t version =
+          minwin::mwgdi::SetBitmapHighRes(bitmap->dib_section_, bitmap->high_res_scale_, bitmap->high_res_.data(),
+                                          bitmap->high_res_.size(), 0, 0, 0, 0);
+      if (version != 0) bitmap->synced_version_ = version;
+      bitmap->synced_screen_scale_ = screen_scale;
+    }
     const minwin::HGDIOBJ old_bitmap = minwin::SelectObject(memory, bitmap->dib_section_);
     const minwin::HPALETTE old_palette = minwin::SelectPalette(memory, bitmap->gdi_palette_, 0);
     minwin::BitBlt(dc, dx, dy, w, h, memory, sx, sy, rop);
     minwin::SelectPalette(memory, old_palette, 0);
     minwin::SelectObject(memory, old_bitmap);
   } else {
-    const minwin::HBITMAP temporary =
-        minwin::CreateDIBitmap(dc, bitmap->header_, minwin::CBM_INIT, bitmap->pixels_, info, minwin::DIB_RGB_COLORS);
+    minwin::HBITMAP temporary = 0;
+    if (!bitmap->high_res_.empty()) {
+      void* bits = nullptr;
+      temporary = minwin::CreateDIBSection(dc, info, minwin::DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (temporary != 0 && bits != nullptr) {
+        std::memcpy(bits, bitmap->pixels_,
+                    static_cast<size_t>(bitmap->RowStride()) * static_cast<size_t>(bitmap->AbsHeight()));
+        minwin::mwgdi::SetBitmapHighRes(temporary, bitmap->high_res_scale_, bitmap->high_res_.data(),
+                                        bitmap->high_res_.size(), 0, 0, 0, 0);
+      } else if (temporary != 0) {
+        minwin::DeleteObject(temporary);
+        temporary = 0;
+      }
+    }
+    if (temporary == 0) {
+      temporary = minwin::CreateDIBitmap(dc, bitmap->header_, minwin::CBM_INIT, bitmap->pixels_, info,
+                                         minwin::DIB_RGB_COLORS);
+    }
     if (temporary == 0) {
       // Nothing reached the target: a depth the GDI cannot hold.
       result = 0;
@@ -219,6 +222,8 @@ int32_t DibBitmap::CopyTo(const DibBitmap* source, DibBitmap* destination, int32
   }
   // A true-colour picture has no indexes to put into a palette bitmap.
   if (source->BitCount() != 8 || destination->BitCount() != 8) return 0;
+  Pull(source);
+  Pull(destination);
   Span span;
   if (!ClipToDestination(*source, *destination, x, y, source_x, source_y, width, height, span)) return 0;
   for (int64_t row = 0; row < span.height; ++row) {
@@ -226,7 +231,9 @@ int32_t DibBitmap::CopyTo(const DibBitmap* source, DibBitmap* destination, int32
                  static_cast<size_t>(span.width));
   }
   destination->TakeKeyFromFirstPixel();
-  destination->NotePixelsChanged();
+  BlitHighRes(destination, source, static_cast<int32_t>(span.x), static_cast<int32_t>(span.y),
+              static_cast<int32_t>(span.source_x), static_cast<int32_t>(span.source_y),
+              static_cast<int32_t>(span.width), static_cast<int32_t>(span.height), 0, 0);
   return 1;
 }
 
@@ -262,13 +269,18 @@ int32_t DibBitmap::CopyTransparentRect(const DibBitmap* source, DibBitmap* desti
     return 1;
   }
   if ((source->BitCount() == 24 && destination->BitCount() == 8) || destination->Compression() != 0) return 0;
+  Pull(source);
+  Pull(destination);
   Span span;
   if (!ClipToSource(*source, destination, x, y, source_x, source_y, width, height, span)) return 1;
+  MatchHighResOf(destination, source);
   for (int64_t row = 0; row < span.height; ++row) {
-    KeyedRow(RowAt(*source, span.source_y + row) + span.source_x, RowAt(*destination, span.y + row) + span.x,
-             static_cast<size_t>(span.width), key);
+    const uint8_t* from = RowAt(*source, span.source_y + row) + span.source_x;
+    rows::KeyedRow(from, from, RowAt(*destination, span.y + row) + span.x, static_cast<size_t>(span.width), key);
   }
-  destination->NotePixelsChanged();
+  BlitHighRes(destination, source, static_cast<int32_t>(span.x), static_cast<int32_t>(span.y),
+              static_cast<int32_t>(span.source_x), static_cast<int32_t>(span.source_y),
+              static_cast<int32_t>(span.width), static_cast<int32_t>(span.height), 1, key);
   return 1;
 }
 
@@ -330,11 +342,15 @@ int32_t DibBitmap::FillRect(DibBitmap* bitmap, int32_t x, int32_t y, int32_t wid
   w = std::min<int64_t>(w, bitmap->Width() - left);
   h = std::min<int64_t>(h, bitmap->AbsHeight() - top);
   const bool filled = w > 0 && h > 0;
+  PullHighResFromSection(bitmap);
   for (int64_t row = 0; filled && row < h; ++row) {
     std::memset(RowAt(*bitmap, top + row) + left, index, static_cast<size_t>(w));
   }
   bitmap->TakeKeyFromFirstPixel();
-  if (filled) bitmap->NotePixelsChanged();
+  if (filled) {
+    FillHighResRect(bitmap, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(w),
+                    static_cast<int32_t>(h), index);
+  }
   return filled ? 1 : 0;
 }
 
@@ -397,12 +413,13 @@ void DibBitmap::ApplyColourRemap(DibBitmap* bitmap, int16_t x, int16_t y, int16_
   const int64_t w = std::min<int64_t>(width, bitmap->Width() - x);
   const int64_t h = std::min<int64_t>(height, bitmap->AbsHeight() - y);
   if (w <= 0 || h <= 0) return;
+  PullHighResFromSection(bitmap);
   const uint8_t* table = bitmap->remap_table_;
   for (int64_t row = 0; row < h; ++row) {
     uint8_t* line = RowAt(*bitmap, y + row) + x;
     for (int64_t column = 0; column < w; ++column) line[column] = table[line[column]];
   }
-  bitmap->NotePixelsChanged();
+  RemapHighResRect(bitmap, x, y, static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 int32_t DibBitmap::RemapThrough(RemapRule rule, const DibBitmap* source, DibBitmap* destination, int32_t x, int32_t y,
@@ -410,8 +427,12 @@ int32_t DibBitmap::RemapThrough(RemapRule rule, const DibBitmap* source, DibBitm
   if (source == nullptr || !source->IsLoaded()) return 1;
   if (source->remap_table_ == nullptr || destination == nullptr || destination->Compression() != 0) return 0;
   if (source->BitCount() != 8 || (destination->IsLoaded() && destination->BitCount() != 8)) return 0;
+  Pull(source);
+  Pull(destination);
   Span span;
   if (!ClipToSource(*source, destination, x, y, source_x, source_y, width, height, span)) return 1;
+  // A tint never samples the source's high-resolution pixels, so it has no fine edges to keep.
+  if (rule != RemapRule::kTint) MatchHighResOf(destination, source);
   const uint8_t* table = source->remap_table_;
   const uint8_t key = source->key_index_;
   for (int64_t row = 0; row < span.height; ++row) {
@@ -434,7 +455,10 @@ int32_t DibBitmap::RemapThrough(RemapRule rule, const DibBitmap* source, DibBitm
     }
   }
   destination->TakeKeyFromFirstPixel();
-  destination->NotePixelsChanged();
+  const int32_t operation = rule == RemapRule::kTint ? 2 : rule == RemapRule::kRemap ? 3 : 4;
+  BlitHighRes(destination, source, static_cast<int32_t>(span.x), static_cast<int32_t>(span.y),
+              static_cast<int32_t>(span.source_x), static_cast<int32_t>(span.source_y),
+              static_cast<int32_t>(span.width), static_cast<int32_t>(span.height), operation, key);
   return 1;
 }
 

@@ -1,0 +1,119 @@
+// .qhd parsing, the artwork folder and switch, and the inverse-palette cube.
+#include "ui/toolkit/hd_artwork.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "minwin/config_store.h"
+#include "minwin/little_endian.h"
+#include "ui/toolkit/dib_bitmap.h"
+
+namespace qor::ui {
+
+namespace {
+
+constexpr char kMagicMaskedByBase[8] = {'Q', 'O', 'R', 'H', 'D', '0', '1', 0};
+constexpr char kMagicOwnKey[8] = {'Q', 'O', 'R', 'H', 'D', '0', '2', 0};
+
+}  // namespace
+
+bool ParseHdArtwork(std::span<const uint8_t> file, uint64_t hash, int32_t width, int32_t height,
+                    int32_t colour_count, HdArtwork& out) {
+  if (colour_count < 1 || colour_count > 256 || width <= 0 || height <= 0) return false;
+  if (file.size() < static_cast<size_t>(kHdArtworkHeaderBytes)) return false;
+  const uint8_t* at = file.data();
+  uint8_t own_key = 0;
+  if (std::memcmp(at, kMagicOwnKey, 8) == 0) {
+    own_key = 1;
+  } else if (std::memcmp(at, kMagicMaskedByBase, 8) != 0) {
+    return false;
+  }
+  const uint32_t file_width = minwin::ReadLe32(at + 8);
+  const uint32_t file_height = minwin::ReadLe32(at + 12);
+  const uint32_t scale = minwin::ReadLe32(at + 16);
+  const uint32_t count = minwin::ReadLe32(at + 20);
+  const uint64_t file_hash = uint64_t{minwin::ReadLe32(at + 24)} | (uint64_t{minwin::ReadLe32(at + 28)} << 32);
+  const uint32_t w = static_cast<uint32_t>(width);
+  const uint32_t h = static_cast<uint32_t>(height);
+  if (file_width != w || file_height != h || (scale != 2 && scale != 4) || file_hash != hash) return false;
+  if (w > static_cast<uint32_t>(kMaxHighResPixelBytes) / scale / scale / h) return false;
+  const uint64_t expected = uint64_t{w} * h * scale * scale;
+  if (file.size() - kHdArtworkHeaderBytes != expected || count != expected) return false;
+  const std::span<const uint8_t> pixels = file.subspan(kHdArtworkHeaderBytes);
+  if (colour_count < 256) {
+    for (const uint8_t value : pixels) {
+      if (value >= colour_count) return false;
+    }
+  }
+  out.scale = scale;
+  out.own_key = own_key;
+  out.pixels.assign(pixels.begin(), pixels.end());
+  return true;
+}
+
+bool HdArtworkSwitchedOff(const char* value) { return value != nullptr && value[0] != '0' && value[0] != '\0'; }
+
+std::string HdArtworkFolder(const minwin::ConfigStore* store, const char* environment_default) {
+  const std::string fallback = environment_default != nullptr ? environment_default : "";
+  const std::string folder = store != nullptr ? store->Get("hd_asset_dir", fallback) : fallback;
+  if (folder.empty()) return {};
+  const std::filesystem::path path = std::filesystem::path(folder);
+  if (path.is_absolute()) return folder;
+  const std::string config = store != nullptr && !store->path().empty() ? store->path() : minwin::ResolveConfigPath();
+  return (std::filesystem::path(config).parent_path() / path).string();
+}
+
+std::string HdArtworkFileName(uint64_t hash) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+void InversePaletteCube::Update(const DibBitmap& bitmap) {
+  const int32_t count = bitmap.ColourCount();
+  const uint8_t new_key = bitmap.KeyIndex();
+  uint8_t table[256 * 4] = {};
+  const int32_t entries = std::clamp(count, 0, 256);
+  for (int32_t i = 0; i < entries; ++i) {
+    const uint32_t entry = bitmap.ColourEntry(i);
+    std::memcpy(table + 4 * i, &entry, 4);
+  }
+  if (count == colour_count && new_key == key && std::memcmp(table, colours, 4 * static_cast<size_t>(entries)) == 0) {
+    return;
+  }
+  std::memcpy(colours, table, sizeof colours);
+  colour_count = count;
+  key = new_key;
+  if (count <= 0) {
+    std::memset(cube, key, sizeof cube);
+    return;
+  }
+  for (int32_t r = 0; r < 32; ++r) {
+    for (int32_t g = 0; g < 32; ++g) {
+      for (int32_t b = 0; b < 32; ++b) {
+        const int32_t red = 8 * r + 4;
+        const int32_t green = 8 * g + 4;
+        const int32_t blue = 8 * b + 4;
+        uint8_t best = key;
+        int32_t best_distance = 0x30000;
+        for (int32_t i = 0; i < entries; ++i) {
+          if (i == key) continue;
+          const int32_t db = colours[4 * i] - blue;
+          const int32_t dg = colours[4 * i + 1] - green;
+          const int32_t dr = colours[4 * i + 2] - red;
+          const int32_t distance = dr * dr + dg * dg + db * db;
+          if (distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<uint8_t>(i);
+          }
+        }
+        cube[r * 1024 + g * 32 + b] = best;
+      }
+    }
+  }
+}
+
+}  // namespace qor::ui
