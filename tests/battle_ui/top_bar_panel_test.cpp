@@ -14,16 +14,11 @@
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
 
 namespace qor::battle_ui {
 namespace {
-
-class NoHost final : public BattleHost {
- public:
-  bool ResolveNow() override { return false; }
-  void SetPlayerAiControl(bool) override {}
-};
 
 TEST(BattleClockTest, WholeSecondsAsMinutesAndSeconds) {
   EXPECT_EQ(FormatBattleClock(3599.9), "59:59");
@@ -240,7 +235,7 @@ TEST_F(ScreenPanelsTest, NoCardForAUnitWithoutARowNorWhileTheHudHoldsTheSwitch) 
   PanelFrame(box);
   EXPECT_TRUE(canvas_.Commands().empty());
   screen_->SetSelection({0});
-  NoHost host;
+  test::RecordingBattleHost host;
   MemorySettingsStore settings;
   AttachCommandHud(*screen_, host, settings);
   PanelFrame(box);
