@@ -11,19 +11,16 @@
 
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/hud/command_hud.h"
+#include "battle_ui/plane/plane_frame.h"
+#include "battle_ui/styled_shapes.h"
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
 
 namespace qor::battle_ui {
 namespace {
-
-class NoHost final : public BattleHost {
- public:
-  bool ResolveNow() override { return false; }
-  void SetPlayerAiControl(bool) override {}
-};
 
 TEST(BattleClockTest, WholeSecondsAsMinutesAndSeconds) {
   EXPECT_EQ(FormatBattleClock(3599.9), "59:59");
@@ -99,6 +96,12 @@ class ScreenPanelsTest : public ::testing::Test {
     }
     return n;
   }
+  // Whether the canvas holds, in a row, exactly the commands of an empty meter over the rectangle.
+  bool HoldsEmptyMeter(const Rect& rect, Color colour, int32_t segments) const {
+    Canvas meter;
+    DrawMeter(meter, rect, 0, colour, screen_->GetUi().GetTheme(), 1, segments);
+    return test::DumpDrawList(canvas_).find(test::DumpDrawList(meter)) != std::string::npos;
+  }
   void Check(const char* name) {
     EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/" + name, kBattleUiDrawListOutDir));
   }
@@ -168,6 +171,9 @@ TEST_F(ScreenPanelsTest, GaugesNeedRoomAndAnEmptyFullStrengthReadsZero) {
   ASSERT_NE(FindText("EMPIRE"), nullptr);
   EXPECT_NE(FindText("80%"), nullptr);
   EXPECT_NE(FindText("0%"), nullptr);
+  // The second gauge (the enemy's) starts at 494 + 320; its meter is 164 wide.
+  EXPECT_TRUE(HoldsEmptyMeter({888, 11, 164, 10}, SideColor(screen_->GetUi().GetTheme(), 1), 20));
+  EXPECT_FALSE(HoldsEmptyMeter({568, 11, 164, 10}, SideColor(screen_->GetUi().GetTheme(), 0), 20));
   source_.frame.sides[0].someoneWithdrawing = 1;
   Frame();
   PanelFrame(bar);
@@ -221,6 +227,8 @@ TEST_F(ScreenPanelsTest, ASquadronWithoutFullCraftShowsAnEmptyMeterAndZeroOfZero
   Frame();
   PanelFrame(box);
   EXPECT_NE(FindText("0 / 0"), nullptr);
+  // The Craft meter: content from (286, 438), the first row 19 below, the meter 56 in and 4.5 down.
+  EXPECT_TRUE(HoldsEmptyMeter({342, 461.5f, 214, 7}, screen_->GetUi().GetTheme().HealthColor(0), 1));
 }
 
 TEST_F(ScreenPanelsTest, AClickOnAListRowSelectsThatUnitAlone) {
@@ -240,7 +248,7 @@ TEST_F(ScreenPanelsTest, NoCardForAUnitWithoutARowNorWhileTheHudHoldsTheSwitch) 
   PanelFrame(box);
   EXPECT_TRUE(canvas_.Commands().empty());
   screen_->SetSelection({0});
-  NoHost host;
+  test::RecordingBattleHost host;
   MemorySettingsStore settings;
   AttachCommandHud(*screen_, host, settings);
   PanelFrame(box);

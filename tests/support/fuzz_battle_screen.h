@@ -7,6 +7,7 @@
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/hud/command_hud.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
 
 namespace qor::test {
@@ -32,16 +33,10 @@ class FuzzBattleScreen {
     hud = &battle_ui::AttachCommandHud(*screen, host, settings);
   }
 
-  class QuietHost final : public BattleHost {
-   public:
-    bool ResolveNow() override { return false; }
-    void SetPlayerAiControl(bool) override {}
-  };
-
   ScriptedScreenSource source;
   FixedMetricsMeasurer measurer;
   battle_ui::NoSpriteSource sprites;
-  QuietHost host;
+  RecordingBattleHost host;
   battle_ui::MemorySettingsStore settings;
   std::unique_ptr<battle_ui::BattleScreen> screen;
   battle_ui::CommandHud* hud = nullptr;

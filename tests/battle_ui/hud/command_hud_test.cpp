@@ -13,17 +13,11 @@
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
 
 namespace qor::battle_ui {
 namespace {
-
-class RecordingHost final : public BattleHost {
- public:
-  bool ResolveNow() override { return false; }
-  void SetPlayerAiControl(bool on) override { calls.push_back(on); }
-  std::vector<bool> calls;
-};
 
 BattleHostEvent Key(BattleKey key, uint8_t modifiers = 0) {
   BattleHostEvent e = BattleHostEvent::Key(static_cast<uint8_t>(key), true);
@@ -95,7 +89,7 @@ class CommandHudTest : public ::testing::Test {
   test::ScriptedScreenSource source_;
   test::FixedMetricsMeasurer measurer_;
   NoSpriteSource sprites_;
-  RecordingHost host_;
+  test::RecordingBattleHost host_;
   MemorySettingsStore settings_;
   std::unique_ptr<BattleScreen> screen_;
   CommandHud* hud_ = nullptr;

@@ -10,16 +10,11 @@
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
 
 namespace qor::battle_ui {
 namespace {
-
-class NoHost final : public BattleHost {
- public:
-  bool ResolveNow() override { return false; }
-  void SetPlayerAiControl(bool) override {}
-};
 
 class HudPanelsTest : public ::testing::Test {
  protected:
@@ -45,7 +40,7 @@ class HudPanelsTest : public ::testing::Test {
   test::ScriptedScreenSource source_;
   test::FixedMetricsMeasurer measurer_;
   NoSpriteSource sprites_;
-  NoHost host_;
+  test::RecordingBattleHost host_;
   MemorySettingsStore settings_;
   std::unique_ptr<BattleScreen> screen_;
   CommandHud* hud_ = nullptr;
