@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -272,6 +273,36 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     DestroyWindow(window);
     mwgdi::DestroyWindowDc(dc);
   }
+}
+
+// Smooth filtering at a whole multiple mixes neighbouring rows, so a present after a small change draws the
+// whole picture again: what the window shows is what drawing it whole shows.
+TEST_F(PresentationTest, ASmoothPictureAfterASmallChangeIsTheWholePictureDrawnAgain) {
+  config_.Set("render_scale", "1");
+  config_.Set("upscale_filter", "linear");
+  Resize(1280, 960);
+  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+  const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+  for (int i = 0; i < 640 * 480; ++i) surface.pixels[i] = static_cast<uint8_t>(i * 7 / 640);
+  PresentScreen();
+  for (int x = 0; x < 640; ++x) surface.pixels[100 * 640 + x] = 255;
+  PresentScreen();
+  const auto read = [] {
+    SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+    SDL_Surface* plain = SDL_ConvertSurface(shown, SDL_PIXELFORMAT_XRGB8888);
+    SDL_DestroySurface(shown);
+    std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
+    for (int y = 0; y < plain->h; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * plain->w,
+                  static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch, static_cast<size_t>(plain->w) * 4);
+    }
+    SDL_DestroySurface(plain);
+    return pixels;
+  };
+  const std::vector<uint32_t> after_change = read();
+  manager_->host.must_draw = true;
+  PresentScreen();
+  EXPECT_TRUE(after_change == read());
 }
 
 TEST_F(PresentationTest, AScreenshotOfAnUnchangedFrameIsStillTaken) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "minwin/module_cache.h"
 #include "support/pe_image_builder.h"
@@ -183,6 +185,30 @@ TEST(VerLanguageName, CopiesWhatFitsAndAnswersTheLength) {
   EXPECT_STREQ(buffer, "Unknown");
   EXPECT_EQ(VerLanguageNameA(0x0000, nullptr, 0), 16u);
   EXPECT_EQ(LanguageName(0x1009), "English (Canadian)");
+}
+
+// Of a version resource stored in several languages, the neutral one is read wherever it is stored; without
+// it, the first stored.
+TEST_F(VersionInfoTest, TheNeutralLanguageOfTheVersionResourceIsReadElseTheFirst) {
+  const Bytes english = test::StandardVersionBlock({{"FileVersion", u"1.0.3"}}, 0x0409, 1252);
+  const Bytes neutral = test::StandardVersionBlock({{"FileVersion", u"2.0.0.1"}}, 0x0000, 1252);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint16_t, Bytes>> stored;
+    const Bytes* expected;
+  };
+  for (const Case& c : {Case{"neutral.dll", {{0x0409, english}, {0x0001, english}, {0x0000, neutral}}, &neutral},
+                        Case{"first.dll", {{0x0409, english}, {0x0001, neutral}}, &english}}) {
+    SCOPED_TRACE(c.name);
+    PeImageBuilder builder;
+    for (const auto& [language, block] : c.stored) builder.Add(PeName::Id(kVersion), PeName::Id(1), language, block);
+    const std::string path = dir_.Write(c.name, builder.Build());
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    ASSERT_EQ(size, c.expected->size());
+    std::vector<uint8_t> buffer(size);
+    ASSERT_EQ(GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()), 1);
+    EXPECT_TRUE(std::equal(c.expected->begin(), c.expected->end(), buffer.begin()));
+  }
 }
 
 }  // namespace
