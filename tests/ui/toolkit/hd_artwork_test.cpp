@@ -323,6 +323,13 @@ TEST(PixelArtUpscaler, RefusesTooManyPixelsAnIndexPastTheColoursAndAKeyPastThem)
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 1);
 }
 
+TEST(InversePaletteCube, NeverAnswersTheKeyAndTakesTheLowestIndexOnATie) {
+  InversePaletteCube cube;
+  cube.Update(*GreyBitmap(2, 1, {4, 1}));  // key 4, the exact grey of cell (0, 0, 0)'s centre
+  EXPECT_EQ(cube.cube[0], 3);               // greys 3 and 5 lie as near
+  EXPECT_EQ(cube.cube[1], 7);               // centre (red 4, green 4, blue 12) lies nearest grey 7
+}
+
 TEST(InversePaletteCube, IsRebuiltOnlyWhenThePaletteTheCountOrTheKeyChange) {
   InversePaletteCube cube;
   auto bitmap = GreyBitmap(2, 1, {0, 1});
