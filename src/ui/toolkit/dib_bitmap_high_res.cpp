@@ -27,6 +27,28 @@ bool ScaleFits(const DibBitmap& bitmap, int64_t scale) {
   return PixelCount(bitmap) <= kMaxHighResPixelBytes / (scale * scale);
 }
 
+// Each of the row's `count` pixels as `T` copies; a fixed width lets the compiler unroll and vectorise.
+template <int64_t T>
+void ExpandFixed(const uint8_t* from, int64_t count, uint8_t* to) {
+  for (int64_t j = 0; j < count; ++j) {
+    for (int64_t l = 0; l < T; ++l) to[j * T + l] = from[j];
+  }
+}
+
+void ExpandRow(const uint8_t* from, int64_t count, int64_t scale, uint8_t* to) {
+  switch (scale) {
+    case 2:
+      ExpandFixed<2>(from, count, to);
+      break;
+    case 3:
+      ExpandFixed<3>(from, count, to);
+      break;
+    default:
+      ExpandFixed<4>(from, count, to);
+      break;
+  }
+}
+
 }  // namespace
 
 bool DibBitmap::SetHighResPixels(int32_t scale, std::vector<uint8_t> pixels, uint8_t own_key) {
@@ -61,9 +83,7 @@ bool DibBitmap::ResampleHighRes(int32_t scale) {
     }
   } else {
     for (int64_t y = 0; y < s * height; ++y) {
-      const uint8_t* from = RowPointer(static_cast<int32_t>(y / s));
-      uint8_t* to = resampled.data() + y * row_length;
-      for (int64_t x = 0; x < width; ++x) std::memset(to + x * s, from[x], static_cast<size_t>(s));
+      ExpandRow(RowPointer(static_cast<int32_t>(y / s)), width, s, resampled.data() + y * row_length);
     }
   }
   high_res_ = std::move(resampled);
@@ -117,11 +137,15 @@ void DibBitmap::BlitHighRes(DibBitmap* destination, const DibBitmap* source, int
   const int64_t source_row_length = m * source->Width();
   const int64_t row_length = t * destination->Width();
   const size_t span = static_cast<size_t>(t * w);
-  std::vector<uint8_t> base_row(span);    // the source's base pixels, each t wide
-  std::vector<uint8_t> sample_row(span);  // the samples where they are not one source row as they stand
+  // The source's base pixels, each t wide: the samples of a source without high-resolution pixels, and
+  // the key test without sub-pixel keying. An opaque copy of high-resolution samples needs neither.
+  const bool needs_base = source_pixels == nullptr || (operation != 0 && !sub_pixel_keying);
+  std::vector<uint8_t> base_row(needs_base ? span : 0);
+  std::vector<uint8_t> sample_row(source_pixels != nullptr && m != t ? span : 0);
   for (int64_t i = 0; i < h; ++i) {
-    const uint8_t* base = source->RowPointer(static_cast<int32_t>(source_y + i)) + source_x;
-    for (int64_t j = 0; j < w; ++j) std::memset(base_row.data() + j * t, base[j], static_cast<size_t>(t));
+    if (needs_base) {
+      ExpandRow(source->RowPointer(static_cast<int32_t>(source_y + i)) + source_x, w, t, base_row.data());
+    }
     for (int64_t k = 0; k < t; ++k) {
       const uint8_t* sample = base_row.data();
       if (source_pixels != nullptr) {

@@ -13,23 +13,15 @@
 #include "minwin/screen_surface.h"
 #include "support/bmp_file_builder.h"
 #include "support/gdi_canvas.h"
+#include "support/grey_bitmap.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/dib_bitmap.h"
 
 namespace qor::ui {
 namespace {
 
-// An 8-bit grey bitmap of the given rows from the top (index i is grey level i).
 std::unique_ptr<DibBitmap> Grey(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
-  test::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.palette = test::GreyPalette();
-  spec.pixels = std::move(pixels);
-  const std::vector<uint8_t> file = test::BmpFile(spec);
-  auto bitmap = std::make_unique<DibBitmap>();
-  EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
-  return bitmap;
+  return test::GreyBitmap(width, height, std::move(pixels));
 }
 
 // Sub-pixel (x, y) of the bitmap's high-resolution pixels.
@@ -158,15 +150,8 @@ TEST(HighResUpkeep, FillsAndColourRemapsReachTheSubPixelsOfTheirRectangle) {
 }
 
 TEST(HighResUpkeep, InstallingRefusesAWrongSizeOrAnIndexPastTheColours) {
-  test::BmpSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.palette = test::GreyPalette(16);
-  spec.colours_used = 16;
-  spec.pixels = {1, 2};
-  const std::vector<uint8_t> file = test::BmpFile(spec);
-  DibBitmap bitmap;
-  ASSERT_TRUE(bitmap.LoadFileImage(file.data(), file.size()));
+  const auto loaded = test::GreyBitmap(2, 1, {1, 2}, 16);
+  DibBitmap& bitmap = *loaded;
   std::vector<uint8_t> pixels(8, 15);
   pixels[6] = 16;
   EXPECT_FALSE(bitmap.SetHighResPixels(2, pixels, 0));

@@ -15,6 +15,7 @@
 #include "support/art_library.h"
 #include "support/bmp_file_builder.h"
 #include "support/game_window_fixture.h"
+#include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
 #include "support/scoped_environment.h"
 #include "support/startup_asset_builder.h"
@@ -249,19 +250,9 @@ TEST(Rle8, DataThatLeavesTheImageOrEndsWithoutItsEndCodeFails) {
   EXPECT_TRUE(output.empty());
 }
 
-// An 8-bit grey bitmap (index i is grey level i) of the given rows from the top.
 std::unique_ptr<DibBitmap> GreyBitmap(int32_t width, int32_t height, const std::vector<uint8_t>& pixels,
                                       int32_t colours = 256) {
-  test::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.palette = test::GreyPalette(colours);
-  spec.colours_used = colours == 256 ? 0 : static_cast<uint32_t>(colours);
-  spec.pixels = pixels;
-  const std::vector<uint8_t> file = test::BmpFile(spec);
-  auto bitmap = std::make_unique<DibBitmap>();
-  EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
-  return bitmap;
+  return test::GreyBitmap(width, height, pixels, colours);
 }
 
 std::vector<uint8_t> SubRow(const DibBitmap& bitmap, int32_t row) {
@@ -321,6 +312,13 @@ TEST(PixelArtUpscaler, RefusesTooManyPixelsAnIndexPastTheColoursAndAKeyPastThem)
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 0);
   few->SetKeyIndex(1);
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 1);
+}
+
+TEST(InversePaletteCube, NeverAnswersTheKeyAndTakesTheLowestIndexOnATie) {
+  InversePaletteCube cube;
+  cube.Update(*GreyBitmap(2, 1, {4, 1}));  // key 4, the exact grey of cell (0, 0, 0)'s centre
+  EXPECT_EQ(cube.cube[0], 3);               // greys 3 and 5 lie as near
+  EXPECT_EQ(cube.cube[1], 7);               // centre (red 4, green 4, blue 12) lies nearest grey 7
 }
 
 TEST(InversePaletteCube, IsRebuiltOnlyWhenThePaletteTheCountOrTheKeyChange) {
