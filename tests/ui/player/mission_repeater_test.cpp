@@ -190,6 +190,15 @@ TEST_F(MissionRepeaterTest, ARequestWhileTheTeamTravelsWaitsAndTheArrivalReportS
   Poll();
   EXPECT_EQ(TextOf(arrival), arrived + "\nNow repeating the Sabotage mission to Kell.");
   EXPECT_EQ(Repeats().Waiting().size(), 1u) << "sent by the next try, once the team rests";
+
+  // Once the team rests the repeat goes; its arrival report already told of it, so no later one does.
+  SetOnBoth(agent_, GameObjStateFlags::Enroute, 0);
+  Poll();
+  EXPECT_TRUE(Repeats().Waiting().empty());
+  const uint32_t later = Arrival(agent_->GetKey());
+  const std::string later_text = TextOf(later);
+  Poll();
+  EXPECT_EQ(TextOf(later), later_text);
 }
 
 TEST_F(MissionRepeaterTest, OrderingTheAgentElsewhereDropsTheWaitingRepeatAndOtherOrdersLeaveIt) {
@@ -308,6 +317,17 @@ TEST_F(MissionRepeaterTest, AWaitingRepeatComesBackAndDamagedBlocksFail) {
     MissionRepeater loaded;
     io::MemoryReader in(damaged);
     EXPECT_EQ(loaded.Load(in), 0) << d.name;
+  }
+  {
+    // A waiting repeat whose team list is empty, the rest of the block well formed.
+    io::MemoryWriter empty_team(1u << 10);
+    for (const uint32_t word : {0u, 1u, 0x69000001u, 0u, ships_[0].Value(), target_->GetKey().Value(), 0u, 0u}) {
+      WriteInt32(empty_team, word);
+    }
+    WriteString(empty_team, std::string("Sabotage"));
+    MissionRepeater loaded;
+    io::MemoryReader in(empty_team.GetBytes());
+    EXPECT_EQ(loaded.Load(in), 0) << "an empty team";
   }
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
   MissionRepeater loaded;
