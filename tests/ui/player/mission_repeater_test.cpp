@@ -80,6 +80,17 @@ class MissionRepeaterTest : public test::NoticeGame {
     NoticeGame::TearDown();
   }
 
+  // A sabotage of the first ship whose report offered a repeat, requested while the agent travels; the
+  // report's id.
+  uint32_t QueuedSabotage() {
+    Mission* sabotage = NewMission(std::make_unique<MissionSabotage>(), ships_[0]);
+    Poll();
+    const uint32_t id = Report(*sabotage);
+    Poll();
+    SetOnBoth(agent_, GameObjStateFlags::Enroute, 1);
+    EXPECT_EQ(Repeats().Request(*player_, static_cast<int32_t>(id)), MissionRepeater::kRepeatQueued);
+    return id;
+  }
   MissionRepeater& Repeats() const { return static_cast<MissionRepeater&>(player_->Repeats()); }
   NoticeMap& Messages() const { return *player_->MessageStore(); }
 
@@ -110,6 +121,13 @@ class MissionRepeaterTest : public test::NoticeGame {
     return Messages().Insert(report.release());
   }
   std::string TextOf(uint32_t id) const { return Messages().FindNotice(id)->Text(); }
+  // The character's arrival report, and what the next poll appends to its text.
+  std::string ArrivalAddition(ObjectKey character) {
+    const uint32_t report = Arrival(character);
+    const std::string before = TextOf(report);
+    Poll();
+    return TextOf(report).substr(before.size());
+  }
   // The next poll sees a new tick.
   void Poll() {
     ++step_;
@@ -185,20 +203,18 @@ TEST_F(MissionRepeaterTest, ARequestWhileTheTeamTravelsWaitsAndTheArrivalReportS
   EXPECT_EQ(Repeats().Request(*player_, static_cast<int32_t>(id)), MissionRepeater::kCannotRepeat)
       << "the offer was used";
 
-  const uint32_t arrival = Arrival(agent_->GetKey());
-  const std::string arrived = TextOf(arrival);
-  Poll();
-  EXPECT_EQ(TextOf(arrival), arrived + "\nNow repeating the Sabotage mission to Kell.");
+  EXPECT_EQ(ArrivalAddition(agent_->GetKey()), "\nNow repeating the Sabotage mission to Kell.");
   EXPECT_EQ(Repeats().Waiting().size(), 1u) << "sent by the next try, once the team rests";
+
+  // Once the team rests the repeat goes; its arrival report already told of it, so no later one does.
+  SetOnBoth(agent_, GameObjStateFlags::Enroute, 0);
+  Poll();
+  EXPECT_TRUE(Repeats().Waiting().empty());
+  EXPECT_EQ(ArrivalAddition(agent_->GetKey()), "");
 }
 
 TEST_F(MissionRepeaterTest, OrderingTheAgentElsewhereDropsTheWaitingRepeatAndOtherOrdersLeaveIt) {
-  Mission* sabotage = NewMission(std::make_unique<MissionSabotage>(), ships_[0]);
-  Poll();
-  const uint32_t id = Report(*sabotage);
-  Poll();
-  SetOnBoth(agent_, GameObjStateFlags::Enroute, 1);
-  ASSERT_EQ(Repeats().Request(*player_, static_cast<int32_t>(id)), MissionRepeater::kRepeatQueued);
+  QueuedSabotage();
   std::unique_ptr<OrderBase> other = player_->MakeOrder(kMoveOrder, ObjectKeyValueSet(), home_->GetKey());
   ASSERT_NE(other, nullptr);
   other->Objects().InsertValue(ObjectKey::Make(0x38, 0xFFFF), 0);
@@ -226,15 +242,9 @@ TEST_F(MissionRepeaterTest, AGivenUpRepeatsTextReachesAnArrivalReportOnlyWithinI
   ASSERT_TRUE(Repeats().Waiting().empty());
   // Given up at this tick; a text lives 120 ticks.
   for (int32_t tick = 1; tick < MissionRepeater::kStatusLifetime; ++tick) Poll();
-  const uint32_t timely = Arrival(agent_->GetKey());
-  const std::string timely_text = TextOf(timely);
-  Poll();
-  EXPECT_EQ(TextOf(timely), timely_text + "\nThe Sabotage mission to Kell cannot be repeated.");
+  EXPECT_EQ(ArrivalAddition(agent_->GetKey()), "\nThe Sabotage mission to Kell cannot be repeated.");
 
-  const uint32_t late = Arrival(second_agent_->GetKey());
-  const std::string late_text = TextOf(late);
-  Poll();
-  EXPECT_EQ(TextOf(late), late_text);
+  EXPECT_EQ(ArrivalAddition(second_agent_->GetKey()), "");
 }
 
 TEST_F(MissionRepeaterTest, TheBlockSavesOffersUnderTheirReportsPlacesAndComesBack) {
@@ -279,12 +289,7 @@ TEST_F(MissionRepeaterTest, TheBlockSavesOffersUnderTheirReportsPlacesAndComesBa
 }
 
 TEST_F(MissionRepeaterTest, AWaitingRepeatComesBackAndDamagedBlocksFail) {
-  Mission* sabotage = NewMission(std::make_unique<MissionSabotage>(), ships_[0]);
-  Poll();
-  const uint32_t id = Report(*sabotage);
-  Poll();
-  SetOnBoth(agent_, GameObjStateFlags::Enroute, 1);
-  ASSERT_EQ(Repeats().Request(*player_, static_cast<int32_t>(id)), MissionRepeater::kRepeatQueued);
+  QueuedSabotage();
   io::MemoryWriter out(1u << 16);
   ASSERT_EQ(Repeats().Save(out), 1);
   const std::vector<uint8_t> bytes(out.GetBytes().begin(), out.GetBytes().end());
@@ -308,6 +313,17 @@ TEST_F(MissionRepeaterTest, AWaitingRepeatComesBackAndDamagedBlocksFail) {
     MissionRepeater loaded;
     io::MemoryReader in(damaged);
     EXPECT_EQ(loaded.Load(in), 0) << d.name;
+  }
+  {
+    // A waiting repeat whose team list is empty, the rest of the block well formed.
+    io::MemoryWriter empty_team(1u << 10);
+    for (const uint32_t word : {0u, 1u, 0x69000001u, 0u, ships_[0].Value(), target_->GetKey().Value(), 0u, 0u}) {
+      WriteInt32(empty_team, word);
+    }
+    WriteString(empty_team, std::string("Sabotage"));
+    MissionRepeater loaded;
+    io::MemoryReader in(empty_team.GetBytes());
+    EXPECT_EQ(loaded.Load(in), 0) << "an empty team";
   }
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
   MissionRepeater loaded;

@@ -296,18 +296,22 @@ TEST_F(NoticeDeskTest, CategoryZeroTakesTheNumberAboveTheLargest) {
 }
 
 TEST_F(NoticeDeskTest, HeldMessagesOutliveTheirTimeAndReleasingTheHoldPrunesAtOnce) {
-  int32_t accepted = 0;
+  int32_t unseen = 0;
+  int32_t seen = 0;
+  int32_t fresh = 0;
   desk_->SetHold(1);
-  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "unseen", &accepted));
-  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "seen", &accepted));
+  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "unseen", &unseen));
+  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "seen", &seen));
   static_cast<UiNotice*>(desk_->Messages().GetItems().rbegin()->second.get())->MarkSeen();
   step_ = 301;
-  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "fresh", &accepted));
+  desk_->FileNotice(std::make_unique<ProbeNotice>(3, "fresh", &fresh));
   EXPECT_EQ(desk_->Messages().Size(), 3u);
   window_.ClearLog();
   desk_->SetHold(0);
   ASSERT_EQ(desk_->Messages().Size(), 1u);
-  EXPECT_EQ(accepted, 1) << "only the unseen expired message is accepted";
+  EXPECT_EQ(unseen, 1) << "an expired message never seen is accepted";
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(fresh, 0);
   EXPECT_EQ(desk_->GetStrobeMask(), 8);
   EXPECT_EQ(window_.log(), (std::vector<std::string>{LogLine("StopStrobe", {~8}), LogLine("Strobe", {8})}));
 }
@@ -434,6 +438,18 @@ TEST_F(NoticeDeskTest, TheRecordComesBackWholeWithoutItsAlerts) {
   expected[4] &= 0xF7;
   expected[7] &= 0xDF;
   EXPECT_EQ(std::vector<uint8_t>(second.GetBytes().begin(), second.GetBytes().end()), expected);
+
+  // An alert that was waiting to be shown does not hold the loaded game either.
+  NoticeDesk waiting;
+  waiting.FileNotice(std::make_unique<Notice31>(GroupBuilder().Value(0x128, ObjectKey(), 0x101).Close(), 1));
+  ASSERT_EQ(waiting.IsIdle(), 0);
+  ASSERT_EQ(waiting.GetQueueFlags(), NoticeDesk::kAlertWaits);
+  io::MemoryWriter third(1u << 20);
+  ASSERT_EQ(waiting.Save(third), 1);
+  NoticeDesk reloaded;
+  io::MemoryReader again(third.GetBytes());
+  ASSERT_EQ(reloaded.Load(again), 1);
+  EXPECT_EQ(reloaded.GetQueueFlags(), 0u);
 }
 
 TEST_F(NoticeDeskTest, ALoadRefusesADuplicateCategoryAndNumbersCategoryZero) {
@@ -458,6 +474,13 @@ TEST_F(NoticeDeskTest, ALoadRefusesADuplicateCategoryAndNumbersCategoryZero) {
     NoticeDesk desk;
     ASSERT_EQ(desk.Load(in), 1);
     EXPECT_EQ(desk.Categories(), (std::map<uint32_t, int32_t>{{1, 1}, {8, 2}, {9, 3}}));
+  }
+  {
+    const std::vector<uint8_t> bytes = record({{0, 1}, {0, 2}, {3, 3}, {0, 4}});
+    io::MemoryReader in(bytes);
+    NoticeDesk desk;
+    ASSERT_EQ(desk.Load(in), 1);
+    EXPECT_EQ(desk.Categories(), (std::map<uint32_t, int32_t>{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
   }
   {
     const std::vector<uint8_t> bytes = record({{8, 1}, {8, 2}});
