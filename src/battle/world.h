@@ -629,9 +629,6 @@ struct World {
   // -1 with none.
   int32_t FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre, float radius,
                             uint8_t& slot, uint8_t& category) const;
-  // Flies craft `fighter` (index i within the squadron of `squadrons` entry `squadron`) toward its slot of
-  // the squadron's orbit; nothing for an index out of range.
-  void FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed);
 };
 
 }  // namespace qor::battle
