@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -128,21 +129,30 @@ class TargetScorer {
     turn_ = std::max(world.TurnRate(unit), kSlowestTurn);
   }
 
-  float Score(const TargetEntry& entry) const {
+  float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
+
+  // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
+  // instead. The falloff and the turn each divide by at least 1, so the product before them bounds the
+  // score (rounding never takes a quotient past its dividend). A NaN floor prunes nothing.
+  float ScoreAbove(const TargetEntry& entry, float floor) const {
     if (!valid_ || !world_.InPlay(entry.unit)) return 0;
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
     const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
     const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float match = PriorityWeight(priority_, entry.facts);
     const float damage = Damage(entry.unit);
+    const float base = match * entry.weight * damage;
+    if (base <= floor) return 0;
     const float reach = squadron ? reachCraft_ : reachShips_;
     const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
+    const float reached = base * falloff;
+    if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
     const float off =
         std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
-    return match * entry.weight * damage * falloff / (std::max(off, 0.0f) / turn_ / 10 + 1);
+    return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
 
  private:
@@ -272,7 +282,8 @@ void World::DecideGroupTargets(int32_t index) {
       int32_t uncovered = -1;
       const TargetScorer scorer(*this, member);
       for (const TargetEntry& entry : group->targets) {
-        const float score = scorer.Score(entry);
+        // Any score that changes the choice beats the best uncovered one (never above the best overall).
+        const float score = scorer.ScoreAbove(entry, distribution == kAuto ? bestUncovered : bestAny);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
