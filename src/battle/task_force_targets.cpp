@@ -376,12 +376,24 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return craft != -1;
 }
 
-void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out) {
   out.clear();
-  const Ship* ship = world.ShipOf(unit);
-  if (ship == nullptr) return;
-  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
-  if (group == nullptr) return;
+  for (size_t at = 0; at < group.targets.size(); ++at) {
+    const int32_t target = group.targets[at].unit;
+    if (!world.InPlay(target)) continue;
+    if (world.ShipOf(target) != nullptr) {
+      out.push_back({static_cast<int32_t>(at), world.units[static_cast<size_t>(target)].position,
+                     world.classes[static_cast<size_t>(target)].radius, true});
+    } else if (const Squadron* squadron = world.SquadronOf(target)) {
+      out.push_back({static_cast<int32_t>(at), squadron->centroid, squadron->radius, false});
+    }
+  }
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   float longest = 0;
@@ -389,19 +401,21 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
   const Point from = world.units[static_cast<size_t>(unit)].position;
   // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
   // for every battery.
-  for (size_t at = 0; at < group->targets.size(); ++at) {
-    const int32_t target = group->targets[at].unit;
-    if (!world.InPlay(target)) continue;
-    const Unit& to = world.units[static_cast<size_t>(target)];
-    if (world.ShipOf(target) != nullptr) {
-      if (!(plane::Distance(from, to.position) - world.classes[static_cast<size_t>(target)].radius <= longest)) continue;
-    } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      if (plane::Distance(from, squadron->centroid) - squadron->radius > longest) continue;
-    } else {
-      continue;
-    }
-    out.push_back(static_cast<int32_t>(at));
+  for (const ReachEntry& entry : reach) {
+    const float gap = plane::Distance(from, entry.centre) - entry.radius;
+    if (entry.ship ? !(gap <= longest) : gap > longest) continue;
+    out.push_back(entry.at);
   }
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group == nullptr) return;
+  std::vector<ReachEntry> reach;
+  GatherReachEntries(world, *group, reach);
+  GatherBatteryCandidates(world, unit, reach, out);
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {

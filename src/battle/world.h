@@ -565,6 +565,8 @@ struct World {
   void UpdateSquadronCentroids();
   void ResolveShots();
   void FireShipBatteries();
+  // The group's targets as the batteries' range test sees them, filled once per batteries' pass.
+  std::span<const ReachEntry> GroupReach(int32_t group);
   void FireBatteries();
   void FireFighters();
   void RunDamageControl();
