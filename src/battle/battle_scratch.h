@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/ship_grid.h"
+#include "battle/task_force_targets.h"
 
 namespace qor::battle {
 
@@ -37,8 +38,11 @@ struct BattleScratch {
   std::vector<float> steeringKeys;
   std::vector<int32_t> formation;
   std::vector<float> formationKeys;
-  // The places in a ship's group target list within reach of its guns, for its batteries' choice.
+  // The places in a ship's group target list within reach of its guns, for its batteries' choice; per
+  // group its targets as the range test sees them, and whether the batteries' pass has filled them yet.
   std::vector<int32_t> batteryCandidates;
+  std::vector<std::vector<ReachEntry>> groupReach;
+  std::vector<uint8_t> groupReachFilled;
   // The squadrons docked as the hangars' pass begins, by place in the world's list.
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.

@@ -615,6 +615,9 @@ void ReserveWorkingLists(World& world) {
   s.assigned.reserve(units);
   s.focusSums.reserve(units);
   s.dockedSquadrons.reserve(world.squadrons.size());
+  s.groupReach.resize(world.groups.size());
+  for (std::vector<ReachEntry>& reach : s.groupReach) reach.reserve(units);
+  s.groupReachFilled.reserve(world.groups.size());
   s.grid.Rebuild(world);
   size_t guns = world.fighters.size() * 2 + world.batteries.size();
   for (const Ship& ship : world.ships) {

@@ -36,7 +36,16 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   cellSize_ = search > finest ? search : finest;
   const int32_t most = std::clamp(cellsPerSide, 1, kMaxCellsPerSide);
   side_ = std::clamp(static_cast<int32_t>(std::ceil(2 * kGridHalfSize / cellSize_)), 1, most);
-  heads_.assign(static_cast<size_t>(side_) * static_cast<size_t>(side_), -1);
+  const size_t cells = static_cast<size_t>(side_) * static_cast<size_t>(side_);
+  if (heads_.size() == cells) {
+    // A cell heads a list only while a ship in it is linked, so emptying the cells of the linked ships
+    // empties the table, without walking every cell.
+    for (const int32_t cell : cell_) {
+      if (cell >= 0) heads_[static_cast<size_t>(cell)] = -1;
+    }
+  } else {
+    heads_.assign(cells, -1);
+  }
   next_.assign(count, -1);
   prev_.assign(count, -1);
   cell_.assign(count, -1);

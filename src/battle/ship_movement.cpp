@@ -45,13 +45,14 @@ bool ShipInPlay(const World& world, int32_t unit) {
 
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
-// How much of the ship's fire a threat takes at this heading, over the eligible arcs.
+// How much of the ship's fire a threat takes at this heading, over the eligible arcs. An arc with no guns
+// against the threat adds nothing (a zero to a sum that is never negative zero), so it is not weighed.
 float Coverage(std::span<const Threat> threats, const bool (&eligible)[kArcCount], float heading) {
   float cov = 0;
   for (const Threat& threat : threats) {
     const float relative = WrapAngle(threat.bearing - heading);
     for (uint8_t arc = 0; arc < kArcCount; ++arc) {
-      if (!eligible[arc]) continue;
+      if (!eligible[arc] || threat.arcValue[arc] == 0) continue;
       const float off = std::fabs(WrapAngle(relative - ArcDirection(arc)));
       const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
       cov += threat.weight * threat.arcValue[arc] * share;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
@@ -376,22 +377,31 @@ void World::DecideSquadrons() {
   }
 }
 
-void World::FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed) {
-  if (squadron < 0 || static_cast<size_t>(squadron) >= squadrons.size() || fighter < 0 ||
-      static_cast<size_t>(fighter) >= fighters.size()) {
-    return;
-  }
-  Squadron& q = squadrons[static_cast<size_t>(squadron)];
-  Fighter& craft = fighters[static_cast<size_t>(fighter)];
+namespace {
+
+// Where a squadron's formation stands this tick, the same for all its craft: the point it circles its
+// anchor by and the direction of its row.
+struct FormationFrame {
+  Point centre;
+  float c = 1;
+  float s = 0;
+};
+
+FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
   const float orbit = q.mission == kEscort ? kEscortOrbit : kPatrolOrbit;
   const float theta = static_cast<float>(q.unit) + static_cast<float>(tick) * kTickSeconds * (0.7f * speed / orbit);
-  const Point centre = plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit));
   const float psi = theta + kPi / 2;
-  const Point slot = CraftRowSlot(centre, i, std::cos(psi), std::sin(psi));
+  return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
+}
+
+void FlyToSlot(Fighter& craft, const FormationFrame& frame, int32_t i, float turnRate, float speed) {
+  const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
   craft.manoeuvre = kFormation;
   const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
   Steer(craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
 }
+
+}  // namespace
 
 void World::FlyFighters() {
   for (size_t s = 0; s < squadrons.size(); ++s) {
@@ -412,14 +422,18 @@ void World::FlyFighters() {
     const float targetRadius = UnitClassRadius(*this, q.target);
     const CraftRun run = CraftRunOf(*this, q);
     const CraftRun enemyRun = enemy != nullptr ? CraftRunOf(*this, *enemy) : CraftRun{};
+    // Worked out for the first craft flying in formation, then kept for the rest.
+    std::optional<FormationFrame> frame;
+    const auto flyInFormation = [&](Fighter& craft, int32_t i) {
+      if (!frame) frame = FormationFrameOf(q, tick, speed);
+      FlyToSlot(craft, *frame, i, turnRate, speed);
+    };
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = fighters[k];
       if (!craft.alive) continue;
       const auto i = static_cast<int32_t>(k - run.first);
-      const auto index = static_cast<int32_t>(k);
-      const auto squadronIndex = static_cast<int32_t>(s);
       if (result != 0) {
-        FlyFormationSlot(squadronIndex, index, i, turnRate, speed);
+        flyInFormation(craft, i);
       } else if (q.mission == kDogfight && enemy != nullptr) {
         const int32_t held = craft.targetFighter;
         const bool keep = held >= 0 && static_cast<size_t>(held) >= enemyRun.first &&
@@ -489,7 +503,7 @@ void World::FlyFighters() {
           Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
         }
       } else {
-        FlyFormationSlot(squadronIndex, index, i, turnRate, speed);
+        flyInFormation(craft, i);
       }
       craft.position = plane::ClampToField(craft.position);
     }

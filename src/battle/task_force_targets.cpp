@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -128,21 +129,30 @@ class TargetScorer {
     turn_ = std::max(world.TurnRate(unit), kSlowestTurn);
   }
 
-  float Score(const TargetEntry& entry) const {
+  float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
+
+  // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
+  // instead. The falloff and the turn each divide by at least 1, so the product before them bounds the
+  // score (rounding never takes a quotient past its dividend). A NaN floor prunes nothing.
+  float ScoreAbove(const TargetEntry& entry, float floor) const {
     if (!valid_ || !world_.InPlay(entry.unit)) return 0;
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
     const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
     const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float match = PriorityWeight(priority_, entry.facts);
     const float damage = Damage(entry.unit);
+    const float base = match * entry.weight * damage;
+    if (base <= floor) return 0;
     const float reach = squadron ? reachCraft_ : reachShips_;
     const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
+    const float reached = base * falloff;
+    if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
     const float off =
         std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
-    return match * entry.weight * damage * falloff / (std::max(off, 0.0f) / turn_ / 10 + 1);
+    return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
 
  private:
@@ -272,7 +282,8 @@ void World::DecideGroupTargets(int32_t index) {
       int32_t uncovered = -1;
       const TargetScorer scorer(*this, member);
       for (const TargetEntry& entry : group->targets) {
-        const float score = scorer.Score(entry);
+        // Any score that changes the choice beats the best uncovered one (never above the best overall).
+        const float score = scorer.ScoreAbove(entry, distribution == kAuto ? bestUncovered : bestAny);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
@@ -365,12 +376,24 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return craft != -1;
 }
 
-void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out) {
   out.clear();
-  const Ship* ship = world.ShipOf(unit);
-  if (ship == nullptr) return;
-  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
-  if (group == nullptr) return;
+  for (size_t at = 0; at < group.targets.size(); ++at) {
+    const int32_t target = group.targets[at].unit;
+    if (!world.InPlay(target)) continue;
+    if (world.ShipOf(target) != nullptr) {
+      out.push_back({static_cast<int32_t>(at), world.units[static_cast<size_t>(target)].position,
+                     world.classes[static_cast<size_t>(target)].radius, true});
+    } else if (const Squadron* squadron = world.SquadronOf(target)) {
+      out.push_back({static_cast<int32_t>(at), squadron->centroid, squadron->radius, false});
+    }
+  }
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
   const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
   const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
   float longest = 0;
@@ -378,19 +401,21 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
   const Point from = world.units[static_cast<size_t>(unit)].position;
   // The same gap tests InBatteryReach makes, at the longest range: a target failing them here fails them
   // for every battery.
-  for (size_t at = 0; at < group->targets.size(); ++at) {
-    const int32_t target = group->targets[at].unit;
-    if (!world.InPlay(target)) continue;
-    const Unit& to = world.units[static_cast<size_t>(target)];
-    if (world.ShipOf(target) != nullptr) {
-      if (!(plane::Distance(from, to.position) - world.classes[static_cast<size_t>(target)].radius <= longest)) continue;
-    } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      if (plane::Distance(from, squadron->centroid) - squadron->radius > longest) continue;
-    } else {
-      continue;
-    }
-    out.push_back(static_cast<int32_t>(at));
+  for (const ReachEntry& entry : reach) {
+    const float gap = plane::Distance(from, entry.centre) - entry.radius;
+    if (entry.ship ? !(gap <= longest) : gap > longest) continue;
+    out.push_back(entry.at);
   }
+}
+
+void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out) {
+  out.clear();
+  if (world.ShipOf(unit) == nullptr) return;
+  const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
+  if (group == nullptr) return;
+  std::vector<ReachEntry> reach;
+  GatherReachEntries(world, *group, reach);
+  GatherBatteryCandidates(world, unit, reach, out);
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {

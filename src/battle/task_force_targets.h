@@ -7,8 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "battle/battle_records.h"
+
 namespace qor::battle {
 
+struct Group;
 struct TargetEntry;
 struct World;
 
@@ -25,6 +28,20 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
 // Replaces `out` with the positions in the ship's group target list that lie within the longest range of
 // its guns, in list order: no battery can reach the others, so its batteries look only at these.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);
+// A target of a group's list as the range test sees it: its place in the list, where it stands (a
+// squadron's centre) and its radius.
+struct ReachEntry {
+  int32_t at = 0;
+  Point centre;
+  float radius = 0;
+  bool ship = false;
+};
+// Replaces `out` with the group's targets in play that are ships or squadrons, in list order. While nothing
+// moves (the batteries' pass) it serves every ship of the group.
+void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out);
+// GatherBatteryCandidates over the ship's group's `reach`.
+void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
+                             std::vector<int32_t>& out);
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft);

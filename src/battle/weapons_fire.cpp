@@ -75,7 +75,21 @@ int32_t RetargetDelay(float crewQuality) {
   return std::max(1, static_cast<int32_t>(std::floor((1 - 0.5f * quality) * 10 + 0.5f)));
 }
 
+std::span<const ReachEntry> World::GroupReach(int32_t group) {
+  const Group* g = GroupAt(group);
+  if (g == nullptr) return {};
+  const auto at = static_cast<size_t>(group);
+  if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
+  if (scratch.groupReachFilled[at] == 0) {
+    GatherReachEntries(*this, *g, scratch.groupReach[at]);
+    scratch.groupReachFilled[at] = 1;
+  }
+  return scratch.groupReach[at];
+}
+
 void World::FireShipBatteries() {
+  // Firing moves nothing, so each group's targets stand where they are for the whole pass.
+  scratch.groupReachFilled.assign(groups.size(), 0);
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
@@ -105,7 +119,9 @@ void World::FireShipBatteries() {
         --ship.batteryCooldown[j];
         continue;
       }
-      if (!gathered) GatherBatteryCandidates(*this, u, scratch.batteryCandidates);
+      if (!gathered) {
+        GatherBatteryCandidates(*this, u, GroupReach(units[static_cast<size_t>(u)].group), scratch.batteryCandidates);
+      }
       gathered = true;
       int32_t craft = -1;
       const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates);

@@ -565,6 +565,8 @@ struct World {
   void UpdateSquadronCentroids();
   void ResolveShots();
   void FireShipBatteries();
+  // The group's targets as the batteries' range test sees them, filled once per batteries' pass.
+  std::span<const ReachEntry> GroupReach(int32_t group);
   void FireBatteries();
   void FireFighters();
   void RunDamageControl();
@@ -629,9 +631,6 @@ struct World {
   // -1 with none.
   int32_t FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre, float radius,
                             uint8_t& slot, uint8_t& category) const;
-  // Flies craft `fighter` (index i within the squadron of `squadrons` entry `squadron`) toward its slot of
-  // the squadron's orbit; nothing for an index out of range.
-  void FlyFormationSlot(int32_t squadron, int32_t fighter, int32_t i, float turnRate, float speed);
 };
 
 }  // namespace qor::battle
