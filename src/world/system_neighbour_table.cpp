@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/objects/typed_lookup.h"
@@ -13,14 +15,6 @@ namespace qor {
 
 namespace {
 
-// One candidate of a row while it is sorted.
-struct NeighbourPair {
-  System* system = nullptr;
-  int32_t distance = 0;
-  uint32_t instance = 0;
-  bool own = false;
-};
-
 bool HasRow(uint32_t instance) {
   return instance >= SystemNeighbourTable::kFirstInstance && instance <= SystemNeighbourTable::kLastInstance;
 }
@@ -30,14 +24,12 @@ size_t RowStart(uint32_t instance) {
          static_cast<size_t>(SystemNeighbourTable::kEntriesPerRow);
 }
 
-// Empty pairs last; then by distance; a tie puts the row's own system first, then lower instance
-// numbers, so equal galaxies always give equal rows.
-bool ComesBefore(const NeighbourPair& a, const NeighbourPair& b) {
-  if ((a.system == nullptr) != (b.system == nullptr)) return a.system != nullptr;
-  if (a.system == nullptr) return false;
-  if (a.distance != b.distance) return a.distance < b.distance;
-  if (a.own != b.own) return a.own;
-  return a.instance < b.instance;
+// A row's order as one number per system: by distance, a tie putting the row's own system first, then lower
+// slots (lower instance numbers), so equal galaxies always give equal rows. Distances compare as signed
+// words (the sign bit flipped) in the high half; the slot (below kRowCount) is the low bits.
+uint64_t RowOrderKey(int32_t distance, bool own, size_t slot) {
+  const uint64_t ranked_distance = static_cast<uint32_t>(distance) ^ 0x80000000u;
+  return (ranked_distance << 32) | (uint64_t(own ? 0 : 1) << 31) | static_cast<uint32_t>(slot);
 }
 
 }  // namespace
@@ -79,21 +71,17 @@ int32_t SystemNeighbourTable::Build() {
     }
   }
 
-  std::array<NeighbourPair, kRowCount> pairs;
+  // Each row holds the galaxy's systems in order and empty entries after them.
+  std::array<uint64_t, kRowCount> order;
   for (size_t row = 0; row < count; ++row) {
     if (systems[row] == nullptr) continue;
+    size_t filled = 0;
     for (size_t slot = 0; slot < count; ++slot) {
-      NeighbourPair& pair = pairs[slot];
-      pair = NeighbourPair{};
-      if (systems[slot] == nullptr) continue;
-      pair.system = systems[slot];
-      pair.distance = distances[row * count + slot];
-      pair.instance = static_cast<uint32_t>(slot) + kFirstInstance;
-      pair.own = slot == row;
+      if (systems[slot] != nullptr) order[filled++] = RowOrderKey(distances[row * count + slot], slot == row, slot);
     }
-    std::sort(pairs.begin(), pairs.end(), ComesBefore);
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
     const size_t start = row * static_cast<size_t>(kEntriesPerRow);
-    for (size_t i = 0; i < pairs.size(); ++i) entries_[start + i] = pairs[i].system;
+    for (size_t i = 0; i < filled; ++i) entries_[start + i] = systems[order[i] & 0xFFFFu];
   }
   return 1;
 }

@@ -18,21 +18,6 @@
 #include "support/rank_classes.h"
 
 namespace qor {
-namespace test {
-
-void PrintTo(const FlowCampaignDigest& digest, std::ostream* out) {
-  char line[260];
-  std::snprintf(line, sizeof line,
-                "{day %d, battles %d, battle seconds %d, ships destroyed %d, craft lost %d, systems captured %d, "
-                "victory %08x, state %08x, tree %08x, ai %08x}",
-                digest.day, digest.battles, digest.battle_seconds, digest.ships_destroyed, digest.craft_lost,
-                digest.systems_captured, static_cast<unsigned>(digest.victory_word), digest.state_checksum,
-                digest.tree_crc, digest.ai_crc);
-  *out << line;
-}
-
-}  // namespace test
-
 namespace {
 
 using test::FlowCampaign;

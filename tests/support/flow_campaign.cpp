@@ -1,6 +1,7 @@
 // A whole campaign of two classic AI sides through the game flow.
 #include "support/flow_campaign.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
 #include "flow/battle_engine.h"
 #include "sim/campaign_game.h"
 #include "sim/game_manager.h"
@@ -33,8 +35,9 @@ std::shared_ptr<const StaticData> AfterRegistration(std::shared_ptr<const Static
 
 }  // namespace
 
-FlowCampaign::FlowCampaign(std::shared_ptr<const StaticData> data)
-    : synthetic_(AfterRegistration(std::move(data))),
+FlowCampaign::FlowCampaign(std::shared_ptr<const StaticData> data, int32_t side1_kind, int32_t side2_kind)
+    : shell_(side1_kind, side2_kind),
+      synthetic_(AfterRegistration(std::move(data))),
       flow_(std::make_unique<BattleFlow>(synthetic_.campaign(), shell_)) {
   SetSetupStages(campaign(), &stages_);
 }
@@ -54,6 +57,7 @@ int32_t FlowCampaign::NewGame(const GameSettings& settings) {
     // A new game waits, halted, until the player has read the opening notice; with no human player
     // nobody reads it, so the game goes on at once, as the notice's dismissal would let it.
     driver->Resume();
+    CountChangesOfHands();
     return stages_.failed().empty() ? 1 : 0;
   }
   return 0;
@@ -75,6 +79,7 @@ void FlowCampaign::Frame() {
     battle_system_ = ObjectKey::Null();
     if (driver != nullptr) driver->CurrentBattleKey(&battle_system_);
     held_by_ = HolderOf(battle_system_);
+    if (battle_system_.IsValid()) battle_days_[battle_system_] = Day();
   }
   // The post-battle rules have run: a system whose holder changed was taken in the battle.
   if (before == kFlowBattleFinish && after == kFlowChooseDone && battle_system_.IsValid()) {
@@ -110,11 +115,29 @@ int32_t FlowCampaign::HolderOf(ObjectKey system) const {
   return found != nullptr ? found->GetControlKind() : 0;
 }
 
+void FlowCampaign::CountChangesOfHands() {
+  CampaignScope scope(campaign());
+  for (GameObj* system = FirstSystem<GameObj>(); system != nullptr;
+       system = NextObjectInTypeRange(system, type_range::kSystems, 1)) {
+    const int32_t holder = system->GetDestroyed() ? 0 : system->GetControlKind();
+    const auto [kept, fresh] = holders_.emplace(system->GetKey(), holder);
+    if (!fresh && kept->second != holder) {
+      ++systems_changed_hands_;
+      const auto battle = battle_days_.find(system->GetKey());
+      changes_.push_back({Day(), system->GetKey(), kept->second, holder,
+                          battle != battle_days_.end() ? battle->second : 0});
+      kept->second = holder;
+    }
+  }
+}
+
 int32_t FlowCampaign::RunDay() {
   const int32_t day = Day();
   for (int32_t frame = 0; frame < kMaxFrames; ++frame) {
-    if (Decided() != 0) return 1;
-    if (Day() != day && flow_->GetState() == kFlowStrat) return 1;
+    if (Decided() != 0 || (Day() != day && flow_->GetState() == kFlowStrat)) {
+      CountChangesOfHands();
+      return 1;
+    }
     Frame();
   }
   return 0;
@@ -130,6 +153,17 @@ int32_t FlowCampaign::Decided() const {
   GameStepDriver* driver = flow_->GetStepDriver();
   const GameManager* manager = driver != nullptr ? driver->GetGameManager() : nullptr;
   return manager != nullptr ? manager->IsGameDecided() : 0;
+}
+
+void PrintTo(const FlowCampaignDigest& digest, std::ostream* out) {
+  char line[260];
+  std::snprintf(line, sizeof line,
+                "{day %d, battles %d, battle seconds %d, ships destroyed %d, craft lost %d, systems captured %d, "
+                "victory %08x, state %08x, tree %08x, ai %08x}",
+                digest.day, digest.battles, digest.battle_seconds, digest.ships_destroyed, digest.craft_lost,
+                digest.systems_captured, static_cast<unsigned>(digest.victory_word), digest.state_checksum,
+                digest.tree_crc, digest.ai_crc);
+  *out << line;
 }
 
 FlowCampaignDigest FlowCampaign::Digest() {

@@ -5,11 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include "core/base/object_key.h"
 #include "core/objects/campaign_objects.h"
 #include "flow/battle_flow.h"
+#include "sim/player_controller.h"
 #include "support/ai_campaign.h"
 #include "support/flow_game.h"
 #include "support/synthetic_campaign.h"
@@ -34,12 +38,17 @@ struct FlowCampaignDigest {
   bool operator==(const FlowCampaignDigest&) const = default;
 };
 
+// The digest on one line, for test output.
+void PrintTo(const FlowCampaignDigest& digest, std::ostream* out);
+
 class FlowCampaign {
  public:
   // Frames of a set-up, or of one game day with its battles, beyond which the flow counts as stalled.
   static constexpr int32_t kMaxFrames = 2000000;
 
-  explicit FlowCampaign(std::shared_ptr<const StaticData> data);
+  // Both sides the AI of the kinds asked (the classic one unless told otherwise).
+  explicit FlowCampaign(std::shared_ptr<const StaticData> data, int32_t side1_kind = PlayerController::kAiKind,
+                        int32_t side2_kind = PlayerController::kAiKind);
   ~FlowCampaign();
   FlowCampaign(const FlowCampaign&) = delete;
   FlowCampaign& operator=(const FlowCampaign&) = delete;
@@ -64,6 +73,19 @@ class FlowCampaign {
   int32_t ShipsDestroyed() const { return ships_destroyed_; }
   int32_t CraftLost() const { return craft_lost_; }
   int32_t SystemsCaptured() const { return systems_captured_; }
+  // Systems that changed hands for any reason (a battle, an uprising, an assault or a mission), counted
+  // once a game day by comparing each system's holder with the day before's.
+  int32_t SystemsChangedHands() const { return systems_changed_hands_; }
+  // Each change of hands seen: the day, the system, its holders before and after, and the last day a
+  // battle began there (0: none).
+  struct ChangeOfHands {
+    int32_t day = 0;
+    ObjectKey system;
+    int32_t from = 0;
+    int32_t to = 0;
+    int32_t last_battle_day = 0;
+  };
+  const std::vector<ChangeOfHands>& ChangesOfHands() const { return changes_; }
   FlowCampaignDigest Digest();
 
   BattleFlow& flow() { return *flow_; }
@@ -81,6 +103,11 @@ class FlowCampaign {
   int32_t ships_destroyed_ = 0;
   int32_t craft_lost_ = 0;
   int32_t systems_captured_ = 0;
+  int32_t systems_changed_hands_ = 0;
+  // Each system's holder at the end of the last day counted.
+  std::map<ObjectKey, int32_t> holders_;
+  std::map<ObjectKey, int32_t> battle_days_;
+  std::vector<ChangeOfHands> changes_;
   // The system of the battle in hand and who held it when the battle began.
   ObjectKey battle_system_;
   int32_t held_by_ = 0;
@@ -89,6 +116,8 @@ class FlowCampaign {
   void CountLosses();
   // Who holds the system now; 0 when it is gone.
   int32_t HolderOf(ObjectKey system) const;
+  // Compares every system's holder with the one kept and keeps the new ones.
+  void CountChangesOfHands();
 };
 
 }  // namespace qor::test

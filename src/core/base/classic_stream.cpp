@@ -246,7 +246,7 @@ bool istream::ipfx(bool skip_white) {
   return true;
 }
 
-istream& istream::read(void* bytes, int n) {
+istream& istream::ReadGuarded(void* bytes, int n) {
   Guard guard(*this);
   gcount_ = 0;
   if (n < 0 || (n > 0 && bytes == nullptr)) {
@@ -537,7 +537,7 @@ void ostream::osfx() {
   }
 }
 
-ostream& ostream::write(const void* bytes, int n) {
+ostream& ostream::WriteGuarded(const void* bytes, int n) {
   Guard guard(*this);
   if (n < 0 || (n > 0 && bytes == nullptr)) {
     setstate(failbit);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace qor::io {
@@ -91,6 +92,12 @@ class ios {
 
   streambuf* rdbuf() const { return buffer_; }
 
+  // Whether operations take the stream's lock (on from construction). Turned off only for a stream its
+  // owner keeps to one thread, and only between operations: the in-memory streams of one save or one load,
+  // whose words then go straight into their buffer's area (see Unguarded).
+  void SetLocking(bool on) { lock_word_ = on ? -1 : 0; }
+  bool Locking() const { return lock_word_ < 0; }
+
   // Deletes an owned buffer (once) and detaches it; the stream is bad afterwards.
   void Teardown();
 
@@ -114,6 +121,14 @@ class ios {
   };
 
   void FlushTie();
+
+  // An unformatted operation on a stream that takes no lock, with state 0, no tie and neither unitbuf nor
+  // stdio set has nothing to do before or after its copy: its bytes may go straight between the caller and
+  // the buffer's area.
+  bool Unguarded() const {
+    return lock_word_ >= 0 && state_ == 0 && tie_ == nullptr && (flags_ & (unitbuf | stdio)) == 0;
+  }
+  void ClearWidth() { width_ = 0; }
 
  private:
   streambuf* buffer_ = nullptr;
@@ -168,6 +183,25 @@ class streambuf {
 
   void lock();
   void unlock();
+  // Whether lock and unlock take the buffer's lock (on from construction); as ios::SetLocking.
+  void SetLocking(bool on) { lock_word_ = on ? -1 : 0; }
+  bool Locking() const { return lock_word_ < 0; }
+
+  // The n bytes copied straight into the put area, or out of the get area, when the buffer takes no lock
+  // and the area holds them all; false (nothing done) otherwise. This is what xsputn and xsgetn do then:
+  // a buffer that overrides them keeps that, so that a stream may take the short way.
+  bool PutDirect(const void* bytes, int n) {
+    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || epptr_ - pptr_ < n) return false;
+    std::memcpy(pptr_, bytes, static_cast<size_t>(n));
+    pptr_ += n;
+    return true;
+  }
+  bool GetDirect(void* bytes, int n) {
+    if (lock_word_ < 0 || n <= 0 || bytes == nullptr || egptr_ - gptr_ < n) return false;
+    std::memcpy(bytes, gptr_, static_cast<size_t>(n));
+    gptr_ += n;
+    return true;
+  }
 
  protected:
   streambuf();
@@ -218,7 +252,13 @@ class istream : virtual public ios {
   ~istream() override;
 
   // Up to n bytes; fewer sets eof and fail. A stream whose state is not 0 gets fail.
-  istream& read(void* bytes, int n);
+  istream& read(void* bytes, int n) {
+    if (Unguarded() && rdbuf()->GetDirect(bytes, n)) {
+      gcount_ = n;
+      return *this;
+    }
+    return ReadGuarded(bytes, n);
+  }
   // Characters taken by the last unformatted input.
   int gcount() const { return gcount_; }
   // One character (0-255) or kEof; kEof sets eof.
@@ -257,6 +297,7 @@ class istream : virtual public ios {
   bool ipfx(bool skip_white);
 
  private:
+  istream& ReadGuarded(void* bytes, int n);
   istream& GetUntil(char* buffer, int n, char delimiter, bool take_delimiter);
   // Collects and converts one integer; answers false when nothing was stored.
   bool ExtractInteger(bool is_unsigned, int64_t& value, bool& range_error);
@@ -272,7 +313,13 @@ class ostream : virtual public ios {
   ~ostream() override;
 
   // Fewer bytes accepted sets fail and bad.
-  ostream& write(const void* bytes, int n);
+  ostream& write(const void* bytes, int n) {
+    if (Unguarded() && rdbuf()->PutDirect(bytes, n)) {
+      ClearWidth();
+      return *this;
+    }
+    return WriteGuarded(bytes, n);
+  }
   ostream& operator<<(unsigned char c);
   ostream& operator<<(char c) { return *this << static_cast<unsigned char>(c); }
   ostream& operator<<(signed char c) { return *this << static_cast<unsigned char>(c); }
@@ -298,6 +345,7 @@ class ostream : virtual public ios {
   void osfx();
 
  private:
+  ostream& WriteGuarded(const void* bytes, int n);
   // Writes prefix (sign or base) and digits padded to the width.
   void PutPadded(const char* prefix, const char* digits);
   void PutFill(int count);

@@ -2,6 +2,7 @@
 #include "core/base/save_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -21,40 +22,52 @@ MemoryWriter::Buffer::Buffer(uint64_t limit)
 
 MemoryWriter::Buffer::~Buffer() = default;
 
+void MemoryWriter::Buffer::SetPosition(int64_t position) {
+  // What was written before the move stays written.
+  extent_ = Extent();
+  if (pbase() == nullptr) {
+    position_ = position;
+    return;
+  }
+  setp(pbase(), epptr());
+  pbump(static_cast<int>(position));
+  moved_to_ = position;
+}
+
 void MemoryWriter::Buffer::Reserve(int64_t end) {
   if (end <= static_cast<int64_t>(storage_.size())) return;
+  const int64_t position = Position();
+  extent_ = Extent();
   constexpr int64_t kFirstStorage = 4096;
   const int64_t doubled = std::max<int64_t>(kFirstStorage, 2 * static_cast<int64_t>(storage_.size()));
+  // Never past the limit: a write that fits the put area is always one the limit allows.
   storage_.resize(static_cast<size_t>(std::max(end, std::min(doubled, limit_))), 0);
+  char* begin = reinterpret_cast<char*>(storage_.data());
+  setp(begin, begin + storage_.size());
+  pbump(static_cast<int>(position));
+  moved_to_ = position;
 }
 
 int MemoryWriter::Buffer::xsputn(const char* bytes, int n) {
   if (n <= 0) return 0;
-  if (limit_ - position_ < n) return 0;
-  const int64_t end = position_ + n;
-  Reserve(end);
-  uint8_t* at = storage_.data() + position_;
-  // The saved forms are mostly 4-byte words: a copy of a known size compiles to one move.
-  if (n == 4) {
-    std::memcpy(at, bytes, 4);
-  } else {
-    std::memcpy(at, bytes, static_cast<size_t>(n));
-  }
-  position_ = end;
-  extent_ = std::max(extent_, end);
+  const int64_t position = Position();
+  if (limit_ - position < n) return 0;
+  Reserve(position + n);
+  std::memcpy(pptr(), bytes, static_cast<size_t>(n));
+  pbump(n);
   return n;
 }
 
 int MemoryWriter::Buffer::overflow(int c) {
   if (c == kEof) return 0;
-  if (position_ >= limit_) return kEof;
+  if (Position() >= limit_) return kEof;
   char byte = static_cast<char>(c);
   return xsputn(&byte, 1) == 1 ? static_cast<unsigned char>(c) : kEof;
 }
 
 streampos MemoryWriter::Buffer::seekpos(streampos position, int mode) {
   if (!(mode & ios::out) || position < 0 || position > limit_) return kEof;
-  position_ = position;
+  SetPosition(position);
   return position;
 }
 
@@ -63,26 +76,32 @@ streampos MemoryWriter::Buffer::seekoff(streamoff offset, int direction, int mod
   int64_t from;
   switch (direction) {
     case ios::beg: from = 0; break;
-    case ios::cur: from = position_; break;
-    case ios::end: from = extent_; break;
+    case ios::cur: from = Position(); break;
+    case ios::end: from = Extent(); break;
     default: return kEof;
   }
   int64_t target = from + offset;
   if (target < 0 || target > limit_) return kEof;
-  position_ = target;
+  SetPosition(target);
   return static_cast<streampos>(target);
 }
 
 std::vector<uint8_t> MemoryWriter::Buffer::Take() {
-  storage_.resize(static_cast<size_t>(extent_));
+  storage_.resize(static_cast<size_t>(Extent()));
   std::vector<uint8_t> taken = std::move(storage_);
   storage_.clear();
+  setp(nullptr, nullptr);
   extent_ = 0;
   position_ = 0;
+  moved_to_ = 0;
   return taken;
 }
 
-MemoryWriter::MemoryWriter(uint64_t limit) : buffer_(limit), stream_(&buffer_) {}
+// The writer's stream and buffer are its own and live on its owner's thread: neither takes a lock.
+MemoryWriter::MemoryWriter(uint64_t limit) : buffer_(limit), stream_(&buffer_) {
+  buffer_.SetLocking(false);
+  stream_.SetLocking(false);
+}
 
 MemoryWriter::~MemoryWriter() = default;
 
@@ -169,6 +188,9 @@ streampos MemoryReader::Buffer::seekpos(streampos position, int mode) { return s
 
 MemoryReader::MemoryReader(const void* data, size_t size)
     : buffer_(static_cast<const uint8_t*>(data), size), stream_(&buffer_) {
+  // As the writer's: one owner, one thread, no locks.
+  buffer_.SetLocking(false);
+  stream_.SetLocking(false);
   if (buffer_.oversized()) stream_.setstate(ios::failbit);
 }
 
@@ -193,6 +215,14 @@ bool ReadExactly(io::istream& stream, uint8_t* bytes, int n) {
 }
 
 uint32_t FromLittleEndian(const uint8_t* bytes, int n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stream form is the word as it lies in memory here: one load.
+    if (n == 4) {
+      uint32_t value;
+      std::memcpy(&value, bytes, 4);
+      return value;
+    }
+  }
   uint32_t value = 0;
   for (int i = n - 1; i >= 0; --i) value = (value << 8) | bytes[i];
   return value;
@@ -200,6 +230,12 @@ uint32_t FromLittleEndian(const uint8_t* bytes, int n) {
 
 io::ostream& WriteLittleEndian(io::ostream& stream, uint32_t value, int n) {
   uint8_t bytes[4];
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n == 4) {
+      std::memcpy(bytes, &value, 4);
+      return stream.write(bytes, 4);
+    }
+  }
   for (int i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
   return stream.write(bytes, n);
 }

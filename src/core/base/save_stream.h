@@ -1,6 +1,7 @@
 // Byte-form primitives of saved and sent state, and the in-memory writer and reader they run on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,20 +30,35 @@ class MemoryWriter {
     int overflow(int c = kEof) override;
 
     // Everything written so far, up to the furthest position ever written.
-    std::span<const uint8_t> Written() const { return {storage_.data(), static_cast<size_t>(extent_)}; }
+    std::span<const uint8_t> Written() const { return {storage_.data(), static_cast<size_t>(Extent())}; }
     // Leaves the buffer empty with position 0.
     std::vector<uint8_t> Take();
 
    private:
+    // The put area lies over the whole storage, its next byte at the write position, so that a stream
+    // copies a write that fits straight in (streambuf::PutDirect); before the first write there is none.
+    int64_t Position() const { return pbase() != nullptr ? pptr() - pbase() : position_; }
+    void SetPosition(int64_t position);
+    // The furthest position ever written: the kept extent, or the put area's next byte when a write has
+    // moved it on since the last seek or growth (a seek alone writes nothing).
+    int64_t Extent() const {
+      if (pbase() == nullptr) return extent_;
+      const int64_t at = pptr() - pbase();
+      return at > moved_to_ ? std::max(extent_, at) : extent_;
+    }
     // Makes the storage hold at least `end` bytes, growing it geometrically so that a run of small
     // writes does not resize it each time.
     void Reserve(int64_t end);
 
-    // Grown ahead of the writes; every byte at or past extent_ was never written and is zero, which is
+    // Grown ahead of the writes; every byte at or past the extent was never written and is zero, which is
     // what a write past a seek beyond the end needs in the gap.
     std::vector<uint8_t> storage_;
+    // The extent as of the last seek or growth; Extent() has the current one.
     int64_t extent_ = 0;
+    // The write position while there is no put area.
     int64_t position_ = 0;
+    // Where the put area's next byte was set by the last seek or growth.
+    int64_t moved_to_ = 0;
     int64_t limit_;
   };
 

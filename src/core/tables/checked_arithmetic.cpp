@@ -1,6 +1,7 @@
 // Checked rule arithmetic and the rules' random rolls.
 #include "core/tables/checked_arithmetic.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "core/base/campaign.h"
@@ -58,16 +59,15 @@ int32_t CheckedPercentRatio(int32_t a, int32_t b) {
 }
 
 uint32_t IntSqrt(uint64_t value) {
-  uint64_t low = 0;
-  uint64_t high = uint64_t(1) << 32;
-  while (low + 1 < high) {
-    const uint64_t mid = low + (high - low) / 2;
-    if (value / mid < mid)
-      high = mid;
-    else
-      low = mid;
-  }
-  return static_cast<uint32_t>(low);
+  // The floating root is within a step or two of the answer (the value rounds to 53 bits), and the integer
+  // checks make it exact: no sum of squares gets a different root. A load measures every pair of systems
+  // with it, where a bisection's 32 divisions were a sixth of the load.
+  constexpr uint64_t kLargest = 0xFFFFFFFFu;
+  uint64_t root = static_cast<uint64_t>(std::sqrt(static_cast<double>(value)));
+  if (root > kLargest) root = kLargest;
+  while (root > 0 && root * root > value) --root;
+  while (root < kLargest && (root + 1) * (root + 1) <= value) ++root;
+  return static_cast<uint32_t>(root);
 }
 
 int32_t PercentOfValue(int32_t value, int32_t percent) { return CheckedPercentOf(value, percent); }

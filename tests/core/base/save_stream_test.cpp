@@ -266,6 +266,42 @@ TEST(SaveStreamTest, AGrownWriterHoldsOnlyWhatWasWrittenAndItsEndIsTheFurthestWr
   EXPECT_EQ(out.tellp(), 0);
 }
 
+// Writes go straight into storage grown ahead of them; a seek alone, into that storage or past it, writes
+// nothing, so the end stays at the furthest write until a write lands beyond it.
+TEST(SaveStreamTest, ASeekIntoGrownStorageWithoutAWriteLeavesTheEndAtTheFurthestWrite) {
+  MemoryWriter writer(kLimit);
+  io::ostream& out = writer.Stream();
+  WriteInt32(out, 0x04030201);
+  out.seekp(100);
+  EXPECT_EQ(writer.GetBytes().size(), 4u);
+  out.seekp(0, ios::end);
+  EXPECT_EQ(out.tellp(), 4);
+  out.seekp(20000);
+  out.seekp(2);
+  WriteUInt16(out, 0x0605);
+  EXPECT_EQ(BytesOf(writer), (Bytes{1, 2, 5, 6}));
+  out.seekp(8);
+  WriteByte(out, 7);
+  EXPECT_EQ(BytesOf(writer), (Bytes{1, 2, 5, 6, 0, 0, 0, 0, 7}));
+  EXPECT_TRUE(io::IsStreamGood(writer));
+}
+
+// The in-memory streams live inside one save or load on one thread, and take no locks; any other stream
+// takes its own and its buffer's, as it did.
+TEST(SaveStreamTest, TheInMemoryStreamsTakeNoLocksWhereOtherStreamsDo) {
+  MemoryWriter writer(kLimit);
+  const Bytes bytes{1, 2, 3, 4};
+  MemoryReader reader(bytes);
+  EXPECT_FALSE(writer.Stream().Locking());
+  EXPECT_FALSE(writer.Stream().rdbuf()->Locking());
+  EXPECT_FALSE(reader.Stream().Locking());
+  EXPECT_FALSE(reader.Stream().rdbuf()->Locking());
+  test::TempDir dir;
+  io::ofstream file(dir.File("locked.bin").c_str(), ios::out | ios::binary, 0600);
+  EXPECT_TRUE(file.Locking());
+  EXPECT_TRUE(file.rdbuf()->Locking());
+}
+
 TEST(SaveStreamTest, TakeBytesLeavesAnEmptyWriter) {
   MemoryWriter writer(kLimit);
   WriteInt32(writer, 1);

@@ -106,6 +106,15 @@ TEST(CheckedArithmeticTest, IntSqrtIsTheFloorRoot) {
                         {uint64_t(4294967295u) * 4294967295u, 4294967295u},
                         {uint64_t(4294967295u) * 4294967295u - 1, 4294967294u}};
   for (const Case& c : cases) EXPECT_EQ(IntSqrt(c.value), c.root) << c.value;
+  // Around squares past 2^53, where the value no longer converts to a double exactly: r * r - 1, r * r and
+  // r * r + 1 have roots r - 1, r and r.
+  for (uint64_t root : {uint64_t(94906265), uint64_t(94906267), uint64_t(3037000499), uint64_t(4294967294),
+                        uint64_t(1) << 27, (uint64_t(1) << 31) + 1}) {
+    const uint64_t square = root * root;
+    EXPECT_EQ(IntSqrt(square - 1), root - 1) << root;
+    EXPECT_EQ(IntSqrt(square), root) << root;
+    EXPECT_EQ(IntSqrt(square + 1), root) << root;
+  }
 }
 
 TEST(CheckedArithmeticTest, PercentAdjustments) {
