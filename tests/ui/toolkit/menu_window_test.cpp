@@ -535,7 +535,13 @@ TEST_F(MenuTest, AClickOnAnotherWindowClosesThePopupButOneInItsCascadeDoesNot) {
     minwin::GetWindowRect(popup->Handle(), &rect);
     Press(button, rect.left + 5, rect.top + 5);
     ASSERT_EQ(PopupMenus().open, popup);
-    Press(button, 20, 400);
+    // Looking at a press without taking it closes nothing.
+    minwin::PostPointerButton(button, true, 0, 20, 400);
+    minwin::MSG waiting{};
+    minwin::PeekMessageA(&waiting, 0, 0, 0, minwin::PM_NOREMOVE);
+    ASSERT_EQ(PopupMenus().open, popup);
+    minwin::PostPointerButton(button, false, 0, 20, 400);
+    fixture_.Pump();
     EXPECT_EQ(PopupMenus().open, nullptr);
     EXPECT_EQ(PopupMenus().hook, 0u);
   }
