@@ -17,9 +17,9 @@
 #include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
 #include "support/art_library.h"
-#include "support/bmp_file_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
+#include "support/grey_bitmap.h"
 #include "support/test_platform.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/text_ref_loader.h"
@@ -40,15 +40,7 @@ class Galaxy : public ui::GameWindowObject {
   explicit Galaxy(ui::QorWindow* parent)
       : GameWindowObject(nullptr, 0, 0, 640, 480, parent, Backdrop(), 0x10000000) {}
   static std::unique_ptr<ui::DibBitmap> Backdrop() {
-    test::BmpSpec spec;
-    spec.width = 640;
-    spec.height = -480;
-    spec.palette = test::GreyPalette();
-    spec.pixels.assign(640 * 480, 160);
-    const std::vector<uint8_t> file = test::BmpFile(spec);
-    auto bitmap = std::make_unique<ui::DibBitmap>();
-    EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
-    return bitmap;
+    return test::GreyBitmap(640, -480, std::vector<uint8_t>(640 * 480, 160));
   }
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
     if (message == minwin::WM_COMMAND) commands.push_back(wParam);

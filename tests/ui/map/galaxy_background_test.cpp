@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/bmp_file_builder.h"
+#include "support/grey_bitmap.h"
 #include "support/toolkit_fixture.h"
 
 namespace qor::map {
@@ -17,14 +17,7 @@ namespace {
 constexpr uint8_t kKey = 7;
 
 std::unique_ptr<ui::DibBitmap> Picture(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
-  test::BmpSpec spec;
-  spec.width = width;
-  spec.height = -height;
-  spec.palette = test::GreyPalette();
-  spec.pixels = pixels;
-  const std::vector<uint8_t> file = test::BmpFile(spec);
-  auto bitmap = std::make_unique<ui::DibBitmap>();
-  EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
+  auto bitmap = test::GreyBitmap(width, -height, pixels);  // rows from the top
   bitmap->SetKeyIndex(kKey);
   return bitmap;
 }

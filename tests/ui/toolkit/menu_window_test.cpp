@@ -19,9 +19,9 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/window_manager.h"
 #include "minwin/window_paint.h"
-#include "support/bmp_file_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
+#include "support/grey_bitmap.h"
 #include "support/test_platform.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/popup_menu_window.h"
@@ -43,18 +43,11 @@ LPARAM Point(int32_t x, int32_t y) { return static_cast<LPARAM>((static_cast<uin
 
 // A backdrop whose grey level grows with the column, so where a menu samples it shows.
 std::unique_ptr<DibBitmap> Backdrop() {
-  test::BmpSpec spec;
-  spec.width = 640;
-  spec.height = -480;
-  spec.palette = test::GreyPalette();
-  spec.pixels.resize(640 * 480);
+  std::vector<uint8_t> pixels(640 * 480);
   for (int32_t y = 0; y < 480; ++y) {
-    for (int32_t x = 0; x < 640; ++x) spec.pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(100 + x / 8);
+    for (int32_t x = 0; x < 640; ++x) pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(100 + x / 8);
   }
-  const std::vector<uint8_t> file = test::BmpFile(spec);
-  auto bitmap = std::make_unique<DibBitmap>();
-  EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
-  return bitmap;
+  return test::GreyBitmap(640, -480, pixels);  // rows from the top
 }
 
 // The screen the menus open over: it records what they report and closes the popup when asked.
@@ -542,7 +535,13 @@ TEST_F(MenuTest, AClickOnAnotherWindowClosesThePopupButOneInItsCascadeDoesNot) {
     minwin::GetWindowRect(popup->Handle(), &rect);
     Press(button, rect.left + 5, rect.top + 5);
     ASSERT_EQ(PopupMenus().open, popup);
-    Press(button, 20, 400);
+    // Looking at a press without taking it closes nothing.
+    minwin::PostPointerButton(button, true, 0, 20, 400);
+    minwin::MSG waiting{};
+    minwin::PeekMessageA(&waiting, 0, 0, 0, minwin::PM_NOREMOVE);
+    ASSERT_EQ(PopupMenus().open, popup);
+    minwin::PostPointerButton(button, false, 0, 20, 400);
+    fixture_.Pump();
     EXPECT_EQ(PopupMenus().open, nullptr);
     EXPECT_EQ(PopupMenus().hook, 0u);
   }
