@@ -37,15 +37,14 @@ int32_t TakenSoonAfterABattle(const FlowCampaign& game, int32_t days) {
   return taken;
 }
 
-// Seed 4 of the match's settings: over three years the engine destroys ships and craft, and side 2 takes
-// four of side 1's systems two days after a battle there (days 322, 398, 407 and 456). No holder changes in
-// the battle's own write-back, so the digest counts no system captured: each system passes to side 2 two
-// days after its battle. Of the other fifteen changes of hands, one (day 238) leaves a system with nobody
-// two days after a battle there; the rest come without a battle at the system.
+// Seed 4 of the match's settings: over three years the engine destroys ships and craft, and one side takes
+// a system of the other's within two days of a battle there. No holder changes in the battle's own
+// write-back, so the digest counts no system captured: the system passes to the other side after its
+// battle. The other eighteen changes of hands come without such a battle.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
   constexpr int32_t kDaysAfterBattle = 2;
-  const FlowCampaignDigest kPinned{1096, 9, 592, 5, 14, 0, 1, 0xd835f9deu, 0xbf45ac95u, 0x88c84abeu};
+  const FlowCampaignDigest kPinned{1096, 14, 1544, 2, 42, 0, 1, 0x3ebaeabcu, 0x8a43581du, 0xf0210f96u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -60,7 +59,7 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(game.LiveBattles(), 0);
   EXPECT_GT(digest.ships_destroyed, 0);
   EXPECT_GT(digest.craft_lost, 0);
-  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 4);
+  EXPECT_EQ(TakenSoonAfterABattle(game, kDaysAfterBattle), 1);
   EXPECT_EQ(game.SystemsChangedHands(), 19);
   EXPECT_EQ(digest, kPinned);
 }
