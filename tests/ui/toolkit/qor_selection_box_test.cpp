@@ -12,6 +12,7 @@
 
 #include "minwin/input_state.h"
 #include "minwin/message_queue.h"
+#include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
@@ -27,7 +28,9 @@ namespace {
 constexpr uint32_t kChildVisible = 0x50000000;
 constexpr int32_t kArtSlot = 8;
 constexpr uint8_t kPanelGrey = 30;
+constexpr uint16_t kArrowId = 101;
 constexpr WPARAM kKeyReturn = 0x0D;
+constexpr WPARAM kKeyEscape = 0x1B;
 constexpr WPARAM kKeyUp = 0x26;
 constexpr WPARAM kKeyDown = 0x28;
 
@@ -66,7 +69,9 @@ class SelectionBoxTest : public ::testing::Test {
  protected:
   SelectionBoxTest() {
     art_.Bitmap(100, test::SolidGreyDib(640, 480, kPanelGrey));
-    EXPECT_NE(fixture_.OpenArt(art_, "box.dll", kArtSlot), nullptr);
+    art_.Bitmap(kArrowId, test::SolidGreyDib(16, 12, 200));
+    art_module_ = fixture_.OpenArt(art_, "box.dll", kArtSlot);
+    EXPECT_NE(art_module_, nullptr);
     panel_ = std::make_unique<Panel>(&fixture_.app());
     EXPECT_TRUE(panel_->Create(false));
     fixture_.Pump();
@@ -79,7 +84,7 @@ class SelectionBoxTest : public ::testing::Test {
 
   // A box 120 x 20 at (x, y) of the panel over items 1..count named "Item n", the first selected.
   QorSelectionBox& Box(int32_t x, int32_t y, int32_t rows, int32_t count = 4,
-                       const std::function<void(QorSelectionBox&)>& setup = nullptr) {
+                       const std::function<void(QorSelectionBox&)>& setup = nullptr, uint16_t arrow_id = 0) {
     if (box_ != nullptr) box_->DestroyHandle();
     QorListItemList items(0);
     for (int32_t id = 1; id <= count; ++id) {
@@ -87,8 +92,9 @@ class SelectionBoxTest : public ::testing::Test {
       item->name = "Item " + std::to_string(id);
       items.Insert(item);
     }
-    box_ = std::make_unique<QorSelectionBox>(nullptr, panel_.get(), x, y, 120, 20, rows, &items,
-                                             panel_->CurrentBackground(), 0, 0, 0, 0, 0);
+    // The arrow's picture comes from the box's module.
+    box_ = std::make_unique<QorSelectionBox>(arrow_id != 0 ? art_module_ : nullptr, panel_.get(), x, y, 120, 20,
+                                             rows, &items, panel_->CurrentBackground(), arrow_id, arrow_id, 0, 0, 0);
     if (setup) setup(*box_);
     EXPECT_TRUE(box_->Create(false));
     fixture_.Pump();
@@ -128,6 +134,7 @@ class SelectionBoxTest : public ::testing::Test {
   test::ArtLibrary art_;
   std::unique_ptr<Panel> panel_;
   std::unique_ptr<QorSelectionBox> box_;
+  HMODULE art_module_ = nullptr;
 };
 
 TEST_F(SelectionBoxTest, TheListOpensBelowAboveOrCutToTheRoomAbove) {
@@ -291,6 +298,91 @@ TEST_F(SelectionBoxTest, ATileCoversTheBackdropByItsAbsoluteHeightAndAnUnloadedO
       ASSERT_EQ(backdrop->PixelAt(5, y), expected) << y;
     }
   }
+}
+
+TEST_F(SelectionBoxTest, EveryWayOfClosingLeavesTheSelectionAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(QorSelectionBox&)> act;
+  };
+  const Case cases[] = {
+      {"Escape", [this](QorSelectionBox&) { KeyUp(kKeyEscape); }},
+      {"Enter", [this](QorSelectionBox&) { KeyUp(kKeyReturn); }},
+      {"the toggle again", [](QorSelectionBox& box) { box.RequestToggle(); }},
+      {"hiding the box", [](QorSelectionBox& box) { minwin::ShowWindow(box.Handle(), 0); }},
+      {"the capture moving to a window outside the box",
+       [this](QorSelectionBox&) { minwin::SetCapture(panel_->Handle()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QorSelectionBox& box = Box(10, 100, 3);
+    box.SelectItemById(2);
+    fixture_.Pump();
+    panel_->commands.clear();
+    Open();
+    c.act(box);
+    fixture_.Pump();
+    EXPECT_EQ(box.DropDown(), nullptr);
+    EXPECT_EQ(SelectedId(), 2);
+    EXPECT_TRUE(Changes().empty());
+    minwin::ReleaseCapture();
+  }
+}
+
+TEST_F(SelectionBoxTest, NewItemsCloseTheListAndSelectTheFirst) {
+  QorSelectionBox& box = Box(10, 100, 3);
+  box.SelectItemById(3);
+  Open();
+  QorListItemList fresh(0);
+  for (const int32_t id : {7, 8}) fresh.Insert(new QorListItem(id));
+  box.SetItems(fresh);
+  EXPECT_EQ(box.DropDown(), nullptr);
+  EXPECT_EQ(SelectedId(), 7);
+  EXPECT_EQ(box.Items().Count(), 2u);
+  // The caller's list keeps its own items.
+  EXPECT_EQ(fresh.Count(), 2u);
+}
+
+TEST_F(SelectionBoxTest, TheArrowButtonSitsAtTheRightAndToggles) {
+  QorSelectionBox& box = Box(10, 100, 3, 4, nullptr, kArrowId);
+  QorWindow* arrow = box.Children().Find(kSelectionArrowClicked);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(PositionInParent(*arrow).x, 120 - 16);
+  EXPECT_EQ(PositionInParent(*arrow).y, (20 - 12) / 2);
+  EXPECT_EQ(arrow->Width(), 16);
+  minwin::PostMessageA(box.Handle(), minwin::WM_COMMAND, kSelectionArrowClicked, 0);
+  fixture_.Pump();
+  ASSERT_NE(box.DropDown(), nullptr);
+  // The capture going to a window inside the box leaves the list open.
+  minwin::SetCapture(arrow->Handle());
+  fixture_.Pump();
+  EXPECT_NE(box.DropDown(), nullptr);
+  minwin::ReleaseCapture();
+  minwin::PostMessageA(box.Handle(), minwin::WM_COMMAND, kSelectionArrowClicked, 0);
+  fixture_.Pump();
+  EXPECT_EQ(box.DropDown(), nullptr);
+}
+
+TEST_F(SelectionBoxTest, TheBoxShowsTheItemsPictureWithItsKeyOverTheBackground) {
+  QorSelectionBox& box = Box(10, 100, 3, 0);
+  QorListItemList items(0);
+  auto* item = new QorListItem(5);
+  // Rows 90, 91, ...: keyed on the first, so only that row lets the background through.
+  std::unique_ptr<DibBitmap> keyed = Picture(20, 10, 90, true);
+  keyed->TakeKeyFromFirstPixel();
+  item->SetBitmaps(std::move(keyed), nullptr);
+  items.Insert(item);
+  box.SetItems(items);
+  fixture_.Pump();
+  const minwin::mwgdi::Surface screen = minwin::mwgdi::GetScreenSurface();
+  minwin::POINT corner{0, 0};
+  minwin::ClientToScreen(box.Handle(), &corner);
+  auto at = [&](int32_t x, int32_t y) {
+    return screen.pixels[static_cast<size_t>(corner.y + y) * screen.pitch + corner.x + x];
+  };
+  EXPECT_EQ(at(3, 0), kPanelGrey) << "the key row lets the background through";
+  EXPECT_EQ(at(3, 4), 94);
+  EXPECT_EQ(at(30, 15), kPanelGrey);
 }
 
 }  // namespace
