@@ -239,8 +239,11 @@ void QorSelectionBox::Paint() {
       minwin::SetBkMode(memory, minwin::TRANSPARENT);
       minwin::SetTextColor(memory, text_colour);
       RECT rect{};
+      // Once the open list has laid the items out, their caption rectangles are cells in its column,
+      // so the caption's top is taken within its cell: the caption stays in the box whichever item it is.
+      const int32_t top = selected_->caption_rect.top;
       rect.left = selected_->caption_rect.left + text_offset_x;
-      rect.top = selected_->caption_rect.top + text_offset_y;
+      rect.top = (item_height > 0 ? top % item_height : top) + text_offset_y;
       rect.right = rect.left + ClientWidth();
       rect.bottom = rect.top + ClientHeight();
       minwin::DrawTextA(memory, selected_->name.c_str(), -1, &rect, text_format);

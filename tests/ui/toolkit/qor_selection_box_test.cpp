@@ -385,5 +385,17 @@ TEST_F(SelectionBoxTest, TheBoxShowsTheItemsPictureWithItsKeyOverTheBackground) 
   EXPECT_EQ(at(30, 15), kPanelGrey);
 }
 
+TEST_F(SelectionBoxTest, AnOpenListOverItsBoxLooksAsCommitted) {
+  QorSelectionBox& box = Box(10, 100, 3, 4, [](QorSelectionBox& b) { b.text_colour = 0xE0E0E0; });
+  box.SetFont(4);
+  box.SelectItemById(2);
+  Open();
+  fixture_.Pump();
+  // The caption of the second item stays in the box after the list has laid the items out.
+  EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(RECT{0, 90, 140, 194}),
+                                   test::GameWindowFixture::PictureFolder() + "/selection_box_open.png",
+                                   test::GameWindowFixture::OutputFolder()));
+}
+
 }  // namespace
 }  // namespace qor::ui
