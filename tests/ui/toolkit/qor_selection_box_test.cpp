@@ -21,6 +21,7 @@
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/toolkit_state.h"
 
 namespace qor::ui {
 namespace {
@@ -395,6 +396,38 @@ TEST_F(SelectionBoxTest, AnOpenListOverItsBoxLooksAsCommitted) {
   EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(RECT{0, 90, 140, 194}),
                                    test::GameWindowFixture::PictureFolder() + "/selection_box_open.png",
                                    test::GameWindowFixture::OutputFolder()));
+}
+
+TEST_F(SelectionBoxTest, ATileAsHighAsTheBackdropIsLaidSideBySide) {
+  // Columns 100, 101, ...: a 50-pixel tile as high as the drop-down (3 rows of 20 and the frame's 4).
+  std::vector<uint8_t> pixels(static_cast<size_t>(50 * 64));
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(100 + i % 50);
+  QorSelectionBox& box = Box(10, 100, 3, 0, [&](QorSelectionBox& b) {
+    b.colour_function = nullptr;
+    auto tile = std::make_unique<DibBitmap>();
+    const std::vector<uint8_t> file = test::BmpFile(test::BmpSpec{50, -64, 8, 0, 0, test::GreyPalette(), pixels});
+    EXPECT_TRUE(tile->LoadFileImage(file.data(), file.size()));
+    b.SetTile(std::move(tile));
+  });
+  Open();
+  const DibBitmap* backdrop = box.DropDown()->Background();
+  ASSERT_NE(backdrop, nullptr);
+  ASSERT_EQ(backdrop->AbsHeight(), 64);
+  for (int32_t x = 1; x < backdrop->Width() - 2; ++x) {
+    ASSERT_EQ(backdrop->PixelAt(x, 30), 100 + x % 50) << x;
+  }
+}
+
+TEST_F(SelectionBoxTest, ACloseDuringACloseIsIgnored) {
+  QorSelectionBox& box = Box(10, 100, 3);
+  Open();
+  Toolkit().drop_down_closing = true;
+  box.CloseDropDown();
+  KeyUp(kKeyEscape);
+  EXPECT_NE(box.DropDown(), nullptr);
+  Toolkit().drop_down_closing = false;
+  box.CloseDropDown();
+  EXPECT_EQ(box.DropDown(), nullptr);
 }
 
 }  // namespace
