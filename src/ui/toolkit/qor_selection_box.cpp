@@ -51,7 +51,11 @@ void WaitForMouseRelease() {
   minwin::MSG message{};
   while ((minwin::GetKeyState(minwin::VK_LBUTTON) & 0x8000) != 0 || minwin::GetCapture() != 0) {
     if (minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_NOREMOVE) == 0) continue;
-    if (minwin::GetMessageA(&message, 0, 0, 0) <= 0) return;
+    if (minwin::GetMessageA(&message, 0, 0, 0) <= 0) {
+      // The quit request belongs to the main loop: hand it back and stop waiting.
+      if (message.message == minwin::WM_QUIT) minwin::PostQuitMessage(static_cast<int32_t>(message.wParam));
+      return;
+    }
     minwin::TranslateMessage(&message);
     minwin::DispatchMessageA(&message);
   }

@@ -430,5 +430,16 @@ TEST_F(SelectionBoxTest, ACloseDuringACloseIsIgnored) {
   EXPECT_EQ(box.DropDown(), nullptr);
 }
 
+TEST_F(SelectionBoxTest, WaitingForTheButtonGivesAQuitRequestBackToTheMainLoop) {
+  fixture_.toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 1;
+  minwin::PostQuitMessage(3);
+  WaitForMouseRelease();
+  fixture_.toolkit().manager().input.key_down[minwin::VK_LBUTTON] = 0;
+  minwin::MSG message{};
+  ASSERT_NE(minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_REMOVE), 0);
+  EXPECT_EQ(message.message, minwin::WM_QUIT);
+  EXPECT_EQ(message.wParam, 3u);
+}
+
 }  // namespace
 }  // namespace qor::ui
