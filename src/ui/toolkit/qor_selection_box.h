@@ -1,5 +1,5 @@
-// The drop-down choice control (QorSelectionBox): a child window showing the current item over the piece of
-// its parent's background behind it, with an optional arrow button; opening it makes a top-most popup
+// The drop-down choice control (QorSelectionBox): a child window showing the current item over what lies
+// behind it in its parent's background, with an optional arrow button; opening it makes a top-most popup
 // (QorSelectionDropDown) below or above the box holding a single-selection picture list of the same items
 // on a captured, tinted or tiled backdrop. A choice closes the list and is posted to the box's parent.
 // Main thread only.
