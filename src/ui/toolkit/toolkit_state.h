@@ -51,6 +51,10 @@ struct ToolkitState {
   // The one application window while it lives.
   QorApp* application = nullptr;
 
+  // A selection box's drop-down is being closed: focus and capture messages of that close must not close
+  // it again.
+  bool drop_down_closing = false;
+
   bool timer_period_active = false;
   uint32_t timer_resolution = 0;
 
