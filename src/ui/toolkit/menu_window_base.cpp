@@ -4,11 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
 #include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/rect_region.h"
+#include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
