@@ -109,7 +109,7 @@ TEST_F(BattleUiStateTest, FloatsAreWrittenWidenedWithSeventeenDigits) {
   screen->Camera().SetZoom(0.03f);
   const std::string text = SaveBattleUiState(*screen);
   EXPECT_EQ(text.substr(0, text.find('\n', 17) + 1), "QOR_BATTLE_UI 1\n0.029999999329447746 2 0.029999999329447746 0 0\n");
-  // The stand-in's panels: the top bar and the info box, each with the empty text.
+  // The screen's two panels, the top bar and the info box, each with the empty text.
   EXPECT_NE(text.find("\n2\n\"\"\n\"\"\n"), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
 }
