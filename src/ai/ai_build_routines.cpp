@@ -96,50 +96,6 @@ void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int
   }
 }
 
-namespace {
-
-AiEvalFilter SectorFilter(const AiBuildFilter& filter) {
-  return AiEvalFilter{filter.required_flags, filter.excluded_flags, filter.required_role, filter.excluded_role};
-}
-
-AiSystemMasks SystemMasks(const AiBuildFilter& filter) {
-  return AiSystemMasks{uint32_t(filter.required_flags),        uint32_t(filter.required_flags >> 32),
-                       filter.required_role,                   uint32_t(filter.excluded_flags),
-                       uint32_t(filter.excluded_flags >> 32), filter.excluded_role};
-}
-
-}  // namespace
-
-std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
-                                          int32_t order) {
-  return model.RankSectors(SectorFilter(filter), column, order);
-}
-
-std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, ObjectKey from,
-                                                    const AiBuildFilter& filter, int32_t order) {
-  return model.RankSectorsByDistance(from, SectorFilter(filter), order);
-}
-
-std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
-                                                      int32_t order) {
-  return model.RankSectorsByClaimValue(SectorFilter(filter), order);
-}
-
-std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
-                                                const AiBuildFilter& filter, int32_t column, int32_t order) {
-  return model.RankSectorSystems(sector, SectorFilter(filter), column, order);
-}
-
-std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,
-                                                          ObjectKey from, const AiBuildFilter& filter,
-                                                          int32_t order) {
-  return model.RankSectorSystemsByDistance(sector, from, SystemMasks(filter), order);
-}
-
-ObjectKey PickNearestSectorSystem(const AiWorldModel& model, ObjectKey sector, const AiBuildFilter& filter) {
-  return model.NearestSectorSystem(sector, SystemMasks(filter));
-}
-
 ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
                  std::unique_ptr<AiRankedList> second, std::unique_ptr<AiRankedList> third) {
   selector.AddList(std::move(first));
@@ -158,8 +114,8 @@ namespace {
 
 // Site choices: own systems other than the capital (role bit 30) that pass the profile's
 // excluded flags.
-AiBuildFilter SiteSystems(const AiBuildProfile& profile) {
-  return AiBuildFilter{0, 0x1, profile.SystemExcludedFlags(), 0x40000000u};
+AiEvalFilter SiteSystems(const AiBuildProfile& profile) {
+  return AiEvalFilter{0, 0x1, profile.SystemExcludedFlags(), 0x40000000u};
 }
 
 constexpr uint32_t kCurrentSiteRole = 1u << 28;
@@ -238,12 +194,12 @@ int32_t AiBuildContext::ChooseSite(const AiBuildProfile& profile) {
   }
   if (site_key->IsValid()) return 1;
 
-  const AiBuildFilter sectors{profile.SectorFlags(), 0, 0, 0};
+  const AiEvalFilter sectors{profile.SectorFlags(), 0, 0, 0};
   const ObjectKey sector =
-      PickOf(*selector, RankSectors(*model, sectors, profile.SectorColumn(), 1),
-             sites->Empty() ? nullptr : RankSectors(*model, sectors, 4, 2));
-  *site_key = PickOf(*selector, RankSectorSystems(*model, sector, SiteSystems(profile), profile.SystemColumn(), 1),
-                     sites->Empty() ? nullptr : RankSectorSystems(*model, sector, SiteSystems(profile), 51, 1));
+      PickOf(*selector, model->RankSectors(sectors, profile.SectorColumn(), 1),
+             sites->Empty() ? nullptr : model->RankSectors(sectors, 4, 2));
+  *site_key = PickOf(*selector, model->RankSectorSystems(sector, SiteSystems(profile), profile.SystemColumn(), 1),
+                     sites->Empty() ? nullptr : model->RankSectorSystems(sector, SiteSystems(profile), 51, 1));
   if (!IsSystemKey(*site_key)) return 0;
   AiSystemEval* system = model->FindSystemEval(*site_key);
   if (system == nullptr) return 1;
@@ -254,11 +210,11 @@ int32_t AiBuildContext::ChooseSite(const AiBuildProfile& profile) {
 
 int32_t AiBuildContext::ChooseBuilder(const AiBuildProfile& profile) {
   if (profile.LimitStartsAtZero()) *limit = 0;
-  *builder_key = PickOf(*selector, RankSectorsByDistance(*model, *site_key, AiBuildFilter{0x1000, 0, 0, 0}, 2));
-  const AiBuildFilter yards{0x800800, 0x1, 0x3, 0};
+  *builder_key = PickOf(*selector, model->RankSectorsByDistance(*site_key, AiEvalFilter{0x1000, 0, 0, 0}, 2));
+  const AiEvalFilter yards{0x800800, 0x1, 0x3, 0};
   *builder_key = PickOf(*selector, profile.BuilderByDistance()
-                                       ? RankSectorSystemsByDistance(*model, *builder_key, *site_key, yards, 2)
-                                       : RankSectorSystems(*model, *builder_key, yards, 6, 1));
+                                       ? model->RankSectorSystemsByDistance(*builder_key, *site_key, yards, 2)
+                                       : model->RankSectorSystems(*builder_key, yards, 6, 1));
   if (!IsSystemKey(*builder_key)) return 0;
   const AiSystemEval* system = model->FindSystemEval(*builder_key);
   const System* view = FindSystemView(side, *builder_key);
@@ -345,13 +301,13 @@ void AiBuildContext::PlanNextSite(const AiBuildProfile& profile) {
   const int32_t a = SiteAllowance(profile);
   if (a > 0) {
     AiRankedSelector sectors;
-    sectors.AddList(RankSectors(*model, AiBuildFilter{profile.SectorFlags(), 0, 0, 0}, profile.SectorColumn(), 1));
+    sectors.AddList(model->RankSectors(AiEvalFilter{profile.SectorFlags(), 0, 0, 0}, profile.SectorColumn(), 1));
     for (ObjectKey sector = sectors.PickBest(); IsSectorKey(sector) && !site_key->IsValid();
          sector = sectors.PickBest()) {
       const AiSectorEval* record = model->FindSectorEval(sector);
       if (record == nullptr || record->GetColumn(profile.SectorRoomColumn()) <= 0) continue;
       AiRankedSelector systems;
-      systems.AddList(RankSectorSystems(*model, sector, SiteSystems(profile), profile.SystemColumn(), 1));
+      systems.AddList(model->RankSectorSystems(sector, SiteSystems(profile), profile.SystemColumn(), 1));
       for (ObjectKey key = systems.PickBest(); IsSystemKey(key); key = systems.PickBest()) {
         const AiSystemEval* system = model->FindSystemEval(key);
         if (system != nullptr && system->GetColumn(profile.RoomColumn()) > 0 &&

@@ -72,15 +72,6 @@ const AiBuildProfile* FindBuildProfile(int32_t kind);
 // The type code of a facility family's manufacturing facilities (0 0x28, 1 0x29, 2 0x2a); 0 for another.
 uint32_t FamilyTypeCode(int32_t family);
 
-// A filter of the sector and system queries: every required bit and none of the excluded ones, in the
-// 64-bit flag word and in the 32-bit role word.
-struct AiBuildFilter {
-  uint64_t required_flags = 0;
-  uint32_t required_role = 0;
-  uint64_t excluded_flags = 0;
-  uint32_t excluded_role = 0;
-};
-
 // The world model's reads and writes the building tasks share, in one place.
 namespace ai_build {
 bool IsSystemKey(ObjectKey key);
@@ -96,18 +87,6 @@ int32_t ClassCost(const AiWorldModel& model, ObjectKey type);
 // Nothing to buy (count 0) unless the cost is known and the product a real type key (above 0xffffff);
 // otherwise the count lowered to what the allowance buys when it costs more.
 void FitCountToAllowance(int32_t allowance, int32_t cost, ObjectKey product, int32_t* count);
-std::unique_ptr<AiRankedList> RankSectors(const AiWorldModel& model, const AiBuildFilter& filter, int32_t column,
-                                          int32_t order);
-std::unique_ptr<AiRankedList> RankSectorsByDistance(const AiWorldModel& model, ObjectKey from,
-                                                    const AiBuildFilter& filter, int32_t order);
-std::unique_ptr<AiRankedList> RankSectorsByClaimValue(const AiWorldModel& model, const AiBuildFilter& filter,
-                                                      int32_t order);
-std::unique_ptr<AiRankedList> RankSectorSystems(const AiWorldModel& model, ObjectKey sector,
-                                                const AiBuildFilter& filter, int32_t column, int32_t order);
-std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(const AiWorldModel& model, ObjectKey sector,
-                                                          ObjectKey from, const AiBuildFilter& filter,
-                                                          int32_t order);
-ObjectKey PickNearestSectorSystem(const AiWorldModel& model, ObjectKey sector, const AiBuildFilter& filter);
 // Adds the lists to the selector, takes its best key and clears it.
 ObjectKey PickOf(AiRankedSelector& selector, std::unique_ptr<AiRankedList> first,
                  std::unique_ptr<AiRankedList> second = nullptr, std::unique_ptr<AiRankedList> third = nullptr);

@@ -36,8 +36,8 @@ const AiSystemRecord* RecordOwningSector(const AiWorldModel& model, ObjectKey se
 
 bool IsCapShipKey(ObjectKey key) { return TypeCodeRange{0x14, 0x1c}.Contains(key); }
 
-AiBuildFilter Flags(uint64_t required, uint32_t role = 0, uint64_t excluded = 0, uint32_t excluded_role = 0) {
-  return AiBuildFilter{required, role, excluded, excluded_role};
+AiEvalFilter Flags(uint64_t required, uint32_t role = 0, uint64_t excluded = 0, uint32_t excluded_role = 0) {
+  return AiEvalFilter{required, role, excluded, excluded_role};
 }
 
 // Every key the selector yields, best first, while it is in the range.
@@ -197,13 +197,13 @@ std::unique_ptr<OrderBase> AiTask2::FacilityBuild() {
         SetStage(3);
         return nullptr;
       }
-      const AiBuildFilter sectors = Flags(0xe0);
-      site_key_ = PickOf(selector_, RankSectors(model, sectors, 21, 1), RankSectors(model, sectors, 17, 1),
-                         RankSectors(model, sectors, 19, 1));
-      const AiBuildFilter systems = Flags(0, 0x1, 0x3e00000);
+      const AiEvalFilter sectors = Flags(0xe0);
+      site_key_ = PickOf(selector_, model.RankSectors(sectors, 21, 1), model.RankSectors(sectors, 17, 1),
+                         model.RankSectors(sectors, 19, 1));
+      const AiEvalFilter systems = Flags(0, 0x1, 0x3e00000);
       site_key_ =
-          PickOf(selector_, RankSectorSystems(model, site_key_, systems, 6, 1),
-                 RankSectorSystems(model, site_key_, systems, 4, 1), RankSectorSystems(model, site_key_, systems, 5, 1));
+          PickOf(selector_, model.RankSectorSystems(site_key_, systems, 6, 1),
+                 model.RankSectorSystems(site_key_, systems, 4, 1), model.RankSectorSystems(site_key_, systems, 5, 1));
       SetStage(IsSystemKey(site_key_) ? 2 : 3);
       return nullptr;
     }
@@ -248,8 +248,8 @@ bool AiTask2::ChooseWorkingSite() {
   if (current != nullptr && (FlagsA(*current) & mask) == slot) return true;
   const uint32_t pairs[2][2] = {{mine ? 256u : 512u, mine ? 128u : 256u}, {mine ? 2048u : 1024u, mine ? 64u : 32u}};
   for (const auto& pair : pairs) {
-    site = PickOf(selector_, RankSectorsByDistance(model, builder_key_, Flags(pair[0]), 2));
-    site = PickOf(selector_, RankSectorSystemsByDistance(model, site, builder_key_, Flags(pair[1], 0, 0x3), 2));
+    site = PickOf(selector_, model.RankSectorsByDistance(builder_key_, Flags(pair[0]), 2));
+    site = PickOf(selector_, model.RankSectorSystemsByDistance(site, builder_key_, Flags(pair[1], 0, 0x3), 2));
     if (IsSystemKey(site)) return true;
   }
   return false;
@@ -296,10 +296,10 @@ int32_t AiTask2::ChooseSite() {
     cap_ = system->GetColumn(50);
   }
   if (site_key_.IsValid()) return 1;
-  site_key_ = PickOf(selector_, RankSectors(model, Flags(128), 21, 1), RankSectors(model, Flags(128), 4, 2));
-  const AiBuildFilter systems = Flags(0, 0x1, 0x3800003, 0x40000000);
-  site_key_ = PickOf(selector_, RankSectorSystems(model, site_key_, systems, 6, 1),
-                     site_set_.Empty() ? nullptr : RankSectorSystems(model, site_key_, systems, 51, 1));
+  site_key_ = PickOf(selector_, model.RankSectors(Flags(128), 21, 1), model.RankSectors(Flags(128), 4, 2));
+  const AiEvalFilter systems = Flags(0, 0x1, 0x3800003, 0x40000000);
+  site_key_ = PickOf(selector_, model.RankSectorSystems(site_key_, systems, 6, 1),
+                     site_set_.Empty() ? nullptr : model.RankSectorSystems(site_key_, systems, 51, 1));
   if (!IsSystemKey(site_key_)) return 0;
   AiSystemEval* system = Model()->FindSystemEval(site_key_);
   if (system != nullptr && site_set_.InsertKey(site_key_) != 0) {
@@ -364,12 +364,12 @@ std::unique_ptr<OrderBase> AiTask6::NextOrder() {
 
 void AiTask6::SourcePick(const MoveQuery& query) {
   const AiWorldModel& model = *Model();
-  builder_key_ = PickOf(selector_, RankSectorsByDistance(model, destination_, Flags(0x80000, query.source_role_bits), 1));
-  builder_key_ = PickOf(selector_, RankSectorSystems(model, builder_key_,
+  builder_key_ = PickOf(selector_, model.RankSectorsByDistance(destination_, Flags(0x80000, query.source_role_bits), 1));
+  builder_key_ = PickOf(selector_, model.RankSectorSystems(builder_key_,
                                                      Flags(0x10000, query.source_system_role_bits, 2, 0x30000), 19, 2));
   if (query.second_source != 1 || IsSystemKey(builder_key_)) return;
-  builder_key_ = PickOf(selector_, RankSectorsByDistance(model, destination_, Flags(query.second_sector_flags), 1));
-  builder_key_ = PickOf(selector_, RankSectorSystems(model, builder_key_,
+  builder_key_ = PickOf(selector_, model.RankSectorsByDistance(destination_, Flags(query.second_sector_flags), 1));
+  builder_key_ = PickOf(selector_, model.RankSectorSystems(builder_key_,
                                                      Flags(query.second_system_flags, 0x1, 2, 0x30000), 19, 2));
 }
 
@@ -400,18 +400,18 @@ std::unique_ptr<OrderBase> AiTask6::RunMoveQuery(const MoveQuery& query) {
   int32_t n = 0;
   if (query.kind == 1) {
     if ((model.GetFlags() & query.world_flag) == 0) return nullptr;
-    destination_ = PickOf(selector_, RankSectorsByClaimValue(model, Flags(0, query.claim_role_bits), 2));
+    destination_ = PickOf(selector_, model.RankSectorsByClaimValue(Flags(0, query.claim_role_bits), 2));
     destination_ =
-        PickOf(selector_, RankSectorSystems(model, destination_, Flags(0, query.system_role_bits, 2), 16, 2));
+        PickOf(selector_, model.RankSectorSystems(destination_, Flags(0, query.system_role_bits, 2), 16, 2));
     const AiSystemRecord* record = IsSystemKey(destination_) ? const_cast<AiWorldModel&>(model).SystemRecords().FindByStagingSystem(destination_) : nullptr;
     if (record != nullptr) {
       n = record->TroopDemand();
       if (n > 0) SourcePick(query);
     }
   } else {
-    destination_ = PickOf(selector_, RankSectors(model, Flags(query.sector_flags), 30, 2));
+    destination_ = PickOf(selector_, model.RankSectors(Flags(query.sector_flags), 30, 2));
     destination_ =
-        PickOf(selector_, RankSectorSystems(model, destination_, Flags(query.system_flags, 0x1, 2), 21, 2));
+        PickOf(selector_, model.RankSectorSystems(destination_, Flags(query.system_flags, 0x1, 2), 21, 2));
     if (!IsSystemKey(destination_)) return nullptr;
     const AiSystemEval* system = model.FindSystemEval(destination_);
     n = system != nullptr ? system->GetColumn(20) : 0;
@@ -441,9 +441,9 @@ int32_t AiTask6::RunFinder(int32_t finder) {
   AiWorldModel& model = *Model();
   const AiSystemEval* system = nullptr;
   auto by_distance = [&](uint64_t sector_flags, uint64_t system_flags, uint64_t excluded) {
-    destination_ = PickOf(selector_, RankSectorsByDistance(model, builder_key_, Flags(sector_flags), 2));
+    destination_ = PickOf(selector_, model.RankSectorsByDistance(builder_key_, Flags(sector_flags), 2));
     destination_ =
-        PickOf(selector_, RankSectorSystems(model, destination_, Flags(system_flags, 0x1, excluded), 21, 2));
+        PickOf(selector_, model.RankSectorSystems(destination_, Flags(system_flags, 0x1, excluded), 21, 2));
     system = IsSystemKey(destination_) ? model.FindSystemEval(destination_) : nullptr;
   };
   auto take = [&](int32_t count, uint32_t filter, uint32_t selector, int32_t order) {
@@ -476,8 +476,8 @@ int32_t AiTask6::RunFinder(int32_t finder) {
       break;
     }
     case 5:
-      destination_ = PickOf(selector_, RankSectors(model, Flags(0x40000000), 30, 2));
-      destination_ = PickOf(selector_, RankSectorSystems(model, destination_, Flags(0x2000, 0x1, 0x3), 21, 2));
+      destination_ = PickOf(selector_, model.RankSectors(Flags(0x40000000), 30, 2));
+      destination_ = PickOf(selector_, model.RankSectorSystems(destination_, Flags(0x2000, 0x1, 0x3), 21, 2));
       system = IsSystemKey(destination_) ? model.FindSystemEval(destination_) : nullptr;
       if (system == nullptr) SetFlagWord(GetFlagWord() | 0x2);
       else take(system->GetColumn(20), 0x2000, 0x2000, 1);
@@ -559,8 +559,8 @@ std::unique_ptr<OrderBase> AiTask6::Train() {
       return GetStage() == 0 ? Leave(AiBuildActivity::kCode, nullptr) : nullptr;
     }
     case 8: {
-      destination_ = PickOf(selector_, RankSectors(model, Flags(0x80000), 31, 2));
-      destination_ = PickOf(selector_, RankSectorSystems(model, destination_, Flags(0x10000, 0x1), 19, 2));
+      destination_ = PickOf(selector_, model.RankSectors(Flags(0x80000), 31, 2));
+      destination_ = PickOf(selector_, model.RankSectorSystems(destination_, Flags(0x10000, 0x1), 19, 2));
       const GameObj* view = IsSystemKey(destination_) ? FindSystemView<GameObj>(GetSide(), destination_) : nullptr;
       const GameObj* weakest = view != nullptr ? WeakestRegiment(*view, ObjectKeyValueSet(), 0, 100000) : nullptr;
       if (weakest == nullptr) return Leave(AiBuildActivity::kCode, nullptr);
@@ -660,11 +660,11 @@ std::unique_ptr<OrderBase> AiTask11::SpareShipMove() {
     if (ship != nullptr && (ship->GetFlags() & 0x801800) == 0x1000) ships.InsertValue(key, 0);
   }
   if (ships.Empty()) return nullptr;
-  ObjectKey target = PickOf(selector_, RankSectorsByDistance(model, working_key_, Flags(8, 0x20000), 2));
-  target = PickOf(selector_, RankSectorSystemsByDistance(model, target, working_key_, Flags(0x200000, 0, 2), 2));
+  ObjectKey target = PickOf(selector_, model.RankSectorsByDistance(working_key_, Flags(8, 0x20000), 2));
+  target = PickOf(selector_, model.RankSectorSystemsByDistance(target, working_key_, Flags(0x200000, 0, 2), 2));
   if (!IsSystemKey(target)) {
-    target = PickOf(selector_, RankSectorsByDistance(model, working_key_, Flags(8, 0x4), 2));
-    target = PickOf(selector_, RankSectorSystemsByDistance(model, target, working_key_, Flags(0, 0x1, 2), 2));
+    target = PickOf(selector_, model.RankSectorsByDistance(working_key_, Flags(8, 0x4), 2));
+    target = PickOf(selector_, model.RankSectorSystemsByDistance(target, working_key_, Flags(0, 0x1, 2), 2));
   }
   return IsSystemKey(target) ? MoveOf(GetSide(), ships, target) : nullptr;
 }
@@ -684,13 +684,13 @@ ObjectKey AiTask11::AssignmentDestination(const AiFleetEval& fleet) {
   if (sector == nullptr) return ObjectKey();
   const ObjectKey key = fleet.GetKey();
   ObjectKey target =
-      PickOf(selector_, RankSectorSystemsByDistance(model, sector->GetKey(), key, Flags(0, 0x40001, 2), 2));
+      PickOf(selector_, model.RankSectorSystemsByDistance(sector->GetKey(), key, Flags(0, 0x40001, 2), 2));
   if (!IsSystemKey(target) && (sector->GetFlagWord() & 0x40000000) != 0) {
     target = PickOf(selector_,
-                    RankSectorSystemsByDistance(model, sector->GetKey(), key, Flags(0x80000000u, 0x1, 2), 2));
+                    model.RankSectorSystemsByDistance(sector->GetKey(), key, Flags(0x80000000u, 0x1, 2), 2));
   }
-  if (!IsSystemKey(target)) target = PickNearestSectorSystem(model, sector->GetKey(), Flags(0, 0x40001, 2));
-  if (!IsSystemKey(target)) target = PickNearestSectorSystem(model, sector->GetKey(), Flags(0, 0x1, 2));
+  if (!IsSystemKey(target)) target = model.NearestSectorSystem(sector->GetKey(), Flags(0, 0x40001, 2));
+  if (!IsSystemKey(target)) target = model.NearestSectorSystem(sector->GetKey(), Flags(0, 0x1, 2));
   return IsSystemKey(target) ? target : ObjectKey();
 }
 
@@ -728,7 +728,7 @@ std::unique_ptr<OrderBase> AiTask11::TroopMove() {
   if ((model.GetFlags() & 0x30) == 0) return nullptr;
   ObjectKey staging;
   ObjectKey first_sector;
-  WalkPicks(RankSectorsByClaimValue(model, Flags(0, 0x8000000), 2), type_range::kSectors, [&](ObjectKey sector) {
+  WalkPicks(model.RankSectorsByClaimValue(Flags(0, 0x8000000), 2), type_range::kSectors, [&](ObjectKey sector) {
     if (!first_sector.IsValid()) first_sector = sector;
     const AiSystemRecord* record = RecordOwningSector(model, sector);
     if (record == nullptr || record->TroopDemand() <= 0) return false;

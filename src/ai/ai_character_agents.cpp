@@ -75,12 +75,12 @@ ObjectKey AiAgentKind1::ChooseTarget() {
   for (const uint32_t flag_bits : {1u << 30, 0u}) {
     AiEvalFilter sectors;
     sectors.required_flags = flag_bits;
-    sectors.required_class = 1u << 28;
+    sectors.required_role = 1u << 28;
     const ObjectKey sector = selector_.PickBestOf(model_->RankSectors(sectors, 38, kHighFirst));
     AiEvalFilter systems;
     systems.required_flags = flag_bits == 0 ? 0 : 1u << 31;
-    systems.required_class = 1u << 28;
-    systems.excluded_class = kServed;
+    systems.required_role = 1u << 28;
+    systems.excluded_role = kServed;
     const ObjectKey system = selector_.PickBestOf(model_->RankSectorSystems(sector, systems, 33, kHighFirst));
     if (type_range::kSystems.Contains(system)) return system;
   }
@@ -114,11 +114,11 @@ ObjectKey AiAgentKind6::ChooseTarget() {
   if (model_ == nullptr) return ObjectKey::Null();
   AiEvalFilter sectors;
   sectors.required_flags = 1u << 30;
-  sectors.required_class = 1u << 30;
+  sectors.required_role = 1u << 30;
   const ObjectKey sector = selector_.PickBestOf(model_->RankSectorsAtRandom(sectors, kHighFirst));
   AiEvalFilter systems;
   systems.required_flags = 1u << 31;
-  systems.required_class = 1u << 30;
+  systems.required_role = 1u << 30;
   return selector_.PickBestOf(model_->RankSectorSystemsAtRandom(sector, systems, kHighFirst));
 }
 

@@ -110,9 +110,9 @@ std::unique_ptr<OrderBase> AiTask3::SurplusDefences() {
   if (model == nullptr) return Leave(kFacilities);
   switch (GetStage()) {
     case 1: {
-      working_system_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x10000}, 29, 1));
+      working_system_ = ai_build::PickOf(selector_, model->RankSectors(AiEvalFilter{0x10000}, 29, 1));
       working_system_ =
-          ai_build::PickOf(selector_, ai_build::RankSectorSystems(*model, working_system_, AiBuildFilter{0, 1}, 37, 1));
+          ai_build::PickOf(selector_, model->RankSectorSystems(working_system_, AiEvalFilter{0, 1}, 37, 1));
       const AiSystemEval* system = SystemEval(*model, working_system_);
       if (system != nullptr && system->GetColumn(36) > 0) {
         SetStage(2);
@@ -190,10 +190,10 @@ std::unique_ptr<OrderBase> AiTask3::Facilities() {
       bool found = false;
       if (model->GetSummary(20) >= model->GetSummary(19)) {
         product_key_ = ObjectKey(0x2c000001u);
-        found = ChooseProductionSite(256, AiBuildFilter{128, 0, 0x3e00003});
+        found = ChooseProductionSite(256, AiEvalFilter{128, 0, 0x3e00003});
       } else {
         product_key_ = ObjectKey(0x2d000002u);
-        found = ChooseProductionSite(512, AiBuildFilter{256, 1, 0x3e00003});
+        found = ChooseProductionSite(512, AiEvalFilter{256, 1, 0x3e00003});
       }
       if (found) {
         count_ = 1;
@@ -238,10 +238,10 @@ bool AiTask3::ChooseWorkingSystem() {
   } else if ((ai_build::FlagsA(*capital) & 0x40000000u) != 0 || capital->GetColumn(6) < model.GetSummary(122)) {
     return true;
   }
-  working_system_ = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x4000}, 28, 1),
-                                     ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x4000}, 2));
+  working_system_ = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x4000}, 28, 1),
+                                     model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x4000}, 2));
   working_system_ = ai_build::PickOf(
-      selector_, ai_build::RankSectorSystems(model, working_system_, AiBuildFilter{0x4000, 1, 0x4000003}, 37, 2));
+      selector_, model.RankSectorSystems(working_system_, AiEvalFilter{0x4000, 1, 0x4000003}, 37, 2));
   bool fallback = false;
   if (!ai_build::IsSystemKey(working_system_)) {
     working_system_ = fixed;
@@ -250,9 +250,9 @@ bool AiTask3::ChooseWorkingSystem() {
   }
   if (!ai_build::IsSystemKey(working_system_)) {
     working_system_ =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x8000}, 2));
+        ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x8000}, 2));
     working_system_ = ai_build::PickOf(
-        selector_, ai_build::RankSectorSystems(model, working_system_, AiBuildFilter{0x4000, 1, 3}, 37, 2));
+        selector_, model.RankSectorSystems(working_system_, AiEvalFilter{0x4000, 1, 3}, 37, 2));
     if (!ai_build::IsSystemKey(working_system_)) {
       if (Context().WorldAllowance(Profile()) > 0 && model.GetSummary(124) <= 1) {
         model.RaiseQuota(4);
@@ -265,12 +265,12 @@ bool AiTask3::ChooseWorkingSystem() {
   return fallback || system->GetColumn(36) < 0;
 }
 
-bool AiTask3::ChooseProductionSite(uint64_t sector_flags, const AiBuildFilter& systems) {
+bool AiTask3::ChooseProductionSite(uint64_t sector_flags, const AiEvalFilter& systems) {
   AiWorldModel& model = *Model();
   working_system_ =
-      ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{sector_flags}, 2));
+      ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{sector_flags}, 2));
   working_system_ = ai_build::PickOf(
-      selector_, ai_build::RankSectorSystemsByDistance(model, working_system_, builder_key_, systems, 2));
+      selector_, model.RankSectorSystemsByDistance(working_system_, builder_key_, systems, 2));
   return ai_build::IsSystemKey(working_system_);
 }
 
@@ -302,16 +302,16 @@ std::unique_ptr<OrderBase> AiTask3::ClearingScrap() const {
 
 std::unique_ptr<OrderBase> AiTask3::DefenceScrap() {
   AiWorldModel& model = *Model();
-  working_system_ = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x10000}, 29, 1));
+  working_system_ = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x10000}, 29, 1));
   working_system_ =
-      ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, working_system_, AiBuildFilter{0, 1}, 37, 1));
+      ai_build::PickOf(selector_, model.RankSectorSystems(working_system_, AiEvalFilter{0, 1}, 37, 1));
   for (const uint64_t excluded : {uint64_t(0x3e00000), uint64_t(0)}) {
     if (ai_build::IsSystemKey(working_system_)) break;
     const ObjectKey sector = ai_build::PickOf(
-        selector_, ai_build::RankSectors(model, AiBuildFilter{excluded != 0 ? 0x200e0u : 0x20000u}, 3, 1));
-    const AiBuildFilter systems = AiBuildFilter{0, 1, excluded, 0x40000000};
-    working_system_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, systems, 7, 1),
-                                       ai_build::RankSectorSystems(model, sector, systems, 11, 1));
+        selector_, model.RankSectors(AiEvalFilter{excluded != 0 ? 0x200e0u : 0x20000u}, 3, 1));
+    const AiEvalFilter systems = AiEvalFilter{0, 1, excluded, 0x40000000};
+    working_system_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, systems, 7, 1),
+                                       model.RankSectorSystems(sector, systems, 11, 1));
   }
   const GameObj* view = SystemView(GetSide(), working_system_);
   if (view == nullptr) return nullptr;
@@ -348,13 +348,13 @@ bool AiTask7::ChooseSquadronDestination(bool with_systems) {
   }
   if (with_systems) {
     working_system_ =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x10000000}, 2));
+        ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x10000000}, 2));
     working_system_ = ai_build::PickOf(
-        selector_, ai_build::RankSectorSystems(model, working_system_, AiBuildFilter{0x140000, 1, 2}, 38, 2));
+        selector_, model.RankSectorSystems(working_system_, AiEvalFilter{0x140000, 1, 2}, 38, 2));
     if (ai_build::IsSystemKey(working_system_)) return true;
   }
-  selector_.AddList(ai_build::RankSectorsByClaimValue(model, AiBuildFilter{0, 0x8000000}, 2));
-  selector_.AddList(ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0, 0x8000000}, 2));
+  selector_.AddList(model.RankSectorsByClaimValue(AiEvalFilter{0, 0x8000000}, 2));
+  selector_.AddList(model.RankSectorsByDistance(builder_key_, AiEvalFilter{0, 0x8000000}, 2));
   working_system_.SetNull();
   bool found = false;
   for (ObjectKey sector = selector_.PickBest(); ai_build::IsSectorKey(sector); sector = selector_.PickBest()) {
@@ -377,9 +377,9 @@ std::unique_ptr<OrderBase> AiTask7::PlaceSquadrons() {
   if (model == nullptr) return Leave(kBuildSquadrons);
   switch (GetStage()) {
     case 1: {
-      builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x2000000}, 34, 1));
+      builder_key_ = ai_build::PickOf(selector_, model->RankSectors(AiEvalFilter{0x2000000}, 34, 1));
       builder_key_ = ai_build::PickOf(
-          selector_, ai_build::RankSectorSystems(*model, builder_key_, AiBuildFilter{0, 1, 2, 0x40000}, 53, 1));
+          selector_, model->RankSectorSystems(builder_key_, AiEvalFilter{0, 1, 2, 0x40000}, 53, 1));
       const AiSystemEval* system = SystemEval(*model, builder_key_);
       if (system != nullptr && system->GetColumn(52) > 0) {
         SetStage(2);
@@ -444,10 +444,10 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       };
       for (const Search& search : {Search{0x4000000, 0x4000003}, Search{0x40000000, 3}, Search{0x1000000, 3}}) {
         working_system_ = ai_build::PickOf(
-            selector_, ai_build::RankSectorsByDistance(*model, builder_key_, AiBuildFilter{search.sector_flags}, 2));
+            selector_, model->RankSectorsByDistance(builder_key_, AiEvalFilter{search.sector_flags}, 2));
         working_system_ = ai_build::PickOf(
-            selector_, ai_build::RankSectorSystems(*model, working_system_,
-                                                   AiBuildFilter{0x40000, 1, search.excluded_flags}, 38, 2));
+            selector_, model->RankSectorSystems(working_system_,
+                                                   AiEvalFilter{0x40000, 1, search.excluded_flags}, 38, 2));
         if (ai_build::IsSystemKey(working_system_)) break;
       }
       if (ai_build::IsSystemKey(working_system_)) {
@@ -488,18 +488,18 @@ std::unique_ptr<OrderBase> AiTask7::BuildSquadrons() {
       return nullptr;
     }
     case 7: {
-      builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x2000000}, 34, 1));
+      builder_key_ = ai_build::PickOf(selector_, model->RankSectors(AiEvalFilter{0x2000000}, 34, 1));
       builder_key_ = ai_build::PickOf(
-          selector_, ai_build::RankSectorSystems(*model, builder_key_, AiBuildFilter{0, 1, 0, 0x40000}, 53, 1));
+          selector_, model->RankSectorSystems(builder_key_, AiEvalFilter{0, 1, 0, 0x40000}, 53, 1));
       for (const bool with_exclusions : {true, false}) {
         if (ai_build::IsSystemKey(builder_key_)) break;
         builder_key_ = ai_build::PickOf(
             selector_,
-            ai_build::RankSectors(*model, AiBuildFilter{0x8000000, 0, with_exclusions ? 0x40000000u : 0u}, 25, 2));
+            model->RankSectors(AiEvalFilter{0x8000000, 0, with_exclusions ? 0x40000000u : 0u}, 25, 2));
         builder_key_ = ai_build::PickOf(
             selector_,
-            ai_build::RankSectorSystems(*model, builder_key_,
-                                        AiBuildFilter{0x80000, 0, with_exclusions ? 0x80000000u : 0, 0x40000}, 23, 2));
+            model->RankSectorSystems(builder_key_,
+                                        AiEvalFilter{0x80000, 0, with_exclusions ? 0x80000000u : 0, 0x40000}, 23, 2));
       }
       ObjectKeyValueSet squadron;
       if (ai_build::IsSystemKey(builder_key_) &&

@@ -54,7 +54,7 @@ class AiTask3 : public AiFacilityTaskBase {
   std::unique_ptr<OrderBase> Facilities();
   // The site of a mine or refinery near the builder: the nearest sector with the flags, then its system nearest the
   // builder that passes the filter. True when that is a system.
-  bool ChooseProductionSite(uint64_t sector_flags, const AiBuildFilter& systems);
+  bool ChooseProductionSite(uint64_t sector_flags, const AiEvalFilter& systems);
   std::unique_ptr<OrderBase> ClearingScrap() const;
   std::unique_ptr<OrderBase> DefenceScrap();
 };

@@ -245,9 +245,9 @@ int32_t AiTask5::ChooseBuilder() {
   AiWorldModel* model = Model();
   limit_ = 0;
   if (model == nullptr) return 0;
-  builder_key_ = ai_build::PickOf(selector_, ai_build::RankSectors(*model, AiBuildFilter{0x1000}, 20, 1));
+  builder_key_ = ai_build::PickOf(selector_, model->RankSectors(AiEvalFilter{0x1000}, 20, 1));
   builder_key_ = ai_build::PickOf(
-      selector_, ai_build::RankSectorSystems(*model, builder_key_, AiBuildFilter{0x800800, 1, 3}, 6, 1));
+      selector_, model->RankSectorSystems(builder_key_, AiEvalFilter{0x800800, 1, 3}, 6, 1));
   const AiSystemEval* system = ai_build::IsSystemKey(builder_key_) ? model->FindSystemEval(builder_key_) : nullptr;
   const ObjectKey yard = system != nullptr ? ManagerAt(builder_key_, 1) : ObjectKey();
   if (!yard.IsValid()) return 0;

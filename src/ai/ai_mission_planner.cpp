@@ -450,14 +450,14 @@ int32_t AiFreePlanner::ChooseStaging() {
       SetStagingSystem(GetTargetSystem());
     } else if (Model() != nullptr && target->GetSector() != nullptr) {
       const ObjectKey sector = target->GetSector()->GetKey();
-      AiSystemMasks open;
-      open.required_control = kHeld;
-      open.excluded_condition = AiSystemEval::kUnsafe;
+      AiEvalFilter open;
+      open.required_role = kHeld;
+      open.excluded_flags |= AiSystemEval::kUnsafe;
       ObjectKey found = Selector().PickBestOf(Model()->RankSectorSystemsAtRandom(sector, open, kHighFirst));
       if (!type_range::kSystems.Contains(found)) {
-        AiSystemMasks elsewhere;
-        elsewhere.required_control = kHeld;
-        elsewhere.excluded_control = kNotForStaging;
+        AiEvalFilter elsewhere;
+        elsewhere.required_role = kHeld;
+        elsewhere.excluded_role = kNotForStaging;
         found = Model()->NearestSectorSystem(sector, elsewhere);
       }
       SetStagingSystem(found);
@@ -519,8 +519,8 @@ void AiFreePlanner::PickTargetInSector(uint32_t sector_bit, uint32_t system_bit,
   if (Model() == nullptr) return;
   AiEvalFilter sectors;
   sectors.required_flags = uint64_t(sector_bit) << 32;
-  AiSystemMasks systems;
-  systems.required_opportunity = system_bit;
+  AiEvalFilter systems;
+  systems.required_flags |= uint64_t(system_bit) << 32;
   ObjectKey system;
   if (!type_range::kSystems.Contains(GetStagingSystem())) {
     const ObjectKey sector = Selector().PickBestOf(Model()->RankSectors(sectors, sector_column, kHighFirst));
@@ -680,18 +680,18 @@ int32_t AiSystemPlanner::ChooseStaging() {
   SetFlag(kStagingFound, false);
   SetFlag(kStagingAway, false);
   if (Model() == nullptr) return 0;
-  AiSystemMasks open;
-  open.required_control = kHeld;
-  open.excluded_condition = AiSystemEval::kUnsafe;
+  AiEvalFilter open;
+  open.required_role = kHeld;
+  open.excluded_flags |= AiSystemEval::kUnsafe;
   const ObjectKey found = Selector().PickBestOf(Model()->RankSectorSystemsAtRandom(sector_, open, kHighFirst));
   if (type_range::kSystems.Contains(found)) {
     SetStagingSystem(found);
     SetFlag(kStagingFound, true);
     return 1;
   }
-  AiSystemMasks elsewhere;
-  elsewhere.required_control = kHeld;
-  elsewhere.excluded_control = kNotForStaging;
+  AiEvalFilter elsewhere;
+  elsewhere.required_role = kHeld;
+  elsewhere.excluded_role = kNotForStaging;
   const ObjectKey nearest = Model()->NearestSectorSystem(sector_, elsewhere);
   if (!type_range::kSystems.Contains(nearest)) return 0;
   SetStagingSystem(nearest);

@@ -48,7 +48,7 @@ constexpr int32_t kNoProgressBound = 2000000;
 constexpr int32_t kStrengthColumn = 2;
 constexpr int32_t kSquadronColumn = 25;
 
-AiBuildFilter Roles(uint32_t required, uint32_t excluded = 0) { return AiBuildFilter{0, required, 0, excluded}; }
+AiEvalFilter Roles(uint32_t required, uint32_t excluded = 0) { return AiEvalFilter{0, required, 0, excluded}; }
 
 // The first system of the sector: distance rankings measure from the sector that holds an object.
 ObjectKey DistanceOrigin(const AiWorldModel& model, ObjectKey sector) {
@@ -78,18 +78,18 @@ class TargetSearch {
   AiWorldModel& Model() { return model_; }
   AiRankedSelector& Selector() { return selector_; }
 
-  std::unique_ptr<AiRankedList> ByColumn(const AiBuildFilter& filter, int32_t column, int32_t order) const {
-    return ai_build::RankSectors(model_, filter, column, order);
+  std::unique_ptr<AiRankedList> ByColumn(const AiEvalFilter& filter, int32_t column, int32_t order) const {
+    return model_.RankSectors(filter, column, order);
   }
-  std::unique_ptr<AiRankedList> ByDistance(ObjectKey from, const AiBuildFilter& filter) const {
-    return IsSectorKey(from) ? ai_build::RankSectorsByDistance(model_, DistanceOrigin(model_, from), filter, 2)
+  std::unique_ptr<AiRankedList> ByDistance(ObjectKey from, const AiEvalFilter& filter) const {
+    return IsSectorKey(from) ? model_.RankSectorsByDistance(DistanceOrigin(model_, from), filter, 2)
                              : nullptr;
   }
   // Twice the ranking by target number, so that sectors already aimed at weigh against a new pick.
-  void AddClaimRankings(const AiBuildFilter& filter) {
+  void AddClaimRankings(const AiEvalFilter& filter) {
     if (!has_targets_) return;
-    selector_.AddList(ai_build::RankSectorsByClaimValue(model_, filter, 2));
-    selector_.AddList(ai_build::RankSectorsByClaimValue(model_, filter, 2));
+    selector_.AddList(model_.RankSectorsByClaimValue(filter, 2));
+    selector_.AddList(model_.RankSectorsByClaimValue(filter, 2));
   }
   ObjectKey PickAndClear() {
     const ObjectKey best = selector_.PickBest();
@@ -97,12 +97,12 @@ class TargetSearch {
     return best;
   }
   // The sector ranking by the column with the target-number rankings.
-  ObjectKey ColumnPick(const AiBuildFilter& filter, int32_t column, int32_t order) {
+  ObjectKey ColumnPick(const AiEvalFilter& filter, int32_t column, int32_t order) {
     selector_.AddList(ByColumn(filter, column, order));
     AddClaimRankings(filter);
     return PickAndClear();
   }
-  ObjectKey SinglePick(const AiBuildFilter& filter, int32_t column, int32_t order) {
+  ObjectKey SinglePick(const AiEvalFilter& filter, int32_t column, int32_t order) {
     selector_.AddList(ByColumn(filter, column, order));
     selector_.AddList(ByDistance(reference_, filter));
     AddClaimRankings(filter);
@@ -123,7 +123,7 @@ class TargetSearch {
 
   // The fills every plan ends with, then the new targets in place of the old ones.
   void Complete(uint32_t excluded_role) {
-    Fill(AiBuildFilter{0x40000000, 4, 0, 0}, 38, 3);
+    Fill(AiEvalFilter{0x40000000, 4, 0, 0}, 38, 3);
     Fill(Roles(0x16, 8), 38, 3);
     Fill(Roles(6), 38, 3);
     Fill(Roles(0x80000, excluded_role), 4, 1);
@@ -132,7 +132,7 @@ class TargetSearch {
   }
 
  private:
-  void Fill(const AiBuildFilter& filter, int32_t column, int32_t kind) {
+  void Fill(const AiEvalFilter& filter, int32_t column, int32_t kind) {
     if (!Short()) return;
     selector_.AddList(ByColumn(filter, column, 1));
     AddClaimRankings(filter);
@@ -189,7 +189,7 @@ void SearchLeastAimedAt(TargetSearch& search) {
 
 // The sector ranking (role 0x408) by a column with the target-number rankings; the first sector not yet
 // chosen is added as an attack target. False when the ranking's best was no sector at all.
-bool AddBestAttackTarget(TargetSearch& search, const AiBuildFilter& filter, int32_t column) {
+bool AddBestAttackTarget(TargetSearch& search, const AiEvalFilter& filter, int32_t column) {
   search.Selector().AddList(search.ByColumn(filter, column, 2));
   search.AddClaimRankings(filter);
   bool any = false;
@@ -216,9 +216,9 @@ bool SectorServesFocus(TargetSearch& search, ObjectKey sector, const FocusSearch
   const AiSectorEval* eval = model.FindSectorEval(sector);
   if (eval == nullptr || eval->GetColumn(focus.sector_column) <= 0) return false;
   AiRankedSelector systems;
-  const AiBuildFilter filter = Roles(0x20, 0x101);
-  systems.AddList(ai_build::RankSectorSystems(model, sector, filter, focus.system_column, 2));
-  systems.AddList(ai_build::RankSectorSystems(model, sector, filter, 20, 2));
+  const AiEvalFilter filter = Roles(0x20, 0x101);
+  systems.AddList(model.RankSectorSystems(sector, filter, focus.system_column, 2));
+  systems.AddList(model.RankSectorSystems(sector, filter, 20, 2));
   for (ObjectKey system = systems.PickBest(); system.IsValid(); system = systems.PickBest()) {
     const AiSystemEval* system_eval = model.FindSystemEval(system);
     if (system_eval != nullptr && system_eval->GetColumn(focus.system_column) > 0) return true;
@@ -228,7 +228,7 @@ bool SectorServesFocus(TargetSearch& search, ObjectKey sector, const FocusSearch
 
 void SearchForFocus(TargetSearch& search) {
   const int32_t mask = search.Model().GetPendingFocus();
-  const AiBuildFilter filter = Roles(2);
+  const AiEvalFilter filter = Roles(2);
   for (int32_t bit = 7; bit >= 0; --bit) {
     if ((mask & (1 << bit)) == 0) continue;
     const FocusSearch& focus = kFocusSearches[bit];
@@ -485,9 +485,9 @@ void AiTaskEvaluator::KeepHomeMarks() {
     }
   }
   if (IsSystemKey(headquarters)) return;
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(*model_, Roles(kHeadquartersClass), 3, 1));
+  const ObjectKey sector = ai_build::PickOf(selector_, model_->RankSectors(Roles(kHeadquartersClass), 3, 1));
   const ObjectKey best =
-      ai_build::PickOf(selector_, ai_build::RankSectorSystems(*model_, sector, Roles(kHeadquartersClass), 0, 1));
+      ai_build::PickOf(selector_, model_->RankSectorSystems(sector, Roles(kHeadquartersClass), 0, 1));
   AiSystemEval* system = IsSystemKey(best) ? model_->FindSystemEval(best) : nullptr;
   if (system == nullptr) return;
   if ((system->GetRole() & kOwnSystem) != 0) {
@@ -569,8 +569,8 @@ void AiEvaluatorPlan<5>::EvaluateTargets() {
   if (search.Wanted()) {
     ObjectKey pick = search.SinglePick(Roles(0x40000), 72, 1);
     if (!IsSectorKey(pick)) {
-      const AiBuildFilter stale = Roles(8, 0x20000000);
-      search.Selector().AddList(search.Model().RankSectorsByAge(AiEvalFilter{0, 0, 8, 0x20000000}, 1));
+      const AiEvalFilter stale = Roles(8, 0x20000000);
+      search.Selector().AddList(search.Model().RankSectorsByAge(stale, 1));
       search.Selector().AddList(search.ByDistance(search.Reference(), stale));
       search.AddClaimRankings(stale);
       pick = search.PickAndClear();

@@ -38,16 +38,16 @@ constexpr int32_t kDecoyColumn = 29;
 constexpr uint32_t Bit(int32_t n) { return 1u << n; }
 constexpr uint64_t High(uint32_t bits) { return uint64_t(bits) << 32; }
 
-AiEvalFilter SectorFilter(uint32_t high, uint32_t required_class = 0, uint32_t excluded_high = 0,
-                          uint32_t excluded_class = 0) {
-  return {High(high), High(excluded_high), required_class, excluded_class};
+AiEvalFilter SectorFilter(uint32_t high, uint32_t required_role = 0, uint32_t excluded_high = 0,
+                          uint32_t excluded_role = 0) {
+  return {High(high), required_role, High(excluded_high), excluded_role};
 }
 
-AiSystemMasks SystemMasks(uint32_t opportunity, uint32_t control = 0, uint32_t excluded_opportunity = 0) {
-  AiSystemMasks masks;
-  masks.required_opportunity = opportunity;
-  masks.required_control = control;
-  masks.excluded_opportunity = excluded_opportunity;
+AiEvalFilter SystemMasks(uint32_t opportunity, uint32_t control = 0, uint32_t excluded_opportunity = 0) {
+  AiEvalFilter masks;
+  masks.required_flags |= uint64_t(opportunity) << 32;
+  masks.required_role = control;
+  masks.excluded_flags |= uint64_t(excluded_opportunity) << 32;
   return masks;
 }
 
@@ -287,8 +287,8 @@ ObjectKey AiDiplomacyPlanner::PickSystem() {
   const AiWorldModel* model = Model();
   AiRankedSelector& selector = Selector();
   const uint32_t kSectorBits = Bit(5) | Bit(26);
-  const AiSystemMasks open = SystemMasks(Bit(6), 0, kClaim);
-  const AiSystemMasks unheld = SystemMasks(Bit(6), kUnheld, kClaim);
+  const AiEvalFilter open = SystemMasks(Bit(6), 0, kClaim);
+  const AiEvalFilter unheld = SystemMasks(Bit(6), kUnheld, kClaim);
   // Own sectors that diplomacy has not yet won over.
   ObjectKey sector = selector.PickBestOf(model->RankSectors(SectorFilter(kSectorBits, Bit(2)), 7, 2));
   const AiSectorEval* record = IsSector(sector) ? model->FindSectorEval(sector) : nullptr;
@@ -413,7 +413,7 @@ int32_t AiIncitePlanner::ChooseTarget() {
   SetTargetSystem(ObjectKey::Null());
   const AiWorldModel* model = Model();
   const AiEvalFilter sectors = SectorFilter(Bit(9), Bit(3));
-  const AiSystemMasks enemy = SystemMasks(Bit(8), kEnemyHeld);
+  const AiEvalFilter enemy = SystemMasks(Bit(8), kEnemyHeld);
   const ObjectKey staging = GetStagingSystem();
   if (IsSystem(staging)) {
     const ObjectKey sector = Selector().PickBestOf(model->RankSectorsByDistance(staging, sectors, 2));

@@ -36,7 +36,7 @@ constexpr uint32_t kNotFree = AiPosture::kFleetEnroute | 0x800 | 0x1000 | 0x2000
 
 constexpr AiPostureQuery Q(uint32_t rc, uint32_t ro, uint32_t rctl, uint32_t ec, uint32_t eo, uint32_t ectl,
                            int32_t column, int32_t order, int32_t method = 0) {
-  return AiPostureQuery{method, {rc, ro, rctl, ec, eo, ectl}, column, order, 0, 0};
+  return AiPostureQuery{method, AiEvalFilter::OfWords(rc, ro, rctl, ec, eo, ectl), column, order, 0, 0};
 }
 
 bool IsHeld(const AiSystemEval& system) { return (system.GetRole() & kHeld) != 0; }
@@ -260,7 +260,7 @@ int32_t AiPosture::ChooseBase() {
   ObjectKey found = FirstFound(
       {Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1), Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 38, 1)});
   if (!found.IsValid() && model_ != nullptr) {
-    found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, kBlockaded, 0, 1u << 18});
+    found = model_->NearestSectorSystem(record_->GetKey(), AiEvalFilter::OfWords(0, 0, kHeld, kBlockaded, 0, 1u << 18));
   }
   AiSystemEval* chosen = SystemRecordOf(found);
   if (chosen == nullptr) return result;
@@ -289,7 +289,7 @@ int32_t AiPosture::ChooseBaseWithMarks(uint32_t keep, uint32_t drop_mask, uint32
   ObjectKey found = FirstFound(
       {Q(kHeadquarters, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1), Q(0, 0, kHeld, kBlockaded, 0, 1u << 18, 19, 1)});
   if (!found.IsValid() && model_ != nullptr) {
-    found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, kBlockaded, 0, 1u << 18});
+    found = model_->NearestSectorSystem(record_->GetKey(), AiEvalFilter::OfWords(0, 0, kHeld, kBlockaded, 0, 1u << 18));
   }
   AiSystemEval* chosen = SystemRecordOf(found);
   if (chosen == nullptr) return 0;
@@ -585,7 +585,7 @@ ObjectKey AiPosture::SearchFleetDestination(const AiFleetEval& fleet, uint32_t e
   const AiSystemEval* at = SystemRecordOf(fleet.GetLocation());
   if (at == nullptr || (at->GetRole() & kEnemyHeld) == 0) return ObjectKey::Null();
   selector_.AddList(model_->RankSectorSystemsByDistance(record_->GetKey(), current_fleet_,
-                                                        AiSystemMasks{0, 0, 0, 0, 0, kEnemyHeld | kHostileFleet}, 2));
+                                                        AiEvalFilter::OfWords(0, 0, 0, 0, 0, kEnemyHeld | kHostileFleet), 2));
   found = selector_.PickBest();
   selector_.Clear();
   return found;
@@ -615,7 +615,7 @@ void AiPosture::ChooseRallySystem(ObjectKey* rally) {
   ObjectKey found = FirstFound({Q(kHeadquarters, 0, kHeld, 0x3, 0, 0, 0, 1, 2),
                                 Q(kDesignated, 0, kHeld, 0x3, 0, 0, 0, 1, 2), Q(0, 0, kHeld, 0x3, 0, 0, 0, 1, 2)});
   if (!found.IsValid() && model_ != nullptr) {
-    found = model_->NearestSectorSystem(record_->GetKey(), AiSystemMasks{0, 0, kHeld, 0x3, 0, 0});
+    found = model_->NearestSectorSystem(record_->GetKey(), AiEvalFilter::OfWords(0, 0, kHeld, 0x3, 0, 0));
   }
   *rally = found;
 }

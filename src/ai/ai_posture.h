@@ -32,7 +32,7 @@ class OrderBase;
 // sabotage the category and character bits handed on with the system found.
 struct AiPostureQuery {
   int32_t method = 0;
-  AiSystemMasks masks;
+  AiEvalFilter masks;
   int32_t column = 0;
   int32_t order = 1;
   uint32_t category = 0;

@@ -24,10 +24,10 @@ constexpr int32_t kEspionage = 0x52;
 constexpr int32_t kSabotage = 0x69;
 constexpr int32_t kAbductionVariant = 4;
 
-constexpr AiPostureQuery kTwoRowEspionage[] = {{1, {0, 1u << 9, 0x4, 0, 0, 0}, 0, 1, 0, 0},
-                                               {2, {0, 1u << 9, 0, 0, 0, 0}, 0, 1, 0, 0}};
-constexpr AiPostureQuery kReconRows[] = {{1, {0, 1u << 7, 0, 0, 1u << 27, 0}, 0, 1, 0, 0},
-                                         {1, {0, 1u << 7, 0, 0, 0, 0}, 0, 1, 0, 0}};
+constexpr AiPostureQuery kTwoRowEspionage[] = {{1, AiEvalFilter::OfWords(0, 1u << 9, 0x4, 0, 0, 0), 0, 1, 0, 0},
+                                               {2, AiEvalFilter::OfWords(0, 1u << 9, 0, 0, 0, 0), 0, 1, 0, 0}};
+constexpr AiPostureQuery kReconRows[] = {{1, AiEvalFilter::OfWords(0, 1u << 7, 0, 0, 1u << 27, 0), 0, 1, 0, 0},
+                                         {1, AiEvalFilter::OfWords(0, 1u << 7, 0, 0, 0, 0), 0, 1, 0, 0}};
 
 bool IsSectorRecord(const AiSystemRecord* record) {
   return record != nullptr && type_range::kSectors.Contains(record->GetKey());

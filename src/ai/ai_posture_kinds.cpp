@@ -21,11 +21,11 @@ constexpr uint32_t kFree = 0x1 | kHostileFleet | kHeadingBits;  // own, conteste
 // Abduction rows: column 29, lowest first, unless a row says otherwise.
 constexpr AiPostureQuery Abduct(uint32_t opportunity, uint32_t control, uint32_t category, uint32_t character,
                                 int32_t method = 0, int32_t order = 2) {
-  return AiPostureQuery{method, {0, opportunity, control, 0, 0, 0}, 29, order, category, character};
+  return AiPostureQuery{method, AiEvalFilter::OfWords(0, opportunity, control, 0, 0, 0), 29, order, category, character};
 }
 // Sabotage rows: the opportunity bit is the row's category.
 constexpr AiPostureQuery Sabotage(uint32_t bit, uint32_t control = 0) {
-  return AiPostureQuery{0, {0, bit, control, 0, 0, 0}, 29, 2, bit, 0};
+  return AiPostureQuery{0, AiEvalFilter::OfWords(0, bit, control, 0, 0, 0), 29, 2, bit, 0};
 }
 
 constexpr uint32_t kOpp10 = 1u << 10;
@@ -62,7 +62,7 @@ constexpr AiPostureQuery kSabotage6[] = {Sabotage(0x40000, 1u << 8), Sabotage(0x
                                          Sabotage(0x40000),          Sabotage(0x200000),
                                          Sabotage(0x400000),         Sabotage(0x800000, kHostileFleet)};
 
-constexpr AiPostureQuery kOneRowEspionage[] = {{1, {0, 1u << 9, 0x4, 0, 0, 0}, 0, 1, 0, 0}};
+constexpr AiPostureQuery kOneRowEspionage[] = {{1, AiEvalFilter::OfWords(0, 1u << 9, 0x4, 0, 0, 0), 0, 1, 0, 0}};
 
 int32_t Scaled(int32_t value, int32_t times, int32_t by) { return int32_t(int64_t(value) * times / by); }
 
@@ -99,8 +99,8 @@ int32_t AiPostureKind1::AssignBombardment() {
   const uint32_t busy = kHostileFleet | kHeadingBits;
   const Check check = &AiPostureKind1::BombardKind;
   return Search(
-      {AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 8, 2, 0, 0}, AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 33, 1, 0, 0},
-       AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 0, 1, 0, 0}},
+      {AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4, 0, 0, busy), 8, 2, 0, 0}, AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4, 0, 0, busy), 33, 1, 0, 0},
+       AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4, 0, 0, busy), 0, 1, 0, 0}},
       check, kBombardment, kBombardmentHeading);
 }
 
@@ -121,7 +121,7 @@ ObjectKey AiPostureKind1::ChooseFleetDestination() {
   const AiFleetEval* fleet = CurrentFleetRecord();
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
-  if (IsLone(*fleet)) destination = FirstFound({AiPostureQuery{1, {0, 0, 0, 0, 0, kFree}, 0, 1, 0, 0}});
+  if (IsLone(*fleet)) destination = FirstFound({AiPostureQuery{1, AiEvalFilter::OfWords(0, 0, 0, 0, 0, kFree), 0, 1, 0, 0}});
   return DefaultFleetDestination(*fleet, destination);
 }
 
@@ -146,7 +146,7 @@ ObjectKey AiPostureKind2::FirstUnvisited(std::unique_ptr<AiRankedList> list) {
 
 bool AiPostureKind2::MarksBit17(AiSectorEval& sector, uint64_t) {
   if ((sector.GetRole() & (1u << 18)) != 0) return true;
-  const AiSystemMasks enemy_held{0, 0, 0x20, 0, 0, kFree};
+  const AiEvalFilter enemy_held = AiEvalFilter::OfWords(0, 0, 0x20, 0, 0, kFree);
   if (!FirstUnvisited(model_->RankSectorSystemsByAge(record_->GetKey(), enemy_held, 1)).IsValid()) return false;
   sector.SetRole(sector.GetRole() | (1u << 29));
   return true;
@@ -176,7 +176,7 @@ ObjectKey AiPostureKind2::ChooseFleetDestination() {
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
   if (IsLone(*fleet) && IsStrong(*fleet)) {
-    const AiSystemMasks enemy_held{0, 0, 0x20, 0, 0, kFree};
+    const AiEvalFilter enemy_held = AiEvalFilter::OfWords(0, 0, 0x20, 0, 0, kFree);
     destination = FirstUnvisited(model_->RankSectorSystemsByAge(record_->GetKey(), enemy_held, 1));
     if (destination.IsValid()) systems_.InsertKey(destination);
   }
@@ -221,7 +221,7 @@ void AiPostureKind4::ChooseAttackTarget() {
   // The sector's value selects the column the target is ranked and required by.
   const int32_t value = sector->GetPostureValue();
   const int32_t column = value >= 1 && value <= 3 ? 3 + value : 0;
-  const AiSystemMasks held_by_other{0, 0, 0x20, 0, 0, 0x1 | 0x100};
+  const AiEvalFilter held_by_other = AiEvalFilter::OfWords(0, 0, 0x20, 0, 0, 0x1 | 0x100);
   selector_.AddList(model_->RankSectorSystems(record_->GetKey(), held_by_other, column, 2));
   selector_.AddList(model_->RankSectorSystems(record_->GetKey(), held_by_other, 20, 2));
   attack_target_ = ObjectKey::Null();
@@ -346,7 +346,7 @@ ObjectKey AiPostureKind5::ChooseFleetDestination() {
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
   if (IsLone(*fleet) && !type_range::kSystems.Contains(record_->GetBase())) {
-    destination = FirstFound({AiPostureQuery{2, {0, 0, 0, 0, 1u << 27, kFree}, 0, 1, 0, 0}});
+    destination = FirstFound({AiPostureQuery{2, AiEvalFilter::OfWords(0, 0, 0, 0, 1u << 27, kFree), 0, 1, 0, 0}});
   }
   return DefaultFleetDestination(*fleet, destination);
 }
@@ -375,11 +375,11 @@ int32_t AiPostureKind6::AssignAssault() {
   const Check check = &AiPostureKind6::CanAssault;
   const uint32_t busy = kHostileFleet | (1u << 20) | (1u << 21);
   if (s->GetColumn(75) > 0 &&
-      Search({AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 50, 1, 0, 0}}, check, kAssault, kAssaultHeading) == 1) {
+      Search({AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4, 0, 0, busy), 50, 1, 0, 0}}, check, kAssault, kAssaultHeading) == 1) {
     return 1;
   }
-  return Search({AiPostureQuery{0, {0, 0, 0x4, 0, 0, busy}, 33, 1, 0, 0},
-                 AiPostureQuery{0, {0, 0, 0x4 | 0x20, 0, 0, busy}, 20, 2, 0, 0}},
+  return Search({AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4, 0, 0, busy), 33, 1, 0, 0},
+                 AiPostureQuery{0, AiEvalFilter::OfWords(0, 0, 0x4 | 0x20, 0, 0, busy), 20, 2, 0, 0}},
                 check, kAssault, kAssaultHeading);
 }
 
@@ -401,7 +401,7 @@ ObjectKey AiPostureKind6::ChooseFleetDestination() {
   if (fleet == nullptr) return ObjectKey::Null();
   ObjectKey destination;
   if (IsLone(*fleet) && IsStrong(*fleet) && !type_range::kSystems.Contains(record_->GetBase())) {
-    destination = FirstFound({AiPostureQuery{2, {0, 0, 0, 0, 0, kFree}, 0, 1, 0, 0}});
+    destination = FirstFound({AiPostureQuery{2, AiEvalFilter::OfWords(0, 0, 0, 0, 0, kFree), 0, 1, 0, 0}});
   }
   return DefaultFleetDestination(*fleet, destination);
 }

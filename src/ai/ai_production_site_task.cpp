@@ -112,17 +112,17 @@ bool AiTask1::PlanFirstSite() {
   AiWorldModel& model = *Model();
   limit_ = 0;
   if (!site_set_.Empty()) return false;
-  ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x2000}, 4, 2),
-                                      ai_build::RankSectors(model, AiBuildFilter{0x2000}, 21, 1),
-                                      ai_build::RankSectors(model, AiBuildFilter{0x2000}, 8, 1));
-  const AiBuildFilter yards = AiBuildFilter{kIdleYard, kRoleOwn, 0x3800000};
-  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, yards, 6, 1),
-                               ai_build::RankSectorSystems(model, sector, yards, 0, 1),
-                               ai_build::RankSectorSystems(model, sector, yards, 51, 1));
+  ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x2000}, 4, 2),
+                                      model.RankSectors(AiEvalFilter{0x2000}, 21, 1),
+                                      model.RankSectors(AiEvalFilter{0x2000}, 8, 1));
+  const AiEvalFilter yards = AiEvalFilter{kIdleYard, kRoleOwn, 0x3800000};
+  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, yards, 6, 1),
+                               model.RankSectorSystems(sector, yards, 0, 1),
+                               model.RankSectorSystems(sector, yards, 51, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
-    sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0, 0x4}, 20, 1));
+    sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0, 0x4}, 20, 1));
     site_key_ =
-        ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, AiBuildFilter{0, kRoleOwn}, 6, 1));
+        ai_build::PickOf(selector_, model.RankSectorSystems(sector, AiEvalFilter{0, kRoleOwn}, 6, 1));
     if (!ai_build::IsSystemKey(site_key_)) model.SetFlagBits(kNoYardSite);
   }
   AiSystemEval* system = SystemEval(model, site_key_);
@@ -154,13 +154,13 @@ bool AiTask1::ChooseSite() {
     cap_ = system->GetColumn(51);
   }
   if (site_key_.IsValid()) return true;
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x80}, 4, 2),
-                                            ai_build::RankSectors(model, AiBuildFilter{0x80}, 21, 1),
-                                            ai_build::RankSectors(model, AiBuildFilter{0x80}, 8, 1));
-  const AiBuildFilter sites = AiBuildFilter{0, kRoleOwn, 0x3800003, 0x40000000};
-  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, sites, 6, 1),
-                               ai_build::RankSectorSystems(model, sector, sites, 0, 1),
-                               ai_build::RankSectorSystems(model, sector, sites, 51, 1));
+  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x80}, 4, 2),
+                                            model.RankSectors(AiEvalFilter{0x80}, 21, 1),
+                                            model.RankSectors(AiEvalFilter{0x80}, 8, 1));
+  const AiEvalFilter sites = AiEvalFilter{0, kRoleOwn, 0x3800003, 0x40000000};
+  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, sites, 6, 1),
+                               model.RankSectorSystems(sector, sites, 0, 1),
+                               model.RankSectorSystems(sector, sites, 51, 1));
   if (!ai_build::IsSystemKey(site_key_)) return false;
   if (AiSystemEval* system = model.FindSystemEval(site_key_); system != nullptr) {
     site_set_.InsertKey(site_key_);
@@ -190,33 +190,33 @@ int32_t AiTask1::CheckQuota() {
 
 bool AiTask1::ChooseProductionSite2D() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x200}, 7, 1),
-                                            ai_build::RankSectors(model, AiBuildFilter{0x200}, 9, 1));
-  const AiBuildFilter sites = AiBuildFilter{0x100, kRoleOwn, 0x3e00003};
-  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, sites, 15, 1),
-                               ai_build::RankSectorSystems(model, sector, sites, 0, 1));
+  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x200}, 7, 1),
+                                            model.RankSectors(AiEvalFilter{0x200}, 9, 1));
+  const AiEvalFilter sites = AiEvalFilter{0x100, kRoleOwn, 0x3e00003};
+  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, sites, 15, 1),
+                               model.RankSectorSystems(sector, sites, 0, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x400}, 2));
+        ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x400}, 2));
     site_key_ = ai_build::PickOf(
-        selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, AiBuildFilter{0x20}, 2));
+        selector_, model.RankSectorSystemsByDistance(near, builder_key_, AiEvalFilter{0x20}, 2));
   }
   return ai_build::IsSystemKey(site_key_);
 }
 
 bool AiTask1::ChooseProductionSite2C() {
   AiWorldModel& model = *Model();
-  const ObjectKey sector = ai_build::PickOf(selector_, ai_build::RankSectors(model, AiBuildFilter{0x100}, 7, 1),
-                                            ai_build::RankSectors(model, AiBuildFilter{0x100}, 10, 1),
-                                            ai_build::RankSectors(model, AiBuildFilter{0x100}, 9, 1));
-  site_key_ = ai_build::PickOf(selector_, ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 14, 1),
-                               ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 0, 1),
-                               ai_build::RankSectorSystems(model, sector, AiBuildFilter{0x80}, 15, 1));
+  const ObjectKey sector = ai_build::PickOf(selector_, model.RankSectors(AiEvalFilter{0x100}, 7, 1),
+                                            model.RankSectors(AiEvalFilter{0x100}, 10, 1),
+                                            model.RankSectors(AiEvalFilter{0x100}, 9, 1));
+  site_key_ = ai_build::PickOf(selector_, model.RankSectorSystems(sector, AiEvalFilter{0x80}, 14, 1),
+                               model.RankSectorSystems(sector, AiEvalFilter{0x80}, 0, 1),
+                               model.RankSectorSystems(sector, AiEvalFilter{0x80}, 15, 1));
   if (!ai_build::IsSystemKey(site_key_)) {
     const ObjectKey near =
-        ai_build::PickOf(selector_, ai_build::RankSectorsByDistance(model, builder_key_, AiBuildFilter{0x800}, 2));
+        ai_build::PickOf(selector_, model.RankSectorsByDistance(builder_key_, AiEvalFilter{0x800}, 2));
     site_key_ = ai_build::PickOf(
-        selector_, ai_build::RankSectorSystemsByDistance(model, near, builder_key_, AiBuildFilter{0x40}, 2));
+        selector_, model.RankSectorSystemsByDistance(near, builder_key_, AiEvalFilter{0x40}, 2));
   }
   return ai_build::IsSystemKey(site_key_);
 }

@@ -154,7 +154,7 @@ std::unique_ptr<OrderBase> AiTask8::Retarget() {
       return GoOn(*record);
     }
     AiEvalFilter near;
-    near.required_class = 0x10000;
+    near.required_role = 0x10000;
     const ObjectKey nearest = PickSector(model.RankSectorsByDistance(old_target, near, 2));
     record->Dissolve();
     if (nearest.IsValid()) {
@@ -163,11 +163,11 @@ std::unique_ptr<OrderBase> AiTask8::Retarget() {
     }
   }
   AiEvalFilter preferred;
-  preferred.required_class = 0x8010000;
+  preferred.required_role = 0x8010000;
   ObjectKey sector = PickSector(model.RankSectorsAtRandom(preferred, 2));
   if (!sector.IsValid()) {
     AiEvalFilter any;
-    any.required_class = 0x10000;
+    any.required_role = 0x10000;
     sector = PickSector(model.RankSectorsAtRandom(any, 2));
   }
   if (!sector.IsValid()) return Finish();

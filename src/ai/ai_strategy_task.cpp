@@ -36,9 +36,9 @@ constexpr uint32_t kEnroute = 0x10;
 // Facility types cleared from a full site, after the refinery and the mine, in this order.
 constexpr uint32_t kRoomTypes[] = {0x22, 0x23, 0x25, 0x24, 0x29, 0x28, 0x2a};
 
-AiBuildFilter Filter(uint64_t required_flags, uint32_t required_role, uint64_t excluded_flags = 0,
+AiEvalFilter Filter(uint64_t required_flags, uint32_t required_role, uint64_t excluded_flags = 0,
                      uint32_t excluded_role = 0) {
-  return AiBuildFilter{required_flags, required_role, excluded_flags, excluded_role};
+  return AiEvalFilter{required_flags, required_role, excluded_flags, excluded_role};
 }
 
 // The first usable facility of the type at the system; 1 when one was added.
@@ -200,9 +200,9 @@ bool AiTask13::ChooseNewSite() {
   const GameObj* headquarters = FindAllFacilityView<GameObj>(GetSide(), ObjectKey(kHeadquartersKey));
   if (headquarters == nullptr || (headquarters->GetStateFlags() & kEnroute) != 0) return false;
   const ObjectKey sector =
-      ai_build::PickOf(selector_, ai_build::RankSectors(*model, Filter(0, kHeadquartersRole), 3, 1));
+      ai_build::PickOf(selector_, model->RankSectors(Filter(0, kHeadquartersRole), 3, 1));
   const ObjectKey system = ai_build::PickOf(
-      selector_, ai_build::RankSectorSystems(*model, sector, Filter(0, kHeadquartersRole, 2), 0, 1));
+      selector_, model->RankSectorSystems(sector, Filter(0, kHeadquartersRole, 2), 0, 1));
   if (!IsSectorKey(sector) || !IsSystemKey(system)) return false;
   new_site_ = ObjectKey::Null();
   const AiSectorEval* home = model->FindSectorEval(sector);
@@ -210,13 +210,13 @@ bool AiTask13::ChooseNewSite() {
   // A threatened headquarters moves at once; otherwise at most once a period.
   if ((home->GetRole() & kThreatened) == 0 && CurrentGameDay() < next_move_day_) return false;
   ObjectKey target = ai_build::PickOf(
-      selector_, ai_build::RankSectors(*model, Filter(0, kOwnSectorRole, 0, kThreatened), 4, 2));
+      selector_, model->RankSectors(Filter(0, kOwnSectorRole, 0, kThreatened), 4, 2));
   if (!IsSectorKey(target)) {
-    target = ai_build::PickOf(selector_, ai_build::RankSectors(*model, Filter(0, kOwnSectorRole), 4, 2));
+    target = ai_build::PickOf(selector_, model->RankSectors(Filter(0, kOwnSectorRole), 4, 2));
   }
   if (!IsSectorKey(target)) return false;
   auto pick_system = [&](uint64_t required_flags) {
-    const AiEvalFilter filter{required_flags, 0, kOwnSystem, kNoNewSite};
+    const AiEvalFilter filter{required_flags, kOwnSystem, 0, kNoNewSite};
     return selector_.PickBestOf(model->RankSectorSystemsAtRandom(target, filter, 1));
   };
   ObjectKey site = pick_system(0x20);

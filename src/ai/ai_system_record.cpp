@@ -686,8 +686,8 @@ ObjectKey AiSystemRecord::Steps::ChooseDestination(ObjectKey reference) {
   const AiSystemEval* base = type_range::kSystems.Contains(r_.base_) ? m_.FindSystemEval(r_.base_) : nullptr;
   if (Unblockaded(base)) return r_.base_;
   AiRankedSelector& selector = r_.selector_;
-  const AiSystemMasks own{0, 0, kSystemOwn, kSystemBlockaded, 0, 0};
-  const AiSystemMasks headquarters{kSystemHeadquarters, 0, kSystemOwn, kSystemBlockaded, 0, 0};
+  const AiEvalFilter own = AiEvalFilter::OfWords(0, 0, kSystemOwn, kSystemBlockaded, 0, 0);
+  const AiEvalFilter headquarters = AiEvalFilter::OfWords(kSystemHeadquarters, 0, kSystemOwn, kSystemBlockaded, 0, 0);
   selector.Clear();
   ObjectKey found = selector.PickBestOf(m_.RankSectorSystems(r_.sector_, headquarters, 7, 2));
   if (!type_range::kSystems.Contains(found)) {

@@ -166,8 +166,8 @@ ObjectKey AiTaskRecord::Steps::FindNewTarget() {
   AiEvalFilter systems;
   systems.required_flags = kSystemConditionOpen;
   systems.excluded_flags = kSystemConditionBusy;
-  systems.required_class = kSystemHeld;
-  systems.excluded_class = kSystemTargeted;
+  systems.required_role = kSystemHeld;
+  systems.excluded_role = kSystemTargeted;
   for (ObjectKey sector : BestFirst(model_.RankSectorsAtRandom(sectors, 1))) {
     for (ObjectKey key : BestFirst(model_.RankSectorSystemsAtRandom(sector, systems, 1))) {
       AiSystemEval* system = model_.FindSystemEval(key);

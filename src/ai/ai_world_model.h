@@ -27,30 +27,26 @@ class AiAgentSimple;
 class AiMissionPlanner;
 class AiRankedList;
 
-// The filter of the ranked queries over the system and sector evaluations: every required bit and none of
-// the excluded ones, in the 64-bit flag word (a system's condition word low, its opportunity word high; a
-// sector's flag word) and in the role word.
+// The one filter of the ranked queries over the system and sector evaluations: every required bit and none
+// of the excluded ones, in the 64-bit flag word (a system's condition word low, its opportunity word high;
+// a sector's flag word) and in the role word.
 struct AiEvalFilter {
   uint64_t required_flags = 0;
+  uint32_t required_role = 0;
   uint64_t excluded_flags = 0;
-  uint32_t required_class = 0;
-  uint32_t excluded_class = 0;
-  bool Passes(uint64_t flags, uint32_t class_mask) const {
-    return (flags & required_flags) == required_flags && (flags & excluded_flags) == 0 &&
-           (class_mask & required_class) == required_class && (class_mask & excluded_class) == 0;
-  }
-};
+  uint32_t excluded_role = 0;
 
-// The filter of the ranked queries over a sector's systems by their three words: every required bit and
-// none of the excluded ones in each of the condition, opportunity and role words.
-struct AiSystemMasks {
-  uint32_t required_condition = 0;
-  uint32_t required_opportunity = 0;
-  uint32_t required_control = 0;
-  uint32_t excluded_condition = 0;
-  uint32_t excluded_opportunity = 0;
-  uint32_t excluded_control = 0;
-  bool Passes(const AiSystemEval& system) const;
+  // The same filter over a system's three words: condition, opportunity and role.
+  static constexpr AiEvalFilter OfWords(uint32_t required_condition, uint32_t required_opportunity,
+                                        uint32_t required_role, uint32_t excluded_condition,
+                                        uint32_t excluded_opportunity, uint32_t excluded_role) {
+    return AiEvalFilter{uint64_t(required_opportunity) << 32 | required_condition, required_role,
+                        uint64_t(excluded_opportunity) << 32 | excluded_condition, excluded_role};
+  }
+  bool Passes(uint64_t flags, uint32_t role) const {
+    return (flags & required_flags) == required_flags && (flags & excluded_flags) == 0 &&
+           (role & required_role) == required_role && (role & excluded_role) == 0;
+  }
 };
 
 class AiWorldModel {
@@ -190,21 +186,17 @@ class AiWorldModel {
                                                   int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiEvalFilter& filter,
                                                           int32_t order) const;
-  // The same over the three words of the systems: by a column, at random (0..9), by the days since the
-  // last report there (0 for the side's own systems), by the squared map distance from the system that
-  // holds the object (null when no system holds it). Null for a sector without an evaluation.
-  std::unique_ptr<AiRankedList> RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks, int32_t column,
-                                                  int32_t order) const;
-  std::unique_ptr<AiRankedList> RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
-                                                          int32_t order) const;
-  std::unique_ptr<AiRankedList> RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
+  // The same by the days since the last report there (0 for the side's own systems), and by the squared
+  // map distance from the system that holds the object (null when no system holds it). Null for a sector
+  // without an evaluation.
+  std::unique_ptr<AiRankedList> RankSectorSystemsByAge(ObjectKey sector, const AiEvalFilter& filter,
                                                        int32_t order) const;
   std::unique_ptr<AiRankedList> RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
-                                                            const AiSystemMasks& masks, int32_t order) const;
+                                                            const AiEvalFilter& filter, int32_t order) const;
   // Of the other sectors' evaluations, in key order, the nearest to the sector (by squared map distance
-  // below 2,000,000,000; a strictly nearer one replaces) that has a system passing the masks: one of those
+  // below 2,000,000,000; a strictly nearer one replaces) that has a system passing the filter: one of those
   // at random, each nearer sector drawing its own. Null when none, or when the sector has no evaluation.
-  ObjectKey NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const;
+  ObjectKey NearestSectorSystem(ObjectKey sector, const AiEvalFilter& filter) const;
   // The sector evaluations whose flag word lacks the bits.
   int32_t CountSectorsWithout(uint64_t bits) const;
 

@@ -67,14 +67,6 @@ std::unique_ptr<AiRankedList> RankSectorRecords(const AiSectorEvalSet& sectors, 
   return list;
 }
 
-// The masks as the one filter of the sector's system queries: the condition word is the flag word's low
-// half, the opportunity word its high half.
-AiEvalFilter FilterOf(const AiSystemMasks& masks) {
-  return AiEvalFilter{uint64_t(masks.required_opportunity) << 32 | masks.required_condition,
-                      uint64_t(masks.excluded_opportunity) << 32 | masks.excluded_condition, masks.required_control,
-                      masks.excluded_control};
-}
-
 }  // namespace
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectors(const AiEvalFilter& filter, int32_t column,
@@ -111,32 +103,18 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey 
   return eval != nullptr ? eval->RankSystemsRandomly(filter, order) : nullptr;
 }
 
-bool AiSystemMasks::Passes(const AiSystemEval& system) const {
-  return FilterOf(*this).Passes(system.GetFlagWord(), system.GetRole());
-}
-
-std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystems(ObjectKey sector, const AiSystemMasks& masks,
-                                                              int32_t column, int32_t order) const {
-  return RankSectorSystems(sector, FilterOf(masks), column, order);
-}
-
-std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsAtRandom(ObjectKey sector, const AiSystemMasks& masks,
-                                                                      int32_t order) const {
-  return RankSectorSystemsAtRandom(sector, FilterOf(masks), order);
-}
-
-std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sector, const AiSystemMasks& masks,
+std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByAge(ObjectKey sector, const AiEvalFilter& filter,
                                                                    int32_t order) const {
   const AiSectorEval* eval = FindSectorEval(sector);
-  return eval != nullptr ? eval->RankSystemsByAge(FilterOf(masks), order) : nullptr;
+  return eval != nullptr ? eval->RankSystemsByAge(filter, order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorSystemsByDistance(ObjectKey sector, ObjectKey object,
-                                                                        const AiSystemMasks& masks,
+                                                                        const AiEvalFilter& filter,
                                                                         int32_t order) const {
   const AiSectorEval* eval = FindSectorEval(sector);
   const AiSystemEval* from = HoldingSystemEval(object);
-  return eval != nullptr && from != nullptr ? eval->RankSystemsByDistance(*from, FilterOf(masks), order) : nullptr;
+  return eval != nullptr && from != nullptr ? eval->RankSystemsByDistance(*from, filter, order) : nullptr;
 }
 
 std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey object, const AiEvalFilter& filter,
@@ -148,7 +126,7 @@ std::unique_ptr<AiRankedList> AiWorldModel::RankSectorsByDistance(ObjectKey obje
   });
 }
 
-ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMasks& masks) const {
+ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiEvalFilter& filter) const {
   const AiSectorEval* own = FindSectorEval(sector);
   if (own == nullptr) return ObjectKey::Null();
   // Each nearer sector is tried with one decision of its own; a sector as far as the bound is never taken.
@@ -160,7 +138,7 @@ ObjectKey AiWorldModel::NearestSectorSystem(ObjectKey sector, const AiSystemMask
     if (key == sector) continue;
     const int32_t distance = SquaredMapDistance(own->GetMapX(), own->GetMapY(), other.GetMapX(), other.GetMapY());
     if (distance >= best) continue;
-    const ObjectKey system = selector.PickBestOf(RankSectorSystemsAtRandom(key, masks, 1));
+    const ObjectKey system = selector.PickBestOf(RankSectorSystemsAtRandom(key, filter, 1));
     if (!type_range::kSystems.Contains(system)) continue;
     found = system;
     best = distance;

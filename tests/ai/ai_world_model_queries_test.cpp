@@ -89,7 +89,7 @@ TEST_F(AiWorldModelQueriesTest, SectorsRankByClaimValueWithAnUnassignedSectorAt1
   EXPECT_EQ(all->GetItems().back()->GetKey(), galaxy_->SectorAt(1)->GetKey());
 
   AiEvalFilter unmarked;
-  unmarked.excluded_class = 0x8000000;
+  unmarked.excluded_role = 0x8000000;
   const std::unique_ptr<AiRankedList> some = model_->RankSectorsByClaimValue(unmarked, 2);
   ASSERT_NE(some, nullptr);
   EXPECT_EQ(some->Size(), 2u);
@@ -218,8 +218,8 @@ TEST_F(AiWorldModelQueriesTest, FleetsAboveTheThresholdRankByTheirGroupValue) {
 
 TEST_F(AiWorldModelQueriesTest, TheNearestSectorSystemSkipsTheSectorItselfAndSectorsWithoutACandidate) {
   constexpr uint32_t kMark = 1u << 29;
-  AiSystemMasks marked;
-  marked.required_control = kMark;
+  AiEvalFilter marked;
+  marked.required_role = kMark;
   // Only the third sector's fifth system and the first sector's own systems carry the mark.
   for (int32_t slot = 0; slot < 10; ++slot) SystemEval(0, slot).SetRole(kMark);
   SystemEval(2, 4).SetRole(kMark);
