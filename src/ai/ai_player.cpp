@@ -3,11 +3,11 @@
 
 #include <utility>
 
-#include "ai/ai_strategy_task.h"
+#include "ai/tasks/ai_strategy_task.h"
 #include "core/base/campaign.h"
 #include "core/base/check_result.h"
-#include "core/objects/game_root.h"
 #include "core/base/save_stream.h"
+#include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"

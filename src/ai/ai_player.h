@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/ai_task_set.h"
 #include "ai/ai_world_model.h"
+#include "ai/tasks/ai_task_set.h"
 #include "core/base/random_generator.h"
 #include "sim/orders/object_orders.h"
 #include "sim/player_controller.h"

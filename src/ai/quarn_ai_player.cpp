@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/ai_build_routines.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_map_distance.h"
 #include "ai/ai_system_eval.h"
+#include "ai/tasks/ai_build_routines.h"
 #include "core/base/check_result.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ai/ai_build_routines.h"
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_unit_class_catalogue.h"
+#include "ai/tasks/ai_build_routines.h"
 #include "core/base/check_result.h"
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"

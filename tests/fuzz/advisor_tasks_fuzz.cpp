@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/advisor_tasks.h"
 #include "ai/advisor_world_model.h"
+#include "ai/tasks/advisor_tasks.h"
 #include "core/base/campaign.h"
 #include "support/fake_advisor.h"
 #include "support/fuzz_round_trip.h"

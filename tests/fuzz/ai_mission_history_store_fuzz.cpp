@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/ai_mission_history_store.h"
+#include "ai/tasks/ai_mission_history_store.h"
 #include "core/base/campaign.h"
 #include "support/fuzz_round_trip.h"
 

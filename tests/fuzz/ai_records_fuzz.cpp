@@ -11,9 +11,9 @@
 
 #include "ai/ai_character_record.h"
 #include "ai/ai_ranked_list.h"
-#include "ai/ai_task_record.h"
 #include "ai/ai_unit_class_catalogue.h"
 #include "ai/ai_world_model.h"
+#include "ai/tasks/ai_task_record.h"
 #include "core/base/campaign.h"
 #include "core/base/save_stream.h"
 #include "missions/game_classes.h"

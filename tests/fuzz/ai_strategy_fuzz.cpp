@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/ai_strategy_task.h"
 #include "ai/ai_world_model.h"
+#include "ai/tasks/ai_strategy_task.h"
 #include "core/base/campaign.h"
 #include "missions/game_classes.h"
 #include "support/fuzz_round_trip.h"

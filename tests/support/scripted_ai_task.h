@@ -8,7 +8,7 @@
 #include <deque>
 #include <memory>
 
-#include "ai/ai_task.h"
+#include "ai/tasks/ai_task.h"
 #include "sim/order_base.h"
 
 namespace qor::test {

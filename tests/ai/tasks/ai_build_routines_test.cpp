@@ -1,0 +1,268 @@
+// The building tasks' shared routines over a real galaxy: the allowances' integer arithmetic, the quota's
+// stages, scrapping at planned sites and making room at a site, and the scrap the game carries out.
+#include "ai/tasks/ai_build_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include "ai/ai_ranked_list.h"
+#include "ai/ai_system_eval.h"
+#include "ai/ai_world_model.h"
+#include "core/base/order_type_ids.h"
+#include "core/objects/child_iterator.h"
+#include "sim/order_base.h"
+#include "sim/orders/manufacture_orders.h"
+#include "support/ai_build_game.h"
+#include "world/manu_mgr.h"
+#include "world/sector.h"
+#include "world/system.h"
+
+namespace qor {
+namespace {
+
+namespace ai_galaxy = test::ai_galaxy;
+
+// The task fields a context points into.
+struct TaskFields {
+  AiRankedSelector selector;
+  ObjectKeySet sites;
+  ObjectKeySet current_sites;
+  ObjectKey site;
+  ObjectKey builder;
+  ObjectKey product{0};
+  int32_t count = 0;
+  int32_t limit = 0;
+  int32_t cap = 0;
+
+  AiBuildContext Context(AiWorldModel* model, int32_t share) {
+    return AiBuildContext{model, 1, share, &selector, &sites, &current_sites, &site, &builder, &product,
+                          &count, &limit, &cap};
+  }
+};
+
+class AiBuildRoutinesTest : public test::AiBuildGame {
+ protected:
+  void SetUp() override {
+    test::AiBuildGame::SetUp();
+    site_ = galaxy_->SystemAt(2, 0);
+  }
+
+  void Means(int32_t capacity, int32_t required) {
+    model_->SetSummary(0, capacity);
+    model_->SetSummary(1, required);
+  }
+
+  System* site_ = nullptr;
+  TaskFields fields_;
+};
+
+// Each step truncates: capacity × share / 100 × percent / 100 less what is spent; nothing when the free
+// capacity does not cover it; negative when overspent.
+TEST_F(AiBuildRoutinesTest, TheWorldAllowanceIsATruncatedShareOfTheFreeCapacity) {
+  struct Case {
+    const char* what;
+    int32_t capacity;
+    int32_t required;
+    int32_t share;
+    int32_t spent;
+    int32_t allowance;
+  };
+  // The fleet task's profile: 90 percent, spent in summary entry 50.
+  const Case cases[] = {
+      {"a plain share", 1000, 0, 30, 20, 250},
+      // 119 × 10 / 100 = 11, 11 × 90 / 100 = 9 (one product and division would give 10).
+      {"truncated at each step", 119, 0, 10, 0, 9},
+      {"the free capacity falls short", 1000, 800, 30, 0, 0},
+      {"exactly covered", 1000, 730, 30, 0, 270},
+      {"overspent", 1000, 0, 30, 400, -130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Means(c.capacity, c.required);
+    model_->SetSummary(kAiTask11Profile.WorldSpentEntry(), c.spent);
+    EXPECT_EQ(fields_.Context(model_.get(), c.share).WorldAllowance(kAiTask11Profile), c.allowance);
+  }
+}
+
+// The site allowance takes off what the planned sites with an evaluation have committed.
+TEST_F(AiBuildRoutinesTest, TheSiteAllowanceTakesOffWhatThePlannedSitesCommitted) {
+  System* second = galaxy_->SystemAt(2, 1);
+  Eval(site_).SetColumn(kAiTask2Profile.CommittedColumn(), 5);
+  Eval(second).SetColumn(kAiTask2Profile.CommittedColumn(), 7);
+  fields_.sites.InsertKey(site_->GetKey());
+  fields_.sites.InsertKey(second->GetKey());
+  // A planned key without an evaluation commits nothing.
+  fields_.sites.InsertKey(galaxy_->SystemAt(2, 2)->GetKey());
+  Means(1000, 0);
+  // 1000 × 3 / 100 × 100 / 100 = 30, less 12.
+  EXPECT_EQ(fields_.Context(model_.get(), 3).SiteAllowance(kAiTask2Profile), 18);
+  Eval(second).SetColumn(kAiTask2Profile.CommittedColumn(), 40);
+  EXPECT_EQ(fields_.Context(model_.get(), 3).SiteAllowance(kAiTask2Profile), -15);
+}
+
+// The quota counts what the site allowance buys of the cheapest construction-yard class, bounded by the
+// builder's limit, the site's cap and its free energy; below the cost it buys nothing and the activity
+// ends; a negative allowance goes to the overspent stage.
+TEST_F(AiBuildRoutinesTest, TheQuotaCountsWhatTheSiteAllowanceBuys) {
+  ObjectKey type;
+  const int32_t cost = model_->PickBuildableClass(&type, 42, kAiTask2Profile.ClassMask(), 0x4000, 2);
+  ASSERT_GT(cost, 0) << "the side can build no construction-yard class " << std::hex << type.Value();
+  AiSystemEval& site = Eval(site_);
+  site.SetColumn(15, 100);
+  struct Case {
+    const char* what;
+    int32_t capacity;
+    int32_t committed;
+    int32_t limit;
+    int32_t cap;
+    int32_t stage;
+    int32_t count;
+  };
+  // Share 100 of the production facility profile's 100 percent: the allowance is capacity less committed.
+  const Case cases[] = {
+      {"affordable", 5 * cost, 0, 9, 9, kAiTask2Profile.StageIfAffordable(), 5},
+      {"bounded by the limit", 5 * cost, 0, 2, 9, kAiTask2Profile.StageIfAffordable(), 2},
+      {"bounded by the cap", 5 * cost, 0, 9, 3, kAiTask2Profile.StageIfAffordable(), 3},
+      {"a positive allowance below the cost", cost - 1, 0, 9, 9, 0, 0},
+      {"nothing left", cost, cost, 9, 9, 0, 0},
+      {"overspent", cost, cost + 1, 9, 9, kAiTask2Profile.StageIfOverspent(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Means(c.capacity, 0);
+    site.SetColumn(kAiTask2Profile.CommittedColumn(), c.committed);
+    fields_.sites.Clear();
+    fields_.sites.InsertKey(site_->GetKey());
+    fields_.site = site_->GetKey();
+    fields_.limit = c.limit;
+    fields_.cap = c.cap;
+    fields_.count = 7;
+    AiBuildContext context = fields_.Context(model_.get(), 100);
+    EXPECT_EQ(context.CheckQuota(kAiTask2Profile), c.stage);
+    EXPECT_EQ(fields_.count, c.count);
+  }
+}
+
+// A product key without a type code (no class of the mask) never yields a count, however rich the side.
+TEST_F(AiBuildRoutinesTest, AProductKeyWithoutATypeCodeNeverYieldsACount) {
+  AiBuildProfile profile = kAiTask2Profile;
+  profile.words[12] = 0x40000000;  // a class mask no facility class holds
+  Eval(site_).SetColumn(15, 100);
+  fields_.site = site_->GetKey();
+  fields_.limit = 9;
+  fields_.cap = 9;
+  Means(1000000, 0);
+  EXPECT_EQ(fields_.Context(model_.get(), 100).CheckQuota(profile), 0);
+  EXPECT_LE(fields_.product.Value(), 0xffffffu);
+  EXPECT_EQ(fields_.count, 0);
+}
+
+// Planned sites without room leave the set and lose their mark; a site with a usable manufacturing
+// facility and room above 1 is taken; the last room of a lone site is kept.
+TEST_F(AiBuildRoutinesTest, ScrappingAtPlannedSitesKeepsALoneSiteWithRoomOne) {
+  const AiBuildProfile& profile = kAiTask11Profile;
+  const uint32_t mark = profile.SiteMark();
+  ASSERT_NE(galaxy_->AddFacility(site_, ai_galaxy::kShipyard, 1), nullptr);
+  AiSystemEval& site = Eval(site_);
+  site.SetCondition(0x1000 | mark);
+  site.SetColumn(profile.RoomColumn(), 1);
+  fields_.sites.InsertKey(site_->GetKey());
+  AiBuildContext context = fields_.Context(model_.get(), 30);
+  EXPECT_EQ(context.ScrapAtPlannedSite(profile, 0), nullptr);
+  EXPECT_EQ(fields_.sites.Size(), 1u);
+
+  // With a second planned site (one that cannot build yet) the last room is given up: the site is taken,
+  // unplanned and its first shipyard scrapped.
+  System* second = galaxy_->SystemAt(2, 1);
+  AiSystemEval& second_eval = Eval(second);
+  second_eval.SetCondition(mark);
+  second_eval.SetColumn(profile.RoomColumn(), 3);
+  fields_.sites.InsertKey(second->GetKey());
+  std::unique_ptr<OrderBase> scrap = context.ScrapAtPlannedSite(profile, 0);
+  ASSERT_NE(scrap, nullptr);
+  EXPECT_EQ(scrap->TypeId(), kScrapOrder);
+  EXPECT_EQ(scrap->GetSide(), 1);
+  EXPECT_EQ(scrap->Objects().Size(), 1u);
+  EXPECT_EQ(fields_.site, site_->GetKey());
+  EXPECT_EQ(site.GetCondition() & mark, 0u);
+  EXPECT_EQ(fields_.sites.Find(site_->GetKey()), nullptr);
+  EXPECT_NE(fields_.sites.Find(second->GetKey()), nullptr);
+
+  // A site without room leaves the set and loses its mark.
+  second_eval.SetColumn(profile.RoomColumn(), 0);
+  EXPECT_EQ(context.ScrapAtPlannedSite(profile, 0), nullptr);
+  EXPECT_TRUE(fields_.sites.Empty());
+  EXPECT_EQ(second_eval.GetCondition() & mark, 0u);
+  Carry(std::move(scrap));
+  EXPECT_EQ(ChildIterator::Usable(site_, TypeCodeRange{0x28, 0x29}).Count(), 0);
+}
+
+// Making room clears the families whose guard bits are clear at the site, never a guarded one.
+TEST_F(AiBuildRoutinesTest, MakingRoomLeavesGuardedFamiliesUntouched) {
+  const AiBuildProfile& profile = kAiTask2Profile;  // families 0 (guard 0x200000) and 1 (guard 0x400000)
+  const ObjectKey shipyard = galaxy_->AddFacility(site_, ai_galaxy::kShipyard, 1)->GetKey();
+  const ObjectKey training = galaxy_->AddFacility(site_, ai_galaxy::kTrainingFacility, 1)->GetKey();
+  const ObjectKey yard = galaxy_->AddFacility(site_, ai_galaxy::kConstructionYard, 1)->GetKey();
+  struct Case {
+    const char* what;
+    uint32_t guards;
+    std::set<uint32_t> scrapped;
+  };
+  const Case cases[] = {
+      {"no guard", 0, {shipyard.Value(), training.Value()}},
+      {"shipyards guarded", 0x200000, {training.Value()}},
+      {"training facilities guarded", 0x400000, {shipyard.Value()}},
+  };
+  AiSystemEval& site = Eval(site_);
+  site.SetColumn(15, 1);
+  fields_.site = site_->GetKey();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    site.SetCondition(c.guards);
+    std::unique_ptr<OrderBase> scrap = fields_.Context(model_.get(), 3).MakeRoomAtSite(profile);
+    ASSERT_NE(scrap, nullptr);
+    EXPECT_EQ(KeysOf(*scrap), c.scrapped);
+    EXPECT_EQ(KeysOf(*scrap).count(yard.Value()), 0u);
+  }
+  // Both guarded and the site still has free energy: nothing is in the way.
+  site.SetCondition(0x600000);
+  EXPECT_EQ(fields_.Context(model_.get(), 3).MakeRoomAtSite(profile), nullptr);
+
+  site.SetCondition(0x200000);
+  Carry(fields_.Context(model_.get(), 3).MakeRoomAtSite(profile));
+  EXPECT_EQ(ChildIterator::Usable(site_, TypeCodeRange{0x28, 0x29}).Count(), 1);
+  EXPECT_EQ(ChildIterator::Usable(site_, TypeCodeRange{0x29, 0x2a}).Count(), 0);
+}
+
+// The builder's orders: a destination order to a system from a construction yard, the manufacture order
+// with the product and the count; a builder or destination of another range gives none.
+TEST_F(AiBuildRoutinesTest, TheBuildersOrdersNeedABuilderAndADestinationOfTheirRanges) {
+  const ManuMgr* manager = site_->FindManuMgr(1);
+  ASSERT_NE(manager, nullptr);
+  fields_.builder = manager->GetKey();
+  fields_.product = ObjectKey(ai_galaxy::kMine.Value());
+  fields_.count = 2;
+  AiBuildContext context = fields_.Context(model_.get(), 3);
+  std::unique_ptr<OrderBase> destination = context.MakeDestinationOrder(site_->GetKey(), 0xa0, 0x90, 0x98);
+  ASSERT_NE(destination, nullptr);
+  EXPECT_EQ(destination->TypeId(), kDestinationOrder);
+  EXPECT_EQ(destination->GetTarget(), site_->GetKey());
+  EXPECT_EQ(KeysOf(*destination), std::set<uint32_t>{manager->GetKey().Value()});
+  std::unique_ptr<OrderBase> order = context.MakeManufactureOrder(kManufactureOrder210, 0xa0);
+  ASSERT_NE(order, nullptr);
+  const auto& manufacture = dynamic_cast<const ManufactureOrderBase&>(*order);
+  EXPECT_EQ(manufacture.TypeId(), kManufactureOrder210);
+  EXPECT_EQ(manufacture.GetProductType(), ai_galaxy::kMine);
+  EXPECT_EQ(manufacture.GetCount(), 2);
+
+  EXPECT_EQ(context.MakeDestinationOrder(galaxy_->SectorAt(2)->GetKey(), 0xa0, 0x90, 0x98), nullptr);
+  EXPECT_EQ(context.MakeManufactureOrder(kManufactureOrder211, 0xa2), nullptr);
+  fields_.builder = site_->GetKey();
+  EXPECT_EQ(context.MakeDestinationOrder(site_->GetKey(), 0xa0, 0x90, 0x98), nullptr);
+}
+
+}  // namespace
+}  // namespace qor
