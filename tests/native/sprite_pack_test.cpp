@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -231,10 +234,29 @@ TEST_F(SpritePackTest, APackThatAsksForMoreFrameSlotsThanTheCapIsRefused) {
 }
 
 TEST_F(SpritePackTest, AManifestLargerThanTheCapIsRefusedUnread) {
-  std::string text = kHeader;
-  text.resize(kMaxManifestBytes + 1, '#');
+  std::string text = std::string(kHeader) + "#";
+  text.resize(kMaxManifestBytes, '#');
+  EXPECT_TRUE(Load(text)) << error_;
+  text.push_back('#');
   EXPECT_FALSE(Load(text));
   EXPECT_EQ(error_, "manifest.txt is larger than 16 MiB");
+}
+
+TEST_F(SpritePackTest, ALastLineWithoutALineFeedIsReadToItsLastByte) {
+  // From a buffer of exactly the text's size, so a read past its end shows.
+  const std::string text = std::string(kHeader) + "class 7 ship alliance 100";
+  const std::unique_ptr<char[]> bytes(new char[text.size()]);
+  std::copy(text.begin(), text.end(), bytes.get());
+  std::string error;
+  const std::optional<SpritePack> pack = ReadSpritePack(std::string_view(bytes.get(), text.size()), "pack", &error);
+  ASSERT_TRUE(pack) << error;
+  ASSERT_EQ(pack->classes.size(), 1u);
+  EXPECT_FLOAT_EQ(pack->classes[0].length, 100);
+  const std::string cut = std::string(kHeader) + "class 7 ship alliance";
+  const std::unique_ptr<char[]> cutBytes(new char[cut.size()]);
+  std::copy(cut.begin(), cut.end(), cutBytes.get());
+  EXPECT_FALSE(ReadSpritePack(std::string_view(cutBytes.get(), cut.size()), "pack", &error));
+  EXPECT_EQ(error, "manifest.txt line 2: bad or missing class length");
 }
 
 }  // namespace
