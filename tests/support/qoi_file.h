@@ -2,6 +2,7 @@
 // put together chunk by chunk for the cases an encoder never writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
