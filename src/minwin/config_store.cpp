@@ -268,4 +268,14 @@ ConfigStore* InstallConfigStore(ConfigStore* store) {
 
 ConfigStore* GetConfigStore() { return g_config_store.load(std::memory_order_acquire); }
 
+std::string ConfigFolder(const ConfigStore* store, std::string_view key, const char* environment_default) {
+  const std::string fallback = environment_default != nullptr ? environment_default : "";
+  const std::string folder = store != nullptr ? store->Get(key, fallback) : fallback;
+  if (folder.empty()) return {};
+  const std::filesystem::path path = std::filesystem::path(folder);
+  if (path.is_absolute()) return folder;
+  const std::string config = store != nullptr && !store->path().empty() ? store->path() : ResolveConfigPath();
+  return (std::filesystem::path(config).parent_path() / path).string();
+}
+
 }  // namespace qor::minwin

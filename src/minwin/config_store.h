@@ -103,4 +103,9 @@ ConfigStore* InstallConfigStore(ConfigStore* store);
 // The installed store; null when none is.
 ConfigStore* GetConfigStore();
 
+// A folder the settings name: the store's value of the key (null store: none) with the environment's
+// value as its default (null: unset); a key that is present wins even when empty. A relative folder lies
+// beside the settings file (the store's own, else ResolveConfigPath()). Empty for none.
+std::string ConfigFolder(const ConfigStore* store, std::string_view key, const char* environment_default);
+
 }  // namespace qor::minwin

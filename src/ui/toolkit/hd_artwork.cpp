@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "minwin/config_store.h"
 #include "minwin/little_endian.h"
@@ -57,13 +56,7 @@ bool ParseHdArtwork(std::span<const uint8_t> file, uint64_t hash, int32_t width,
 bool HdArtworkSwitchedOff(const char* value) { return value != nullptr && value[0] != '0' && value[0] != '\0'; }
 
 std::string HdArtworkFolder(const minwin::ConfigStore* store, const char* environment_default) {
-  const std::string fallback = environment_default != nullptr ? environment_default : "";
-  const std::string folder = store != nullptr ? store->Get("hd_asset_dir", fallback) : fallback;
-  if (folder.empty()) return {};
-  const std::filesystem::path path = std::filesystem::path(folder);
-  if (path.is_absolute()) return folder;
-  const std::string config = store != nullptr && !store->path().empty() ? store->path() : minwin::ResolveConfigPath();
-  return (std::filesystem::path(config).parent_path() / path).string();
+  return minwin::ConfigFolder(store, "hd_asset_dir", environment_default);
 }
 
 std::string HdArtworkFileName(uint64_t hash) {
