@@ -15,14 +15,14 @@ namespace {
 constexpr std::string_view kPickHint = "Right-click or Esc cancels";
 constexpr std::string_view kObservingText = "OBSERVING: the AI commands your fleet with your doctrines";
 constexpr std::string_view kTakeCommand = "Take command";
-constexpr int32_t kTakeCommandIcon = 40;
 
 Color Foreground(const Theme& theme, bool enabled, bool highlighted) {
   if (!enabled) return theme.textDisabled;
   return highlighted ? theme.textBright : theme.text;
 }
 
-// Hit region and face of a HUD button; answers whether it was clicked in this frame.
+}  // namespace
+
 bool ButtonFace(Ui& ui, uint64_t id, const Rect& rect, bool enabled, bool highlighted) {
   const bool clicked = ui.HitRegion(id, rect, enabled);
   const bool hot = id != 0 && id == ui.HotId();
@@ -31,8 +31,6 @@ bool ButtonFace(Ui& ui, uint64_t id, const Rect& rect, bool enabled, bool highli
                  ui.Scale());
   return clicked;
 }
-
-}  // namespace
 
 int32_t DoctrineSettingIcon(uint8_t setting) { return setting >= 1 && setting <= 13 ? setting : 0; }
 
@@ -159,19 +157,6 @@ void CommandHud::AssignRosterDrop(uint8_t targetKind, std::optional<int32_t> tar
     }
   }
   Announce("Moved to " + GroupDisplayName(GroupView{group, 0, rosterDragKind, {}, {}, {}, {}}));
-}
-
-// Until the order bar: its observe toggle alone, at the right end of the bottom strip.
-void CommandHud::DrawCommandPanel() {
-  const float s = ui->Scale();
-  const Rect& strip = screen->Layout().bottomStrip;
-  const std::string_view label = observing ? kTakeCommand : std::string_view("Observe");
-  const float width = IconButtonWidth(label, true);
-  const Rect rect{strip.x + strip.w - width, strip.y + strip.h - 30 * s, width, 30 * s};
-  RegisterControl(HudControlId::TakeCommandToggle, rect);
-  if (DrawIconButton(HudControlId::TakeCommandToggle, rect, kTakeCommandIcon, label, true, false)) {
-    SetObserving(!observing);
-  }
 }
 
 // ---- overlays ----
