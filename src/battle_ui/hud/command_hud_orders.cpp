@@ -274,6 +274,8 @@ EffectiveDoctrine CommandHud::ComputeEffectiveDoctrine() {
       std::for_each(kSquadronCardSettings.begin(), kSquadronCardSettings.end(), compare);
     } else {
       std::for_each(kShipCardSettings.begin(), kShipCardSettings.end(), compare);
+      // The order bar's POWER segments show the shared routing, so ships that disagree select none.
+      compare(static_cast<uint8_t>(DoctrineSetting::kPower));
     }
   }
   if (const UnitFacts* first = UnitTable::Find(snapshot.units, selection.unitIds.front())) {
