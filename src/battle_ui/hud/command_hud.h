@@ -130,12 +130,6 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawCommandPanel();
   void DrawPopup() {}
   void DrawRosterDragLabel() {}
-  bool DrawIconButton(uint64_t id, const Rect& rect, int32_t icon, std::string_view label, bool enabled,
-                      bool highlighted);
-  float IconButtonWidth(std::string_view label, bool withIcon) const;
-  bool DrawFoldToggle(uint64_t id, const Rect& rect, bool folded, std::string_view label);
-  bool DrawSegmentButton(uint64_t id, const Rect& rect, std::string_view label, bool selected, bool enabled);
-  void DrawCaption(const Rect& rect, std::string_view text, uint8_t hAlign);
   // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
   static constexpr size_t kWithdrawFleetButtonIndex = 2;
   // Mode 0 counts every battle button with its label, mode 1 only the fleet withdrawal.
@@ -193,11 +187,5 @@ std::string GroupDisplayName(const GroupView& group);
 std::string CountPhrase(int64_t n, std::string_view singular, std::string_view plural);
 std::string SelectionNoun(const HudSelection& selection);
 std::string LeftOutPhrase(const HudSelection& selection);
-// The square at the rectangle's right end where CommandHud::DrawFoldToggle draws.
-Rect FoldToggleRect(const Rect& rect);
-// The HUD icon code of a doctrine setting card: the code itself for 1..13, else 0.
-int32_t DoctrineSettingIcon(uint8_t setting);
-// The HUD's vector icon of the code centred in the rectangle (a disc for now).
-void DrawHudIcon(Canvas& canvas, int32_t icon, const Rect& rect, Color colour, float scale);
 
 }  // namespace qor::battle_ui
