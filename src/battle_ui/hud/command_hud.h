@@ -184,12 +184,6 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawIntentLine(const Rect& row);
   void DrawPopup() {}
   void DrawRosterDragLabel() {}
-  bool DrawIconButton(uint64_t id, const Rect& rect, int32_t icon, std::string_view label, bool enabled,
-                      bool highlighted);
-  float IconButtonWidth(std::string_view label, bool withIcon) const;
-  bool DrawFoldToggle(uint64_t id, const Rect& rect, bool folded, std::string_view label);
-  bool DrawSegmentButton(uint64_t id, const Rect& rect, std::string_view label, bool selected, bool enabled);
-  void DrawCaption(const Rect& rect, std::string_view text, uint8_t hAlign);
   // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
   static constexpr size_t kWithdrawFleetButtonIndex = 2;
   // Mode 0 counts every battle button with its label, mode 1 only the fleet withdrawal.
@@ -254,15 +248,5 @@ BattleCommand SelectionTargets(const HudSelection& selection);
 // A doctrine change of the selection's kind (12 ships, 13 squadrons) carrying the masked fields.
 BattleCommand MakeDoctrineCommand(const HudSelection& selection, const battle::ShipDoctrine& ship,
                                   const battle::FlightDoctrine& flight, uint32_t mask);
-// Hit region and face of a HUD button; answers whether it was clicked in this frame.
-bool ButtonFace(Ui& ui, uint64_t id, const Rect& rect, bool enabled, bool highlighted);
-// The HUD icon of the observe toggle and "Take command".
-inline constexpr int32_t kTakeCommandIcon = 40;
-// The square at the rectangle's right end where CommandHud::DrawFoldToggle draws.
-Rect FoldToggleRect(const Rect& rect);
-// The HUD icon code of a doctrine setting card: the code itself for 1..13, else 0.
-int32_t DoctrineSettingIcon(uint8_t setting);
-// The HUD's vector icon of the code centred in the rectangle (a disc for now).
-void DrawHudIcon(Canvas& canvas, int32_t icon, const Rect& rect, Color colour, float scale);
 
 }  // namespace qor::battle_ui

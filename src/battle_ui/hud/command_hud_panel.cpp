@@ -9,6 +9,7 @@
 
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
+#include "battle_ui/hud/hud_widgets.h"
 #include "battle_ui/plane/plane_frame.h"
 #include "battle_ui/styled_shapes.h"
 
@@ -49,7 +50,7 @@ std::string MemberSummary(const BattleScreen& screen, const GroupView& group) {
 
 struct OrderButton {
   HudOrder order;
-  int32_t icon;
+  HudIcon icon;
   std::string label;
   std::string tooltip;
   bool enabled;
@@ -57,7 +58,7 @@ struct OrderButton {
 
 struct BattleButton {
   uint64_t id;
-  int32_t icon;
+  HudIcon icon;
   std::string_view label;
   std::string_view tooltip;
   bool highlighted;
@@ -95,8 +96,8 @@ void CommandHud::DrawSelectionLine(const Rect& line) {
   const float s = ui->Scale();
   const Theme& theme = ui->GetTheme();
   const Rect toggleRow{line.x, line.y, line.w + 4 * s, line.h};
-  RegisterControl(HudControlId::CompactCommandPanel, FoldToggleRect(toggleRow));
-  if (DrawFoldToggle(HudControlId::CompactCommandPanel, toggleRow, commandPanelCompact, kCompactSubject)) {
+  RegisterControl(HudControlId::CompactCommandPanel, TrailingSquare(toggleRow));
+  if (FoldToggle(*ui, HudControlId::CompactCommandPanel, toggleRow, commandPanelCompact, kCompactSubject)) {
     commandPanelCompact = !commandPanelCompact;
   }
   float b = line.x;
@@ -202,10 +203,13 @@ void CommandHud::DrawDoctrineCards(const Rect& row, const EffectiveDoctrine& doc
     const uint64_t id = HudControlId::DoctrineCard(card.setting);
     RegisterControl(id, rect);
     const bool open = popup.kind == 1 && popup.variant == card.setting;
-    if (ButtonFace(*ui, id, rect, true, open)) TogglePopup(1, rect, card.setting);
+    const bool clicked = ui->HitRegion(id, rect, true);
+    const bool pressed = id == ui->ActiveId() && ui->IsMouseOver(rect);
+    DrawButtonFace(ui->GetCanvas(), rect, ButtonVisualState(id == ui->HotId(), pressed, open, true), theme, s);
+    if (clicked) TogglePopup(1, rect, card.setting);
     float textX = rect.x + 6 * s;
     if (rect.w >= 72 * s) {
-      DrawHudIcon(ui->GetCanvas(), DoctrineSettingIcon(card.setting),
+      DrawHudIcon(ui->GetCanvas(), DoctrineIcon(card.setting),
                   {rect.x + 6 * s, row.y + row.h / 2 - 9 * s, 16 * s, 16 * s}, open ? theme.accent : theme.textBright,
                   s);
       textX = rect.x + 28 * s;
@@ -243,32 +247,32 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
   const uint8_t side = static_cast<uint8_t>(screen->Options().playerSide);
 
   std::vector<OrderButton> orders;
-  const auto add = [&](HudOrder order, int32_t icon, std::string label, std::string tooltip) {
+  const auto add = [&](HudOrder order, HudIcon icon, std::string label, std::string tooltip) {
     orders.push_back({order, icon, std::move(label), std::move(tooltip), active});
   };
-  add(HudOrder::kAttack, 14, "Attack",
+  add(HudOrder::kAttack, HudIcon::Attack, "Attack",
       "Attack a target you pick, overriding target focus; Ctrl+click adds more targets in order.");
-  add(HudOrder::kMove, 15, "Move", "Move to a point you pick on the battle plane; right-click there does the same.");
-  if (!squadrons) add(HudOrder::kHold, 16, "Hold", "Stop and hold position, still firing at whatever comes in range (H).");
-  add(HudOrder::kEscort, 17, "Escort",
+  add(HudOrder::kMove, HudIcon::Move, "Move", "Move to a point you pick on the battle plane; right-click there does the same.");
+  if (!squadrons) add(HudOrder::kHold, HudIcon::Hold, "Hold", "Stop and hold position, still firing at whatever comes in range (H).");
+  add(HudOrder::kEscort, HudIcon::Escort, "Escort",
       "Escort a friendly ship or squadron you pick, staying between it and the threat.");
   if (squadrons) {
-    add(HudOrder::kLaunch, 13, "Launch", "Launch the flight from its carrier.");
-    add(HudOrder::kDock, 21, "Dock",
+    add(HudOrder::kLaunch, HudIcon::Launch, "Launch", "Launch the flight from its carrier.");
+    add(HudOrder::kDock, HudIcon::Dock, "Dock",
         "Return to the carrier, or any ship with free hangar space, and stay docked until ordered to launch.");
   } else {
     if (AnySelectedUnit([](const HudUnitFacts& facts) { return facts.tractor; })) {
-      add(HudOrder::kTractor, 18, "Tractor",
+      add(HudOrder::kTractor, HudIcon::Tractor, "Tractor",
           "Lock a tractor beam on an enemy capital ship within 2 km; enough power stops it and prevents its jump.");
     }
     if (AnySelectedUnit([](const HudUnitFacts& facts) { return facts.carrier; })) {
-      add(HudOrder::kLaunch, 13, "Launch", "Launch the squadrons docked aboard.");
+      add(HudOrder::kLaunch, HudIcon::Launch, "Launch", "Launch the squadrons docked aboard.");
     }
   }
   if (selection.IsEmpty()) {
-    add(HudOrder::kWithdraw, 8, "Withdraw", "Order the selected ships out of the battle.");
+    add(HudOrder::kWithdraw, HudIcon::Withdraw, "Withdraw", "Order the selected ships out of the battle.");
   } else {
-    add(HudOrder::kWithdraw, 8, "Withdraw " + SelectionNoun(selection), WithdrawOrderText());
+    add(HudOrder::kWithdraw, HudIcon::Withdraw, "Withdraw " + SelectionNoun(selection), WithdrawOrderText());
   }
   if (squadrons) {
     const auto station = std::find_if(snapshot.units.begin(), snapshot.units.end(), [&](const UnitFacts& unit) {
@@ -276,7 +280,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
     });
     if (station != snapshot.units.end()) {
       const bool open = snapshot.stationOpen != 0;
-      add(HudOrder::kAttackOssarak, 23, "Attack Ossarak",
+      add(HudOrder::kAttackOssarak, HudIcon::BattleStation, "Attack Ossarak",
           open ? "Send this flight on the attack run against the Ossarak's weak point; one flight at a time."
                : "Not possible now: the run needs a complete, unshielded Ossarak and more of your fighters in play "
                  "than the Empire's.");
@@ -286,11 +290,11 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
 
   // Right to left from the bar's end.
   std::array<BattleButton, 3> battle = {{
-      {HudControlId::WithdrawFleetButton, 22, "Withdraw fleet",
+      {HudControlId::WithdrawFleetButton, HudIcon::WithdrawFleet, "Withdraw fleet",
        "Withdraw every ship and squadron from the battle; asks for confirmation first.", false},
-      {HudControlId::ImmediateResult, 41, "Get Immediate Result",
+      {HudControlId::ImmediateResult, HudIcon::ImmediateResult, "Get Immediate Result",
        "Stop commanding: the battle is finished at once by the simulator, the AI commanding both sides.", false},
-      {HudControlId::TakeCommandToggle, kTakeCommandIcon, observing ? "Take command" : "Observe",
+      {HudControlId::TakeCommandToggle, HudIcon::Observe, observing ? "Take command" : "Observe",
        observing ? "Take command of your fleet back from the AI."
                  : "Hand your fleet to the AI, which fights with your doctrines; any order takes it back.",
        observing},
@@ -314,7 +318,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
   float x = row.x;
   for (const OrderButton& button : orders) {
     const std::string_view shown = orderLabels ? std::string_view(button.label) : std::string_view();
-    const float w = IconButtonWidth(shown, true);
+    const float w = IconButtonWidth(*ui, shown, true);
     const Rect rect{x, row.y, w, row.h};
     x += w + g;
     const uint64_t id = HudControlId::OrderButton(static_cast<uint8_t>(button.order));
@@ -324,7 +328,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
                              (button.order == HudOrder::kMove && pick == 2) ||
                              (button.order == HudOrder::kEscort && pick == 3) ||
                              (button.order == HudOrder::kTractor && pick == 4);
-    if (DrawIconButton(id, rect, button.icon, shown, button.enabled, highlighted)) {
+    if (IconButton(*ui, id, rect, button.icon, shown, button.enabled, highlighted)) {
       if (highlighted) {
         pendingOrder = PendingOrder{};
       } else {
@@ -335,7 +339,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
   }
 
   if (power) {
-    DrawCaption({x + 10 * s, row.y, 44 * s, row.h}, "POWER", 0);
+    SectionHeader(*ui, {x + 10 * s, row.y, 44 * s, row.h}, "POWER");
     const bool mixed = (doctrine.mixedMask & DoctrineFieldMask(kPowerSetting, false)) != 0;
     static constexpr std::array<std::string_view, 4> kSegments = {"Bal", "Wpn", "Shd", "Eng"};
     float sx = x + 56 * s;
@@ -344,7 +348,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
       sx = rect.x + rect.w - 1 * s;
       const uint64_t id = HudControlId::PowerButton(i);
       RegisterControl(id, rect);
-      if (DrawSegmentButton(id, rect, kSegments[i], !mixed && doctrine.doctrine.ship.power == i, true)) {
+      if (ChipButton(*ui, id, rect, kSegments[i], !mixed && doctrine.doctrine.ship.power == i, true)) {
         BattleCommand command = SelectionTargets(selection);
         command.kind = static_cast<uint8_t>(battle::CommandKind::kSetPower);
         command.payload = i;
@@ -359,7 +363,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
 
   const float space = row.x + row.w - (x + g);
   const auto widthOf = [&](const BattleButton& button) {
-    return IconButtonWidth(button.labelled ? button.label : std::string_view(), true);
+    return IconButtonWidth(*ui, button.labelled ? button.label : std::string_view(), true);
   };
   size_t shown = 0;
   for (size_t count = 3; count >= 1 && shown == 0; --count) {
@@ -378,7 +382,7 @@ void CommandHud::DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine
     const Rect rect{rightX - w, row.y, w, row.h};
     rightX = rect.x - g;
     RegisterControl(button.id, rect);
-    if (DrawIconButton(button.id, rect, button.icon, button.labelled ? button.label : std::string_view(), !finished,
+    if (IconButton(*ui, button.id, rect, button.icon, button.labelled ? button.label : std::string_view(), !finished,
                        button.highlighted)) {
       if (button.id == HudControlId::TakeCommandToggle) {
         SetObserving(!observing);
@@ -417,7 +421,7 @@ void CommandHud::DrawIntentLine(const Rect& row) {
     unit = screen->Selection().front();
   }
   const UnitFacts* chosen = unit >= 0 ? UnitTable::Find(snapshot.units, unit) : nullptr;
-  DrawCaption({row.x, row.y, 50 * s, row.h}, "INTENT", 0);
+  SectionHeader(*ui, {row.x, row.y, 50 * s, row.h}, "INTENT");
   DrawWell(ui->GetCanvas(), {row.x + 48 * s, row.y - s, row.w - 48 * s, row.h + 2 * s}, theme, s);
   const float e = row.x + 54 * s;
   TextStyle style;

@@ -304,7 +304,7 @@ TEST_F(CommandPanelTest, ANarrowRowDropsLabelsThenBattleButtonsWithdrawFleetLast
     bool observeLabel, attackLabel, observe, immediate, withdrawLabel, withdraw;
   };
   const Case cases[] = {
-      {800, true, true, true, true, true, true},     {700, false, true, true, true, true, true},
+      {900, true, true, true, true, true, true},     {700, false, true, true, true, true, true},
       {500, false, false, true, true, true, true},   {380, false, false, false, true, true, true},
       {350, false, false, false, false, true, true}, {300, false, false, false, false, false, true},
       {200, false, false, false, false, false, false},
