@@ -108,7 +108,9 @@ TEST_F(HudAlertsTest, EnemyWellsRaiseAnAlertWhenNewButNotAtTheFirstScan) {
   EXPECT_EQ(Scan(), Kinds{});  // present at the first scan
   EXPECT_EQ(Scan(), Kinds{});
   source.frame.gravityWells.push_back({6, {}, 1});
-  EXPECT_EQ(Scan(), Kinds{0});
+  const std::vector<HudAlert> alerts = Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], (HudAlert{0, 6, "Gravity well active: " + screen->Labels()[6].name}));
   source.frame.gravityWells.erase(source.frame.gravityWells.begin());
   EXPECT_EQ(Scan(), Kinds{});
   source.frame.gravityWells.push_back({5, {}, 1});

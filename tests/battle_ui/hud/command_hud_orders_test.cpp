@@ -286,6 +286,9 @@ TEST_F(HudOrdersTest, TheEffectiveDoctrineMixesOnlyCardSettingsAndTakesTheGroups
   effective = hud.ComputeEffectiveDoctrine();
   EXPECT_EQ(effective.mixedMask, 0x140u);
   EXPECT_EQ(effective.doctrine.ship.systemFocus, 0);  // the first unit's value
+  Details(1).shipDoctrine.power = 3;  // the POWER segments compare it too
+  EXPECT_EQ(hud.ComputeEffectiveDoctrine().mixedMask, 0x1C0u);
+  Details(1).shipDoctrine.power = 0;
   // Squadrons with the same categories but other counts differ in Targets.
   Details(4).flightDoctrine.priority.count = 3;
   Select({3, 4});
