@@ -3,6 +3,7 @@
 // selection line and the order bar.
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>

@@ -48,7 +48,9 @@ TEST_F(HudAlertsTest, AShipCrossingItsOwnHullThresholdRaisesOneAlert) {
     float hull;
     Kinds kinds;
   };
-  const Step steps[] = {{0.6f, {}}, {0.45f, {1}}, {0.3f, {}}, {0.8f, {}}, {0.2f, {1}}, {0.1f, {}}};
+  // From exactly the threshold counts as crossing it.
+  const Step steps[] = {{0.6f, {}}, {0.45f, {1}}, {0.3f, {}}, {0.8f, {}},
+                        {0.2f, {1}}, {0.1f, {}},  {0.5f, {}}, {0.45f, {1}}};
   for (const Step& step : steps) {
     Row(0).hullFraction = step.hull;
     EXPECT_EQ(Scan(), step.kinds) << step.hull;
@@ -97,6 +99,12 @@ TEST_F(HudAlertsTest, OnlyOwnCapitalShipsAndOwnCarriersLostRaiseAlerts) {
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0], (HudAlert{2, 4, "Carrier " + screen->Labels()[4].name + " lost"}));
   EXPECT_EQ(Scan(), Kinds{});  // already destroyed
+  // A carrier first seen destroyed, or a ship first seen below its mark, was never seen alive.
+  Unit(5, 0).status = kStatusDestroyed;
+  Details(5).hangarCapacity = 4;
+  Unit(6, 0).hullFraction = 0.1f;
+  Details(6).shipDoctrine.withdrawal = WithdrawRule::kHullBelow50;
+  EXPECT_EQ(Scan(), Kinds{});
 }
 
 TEST_F(HudAlertsTest, EnemyWellsRaiseAnAlertWhenNewButNotAtTheFirstScan) {
@@ -129,6 +137,10 @@ TEST_F(HudAlertsTest, TheNullbeamChargedFiresOnReachingFullFromACharge) {
   source.frame.stationCharge = 1;
   EXPECT_EQ(Scan(), Kinds{3});
   EXPECT_EQ(Scan(), Kinds{});
+  source.frame.stationCharge = 0;  // fired: from empty to full in one frame counts too
+  EXPECT_EQ(Scan(), Kinds{});
+  source.frame.stationCharge = 1;
+  EXPECT_EQ(Scan(), Kinds{3});
 }
 
 TEST_F(HudAlertsTest, TheFirstAlertThePlayerAskedForPausesAndIsAnnouncedOnlyWhenRunning) {

@@ -195,6 +195,10 @@ TEST_F(CommandPanelTest, CardsShowTheSharedValuesGrowAtMostAFifteenthAndLoseThei
   const Rect narrow = *hud.FindControl(HudControlId::DoctrineCard(1));
   EXPECT_LT(narrow.w, 72);
   EXPECT_EQ(FindText("Range")->pos.x, narrow.x + 6);
+  Layout(338);  // exactly 72 wide: the icon stays
+  const Rect edge = *hud.FindControl(HudControlId::DoctrineCard(1));
+  ASSERT_FLOAT_EQ(edge.w, 72);
+  EXPECT_EQ(FindText("Range")->pos.x, edge.x + 28);
 }
 
 TEST_F(CommandPanelTest, ACardClickOpensItsListAndAgainClosesItWhileAnotherMovesIt) {
@@ -341,7 +345,18 @@ TEST_F(CommandPanelTest, TheIntentLineTellsWhatTheHoveredOrSelectedUnitIsDoing) 
   Frame();
   ASSERT_EQ(screen->HoveredUnit(), 10);
   EXPECT_EQ(ColourOf(screen->Labels()[10].name + ":"), Colours().sideColour[1]);
-  (void)hud;
+  // Nothing hovered: an enemy alone in the screen's selection is the one described.
+  ClickAt(screen->Camera().WorldToScreen({enemy.position.x, enemy.position.y}));
+  Move({-1, -1});
+  Frame();
+  ASSERT_TRUE(hud.selection.IsEmpty());
+  EXPECT_NE(FindText(screen->Labels()[10].name + ":"), nullptr);
+  // Two units in the screen's selection and none in the HUD's (stations): the hint.
+  Unit(12, 0, 2);
+  Unit(13, 0, 2);
+  Select({12, 13});
+  ASSERT_TRUE(hud.selection.IsEmpty());
+  EXPECT_NE(FindText("Hover over a ship to see what it is doing and why."), nullptr);
 }
 
 TEST_F(CommandPanelTest, ThePanelsFormsMatchTheirDumps) {

@@ -54,6 +54,13 @@ TEST(DoctrineCatalogueTest, TargetsOptionsWriteTheirListsAndTheFirstCategoryDeci
       {{13, 0, 1, 2}, 4, 4},  {{0, 18, 18, 18}, 1, 3},  {{6, 3, 3, 3}, 2, 1}, {{9, 18, 18, 18}, 1, 2},
       {{17, 18, 18, 18}, 1, 3}, {{3, 2, 4, 1}, 0, 5},   {{19, 0, 0, 0}, 4, 5}, {{12, 0, 0, 0}, 1, 0},
   };
+  // The option of every first category, 0 to 18.
+  const std::array<int32_t, 19> byFirst = {3, 0, 0, 0, 0, 0, 1, 1, 2, 2, 0, 3, 0, 4, 4, 4, 4, 3, 5};
+  for (uint8_t first = 0; first < byFirst.size(); ++first) {
+    DoctrinePair read;
+    read.flight.priority.categories = {first, 18, 18, 18};
+    EXPECT_EQ(DoctrineOptionOf(4, true, read), byFirst[first]) << int(first);
+  }
   for (const Case& c : cases) {
     DoctrinePair read;
     read.ship.priority.categories = c.categories;
