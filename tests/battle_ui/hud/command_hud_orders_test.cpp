@@ -270,6 +270,7 @@ TEST_F(HudOrdersTest, FleetWithdrawalTakesEveryGroupAndLooseUnitInPlayAndStillGo
 TEST_F(HudOrdersTest, TheEffectiveDoctrineMixesOnlyCardSettingsAndTakesTheGroupsDoctrine) {
   Fleet();
   Details(1).shipDoctrine.role = 4;
+  Details(0).overrideMask = 0x1;
   Details(1).overrideMask = 0x40;
   Details(2).overrideMask = 0x2;
   source.frame.groups[0].shipDoctrine.range = 2;
@@ -277,7 +278,7 @@ TEST_F(HudOrdersTest, TheEffectiveDoctrineMixesOnlyCardSettingsAndTakesTheGroups
   Select({0, 1});
   EffectiveDoctrine effective = hud.ComputeEffectiveDoctrine();
   EXPECT_EQ(effective.mixedMask, 0u);  // Role is not on a card
-  EXPECT_EQ(effective.overrideMask, 0x40u);
+  EXPECT_EQ(effective.overrideMask, 0x41u);
   EXPECT_TRUE(effective.hasGroup);
   EXPECT_EQ(effective.groupDoctrine.ship.range, 2);
   EXPECT_EQ(effective.doctrine.ship.range, 1);

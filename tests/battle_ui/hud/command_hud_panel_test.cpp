@@ -133,11 +133,14 @@ TEST_F(CommandPanelTest, TheSelectionLineSaysWhatTheNextOrderAppliesTo) {
   // One ship, with its class and group.
   Select({1});
   EXPECT_NE(FindText(screen->Labels()[1].classText + ", in Task Force 1"), nullptr);
+  const float lineLeft = FindText(screen->Labels()[1].name)->pos.x;
   // A group with its key, its members counted by class.
   hud.SelectGroup(0);
   Frame();
   ASSERT_EQ(hud.SlotOfGroup(0), 1);
-  EXPECT_NE(FindText("Task Force 1"), nullptr);
+  ASSERT_NE(FindText("1"), nullptr);  // the key badge, then the name after it
+  ASSERT_NE(FindText("Task Force 1"), nullptr);
+  EXPECT_EQ(FindText("Task Force 1")->pos.x, lineLeft + 24);
   const std::string cruiser = screen->Labels()[0].classText;
   const std::string frigate = screen->Labels()[2].classText;
   EXPECT_NE(FindText(std::min(cruiser, frigate) == cruiser ? cruiser + " x2, " + frigate : frigate + ", " + cruiser + " x2"),
@@ -224,6 +227,8 @@ TEST_F(CommandPanelTest, TheOrderBarOffersWhatTheSelectionCanDo) {
   Fleet();
   Unit(20, 1, 2);  // an enemy station
   Details(2).tractorRange = 2000;
+  Unit(5, 0);
+  Details(5).hangarCapacity = 2;
   CommandHud& hud = Attach();
   Frame();
   // Nothing selected: orders disabled, the battle buttons enabled, no POWER.
@@ -237,6 +242,9 @@ TEST_F(CommandPanelTest, TheOrderBarOffersWhatTheSelectionCanDo) {
   EXPECT_EQ(ColourOf("Attack"), Colours().text);
   for (const char* shown : {"Hold", "Tractor", "POWER", "Withdraw task force"}) EXPECT_NE(FindText(shown), nullptr) << shown;
   for (const char* absent : {"Dock", "Attack Ossarak", "Launch"}) EXPECT_EQ(FindText(absent), nullptr) << absent;
+  Select({1, 5});  // a carrier among them launches its squadrons
+  EXPECT_EQ(TooltipOf(HudControlId::OrderButton(5)), "Launch the squadrons docked aboard.");
+  Select({0, 1, 2});
   EXPECT_EQ(TooltipOf(HudControlId::OrderButton(7)), hud.WithdrawOrderText());
   // Squadrons: Launch, Dock and the station run (disabled until the run is open); never Hold, Tractor, POWER.
   Select({3, 4});
