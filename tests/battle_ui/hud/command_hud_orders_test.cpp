@@ -125,6 +125,7 @@ TEST_F(HudOrdersTest, UnsuitablePicksAreRefusedWithTheModesTextAndTheModeStays) 
 TEST_F(HudOrdersTest, ConcentrateFireAndTheNullbeamNeedNoSelectionAndTheNullbeamCarriesTheStations) {
   Fleet();
   Unit(15, 0, 2);
+  Unit(16, 1, 2);  // the enemy's station fires nothing of ours
   CommandHud& hud = Attach();
   Frame();
   ASSERT_TRUE(hud.selection.IsEmpty());
