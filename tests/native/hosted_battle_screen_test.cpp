@@ -157,7 +157,7 @@ TEST_F(HostedBattleScreenTest, TheHudsObserveButtonHandsTheSideOverAndACommandTa
   RecordingHost host(*battle_);
   battle_ui::CommandHud& hud = battle_ui::AttachCommandHud(screen_->GetScreen(), host, screen_->Settings());
   screen_->RunFrame();
-  ASSERT_TRUE(Shows("Observe"));
+  // At 800 pixels the order bar has no room for the toggle's label: it shows its icon alone.
   const std::optional<battle_ui::Rect> toggle = hud.FindControl(battle_ui::HudControlId::TakeCommandToggle);
   ASSERT_TRUE(toggle.has_value());
   ClickAt(toggle->x + toggle->w / 2, toggle->y + toggle->h / 2);

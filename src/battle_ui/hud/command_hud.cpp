@@ -10,13 +10,6 @@ namespace qor::battle_ui {
 
 namespace {
 
-const GroupView* FindGroup(const ScreenFrame& snapshot, int32_t id) {
-  for (const GroupView& group : snapshot.groups) {
-    if (group.id == id) return &group;
-  }
-  return nullptr;
-}
-
 std::vector<int32_t> Sorted(std::vector<int32_t> ids) {
   std::sort(ids.begin(), ids.end());
   return ids;
@@ -25,6 +18,13 @@ std::vector<int32_t> Sorted(std::vector<int32_t> ids) {
 bool IsSquadron(const UnitFacts& row) { return row.kind == 1; }
 
 }  // namespace
+
+const GroupView* FindGroup(const ScreenFrame& snapshot, int32_t id) {
+  for (const GroupView& group : snapshot.groups) {
+    if (group.id == id) return &group;
+  }
+  return nullptr;
+}
 
 std::string_view PickModePrompt(uint8_t mode) {
   switch (mode) {
@@ -397,15 +397,6 @@ bool CommandHud::IsValidPickTarget(int32_t unit) const {
 }
 
 // ---- input ----
-
-bool CommandHud::OnPointerEvent(int32_t unit, float, float, uint8_t) {
-  if (popup.kind != 0) {
-    ClosePopup();
-    return true;
-  }
-  if (pendingOrder.mode == 0 && unit < 0) currentGroup = -1;
-  return false;
-}
 
 bool CommandHud::CancelPendingMode() {
   if (pendingOrder.mode != 0) {

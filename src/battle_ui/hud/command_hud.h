@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/battle_screen_contracts.h"
+#include "battle_ui/hud/doctrine_catalogue.h"
 #include "battle_ui/hud_preferences.h"
 
 namespace qor::battle_ui {
@@ -65,10 +67,46 @@ struct PendingOrder {
 // The pick mode's prompt; empty for mode 0 and unknown modes.
 std::string_view PickModePrompt(uint8_t mode);
 
-// What the auto-pause alerts compared with last frame.
+// The order bar's orders.
+enum class HudOrder : uint8_t {
+  kAttack = 0,
+  kMove = 1,
+  kHold = 2,
+  kEscort = 3,
+  kTractor = 4,
+  kLaunch = 5,
+  kDock = 6,
+  kWithdraw = 7,
+  kAttackOssarak = 8,
+};
+
+// One auto-pause alert of a frame: its AutoPauseEvent kind, the unit (-1 for the nullbeam) and its text.
+struct HudAlert {
+  uint8_t kind = 0;
+  int32_t unit = -1;
+  std::string text;
+  friend bool operator==(const HudAlert&, const HudAlert&) = default;
+};
+
+// What the auto-pause alerts compared with last frame, so each alert fires once, on the frame its change
+// is first seen.
 struct AlertScanState {
-  bool primed = false;
-  float previousNullbeamCharge = -1;
+  struct UnitSeen {
+    bool seen = false;
+    bool destroyed = false;
+    float hull = 1;
+    float shields = 1;
+  };
+  std::vector<UnitSeen> previousUnits;
+  std::vector<int32_t> previousWells;  // projectors of the enemy wells
+  float previousCharge = -1;
+  bool primed = false;  // the first scan only records
+
+  // This frame's alerts, in the order found. The callbacks give a unit's name and carrier flag and its
+  // withdrawal rule (asked only for an own capital ship that crossed a mark).
+  std::vector<HudAlert> Scan(const ScreenFrame& snapshot, uint8_t playerSide,
+                             const std::function<const HudUnitFacts&(int32_t)>& facts,
+                             const std::function<battle::WithdrawRule(int32_t)>& withdrawRule);
 };
 
 class CommandHud final : public HudPanel, public ScreenInputHook {
@@ -108,12 +146,24 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   std::vector<int32_t> SelectedUnitIds() const;
   std::string SelectionName() const;
   bool AnySelectedUnit(const std::function<bool(const HudUnitFacts&)>& predicate);
+  EffectiveDoctrine ComputeEffectiveDoctrine();
+
+  // Orders: a pick mode for those that need a target, else a command at once.
+  void IssueOrder(HudOrder order);
+  void BeginPick(uint8_t mode);
   // Through the screen's submission; a refusal is announced.
   bool Submit(BattleCommand command);
+  bool SubmitDoctrineChange(const battle::ShipDoctrine& ship, const battle::FlightDoctrine& flight, uint32_t mask);
+  // Every own group and every own loose unit in play out of the battle.
+  void WithdrawFleet();
+  // What the Withdraw order will do for the selection.
+  std::string WithdrawOrderText() const;
+  // Tells the player which selected units of the other kind the order left out.
+  void ReportLeftOut(HudOrder order);
   // The valid targets of the active pick mode; false with none or in the move mode.
   bool IsValidPickTarget(int32_t unit) const;
-  // The auto-pause alerts' scan (nothing yet: no alert is raised).
-  void CheckAutoPause() {}
+  // Pauses on the first alert of the frame whose kind the player asked to pause for.
+  void CheckAutoPause();
 
   // The frame's steps, in CommandHud::Draw's order.
   void UpdateFrame();
@@ -128,14 +178,12 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawFleetRoster() {}
   void DrawSidePanels() {}
   void DrawCommandPanel();
+  void DrawSelectionLine(const Rect& rect);
+  void DrawDoctrineCards(const Rect& row, const EffectiveDoctrine& doctrine);
+  void DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine);
+  void DrawIntentLine(const Rect& row);
   void DrawPopup() {}
   void DrawRosterDragLabel() {}
-  bool DrawIconButton(uint64_t id, const Rect& rect, int32_t icon, std::string_view label, bool enabled,
-                      bool highlighted);
-  float IconButtonWidth(std::string_view label, bool withIcon) const;
-  bool DrawFoldToggle(uint64_t id, const Rect& rect, bool folded, std::string_view label);
-  bool DrawSegmentButton(uint64_t id, const Rect& rect, std::string_view label, bool selected, bool enabled);
-  void DrawCaption(const Rect& rect, std::string_view text, uint8_t hAlign);
   // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
   static constexpr size_t kWithdrawFleetButtonIndex = 2;
   // Mode 0 counts every battle button with its label, mode 1 only the fleet withdrawal.
@@ -187,17 +235,18 @@ CommandHud& AttachCommandHud(BattleScreen& screen, BattleHost& host, SettingsSto
 
 // The selection's view for the screen's selection (own units in play, ascending) and the current group.
 HudSelection BuildSelection(const BattleScreen& screen, const std::vector<int32_t>& selection, int32_t currentGroup);
+// The snapshot's group row with the id; null when none has it.
+const GroupView* FindGroup(const ScreenFrame& snapshot, int32_t id);
 // The group's member ids that have a row in play, in the row's order.
 std::vector<int32_t> GroupMembersInPlay(const ScreenFrame& snapshot, const GroupView& group);
 std::string GroupDisplayName(const GroupView& group);
 std::string CountPhrase(int64_t n, std::string_view singular, std::string_view plural);
 std::string SelectionNoun(const HudSelection& selection);
 std::string LeftOutPhrase(const HudSelection& selection);
-// The square at the rectangle's right end where CommandHud::DrawFoldToggle draws.
-Rect FoldToggleRect(const Rect& rect);
-// The HUD icon code of a doctrine setting card: the code itself for 1..13, else 0.
-int32_t DoctrineSettingIcon(uint8_t setting);
-// The HUD's vector icon of the code centred in the rectangle (a disc for now).
-void DrawHudIcon(Canvas& canvas, int32_t icon, const Rect& rect, Color colour, float scale);
+// A command addressed to the selection: its group, else its units.
+BattleCommand SelectionTargets(const HudSelection& selection);
+// A doctrine change of the selection's kind (12 ships, 13 squadrons) carrying the masked fields.
+BattleCommand MakeDoctrineCommand(const HudSelection& selection, const battle::ShipDoctrine& ship,
+                                  const battle::FlightDoctrine& flight, uint32_t mask);
 
 }  // namespace qor::battle_ui

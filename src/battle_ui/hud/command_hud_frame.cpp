@@ -1,11 +1,11 @@
-// The command HUD's own overlays (pick overlay, observing banner, notices) and the button, fold, caption
-// and icon helpers its panels share.
+// The command HUD's own overlays (pick overlay, observing banner, notices) and the order bar's width.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
+#include "battle_ui/hud/hud_widgets.h"
 #include "battle_ui/styled_shapes.h"
 
 namespace qor::battle_ui {
@@ -15,119 +15,18 @@ namespace {
 constexpr std::string_view kPickHint = "Right-click or Esc cancels";
 constexpr std::string_view kObservingText = "OBSERVING: the AI commands your fleet with your doctrines";
 constexpr std::string_view kTakeCommand = "Take command";
-constexpr int32_t kTakeCommandIcon = 40;
-
-Color Foreground(const Theme& theme, bool enabled, bool highlighted) {
-  if (!enabled) return theme.textDisabled;
-  return highlighted ? theme.textBright : theme.text;
-}
-
-// Hit region and face of a HUD button; answers whether it was clicked in this frame.
-bool ButtonFace(Ui& ui, uint64_t id, const Rect& rect, bool enabled, bool highlighted) {
-  const bool clicked = ui.HitRegion(id, rect, enabled);
-  const bool hot = id != 0 && id == ui.HotId();
-  const bool pressed = id != 0 && id == ui.ActiveId() && ui.IsMouseOver(rect);
-  DrawButtonFace(ui.GetCanvas(), rect, ButtonVisualState(hot, pressed, highlighted, enabled), ui.GetTheme(),
-                 ui.Scale());
-  return clicked;
-}
+constexpr HudIcon kTakeCommandIcon = HudIcon::Observe;
 
 }  // namespace
-
-int32_t DoctrineSettingIcon(uint8_t setting) { return setting >= 1 && setting <= 13 ? setting : 0; }
-
-void DrawHudIcon(Canvas& canvas, int32_t, const Rect& rect, Color colour, float) {
-  canvas.FillCircle({rect.x + rect.w / 2, rect.y + rect.h / 2}, std::min(rect.w, rect.h) / 2, colour);
-}
-
-// ---- shared helpers ----
-
-bool CommandHud::DrawIconButton(uint64_t id, const Rect& rect, int32_t icon, std::string_view label, bool enabled,
-                                bool highlighted) {
-  const float s = ui->Scale();
-  const bool clicked = ButtonFace(*ui, id, rect, enabled, highlighted);
-  const Color colour = Foreground(ui->GetTheme(), enabled, highlighted);
-  const float side = std::min(rect.h - 8 * s, 14 * s);
-  const float labelWidth = label.empty() ? 0 : ui->MeasureText(label, 12, highlighted);
-  const float middle = rect.y + rect.h / 2;
-  TextStyle style;
-  style.size = 12;
-  style.colour = colour;
-  style.vAlign = 1;
-  style.bold = highlighted;
-  if (!label.empty() && side + 5 * s + labelWidth + 16 * s <= rect.w) {
-    const float left = rect.x + (rect.w - (side + 5 * s + labelWidth)) / 2;
-    DrawHudIcon(ui->GetCanvas(), icon, {left, middle - side / 2, side, side}, colour, s);
-    ui->Text({left + side + 5 * s, rect.y, labelWidth, rect.h}, label, style);
-  } else if (!label.empty()) {
-    style.hAlign = 1;
-    ui->Text(rect, label, style);
-  } else {
-    DrawHudIcon(ui->GetCanvas(), icon, {rect.x + (rect.w - side) / 2, middle - side / 2, side, side}, colour, s);
-  }
-  return clicked;
-}
-
-float CommandHud::IconButtonWidth(std::string_view label, bool withIcon) const {
-  const float s = ui != nullptr ? ui->Scale() : screen->Viewport().uiScale;
-  const float labelWidth = label.empty() ? 0 : (ui != nullptr ? ui->MeasureText(label, 12, false)
-                                                               : screen->Measurer().MeasureText(label, 12 * s, false));
-  float width = 16 * s + labelWidth;
-  if (withIcon) width += 14 * s + (label.empty() ? 0 : 5 * s);
-  return width;
-}
-
-bool CommandHud::DrawFoldToggle(uint64_t id, const Rect& rect, bool folded, std::string_view label) {
-  const Rect square{rect.x + rect.w - rect.h, rect.y, rect.h, rect.h};
-  const bool clicked = ui->HitRegion(id, square, true);
-  const float inset = 0.3f * square.w;
-  const Color title = ui->GetTheme().titleText;
-  const Color colour = WithAlpha(title, id != 0 && id == ui->HotId() ? 255 : 170);
-  DrawHudIcon(ui->GetCanvas(), folded ? 33 : 35,
-              {square.x + inset, square.y + inset, square.w - 2 * inset, square.h - 2 * inset}, colour, ui->Scale());
-  ui->Tooltip(id, std::string(folded ? "Show " : "Hide ") + std::string(label));
-  return clicked;
-}
-
-Rect FoldToggleRect(const Rect& rect) { return {rect.x + rect.w - rect.h, rect.y, rect.h, rect.h}; }
-
-bool CommandHud::DrawSegmentButton(uint64_t id, const Rect& rect, std::string_view label, bool selected,
-                                   bool enabled) {
-  const bool clicked = ButtonFace(*ui, id, rect, enabled, selected);
-  TextStyle style;
-  style.size = 11;
-  style.colour = Foreground(ui->GetTheme(), enabled, selected);
-  style.hAlign = 1;
-  style.vAlign = 1;
-  style.bold = selected;
-  ui->Text(rect, label, style);
-  return clicked;
-}
-
-void CommandHud::DrawCaption(const Rect& rect, std::string_view text, uint8_t hAlign) {
-  const float s = ui->Scale();
-  TextStyle style;
-  style.size = 10;
-  style.bold = true;
-  style.vAlign = 1;
-  style.hAlign = hAlign;
-  style.colour = ui->GetTheme().textMuted;
-  ui->Text(rect, text, style);
-  if (hAlign != 0 || rect.w < 80 * s) return;
-  const float from = rect.x + ui->MeasureText(text, 10, true) + 8 * s;
-  const float to = rect.x + rect.w - 2 * s;
-  const float y = rect.y + rect.h / 2;
-  if (to - from > 16 * s) DrawEngravedLine(ui->GetCanvas(), {from, y}, {to, y}, ui->GetTheme(), s);
-}
 
 float CommandHud::OrderBarWidth(float powerGroupWidth, const std::vector<std::string_view>& orderLabels, float gap,
                                 const std::array<std::string_view, 3>& battleLabels, int32_t mode) const {
   const float s = ui != nullptr ? ui->Scale() : screen->Viewport().uiScale;
   float width = 24 * s + powerGroupWidth;
-  for (const std::string_view label : orderLabels) width += IconButtonWidth(label, true) + gap;
+  for (const std::string_view label : orderLabels) width += IconButtonWidth(screen->GetUi(), label, true) + gap;
   for (size_t i = 0; i < battleLabels.size(); ++i) {
     const bool labelled = mode == 0 || i == kWithdrawFleetButtonIndex;
-    width += IconButtonWidth(labelled ? battleLabels[i] : std::string_view(), true) + gap;
+    width += IconButtonWidth(screen->GetUi(), labelled ? battleLabels[i] : std::string_view(), true) + gap;
   }
   return width;
 }
@@ -159,19 +58,6 @@ void CommandHud::AssignRosterDrop(uint8_t targetKind, std::optional<int32_t> tar
     }
   }
   Announce("Moved to " + GroupDisplayName(GroupView{group, 0, rosterDragKind, {}, {}, {}, {}}));
-}
-
-// Until the order bar: its observe toggle alone, at the right end of the bottom strip.
-void CommandHud::DrawCommandPanel() {
-  const float s = ui->Scale();
-  const Rect& strip = screen->Layout().bottomStrip;
-  const std::string_view label = observing ? kTakeCommand : std::string_view("Observe");
-  const float width = IconButtonWidth(label, true);
-  const Rect rect{strip.x + strip.w - width, strip.y + strip.h - 30 * s, width, 30 * s};
-  RegisterControl(HudControlId::TakeCommandToggle, rect);
-  if (DrawIconButton(HudControlId::TakeCommandToggle, rect, kTakeCommandIcon, label, true, false)) {
-    SetObserving(!observing);
-  }
 }
 
 // ---- overlays ----
@@ -229,7 +115,7 @@ void CommandHud::DrawObservingBanner() {
   const Theme& theme = ui->GetTheme();
   const float s = ui->Scale();
   const Rect& plane = screen->Layout().planeArea;
-  const float b = IconButtonWidth(kTakeCommand, true);
+  const float b = IconButtonWidth(*ui, kTakeCommand, true);
   const float w = 36 * s + ui->MeasureText(kObservingText, 13, true) + b;
   const Rect banner{plane.x + plane.w / 2 - w / 2, plane.y + 42 * s, w, 30 * s};
   ui->AddBlockingRect(banner);
@@ -242,7 +128,7 @@ void CommandHud::DrawObservingBanner() {
   ui->Text({banner.x + 14 * s, banner.y, banner.w - 28 * s, banner.h}, kObservingText, style);
   const Rect button{banner.x + w - b - 4 * s, banner.y + 3 * s, b, 30 * s - 6 * s};
   RegisterControl(HudControlId::BannerTakeCommand, button);
-  if (DrawIconButton(HudControlId::BannerTakeCommand, button, kTakeCommandIcon, kTakeCommand, true, false) &&
+  if (IconButton(*ui, HudControlId::BannerTakeCommand, button, kTakeCommandIcon, kTakeCommand, true, false) &&
       observing) {
     observing = false;
     host->SetPlayerAiControl(false);

@@ -12,9 +12,7 @@
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
-#include "support/scripted_screen_source.h"
+#include "support/hud_test_screen.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -31,49 +29,16 @@ BattleHostEvent Digit(int32_t digit, uint8_t modifiers = 0) {
   return e;
 }
 
-class CommandHudTest : public ::testing::Test {
+// The shared HUD screen, opened at tick 0 as a battle starts.
+class CommandHudTest : public ::testing::Test, public test::HudTestScreen {
  protected:
-  CommandHudTest() {
-    source_.frame.planeMin = {-5000, -5000};
-    source_.frame.planeMax = {5000, 5000};
-  }
-  UnitFacts& Unit(int32_t id, uint8_t side, uint8_t kind = 0, int32_t group = -1) {
-    UnitFacts& row = source_.AddUnit(id, side, -2000.0f + 300.0f * static_cast<float>(id), 50.0f * static_cast<float>(id), kind);
-    row.group = group;
-    return row;
-  }
-  GroupView& Group(int32_t id, uint8_t side, bool flight, std::vector<int32_t> members) {
-    GroupView group;
-    group.id = id;
-    group.side = side;
-    group.isFlight = flight ? 1 : 0;
-    group.members = std::move(members);
-    source_.frame.groups.push_back(std::move(group));
-    return source_.frame.groups.back();
-  }
-  CommandHud& Attach() {
-    screen_ = std::make_unique<BattleScreen>(source_, measurer_, sprites_, BattleScreenOptions{});
-    hud_ = &AttachCommandHud(*screen_, host_, settings_);
-    return *hud_;
-  }
-  const Canvas& Frame(double seconds = 0) {
-    canvas_.Clear();
-    screen_->Tick(seconds);
-    screen_->Draw(canvas_);
-    return canvas_;
-  }
+  CommandHudTest() { source.tick = 0; }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
-    for (const DrawCommand& command : canvas_.Commands()) {
+    for (const DrawCommand& command : canvas.Commands()) {
       if (const auto* text = std::get_if<TextCmd>(&command)) out.push_back(text->text);
     }
     return out;
-  }
-  const TextCmd* FindText(const std::string& text) const {
-    for (const DrawCommand& command : canvas_.Commands()) {
-      if (const auto* t = std::get_if<TextCmd>(&command); t && t->text == text) return t;
-    }
-    return nullptr;
   }
   // Three task forces (ships 0-1, 2-3, 4-5) and two flights (squadrons 6-7, 8-9) of side 0; an enemy 20.
   void FiveGroups() {
@@ -82,29 +47,20 @@ class CommandHudTest : public ::testing::Test {
     for (int32_t g = 0; g < 5; ++g) Group(g, 0, g >= 3, {2 * g, 2 * g + 1});
   }
   void Started() {
-    source_.tick = 5;
-    source_.frame.time = 0.25f;
+    source.tick = 5;
+    source.frame.time = 0.25f;
   }
-
-  test::ScriptedScreenSource source_;
-  test::FixedMetricsMeasurer measurer_;
-  NoSpriteSource sprites_;
-  test::RecordingBattleHost host_;
-  MemorySettingsStore settings_;
-  std::unique_ptr<BattleScreen> screen_;
-  CommandHud* hud_ = nullptr;
-  Canvas canvas_;
 };
 
 TEST_F(CommandHudTest, ABattleOpenedPausedAtTickZeroIsInDeploymentUntilReturn) {
   Unit(0, 0);
   CommandHud& hud = Attach();
   EXPECT_TRUE(hud.deploymentPhase);
-  EXPECT_FALSE(screen_->InfoBoxShown());
+  EXPECT_FALSE(screen->InfoBoxShown());
   Frame();
-  screen_->HandleEvent(Key(BattleKey::kEnter));
+  screen->HandleEvent(Key(BattleKey::kEnter));
   EXPECT_FALSE(hud.deploymentPhase);
-  EXPECT_FALSE(screen_->IsPaused());
+  EXPECT_FALSE(screen->IsPaused());
   // Outside deployment Return is left to the screen.
   EXPECT_FALSE(hud.OnKeyEvent(Key(BattleKey::kEnter)));
 }
@@ -113,10 +69,10 @@ TEST_F(CommandHudTest, DeploymentEndsByItselfOnceTheBattleHasTicked) {
   Unit(0, 0);
   Started();
   EXPECT_FALSE(Attach().deploymentPhase);
-  source_.tick = 0;
+  source.tick = 0;
   CommandHud& again = Attach();
   ASSERT_TRUE(again.deploymentPhase);
-  source_.tick = 1;
+  source.tick = 1;
   Frame();
   EXPECT_FALSE(again.deploymentPhase);
 }
@@ -129,38 +85,38 @@ TEST_F(CommandHudTest, TheFirstFrameBindsTheInitialGroupsAndARebindingFreesItsSl
   EXPECT_EQ(hud.SlotOfGroup(3), 4);
   EXPECT_FALSE(hud.SlotOfGroup(9).has_value());
   // The player binds key 2 to two ships of other groups.
-  screen_->SetSelection({0, 4});
-  screen_->HandleEvent(Digit(2, BattleHostEvent::kControl));
+  screen->SetSelection({0, 4});
+  screen->HandleEvent(Digit(2, BattleHostEvent::kControl));
   Frame();
   EXPECT_EQ(hud.groupSlots[2], -1);
-  EXPECT_EQ(screen_->ControlGroups()[2], (std::vector<int32_t>{0, 4}));
+  EXPECT_EQ(screen->ControlGroups()[2], (std::vector<int32_t>{0, 4}));
   // The group left without a key, and then a new group, take the lowest free slots whose control groups
   // are empty: never 2.
   EXPECT_EQ(hud.groupSlots[6], 1);
-  EXPECT_EQ(screen_->ControlGroups()[6], (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(screen->ControlGroups()[6], (std::vector<int32_t>{2, 3}));
   Unit(10, 0, 0, 5);
   Group(5, 0, false, {10});
   Frame();
   EXPECT_EQ(hud.groupSlots[2], -1);
   EXPECT_EQ(hud.groupSlots[7], 5);
-  EXPECT_EQ(screen_->ControlGroups()[7], (std::vector<int32_t>{10}));
-  screen_->SetControlGroup(2, {});
+  EXPECT_EQ(screen->ControlGroups()[7], (std::vector<int32_t>{10}));
+  screen->SetControlGroup(2, {});
   Unit(11, 0, 0, 6);
   Group(6, 0, false, {11});
   Frame();
   EXPECT_EQ(hud.groupSlots[2], 6);
-  EXPECT_EQ(screen_->ControlGroups()[2], (std::vector<int32_t>{11}));
+  EXPECT_EQ(screen->ControlGroups()[2], (std::vector<int32_t>{11}));
 }
 
 TEST_F(CommandHudTest, AGroupLosingAShipUpdatesItsControlGroupAndAGoneGroupFreesItsSlot) {
   FiveGroups();
   CommandHud& hud = Attach();
   Frame();
-  source_.frame.groups[1].members = {3};
+  source.frame.groups[1].members = {3};
   Frame();
-  EXPECT_EQ(screen_->ControlGroups()[2], (std::vector<int32_t>{3}));
+  EXPECT_EQ(screen->ControlGroups()[2], (std::vector<int32_t>{3}));
   EXPECT_EQ(hud.slotMembers[2], (std::vector<int32_t>{3}));
-  source_.frame.groups.erase(source_.frame.groups.begin() + 1);
+  source.frame.groups.erase(source.frame.groups.begin() + 1);
   Frame();
   EXPECT_EQ(hud.groupSlots[2], -1);
 }
@@ -169,23 +125,23 @@ TEST_F(CommandHudTest, ADigitRecallsItsGroupAsCurrentAndASingleShipClearsIt) {
   FiveGroups();
   CommandHud& hud = Attach();
   Frame();
-  screen_->HandleEvent(Digit(3));
+  screen->HandleEvent(Digit(3));
   EXPECT_EQ(hud.pendingRecall, 2);
   Frame();
   EXPECT_EQ(hud.currentGroup, 2);
   EXPECT_EQ(hud.selection.groupId, 2);
   EXPECT_EQ(hud.SelectionName(), "Task Force 3");
-  screen_->SetSelection({4});
+  screen->SetSelection({4});
   Frame();
   EXPECT_EQ(hud.currentGroup, -1);
   EXPECT_EQ(hud.selection.unitIds, (std::vector<int32_t>{4}));
   // A group whose membership changes under an unchanged selection takes the selection along.
   hud.SelectGroup(1);
-  EXPECT_EQ(screen_->Selection(), (std::vector<int32_t>{2, 3}));
-  source_.frame.groups[1].members = {2, 3, 0};
+  EXPECT_EQ(screen->Selection(), (std::vector<int32_t>{2, 3}));
+  source.frame.groups[1].members = {2, 3, 0};
   Frame();
   EXPECT_EQ(hud.currentGroup, 1);
-  EXPECT_EQ(screen_->Selection(), (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(screen->Selection(), (std::vector<int32_t>{0, 2, 3}));
 }
 
 TEST_F(CommandHudTest, TheSelectionTakesTheKindOfItsFirstUnitAndCountsTheOthersAsLeftOut) {
@@ -204,14 +160,14 @@ TEST_F(CommandHudTest, TheSelectionTakesTheKindOfItsFirstUnitAndCountsTheOthersA
       {{}, 0, {}, 0},
   };
   for (const Case& c : cases) {
-    const HudSelection s = BuildSelection(*screen_, c.selected, -1);
+    const HudSelection s = BuildSelection(*screen, c.selected, -1);
     EXPECT_EQ(s.kind, c.kind);
     EXPECT_EQ(s.unitIds, c.ids);
     EXPECT_EQ(s.leftOut, c.leftOut);
     EXPECT_EQ(s.groupId, -1);
   }
-  EXPECT_EQ(LeftOutPhrase(BuildSelection(*screen_, {0, 3, 1, 4, 2}, -1)), "2 squadrons");
-  EXPECT_EQ(LeftOutPhrase(BuildSelection(*screen_, {3, 0}, -1)), "1 ship");
+  EXPECT_EQ(LeftOutPhrase(BuildSelection(*screen, {0, 3, 1, 4, 2}, -1)), "2 squadrons");
+  EXPECT_EQ(LeftOutPhrase(BuildSelection(*screen, {3, 0}, -1)), "1 ship");
 }
 
 TEST_F(CommandHudTest, AMultiUnitSelectionEqualToAGroupIsThatGroupButASingleUnitNever) {
@@ -222,10 +178,10 @@ TEST_F(CommandHudTest, AMultiUnitSelectionEqualToAGroupIsThatGroupButASingleUnit
   Group(7, 0, false, {0, 1});
   Group(8, 0, false, {2, 3});
   Attach();
-  const HudSelection whole = BuildSelection(*screen_, {1, 0}, -1);
+  const HudSelection whole = BuildSelection(*screen, {1, 0}, -1);
   EXPECT_EQ(whole.groupId, 7);
   EXPECT_TRUE(whole.unitIds.empty());
-  const HudSelection single = BuildSelection(*screen_, {2}, -1);
+  const HudSelection single = BuildSelection(*screen, {2}, -1);
   EXPECT_EQ(single.groupId, -1);
   EXPECT_EQ(single.unitIds, (std::vector<int32_t>{2}));
 }
@@ -267,7 +223,7 @@ TEST_F(CommandHudTest, ANoticeLivesThreeAndAHalfSecondsAndFadesInItsLastPart) {
   Frame(3.2);
   const TextCmd* text = FindText("Hello");
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->colour.a, static_cast<uint8_t>(screen_->GetUi().GetTheme().text.a * 0.5f));
+  EXPECT_EQ(text->colour.a, static_cast<uint8_t>(screen->GetUi().GetTheme().text.a * 0.5f));
   Frame(0.29);  // nearly 3.5 s: still shown
   EXPECT_EQ(hud.notices.size(), 1u);
   Frame(0.02);
@@ -281,12 +237,12 @@ TEST_F(CommandHudTest, ObservingAnnouncesOnceAndACommandTakesTheSideBack) {
   CommandHud& hud = Attach();
   hud.SetObserving(true);
   hud.SetObserving(true);
-  EXPECT_EQ(host_.calls, (std::vector<bool>{true}));
+  EXPECT_EQ(host.calls, (std::vector<bool>{true}));
   EXPECT_EQ(hud.eventLog, (std::vector<std::string>{"Observing: the AI commands your fleet with your doctrines"}));
-  screen_->SetSelection({0});
-  screen_->HandleEvent(BattleHostEvent::Key(8, true));  // H: hold
+  screen->SetSelection({0});
+  screen->HandleEvent(BattleHostEvent::Key(8, true));  // H: hold
   EXPECT_FALSE(hud.observing);
-  EXPECT_EQ(host_.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.calls, (std::vector<bool>{true, false}));
   EXPECT_EQ(hud.eventLog.back(), "You have command");
 }
 
@@ -294,8 +250,8 @@ TEST_F(CommandHudTest, EscWithNothingPendingIsLeftToTheScreen) {
   Unit(0, 0);
   CommandHud& hud = Attach();
   EXPECT_FALSE(hud.CancelPendingMode());
-  screen_->HandleEvent(Key(BattleKey::kEscape));
-  EXPECT_TRUE(screen_->TakeMenuRequest());
+  screen->HandleEvent(Key(BattleKey::kEscape));
+  EXPECT_TRUE(screen->TakeMenuRequest());
   hud.pendingOrder.mode = 1;
   EXPECT_TRUE(hud.CancelPendingMode());
   EXPECT_EQ(hud.pendingOrder.mode, 0);
@@ -320,12 +276,12 @@ TEST_F(CommandHudTest, TheBannersTakeCommandIsFoundOnlyAfterAFrameDrawnWhileObse
   ASSERT_TRUE(button.has_value());
   // Clicking it hands the side back.
   const Vec2 at{button->x + button->w / 2, button->y + button->h / 2};
-  screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
-  screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
-  screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
+  screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
+  screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
+  screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
   Frame();
   EXPECT_FALSE(hud.observing);
-  EXPECT_EQ(host_.calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.calls, (std::vector<bool>{true, false}));
   Frame();
   EXPECT_FALSE(hud.FindControl(HudControlId::BannerTakeCommand).has_value());
 }
@@ -333,16 +289,16 @@ TEST_F(CommandHudTest, TheBannersTakeCommandIsFoundOnlyAfterAFrameDrawnWhileObse
 TEST_F(CommandHudTest, UnitFactsComeFromTheDetailsOnceAndTheNameFromTheLabel) {
   Unit(0, 0);
   Unit(1, 0);
-  source_.details[0].hangarCapacity = 4;
-  source_.details[1].tractorRange = 2000;
+  source.details[0].hangarCapacity = 4;
+  source.details[1].tractorRange = 2000;
   CommandHud& hud = Attach();
   EXPECT_TRUE(hud.FactsOf(0).carrier);
   EXPECT_FALSE(hud.FactsOf(0).tractor);
   EXPECT_TRUE(hud.FactsOf(1).tractor);
   EXPECT_FALSE(hud.FactsOf(1).carrier);
-  EXPECT_EQ(hud.FactsOf(1).name, screen_->Labels()[1].name);
+  EXPECT_EQ(hud.FactsOf(1).name, screen->Labels()[1].name);
   EXPECT_TRUE(hud.FactsOf(-1).name.empty());
-  source_.details[0].hangarCapacity = 0;
+  source.details[0].hangarCapacity = 0;
   EXPECT_TRUE(hud.FactsOf(0).carrier);  // cached
   hud.SelectGroup(99);                  // no such group: nothing
   EXPECT_EQ(hud.currentGroup, -1);
@@ -419,7 +375,7 @@ TEST_F(CommandHudTest, RestoringTheStateTextSetsFlagsRecallAndFoldsWithoutTheHos
     EXPECT_EQ(hud.foldedGroups, (std::set<int32_t>{5, 7}));
     EXPECT_TRUE(hud.foldStateSettled);
   }
-  EXPECT_TRUE(host_.calls.empty());
+  EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(hud.currentGroup, -1);
   const std::string before = hud.SaveState();
   for (const char* text : {"QOR_HUD 1 0 1 0 0 1 0 3 2 5 7 8", "QOR_HUD 2 0 1 0 0 1 0 3 2 5 7",
@@ -450,12 +406,12 @@ class CommandHudPictureTest : public CommandHudTest {
  protected:
   // The HUD alone, drawn through a Ui of its own over the screen's state.
   void Check(const char* name) {
-    canvas_.Clear();
-    Ui ui(screen_->GetUi().GetTheme());
-    ui.BeginFrame(canvas_, measurer_, screen_->Viewport(), screen_->Clock());
-    hud_->Draw(ui, *screen_);
+    canvas.Clear();
+    Ui ui(screen->GetUi().GetTheme());
+    ui.BeginFrame(canvas, measurer, screen->Viewport(), screen->Clock());
+    hud->Draw(ui, *screen);
     ui.EndFrame();
-    EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/" + name,
+    EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/" + name,
                                       kBattleUiDrawListOutDir));
   }
 };
@@ -467,11 +423,11 @@ TEST_F(CommandHudPictureTest, ThePickOverlayOverAValidTargetMatchesItsDump) {
   CommandHud& hud = Attach();
   Frame();
   hud.pendingOrder.mode = 1;
-  const UnitFacts& enemy = screen_->Snapshot().units[1];
-  const Vec2 at = screen_->Camera().WorldToScreen({enemy.position.x, enemy.position.y});
-  screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
+  const UnitFacts& enemy = screen->Snapshot().units[1];
+  const Vec2 at = screen->Camera().WorldToScreen({enemy.position.x, enemy.position.y});
+  screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
   Frame(0.5);
-  ASSERT_EQ(screen_->HoveredUnit(), 1);
+  ASSERT_EQ(screen->HoveredUnit(), 1);
   EXPECT_TRUE(hud.IsValidPickTarget(1));
   EXPECT_FALSE(hud.IsValidPickTarget(0));
   ASSERT_NE(FindText(std::string(PickModePrompt(1))), nullptr);

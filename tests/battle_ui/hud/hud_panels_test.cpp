@@ -9,6 +9,7 @@
 
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
+#include "battle_ui/hud/hud_widgets.h"
 #include "support/fixed_metrics_measurer.h"
 #include "support/recording_battle_host.h"
 #include "support/scripted_screen_source.h"
@@ -91,23 +92,19 @@ TEST_F(HudPanelsTest, TogglingAPopupClosesTheSameOneAndOpeningAnotherEndsThePick
 
 TEST_F(HudPanelsTest, ButtonWidthsAndTheOrderBarsWidthAddTheirParts) {
   Frame();
-  const float label = measurer_.MeasureText("Attack", 12, false);
-  EXPECT_FLOAT_EQ(hud_->IconButtonWidth("Attack", true), 16 + label + 14 + 5);
-  EXPECT_FLOAT_EQ(hud_->IconButtonWidth("Attack", false), 16 + label);
-  EXPECT_FLOAT_EQ(hud_->IconButtonWidth("", true), 30);
+  const Ui& ui = screen_->GetUi();
+  const float label = measurer_.MeasureText("Attack", 12, true);
+  EXPECT_FLOAT_EQ(IconButtonWidth(ui, "Attack", true), 16 + label + 14 + 5);
+  EXPECT_FLOAT_EQ(IconButtonWidth(ui, "Attack", false), 16 + label);
+  EXPECT_FLOAT_EQ(IconButtonWidth(ui, "", true), 30);
   const std::array<std::string_view, 3> battle = {"Observe", "Get Immediate Result", "Withdraw fleet"};
-  const float orders = hud_->IconButtonWidth("Attack", true) + 3;
+  const float orders = IconButtonWidth(ui, "Attack", true) + 3;
   const float full = 24 + 50 + orders;
   float labelled = 0;
-  for (const std::string_view b : battle) labelled += hud_->IconButtonWidth(b, true) + 3;
+  for (const std::string_view b : battle) labelled += IconButtonWidth(ui, b, true) + 3;
   EXPECT_FLOAT_EQ(hud_->OrderBarWidth(50, {"Attack"}, 3, battle, 0), full + labelled);
   EXPECT_FLOAT_EQ(hud_->OrderBarWidth(50, {"Attack"}, 3, battle, 1),
-                  full + 2 * (30 + 3) + hud_->IconButtonWidth("Withdraw fleet", true) + 3);
-  EXPECT_EQ(FoldToggleRect({10, 20, 100, 16}), (Rect{94, 20, 16, 16}));
-  EXPECT_EQ(DoctrineSettingIcon(0), 0);
-  EXPECT_EQ(DoctrineSettingIcon(1), 1);
-  EXPECT_EQ(DoctrineSettingIcon(13), 13);
-  EXPECT_EQ(DoctrineSettingIcon(14), 0);
+                  full + 2 * (30 + 3) + IconButtonWidth(ui, "Withdraw fleet", true) + 3);
 }
 
 TEST_F(HudPanelsTest, ARosterDropOfTheSameKindRegroupsAndSaysWhere) {
@@ -160,22 +157,19 @@ TEST_F(HudPanelsTest, AppliedPreferencesAreSavedAndScaleTheScreen) {
   EXPECT_EQ(again->prefs, prefs);
 }
 
-TEST_F(HudPanelsTest, FoldTogglesAndSegmentButtonsClickAndSayWhatTheyDo) {
-  // Drawn by a panel of the test through the HUD's helpers.
+TEST_F(HudPanelsTest, FoldTogglesAndChipButtonsClickThroughTheScreenAndSayWhatTheyDo) {
+  // Drawn by a panel of the test through the HUD's widgets.
   struct Probe final : HudPanel {
-    CommandHud* hud = nullptr;
     int32_t folds = 0;
     int32_t segments = 0;
     void Draw(Ui& ui, BattleScreen&) override {
-      hud->ui = &ui;
-      if (hud->DrawFoldToggle(HudControlId::FoldRoster, {100, 100, 200, 20}, true, "the fleet roster")) ++folds;
-      if (hud->DrawSegmentButton(HudControlId::PowerButton(1), {100, 200, 60, 20}, "Shields", true, true)) ++segments;
-      hud->DrawCaption({100, 300, 200, 16}, "POWER", 0);
+      if (FoldToggle(ui, HudControlId::FoldRoster, {100, 100, 200, 20}, true, "the fleet roster")) ++folds;
+      if (ChipButton(ui, HudControlId::PowerButton(1), {100, 200, 60, 20}, "Shields", true, true)) ++segments;
+      SectionHeader(ui, {100, 300, 200, 16}, "POWER");
     }
   };
   auto probe = std::make_unique<Probe>();
   Probe* raw = probe.get();
-  raw->hud = hud_;
   screen_->AddPanel(std::move(probe));
   Frame();
   const auto click = [&](Vec2 at) {

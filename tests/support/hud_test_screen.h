@@ -1,0 +1,91 @@
+// A battle screen with the command HUD attached over a scripted source, for the HUD's order, alert and
+// panel cases: the test adds rows and groups, attaches, then draws frames and reads what was drawn.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "battle_ui/hud/command_hud.h"
+#include "support/fixed_metrics_measurer.h"
+#include "support/recording_battle_host.h"
+#include "support/scripted_screen_source.h"
+
+namespace qor::test {
+
+class HudTestScreen {
+ public:
+  HudTestScreen() {
+    source.frame.planeMin = {-5000, -5000};
+    source.frame.planeMax = {5000, 5000};
+    source.tick = 5;  // past deployment
+  }
+  // A row (with its details) at a position spread by id.
+  battle_ui::UnitFacts& Unit(int32_t id, uint8_t side, uint8_t kind = 0, int32_t group = -1) {
+    battle_ui::UnitFacts& row = source.AddUnit(id, side, -2000.0f + 300.0f * static_cast<float>(id),
+                                               50.0f * static_cast<float>(id), kind);
+    row.group = group;
+    return row;
+  }
+  battle_ui::UnitDetails& Details(int32_t id) {
+    for (battle_ui::UnitDetails& d : source.details) {
+      if (d.id == id) return d;
+    }
+    return source.details.emplace_back();
+  }
+  battle_ui::GroupView& Group(int32_t id, uint8_t side, bool flight, std::vector<int32_t> members) {
+    battle_ui::GroupView group;
+    group.id = id;
+    group.side = side;
+    group.isFlight = flight ? 1 : 0;
+    group.members = std::move(members);
+    source.frame.groups.push_back(std::move(group));
+    return source.frame.groups.back();
+  }
+  battle_ui::CommandHud& Attach(const BattleScreenOptions& options = {}) {
+    screen = std::make_unique<battle_ui::BattleScreen>(source, measurer, sprites, options);
+    hud = &battle_ui::AttachCommandHud(*screen, host, settings);
+    return *hud;
+  }
+  const battle_ui::Canvas& Frame(double seconds = 0) {
+    canvas.Clear();
+    screen->Tick(seconds);
+    screen->Draw(canvas);
+    return canvas;
+  }
+  // Selects the units on the screen and lets a frame build the HUD's selection.
+  void Select(std::vector<int32_t> units) {
+    screen->SetSelection(std::move(units));
+    Frame();
+  }
+  const battle_ui::TextCmd* FindText(std::string_view text) const {
+    for (const battle_ui::DrawCommand& command : canvas.Commands()) {
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text == text) return t;
+    }
+    return nullptr;
+  }
+  bool HasTextStartingWith(std::string_view prefix) const {
+    for (const battle_ui::DrawCommand& command : canvas.Commands()) {
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text.starts_with(prefix)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const std::string& LastLine() const {
+    static const std::string kNone;
+    return hud->eventLog.empty() ? kNone : hud->eventLog.back();
+  }
+
+  ScriptedScreenSource source;
+  FixedMetricsMeasurer measurer;
+  battle_ui::NoSpriteSource sprites;
+  RecordingBattleHost host;
+  battle_ui::MemorySettingsStore settings;
+  std::unique_ptr<battle_ui::BattleScreen> screen;
+  battle_ui::CommandHud* hud = nullptr;
+  battle_ui::Canvas canvas;
+};
+
+}  // namespace qor::test
