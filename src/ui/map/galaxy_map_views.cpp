@@ -11,7 +11,9 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
+#include "minwin/gdi_object.h"
 #include "minwin/message_queue.h"
+#include "minwin/palette.h"
 #include "minwin/user_services.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/win32_messages.h"
@@ -21,6 +23,7 @@
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/toolkit_state.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
 #include "world/sector.h"
@@ -253,15 +256,25 @@ void GalaxyWindow::SelectView(int32_t view, const std::set<uint32_t>* keys, int3
     const uint32_t id = ViewTitle(view, side_);
     title = id != 0 ? ((2u << 16) | id) : 0;
   }
-  if (title != 0 && background != nullptr) {
-    const ui::RECT rect{map_rect_.left, map_rect_.top, map_rect_.right, map_rect_.top + 20};
-    if (DrawStringIntoBackground(title, rect, 0, side_ == 1 ? minwin::PALETTERGB(255, 0, 0)
-                                                            : minwin::PALETTERGB(0, 255, 0),
-                                 0x1)) {
-      minwin::InvalidateRect(Handle(), &rect, 0);
-    }
-  }
+  if (title != 0 && background != nullptr && offscreen_dc_ != 0) DrawViewTitle(title, *background);
   ShowLegendPanel(view);
+}
+
+void GalaxyWindow::DrawViewTitle(TextRef title, ui::DibBitmap& background) {
+  const std::string text = LoadTextRef(title);
+  if (text.empty()) return;
+  ui::TextLabel label(text.c_str(), map_rect_.left, map_rect_.top, map_rect_.right - map_rect_.left, 0, 0x1,
+                      ui::kLabelFixedWidth);
+  label.SetColour(side_ == 1 ? minwin::PALETTERGB(255, 0, 0) : minwin::PALETTERGB(0, 255, 0), 0);
+  const minwin::HGDIOBJ previous =
+      minwin::SelectObject(offscreen_dc_, static_cast<minwin::HGDIOBJ>(background.DibSectionHandle()));
+  const ui::HPALETTE palette = ui::Toolkit().game_palette;
+  const ui::HPALETTE previous_palette = palette != 0 ? minwin::SelectPalette(offscreen_dc_, palette, 0) : 0;
+  label.Measure(offscreen_dc_);
+  label.Draw(offscreen_dc_);
+  if (palette != 0) minwin::SelectPalette(offscreen_dc_, previous_palette, 0);
+  minwin::SelectObject(offscreen_dc_, previous);
+  label.Invalidate(Handle(), false);
 }
 
 void GalaxyWindow::ShowLegendPanel(int32_t view) {

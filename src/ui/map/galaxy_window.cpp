@@ -14,6 +14,7 @@
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
@@ -336,6 +337,7 @@ void GalaxyWindow::CreateButtons() {
     button->SetStyleFlags(ui::kButtonGreyed);
     button->SetStateImage(ui::kFaceDisabled, spec.dim[s]);
     button->Create(false);
+    button->Show(minwin::SW_SHOW);
     AddTooltipFromTextRef(button, StrategyText(spec.tooltip));
     button->ClearStyleFlags(ui::kButtonShaped);
   }
@@ -347,6 +349,7 @@ void GalaxyWindow::FinishButtons() {
     ui::QorStrobeButton* button = view_buttons_[i];
     if (button == nullptr) continue;
     button->Create(false);
+    button->Show(minwin::SW_SHOW);
     button->SetClickSound(button->Id() == 306 ? 600 : 608);
     ToBottom(button);
     AddTooltipFromResource(button, kViewTooltips[i]);

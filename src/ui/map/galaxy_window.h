@@ -151,6 +151,7 @@ class GalaxyWindow : public ui::GameWindowObject {
   void RemakeOffscreen();
   void ClampChildren(int32_t shift);
   void ShowLegendPanel(int32_t view);
+  void DrawViewTitle(TextRef title, ui::DibBitmap& background);
   // Map views.
   void ClearSystemItems();
   void EvaluateSystem(System& system, SystemItem& item, bool& changed);

@@ -18,6 +18,7 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
+#include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "sim/campaign_game.h"
 #include "sim/game_step_driver.h"
@@ -86,6 +87,13 @@ std::vector<uint8_t> Icon(uint8_t level) {
   return test::GreyDib(17, 17, pixels);
 }
 
+// A face of one grey whose first pixel is the key, so only that corner is transparent.
+std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = kKey;
+  return test::GreyDib(width, height, pixels);
+}
+
 uint8_t IconLevel(uint16_t id) { return static_cast<uint8_t>(30 + (id - 10146) * 11); }
 
 class GalaxyWindowTest : public ::testing::Test {
@@ -95,10 +103,10 @@ class GalaxyWindowTest : public ::testing::Test {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
     art_.Bitmap(900, Frame(1)).Bitmap(901, Frame(2)).Bitmap(902, Galaxy(40)).Bitmap(903, Galaxy(70));
-    for (uint16_t id = 10001; id <= 10028; ++id) art_.Bitmap(id, test::SolidGreyDib(27, 16, 200));
-    for (uint16_t id = 10030; id <= 10068; ++id) art_.Bitmap(id, test::SolidGreyDib(27, 22, 180));
+    for (uint16_t id = 10001; id <= 10028; ++id) art_.Bitmap(id, Face(27, 16, static_cast<uint8_t>(id % 2 == 0 ? 200 : 230)));
+    for (uint16_t id = 10030; id <= 10068; ++id) art_.Bitmap(id, Face(27, 22, static_cast<uint8_t>(id < 10050 ? 100 : 60)));
     for (uint16_t id = 10146; id <= 10166; ++id) art_.Bitmap(id, Icon(IconLevel(id)));
-    art_.Bitmap(10168, test::SolidGreyDib(30, 30, 220));
+    art_.Bitmap(10168, Face(30, 30, 250));
     for (uint32_t id = 5392; id <= 5394; ++id) texts_.String(id, "Counter " + std::to_string(id));
     texts_.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector");
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
@@ -166,6 +174,9 @@ TEST_F(GalaxyWindowTest, LayoutFollowsTheWidthAndTheSide) {
     EXPECT_EQ(window.Slot(0).rect.left, c.side == 1 ? c.width - 96 : 21);
     EXPECT_EQ(window.Background()->Width(), c.width);
     EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle())) << "no view: no legend";
+    EXPECT_TRUE(minwin::IsWindowVisible(window.ViewButton(0)->Handle()));
+    EXPECT_TRUE(minwin::IsWindowVisible(window.MessageButton(0)->Handle()));
+
   }
 }
 
@@ -316,7 +327,12 @@ class GalaxyMapViewTest : public GalaxyWindowTest {
     EXPECT_NE(item, nullptr);
     return *item;
   }
-  test::SyntheticGalaxy galaxy_;
+  // Four systems spread over the map, two in each sector.
+  test::SyntheticGalaxy galaxy_{test::DefaultGalaxySectors(),
+                                {{0x90, 100, 11, 3, 120, 110},
+                                 {0x92, 101, 12, 4, 700, 600},
+                                 {0x90, 265, 11, 1, 400, 300},
+                                 {0x92, 289, 12, 2, 850, 820}}};
 };
 
 TEST_F(GalaxyMapViewTest, IconLevelsFollowTheThresholds) {
@@ -407,6 +423,31 @@ TEST_F(GalaxyMapViewTest, TheUnexploredViewShowsExploredSystemsAsTheMarkerAndThe
   EXPECT_EQ(Item(explored).item_flags, kItemUnexplored);
   EXPECT_EQ(Item(unexplored).icon_id, 10157);
   EXPECT_EQ(Item(unexplored).item_flags & 0xF0u, 64u);
+}
+
+// Both sides' screens at 640 and 1280 with the loyalty view on: frame, centred galaxy, mirrored margins,
+// buttons and the icons of four systems (two explored at different loyalties, two unexplored).
+TEST_F(GalaxyMapViewTest, EachSidesScreenAtWidths640And1280) {
+  System* systems[4] = {Add(0x90000064, 1), Add(0x92000065, 2), Add(0x90000109, 1), Add(0x92000121, 2)};
+  for (System* system : systems) ASSERT_EQ(system->SetPopulated(1, kCtx), 1);
+  ASSERT_EQ(systems[0]->SetLoyalty(90, kCtx), 1);
+  ASSERT_EQ(systems[1]->SetLoyalty(55, kCtx), 1);
+  for (System* system : {systems[0], systems[1]}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  ASSERT_TRUE(minwin::mwgdi::SetScreenWidth(1280, 480));
+  minwin::SetWindowPos(fixture_.app().Handle(), 0, 0, 0, 1280, 480, minwin::SWP_NOMOVE | minwin::SWP_NOZORDER);
+  for (int32_t side : {1, 2}) {
+    for (int32_t width : {640, 1280}) {
+      SCOPED_TRACE(side * 10000 + width);
+      GalaxyWindow& window = Open(side, width);
+      window.SelectView(16, nullptr, 0);
+      minwin::InvalidateRect(window.Handle(), nullptr, 0);
+      fixture_.Pump();
+      const std::string name = "galaxy_window_side" + std::to_string(side) + "_" + std::to_string(width) + ".png";
+      EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{0, 0, width, 480}),
+                                       std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
+                                       test::GameWindowFixture::OutputFolder()));
+    }
+  }
 }
 
 // Sector 11 sits right of and below its system; sector 12 above and left of its own.
