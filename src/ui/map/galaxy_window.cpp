@@ -504,7 +504,8 @@ void GalaxyWindow::OnPaint() {
         minwin::SelectObject(offscreen_dc_, static_cast<minwin::HGDIOBJ>(offscreen_bitmap_->DibSectionHandle()));
     const ui::HPALETTE previous_palette = palette != 0 ? minwin::SelectPalette(offscreen_dc_, palette, 0) : 0;
     const ui::HPALETTE window_palette = palette != 0 ? minwin::SelectPalette(dc, palette, 0) : 0;
-    PaintBackground(offscreen_dc_);
+    // Only the invalid part of the buffer is shown, so only that part is refreshed.
+    PaintBackgroundRect(offscreen_dc_, paint.rcPaint);
     day_label_.Draw(offscreen_dc_);
     for (ui::TextLabel& label : counter_labels_) label.Draw(offscreen_dc_);
     for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {

@@ -25,6 +25,7 @@
 #include "support/art_library.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
+#include "support/strategy_screen_art.h"
 #include "support/synthetic_parameters.h"
 #include "support/rank_classes.h"
 #include "support/synthetic_galaxy.h"
@@ -44,57 +45,11 @@ namespace {
 
 constexpr int32_t kArtSlot = 7;
 constexpr int32_t kTextSlot = 2;
-constexpr uint8_t kKey = 0;
 const NotifyContext kCtx{};
 
 ui::LPARAM Size(int32_t width, int32_t height) {
   return static_cast<ui::LPARAM>((static_cast<uint32_t>(height) << 16) | static_cast<uint32_t>(width));
 }
-
-// The side's frame: transparent over the map window and at its first pixel (the key), elsewhere bands whose
-// grey names the column group, so a stretched gap shows which columns it repeats.
-std::vector<uint8_t> Frame(int32_t side) {
-  std::vector<uint8_t> pixels(640 * 480, kKey);
-  const int32_t left = side == 1 ? 75 : 120;
-  const int32_t right = side == 1 ? 530 : 590;
-  for (int32_t y = 0; y < 480; ++y) {
-    for (int32_t x = 0; x < 640; ++x) {
-      const bool window = x >= left && x < right && y >= 40 && y < (side == 1 ? 390 : 400);
-      if (window || (x == 0 && y == 0)) continue;
-      pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>((side == 1 ? 120 : 150) + (x / 32) % 4 * 20);
-    }
-  }
-  return test::GreyDib(640, 480, pixels);
-}
-
-// A dim or bright checkerboard.
-std::vector<uint8_t> Galaxy(uint8_t base) {
-  std::vector<uint8_t> pixels(600 * 440);
-  for (int32_t y = 0; y < 440; ++y) {
-    for (int32_t x = 0; x < 600; ++x) {
-      pixels[static_cast<size_t>(y * 600 + x)] = static_cast<uint8_t>(base + ((x / 20 + y / 20) % 2) * 12);
-    }
-  }
-  return test::GreyDib(600, 440, pixels);
-}
-
-// A 17 x 17 icon: a keyed border around a square of its own grey.
-std::vector<uint8_t> Icon(uint8_t level) {
-  std::vector<uint8_t> pixels(17 * 17, kKey);
-  for (int32_t y = 3; y < 14; ++y) {
-    for (int32_t x = 3; x < 14; ++x) pixels[static_cast<size_t>(y * 17 + x)] = level;
-  }
-  return test::GreyDib(17, 17, pixels);
-}
-
-// A face of one grey whose first pixel is the key, so only that corner is transparent.
-std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = kKey;
-  return test::GreyDib(width, height, pixels);
-}
-
-uint8_t IconLevel(uint16_t id) { return static_cast<uint8_t>(30 + (id - 10146) * 11); }
 
 class GalaxyWindowTest : public ::testing::Test {
  protected:
@@ -102,13 +57,7 @@ class GalaxyWindowTest : public ::testing::Test {
     platform_.load_text = [](TextRef ref, int size, char* buffer) {
       return ui::TextRefLoaderCallback(ref, size, buffer);
     };
-    art_.Bitmap(900, Frame(1)).Bitmap(901, Frame(2)).Bitmap(902, Galaxy(40)).Bitmap(903, Galaxy(70));
-    for (uint16_t id = 10001; id <= 10028; ++id) art_.Bitmap(id, Face(27, 16, static_cast<uint8_t>(id % 2 == 0 ? 200 : 230)));
-    for (uint16_t id = 10030; id <= 10068; ++id) art_.Bitmap(id, Face(27, 22, static_cast<uint8_t>(id < 10050 ? 100 : 60)));
-    for (uint16_t id = 10146; id <= 10166; ++id) art_.Bitmap(id, Icon(IconLevel(id)));
-    art_.Bitmap(10168, Face(30, 30, 250));
-    for (uint32_t id = 5392; id <= 5394; ++id) texts_.String(id, "Counter " + std::to_string(id));
-    texts_.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector");
+    test::AddStrategyScreenArt(art_, texts_);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
@@ -366,11 +315,11 @@ TEST_F(GalaxyMapViewTest, TheLoyaltyViewDrawsEachExploredSystemsLevelAndTheMarke
   EXPECT_EQ(Item(hidden).icon_id, 0);
   EXPECT_EQ(Item(hidden).item_flags, kItemUnexplored);
   const SystemItem& item = Item(loyal);
-  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), IconLevel(10146)) << "drawn into the picture";
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10146)) << "drawn into the picture";
   ASSERT_EQ(loyal->SetLoyalty(80, kCtx), 1);
   window.UpdateSystemIcon(loyal->GetKey(), nullptr, 1);
   EXPECT_EQ(Item(loyal).icon_id, 10147);
-  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), IconLevel(10147));
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10147));
 }
 
 TEST_F(GalaxyMapViewTest, FleetsOfBothSidesShowTheContestedIconAndNoFleetsTheControlSidesLowestIcon) {
