@@ -222,6 +222,7 @@ void GalaxyWindow::SelectView(int32_t view, const std::set<uint32_t>* keys, int3
     title = title_override_;
     title_override_ = 0;
   }
+  HideViewMenu();
   marked_systems_.clear();
   if ((view == 146 || view == 147) && keys != nullptr) {
     marked_systems_ = *keys;

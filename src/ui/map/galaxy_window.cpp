@@ -1,13 +1,16 @@
 #include "ui/map/galaxy_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "app/gid_menu_window.h"
 #include "app/native_settings.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/config_store.h"
 #include "minwin/cursor_image.h"
+#include "minwin/module_cache.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
@@ -24,9 +27,11 @@
 #include "ui/map/sprite_stage.h"
 #include "ui/toolkit/bitmap_overlay.h"
 #include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_template_engine.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -44,6 +49,8 @@ constexpr uint32_t kChildClosedMessage = 1029;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
+// Accelerator table 11 of the common texts library, as a resource id.
+const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
 
 constexpr uint32_t kCenter = 0x1;
 constexpr uint32_t kRight = 0x2;
@@ -137,10 +144,18 @@ GalaxyWindow::GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t wid
   legend_x_ += CentringOffset();
   ComputeIconSlots();
   ui::Toolkit().galaxy_window = this;
+  const std::optional<std::string> folder = ui::ReadDllLocation();
+  const char* directory = folder.has_value() ? folder->c_str() : nullptr;
+  ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kOrbviewDllName), kArtSlot);
+  const ui::HMODULE common = ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kBasewordDllName), 1);
+  const minwin::HACCEL keys = common != nullptr ? minwin::LoadAcceleratorsA(common, kAcceleratorTable) : nullptr;
+  if (keys != nullptr && ui::QorApp::Current() != nullptr) ui::QorApp::Current()->SetAcceleratorTable(keys);
 }
 
 GalaxyWindow::~GalaxyWindow() {
   SessionSetDisplayReady(0);
+  if (view_menu_ != nullptr) view_menu_->DestroyHandle();
+  view_menu_.reset();
   if (offscreen_dc_ != 0) minwin::DeleteDC(offscreen_dc_);
   offscreen_bitmap_.reset();
   ClearSystemItems();
@@ -206,6 +221,9 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case minwin::WM_MOUSEMOVE:
       OnMouseMove(wParam, static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
       return 0;
+    case minwin::WM_COMMAND:
+      OnCommand(wParam);
+      return GameWindowObject::WindowProc(message, wParam, lParam);
     case kClosePopupMessage:
       return ui::ClosePopupMenu();
     case kChildClosedMessage:
@@ -213,6 +231,42 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     default:
       return GameWindowObject::WindowProc(message, wParam, lParam);
   }
+}
+
+// The display-mode menu's own commands: its button opens it, an entry chooses a view.
+void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
+  const auto command = static_cast<int32_t>(wParam & 0xFFFF);
+  if (command == 306) {
+    OpenViewMenu();
+  } else if (command == app::kGidMenuId) {
+    SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
+  }
+}
+
+void GalaxyWindow::OpenViewMenu() {
+  for (ui::HWND child = minwin::GetWindow(Handle(), minwin::GW_CHILD); child != 0;
+       child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+    if (view_menu_ != nullptr && child == view_menu_->Handle()) continue;
+    if (minwin::IsWindowVisible(child)) hidden_for_menu_.push_back(child);
+  }
+  for (ui::HWND child : hidden_for_menu_) minwin::ShowWindow(child, minwin::SW_HIDE);
+  if (view_menu_ == nullptr) {
+    view_menu_ = std::make_unique<app::GidMenuWindow>(Module(), side_ == 1 ? 370 : 420, 233, 160, 160, side_, this,
+                                                      app::kGidMenuId, Background());
+    if (!view_menu_->Create(false)) {
+      view_menu_.reset();
+      return;
+    }
+  }
+  view_menu_->ShowDialog(minwin::SW_SHOW);
+}
+
+void GalaxyWindow::HideViewMenu() {
+  if (view_menu_ != nullptr) view_menu_->Hide();
+  for (ui::HWND child : hidden_for_menu_) {
+    if (minwin::IsWindow(child)) minwin::ShowWindow(child, minwin::SW_SHOW);
+  }
+  hidden_for_menu_.clear();
 }
 
 void GalaxyWindow::OnShowWindow(bool shown) {

@@ -32,6 +32,10 @@ class PanelDragButton;
 class MenuWindowBase;
 }  // namespace qor::ui
 
+namespace qor::app {
+class GidMenuWindow;
+}
+
 namespace qor::map {
 
 class SpriteStage;
@@ -105,6 +109,9 @@ class GalaxyWindow : public ui::GameWindowObject {
   uint16_t IconForLevel(int32_t value, int32_t side_code, int32_t b, int32_t c, int32_t d, int32_t e,
                         int32_t f) const;
   ui::DibBitmap* SystemIconBitmap(const System* system) const;
+  // The display-mode menu over the map; the other children hide while it is open.
+  void OpenViewMenu();
+  app::GidMenuWindow* ViewMenu() const { return view_menu_.get(); }
   // The map position (x low 16 bits, y high, both signed, in 1/1024 of the map) on the screen.
   MapPoint ScreenPoint(int32_t position) const;
 
@@ -152,6 +159,8 @@ class GalaxyWindow : public ui::GameWindowObject {
   void ClampChildren(int32_t shift);
   void ShowLegendPanel(int32_t view);
   void DrawViewTitle(TextRef title, ui::DibBitmap& background);
+  void HideViewMenu();
+  void OnCommand(ui::WPARAM wParam);
   // Map views.
   void ClearSystemItems();
   void EvaluateSystem(System& system, SystemItem& item, bool& changed);
@@ -185,6 +194,9 @@ class GalaxyWindow : public ui::GameWindowObject {
   std::array<ui::QorFrameButton*, 9> message_buttons_{};
   ui::PanelDragButton* legend_button_ = nullptr;
 
+  std::unique_ptr<app::GidMenuWindow> view_menu_;
+  // The children the open display-mode menu hid.
+  std::vector<ui::HWND> hidden_for_menu_;
   std::unique_ptr<SpriteStage> advisor_stage_;
   std::unique_ptr<SpriteStage> second_stage_;
 

@@ -13,7 +13,9 @@
 
 #include "core/base/campaign.h"
 #include "core/objects/object_registry.h"
+#include "app/gid_menu_window.h"
 #include "minwin/config_store.h"
+#include "minwin/message_delivery.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -250,6 +252,27 @@ TEST_F(GalaxyWindowTest, ShowingResumesTheStagesAndEndsTheEarlyMouseMode) {
   window.Show(minwin::SW_SHOW);
   fixture_.Pump();
   EXPECT_FALSE(window.AdvisorStage()->Paused());
+}
+
+TEST_F(GalaxyWindowTest, TheDisplayModeButtonOpensTheMenuOverTheMapAndAChosenViewClosesIt) {
+  GalaxyWindow& window = Open(2, 640);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 306, 0);
+  fixture_.Pump();
+  ASSERT_NE(window.ViewMenu(), nullptr);
+  EXPECT_TRUE(minwin::IsWindowVisible(window.ViewMenu()->Handle()));
+  EXPECT_EQ(window.ViewMenu()->X(), 420);
+  EXPECT_EQ(window.ViewMenu()->Side(), 2);
+  EXPECT_EQ(window.ViewMenu()->Parent(), &window);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.ViewButton(0)->Handle())) << "the other children hide";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (16 << 16) | 320, 0);
+  fixture_.Pump();
+  EXPECT_EQ(window.ViewCode(), 16);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.ViewMenu()->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.ViewButton(0)->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle())) << "a view shows the legend button";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (128 << 16) | 320, 0);
+  EXPECT_EQ(window.ViewCode(), 128);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
 }
 
 // ---- the map views over an invented galaxy ----
