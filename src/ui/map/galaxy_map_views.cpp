@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/native_settings.h"
 #include "app/text_library_version.h"
 #include "core/objects/child_iterator.h"
+#include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/gdi_object.h"
 #include "minwin/message_queue.h"
+#include "minwin/win32_types.h"
 #include "minwin/palette.h"
 #include "minwin/user_services.h"
 #include "minwin/window_lifetime.h"

@@ -1,6 +1,7 @@
 #include "ui/map/galaxy_window.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,7 +26,6 @@
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/sprite_stage.h"
-#include "ui/toolkit/bitmap_overlay.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
