@@ -178,10 +178,12 @@ TEST_F(GalaxyWindowTest, AResizeToTheCurrentSizeDoesNothingAndOneBeforeCreationO
   GalaxyWindow& window = Open(1, 640);
   window.SelectView(16, nullptr, 0);
   const ui::DibBitmap* picture = window.Background();
+  const ui::DibBitmap* buffer = window.OffscreenBitmap();
   minwin::SetWindowPos(window.LegendButton()->Handle(), 0, 300, 300, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
   window.WindowProc(minwin::WM_SIZE, 0, Size(640, 480));
   EXPECT_EQ(window.LegendButton()->X(), 300) << "nothing was laid out again";
   EXPECT_EQ(window.Background(), picture);
+  EXPECT_EQ(window.OffscreenBitmap(), buffer) << "the buffer was not made again";
   EXPECT_EQ(window.ViewCode(), 16);
 
   GalaxyWindow early(nullptr, 0, 0, 640, 480, &fixture_.app(), 1, 0);
@@ -348,18 +350,23 @@ TEST_F(GalaxyMapViewTest, TheLoyaltyViewDrawsEachExploredSystemsLevelAndTheMarke
 TEST_F(GalaxyMapViewTest, FleetsOfBothSidesShowTheContestedIconAndNoFleetsTheControlSidesLowestIcon) {
   System* contested = Add(0x90000064, 1);
   System* empty = Add(0x90000109, 2);
-  for (System* system : {contested, empty}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
-  for (int32_t side : {1, 2}) {
-    GameObj* fleet = galaxy_.world().NewPlacedObject(0x08, contested, side);
+  System* enemy_only = Add(0x92000065, 1);
+  for (System* system : {contested, empty, enemy_only}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  const auto station = [&](System* system, int32_t side) {
+    GameObj* fleet = galaxy_.world().NewPlacedObject(0x08, system, side);
     ASSERT_NE(galaxy_.world().NewPlacedObject(0x14, fleet, side), nullptr);
     ASSERT_EQ(fleet->RecomputeUsable(kCtx), 1);
     test::SyntheticGalaxy::ShowToBothSides(fleet);
-  }
+  };
+  station(contested, 1);
+  station(contested, 2);
+  station(enemy_only, 2);
   GalaxyWindow& window = Open(1, 640);
   window.SelectView(32, nullptr, 0);
   EXPECT_EQ(Item(contested).icon_id, 10160);
   EXPECT_EQ(Item(contested).last_value, 2);
   EXPECT_EQ(Item(empty).icon_id, 10150) << "side 2's level 0";
+  EXPECT_EQ(Item(enemy_only).icon_id, 10151) << "one fleet of side 2 in side 1's system: side 2's level 1";
 }
 
 TEST_F(GalaxyMapViewTest, SelectingTheCurrentViewAgainDoesNothingButMarkedViewsTakeNewKeys) {
