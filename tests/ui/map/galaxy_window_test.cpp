@@ -16,6 +16,7 @@
 #include "app/gid_menu_window.h"
 #include "minwin/config_store.h"
 #include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -462,6 +463,21 @@ TEST_F(GalaxySectorTest, ASectorSpansItsSystemsOrIsEightPixelsSquareWhenTheyLieA
   EXPECT_EQ(spanning.rect.bottom, point(320, 210).y + 8);
   EXPECT_EQ(point(1024, 1024).x, 84 - 63 + 607) << "the map's far corner";
   EXPECT_EQ(point(1024, 1024).y, 25 + 437);
+}
+
+TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
+  GalaxyWindow& window = Open(1, 640);
+  const SectorItem& sector = *window.SectorItems().at(12);
+  const auto move = [&](int32_t x, int32_t y) {
+    minwin::PostMessageA(window.Handle(), minwin::WM_MOUSEMOVE, 0,
+                         static_cast<ui::LPARAM>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x)));
+    fixture_.Pump();
+  };
+  move(sector.rect.left + 2, sector.rect.top + 2);
+  EXPECT_TRUE(sector.hovered);
+  EXPECT_FALSE(window.SectorItems().at(11)->hovered);
+  move(sector.rect.right + 30, sector.rect.bottom + 30);
+  EXPECT_FALSE(sector.hovered);
 }
 
 }  // namespace
