@@ -23,10 +23,13 @@
 #include "minwin/process_services.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
+#include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/user_services.h"
 #include "sim/game_step_driver.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -261,8 +264,24 @@ ui::QorWindow* QorvessanApplication::ShowGalaxyWindow() {
   ReleaseMainChild();
   ClearClientArea();
   ShowCursorUntilShown();
-  // The galaxy screen is the strategic map's window; until it exists the phase shows no window and the
-  // game runs on under the run loop.
+  // The popup menus draw the cascade arrows of the side the strategic screen shows.
+  ui::PopupMenus().player_side = [] { return AppGetPlayerSide(); };
+  const int32_t width = minwin::GetSystemMetrics(0);
+  const int32_t height = minwin::GetSystemMetrics(1);
+  if (galaxy_screen_ != nullptr) {
+    minwin::SetWindowPos(galaxy_screen_->Handle(), 0, 0, 0, width, height,
+                         minwin::SWP_NOZORDER | minwin::SWP_NOACTIVATE);
+    galaxy_screen_->Show(minwin::SW_SHOW);
+  } else if (local_side_ != 0) {
+    const int32_t returning = previous_ui_phase_ == kPhaseBattle || previous_ui_phase_ == kPhaseBattleReturn ? 1 : 0;
+    galaxy_screen_ = std::make_unique<map::GalaxyWindow>(Module(), 0, 0, width, height, this, local_side_, returning);
+    if (galaxy_screen_->Create(false)) {
+      galaxy_screen_->Show(minwin::SW_SHOW);
+      minwin::SetFocus(galaxy_screen_->Handle());
+    } else {
+      galaxy_screen_.reset();
+    }
+  }
   main_child_ = galaxy_screen_.get();
   return main_child_;
 }

@@ -21,7 +21,10 @@
 #include "ui/player/human_player.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_window.h"
+#include "minwin/user_services.h"
 
 namespace qor::app {
 namespace {
@@ -119,6 +122,16 @@ TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTh
   while (minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_REMOVE) != 0) minwin::DispatchMessageA(&message);
   EXPECT_EQ(application.GetUiPhase(), kPhaseGalaxy);
   EXPECT_EQ(application.WatchingConnection(), 1);
+  // The strategic screen of the local side is the main child, and the popups take their side from it.
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(application.MainChild(), screen);
+  EXPECT_EQ(map::GetGalaxyWindow(), screen);
+  EXPECT_EQ(screen->Side(), 2);
+  EXPECT_EQ(screen->Id(), 8);
+  EXPECT_EQ(screen->ClientWidth(), minwin::GetSystemMetrics(0));
+  ASSERT_TRUE(ui::PopupMenus().player_side != nullptr);
+  EXPECT_EQ(ui::PopupMenus().player_side(), 2);
 
   // The main menu ends it: flow released, difficulty code 0, LAN shut down, multiplayer names cleared.
   ASSERT_NE(extensions.lan, nullptr);
@@ -131,6 +144,8 @@ TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTh
   EXPECT_EQ(extensions.lan->shutdowns, shutdowns + 1);
   EXPECT_EQ(application.MultiplayerSaveNames(), 0);
   EXPECT_NE(dynamic_cast<MainMenuWindow*>(application.MainChild()), nullptr);
+  EXPECT_EQ(application.GalaxyScreen(), nullptr);
+  EXPECT_EQ(map::GetGalaxyWindow(), nullptr);
 
   // Side 1 with a single-player code plays movie 104 and keeps single-player names.
   AppSetGameParameters(1, 1, 1, 99, 1, 2);

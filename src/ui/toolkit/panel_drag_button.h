@@ -29,6 +29,8 @@ class PanelDragButton : public QorStrobeButton {
   int32_t Mode() const { return mode_; }
   bool Dragging() const { return dragging_ != 0; }
   const RECT& Bounds() const { return bounds_; }
+  // The owner moves the limits when its layout changes.
+  void SetBounds(const RECT& bounds) { bounds_ = bounds; }
   const RECT& Frame() const { return frame_; }
   DibBitmap* BackgroundBitmap() const { return background_bitmap_; }
 

@@ -50,6 +50,8 @@ struct ToolkitState {
 
   // The one application window while it lives.
   QorApp* application = nullptr;
+  // The one strategic screen while it lives.
+  QorWindow* galaxy_window = nullptr;
 
   // A selection box's drop-down is being closed: focus and capture messages of that close must not close
   // it again.

@@ -1,0 +1,592 @@
+#include "ui/map/galaxy_window.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/gid_menu_window.h"
+#include "app/native_settings.h"
+#include "minwin/bitmap_blit.h"
+#include "minwin/config_store.h"
+#include "minwin/cursor_image.h"
+#include "minwin/module_cache.h"
+#include "minwin/device_context.h"
+#include "minwin/gdi_object.h"
+#include "minwin/palette.h"
+#include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_lifetime.h"
+#include "minwin/window_paint.h"
+#include "minwin/window_position.h"
+#include "sim/game_manager.h"
+#include "sim/game_step_driver.h"
+#include "sim/session_facade.h"
+#include "ui/map/galaxy_background.h"
+#include "ui/map/sprite_stage.h"
+#include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/popup_menu_window.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/text_template_engine.h"
+#include "ui/toolkit/toolkit_state.h"
+
+namespace qor::map {
+
+namespace {
+
+constexpr int32_t kArtSlot = 7;
+constexpr int32_t kTextSlot = 2;
+constexpr int32_t kAnimationSlot = 9;
+constexpr int32_t kFramePeriodMs = 67;
+constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
+constexpr uint32_t kDayTooltipId = 335;
+constexpr uint32_t kChildClosedMessage = 1029;
+constexpr uint32_t kClosePopupMessage = 1033;
+constexpr uint32_t kStandardWaitCursor = 32514;
+constexpr uint32_t kStandardArrowCursor = 32512;
+// Accelerator table 11 of the common texts library, as a resource id.
+const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
+
+constexpr uint32_t kCenter = 0x1;
+constexpr uint32_t kRight = 0x2;
+constexpr uint32_t kVCenter = 0x4;
+constexpr uint32_t kSingleLine = 0x20;
+
+TextRef StrategyText(uint32_t id) { return (static_cast<uint32_t>(kTextSlot) << 16) | id; }
+
+// The counters' rectangles and the day's, by side (x before the centring offset).
+constexpr int32_t kCounterX[2][3] = {{265, 360, 457}, {175, 273, 371}};
+constexpr int32_t kCounterY[2] = {16, 19};
+constexpr ui::RECT kCounterTip[2][3] = {{{240, 16, 330, 33}, {335, 16, 425, 33}, {430, 16, 520, 33}},
+                                        {{149, 18, 241, 37}, {248, 18, 340, 37}, {345, 18, 437, 37}}};
+constexpr ui::RECT kDayTip[2] = {{103, 21, 185, 33}, {499, 19, 580, 31}};
+constexpr int32_t kDayX[2] = {104, 500};
+constexpr const char* kEnhancedCounterTips[3] = {
+    "Raw materials: mined, then refined.", "Refined materials: spent on ships, buildings and troops.",
+    "Maintenance available/total; a negative value forces scrapping."};
+
+struct ViewButtonSpec {
+  int32_t id;
+  int32_t x, y, w, h;
+  uint16_t normal, pressed;
+};
+constexpr ViewButtonSpec kViewButtons[2][7] = {
+    {{301, 106, 408, 27, 16, 10002, 10001},
+     {302, 157, 407, 27, 15, 10004, 10003},
+     {303, 258, 405, 27, 16, 10006, 10005},
+     {304, 209, 405, 27, 16, 10008, 10007},
+     {305, 394, 405, 27, 16, 10010, 10009},
+     {306, 446, 406, 27, 16, 10012, 10011},
+     {307, 3, 355, 27, 41, 10014, 10013}},
+    {{301, 143, 434, 37, 24, 10016, 10015},
+     {302, 199, 434, 37, 24, 10018, 10017},
+     {303, 412, 433, 34, 22, 10020, 10019},
+     {304, 253, 433, 34, 22, 10022, 10021},
+     {305, 465, 434, 35, 24, 10024, 10023},
+     {306, 519, 434, 37, 25, 10026, 10025},
+     {307, 79, 192, 35, 57, 10028, 10027}}};
+constexpr uint32_t kViewTooltips[7] = {5377, 5378, 5379, 5380, 5381, 5382, 5376};
+
+struct MessageButtonSpec {
+  int32_t id;
+  int32_t y[2];
+  uint16_t normal[2], dim[2];
+  uint32_t tooltip;
+};
+constexpr MessageButtonSpec kMessageButtons[9] = {
+    {317, {284, 285}, {10067, 10047}, {10057, 10037}, 0x8032},
+    {318, {309, 310}, {10068, 10048}, {10058, 10038}, 0x8015},
+    {316, {259, 260}, {10066, 10046}, {10056, 10036}, 0x8018},
+    {315, {234, 235}, {10065, 10045}, {10055, 10035}, 0x8016},
+    {311, {134, 135}, {10061, 10041}, {10051, 10031}, 0x8017},
+    {310, {109, 110}, {10060, 10040}, {10050, 10030}, 0x8011},
+    {314, {209, 210}, {10064, 10044}, {10054, 10034}, 0x8013},
+    {312, {159, 160}, {10062, 10042}, {10052, 10032}, 0x8014},
+    {313, {184, 185}, {10063, 10043}, {10053, 10033}, 0x8012}};
+
+constexpr int32_t kSlotY[2][12][2] = {
+    {{61, 79}, {83, 101}, {105, 123}, {127, 145}, {149, 167}, {171, 189}, {193, 211}, {214, 232}, {236, 254},
+     {258, 276}, {279, 297}, {301, 319}},
+    {{48, 66}, {72, 90}, {98, 116}, {122, 140}, {147, 165}, {172, 190}, {196, 214}, {221, 239}, {245, 263},
+     {270, 288}, {295, 313}, {319, 337}}};
+
+int32_t OffsetFor(int32_t width) { return width > 640 ? static_cast<int32_t>(static_cast<uint32_t>(width - 640) >> 1) : 0; }
+
+void MoveChild(ui::QorWindow* window, int32_t x, int32_t y) {
+  if (window == nullptr || window->Handle() == 0) return;
+  minwin::SetWindowPos(window->Handle(), 0, x, y, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
+}
+
+void ToBottom(ui::QorWindow* window) {
+  minwin::SetWindowPos(window->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0,
+                       minwin::SWP_NOSIZE | minwin::SWP_NOMOVE);
+}
+
+}  // namespace
+
+GalaxyWindow* GetGalaxyWindow() {
+  ui::ToolkitState* state = ui::CurrentToolkitState();
+  return state != nullptr ? static_cast<GalaxyWindow*>(state->galaxy_window) : nullptr;
+}
+
+GalaxyWindow::GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height,
+                           ui::QorWindow* application, int32_t side, int32_t returning_from_battle)
+    : GameWindowObject(module, x, y, width, height, application, nullptr, 0),
+      side_(side == 2 ? 2 : 1),
+      laid_out_width_(width),
+      returning_from_battle_(returning_from_battle) {
+  ComputeMapRect();
+  legend_x_ += CentringOffset();
+  ComputeIconSlots();
+  ui::Toolkit().galaxy_window = this;
+  const std::optional<std::string> folder = ui::ReadDllLocation();
+  const char* directory = folder.has_value() ? folder->c_str() : nullptr;
+  ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kOrbviewDllName), kArtSlot);
+  const ui::HMODULE common = ui::OpenResourceModule(directory, ui::StartupText(ui::StartupAssetId::kBasewordDllName), 1);
+  const minwin::HACCEL keys = common != nullptr ? minwin::LoadAcceleratorsA(common, kAcceleratorTable) : nullptr;
+  if (keys != nullptr && ui::QorApp::Current() != nullptr) ui::QorApp::Current()->SetAcceleratorTable(keys);
+}
+
+GalaxyWindow::~GalaxyWindow() {
+  SessionSetDisplayReady(0);
+  if (view_menu_ != nullptr) view_menu_->DestroyHandle();
+  view_menu_.reset();
+  if (offscreen_dc_ != 0) minwin::DeleteDC(offscreen_dc_);
+  offscreen_bitmap_.reset();
+  ClearSystemItems();
+  sector_items_.clear();
+  if (ui::ToolkitState* state = ui::CurrentToolkitState(); state != nullptr && state->galaxy_window == this) {
+    state->galaxy_window = nullptr;
+  }
+}
+
+int32_t GalaxyWindow::CentringOffset() const { return OffsetFor(ClientWidth()); }
+
+int32_t GalaxyWindow::DialogColumnX(int32_t right) const {
+  static constexpr int32_t kColumns[2][2] = {{60, 300}, {120, 365}};
+  return kColumns[side_ - 1][right != 0 ? 1 : 0] + CentringOffset();
+}
+
+void GalaxyWindow::ComputeMapRect() {
+  const int32_t width = ClientWidth();
+  map_rect_ = side_ == 1 ? ui::RECT{55, 40, width - 100, 390} : ui::RECT{120, 40, width - 40, 395};
+}
+
+void GalaxyWindow::ComputeIconSlots() {
+  const int32_t width = ClientWidth();
+  const int32_t left = side_ == 1 ? width - 96 : 21;
+  const int32_t right = side_ == 1 ? width - 34 : 75;
+  for (size_t i = 0; i < icon_slots_.size(); ++i) {
+    icon_slots_[i].rect = ui::RECT{left, kSlotY[side_ - 1][i][0], right, kSlotY[side_ - 1][i][1]};
+  }
+}
+
+void GalaxyWindow::EnableControls() {
+  for (ui::QorStrobeButton* button : view_buttons_) {
+    if (button != nullptr) button->Enable();
+  }
+  if (legend_button_ != nullptr) legend_button_->Enable();
+  current_cursor_ = arrow_cursor_;
+  minwin::SetCursor(current_cursor_);
+}
+
+void GalaxyWindow::DisableControls() {
+  for (ui::QorStrobeButton* button : view_buttons_) {
+    if (button != nullptr) button->Disable();
+  }
+  if (legend_button_ != nullptr) legend_button_->Disable();
+  current_cursor_ = minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(uintptr_t{kStandardWaitCursor}));
+  minwin::SetCursor(current_cursor_);
+}
+
+ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  switch (message) {
+    case minwin::WM_CREATE:
+      OnCreate();
+      return 0;
+    case minwin::WM_SIZE:
+      OnSize(static_cast<int32_t>(lParam & 0xFFFF), static_cast<int32_t>((lParam >> 16) & 0xFFFF));
+      return 0;
+    case minwin::WM_PAINT:
+      OnPaint();
+      return 0;
+    case minwin::WM_SHOWWINDOW:
+      OnShowWindow(wParam != 0);
+      return GameWindowObject::WindowProc(message, wParam, lParam);
+    case minwin::WM_MOUSEMOVE:
+      OnMouseMove(wParam, static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+      return 0;
+    case minwin::WM_COMMAND:
+      OnCommand(wParam);
+      return GameWindowObject::WindowProc(message, wParam, lParam);
+    case kClosePopupMessage:
+      return ui::ClosePopupMenu();
+    case kChildClosedMessage:
+      return 0;
+    default:
+      return GameWindowObject::WindowProc(message, wParam, lParam);
+  }
+}
+
+// The display-mode menu's own commands: its button opens it, an entry chooses a view.
+void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
+  const auto command = static_cast<int32_t>(wParam & 0xFFFF);
+  if (command == 306) {
+    OpenViewMenu();
+  } else if (command == app::kGidMenuId) {
+    SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
+  }
+}
+
+void GalaxyWindow::OpenViewMenu() {
+  for (ui::HWND child = minwin::GetWindow(Handle(), minwin::GW_CHILD); child != 0;
+       child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+    if (view_menu_ != nullptr && child == view_menu_->Handle()) continue;
+    if (minwin::IsWindowVisible(child)) hidden_for_menu_.push_back(child);
+  }
+  for (ui::HWND child : hidden_for_menu_) minwin::ShowWindow(child, minwin::SW_HIDE);
+  if (view_menu_ == nullptr) {
+    view_menu_ = std::make_unique<app::GidMenuWindow>(Module(), side_ == 1 ? 370 : 420, 233, 160, 160, side_, this,
+                                                      app::kGidMenuId, Background());
+    if (!view_menu_->Create(false)) {
+      view_menu_.reset();
+      return;
+    }
+  }
+  view_menu_->ShowDialog(minwin::SW_SHOW);
+}
+
+void GalaxyWindow::HideViewMenu() {
+  if (view_menu_ != nullptr) view_menu_->Hide();
+  for (ui::HWND child : hidden_for_menu_) {
+    if (minwin::IsWindow(child)) minwin::ShowWindow(child, minwin::SW_SHOW);
+  }
+  hidden_for_menu_.clear();
+}
+
+void GalaxyWindow::OnShowWindow(bool shown) {
+  for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
+    if (stage == nullptr) continue;
+    if (shown) {
+      stage->Resume();
+    } else {
+      stage->Pause();
+    }
+  }
+  if (shown && (mouse_mode_ & 8) != 0) mouse_mode_ = 1;
+}
+
+void GalaxyWindow::OnIdle() {
+  for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
+    if (stage != nullptr && !stage->Paused()) stage->AdvanceFrame();
+  }
+}
+
+void GalaxyWindow::OnCreate() {
+  ui::SetTextTemplateModule(3001, 3000, ui::QorApp::ResourceModuleIfRunning(kTextSlot));
+  BuildBackground(0);
+  SetId(kGalaxyWindowId[side_ - 1]);
+  RemakeOffscreen();
+  CreateLabels();
+  CreateButtons();
+  DisableControls();
+  FinishButtons();
+  LoadIconBitmaps();
+  CreateSpriteStages();
+  ui::HCURSOR game_cursor = ui::Toolkit().app_cursor;
+  arrow_cursor_ = game_cursor != nullptr
+                      ? game_cursor
+                      : minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(uintptr_t{kStandardArrowCursor}));
+  BuildSectorItems();
+  created_ = 1;
+  DriverAllowStart();
+}
+
+void GalaxyWindow::RemakeOffscreen() {
+  if (offscreen_dc_ != 0) minwin::DeleteDC(offscreen_dc_);
+  offscreen_dc_ = 0;
+  offscreen_bitmap_.reset();
+  if (Background() == nullptr || !Background()->IsLoaded()) return;
+  const ui::HDC dc = minwin::GetDC(Handle());
+  if (ui::Toolkit().game_palette != 0) ui::RealizeGamePalette(dc, ui::Toolkit().game_palette);
+  offscreen_dc_ = minwin::CreateCompatibleDC(dc);
+  offscreen_bitmap_ = ui::DibBitmap::ConstructDibSectionLike(ClientWidth(), ClientHeight(), Background(), dc);
+  minwin::ReleaseDC(Handle(), dc);
+}
+
+void GalaxyWindow::CreateLabels() {
+  const int32_t s = side_ - 1;
+  const int32_t offset = CentringOffset();
+  day_label_ = ui::TextLabel(nullptr, offset + kDayX[s], 18, 60, 0, kCenter, ui::kLabelFixedWidth);
+  day_label_.SetFont(10);
+  day_label_.SetColour(kSideColour[s], 0);
+  for (size_t i = 0; i < counter_labels_.size(); ++i) {
+    counter_labels_[i] = ui::TextLabel(nullptr, offset + kCounterX[s][i], kCounterY[s], 63, 17,
+                                       kRight | kVCenter | kSingleLine, ui::kLabelFixedWidth | ui::kLabelFixedHeight);
+    counter_labels_[i].SetFont(8);
+    counter_labels_[i].SetColour(kSideColour[s], 0);
+  }
+  for (size_t i = 0; i < counter_tooltips_.size(); ++i) {
+    counter_tooltips_[i] = app::EnhancementsEnabled() ? std::string(kEnhancedCounterTips[i])
+                                                      : LoadTextRef(StrategyText(5392 + static_cast<uint32_t>(i)));
+  }
+  day_tooltip_ = LoadTextRef(StrategyText(5395));
+  AddLabelTooltips();
+}
+
+void GalaxyWindow::AddLabelTooltips() {
+  const int32_t s = side_ - 1;
+  const int32_t offset = CentringOffset();
+  const ui::RECT& day = kDayTip[s];
+  AddTooltipRect(ui::RECT{day.left + offset, day.top, day.right + offset, day.bottom}, kDayTooltipId,
+                 day_tooltip_.c_str());
+  for (size_t i = 0; i < counter_tooltips_.size(); ++i) {
+    const ui::RECT& tip = kCounterTip[s][i];
+    AddTooltipRect(ui::RECT{tip.left + offset, tip.top, tip.right + offset, tip.bottom}, 332 + i,
+                   counter_tooltips_[i].c_str());
+  }
+}
+
+void GalaxyWindow::RemoveLabelTooltips() {
+  RemoveTooltipRect(kDayTooltipId);
+  for (uint64_t id = 332; id <= 334; ++id) RemoveTooltipRect(id);
+}
+
+void GalaxyWindow::CreateButtons() {
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  const int32_t s = side_ - 1;
+  const int32_t offset = CentringOffset();
+  for (size_t i = 0; i < view_buttons_.size(); ++i) {
+    const ViewButtonSpec& spec = kViewButtons[s][i];
+    const int32_t x = spec.id == 307 ? spec.x : spec.x + offset;
+    view_buttons_[i] = new ui::QorStrobeButton(module, x, spec.y, spec.w, spec.h, this, spec.id, spec.normal,
+                                               spec.pressed, Background(), 0, false);
+    if (!Children().Insert(view_buttons_[i])) {
+      delete view_buttons_[i];
+      view_buttons_[i] = nullptr;
+    }
+  }
+  legend_button_ = new ui::PanelDragButton(module, offset + (side_ == 1 ? 55 : 113), 50, 30, 30, this,
+                                           kLegendButtonId, 10168, 10168, Background(), map_rect_.left,
+                                           map_rect_.top, map_rect_.right, map_rect_.bottom, 3);
+  if (!Children().Insert(legend_button_)) {
+    delete legend_button_;
+    legend_button_ = nullptr;
+  }
+  const int32_t x = side_ == 1 ? 3 : ClientWidth() - 29;
+  for (size_t i = 0; i < message_buttons_.size(); ++i) {
+    const MessageButtonSpec& spec = kMessageButtons[i];
+    auto* button = new ui::QorFrameButton(module, x, spec.y[s], 27, 22, this, spec.id, spec.normal[s], spec.normal[s],
+                                          0, Background(), 0, true);
+    if (!Children().Insert(button)) {
+      delete button;
+      continue;
+    }
+    message_buttons_[i] = button;
+    button->SetStyleFlags(ui::kButtonGreyed);
+    button->SetStateImage(ui::kFaceDisabled, spec.dim[s]);
+    button->Create(false);
+    button->Show(minwin::SW_SHOW);
+    AddTooltipFromTextRef(button, StrategyText(spec.tooltip));
+    button->ClearStyleFlags(ui::kButtonShaped);
+  }
+}
+
+void GalaxyWindow::FinishButtons() {
+  ui::Toolkit().dialog_text_module = ui::QorApp::ResourceModuleIfRunning(kTextSlot);
+  for (size_t i = 0; i < view_buttons_.size(); ++i) {
+    ui::QorStrobeButton* button = view_buttons_[i];
+    if (button == nullptr) continue;
+    button->Create(false);
+    button->Show(minwin::SW_SHOW);
+    button->SetClickSound(button->Id() == 306 ? 600 : 608);
+    ToBottom(button);
+    AddTooltipFromResource(button, kViewTooltips[i]);
+  }
+  if (legend_button_ != nullptr) {
+    legend_button_->Create(false);
+    legend_button_->Hide();
+    ToBottom(legend_button_);
+    AddTooltipFromResource(legend_button_, 5948);
+  }
+}
+
+void GalaxyWindow::LoadIconBitmaps() {
+  icon_ids_[1] = {10149, 10148, 10147, 10146};
+  icon_ids_[2] = {10150, 10151, 10152, 10153};
+  icon_ids_[3] = {10154, 10155, 10156, 10157};
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  if (unexplored_marker_ == nullptr) {
+    unexplored_marker_ = ui::DibBitmap::ConstructFromResourceId(module, 10158, ui::kBitmapFromResource);
+  }
+  if (hq_marker_ == nullptr) hq_marker_ = ui::DibBitmap::ConstructFromResourceId(module, 10166, ui::kBitmapFromResource);
+}
+
+void GalaxyWindow::CreateSpriteStages() {
+  if (CurrentGameTick() < 2) mouse_mode_ = 8;
+  if (side_ == 1) {
+    advisor_stage_ = std::make_unique<SpriteStage>(Background(), 0, 337, 67, 116, kFramePeriodMs);
+    second_stage_ = std::make_unique<SpriteStage>(Background(), 0, 411, 47, 69, kFramePeriodMs);
+  } else {
+    advisor_stage_ = std::make_unique<SpriteStage>(Background(), 0, 347, 107, 133, kFramePeriodMs);
+    second_stage_ = std::make_unique<SpriteStage>(Background(), 0, 401, 101, 79, kFramePeriodMs);
+  }
+  PlaceStages();
+  struct Figure {
+    SpriteStage* stage;
+    int32_t animator_id;
+    int32_t script;
+    int32_t count;
+  };
+  const int32_t animation = static_cast<int32_t>(static_cast<uint32_t>(kAnimationSlot) << 16);
+  for (const Figure& figure : {Figure{advisor_stage_.get(), 57005, 403, 18},
+                               Figure{second_stage_.get(), 48879, side_ == 1 ? 402 : 401, 5}}) {
+    auto animator = std::make_unique<SpriteAnimator>(1);
+    animator->SetId(figure.animator_id);
+    animator->Init(figure.count, animation | figure.script, 15);
+    figure.stage->AddAnimator(std::move(animator));
+    figure.stage->PlayScript(figure.animator_id, animation | figure.script);
+  }
+  // Only the exact word: any other spelling keeps the plain buffers.
+  const minwin::ConfigStore* store = minwin::GetConfigStore();
+  const std::string filter = store != nullptr ? store->Get("upscale_filter", "sharp") : std::string("sharp");
+  for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
+    if (filter == "sharp") stage->EnableSharpBuffer();
+    stage->Resume();
+    stage->AdvanceFrame();
+  }
+}
+
+void GalaxyWindow::PlaceStages() {
+  const int32_t width = ClientWidth();
+  const int32_t offset = CentringOffset();
+  if (advisor_stage_ == nullptr) return;
+  if (side_ == 1) {
+    advisor_stage_->MoveTo(width > 640 ? width - 99 : 541);
+    second_stage_->MoveTo(offset + 316);
+  } else {
+    advisor_stage_->MoveTo(0);
+    second_stage_->MoveTo(offset + 302);
+  }
+}
+
+ui::DibBitmap* GalaxyWindow::BuildBackground(int32_t bright) {
+  const ui::HMODULE module = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  auto galaxy = ui::DibBitmap::ConstructFromResourceId(module, bright != 0 ? 903 : 902, ui::kBitmapFromResource);
+  auto frame = ui::DibBitmap::ConstructFromResourceId(module, side_ == 1 ? 900 : 901, ui::kBitmapFromResource);
+  // Without the frame there is no screen picture to compose.
+  if (!frame->IsLoaded()) return Background();
+  auto blank = ui::DibBitmap::ConstructBlankLike(std::max(ClientWidth(), frame->Width()), frame->AbsHeight(),
+                                                 frame.get());
+  ComposeBackgroundFitted(std::move(blank), 0, 0);
+  ui::DibBitmap* background = Background();
+  if (background == nullptr || !background->IsLoaded()) return background;
+  GalaxyBackground(*background, *frame, galaxy->IsLoaded() ? galaxy.get() : nullptr, side_).Compose();
+  for (const ui::TextLabel& label : counter_labels_) label.Invalidate(Handle(), false);
+  minwin::InvalidateRect(Handle(), nullptr, 0);
+  return background;
+}
+
+void GalaxyWindow::OnSize(int32_t width, int32_t height) {
+  if (width < 1 || height < 1) return;
+  if (width == laid_out_width_ && height == ClientHeight() && created_ != 0) return;
+  const int32_t old_offset = OffsetFor(laid_out_width_);
+  laid_out_width_ = width;
+  if (created_ == 0) return;
+  ComputeMapRect();
+  const int32_t shift = CentringOffset() - old_offset;
+  for (ui::QorStrobeButton* button : view_buttons_) {
+    if (button != nullptr && button->Id() != 307) MoveChild(button, button->X() + shift, button->Y());
+  }
+  if (legend_button_ != nullptr) {
+    MoveChild(legend_button_, legend_button_->X() + shift, legend_button_->Y());
+    legend_button_->SetBounds(map_rect_);
+  }
+  day_label_.MoveTo(day_label_.Rect().left + shift, day_label_.Rect().top);
+  for (ui::TextLabel& label : counter_labels_) label.MoveTo(label.Rect().left + shift, label.Rect().top);
+  legend_x_ += shift;
+  for (ui::QorFrameButton* button : message_buttons_) {
+    if (button != nullptr) MoveChild(button, side_ == 1 ? 3 : width - 29, button->Y());
+  }
+  ComputeIconSlots();
+  RemoveLabelTooltips();
+  AddLabelTooltips();
+  PlaceStages();
+  ClampChildren(shift);
+  sector_items_.clear();
+  hovered_sector_ = nullptr;
+  hover_label_.SetText(nullptr);
+  BuildSectorItems();
+  if (view_code_ == kNoView) {
+    BuildBackground(0);
+  } else {
+    const int32_t view = view_code_;
+    const std::set<uint32_t> marked = marked_systems_;
+    view_code_ = kNoView;
+    SelectView(view, &marked, 1);
+    marked_systems_ = marked;
+  }
+  RemakeOffscreen();
+  minwin::InvalidateRect(Handle(), nullptr, 0);
+}
+
+void GalaxyWindow::ClampChildren(int32_t shift) {
+  Children().ForEach([&](ui::QorWindow& child) {
+    auto* window = dynamic_cast<ui::QorGameWindow*>(&child);
+    if (window == nullptr || window->Handle() == 0) return;
+    int32_t x = window->X() + shift;
+    int32_t y = window->Y();
+    // The left and top edges win when the window is larger than the map.
+    x = std::max(static_cast<int32_t>(map_rect_.left), std::min(x, static_cast<int32_t>(map_rect_.right) - window->Width()));
+    y = std::max(static_cast<int32_t>(map_rect_.top), std::min(y, static_cast<int32_t>(map_rect_.bottom) - window->Height()));
+    MoveChild(window, x, y);
+    window->SetDragArea(map_rect_, Handle());
+  });
+}
+
+void GalaxyWindow::OnPaint() {
+  minwin::PAINTSTRUCT paint{};
+  const ui::HDC dc = minwin::BeginPaint(Handle(), &paint);
+  const ui::HPALETTE palette = ui::Toolkit().game_palette;
+  if (offscreen_bitmap_ != nullptr && offscreen_bitmap_->IsLoaded() && offscreen_dc_ != 0) {
+    const minwin::HGDIOBJ previous =
+        minwin::SelectObject(offscreen_dc_, static_cast<minwin::HGDIOBJ>(offscreen_bitmap_->DibSectionHandle()));
+    const ui::HPALETTE previous_palette = palette != 0 ? minwin::SelectPalette(offscreen_dc_, palette, 0) : 0;
+    const ui::HPALETTE window_palette = palette != 0 ? minwin::SelectPalette(dc, palette, 0) : 0;
+    // Only the invalid part of the buffer is shown, so only that part is refreshed.
+    PaintBackgroundRect(offscreen_dc_, paint.rcPaint);
+    day_label_.Draw(offscreen_dc_);
+    for (ui::TextLabel& label : counter_labels_) label.Draw(offscreen_dc_);
+    for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
+      if (stage != nullptr) stage->DrawInto(offscreen_bitmap_.get());
+    }
+    for (const IconSlot& slot : icon_slots_) {
+      if (slot.window_id != 0 && slot.image != nullptr) {
+        ui::DibBitmap::DrawToDc(slot.image.get(), offscreen_dc_, ui::kDrawThroughMemoryDc, minwin::SRCCOPY,
+                                slot.rect.left, slot.rect.top, 0, 0, 0, 0);
+      }
+    }
+    const ui::RECT& r = paint.rcPaint;
+    minwin::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, offscreen_dc_, r.left, r.top,
+                   minwin::SRCCOPY);
+    if (palette != 0) {
+      minwin::SelectPalette(offscreen_dc_, previous_palette, 0);
+      minwin::SelectPalette(dc, window_palette, 0);
+    }
+    minwin::SelectObject(offscreen_dc_, previous);
+  }
+  if (hovered_sector_ != nullptr) {
+    hover_label_.MoveTo(hovered_sector_->x, hovered_sector_->y);
+    hover_label_.SetText(hovered_sector_->name.c_str());
+    hover_label_.Measure(dc);
+    hover_label_.Draw(dc);
+  }
+  minwin::EndPaint(Handle(), &paint);
+}
+
+}  // namespace qor::map

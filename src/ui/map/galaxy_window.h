@@ -1,0 +1,220 @@
+// The strategic screen (GalaxyWindow): one full-size window with the galaxy map of the local side, the
+// resource counters, the day, the display-mode and message-category buttons, the legend button, the two
+// animated stages and every dialog the player opens over the map; its picture fits any window width. The
+// map views that colour each system's icon live in galaxy_map_views.cpp. At most one exists. Main thread
+// only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/base/object_key.h"
+#include "core/base/text_ref.h"
+#include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/game_window_object.h"
+#include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/qor_list_item.h"
+
+namespace qor {
+class GameObj;
+class Sector;
+class System;
+}  // namespace qor
+
+namespace qor::ui {
+class QorStrobeButton;
+class QorFrameButton;
+class PanelDragButton;
+class MenuWindowBase;
+}  // namespace qor::ui
+
+namespace qor::app {
+class GidMenuWindow;
+}
+
+namespace qor::map {
+
+class SpriteStage;
+
+// The window's own id, by side: the application knows the strategic screen by it.
+inline constexpr int32_t kGalaxyWindowId[2] = {7, 8};
+inline constexpr int32_t kLegendButtonId = 308;
+inline constexpr int32_t kNoView = 128;
+inline constexpr int32_t kSystemIconSize = 17;
+// System item flags.
+inline constexpr uint32_t kItemUnexplored = 0x80;
+inline constexpr uint32_t kItemHeadquarters = 8;
+
+struct MapPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A sector on the map: its label at its position and the rectangle over all its systems.
+struct SectorItem : ui::ObjectListItem {
+  using ObjectListItem::ObjectListItem;
+  int32_t x = 0;
+  int32_t y = 0;
+  ui::RECT rect{};
+  bool hovered = false;
+};
+
+// A system's icon on the map: the piece of background under it is kept so the icon can be redrawn
+// without rebuilding the picture.
+struct SystemItem : ui::ObjectListItem {
+  using ObjectListItem::ObjectListItem;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint16_t icon_id = 0;
+  std::unique_ptr<ui::DibBitmap> icon;
+  std::unique_ptr<ui::DibBitmap> under;
+  int32_t last_value = 0;
+  uint32_t item_flags = 0;
+};
+
+// A minimised-dialog slot of the icon bar.
+struct IconSlot {
+  std::unique_ptr<ui::DibBitmap> image;
+  uint32_t icon_id = 0;
+  ui::RECT rect{};
+  uint32_t window_id = 0;
+};
+
+class GalaxyWindow : public ui::GameWindowObject {
+ public:
+  GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height, ui::QorWindow* application,
+               int32_t side, int32_t returning_from_battle);
+  ~GalaxyWindow() override;
+
+  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+  void OnIdle() override;
+
+  // (client width - 640) / 2 above 640, else 0.
+  int32_t CentringOffset() const;
+  int32_t DialogColumnX(int32_t right) const;
+  void EnableControls();
+  void DisableControls();
+  // Rebuilds the window's picture for the current width; bright when a map view is on.
+  ui::DibBitmap* BuildBackground(int32_t bright);
+
+  // ---- map views (galaxy_map_views.cpp) ----
+  void SelectView(int32_t view, const std::set<uint32_t>* keys, int32_t from_layout);
+  void UpdateSystemIcon(ObjectKey key, System* system, int32_t redraw_sector);
+  void RedrawSectorSystems(Sector* sector);
+  void BuildSectorItems();
+  uint16_t IconForLevel(int32_t value, int32_t side_code, int32_t b, int32_t c, int32_t d, int32_t e,
+                        int32_t f) const;
+  ui::DibBitmap* SystemIconBitmap(const System* system) const;
+  // The display-mode menu over the map; the other children hide while it is open.
+  void OpenViewMenu();
+  app::GidMenuWindow* ViewMenu() const { return view_menu_.get(); }
+  // The map position (x low 16 bits, y high, both signed, in 1/1024 of the map) on the screen.
+  MapPoint ScreenPoint(int32_t position) const;
+
+  int32_t Side() const { return side_; }
+  int32_t ViewCode() const { return view_code_; }
+  const ui::RECT& MapRect() const { return map_rect_; }
+  bool Created() const { return created_ != 0; }
+  int32_t LaidOutWidth() const { return laid_out_width_; }
+  int32_t MouseMode() const { return mouse_mode_; }
+  int32_t LegendX() const { return legend_x_; }
+  int32_t LegendY() const { return legend_y_; }
+  const std::set<uint32_t>& MarkedSystems() const { return marked_systems_; }
+  const std::map<int32_t, std::unique_ptr<SectorItem>>& SectorItems() const { return sector_items_; }
+  const std::map<int32_t, std::unique_ptr<SystemItem>>& SystemItems() const { return system_items_; }
+  const SystemItem* FindSystemItem(uint32_t instance) const;
+  const IconSlot& Slot(int32_t index) const { return icon_slots_[static_cast<size_t>(index)]; }
+  ui::QorStrobeButton* ViewButton(int32_t index) const { return view_buttons_[static_cast<size_t>(index)]; }
+  ui::QorFrameButton* MessageButton(int32_t index) const { return message_buttons_[static_cast<size_t>(index)]; }
+  ui::PanelDragButton* LegendButton() const { return legend_button_; }
+  const ui::TextLabel& DayLabel() const { return day_label_; }
+  const ui::TextLabel& CounterLabel(int32_t index) const { return counter_labels_[static_cast<size_t>(index)]; }
+  SpriteStage* AdvisorStage() const { return advisor_stage_.get(); }
+  SpriteStage* SecondStage() const { return second_stage_.get(); }
+  // The counter tooltips' texts as given to the tooltip control.
+  const std::array<std::string, 3>& CounterTooltips() const { return counter_tooltips_; }
+  ui::DibBitmap* OffscreenBitmap() const { return offscreen_bitmap_.get(); }
+
+ private:
+  void OnCreate();
+  void OnSize(int32_t width, int32_t height);
+  void OnPaint();
+  void OnShowWindow(bool shown);
+  void OnMouseMove(ui::WPARAM keys, int32_t x, int32_t y);
+  void ComputeMapRect();
+  void ComputeIconSlots();
+  void CreateLabels();
+  void AddLabelTooltips();
+  void RemoveLabelTooltips();
+  void CreateButtons();
+  void FinishButtons();
+  void LoadIconBitmaps();
+  void CreateSpriteStages();
+  void PlaceStages();
+  void RemakeOffscreen();
+  void ClampChildren(int32_t shift);
+  void ShowLegendPanel(int32_t view);
+  void DrawViewTitle(TextRef title, ui::DibBitmap& background);
+  void HideViewMenu();
+  void OnCommand(ui::WPARAM wParam);
+  // Map views.
+  void ClearSystemItems();
+  void EvaluateSystem(System& system, SystemItem& item, bool& changed);
+
+  int32_t side_ = 1;
+  int32_t laid_out_width_ = 0;
+  int32_t returning_from_battle_ = 0;
+  int32_t music_pending_ = 1;
+  int32_t game_end_phase_ = 0;
+  int32_t options_requested_ = 0;
+  int32_t mouse_mode_ = 1;
+  int32_t view_code_ = kNoView;
+  ui::RECT map_rect_{};
+  int32_t created_ = 0;
+  int32_t speed_level_ = -1;
+  int32_t legend_x_ = 150;
+  int32_t legend_y_ = 120;
+  TextRef title_override_ = 0;
+  TextRef last_title_ = 0;
+
+  ui::TextLabel day_label_{nullptr, 0, 0, 0, 0, 0, 0};
+  std::array<ui::TextLabel, 3> counter_labels_{ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0},
+                                               ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0},
+                                               ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0}};
+  ui::TextLabel hover_label_{nullptr, 0, 0, 0, 0, 0, 0};
+  std::array<std::string, 3> counter_tooltips_;
+  std::string day_tooltip_;
+
+  // Children: owned by the window's children map once created.
+  std::array<ui::QorStrobeButton*, 7> view_buttons_{};
+  std::array<ui::QorFrameButton*, 9> message_buttons_{};
+  ui::PanelDragButton* legend_button_ = nullptr;
+
+  std::unique_ptr<app::GidMenuWindow> view_menu_;
+  // The children the open display-mode menu hid.
+  std::vector<ui::HWND> hidden_for_menu_;
+  std::unique_ptr<SpriteStage> advisor_stage_;
+  std::unique_ptr<SpriteStage> second_stage_;
+
+  std::map<int32_t, std::unique_ptr<SectorItem>> sector_items_;
+  std::map<int32_t, std::unique_ptr<SystemItem>> system_items_;
+  SectorItem* hovered_sector_ = nullptr;
+  std::array<std::array<uint16_t, 4>, 4> icon_ids_{};
+  std::unique_ptr<ui::DibBitmap> unexplored_marker_;
+  std::unique_ptr<ui::DibBitmap> hq_marker_;
+  std::set<uint32_t> marked_systems_;
+  std::array<IconSlot, 12> icon_slots_{};
+  std::unique_ptr<ui::DibBitmap> offscreen_bitmap_;
+  ui::HDC offscreen_dc_ = 0;
+  ui::HCURSOR arrow_cursor_ = nullptr;
+  ui::HCURSOR current_cursor_ = nullptr;
+};
+
+// The single galaxy window, or null.
+GalaxyWindow* GetGalaxyWindow();
+
+}  // namespace qor::map

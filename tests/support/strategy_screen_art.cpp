@@ -1,0 +1,67 @@
+#include "support/strategy_screen_art.h"
+
+#include <string>
+#include <vector>
+
+namespace qor::test {
+namespace {
+
+constexpr uint8_t kKey = 0;
+
+// The side's frame: transparent over the map window and at its first pixel (the key), elsewhere bands whose
+// grey names the column group, so a stretched gap shows which columns it repeats.
+std::vector<uint8_t> Frame(int32_t side) {
+  std::vector<uint8_t> pixels(640 * 480, kKey);
+  const int32_t left = side == 1 ? 75 : 120;
+  const int32_t right = side == 1 ? 530 : 590;
+  for (int32_t y = 0; y < 480; ++y) {
+    for (int32_t x = 0; x < 640; ++x) {
+      const bool window = x >= left && x < right && y >= 40 && y < (side == 1 ? 390 : 400);
+      if (window || (x == 0 && y == 0)) continue;
+      pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>((side == 1 ? 120 : 150) + (x / 32) % 4 * 20);
+    }
+  }
+  return GreyDib(640, 480, pixels);
+}
+
+// A dim or bright checkerboard.
+std::vector<uint8_t> Galaxy(uint8_t base) {
+  std::vector<uint8_t> pixels(600 * 440);
+  for (int32_t y = 0; y < 440; ++y) {
+    for (int32_t x = 0; x < 600; ++x) {
+      pixels[static_cast<size_t>(y * 600 + x)] = static_cast<uint8_t>(base + ((x / 20 + y / 20) % 2) * 12);
+    }
+  }
+  return GreyDib(600, 440, pixels);
+}
+
+// A 17 x 17 icon: a keyed border around a square of its own grey.
+std::vector<uint8_t> Icon(uint8_t level) {
+  std::vector<uint8_t> pixels(17 * 17, kKey);
+  for (int32_t y = 3; y < 14; ++y) {
+    for (int32_t x = 3; x < 14; ++x) pixels[static_cast<size_t>(y * 17 + x)] = level;
+  }
+  return GreyDib(17, 17, pixels);
+}
+
+// A face of one grey whose first pixel is the key, so only that corner is transparent.
+std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = kKey;
+  return GreyDib(width, height, pixels);
+}
+
+
+}  // namespace
+
+void AddStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) {
+  art.Bitmap(900, Frame(1)).Bitmap(901, Frame(2)).Bitmap(902, Galaxy(40)).Bitmap(903, Galaxy(70));
+  for (uint16_t id = 10001; id <= 10028; ++id) art.Bitmap(id, Face(27, 16, static_cast<uint8_t>(id % 2 == 0 ? 200 : 230)));
+  for (uint16_t id = 10030; id <= 10068; ++id) art.Bitmap(id, Face(27, 22, static_cast<uint8_t>(id < 10050 ? 100 : 60)));
+  for (uint16_t id = 10146; id <= 10166; ++id) art.Bitmap(id, Icon(StrategyIconLevel(id)));
+  art.Bitmap(10168, Face(30, 30, 250));
+  for (uint32_t id = 5392; id <= 5394; ++id) texts.String(id, "Counter " + std::to_string(id));
+  texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector");
+}
+
+}  // namespace qor::test

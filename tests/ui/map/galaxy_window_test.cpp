@@ -1,0 +1,484 @@
+// The strategic screen through the real window layer: its layout at widths 640, 641 and 1280 for both
+// sides, resizing and the clamping of open dialogs, the tooltips and stage buffers the settings choose,
+// the hold it lifts from the step driver, the map views' icons over a small invented galaxy, and the
+// screen of each side as a picture.
+#include "ui/map/galaxy_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/objects/object_registry.h"
+#include "app/gid_menu_window.h"
+#include "minwin/config_store.h"
+#include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
+#include "minwin/screen_surface.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_lifetime.h"
+#include "minwin/window_paint.h"
+#include "minwin/window_position.h"
+#include "sim/campaign_game.h"
+#include "sim/game_step_driver.h"
+#include "support/art_library.h"
+#include "support/fake_host.h"
+#include "support/game_window_fixture.h"
+#include "support/strategy_screen_art.h"
+#include "support/synthetic_parameters.h"
+#include "support/rank_classes.h"
+#include "support/synthetic_galaxy.h"
+#include "support/test_platform.h"
+#include "support/test_players.h"
+#include "ui/map/sprite_stage.h"
+#include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/text_ref_loader.h"
+#include "ui/toolkit/toolkit_state.h"
+#include "world/fleet.h"
+#include "world/sector.h"
+#include "world/system.h"
+
+namespace qor::map {
+namespace {
+
+constexpr int32_t kArtSlot = 7;
+constexpr int32_t kTextSlot = 2;
+const NotifyContext kCtx{};
+
+ui::LPARAM Size(int32_t width, int32_t height) {
+  return static_cast<ui::LPARAM>((static_cast<uint32_t>(height) << 16) | static_cast<uint32_t>(width));
+}
+
+class GalaxyWindowTest : public ::testing::Test {
+ protected:
+  GalaxyWindowTest() {
+    platform_.load_text = [](TextRef ref, int size, char* buffer) {
+      return ui::TextRefLoaderCallback(ref, size, buffer);
+    };
+    test::AddStrategyScreenArt(art_, texts_);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
+    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
+    previous_store_ = minwin::InstallConfigStore(&store_);
+  }
+  ~GalaxyWindowTest() override {
+    Close();
+    minwin::InstallConfigStore(previous_store_);
+  }
+
+  GalaxyWindow& Open(int32_t side, int32_t width) {
+    Close();
+    window_ = std::make_unique<GalaxyWindow>(nullptr, 0, 0, width, 480, &fixture_.app(), side, 0);
+    EXPECT_TRUE(window_->Create(false));
+    window_->Show(minwin::SW_SHOW);
+    fixture_.Pump();
+    return *window_;
+  }
+  void Close() {
+    if (window_ != nullptr) window_->DestroyHandle();
+    window_.reset();
+  }
+  void Resize(int32_t width) {
+    minwin::SetWindowPos(window_->Handle(), 0, 0, 0, width, 480, minwin::SWP_NOMOVE | minwin::SWP_NOZORDER);
+    fixture_.Pump();
+  }
+
+  test::GameWindowFixture fixture_;
+  test::InstalledFakeHost host_{fixture_.toolkit().manager()};
+  test::TestPlatform platform_;
+  test::ArtLibrary art_;
+  test::ArtLibrary texts_;
+  minwin::ConfigStore store_;
+  minwin::ConfigStore* previous_store_ = nullptr;
+  std::unique_ptr<GalaxyWindow> window_;
+};
+
+TEST_F(GalaxyWindowTest, LayoutFollowsTheWidthAndTheSide) {
+  struct Case {
+    int32_t side;
+    int32_t width;
+    int32_t offset;
+    ui::RECT map;
+    int32_t button_301_x;
+    int32_t message_x;
+  };
+  for (const Case& c : {Case{1, 640, 0, {55, 40, 540, 390}, 106, 3}, Case{1, 641, 0, {55, 40, 541, 390}, 106, 3},
+                        Case{1, 1280, 320, {55, 40, 1180, 390}, 426, 3},
+                        Case{2, 640, 0, {120, 40, 600, 395}, 143, 611},
+                        Case{2, 1280, 320, {120, 40, 1240, 395}, 463, 1251}}) {
+    SCOPED_TRACE(c.side * 10000 + c.width);
+    GalaxyWindow& window = Open(c.side, c.width);
+    EXPECT_EQ(window.Id(), c.side == 1 ? 7 : 8);
+    EXPECT_EQ(window.CentringOffset(), c.offset);
+    EXPECT_EQ(window.MapRect().left, c.map.left);
+    EXPECT_EQ(window.MapRect().right, c.map.right);
+    EXPECT_EQ(window.MapRect().bottom, c.map.bottom);
+    EXPECT_EQ(window.ViewButton(0)->X(), c.button_301_x);
+    EXPECT_EQ(window.ViewButton(6)->X(), c.side == 1 ? 3 : 79) << "the options button keeps its place";
+    EXPECT_EQ(window.MessageButton(0)->X(), c.message_x);
+    EXPECT_EQ(window.LegendButton()->X(), c.offset + (c.side == 1 ? 55 : 113));
+    EXPECT_EQ(window.LegendX(), 150 + c.offset);
+    EXPECT_EQ(window.DayLabel().Rect().left, c.offset + (c.side == 1 ? 104 : 500));
+    EXPECT_EQ(window.Slot(0).rect.left, c.side == 1 ? c.width - 96 : 21);
+    EXPECT_EQ(window.Background()->Width(), c.width);
+    EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle())) << "no view: no legend";
+    EXPECT_TRUE(minwin::IsWindowVisible(window.ViewButton(0)->Handle()));
+    EXPECT_TRUE(minwin::IsWindowVisible(window.MessageButton(0)->Handle()));
+
+  }
+}
+
+TEST_F(GalaxyWindowTest, ResizeMovesEveryOffsetControlBy320AndClampsOpenDialogsIntoTheMap) {
+  GalaxyWindow& window = Open(2, 640);
+  struct Dialog {
+    int32_t id, x, y, width, height;
+    int32_t want_x, want_y;
+  };
+  // Moved right by the change of offset, then kept inside the map; one larger than the map keeps its
+  // left and top edges on the map's.
+  const std::vector<Dialog> dialogs = {{50, 200, 100, 200, 150, 520, 100},
+                                       {51, 500, 300, 200, 150, 820, 245},
+                                       {52, 100, 50, 1500, 500, 120, 40}};
+  for (const Dialog& d : dialogs) {
+    auto* dialog = new ui::QorGameWindow(nullptr, d.x, d.y, d.width, d.height, &window, 2, 7, 0, d.id, 0, ui::kDialogMovable, 0, 0);
+    ASSERT_TRUE(window.Children().Insert(dialog));
+    ASSERT_TRUE(dialog->Create(false));
+  }
+  Resize(1280);
+  EXPECT_EQ(window.LaidOutWidth(), 1280);
+  EXPECT_EQ(window.MapRect().right, 1240);
+  EXPECT_EQ(window.ViewButton(0)->X(), 143 + 320);
+  EXPECT_EQ(window.ViewButton(5)->X(), 519 + 320);
+  EXPECT_EQ(window.ViewButton(6)->X(), 79);
+  EXPECT_EQ(window.LegendButton()->X(), 113 + 320);
+  EXPECT_EQ(window.LegendButton()->Bounds().right, 1240);
+  EXPECT_EQ(window.MessageButton(3)->X(), 1280 - 29);
+  EXPECT_EQ(window.CounterLabel(0).Rect().left, 175 + 320);
+  EXPECT_EQ(window.DayLabel().Rect().left, 500 + 320);
+  EXPECT_EQ(window.LegendX(), 150 + 320);
+  EXPECT_EQ(window.SecondStage()->X(), 302 + 320);
+  EXPECT_EQ(window.Background()->Width(), 1280);
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.id);
+    auto* dialog = dynamic_cast<ui::QorGameWindow*>(window.Children().Find(d.id));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->X(), d.want_x);
+    EXPECT_EQ(dialog->Y(), d.want_y);
+    EXPECT_EQ(dialog->DragRect().right, 1240);
+  }
+  Resize(640);
+  EXPECT_EQ(window.ViewButton(0)->X(), 143);
+  EXPECT_EQ(window.MessageButton(3)->X(), 611);
+}
+
+TEST_F(GalaxyWindowTest, AResizeToTheCurrentSizeDoesNothingAndOneBeforeCreationOnlyStoresTheSize) {
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(16, nullptr, 0);
+  const ui::DibBitmap* picture = window.Background();
+  const ui::DibBitmap* buffer = window.OffscreenBitmap();
+  minwin::SetWindowPos(window.LegendButton()->Handle(), 0, 300, 300, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
+  window.WindowProc(minwin::WM_SIZE, 0, Size(640, 480));
+  EXPECT_EQ(window.LegendButton()->X(), 300) << "nothing was laid out again";
+  EXPECT_EQ(window.Background(), picture);
+  EXPECT_EQ(window.OffscreenBitmap(), buffer) << "the buffer was not made again";
+  EXPECT_EQ(window.ViewCode(), 16);
+
+  GalaxyWindow early(nullptr, 0, 0, 640, 480, &fixture_.app(), 1, 0);
+  early.WindowProc(minwin::WM_SIZE, 0, Size(1280, 480));
+  EXPECT_EQ(early.LaidOutWidth(), 1280);
+  EXPECT_FALSE(early.Created());
+  EXPECT_EQ(early.MapRect().right, 540) << "the layout waits for creation";
+  EXPECT_EQ(GetGalaxyWindow(), &early) << "the newest screen is the one";
+}
+
+TEST_F(GalaxyWindowTest, CounterTooltipsAreTheThreeSentencesWithEnhancementsElseTheStrategyTexts) {
+  ui::ToolkitState& state = ui::Toolkit();
+  state.enhancements_override_set = true;
+  state.enhancements_override = true;
+  EXPECT_EQ(Open(1, 640).CounterTooltips()[0], "Raw materials: mined, then refined.");
+  EXPECT_EQ(window_->CounterTooltips()[1], "Refined materials: spent on ships, buildings and troops.");
+  EXPECT_EQ(window_->CounterTooltips()[2], "Maintenance available/total; a negative value forces scrapping.");
+  state.enhancements_override = false;
+  EXPECT_EQ(Open(2, 640).CounterTooltips()[0], "Counter 5392");
+  EXPECT_EQ(window_->CounterTooltips()[2], "Counter 5394");
+  state.enhancements_override_set = false;
+}
+
+TEST_F(GalaxyWindowTest, OnlyTheExactWordSharpGivesTheStagesTheirSharpBuffers) {
+  struct Case {
+    const char* value;  // null: not set
+    bool sharp;
+  };
+  for (const Case& c : {Case{nullptr, true}, Case{"sharp", true}, Case{"Sharp", false}, Case{"sharp ", false},
+                        Case{"integer", false}}) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+    if (c.value != nullptr) {
+      store_.Set("upscale_filter", c.value);
+    } else {
+      store_.Remove("upscale_filter");
+    }
+    GalaxyWindow& window = Open(1, 640);
+    EXPECT_EQ(window.AdvisorStage()->SharpBuffer(), c.sharp);
+    EXPECT_EQ(window.SecondStage()->SharpBuffer(), c.sharp);
+    EXPECT_FALSE(window.AdvisorStage()->Paused());
+    EXPECT_EQ(window.AdvisorStage()->PeriodMs(), 67);
+    EXPECT_NE(window.AdvisorStage()->Animator(57005), nullptr);
+    EXPECT_NE(window.SecondStage()->Animator(48879), nullptr);
+  }
+}
+
+TEST_F(GalaxyWindowTest, CreationLetsTheStepDriverLeaveItsSetUpHold) {
+  test::TestShell shell;
+  auto driver = std::make_unique<GameStepDriver>(CurrentCampaign(), shell);
+  GameOf(CurrentCampaign()).SetStepDriver(driver.get(), false);
+  ASSERT_EQ(driver->GetStartAllowed(), 0u);
+  GalaxyWindow window(nullptr, 0, 0, 640, 480, &fixture_.app(), 1, 0);
+  EXPECT_EQ(driver->GetStartAllowed(), 0u) << "construction alone does not";
+  ASSERT_TRUE(window.Create(false));
+  EXPECT_EQ(driver->GetStartAllowed(), 1u);
+  EXPECT_TRUE(window.Created());
+  window.DestroyHandle();
+  GameOf(CurrentCampaign()).SetStepDriver(nullptr, false);
+}
+
+TEST_F(GalaxyWindowTest, ShowingResumesTheStagesAndEndsTheEarlyMouseMode) {
+  GalaxyWindow& window = Open(1, 640);
+  window.Hide();
+  fixture_.Pump();
+  EXPECT_TRUE(window.AdvisorStage()->Paused());
+  EXPECT_TRUE(window.SecondStage()->Paused());
+  EXPECT_EQ(window.MouseMode(), 1) << "the first showing ended the mode of a screen made before tick 2";
+  window.Show(minwin::SW_SHOW);
+  fixture_.Pump();
+  EXPECT_FALSE(window.AdvisorStage()->Paused());
+}
+
+TEST_F(GalaxyWindowTest, TheDisplayModeButtonOpensTheMenuOverTheMapAndAChosenViewClosesIt) {
+  GalaxyWindow& window = Open(2, 640);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 306, 0);
+  fixture_.Pump();
+  ASSERT_NE(window.ViewMenu(), nullptr);
+  EXPECT_TRUE(minwin::IsWindowVisible(window.ViewMenu()->Handle()));
+  EXPECT_EQ(window.ViewMenu()->X(), 420);
+  EXPECT_EQ(window.ViewMenu()->Side(), 2);
+  EXPECT_EQ(window.ViewMenu()->Parent(), &window);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.ViewButton(0)->Handle())) << "the other children hide";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (16 << 16) | 320, 0);
+  fixture_.Pump();
+  EXPECT_EQ(window.ViewCode(), 16);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.ViewMenu()->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.ViewButton(0)->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle())) << "a view shows the legend button";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (128 << 16) | 320, 0);
+  EXPECT_EQ(window.ViewCode(), 128);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+}
+
+// ---- the map views over an invented galaxy ----
+
+class GalaxyMapViewTest : public GalaxyWindowTest {
+ protected:
+  GalaxyMapViewTest() {
+    test::RegisterClassesUpToMissions();
+    EXPECT_EQ(galaxy_.LoadRules(test::RulesTablesBuilder()), 1);
+    galaxy_.world().FinishSetup();
+  }
+  System* Add(uint32_t key, int32_t side) {
+    System* system = galaxy_.AddSystem(key, side);
+    EXPECT_NE(system, nullptr);
+    test::SyntheticGalaxy::ShowToBothSides(system);
+    test::SyntheticGalaxy::ShowToBothSides(system->GetParent());
+    return system;
+  }
+  static System* ViewOf(System* system, int32_t side) {
+    return static_cast<System*>(FindObjectView(system->GetKey(), side));
+  }
+  const SystemItem& Item(const System* system) const {
+    const SystemItem* item = window_->FindSystemItem(static_cast<uint32_t>(system->GetId()));
+    EXPECT_NE(item, nullptr);
+    return *item;
+  }
+  // Four systems spread over the map, two in each sector.
+  test::SyntheticGalaxy galaxy_{test::DefaultGalaxySectors(),
+                                {{0x90, 100, 11, 3, 120, 110},
+                                 {0x92, 101, 12, 4, 700, 600},
+                                 {0x90, 265, 11, 1, 400, 300},
+                                 {0x92, 289, 12, 2, 850, 820}}};
+};
+
+TEST_F(GalaxyMapViewTest, IconLevelsFollowTheThresholds) {
+  GalaxyWindow& window = Open(1, 640);
+  struct Case {
+    int32_t value;
+    int32_t level;
+  };
+  for (const Case& c : {Case{100, 3}, Case{81, 3}, Case{80, 2}, Case{60, 2}, Case{59, 1}, Case{50, 1}, Case{49, 0},
+                        Case{0, 0}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(window.IconForLevel(c.value, 1, 81, 80, 60, 59, 50), 10149 - c.level);
+    EXPECT_EQ(window.IconForLevel(c.value, 2, 81, 80, 60, 59, 50), 10150 + c.level);
+    EXPECT_EQ(window.IconForLevel(c.value, 3, 81, 80, 60, 59, 50), 10154 + c.level);
+  }
+  EXPECT_EQ(window.IconForLevel(2, 1, 5, 4, 3, 1, 1), 10149) << "2 falls between the bands";
+  EXPECT_EQ(window.IconForLevel(90, 0, 81, 80, 60, 59, 50), 0);
+  EXPECT_EQ(window.IconForLevel(90, 4, 81, 80, 60, 59, 50), 0);
+}
+
+TEST_F(GalaxyMapViewTest, TheLoyaltyViewDrawsEachExploredSystemsLevelAndTheMarkerElsewhere) {
+  System* loyal = Add(0x90000064, 1);
+  System* hidden = Add(0x90000109, 1);
+  for (System* system : {loyal, hidden}) ASSERT_EQ(system->SetPopulated(1, kCtx), 1);
+  ASSERT_EQ(loyal->SetLoyalty(81, kCtx), 1);
+  ASSERT_EQ(loyal->SetExplored(1, kCtx), 1);
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(16, nullptr, 0);
+  EXPECT_EQ(Item(loyal).icon_id, 10146);
+  EXPECT_EQ(Item(loyal).item_flags & 0xF0u, 16u);
+  EXPECT_EQ(Item(hidden).icon_id, 0);
+  EXPECT_EQ(Item(hidden).item_flags, kItemUnexplored);
+  const SystemItem& item = Item(loyal);
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10146)) << "drawn into the picture";
+  ASSERT_EQ(loyal->SetLoyalty(80, kCtx), 1);
+  window.UpdateSystemIcon(loyal->GetKey(), nullptr, 1);
+  EXPECT_EQ(Item(loyal).icon_id, 10147);
+  EXPECT_EQ(window.Background()->PixelAt(item.x + 8, item.y + 8), test::StrategyIconLevel(10147));
+}
+
+TEST_F(GalaxyMapViewTest, FleetsOfBothSidesShowTheContestedIconAndNoFleetsTheControlSidesLowestIcon) {
+  System* contested = Add(0x90000064, 1);
+  System* empty = Add(0x90000109, 2);
+  System* enemy_only = Add(0x92000065, 1);
+  for (System* system : {contested, empty, enemy_only}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  const auto station = [&](System* system, int32_t side) {
+    GameObj* fleet = galaxy_.world().NewPlacedObject(0x08, system, side);
+    ASSERT_NE(galaxy_.world().NewPlacedObject(0x14, fleet, side), nullptr);
+    ASSERT_EQ(fleet->RecomputeUsable(kCtx), 1);
+    test::SyntheticGalaxy::ShowToBothSides(fleet);
+  };
+  station(contested, 1);
+  station(contested, 2);
+  station(enemy_only, 2);
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(32, nullptr, 0);
+  EXPECT_EQ(Item(contested).icon_id, 10160);
+  EXPECT_EQ(Item(contested).last_value, 2);
+  EXPECT_EQ(Item(empty).icon_id, 10150) << "side 2's level 0";
+  EXPECT_EQ(Item(enemy_only).icon_id, 10151) << "one fleet of side 2 in side 1's system: side 2's level 1";
+}
+
+TEST_F(GalaxyMapViewTest, SelectingTheCurrentViewAgainDoesNothingButMarkedViewsTakeNewKeys) {
+  System* a = Add(0x90000064, 1);
+  System* b = Add(0x90000109, 1);
+  for (System* system : {a, b}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  GalaxyWindow& window = Open(2, 640);
+  window.SelectView(16, nullptr, 0);
+  const SystemItem* before = &Item(a);
+  window.SelectView(16, nullptr, 0);
+  EXPECT_EQ(&Item(a), before) << "the items were not made again";
+
+  const std::set<uint32_t> first{static_cast<uint32_t>(a->GetId())};
+  window.SelectView(146, &first, 0);
+  EXPECT_EQ(Item(a).icon_id, 10153) << "marked: side code 2, value 7";
+  EXPECT_EQ(Item(b).item_flags, kItemUnexplored) << "unmarked: side code 0 shows the marker";
+  const std::set<uint32_t> second{static_cast<uint32_t>(b->GetId())};
+  window.SelectView(146, &second, 0);
+  EXPECT_EQ(window.MarkedSystems(), second);
+  EXPECT_EQ(Item(b).icon_id, 10153);
+  window.SelectView(146, nullptr, 0);
+  EXPECT_EQ(Item(b).icon_id, 10153) << "without keys the same view is not drawn again";
+  EXPECT_TRUE(window.MarkedSystems().empty());
+  EXPECT_EQ(window.ViewCode(), 146);
+}
+
+TEST_F(GalaxyMapViewTest, TheUnexploredViewShowsExploredSystemsAsTheMarkerAndTheOthersAsNeutralLevelThree) {
+  System* explored = Add(0x90000064, 1);
+  System* unexplored = Add(0x90000109, 1);
+  ASSERT_EQ(explored->SetExplored(1, kCtx), 1);
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(23, nullptr, 0);
+  EXPECT_EQ(Item(explored).item_flags, kItemUnexplored);
+  EXPECT_EQ(Item(unexplored).icon_id, 10157);
+  EXPECT_EQ(Item(unexplored).item_flags & 0xF0u, 64u);
+}
+
+// Both sides' screens at 640 and 1280 with the loyalty view on: frame, centred galaxy, mirrored margins,
+// buttons and the icons of four systems (two explored at different loyalties, two unexplored).
+TEST_F(GalaxyMapViewTest, EachSidesScreenAtWidths640And1280) {
+  System* systems[4] = {Add(0x90000064, 1), Add(0x92000065, 2), Add(0x90000109, 1), Add(0x92000121, 2)};
+  for (System* system : systems) ASSERT_EQ(system->SetPopulated(1, kCtx), 1);
+  ASSERT_EQ(systems[0]->SetLoyalty(90, kCtx), 1);
+  ASSERT_EQ(systems[1]->SetLoyalty(55, kCtx), 1);
+  for (System* system : {systems[0], systems[1]}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  ASSERT_TRUE(minwin::mwgdi::SetScreenWidth(1280, 480));
+  minwin::SetWindowPos(fixture_.app().Handle(), 0, 0, 0, 1280, 480, minwin::SWP_NOMOVE | minwin::SWP_NOZORDER);
+  for (int32_t side : {1, 2}) {
+    for (int32_t width : {640, 1280}) {
+      SCOPED_TRACE(side * 10000 + width);
+      GalaxyWindow& window = Open(side, width);
+      window.SelectView(16, nullptr, 0);
+      minwin::InvalidateRect(window.Handle(), nullptr, 0);
+      fixture_.Pump();
+      const std::string name = "galaxy_window_side" + std::to_string(side) + "_" + std::to_string(width) + ".png";
+      EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(ui::RECT{0, 0, width, 480}),
+                                       std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
+                                       test::GameWindowFixture::OutputFolder()));
+    }
+  }
+}
+
+// Sector 11 sits right of and below its system; sector 12 above and left of its own.
+class GalaxySectorTest : public GalaxyWindowTest {
+ protected:
+  GalaxySectorTest() {
+    test::RegisterClassesUpToMissions();
+    EXPECT_EQ(galaxy_.LoadRules(test::RulesTablesBuilder()), 1);
+    galaxy_.world().FinishSetup();
+    for (uint32_t key : {0x90000064u, 0x92000065u}) {
+      System* system = galaxy_.AddSystem(key, 1);
+      EXPECT_NE(system, nullptr);
+      test::SyntheticGalaxy::ShowToBothSides(system);
+      test::SyntheticGalaxy::ShowToBothSides(system->GetParent());
+    }
+  }
+  test::SyntheticGalaxy galaxy_{{{11, 1, 400, 400}, {12, 2, 300, 200}},
+                                {{0x90, 100, 11, 3, 120, 110}, {0x92, 101, 12, 4, 320, 210}}};
+};
+
+TEST_F(GalaxySectorTest, ASectorSpansItsSystemsOrIsEightPixelsSquareWhenTheyLieAboveAndLeftOfIt) {
+  GalaxyWindow& window = Open(1, 640);
+  ASSERT_EQ(window.SectorItems().size(), 2u);
+  const auto point = [&](int32_t x, int32_t y) { return window.ScreenPoint((y << 16) | x); };
+  const SectorItem& above_left = *window.SectorItems().at(11);
+  EXPECT_EQ(above_left.rect.left, point(400, 400).x);
+  EXPECT_EQ(above_left.rect.top, point(400, 400).y);
+  EXPECT_EQ(above_left.rect.right - above_left.rect.left, 8);
+  EXPECT_EQ(above_left.rect.bottom - above_left.rect.top, 8);
+  const SectorItem& spanning = *window.SectorItems().at(12);
+  EXPECT_EQ(spanning.rect.left, point(300, 200).x);
+  EXPECT_EQ(spanning.rect.right, point(320, 210).x + 8);
+  EXPECT_EQ(spanning.rect.bottom, point(320, 210).y + 8);
+  EXPECT_EQ(point(1024, 1024).x, 84 - 63 + 607) << "the map's far corner";
+  EXPECT_EQ(point(1024, 1024).y, 25 + 437);
+}
+
+TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
+  GalaxyWindow& window = Open(1, 640);
+  const SectorItem& sector = *window.SectorItems().at(12);
+  const auto move = [&](int32_t x, int32_t y) {
+    minwin::PostMessageA(window.Handle(), minwin::WM_MOUSEMOVE, 0,
+                         static_cast<ui::LPARAM>((static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x)));
+    fixture_.Pump();
+  };
+  move(sector.rect.left + 2, sector.rect.top + 2);
+  EXPECT_TRUE(sector.hovered);
+  EXPECT_FALSE(window.SectorItems().at(11)->hovered);
+  move(sector.rect.right + 30, sector.rect.bottom + 30);
+  EXPECT_FALSE(sector.hovered);
+}
+
+}  // namespace
+}  // namespace qor::map
