@@ -175,11 +175,12 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   void CollectTips();
   // The idle animation's start: the advisor may speak; chatter when it has been silent for a while.
   // Answers the tick from which it chatters.
-  int32_t SpeechChance();
+  int32_t SpeechChance() override;
+  void SetResetFlag() override { reset_flag_ = 1; }
   // The speech hooks' state: speaking from their installation until the speech ends or they go; a vote
   // notice held back meanwhile is shown then.
-  int32_t IsSpeaking() const { return speaking_; }
-  void SetNoticePending(int32_t pending) { notice_pending_ = pending; }
+  int32_t IsSpeaking() const override { return speaking_; }
+  void SetNoticePending(int32_t pending) override { notice_pending_ = pending; }
   int32_t GetNoticePending() const { return notice_pending_; }
   void SpeechEnded();
 
