@@ -582,5 +582,36 @@ TEST_F(SideAdvisorTest, TheRecordRoundTripsAndRefusesAnotherTopicCountOrARepeate
   EXPECT_EQ(loaded.Save(full), 0);
 }
 
+TEST_F(SideAdvisorTest, ThePreparedSuggestionGoesToTheDialogAndItsSubmissionIsNoticed) {
+  SideAdvisor& advisor = Make(1);
+  const System* system = galaxy_->SystemAt(2, 1);
+  // The suggestion task's mark is state bit 28, read and set through the fourth flag word only.
+  advisor.SetFlagBits(0, AdvisorServices::kManufactureOrderPrepared);
+  EXPECT_EQ(advisor.GetStateWord() & SideAdvisor::kSuggestionBuilt, 0u);
+  EXPECT_EQ(advisor.GetFlagWord(AdvisorServices::kFourthFlagWord), 0u);
+  advisor.SetFlagBits(AdvisorServices::kFourthFlagWord, AdvisorServices::kManufactureOrderPrepared);
+  EXPECT_EQ(advisor.GetStateWord() & SideAdvisor::kSuggestionBuilt, SideAdvisor::kSuggestionBuilt);
+  EXPECT_EQ(advisor.GetFlagWord(AdvisorServices::kFourthFlagWord), AdvisorServices::kManufactureOrderPrepared);
+  EXPECT_EQ(advisor.GetFlagWord(0), 0u);
+  advisor.HoldPreparedOrder(Order(system->GetKey()));
+  ASSERT_EQ(window_.orders.size(), 1u);
+  // Another order clears the mark; the suggestion itself (the dialog sends a copy) also sets bit 0.
+  advisor.OnOrderSubmitted(Order(ObjectKey::Make(0x90, 0x555)).get());
+  EXPECT_EQ(advisor.GetStateWord() & (SideAdvisor::kSuggestionBuilt | SideAdvisor::kSuggestionTaken), 0u);
+  advisor.SetFlagBits(AdvisorServices::kFourthFlagWord, AdvisorServices::kManufactureOrderPrepared);
+  advisor.OnOrderSubmitted(Order(system->GetKey()).get());
+  EXPECT_EQ(advisor.GetStateWord() & (SideAdvisor::kSuggestionBuilt | SideAdvisor::kSuggestionTaken),
+            SideAdvisor::kSuggestionTaken);
+  // Without the mark a submission changes nothing.
+  advisor.OnOrderSubmitted(Order(system->GetKey()).get());
+  EXPECT_EQ(advisor.GetStateWord() & SideAdvisor::kSuggestionTaken, SideAdvisor::kSuggestionTaken);
+  // A task's order that fails validation comes back with its refusal.
+  CheckResult result;
+  std::unique_ptr<OrderBase> refused = advisor.SubmitOrder(Order(), &result);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_NE(result.domain, 0);
+  EXPECT_EQ(advisor.SubmitOrder(nullptr, &result), nullptr);
+}
+
 }  // namespace
 }  // namespace qor::player
