@@ -1,6 +1,7 @@
 #include "ui/player/side_advisor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -431,12 +432,12 @@ void SideAdvisor::StateStep() {
     return;
   }
   if ((word & kPoked) != 0) {
-    int32_t topic = std::max(poke_counter_ + v.poke_offset, v.first_greeting);
+    int64_t topic = std::max<int64_t>(int64_t{poke_counter_} + v.poke_offset, v.first_greeting);
     if (topic > v.last_greeting) {
       poke_counter_ = 0;
       topic = v.last_greeting;
     }
-    RaiseTopic(topic, 5);
+    RaiseTopic(static_cast<int32_t>(topic), 5);
     SetStateWord(word & ~kPoked);
     return;
   }
@@ -743,7 +744,8 @@ void SideAdvisor::RaiseTipTopic(int32_t bits) {
 
 void SideAdvisor::EndStep() {
   if ((GetStateWord() & kSwitchedOff) != 0 || GetActive() == 0) return;
-  if (last_tip_release_ + kTipInterval <= Now()) ReleaseNextTip();
+  // Wide: the release tick comes from a saved game.
+  if (int64_t{last_tip_release_} + kTipInterval <= Now()) ReleaseNextTip();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,11 +768,11 @@ void SideAdvisor::ToggleTask(int32_t command) {
   uint32_t word = GetStateWord();
   if (task->GetState() == AdvisorTaskBase::kOff) {
     task->SetState(AdvisorTaskBase::kIdle);
-    ++enabled_tasks_;
+    if (enabled_tasks_ < INT32_MAX) ++enabled_tasks_;
     word |= enabled_tasks_ >= 4 ? kManyTasks : (troops ? kTask21On : kTask20On);
   } else {
     task->SetState(AdvisorTaskBase::kOff);
-    --enabled_tasks_;
+    if (enabled_tasks_ > INT32_MIN) --enabled_tasks_;
     word |= troops ? kTask21Off : kTask20Off;
   }
   SetStateWord(word);
@@ -795,7 +797,7 @@ int32_t SideAdvisor::IsTaskOn(int32_t command) {
 
 void SideAdvisor::Poke() {
   SetStateWord(GetStateWord() | kPoked);
-  ++poke_counter_;
+  if (poke_counter_ < INT32_MAX) ++poke_counter_;
 }
 
 int32_t SideAdvisor::MoodMusicTrack() {

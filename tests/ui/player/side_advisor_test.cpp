@@ -505,6 +505,21 @@ TEST_F(SideAdvisorTest, SetUpReadsTheScriptFileFromTheDataFolderThenMakesTheTask
   for (int32_t i = 0; i < 100000 && passes == 0; ++i) passes = advisor.Step();
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(advisor.GetPhase(), SideAdvisor::kModelRefresh);
+  // The suggestion commands choose what task 23 builds; a noted object becomes its destination.
+  AdvisorTask23* suggestion = advisor.Tasks().Task23();
+  ASSERT_NE(suggestion, nullptr);
+  for (const auto& [command, kind] : std::vector<std::pair<int32_t, int32_t>>{
+           {272, AdvisorTask23::kShips}, {273, AdvisorTask23::kTroops}, {274, AdvisorTask23::kFacilities}}) {
+    advisor.SetSuggestionMode(command);
+    EXPECT_EQ(suggestion->GetOrderKind(), kind) << command;
+  }
+  const ObjectKey fleet = galaxy_->AddFleet(galaxy_->SystemAt(2, 0), 1)->GetKey();
+  player_->AdvisorNote(fleet);
+  EXPECT_EQ(suggestion->GetDestinationKey(), fleet);
+  advisor.SetActive(0);
+  advisor.SetSuggestionMode(272);
+  EXPECT_EQ(suggestion->GetOrderKind(), AdvisorTask23::kFacilities);
+  advisor.SetActive(1);
   // Tasks switched on and off, and counted.
   advisor.ToggleTask(277);
   EXPECT_EQ(advisor.IsTaskOn(277), 1);
