@@ -14,6 +14,7 @@
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "support/sim_install_fixture.h"
 #include "ui/player/human_player.h"
@@ -101,19 +102,29 @@ TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoti
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   app::QorvessanApplication& application = fixture.application();
   ASSERT_TRUE(application.Create(false));
-  app::AppSetGameParameters(1, 1, 1, 99, 1, 2);
-  app::AppQuitQorvessan(app::kPhaseNewGame);
-  player::SideAdvisor* advisor = nullptr;
-  for (int32_t frame = 0; frame < 5000 && advisor == nullptr; ++frame) {
-    application.OpenTickLatch();
-    int32_t stepped = 0;
-    app::AppTick(&stepped);
-    CampaignScope scope(application.GetCampaign());
-    GameSession* session = CurrentGameSession();
-    auto* human = session != nullptr ? dynamic_cast<player::HumanPlayer*>(session->GetLocalHuman()) : nullptr;
-    if (human != nullptr) advisor = dynamic_cast<player::AllianceAdvisor*>(human->Advisor());
-  }
+  // A new game as side 1 with the kind code; its human's advisor once the session has it.
+  auto start = [&application](int32_t kind_code) -> player::SideAdvisor* {
+    app::AppSetGameParameters(1, 1, 1, 99, 1, kind_code);
+    app::AppQuitQorvessan(app::kPhaseNewGame);
+    for (int32_t frame = 0; frame < 5000; ++frame) {
+      application.OpenTickLatch();
+      int32_t stepped = 0;
+      app::AppTick(&stepped);
+      CampaignScope scope(application.GetCampaign());
+      GameSession* session = CurrentGameSession();
+      auto* human = session != nullptr ? dynamic_cast<player::HumanPlayer*>(session->GetLocalHuman()) : nullptr;
+      if (human != nullptr) return dynamic_cast<player::AllianceAdvisor*>(human->Advisor());
+    }
+    return nullptr;
+  };
+  // Only the kind codes 1 and 4 have the advisor on.
+  player::SideAdvisor* advisor = start(2);
   ASSERT_NE(advisor, nullptr);
+  EXPECT_NE(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);
+  app::AppQuitQorvessan(app::kPhaseMainMenu);
+  advisor = start(1);
+  ASSERT_NE(advisor, nullptr);
+  EXPECT_EQ(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);
   CampaignScope scope(application.GetCampaign());
   EXPECT_FALSE(extensions.AdvisorIsSpeaking());
   // The introduction's hooks: speaking until it ends.

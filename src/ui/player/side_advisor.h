@@ -18,6 +18,10 @@
 #include "core/base/id_map.h"
 #include "ui/player/advisor_base.h"
 
+namespace qor {
+class GameObj;
+}  // namespace qor
+
 namespace qor::player {
 
 // What a finished script's action does on the galaxy window.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "ui/player/notice_desk.h"
 #include "ui/player/quillit_script.h"
 #include "ui/player/standard_human_player_parts.h"
+#include "world/fleet.h"
 #include "world/system.h"
 
 namespace qor::player {
@@ -151,6 +153,19 @@ TEST_F(SideAdvisorTest, TopicsSpeakOnceDueAndAreDroppedWhenLateOrTooSoonAgain) {
   advisor.SetSpeakReady(0);
   advisor.Tick();
   EXPECT_NE(advisor.GetDeadline(30), 0);
+  // Numbers outside the topics are never pending and raise nothing.
+  advisor.RaiseTopic(88, 10);
+  advisor.RaiseTopic(-1, 10);
+  EXPECT_EQ(advisor.GetDeadline(88), 0);
+  EXPECT_EQ(advisor.GetDeadline(-1), 0);
+  // The idle animation's start: ready to speak; chatter only once 50 ticks have passed since the last speech.
+  const int32_t spoken = 80;
+  step_ = spoken + 50;
+  EXPECT_EQ(advisor.SpeechChance(), spoken + 50);
+  EXPECT_EQ(advisor.GetStateWord() & SideAdvisor::kChatter, 0u);
+  step_ = spoken + 51;
+  advisor.SpeechChance();
+  EXPECT_EQ(advisor.GetStateWord() & SideAdvisor::kChatter, SideAdvisor::kChatter);
   // The game's opening topic is pending from the start.
   EXPECT_EQ(Make(1).GetDeadline(41), 40000);
   EXPECT_EQ(Make(2).GetDeadline(74), 40000);
@@ -159,18 +174,21 @@ TEST_F(SideAdvisorTest, TopicsSpeakOnceDueAndAreDroppedWhenLateOrTooSoonAgain) {
 TEST_F(SideAdvisorTest, AnOptionalEntryPlaysOnlyVerboseAndUnmuted) {
   SideAdvisor& advisor = Make(1);
   AddScript(advisor, 20, {{500, QuillitScript::kOptional, 1, 1}, {501, 0, 2, 2}});
+  const std::string optional = LogLine("Script", {57005, kStep, 3, 1, 1});
+  const std::string plain = LogLine("Script", {57005, kStep, 3, 2, 2});
   struct Case {
     uint32_t state;
-    size_t played;
+    std::vector<std::string> played;
   };
-  for (const Case& c : {Case{SideAdvisor::kVerbose, 2}, Case{SideAdvisor::kVerbose | SideAdvisor::kMuted, 1},
-                        Case{0, 1}, Case{SideAdvisor::kMuted, 1}}) {
+  for (const Case& c : {Case{SideAdvisor::kVerbose, {optional, plain}},
+                        Case{SideAdvisor::kVerbose | SideAdvisor::kMuted, {plain}}, Case{0, {plain}},
+                        Case{SideAdvisor::kMuted, {plain}}}) {
     window_.ClearLog();
     advisor.SetStateWord(c.state);
     step_ += 100;
     advisor.RaiseTopic(20, 10);
     Speak(advisor);
-    EXPECT_EQ(Lines("Script").size(), c.played) << c.state;
+    EXPECT_EQ(Lines("Script"), c.played) << c.state;
   }
 }
 
@@ -362,25 +380,27 @@ TEST_F(SideAdvisorTest, AVictoryWordWithTheDecidedBitReachesTheAdvisorThroughThe
 
 TEST_F(SideAdvisorTest, TipsAreCollectedOnceAndReleasedEveryThreeHundredTicks) {
   // Tip values: ((index + 1) << 4) | kind. Kind 7 posts at once; kind 2 waits for bit 1; kind 1 only for time.
-  Tips(2, {{1, 30}, {2, 10}, {7, 20}, {1, 40}});
+  Tips(2, {{1, 30}, {2, 10}, {7, 20}, {1, 40}, {6, 50}});
   SideAdvisor& advisor = Make(2);
   advisor.SetStateWord(SideAdvisor::kVerbose);
   advisor.CollectTips();
   EXPECT_EQ(advisor.GetTipTopics() & SideAdvisor::kTipsCollected, SideAdvisor::kTipsCollected);
-  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{10, 0x22}, {30, 0x11}, {40, 0x41}}));
+  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{10, 0x22}, {30, 0x11}, {40, 0x41}, {50, 0x56}}));
   EXPECT_EQ(Desk().Messages().Size(), 1u);
   step_ = 299;
   advisor.EndStep();
-  EXPECT_EQ(advisor.HeldTips().size(), 3u);
+  EXPECT_EQ(advisor.HeldTips().size(), 4u);
   step_ = 300;
   advisor.EndStep();  // the kind-2 tip waits; the next is posted
-  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{10, 0x22}, {40, 0x41}}));
+  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{10, 0x22}, {40, 0x41}, {50, 0x56}}));
   EXPECT_EQ(advisor.GetLastTipRelease(), 300);
   advisor.RaiseTipTopic(1 << 1);
-  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{40, 0x41}}));
+  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{40, 0x41}, {50, 0x56}}));
   advisor.RaiseTipTopic(1 << 1);  // raised already
-  EXPECT_EQ(advisor.HeldTips().size(), 1u);
-  EXPECT_EQ(Desk().Messages().Size(), 3u);
+  EXPECT_EQ(advisor.HeldTips().size(), 2u);
+  advisor.RaiseTipTopic(1 << 0);  // kind 6 waits for bit 0
+  EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{40, 0x41}}));
+  EXPECT_EQ(Desk().Messages().Size(), 4u);
   // With the advisor off: no tips, but topics still speak.
   AddScript(advisor, 20, {{500, 0, 1, 2}});
   advisor.SetStateWord(SideAdvisor::kSwitchedOff | SideAdvisor::kVerbose);
