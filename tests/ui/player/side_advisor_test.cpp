@@ -223,7 +223,9 @@ TEST_F(SideAdvisorTest, RepeatedRefusalsWalkTheRepeatTopicsAndGeneralReasonsTwel
     advisor.ForgetLastRefusal();
   }
   for (int32_t topic = 1; topic < 88; ++topic) {
-    if (topic != 41) EXPECT_EQ(advisor.GetDeadline(topic), 0) << topic;
+    if (topic != 41) {
+      EXPECT_EQ(advisor.GetDeadline(topic), 0) << topic;
+    }
   }
   // Repeating one still walks the repeat topics.
   advisor.OnOrderRefused(*order, CheckResult::General(0x12));
@@ -312,7 +314,9 @@ TEST_F(SideAdvisorTest, NoticeEventsRaiseTheSidesTopics) {
     SideAdvisor& advisor = Make(side);
     advisor.OnNoticeEvent(code);
     for (int32_t topic = 1; topic < 86; ++topic) {
-      if (topic != 41 && topic != 74) EXPECT_EQ(advisor.GetDeadline(topic), 0) << side << " " << code;
+      if (topic != 41 && topic != 74) {
+        EXPECT_EQ(advisor.GetDeadline(topic), 0) << side << " " << code;
+      }
     }
   }
   // Event 42 only when its four topics are clear.
@@ -370,10 +374,14 @@ TEST_F(SideAdvisorTest, AVictoryWordWithTheDecidedBitReachesTheAdvisorThroughThe
     window_.resume_suppressed = false;
     SideAdvisor& advisor = Make(c.side);
     player_->OnUiNotif128(static_cast<int32_t>(c.word));
-    if (c.topic != 0) EXPECT_EQ(advisor.GetDeadline(c.topic), 40000) << c.side << " " << c.word;
+    if (c.topic != 0) {
+      EXPECT_EQ(advisor.GetDeadline(c.topic), 40000) << c.side << " " << c.word;
+    }
     EXPECT_EQ(window_.resume_suppressed, c.topic != 0) << c.side << " " << c.word;
     for (int32_t topic : {84, 85, 86, 87}) {
-      if (topic != c.topic && topic < c.side * -2 + 90) EXPECT_EQ(advisor.GetDeadline(topic), 0);
+      if (topic != c.topic && topic < advisor.Voice().topic_count) {
+        EXPECT_EQ(advisor.GetDeadline(topic), 0);
+      }
     }
   }
 }
@@ -400,6 +408,9 @@ TEST_F(SideAdvisorTest, TipsAreCollectedOnceAndReleasedEveryThreeHundredTicks) {
   EXPECT_EQ(advisor.HeldTips().size(), 2u);
   advisor.RaiseTipTopic(1 << 0);  // kind 6 waits for bit 0
   EXPECT_EQ(advisor.HeldTips(), (std::map<int32_t, int32_t>{{40, 0x41}}));
+  advisor.RaiseTipTopic(1 << 6);  // no kind waits for a bit above 4
+  EXPECT_EQ(advisor.GetTipTopics() & (1u << 6), 1u << 6);
+  EXPECT_EQ(advisor.HeldTips().size(), 1u);
   EXPECT_EQ(Desk().Messages().Size(), 4u);
   // With the advisor off: no tips, but topics still speak.
   AddScript(advisor, 20, {{500, 0, 1, 2}});
