@@ -25,6 +25,8 @@
 #include "ui/player/notice_desk.h"
 #include "ui/player/quillit_script.h"
 #include "ui/player/standard_human_player_parts.h"
+#include "core/objects/child_iterator.h"
+#include "world/cap_ship.h"
 #include "world/fleet.h"
 #include "world/system.h"
 
@@ -275,6 +277,23 @@ TEST_F(SideAdvisorTest, RefusalsRaiseTheirTablesTopics) {
       EXPECT_EQ(raised, std::vector<int32_t>{c.topic});
       EXPECT_EQ(advisor.GetDeadline(c.topic), ship_rule ? 5 : 10)
           << c.side << " 0x" << std::hex << c.result.domain << " 0x" << c.result.reason;
+    }
+  }
+  // The capital-ship rule reads the side's view of the ship: its fighter (reason 1) or troop (reason 2)
+  // capacity names what it lacks (7) or has (8); both test ships have both berths.
+  Fleet* fleet_object = galaxy_->AddFleet(system, 1, 0);
+  ASSERT_NE(fleet_object, nullptr);
+  for (TypeKey type : {test::ai_galaxy::kAllianceShip, test::ai_galaxy::kEmpireShip}) {
+    const CapShip* added = galaxy_->AddShip(fleet_object, 1, type);
+    ASSERT_NE(added, nullptr);
+    const CapShip* ship = FindCapShipView(1, added->GetKey());
+    ASSERT_NE(ship, nullptr);
+    for (int32_t reason : {1, 2}) {
+      SideAdvisor& advisor = Make(1);
+      advisor.OnOrderRefused(*Order(ship->GetKey()), CheckResult{0x14, reason});
+      const int32_t capacity = reason == 1 ? ship->GetFighterCapacity() : ship->GetTroopCapacity();
+      EXPECT_NE(capacity, 0);
+      EXPECT_EQ(advisor.GetDeadline(8), 5) << reason;
     }
   }
   // An inactive advisor hears nothing.
