@@ -470,6 +470,15 @@ int32_t SimRun::Run() {
 
 }  // namespace
 
+void AnswerHumanBattleQuestions(int32_t flow_state, PlayerController* human) {
+  if (human == nullptr) return;
+  if (flow_state == kFlowWaitForDoneChoice) {
+    human->AnswerBattle(PlayerController::kChoiceDone, human->GetChoiceWeight());
+  } else if (flow_state == kFlowWaitForTypeChoice && human->GetChoiceCode() == PlayerController::kNoChoice) {
+    human->AnswerBattle(PlayerController::kChoiceResolve, 0.0f);
+  }
+}
+
 bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_win, bool ai_match,
                  SimRunStats& stats, const std::function<void(const char*)>& log) {
   auto write = [&log](const char* format, auto... values) {
@@ -501,9 +510,11 @@ bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_
             static_cast<int32_t>(driver->GetHoldStep()));
       return false;
     }
-    // The runner never waits for the quarter second. The local human's battle questions belong to the
-    // player bridge, which answers them itself once it lands; an AI match has no human.
+    // The runner never waits for the quarter second, and answers the local human's battle questions itself:
+    // every battle is resolved, every result seen.
     application.OpenTickLatch();
+    GameSession* session = CurrentGameSession();
+    AnswerHumanBattleQuestions(flow->GetState(), session != nullptr ? session->GetLocalHuman() : nullptr);
     int32_t stepped = 0;
     application.Tick(&stepped);
     ++stats.frames;

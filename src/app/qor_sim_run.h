@@ -8,6 +8,10 @@
 #include <functional>
 #include <string>
 
+namespace qor {
+class PlayerController;
+}  // namespace qor
+
 namespace qor::app {
 
 class QorvessanApplication;
@@ -59,10 +63,15 @@ SystemCensus TakeSystemCensus(QorvessanApplication& application);
 // Null when the game is consistent, else the name of the first broken link.
 const char* ValidateGameReferences(QorvessanApplication& application);
 
+// The local human's answers, as the battle windows would give them, in the flow's state: a result is seen
+// (state 11), and a battle with no answer yet is resolved without the battle screen (state 6).
+void AnswerHumanBattleQuestions(int32_t flow_state, PlayerController* human);
+
 // Frames of the application's game, the quarter-second gate kept open, until the tick reaches the target
 // (or, with `until_win`, a side has won) at the step driver's tick gate in strategic play. False when there
 // is no flow or driver, or one tick took more than 2,000,000 frames (then the "stall" line is logged). In an
-// AI match a "progress" line is logged every 100,000 frames. `log` (may be null) takes the lines.
+// AI match a "progress" line is logged every 100,000 frames. `log` (may be null) takes the lines. The local
+// human's battle questions are answered on every frame.
 bool RunSimTicks(QorvessanApplication& application, uint32_t target, bool until_win, bool ai_match,
                  SimRunStats& stats, const std::function<void(const char*)>& log);
 

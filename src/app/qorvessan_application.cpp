@@ -27,6 +27,8 @@
 #include "sim/game_step_driver.h"
 #include "sim/object_change_events.h"
 #include "sim/player_controller.h"
+#include "ui/player/advisor_base.h"
+#include "ui/player/player_functions.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -324,6 +326,15 @@ std::unique_ptr<PlayerController> QorvessanApplication::CreateController(int32_t
     if (std::unique_ptr<PlayerController> human = host_->extensions().CreateHumanController(*this, side)) return human;
   }
   return AiGameShell::CreateController(kind, side);
+}
+
+int32_t QorvessanApplication::AdvisorSpeechChance() {
+  player::AdvisorBase* advisor = player::CurrentAdvisor();
+  return advisor != nullptr ? advisor->SpeechChance() : 0;
+}
+
+void QorvessanApplication::AdvisorSetResetFlag() {
+  if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetResetFlag();
 }
 
 int32_t QorvessanApplication::SaveScreenState(io::ostream& out) { return SaveMainWindowState(out); }

@@ -180,6 +180,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
 
   // ---- the shell's answers ----
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+  // The sprite animators' timer calls, answered by the local human's advisor (0 and nothing without one).
+  int32_t AdvisorSpeechChance() override;
+  void AdvisorSetResetFlag() override;
   int32_t GameMode() override { return game_mode_; }
   int32_t StepTimerDue() override { return TickIntervalElapsed(); }
   void ResetStepTimer() override { RestartTickInterval(); }

@@ -5,6 +5,10 @@
 #include <utility>
 
 #include "app/qorvessan_application.h"
+#include "sim/player_controller.h"
+#include "ui/player/advisor_base.h"
+#include "ui/player/human_player.h"
+#include "ui/player/player_functions.h"
 #include "ui/video/movie_window.h"
 #include "ui/video/video_manager.h"
 
@@ -45,6 +49,20 @@ class VideoMovieService final : public app::MovieService {
 
 std::unique_ptr<app::MovieService> ProgramExtensions::CreateMovieService(app::QorvessanApplication& application) {
   return std::make_unique<VideoMovieService>(application);
+}
+
+std::unique_ptr<PlayerController> ProgramExtensions::CreateHumanController(app::QorvessanApplication&, int32_t side) {
+  return player::MakeHumanPlayer(side, parts_);
+}
+
+bool ProgramExtensions::AdvisorIsSpeaking() {
+  const player::AdvisorBase* advisor = player::CurrentAdvisor();
+  return advisor != nullptr && advisor->IsSpeaking() != 0;
+}
+
+void ProgramExtensions::AdvisorSetNoticePending(int32_t pending) {
+  ShellExtensions::AdvisorSetNoticePending(pending);
+  if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetNoticePending(pending);
 }
 
 }  // namespace qor::program

@@ -1,16 +1,27 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
-// window's movies through the video manager.
+// window's movies through the video manager, and the local human's player from the player bridge with its
+// advisor's speech.
 #pragma once
 
 #include <memory>
 
 #include "app/shell_extensions.h"
+#include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
 
 class ProgramExtensions final : public app::ShellExtensions {
  public:
   std::unique_ptr<app::MovieService> CreateMovieService(app::QorvessanApplication& application) override;
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
+                                                          int32_t side) override;
+  // The running game's advisor speaks; the vote notice's mark is kept here and given to it.
+  bool AdvisorIsSpeaking() override;
+  void AdvisorSetNoticePending(int32_t pending) override;
+
+ private:
+  // Outlives every player it makes parts for: the extensions live as long as the program.
+  player::StandardHumanPlayerParts parts_;
 };
 
 }  // namespace qor::program

@@ -93,6 +93,8 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
   float GetChoiceWeight() const { return choice_weight_; }
   ObjectKey GetBattleKey() const { return battle_key_; }
   int32_t GetRequestTick() const { return request_tick_; }
+  // An answer given in the controller's place (the headless runner answers for the local human).
+  void AnswerBattle(int32_t code, float weight) { SetChoice(code, weight); }
 
  protected:
   // For the concrete controllers' answers and requests.

@@ -19,8 +19,10 @@
 #include "flow/battle_flow.h"
 #include "sim/game_step_driver.h"
 #include "support/scoped_environment.h"
+#include "support/player_test_parts.h"
 #include "support/sim_install_fixture.h"
 #include "support/test_notify_context.h"
+#include "ui/player/human_player.h"
 #include "world/system.h"
 
 namespace qor::app {
@@ -35,6 +37,28 @@ struct GrammarCase {
   const char* text;
   bool valid;
 };
+
+TEST(SimRunHuman, TheRunnerResolvesTheHumansUnansweredBattlesAndSeesEveryResult) {
+  struct Case {
+    int32_t state;
+    int32_t before;
+    int32_t after;
+    float weight_after;
+  };
+  for (const Case& c : {Case{kFlowWaitForTypeChoice, PlayerController::kNoChoice, PlayerController::kChoiceResolve, 0.0f},
+                        Case{kFlowWaitForTypeChoice, PlayerController::kChoiceTakeCommand,
+                             PlayerController::kChoiceTakeCommand, 7.0f},
+                        Case{kFlowWaitForDoneChoice, PlayerController::kNoChoice, PlayerController::kChoiceDone, 7.0f},
+                        Case{kFlowStrat, PlayerController::kNoChoice, PlayerController::kNoChoice, 7.0f}}) {
+    test::TestPlayerParts parts;
+    player::HumanPlayer human(parts);
+    human.AnswerBattle(c.before, 7.0f);
+    AnswerHumanBattleQuestions(c.state, &human);
+    EXPECT_EQ(human.GetChoiceCode(), c.after) << c.state << " " << c.before;
+    EXPECT_EQ(human.GetChoiceWeight(), c.weight_after) << c.state << " " << c.before;
+  }
+  AnswerHumanBattleQuestions(kFlowWaitForTypeChoice, nullptr);  // an AI match has no human
+}
 
 TEST(SimRunGrammar, OnlyWellFormedTextsWithOneGameSourceAndASavePathAreValid) {
   const GrammarCase cases[] = {

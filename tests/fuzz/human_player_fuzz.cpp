@@ -79,6 +79,7 @@ class Queue : public qor::player::NoticeQueue {
   void SetBattleWindowReady(int32_t) override {}
   void PostChat(const qor::MpChatMsg&) override {}
   void OnAnswered(qor::UiNotice*) override {}
+  void PostTip(int32_t) override {}
   qor::NoticeMap* MessageStore() override { return nullptr; }
   void DeleteMessage(int32_t) override {}
   void SetHold(int32_t) override {}

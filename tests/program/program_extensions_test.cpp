@@ -1,4 +1,5 @@
-// The program's shell extensions: the application window's movies go through the video manager.
+// The program's shell extensions: the application window's movies go through the video manager; the local
+// human is the player bridge's player with its side's advisor, whose speech the shell asks about.
 #include "program/program_extensions.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "support/sim_install_fixture.h"
+#include "ui/player/human_player.h"
+#include "ui/player/mission_repeater.h"
+#include "ui/player/notice_desk.h"
+#include "ui/player/side_advisor.h"
 #include "media/video/smacker_movie.h"
 #include "media/video/smacker_test_movies.h"
 #include "minwin/config_store.h"
@@ -58,6 +68,80 @@ TEST(ProgramExtensions, TheOpeningMoviesPlayInVideoMovieWindowsAndEachEndMovesTh
   EXPECT_EQ(movies_seen, (std::set<int32_t>{101, 102}));
   EXPECT_TRUE(played);
   media::InstallSmackerDcHooks(nullptr, nullptr);
+}
+
+TEST(ProgramExtensions, TheHumanControllerIsTheBridgesPlayerWithItsSidesAdvisorDeskAndRepeats) {
+  ProgramExtensions extensions;
+  test::AppWindowFixture fixture(&extensions);
+  app::QorvessanApplication& application = fixture.application();
+  for (int32_t side : {1, 2}) {
+    std::unique_ptr<PlayerController> controller = extensions.CreateHumanController(application, side);
+    auto* human = dynamic_cast<player::HumanPlayer*>(controller.get());
+    ASSERT_NE(human, nullptr) << side;
+    EXPECT_EQ(human->GetSide(), side);
+    const player::AdvisorBase* advisor = human->Advisor();
+    EXPECT_TRUE(side == 1 ? dynamic_cast<const player::AllianceAdvisor*>(advisor) != nullptr
+                          : dynamic_cast<const player::EmpireAdvisor*>(advisor) != nullptr);
+    EXPECT_NE(dynamic_cast<player::NoticeDesk*>(&human->Queue()), nullptr);
+    EXPECT_NE(dynamic_cast<player::MissionRepeater*>(&human->Repeats()), nullptr);
+  }
+  // A blank one waits for its load; no other side has a human.
+  std::unique_ptr<PlayerController> blank = extensions.CreateHumanController(application, 0);
+  ASSERT_NE(dynamic_cast<player::HumanPlayer*>(blank.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<player::HumanPlayer*>(blank.get())->Advisor(), nullptr);
+  EXPECT_EQ(extensions.CreateHumanController(application, 3), nullptr);
+  // Without a game no advisor speaks and the mark stays with the shell.
+  EXPECT_FALSE(extensions.AdvisorIsSpeaking());
+  extensions.AdvisorSetNoticePending(1);
+  EXPECT_EQ(extensions.AdvisorNoticePending(), 1);
+}
+
+TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoticeMark) {
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  app::QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  // A new game as side 1 with the kind code; its human's advisor once the session has it.
+  auto start = [&application](int32_t kind_code) -> player::SideAdvisor* {
+    app::AppSetGameParameters(1, 1, 1, 99, 1, kind_code);
+    app::AppQuitQorvessan(app::kPhaseNewGame);
+    for (int32_t frame = 0; frame < 5000; ++frame) {
+      application.OpenTickLatch();
+      int32_t stepped = 0;
+      app::AppTick(&stepped);
+      CampaignScope scope(application.GetCampaign());
+      GameSession* session = CurrentGameSession();
+      auto* human = session != nullptr ? dynamic_cast<player::HumanPlayer*>(session->GetLocalHuman()) : nullptr;
+      if (human != nullptr) return dynamic_cast<player::AllianceAdvisor*>(human->Advisor());
+    }
+    return nullptr;
+  };
+  // Only the kind codes 1 and 4 have the advisor on.
+  player::SideAdvisor* advisor = start(2);
+  ASSERT_NE(advisor, nullptr);
+  EXPECT_NE(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);
+  app::AppQuitQorvessan(app::kPhaseMainMenu);
+  advisor = start(1);
+  ASSERT_NE(advisor, nullptr);
+  EXPECT_EQ(advisor->GetStateWord() & player::SideAdvisor::kSwitchedOff, 0u);
+  CampaignScope scope(application.GetCampaign());
+  EXPECT_FALSE(extensions.AdvisorIsSpeaking());
+  // The introduction's hooks: speaking until it ends.
+  advisor->SetPendingAction(2, 12);
+  advisor->Tick();
+  EXPECT_TRUE(extensions.AdvisorIsSpeaking());
+  extensions.AdvisorSetNoticePending(1);
+  EXPECT_EQ(advisor->GetNoticePending(), 1);
+  extensions.AdvisorSetNoticePending(0);
+  EXPECT_EQ(advisor->GetNoticePending(), 0);
+  advisor->SetPendingAction(2, 13);
+  advisor->Tick();
+  EXPECT_FALSE(extensions.AdvisorIsSpeaking());
+  // The animators' timer reaches it: ready to speak, and chatter once it has been silent long enough.
+  advisor->SetSpeakReady(0);
+  EXPECT_GE(application.AdvisorSpeechChance(), 50);
+  EXPECT_EQ(advisor->GetSpeakReady(), 1);
 }
 
 }  // namespace

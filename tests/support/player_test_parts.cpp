@@ -86,6 +86,8 @@ void RecordingNoticeQueue::PostChat(const MpChatMsg& message) {
   Write("Chat " + std::to_string(message.GetSide()) + " " + message.GetText());
 }
 
+void RecordingNoticeQueue::PostTip(int32_t tip) { Write(LogLine("PostTip", {tip})); }
+
 void RecordingNoticeQueue::OnAnswered(UiNotice* notice) {
   Write(LogLine("Answered", {reinterpret_cast<intptr_t>(notice)}));
 }

@@ -81,6 +81,7 @@ class RecordingNoticeQueue : public player::NoticeQueue {
   void SetBattleWindowReady(int32_t ready) override { battle_window_ready = ready; }
   void PostChat(const MpChatMsg& message) override;
   void OnAnswered(UiNotice* notice) override;
+  void PostTip(int32_t tip) override;
   NoticeMap* MessageStore() override { return nullptr; }
   void DeleteMessage(int32_t) override {}
   void SetHold(int32_t) override {}

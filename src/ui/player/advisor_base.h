@@ -69,6 +69,15 @@ class AdvisorBase {
   virtual void Poke() = 0;
   virtual void SetPendingAction(int32_t kind, int32_t argument) = 0;
 
+  // ---- the speech: the animators' timer and the speech hooks ----
+  // The idle animation began: the advisor may speak. Answers the tick from which it chatters.
+  virtual int32_t SpeechChance() { return 0; }
+  virtual void SetResetFlag() {}
+  // 1 while its introduction speaks with the hooks installed.
+  virtual int32_t IsSpeaking() const { return 0; }
+  // The mark that a vote notice waits for the end of the speech.
+  virtual void SetNoticePending(int32_t pending) { (void)pending; }
+
   // ---- links and record ----
   virtual void LinkNoticeQueue(NoticeQueue* queue) = 0;
   virtual int32_t Save(io::ostream& out) const = 0;

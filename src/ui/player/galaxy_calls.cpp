@@ -197,6 +197,14 @@ void GalaxySendMapCommand(int32_t code, int32_t parameter) {
   });
 }
 
+void GalaxySendMapCommandWithSet(int32_t code, const std::set<int32_t>* systems, int32_t value) {
+  OnWindow([&](GalaxyScreen& window) {
+    window.StoreMapValue(value);
+    window.SendCommand((static_cast<uintptr_t>(static_cast<uint32_t>(code)) << 16) + kMapCommandBase,
+                       reinterpret_cast<intptr_t>(systems));
+  });
+}
+
 void GalaxyStrobeButtons(int32_t category_bits) {
   OnWindow([&](GalaxyScreen& window) { window.StrobeButtons(category_bits); });
 }

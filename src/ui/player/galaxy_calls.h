@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/base/object_key.h"
@@ -64,6 +65,9 @@ void GalaxyRefreshMessageIndex();
 // ---- the map's commands and category buttons ----
 void GalaxySendMapCommandWithValue(int32_t code, int32_t parameter, int32_t value);
 void GalaxySendMapCommand(int32_t code, int32_t parameter);
+// A display mode for a set of systems (instance numbers) with a caption: the window reads the set while it
+// takes the command.
+void GalaxySendMapCommandWithSet(int32_t code, const std::set<int32_t>* systems, int32_t value);
 void GalaxyStrobeButtons(int32_t category_bits);
 void GalaxyStopStrobeButtons(int32_t category_bits);
 

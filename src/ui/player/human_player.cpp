@@ -46,17 +46,6 @@ bool InRange(ObjectKey key, TypeCodeRange range) {
 
 bool IsChat(const MessageBase& message) { return message.TypeId() == MpChatMsg::kTypeId; }
 
-// A copy of the message through its saved form; null when it cannot be made.
-std::unique_ptr<MessageBase> CopyMessage(const MessageBase& message) {
-  std::unique_ptr<MessageBase> copy = CreatePlayerMessage(message.TypeId());
-  if (copy == nullptr) return nullptr;
-  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
-  if (message.Save(writer) == 0) return nullptr;
-  io::MemoryReader reader(writer.GetBytes());
-  if (copy->Load(reader) == 0) return nullptr;
-  return copy;
-}
-
 ObjectKey FirstObject(const ObjectKeyValueSet& objects) {
   return objects.Empty() ? ObjectKey::Null() : objects.GetItems().begin()->first;
 }
@@ -70,6 +59,16 @@ void CheckItem(MenuItemStates* states, int32_t id, bool checked) {
 }
 
 }  // namespace
+
+std::unique_ptr<MessageBase> CopyPlayerMessage(const MessageBase& message) {
+  std::unique_ptr<MessageBase> copy = CreatePlayerMessage(message.TypeId());
+  if (copy == nullptr) return nullptr;
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  if (message.Save(writer) == 0) return nullptr;
+  io::MemoryReader reader(writer.GetBytes());
+  if (copy->Load(reader) == 0) return nullptr;
+  return copy;
+}
 
 HumanPlayer::HumanPlayer(int32_t side, HumanPlayerParts& parts)
     : NoticeGroupController(side, false),
@@ -382,7 +381,7 @@ void HumanPlayer::SubmitOrder(std::unique_ptr<MessageBase> message, int32_t no_c
   // Once sent the message belongs to the session, which may pass it on and delete it: the advisor is
   // told of a copy.
   std::unique_ptr<MessageBase> copy =
-      advisor_ != nullptr && order != nullptr ? CopyMessage(*message) : nullptr;
+      advisor_ != nullptr && order != nullptr ? CopyPlayerMessage(*message) : nullptr;
   SendMessage(std::move(message));
   if (advisor_ != nullptr) {
     advisor_->ForgetLastRefusal();

@@ -217,6 +217,9 @@ class HumanPlayer : public NoticeGroupController, public HumanSeat {
   std::unique_ptr<player::MissionRepeats> repeats_;
 };
 
+// A copy of the message through its saved form; null when it cannot be made.
+std::unique_ptr<MessageBase> CopyPlayerMessage(const MessageBase& message);
+
 // The human player of a side (0: blank, to be loaded), as the shell makes controllers of kind 1.
 std::unique_ptr<PlayerController> MakeHumanPlayer(int32_t side, HumanPlayerParts& parts);
 

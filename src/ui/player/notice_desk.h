@@ -53,8 +53,7 @@ class NoticeDesk final : public NoticeQueue {
   int32_t Save(io::ostream& out) const override;
   int32_t Load(io::istream& in) override;
 
-  // The advisor's tip (its index and kind in one value) as a tip notice.
-  void PostTip(int32_t tip);
+  void PostTip(int32_t tip) override;
 
   // The kind of notice (its type number) the group makes for the side; 0 for none.
   static int32_t ClassifyGroup(const AiNoticeGroup& group, int32_t side);

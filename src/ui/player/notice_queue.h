@@ -50,6 +50,8 @@ class NoticeQueue {
   // A chat line of the other side.
   virtual void PostChat(const MpChatMsg& message) = 0;
   virtual void OnAnswered(UiNotice* notice) = 0;
+  // The advisor's tip (its index and kind in one value) as a tip notice.
+  virtual void PostTip(int32_t tip) = 0;
 
   // ---- what the function layer reaches ----
   virtual NoticeMap* MessageStore() = 0;

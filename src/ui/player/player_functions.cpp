@@ -12,6 +12,11 @@ HumanPlayer* CurrentHumanPlayer() {
   return session != nullptr ? dynamic_cast<HumanPlayer*>(session->GetLocalHuman()) : nullptr;
 }
 
+AdvisorBase* CurrentAdvisor() {
+  HumanPlayer* human = CurrentHumanPlayer();
+  return human != nullptr ? human->Advisor() : nullptr;
+}
+
 int32_t HumanIsMissionRepeating(int32_t notice_id) {
   if (!EnhancementsEnabled()) return 0;
   HumanPlayer* human = CurrentHumanPlayer();

@@ -7,10 +7,13 @@
 
 namespace qor::player {
 
+class AdvisorBase;
 class HumanPlayer;
 
 // The running session's local human; null without a session or in an AI-only game.
 HumanPlayer* CurrentHumanPlayer();
+// That human's advisor; null without one.
+AdvisorBase* CurrentAdvisor();
 
 // 1 when the report notice of the id has a repeat offer; 0 without a human or with enhancements off.
 int32_t HumanIsMissionRepeating(int32_t notice_id);

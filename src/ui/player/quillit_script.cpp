@@ -4,6 +4,7 @@
 #include "core/base/file_stream.h"
 #include "core/base/id_map.h"
 #include "core/base/save_stream.h"
+#include "core/tables/data_table_file.h"
 
 namespace qor::player {
 
@@ -75,8 +76,9 @@ std::optional<QuillitScript::Entry> QuillitScript::NextEntry() {
 }
 
 int32_t LoadAdvisorScriptFile(const std::string& path, IdMap& scripts) {
-  io::ifstream in(path.c_str(), io::ios::in | io::ios::binary);
-  if (!in.good()) return 0;
+  // The data folder's path is written the Windows way.
+  io::ifstream in;
+  if (OpenInputFile(in, path) == 0) return 0;
   return scripts.Load<QuillitScript>(in);
 }
 
