@@ -46,6 +46,8 @@ class Ui {
   uint64_t ReleasedId() const { return releasedId_; }
   int32_t ClickCount() const { return clickCount_; }
   Vec2 PressPos() const { return pressPos_; }
+  // Where the last click was released.
+  Vec2 ClickPos() const { return clickPos_; }
   const std::string& PendingTooltip() const { return tooltip_; }
 
   // Starts a frame on the canvas, which the Ui draws into until EndFrame; the scale is the viewport's.

@@ -124,7 +124,9 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawNotices();
 
   // The HUD's other panels and the helpers they share.
-  void DrawDeploymentZones() {}
+  // Zones, the drop of a finished drag and the group handles; only in the deployment phase.
+  void DrawDeploymentLayer();
+  void DrawDeploymentZones();
   void DrawFleetRoster() {}
   void DrawSidePanels() {}
   void DrawCommandPanel();
