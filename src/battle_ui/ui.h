@@ -27,6 +27,11 @@ struct TextStyle {
   bool bold = false;
 };
 
+// A text vertically centred in its rectangle, the way rows and labels are written.
+inline TextStyle RowText(float size, Color colour, uint8_t hAlign = 0, bool bold = false) {
+  return {size, colour, hAlign, 1, bold};
+}
+
 // Draws one list row over the background the list drew: index, row rectangle, hovered, selected.
 using RowPainter = std::function<void(int32_t index, const Rect& row, bool hovered, bool selected)>;
 

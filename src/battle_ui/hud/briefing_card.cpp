@@ -20,15 +20,6 @@ constexpr std::string_view kIntro =
 // The task forces' approach that starts them under the planet's guns.
 constexpr uint8_t kUnderTheGuns = 5;
 
-TextStyle RowStyle(Color colour, uint8_t hAlign) {
-  TextStyle style;
-  style.size = 11;
-  style.colour = colour;
-  style.hAlign = hAlign;
-  style.vAlign = 1;
-  return style;
-}
-
 std::string WellParagraph(bool own, const std::string& name, size_t n) {
   std::string text = own ? "Your " : "Enemy ";
   text += name;
@@ -65,7 +56,7 @@ std::string DefenceParagraph(bool own, const std::vector<BatteryView>& defences,
 void ParagraphWriter::Write(std::string_view text, Color colour) const {
   const float s = ui->Scale();
   for (const std::string& line : WrapText(*measurer, text, 11 * s, content.w, 0, false)) {
-    ui->Text({content.x, *cursor, content.w, *pitch}, line, RowStyle(colour, 0));
+    ui->Text({content.x, *cursor, content.w, *pitch}, line, RowText(11, colour, 0));
     *cursor += *pitch;
   }
 }
@@ -79,15 +70,15 @@ void DrawTallyRows(const ParagraphWriter& writer, const std::map<std::string, Fo
   const float pitch = *writer.pitch;
   for (const auto& [name, count] : rows) {
     if (cursor + pitch > r.y + r.h - 44 * s) {
-      ui.Text({r.x, cursor, r.w, pitch}, "...", RowStyle(theme.textMuted, 0));
+      ui.Text({r.x, cursor, r.w, pitch}, "...", RowText(11, theme.textMuted, 0));
       cursor += pitch;
       return;
     }
     std::string counted = std::to_string(count.units) + "x";
     if (craft) counted += ", " + std::to_string(count.craft) + " craft";
     const float width = ui.MeasureText(counted, 11, false);
-    ui.Text({r.x + 4 * s, cursor, r.w - (width + 4 * s) - 6 * s, pitch}, name, RowStyle(theme.text, 0));
-    ui.Text({r.x, cursor, r.w, pitch}, counted, RowStyle(theme.textMuted, 2));
+    ui.Text({r.x + 4 * s, cursor, r.w - (width + 4 * s) - 6 * s, pitch}, name, RowText(11, theme.text, 0));
+    ui.Text({r.x, cursor, r.w, pitch}, counted, RowText(11, theme.textMuted, 2));
     cursor += pitch;
   }
 }

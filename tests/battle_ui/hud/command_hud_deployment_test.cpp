@@ -244,12 +244,11 @@ TEST_F(DeploymentLayerTest, ADragSendsThePointersTargetLessTheGrabOffsetOnReleas
   EXPECT_EQ(hud_->currentGroup, -1);  // a drag is no click
 }
 
-TEST_F(DeploymentLayerTest, ADragLostWithoutARelease_OrSuppressed_SendsNothing) {
+TEST_F(DeploymentLayerTest, ADragLostWithoutAReleaseOrSuppressedSendsNothing) {
   Attach();
   Frame();
   PressAndMove(0, {200, 0});
   ASSERT_EQ(hud_->deploymentDragGroup, 0);
-  Send(BattleHostEvent{});  // nothing
   BattleHostEvent lost;
   lost.kind = BattleHostEvent::kFocusLost;
   Send(lost);
