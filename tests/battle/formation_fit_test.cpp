@@ -259,6 +259,11 @@ TEST(SweepFormationTest, HandWorkedSweepsStopAtTheFirstContact) {
   corner.zoneX = 20000;
   corner.zoneY = -20000;
   corner.zoneRadius = 40000;
+  DeploymentBounds grazing = open;  // a planet of clearance 1000 on the origin inside a wide zone
+  grazing.zoneY = 1000;
+  grazing.zoneRadius = 10000;
+  grazing.planetX = 0;
+  grazing.planetClearance = 1000;
   DeploymentBounds ring = open;  // a zone of 1000 about the origin
   ring.zoneRadius = 1000;
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -278,6 +283,8 @@ TEST(SweepFormationTest, HandWorkedSweepsStopAtTheFirstContact) {
       {"onto the anchor", open, {{0, 0, 500, 1}}, {300, 400}, {300, 400}, {300, 400}},
       {"into the planet", open, {{0, 0, 1000, 1}}, {0, 0}, {-20000, 0}, {-20000.0f * backedOff(0.7, 20000), 0}},
       {"out of the planet", open, {{0, 0, 1000, 1}}, {-20000, 0}, {0, 0}, {0, 0}},
+      // Along the clearance circle's tangent (disc exactly 0): the path only touches it and goes on.
+      {"grazing the planet", grazing, {{0, 0, 0, 1}}, {-3000, 1000}, {3000, 1000}, {3000, 1000}},
       {"a squadron over the planet", open, {{0, 0, 0, 0}}, {0, 0}, {-24000, 0}, {-24000, 0}},
       // Only the x limit: 2000 of 10000 to the area's edge less the radius.
       {"along x", corner, {{0, 0, 1000, 0}}, {30000, 5}, {40000, 5}, {30000 + 10000 * backedOff(0.2, 10000), 5}},
