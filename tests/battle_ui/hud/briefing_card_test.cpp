@@ -13,9 +13,7 @@
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
-#include "support/scripted_screen_source.h"
+#include "support/hud_screen_fixture.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -27,17 +25,13 @@ constexpr const char* kIntro =
 // A wide column, so that every paragraph is one line.
 constexpr Rect kWide{0, 0, 3000, 700};
 
-class BriefingCardTest : public ::testing::Test {
+class BriefingCardTest : public ::testing::Test, protected test::HudScreenFixture {
  protected:
-  BriefingCardTest() {
-    source_.frame.planeMin = {-5000, -5000};
-    source_.frame.planeMax = {5000, 5000};
-  }
   // A unit of no built-in class: its class is the role name, its display name the given name.
   UnitFacts& Unit(int32_t id, uint8_t side, uint8_t kind, std::string className, std::string name = {}) {
-    UnitFacts& row = source_.AddUnit(id, side, 100.0f * static_cast<float>(id), 0, kind, -1);
-    source_.details.back().roleName = std::move(className);
-    source_.details.back().name = std::move(name);
+    UnitFacts& row = source.AddUnit(id, side, 100.0f * static_cast<float>(id), 0, kind, -1);
+    source.details.back().roleName = std::move(className);
+    source.details.back().name = std::move(name);
     return row;
   }
   void Battery(uint8_t side, bool ion, bool detected = false) {
@@ -45,36 +39,24 @@ class BriefingCardTest : public ::testing::Test {
     b.side = side;
     b.ion = ion ? 1 : 0;
     b.knownAlliance = detected ? 1 : 0;
-    source_.frame.batteries.push_back(b);
-  }
-  GroupView& Group(int32_t id, uint8_t side, bool flight, std::vector<int32_t> members) {
-    GroupView g;
-    g.id = id;
-    g.side = side;
-    g.isFlight = flight ? 1 : 0;
-    g.members = std::move(members);
-    source_.frame.groups.push_back(std::move(g));
-    return source_.frame.groups.back();
+    source.frame.batteries.push_back(b);
   }
   void Attach() {
-    screen_ = std::make_unique<BattleScreen>(source_, measurer_, sprites_, BattleScreenOptions{});
-    hud_ = &AttachCommandHud(*screen_, host_, settings_);
-    screen_->Tick(0);
-    canvas_.Clear();
-    screen_->Draw(canvas_);
+    HudScreenFixture::Attach();
+    Frame();
   }
   // The card alone in the column, through the HUD's Ui; events go to that Ui before the frame.
   void Card(const Rect& column = kWide) {
-    canvas_.Clear();
-    ui_.BeginFrame(canvas_, measurer_, screen_->Viewport(), time_);
-    hud_->ui = &ui_;
-    hud_->DrawBriefingCard(column);
+    canvas.Clear();
+    ui_.BeginFrame(canvas, measurer, screen->Viewport(), time_);
+    hud->ui = &ui_;
+    hud->DrawBriefingCard(column);
     ui_.EndFrame();
   }
   // The texts drawn in order, each shadowed text once.
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
-    for (const DrawCommand& command : canvas_.Commands()) {
+    for (const DrawCommand& command : canvas.Commands()) {
       const auto* t = std::get_if<TextCmd>(&command);
       if (t == nullptr || (t->colour.r == 0 && t->colour.g == 0 && t->colour.b == 0)) continue;  // a shadow
       out.push_back(t->text);
@@ -94,16 +76,8 @@ class BriefingCardTest : public ::testing::Test {
     return body;
   }
 
-  test::ScriptedScreenSource source_;
-  test::FixedMetricsMeasurer measurer_;
-  NoSpriteSource sprites_;
-  test::RecordingBattleHost host_;
-  MemorySettingsStore settings_;
-  std::unique_ptr<BattleScreen> screen_;
-  CommandHud* hud_ = nullptr;
   Ui ui_;
   double time_ = 0;
-  Canvas canvas_;
 };
 
 TEST_F(BriefingCardTest, WithoutWellsOrDefencesTheIntroLeadsStraightToTheEnemyForces) {
@@ -118,7 +92,7 @@ TEST_F(BriefingCardTest, GravityWellsAreNamedForEachSide) {
   Unit(0, 0, 0, "Vanguard", "Resolute");
   Unit(1, 0, 0, "Vanguard", "Steadfast");
   Unit(2, 1, 0, "Warden", "Grasp");
-  source_.frame.gravityWells = {{0, {}, 0}, {2, {}, 1}, {1, {}, 0}};
+  source.frame.gravityWells = {{0, {}, 0}, {2, {}, 1}, {1, {}, 0}};
   Attach();
   Card();
   const std::vector<std::string> body = Body();
@@ -129,8 +103,8 @@ TEST_F(BriefingCardTest, GravityWellsAreNamedForEachSide) {
   EXPECT_EQ(body[1],
             "Enemy Grasp projects a gravity well: none of your ships can jump to hyperspace until the projector is "
             "destroyed.");
-  source_.frame.gravityWells = {{2, {}, 1}, {0, {}, 1}};
-  screen_->Tick(0);
+  source.frame.gravityWells = {{2, {}, 1}, {0, {}, 1}};
+  screen->Tick(0);
   Card();
   EXPECT_EQ(Body()[0],
             "Enemy Grasp + 1 more project gravity wells: none of your ships can jump to hyperspace until every "
@@ -139,7 +113,7 @@ TEST_F(BriefingCardTest, GravityWellsAreNamedForEachSide) {
 
 TEST_F(BriefingCardTest, DefenceParagraphsSayWhatTheVisibleGunsDo) {
   Unit(0, 0, 0, "Vanguard");
-  Group(0, 0, false, {0});
+  AddGroup(0, 0, false, {0});
   Battery(1, true, true);  // detected
   Battery(1, false);       // not seen
   Attach();
@@ -149,13 +123,13 @@ TEST_F(BriefingCardTest, DefenceParagraphsSayWhatTheVisibleGunsDo) {
             "shields, then knocks out engines. It cannot be destroyed in this battle; fight outside the ring or accept "
             "the fire.");
   // Two of the player's own (always seen), and the task force's approach Under the guns.
-  source_.frame.batteries.clear();
+  source.frame.batteries.clear();
   Battery(0, false);
   Battery(0, false);
   Battery(1, false, true);
   Battery(1, false, true);
-  source_.frame.groups[0].shipDoctrine.approach = 5;
-  screen_->Tick(0);
+  source.frame.groups[0].shipDoctrine.approach = 5;
+  screen->Tick(0);
   Card();
   const std::vector<std::string> body = Body();
   EXPECT_EQ(body[0],
@@ -165,10 +139,10 @@ TEST_F(BriefingCardTest, DefenceParagraphsSayWhatTheVisibleGunsDo) {
             "The enemy's 2 arclance batteries fire on your capital ships inside the ring around the planet. They "
             "cannot be destroyed in this battle; fight outside the ring or accept the fire.");
   // A flight never starts under the guns; an own ion cannon adds its effect.
-  source_.frame.groups[0].isFlight = 1;
-  source_.frame.batteries = {source_.frame.batteries[0]};
-  source_.frame.batteries[0].ion = 1;
-  screen_->Tick(0);
+  source.frame.groups[0].isFlight = 1;
+  source.frame.batteries = {source.frame.batteries[0]};
+  source.frame.batteries[0].ion = 1;
+  screen->Tick(0);
   Card();
   EXPECT_EQ(Body()[0],
             "Your planet's 1 ion cannon fires on enemy capital ships inside the ring around it. Ion fire drains "
@@ -176,7 +150,7 @@ TEST_F(BriefingCardTest, DefenceParagraphsSayWhatTheVisibleGunsDo) {
 }
 
 TEST_F(BriefingCardTest, TheEnemyForcesCountKnownUnitsInPlayByClass) {
-  source_.tick = 5;  // begun: the screen hides nothing, so the card's own tests decide
+  source.tick = 5;  // begun: the screen hides nothing, so the card's own tests decide
   Unit(0, 0, 0, "Vanguard");
   Unit(1, 1, 0, "Warden");
   Unit(2, 1, 0, "Warden");
@@ -188,15 +162,15 @@ TEST_F(BriefingCardTest, TheEnemyForcesCountKnownUnitsInPlayByClass) {
   Unit(8, 1, 0, "Warden").status = kStatusWithdrew;
   Unit(9, 1, 0, "Warden").status = kStatusDestroyed;
   Unit(10, 1, 0, "Warden");
-  source_.details.back().knownAlliance = 0;  // unknown to the player
+  source.details.back().knownAlliance = 0;  // unknown to the player
   Unit(11, 1, 1, "Arrow").craftAlive = 6;
   Attach();
   Card();
   EXPECT_EQ(Body(), (std::vector<std::string>{"KNOWN ENEMY FORCES", "Ossarak", "1x", "Unknown", "1x", "Warden", "2x",
                                               "Arrow", "1x, 6 craft", "Lancer", "3x, 36 craft"}));
   // All unknown: no intelligence.
-  for (UnitDetails& d : source_.details) d.knownAlliance = 0;
-  hud_->unitFacts.clear();
+  for (UnitDetails& d : source.details) d.knownAlliance = 0;
+  hud->unitFacts.clear();
   Card();
   EXPECT_EQ(Body(), (std::vector<std::string>{"KNOWN ENEMY FORCES", "No enemy composition intelligence available."}));
 }
@@ -216,9 +190,9 @@ TEST_F(BriefingCardTest, RowsStopAboveEngageAndTheCraftGetTheirOwnEllipsis) {
                                           "E", "1x", "F", "1x", "...", "..."};
   EXPECT_EQ(body, expected);
   // The class name's row leaves room for the count on its right.
-  for (const DrawCommand& command : canvas_.Commands()) {
+  for (const DrawCommand& command : canvas.Commands()) {
     if (const auto* t = std::get_if<TextCmd>(&command); t && t->text == "A" && t->colour.r != 0) {
-      const float countWidth = measurer_.MeasureText("1x", 11, false);
+      const float countWidth = measurer.MeasureText("1x", 11, false);
       EXPECT_FLOAT_EQ(t->maxWidth, 3000 - 2 * 6 - (countWidth + 4) - 6);
     }
   }
@@ -227,10 +201,10 @@ TEST_F(BriefingCardTest, RowsStopAboveEngageAndTheCraftGetTheirOwnEllipsis) {
 TEST_F(BriefingCardTest, EngageStartsTheBattleAndTheOptionsButtonTogglesItsPopup) {
   Unit(0, 0, 0, "Vanguard");
   Attach();
-  ASSERT_TRUE(hud_->deploymentPhase);
-  ASSERT_TRUE(screen_->IsPaused());
+  ASSERT_TRUE(hud->deploymentPhase);
+  ASSERT_TRUE(screen->IsPaused());
   Card();
-  const Rect options = *hud_->FindControl(HudControlId::OptionsButton);
+  const Rect options = *hud->FindControl(HudControlId::OptionsButton);
   EXPECT_EQ(options, (Rect{3000 - 22, 0, 22, 22}));
   const auto click = [&](const Rect& at) {
     const float x = at.x + at.w / 2;
@@ -241,28 +215,28 @@ TEST_F(BriefingCardTest, EngageStartsTheBattleAndTheOptionsButtonTogglesItsPopup
     Card();
   };
   click(options);
-  EXPECT_EQ(hud_->popup.kind, 2);
+  EXPECT_EQ(hud->popup.kind, 2);
   click(options);
-  EXPECT_EQ(hud_->popup.kind, 0);
+  EXPECT_EQ(hud->popup.kind, 0);
 
-  hud_->deploymentDragGroup = 3;
-  hud_->popup.kind = 3;
-  const Rect engage = *hud_->FindControl(HudControlId::StartBattle);
+  hud->deploymentDragGroup = 3;
+  hud->popup.kind = 3;
+  const Rect engage = *hud->FindControl(HudControlId::StartBattle);
   EXPECT_EQ(engage.y + engage.h, 700 - 6);
   EXPECT_EQ(engage.h, 34);
   click(engage);
-  EXPECT_FALSE(hud_->deploymentPhase);
-  EXPECT_EQ(hud_->deploymentDragGroup, -1);
-  EXPECT_EQ(hud_->popup.kind, 0);
-  EXPECT_FALSE(screen_->IsPaused());
+  EXPECT_FALSE(hud->deploymentPhase);
+  EXPECT_EQ(hud->deploymentDragGroup, -1);
+  EXPECT_EQ(hud->popup.kind, 0);
+  EXPECT_FALSE(screen->IsPaused());
 }
 
 TEST_F(BriefingCardTest, TheCardMatchesItsDump) {
   Unit(0, 0, 0, "Vanguard", "Resolute");
   Unit(1, 1, 0, "Warden");
   Unit(2, 1, 1, "Lancer").craftAlive = 12;
-  Group(0, 0, false, {0});
-  source_.frame.gravityWells = {{0, {}, 0}};
+  AddGroup(0, 0, false, {0});
+  source.frame.gravityWells = {{0, {}, 0}};
   Battery(1, true, true);
   Attach();
   Card({900, 40, 300, 520});
@@ -270,7 +244,7 @@ TEST_F(BriefingCardTest, TheCardMatchesItsDump) {
   ui_.HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, 1050, 530));
   ui_.HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, 1050, 530, BattleHostEvent::kLeftButton, true));
   Card({900, 40, 300, 520});
-  EXPECT_TRUE(test::MatchesDrawList(canvas_, std::string(kBattleUiDrawListDir) + "/hud_briefing_card.txt",
+  EXPECT_TRUE(test::MatchesDrawList(canvas, std::string(kBattleUiDrawListDir) + "/hud_briefing_card.txt",
                                     kBattleUiDrawListOutDir));
 }
 
