@@ -12,145 +12,133 @@
 namespace qor::battle {
 namespace {
 
-// Fit tests allow a hundredth of a unit so that an entry moved exactly onto a border counts as inside;
-// moves aim two hundredths inside so the next test passes despite rounding.
-constexpr double kFitSlack = 0.01;
-constexpr double kMoveMargin = 0.02;
-constexpr int kFitPasses = 512;
+// Fit tests allow a hundredth of a unit so that a member moved exactly onto a border counts as inside;
+// corrections aim two hundredths inside so the next test passes despite rounding.
+constexpr float kFitSlack = 0.01f;
+constexpr float kMoveMargin = 0.02f;
+// Below this a distance gives no direction.
+constexpr float kTinyDistance = 0.000001f;
+constexpr int kSettlePasses = 512;
 // Halvings of a turn that does not fit before the largest share that does is taken.
 constexpr int kTurnBisections = 20;
 
-struct Vec {
-  double x = 0;
-  double y = 0;
-};
-
-Vec EntryAt(const FormationEntry& entry, Vec centre) { return {centre.x + entry.offsetX, centre.y + entry.offsetY}; }
-
-double Distance(Vec a, double bx, double by) { return plane::Length(a.x - bx, a.y - by); }
-
-bool EntryFits(const FormationEntry& entry, Vec centre, const FormationZone& zone) {
-  const Vec at = EntryAt(entry, centre);
-  const double radius = entry.radius;
-  if (Distance(at, zone.anchorX, zone.anchorY) + radius > zone.radius + kFitSlack) return false;
-  if (std::fabs(at.x) + radius > zone.halfSize + kFitSlack) return false;
-  if (std::fabs(at.y) + radius > zone.halfSize + kFitSlack) return false;
-  if (entry.ship && radius + zone.planetKeepOut > Distance(at, zone.planetX, zone.planetY) + kFitSlack) return false;
-  return true;
+float DistanceTo(Point p, float x, float y) {
+  const float dx = p.x - x;
+  const float dy = p.y - y;
+  return std::sqrt(dx * dx + dy * dy);
 }
 
-bool AllFit(std::span<const FormationEntry> entries, Vec centre, const FormationZone& zone) {
-  return std::all_of(entries.begin(), entries.end(),
-                     [&](const FormationEntry& entry) { return EntryFits(entry, centre, zone); });
+Point MemberAt(const FormationMember& member, Point anchor) {
+  return {anchor.x + member.offsetX, anchor.y + member.offsetY};
 }
 
-// Moves the centre so that this one entry lies inside the zone, the battlefield and clear of the planet.
-Vec MoveEntryInside(const FormationEntry& entry, Vec centre, const FormationZone& zone) {
-  const double radius = entry.radius;
-  Vec at = EntryAt(entry, centre);
+bool AllFit(std::span<const FormationMember> members, Point anchor, const DeploymentBounds& bounds) {
+  return std::all_of(members.begin(), members.end(),
+                     [&](const FormationMember& member) { return MemberFits(member, anchor, bounds); });
+}
 
-  const double reach = std::max(zone.radius - radius - kMoveMargin, 0.0);
-  const double fromAnchor = Distance(at, zone.anchorX, zone.anchorY);
-  if (fromAnchor > reach) {
-    Vec dir{1, 0};
-    if (fromAnchor > 0) dir = {(at.x - zone.anchorX) / fromAnchor, (at.y - zone.anchorY) / fromAnchor};
-    at = {zone.anchorX + dir.x * reach, zone.anchorY + dir.y * reach};
+// Moves the anchor by what takes the member's point p to q.
+void Shift(Point& anchor, Point p, Point q) {
+  anchor.x += q.x - p.x;
+  anchor.y += q.y - p.y;
+}
+
+// One member's corrections in turn (zone, area, planet), each moving the whole formation.
+void CorrectMember(const FormationMember& member, Point& anchor, const DeploymentBounds& b) {
+  const float r = member.radius;
+  Point p = MemberAt(member, anchor);
+  const float allowed = std::max(b.zoneRadius - r - kMoveMargin, 0.0f);
+  const float d = DistanceTo(p, b.zoneX, b.zoneY);
+  if (d > allowed) {
+    const Point dir = d > kTinyDistance ? Point{(p.x - b.zoneX) / d, (p.y - b.zoneY) / d} : Point{1, 0};
+    Shift(anchor, p, {b.zoneX + dir.x * allowed, b.zoneY + dir.y * allowed});
   }
 
-  const double bound = std::max(zone.halfSize - radius - kMoveMargin, 0.0);
-  at.x = std::clamp(at.x, -bound, bound);
-  at.y = std::clamp(at.y, -bound, bound);
+  p = MemberAt(member, anchor);
+  const float limit = b.halfWidth - r - kMoveMargin;
+  const auto clamp = [&](float c) { return c > limit ? limit : std::max(-limit, c); };
+  Shift(anchor, p, {clamp(p.x), clamp(p.y)});
 
-  if (entry.ship) {
-    const double clear = zone.planetKeepOut + radius + kMoveMargin;
-    const double fromPlanet = Distance(at, zone.planetX, zone.planetY);
-    if (fromPlanet < clear) {
-      Vec dir{1, 0};
-      if (fromPlanet > 0) {
-        dir = {(at.x - zone.planetX) / fromPlanet, (at.y - zone.planetY) / fromPlanet};
-      } else {
-        const double toAnchor = plane::Length(zone.anchorX - zone.planetX, zone.anchorY - zone.planetY);
-        if (toAnchor > 0) dir = {(zone.anchorX - zone.planetX) / toAnchor, (zone.anchorY - zone.planetY) / toAnchor};
-      }
-      at = {zone.planetX + dir.x * clear, zone.planetY + dir.y * clear};
-    }
-  }
-  return {at.x - entry.offsetX, at.y - entry.offsetY};
-}
-
-// The roots t1 <= t2 of |start + t * move - centre| = radius; false when the line misses the circle.
-bool CircleRoots(Vec start, Vec move, double cx, double cy, double radius, double& t1, double& t2) {
-  const double fx = start.x - cx;
-  const double fy = start.y - cy;
-  const double a = move.x * move.x + move.y * move.y;
-  const double b = 2 * (fx * move.x + fy * move.y);
-  const double c = fx * fx + fy * fy - radius * radius;
-  const double disc = b * b - 4 * a * c;
-  if (a <= 0 || disc < 0) return false;
-  const double root = std::sqrt(disc);
-  t1 = (-b - root) / (2 * a);
-  t2 = (-b + root) / (2 * a);
-  return true;
-}
-
-// The largest fraction of the move this entry allows.
-double EntryAllows(const FormationEntry& entry, Vec from, Vec move, const FormationZone& zone) {
-  const Vec start = EntryAt(entry, from);
-  const double radius = entry.radius;
-  double allowed = 1;
-
-  double t1 = 0;
-  double t2 = 0;
-  const double inner = std::max(static_cast<double>(zone.radius) - radius, 0.0);
-  if (CircleRoots(start, move, zone.anchorX, zone.anchorY, inner, t1, t2)) {
-    allowed = std::min(allowed, t2);
+  if (member.planetBound != 1) return;
+  p = MemberAt(member, anchor);
+  const float need = b.planetClearance + r + kMoveMargin;
+  const float n = DistanceTo(p, b.planetX, b.planetY);
+  if (!(need > n)) return;
+  Point dir{1, 0};
+  if (n > kTinyDistance) {
+    dir = {(p.x - b.planetX) / n, (p.y - b.planetY) / n};
   } else {
-    allowed = 0;
+    // On the planet's centre: away toward the zone, which is where the member must end up.
+    const float toZone = DistanceTo({b.zoneX, b.zoneY}, b.planetX, b.planetY);
+    if (toZone > kTinyDistance) dir = {(b.zoneX - b.planetX) / toZone, (b.zoneY - b.planetY) / toZone};
   }
+  Shift(anchor, p, {b.planetX + dir.x * need, b.planetY + dir.y * need});
+}
 
-  const double bound = zone.halfSize - radius;
-  const double starts[2] = {start.x, start.y};
-  const double moves[2] = {move.x, move.y};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (moves[axis] == 0) continue;
-    const double edge = moves[axis] > 0 ? bound : -bound;
-    allowed = std::min(allowed, (edge - starts[axis]) / moves[axis]);
-  }
-
-  if (entry.ship) {
-    const double towardX = zone.planetX - start.x;
-    const double towardY = zone.planetY - start.y;
-    if (towardX * move.x + towardY * move.y > 0 &&
-        CircleRoots(start, move, zone.planetX, zone.planetY, radius + zone.planetKeepOut, t1, t2)) {
-      allowed = std::min(allowed, t1);
-    }
-  }
-  return std::max(allowed, 0.0);
+// t lowered to the candidate; a NaN candidate leaves it.
+void Lower(double& t, double candidate) {
+  if (candidate < t) t = candidate;
 }
 
 }  // namespace
 
-bool FitFormation(std::span<const FormationEntry> entries, Point& centre, const FormationZone& zone) {
-  Vec at{centre.x, centre.y};
-  bool fits = AllFit(entries, at, zone);
-  for (int pass = 0; pass < kFitPasses && !fits; ++pass) {
-    for (const FormationEntry& entry : entries) at = MoveEntryInside(entry, at, zone);
-    fits = AllFit(entries, at, zone);
-  }
-  centre = {static_cast<float>(at.x), static_cast<float>(at.y)};
-  return fits;
+bool MemberFits(const FormationMember& member, Point anchor, const DeploymentBounds& b) {
+  const Point p = MemberAt(member, anchor);
+  const float r = member.radius;
+  // Written as "exceeds" tests so that a NaN operand fails none of them.
+  if (DistanceTo(p, b.zoneX, b.zoneY) + r > b.zoneRadius + kFitSlack) return false;
+  if (std::fabs(p.x) + r > b.halfWidth + kFitSlack || std::fabs(p.y) + r > b.halfWidth + kFitSlack) return false;
+  return member.planetBound != 1 || !(r + b.planetClearance > DistanceTo(p, b.planetX, b.planetY) + kFitSlack);
 }
 
-Point SlideFormation(std::span<const FormationEntry> entries, Point from, Point to, const FormationZone& zone) {
-  const Vec start{from.x, from.y};
-  const Vec move{static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y};
-  const double lengthSquared = move.x * move.x + move.y * move.y;
-  if (lengthSquared < 1e-12) return from;
-  double fraction = 1;
-  for (const FormationEntry& entry : entries) fraction = std::min(fraction, EntryAllows(entry, start, move, zone));
+bool SettleFormation(std::span<const FormationMember> members, Point& anchor, const DeploymentBounds& bounds) {
+  if (members.empty()) return true;
+  for (int pass = 0; pass < kSettlePasses; ++pass) {
+    if (AllFit(members, anchor, bounds)) return true;
+    for (const FormationMember& member : members) CorrectMember(member, anchor, bounds);
+  }
+  return AllFit(members, anchor, bounds);
+}
+
+Point SweepFormation(std::span<const FormationMember> members, Point from, Point to, const DeploymentBounds& b) {
+  const float dx = to.x - from.x;
+  const float dy = to.y - from.y;
+  const auto l2 = static_cast<double>(dx * dx + dy * dy);
+  if (l2 < 1e-12) return from;
+  double t = 1;
+  for (const FormationMember& member : members) {
+    const Point p = MemberAt(member, from);
+    const float r = member.radius;
+    // Where the path leaves the zone circle shrunk by the radius.
+    const float shrunk = std::max(b.zoneRadius - r, 0.0f);
+    const float qx = p.x - b.zoneX;
+    const float qy = p.y - b.zoneY;
+    const auto along = static_cast<double>(dx * qx + dy * qy);
+    const auto c = static_cast<double>(qx * qx + qy * qy);
+    const double zoneDisc = std::max(along * along - (c - static_cast<double>(shrunk) * shrunk) * l2, 0.0);
+    Lower(t, (std::sqrt(zoneDisc) - along) / l2);
+
+    const float limit = b.halfWidth - r;
+    if (dx > 0) Lower(t, (limit - p.x) / dx);
+    if (dx < 0) Lower(t, (-limit - p.x) / dx);
+    if (dy > 0) Lower(t, (limit - p.y) / dy);
+    if (dy < 0) Lower(t, (-limit - p.y) / dy);
+
+    if (member.planetBound != 1) continue;
+    const float gx = p.x - b.planetX;
+    const float gy = p.y - b.planetY;
+    const float u = dx * gx + dy * gy;
+    if (!(u < 0)) continue;  // heading away from the planet (or along its tangent)
+    const float w = r + b.planetClearance;
+    const double disc = static_cast<double>(u) * u -
+                        (static_cast<double>(gx * gx + gy * gy) - static_cast<double>(w) * w) * l2;
+    if (disc > 0) Lower(t, (-static_cast<double>(u) - std::sqrt(disc)) / l2);
+  }
+  t = std::clamp(t, 0.0, 1.0);
   // Stop a hundredth of a unit short of the border the move ran into.
-  if (fraction < 1) fraction = std::max(fraction - kFitSlack / std::sqrt(lengthSquared), 0.0);
-  return {static_cast<float>(start.x + fraction * move.x), static_cast<float>(start.y + fraction * move.y)};
+  if (t < 1) t = std::max(t - 0.01 / std::sqrt(l2), 0.0);
+  const auto k = static_cast<float>(t);
+  return {from.x + dx * k, from.y + dy * k};
 }
 
 FormationPose MeanPose(const World& world, std::span<const int32_t> units) {
@@ -171,17 +159,17 @@ FormationPose MeanPose(const World& world, std::span<const int32_t> units) {
           static_cast<float>(std::atan2(sumSin, sumCos))};
 }
 
-FormationZone DeploymentZone(const World& world, uint8_t side) {
-  FormationZone zone;
+DeploymentBounds DeploymentZone(const World& world, uint8_t side) {
+  DeploymentBounds bounds;
   const Point anchor = world.SideAnchor(side);
-  zone.anchorX = anchor.x;
-  zone.anchorY = anchor.y;
-  zone.radius = side < kSideCount ? world.sides[side].deployRadius : 0;
-  zone.planetX = world.planetCentre.x;
-  zone.planetY = world.planetCentre.y;
-  zone.planetKeepOut = kPlanetRadius;
-  zone.halfSize = kBattlefieldBound;
-  return zone;
+  bounds.zoneX = anchor.x;
+  bounds.zoneY = anchor.y;
+  bounds.zoneRadius = side < kSideCount ? world.sides[side].deployRadius : 0;
+  bounds.planetX = world.planetCentre.x;
+  bounds.planetY = world.planetCentre.y;
+  bounds.planetClearance = kPlanetRadius;
+  bounds.halfWidth = kBattlefieldBound;
+  return bounds;
 }
 
 namespace {
@@ -198,7 +186,7 @@ struct Placed {
   uint8_t ship = 0;
 };
 
-void BuildEntries(std::span<const Placed> placed, float turn, std::vector<FormationEntry>& entries) {
+void BuildEntries(std::span<const Placed> placed, float turn, std::vector<FormationMember>& entries) {
   const float cosine = std::cos(turn);
   const float sine = std::sin(turn);
   entries.clear();
@@ -210,13 +198,13 @@ void BuildEntries(std::span<const Placed> placed, float turn, std::vector<Format
 
 // Where the formation's centre goes: the slide toward the target from where the solver fits it. False,
 // with the target itself, when the solver cannot fit it.
-bool PlaceCentre(std::span<const FormationEntry> entries, Point centre, Point target, const FormationZone& zone,
+bool PlaceCentre(std::span<const FormationMember> entries, Point centre, Point target, const DeploymentBounds& zone,
                  Point& placed) {
-  if (!FitFormation(entries, centre, zone)) {
+  if (!SettleFormation(entries, centre, zone)) {
     placed = target;
     return false;
   }
-  placed = SlideFormation(entries, centre, target, zone);
+  placed = SweepFormation(entries, centre, target, zone);
   return true;
 }
 
@@ -267,9 +255,9 @@ void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units,
   }
   float turn = order.hasHeading == 1 ? WrapAngle(order.heading - pose.heading) : 0.0f;
 
-  const FormationZone zone = DeploymentZone(world, side);
+  const DeploymentBounds zone = DeploymentZone(world, side);
   const Point target{order.x, order.y};
-  std::vector<FormationEntry> entries;
+  std::vector<FormationMember> entries;
   BuildEntries(placed, turn, entries);
   Point at;
   bool exact = PlaceCentre(entries, centre, target, zone, at);
@@ -281,7 +269,7 @@ void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units,
       const float middle = (low + high) / 2;
       BuildEntries(placed, middle * turn, entries);
       Point trial = centre;
-      if (FitFormation(entries, trial, zone)) {
+      if (SettleFormation(entries, trial, zone)) {
         low = middle;
       } else {
         high = middle;
@@ -299,8 +287,8 @@ void DeployFormation(World& world, uint8_t side, std::span<const int32_t> units,
     Point to{at.x + offset.x, at.y + offset.y};
     if (!exact) {
       // No placement holds the whole formation: each unit finds its own room.
-      const FormationEntry alone{0, 0, p.radius, p.ship};
-      FitFormation({&alone, 1}, to, zone);
+      const FormationMember alone{0, 0, p.radius, p.ship};
+      SettleFormation({&alone, 1}, to, zone);
     }
     MoveUnit(world, p.unit, to, turn, cosine, sine);
   }

@@ -12,32 +12,40 @@ namespace qor::battle {
 
 struct World;
 
-// One unit of a formation, placed relative to the formation's centre.
-struct FormationEntry {
+// One member of a formation, placed relative to the formation's anchor.
+struct FormationMember {
   float offsetX = 0;
   float offsetY = 0;
-  float radius = 0;
+  float radius = 0;  // fighter squadrons 0
   // Only capital ships keep clear of the planet; craft may fly over it.
-  uint8_t ship = 0;
+  uint8_t planetBound = 0;
 };
 
-// The room a formation has: the deployment circle, the planet to keep clear of and the battlefield square.
-struct FormationZone {
-  float anchorX = 0;
-  float anchorY = 0;
-  float radius = 0;
+// The room a formation has: the deployment circle, the planet to keep clear of and the battle area square.
+struct DeploymentBounds {
+  float zoneX = 0;
+  float zoneY = 0;
+  float zoneRadius = 0;
   float planetX = 0;
   float planetY = 0;
-  float planetKeepOut = 9000;
-  float halfSize = 33000;
+  float planetClearance = 9000;
+  float halfWidth = 33000;
 };
 
-// Moves centre until every entry fits the zone; true when they all do. The centre is left where the search
-// ended, fitting or not. An empty formation fits anywhere.
-bool FitFormation(std::span<const FormationEntry> entries, Point& centre, const FormationZone& zone);
+// The engine and the HUD's drag preview must agree bit for bit, so all three work in single precision
+// (the sweep's quadratic in double where it says so) and allocate nothing.
 
-// The farthest point of the segment from -> to at which the formation, centred there, still fits.
-Point SlideFormation(std::span<const FormationEntry> entries, Point from, Point to, const FormationZone& zone);
+// Whether the member fits at the anchor: inside the zone, the area and clear of the planet, each with a
+// hundredth of slack. A comparison with a NaN operand counts as fitting.
+bool MemberFits(const FormationMember& member, Point anchor, const DeploymentBounds& bounds);
+
+// Moves the anchor until every member fits (at most 512 correction passes); true when they all do. The
+// anchor holds the last corrected value either way; an empty formation fits where it is.
+bool SettleFormation(std::span<const FormationMember> members, Point& anchor, const DeploymentBounds& bounds);
+
+// The anchor reached moving from `from` toward `to` until a member would leave its room, stopped a
+// hundredth short of the contact. `from` itself is not tested: settle first.
+Point SweepFormation(std::span<const FormationMember> members, Point from, Point to, const DeploymentBounds& bounds);
 
 // Where a set of units stands as one: the mean of their positions and the direction of their summed
 // heading vectors.
@@ -48,8 +56,8 @@ struct FormationPose {
 // The pose of the listed units, which must be valid; the origin facing along x for none.
 FormationPose MeanPose(const World& world, std::span<const int32_t> units);
 
-// The side's deployment zone in the world as it stands.
-FormationZone DeploymentZone(const World& world, uint8_t side);
+// The side's deployment bounds in the world as it stands.
+DeploymentBounds DeploymentZone(const World& world, uint8_t side);
 
 // Moves the units of `units` that are in play, as one rigid formation turned by the change of heading the
 // order asks for, toward the order's point as far as the side's zone lets it. A turn that does not fit

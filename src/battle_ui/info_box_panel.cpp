@@ -16,16 +16,6 @@ const std::string& LabelName(const BattleScreen& screen, int32_t id) {
   return id >= 0 && index < screen.Labels().size() ? screen.Labels()[index].name : kNone;
 }
 
-TextStyle Style(float size, Color colour, uint8_t hAlign = 0, bool bold = false) {
-  TextStyle style;
-  style.size = size;
-  style.colour = colour;
-  style.hAlign = hAlign;
-  style.vAlign = 1;
-  style.bold = bold;
-  return style;
-}
-
 void DrawCard(Ui& ui, const BattleScreen& screen, const UnitFacts& row) {
   Canvas& canvas = ui.GetCanvas();
   const Theme& theme = ui.GetTheme();
@@ -33,15 +23,15 @@ void DrawCard(Ui& ui, const BattleScreen& screen, const UnitFacts& row) {
   const Rect c = ui.Panel(screen.Layout().infoBox, LabelName(screen, row.id));
   const auto index = static_cast<size_t>(row.id);
   const std::string& classText = index < screen.Labels().size() ? screen.Labels()[index].classText : std::string();
-  ui.Text({c.x, c.y, 0.7f * c.w, 17 * s}, classText, Style(11, theme.textMuted));
-  ui.Text({c.x, c.y, c.w, 17 * s}, SideName(row.side), Style(11, SideColor(theme, row.side), 2, true));
+  ui.Text({c.x, c.y, 0.7f * c.w, 17 * s}, classText, RowText(11, theme.textMuted));
+  ui.Text({c.x, c.y, c.w, 17 * s}, SideName(row.side), RowText(11, SideColor(theme, row.side), 2, true));
 
   const float y1 = c.y + 19 * s;
   const float y2 = y1 + 17 * s;
   const auto meterRow = [&](float y, const char* label, float fraction, Color colour, const std::string& value) {
-    ui.Text({c.x, y, 56 * s, 16 * s}, label, Style(11, theme.textMuted));
+    ui.Text({c.x, y, 56 * s, 16 * s}, label, RowText(11, theme.textMuted));
     ui.Meter({c.x + 56 * s, y + 4.5f * s, c.w - 104 * s, 7 * s}, fraction, colour, Color());
-    ui.Text({c.x + c.w - 48 * s, y, 48 * s, 16 * s}, value, Style(11, theme.text, 2));
+    ui.Text({c.x + c.w - 48 * s, y, 48 * s, 16 * s}, value, RowText(11, theme.text, 2));
   };
   const bool squadron = row.kind == 1;
   if (squadron) {
@@ -70,7 +60,7 @@ void DrawCard(Ui& ui, const BattleScreen& screen, const UnitFacts& row) {
                            {"HYP", 0, 2}};
     for (int32_t k = 0; k < 5; ++k) {
       const float x = c.x + static_cast<float>(k) * c.w / 5;
-      ui.Text({x, y3, 30 * s, 14 * s}, cells[k].label, Style(10, theme.textMuted));
+      ui.Text({x, y3, 30 * s, 14 * s}, cells[k].label, RowText(10, theme.textMuted));
       for (int32_t i = 0; i < cells[k].pips; ++i) {
         bool lit = i < cells[k].level;
         float px = x + 30 * s + static_cast<float>(i) * 7 * s;
@@ -87,7 +77,7 @@ void DrawCard(Ui& ui, const BattleScreen& screen, const UnitFacts& row) {
   const TextMeasurer& measurer = screen.Measurer();
   const float lineHeight = measurer.Ascent(11 * s) + measurer.Descent(11 * s) + s;
   float y = last + 17 * s;
-  TextStyle status = Style(11, theme.text);
+  TextStyle status = RowText(11, theme.text);
   status.vAlign = 0;
   for (const std::string& line : WrapText(measurer, row.statusText, 11 * s, c.w, 0, false)) {
     ui.Text({c.x, y, c.w, lineHeight}, line, status);
@@ -107,7 +97,7 @@ void DrawCard(Ui& ui, const BattleScreen& screen, const UnitFacts& row) {
   tag(kStatusIonised, "Ion disrupted");
   tag(kStatusFlagship, "Flagship");
   if (tags.empty() || c.y + c.h + 2 * s < y + lineHeight) return;
-  TextStyle tagStyle = Style(11, theme.healthMid);
+  TextStyle tagStyle = RowText(11, theme.healthMid);
   tagStyle.vAlign = 0;
   ui.Text({c.x, c.y + c.h - lineHeight, c.w, lineHeight}, tags, tagStyle);
 }
@@ -123,7 +113,7 @@ void DrawMany(Ui& ui, BattleScreen& screen) {
         const int32_t id = ids[static_cast<size_t>(index)];
         const UnitFacts* row = UnitTable::Find(screen.Snapshot().units, id);
         if (row == nullptr) return;
-        ui.Text({r.x + 2 * s, r.y, r.w - 80 * s, r.h}, LabelName(screen, id), Style(12, theme.text));
+        ui.Text({r.x + 2 * s, r.y, r.w - 80 * s, r.h}, LabelName(screen, id), RowText(12, theme.text));
         const float value = row->kind == 1 && row->craftTotal > 0
                                 ? static_cast<float>(row->craftAlive) / static_cast<float>(row->craftTotal)
                                 : row->hullFraction;

@@ -27,6 +27,11 @@ struct TextStyle {
   bool bold = false;
 };
 
+// A text vertically centred in its rectangle, the way rows and labels are written.
+inline TextStyle RowText(float size, Color colour, uint8_t hAlign = 0, bool bold = false) {
+  return {size, colour, hAlign, 1, bold};
+}
+
 // Draws one list row over the background the list drew: index, row rectangle, hovered, selected.
 using RowPainter = std::function<void(int32_t index, const Rect& row, bool hovered, bool selected)>;
 
@@ -46,6 +51,8 @@ class Ui {
   uint64_t ReleasedId() const { return releasedId_; }
   int32_t ClickCount() const { return clickCount_; }
   Vec2 PressPos() const { return pressPos_; }
+  // Where the last click was released.
+  Vec2 ClickPos() const { return clickPos_; }
   const std::string& PendingTooltip() const { return tooltip_; }
 
   // Starts a frame on the canvas, which the Ui draws into until EndFrame; the scale is the viewport's.

@@ -1,10 +1,11 @@
-// Deployment fitting: the centre search that keeps a formation in its zone, the slide along a drag, and the
+// Deployment placement: the settle that keeps a formation in its zone, the sweep along a drag, and the
 // placement of a deploy command built on them.
 #include "battle/formation_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -17,108 +18,98 @@ namespace qor::battle {
 namespace {
 
 // A side's zone as the set-up makes it: the defender's anchor at -7500 on the axis, the planet at -24000.
-FormationZone DefenderZone() {
-  FormationZone zone;
-  zone.anchorX = -7500;
-  zone.radius = 7800;
+DeploymentBounds DefenderZone() {
+  DeploymentBounds zone;
+  zone.zoneX = -7500;
+  zone.zoneRadius = 7800;
   zone.planetX = -24000;
   return zone;
 }
 
-bool Fits(const FormationEntry& entry, Point centre, const FormationZone& zone) {
-  const float x = centre.x + entry.offsetX;
-  const float y = centre.y + entry.offsetY;
-  if (std::hypot(x - zone.anchorX, y - zone.anchorY) + entry.radius > zone.radius + 0.01f) return false;
-  if (std::fabs(x) + entry.radius > zone.halfSize + 0.01f || std::fabs(y) + entry.radius > zone.halfSize + 0.01f) {
-    return false;
-  }
-  return !entry.ship || entry.radius + zone.planetKeepOut <= std::hypot(x - zone.planetX, y - zone.planetY) + 0.01f;
-}
-
-TEST(FitFormationTest, AnEmptyFormationFitsWhereverItIs) {
+TEST(SettleFormationTest, AnEmptyFormationFitsWhereverItIs) {
   Point centre{40000, -40000};
-  EXPECT_TRUE(FitFormation({}, centre, DefenderZone()));
+  EXPECT_TRUE(SettleFormation({}, centre, DefenderZone()));
   EXPECT_EQ(centre, (Point{40000, -40000}));
 }
 
-TEST(FitFormationTest, AFittingFormationKeepsItsCentre) {
-  const std::vector<FormationEntry> entries = {{-500, 0, 400, 1}, {500, 0, 400, 1}};
+TEST(SettleFormationTest, AFittingFormationKeepsItsCentre) {
+  const std::vector<FormationMember> entries = {{-500, 0, 400, 1}, {500, 0, 400, 1}};
   Point centre{-6000, 1000};
-  EXPECT_TRUE(FitFormation(entries, centre, DefenderZone()));
+  EXPECT_TRUE(SettleFormation(entries, centre, DefenderZone()));
   EXPECT_EQ(centre, (Point{-6000, 1000}));
 }
 
-TEST(FitFormationTest, AnEntryOutsideTheZoneIsPulledBackToItsRim) {
-  const std::vector<FormationEntry> entries = {{0, 0, 500, 1}};
-  const FormationZone zone = DefenderZone();
+TEST(SettleFormationTest, AnEntryOutsideTheZoneIsPulledBackToItsRim) {
+  const std::vector<FormationMember> entries = {{0, 0, 500, 1}};
+  const DeploymentBounds zone = DefenderZone();
   Point centre{-7500, 20000};
-  ASSERT_TRUE(FitFormation(entries, centre, zone));
+  ASSERT_TRUE(SettleFormation(entries, centre, zone));
   // Straight back along the line from the anchor, two hundredths inside the rim.
   EXPECT_FLOAT_EQ(centre.x, -7500);
   EXPECT_NEAR(centre.y, 7800 - 500 - 0.02, 1e-3);
 }
 
-TEST(FitFormationTest, AShipOverThePlanetIsPushedOutButACraftMayStay) {
-  FormationZone zone = DefenderZone();
-  zone.anchorX = -20000;  // a zone that reaches over the planet
-  zone.radius = 14000;
+TEST(SettleFormationTest, AShipOverThePlanetIsPushedOutButACraftMayStay) {
+  DeploymentBounds zone = DefenderZone();
+  zone.zoneX = -20000;  // a zone that reaches over the planet
+  zone.zoneRadius = 14000;
   Point shipCentre{-22000, 0};
-  const std::vector<FormationEntry> ship = {{0, 0, 300, 1}};
-  ASSERT_TRUE(FitFormation(ship, shipCentre, zone));
-  EXPECT_TRUE(Fits(ship[0], shipCentre, zone));
+  const std::vector<FormationMember> ship = {{0, 0, 300, 1}};
+  ASSERT_TRUE(SettleFormation(ship, shipCentre, zone));
+  EXPECT_TRUE(MemberFits(ship[0], shipCentre, zone));
   EXPECT_GE(std::hypot(shipCentre.x + 24000, shipCentre.y), 9300 - 0.01);
 
   Point craftCentre{-22000, 0};
-  const std::vector<FormationEntry> craft = {{0, 0, 8, 0}};
-  ASSERT_TRUE(FitFormation(craft, craftCentre, zone));
+  const std::vector<FormationMember> craft = {{0, 0, 8, 0}};
+  ASSERT_TRUE(SettleFormation(craft, craftCentre, zone));
   EXPECT_EQ(craftCentre, (Point{-22000, 0}));
 }
 
-TEST(FitFormationTest, TheBattlefieldEdgeHoldsAZoneThatReachesPastIt) {
-  FormationZone zone;
-  zone.anchorX = 30000;
-  zone.radius = 7800;
+TEST(SettleFormationTest, TheBattlefieldEdgeHoldsAZoneThatReachesPastIt) {
+  DeploymentBounds zone;
+  zone.zoneX = 30000;
+  zone.zoneRadius = 7800;
   zone.planetX = -24000;
-  const std::vector<FormationEntry> entries = {{0, 0, 600, 1}, {0, 1500, 600, 1}};
+  const std::vector<FormationMember> entries = {{0, 0, 600, 1}, {0, 1500, 600, 1}};
   Point centre{36000, 0};
-  ASSERT_TRUE(FitFormation(entries, centre, zone));
-  for (const FormationEntry& entry : entries) EXPECT_TRUE(Fits(entry, centre, zone));
+  ASSERT_TRUE(SettleFormation(entries, centre, zone));
+  for (const FormationMember& entry : entries) EXPECT_TRUE(MemberFits(entry, centre, zone));
   EXPECT_LE(centre.x + 600, 33000 + 0.01);
 }
 
-TEST(FitFormationTest, AFormationWiderThanTheZoneReportsThatItDoesNotFit) {
-  const std::vector<FormationEntry> entries = {{-9000, 0, 500, 1}, {9000, 0, 500, 1}};
+TEST(SettleFormationTest, AFormationWiderThanTheZoneReportsThatItDoesNotFit) {
+  const std::vector<FormationMember> entries = {{-9000, 0, 500, 1}, {9000, 0, 500, 1}};
   Point centre{-7500, 0};
-  EXPECT_FALSE(FitFormation(entries, centre, DefenderZone()));
+  EXPECT_FALSE(SettleFormation(entries, centre, DefenderZone()));
 }
 
-TEST(SlideFormationTest, AShortMoveStaysWhereItStarts) {
-  const std::vector<FormationEntry> entries = {{0, 0, 500, 1}};
+TEST(SweepFormationTest, AShortMoveStaysWhereItStarts) {
+  const std::vector<FormationMember> entries = {{0, 0, 500, 1}};
   const Point from{-7000, 0};
-  EXPECT_EQ(SlideFormation(entries, from, Point{-7000, 5e-7f}, DefenderZone()), from);
+  EXPECT_EQ(SweepFormation(entries, from, Point{-7000, 5e-7f}, DefenderZone()), from);
 }
 
-TEST(SlideFormationTest, AMoveInsideTheZoneReachesItsEnd) {
-  const std::vector<FormationEntry> entries = {{0, 0, 500, 1}};
+TEST(SweepFormationTest, AMoveInsideTheZoneReachesItsEnd) {
+  const std::vector<FormationMember> entries = {{0, 0, 500, 1}};
   const Point to{-5000, 2000};
-  EXPECT_EQ(SlideFormation(entries, Point{-7500, 0}, to, DefenderZone()), to);
+  EXPECT_EQ(SweepFormation(entries, Point{-7500, 0}, to, DefenderZone()), to);
 }
 
-TEST(SlideFormationTest, AMoveStopsJustInsideEachBorder) {
+TEST(SweepFormationTest, AMoveStopsJustInsideEachBorder) {
   struct Case {
     const char* what;
-    FormationZone zone;
-    std::vector<FormationEntry> entries;
+    DeploymentBounds zone;
+    std::vector<FormationMember> entries;
     Point from;
     Point to;
     Point expected;
   };
-  FormationZone wide = DefenderZone();
-  wide.anchorX = 28000;
-  wide.radius = 20000;
-  FormationZone open = DefenderZone();
-  open.anchorX = 0;
-  open.radius = 30000;
+  DeploymentBounds wide = DefenderZone();
+  wide.zoneX = 28000;
+  wide.zoneRadius = 20000;
+  DeploymentBounds open = DefenderZone();
+  open.zoneX = 0;
+  open.zoneRadius = 30000;
   const Case cases[] = {
       // The zone circle: the entry's centre leaves the circle of radius R - radius about the anchor.
       {"zone rim", DefenderZone(), {{0, 0, 500, 1}}, {-7500, 0}, {-7500, 20000}, {-7500, 7300 - 0.01f}},
@@ -131,27 +122,187 @@ TEST(SlideFormationTest, AMoveStopsJustInsideEachBorder) {
       {"planet", open, {{0, 0, 1000, 1}}, {0, 0}, {-20000, 0}, {-14000 + 0.01f, 0}},
   };
   for (const Case& c : cases) {
-    const Point got = SlideFormation(c.entries, c.from, c.to, c.zone);
+    const Point got = SweepFormation(c.entries, c.from, c.to, c.zone);
     EXPECT_NEAR(got.x, c.expected.x, 2e-3) << c.what;
     EXPECT_NEAR(got.y, c.expected.y, 2e-3) << c.what;
   }
 }
 
-TEST(SlideFormationTest, ACraftFliesOverThePlanet) {
-  FormationZone zone = DefenderZone();
-  zone.anchorX = -24000;
-  zone.radius = 20000;
-  const std::vector<FormationEntry> craft = {{0, 0, 8, 0}};
+TEST(SweepFormationTest, ACraftFliesOverThePlanet) {
+  DeploymentBounds zone = DefenderZone();
+  zone.zoneX = -24000;
+  zone.zoneRadius = 20000;
+  const std::vector<FormationMember> craft = {{0, 0, 8, 0}};
   const Point to{-24000, 0};
-  EXPECT_EQ(SlideFormation(craft, Point{-14000, 0}, to, zone), to);
+  EXPECT_EQ(SweepFormation(craft, Point{-14000, 0}, to, zone), to);
 }
 
-TEST(SlideFormationTest, TheClosestEntryDecides) {
-  const std::vector<FormationEntry> entries = {{0, 0, 500, 1}, {0, 2000, 500, 1}};
-  const Point got = SlideFormation(entries, Point{-7500, 0}, Point{-7500, 20000}, DefenderZone());
+TEST(SweepFormationTest, TheClosestEntryDecides) {
+  const std::vector<FormationMember> entries = {{0, 0, 500, 1}, {0, 2000, 500, 1}};
+  const Point got = SweepFormation(entries, Point{-7500, 0}, Point{-7500, 20000}, DefenderZone());
   EXPECT_NEAR(got.y, 5300 - 0.01, 2e-3);
 }
 
+
+// Settle and sweep vectors worked by hand from the arithmetic, one formation each.
+TEST(SettleFormationTest, HandWorkedSettlesEndWhereTheCorrectionsPutThem) {
+  DeploymentBounds farPlanet;  // a zone about (100, 200) with the planet well away from it
+  farPlanet.zoneX = 100;
+  farPlanet.zoneY = 200;
+  farPlanet.zoneRadius = 50;
+  farPlanet.planetX = -30000;
+  DeploymentBounds overPlanet;  // the planet inside a zone 12000 above it
+  overPlanet.zoneX = 10000;
+  overPlanet.zoneY = 12000;
+  overPlanet.zoneRadius = 15000;
+  overPlanet.planetX = 10000;
+  DeploymentBounds sharedCentre = overPlanet;
+  sharedCentre.zoneY = 0;
+  sharedCentre.zoneRadius = 20000;
+  DeploymentBounds narrowArea = farPlanet;
+  narrowArea.zoneX = 0;
+  narrowArea.zoneY = 0;
+  narrowArea.zoneRadius = 1000;
+  narrowArea.halfWidth = 100;
+  const float need = 9000.0f + 100.0f + 0.02f;
+  struct Case {
+    const char* what;
+    DeploymentBounds bounds;
+    std::vector<FormationMember> members;
+    Point anchor;
+    bool fits;
+    Point expected;
+  };
+  const Case cases[] = {
+      {"empty", farPlanet, {}, {7, 8}, true, {7, 8}},
+      {"already inside", farPlanet, {{0, 0, 10, 1}}, {110, 190}, true, {110, 190}},
+      // Larger than the zone: put on its centre (no room leaves no direction to take), never fitting,
+      // after all 512 passes.
+      {"wider than the zone", farPlanet, {{0, 0, 80, 1}}, {400, 200}, false, {100, 200}},
+      {"wider than the zone on its centre", farPlanet, {{0, 0, 80, 1}}, {100, 200}, false, {100, 200}},
+      // On the planet's centre: straight toward the zone's centre.
+      {"on the planet", overPlanet, {{0, 0, 100, 1}}, {10000, 0}, true, {10000, need}},
+      {"planet on the zone centre", sharedCentre, {{0, 0, 100, 1}}, {10000, 0}, true, {10000 + need, 0}},
+      // A squadron over the planet and on the zone's edge stays.
+      {"squadron over the planet", overPlanet, {{0, 0, 0, 0}}, {10000, 0}, true, {10000, 0}},
+      {"squadron on the zone edge", overPlanet, {{0, 0, 0, 0}}, {10000, 27000}, true, {10000, 27000}},
+      // The area limit is not held at 0: a member wider than the area swings between the limit and its
+      // negation each pass and ends, after the 512th, on the negation.
+      {"wider than the area", narrowArea, {{0, 0, 150, 0}}, {10, 10}, false,
+       {-(100.0f - 150.0f - 0.02f), -(100.0f - 150.0f - 0.02f)}},
+      // The first member's pass moves the whole formation before the second is looked at.
+      {"in order", farPlanet, {{-30, 0, 5, 1}, {30, 0, 5, 1}}, {100, 200}, true, {100, 200}},
+  };
+  for (const Case& c : cases) {
+    Point anchor = c.anchor;
+    EXPECT_EQ(SettleFormation(c.members, anchor, c.bounds), c.fits) << c.what;
+    EXPECT_EQ(anchor, c.expected) << c.what << ": " << anchor.x << ", " << anchor.y;
+  }
+}
+
+TEST(SettleFormationTest, AFittingFormationPassesTheFitTestWithRoomToSpare) {
+  DeploymentBounds bounds;
+  bounds.zoneX = -7500;
+  bounds.zoneRadius = 7800;
+  bounds.planetX = -24000;
+  const std::vector<FormationMember> members = {{-3000, 0, 600, 1}, {3000, 0, 600, 1}, {0, 2500, 0, 0}};
+  Point anchor{-20000, 9000};
+  ASSERT_TRUE(SettleFormation(members, anchor, bounds));
+  for (const FormationMember& member : members) {
+    // Still inside with 0.01 less slack than the test allows.
+    const FormationMember tighter{member.offsetX, member.offsetY, member.radius + 0.01f, member.planetBound};
+    EXPECT_TRUE(MemberFits(tighter, anchor, bounds));
+  }
+}
+
+TEST(MemberFitsTest, EachLimitHasAHundredthOfSlackAndNaNFits) {
+  DeploymentBounds zone;  // a zone of 1000 about the origin, the planet far away
+  zone.zoneRadius = 1000;
+  zone.planetX = 30000;
+  DeploymentBounds area = zone;  // an area of 900 each way inside a larger zone
+  area.zoneRadius = 100000;
+  area.halfWidth = 900;
+  DeploymentBounds planet = area;  // a planet of 500 on the origin
+  planet.planetX = 0;
+  planet.planetClearance = 500;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    const DeploymentBounds& bounds;
+    FormationMember member;
+    Point anchor;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"zone edge", zone, {0, 0, 100, 1}, {0, 900}, true},
+      {"zone edge plus slack", zone, {0, 0, 100, 1}, {0, -900.005f}, true},
+      {"past the zone", zone, {0, 0, 100, 1}, {0, -900.02f}, false},
+      {"offset past the zone", zone, {0, -1000, 100, 1}, {0, 100.5f}, true},
+      {"area edge plus slack", area, {0, 0, 0, 0}, {900.005f, 0}, true},
+      {"past the area", area, {0, 0, 0, 0}, {-900.02f, 0}, false},
+      {"past the area in y", area, {0, 0, 10, 0}, {0, 890.02f}, false},
+      {"clear of the planet less slack", planet, {0, 0, 100, 1}, {0, 599.995f}, true},
+      {"too close to the planet", planet, {0, 0, 100, 1}, {599.98f, 0}, false},
+      {"not planet-bound on the planet", planet, {0, 0, 100, 0}, {0, 0}, true},
+      {"NaN offset", zone, {nan, 0, 100, 1}, {0, 0}, true},
+      {"NaN radius", planet, {0, 0, nan, 1}, {0, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MemberFits(c.member, c.anchor, c.bounds), c.fits) << c.what;
+}
+
+TEST(SweepFormationTest, HandWorkedSweepsStopAtTheFirstContact) {
+  DeploymentBounds open;  // a zone of 30000 about the origin, the planet at -24000
+  open.zoneX = 0;
+  open.zoneRadius = 30000;
+  open.planetX = -24000;
+  DeploymentBounds corner = open;  // a zone that holds the area's corner at (33000, -33000)
+  corner.zoneX = 20000;
+  corner.zoneY = -20000;
+  corner.zoneRadius = 40000;
+  DeploymentBounds grazing = open;  // a planet of clearance 1000 on the origin inside a wide zone
+  grazing.zoneY = 1000;
+  grazing.zoneRadius = 10000;
+  grazing.planetX = 0;
+  grazing.planetClearance = 1000;
+  DeploymentBounds ring = open;  // a zone of 1000 about the origin
+  ring.zoneRadius = 1000;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // The planet: u = -4.8e8, disc = 2.304e17 - 1.904e17 = 4e16, t = (4.8e8 - 2e8) / 4e8 = 0.7.
+  const auto backedOff = [](double t, double length) { return static_cast<float>(t - 0.01 / length); };
+  struct Case {
+    const char* what;
+    DeploymentBounds bounds;
+    std::vector<FormationMember> members;
+    Point from;
+    Point to;
+    Point expected;
+  };
+  const Case cases[] = {
+      {"empty", open, {}, {10, 20}, {1000, -500}, {1000, -500}},
+      {"empty, negligible", open, {}, {10, 20}, {10, 20.0000005f}, {10, 20}},
+      {"onto the anchor", open, {{0, 0, 500, 1}}, {300, 400}, {300, 400}, {300, 400}},
+      {"into the planet", open, {{0, 0, 1000, 1}}, {0, 0}, {-20000, 0}, {-20000.0f * backedOff(0.7, 20000), 0}},
+      {"out of the planet", open, {{0, 0, 1000, 1}}, {-20000, 0}, {0, 0}, {0, 0}},
+      // Along the clearance circle's tangent (disc exactly 0): the path only touches it and goes on.
+      {"grazing the planet", grazing, {{0, 0, 0, 1}}, {-3000, 1000}, {3000, 1000}, {3000, 1000}},
+      {"a squadron over the planet", open, {{0, 0, 0, 0}}, {0, 0}, {-24000, 0}, {-24000, 0}},
+      // Only the x limit: 2000 of 10000 to the area's edge less the radius.
+      {"along x", corner, {{0, 0, 1000, 0}}, {30000, 5}, {40000, 5}, {30000 + 10000 * backedOff(0.2, 10000), 5}},
+      {"along y", corner, {{0, 0, 1000, 0}}, {5, -30000}, {5, -40000}, {5, -30000 - 10000 * backedOff(0.2, 10000)}},
+      // Out of the zone: the circle of 1000 - 200 about the origin, left after 800 of 1600.
+      {"zone exit", ring, {{0, 0, 200, 0}}, {0, 0}, {0, 1600}, {0, 1600 * backedOff(0.5, 1600)}},
+      // A path that never meets the shrunk circle is held by its closest approach (t = 1.5 here), not
+      // stopped where it starts.
+      {"line misses the zone", ring, {{0, 0, 0, 0}}, {-3000, 2000}, {-1000, 2000}, {-1000, 2000}},
+      // NaN candidates leave t: the second member decides alone.
+      {"NaN member", ring, {{nan, 0, 0, 1}, {0, 0, 200, 0}}, {0, 0}, {0, 1600}, {0, 1600 * backedOff(0.5, 1600)}},
+      {"only NaN", ring, {{0, nan, 0, 1}}, {0, 0}, {0, 1600}, {0, 1600}},
+  };
+  for (const Case& c : cases) {
+    const Point got = SweepFormation(c.members, c.from, c.to, c.bounds);
+    EXPECT_EQ(got, c.expected) << c.what << ": " << got.x << ", " << got.y;
+  }
+}
 
 // Deploy commands: side 0 has three ships and a squadron of its reserve in space, side 1 one ship. Each test sets
 // the zone and the positions it needs, then gives the command as the facade would.
@@ -210,9 +361,9 @@ class DeployFormationTest : public ::testing::Test {
   Point At(int32_t unit) const { return world_.units[static_cast<size_t>(unit)].position; }
 
   bool InsideZone(int32_t unit) const {
-    const FormationEntry entry{0, 0, world_.ShipOf(unit) != nullptr ? radius_ : 0.0f,
+    const FormationMember entry{0, 0, world_.ShipOf(unit) != nullptr ? radius_ : 0.0f,
                                static_cast<uint8_t>(world_.ShipOf(unit) != nullptr)};
-    return Fits(entry, At(unit), DeploymentZone(world_, 0));
+    return MemberFits(entry, At(unit), DeploymentZone(world_, 0));
   }
 
   World world_;

@@ -146,7 +146,7 @@ void CommandHud::Draw(Ui& frameUi, BattleScreen&) {
   controlMap.clear();
   if (ui->ActiveId() == 0) suppressClicks = false;
   UpdateFrame();
-  if (deploymentPhase) DrawDeploymentZones();
+  if (deploymentPhase) DrawDeploymentLayer();
   DrawPickOverlay();
   DrawObservingBanner();
   DrawFleetRoster();

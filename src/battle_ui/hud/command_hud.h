@@ -174,7 +174,11 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawNotices();
 
   // The HUD's other panels and the helpers they share.
-  void DrawDeploymentZones() {}
+  // Zones, the drop of a finished drag and the group handles; only in the deployment phase.
+  void DrawDeploymentLayer();
+  void DrawDeploymentZones();
+  // The deployment phase's card over the whole right-hand column.
+  void DrawBriefingCard(const Rect& column);
   void DrawFleetRoster() {}
   void DrawSidePanels() {}
   void DrawCommandPanel();

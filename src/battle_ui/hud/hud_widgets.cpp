@@ -30,16 +30,6 @@ ButtonBase DrawButtonBase(Ui& ui, uint64_t id, const Rect& rect, bool enabled, b
 // The text band sits a pixel high on buttons tall enough for it to show.
 float TextBandTop(const Rect& rect, float s) { return rect.h >= 17 * s ? rect.y - s : rect.y; }
 
-TextStyle LabelStyle(float size, Color colour, uint8_t hAlign, bool bold) {
-  TextStyle style;
-  style.size = size;
-  style.colour = colour;
-  style.hAlign = hAlign;
-  style.vAlign = 1;
-  style.bold = bold;
-  return style;
-}
-
 }  // namespace
 
 bool IconButton(Ui& ui, uint64_t id, const Rect& rect, HudIcon icon, std::string_view label, bool enabled,
@@ -54,13 +44,13 @@ bool IconButton(Ui& ui, uint64_t id, const Rect& rect, HudIcon icon, std::string
     return base.clicked;
   }
   if (rect.w < ui.MeasureText(label, 12, false) + 13 * s + k) {
-    ui.Text({rect.x + 4 * s, t, rect.w - 8 * s, rect.h}, label, LabelStyle(12, base.colour, 1, selected));
+    ui.Text({rect.x + 4 * s, t, rect.w - 8 * s, rect.h}, label, RowText(12, base.colour, 1, selected));
     return base.clicked;
   }
   const float d = std::min(k + 5 * s + ui.MeasureText(label, 12, selected), rect.w - 8 * s);
   const float g = rect.x + rect.w / 2 - d / 2;
   DrawHudIcon(ui.GetCanvas(), icon, {g, iconTop, k, k}, base.colour, s);
-  ui.Text({g + k + 5 * s, t, d - k - 5 * s, rect.h}, label, LabelStyle(12, base.colour, 0, selected));
+  ui.Text({g + k + 5 * s, t, d - k - 5 * s, rect.h}, label, RowText(12, base.colour, 0, selected));
   return base.clicked;
 }
 
@@ -75,7 +65,7 @@ bool ChipButton(Ui& ui, uint64_t id, const Rect& rect, std::string_view label, b
   const float s = ui.Scale();
   const ButtonBase base = DrawButtonBase(ui, id, rect, enabled, selected);
   ui.Text({rect.x + 3 * s, TextBandTop(rect, s), rect.w - 6 * s, rect.h}, label,
-          LabelStyle(11, base.colour, 1, selected));
+          RowText(11, base.colour, 1, selected));
   return base.clicked;
 }
 
@@ -95,7 +85,7 @@ bool FoldToggle(Ui& ui, uint64_t id, const Rect& rect, bool collapsed, std::stri
 
 void SectionHeader(Ui& ui, const Rect& rect, std::string_view text) {
   const float s = ui.Scale();
-  ui.Text(rect, text, LabelStyle(10, ui.GetTheme().textMuted, 0, true));
+  ui.Text(rect, text, RowText(10, ui.GetTheme().textMuted, 0, true));
   if (rect.w < 80 * s) return;
   const float x0 = rect.x + ui.MeasureText(text, 10, true) + 8 * s;
   const float x1 = rect.x + rect.w - 2 * s;
