@@ -1,5 +1,5 @@
-// A battle screen with the command HUD attached over a scripted source, for the HUD's order, alert and
-// panel cases: the test adds rows and groups, attaches, then draws frames and reads what was drawn.
+// A battle screen with the command HUD attached over a scripted source, for the HUD's order, alert,
+// panel, deployment and briefing cases (a case in deployment sets the source's tick back to 0): the test adds rows and groups, attaches, then draws frames and reads what was drawn.
 #pragma once
 
 #include <memory>
@@ -34,12 +34,14 @@ class HudTestScreen {
     }
     return source.details.emplace_back();
   }
-  battle_ui::GroupView& Group(int32_t id, uint8_t side, bool flight, std::vector<int32_t> members) {
+  battle_ui::GroupView& Group(int32_t id, uint8_t side, bool flight, std::vector<int32_t> members,
+                             std::string name = {}) {
     battle_ui::GroupView group;
     group.id = id;
     group.side = side;
     group.isFlight = flight ? 1 : 0;
     group.members = std::move(members);
+    group.name = std::move(name);
     source.frame.groups.push_back(std::move(group));
     return source.frame.groups.back();
   }

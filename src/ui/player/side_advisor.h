@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/advisor_services.h"
-#include "ai/advisor_tasks.h"
+#include "ai/tasks/advisor_tasks.h"
 #include "ai/advisor_world_model.h"
 #include "core/base/id_map.h"
 #include "ui/player/advisor_base.h"

@@ -13,7 +13,7 @@
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
-#include "support/hud_screen_fixture.h"
+#include "support/hud_test_screen.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -25,8 +25,9 @@ constexpr const char* kIntro =
 // A wide column, so that every paragraph is one line.
 constexpr Rect kWide{0, 0, 3000, 700};
 
-class BriefingCardTest : public ::testing::Test, protected test::HudScreenFixture {
+class BriefingCardTest : public ::testing::Test, protected test::HudTestScreen {
  protected:
+  BriefingCardTest() { source.tick = 0; }  // in deployment
   // A unit of no built-in class: its class is the role name, its display name the given name.
   UnitFacts& Unit(int32_t id, uint8_t side, uint8_t kind, std::string className, std::string name = {}) {
     UnitFacts& row = source.AddUnit(id, side, 100.0f * static_cast<float>(id), 0, kind, -1);
@@ -42,7 +43,7 @@ class BriefingCardTest : public ::testing::Test, protected test::HudScreenFixtur
     source.frame.batteries.push_back(b);
   }
   void Attach() {
-    HudScreenFixture::Attach();
+    HudTestScreen::Attach();
     Frame();
   }
   // The card alone in the column, through the HUD's Ui; events go to that Ui before the frame.
@@ -113,7 +114,7 @@ TEST_F(BriefingCardTest, GravityWellsAreNamedForEachSide) {
 
 TEST_F(BriefingCardTest, DefenceParagraphsSayWhatTheVisibleGunsDo) {
   Unit(0, 0, 0, "Vanguard");
-  AddGroup(0, 0, false, {0});
+  Group(0, 0, false, {0});
   Battery(1, true, true);  // detected
   Battery(1, false);       // not seen
   Attach();
@@ -235,7 +236,7 @@ TEST_F(BriefingCardTest, TheCardMatchesItsDump) {
   Unit(0, 0, 0, "Vanguard", "Resolute");
   Unit(1, 1, 0, "Warden");
   Unit(2, 1, 1, "Lancer").craftAlive = 12;
-  AddGroup(0, 0, false, {0});
+  Group(0, 0, false, {0});
   source.frame.gravityWells = {{0, {}, 0}};
   Battery(1, true, true);
   Attach();

@@ -12,7 +12,7 @@
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui_draw_list_dir.h"
 #include "support/draw_list_dump.h"
-#include "support/hud_screen_fixture.h"
+#include "support/hud_test_screen.h"
 
 namespace qor::battle_ui {
 namespace {
@@ -24,9 +24,10 @@ BattleHostEvent Button(Vec2 at, bool down) {
 
 // Side 0's zone of 2500 about (-1000, 0), side 1's of 1500 about (3000, 0), a planet of clearance 1000 at
 // (-3000, 2000) in an area of 5000 each way. Task force 0: ships 0 and 1; flight 1: squadron 2; an enemy 10.
-class DeploymentLayerTest : public ::testing::Test, protected test::HudScreenFixture {
+class DeploymentLayerTest : public ::testing::Test, protected test::HudTestScreen {
  protected:
   DeploymentLayerTest() {
+    source.tick = 0;  // in deployment
     ScreenFrame& f = source.frame;
     f.planetCentre = {-3000, 2000};
     f.planetRadius = 1000;
@@ -36,9 +37,9 @@ class DeploymentLayerTest : public ::testing::Test, protected test::HudScreenFix
     Ship(1, -800, 0, 0);
     source.AddUnit(2, 0, -1000, 800, 1).group = 1;
     source.AddUnit(10, 1, 3000, 0).group = 2;
-    AddGroup(0, 0, false, {1, 0});
-    AddGroup(1, 0, true, {2});
-    AddGroup(2, 1, false, {10});
+    Group(0, 0, false, {1, 0});
+    Group(1, 0, true, {2});
+    Group(2, 1, false, {10});
   }
   UnitFacts& Ship(int32_t id, float x, float y, int32_t group) {
     UnitFacts& row = source.AddUnit(id, 0, x, y);
@@ -128,7 +129,7 @@ TEST_F(DeploymentLayerTest, ASideWithoutAZoneRadiusDrawsNoZoneAndLeavingDeployme
 
 TEST_F(DeploymentLayerTest, HandlesStandAboveTheirGroupsAndShowTheirKeyOrInitial) {
   // Keys 1 to 9 already hold other units, so the task force keeps none and shows its initial.
-  AddGroup(3, 0, false, {4}, "\xC3\x89lan");
+  Group(3, 0, false, {4}, "\xC3\x89lan");
   Ship(4, 0, -1500, 3);
   Attach();
   for (int32_t k = 1; k <= 9; ++k) screen->SetControlGroup(k, {10});
