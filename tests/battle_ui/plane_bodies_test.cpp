@@ -342,6 +342,9 @@ TEST_F(PlaneTest, TheFrameHasExactlyOneClipPair) {
 TEST_F(PlaneTest, BelowDetailZoomOrWithTheOverlaySquadronsAreTypeSevenMarkers) {
   AddRow(1, 1, 0, 0, 29);
   snapshot_.craft.push_back({1, {10, 10}, 0});
+  // No battle area, so the grid adds no lines to count.
+  snapshot_.planeMin = {1, 1};
+  snapshot_.planeMax = {0, 0};
   struct Case {
     float zoom;
     uint8_t overlay;
