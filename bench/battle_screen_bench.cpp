@@ -22,18 +22,30 @@ namespace {
 
 using qor::battle_ui::BattleScreen;
 
-void BM_ScreenFrame(benchmark::State& state) {
-  std::unique_ptr<qor::battle::Battle> battle =
-      qor::battle::Battle::Create(qor::test::GeneratedBattle(60, 80, 12, 0, false), qor::battle::BattleOptions{});
-  if (battle == nullptr) return state.SkipWithError("no battle");
-  battle->StepTicks(400);
-  qor::battle_ui::LiveBattle source(*battle);
+// The large generated battle 400 ticks in, on a paused screen.
+struct PausedScreen {
+  PausedScreen(int32_t batteries, bool station)
+      : battle(qor::battle::Battle::Create(qor::test::GeneratedBattle(60, 80, 12, batteries, station),
+                                           qor::battle::BattleOptions{})) {
+    if (battle == nullptr) return;
+    battle->StepTicks(400);
+    source = std::make_unique<qor::battle_ui::LiveBattle>(*battle);
+    qor::BattleScreenOptions options;
+    options.startPaused = true;
+    options.restored = true;
+    screen = std::make_unique<BattleScreen>(*source, measurer, sprites, options);
+  }
+  std::unique_ptr<qor::battle::Battle> battle;
+  std::unique_ptr<qor::battle_ui::LiveBattle> source;
   qor::test::FixedMetricsMeasurer measurer;
   qor::battle_ui::NoSpriteSource sprites;
-  qor::BattleScreenOptions options;
-  options.startPaused = true;
-  options.restored = true;
-  BattleScreen screen(source, measurer, sprites, options);
+  std::unique_ptr<BattleScreen> screen;
+};
+
+void BM_ScreenFrame(benchmark::State& state) {
+  PausedScreen paused(0, false);
+  if (paused.screen == nullptr) return state.SkipWithError("no battle");
+  BattleScreen& screen = *paused.screen;
   if (state.range(0) % 2 == 1) screen.ToggleAngledView();
   if (state.range(0) >= 2) screen.Camera().SetZoom(0.1f);
   qor::battle_ui::Canvas canvas;
@@ -50,17 +62,9 @@ void BM_ScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_ScreenFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_BattlePlane(benchmark::State& state) {
-  std::unique_ptr<qor::battle::Battle> battle =
-      qor::battle::Battle::Create(qor::test::GeneratedBattle(60, 80, 12, 6, true), qor::battle::BattleOptions{});
-  if (battle == nullptr) return state.SkipWithError("no battle");
-  battle->StepTicks(400);
-  qor::battle_ui::LiveBattle source(*battle);
-  qor::test::FixedMetricsMeasurer measurer;
-  qor::battle_ui::NoSpriteSource sprites;
-  qor::BattleScreenOptions options;
-  options.startPaused = true;
-  options.restored = true;
-  BattleScreen screen(source, measurer, sprites, options);
+  PausedScreen paused(6, true);
+  if (paused.screen == nullptr) return state.SkipWithError("no battle");
+  BattleScreen& screen = *paused.screen;
   screen.Tick(1.0 / 60);
   if (state.range(0) % 2 == 1) screen.ToggleAngledView();
   screen.Camera().SetZoom(0.1f);
@@ -73,13 +77,13 @@ void BM_BattlePlane(benchmark::State& state) {
     if (state.range(0) < 2 || row.side != 0 || row.kind != 0) continue;
     selection.push_back(row.id);
     details.emplace_back();
-    source.QueryUnit(details.back(), row.id);
+    paused.source->QueryUnit(details.back(), row.id);
   }
   qor::battle_ui::Ui ui;
   qor::battle_ui::PlaneFrame frame;
   frame.snapshot = &snapshot;
   frame.projection = &screen.Camera();
-  frame.sprites = &sprites;
+  frame.sprites = &paused.sprites;
   frame.ui = &ui;
   frame.clock = 20;
   frame.selection = &selection;
@@ -87,7 +91,7 @@ void BM_BattlePlane(benchmark::State& state) {
   frame.details = &details;
   frame.names = &names;
   frame.planeStyle = 21;
-  frame.measurer = &measurer;
+  frame.measurer = &paused.measurer;
   qor::battle_ui::Canvas canvas;
   size_t commands = 0;
   for (auto _ : state) {

@@ -1,7 +1,9 @@
 #include "battle_ui/plane/plane_backdrop.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "battle_ui/plane/plane_hash.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle_ui/plane/plane_hash.h"
+
 namespace qor::battle_ui {
 
 namespace {
