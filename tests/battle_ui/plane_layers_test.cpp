@@ -184,7 +184,7 @@ TEST_F(LabelTest, ANameHangs13PixelsBelowTheMarginWithBarsAnd4Without) {
 TEST_F(LabelTest, TheProgressRingFillsClockwiseFromTheTopAndStopsFull) {
   UnitFacts& row = AddRow(0, 0, 0, 0);
   row.status = kStatusWithdrawing;
-  for (const auto [progress, sweep] : {std::pair{0.25f, -1.5707964f}, std::pair{1.3f, -6.2831855f}}) {
+  for (const auto& [progress, sweep] : {std::pair{0.25f, -1.5707964f}, std::pair{1.3f, -6.2831855f}}) {
     snapshot_.units[0].spoolFraction = progress;
     Draw();
     const std::vector<const ArcCmd*> arcs = All<ArcCmd>(canvas_);
@@ -847,7 +847,7 @@ TEST_F(DefenceTest, TheRingPulsesForThreeAndAHalfSecondsAfterAShot) {
 TEST_F(DefenceTest, TicksFollowTheRingsLengthWithinTheirBounds) {
   AddGun(0);
   snapshot_.batteries[0].position = {100000, 0};  // off screen: only ring lines to count
-  for (const auto [ring, ticks] : {std::pair{1500.0f, 134u}, std::pair{100.0f, 24u}}) {
+  for (const auto& [ring, ticks] : {std::pair{1500.0f, 134u}, std::pair{100.0f, 24u}}) {
     snapshot_.batteryCoverRadius = ring;
     Draw();
     EXPECT_EQ(All<PolylineCmd>(canvas_).size(), ticks) << ring;
