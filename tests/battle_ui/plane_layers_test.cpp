@@ -664,6 +664,40 @@ TEST_F(PlanetTest, RingsPassBehindTheUpperHalfAndBeforeTheLowerWithCloudBands) {
   EXPECT_TRUE(std::holds_alternative<PolylineCmd>(canvas_.Commands().back()));
 }
 
+TEST_F(PlanetTest, EveryStyleDrawsItsBodyColourAndFeatures) {
+  struct Case {
+    int32_t style;
+    uint32_t body;  // 0xRRGGBB
+    bool bands;
+    bool rings;
+    bool irregular;
+    bool atmosphere;
+  };
+  const Case cases[] = {
+      {2, 0x2A3A30, false, false, false, true},  {3, 0x123C50, false, false, false, true},
+      {5, 0x3A6A98, false, false, false, true},  {7, 0x1D4F86, false, false, false, true},
+      {8, 0x6A6A6A, false, false, false, false}, {9, 0xB09A4A, false, false, false, true},
+      {10, 0x3A6A60, false, false, false, true}, {14, 0x3A3A2A, false, false, false, true},
+      {15, 0xD07A40, true, false, false, true},  {16, 0x5A5A5A, false, false, true, false},
+      {17, 0x1A2A40, false, false, false, true}, {18, 0xC0DCE0, false, false, false, true},
+      {20, 0x123C50, false, false, false, true}, {21, 0xE0A050, true, true, false, true},
+      {22, 0xB08A2A, false, false, false, true}, {23, 0x7A808C, false, false, false, true},
+      {24, 0xA8401E, false, false, false, true}, {25, 0x9AC0D4, false, false, false, true},
+      {26, 0xB0A050, false, false, false, true}, {19, 0x2F5F9C, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    Draw(c.style);
+    const std::vector<const TrianglesCmd*> sets = All<TrianglesCmd>(canvas_);
+    const TrianglesCmd& body = *sets[c.rings ? 1 : 0];
+    const Color colour = Rgba(static_cast<uint8_t>(c.body >> 16), static_cast<uint8_t>(c.body >> 8),
+                              static_cast<uint8_t>(c.body));
+    EXPECT_EQ(body.vertices[0].colour, colour) << c.style;
+    EXPECT_EQ(body.vertices.size() == 18 * 3, c.irregular) << c.style;
+    EXPECT_EQ(All<PolygonCmd>(canvas_).size(), c.bands ? 11u : 0u) << c.style;
+    EXPECT_EQ(All<DiscCmd>(canvas_).size(), c.atmosphere ? 2u : 0u) << c.style;
+  }
+}
+
 TEST_F(PlanetTest, ATinyOrFarPlanetIsNotDrawn) {
   snapshot_.planetRadius = 9;  // 1.8 px
   Draw(1);
