@@ -13,17 +13,14 @@
 #include "battle_ui/plane/unit_bodies.h"
 #include "battle_ui/plane/unit_silhouettes.h"
 #include "battle_ui/ui.h"
+#include "support/draw_commands.h"
 
 namespace qor::battle_ui {
 namespace {
 
 template <typename T>
 std::vector<const T*> All(const Canvas& canvas) {
-  std::vector<const T*> out;
-  for (const DrawCommand& command : canvas.Commands()) {
-    if (const T* c = std::get_if<T>(&command)) out.push_back(c);
-  }
-  return out;
+  return test::CommandsOf<T>(canvas);
 }
 
 // A catalogue with one sprite key of the given scale.

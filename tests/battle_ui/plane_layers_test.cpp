@@ -19,6 +19,7 @@
 #include "battle_ui/plane/weapon_fire.h"
 #include "battle_ui/ui.h"
 #include "battle_ui_draw_list_dir.h"
+#include "support/draw_commands.h"
 #include "support/draw_list_dump.h"
 #include "support/fixed_metrics_measurer.h"
 
@@ -27,11 +28,7 @@ namespace {
 
 template <typename T>
 std::vector<const T*> All(const Canvas& canvas) {
-  std::vector<const T*> out;
-  for (const DrawCommand& command : canvas.Commands()) {
-    if (const T* c = std::get_if<T>(&command)) out.push_back(c);
-  }
-  return out;
+  return test::CommandsOf<T>(canvas);
 }
 
 // The recorded texts that are not shadows.
