@@ -19,8 +19,6 @@ constexpr float kDragThreshold = 5;
 constexpr float kFitWiden = 1500;
 constexpr float kFitMargin = 0.08f;
 
-Vec2 ToVec(Point p) { return {p.x, p.y}; }
-
 bool Has(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 uint8_t KeyOf(BattleKey key) { return static_cast<uint8_t>(key); }

@@ -91,6 +91,23 @@ void Canvas::FillRectGradient(const Rect& rect, Color top, Color bottom, bool ad
       additive);
 }
 
+void Canvas::Streak(Vec2 tail, Vec2 head, float width, Color colour) {
+  const float dx = head.x - tail.x;
+  const float dy = head.y - tail.y;
+  const float length = std::hypot(dx, dy);
+  if (length < 0.5f) return;
+  const Vec2 d{dx / length, dy / length};
+  const Vec2 n{-d.y * width / 2, d.x * width / 2};
+  Color clear = colour;
+  clear.a = 0;
+  Color point = colour;
+  point.a = static_cast<uint8_t>(colour.a / 3);
+  const Vec2 left{head.x + n.x, head.y + n.y};
+  const Vec2 right{head.x - n.x, head.y - n.y};
+  const Vec2 tip{head.x + d.x * 0.6f * width, head.y + d.y * 0.6f * width};
+  Triangles({{tail, clear}, {left, colour}, {right, colour}, {left, colour}, {tip, point}, {right, colour}}, true);
+}
+
 void Canvas::Triangles(std::vector<ColoredVertex> vertices, bool additive) {
   commands_.emplace_back(TrianglesCmd{std::move(vertices), additive});
 }

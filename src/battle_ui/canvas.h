@@ -185,6 +185,9 @@ class Canvas {
   // One RectCmd for equal colours, else two triangles over the rectangle's whole-pixel corners.
   void FillRectGradient(const Rect& rect, Color top, Color bottom, bool additive = false);
   void Triangles(std::vector<ColoredVertex> vertices, bool additive = false);
+  // A tapered trail, additive: transparent at the tail, the colour across the head (width w), ending in a
+  // short point at a third of its alpha. Nothing when the ends lie under half a pixel apart.
+  void Streak(Vec2 tail, Vec2 head, float width, Color colour);
   void Text(std::string text, Vec2 pos, float size, Color colour, uint8_t hAlign, uint8_t vAlign, bool bold,
             float maxWidth);
   void AddText(TextCmd text);

@@ -1,6 +1,7 @@
 #include "battle_ui/view_projection.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -8,14 +9,38 @@ namespace qor::battle_ui {
 
 float ViewProjection::Angle() const { return static_cast<float>(rotationStep) * 6.2831855f * 0.125f; }
 
+namespace {
+
+struct Turn {
+  float c;
+  float s;
+};
+
+// Cosine and sine of the eight rotations, computed once: projecting is the plane's hottest call.
+Turn TurnOf(int32_t step) {
+  static const std::array<Turn, 8> kTurns = [] {
+    std::array<Turn, 8> turns{};
+    for (int32_t i = 0; i < 8; ++i) {
+      const float phi = static_cast<float>(i) * 6.2831855f * 0.125f;
+      turns[static_cast<size_t>(i)] = {std::cos(phi), std::sin(phi)};
+    }
+    return turns;
+  }();
+  if (step >= 0 && step < 8) return kTurns[static_cast<size_t>(step)];
+  const float phi = static_cast<float>(step) * 6.2831855f * 0.125f;
+  return {std::cos(phi), std::sin(phi)};
+}
+
+}  // namespace
+
 float ViewProjection::ClampZoom(float z) const {
   return std::clamp(z, kMinZoomFactor * pixelScale, kMaxZoomFactor * pixelScale);
 }
 
 Vec2 ViewProjection::WorldToScreen(Vec2 p) const {
-  const float phi = Angle();
-  const float c = std::cos(phi);
-  const float s = std::sin(phi);
+  const Turn turn = TurnOf(rotationStep);
+  const float c = turn.c;
+  const float s = turn.s;
   const float dx = p.x - centre.x;
   const float dy = p.y - centre.y;
   const float rx = c * dx + s * dy;

@@ -13,17 +13,14 @@
 #include "battle_ui/plane/unit_bodies.h"
 #include "battle_ui/plane/unit_silhouettes.h"
 #include "battle_ui/ui.h"
+#include "support/draw_commands.h"
 
 namespace qor::battle_ui {
 namespace {
 
 template <typename T>
 std::vector<const T*> All(const Canvas& canvas) {
-  std::vector<const T*> out;
-  for (const DrawCommand& command : canvas.Commands()) {
-    if (const T* c = std::get_if<T>(&command)) out.push_back(c);
-  }
-  return out;
+  return test::CommandsOf<T>(canvas);
 }
 
 // A catalogue with one sprite key of the given scale.
@@ -342,6 +339,9 @@ TEST_F(PlaneTest, TheFrameHasExactlyOneClipPair) {
 TEST_F(PlaneTest, BelowDetailZoomOrWithTheOverlaySquadronsAreTypeSevenMarkers) {
   AddRow(1, 1, 0, 0, 29);
   snapshot_.craft.push_back({1, {10, 10}, 0});
+  // No battle area, so the grid adds no lines to count.
+  snapshot_.planeMin = {1, 1};
+  snapshot_.planeMax = {0, 0};
   struct Case {
     float zoom;
     uint8_t overlay;

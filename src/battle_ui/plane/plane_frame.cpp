@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle_ui/plane/defence_emplacements.h"
+#include "battle_ui/plane/effect_events.h"
+#include "battle_ui/plane/plane_backdrop.h"
+#include "battle_ui/plane/ring_callouts.h"
+#include "battle_ui/plane/tactical_overlays.h"
 #include "battle_ui/plane/unit_bodies.h"
+#include "battle_ui/plane/unit_overlays.h"
+#include "battle_ui/plane/weapon_fire.h"
 #include "battle_ui/ui.h"
 
 namespace qor::battle_ui {
 
 namespace {
-
-Vec2 ToVec(Point p) { return {p.x, p.y}; }
-
-// Flat-view highlights of the selected and hovered units, over the bodies.
-void DrawFlatHighlights(PlanePainter& painter) {
-  for (const UnitFacts& row : painter.frame.snapshot->units) {
-    if (!row.IsInPlay()) continue;
-    const bool hovered = row.id == painter.frame.hovered;
-    if (!hovered && !painter.IsSelected(row.id)) continue;
-    DrawSelectionHighlight(painter, row, hovered);
-  }
-}
 
 void UnitPass(PlanePainter& painter) {
   const ScreenFrame& snapshot = *painter.frame.snapshot;
@@ -65,7 +60,7 @@ void UnitPass(PlanePainter& painter) {
   }
   if (painter.detailed) {
     for (const CraftView& record : snapshot.craft) {
-      const UnitFacts* row = UnitTable::Find(rows, record.squadron);
+      const UnitFacts* row = painter.FindUnit(record.squadron);
       if (row == nullptr || !row->IsInPlay() || row->kind != 1) continue;
       const CraftStyle* style = &styles[static_cast<size_t>(row - rows.data())];
       craft.push_back({view.WorldToScreen(ToVec(record.position)).y, row, &record, style});
@@ -93,6 +88,14 @@ bool PlanePainter::IsSelected(int32_t id) const {
                                            frame.selection->end();
 }
 
+const UnitFacts* PlanePainter::FindUnit(int32_t id) const {
+  const std::vector<UnitFacts>& rows = frame.snapshot->units;
+  if (id >= 0 && static_cast<size_t>(id) < rows.size() && rows[static_cast<size_t>(id)].id == id) {
+    return &rows[static_cast<size_t>(id)];
+  }
+  return UnitTable::Find(rows, id);
+}
+
 Color HullGrey(uint8_t side) { return side == 1 ? Color(0xFFB9AFA7u) : Color(0xFFAAB6BDu); }
 
 Vec2 ProjectUnitPoint(const ViewProjection& view, Vec2 world, bool squadron) {
@@ -103,16 +106,31 @@ void DrawBattlePlane(Canvas& canvas, const PlaneFrame& frame) {
   if (frame.snapshot == nullptr || frame.projection == nullptr) return;
   const ViewProjection& view = *frame.projection;
   PlanePainter painter{canvas, frame, view, view.pixelScale, view.IsDetailZoom() && frame.overlay == 0};
+  const bool overlay = frame.overlay == 1;
   canvas.PushClip(view.viewport);
+  DrawBackdrop(painter);
+  DrawGrid(painter);
+  DrawVignette(painter);
+  DrawDefenceRing(painter);
+  DrawWellMarkers(painter);
+  if (overlay) DrawWeaponArcs(painter);
   if (view.angledView) {
+    // On the plane under the bodies; the flat view draws its highlights over them with the overlays.
     for (const UnitFacts& row : frame.snapshot->units) {
       if (row.IsInPlay() && (row.id == frame.hovered || painter.IsSelected(row.id))) {
         DrawSelectionHighlight(painter, row, row.id == frame.hovered);
       }
     }
+    if (overlay) DrawTargetLines(painter);
   }
+  DrawTractorBeams(painter);
   UnitPass(painter);
-  if (!view.angledView) DrawFlatHighlights(painter);
+  DrawEmplacements(painter);
+  DrawShots(painter);
+  DrawEffectEvents(painter);
+  if (overlay && !view.angledView) DrawTargetLines(painter);
+  DrawUnitOverlays(painter);
+  DrawRingCallouts(painter);
   canvas.PopClip();
 }
 

@@ -44,6 +44,8 @@ struct PlanePainter {
 
   const Theme& GetTheme() const;
   bool IsSelected(int32_t id) const;
+  // The row with the id: at its own index in a dense table, else by a search. Null when none has it.
+  const UnitFacts* FindUnit(int32_t id) const;
 };
 
 // How one squadron's fighters are drawn this frame.
@@ -52,6 +54,14 @@ struct CraftStyle {
   float size = 0;
   Color tint = Color(0xFFFFFFFFu);
 };
+
+// A colour from its red, green, blue and alpha.
+constexpr Color Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  return Color(static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+               static_cast<uint32_t>(a) << 24);
+}
+
+inline Vec2 ToVec(Point p) { return {p.x, p.y}; }
 
 // Squadrons fly this high above the plane in the angled view.
 inline constexpr float kSquadronHeight = 220;

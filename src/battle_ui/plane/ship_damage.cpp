@@ -14,15 +14,6 @@ constexpr Color kSmoke = Color(0xFF0C0A0Au);  // red 10, green 10, blue 12
 constexpr Color kVent = Color(0xFFFFE4CFu);   // red 207, green 228, blue 255
 constexpr Color kFlame = Color(0xFFA0E0FFu);  // red 255, green 224, blue 160
 
-// Whole steps of the clock at the rate, as the hash takes them.
-uint32_t ClockSteps(double clock, double rate) {
-  return static_cast<uint32_t>(static_cast<int64_t>(std::floor(clock * rate)));
-}
-
-float Frac(double v) { return static_cast<float>(v - std::floor(v)); }
-
-uint8_t Alpha(double v) { return static_cast<uint8_t>(std::clamp(std::trunc(v), 0.0, 255.0)); }
-
 }  // namespace
 
 void DrawShipDamage(PlanePainter& painter, const UnitFacts& row, float drawnLength) {

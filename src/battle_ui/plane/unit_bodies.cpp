@@ -21,8 +21,6 @@ constexpr Color kEngineCore[2] = {Color(0xC86A8AFFu), Color(0xC8FFD09Fu)};
 constexpr Color kOwnHighlight = Color(0xFFFFF0D8u);    // red 216, green 240, blue 255
 constexpr Color kEnemyHighlight = Color(0xFF6A7AFFu);  // red 255, green 122, blue 106
 
-Vec2 ToVec(Point p) { return {p.x, p.y}; }
-
 uint8_t Channel(double v) { return static_cast<uint8_t>(std::clamp(std::trunc(v), 0.0, 255.0)); }
 
 // Red, green and blue k of the way from a to b; the given alpha.
