@@ -7,7 +7,7 @@
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui/hud/hud_widgets.h"
-#include "battle_ui/plane/emplacements.h"
+#include "battle_ui/plane/defence_emplacements.h"
 #include "battle_ui/styled_shapes.h"
 
 namespace qor::battle_ui {
@@ -35,8 +35,8 @@ std::string WellParagraph(bool own, const std::string& name, size_t n) {
   return text;
 }
 
-std::string DefenceParagraph(bool own, const std::vector<BatteryView>& defences, bool underTheGuns) {
-  const bool ion = std::any_of(defences.begin(), defences.end(), [](const BatteryView& d) { return d.ion == 1; });
+std::string DefenceParagraph(bool own, const std::vector<const BatteryView*>& defences, bool underTheGuns) {
+  const bool ion = std::any_of(defences.begin(), defences.end(), [](const BatteryView* d) { return d->ion == 1; });
   const bool one = defences.size() == 1;
   const std::string summary = WeaponSummaryText(defences);
   if (own) {
@@ -129,9 +129,9 @@ void CommandHud::DrawBriefingCard(const Rect& column) {
     return g.side == player && g.isFlight == 0 && g.shipDoctrine.approach == kUnderTheGuns;
   });
   for (const uint8_t side : {player, enemy}) {
-    std::vector<BatteryView> defences;
+    std::vector<const BatteryView*> defences;
     for (const BatteryView& battery : snapshot.batteries) {
-      if (battery.side == side && EmplacementVisibleTo(battery, player)) defences.push_back(battery);
+      if (battery.side == side && EmplacementVisibleTo(battery, player)) defences.push_back(&battery);
     }
     if (defences.empty()) continue;
     writer.Write(DefenceParagraph(side == player, defences, underTheGuns), theme.textMuted);
