@@ -2,9 +2,12 @@
 #include "program/program_extensions.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
+#include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "net/lan_game.h"
 #include "ui/video/movie_window.h"
 #include "ui/video/video_manager.h"
 
@@ -45,6 +48,15 @@ class VideoMovieService final : public app::MovieService {
 
 std::unique_ptr<app::MovieService> ProgramExtensions::CreateMovieService(app::QorvessanApplication& application) {
   return std::make_unique<VideoMovieService>(application);
+}
+
+std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
+  net::LanGameOptions options;
+  options.savedGamesFolder = [] {
+    app::QorvessanApplication* application = app::CurrentApplication();
+    return application != nullptr ? application->SavedGamesFolder() : std::string();
+  };
+  return std::make_unique<net::LanGame>(std::move(options));
 }
 
 }  // namespace qor::program
