@@ -94,7 +94,11 @@ void LanGame::SetSessionError(const std::string& text, bool tell) {
     }
   }
   s.link->Disconnect();
-  std::fprintf(stderr, "LAN: %s\n", text.c_str());
+  if (options_.errorLog != nullptr) {
+    options_.errorLog("LAN: " + text + "\n");
+  } else {
+    std::fprintf(stderr, "LAN: %s\n", text.c_str());
+  }
 }
 
 bool LanGame::TakeFingerprint() {

@@ -102,6 +102,8 @@ struct LanGameOptions {
   LanClock* clock = nullptr;
   // The application's saved-games folder, asked at every reset.
   std::function<std::string()> savedGamesFolder;
+  // Where the "LAN: " line of a connection's end goes; null: standard error.
+  std::function<void(const std::string& line)> errorLog;
 };
 
 class LanGame final : public app::LanSession {
