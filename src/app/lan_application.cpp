@@ -1,6 +1,7 @@
 // The application's answers to the LAN session.
 #include "app/lan_application.h"
 
+#include "app/native_host.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/base/text_ref.h"
@@ -10,6 +11,16 @@
 namespace qor::app {
 
 LanApplication::~LanApplication() = default;
+
+int32_t QorvessanApplication::LanGameActive() {
+  LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+  return lan != nullptr && lan->IsActive() ? 1 : 0;
+}
+
+int32_t QorvessanApplication::IsLanGuest() {
+  LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+  return lan != nullptr && lan->IsActive() && !lan->IsHosting() ? 1 : 0;
+}
 
 void QorvessanApplication::LanSetTitle(const std::string& title) { SetTitle(title.c_str()); }
 

@@ -187,6 +187,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   int32_t HasApplication() override { return 1; }
   int32_t UiPhase() override { return ui_phase_; }
   int32_t MultiplayerGameFlag() override { return multiplayer_save_names_; }
+  // The installed LAN session's answers: a game is set up, and this computer is its guest.
+  int32_t LanGameActive() override;
+  int32_t IsLanGuest() override;
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
   int LoadText(TextRef ref, int size, char* buffer) override;
