@@ -6,6 +6,7 @@
 #include "core/base/campaign.h"
 #include "core/base/text_ref.h"
 #include "flow/battle_flow.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 
 namespace qor::app {
@@ -58,6 +59,15 @@ bool QorvessanApplication::LanStepInProgress() {
   BattleFlow* flow = GetBattleFlow();
   GameStepDriver* driver = flow != nullptr ? flow->GetStepDriver() : nullptr;
   return driver != nullptr && driver->GetCycleState() != GameStepDriver::kTickGate;
+}
+
+void QorvessanApplication::LanPollPlayers() {
+  BattleFlow* flow = GetBattleFlow();
+  GameStepDriver* driver = flow != nullptr ? flow->GetStepDriver() : nullptr;
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
+  if (session == nullptr) return;
+  CampaignScope scope(GetCampaign());
+  session->PollPlayers();
 }
 
 }  // namespace qor::app

@@ -23,6 +23,8 @@ class LanApplication {
   virtual int32_t LanFlowState() = 0;
   // True while the step driver is inside a step (a started step always finishes).
   virtual bool LanStepInProgress() = 0;
+  // Lets the game session poll its players: a guest's own step loop does not run.
+  virtual void LanPollPlayers() = 0;
 };
 
 // The galaxy window's speed picture in a LAN campaign: 0 while paused or without a usable link, else the

@@ -207,6 +207,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void LanSwitchPhase(int32_t phase) override;
   int32_t LanFlowState() override;
   bool LanStepInProgress() override;
+  void LanPollPlayers() override;
 
   // ---- saved games (saved_game.cpp) ----
   // The folder the save slots' files are in.

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -212,6 +211,7 @@ void LanGame::PollFrame(app::LanApplication& application) {
   Supervise(clock_->Now());
   if (s.campaignRunning && IsLinkUp() != was_up) RefreshIndicators(s.hosting ? s.settings.side : 3 - s.settings.side);
   Present(clock_->Now());
+  if (!s.hosting && s.campaignRunning) application.LanPollPlayers();
 }
 
 bool LanGame::CanStepGame() {

@@ -30,6 +30,7 @@ class FakeLanApplication final : public app::LanApplication {
   void LanSwitchPhase(int32_t phase) override { phases.push_back(phase); }
   int32_t LanFlowState() override { return flow_state; }
   bool LanStepInProgress() override { return step_in_progress; }
+  void LanPollPlayers() override { ++player_polls; }
 
   struct Indicators {
     int32_t side;
@@ -44,6 +45,7 @@ class FakeLanApplication final : public app::LanApplication {
   std::vector<int32_t> phases;
   int32_t flow_state = 2;
   bool step_in_progress = false;
+  int player_polls = 0;
 };
 
 // An installation with GData and EData folders of a few files, and a settings store naming it.

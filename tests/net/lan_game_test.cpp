@@ -158,6 +158,17 @@ TEST(LanGameHostJoinTest, HostAndGuestConnectShakeHandsAndShowEachStep) {
   EXPECT_FALSE(pair.guest.game->CanStepGame());
 }
 
+TEST(LanGameHostJoinTest, AJoinThatCannotStartEndsTheSessionWithTheLinksReason) {
+  GameDataInstall install;
+  ManualLanClock clock;
+  SessionUnderTest session(install, clock);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(session.game->Join("127.0.0.1", 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "LAN: Enter a valid IPv4 address or host name.\n");
+  EXPECT_EQ(session.game->GetStatusText(), "Enter a valid IPv4 address or host name.");
+  EXPECT_TRUE(session.game->HasEnded());
+}
+
 TEST(LanGameHostJoinTest, CampaignNamesAreCutTo80BytesAndAnEmptyOneGetsTheDefault) {
   GameDataInstall install;
   ManualLanClock clock;
@@ -296,6 +307,20 @@ struct GuestAndRawHost {
         },
         [&] { return host->State() == LanLinkState::Connected && guest.game->Record().helloSent; });
   }
+  // The next frame of the type the raw host receives, skipping others.
+  std::optional<LanFrame> Await(LanFrameType type) {
+    std::optional<LanFrame> found;
+    PollUntil(
+        [&] {
+          host->Poll();
+          guest.Poll();
+          while (std::optional<LanFrame> frame = host->PopFrame()) {
+            if (frame->type == static_cast<uint32_t>(type) && !found) found = std::move(frame);
+          }
+        },
+        [&] { return found.has_value(); });
+    return found;
+  }
   void Deliver(uint32_t type, const Bytes& payload) {
     host->SendFrame(type, payload);
     PollUntil(
@@ -319,9 +344,7 @@ TEST(LanGameHelloTest, ARejoiningGuestRefusesAHostThatAcceptedMoreOrdersThanItSe
   link.Deliver(2, *EncodeHelloReply(reply));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "LAN: Invalid session reply.\n");
   EXPECT_FALSE(link.guest.game->Record().handshakeDone);
-  std::optional<LanFrame> refusal;
-  PollUntil([&] { link.host->Poll(); while (auto f = link.host->PopFrame()) if (f->type == 14) refusal = f; },
-            [&] { return refusal.has_value(); });
+  std::optional<LanFrame> refusal = link.Await(LanFrameType::SessionError);
   ASSERT_TRUE(refusal.has_value());
   EXPECT_EQ(refusal->payload, Text("Invalid session reply."));
 }
@@ -468,8 +491,7 @@ TEST(LanGameDispatchTest, TheGuestTakesTheSettingsAndAnswersNotReady) {
   EXPECT_EQ(link.guest.game->GetSettings().galaxySize, 3u);
   EXPECT_TRUE(link.guest.game->IsPeerReady());
   EXPECT_FALSE(link.guest.game->IsLocallyReady());
-  std::optional<LanFrame> answer;
-  PollUntil([&] { link.host->Poll(); while (auto f = link.host->PopFrame()) if (f->type == 4) answer = f; }, [&] { return answer.has_value(); });
+  std::optional<LanFrame> answer = link.Await(LanFrameType::ReadyState);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->payload, U32s({0}));
 }
@@ -668,6 +690,19 @@ TEST(LanGamePauseTest, TheHostsToggleAndTheGuestsRequestPauseBothComputers) {
   EXPECT_FALSE(pair.host.game->IsPaused());
   EXPECT_EQ(pair.host.game->GetStatusText(), "Both players connected.");
   EXPECT_EQ(pair.guest.game->GetStatusText(), "Connected to host.");
+}
+
+TEST(LanGameStepTest, AGuestInACampaignLetsItsPlayersPollEachFrameAndAHostDoesNot) {
+  SessionPair pair;
+  ASSERT_TRUE(pair.Connect());
+  pair.PollBoth();
+  EXPECT_EQ(pair.guest.app.player_polls, 0);
+  pair.host.game->Record().campaignRunning = true;
+  pair.guest.game->Record().campaignRunning = true;
+  pair.PollBoth();
+  pair.PollBoth();
+  EXPECT_EQ(pair.guest.app.player_polls, 2);
+  EXPECT_EQ(pair.host.app.player_polls, 0);
 }
 
 TEST(LanGamePauseTest, TheSpeedPictureIsZeroWhilePausedOrUnlinkedElseTheHumansLevel) {
