@@ -3,6 +3,7 @@
 #include "net/lan_game.h"
 
 #include <charconv>
+#include <system_error>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -161,6 +162,8 @@ void LanGame::Shutdown() {
   const bool titled = !record_->shownTitle.empty();
   record_ = NewRecord();
   if (titled && app_ != nullptr) app_->LanSetTitle(app_->LanNormalTitle());
+  // The application may go after this (its teardown ends the session); the next frame names it again.
+  app_ = nullptr;
 }
 
 void LanGame::RetryConnection() {

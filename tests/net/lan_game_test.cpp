@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/base/fnv1a64.h"
+#include "app/native_host.h"
+#include "app/qorvessan_application.h"
 #include "lan_game_fixture.h"
+#include "support/toolkit_fixture.h"
 #include "net/lan_game_identity.h"
 #include "net/lan_session_messages.h"
 
@@ -155,6 +158,8 @@ TEST(LanGameHostJoinTest, HostAndGuestConnectShakeHandsAndShowEachStep) {
   ASSERT_TRUE(pair.Until([&] { return pair.guest.game->GetSettings() == host.settings; }));
   EXPECT_TRUE(pair.host.game->IsLinkUp());
   EXPECT_TRUE(pair.guest.game->IsLinkUp());
+  EXPECT_FALSE(pair.host.game->HasEnded());
+  EXPECT_FALSE(pair.guest.game->HasEnded());
   EXPECT_FALSE(pair.guest.game->CanStepGame());
 }
 
@@ -396,6 +401,19 @@ Bytes Settings(uint32_t side, uint32_t size, uint32_t ready) {
   return writer.bytes();
 }
 
+// A campaign snapshot of campaign `id` holding `bytes`, its hash moved by `hash_change`.
+Bytes Snapshot(const std::string& id, const Bytes& bytes, uint64_t hash_change = 0) {
+  LanPayloadWriter writer;
+  writer.U32(1);
+  WriteCampaignSettings(writer, {1, 2, 1, 7, 0, "", 0});
+  writer.String(id, kMaxLanText);
+  writer.String("Campaign", kMaxLanText);
+  writer.U32(0);
+  writer.String(std::string(bytes.begin(), bytes.end()), kMaxLanBlob);
+  writer.U64(Fnv1a64(bytes) + hash_change);
+  return writer.bytes();
+}
+
 TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
   const std::vector<DispatchCase> cases = {
       {"keepalive", true, true, false, 13, {}, ""},
@@ -432,6 +450,11 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
       {"loaded unasked", true, true, true, 6, U32s({0, 0, 0}), "The other player loaded a different campaign state."},
       {"snapshot on the host", true, true, true, 5, U32s({1}), "Unsupported campaign snapshot."},
       {"snapshot version 2", false, true, true, 5, U32s({2}), "Unsupported campaign snapshot."},
+      {"snapshot in the lobby", false, true, false, 5, Snapshot("x", {1, 2, 3}), ""},
+      {"snapshot of another campaign", false, true, true, 5, Snapshot("x", {1, 2, 3}), "The campaign snapshot is incomplete."},
+      {"snapshot of the running campaign", false, true, true, 5, Snapshot("running", {1, 2, 3}), ""},
+      {"snapshot of a wrong hash", false, true, false, 5, Snapshot("x", {1, 2, 3}, 1), "The campaign snapshot is incomplete."},
+      {"empty snapshot", false, true, false, 5, Snapshot("x", {}), "The campaign snapshot is incomplete."},
       {"battle request of key 0", false, true, true, 16, U32s({1, 0, 0}), "Invalid battle decision request."},
       {"battle request of negative tick", false, true, true, 16, U32s({0x80000000u, 3, 0}), "Invalid battle decision request."},
       {"battle response unasked", true, true, true, 17, U32s({1, 3, 0, 0, 0}), "Invalid battle decision response."},
@@ -449,6 +472,7 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
     s.campaignRunning = c.campaign;
     s.peerReady = true;
     s.status = "before";
+    s.campaignId = "running";
     testing::internal::CaptureStderr();
     session.game->HandleFrame(c.type, c.payload);
     const std::string logged = testing::internal::GetCapturedStderr();
@@ -760,6 +784,24 @@ TEST(LanGamePresentationTest, ShutdownTellsTheConnectedPeerFirst) {
   link.host.game->Shutdown();
   EXPECT_FALSE(link.host.game->IsActive());
   EXPECT_TRUE(link.Await(LanFrameType::Leave).has_value());
+}
+
+// The shell the program installs: it makes the LAN session the application finds.
+class LanShell final : public app::ShellExtensions {
+ public:
+  std::unique_ptr<app::LanSession> CreateLanSession() override { return std::make_unique<LanGame>(); }
+};
+
+TEST(LanGameInstallTest, TheCurrentSessionIsTheOneTheApplicationsHostHolds) {
+  test::ToolkitFixture fixture;
+  EXPECT_EQ(CurrentLanGame(), nullptr);
+  LanShell shell;
+  app::NativeHost host(&shell);
+  host.Initialize();
+  EXPECT_EQ(CurrentLanGame(), nullptr);
+  host.CreateApplication(nullptr, app::kStartAlways, "");
+  ASSERT_NE(CurrentLanGame(), nullptr);
+  EXPECT_EQ(CurrentLanGame(), host.GetLanSession());
 }
 
 }  // namespace
