@@ -540,11 +540,31 @@ TEST(LanGameDispatchTest, ACampaignOutcomeSwitchesTheGuestToTheMirroredPhaseAndS
   link.guest.game->Record().campaignRunning = true;
   // The frames after the outcome stay unread: the poll returns once the phase switched.
   link.host->SendFrame(18, U32s({17}));
-  link.host->SendFrame(13, Bytes{0});
+  link.host->SendFrame(13, {});
   PollUntil([&] { link.host->Poll(); link.guest.Poll(); }, [&] { return !link.guest.app.phases.empty(); });
   EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({18}));
   EXPECT_FALSE(link.guest.game->Record().failed);
-  EXPECT_TRUE(link.guest.game->Record().link->PopFrame().has_value());
+  EXPECT_EQ(link.guest.game->Record().link->QueuedInBytes(), kLanFrameHeaderSize);
+  // The next poll takes the keepalive and switches nothing more.
+  link.guest.Poll();
+  EXPECT_EQ(link.guest.game->Record().link->QueuedInBytes(), 0u);
+  EXPECT_EQ(link.guest.app.phases, std::vector<int32_t>({18}));
+  EXPECT_FALSE(link.guest.game->Record().failed);
+}
+
+TEST(LanGameSupervisionTest, AGuestWhoseCampaignLostItsLinkRejoinsWithItsSessionAndWaitsForTheCampaign) {
+  SessionPair pair;
+  ASSERT_TRUE(pair.Connect());
+  pair.host.game->Record().campaignRunning = true;
+  pair.guest.game->Record().campaignRunning = true;
+  pair.guest.game->RetryConnection();
+  EXPECT_TRUE(pair.guest.game->Record().awaitingCampaign);
+  ASSERT_TRUE(pair.Until([&] { return pair.guest.game->GetStatusText() == "Receiving the current campaign..."; }));
+  EXPECT_TRUE(pair.guest.game->Record().handshakeDone);
+  EXPECT_TRUE(pair.host.game->Record().handshakeDone);
+  EXPECT_EQ(pair.guest.game->Record().sessionId, pair.host.game->Record().sessionId);
+  // Until the campaign arrives the guest's link does not count as usable.
+  EXPECT_FALSE(pair.guest.game->IsLinkUp());
 }
 
 TEST(LanGameDispatchTest, AfterTheHostLeavesTheGuestWaitsForF9BeforeReconnecting) {
