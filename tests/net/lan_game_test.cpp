@@ -367,6 +367,19 @@ TEST(LanGameHelloTest, ARejoiningGuestTakesAReplyOfItsSessionAndWaitsForTheCampa
   EXPECT_FALSE(link.guest.game->IsLinkUp());
 }
 
+TEST(LanGameHelloTest, AHelloReplyNeedsAnIdentifierAnInProgressFlagAndNothingMore) {
+  EXPECT_TRUE(DecodeHelloReply(*EncodeHelloReply({"s", 1, 9})).has_value());
+  EXPECT_FALSE(DecodeHelloReply(*EncodeHelloReply({"", 0, 0})).has_value());
+  EXPECT_FALSE(DecodeHelloReply(*EncodeHelloReply({"s", 2, 0})).has_value());
+  Bytes longer = *EncodeHelloReply({"s", 0, 0});
+  longer.push_back(0);
+  EXPECT_FALSE(DecodeHelloReply(longer).has_value());
+  EXPECT_FALSE(EncodeHelloReply({std::string(kMaxLanText + 1, 's'), 0, 0}).has_value());
+  // A hello whose session identifier is too long is not sent at all.
+  EXPECT_FALSE(EncodeHello({1, "b", 0, std::string(kMaxLanText + 1, 's')}).has_value());
+  EXPECT_TRUE(EncodeHello({1, "b", 0, std::string(kMaxLanText, 's')}).has_value());
+}
+
 TEST(LanGameHelloTest, AnEmptySessionErrorShowsConnectionRejected) {
   GuestAndRawHost link;
   ASSERT_TRUE(link.Connect());
@@ -398,6 +411,20 @@ Bytes Settings(uint32_t side, uint32_t size, uint32_t ready) {
   LanPayloadWriter writer;
   WriteCampaignSettings(writer, {side, size, 1, 7, 0, "", 0});
   writer.U32(ready);
+  return writer.bytes();
+}
+
+// A checkpoint copy of the campaign and session, for the side, with a one-byte payload.
+Bytes CheckpointCopy(const std::string& campaign, const std::string& session, uint32_t side, uint32_t automatic) {
+  LanPayloadWriter writer;
+  writer.String(campaign, kMaxLanText);
+  writer.String(session, kMaxLanText);
+  writer.String("Campaign", kMaxLanText);
+  writer.U32(40);
+  writer.U32(side);
+  writer.U64(123456789);
+  writer.U32(automatic);
+  writer.String("x", kMaxLanBlob);
   return writer.bytes();
 }
 
@@ -459,6 +486,11 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
       {"battle request of negative tick", false, true, true, 16, U32s({0x80000000u, 3, 0}), "Invalid battle decision request."},
       {"battle response unasked", true, true, true, 17, U32s({1, 3, 0, 0, 0}), "Invalid battle decision response."},
       {"checkpoint on the host", true, true, true, 12, {}, "Unexpected checkpoint transfer."},
+      {"checkpoint copy", false, true, true, 12, CheckpointCopy("running", "session", 1, 1), ""},
+      {"checkpoint of another session", false, true, true, 12, CheckpointCopy("running", "other", 1, 1), "Invalid checkpoint transfer."},
+      {"checkpoint of another campaign", false, true, true, 12, CheckpointCopy("other", "session", 1, 1), "Invalid checkpoint transfer."},
+      {"checkpoint of the guest's side", false, true, true, 12, CheckpointCopy("running", "session", 2, 1), "Invalid checkpoint transfer."},
+      {"checkpoint automatic 2", false, true, true, 12, CheckpointCopy("running", "session", 1, 2), "Invalid checkpoint transfer."},
       {"empty checkpoint", false, true, true, 12, {}, "Invalid checkpoint transfer."},
   };
   for (const DispatchCase& c : cases) {
@@ -473,6 +505,7 @@ TEST(LanGameDispatchTest, EachFrameIsCheckedBeforeItActs) {
     s.peerReady = true;
     s.status = "before";
     s.campaignId = "running";
+    s.sessionId = "session";
     testing::internal::CaptureStderr();
     session.game->HandleFrame(c.type, c.payload);
     const std::string logged = testing::internal::GetCapturedStderr();
@@ -648,8 +681,21 @@ TEST(LanGameSupervisionTest, KeepalivesGoOutOnceASecondAfterTheHandshake) {
   HostAndRawGuest link;
   ASSERT_TRUE(link.Connect());
   ASSERT_TRUE(link.SayHello());
-  link.clock.Advance(kLanKeepAliveNs);
+  int keepalives = 0;
+  auto count = [&] {
+    for (int i = 0; i < 20; ++i) {
+      link.host.Poll();
+      link.guest->Poll();
+      while (std::optional<LanFrame> frame = link.guest->PopFrame()) keepalives += frame->type == 13 ? 1 : 0;
+    }
+  };
+  link.clock.Advance(kLanKeepAliveNs - 1);
+  count();
+  EXPECT_EQ(keepalives, 0);
+  link.clock.Advance(1);
   EXPECT_TRUE(link.Await(LanFrameType::KeepAlive).has_value());
+  count();
+  EXPECT_EQ(keepalives, 0);
 }
 
 TEST(LanGameSupervisionTest, ALobbyThatLosesItsLinkShowsWhoMustAct) {
