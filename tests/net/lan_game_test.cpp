@@ -214,6 +214,16 @@ TEST(LanGameIdentityTest, TheFingerprintIgnoresLetterCaseAndSubfoldersButNotByte
   EXPECT_EQ(GameDataFingerprint().Compute(c.dir.path().string(), ""), Fnv1a64(expected));
 }
 
+TEST(LanGameIdentityTest, TheFingerprintReadsAFileToItsLastByteAcrossTheReadChunks) {
+  GameDataInstall install;
+  std::string big(16385, 'b');
+  install.dir.Write("GData/BIG.DAT", big);
+  const uint64_t before = GameDataFingerprint().Compute(install.dir.path().string(), "");
+  big.back() = 'c';
+  install.dir.Write("GData/BIG.DAT", big);
+  EXPECT_NE(GameDataFingerprint().Compute(install.dir.path().string(), ""), before);
+}
+
 TEST(LanGameIdentityTest, AMissingFolderCannotBeListedAndHostingFailsWithTheReason) {
   GameDataInstall install;
   std::filesystem::remove_all(install.dir.path() / "EData");
@@ -365,6 +375,30 @@ TEST(LanGameHelloTest, ARejoiningGuestTakesAReplyOfItsSessionAndWaitsForTheCampa
   EXPECT_EQ(link.guest.game->Record().lastSentOrderSerial, 5u);
   EXPECT_TRUE(link.guest.game->Record().awaitingCampaign);
   EXPECT_FALSE(link.guest.game->IsLinkUp());
+}
+
+TEST(LanGameMessagesTest, AReadPastTheEndClearsTheReaderAndEveryValueReadsAsZero) {
+  const Bytes bytes = {1, 0, 0, 0, 2, 0, 0};
+  LanPayloadReader reader(bytes);
+  EXPECT_EQ(reader.U32(), 1u);
+  EXPECT_EQ(reader.U64(), 0u);
+  EXPECT_FALSE(reader.good());
+  EXPECT_EQ(reader.U32(), 0u);
+  EXPECT_EQ(reader.String(10), "");
+  EXPECT_FALSE(reader.Finished());
+  // A string over its limit, or longer than what is left, clears it too.
+  Bytes text;
+  AppendSizedString(text, "hello");
+  LanPayloadReader limited(text);
+  EXPECT_EQ(limited.String(4), "");
+  EXPECT_FALSE(limited.good());
+  LanPayloadReader whole(text);
+  EXPECT_EQ(whole.String(5), "hello");
+  EXPECT_TRUE(whole.Finished());
+  text.pop_back();
+  LanPayloadReader cut(text);
+  EXPECT_EQ(cut.String(5), "");
+  EXPECT_FALSE(cut.good());
 }
 
 TEST(LanGameHelloTest, AHelloReplyNeedsAnIdentifierAnInProgressFlagAndNothingMore) {
