@@ -14,6 +14,7 @@
 #include "ai/ai_kinds.h"
 #include "app/app_dialog.h"
 #include "app/classic_comm_layer.h"
+#include "app/lan_application.h"
 #include "app/shell_extensions.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/qor_app.h"
@@ -83,7 +84,7 @@ inline constexpr int32_t kPhaseQuit = 14;
 // others become black; every flag is cleared.
 void KeepStaticPaletteEntries(minwin::PALETTEENTRY* entries, int32_t numcolors);
 
-class QorvessanApplication : public ui::QorApp, public AiGameShell {
+class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanApplication {
  public:
   // Monotonic nanoseconds; the tick latch's clock (tests replace it).
   using Clock = std::function<int64_t()>;
@@ -189,6 +190,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   int32_t HasApplication() override { return 1; }
   int32_t UiPhase() override { return ui_phase_; }
   int32_t MultiplayerGameFlag() override { return multiplayer_save_names_; }
+  // The installed LAN session's answers: a game is set up, and this computer is its guest.
+  int32_t LanGameActive() override;
+  int32_t IsLanGuest() override;
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
   int LoadText(TextRef ref, int size, char* buffer) override;
@@ -198,7 +202,19 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell {
   // Where the simulation's log lines go besides standard error (the headless runner's log); null: nowhere.
   void SetLogSink(std::function<void(const char*)> sink) { log_sink_ = std::move(sink); }
 
+  // ---- the LAN session's view of the application (lan_application.cpp) ----
+  void LanSetTitle(const std::string& title) override;
+  std::string LanNormalTitle() override;
+  bool LanSetStatusLine(const std::string& text) override;
+  void LanUpdateIndicators(int32_t side, bool paused, bool link_usable, bool redraw) override;
+  void LanSwitchPhase(int32_t phase) override;
+  int32_t LanFlowState() override;
+  bool LanStepInProgress() override;
+  void LanPollPlayers() override;
+
   // ---- saved games (saved_game.cpp) ----
+  // The folder the save slots' files are in.
+  std::string SavedGamesFolder();
   std::string SaveSlotPath(int32_t slot, int32_t multiplayer_names);
   int32_t DeleteSavedGame(int32_t slot, int32_t multiplayer_names);
   int32_t LoadPendingGame();

@@ -108,16 +108,21 @@ int32_t SaveGame(QorvessanApplication& application, const SavedGameInfo& info, c
 // ---------------------------------------------------------------------------------------------
 // The application's part
 
-std::string QorvessanApplication::SaveSlotPath(int32_t slot, int32_t multiplayer_names) {
-  // Only the six slots name a file: a slot number from a peer's message or a damaged save is no request.
-  if (!IsSaveSlot(slot)) return std::string();
-  const bool multiplayer = multiplayer_names != 0 || MultiplayerGame(*this) || multiplayer_save_names_ != 0;
+std::string QorvessanApplication::SavedGamesFolder() {
   std::string path;
   if (const std::optional<std::string> installed = ui::ReadInstalledLocation(); installed.has_value()) {
     path = *installed + "\\";
   }
   CampaignScope scope(*campaign_);
-  path += LoadResourceText(kSaveFolderText);
+  return path + LoadResourceText(kSaveFolderText);
+}
+
+std::string QorvessanApplication::SaveSlotPath(int32_t slot, int32_t multiplayer_names) {
+  // Only the six slots name a file: a slot number from a peer's message or a damaged save is no request.
+  if (!IsSaveSlot(slot)) return std::string();
+  const bool multiplayer = multiplayer_names != 0 || MultiplayerGame(*this) || multiplayer_save_names_ != 0;
+  std::string path = SavedGamesFolder();
+  CampaignScope scope(*campaign_);
   path += LoadResourceText(multiplayer ? kMultiplayerSaveStemText : kSingleSaveStemText);
   path += std::to_string(slot);
   return path;

@@ -2,9 +2,12 @@
 #include "program/program_extensions.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
+#include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "net/lan_game.h"
 #include "sim/player_controller.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
@@ -63,6 +66,15 @@ bool ProgramExtensions::AdvisorIsSpeaking() {
 void ProgramExtensions::AdvisorSetNoticePending(int32_t pending) {
   ShellExtensions::AdvisorSetNoticePending(pending);
   if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetNoticePending(pending);
+}
+
+std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
+  net::LanGameOptions options;
+  options.savedGamesFolder = [] {
+    app::QorvessanApplication* application = app::CurrentApplication();
+    return application != nullptr ? application->SavedGamesFolder() : std::string();
+  };
+  return std::make_unique<net::LanGame>(std::move(options));
 }
 
 }  // namespace qor::program

@@ -132,7 +132,11 @@ class CountingLan : public LanSession {
   }
   void PollFrame(QorvessanApplication&) override { ++polled; }
   void EndFrame(QorvessanApplication&) override { ++ended; }
+  bool IsActive() override { return active; }
+  bool IsHosting() override { return hosting; }
   bool can_step = true;
+  bool active = false;
+  bool hosting = false;
   int asked = 0;
   int polled = 0;
   int ended = 0;
@@ -170,6 +174,27 @@ TEST(QorvessanApplication, AQueuedQuitStillFinishesItsFrameAndAFrameThatMayNotSt
     EXPECT_EQ(application->PendingLoadSlot(), can_step ? 0 : 2);
     EXPECT_EQ(application->PendingSaveSlot(), can_step ? 0 : 3);
   }
+}
+
+TEST(QorvessanApplication, ItsShellAnswersWhetherALanGameRunsAndWhetherItIsTheGuest) {
+  test::ToolkitFixture fixture;
+  CountingExtensions extensions;
+  NativeHost host(&extensions);
+  host.Initialize();
+  QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+  const struct {
+    bool active, hosting;
+    int32_t lan, guest;
+  } cases[] = {{false, false, 0, 0}, {false, true, 0, 0}, {true, true, 1, 0}, {true, false, 1, 1}};
+  for (const auto& c : cases) {
+    extensions.made->active = c.active;
+    extensions.made->hosting = c.hosting;
+    EXPECT_EQ(application->LanGameActive(), c.lan);
+    EXPECT_EQ(application->IsLanGuest(), c.guest);
+  }
+  // Without its text library the title falls back to the program's name; no flow, no step under way.
+  EXPECT_EQ(application->LanNormalTitle(), "Kelvorath Qorvessan");
+  EXPECT_FALSE(application->LanStepInProgress());
 }
 
 }  // namespace

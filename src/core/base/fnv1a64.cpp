@@ -4,12 +4,16 @@
 namespace qor {
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes) {
-  uint64_t hash = kFnv1a64OffsetBasis;
+  Fnv1a64Stream stream;
+  stream.Feed(bytes);
+  return stream.Value();
+}
+
+void Fnv1a64Stream::Feed(std::span<const uint8_t> bytes) {
   for (const uint8_t byte : bytes) {
-    hash ^= byte;
-    hash *= kFnv1a64Prime;
+    hash_ ^= byte;
+    hash_ *= kFnv1a64Prime;
   }
-  return hash;
 }
 
 }  // namespace qor

@@ -24,5 +24,16 @@ TEST(Fnv1a64, TakesEachByteAsUnsigned) {
   EXPECT_EQ(Fnv1a64(bytes), 0xf920891be415651eULL);
 }
 
+TEST(Fnv1a64, TheRunningFormOverPiecesEqualsTheHashOfTheWhole) {
+  const std::vector<uint8_t> foo = {'f', 'o', 'o'};
+  const std::vector<uint8_t> bar = {'b', 'a', 'r'};
+  Fnv1a64Stream stream;
+  EXPECT_EQ(stream.Value(), 0xcbf29ce484222325ULL);
+  stream.Feed(foo);
+  stream.Feed({});
+  stream.Feed(bar);
+  EXPECT_EQ(stream.Value(), HashOf("foobar"));
+}
+
 }  // namespace
 }  // namespace qor

@@ -1,0 +1,183 @@
+// The session of a two-computer campaign over a local network: one computer hosts and alone runs the
+// simulation, the other joins as its guest. It owns the link and the host scanner, speaks the message
+// catalogue over the link, checks the other computer's identity, watches the connection, shares the
+// campaign's pause, and shows what happens in one status text, one short-lived notice and the window
+// title. Driven from the application's main loop; main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/lan_application.h"
+#include "app/shell_extensions.h"
+#include "net/byte_codec.h"
+#include "net/checkpoint_file.h"
+#include "net/lan_clock.h"
+#include "net/lan_discovery.h"
+#include "net/lan_game_identity.h"
+#include "net/lan_session_messages.h"
+#include "net/lan_transport.h"
+
+namespace qor::minwin {
+class ConfigStore;
+}
+
+namespace qor::net {
+
+inline constexpr uint16_t kDefaultLanPort = 47624;
+inline constexpr int64_t kLanAliveNs = 3000000000;
+inline constexpr int64_t kLanSilenceLimitNs = 10000000000;
+inline constexpr int64_t kLanHelloLimitNs = 5000000000;
+inline constexpr int64_t kLanKeepAliveNs = 1000000000;
+inline constexpr int64_t kLanReconnectNs = 2000000000;
+// A notice stays on the galaxy window's status line this long (it stays in the title until replaced).
+inline constexpr int64_t kLanNoticeNs = 5999999999;
+inline constexpr int64_t kDefaultAutosaveSeconds = 300;
+inline constexpr size_t kMaxCampaignNameBytes = 80;
+inline constexpr const char* kDefaultCampaignName = "Qorvessan campaign";
+inline constexpr const char* kIdleStatus = "Host a campaign or join a nearby game.";
+
+// `multiplayer_autosave_seconds`: a whole number of 1 to 3600, anything else 300.
+int64_t ParseAutosaveSeconds(const std::string& text);
+
+// One session's state; a reset builds a new one from the configuration.
+struct LanGameState {
+  std::unique_ptr<LanTransport> link;
+  std::unique_ptr<LanTransport> discovery;
+  LanCampaignSettings settings;
+  std::string saveFolder;
+  AutosaveTimer autosave;
+
+  bool active = false;
+  bool hosting = false;
+  bool localReady = false;
+  bool peerReady = false;
+  bool handshakeDone = false;
+  bool campaignRunning = false;
+  bool awaitingSnapshotAck = false;
+  bool snapshotPending = false;
+  bool paused = false;
+  bool helloSent = false;
+  bool peerAlive = false;
+  bool peerLeft = false;
+  bool failed = false;
+  bool awaitingCampaign = false;
+  bool battlePending = false;
+  bool battleRequestSeen = false;
+
+  uint32_t pendingOutcome = 0;
+  uint16_t port = kDefaultLanPort;
+  uint64_t gameDataFingerprint = 0;
+  uint64_t lastSentOrderSerial = 0;
+  uint64_t lastAcceptedOrderSerial = 0;
+  uint32_t snapshotTick = 0;
+  uint64_t snapshotHash = 0;
+
+  std::string hostAddress;
+  std::string campaignName = kDefaultCampaignName;
+  std::string campaignId;
+  std::string sessionId;
+  std::string status = kIdleStatus;
+  std::string notice;
+  std::string remoteNotice;
+  std::string shownTitle;
+
+  int64_t lastPoll = 0;
+  int64_t lastReceive = 0;
+  int64_t lastKeepAlive = 0;
+  int64_t nextReconnect = 0;
+  int64_t noticeTime = 0;
+  int64_t remoteNoticeExpiry = 0;
+  LanLinkState lastLinkState = LanLinkState::Idle;
+};
+
+struct LanGameOptions {
+  // Null: the installed store (no store: every setting at its default).
+  minwin::ConfigStore* config = nullptr;
+  // Null: the steady clock. Must outlive the session.
+  LanClock* clock = nullptr;
+  // The application's saved-games folder, asked at every reset.
+  std::function<std::string()> savedGamesFolder;
+  // Where the "LAN: " line of a connection's end goes; null: standard error.
+  std::function<void(const std::string& line)> errorLog;
+};
+
+class LanGame final : public app::LanSession {
+ public:
+  explicit LanGame(LanGameOptions options = {});
+  ~LanGame() override;
+  LanGame(const LanGame&) = delete;
+  LanGame& operator=(const LanGame&) = delete;
+
+  bool Host(const std::string& campaign_name, uint16_t port);
+  bool Join(const std::string& host_address, uint16_t port);
+  bool StartDiscovery(uint16_t port);
+  std::vector<DiscoveredHost> ListHosts() const;
+  // Tells a connected peer that this computer leaves, then starts afresh; the title goes back to normal.
+  void Shutdown() override;
+
+  void PollFrame(app::QorvessanApplication& application) override;
+  void PollFrame(app::LanApplication& application);
+  bool CanStepGame() override;
+  void EndFrame(app::QorvessanApplication& application) override { (void)application; }
+
+  void TogglePause();
+  void RetryConnection() override;
+  void SetNotice(const std::string& text);
+  // One received frame, as PollFrame hands it on.
+  void HandleFrame(uint32_t type, ByteSpan payload);
+
+  bool IsActive() override { return record_->active; }
+  bool IsHost() const { return record_->active && record_->hosting; }
+  bool IsGuest() const { return record_->active && !record_->hosting; }
+  bool IsHosting() override { return IsHost(); }
+  bool IsCampaignRunning() override { return record_->campaignRunning; }
+  bool IsPaused() const { return record_->paused; }
+  bool IsLocallyReady() const { return record_->localReady; }
+  bool IsPeerReady() const { return record_->peerReady; }
+  bool IsLinkUp() const;
+  bool HasEnded() const;
+  const LanCampaignSettings& GetSettings() const { return record_->settings; }
+  const std::string& GetStatusText() const { return record_->status; }
+  const std::string& GetNoticeText() const { return record_->notice; }
+  uint16_t GetPort() const { return record_->port; }
+  // The record itself: what the lobby and the campaign hooks work on.
+  LanGameState& Record() { return *record_; }
+  const LanGameState& Record() const { return *record_; }
+
+ private:
+  std::unique_ptr<LanGameState> NewRecord();
+  // Ends the connection with a visible reason; with `tell`, the peer gets the reason first.
+  void SetSessionError(const std::string& text, bool tell);
+  bool Send(LanFrameType type, ByteSpan payload);
+  // Reads the fingerprint into the record; false (the session ended with the reason) when it fails.
+  bool TakeFingerprint();
+  std::string ConnectedStatusText() const;
+  void RefreshIndicators(int32_t side);
+  void OnNewConnection();
+  void SendHello();
+  void SendSettings();
+  void Supervise(int64_t now);
+  void Present(int64_t now);
+
+  void OnHello(ByteSpan payload);
+  void OnHelloReply(ByteSpan payload);
+  void OnSessionFrame(LanFrameType type, ByteSpan payload);
+
+  LanGameOptions options_;
+  LanClock* clock_;
+  std::random_device random_;
+  GameDataFingerprint fingerprint_;
+  std::unique_ptr<LanGameState> record_;
+  // The application of the running frame (and of the last one, for the hooks without an argument).
+  app::LanApplication* app_ = nullptr;
+};
+
+// The application's session, or null outside a QorvessanApplication or without one installed.
+LanGame* CurrentLanGame();
+
+}  // namespace qor::net
