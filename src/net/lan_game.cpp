@@ -344,6 +344,11 @@ void LanGame::HandleFrame(uint32_t type, ByteSpan payload) {
     LanPayloadReader reader(payload);
     std::string text = reader.String(kMaxLanText);
     if (!reader.Finished() || text.empty()) text = "Connection rejected.";
+    // The peer's words reach the status line and the terminal: no control character of theirs may
+    // move the cursor or start an escape sequence there.
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
     if (!s.hosting) s.peerLeft = true;
     SetSessionError(text, false);
     return;

@@ -422,6 +422,15 @@ TEST(LanGameHelloTest, AnEmptySessionErrorShowsConnectionRejected) {
   EXPECT_TRUE(link.guest.game->Record().peerLeft);
 }
 
+TEST(LanGameHelloTest, APeersSessionErrorReachesTheStatusLineAndLogWithoutItsControlCharacters) {
+  GuestAndRawHost link;
+  ASSERT_TRUE(link.Connect());
+  testing::internal::CaptureStderr();
+  link.Deliver(14, Text("Rejected\x1b[2J\r\nby host\x7f \xc3\xa9"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "LAN: Rejected [2J  by host  \xc3\xa9\n");
+  EXPECT_EQ(link.guest.game->GetStatusText(), "Rejected [2J  by host  \xc3\xa9");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dispatcher, frame by frame on a session whose handshake is done
 
