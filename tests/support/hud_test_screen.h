@@ -67,6 +67,14 @@ class HudTestScreen {
     }
     return nullptr;
   }
+  // The last text drawn with these words: the HUD's, where the plane's labels show the same words first.
+  const battle_ui::TextCmd* FindLastText(std::string_view text) const {
+    const battle_ui::TextCmd* found = nullptr;
+    for (const battle_ui::DrawCommand& command : canvas.Commands()) {
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text == text) found = t;
+    }
+    return found;
+  }
   bool HasTextStartingWith(std::string_view prefix) const {
     for (const battle_ui::DrawCommand& command : canvas.Commands()) {
       if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text.starts_with(prefix)) {
