@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/ai_world_model.h"
 #include "ai/tasks/ai_build_activity.h"
 #include "ai/tasks/ai_build_routines.h"
 #include "ai/tasks/ai_build_tasks.h"
