@@ -329,6 +329,10 @@ TEST(DigitKeys, OverTheGalaxyScreenTheyAreItsHandlersIntoATextFieldOrAnEditTheyS
     message.wParam = c.key;
     EXPECT_EQ(application.PreTranslateMessage(&message), c.answer) << static_cast<char>(c.key);
   }
+  // The handler itself takes only '0'-'4'.
+  EXPECT_TRUE(screen->HandleNumberKey('4', 0));
+  EXPECT_FALSE(screen->HandleNumberKey('5', 0));
+  EXPECT_FALSE(screen->HandleNumberKey('/', 0));
   // With enhancements off the screen's handler leaves the key alone; outside the galaxy phase nobody asks it.
   minwin::MSG message{};
   message.hwnd = map;
