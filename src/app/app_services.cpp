@@ -57,7 +57,7 @@ void QorvessanApplication::AnswerVote() {
   }
   if (game_mode_ != 2 || ui_phase_ != kPhaseGalaxy) return;
   SessionAnswerVote(SessionLocalHumanSide());
-  // A galaxy screen that suppresses its options keeps the waiting box back; there is no galaxy screen yet.
+  if (GalaxyBlocking()) return;
   if ((SessionPlayersIdle() == 0 && DriverAtHold() != 0) || DriverFlag() != 0) AppShowWait(0, 4614, 0);
 }
 

@@ -282,8 +282,9 @@ void QorvessanApplication::OnVoteAnswered() {
   CampaignScope scope(GetCampaign());
   if (game_mode_ == 2 && ui_phase_ == kPhaseGalaxy) {
     SessionAnswerVote(SessionLocalHumanSide());
-    // A blocking galaxy screen keeps the waiting box back; there is no galaxy screen yet.
-    if ((SessionPlayersIdle() == 0 && DriverAtHold() != 0) || DriverFlag() != 0) AppShowWait(0, 4614, 0);
+    if (!GalaxyBlocking() && ((SessionPlayersIdle() == 0 && DriverAtHold() != 0) || DriverFlag() != 0)) {
+      AppShowWait(0, 4614, 0);
+    }
   } else if (game_mode_ == 1) {
     SessionAnswerVote(SessionLocalHumanSide());
   }

@@ -1,5 +1,6 @@
 #include "app/qorvessan_application.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "minwin/window_class.h"
 #include "minwin/window_lifetime.h"
 #include "missions/game_classes.h"
 #include "os/calendar_clock.h"
@@ -27,17 +29,30 @@
 #include "sim/game_step_driver.h"
 #include "sim/object_change_events.h"
 #include "sim/player_controller.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/player/advisor_base.h"
+#include "ui/player/galaxy_screen.h"
 #include "ui/player/player_functions.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
+#include "ui/toolkit/text_scroll_field.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::app {
 
 namespace {
+
+bool EqualsIgnoringCase(const char* text, const char* word) {
+  for (; *text != '\0' && *word != '\0'; ++text, ++word) {
+    if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*word))) {
+      return false;
+    }
+  }
+  return *text == *word;
+}
 
 constexpr int64_t kTickIntervalNanoseconds = 250000000;
 constexpr minwin::WPARAM kF8Key = 0x77;
@@ -153,28 +168,41 @@ int32_t QorvessanApplication::Run(int32_t show_mode) {
   Show(show_mode);
   minwin::MSG message{};
   int32_t quit = 0;
-  LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
-  while (quit == 0) {
-    PumpMessages(&message, &quit);
-    int32_t stepped = 1;
-    if (lan != nullptr) lan->PollFrame(*this);
-    if (lan == nullptr || lan->CanStepGame()) {
-      AppTick(&stepped);
-    } else {
-      stepped = 0;
-    }
-    if (lan != nullptr) lan->EndFrame(*this);
-    media::RunMusicNotices();
-    if (galaxy_screen_ != nullptr && galaxy_screen_.get() == main_child_) {
-      if (auto* galaxy = dynamic_cast<ui::GameWindowObject*>(main_child_)) galaxy->OnIdle();
-    }
-    if (difficulty_code_ == 7 && game_mode_ == 2) WatchConnection(quit);
-    if (stepped != 0) {
-      CheckStateMismatch();
-      ProcessPendingSaveLoad();
-    }
-  }
+  while (quit == 0) RunFrame(&message, &quit);
   return static_cast<int32_t>(message.wParam);
+}
+
+void QorvessanApplication::RunFrame(minwin::MSG* message, int32_t* quit) {
+  // Everything the frame reaches, the windows' handlers included, runs in the application's campaign.
+  CampaignScope scope(*campaign_);
+  PumpMessages(message, quit);
+  int32_t stepped = 1;
+  LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+  if (lan != nullptr) lan->PollFrame(*this);
+  if (lan == nullptr || lan->CanStepGame()) {
+    AppTick(&stepped);
+  } else {
+    stepped = 0;
+  }
+  if (lan != nullptr) lan->EndFrame(*this);
+  media::RunMusicNotices();
+  if (galaxy_screen_ != nullptr && galaxy_screen_.get() == main_child_) {
+    if (auto* galaxy = dynamic_cast<ui::GameWindowObject*>(main_child_)) galaxy->OnIdle();
+  }
+  if (difficulty_code_ == 7 && game_mode_ == 2) WatchConnection(*quit);
+  if (stepped != 0) {
+    CheckStateMismatch();
+    ProcessPendingSaveLoad();
+  }
+}
+
+player::GalaxyScreen* QorvessanApplication::GalaxyScreenCalls() const {
+  return dynamic_cast<player::GalaxyScreen*>(galaxy_screen_.get());
+}
+
+bool QorvessanApplication::GalaxyBlocking() const {
+  const player::GalaxyScreen* screen = GalaxyScreenCalls();
+  return screen != nullptr && screen->ResumeSuppressed();
 }
 
 int32_t QorvessanApplication::PumpMessages(minwin::MSG* message, int32_t* quit) {
@@ -215,10 +243,31 @@ int32_t QorvessanApplication::PreTranslateMessage(minwin::MSG* message) {
       lan->RetryConnection();
       return 0;
     }
-    // The digit keys '0'-'4' belong to the galaxy screen's handler once the strategic screen exists; until
-    // then every key takes the base's course.
+    if (ui_phase_ == kPhaseGalaxy && galaxy_screen_ != nullptr && message->wParam >= '0' &&
+        message->wParam <= '4' && GalaxyTakesDigitKey(*message)) {
+      return 0;
+    }
   }
   return ui::QorApp::PreTranslateMessage(message);
+}
+
+bool QorvessanApplication::GalaxyTakesDigitKey(const minwin::MSG& message) {
+  auto* galaxy = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
+  if (galaxy == nullptr) return false;
+  // A digit typed into a text field stays the field's.
+  ui::QorWindow* target = ui::QorWindow::FromHandle(message.hwnd);
+  if (dynamic_cast<ui::QorStringField*>(target) != nullptr) return false;
+  if (auto* field = dynamic_cast<ui::TextScrollField*>(target); field != nullptr &&
+      (field->Flags() & ui::kTextFieldEditing) != 0) {
+    return false;
+  }
+  char class_name[65] = {};
+  minwin::GetClassNameA(message.hwnd, class_name, 64);
+  if (EqualsIgnoringCase(class_name, "edit")) return false;
+  for (minwin::HWND window = message.hwnd; window != 0; window = minwin::GetParent(window)) {
+    if (window == galaxy->Handle()) return galaxy->HandleNumberKey(message.wParam, message.lParam);
+  }
+  return false;
 }
 
 void QorvessanApplication::CheckStateMismatch() {
@@ -259,7 +308,7 @@ void QorvessanApplication::WatchConnection(int32_t quit) {
   if (quit != 0 || connection_notice_shown_ != 0 || ui_phase_ < kPhaseGalaxy || ui_phase_ > 15) return;
   connection_notice_shown_ = 1;
   comm_->Reset();
-  // In the galaxy phase a blocking galaxy screen keeps the notice back; there is no galaxy screen yet.
+  if (ui_phase_ == kPhaseGalaxy && GalaxyBlocking()) return;
   AppShowNotice(kConnectionLostCommand, 0, 4612, 6414);
   comm_->Reset();
 }

@@ -25,6 +25,10 @@ class BattleFlowHolder;
 class Campaign;
 }  // namespace qor
 
+namespace qor::player {
+class GalaxyScreen;
+}
+
 namespace qor::app {
 
 class MainMenuWindow;
@@ -96,6 +100,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
 
   // The interactive run: the window opens and frames run until a WM_QUIT was taken; its code is answered.
   int32_t Run(int32_t show_mode);
+  // One frame of the run: the messages, the LAN poll, the step when allowed, the galaxy screen's idle call
+  // and, after a step, the mismatch check and the pending save or load; all in the application's campaign.
+  void RunFrame(minwin::MSG* message, int32_t* quit);
   // Takes and dispatches every queued message until one is WM_QUIT (which sets `quit` and is still
   // dispatched); the last PeekMessageA answer.
   int32_t PumpMessages(minwin::MSG* message, int32_t* quit);
@@ -106,6 +113,10 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void CheckStateMismatch();
   // Classic multiplayer: the communication layer's state, and the notice when the connection is lost.
   void WatchConnection(int32_t quit);
+  // The galaxy screen as the game's screen calls reach it (null without one) and its blocking word, which
+  // keeps the connection notice and the waiting box back.
+  player::GalaxyScreen* GalaxyScreenCalls() const;
+  bool GalaxyBlocking() const;
 
   // ---- the window procedure's parts ----
   void OnCreate();
@@ -131,6 +142,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void DestroyGalaxyWindow();
   void RequestSideSwitch();
   void PerformSideSwitch();
+  // The pending switch may run: see PerformSideSwitch.
+  bool SideSwitchCanRun() const;
   void RefreshStatusPanel();
   ui::QorWindow* MainChild() const { return main_child_; }
   ui::QorWindow* MovieWindow() const { return movie_window_.get(); }
@@ -265,6 +278,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   int32_t MultiplayerSaveNames() const { return multiplayer_save_names_; }
 
  private:
+  // A digit key '0'-'4' typed over the galaxy screen (not into a text field or an edit) goes to its
+  // number-key handler; true when the handler took it.
+  bool GalaxyTakesDigitKey(const minwin::MSG& message);
   // Hides the main child and hands it to the deferred deletion (0x469).
   void ReleaseMainChild();
   void ClearClientArea();

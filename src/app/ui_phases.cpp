@@ -26,11 +26,15 @@
 #include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/user_services.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/player/galaxy_screen.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_window.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -392,9 +396,38 @@ void QorvessanApplication::PerformSideSwitch() {
     pending_side_switch_ = false;
     return;
   }
-  // The switch waits for an idle game and a galaxy screen in its normal mode; the strategic screen carries
-  // it out once it exists.
-  if (galaxy_screen_ == nullptr) return;
+  if (!SideSwitchCanRun()) return;
+  pending_side_switch_ = false;
+  CampaignScope scope(GetCampaign());
+  GameSession* session = GetBattleFlow()->GetStepDriver()->GetSession();
+  if (session == nullptr || session->SwapHumanSide() == 0) return;
+  ui::ClosePopupMenu();
+  DestroyGalaxyWindow();
+  local_side_ = session->LocalHumanSide();
+  ShowGalaxyWindow();
+  RefreshStatusPanel();
+  if (player::GalaxyScreen* screen = GalaxyScreenCalls()) {
+    const HumanSeat* seat = session->GetLocalSeat();
+    screen->SetDayAndSpeed(CurrentGameDay(), seat != nullptr ? seat->GetSpeedLevel() : 0);
+  }
+  session->PokeAdvisor();
+}
+
+bool QorvessanApplication::SideSwitchCanRun() const {
+  // An idle game in strategic play, and a galaxy screen in its normal mode with nothing modal over it.
+  const BattleFlow* flow = GetBattleFlow();
+  if (flow == nullptr || flow->GetState() != 2) return false;
+  const GameStepDriver* driver = flow->GetStepDriver();
+  if (driver == nullptr || driver->GetSetupState() != 0) return false;
+  if (driver->GetCycleState() != GameStepDriver::kTickGate && driver->GetCycleState() != GameStepDriver::kHoldCheck) {
+    return false;
+  }
+  const auto* galaxy = dynamic_cast<const map::GalaxyWindow*>(galaxy_screen_.get());
+  if (galaxy == nullptr || galaxy->MouseMode() != 1) return false;
+  if (const player::GalaxyScreen* screen = GalaxyScreenCalls(); screen != nullptr && screen->InNoticeLoop()) {
+    return false;
+  }
+  return ui::TopModalWindowHandle() == 0;
 }
 
 void QorvessanApplication::ClearClientArea() {

@@ -7,6 +7,7 @@
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
 #include "app/main_menu_window.h"
+#include "app/native_settings.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
@@ -24,7 +25,14 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_window.h"
+#include "minwin/default_window_proc.h"
 #include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_class.h"
+#include "minwin/window_lifetime.h"
+#include "sim/session_facade.h"
+#include "ui/toolkit/qor_string_field.h"
 
 namespace qor::app {
 namespace {
@@ -206,6 +214,138 @@ TEST(UiPhases, ResettingTheSystemPaletteKeepsTheStaticEntriesAndBlacksOutTheRest
       EXPECT_EQ(after[i].peRed | after[i].peGreen | after[i].peBlue, 0);
     }
   }
+}
+
+// One frame of the run loop with the tick latch open (the loop itself would wait the quarter second).
+void Frame(QorvessanApplication& application) {
+  application.OpenTickLatch();
+  minwin::MSG message{};
+  int32_t quit = 0;
+  application.RunFrame(&message, &quit);
+}
+
+// A single-player game of side 1 run, frame by frame, until strategic play with its galaxy screen up.
+bool RunToStrategicPlay(QorvessanApplication& application) {
+  AppSetGameParameters(1, 1, 1, 77, 1, 2);
+  AppQuitQorvessan(kPhaseNewGame);
+  for (int32_t frame = 0; frame < 20000; ++frame) {
+    if (application.GetUiPhase() == kPhaseGalaxy && application.GalaxyScreen() != nullptr &&
+        AppBattleFlowState() == 2 && application.SideSwitchCanRun()) {
+      return true;
+    }
+    Frame(application);
+  }
+  return false;
+}
+
+TEST(SideSwitch, ItWaitsForAnEmptyModalStackThenTheHumanTakesTheOtherSideOnANewScreen) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  auto* first_screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(first_screen, nullptr);
+  EXPECT_EQ(first_screen->Side(), 1);
+
+  // A modal window over the screen holds the request back.
+  ui::QorWindow modal(application.Module(), "QorModalProbe", 0, 0, 0, 10, 10, nullptr, "", {}, {}, {}, {}, 0);
+  ASSERT_TRUE(modal.Create(false));
+  ASSERT_TRUE(ui::QorWindow::PushModal(&modal));
+  application.RequestSideSwitch();
+  EXPECT_TRUE(application.PendingSideSwitch());
+  Frame(application);
+  EXPECT_TRUE(application.PendingSideSwitch());
+  EXPECT_EQ(application.GetPlayerSide(), 1);
+  EXPECT_EQ(application.GalaxyScreen(), first_screen);
+  ASSERT_TRUE(modal.RemoveFromModalStack());
+
+  // Once nothing is modal the next step switches: the human plays side 2 on a screen of its own.
+  for (int32_t frame = 0; frame < 200 && application.PendingSideSwitch(); ++frame) Frame(application);
+  EXPECT_FALSE(application.PendingSideSwitch());
+  EXPECT_EQ(application.GetPlayerSide(), 2);
+  auto* second_screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(second_screen, nullptr);
+  EXPECT_EQ(second_screen->Side(), 2);
+  EXPECT_EQ(second_screen->Id(), 8);
+  EXPECT_EQ(application.MainChild(), second_screen);
+  {
+    CampaignScope scope(application.GetCampaign());
+    EXPECT_EQ(SessionLocalHumanSide(), 2);
+  }
+
+  // A request outside the galaxy phase is dropped at the next step; a multiplayer game asks nothing.
+  application.RequestSideSwitch();
+  application.SetUiPhase(kPhaseOptions);
+  Frame(application);
+  EXPECT_FALSE(application.PendingSideSwitch());
+  application.SetUiPhase(kPhaseGalaxy);
+  application.SetGameMode(2);
+  application.RequestSideSwitch();
+  EXPECT_FALSE(application.PendingSideSwitch());
+  application.SetGameMode(1);
+  modal.DestroyHandle();
+}
+
+TEST(DigitKeys, OverTheGalaxyScreenTheyAreItsHandlersIntoATextFieldOrAnEditTheyStayTheirs) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  OverrideEnhancements(true);
+
+  // An edit control (its class name in any case) and a string field inside the screen.
+  minwin::WNDCLASSA edit_class{};
+  edit_class.lpfnWndProc = minwin::DefWindowProcA;
+  edit_class.hInstance = application.Module();
+  edit_class.lpszClassName = "EDIT";
+  minwin::RegisterClassA(&edit_class);
+  const minwin::HWND edit = minwin::CreateWindowExA(0, "EDIT", "", minwin::WS_CHILD, 0, 0, 40, 12, screen->Handle(),
+                                                    0, application.Module(), nullptr);
+  ASSERT_NE(edit, 0u);
+  ui::QorStringField field(application.Module(), 0, 0, 80, 14, screen, nullptr, 0);
+  ASSERT_TRUE(field.Create(false));
+
+  struct Case {
+    minwin::HWND window;
+    minwin::WPARAM key;
+    int32_t answer;
+  };
+  const minwin::HWND map = screen->Handle();
+  const std::vector<Case> cases = {
+      {map, '3', 0},           {map, '0', 0},    {map, '4', 0},           {map, '5', 1}, {map, '9', 1},
+      {edit, '3', 1},          {field.Handle(), '3', 1},
+      {application.Handle(), '3', 1},  // the application window is not inside the screen
+  };
+  for (const Case& c : cases) {
+    minwin::MSG message{};
+    message.hwnd = c.window;
+    message.message = minwin::WM_KEYDOWN;
+    message.wParam = c.key;
+    EXPECT_EQ(application.PreTranslateMessage(&message), c.answer) << static_cast<char>(c.key);
+  }
+  // The handler itself takes only '0'-'4'.
+  EXPECT_TRUE(screen->HandleNumberKey('4', 0));
+  EXPECT_FALSE(screen->HandleNumberKey('5', 0));
+  EXPECT_FALSE(screen->HandleNumberKey('/', 0));
+  // With enhancements off the screen's handler leaves the key alone; outside the galaxy phase nobody asks it.
+  minwin::MSG message{};
+  message.hwnd = map;
+  message.message = minwin::WM_KEYDOWN;
+  message.wParam = '3';
+  OverrideEnhancements(false);
+  EXPECT_EQ(application.PreTranslateMessage(&message), 1);
+  OverrideEnhancements(true);
+  application.SetUiPhase(kPhaseOptions);
+  EXPECT_EQ(application.PreTranslateMessage(&message), 1);
+  application.SetUiPhase(kPhaseGalaxy);
+  field.DestroyHandle();
+  minwin::DestroyWindow(edit);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "minwin/module_cache.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
+#include "minwin/input_state.h"
 #include "minwin/palette.h"
 #include "minwin/user_services.h"
 #include "minwin/win32_messages.h"
@@ -587,6 +588,18 @@ void GalaxyWindow::OnPaint() {
     hover_label_.Draw(dc);
   }
   minwin::EndPaint(Handle(), &paint);
+}
+
+bool GalaxyWindow::HandleNumberKey(ui::WPARAM key, ui::LPARAM lParam) {
+  if (key < '0' || key > '4' || !app::EnhancementsEnabled()) return false;
+  // Taken even when it does nothing: a held key, the game's first ticks, an open popup or a modifier.
+  const bool repeats = (static_cast<uint32_t>(lParam) & (1u << 30)) != 0;
+  const bool modifier = minwin::GetKeyState(minwin::VK_CONTROL) < 0 || minwin::GetKeyState(minwin::VK_SHIFT) < 0 ||
+                        minwin::GetKeyState(minwin::VK_MENU) < 0;
+  if (repeats || CurrentGameTick() <= 1 || ui::PopupMenus().open != nullptr || modifier) return true;
+  // '0' pauses or resumes, '1'-'4' choose the speed levels.
+  OnMenuCommand(static_cast<int32_t>(key) - 16, 0, 0);
+  return true;
 }
 
 }  // namespace qor::map

@@ -92,6 +92,9 @@ class GalaxyWindow : public ui::GameWindowObject {
 
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   void OnIdle() override;
+  // The number keys '0'-'4' with enhancements on (also typed into other windows of the screen): true when
+  // the key is the screen's; it then gives the pause or speed command unless the key may not act now.
+  bool HandleNumberKey(ui::WPARAM key, ui::LPARAM lParam);
 
   // (client width - 640) / 2 above 640, else 0.
   int32_t CentringOffset() const;
