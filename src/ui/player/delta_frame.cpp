@@ -1,6 +1,9 @@
 // Delta frames read with every count bounded by the resource that holds them.
 #include "ui/player/delta_frame.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "ui/toolkit/dib_bitmap.h"
 
 namespace qor::player {

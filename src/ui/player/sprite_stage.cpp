@@ -2,6 +2,7 @@
 #include "ui/player/sprite_stage.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "minwin/deterministic_clock.h"
 #include "minwin/screen_surface.h"

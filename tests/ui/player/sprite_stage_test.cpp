@@ -130,6 +130,14 @@ TEST(DeltaFrameTest, AFrameWhoseSizesOrOffsetsLeaveTheResourceIsRefusedAndRunsSt
   ASSERT_EQ(frame.ApplyTo(bitmap.get()), 1);
   EXPECT_EQ(Row(*bitmap, 0), (std::vector<uint8_t>{0, 1, 1}));
   EXPECT_EQ(Row(*bitmap, 1), (std::vector<uint8_t>{2, 0, 0}));
+  // Rows of 4 fill their stride: a run past the bottom row's end would reach the row stored after it.
+  DeltaFrame wide;
+  ASSERT_TRUE(wide.Load(DeltaFrameBytes(4, {{4}, {0, 5, 1, 1, 1, 1, 1}})));
+  auto packed = test::GreyBitmap(4, 2, {9, 9, 9, 9, 0, 0, 0, 0});
+  ASSERT_EQ(packed->RowStride(), 4);
+  ASSERT_EQ(wide.ApplyTo(packed.get()), 1);
+  EXPECT_EQ(Row(*packed, 0), (std::vector<uint8_t>{9, 9, 9, 9}));
+  EXPECT_EQ(Row(*packed, 1), (std::vector<uint8_t>{1, 1, 1, 1}));
 }
 
 // ---- sprites ----
@@ -315,7 +323,11 @@ TEST_F(StepTest, EachKindStartsAndFinishesWithItsOwnCalls) {
 
 TEST_F(StepTest, TheTalkingStepAddsItsFramesOntoACopyOfTheBase) {
   SpriteAnimator& animator = AddAnimator(1, Stage());
-  animator.QueueStep(AnimationStep04::kKind, Ref(kTalk), &Stage(), 0, 0, 0);
+  animator.QueueStep(AnimationStep04::kKind, Ref(kTalk), &Stage(), 0, 0, 1);
+  EXPECT_EQ(animator.CurrentStep(), nullptr) << "queued without a tick";
+  bool started = false;
+  animator.Tick(&started);
+  EXPECT_TRUE(started) << "a start that gives slot 0 a sprite is a change";
   ui::DibBitmap* working = animator.SpriteAt(0)->Bitmap();
   ASSERT_NE(working, nullptr);
   EXPECT_EQ(Row(*working, 0), (std::vector<uint8_t>{30, 40}));
