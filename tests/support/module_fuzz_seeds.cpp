@@ -1,5 +1,6 @@
 // The seeds of the PE module, icon image, version block and font file fuzz targets.
 #include "support/fuzz_seeds.h"
+#include "support/delta_frame_bytes.h"
 #include "support/pe_image_builder.h"
 #include "support/true_type_builder.h"
 
@@ -120,6 +121,9 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   seeds.push_back({"pe_module", "groups_and_version.dll", SeedResourceLibrary()});
   seeds.push_back({"font_face", "square.ttf", TinyTrueTypeFont(true)});
   seeds.push_back({"font_face", "square_without_os2.ttf", TinyTrueTypeFont(false)});
+  // Delta frames as the sprite tests build them: runs ending at the width, a cut run, an unchanged row.
+  seeds.push_back({"delta_frame", "two_rows.bin", DeltaFrameBytes(4, {{1, 3, 255, 255, 255}, {2, 1, 7, 1}})});
+  seeds.push_back({"delta_frame", "cut_run.bin", DeltaFrameBytes(3, {{1, 4, 1, 1, 1, 1}, {0, 9, 2}, {3}})});
 }
 
 }  // namespace qor::test

@@ -26,7 +26,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
-#include "ui/map/sprite_stage.h"
+#include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
@@ -430,35 +430,44 @@ void GalaxyWindow::LoadIconBitmaps() {
 
 void GalaxyWindow::CreateSpriteStages() {
   if (CurrentGameTick() < 2) mouse_mode_ = 8;
+  const ui::HWND owner = Handle();
   if (side_ == 1) {
-    advisor_stage_ = std::make_unique<SpriteStage>(Background(), 0, 337, 67, 116, kFramePeriodMs);
-    second_stage_ = std::make_unique<SpriteStage>(Background(), 0, 411, 47, 69, kFramePeriodMs);
+    advisor_stage_ = std::make_unique<SpriteStage>(owner, Background(), 0, 337, 67, 116, kFramePeriodMs);
+    second_stage_ = std::make_unique<SpriteStage>(owner, Background(), 0, 411, 47, 69, kFramePeriodMs);
   } else {
-    advisor_stage_ = std::make_unique<SpriteStage>(Background(), 0, 347, 107, 133, kFramePeriodMs);
-    second_stage_ = std::make_unique<SpriteStage>(Background(), 0, 401, 101, 79, kFramePeriodMs);
+    advisor_stage_ = std::make_unique<SpriteStage>(owner, Background(), 0, 347, 107, 133, kFramePeriodMs);
+    second_stage_ = std::make_unique<SpriteStage>(owner, Background(), 0, 401, 101, 79, kFramePeriodMs);
   }
+  second_stage_->ShareSecondStageFlag(*advisor_stage_);
   PlaceStages();
+  // Each figure greets once (kind 0x05, delay 5), then idles: the advisor's idle steps are its chances to
+  // speak, the second figure's reset the advisors' timer.
   struct Figure {
     SpriteStage* stage;
     int32_t animator_id;
-    int32_t script;
-    int32_t count;
+    int32_t resource;
+    int32_t idle_kind;
+    player::AnimatorCallback idle_callback;
   };
-  const int32_t animation = static_cast<int32_t>(static_cast<uint32_t>(kAnimationSlot) << 16);
-  for (const Figure& figure : {Figure{advisor_stage_.get(), 57005, 403, 18},
-                               Figure{second_stage_.get(), 48879, side_ == 1 ? 402 : 401, 5}}) {
-    auto animator = std::make_unique<SpriteAnimator>(1);
+  const uint32_t animation = static_cast<uint32_t>(kAnimationSlot) << 16;
+  for (const Figure& figure :
+       {Figure{advisor_stage_.get(), 57005, 403, player::AnimationStep12::kKind, {}},
+        Figure{second_stage_.get(), 48879, side_ == 1 ? 402 : 401, player::AnimationStep05::kKind,
+               [](int32_t animator) { SessionAdvisorTimerReset(animator); }}}) {
+    auto animator = std::make_unique<player::SpriteAnimator>(1);
     animator->SetId(figure.animator_id);
-    animator->Init(figure.count, animation | figure.script, 15);
-    figure.stage->AddAnimator(std::move(animator));
-    figure.stage->PlayScript(figure.animator_id, animation | figure.script);
+    player::SpriteAnimator* placed = animator.get();
+    if (figure.stage->AddAnimator(animator) == 0) continue;
+    const uint32_t resource = animation | static_cast<uint32_t>(figure.resource);
+    figure.stage->PlayScript(figure.animator_id, resource, player::AnimationStep05::kKind, 5, 0);
+    placed->SetIdleLoop(figure.idle_kind, resource, figure.stage, 15, figure.idle_callback);
   }
   // Only the exact word: any other spelling keeps the plain buffers.
   const minwin::ConfigStore* store = minwin::GetConfigStore();
   const std::string filter = store != nullptr ? store->Get("upscale_filter", "sharp") : std::string("sharp");
   for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
     if (filter == "sharp") stage->EnableSharpBuffer();
-    stage->Resume();
+    stage->Release();
     stage->AdvanceFrame();
   }
 }
@@ -564,7 +573,7 @@ void GalaxyWindow::OnPaint() {
     day_label_.Draw(offscreen_dc_);
     for (ui::TextLabel& label : counter_labels_) label.Draw(offscreen_dc_);
     for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
-      if (stage != nullptr) stage->DrawInto(offscreen_bitmap_.get());
+      if (stage != nullptr) stage->PaintAtOrigin(offscreen_bitmap_.get());
     }
     for (const IconSlot& slot : icon_slots_) {
       if (slot.window_id != 0 && slot.image != nullptr) {

@@ -36,9 +36,13 @@ namespace qor::app {
 class GidMenuWindow;
 }
 
+namespace qor::player {
+class SpriteStage;
+}
+
 namespace qor::map {
 
-class SpriteStage;
+using player::SpriteStage;
 
 // The window's own id, by side: the application knows the strategic screen by it.
 inline constexpr int32_t kGalaxyWindowId[2] = {7, 8};

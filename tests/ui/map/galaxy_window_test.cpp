@@ -34,7 +34,7 @@
 #include "support/synthetic_galaxy.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
-#include "ui/map/sprite_stage.h"
+#include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/text_ref_loader.h"
