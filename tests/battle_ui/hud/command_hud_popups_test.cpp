@@ -37,17 +37,7 @@ class HudPopupsTest : public ::testing::Test, public test::HudTestScreen {
     Group(0, 0, false, {5, 6}, "Home Guard");
     Group(1, 0, true, {3, 4}, "Lancers");
   }
-  void Layout(int32_t width, int32_t height, float scale = 1) {
-    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-    layout.viewport.width = width;
-    layout.viewport.height = height;
-    layout.viewport.uiScale = scale;
-    screen->HandleEvent(layout);
-    Frame();
-  }
-  static Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-  void Move(Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
-  // A press held over a frame, then its release.
+  // A press held over a frame; its release comes separately.
   void PressAt(Vec2 at) {
     Move(at);
     screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
@@ -56,26 +46,10 @@ class HudPopupsTest : public ::testing::Test, public test::HudTestScreen {
   void Release(Vec2 at) {
     screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
   }
-  // A press and release, then the frame that sees them (the click's own frame).
-  void ClickAt(Vec2 at) {
-    Move(at);
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
-    Release(at);
-    Frame();
-  }
   void Click(uint64_t control) {
     const std::optional<Rect> rect = hud->FindControl(control);
     ASSERT_TRUE(rect.has_value()) << std::hex << control;
     ClickAt(Centre(*rect));
-  }
-  std::string TooltipOf(uint64_t control) {
-    const std::optional<Rect> rect = hud->FindControl(control);
-    if (!rect.has_value()) return "(not drawn)";
-    Move(Centre(*rect));
-    Frame();
-    Frame(0.5);
-    Frame(0.5);
-    return screen->GetUi().PendingTooltip();
   }
   void OpenCard(uint8_t setting) {
     Click(HudControlId::DoctrineCard(setting));
