@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -152,6 +154,8 @@ TEST_F(HudPopupsTest, APressOnAnotherControlClosesThePickerAndTheOptionsButNotTh
   Release({-100, -100});
   Frame();
   EXPECT_EQ(hud.popup.kind, 3);
+  PressAt({100, 100});  // held on the backdrop, outside the dialog and its anchor
+  EXPECT_EQ(hud.popup.kind, 3);
 }
 
 TEST_F(HudPopupsTest, EscClosesEachPopupAfterAPendingPick) {
@@ -233,6 +237,10 @@ TEST_F(HudPopupsTest, AClickSendsThatSettingAloneAndClosesAndAMixedSettingMarksN
   const size_t sent = source.commands.size();
   Click(HudControlId::DoctrineOption(1));
   EXPECT_EQ(hud.popup.kind, 0);
+  // In the frame of the click the rows below the chosen one are not drawn.
+  EXPECT_TRUE(hud.FindControl(HudControlId::DoctrineOption(1)).has_value());
+  EXPECT_FALSE(hud.FindControl(HudControlId::DoctrineOption(2)).has_value());
+  EXPECT_EQ(FindText(DoctrineOptionInfo(1, 2).label), nullptr);
   ASSERT_EQ(source.commands.size(), sent + 1);
   const BattleCommand& command = source.commands.back();
   EXPECT_EQ(command.kind, static_cast<uint8_t>(CommandKind::kSetShipDoctrine));
