@@ -1,8 +1,9 @@
 // A battle screen with the command HUD attached over a scripted source, for the HUD's order, alert,
-// panel, deployment and briefing cases (a case in deployment sets the source's tick back to 0): the test adds rows and groups, attaches, then draws frames and reads what was drawn.
+// panel, popup, deployment and briefing cases (a case in deployment sets the source's tick back to 0): the test adds rows and groups, attaches, then draws frames and reads what was drawn.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,6 +61,36 @@ class HudTestScreen {
   void Select(std::vector<int32_t> units) {
     screen->SetSelection(std::move(units));
     Frame();
+  }
+  // The viewport's size and scale as the host reports them, then a frame drawn at them.
+  void Layout(int32_t width, int32_t height = 720, float scale = 1) {
+    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    layout.viewport.width = width;
+    layout.viewport.height = height;
+    layout.viewport.uiScale = scale;
+    screen->HandleEvent(layout);
+    Frame();
+  }
+  static battle_ui::Vec2 Centre(const battle_ui::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+  void Move(battle_ui::Vec2 at) {
+    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
+  }
+  // A press and release at the point, then the frame that sees them.
+  void ClickAt(battle_ui::Vec2 at) {
+    Move(at);
+    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
+    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
+    Frame();
+  }
+  // The tooltip the control shows once hovered long enough.
+  std::string TooltipOf(uint64_t control) {
+    const std::optional<battle_ui::Rect> rect = hud->FindControl(control);
+    if (!rect.has_value()) return "(not drawn)";
+    Move(Centre(*rect));
+    Frame();
+    Frame(0.5);
+    Frame(0.5);
+    return screen->GetUi().PendingTooltip();
   }
   const battle_ui::TextCmd* FindText(std::string_view text) const {
     for (const battle_ui::DrawCommand& command : canvas.Commands()) {

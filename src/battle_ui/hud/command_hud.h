@@ -186,7 +186,8 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawDoctrineCards(const Rect& row, const EffectiveDoctrine& doctrine);
   void DrawOrderBar(const Rect& row, const EffectiveDoctrine& doctrine);
   void DrawIntentLine(const Rect& row);
-  void DrawPopup() {}
+  // The open popup above the panels, closed first when its selection or an outside press ends it.
+  void DrawPopup();
   void DrawRosterDragLabel() {}
   // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
   static constexpr size_t kWithdrawFleetButtonIndex = 2;

@@ -21,12 +21,13 @@ constexpr HudIcon kTakeCommandIcon = HudIcon::Observe;
 
 float CommandHud::OrderBarWidth(float powerGroupWidth, const std::vector<std::string_view>& orderLabels, float gap,
                                 const std::array<std::string_view, 3>& battleLabels, int32_t mode) const {
-  const float s = ui != nullptr ? ui->Scale() : screen->Viewport().uiScale;
-  float width = 24 * s + powerGroupWidth;
-  for (const std::string_view label : orderLabels) width += IconButtonWidth(screen->GetUi(), label, true) + gap;
+  // The frame's Ui, the one the buttons are sized with, so the measure and the drawing agree.
+  const Ui& measure = ui != nullptr ? *ui : screen->GetUi();
+  float width = 24 * measure.Scale() + powerGroupWidth;
+  for (const std::string_view label : orderLabels) width += IconButtonWidth(measure, label, true) + gap;
   for (size_t i = 0; i < battleLabels.size(); ++i) {
     const bool labelled = mode == 0 || i == kWithdrawFleetButtonIndex;
-    width += IconButtonWidth(screen->GetUi(), labelled ? battleLabels[i] : std::string_view(), true) + gap;
+    width += IconButtonWidth(measure, labelled ? battleLabels[i] : std::string_view(), true) + gap;
   }
   return width;
 }

@@ -49,6 +49,12 @@ struct HudControlId {
   static constexpr uint64_t FoldEventLog = 0x11C2A981C43EA436ull;
   static constexpr uint64_t CompactCommandPanel = 0xF9CD563C06E0C905ull;
   static constexpr uint64_t BannerTakeCommand = 0xB5F4EDAC1A59AF98ull;
+  // The popups' frames and the withdraw dialog's other regions.
+  static constexpr uint64_t DoctrinePickerFrame = 0x5B1E7C04D93A62F1ull;
+  static constexpr uint64_t OptionsFrame = 0x2F6A9D81C4E0B537ull;
+  static constexpr uint64_t WithdrawBackdrop = 0x93C4E15A7B0D28F6ull;
+  static constexpr uint64_t WithdrawDialogFrame = 0x6D08F3B2A91C4E75ull;
+  static constexpr uint64_t KeepFighting = 0xC1A7259E64F3D80Bull;
 };
 
 }  // namespace qor::battle_ui

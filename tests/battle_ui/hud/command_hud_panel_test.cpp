@@ -32,37 +32,11 @@ class CommandPanelTest : public ::testing::Test, public test::HudTestScreen {
     Group(0, 0, false, {0, 1, 2});
     Group(1, 0, true, {3, 4});
   }
-  void Layout(int32_t width, int32_t height = 720) {
-    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-    layout.viewport.width = width;
-    layout.viewport.height = height;
-    screen->HandleEvent(layout);
-    Frame();
-  }
-  static Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-  void Move(Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
-  // A press and release at the point, then the frame that sees them.
-  void ClickAt(Vec2 at) {
-    Move(at);
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
-    Frame();
-  }
   void Click(uint64_t control) {
     const std::optional<Rect> rect = hud->FindControl(control);
     ASSERT_TRUE(rect.has_value()) << std::hex << control;
     ClickAt(Centre(*rect));
     Frame();  // drawn as the click left it
-  }
-  // The tooltip the control shows once hovered long enough.
-  std::string TooltipOf(uint64_t control) {
-    const std::optional<Rect> rect = hud->FindControl(control);
-    if (!rect.has_value()) return "(not drawn)";
-    Move(Centre(*rect));
-    Frame();
-    Frame(0.5);
-    Frame(0.5);
-    return screen->GetUi().PendingTooltip();
   }
   Color ColourOf(std::string_view text) {
     const TextCmd* t = FindText(text);
