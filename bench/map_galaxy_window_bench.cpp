@@ -18,7 +18,7 @@
 #include "support/synthetic_parameters.h"
 #include "support/test_platform.h"
 #include "ui/map/galaxy_window.h"
-#include "ui/map/sprite_stage.h"
+#include "ui/player/sprite_stage.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/system.h"
 
@@ -110,7 +110,7 @@ void BM_StageFramePaint(benchmark::State& state) {
   window.SelectView(16, nullptr, 0);
   screen.fixture().Pump();
   for (auto _ : state) {
-    for (map::SpriteStage* stage : {window.AdvisorStage(), window.SecondStage()}) {
+    for (player::SpriteStage* stage : {window.AdvisorStage(), window.SecondStage()}) {
       const minwin::RECT rect{stage->X(), stage->Y(), stage->X() + stage->Width(), stage->Y() + stage->Height()};
       stage->AdvanceFrame();
       minwin::InvalidateRect(window.Handle(), &rect, 0);
