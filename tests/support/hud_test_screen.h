@@ -67,6 +67,15 @@ class HudTestScreen {
     }
     return nullptr;
   }
+  // The first text of the frame anchored inside the area (the roster and the event log repeat names).
+  const battle_ui::TextCmd* FindTextIn(std::string_view text, const battle_ui::Rect& area) const {
+    for (const battle_ui::DrawCommand& command : canvas.Commands()) {
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text == text && area.Contains(t->pos)) {
+        return t;
+      }
+    }
+    return nullptr;
+  }
   bool HasTextStartingWith(std::string_view prefix) const {
     for (const battle_ui::DrawCommand& command : canvas.Commands()) {
       if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text.starts_with(prefix)) {
