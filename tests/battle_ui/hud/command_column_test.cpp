@@ -21,14 +21,6 @@ constexpr float kTitle = 22;
 
 class CommandColumnTest : public ::testing::Test, public test::HudTestScreen {
  protected:
-  static Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-  void Move(Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
-  void ClickAt(Vec2 at) {
-    Move(at);
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
-    Frame();
-  }
   void Click(uint64_t control) {
     const std::optional<Rect> rect = hud->FindControl(control);
     ASSERT_TRUE(rect.has_value()) << std::hex << control;

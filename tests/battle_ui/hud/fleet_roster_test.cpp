@@ -18,8 +18,6 @@ constexpr Rect kRoster{8, 42, 264, 536};  // 1280 x 720 at scale 1
 
 class FleetRosterTest : public ::testing::Test, public test::HudTestScreen {
  protected:
-  static Vec2 Centre(const Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-  void Move(Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
   void Button(Vec2 at, bool down, int32_t clicks = 1) {
     BattleHostEvent e = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, down);
     e.clicks = clicks;
