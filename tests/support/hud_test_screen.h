@@ -57,6 +57,15 @@ class HudTestScreen {
     screen->Draw(canvas);
     return canvas;
   }
+  static battle_ui::Vec2 Centre(const battle_ui::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+  void Move(battle_ui::Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
+  // A press and release at the point, then the frame that sees them.
+  void ClickAt(battle_ui::Vec2 at) {
+    Move(at);
+    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
+    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
+    Frame();
+  }
   // Selects the units on the screen and lets a frame build the HUD's selection.
   void Select(std::vector<int32_t> units) {
     screen->SetSelection(std::move(units));
@@ -98,13 +107,14 @@ class HudTestScreen {
     }
     return nullptr;
   }
-  // The last text drawn with these words: the HUD's, where the plane's labels show the same words first.
-  const battle_ui::TextCmd* FindLastText(std::string_view text) const {
-    const battle_ui::TextCmd* found = nullptr;
+  // The first text of the frame anchored inside the area (the roster and the event log repeat names).
+  const battle_ui::TextCmd* FindTextIn(std::string_view text, const battle_ui::Rect& area) const {
     for (const battle_ui::DrawCommand& command : canvas.Commands()) {
-      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text == text) found = t;
+      if (const auto* t = std::get_if<battle_ui::TextCmd>(&command); t != nullptr && t->text == text && area.Contains(t->pos)) {
+        return t;
+      }
     }
-    return found;
+    return nullptr;
   }
   bool HasTextStartingWith(std::string_view prefix) const {
     for (const battle_ui::DrawCommand& command : canvas.Commands()) {

@@ -150,10 +150,10 @@ void CommandHud::Draw(Ui& frameUi, BattleScreen&) {
   DrawPickOverlay();
   DrawObservingBanner();
   DrawFleetRoster();
-  DrawSidePanels();
+  DrawRightColumn();
   DrawCommandPanel();
   DrawPopup();
-  DrawRosterDragLabel();
+  DrawDragLabel();
   DrawNotices();
 }
 
@@ -242,6 +242,7 @@ void CommandHud::TrackCurrentGroup() {
 
 void CommandHud::Announce(std::string text) {
   eventLog.push_back(text);
+  loggedEvents.push_back({screen->Snapshot().time, static_cast<uint8_t>(screen->Options().playerSide), text, -1});
   notices.push_back({std::move(text), screen->Clock()});
   if (static_cast<int32_t>(notices.size()) > kMaxNotices) notices.erase(notices.begin());
 }

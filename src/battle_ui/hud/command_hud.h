@@ -179,8 +179,12 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawDeploymentZones();
   // The deployment phase's card over the whole right-hand column.
   void DrawBriefingCard(const Rect& column);
-  void DrawFleetRoster() {}
-  void DrawSidePanels() {}
+  void DrawFleetRoster();
+  // The briefing card while deploying, else the COMMAND panel above the event log.
+  void DrawRightColumn();
+  // The column's COMMAND panel; answers its height.
+  float DrawCommandPanel(const Rect& column);
+  void DrawEventLog(const Rect& area);
   void DrawCommandPanel();
   void DrawSelectionLine(const Rect& rect);
   void DrawDoctrineCards(const Rect& row, const EffectiveDoctrine& doctrine);
@@ -188,14 +192,12 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   void DrawIntentLine(const Rect& row);
   // The open popup above the panels, closed first when its selection or an outside press ends it.
   void DrawPopup();
-  void DrawRosterDragLabel() {}
+  void DrawDragLabel();
   // The battle buttons in order: the observe toggle, the immediate result, the fleet withdrawal.
   static constexpr size_t kWithdrawFleetButtonIndex = 2;
   // Mode 0 counts every battle button with its label, mode 1 only the fleet withdrawal.
   float OrderBarWidth(float powerGroupWidth, const std::vector<std::string_view>& orderLabels, float gap,
                       const std::array<std::string_view, 3>& battleLabels, int32_t mode) const;
-  // The drop of a roster drag on a row: the target group, or -1 (or none) for a new group.
-  void AssignRosterDrop(uint8_t targetKind, std::optional<int32_t> targetGroup);
 
   // Members (the HUD's panels read and write them).
   BattleScreen* screen = nullptr;
@@ -230,6 +232,7 @@ class CommandHud final : public HudPanel, public ScreenInputHook {
   std::vector<std::optional<HudUnitFacts>> unitFacts;
   std::vector<HudNotice> notices;
   std::vector<std::string> eventLog;
+  std::vector<EventView> loggedEvents;  // the announcements, as the event log shows them
   std::unordered_map<uint64_t, Rect> controlMap;
   std::unordered_map<uint64_t, Rect> secondControlMap;
 };

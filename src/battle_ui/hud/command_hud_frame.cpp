@@ -32,35 +32,6 @@ float CommandHud::OrderBarWidth(float powerGroupWidth, const std::vector<std::st
   return width;
 }
 
-void CommandHud::AssignRosterDrop(uint8_t targetKind, std::optional<int32_t> targetGroup) {
-  if (!rosterDragActive || rosterDragUnits.empty() || targetKind != rosterDragKind) return;
-  const int32_t group = targetGroup.value_or(-1);
-  const ScreenFrame& snapshot = screen->Snapshot();
-  if (group >= 0) {
-    const bool allIn = std::all_of(rosterDragUnits.begin(), rosterDragUnits.end(), [&](int32_t id) {
-      const UnitFacts* row = UnitTable::Find(snapshot.units, id);
-      return row != nullptr && row->group == group;
-    });
-    if (allIn) return;
-  }
-  BattleCommand command;
-  command.kind = static_cast<uint8_t>(battle::CommandKind::kRegroup);
-  command.units = rosterDragUnits;
-  command.payload = group;
-  if (!Submit(std::move(command))) return;
-  if (group < 0) {
-    Announce(rosterDragKind == 1 ? "Formed a new flight" : "Formed a new task force");
-    return;
-  }
-  for (const GroupView& row : snapshot.groups) {
-    if (row.id == group) {
-      Announce("Moved to " + GroupDisplayName(row));
-      return;
-    }
-  }
-  Announce("Moved to " + GroupDisplayName(GroupView{group, 0, rosterDragKind, {}, {}, {}, {}}));
-}
-
 // ---- overlays ----
 
 void CommandHud::DrawPickOverlay() {

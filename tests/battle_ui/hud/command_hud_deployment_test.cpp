@@ -151,6 +151,7 @@ TEST_F(DeploymentLayerTest, HandlesStandAboveTheirGroupsAndShowTheirKeyOrInitial
 
 TEST_F(DeploymentLayerTest, AHandleBoundToAKeyShowsItsDigitNamesItsGroupWhenHotAndExplainsItself) {
   Attach();
+  hud->rosterFolded = true;  // the roster names the group too
   Frame();
   ASSERT_EQ(hud->SlotOfGroup(0), 1);
   EXPECT_NE(FindText("1"), nullptr);

@@ -89,6 +89,7 @@ TEST_F(CommandPanelTest, TheSelectionLineSaysWhatTheNextOrderAppliesTo) {
   Fleet();
   Unit(12, 0, 2);  // an own station: never part of the HUD's selection
   CommandHud& hud = Attach();
+  hud.rosterFolded = true;  // the roster names the units and groups too
   Frame();
   EXPECT_NE(FindText("No ships selected"), nullptr);
   // A lone enemy picked on the plane.
@@ -107,14 +108,14 @@ TEST_F(CommandPanelTest, TheSelectionLineSaysWhatTheNextOrderAppliesTo) {
   // One ship, with its class and group.
   Select({1});
   EXPECT_NE(FindText(screen->Labels()[1].classText + ", in Task Force 1"), nullptr);
-  const float lineLeft = FindLastText(screen->Labels()[1].name)->pos.x;
+  const float lineLeft = FindTextIn(screen->Labels()[1].name, screen->Layout().bottomStrip)->pos.x;
   // A group with its key, its members counted by class.
   hud.SelectGroup(0);
   Frame();
   ASSERT_EQ(hud.SlotOfGroup(0), 1);
   ASSERT_NE(FindText("1"), nullptr);  // the key badge, then the name after it
   ASSERT_NE(FindText("Task Force 1"), nullptr);
-  EXPECT_EQ(FindLastText("Task Force 1")->pos.x, lineLeft + 24);
+  EXPECT_EQ(FindTextIn("Task Force 1", screen->Layout().bottomStrip)->pos.x, lineLeft + 24);
   const std::string cruiser = screen->Labels()[0].classText;
   const std::string frigate = screen->Labels()[2].classText;
   EXPECT_NE(FindText(std::min(cruiser, frigate) == cruiser ? cruiser + " x2, " + frigate : frigate + ", " + cruiser + " x2"),

@@ -218,6 +218,7 @@ TEST_F(CommandHudTest, ANoticeLivesThreeAndAHalfSecondsAndFadesInItsLastPart) {
   Unit(0, 0);
   Started();
   CommandHud& hud = Attach();
+  hud.eventLogFolded = true;  // the log keeps the line
   Frame(10);  // announced at a screen time of its own
   hud.Announce("Hello");
   Frame(3.2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle_ui/hud/command_hud.h"
+#include "battle_ui/hud/fleet_roster.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "battle_ui/hud/hud_widgets.h"
 #include "support/fixed_metrics_measurer.h"
@@ -108,37 +109,51 @@ TEST_F(HudPanelsTest, ButtonWidthsAndTheOrderBarsWidthAddTheirParts) {
 }
 
 TEST_F(HudPanelsTest, ARosterDropOfTheSameKindRegroupsAndSaysWhere) {
+  const RosterRow flightRow{RosterRow::kGroup, 0, -1, 1, 24};
+  const RosterRow forceRow{RosterRow::kUnit, 0, 1, 0, 34};
+  const RosterRow forceZone{RosterRow::kDropZone, -1, -1, 0, 26};
+  const RosterRow flightZone{RosterRow::kDropZone, -1, -1, 1, 26};
+  const RosterRow header{RosterRow::kHeader, -1, -1, 0, 18};
   hud_->rosterDragActive = true;
   hud_->rosterDragUnits = {2, 3};
   hud_->rosterDragKind = 0;
-  hud_->AssignRosterDrop(1, 0);  // a row of the other kind: nothing
+  DropOnRosterRow(*hud_, &flightRow);  // a row of the other list: nothing
   EXPECT_TRUE(source_.commands.empty());
-  hud_->AssignRosterDrop(0, 0);
+  DropOnRosterRow(*hud_, &forceRow);
   ASSERT_EQ(source_.commands.size(), 1u);
   EXPECT_EQ(source_.commands[0].kind, static_cast<uint8_t>(battle::CommandKind::kRegroup));
   EXPECT_EQ(source_.commands[0].units, (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(std::get<int32_t>(source_.commands[0].payload), 0);
   EXPECT_EQ(hud_->eventLog.back(), "Moved to Home Guard");
-  hud_->AssignRosterDrop(0, std::nullopt);
+  DropOnRosterRow(*hud_, &forceZone);
   EXPECT_EQ(std::get<int32_t>(source_.commands.back().payload), -1);
   EXPECT_EQ(hud_->eventLog.back(), "Formed a new task force");
   hud_->rosterDragKind = 1;
-  hud_->AssignRosterDrop(1, -1);
+  DropOnRosterRow(*hud_, &flightZone);
   EXPECT_EQ(hud_->eventLog.back(), "Formed a new flight");
   // Units already all in the group: nothing to send.
   hud_->rosterDragKind = 0;
   hud_->rosterDragUnits = {0, 1};
   const size_t sent = source_.commands.size();
-  hud_->AssignRosterDrop(0, 0);
+  DropOnRosterRow(*hud_, &forceRow);
   EXPECT_EQ(source_.commands.size(), sent);
   // A refusal is said and nothing else.
   source_.accept = false;
   hud_->rosterDragUnits = {2};
-  hud_->AssignRosterDrop(0, 0);
+  DropOnRosterRow(*hud_, &forceRow);
   EXPECT_EQ(hud_->eventLog.back(), "The order was not accepted");
-  hud_->rosterDragActive = false;
-  hud_->AssignRosterDrop(0, 0);
+  // No row, a header or no dragged unit: nothing.
+  DropOnRosterRow(*hud_, nullptr);
+  DropOnRosterRow(*hud_, &header);
+  hud_->rosterDragUnits.clear();
+  DropOnRosterRow(*hud_, &forceRow);
   EXPECT_EQ(source_.commands.size(), sent + 1);
+  // A group that has gone is named plainly.
+  source_.accept = true;
+  hud_->rosterDragUnits = {2};
+  const RosterRow gone{RosterRow::kGroup, 7, -1, 0, 24};
+  DropOnRosterRow(*hud_, &gone);
+  EXPECT_EQ(hud_->eventLog.back(), "Moved to group");
 }
 
 TEST_F(HudPanelsTest, AppliedPreferencesAreSavedAndScaleTheScreen) {
@@ -158,12 +173,13 @@ TEST_F(HudPanelsTest, AppliedPreferencesAreSavedAndScaleTheScreen) {
 }
 
 TEST_F(HudPanelsTest, FoldTogglesAndChipButtonsClickThroughTheScreenAndSayWhatTheyDo) {
+  static constexpr uint64_t kProbeFold = 0x9E1D0C7B5A4F3E21ull;  // none of the HUD's own
   // Drawn by a panel of the test through the HUD's widgets.
   struct Probe final : HudPanel {
     int32_t folds = 0;
     int32_t segments = 0;
     void Draw(Ui& ui, BattleScreen&) override {
-      if (FoldToggle(ui, HudControlId::FoldRoster, {100, 100, 200, 20}, true, "the fleet roster")) ++folds;
+      if (FoldToggle(ui, kProbeFold, {100, 100, 200, 20}, true, "the fleet roster")) ++folds;
       if (ChipButton(ui, HudControlId::PowerButton(1), {100, 200, 60, 20}, "Shields", true, true)) ++segments;
       SectionHeader(ui, {100, 300, 200, 16}, "POWER");
     }
@@ -171,6 +187,7 @@ TEST_F(HudPanelsTest, FoldTogglesAndChipButtonsClickThroughTheScreenAndSayWhatTh
   auto probe = std::make_unique<Probe>();
   Probe* raw = probe.get();
   screen_->AddPanel(std::move(probe));
+  hud_->rosterFolded = true;  // out of the probe's way
   Frame();
   const auto click = [&](Vec2 at) {
     screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y));
