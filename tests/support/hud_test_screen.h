@@ -57,15 +57,6 @@ class HudTestScreen {
     screen->Draw(canvas);
     return canvas;
   }
-  static battle_ui::Vec2 Centre(const battle_ui::Rect& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
-  void Move(battle_ui::Vec2 at) { screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, at.x, at.y)); }
-  // A press and release at the point, then the frame that sees them.
-  void ClickAt(battle_ui::Vec2 at) {
-    Move(at);
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, true));
-    screen->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, at.x, at.y, 0, false));
-    Frame();
-  }
   // Selects the units on the screen and lets a frame build the HUD's selection.
   void Select(std::vector<int32_t> units) {
     screen->SetSelection(std::move(units));
