@@ -173,21 +173,27 @@ void FakeBattle::BuildCopy(int32_t copy, float offset) {
   addSide(1, kEmpireShips, kEmpireSquadrons);
 }
 
+FakeBattle::Unit& FakeBattle::NewUnit(uint8_t category, uint8_t side, int32_t classCode, int32_t group, Point at,
+                                      std::string name, std::string className) {
+  Unit& unit = units_.emplace_back();
+  unit.id = static_cast<int32_t>(units_.size()) - 1;
+  unit.category = category;
+  unit.side = side;
+  unit.classCode = classCode;
+  unit.group = group;
+  unit.position = unit.previousPosition = at;
+  unit.heading = unit.previousHeading = side == 0 ? 0.0f : kPi;
+  unit.name = std::move(name);
+  unit.className = std::move(className);
+  return unit;
+}
+
 FakeBattle::Unit& FakeBattle::AddShip(uint8_t side, int32_t group, int32_t classCode, float x, float y, float size,
                                       std::string name, std::string className) {
   const ShipClass& stats = ShipClassOf(classCode);
   const bool flagship = units_.empty() || units_.back().side != side;
-  Unit& unit = units_.emplace_back();
-  unit.id = static_cast<int32_t>(units_.size()) - 1;
-  unit.category = 0;
-  unit.side = side;
-  unit.classCode = classCode;
-  unit.group = group;
-  unit.position = unit.previousPosition = Point{x, y};
-  unit.heading = unit.previousHeading = side == 0 ? 0.0f : kPi;
+  Unit& unit = NewUnit(0, side, classCode, group, Point{x, y}, std::move(name), std::move(className));
   unit.size = size;
-  unit.name = std::move(name);
-  unit.className = std::move(className);
   unit.weaponCounts = stats.weapons;
   unit.weaponRanges = stats.ranges;
   unit.speed = stats.speed;
@@ -210,18 +216,9 @@ FakeBattle::Unit& FakeBattle::AddSquadron(uint8_t side, int32_t group, int32_t c
   for (const SquadronClass& row : kSquadronClasses) {
     if (row.code == classCode) stats = row;
   }
-  Unit& unit = units_.emplace_back();
-  unit.id = static_cast<int32_t>(units_.size()) - 1;
-  unit.category = 1;
-  unit.side = side;
-  unit.classCode = classCode;
-  unit.group = group;
-  unit.position = unit.previousPosition = Point{x, y};
-  unit.heading = unit.previousHeading = side == 0 ? 0.0f : kPi;
+  Unit& unit = NewUnit(1, side, classCode, group, Point{x, y}, std::move(name), std::move(className));
   unit.size = 220;
   unit.craft = craft;
-  unit.name = std::move(name);
-  unit.className = std::move(className);
   unit.speed = stats.speed;
   unit.turnRate = stats.turnRate;
   unit.hull = unit.maxHull = 8.0f * static_cast<float>(craft);
@@ -237,13 +234,8 @@ FakeBattle::Unit& FakeBattle::AddSquadron(uint8_t side, int32_t group, int32_t c
 }
 
 void FakeBattle::AddBattleStation(float x, float y) {
-  Unit& unit = units_.emplace_back();
-  unit.id = static_cast<int32_t>(units_.size()) - 1;
-  unit.category = 2;
-  unit.side = 1;
-  unit.classCode = 37;
-  unit.name = unit.className = "Ossarak";
-  unit.position = unit.previousPosition = Point{x, y};
+  Unit& unit = NewUnit(2, 1, 37, -1, Point{x, y}, "Ossarak", "Ossarak");
+  unit.heading = unit.previousHeading = 0;
   unit.size = 1600;
   unit.hull = unit.maxHull = 1000000;
   unit.reload = unit.cooldown = 1000000;  // it never fires

@@ -121,6 +121,9 @@ class FakeBattle final : public BattleSource {
   float Centred(float width) { return (Draw() - 0.5f) * width; }
 
   void BuildCopy(int32_t copy, float offset);
+  // A unit facing the enemy's side of the plane, its previous pose its own.
+  Unit& NewUnit(uint8_t category, uint8_t side, int32_t classCode, int32_t group, Point at, std::string name,
+                std::string className);
   Unit& AddShip(uint8_t side, int32_t group, int32_t classCode, float x, float y, float size, std::string name,
                 std::string className);
   Unit& AddSquadron(uint8_t side, int32_t group, int32_t classCode, int32_t craft, float x, float y, std::string name,
