@@ -5,8 +5,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 namespace qor::battle_ui {
 

@@ -2,6 +2,8 @@
 #include "battle_ui/audio/cue_player.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "battle_ui/audio/battle_audio_cues.h"
 
