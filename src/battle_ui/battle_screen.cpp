@@ -48,6 +48,7 @@ BattleScreen::BattleScreen(BattleSource& source, const TextMeasurer& measurer, S
                            const BattleScreenOptions& options)
     : source_(source), measurer_(measurer), sprites_(sprites), options_(options) {
   options_.playerSide = options.playerSide == 1 ? 1 : 0;
+  audioCues_ = BattleAudioCues(static_cast<uint8_t>(options_.playerSide));
   snapshot_.stalemateSeconds = -1;
   snapshot_.stationCharge = -1;
   paused_ = options.startPaused ? 1 : 0;
@@ -113,6 +114,7 @@ void BattleScreen::Tick(double seconds) {
       if (source_.IsFinished()) break;
       source_.Step();
       source_.Advance(1.0f, stepSnapshot_);
+      audioCues_.Update(stepSnapshot_);
       accumulator_ -= 1;
       // The decision is worth watching at normal speed.
       if (!slowed && stepSnapshot_.decided != 0 && snapshot_.decided == 0 && speedIndex_ >= 2) {
@@ -164,6 +166,7 @@ void BattleScreen::Update(float fraction) {
       std::erase_if(snapshot_.units, [&](const UnitFacts& row) { return Has(hidden, row.id); });
     }
   }
+  audioCues_.Update(snapshot_);
   MakeLabels();
 }
 
@@ -644,7 +647,9 @@ bool BattleScreen::SubmitCommand(BattleCommand& command) {
   }
   hasCommanded_ = 1;
   if (inputHook_ != nullptr) inputHook_->ResumeCommand(command);
-  return source_.SubmitCommand(command);
+  if (!source_.SubmitCommand(command)) return false;
+  audioCues_.OnCommand(command, snapshot_);
+  return true;
 }
 
 void BattleScreen::AddMarker(const BattleCommand& command, Vec2 point) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "battle/screen_frame.h"
+#include "battle_ui/audio/battle_audio_cues.h"
 #include "battle_ui/battle_screen_contracts.h"
 #include "battle_ui/battle_ui_state.h"
 #include "battle_ui/canvas.h"
@@ -100,6 +101,8 @@ class BattleScreen {
   int32_t PickUnit(Vec2 point) const;
 
   const ScreenFrame& Snapshot() const { return snapshot_; }
+  // What the battle sounds like: every snapshot and accepted command goes through it; the host takes its cues.
+  BattleAudioCues& AudioCues() { return audioCues_; }
   const std::vector<int32_t>& Selection() const { return selection_; }
   bool EnemyInspection() const { return enemyInspection_ != 0; }
   const std::array<std::vector<int32_t>, 10>& ControlGroups() const { return groups_; }
@@ -183,6 +186,7 @@ class BattleScreen {
   float userScale_ = 1.0f;
   ScreenFrame snapshot_;
   ScreenFrame stepSnapshot_;  // each stepped tick's, so the decision is seen when it happens
+  BattleAudioCues audioCues_{0};
   std::vector<int32_t> selection_;
   uint8_t enemyInspection_ = 0;
   std::array<std::vector<int32_t>, 10> groups_;
