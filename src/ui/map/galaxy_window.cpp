@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/app_globals.h"
 #include "app/gid_menu_window.h"
 #include "app/native_settings.h"
 #include "minwin/bitmap_blit.h"
@@ -23,6 +24,7 @@
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
+#include "sim/order_base.h"
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/sprite_stage.h"
@@ -49,6 +51,7 @@ constexpr uint32_t kChildClosedMessage = 1029;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
+constexpr int32_t kOptionsPhase = 11;
 // Accelerator table 11 of the common texts library, as a resource id.
 const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
 
@@ -228,6 +231,10 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       return ui::ClosePopupMenu();
     case kChildClosedMessage:
       return 0;
+    case player::kOpenDialogMessage:
+    case player::kAlertMessage:
+      OnNoticeMessage(message, wParam, lParam);
+      return 0;
     default:
       return GameWindowObject::WindowProc(message, wParam, lParam);
   }
@@ -240,6 +247,13 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
     OpenViewMenu();
   } else if (command == app::kGidMenuId) {
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
+  } else if (command == 307) {
+    // The options wait until the battles of the step are over (BattlesFinished).
+    if (CurrentGameTick() >= 2) options_requested_ = 1;
+  } else if (command == static_cast<int32_t>(player::kResumeCommand)) {
+    if (suppress_options_ != 0) return;
+    EndOrderTargeting();
+    app::AppQuitQorvessan(kOptionsPhase);
   }
 }
 
