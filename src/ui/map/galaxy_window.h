@@ -161,6 +161,23 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam);
   // The window of a notice code, created but not yet shown; null for codes without one.
   ui::QorGameWindow* CreateNoticeWindow(uint32_t code, ui::LPARAM data);
+  // ---- object dialogs (galaxy_dialogs.cpp) ----
+  // 1 when the window's id was not yet among the open dialogs.
+  int32_t RegisterDialog(ui::QorWindow* window);
+  // 1-12 for the icon-bar slot holding the id, else 0.
+  int32_t IconSlotOfWindow(int32_t id) const;
+  // Hides the dialog into the icon bar; answers its slot.
+  int32_t MinimiseDialog(ui::QorWindow* window);
+  void RestoreDialogFromIcon(int32_t slot);
+  // Message 1127: null lets the screen choose the top open dialog.
+  void ActivateDialog(ui::QorWindow* target);
+  void CycleDialogs(int32_t id, int32_t backwards);
+  // Message 1029 from a closing dialog.
+  void OnChildClosed(int32_t id);
+  const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
+  const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
+  int32_t ActiveDialogId() const { return active_dialog_; }
+
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
   UiNotice* PendingAlert() const { return pending_alert_; }
   TextRef TitleOverride() const { return title_override_; }
@@ -228,6 +245,11 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   std::unique_ptr<OrderBase> pending_order_;
   UiNotice* pending_alert_ = nullptr;
   ui::HCURSOR target_cursor_ = nullptr;
+  std::set<int32_t> open_dialog_ids_;
+  std::vector<int32_t> minimised_order_;
+  // Ids of the active and the previously active dialog (0: none).
+  int32_t active_dialog_ = 0;
+  int32_t previous_dialog_ = 0;
   int32_t mouse_mode_ = 1;
   int32_t view_code_ = kNoView;
   ui::RECT map_rect_{};

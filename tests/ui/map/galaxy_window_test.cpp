@@ -1,6 +1,7 @@
 // The strategic screen through the real window layer: its layout at widths 640, 641 and 1280 for both
 // sides, resizing and the clamping of open dialogs, the tooltips and stage buffers the settings choose,
-// the hold it lifts from the step driver, the map views' icons over a small invented galaxy, and the
+// the hold it lifts from the step driver, the game's screen calls, the object dialogs' icon bar, activation and
+// cycling, the map views' icons over a small invented galaxy, and the
 // screen of each side as a picture.
 #include "ui/map/galaxy_window.h"
 
@@ -488,6 +489,87 @@ TEST_F(GalaxyScreenCallsTest, OrderTargetingHoldsTheMouseUntilItEnds) {
   EXPECT_EQ(Posted(1128), (std::vector<std::pair<uintptr_t, intptr_t>>{{6, 0}}));
   window.EndOrderTargeting();
   EXPECT_EQ(window.MouseMode(), 1) << "ending without targeting changes nothing";
+}
+
+// ---- object dialogs ----
+
+class GalaxyDialogsTest : public GalaxyScreenCallsTest {
+ protected:
+  // A stand-in object dialog of a kind (the low 6 bits of its id), open on the screen.
+  ui::QorGameWindow* OpenDialog(int32_t id) {
+    auto* dialog = new ui::QorGameWindow(nullptr, 100, 60, 120, 90, window_.get(), 2, 7, 0, id, minwin::WS_CHILD, 0, 0, 0);
+    EXPECT_TRUE(window_->Children().Insert(dialog));
+    EXPECT_TRUE(dialog->Create(false));
+    dialog->Show(minwin::SW_SHOW);
+    EXPECT_EQ(window_->RegisterDialog(dialog), 1);
+    return dialog;
+  }
+};
+
+TEST_F(GalaxyDialogsTest, AThirteenthMinimiseClosesTheOldestAndTakesItsSlot) {
+  GalaxyWindow& window = Open(1, 640);
+  std::vector<int32_t> ids;
+  for (int32_t n = 1; n <= 13; ++n) ids.push_back(n * 64 + 4);
+  for (size_t i = 0; i < 12; ++i) {
+    ui::QorGameWindow* dialog = OpenDialog(ids[i]);
+    EXPECT_EQ(window.MinimiseDialog(dialog), static_cast<int32_t>(i) + 1);
+    EXPECT_FALSE(minwin::IsWindowVisible(dialog->Handle()));
+  }
+  EXPECT_EQ(window.MinimiseDialog(window.Children().Find(ids[3])), 4) << "a minimised dialog keeps its slot";
+  window.RestoreDialogFromIcon(1);
+  EXPECT_EQ(window.IconSlotOfWindow(ids[0]), 0);
+  EXPECT_EQ(window.MinimiseDialog(window.Children().Find(ids[0])), 1) << "it is the newest now";
+  ui::QorGameWindow* last = OpenDialog(ids[12]);
+  EXPECT_EQ(window.MinimiseDialog(last), 2) << "the oldest minimised dialog's slot";
+  EXPECT_EQ(window.Children().Find(ids[1]), nullptr) << "the oldest is closed";
+  EXPECT_FALSE(window.OpenDialogIds().contains(ids[1]));
+  EXPECT_EQ(window.IconSlotOfWindow(ids[12]), 2);
+  EXPECT_EQ(window.MinimisedOrder().front(), ids[2]);
+  EXPECT_EQ(window.MinimisedOrder().back(), ids[12]);
+  window.RestoreDialogFromIcon(0);
+  window.RestoreDialogFromIcon(13);
+  EXPECT_EQ(window.MinimisedOrder().size(), 12u) << "slots outside 1-12 restore nothing";
+}
+
+TEST_F(GalaxyDialogsTest, CyclingActivatesTheNextOpenDialogAndSkipsSectorWindowsAndMinimisedOnes) {
+  GalaxyWindow& window = Open(2, 640);
+  window.CycleDialogs(0, 0);
+  EXPECT_EQ(window.ActiveDialogId(), 0) << "no dialog: nothing";
+  ui::QorGameWindow* sector = OpenDialog(64 + 1);
+  window.CycleDialogs(0, 0);
+  EXPECT_EQ(window.ActiveDialogId(), 0) << "a sector window is never cycled to";
+  ui::QorGameWindow* fleet = OpenDialog(128 + 4);
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), fleet->Id()) << "the only eligible dialog comes round again";
+  EXPECT_EQ(minwin::GetFocus(), fleet->Handle());
+  OpenDialog(192 + 9);
+  OpenDialog(256 + 10);
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), 192 + 9);
+  window.CycleDialogs(256 + 10, 0);
+  EXPECT_EQ(window.ActiveDialogId(), fleet->Id()) << "forwards wraps to the smallest";
+  window.CycleDialogs(fleet->Id(), 1);
+  EXPECT_EQ(window.ActiveDialogId(), 256 + 10) << "backwards wraps to the largest";
+  window.MinimiseDialog(window.Children().Find(192 + 9));
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), 256 + 10) << "the minimised one is skipped";
+  (void)sector;
+}
+
+TEST_F(GalaxyDialogsTest, AClosingDialogLeavesTheOpenSetAndAnotherBecomesActive) {
+  GalaxyWindow& window = Open(1, 640);
+  ui::QorGameWindow* first = OpenDialog(64 + 4);
+  ui::QorGameWindow* second = OpenDialog(128 + 9);
+  minwin::SendMessageA(window.Handle(), 1127, static_cast<ui::WPARAM>(second->Handle()), 0);
+  EXPECT_EQ(window.ActiveDialogId(), second->Id());
+  minwin::SendMessageA(window.Handle(), 1029, static_cast<ui::WPARAM>(second->Id()), 0);
+  EXPECT_EQ(window.Children().Find(128 + 9), nullptr);
+  EXPECT_FALSE(window.OpenDialogIds().contains(128 + 9));
+  fixture_.Pump();
+  EXPECT_EQ(window.ActiveDialogId(), first->Id()) << "the posted activation chose the remaining dialog";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (1126u << 16) | static_cast<uint32_t>(first->Id()), 0);
+  EXPECT_EQ(window.IconSlotOfWindow(first->Id()), 1) << "the minimise command";
+  EXPECT_FALSE(minwin::IsWindowVisible(first->Handle()));
 }
 
 // ---- the map views over an invented galaxy ----
