@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
+#include "core/base/save_stream.h"
 #include "media/sound_request.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
@@ -12,7 +14,11 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
+#include "minwin/win32_messages.h"
+#include "sim/session_facade.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/child_window_state.h"
+#include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
 
 namespace qor::map {
@@ -153,5 +159,59 @@ void GalaxyWindow::OnChildClosed(int32_t id) {
   QorWindow::CloseChild(id);
   PostMessage(kActivateMessage, 0, 0);
 }
+
+}  // namespace qor::map
+
+namespace qor::map {
+
+namespace {
+
+// A saved game-end phase outside these would make the screen quit or start a game on load.
+int32_t SavedGameEndPhase(int32_t byte) { return byte >= 16 && byte <= 19 ? byte : 0; }
+
+}  // namespace
+
+void GalaxyWindow::SaveScreenState(io::ostream& out) {
+  std::vector<ui::QorGameWindow*> windows;
+  // Bottom of the z-order first.
+  for (ui::HWND child = minwin::GetWindow(Handle(), minwin::GW_CHILD); child != 0;
+       child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
+    if (auto* window = dynamic_cast<ui::QorGameWindow*>(Children().FindByHandle(child)); window != nullptr) {
+      windows.insert(windows.begin(), window);
+    }
+  }
+  WriteUInt16(out, static_cast<uint16_t>((view_code_ & 0xff) | ((game_end_phase_ & 0xff) << 8)));
+  WriteUInt16(out, static_cast<uint16_t>(windows.size()));
+  for (ui::QorGameWindow* window : windows) {
+    ui::ChildWindowState::ConstructFromWindow(window).Write(out);
+    window->SaveState(out);
+  }
+}
+
+void GalaxyWindow::LoadScreenState(io::istream& in) {
+  mouse_mode_ += kLoadingMode;
+  uint16_t view_word = 0;
+  uint16_t count = 0;
+  ReadUInt16(in, view_word);
+  ReadUInt16(in, count);
+  game_end_phase_ = SavedGameEndPhase(view_word >> 8);
+  for (uint16_t i = 0; i < count && io::IsStreamGood(in) != 0; ++i) {
+    ui::ChildWindowState state;
+    state.Read(in);
+    if (io::IsStreamGood(in) == 0) break;
+    RestoreDialog(in, state);
+  }
+  const int32_t view = view_word & 0xff;
+  if (view != view_code_) {
+    minwin::SendMessageA(Handle(), minwin::WM_COMMAND, (static_cast<ui::WPARAM>(view) << 16) + 320, 0);
+  }
+  previous_dialog_ = 0;
+  mouse_mode_ -= kLoadingMode;
+  HumanQueueHold(0);
+}
+
+// The sector, fleet, system and battle windows that reopen from a saved game are not part of this screen
+// yet: no saved kind makes a window.
+void GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& state) { (void)in, (void)state; }
 
 }  // namespace qor::map

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/game_window_object.h"
@@ -29,6 +30,7 @@ class UiNotice;
 }  // namespace qor
 
 namespace qor::ui {
+class ChildWindowState;
 class QorStrobeButton;
 class QorFrameButton;
 class PanelDragButton;
@@ -174,6 +176,11 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void CycleDialogs(int32_t id, int32_t backwards);
   // Message 1029 from a closing dialog.
   void OnChildClosed(int32_t id);
+  // The view word (view, game-end phase), the open child windows from the bottom of the z-order up, each
+  // with its own state.
+  void SaveScreenState(io::ostream& out);
+  void LoadScreenState(io::istream& in);
+  void RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
   const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
   const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
   int32_t ActiveDialogId() const { return active_dialog_; }

@@ -572,6 +572,39 @@ TEST_F(GalaxyDialogsTest, AClosingDialogLeavesTheOpenSetAndAnotherBecomesActive)
   EXPECT_FALSE(minwin::IsWindowVisible(first->Handle()));
 }
 
+TEST_F(GalaxyDialogsTest, ASavedScreenReadsBackItsViewAndOnlyAGameEndPhaseOfTheGame) {
+  GalaxyWindow& window = Open(1, 640);
+  OpenDialog(64 + 4);
+  window.SetEndOfGamePhase(18);
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  window.SaveScreenState(writer);
+  std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
+  ASSERT_EQ(bytes.size(), 4u + 24u);
+  EXPECT_EQ(bytes[0], 128) << "no view";
+  EXPECT_EQ(bytes[1], 18);
+  EXPECT_EQ(bytes[2], 1) << "one game window";
+  EXPECT_EQ(bytes[4], 4) << "its kind";
+  struct Case {
+    uint8_t byte;
+    int32_t phase;
+  };
+  for (const Case& c : {Case{18, 18}, Case{16, 16}, Case{19, 19}, Case{0, 0}, Case{14, 0}, Case{7, 0}, Case{20, 0}}) {
+    SCOPED_TRACE(c.byte);
+    bytes[1] = c.byte;
+    window.SetEndOfGamePhase(3);
+    io::MemoryReader reader(bytes);
+    window.LoadScreenState(reader);
+    EXPECT_EQ(window.EndOfGamePhase(), c.phase);
+    EXPECT_EQ(window.ViewCode(), 128) << "a saved view of 128 sends no command";
+    EXPECT_EQ(window.MouseMode() & 4, 0);
+  }
+  bytes[0] = 16;
+  bytes.resize(10);
+  io::MemoryReader reader(bytes);
+  window.LoadScreenState(reader);
+  EXPECT_EQ(window.ViewCode(), 16) << "a short stream still restores the view";
+}
+
 // ---- the map views over an invented galaxy ----
 
 class GalaxyMapViewTest : public GalaxyWindowTest {
