@@ -61,7 +61,7 @@ void AddStrategyScreenArt(ArtLibrary& art, ArtLibrary& texts) {
   for (uint16_t id = 10146; id <= 10166; ++id) art.Bitmap(id, Icon(StrategyIconLevel(id)));
   art.Bitmap(10168, Face(30, 30, 250));
   for (uint32_t id = 5392; id <= 5394; ++id) texts.String(id, "Counter " + std::to_string(id));
-  texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector");
+  texts.String(5395, "Day").String(5653, "Loyalty").String(5947, "Sector").String(4866, "Overflow");
 }
 
 }  // namespace qor::test

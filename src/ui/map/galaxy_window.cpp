@@ -6,11 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "app/app_globals.h"
 #include "app/gid_menu_window.h"
 #include "app/native_settings.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/config_store.h"
 #include "minwin/cursor_image.h"
+#include "minwin/message_delivery.h"
 #include "minwin/module_cache.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
@@ -24,6 +26,7 @@
 #include "minwin/window_position.h"
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
+#include "sim/order_base.h"
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/player/sprite_stage.h"
@@ -50,6 +53,9 @@ constexpr uint32_t kChildClosedMessage = 1029;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
+constexpr int32_t kOptionsPhase = 11;
+constexpr uint32_t kActivateMessage = 1127;
+constexpr uint32_t kMinimiseCode = 1126;
 // Accelerator table 11 of the common texts library, as a resource id.
 const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
 
@@ -228,6 +234,15 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case kClosePopupMessage:
       return ui::ClosePopupMenu();
     case kChildClosedMessage:
+      // The legend panel only hides.
+      if ((wParam & 0x3f) != 3) OnChildClosed(static_cast<int32_t>(wParam));
+      return 0;
+    case kActivateMessage:
+      ActivateDialog(ui::QorWindow::FromHandle(static_cast<ui::HWND>(wParam)));
+      return 0;
+    case player::kOpenDialogMessage:
+    case player::kAlertMessage:
+      OnNoticeMessage(message, wParam, lParam);
       return 0;
     default:
       return GameWindowObject::WindowProc(message, wParam, lParam);
@@ -241,6 +256,18 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
     OpenViewMenu();
   } else if (command == app::kGidMenuId) {
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
+  } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {
+    if (ui::QorWindow* dialog = Children().Find(command); dialog != nullptr) {
+      MinimiseDialog(dialog);
+      if (command == active_dialog_) minwin::SendMessageA(Handle(), kActivateMessage, 0, 0);
+    }
+  } else if (command == 307) {
+    // The options wait until the battles of the step are over (BattlesFinished).
+    if (CurrentGameTick() >= 2) options_requested_ = 1;
+  } else if (command == static_cast<int32_t>(player::kResumeCommand)) {
+    if (suppress_options_ != 0) return;
+    EndOrderTargeting();
+    app::AppQuitQorvessan(kOptionsPhase);
   }
 }
 

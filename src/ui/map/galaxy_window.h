@@ -13,19 +13,24 @@
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_list_item.h"
+#include "ui/player/galaxy_screen.h"
 
 namespace qor {
 class GameObj;
+class OrderBase;
 class Sector;
 class System;
+class UiNotice;
 }  // namespace qor
 
 namespace qor::ui {
+class ChildWindowState;
 class QorStrobeButton;
 class QorFrameButton;
 class PanelDragButton;
@@ -88,7 +93,7 @@ struct IconSlot {
   uint32_t window_id = 0;
 };
 
-class GalaxyWindow : public ui::GameWindowObject {
+class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
  public:
   GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t width, int32_t height, ui::QorWindow* application,
                int32_t side, int32_t returning_from_battle);
@@ -122,7 +127,76 @@ class GalaxyWindow : public ui::GameWindowObject {
   // The map position (x low 16 bits, y high, both signed, in 1/1024 of the map) on the screen.
   MapPoint ScreenPoint(int32_t position) const;
 
-  int32_t Side() const { return side_; }
+  int32_t Side() const override { return side_; }
+  // ---- the game's calls (galaxy_entry_points.cpp) ----
+  void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
+  void SendCommand(uintptr_t wparam, intptr_t lparam) override;
+  bool IsReady() const override;
+  int32_t EndOfGamePhase() const override { return game_end_phase_; }
+  void SetEndOfGamePhase(int32_t phase) override { game_end_phase_ = phase; }
+  bool InNoticeLoop() const override { return modal_wait_ != 0; }
+  bool ResumePending() const override { return options_requested_ != 0; }
+  void ClearResumePending() override { options_requested_ = 0; }
+  bool ResumeSuppressed() const override { return suppress_options_ != 0; }
+  void SuppressResume() override { suppress_options_ = 1; }
+  void SetResourceCounter(int32_t counter, int32_t value, int32_t total) override;
+  void SetDayAndSpeed(int32_t day, int32_t speed) override;
+  void ObjectChanged(ObjectKey key, GameObj* object) override;
+  void ObjectMoved(ObjectKey key, GameObj* object, ObjectKey from, ObjectKey from_system) override;
+  void RefreshObject(ObjectKey key, GameObj* object) override;
+  void RefreshObjectWindows() override;
+  void SectorSystemStatus(ObjectKey system, int32_t value, int32_t maximum) override;
+  void SectorSystemProgress(ObjectKey system, int32_t value, int32_t maximum) override;
+  void SetProductionItem(ObjectKey queue, ObjectKey deployment) override;
+  void SetProductionText(ObjectKey queue, const std::string& text) override;
+  void RefreshProductionRow(ObjectKey queue) override;
+  void SetProductionProgress(ObjectKey queue, int32_t value) override;
+  void BeginOrderTargeting(std::unique_ptr<OrderBase> order) override;
+  void EndOrderTargeting() override;
+  void OrderIssued(std::unique_ptr<OrderBase> order) override;
+  int32_t OpenManufactureOrderWindow(std::unique_ptr<OrderBase> order) override;
+  void OpenEncyclopedia(ObjectKey object, TypeKey type) override;
+  void CloseChild(int32_t child_id) override;
+  void OpenBattleWindow(UiNotice* result) override;
+  void UpdateVoteWindow(int32_t which, int32_t disable) override;
+  void KeepAlertNotice(UiNotice* alert) override { pending_alert_ = alert; }
+  void RefreshMessageIndex() override;
+  void StoreMapValue(int32_t value) override { title_override_ = static_cast<TextRef>(value); }
+  void StrobeButtons(int32_t category_bits) override;
+  void StopStrobeButtons(int32_t category_bits) override;
+  void PlayScript(int32_t animator, uint32_t step, int32_t kind, int32_t p1, int32_t p2) override;
+  // Messages 1128 and 1154: waits until no capture or modal window is left, stepping the game, then
+  // opens the notice's window, plays its movie or switches the phase.
+  void OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam);
+  // The window of a notice code, created but not yet shown; null for codes without one.
+  ui::QorGameWindow* CreateNoticeWindow(uint32_t code, ui::LPARAM data);
+  // ---- object dialogs (galaxy_dialogs.cpp) ----
+  // 1 when the window's id was not yet among the open dialogs.
+  int32_t RegisterDialog(ui::QorWindow* window);
+  // 1-12 for the icon-bar slot holding the id, else 0.
+  int32_t IconSlotOfWindow(int32_t id) const;
+  // Hides the dialog into the icon bar; answers its slot.
+  int32_t MinimiseDialog(ui::QorWindow* window);
+  void RestoreDialogFromIcon(int32_t slot);
+  // Message 1127: null lets the screen choose the top open dialog.
+  void ActivateDialog(ui::QorWindow* target);
+  void CycleDialogs(int32_t id, int32_t backwards);
+  // Message 1029 from a closing dialog.
+  void OnChildClosed(int32_t id);
+  // The view word (view, game-end phase), the open child windows from the bottom of the z-order up, each
+  // with its own state.
+  void SaveScreenState(io::ostream& out);
+  void LoadScreenState(io::istream& in);
+  void RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
+  const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
+  const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
+  int32_t ActiveDialogId() const { return active_dialog_; }
+
+  const OrderBase* PendingOrder() const { return pending_order_.get(); }
+  UiNotice* PendingAlert() const { return pending_alert_; }
+  TextRef TitleOverride() const { return title_override_; }
+  int32_t SpeedLevel() const { return speed_level_; }
+
   int32_t ViewCode() const { return view_code_; }
   const ui::RECT& MapRect() const { return map_rect_; }
   bool Created() const { return created_ != 0; }
@@ -168,6 +242,8 @@ class GalaxyWindow : public ui::GameWindowObject {
   void DrawViewTitle(TextRef title, ui::DibBitmap& background);
   void HideViewMenu();
   void OnCommand(ui::WPARAM wParam);
+  // The day label and the speed level; force takes the level even when unchanged.
+  void ShowDayAndSpeed(int32_t day, int32_t level, int32_t force);
   // Map views.
   void ClearSystemItems();
   void EvaluateSystem(System& system, SystemItem& item, bool& changed);
@@ -178,6 +254,16 @@ class GalaxyWindow : public ui::GameWindowObject {
   int32_t music_pending_ = 1;
   int32_t game_end_phase_ = 0;
   int32_t options_requested_ = 0;
+  int32_t suppress_options_ = 0;
+  int32_t modal_wait_ = 0;
+  std::unique_ptr<OrderBase> pending_order_;
+  UiNotice* pending_alert_ = nullptr;
+  ui::HCURSOR target_cursor_ = nullptr;
+  std::set<int32_t> open_dialog_ids_;
+  std::vector<int32_t> minimised_order_;
+  // Ids of the active and the previously active dialog (0: none).
+  int32_t active_dialog_ = 0;
+  int32_t previous_dialog_ = 0;
   int32_t mouse_mode_ = 1;
   int32_t view_code_ = kNoView;
   ui::RECT map_rect_{};

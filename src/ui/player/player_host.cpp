@@ -3,10 +3,13 @@
 
 #include "core/base/platform_services.h"
 #include "media/sound_request.h"
+#include "ui/map/galaxy_window.h"
 
 namespace qor::player {
 
 PlayerHost::~PlayerHost() = default;
+
+GalaxyScreen* PlayerHost::GalaxyWindow() { return map::GetGalaxyWindow(); }
 
 std::string PlayerHost::DataLocation() {
   const char* location = CurrentCampaign().GetPlatform().GetDataLocation();

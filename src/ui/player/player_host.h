@@ -1,7 +1,7 @@
 // What the player bridge asks of the layers above it: the galaxy window, the LAN game, the application's
 // side, its settings and data folder, and the sound output. The application installs a PlayerHost on the
-// campaign it runs; without one every answer is that of a headless run (no window, no LAN game, no side,
-// enhancements on, the platform's data folder, sounds through the sound layer).
+// campaign it runs; without one every answer is that of a headless run (the strategic screen when one is open, no LAN game,
+// no side, enhancements on, the platform's data folder, sounds through the sound layer).
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class PlayerHost : public CampaignPart {
   ~PlayerHost() override;
 
   // The single galaxy window, null while there is none.
-  virtual GalaxyScreen* GalaxyWindow() { return nullptr; }
+  virtual GalaxyScreen* GalaxyWindow();
   // The LAN game, null in a single-player game.
   virtual LanGame* CurrentLanGame() { return nullptr; }
   // The local player's side the application keeps (1 or 2), 0 without an application.

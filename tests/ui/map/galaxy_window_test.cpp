@@ -1,14 +1,17 @@
 // The strategic screen through the real window layer: its layout at widths 640, 641 and 1280 for both
 // sides, resizing and the clamping of open dialogs, the tooltips and stage buffers the settings choose,
-// the hold it lifts from the step driver, the map views' icons over a small invented galaxy, and the
+// the hold it lifts from the step driver, the game's screen calls, the object dialogs' icon bar, activation and
+// cycling, the map views' icons over a small invented galaxy, and the
 // screen of each side as a picture.
 #include "ui/map/galaxy_window.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/campaign.h"
@@ -20,10 +23,12 @@
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "sim/campaign_game.h"
+#include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
 #include "support/art_library.h"
 #include "support/fake_host.h"
@@ -34,6 +39,9 @@
 #include "support/synthetic_galaxy.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
+#include "ui/player/galaxy_calls.h"
+#include "ui/player/galaxy_screen.h"
+#include "ui/player/player_host.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_strobe_button.h"
@@ -276,6 +284,325 @@ TEST_F(GalaxyWindowTest, TheDisplayModeButtonOpensTheMenuOverTheMapAndAChosenVie
   minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (128 << 16) | 320, 0);
   EXPECT_EQ(window.ViewCode(), 128);
   EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+}
+
+// ---- the game's calls ----
+
+// A dialog holding the mouse capture that, asked to cancel its mode, gives it up at its next message: what
+// the test wants to see happen inside the screen's notice wait runs then.
+class CapturingDialog : public ui::QorGameWindow {
+ public:
+  CapturingDialog(ui::QorWindow* parent, std::function<void()> on_cancel)
+      : QorGameWindow(nullptr, 100, 100, 50, 50, parent, 2, 7, 0, 90, 0, 0, 0, 0), on_cancel_(std::move(on_cancel)) {}
+  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    if (message == 1037) {
+      ++cancels;
+      minwin::PostMessageA(Handle(), kGiveUp, 0, 0);
+      return 0;
+    }
+    if (message == kGiveUp) {
+      if (on_cancel_) on_cancel_();
+      minwin::ReleaseCapture();
+      return 0;
+    }
+    return QorGameWindow::WindowProc(message, wParam, lParam);
+  }
+  int32_t cancels = 0;
+
+ private:
+  static constexpr uint32_t kGiveUp = 0x400 + 200;
+  std::function<void()> on_cancel_;
+};
+
+class GalaxyScreenCallsTest : public GalaxyWindowTest {
+ protected:
+  GalaxyScreenCallsTest() {
+    GameOf(CurrentCampaign()).SetGameManager(&manager_, false);
+    manager_.MutableCounters().step = 5;
+  }
+  ~GalaxyScreenCallsTest() override {
+    Close();
+    GameOf(CurrentCampaign()).SetGameManager(nullptr, false);
+  }
+  // Takes the window's posted messages with the number; answers their (wParam, lParam).
+  std::vector<std::pair<uintptr_t, intptr_t>> Posted(uint32_t message) {
+    std::vector<std::pair<uintptr_t, intptr_t>> found;
+    minwin::MSG msg{};
+    while (minwin::PeekMessageA(&msg, window_->Handle(), message, message, minwin::PM_REMOVE) != 0) {
+      found.emplace_back(msg.wParam, msg.lParam);
+    }
+    return found;
+  }
+  GameManager manager_;
+};
+
+TEST_F(GalaxyScreenCallsTest, ThePlayerCallsFindTheOpenScreenAndNothingWithoutOne) {
+  EXPECT_EQ(player::GetGalaxyWindow(), nullptr);
+  player::GalaxySetMaintenanceCounter(5, 6);
+  player::GalaxyStopStrobeButtons(0);
+  player::GalaxyBattlesFinished();
+  GalaxyWindow& window = Open(1, 640);
+  EXPECT_EQ(player::GetGalaxyWindow(), static_cast<player::GalaxyScreen*>(&window));
+  EXPECT_EQ(player::GalaxyIsReady(), 1);
+  player::GalaxySetRawCounter(1234, 0);
+  EXPECT_STREQ(window.CounterLabel(0).Text(), "1234");
+  player::GalaxySendMapCommandWithValue(16, 0, 0x20123);
+  EXPECT_EQ(window.ViewCode(), 16) << "the map command chose the view";
+  Close();
+  EXPECT_EQ(player::GetGalaxyWindow(), nullptr);
+}
+
+TEST_F(GalaxyScreenCallsTest, TheMaintenanceCounterShowsTheOverflowTextAboveFiveDigits) {
+  ui::ToolkitState& state = ui::Toolkit();
+  state.enhancements_override_set = true;
+  struct Case {
+    int32_t counter;
+    int32_t value, total;
+    bool enhanced;
+    const char* text;
+  };
+  for (const Case& c : {Case{334, 100000, 50, true, "Overflow"}, Case{334, 100000, 50, false, "Overflow"},
+                        Case{334, 99999, 100000, true, "Overflow"}, Case{334, 99999, 100000, false, "99999"},
+                        Case{334, -40, 300, true, "-40/300"}, Case{334, -40, 300, false, "-40"},
+                        Case{332, 123456, 999999, true, "123456"}, Case{333, -7, 0, true, "-7"}}) {
+    SCOPED_TRACE(std::to_string(c.counter) + " " + std::to_string(c.value) + "/" + std::to_string(c.total) +
+                 (c.enhanced ? " enhanced" : ""));
+    state.enhancements_override = c.enhanced;
+    GalaxyWindow& window = window_ != nullptr ? *window_ : Open(2, 640);
+    window.SetResourceCounter(c.counter, c.value, c.total);
+    EXPECT_STREQ(window.CounterLabel(c.counter - 332).Text(), c.text);
+  }
+  window_->SetResourceCounter(335, 1, 1);
+  window_->SetResourceCounter(331, 1, 1);
+  EXPECT_STREQ(window_->CounterLabel(0).Text(), "123456") << "other ids are ignored";
+  state.enhancements_override_set = false;
+}
+
+TEST_F(GalaxyScreenCallsTest, LightsSelectTheirMessageButtonsAndZeroDimsAllNine) {
+  GalaxyWindow& window = Open(1, 640);
+  auto dimmed = [&] {
+    std::string marks;
+    for (int32_t i = 0; i < 9; ++i) {
+      marks += (window.MessageButton(i)->StyleFlags() & ui::kButtonGreyed) != 0 ? 'd' : 'L';
+    }
+    return marks;
+  };
+  // Buttons in the window's order: 317 318 316 315 311 310 314 312 313.
+  EXPECT_EQ(dimmed(), "ddddddddd");
+  player::GalaxyStrobeButtons(0x1 | 0x200 | 0x4);
+  EXPECT_EQ(dimmed(), "LddddLddL");
+  player::GalaxyStrobeButtons(0x2);
+  EXPECT_EQ(dimmed(), "LddddLddL") << "0x2 selects no button";
+  player::GalaxyStopStrobeButtons(0x2);
+  EXPECT_EQ(dimmed(), "LddddLddL");
+  player::GalaxyStrobeButtons(0x3FD);
+  EXPECT_EQ(dimmed(), "LLLLLLLLL");
+  player::GalaxyStopStrobeButtons(0x4);
+  EXPECT_EQ(dimmed(), "LLLLLLLLd");
+  player::GalaxyStopStrobeButtons(0);
+  EXPECT_EQ(dimmed(), "ddddddddd");
+}
+
+TEST_F(GalaxyScreenCallsTest, TheGameEndWordGivesThePhaseOfTheSide) {
+  struct Case {
+    int32_t side;
+    uint32_t word;
+    int32_t phase;
+  };
+  for (const Case& c : {Case{1, 0x100000, 17}, Case{2, 0x100000, 18}, Case{1, 0x1100000, 17}, Case{2, 0x1100000, 18},
+                        Case{1, 0x1000000, 16}, Case{2, 0x1000000, 19}, Case{1, 0x4, 0}}) {
+    SCOPED_TRACE(std::to_string(c.side) + " " + std::to_string(c.word));
+    GalaxyWindow& window = Open(c.side, 640);
+    window.SetEndOfGamePhase(3);
+    player::GalaxyUpdate(static_cast<int32_t>(c.word));
+    EXPECT_EQ(window.EndOfGamePhase(), c.phase);
+  }
+}
+
+TEST_F(GalaxyScreenCallsTest, BattlesFinishedPostsTheGameEndOrTheRequestedOptionsAndAlwaysClearsTheRequest) {
+  GalaxyWindow& window = Open(1, 640);
+  Posted(1154);
+  Posted(minwin::WM_COMMAND);
+  // Options asked for, nothing suppressing them: the options command.
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 307, 0);
+  EXPECT_TRUE(window.ResumePending());
+  player::GalaxyBattlesFinished();
+  EXPECT_FALSE(window.ResumePending());
+  EXPECT_EQ(Posted(minwin::WM_COMMAND), (std::vector<std::pair<uintptr_t, intptr_t>>{{350, 0}}));
+  // Suppressed: nothing.
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 307, 0);
+  window.SuppressResume();
+  player::GalaxyBattlesFinished();
+  EXPECT_FALSE(window.ResumePending());
+  EXPECT_TRUE(Posted(minwin::WM_COMMAND).empty());
+  // A game end: its phase switch instead.
+  window.SetEndOfGamePhase(17);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 307, 0);
+  player::GalaxyBattlesFinished();
+  EXPECT_EQ(Posted(1154), (std::vector<std::pair<uintptr_t, intptr_t>>{{0, 17}}));
+  EXPECT_FALSE(window.ResumePending());
+
+  // During the notice wait the game end waits too, and the request still goes.
+  bool in_wait = false;
+  auto* dialog = new CapturingDialog(&window, [&] {
+    in_wait = window.InNoticeLoop();
+    minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 307, 0);
+    player::GalaxyBattlesFinished();
+    EXPECT_FALSE(window.ResumePending());
+  });
+  ASSERT_TRUE(window.Children().Insert(dialog));
+  ASSERT_TRUE(dialog->Create(false));
+  ui::CaptureMouse(dialog->Handle());
+  window.WindowProc(1128, 28, 0);
+  EXPECT_EQ(dialog->cancels, 1);
+  EXPECT_TRUE(in_wait);
+  EXPECT_FALSE(window.InNoticeLoop()) << "the wait is over";
+  EXPECT_TRUE(Posted(1154).empty());
+  EXPECT_EQ(minwin::GetCapture(), 0) << "the screen released the capture it took";
+}
+
+TEST_F(GalaxyScreenCallsTest, NoticesWaitForTheCaptureToEndAndNothingHappensBeforeTheSecondTick) {
+  GalaxyWindow& window = Open(2, 640);
+  auto* dialog = new CapturingDialog(&window, nullptr);
+  ASSERT_TRUE(window.Children().Insert(dialog));
+  ASSERT_TRUE(dialog->Create(false));
+  manager_.MutableCounters().step = 1;
+  ui::CaptureMouse(dialog->Handle());
+  window.WindowProc(1128, 26, 0);
+  EXPECT_EQ(dialog->cancels, 0) << "too early in the game";
+  manager_.MutableCounters().step = 2;
+  window.WindowProc(1128, 26, 0);
+  EXPECT_EQ(dialog->cancels, 1);
+  EXPECT_EQ(minwin::GetCapture(), 0);
+  window.WindowProc(1128, 26, 0);
+  EXPECT_EQ(dialog->cancels, 1) << "nothing held the mouse any more";
+}
+
+TEST_F(GalaxyScreenCallsTest, OrderTargetingHoldsTheMouseUntilItEnds) {
+  GalaxyWindow& window = Open(1, 640);
+  window.BeginOrderTargeting(nullptr);
+  EXPECT_EQ(window.MouseMode(), 2);
+  EXPECT_EQ(minwin::GetCapture(), window.Handle());
+  player::GalaxyPostBattleNotice(nullptr);
+  EXPECT_EQ(window.MouseMode(), 1);
+  EXPECT_EQ(minwin::GetCapture(), 0);
+  EXPECT_EQ(Posted(1128), (std::vector<std::pair<uintptr_t, intptr_t>>{{6, 0}}));
+  window.EndOrderTargeting();
+  EXPECT_EQ(window.MouseMode(), 1) << "ending without targeting changes nothing";
+}
+
+// ---- object dialogs ----
+
+class GalaxyDialogsTest : public GalaxyScreenCallsTest {
+ protected:
+  // A stand-in object dialog of a kind (the low 6 bits of its id), open on the screen.
+  ui::QorGameWindow* OpenDialog(int32_t id) {
+    auto* dialog = new ui::QorGameWindow(nullptr, 100, 60, 120, 90, window_.get(), 2, 7, 0, id, minwin::WS_CHILD, 0, 0, 0);
+    EXPECT_TRUE(window_->Children().Insert(dialog));
+    EXPECT_TRUE(dialog->Create(false));
+    dialog->Show(minwin::SW_SHOW);
+    EXPECT_EQ(window_->RegisterDialog(dialog), 1);
+    return dialog;
+  }
+};
+
+TEST_F(GalaxyDialogsTest, AThirteenthMinimiseClosesTheOldestAndTakesItsSlot) {
+  GalaxyWindow& window = Open(1, 640);
+  std::vector<int32_t> ids;
+  for (int32_t n = 1; n <= 13; ++n) ids.push_back(n * 64 + 4);
+  for (size_t i = 0; i < 12; ++i) {
+    ui::QorGameWindow* dialog = OpenDialog(ids[i]);
+    EXPECT_EQ(window.MinimiseDialog(dialog), static_cast<int32_t>(i) + 1);
+    EXPECT_FALSE(minwin::IsWindowVisible(dialog->Handle()));
+  }
+  EXPECT_EQ(window.MinimiseDialog(window.Children().Find(ids[3])), 4) << "a minimised dialog keeps its slot";
+  window.RestoreDialogFromIcon(1);
+  EXPECT_EQ(window.IconSlotOfWindow(ids[0]), 0);
+  EXPECT_EQ(window.MinimiseDialog(window.Children().Find(ids[0])), 1) << "it is the newest now";
+  ui::QorGameWindow* last = OpenDialog(ids[12]);
+  EXPECT_EQ(window.MinimiseDialog(last), 2) << "the oldest minimised dialog's slot";
+  EXPECT_EQ(window.Children().Find(ids[1]), nullptr) << "the oldest is closed";
+  EXPECT_FALSE(window.OpenDialogIds().contains(ids[1]));
+  EXPECT_EQ(window.IconSlotOfWindow(ids[12]), 2);
+  EXPECT_EQ(window.MinimisedOrder().front(), ids[2]);
+  EXPECT_EQ(window.MinimisedOrder().back(), ids[12]);
+  window.RestoreDialogFromIcon(0);
+  window.RestoreDialogFromIcon(13);
+  EXPECT_EQ(window.MinimisedOrder().size(), 12u) << "slots outside 1-12 restore nothing";
+}
+
+TEST_F(GalaxyDialogsTest, CyclingActivatesTheNextOpenDialogAndSkipsSectorWindowsAndMinimisedOnes) {
+  GalaxyWindow& window = Open(2, 640);
+  window.CycleDialogs(0, 0);
+  EXPECT_EQ(window.ActiveDialogId(), 0) << "no dialog: nothing";
+  ui::QorGameWindow* sector = OpenDialog(64 + 1);
+  window.CycleDialogs(0, 0);
+  EXPECT_EQ(window.ActiveDialogId(), 0) << "a sector window is never cycled to";
+  ui::QorGameWindow* fleet = OpenDialog(128 + 4);
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), fleet->Id()) << "the only eligible dialog comes round again";
+  EXPECT_EQ(minwin::GetFocus(), fleet->Handle());
+  OpenDialog(192 + 9);
+  OpenDialog(256 + 10);
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), 192 + 9);
+  window.CycleDialogs(256 + 10, 0);
+  EXPECT_EQ(window.ActiveDialogId(), fleet->Id()) << "forwards wraps to the smallest";
+  window.CycleDialogs(fleet->Id(), 1);
+  EXPECT_EQ(window.ActiveDialogId(), 256 + 10) << "backwards wraps to the largest";
+  window.MinimiseDialog(window.Children().Find(192 + 9));
+  window.CycleDialogs(fleet->Id(), 0);
+  EXPECT_EQ(window.ActiveDialogId(), 256 + 10) << "the minimised one is skipped";
+  (void)sector;
+}
+
+TEST_F(GalaxyDialogsTest, AClosingDialogLeavesTheOpenSetAndAnotherBecomesActive) {
+  GalaxyWindow& window = Open(1, 640);
+  ui::QorGameWindow* first = OpenDialog(64 + 4);
+  ui::QorGameWindow* second = OpenDialog(128 + 9);
+  minwin::SendMessageA(window.Handle(), 1127, static_cast<ui::WPARAM>(second->Handle()), 0);
+  EXPECT_EQ(window.ActiveDialogId(), second->Id());
+  minwin::SendMessageA(window.Handle(), 1029, static_cast<ui::WPARAM>(second->Id()), 0);
+  EXPECT_EQ(window.Children().Find(128 + 9), nullptr);
+  EXPECT_FALSE(window.OpenDialogIds().contains(128 + 9));
+  fixture_.Pump();
+  EXPECT_EQ(window.ActiveDialogId(), first->Id()) << "the posted activation chose the remaining dialog";
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (1126u << 16) | static_cast<uint32_t>(first->Id()), 0);
+  EXPECT_EQ(window.IconSlotOfWindow(first->Id()), 1) << "the minimise command";
+  EXPECT_FALSE(minwin::IsWindowVisible(first->Handle()));
+}
+
+TEST_F(GalaxyDialogsTest, ASavedScreenReadsBackItsViewAndOnlyAGameEndPhaseOfTheGame) {
+  GalaxyWindow& window = Open(1, 640);
+  OpenDialog(64 + 4);
+  window.SetEndOfGamePhase(18);
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  window.SaveScreenState(writer);
+  std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
+  ASSERT_EQ(bytes.size(), 4u + 24u);
+  EXPECT_EQ(bytes[0], 128) << "no view";
+  EXPECT_EQ(bytes[1], 18);
+  EXPECT_EQ(bytes[2], 1) << "one game window";
+  EXPECT_EQ(bytes[4], 4) << "its kind";
+  struct Case {
+    uint8_t byte;
+    int32_t phase;
+  };
+  for (const Case& c : {Case{18, 18}, Case{16, 16}, Case{19, 19}, Case{0, 0}, Case{14, 0}, Case{7, 0}, Case{20, 0}}) {
+    SCOPED_TRACE(c.byte);
+    bytes[1] = c.byte;
+    window.SetEndOfGamePhase(3);
+    io::MemoryReader reader(bytes);
+    window.LoadScreenState(reader);
+    EXPECT_EQ(window.EndOfGamePhase(), c.phase);
+    EXPECT_EQ(window.ViewCode(), 128) << "a saved view of 128 sends no command";
+    EXPECT_EQ(window.MouseMode() & 4, 0);
+  }
+  bytes[0] = 16;
+  bytes.resize(10);
+  io::MemoryReader reader(bytes);
+  window.LoadScreenState(reader);
+  EXPECT_EQ(window.ViewCode(), 16) << "a short stream still restores the view";
 }
 
 // ---- the map views over an invented galaxy ----

@@ -1,0 +1,209 @@
+// The galaxy window's side of the game's screen calls: counters, object refreshes, order targeting, the
+// message-button lights and the notice wait that keeps the game stepping until no capture or modal window
+// is left. The windows of other screens (system, vote, battle, notices) answer here once they exist.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/app_globals.h"
+#include "app/app_dialog.h"
+#include "app/native_settings.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "core/base/text_ref.h"
+#include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
+#include "minwin/user_services.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_focus.h"
+#include "minwin/window_lifetime.h"
+#include "sim/game_manager.h"
+#include "sim/order_base.h"
+#include "world/system.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/sprite_stage.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_window.h"
+
+namespace qor::map {
+
+namespace {
+
+constexpr uint32_t kTextSlot = 2;
+constexpr uint32_t kOverflowText = 4866;
+constexpr int32_t kCounterLimit = 99999;
+
+// The message buttons in the order the window keeps them, with the light bit that selects each.
+constexpr struct {
+  int32_t id;
+  uint32_t bit;
+} kLightBits[9] = {{317, 0x200}, {318, 0x20}, {316, 0x100}, {315, 0x40}, {311, 0x80},
+                   {310, 0x1},   {314, 0x8},  {312, 0x10},  {313, 0x4}};
+
+}  // namespace
+
+void GalaxyWindow::PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (Handle() != 0) minwin::PostMessageA(Handle(), message, wparam, lparam);
+}
+
+void GalaxyWindow::SendCommand(uintptr_t wparam, intptr_t lparam) {
+  if (Handle() != 0) minwin::SendMessageA(Handle(), minwin::WM_COMMAND, wparam, lparam);
+}
+
+bool GalaxyWindow::IsReady() const {
+  return Handle() != 0 && created_ == 1 && minwin::IsWindowVisible(Handle()) != 0 &&
+         app::CurrentAppDialog() == nullptr;
+}
+
+void GalaxyWindow::SetResourceCounter(int32_t counter, int32_t value, int32_t total) {
+  if (counter < player::kRawCounter || counter > player::kMaintenanceCounter) return;
+  std::string text = std::to_string(value);
+  if (counter == player::kMaintenanceCounter) {
+    const bool enhanced = app::EnhancementsEnabled();
+    if (enhanced) text += "/" + std::to_string(total);
+    if (value > kCounterLimit || (enhanced && total > kCounterLimit)) {
+      text = LoadTextRef((kTextSlot << 16) | kOverflowText);
+    }
+  }
+  counter_labels_[static_cast<size_t>(counter - player::kRawCounter)].SetTextAndRefresh(Handle(), offscreen_dc_,
+                                                                                        text.c_str());
+}
+
+void GalaxyWindow::SetDayAndSpeed(int32_t day, int32_t speed) { ShowDayAndSpeed(day, speed, 0); }
+
+void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
+  if (day != 0) {
+    day_label_.SetTextAndRefresh(Handle(), offscreen_dc_, std::to_string(static_cast<uint32_t>(day)).c_str());
+  }
+  if (force != 0 || level != speed_level_) speed_level_ = level;
+}
+
+void GalaxyWindow::RefreshObject(ObjectKey key, GameObj* object) {
+  if (object == nullptr) object = FindObjectView(key, side_);
+  if (object == nullptr) return;
+  UpdateSystemIcon(key, lookup_range::kSystem.Contains(object->GetKey()) ? static_cast<System*>(object) : nullptr, 1);
+}
+
+void GalaxyWindow::ObjectChanged(ObjectKey key, GameObj* object) {
+  UpdateSystemIcon(key, object != nullptr && lookup_range::kSystem.Contains(object->GetKey())
+                            ? static_cast<System*>(object)
+                            : nullptr,
+                   1);
+}
+
+void GalaxyWindow::ObjectMoved(ObjectKey key, GameObj* object, ObjectKey from, ObjectKey from_system) {
+  (void)key, (void)object, (void)from;
+  UpdateSystemIcon(from_system, nullptr, 1);
+}
+
+// The object dialogs, the sector and system windows are not part of this screen yet: their refreshes
+// have nothing to reach.
+void GalaxyWindow::RefreshObjectWindows() {}
+void GalaxyWindow::SectorSystemStatus(ObjectKey, int32_t, int32_t) {}
+void GalaxyWindow::SectorSystemProgress(ObjectKey, int32_t, int32_t) {}
+void GalaxyWindow::SetProductionItem(ObjectKey, ObjectKey) {}
+void GalaxyWindow::SetProductionText(ObjectKey, const std::string&) {}
+void GalaxyWindow::RefreshProductionRow(ObjectKey) {}
+void GalaxyWindow::SetProductionProgress(ObjectKey, int32_t) {}
+void GalaxyWindow::OrderIssued(std::unique_ptr<OrderBase>) {}
+int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
+void GalaxyWindow::OpenEncyclopedia(ObjectKey, TypeKey) {}
+void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
+void GalaxyWindow::RefreshMessageIndex() {}
+ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t, ui::LPARAM) { return nullptr; }
+
+void GalaxyWindow::UpdateVoteWindow(int32_t which, int32_t disable) {
+  (void)which, (void)disable;
+}
+
+void GalaxyWindow::CloseChild(int32_t child_id) { QorWindow::CloseChild(child_id); }
+
+void GalaxyWindow::BeginOrderTargeting(std::unique_ptr<OrderBase> order) {
+  mouse_mode_ = 2;
+  ui::CaptureMouse(Handle());
+  current_cursor_ = target_cursor_ != nullptr ? target_cursor_ : arrow_cursor_;
+  pending_order_ = std::move(order);
+}
+
+void GalaxyWindow::EndOrderTargeting() {
+  if (mouse_mode_ != 2) return;
+  pending_order_.reset();
+  mouse_mode_ = 1;
+  if (Handle() != 0 && minwin::GetCapture() == Handle()) minwin::ReleaseCapture();
+}
+
+void GalaxyWindow::StrobeButtons(int32_t category_bits) {
+  const auto bits = static_cast<uint32_t>(category_bits);
+  for (size_t i = 0; i < message_buttons_.size(); ++i) {
+    ui::QorFrameButton* button = message_buttons_[i];
+    if (button == nullptr || (bits & kLightBits[i].bit) == 0) continue;
+    if ((button->StyleFlags() & ui::kButtonGreyed) != 0) button->ClearStyleFlags(ui::kButtonGreyed);
+  }
+}
+
+void GalaxyWindow::StopStrobeButtons(int32_t category_bits) {
+  const auto bits = static_cast<uint32_t>(category_bits);
+  for (size_t i = 0; i < message_buttons_.size(); ++i) {
+    ui::QorFrameButton* button = message_buttons_[i];
+    if (button == nullptr || (bits != 0 && (bits & kLightBits[i].bit) == 0)) continue;
+    if ((button->StyleFlags() & ui::kButtonGreyed) == 0) button->SetStyleFlags(ui::kButtonGreyed);
+  }
+}
+
+void GalaxyWindow::PlayScript(int32_t animator, uint32_t step, int32_t kind, int32_t p1, int32_t p2) {
+  SpriteStage* stage = animator == player::kAdvisorAnimator  ? advisor_stage_.get()
+                       : animator == player::kSecondAnimator ? second_stage_.get()
+                                                             : nullptr;
+  if (stage != nullptr) stage->PlayScript(animator, step, kind, p1, p2);
+}
+
+void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  if (CurrentGameTick() <= 1) return;
+  PostMessage(player::kClosePopupMessage, 0, 0);
+  HideViewMenu();
+  const minwin::HWND self = Handle();
+  while (!ui::CancelModalState()) {
+    modal_wait_ = 1;
+    minwin::MSG pending{};
+    while (minwin::PeekMessageA(&pending, 0, 0, 0, minwin::PM_NOREMOVE) != 0) {
+      if (pending.message == minwin::WM_QUIT || (pending.message == minwin::WM_DESTROY && pending.hwnd == self)) {
+        return;
+      }
+      minwin::GetMessageA(&pending, 0, 0, 0);
+      ui::QorApp* app = ui::QorApp::Current();
+      // The application's pre-translation answers 0 for a message it took.
+      if (app == nullptr || app->PreTranslateMessage(&pending) != 0) {
+        minwin::TranslateMessage(&pending);
+        minwin::DispatchMessageA(&pending);
+      }
+      if (minwin::IsWindow(self) == 0) return;
+    }
+    if (minwin::IsWindow(self) == 0) return;
+    OnIdle();
+    int32_t stepped = 0;
+    app::AppTick(&stepped);
+  }
+  modal_wait_ = 0;
+  ui::CaptureMouse(self);
+  if (message == player::kOpenDialogMessage) {
+    ui::QorGameWindow* window = CreateNoticeWindow(static_cast<uint32_t>(wParam) & 0x3f, lParam);
+    minwin::ReleaseCapture();
+    if (window == nullptr) return;
+    if (!window->Create(false) || !Children().Insert(window)) {
+      delete window;
+      return;
+    }
+    window->Show(minwin::SW_SHOW);
+    minwin::SetFocus(window->Handle());
+    return;
+  }
+  minwin::ReleaseCapture();
+  if (wParam == player::kBattlesFinishedCode) app::AppQuitQorvessan(static_cast<int32_t>(lParam));
+}
+
+}  // namespace qor::map
