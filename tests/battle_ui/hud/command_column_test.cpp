@@ -335,6 +335,21 @@ TEST_F(CommandColumnTest, EventRowsNameTheirSubjectCountRepeatsAndFocusOnAClick)
   EXPECT_NE(FindText("Formed a new flight"), nullptr);
 }
 
+TEST_F(CommandColumnTest, ARowAboutUnitZeroFocusesThatUnit) {
+  Unit(0, 0);
+  Unit(5, 1);
+  Attach();
+  Frame();
+  Event(10, 0, "Hull breach", 0);
+  Frame();
+  ClickAt(Centre(*hud->FindControl(HudControlId::EventLogEntry(0))));
+  EXPECT_TRUE(screen->CameraMovedByUser());
+  const UnitFacts& first = *UnitTable::Find(screen->Snapshot().units, 0);
+  const Vec2 shown = screen->Camera().WorldToScreen({first.position.x, first.position.y});
+  const Rect& plane = screen->Layout().planeArea;
+  EXPECT_NEAR(shown.x, plane.x + plane.w / 2, 1);
+}
+
 TEST_F(CommandColumnTest, TwentyGroupsShowFourteenRowsAndScrollOneRowAStep) {
   for (int32_t i = 0; i < 20; ++i) Event(static_cast<float>(i) * 20, 0, "Event " + std::to_string(i));
   Attach();
