@@ -204,14 +204,20 @@ TEST(BattleAudioCuesTest, AFullQueueTakesNoMoreEffectsButStillTakesVoices) {
 }
 
 TEST(BattleAudioCuesTest, AShotWithAKnownShooterStaysOneShotWhileItsEndFollowsTheTarget) {
-  for (const bool known : {true, false}) {
+  // Only a shot whose fire tick and shooter are both known keeps its identity without its end point.
+  struct Case {
+    int64_t firedTick;
+    int32_t shooter;
+  };
+  for (const Case c : {Case{4, 0}, Case{-1, 0}, Case{4, -1}, Case{-1, -1}}) {
+    const bool known = c.firedTick != -1 && c.shooter != -1;
     ScreenFrame frame = Frame();
     ShotView torpedo;
     torpedo.weaponKind = 3;
     torpedo.from = {10, 10};
     torpedo.to = {500, 0};
-    torpedo.firedTick = known ? 4 : -1;
-    torpedo.shooter = known ? 0 : -1;
+    torpedo.firedTick = c.firedTick;
+    torpedo.shooter = c.shooter;
     torpedo.arrivalTick = 40;
     BattleAudioCues cues = Primed(frame);
     int launches = 0;
@@ -222,7 +228,7 @@ TEST(BattleAudioCuesTest, AShotWithAKnownShooterStaysOneShotWhileItsEndFollowsTh
       cues.Update(frame);
       for (uint32_t id : Ids(cues.TakeCues(), 0)) launches += id >= Effect(13004) && id <= Effect(13007);
     }
-    EXPECT_EQ(launches, known ? 1 : 5) << known;
+    EXPECT_EQ(launches, known ? 1 : 5) << c.firedTick << " " << c.shooter;
   }
 }
 
