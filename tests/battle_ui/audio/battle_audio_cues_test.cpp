@@ -67,6 +67,34 @@ TEST(BattleAudioCuesTest, TheOpeningSnapshotGreetsAndAnnouncesArrivalsAtTickZero
   EXPECT_TRUE(cues.TakeCues().empty());
 }
 
+TEST(BattleAudioCuesTest, AStationAtTheOpeningAnnouncesItselfAndWhetherItIsShieldedOpenOrClosed) {
+  constexpr auto Empire = [](uint32_t resource) { return BattleSoundId(resource, 2); };
+  struct Case {
+    uint8_t side;
+    uint8_t shieldFacility;
+    uint8_t open;
+    std::vector<uint32_t> voices;  // the Alliance has no "open" voice, the Empire only that one
+  };
+  const Case cases[] = {
+      {0, 1, 1, {Alliance(14001), Alliance(14113), Alliance(14116)}},
+      {0, 0, 0, {Alliance(14001), Alliance(14113), Alliance(14117)}},
+      {0, 0, 1, {Alliance(14001), Alliance(14113)}},
+      {1, 0, 1, {Empire(15001), Empire(15131)}},
+      {1, 0, 0, {Empire(15001)}},
+  };
+  for (const Case& c : cases) {
+    ScreenFrame frame = Frame();
+    frame.tick = 0;
+    frame.stationOpen = c.open;
+    UnitFacts station = Row(2, 1, 2);
+    station.stationShieldFacility = c.shieldFacility;
+    frame.units.push_back(station);
+    BattleAudioCues cues(c.side);
+    cues.Update(frame);
+    EXPECT_EQ(Ids(cues.TakeCues(), 1), c.voices) << int(c.side) << " " << int(c.shieldFacility) << " " << int(c.open);
+  }
+}
+
 TEST(BattleAudioCuesTest, AFirstSnapshotAlreadyDecidedQueuesNothingAndSilencesLaterVoices) {
   ScreenFrame frame = Frame();
   frame.decided = 1;
