@@ -144,6 +144,25 @@ TEST(BattleAudioCuesTest, AnAttackOrderIsAcknowledgedOncePerTaskForceOrByThePlai
   EXPECT_TRUE(cues.TakeCues().empty()) << "the enemy's commands are not heard";
 }
 
+TEST(BattleAudioCuesTest, AKind17OrderIsReportedByEachAllianceFlightInItsOwnVoiceAndByNoTaskForce) {
+  ScreenFrame frame = Frame();
+  frame.groups = {Group(0, 0, 0), Group(1, 0, 1), Group(2, 0, 1)};
+  frame.units = {Row(0, 0, 0, 0), Row(1, 0, 1, 1), Row(2, 0, 1, 2), Row(3, 0, 1, 2), Row(4, 1)};
+  BattleAudioCues cues = Primed(frame);
+  BattleCommand order;
+  order.kind = 17;
+  order.units = {0, 1, 2, 3};
+  cues.OnCommand(order, frame);
+  // One report a flight, the first report of each flight's voices; the task force says nothing.
+  EXPECT_EQ(Ids(cues.TakeCues(), 1), (std::vector<uint32_t>{FlightVoiceId(0, 0), FlightVoiceId(1, 0)}));
+  EXPECT_EQ(FlightVoiceId(0, 0), Alliance(15147 + 12));
+  BattleAudioCues empire = Primed(frame, 1);
+  order.side = 1;
+  order.units = {4};
+  empire.OnCommand(order, frame);
+  EXPECT_TRUE(empire.TakeCues().empty()) << "only the Alliance's flights report";
+}
+
 TEST(BattleAudioCuesTest, AnExplosionsSizeIsDecidedBy1100And2000) {
   const struct {
     float size;
