@@ -7,16 +7,16 @@
 
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/hud/command_hud.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
-#include "support/scripted_screen_source.h"
+#include "support/hud_test_screen.h"
 
 namespace {
 
 using namespace qor::battle_ui;
 
 void BM_DeploymentLayer(benchmark::State& state) {
-  qor::test::ScriptedScreenSource source;
+  qor::test::HudTestScreen test_screen;
+  qor::test::ScriptedScreenSource& source = test_screen.source;
+  source.tick = 0;  // in deployment
   ScreenFrame& frame = source.frame;
   frame.planeMin = {-33000, -33000};
   frame.planeMax = {33000, 33000};
@@ -38,15 +38,11 @@ void BM_DeploymentLayer(benchmark::State& state) {
     }
     frame.groups.push_back(std::move(group));
   }
-  qor::test::FixedMetricsMeasurer measurer;
-  NoSpriteSource sprites;
-  qor::test::RecordingBattleHost host;
-  MemorySettingsStore settings;
-  BattleScreen screen(source, measurer, sprites, qor::BattleScreenOptions{});
-  CommandHud& hud = AttachCommandHud(screen, host, settings);
-  Canvas canvas;
-  screen.Tick(0);
-  screen.Draw(canvas);
+  CommandHud& hud = test_screen.Attach();
+  test_screen.Frame();
+  BattleScreen& screen = *test_screen.screen;
+  Canvas& canvas = test_screen.canvas;
+  qor::test::FixedMetricsMeasurer& measurer = test_screen.measurer;
   if (!hud.deploymentPhase) return state.SkipWithError("not deploying");
   Ui ui(screen.GetUi().GetTheme());
   ui.HandleEvent(qor::BattleHostEvent::Pointer(qor::BattleHostEvent::kPointerMotion, 300, 300));

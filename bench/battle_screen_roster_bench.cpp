@@ -9,9 +9,7 @@
 #include "battle_ui/battle_screen.h"
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/hud/event_log.h"
-#include "support/fixed_metrics_measurer.h"
-#include "support/recording_battle_host.h"
-#include "support/scripted_screen_source.h"
+#include "support/hud_test_screen.h"
 
 namespace {
 
@@ -37,7 +35,8 @@ void BM_GroupEvents(benchmark::State& state) {
 BENCHMARK(BM_GroupEvents)->Unit(benchmark::kMicrosecond);
 
 void BM_FleetRoster(benchmark::State& state) {
-  qor::test::ScriptedScreenSource source;
+  qor::test::HudTestScreen test_screen;
+  qor::test::ScriptedScreenSource& source = test_screen.source;
   source.frame.planeMin = {-20000, -20000};
   source.frame.planeMax = {20000, 20000};
   source.tick = 5;
@@ -54,15 +53,11 @@ void BM_FleetRoster(benchmark::State& state) {
     }
     source.frame.groups.push_back(std::move(group));
   }
-  qor::test::FixedMetricsMeasurer measurer;
-  NoSpriteSource sprites;
-  qor::test::RecordingBattleHost host;
-  MemorySettingsStore settings;
-  BattleScreen screen(source, measurer, sprites, qor::BattleScreenOptions{});
-  CommandHud& hud = AttachCommandHud(screen, host, settings);
-  Canvas canvas;
-  screen.Tick(0);
-  screen.Draw(canvas);
+  CommandHud& hud = test_screen.Attach();
+  test_screen.Frame();
+  BattleScreen& screen = *test_screen.screen;
+  Canvas& canvas = test_screen.canvas;
+  qor::test::FixedMetricsMeasurer& measurer = test_screen.measurer;
   hud.foldedGroups.clear();  // every unit row built, the visible ones drawn
   Ui ui(screen.GetUi().GetTheme());
   size_t commands = 0;
