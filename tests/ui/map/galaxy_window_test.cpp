@@ -495,7 +495,8 @@ TEST_F(GalaxyScreenCallsTest, OrderTargetingHoldsTheMouseUntilItEnds) {
 
 class GalaxyDialogsTest : public GalaxyScreenCallsTest {
  protected:
-  // A stand-in object dialog of a kind (the low 6 bits of its id), open on the screen.
+  // A game window with a dialog's id (its kind in the low 6 bits), open on the screen: the screen manages
+  // any game window so; the object windows that will open there are not built yet.
   ui::QorGameWindow* OpenDialog(int32_t id) {
     auto* dialog = new ui::QorGameWindow(nullptr, 100, 60, 120, 90, window_.get(), 2, 7, 0, id, minwin::WS_CHILD, 0, 0, 0);
     EXPECT_TRUE(window_->Children().Insert(dialog));
