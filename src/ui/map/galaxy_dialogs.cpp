@@ -72,6 +72,7 @@ int32_t GalaxyWindow::MinimiseDialog(ui::QorWindow* window) {
     PlayArtSound(side_ == 1 ? 611 : 610);
     if (minwin::IsWindowVisible(window->Handle()) != 0) window->Hide();
   }
+  DrawDialogIcon(window);
   return static_cast<int32_t>(std::distance(icon_slots_.begin(), slot)) + 1;
 }
 

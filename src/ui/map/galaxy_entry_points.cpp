@@ -83,24 +83,6 @@ void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
   if (force != 0 || level != speed_level_) speed_level_ = level;
 }
 
-void GalaxyWindow::RefreshObject(ObjectKey key, GameObj* object) {
-  if (object == nullptr) object = FindObjectView(key, side_);
-  if (object == nullptr) return;
-  UpdateSystemIcon(key, lookup_range::kSystem.Contains(object->GetKey()) ? static_cast<System*>(object) : nullptr, 1);
-}
-
-void GalaxyWindow::ObjectChanged(ObjectKey key, GameObj* object) {
-  UpdateSystemIcon(key, object != nullptr && lookup_range::kSystem.Contains(object->GetKey())
-                            ? static_cast<System*>(object)
-                            : nullptr,
-                   1);
-}
-
-void GalaxyWindow::ObjectMoved(ObjectKey key, GameObj* object, ObjectKey from, ObjectKey from_system) {
-  (void)key, (void)object, (void)from;
-  UpdateSystemIcon(from_system, nullptr, 1);
-}
-
 // The object dialogs, the sector and system windows are not part of this screen yet: their refreshes
 // have nothing to reach.
 void GalaxyWindow::RefreshObjectWindows() {}
@@ -110,7 +92,6 @@ void GalaxyWindow::SetProductionItem(ObjectKey, ObjectKey) {}
 void GalaxyWindow::SetProductionText(ObjectKey, const std::string&) {}
 void GalaxyWindow::RefreshProductionRow(ObjectKey) {}
 void GalaxyWindow::SetProductionProgress(ObjectKey, int32_t) {}
-void GalaxyWindow::OrderIssued(std::unique_ptr<OrderBase>) {}
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
 void GalaxyWindow::OpenEncyclopedia(ObjectKey, TypeKey) {}
 void GalaxyWindow::OpenBattleWindow(UiNotice*) {}

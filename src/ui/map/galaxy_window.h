@@ -48,6 +48,7 @@ class SpriteStage;
 namespace qor::map {
 
 using player::SpriteStage;
+class CustomDialogBox;
 
 // The window's own id, by side: the application knows the strategic screen by it.
 inline constexpr int32_t kGalaxyWindowId[2] = {7, 8};
@@ -191,6 +192,13 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
   const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
   int32_t ActiveDialogId() const { return active_dialog_; }
+
+  // ---- object dialogs' watched objects and icons (galaxy_dialog_routing.cpp) ----
+  // The open dialog registered under the id when it is an object dialog, else null.
+  CustomDialogBox* OpenObjectDialog(int32_t id);
+  // The minimised dialog's icon-bar picture: its icon over the screen behind the slot and the name of the
+  // system it shows; nothing when its icon is unchanged or it has none.
+  void DrawDialogIcon(ui::QorWindow* window);
 
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
   UiNotice* PendingAlert() const { return pending_alert_; }
