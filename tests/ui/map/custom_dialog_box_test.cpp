@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/notify_context.h"
 #include "core/base/order_type_ids.h"
 #include "core/objects/object_registry.h"
 #include "minwin/config_store.h"
@@ -168,7 +169,10 @@ class CustomDialogTest : public ::testing::Test {
       art_.RcData(id, MenuRecord(static_cast<uint16_t>(id * 2), id));
       art_.String(id, "Order " + std::to_string(id));
     }
-    art_.Bitmap(kIconId, test::SolidGreyDib(12, 12, 222));
+    // The icon's top-left pixel is its transparent key.
+    std::vector<uint8_t> icon(12 * 12, 222);
+    icon[0] = 7;
+    art_.Bitmap(kIconId, test::GreyDib(12, 12, icon));
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
@@ -430,6 +434,228 @@ TEST_F(CustomDialogTest, WithEnhancementsACharacterGetsTheDecoyMissionRightAfter
   EXPECT_EQ(dialog.ContextKey(), accompanied->GetKey());
   dialog.OnMenuCommand(kMissionOrder, 0, 0);
   EXPECT_EQ(Human().calls.back(), "Command 576 2 00000002 (none)") << "other entries take the selection";
+}
+
+// ---- renaming ----
+
+class CustomDialogRenameTest : public CustomDialogTest {
+ protected:
+  void SetUp() override {
+    Open(1);
+    fleet_ = galaxy_.AddFleet(home_, 1, 1);
+    ASSERT_NE(fleet_, nullptr);
+    ASSERT_EQ(fleet_->SetName("Vanguard", NotifyContext{}), 1);
+    test::AiGalaxyBuilder::Show(fleet_);
+  }
+  std::unique_ptr<OrderBase> RenameOrder(ObjectKey key) {
+    std::unique_ptr<MessageBase> message = CreatePlayerMessage(kRenameOrder);
+    auto* order = dynamic_cast<OrderBase*>(message.get());
+    EXPECT_NE(order, nullptr);
+    message.release();
+    std::unique_ptr<OrderBase> owned(order);
+    owned->SetSide(1);
+    owned->CopyObjects(SetOf({key}));
+    return owned;
+  }
+  void Activate(ListDialog& dialog) {
+    minwin::SendMessageA(window_->Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(dialog.Handle()), 0);
+    fixture_.Pump();
+  }
+  void Type(ui::QorWindow& field, const std::string& text) {
+    for (const char c : text) Post(field, minwin::WM_CHAR, static_cast<ui::WPARAM>(c), 0);
+  }
+  Fleet* fleet_ = nullptr;
+};
+
+TEST_F(CustomDialogRenameTest, TheActiveWatchingDialogOpensTheFieldAndEnterSubmitsTheNewNameButNotAnEmptyOne) {
+  ListDialog& idle = Dialog(kOtherFleetDialog, {fleet_->GetKey()}, 300, 60);
+  ListDialog& dialog = Dialog(kFleetDialog, {fleet_->GetKey()});
+  Activate(dialog);
+  window_->OrderIssued(RenameOrder(fleet_->GetKey()));
+  EXPECT_EQ(idle.RenameField(), nullptr) << "a dialog that is not active is not asked";
+  ui::QorStringField* field = dialog.RenameField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->Text(), "Vanguard");
+  EXPECT_EQ(field->SelectionStart(), 0);
+  EXPECT_EQ(field->SelectionEnd(), 8);
+  EXPECT_EQ(field->Width(), 75);
+  EXPECT_EQ(field->Height(), 20);
+  EXPECT_EQ(minwin::GetFocus(), field->Handle());
+  EXPECT_EQ(minwin::GetWindow(dialog.Handle(), minwin::GW_CHILD), field->Handle()) << "raised above the list";
+
+  field->SetText(nullptr);
+  Post(*field, minwin::WM_KEYDOWN, minwin::VK_RETURN, 0);
+  EXPECT_EQ(dialog.RenameField(), field) << "an empty name keeps the field";
+  EXPECT_TRUE(Human().submitted.empty());
+  EXPECT_EQ(minwin::GetFocus(), dialog.Handle());
+
+  // The focus went back to the dialog: a click in the field takes it again.
+  Post(*field, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(3, 3));
+  Post(*field, minwin::WM_LBUTTONUP, 0, Point(3, 3));
+  ASSERT_EQ(dialog.RenameField(), field) << "a click in the field is no click in the dialog";
+  Type(*field, "Hammer");
+  EXPECT_EQ(field->Text(), "Hammer");
+  Post(*field, minwin::WM_KEYDOWN, minwin::VK_RETURN, 0);
+  EXPECT_EQ(dialog.RenameField(), nullptr);
+  EXPECT_EQ(dialog.PendingRename(), nullptr);
+  ASSERT_EQ(Human().submitted.size(), 1u);
+  EXPECT_EQ(Human().calls.back(), "SubmitOrder 0");
+  const auto* named = dynamic_cast<const TextMessage*>(Human().submitted[0].get());
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->TypeId(), kRenameOrder);
+  EXPECT_EQ(named->GetText(), "Hammer");
+}
+
+TEST_F(CustomDialogRenameTest, AClickInTheDialogOrItsListCancelsTheRenameAndKeepsTheOrder) {
+  ListDialog& dialog = Dialog(kFleetDialog, {fleet_->GetKey()});
+  Activate(dialog);
+  for (const bool in_list : {false, true}) {
+    SCOPED_TRACE(in_list);
+    window_->OrderIssued(RenameOrder(fleet_->GetKey()));
+    ASSERT_NE(dialog.RenameField(), nullptr);
+    const ui::HWND field = dialog.RenameField()->Handle();
+    if (in_list) {
+      ClickCell(dialog, 0);
+    } else {
+      Post(dialog, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(5, 5));
+    }
+    EXPECT_EQ(dialog.RenameField(), nullptr);
+    EXPECT_EQ(minwin::IsWindow(field), 0);
+    EXPECT_NE(dialog.PendingRename(), nullptr) << "kept until the next rename";
+  }
+  EXPECT_TRUE(Human().submitted.empty());
+  Post(dialog, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, Point(5, 5));
+  EXPECT_EQ(dialog.RenameField(), nullptr) << "a right press with no field open changes nothing";
+}
+
+TEST_F(CustomDialogRenameTest, NoFieldOpensForAnObjectTheScreensSideCannotSeeOrAnOrderWithoutObjects) {
+  const ObjectKey unseen = ObjectKey::Make(0x08, 0xFFFFF);
+  ListDialog& dialog = Dialog(kFleetDialog, {unseen, fleet_->GetKey()});
+  Activate(dialog);
+  window_->OrderIssued(RenameOrder(unseen));
+  EXPECT_EQ(dialog.RenameField(), nullptr);
+  EXPECT_EQ(dialog.PendingRename(), nullptr);
+  auto empty = RenameOrder(fleet_->GetKey());
+  empty->Objects().Clear();
+  dialog.BeginRename(std::move(empty));
+  EXPECT_EQ(dialog.RenameField(), nullptr);
+  // A system window watching the object takes the order its own way: the walk ends there.
+  ListDialog& system_window = Dialog(9 * 64 + 9, {fleet_->GetKey()}, 300, 60);
+  Activate(system_window);
+  window_->OrderIssued(RenameOrder(fleet_->GetKey()));
+  EXPECT_EQ(system_window.RenameField(), nullptr);
+  EXPECT_EQ(dialog.RenameField(), nullptr);
+}
+
+// ---- the screen's notices to the watching dialogs, the icon bar, drops ----
+
+TEST_F(CustomDialogTest, ObjectNoticesReachOnlyTheDialogsWatchingTheObjectItsOldPlaceOrItsParent) {
+  GalaxyWindow& screen = Open(1);
+  Fleet* fleet = galaxy_.AddFleet(home_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  const ObjectKey away = galaxy_.SystemAt(2, 1)->GetKey();
+  ListDialog& fleets = Dialog(kFleetDialog, {fleet->GetKey()});
+  ListDialog& system = Dialog(kForcesDialog, {home_->GetKey()}, 300, 60);
+  ListDialog& elsewhere = Dialog(kOtherFleetDialog, {away}, 300, 200);
+  const std::string fleet_value = std::to_string(fleet->GetKey().Value());
+
+  screen.RefreshObject(fleet->GetKey(), nullptr);
+  EXPECT_EQ(fleets.heard, std::vector<std::string>{"changed " + fleet_value + " found"});
+  EXPECT_TRUE(system.heard.empty());
+  fleets.heard.clear();
+
+  screen.ObjectChanged(fleet->GetKey(), nullptr);
+  EXPECT_EQ(system.heard, std::vector<std::string>{"added " + fleet_value + " found"}) << "its parent is watched";
+  EXPECT_TRUE(fleets.heard.empty());
+  system.heard.clear();
+
+  screen.ObjectMoved(fleet->GetKey(), nullptr, home_->GetKey(), home_->GetKey());
+  const std::string moved = "moved " + fleet_value + " found from " + std::to_string(home_->GetKey().Value());
+  EXPECT_EQ(fleets.heard, std::vector<std::string>{moved});
+  EXPECT_EQ(system.heard, std::vector<std::string>{moved}) << "the old place is watched";
+  screen.ObjectMoved(fleet->GetKey(), fleet, ObjectKey::Null(), ObjectKey::Null());
+  EXPECT_EQ(system.heard.size(), 1u) << "no old place";
+  EXPECT_TRUE(elsewhere.heard.empty());
+
+  // A character's parent is no fleet, ship, mission or system: nobody hears of it being added.
+  Character* person = test::AiGalaxyBuilder::CharactersOf(1)[0];
+  ListDialog& place = Dialog(8 * 64 + 10, {person->GetParent()->GetKey()}, 300, 300);
+  screen.ObjectChanged(person->GetKey(), nullptr);
+  EXPECT_EQ(place.heard.size(), 1u) << "a character's system is watched";
+  screen.ObjectChanged(ObjectKey::Make(0x08, 0xFFFFF), nullptr);
+  EXPECT_EQ(place.heard.size(), 1u);
+}
+
+TEST_F(CustomDialogTest, AMinimisedDialogShowsItsIconAndItsSystemsNameInTheIconBar) {
+  GalaxyWindow& screen = Open(1);
+  ASSERT_EQ(home_->SetName("Kell", NotifyContext{}), 1);
+  test::AiGalaxyBuilder::Show(home_);
+  ListDialog& plain = Dialog(kOtherFleetDialog, {});
+  ASSERT_EQ(screen.MinimiseDialog(&plain), 1);
+  EXPECT_EQ(screen.Slot(0).image, nullptr) << "a dialog without an icon draws none";
+  ListDialog& dialog = Dialog(kFleetDialog, {});
+  dialog.icon_id = kIconId;
+  ASSERT_EQ(screen.MinimiseDialog(&dialog), 2);
+  const IconSlot& slot = screen.Slot(1);
+  ASSERT_NE(slot.image, nullptr);
+  EXPECT_EQ(slot.icon_id, kIconId);
+  EXPECT_EQ(slot.image->PixelAt(3, 3), 222) << "the icon";
+  const int32_t width = slot.rect.right - slot.rect.left;
+  const int32_t height = slot.rect.bottom - slot.rect.top;
+  int32_t name_pixels = 0;
+  int32_t background_kept = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 12; x < width; ++x) {
+      const uint8_t pixel = slot.image->PixelAt(x, y);
+      if (pixel == screen.Background()->PixelAt(slot.rect.left + x, slot.rect.top + y)) ++background_kept;
+      else ++name_pixels;
+    }
+  }
+  EXPECT_GT(name_pixels, 10) << "the name is written right of the icon";
+  EXPECT_GT(background_kept, name_pixels) << "over the screen behind the slot";
+}
+
+TEST_F(CustomDialogTest, ADropFromADialogsListGoesToTheScreenUnderTheDialogsIdAndTheTargetAnswersThePoint) {
+  NotingGalaxyWindow& screen = Open(1);
+  Fleet* fleet = galaxy_.AddFleet(home_, 1, 1);
+  Fleet* other = galaxy_.AddFleet(home_, 1, 1);
+  ASSERT_NE(other, nullptr);
+  ListDialog& source = Dialog(kFleetDialog, {fleet->GetKey()});
+  ListDialog& target = Dialog(kOtherFleetDialog, {other->GetKey()}, 300, 60);
+  ui::QorDragList& list = source.List();
+  ClickCell(source, 0);
+  screen.commands.clear();
+  auto mouse = [&](uint32_t message, ui::WPARAM keys, int32_t x, int32_t y) {
+    minwin::POINT at{x, y};
+    minwin::ClientToScreen(list.Handle(), &at);
+    fixture_.toolkit().manager().input.pointer = at;
+    Post(list, message, keys, Point(x, y));
+  };
+  mouse(minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, 50, 10);
+  mouse(minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, 60, 20);
+  // Over the target's first cell: its list sits at (10, 20) of the dialog at (300, 60).
+  const int32_t x = 300 + 10 + 30 - (100 + 10);
+  const int32_t y = 60 + 20 + 5 - (60 + 20);
+  mouse(minwin::WM_MOUSEMOVE, minwin::MK_LBUTTON, x, y);
+  mouse(minwin::WM_LBUTTONUP, 0, x, y);
+  ASSERT_EQ(screen.commands.size(), 1u);
+  EXPECT_EQ(screen.commands[0].first, (ui::WPARAM{666} << 16) | kFleetDialog);
+  const minwin::POINT dropped = ui::UnpackPoint(screen.commands[0].second);
+  minwin::POINT in_screen = dropped;
+  minwin::ScreenToClient(screen.Handle(), &in_screen);
+  EXPECT_EQ(in_screen.x, 340);
+  EXPECT_EQ(in_screen.y, 85);
+  // What the screen then asks: the source's dragged objects and the target's objects at the point.
+  ObjectKeyValueSet dragged;
+  source.CollectSelection(dragged, nullptr);
+  EXPECT_EQ(dragged.Size(), 1u);
+  minwin::POINT in_target = dropped;
+  minwin::ScreenToClient(target.Handle(), &in_target);
+  EXPECT_EQ(target.ObjectKeyAt(in_target.x, in_target.y), other->GetKey());
+  EXPECT_EQ(target.DropKeyAt(in_target.x, in_target.y), other->GetKey()) << "the base drops on the object there";
+  ObjectKey first;
+  ASSERT_EQ(source.FirstSelectedKey(first), 1);
+  EXPECT_EQ(first, fleet->GetKey());
 }
 
 }  // namespace
