@@ -34,6 +34,7 @@
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
+#include "support/picture_file.h"
 #include "support/rank_classes.h"
 #include "support/strategy_screen_art.h"
 #include "support/test_platform.h"
@@ -434,6 +435,30 @@ TEST_F(CustomDialogTest, WithEnhancementsACharacterGetsTheDecoyMissionRightAfter
   EXPECT_EQ(dialog.ContextKey(), accompanied->GetKey());
   dialog.OnMenuCommand(kMissionOrder, 0, 0);
   EXPECT_EQ(Human().calls.back(), "Command 576 2 00000002 (none)") << "other entries take the selection";
+}
+
+TEST_F(CustomDialogTest, ACharactersOrderMenuLooksAsCommitted) {
+  ui::Toolkit().enhancements_override_set = true;
+  ui::Toolkit().enhancements_override = true;
+  Open(1);
+  Character* accompanied = nullptr;
+  for (Character* character : test::AiGalaxyBuilder::CharactersOf(1)) {
+    if (character->GetKey().Value() == 0x31000241) accompanied = character;
+  }
+  ASSERT_NE(accompanied, nullptr);
+  ListDialog& dialog = Dialog(kFleetDialog, {accompanied->GetKey()});
+  ClickCell(dialog, 0);
+  RightClickCell(dialog, 0);
+  ui::PopupMenuWindow* popup = ui::PopupMenus().open;
+  ASSERT_NE(popup, nullptr);
+  // The pointer rests on the move entry: it shows in the side's highlight.
+  const ui::RECT move = popup->FindItem(kMoveOrder * 2)->Rect();
+  Post(*popup, minwin::WM_MOUSEMOVE, 0, Point(move.left + 5, move.top + 3));
+  fixture_.Pump();
+  EXPECT_TRUE(test::MatchesPicture(
+      fixture_.ScreenPicture(ui::RECT{popup->X() - 4, popup->Y() - 4, popup->X() + popup->Width() + 4,
+                                      popup->Y() + popup->Height() + 4}),
+      std::string(QOR_MAP_PICTURE_DIR) + "/character_order_menu.png", test::GameWindowFixture::OutputFolder()));
 }
 
 // ---- renaming ----
