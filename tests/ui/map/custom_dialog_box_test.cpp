@@ -627,6 +627,8 @@ TEST_F(CustomDialogTest, AMinimisedDialogShowsItsIconAndItsSystemsNameInTheIconB
   EXPECT_EQ(slot.image->PixelAt(3, 3), 222) << "the icon";
   const int32_t width = slot.rect.right - slot.rect.left;
   const int32_t height = slot.rect.bottom - slot.rect.top;
+  EXPECT_EQ(slot.image->Width(), width) << "the picture spans its slot";
+  EXPECT_EQ(slot.image->AbsHeight(), height);
   int32_t name_pixels = 0;
   int32_t background_kept = 0;
   for (int32_t y = 0; y < height; ++y) {
