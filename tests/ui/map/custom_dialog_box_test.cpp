@@ -263,7 +263,7 @@ TEST_F(CustomDialogTest, ADialogIsAClippedVisibleChildWithAnEmptyCentredTitleOve
   const ui::DibBitmap* own = dialog.CurrentBackground();
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->Width(), 120);
-  for (const auto [x, y] : {std::pair{0, 0}, std::pair{119, 109}, std::pair{57, 33}}) {
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{119, 109}, std::pair{57, 33}}) {
     EXPECT_EQ(own->PixelAt(x, y), screen.Background()->PixelAt(100 + x, 60 + y)) << x << "," << y;
   }
 
@@ -307,7 +307,7 @@ TEST_F(CustomDialogTest, ARightClickBuildsTheOrderMenuOfTheSelectionInIdOrderInT
   ASSERT_EQ(galaxy_.SetControl(enemy_home, 2), 1);
   for (const int32_t side : {1, 2}) {
     SCOPED_TRACE(side);
-    GalaxyWindow& screen = Open(side);
+    Open(side);
     Fleet* fleet = galaxy_.AddFleet(side == 1 ? home_ : enemy_home, side, 1);
     Fleet* second = galaxy_.AddFleet(side == 1 ? home_ : enemy_home, side, 1);
     ASSERT_NE(second, nullptr);
@@ -640,6 +640,22 @@ TEST_F(CustomDialogTest, AMinimisedDialogShowsItsIconAndItsSystemsNameInTheIconB
   }
   EXPECT_GT(name_pixels, 10) << "the name is written right of the icon";
   EXPECT_GT(background_kept, name_pixels) << "over the screen behind the slot";
+
+  // A dialog whose subject is no system shows its icon alone.
+  Fleet* fleet = galaxy_.AddFleet(home_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  auto* fleet_dialog = new ListDialog(&screen, kForcesDialog, 100, 60, fleet->GetKey(), {});
+  fleet_dialog->icon_id = kIconId;
+  ASSERT_EQ(screen.MinimiseDialog(fleet_dialog), 3);
+  const IconSlot& third = screen.Slot(2);
+  ASSERT_NE(third.image, nullptr);
+  EXPECT_EQ(third.image->PixelAt(3, 3), 222);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 12; x < width; ++x) {
+      ASSERT_EQ(third.image->PixelAt(x, y), screen.Background()->PixelAt(third.rect.left + x, third.rect.top + y))
+          << x << "," << y;
+    }
+  }
 }
 
 TEST_F(CustomDialogTest, ADropFromADialogsListGoesToTheScreenUnderTheDialogsIdAndTheTargetAnswersThePoint) {
