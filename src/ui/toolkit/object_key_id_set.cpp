@@ -13,7 +13,6 @@ void ObjectKeyIdNode::AddId(uint32_t id) {
 void ObjectKeyIdSet::AddNode(std::unique_ptr<ObjectKeyIdNode> node, uint32_t id) {
   if (node == nullptr) return;
   const ObjectKey key = node->GetKey();
-  if (key.GetTypeCode() == 0 || key.GetInstance() == 0) return;
   if (id != 0) {
     if (ObjectKeyIdNode* present = FindIds(key); present != nullptr) {
       present->AddId(id);
@@ -21,6 +20,7 @@ void ObjectKeyIdSet::AddNode(std::unique_ptr<ObjectKeyIdNode> node, uint32_t id)
     }
   }
   node->AddId(id);
+  // The set refuses a key without a type or an instance; the node is freed then.
   if (Insert(node.get()) != 0) node.release();
 }
 

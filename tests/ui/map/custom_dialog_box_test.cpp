@@ -111,6 +111,7 @@ class ListDialog : public CustomDialogBox {
     return x == 0 && y == 0 ? subject_ : ObjectKey::Null();
   }
   uint16_t IconBitmapId() override { return icon_id; }
+  ui::RECT RenameFieldRect() override { return field_rect.right != 0 ? field_rect : CustomDialogBox::RenameFieldRect(); }
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override {
     if ((wParam >> 16) == ui::kNotifyDrop) ForwardDrop(lParam);
   }
@@ -125,6 +126,7 @@ class ListDialog : public CustomDialogBox {
   ui::QorDragList& List() const { return *list_; }
   std::vector<std::string> heard;
   uint16_t icon_id = 0;
+  ui::RECT field_rect{};
 
  private:
   void Note(const char* what, ObjectKey key, const GameObj* object) {
@@ -418,6 +420,18 @@ TEST_F(CustomDialogTest, WithEnhancementsACharacterGetsTheDecoyMissionRightAfter
     ui::ClosePopupMenu();
   }
 
+  // An entry already under the place after the mission keeps it.
+  auto* taken = new ui::MenuItem(9999, 0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, kMissionOrder * 2 + 1, window_.get(),
+                                 true, false);
+  ASSERT_NE(ui::PendingMenuItems().Add(taken), 0u);
+  ui::Toolkit().enhancements_override = true;
+  RightClickCell(dialog, 0);
+  ASSERT_NE(ui::PopupMenus().open, nullptr);
+  const auto* kept = dynamic_cast<const ui::MenuItem*>(ui::PopupMenus().open->FindItem(kMissionOrder * 2 + 1));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Command(), 9999);
+  ui::ClosePopupMenu();
+
   // Chosen with both characters selected, it is the decoy mission of the right-clicked one alone.
   ui::Toolkit().enhancements_override = true;
   ClickCell(dialog, 1);
@@ -495,6 +509,7 @@ class CustomDialogRenameTest : public CustomDialogTest {
 TEST_F(CustomDialogRenameTest, TheActiveWatchingDialogOpensTheFieldAndEnterSubmitsTheNewNameButNotAnEmptyOne) {
   ListDialog& idle = Dialog(kOtherFleetDialog, {fleet_->GetKey()}, 300, 60);
   ListDialog& dialog = Dialog(kFleetDialog, {fleet_->GetKey()});
+  dialog.field_rect = ui::RECT{10, 20, 110, 38};
   Activate(dialog);
   window_->OrderIssued(RenameOrder(fleet_->GetKey()));
   EXPECT_EQ(idle.RenameField(), nullptr) << "a dialog that is not active is not asked";
@@ -503,8 +518,10 @@ TEST_F(CustomDialogRenameTest, TheActiveWatchingDialogOpensTheFieldAndEnterSubmi
   EXPECT_EQ(field->Text(), "Vanguard");
   EXPECT_EQ(field->SelectionStart(), 0);
   EXPECT_EQ(field->SelectionEnd(), 8);
-  EXPECT_EQ(field->Width(), 75);
-  EXPECT_EQ(field->Height(), 20);
+  EXPECT_EQ(field->X(), 10) << "over the rectangle the dialog gives";
+  EXPECT_EQ(field->Y(), 20);
+  EXPECT_EQ(field->Width(), 100);
+  EXPECT_EQ(field->Height(), 18);
   EXPECT_EQ(minwin::GetFocus(), field->Handle());
   EXPECT_EQ(minwin::GetWindow(dialog.Handle(), minwin::GW_CHILD), field->Handle()) << "raised above the list";
 
