@@ -58,7 +58,7 @@ class ScopedVideoDriver {
   std::optional<std::string> previous_;
 };
 
-TEST(BattleScreenCapableTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefused) {
+TEST(HasVideoOutputTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreRefused) {
   StopVideo();
   ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   struct Case {
@@ -68,13 +68,13 @@ TEST(BattleScreenCapableTest, BeforeVideoStartsOnlyTheDriversThatShowNothingAreR
   for (const Case& c : {Case{"dummy", false}, Case{"DUMMY", false}, Case{"offscreen", false}, Case{"x11", true},
                         Case{"wayland", true}, Case{nullptr, true}}) {
     ScopedVideoDriver driver(c.driver);
-    EXPECT_EQ(BattleScreenCapable(), c.capable) << (c.driver ? c.driver : "unset");
+    EXPECT_EQ(HasVideoOutput(), c.capable) << (c.driver ? c.driver : "unset");
     EXPECT_EQ(BattlePresentationHost().ScreenCapable(), c.capable) << (c.driver ? c.driver : "unset");
   }
   // Without the variable, a driver the program chose through SDL's hint counts the same.
   ScopedVideoDriver unset(nullptr);
   SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
-  EXPECT_FALSE(BattleScreenCapable());
+  EXPECT_FALSE(HasVideoOutput());
   SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
 }
 
@@ -244,20 +244,15 @@ TEST_F(BattlePresentationHostTest, OpeningTakesTheWindowOnceAndClosingGivesItBac
   EXPECT_FALSE(host_.ScreenCapable());  // a running offscreen driver shows no one a battle
   SDL_Renderer* renderer = minwin::GetHostRenderer();
   SDL_SetRenderDrawColor(renderer, 10, 20, 30, 40);
-  EXPECT_EQ(host_.Renderer(), nullptr);  // nothing is drawn on a window it does not own
   ASSERT_TRUE(host_.Open());
   ASSERT_TRUE(host_.Open());
   EXPECT_TRUE(host_.IsOpen());
   EXPECT_EQ(manager_->host.client, &host_);
-  EXPECT_EQ(host_.Renderer(), renderer);
   // One layout record however often it was opened, so the first frame fits the window.
   const std::vector<BattleHostEvent> first = host_.TakeEvents();
   EXPECT_EQ(Of(first, {BattleHostEvent::kLayout}).size(), 1u);
-  float width = 0;
-  float height = 0;
-  ASSERT_TRUE(host_.ViewSize(&width, &height));
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
+  EXPECT_EQ(host_.CurrentViewMetrics().width, 640);
+  EXPECT_EQ(host_.CurrentViewMetrics().height, 480);
 
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   host_.Close();
@@ -267,7 +262,6 @@ TEST_F(BattlePresentationHostTest, OpeningTakesTheWindowOnceAndClosingGivesItBac
   SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
   EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{10, 20, 30, 40}));
   host_.Close();  // a second close does nothing
-  EXPECT_EQ(host_.Renderer(), nullptr);
 }
 
 TEST_F(BattlePresentationHostTest, HostEventsQueueInOrderWhileItOwnsTheWindowAndAltF4ArrivesAsAClose) {
