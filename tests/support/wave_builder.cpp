@@ -1,30 +1,18 @@
 #include "support/wave_builder.h"
 
+#include "support/pe_image_builder.h"
+
 namespace qor::test {
-
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-}  // namespace
 
 std::vector<uint8_t> WaveFormatBody(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t byte_rate,
                                     uint16_t block_align, uint16_t bits) {
   std::vector<uint8_t> body;
-  Put16(body, tag);
-  Put16(body, channels);
-  Put32(body, rate);
-  Put32(body, byte_rate);
-  Put16(body, block_align);
-  Put16(body, bits);
+  AppendU16(body, tag);
+  AppendU16(body, channels);
+  AppendU32(body, rate);
+  AppendU32(body, byte_rate);
+  AppendU16(body, block_align);
+  AppendU16(body, bits);
   return body;
 }
 
@@ -38,12 +26,11 @@ std::vector<uint8_t> RiffWave(const std::vector<WaveChunk>& chunks, bool pad_las
   for (size_t i = 0; i < chunks.size(); ++i) {
     const WaveChunk& chunk = chunks[i];
     out.insert(out.end(), chunk.id.begin(), chunk.id.end());
-    Put32(out, static_cast<uint32_t>(chunk.body.size()));
+    AppendU32(out, static_cast<uint32_t>(chunk.body.size()));
     out.insert(out.end(), chunk.body.begin(), chunk.body.end());
     if (chunk.body.size() % 2 != 0 && (pad_last || i + 1 < chunks.size())) out.push_back(0);
   }
-  const auto riff = static_cast<uint32_t>(out.size() - 8);
-  for (int b = 0; b < 4; ++b) out[4 + b] = static_cast<uint8_t>(riff >> (8 * b));
+  PutU32(out, 4, static_cast<uint32_t>(out.size() - 8));
   return out;
 }
 
