@@ -283,6 +283,10 @@ TEST(ParseWaveResourceTest, ThePcmFormatAndWholeFramesAreRequiredInEitherChunkOr
       {"3 channels", test::RiffWave({{"fmt ", test::PcmFormatBody(3, 22050, 16)}, {"data", Samples(6)}}), false},
       {"8000000 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 8000000, 16)}, {"data", Samples(6)}}), false},
       {"99 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 99, 16)}, {"data", Samples(6)}}), false},
+      {"100 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 100, 16)}, {"data", Samples(6)}}), true},
+      {"200001 Hz", test::RiffWave({{"fmt ", test::PcmFormatBody(1, 200001, 16)}, {"data", Samples(6)}}), false},
+      // A chunk header may end exactly at the end of the RIFF data.
+      {"empty chunk last", test::RiffWave({stereo16, {"data", Samples(8)}, {"LIST", {}}}), true},
       {"byte rate", test::RiffWave({{"fmt ", test::WaveFormatBody(1, 2, 22050, 88201, 4, 16)}, {"data", Samples(8)}}),
        false},
       {"block align", test::RiffWave({{"fmt ", test::WaveFormatBody(1, 2, 22050, 44100, 2, 16)}, {"data", Samples(8)}}),

@@ -440,8 +440,11 @@ TEST_F(BattlePresentationHostTest, TheUiScaleIsAPositiveEnvironmentNumberElseThe
   EXPECT_EQ(metrics.width, 640);
   EXPECT_EQ(metrics.height, 480);
   EXPECT_FLOAT_EQ(metrics.pixelDensity, 1);
-  // Without a window, the defaults.
+  // Without both the window and its renderer, the defaults, whatever the environment says.
+  test::ScopedEnvironment scale("QOR_BATTLE_UI_SCALE", "2");
   EXPECT_EQ(CurrentViewMetrics(nullptr, nullptr), ViewportInfo{});
+  EXPECT_EQ(CurrentViewMetrics(window, nullptr), ViewportInfo{});
+  EXPECT_EQ(CurrentViewMetrics(nullptr, minwin::GetHostRenderer()), ViewportInfo{});
 }
 
 TEST_F(BattlePresentationHostTest, OpeningTwiceQueuesOneLayoutRecordOfTheCurrentMetrics) {
