@@ -133,8 +133,8 @@ class BattleScreenView {
   // The screen's state as text; RestoreState answers whether the text was the screen's.
   virtual std::string SaveState() const = 0;
   virtual bool RestoreState(std::string_view text) = 0;
-  // One frame: update by the time elapsed (at most 0.25 s; none while the menu request is raised), draw,
-  // present.
+  // One frame: update by the time elapsed (at most 0.25 s), draw, present; while the menu request is
+  // raised, neither time passes nor is anything drawn.
   virtual void RunFrame() = 0;
 };
 

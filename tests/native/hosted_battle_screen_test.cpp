@@ -18,18 +18,6 @@
 namespace qor::native::space_battle {
 namespace {
 
-class ManualOutput final : public ScreenOutput {
- public:
-  SDL_Renderer* Renderer() override { return nullptr; }
-  double NowSeconds() override { return now; }
-  bool ViewSize(float* width, float* height) override {
-    *width = 800;
-    *height = 600;
-    return true;
-  }
-  double now = 0;
-};
-
 class RecordingHost final : public BattleHost {
  public:
   explicit RecordingHost(battle::Battle& battle) : battle_(battle) {}
@@ -63,7 +51,16 @@ class HostedBattleScreenTest : public ::testing::Test {
   HostedBattleScreenTest() {
     battle::BattleOptions options;
     battle_ = battle::Battle::Create(test::TwoFleetSetup(), options);
-    screen_ = std::make_unique<HostedBattleScreen>(*battle_, BattleScreenOptions{}, output_);
+    host_.SetClock([this] { return now_; });
+    screen_ = std::make_unique<HostedBattleScreen>(*battle_, BattleScreenOptions{}, host_);
+    LayOut(*screen_);
+  }
+  // The view the tests lay out for: 800 x 600, as a host window of that size would report it.
+  static void LayOut(HostedBattleScreen& screen) {
+    BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
+    layout.viewport.width = 800;
+    layout.viewport.height = 600;
+    screen.HandleEvent(layout);
   }
   void ClickAt(float x, float y) {
     screen_->HandleEvent(BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y));
@@ -77,7 +74,9 @@ class HostedBattleScreenTest : public ::testing::Test {
     return false;
   }
 
-  ManualOutput output_;
+  // The host stays closed: frames tick and draw, nothing is shown.
+  BattlePresentationHost host_;
+  double now_ = 0;
   std::unique_ptr<battle::Battle> battle_;
   std::unique_ptr<HostedBattleScreen> screen_;
 };
@@ -110,7 +109,8 @@ TEST_F(HostedBattleScreenTest, AScreenWithTheHudAndAFlowPanelReopensFromItsState
 
   BattleScreenOptions options;
   options.restored = true;
-  HostedBattleScreen again(*battle_, options, output_);
+  HostedBattleScreen again(*battle_, options, host_);
+  LayOut(again);
   battle_ui::CommandHud& second = battle_ui::AttachCommandHud(again.GetScreen(), host, again.Settings());
   // Without its flow panel the count differs: refused, nothing changed.
   EXPECT_FALSE(again.RestoreState(saved));
@@ -122,22 +122,27 @@ TEST_F(HostedBattleScreenTest, AScreenWithTheHudAndAFlowPanelReopensFromItsState
   EXPECT_EQ(again.SaveState(), saved);
 }
 
-TEST_F(HostedBattleScreenTest, AFramesTimeIsTheOutputClocksAtMostAQuarterSecond) {
+TEST_F(HostedBattleScreenTest, AFramesTimeIsTheHostClocksAtMostAQuarterSecond) {
   screen_->RunFrame();  // the first frame: no time
   EXPECT_EQ(screen_->GetScreen().Clock(), 0);
-  output_.now = 0.1;
+  now_ = 0.1;
   screen_->RunFrame();
   EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.1);
-  output_.now = 30;
+  now_ = 30;
   screen_->RunFrame();
   EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.35);
-  // While the menu request is raised the frame keeps drawing but no time passes.
+  // While the menu request is raised no time passes and the last frame stays drawn.
+  const size_t drawn = screen_->GetCanvas().Commands().size();
   screen_->HandleEvent(BattleHostEvent::Key(BattleHostEvent::kEscapeKey, true));
-  output_.now = 30.2;
+  now_ = 30.2;
   screen_->RunFrame();
   EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.35);
+  EXPECT_EQ(screen_->GetCanvas().Commands().size(), drawn);
   EXPECT_TRUE(screen_->TakeMenuRequest());
-  EXPECT_FALSE(screen_->GetCanvas().Commands().empty());
+  // Taken, the next frame counts from the last one that ran.
+  now_ = 30.3;
+  screen_->RunFrame();
+  EXPECT_DOUBLE_EQ(screen_->GetScreen().Clock(), 0.6);
 }
 
 TEST_F(HostedBattleScreenTest, FlowPanelsDrawThroughTheWidgetsAndTheirButtonsClick) {

@@ -4,17 +4,28 @@
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_stdinc.h>
+#include <SDL3/SDL_surface.h>
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_video.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "battle/battle.h"
 #include "battle_ui/battle_ui_state.h"
 #include "battle_ui/hud/command_hud.h"
 #include "battle_ui/ui.h"
+#include "native/space_battle/pack_sprite_source.h"
 
 namespace qor::native::space_battle {
 
@@ -57,25 +68,86 @@ uint8_t ScreenModifiers(SDL_Keymod mod) {
   return bits;
 }
 
-// The drawable size and scales of the window; the defaults for what cannot be read.
-ViewportInfo ReadViewport(SDL_Window* window, SDL_Renderer* renderer) {
-  ViewportInfo info;
-  int w = 0;
-  int h = 0;
-  if (renderer != nullptr && SDL_GetRenderOutputSize(renderer, &w, &h) && w > 0 && h > 0) {
-    info.width = w;
-    info.height = h;
-  }
-  if (window != nullptr) {
-    const float density = SDL_GetWindowPixelDensity(window);
-    if (density > 0) info.pixelDensity = density;
-    const float scale = SDL_GetWindowDisplayScale(window);
-    if (scale > 1) info.uiScale = scale;
-  }
-  return info;
+// QOR_BATTLE_UI_SCALE as a positive decimal number; none otherwise.
+std::optional<float> ScaleFromEnvironment() {
+  const char* text = std::getenv("QOR_BATTLE_UI_SCALE");
+  if (text == nullptr) return std::nullopt;
+  char* end = nullptr;
+  const float scale = std::strtof(text, &end);
+  if (end == text || !std::isfinite(scale) || scale <= 0) return std::nullopt;
+  return scale;
 }
 
 bool IsDriver(const char* name, const char* wanted) { return name != nullptr && SDL_strcasecmp(name, wanted) == 0; }
+
+// libpng reports its failures by jumping back to the writer with the reason kept.
+struct PngWrite {
+  std::FILE* file = nullptr;
+  char error[160] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* write = static_cast<PngWrite*>(png_get_error_ptr(png));
+  std::snprintf(write->error, sizeof(write->error), "%s", message != nullptr ? message : "libpng error");
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Writes the RGBA32 surface as an 8-bit RGBA PNG; false with the reason in `write.error`. No object with
+// a destructor lives across the jump.
+bool WriteRgbaPng(const char* path, const SDL_Surface* surface, PngWrite& write) {
+  write.file = std::fopen(path, "wb");
+  if (write.file == nullptr) {
+    std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, &OnPngError, &OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(write.file);
+    std::snprintf(write.error, sizeof(write.error), "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(write.file);
+    return false;
+  }
+  png_init_io(png, write.file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(surface->w), static_cast<png_uint_32>(surface->h), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const auto* pixels = static_cast<const uint8_t*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y) png_write_row(png, pixels + static_cast<ptrdiff_t>(y) * surface->pitch);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(write.file) != 0) {
+    std::snprintf(write.error, sizeof(write.error), "%s", std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// The surface as a PNG file, converted to RGBA first.
+bool SaveSurfacePng(SDL_Surface* surface, const std::string& path, std::string* error) {
+  SDL_Surface* rgba = SDL_ConvertSurface(surface, SDL_PIXELFORMAT_RGBA32);
+  if (rgba == nullptr) {
+    *error = SDL_GetError();
+    return false;
+  }
+  PngWrite write;
+  const bool saved = WriteRgbaPng(path.c_str(), rgba, write);
+  SDL_DestroySurface(rgba);
+  if (!saved) {
+    *error = write.error;
+    // Nothing half-written is left behind.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  return saved;
+}
 
 }  // namespace
 
@@ -108,11 +180,27 @@ uint8_t BattleKeyFromScancode(SDL_Scancode code) {
   return 0;
 }
 
+ViewportInfo CurrentViewMetrics(SDL_Window* window, SDL_Renderer* renderer) {
+  ViewportInfo info;
+  if (window == nullptr || renderer == nullptr) return info;
+  int w = 0;
+  int h = 0;
+  if (SDL_GetRenderOutputSize(renderer, &w, &h)) {
+    info.width = w;
+    info.height = h;
+  }
+  const float density = SDL_GetWindowPixelDensity(window);
+  info.pixelDensity = density > 0 ? density : 1.0f;
+  const std::optional<float> scale = ScaleFromEnvironment();
+  info.uiScale = scale.has_value() ? *scale : std::max(SDL_GetWindowDisplayScale(window), 1.0f);
+  return info;
+}
+
 std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SDL_Window* window,
                                                       SDL_Renderer* renderer, uint8_t& buttons) {
   if (minwin::IsWindowGeometryEvent(event)) {
     BattleHostEvent record = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-    record.viewport = ReadViewport(window, renderer);
+    record.viewport = CurrentViewMetrics(window, renderer);
     return record;
   }
   switch (event.type) {
@@ -126,11 +214,12 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
       SDL_CaptureMouse(false);
       return BattleHostEvent::OfKind(BattleHostEvent::kFocusLost);
     case SDL_EVENT_WINDOW_MOUSE_LEAVE:
-      return BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, -1, -1);
     case SDL_EVENT_MOUSE_MOTION: {
-      float x = event.motion.x;
-      float y = event.motion.y;
-      ToOutput(window, renderer, x, y);
+      // A pointer that left the window is nowhere on the view.
+      const bool left = event.type == SDL_EVENT_WINDOW_MOUSE_LEAVE;
+      float x = left ? -1.0f : event.motion.x;
+      float y = left ? -1.0f : event.motion.y;
+      if (!left) ToOutput(window, renderer, x, y);
       BattleHostEvent record = BattleHostEvent::Pointer(BattleHostEvent::kPointerMotion, x, y);
       record.held = buttons;
       record.modifiers = ScreenModifiers(SDL_GetModState());
@@ -185,17 +274,22 @@ std::optional<BattleHostEvent> TranslatePlatformEvent(const SDL_Event& event, SD
   }
 }
 
-bool BattleScreenCapable() {
+bool HasVideoOutput() {
   const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  // Before video starts, the driver SDL will start: its hint, which the environment's SDL_VIDEO_DRIVER sets.
-  const char* driver = video ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
+  // Before video starts, the driver SDL will start: its hint (which SDL_VIDEO_DRIVER in the environment
+  // sets), else the older variable's name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!video) {
+    driver = SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
+    if (driver == nullptr) driver = SDL_getenv("SDL_VIDEODRIVER");
+  }
   // These drivers show nothing to anyone: a battle there is resolved without the screen.
   if (IsDriver(driver, "dummy") || IsDriver(driver, "offscreen")) return false;
   if (!video) return true;
   return minwin::GetHostRenderer() != nullptr;
 }
 
-ScreenOutput::~ScreenOutput() = default;
+double PresentationClock() { return static_cast<double>(SDL_GetTicksNS()) / 1e9; }
 
 // ---- the hosted screen ----
 
@@ -235,15 +329,15 @@ class FlowPanel final : public battle_ui::HudPanel {
 
 }  // namespace
 
-HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options, ScreenOutput& output)
-    : output_(output), source_(battle), replayer_(atlas_, sprites_) {
-  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, atlas_, sprites_, options);
-  float width = 0;
-  float height = 0;
-  if (output_.ViewSize(&width, &height) && width > 0 && height > 0) {
+HostedBattleScreen::HostedBattleScreen(battle::Battle& battle, const BattleScreenOptions& options,
+                                       BattlePresentationHost& host)
+    : host_(host), source_(battle) {
+  screen_ = std::make_unique<battle_ui::BattleScreen>(source_, host_.SharedTextAtlas(), host_.SharedSpriteSource(),
+                                                      options);
+  // Laid out for the window it will show on; opening queues the same record again.
+  if (minwin::GetHostRenderer() != nullptr) {
     BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-    layout.viewport.width = static_cast<int32_t>(width);
-    layout.viewport.height = static_cast<int32_t>(height);
+    layout.viewport = host_.CurrentViewMetrics();
     screen_->HandleEvent(layout);
   }
 }
@@ -258,32 +352,24 @@ std::string HostedBattleScreen::SaveState() const { return battle_ui::SaveBattle
 
 bool HostedBattleScreen::RestoreState(std::string_view text) { return battle_ui::RestoreBattleUiState(*screen_, text); }
 
-void HostedBattleScreen::RunFrame() {
-  const double now = output_.NowSeconds();
-  const double elapsed = lastFrame_ < 0 ? 0.0 : std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
-  lastFrame_ = now;
-  screen_->Tick(screen_->MenuRequested() ? 0.0 : elapsed);
-  canvas_.Clear();
-  screen_->Draw(canvas_);
-  SDL_Renderer* renderer = output_.Renderer();
-  if (renderer == nullptr) return;
-  SDL_SetRenderTarget(renderer, nullptr);
-  SDL_SetRenderViewport(renderer, nullptr);
-  SDL_SetRenderClipRect(renderer, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  replayer_.Replay(renderer, canvas_);
-  SDL_RenderPresent(renderer);
-}
+void HostedBattleScreen::RunFrame() { host_.RunBattleFrame(*screen_); }
 
-BattlePresentationHost::~BattlePresentationHost() { Close(); }
+const battle_ui::Canvas& HostedBattleScreen::GetCanvas() const { return host_.FrameCanvas(); }
+
+// ---- the session ----
+
+BattlePresentationHost::BattlePresentationHost() = default;
+
+BattlePresentationHost::~BattlePresentationHost() {
+  Close();
+  DestroyOffscreenTarget();
+}
 
 bool BattlePresentationHost::Open() {
   if (open_) return true;
   if (!minwin::BeginTakeover(this)) return false;
-  SDL_Renderer* renderer = minwin::GetHostRenderer();
-  if (renderer != nullptr) {
+  minwin::RunAudioStartHook();
+  if (SDL_Renderer* renderer = minwin::GetHostRenderer()) {
     SDL_GetRenderVSync(renderer, &saved_.vsync);
     SDL_SetRenderVSync(renderer, 1);
     SDL_GetRenderDrawColor(renderer, &saved_.r, &saved_.g, &saved_.b, &saved_.a);
@@ -292,20 +378,26 @@ bool BattlePresentationHost::Open() {
   buttons_ = 0;
   queue_.clear();
   BattleHostEvent layout = BattleHostEvent::OfKind(BattleHostEvent::kLayout);
-  layout.viewport = ReadViewport(minwin::GetHostWindow(), renderer);
+  layout.viewport = CurrentViewMetrics();
   queue_.push_back(std::move(layout));
+  lastFrame_ = -1;
   open_ = true;
   return true;
 }
 
 void BattlePresentationHost::Close() noexcept {
   if (!open_) return;
+  if (audio_ != nullptr) cues_.StopAll(*audio_);
   if (SDL_Renderer* renderer = minwin::GetHostRenderer()) {
     SDL_SetRenderVSync(renderer, saved_.vsync);
     SDL_SetRenderDrawColor(renderer, saved_.r, saved_.g, saved_.b, saved_.a);
     SDL_SetRenderDrawBlendMode(renderer, saved_.blend);
     SDL_SetRenderClipRect(renderer, nullptr);
   }
+  // Made again on demand: the atlas keeps its glyphs, the sprites are read from their files again.
+  atlas_.ReleaseTexture();
+  if (sprites_ != nullptr) sprites_->ReleaseAll();
+  DestroyOffscreenTarget();
   minwin::EndTakeover();
   queue_.clear();
   buttons_ = 0;
@@ -336,18 +428,119 @@ void BattlePresentationHost::OnPlatformEvent(const SDL_Event& event) {
   if (record.has_value()) queue_.push_back(std::move(*record));
 }
 
-SDL_Renderer* BattlePresentationHost::Renderer() { return open_ ? minwin::GetHostRenderer() : nullptr; }
+ViewportInfo BattlePresentationHost::CurrentViewMetrics() const {
+  return space_battle::CurrentViewMetrics(minwin::GetHostWindow(), minwin::GetHostRenderer());
+}
 
-double BattlePresentationHost::NowSeconds() { return static_cast<double>(SDL_GetTicksNS()) / 1e9; }
-
-bool BattlePresentationHost::ViewSize(float* width, float* height) {
-  SDL_Renderer* renderer = minwin::GetHostRenderer();
-  int w = 0;
-  int h = 0;
-  if (renderer == nullptr || !SDL_GetRenderOutputSize(renderer, &w, &h) || w <= 0 || h <= 0) return false;
-  *width = static_cast<float>(w);
-  *height = static_cast<float>(h);
+bool BattlePresentationHost::RunBattleFrame(battle_ui::BattleScreen& screen) {
+  for (const BattleHostEvent& event : std::exchange(queue_, {})) screen.HandleEvent(event);
+  // A close request (or Escape) asks the owner to leave: no time passes and nothing is drawn.
+  if (screen.MenuRequested()) return false;
+  const double now = clock_();
+  const double elapsed = lastFrame_ < 0 ? 0.0 : std::clamp(now - lastFrame_, 0.0, kMaxFrameSeconds);
+  lastFrame_ = now;
+  screen.Tick(elapsed);
+  UpdateBattleAudio(screen);
+  canvas_.Clear();
+  screen.Draw(canvas_);
+  PresentDrawList(canvas_);
   return true;
+}
+
+void BattlePresentationHost::UpdateBattleAudio(battle_ui::BattleScreen& screen) {
+  AudioPlayer& audio = GetAudioPlayer();
+  audio.Update();
+  const std::vector<battle_ui::AudioCue> cues = screen.AudioCues().TakeCues();
+  cues_.Update(cues, screen.Camera(), screen.Clock(), audio);
+}
+
+void BattlePresentationHost::PresentDrawList(const battle_ui::Canvas& canvas) {
+  SDL_Renderer* renderer = minwin::GetHostRenderer();
+  if (renderer == nullptr || !open_) return;
+  SDL_SetRenderTarget(renderer, nullptr);
+  ReplayToTarget(renderer, canvas);
+  SDL_RenderPresent(renderer);
+}
+
+void BattlePresentationHost::ReplayToTarget(SDL_Renderer* renderer, const battle_ui::Canvas& canvas) {
+  SDL_SetRenderViewport(renderer, nullptr);
+  SDL_SetRenderClipRect(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  Replayer().Replay(renderer, canvas);
+}
+
+bool BattlePresentationHost::CaptureDrawListToPng(const battle_ui::Canvas& canvas, int width, int height,
+                                                  const std::string& path) {
+  SDL_Renderer* renderer = minwin::GetHostRenderer();
+  if (renderer == nullptr) return false;
+  SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (target == nullptr) {
+    std::fprintf(stderr, "space battle: cannot create a %dx%d capture target: %s\n", width, height, SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderTarget(renderer, target);
+  ReplayToTarget(renderer, canvas);
+  SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_DestroyTexture(target);
+  if (surface == nullptr) {
+    std::fprintf(stderr, "space battle: cannot read the capture back: %s\n", SDL_GetError());
+    return false;
+  }
+  std::string error;
+  const bool saved = SaveSurfacePng(surface, path, &error);
+  if (!saved) std::fprintf(stderr, "space battle: cannot save %s: %s\n", path.c_str(), error.c_str());
+  SDL_DestroySurface(surface);
+  return saved;
+}
+
+void BattlePresentationHost::RenderDrawListOffscreen(const battle_ui::Canvas& canvas, int width, int height) {
+  SDL_Renderer* renderer = minwin::GetHostRenderer();
+  if (renderer == nullptr) return;
+  float w = 0;
+  float h = 0;
+  if (offscreen_ == nullptr || !SDL_GetTextureSize(offscreen_, &w, &h) || w != static_cast<float>(width) ||
+      h != static_cast<float>(height)) {
+    DestroyOffscreenTarget();
+    offscreen_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (offscreen_ == nullptr) return;
+  }
+  SDL_SetRenderTarget(renderer, offscreen_);
+  ReplayToTarget(renderer, canvas);
+  // Reading one pixel makes the renderer finish the work.
+  const SDL_Rect corner{0, 0, 1, 1};
+  if (SDL_Surface* pixel = SDL_RenderReadPixels(renderer, &corner)) SDL_DestroySurface(pixel);
+  SDL_SetRenderTarget(renderer, nullptr);
+}
+
+void BattlePresentationHost::DestroyOffscreenTarget() {
+  if (offscreen_ == nullptr) return;
+  SDL_DestroyTexture(offscreen_);
+  offscreen_ = nullptr;
+}
+
+battle_ui::SpriteCatalog& BattlePresentationHost::SharedSpriteSource() {
+  if (sprites_ == nullptr) {
+    std::filesystem::path folder;
+    std::string error;
+    sprites_ = ChooseSpriteSource(&folder, &error);
+    if (!folder.empty() && dynamic_cast<PackSpriteSource*>(sprites_.get()) == nullptr) {
+      std::fprintf(stderr, "space battle: sprite pack %s not loaded (%s); drawing silhouettes\n",
+                   folder.string().c_str(), error.c_str());
+    }
+  }
+  return *sprites_;
+}
+
+AudioPlayer& BattlePresentationHost::GetAudioPlayer() {
+  if (audio_ == nullptr) audio_ = std::make_unique<AudioPlayer>();
+  return *audio_;
+}
+
+CanvasReplayer& BattlePresentationHost::Replayer() {
+  if (replayer_ == nullptr) replayer_ = std::make_unique<CanvasReplayer>(atlas_, SharedSpriteSource());
+  return *replayer_;
 }
 
 }  // namespace qor::native::space_battle

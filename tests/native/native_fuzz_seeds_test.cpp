@@ -1,5 +1,6 @@
-// The kept seeds of the qoi_image and sprite_pack fuzz targets are the fixtures built here: atlases from
-// libqoi and by hand, and manifests that load and that are refused. QOR_UPDATE_PICTURES=1 writes them.
+// The kept seeds of the battle host's fuzz targets are the fixtures built here: qoi_image's atlases from
+// libqoi and by hand, sprite_pack's manifests that load and that are refused, and wave_resource's sound
+// resources. QOR_UPDATE_PICTURES=1 writes them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "native/space_battle/audio_player.h"
 #include "native/space_battle/qoi_image.h"
 #include "native/space_battle/sprite_pack.h"
 #include "native_picture_dir.h"
 #include "support/qoi_file.h"
+#include "support/wave_builder.h"
 
 namespace qor::battle_sprites {
 namespace {
@@ -25,7 +28,7 @@ struct Seed {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-std::vector<Seed> SpriteFuzzSeeds() {
+std::vector<Seed> NativeFuzzSeeds() {
   std::vector<Seed> seeds;
   seeds.push_back({"qoi_image", "rgb_pattern_9x7.qoi", test::EncodeQoi(test::PatternPixels(9, 7, 3), 9, 7, 3)});
   seeds.push_back({"qoi_image", "rgba_pattern_16x6.qoi", test::EncodeQoi(test::PatternPixels(16, 6, 4), 16, 6, 4)});
@@ -55,6 +58,18 @@ std::vector<Seed> SpriteFuzzSeeds() {
                    Bytes(header + "atlas 0 a.qoi 8 8\nclass 1 a b 10\nview 1 angled small 8 1\n"
                                   "frame 1 angled small 0 0 0 0 1 1 0 0\n")});
   seeds.push_back({"sprite_pack", "bad_atlas_refused.txt", Bytes(header + "atlas 0 ../a.qoi 8 8\n")});
+
+  const test::WaveChunk stereo16 = {"fmt ", test::PcmFormatBody(2, 22050, 16)};
+  seeds.push_back({"wave_resource", "mono_8bit.wav", test::PcmWave(1, 11025, 8, 9)});
+  seeds.push_back({"wave_resource", "data_before_fmt.wav",
+                   test::RiffWave({{"data", std::vector<uint8_t>(16, 0x11)}, stereo16})});
+  seeds.push_back({"wave_resource", "odd_list_padded.wav",
+                   test::RiffWave({{"LIST", {'a', 'b', 'c'}}, {"fmt ", test::PcmFormatBody(1, 8000, 8)},
+                                   {"data", {1, 2, 3, 4, 5}}}, false)});
+  seeds.push_back({"wave_resource", "partial_frame_refused.wav",
+                   test::RiffWave({stereo16, {"data", std::vector<uint8_t>(6, 0x22)}})});
+  seeds.push_back({"wave_resource", "24_bit_refused.wav",
+                   test::RiffWave({{"fmt ", test::PcmFormatBody(1, 22050, 24)}, {"data", std::vector<uint8_t>(6, 0)}})});
   return seeds;
 }
 
@@ -63,10 +78,10 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SpriteFuzzSeeds, TheKeptCorporaHoldTheFixturesBuiltHere) {
+TEST(NativeFuzzSeeds, TheKeptCorporaHoldTheFixturesBuiltHere) {
   const char* update = std::getenv("QOR_UPDATE_PICTURES");
   const bool write = update != nullptr && std::string(update) == "1";
-  for (const Seed& seed : SpriteFuzzSeeds()) {
+  for (const Seed& seed : NativeFuzzSeeds()) {
     const std::filesystem::path path = std::filesystem::path(kNativeFuzzCorpusDir) / seed.target / seed.name;
     if (write) {
       std::filesystem::create_directories(path.parent_path());
@@ -77,12 +92,15 @@ TEST(SpriteFuzzSeeds, TheKeptCorporaHoldTheFixturesBuiltHere) {
   }
 }
 
-TEST(SpriteFuzzSeeds, EachSeedIsTakenOrRefusedAsItsNameSays) {
-  for (const Seed& seed : SpriteFuzzSeeds()) {
+TEST(NativeFuzzSeeds, EachSeedIsTakenOrRefusedAsItsNameSays) {
+  for (const Seed& seed : NativeFuzzSeeds()) {
     const bool refused = seed.name.find("refused") != std::string::npos;
     if (seed.target == "qoi_image") {
       QoiImage image;
       EXPECT_EQ(DecodeQoi(seed.bytes.data(), seed.bytes.size(), image), !refused) << seed.name;
+    } else if (seed.target == "wave_resource") {
+      EXPECT_EQ(native::space_battle::ParseWaveResource(seed.bytes.data(), seed.bytes.size()).valid, !refused)
+          << seed.name;
     } else {
       std::string error;
       EXPECT_EQ(ReadSpritePack(std::string(seed.bytes.begin(), seed.bytes.end()), "pack", &error).has_value(), !refused)
