@@ -24,6 +24,17 @@ constexpr StrategyPicture kStrategyPictures[] = {
     {11570, Region::kUnfinished}, {11571, Region::kUnfinished}, {11572, Region::kUnfinished},
     {11573, Region::kUnfinished}};
 
+// The fleet list's art and its greys.
+struct FleetListPicture {
+  uint16_t id;
+  uint8_t level;
+};
+constexpr FleetListPicture kFleetListPictures[] = {{10401, 76}, {10451, 78}, {10404, 80}, {10405, 81},
+                                                   {10406, 82}, {10454, 83}, {10455, 84}, {10456, 85},
+                                                   {10430, 86}, {10480, 87}};
+constexpr int32_t kOverlayWidth = 91;
+constexpr int32_t kOverlayHeight = 70;
+
 // The caller's pictures of a number, in the order their greys step.
 constexpr uint16_t kUnitOffsets[] = {0, 0x1000, 0x2000, 0x4000, 0x5000, 0x6000};
 
@@ -54,6 +65,9 @@ std::vector<uint8_t> Picture(Region region, uint8_t level) {
 }  // namespace
 
 uint8_t ObjectPictureLevel(uint16_t id) {
+  for (const FleetListPicture& picture : kFleetListPictures) {
+    if (picture.id == id) return picture.level;
+  }
   uint8_t level = 20;
   for (const StrategyPicture& picture : kStrategyPictures) {
     if (picture.id == id) return level;
@@ -73,6 +87,24 @@ void AddObjectMarkArt(ArtLibrary& strategy) {
   for (const StrategyPicture& picture : kStrategyPictures) {
     strategy.Bitmap(picture.id, GreyDib(kObjectPictureWidth, kObjectPictureHeight,
                                         Picture(picture.region, ObjectPictureLevel(picture.id))));
+  }
+}
+
+void AddFleetListArt(ArtLibrary& strategy) {
+  for (const FleetListPicture& picture : kFleetListPictures) {
+    const bool overlay = picture.id == 10401 || picture.id == 10451;
+    const int32_t width = overlay ? kOverlayWidth : kStatusIconWidth;
+    const int32_t height = overlay ? kOverlayHeight : kStatusIconHeight;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width * height), overlay ? 0 : picture.level);
+    if (overlay) {
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          if (x == 0 || y == 0 || x == width - 1 || y == height - 1) pixels[static_cast<size_t>(y * width + x)] = picture.level;
+        }
+      }
+    }
+    pixels[0] = 0;
+    strategy.Bitmap(picture.id, GreyDib(width, height, pixels));
   }
 }
 

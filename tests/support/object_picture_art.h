@@ -34,6 +34,12 @@ uint8_t ObjectPictureLevel(uint16_t id);
 // Fleet icons 10400/10425 and 10450/10475 with their marks, the underlays 11500, 11513 and 11514, the
 // character, facility, troop and special-forces marks and the unfinished marks 11570-11573.
 void AddObjectMarkArt(ArtLibrary& strategy);
+// The fleet list's art: the selected-cell overlays 10401 and 10451 (a frame of 91 x 70, the rest
+// transparent) and the squadron, troop, character and no-travel icons 10404-10406, 10430 and their side-2
+// ids + 50 (solid 12 x 10, the first pixel transparent).
+void AddFleetListArt(ArtLibrary& strategy);
+inline constexpr int32_t kStatusIconWidth = 12;
+inline constexpr int32_t kStatusIconHeight = 10;
 // n, n + 0x1000, n + 0x2000, n + 0x4000, n + 0x5000, n + 0x6000 and n | 0x7000. A mission's pictures
 // (`mission`) show n + 0x1000 and n + 0x5000 as its own picture, since the Empire's missions use them so.
 void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission = false);

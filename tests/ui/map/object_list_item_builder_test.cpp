@@ -10,129 +10,33 @@
 #include <vector>
 
 #include "core/objects/game_obj.h"
-#include "core/tables/dat_record.h"
-#include "minwin/config_store.h"
-#include "minwin/window_lifetime.h"
-#include "support/art_library.h"
-#include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/object_picture_art.h"
-#include "support/rank_classes.h"
-#include "support/strategy_screen_art.h"
+#include "support/object_window_fixture.h"
 #include "support/synthetic_galaxy.h"
-#include "support/synthetic_parameters.h"
-#include "support/test_platform.h"
-#include "support/type_record_builder.h"
-#include "ui/map/galaxy_window.h"
-#include "ui/toolkit/text_ref_loader.h"
+#include "ui/toolkit/qor_app.h"
 #include "world/character.h"
-#include "world/system.h"
 
 namespace qor::map {
 namespace {
 
-constexpr int32_t kArtSlot = 7;
-constexpr int32_t kTextSlot = 2;
-constexpr int32_t kUnitSlot = 10;
 const NotifyContext kCtx{};
-
-// The seed family of a type code's records.
-struct Family {
-  int32_t low;
-  int32_t high;
-};
-Family FamilyOf(uint32_t code) {
-  for (const Family& family : {Family{0x08, 0x10}, Family{0x10, 0x14}, Family{0x14, 0x1C}, Family{0x20, 0x22},
-                               Family{0x22, 0x28}, Family{0x28, 0x2C}, Family{0x30, 0x38}, Family{0x38, 0x3C},
-                               Family{0x3C, 0x40}, Family{0x40, 0x80}}) {
-    if (static_cast<int32_t>(code) >= family.low && static_cast<int32_t>(code) < family.high) return family;
-  }
-  return Family{0, 0};
-}
 
 uint8_t Level(uint16_t id) { return test::ObjectPictureLevel(id); }
 uint8_t At(const ui::DibBitmap& picture, test::PicturePixel pixel) { return picture.PixelAt(pixel.x, pixel.y); }
 
 class ObjectListItemTest : public ::testing::Test {
  protected:
-  ObjectListItemTest() {
-    platform_.load_text = [](TextRef ref, int size, char* buffer) {
-      return ui::TextRefLoaderCallback(ref, size, buffer);
-    };
-    test::AddStrategyScreenArt(art_, texts_);
-    test::AddObjectMarkArt(art_);
-    for (uint16_t n = test::kFirstPictureNumber; n <= test::kLastPictureNumber; ++n) {
-      test::AddUnitPictures(units_, n, n == kMissionPicture);
-    }
-    EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
-    EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
-    units_module_ = fixture_.OpenArt(units_, "units.dll", kUnitSlot);
-    EXPECT_NE(units_module_, nullptr);
-    previous_store_ = minwin::InstallConfigStore(&store_);
-    test::RegisterClassesUpToMissions();
-    EXPECT_EQ(galaxy_.LoadRules(test::RulesTablesBuilder()), 1);
-    galaxy_.world().FinishSetup();
-    system_ = galaxy_.AddSystem(0x90000064, 1);
-    EXPECT_NE(system_, nullptr);
-  }
-  ~ObjectListItemTest() override {
-    if (window_ != nullptr) window_->DestroyHandle();
-    window_.reset();
-    minwin::InstallConfigStore(previous_store_);
-  }
-
-  // A new object of the code under the parent with picture number n (its type record's name text) and the
-  // type record id `record` (a character's record id is its instance number).
   GameObj* Object(uint32_t code, int32_t side, uint16_t n, uint32_t record = 1, GameObj* parent = nullptr) {
-    GameObj* object = galaxy_.world().NewPlacedObject(code, parent != nullptr ? parent : system_, side);
-    EXPECT_NE(object, nullptr);
-    if (object == nullptr) return nullptr;
-    if (code >= 0x30 && code <= 0x3B) record = static_cast<uint32_t>(object->GetId());
-    const Family family = FamilyOf(code);
-    const TypeKey type = TypeKey::Make(code, record);
-    std::unique_ptr<DatRecord> made = test::MakeTypeRecord(family.low, family.high, type, {});
-    EXPECT_NE(made, nullptr);
-    EXPECT_TRUE(test::FillTypeRecord(*made, type, {}, n));
-    // Copies made from a record share it; this object got its record after it was made.
-    object->SetTypeRecord(made.get());
-    for (int32_t side = 1; side <= 2; ++side) {
-      if (GameObj* view = object->GetView(side)) view->SetTypeRecord(made.get());
-    }
-    records_.push_back(std::move(made));
-    EXPECT_EQ(object->GetNameTextId(), n);
-    return object;
+    return world_.Object(code, side, n, record, parent);
   }
-  // Sets or clears each state flag of `flags`.
-  static void Set(GameObj* object, uint32_t flags, int32_t on = 1) {
-    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
-      if ((flags & bit) != 0) ASSERT_EQ(object->SetStateFlag(bit, on, kCtx), 1);
-    }
-  }
+  static void Set(GameObj* object, uint32_t flags, int32_t on = 1) { test::ObjectWindowFixture::Set(object, flags, on); }
   std::unique_ptr<ui::DibBitmap> Build(const GameObj* object, int32_t large, int32_t marks = 1) {
-    return BuildObjectListItem(units_module_, object->GetKey(), object, large, marks);
-  }
-  void OpenGalaxyWindow(int32_t side) {
-    window_ = std::make_unique<GalaxyWindow>(nullptr, 0, 0, 640, 480, &fixture_.app(), side, 0);
-    ASSERT_TRUE(window_->Create(false));
-    window_->Show(minwin::SW_SHOW);
-    fixture_.Pump();
+    return BuildObjectListItem(world_.units(), object->GetKey(), object, large, marks);
   }
 
-  static constexpr uint16_t kMissionPicture = 0x10F;
-
-  test::GameWindowFixture fixture_;
-  test::InstalledFakeHost host_{fixture_.toolkit().manager()};
-  test::TestPlatform platform_;
-  test::ArtLibrary art_;
-  test::ArtLibrary texts_;
-  test::ArtLibrary units_;
-  ui::HMODULE units_module_ = nullptr;
-  minwin::ConfigStore store_;
-  minwin::ConfigStore* previous_store_ = nullptr;
-  std::vector<std::unique_ptr<DatRecord>> records_;
-  test::SyntheticGalaxy galaxy_;
-  System* system_ = nullptr;
-  std::unique_ptr<GalaxyWindow> window_;
+  static constexpr uint16_t kMissionPicture = test::ObjectWindowFixture::kMissionPicture;
+  test::ObjectWindowFixture world_;
 };
 
 TEST_F(ObjectListItemTest, FleetsTakeTheirSidesIconAndMissionsTheirNumberByAllegiance) {
@@ -245,15 +149,15 @@ TEST_F(ObjectListItemTest, AnObjectOfAnotherKeyIsIgnoredAndTheKeyLookedUpInTheGa
   GameObj* ship = Object(0x14, 1, 0x102, 1, fleet);
   ASSERT_NE(ship, nullptr);
   Set(ship, GameObjStateFlags::Damaged);
-  EXPECT_EQ(BuildObjectListItem(units_module_, ship->GetKey(), fleet, 1, 1), nullptr) << "no galaxy screen to ask";
+  EXPECT_EQ(BuildObjectListItem(world_.units(), ship->GetKey(), fleet, 1, 1), nullptr) << "no galaxy screen to ask";
   test::SyntheticGalaxy::ShowToBothSides(fleet);
   test::SyntheticGalaxy::ShowToBothSides(ship);
-  OpenGalaxyWindow(2);
-  const auto picture = BuildObjectListItem(units_module_, ship->GetKey(), fleet, 1, 1);
+  world_.OpenGalaxyWindow(2);
+  const auto picture = BuildObjectListItem(world_.units(), ship->GetKey(), fleet, 1, 1);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(At(*picture, test::kMainPixel), Level(0x102)) << "the ship's picture, not the fleet's";
   EXPECT_EQ(At(*picture, test::kDamagedPixel), Level(0x2102)) << "from side 2's view, which follows the ship";
-  EXPECT_EQ(BuildObjectListItem(units_module_, ObjectKey::Make(0x14, 0x7777), nullptr, 1, 1), nullptr)
+  EXPECT_EQ(BuildObjectListItem(world_.units(), ObjectKey::Make(0x14, 0x7777), nullptr, 1, 1), nullptr)
       << "no object under the key";
 }
 
@@ -264,7 +168,7 @@ TEST_F(ObjectListItemTest, AMainPictureThatDoesNotLoadGivesNothingAndMissingMark
   // The strategy library lacks a mark: the picture is built without it.
   GameObj* ship = Object(0x14, 1, 0x103);
   Set(ship, GameObjStateFlags::Enroute);
-  ui::QorApp::UnloadResourceModuleIfRunning(kArtSlot);
+  ui::QorApp::UnloadResourceModuleIfRunning(7);
   const auto picture = Build(ship, 0);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(At(*picture, test::kMainPixel), Level(0x4103));
