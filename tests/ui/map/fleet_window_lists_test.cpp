@@ -191,43 +191,50 @@ TEST_F(FleetTreeTest, AnExpandedFleetOfThreeShipsDrawsTheFullLineOnTheFirstTwoRo
   GameObj* ships[] = {Ship(fleet), Ship(fleet), Ship(fleet)};
   test::ObjectWindowFixture::Set(ships[1], GameObjStateFlags::Damaged);
   ASSERT_NE(world_.Object(0x10, 1, 0x103, 1, ships[2]), nullptr);
-  Tree();
-  Merge();
-  Toggle(fleet);
-  const int32_t h = tree_->CellHeight();
-  for (int32_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    const dialogs::FleetListItem& row = CellOf(ships[i]);
-    EXPECT_TRUE(row.IsVisible());
-    for (const ui::DibBitmap* picture : {row.NormalBitmap(), row.SelectedBitmap()}) {
-      EXPECT_GT(PenPixelsInTreeColumn(*picture, 0), 0) << "the line from the top";
-      EXPECT_EQ(PenPixelsInTreeColumn(*picture, 8) > 0, i < 2) << "the line on down to the next row";
-    }
-  }
-  EXPECT_GT(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 8), 0) << "the expanded header's line down";
-  // Collapsed again: the header's line is gone, the stub's first pixel with it.
-  Toggle(fleet);
-  EXPECT_EQ(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 0), 0);
-  Toggle(fleet);
-  // Header then rows, stacked, normal pictures on the left and selected ones on the right.
-  test::GreyPicture stack;
-  stack.width = 2 * kFleetCellWidth;
-  stack.height = 4 * h;
-  stack.pixels.assign(static_cast<size_t>(stack.width * stack.height), 0);
-  int32_t top = 0;
-  for (const ui::QorListItem* item : items_.AllItems()) {
-    for (int32_t column = 0; column < 2; ++column) {
-      const ui::DibBitmap* picture = column == 0 ? item->NormalBitmap() : item->SelectedBitmap();
-      for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < kFleetCellWidth; ++x) {
-          stack.pixels[static_cast<size_t>((top + y) * stack.width + column * kFleetCellWidth + x)] = picture->PixelAt(x, y);
-        }
+  for (bool enhancements : {false, true}) {
+    SCOPED_TRACE(enhancements ? "enhancements on" : "enhancements off");
+    items_.Clear();
+    Tree(enhancements);
+    Merge();
+    Toggle(fleet);
+    const int32_t h = tree_->CellHeight();
+    EXPECT_EQ(h, enhancements ? 70 : 50);
+    for (int32_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const dialogs::FleetListItem& row = CellOf(ships[i]);
+      EXPECT_TRUE(row.IsVisible());
+      for (const ui::DibBitmap* picture : {row.NormalBitmap(), row.SelectedBitmap()}) {
+        EXPECT_GT(PenPixelsInTreeColumn(*picture, 0), 0) << "the line from the top";
+        EXPECT_EQ(PenPixelsInTreeColumn(*picture, 8) > 0, i < 2) << "the line on down to the next row";
       }
     }
-    top += h;
+    EXPECT_GT(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 8), 0) << "the expanded header's line down";
+    // Collapsed again: the header's line is gone, the stub's first pixel with it.
+    Toggle(fleet);
+    EXPECT_EQ(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 0), 0);
+    Toggle(fleet);
+    // Header then rows, stacked, normal pictures on the left and selected ones on the right.
+    test::GreyPicture stack;
+    stack.width = 2 * kFleetCellWidth;
+    stack.height = 4 * h;
+    stack.pixels.assign(static_cast<size_t>(stack.width * stack.height), 0);
+    int32_t top = 0;
+    for (const ui::QorListItem* item : items_.AllItems()) {
+      for (int32_t column = 0; column < 2; ++column) {
+        const ui::DibBitmap* picture = column == 0 ? item->NormalBitmap() : item->SelectedBitmap();
+        for (int32_t y = 0; y < h; ++y) {
+          for (int32_t x = 0; x < kFleetCellWidth; ++x) {
+            stack.pixels[static_cast<size_t>((top + y) * stack.width + column * kFleetCellWidth + x)] =
+                picture->PixelAt(x, y);
+          }
+        }
+      }
+      top += h;
+    }
+    const std::string name = enhancements ? "fleet_list_expanded_70.png" : "fleet_list_expanded.png";
+    EXPECT_TRUE(test::MatchesPicture(stack, std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
+                                     test::GameWindowFixture::OutputFolder()));
   }
-  EXPECT_TRUE(test::MatchesPicture(stack, std::string(QOR_MAP_PICTURE_DIR) + "/fleet_list_expanded.png",
-                                   test::GameWindowFixture::OutputFolder()));
 }
 
 TEST_F(FleetTreeTest, HeadersShowTheirShipsStatusAndRedrawWhenItChanges) {
