@@ -31,9 +31,11 @@ struct FleetListPicture {
 };
 constexpr FleetListPicture kFleetListPictures[] = {{10401, 76}, {10451, 78}, {10404, 80}, {10405, 81},
                                                    {10406, 82}, {10454, 83}, {10455, 84}, {10456, 85},
-                                                   {10430, 86}, {10480, 87}};
+                                                   {10430, 86}, {10480, 87}, {10420, 88}, {10470, 89}};
 constexpr int32_t kOverlayWidth = 91;
 constexpr int32_t kOverlayHeight = 70;
+constexpr int32_t kContentsFrameWidth = 123;
+constexpr int32_t kContentsFrameHeight = 48;
 
 // The caller's pictures of a number, in the order their greys step.
 constexpr uint16_t kUnitOffsets[] = {0, 0x1000, 0x2000, 0x4000, 0x5000, 0x6000};
@@ -92,9 +94,10 @@ void AddObjectMarkArt(ArtLibrary& strategy) {
 
 void AddFleetListArt(ArtLibrary& strategy) {
   for (const FleetListPicture& picture : kFleetListPictures) {
-    const bool overlay = picture.id == 10401 || picture.id == 10451;
-    const int32_t width = overlay ? kOverlayWidth : kStatusIconWidth;
-    const int32_t height = overlay ? kOverlayHeight : kStatusIconHeight;
+    const bool contents = picture.id == 10420 || picture.id == 10470;
+    const bool overlay = contents || picture.id == 10401 || picture.id == 10451;
+    const int32_t width = contents ? kContentsFrameWidth : overlay ? kOverlayWidth : kStatusIconWidth;
+    const int32_t height = contents ? kContentsFrameHeight : overlay ? kOverlayHeight : kStatusIconHeight;
     std::vector<uint8_t> pixels(static_cast<size_t>(width * height), overlay ? 0 : picture.level);
     if (overlay) {
       for (int32_t y = 0; y < height; ++y) {

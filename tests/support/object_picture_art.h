@@ -34,9 +34,10 @@ uint8_t ObjectPictureLevel(uint16_t id);
 // Fleet icons 10400/10425 and 10450/10475 with their marks, the underlays 11500, 11513 and 11514, the
 // character, facility, troop and special-forces marks and the unfinished marks 11570-11573.
 void AddObjectMarkArt(ArtLibrary& strategy);
-// The fleet list's art: the selected-cell overlays 10401 and 10451 (a frame of 91 x 70, the rest
-// transparent) and the squadron, troop, character and no-travel icons 10404-10406, 10430 and their side-2
-// ids + 50 (solid 12 x 10, the first pixel transparent).
+// The fleet window's list art: the selected-cell overlays 10401 and 10451 (a frame of 91 x 70, the rest
+// transparent), the contents frames 10420 and 10470 (123 x 48, the same) and the squadron, troop,
+// character and no-travel icons 10404-10406, 10430 and their side-2 ids + 50 (solid 12 x 10, the first
+// pixel transparent).
 void AddFleetListArt(ArtLibrary& strategy);
 inline constexpr int32_t kStatusIconWidth = 12;
 inline constexpr int32_t kStatusIconHeight = 10;

@@ -24,6 +24,9 @@ constexpr uint16_t kFleetIcon = 10400;
 constexpr uint16_t kSelectedOverlay = 10401;
 constexpr uint16_t kFleetEnrouteMark = 10423;
 constexpr uint16_t kFleetDamagedMark = 10424;
+constexpr uint16_t kContentsFrame = 10420;
+constexpr int32_t kContentsPictureX = 28;
+constexpr int32_t kContentsPictureY = 4;
 constexpr int32_t kMarkX = 5;
 constexpr int32_t kMarkY = 5;
 constexpr int32_t kShipPictureX = 5;
@@ -95,6 +98,27 @@ std::string CellCaption(const GameObj& object, bool enhancements) {
   const size_t name_length = object.GetNameRef().size();
   if (text.size() > name_length) text[name_length] = '\n';
   return text;
+}
+
+std::unique_ptr<dialogs::FleetListItem> MakeContentsCell(ui::HMODULE pictures, const GameObj& object,
+                                                         int32_t contents_side, bool enhancements) {
+  auto cell = std::make_unique<dialogs::FleetListItem>(object.GetKey());
+  cell->name = CellCaption(object, enhancements);
+  const std::unique_ptr<ui::DibBitmap> picture = BuildObjectListItem(pictures, object.GetKey(), &object, 0, 1);
+  const std::unique_ptr<ui::DibBitmap> frame = LoadStrategyArt(contents_side, kContentsFrame);
+  const ui::DibBitmap* model = frame->IsLoaded() ? frame.get() : picture.get();
+  auto normal = ui::DibBitmap::ConstructBlankLike(kContentsCellWidth, kContentsCellHeight, model);
+  ui::DibBitmap::FillRect(normal.get(), 0, 0, kContentsCellWidth, kContentsCellHeight, KeyOf(picture.get()));
+  normal->SetKeyIndex(KeyOf(picture.get()));
+  ui::DibBitmap::CopyTo(picture.get(), normal.get(), kContentsPictureX, kContentsPictureY, 0, 0, 0, 0);
+  const uint32_t code = object.GetKey().GetTypeCode();
+  if (code >= 0x14 && code <= 0x1B) {
+    DrawStatusIcons(normal.get(), object.GetControlKind(), UnitStatusFlags(object), false);
+  }
+  auto selected = Duplicate(*normal);
+  ui::DibBitmap::CopyTransparent(frame.get(), selected.get(), 1, 1);
+  cell->SetBitmaps(std::move(normal), std::move(selected));
+  return cell;
 }
 
 FleetTree::FleetTree(ui::QorListItemList& items, ui::HMODULE pictures, const ui::DibBitmap* model, ui::HDC dc,

@@ -48,6 +48,15 @@ void DrawStatusIcons(ui::DibBitmap* bitmap, int32_t side, int32_t flags, bool in
 // With enhancements the description, broken into two lines right after the name; else the display name.
 std::string CellCaption(const GameObj& object, bool enhancements);
 
+inline constexpr int32_t kContentsCellWidth = 125;
+inline constexpr int32_t kContentsCellHeight = 50;
+
+// A contents cell of the object with its caption: its small picture at (28, 4) over the cell's picture, a
+// ship's status icons, and on the selected picture the contents frame of `contents_side`, the side whose
+// contents are shown.
+std::unique_ptr<dialogs::FleetListItem> MakeContentsCell(ui::HMODULE pictures, const GameObj& object,
+                                                         int32_t contents_side, bool enhancements);
+
 // The dotted segments of the tree, at cell height H.
 enum class TreeLine {
   kNewHeaderStub,      // (2, 6) to (5, 6)

@@ -266,5 +266,46 @@ TEST_F(FleetTreeTest, CaptionsAreTheNameWithoutEnhancementsAndTheDescriptionWith
   EXPECT_NE(CellOf(fleet).flag_word & kFleetCellOwnSide, 0u) << "the player side is 2";
 }
 
+TEST_F(FleetTreeTest, ContentsCellsShowTheSmallPictureAShipsIconsAndTheShownSidesFrame) {
+  GameObj* fleet = Fleet(2);
+  GameObj* ship = Ship(fleet, 0x104);
+  ASSERT_NE(world_.Object(0x1C, 2, 0x105, 1, ship), nullptr);
+  GameObj* troop = world_.Object(0x10, 2, 0x106, 1, ship);
+  ASSERT_NE(troop, nullptr);
+  ASSERT_EQ(troop->SetName("3rd Guard", kCtx), 1);
+  const auto ship_cell = MakeContentsCell(world_.units(), *ship, 2, false);
+  const auto troop_cell = MakeContentsCell(world_.units(), *troop, 1, false);
+  EXPECT_EQ(ship_cell->key, ship->GetKey());
+  EXPECT_EQ(troop_cell->name, "3rd Guard");
+  EXPECT_EQ(ship_cell->NormalBitmap()->Width(), kContentsCellWidth);
+  EXPECT_EQ(ship_cell->NormalBitmap()->AbsHeight(), kContentsCellHeight);
+  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 6), test::ObjectPictureLevel(0x4104));
+  EXPECT_EQ(ship_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), test::ObjectPictureLevel(10454))
+      << "side 2's squadron icon on the contents row";
+  EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(28 + 8, 4 + 0), test::ObjectPictureLevel(11513))
+      << "a troop's underlay, copied opaquely";
+  EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), 0) << "no icons but a ship's";
+  EXPECT_EQ(troop_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10420)) << "side 1's frame";
+  EXPECT_EQ(ship_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10470));
+  test::GreyPicture cells;
+  cells.width = 2 * kContentsCellWidth;
+  cells.height = 2 * kContentsCellHeight;
+  cells.pixels.assign(static_cast<size_t>(cells.width * cells.height), 0);
+  const dialogs::FleetListItem* rows[] = {ship_cell.get(), troop_cell.get()};
+  for (int32_t r = 0; r < 2; ++r) {
+    for (int32_t column = 0; column < 2; ++column) {
+      const ui::DibBitmap* picture = column == 0 ? rows[r]->NormalBitmap() : rows[r]->SelectedBitmap();
+      for (int32_t y = 0; y < kContentsCellHeight; ++y) {
+        for (int32_t x = 0; x < kContentsCellWidth; ++x) {
+          cells.pixels[static_cast<size_t>((r * kContentsCellHeight + y) * cells.width + column * kContentsCellWidth +
+                                           x)] = picture->PixelAt(x, y);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(test::MatchesPicture(cells, std::string(QOR_MAP_PICTURE_DIR) + "/fleet_contents_cells.png",
+                                   test::GameWindowFixture::OutputFolder()));
+}
+
 }  // namespace
 }  // namespace qor::map
