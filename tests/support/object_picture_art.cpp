@@ -52,15 +52,15 @@ bool Inside(Region region, int32_t x, int32_t y) {
   return false;
 }
 
-std::vector<uint8_t> Picture(Region region, uint8_t level) {
-  std::vector<uint8_t> pixels(kObjectPictureWidth * kObjectPictureHeight, 0);
+std::vector<uint8_t> Picture(Region region, uint8_t level, uint8_t key = 0) {
+  std::vector<uint8_t> pixels(kObjectPictureWidth * kObjectPictureHeight, key);
   for (int32_t y = 0; y < kObjectPictureHeight; ++y) {
     for (int32_t x = 0; x < kObjectPictureWidth; ++x) {
       if (Inside(region, x, y)) pixels[static_cast<size_t>(y * kObjectPictureWidth + x)] = level;
     }
   }
   // The key is the first pixel; a solid underlay is copied opaquely, so its corner may keep the key too.
-  pixels[0] = 0;
+  pixels[0] = key;
   return pixels;
 }
 
@@ -111,17 +111,17 @@ void AddFleetListArt(ArtLibrary& strategy) {
   }
 }
 
-void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission) {
+void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission, uint8_t key) {
   for (uint16_t offset : kUnitOffsets) {
     Region region = Region::kMain;
     if (offset == 0x1000 || offset == 0x5000) region = mission ? Region::kMain : Region::kUnderway;
     if (offset == 0x2000 || offset == 0x6000) region = Region::kDamaged;
     const auto id = static_cast<uint16_t>(n + offset);
-    units.Bitmap(id, GreyDib(kObjectPictureWidth, kObjectPictureHeight, Picture(region, ObjectPictureLevel(id))));
+    units.Bitmap(id, GreyDib(kObjectPictureWidth, kObjectPictureHeight, Picture(region, ObjectPictureLevel(id), key)));
   }
   const auto captured = static_cast<uint16_t>(n | 0x7000);
   units.Bitmap(captured, GreyDib(kObjectPictureWidth, kObjectPictureHeight,
-                                 Picture(Region::kCaptured, ObjectPictureLevel(captured))));
+                                 Picture(Region::kCaptured, ObjectPictureLevel(captured), key)));
 }
 
 }  // namespace qor::test

@@ -43,6 +43,7 @@ inline constexpr int32_t kStatusIconWidth = 12;
 inline constexpr int32_t kStatusIconHeight = 10;
 // n, n + 0x1000, n + 0x2000, n + 0x4000, n + 0x5000, n + 0x6000 and n | 0x7000. A mission's pictures
 // (`mission`) show n + 0x1000 and n + 0x5000 as its own picture, since the Empire's missions use them so.
-void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission = false);
+// `key` is the pictures' transparent index.
+void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission = false, uint8_t key = 0);
 
 }  // namespace qor::test

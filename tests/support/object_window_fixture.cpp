@@ -43,7 +43,9 @@ ObjectWindowFixture::ObjectWindowFixture() {
   AddStrategyScreenArt(art_, texts_);
   AddObjectMarkArt(art_);
   AddFleetListArt(art_);
-  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) AddUnitPictures(units_, n, n == kMissionPicture);
+  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) {
+    AddUnitPictures(units_, n, n == kMissionPicture, n == kKeyedPicture ? kKeyedPictureKey : 0);
+  }
   EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
   EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
   units_module_ = fixture_.OpenArt(units_, "units.dll", kUnitSlot);

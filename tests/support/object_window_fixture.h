@@ -32,6 +32,9 @@ class ObjectWindowFixture {
  public:
   // The picture number whose n + 0x1000 and n + 0x5000 are a mission's own pictures.
   static constexpr uint16_t kMissionPicture = 0x10F;
+  // The picture number whose pictures have transparent index kKeyedPictureKey instead of 0.
+  static constexpr uint16_t kKeyedPicture = 0x10E;
+  static constexpr uint8_t kKeyedPictureKey = 9;
 
   ObjectWindowFixture();
   ~ObjectWindowFixture();

@@ -74,6 +74,24 @@ class FleetTreeTest : public ::testing::Test {
     ui::QorListItemList::Node position = items_.FindNode(&header);
     tree_->UpdateFleetRows(*fleet, position, [](ObjectKey) {});
   }
+  // The cells' normal pictures in the left column and their selected ones in the right, one cell a row.
+  static test::GreyPicture Sheet(const std::vector<const ui::QorListItem*>& cells, int32_t width, int32_t height) {
+    test::GreyPicture sheet;
+    sheet.width = 2 * width;
+    sheet.height = static_cast<int32_t>(cells.size()) * height;
+    sheet.pixels.assign(static_cast<size_t>(sheet.width * sheet.height), 0);
+    for (size_t row = 0; row < cells.size(); ++row) {
+      for (int32_t column = 0; column < 2; ++column) {
+        const ui::DibBitmap* picture = column == 0 ? cells[row]->NormalBitmap() : cells[row]->SelectedBitmap();
+        for (int32_t y = 0; y < height; ++y) {
+          for (int32_t x = 0; x < width; ++x) {
+            sheet.pixels[(row * height + y) * sheet.width + column * width + x] = picture->PixelAt(x, y);
+          }
+        }
+      }
+    }
+    return sheet;
+  }
   // The pen's pixels in column 2 of the picture from row `from` down.
   static int32_t PenPixelsInTreeColumn(const ui::DibBitmap& picture, int32_t from) {
     int32_t count = 0;
@@ -133,6 +151,8 @@ TEST_F(FleetTreeTest, HeadersFollowTheFleetsInKeyOrderWithTheirShipsHiddenUntilE
                                           enemy_ship->GetKey().Value()}));
   EXPECT_NE(CellOf(own).flag_word & kFleetCellOwnSide, 0u);
   EXPECT_EQ(CellOf(enemy).flag_word & kFleetCellOwnSide, 0u);
+  EXPECT_NE(CellOf(own_ship).flag_word & kFleetCellOwnSide, 0u);
+  EXPECT_EQ(CellOf(enemy_ship).flag_word & kFleetCellOwnSide, 0u);
   EXPECT_EQ(CellOf(own).item_id, own->GetId());
   ASSERT_NE(CellOf(own).NormalBitmap(), nullptr);
   EXPECT_EQ(CellOf(own).NormalBitmap()->Width(), kFleetCellWidth);
@@ -213,24 +233,9 @@ TEST_F(FleetTreeTest, AnExpandedFleetOfThreeShipsDrawsTheFullLineOnTheFirstTwoRo
     Toggle(fleet);
     EXPECT_EQ(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 0), 0);
     Toggle(fleet);
-    // Header then rows, stacked, normal pictures on the left and selected ones on the right.
-    test::GreyPicture stack;
-    stack.width = 2 * kFleetCellWidth;
-    stack.height = 4 * h;
-    stack.pixels.assign(static_cast<size_t>(stack.width * stack.height), 0);
-    int32_t top = 0;
-    for (const ui::QorListItem* item : items_.AllItems()) {
-      for (int32_t column = 0; column < 2; ++column) {
-        const ui::DibBitmap* picture = column == 0 ? item->NormalBitmap() : item->SelectedBitmap();
-        for (int32_t y = 0; y < h; ++y) {
-          for (int32_t x = 0; x < kFleetCellWidth; ++x) {
-            stack.pixels[static_cast<size_t>((top + y) * stack.width + column * kFleetCellWidth + x)] =
-                picture->PixelAt(x, y);
-          }
-        }
-      }
-      top += h;
-    }
+    // Header then rows, stacked.
+    const test::GreyPicture stack =
+        Sheet({items_.AllItems().begin(), items_.AllItems().end()}, kFleetCellWidth, h);
     const std::string name = enhancements ? "fleet_list_expanded_70.png" : "fleet_list_expanded.png";
     EXPECT_TRUE(test::MatchesPicture(stack, std::string(QOR_MAP_PICTURE_DIR) + "/" + name,
                                      test::GameWindowFixture::OutputFolder()));
@@ -287,24 +292,44 @@ TEST_F(FleetTreeTest, ContentsCellsShowTheSmallPictureAShipsIconsAndTheShownSide
   EXPECT_EQ(troop_cell->NormalBitmap()->PixelAt(25 + 5, kContentsIconRow + 5), 0) << "no icons but a ship's";
   EXPECT_EQ(troop_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10420)) << "side 1's frame";
   EXPECT_EQ(ship_cell->SelectedBitmap()->PixelAt(1, 20), test::ObjectPictureLevel(10470));
-  test::GreyPicture cells;
-  cells.width = 2 * kContentsCellWidth;
-  cells.height = 2 * kContentsCellHeight;
-  cells.pixels.assign(static_cast<size_t>(cells.width * cells.height), 0);
-  const dialogs::FleetListItem* rows[] = {ship_cell.get(), troop_cell.get()};
-  for (int32_t r = 0; r < 2; ++r) {
-    for (int32_t column = 0; column < 2; ++column) {
-      const ui::DibBitmap* picture = column == 0 ? rows[r]->NormalBitmap() : rows[r]->SelectedBitmap();
-      for (int32_t y = 0; y < kContentsCellHeight; ++y) {
-        for (int32_t x = 0; x < kContentsCellWidth; ++x) {
-          cells.pixels[static_cast<size_t>((r * kContentsCellHeight + y) * cells.width + column * kContentsCellWidth +
-                                           x)] = picture->PixelAt(x, y);
-        }
-      }
-    }
-  }
+  const test::GreyPicture cells = Sheet({ship_cell.get(), troop_cell.get()}, kContentsCellWidth, kContentsCellHeight);
   EXPECT_TRUE(test::MatchesPicture(cells, std::string(QOR_MAP_PICTURE_DIR) + "/fleet_contents_cells.png",
                                    test::GameWindowFixture::OutputFolder()));
+}
+
+TEST_F(FleetTreeTest, NewAndRedrawnHeadersCarryTheirStubOnTheFleetIconsSixthRow) {
+  GameObj* empty = Fleet(1);
+  GameObj* manned = Fleet(1);
+  Ship(manned);
+  Tree();
+  Merge();
+  EXPECT_EQ(CellOf(empty).sort_key, 0) << "drawn once, when made";
+  EXPECT_NE(CellOf(manned).sort_key, 0) << "redrawn for its ship's status";
+  for (const GameObj* fleet : {empty, manned}) {
+    const ui::DibBitmap& header = *CellOf(fleet).NormalBitmap();
+    for (int32_t x = 3; x <= 4; ++x) {
+      EXPECT_EQ(header.PixelAt(x, 6), kPenIndex) << x;
+      EXPECT_NE(header.PixelAt(x, 5), kPenIndex) << x;
+      EXPECT_NE(header.PixelAt(x, 7), kPenIndex) << x;
+    }
+    // Collapsed, the three leftmost columns are cleared; the redraw for the ship comes after that.
+    EXPECT_EQ(header.PixelAt(2, 6) == kPenIndex, fleet == manned);
+  }
+}
+
+TEST_F(FleetTreeTest, CellsStartFromTheirPicturesTransparentIndex) {
+  constexpr uint16_t n = test::ObjectWindowFixture::kKeyedPicture;
+  constexpr uint8_t key = test::ObjectWindowFixture::kKeyedPictureKey;
+  GameObj* fleet = Fleet(1);
+  GameObj* ship = Ship(fleet, n);
+  Tree();
+  Merge();
+  const auto contents = MakeContentsCell(world_.units(), *ship, 1, false);
+  for (const ui::DibBitmap* picture : {CellOf(ship).NormalBitmap(), contents->NormalBitmap()}) {
+    EXPECT_EQ(picture->KeyIndex(), key);
+    EXPECT_EQ(picture->PixelAt(picture->Width() - 1, 0), key);
+    EXPECT_EQ(picture->PixelAt(picture->Width() - 1, picture->AbsHeight() - 1), key);
+  }
 }
 
 }  // namespace
