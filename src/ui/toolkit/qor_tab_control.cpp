@@ -1,5 +1,6 @@
 #include "ui/toolkit/qor_tab_control.h"
 
+#include "minwin/bitmap_blit.h"
 #include "minwin/gdi_object.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
