@@ -332,5 +332,20 @@ TEST_F(FleetTreeTest, CellsStartFromTheirPicturesTransparentIndex) {
   }
 }
 
+TEST_F(FleetTreeTest, AnExpandedHeaderRedrawnForANewStatusKeepsItsLineDown) {
+  GameObj* fleet = Fleet(1);
+  GameObj* ship = Ship(fleet);
+  Tree();
+  Merge();
+  Toggle(fleet);
+  ASSERT_GT(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 8), 0);
+  const int32_t before = CellOf(fleet).sort_key;
+  test::ObjectWindowFixture::Set(ship, GameObjStateFlags::Damaged);
+  Merge();
+  EXPECT_EQ(CellOf(fleet).sort_key, before | kUnitDamaged) << "redrawn";
+  EXPECT_GT(PenPixelsInTreeColumn(*CellOf(fleet).NormalBitmap(), 8), 0);
+  EXPECT_GT(PenPixelsInTreeColumn(*CellOf(fleet).SelectedBitmap(), 8), 0);
+}
+
 }  // namespace
 }  // namespace qor::map
