@@ -346,9 +346,9 @@ void GalaxyWindow::ConfirmMissionOrder(std::unique_ptr<MissionOrder> order) {
   if (order == nullptr) return;
   StatusIdMap targets;
   order->ListTargets(&targets);
-  const auto* first = targets.Empty() ? nullptr : static_cast<const ObjectRefNode*>(targets.GetItems().begin()->second.get());
-  if (first != nullptr && first->GetKey().IsValid() && dialog_maker_ != nullptr &&
-      Children().Find(kMissionSelectionId) == nullptr) {
+  // The kinds to choose from, first one present: the player picks in the selection window.
+  const bool choice = !targets.Empty() && targets.GetItems().begin()->second != nullptr;
+  if (choice && dialog_maker_ != nullptr && Children().Find(kMissionSelectionId) == nullptr) {
     if (AddDialog(dialog_maker_->MakeMissionSelection(*this, order), false) || order == nullptr) return;
   }
   std::unique_ptr<MessageBase> message(order.release());

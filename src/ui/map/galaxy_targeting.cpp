@@ -19,8 +19,6 @@
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
-#include "minwin/window_focus.h"
-#include "minwin/window_paint.h"
 #include "sim/game_manager.h"
 #include "sim/order_base.h"
 #include "sim/orders/mission_order.h"

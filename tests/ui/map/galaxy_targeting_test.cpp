@@ -430,7 +430,12 @@ TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOf
   GameObj* mine = galaxy_.world().NewPlacedObject(0x20, system, 1);
   GameObj* shield = galaxy_.world().NewPlacedObject(0x22, system, 1);
   GameObj* yard = galaxy_.world().NewPlacedObject(0x28, system, 1);
-  for (GameObj* object : {fleet, ship, troop, garrison, mine, shield, yard}) {
+  GameObj* pilot = galaxy_.world().NewPlacedObject(0x30, ship, 1);
+  GameObj* governor = galaxy_.world().NewPlacedObject(0x31, system, 1);
+  GameObj* carrier = galaxy_.world().NewPlacedObject(0x98, system, 1);
+  ASSERT_NE(carrier, nullptr);
+  GameObj* travelling = galaxy_.world().NewPlacedObject(0x32, carrier, 1);
+  for (GameObj* object : {fleet, ship, troop, garrison, mine, shield, yard, pilot, governor, carrier, travelling}) {
     ASSERT_NE(object, nullptr);
     test::SyntheticGalaxy::ShowToBothSides(object);
   }
@@ -442,7 +447,8 @@ TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOf
   };
   for (const Case& c : {Case{"system", system, 0}, Case{"fleet", fleet, 4}, Case{"ship in a fleet", ship, 4},
                         Case{"troop aboard", troop, 4}, Case{"troop at the system", garrison, 10},
-                        Case{"mine", mine, 0}, Case{"shield", shield, 10}, Case{"shipyard", yard, 9}}) {
+                        Case{"mine", mine, 0}, Case{"shield", shield, 10}, Case{"shipyard", yard, 9},
+                        Case{"character aboard", pilot, 4}, Case{"character at the system", governor, 10}}) {
     SCOPED_TRACE(c.what);
     maker_.sub_dialogs.clear();
     EXPECT_EQ(window.ShowObject(c.object->GetKey()), 1);
@@ -458,6 +464,7 @@ TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOf
     EXPECT_EQ(maker_.sub_dialogs[0].second->focused, c.object->GetKey());
   }
   EXPECT_EQ(window.ShowObject(ObjectKey::Make(0x14, 4000)), 0) << "no such object";
+  EXPECT_EQ(window.ShowObject(travelling->GetKey()), 0) << "a character in transit";
   EXPECT_EQ(window.ShowObject(SectorKey(1)), 1) << "a sector: nothing to show";
   EXPECT_EQ(maker_.sub_dialogs.size(), 1u);
 }
@@ -596,12 +603,20 @@ TEST_F(GalaxyTargetingTest, AShiftClickIsAPlainClickOnTheDialogAndTheOrderKeepsW
 
   Click(window, 230, 130);
   ASSERT_EQ(Human().submitted.size(), 1u) << "a plain click takes the dialog's drop key";
+  EXPECT_EQ(window.MouseMode(), 1);
   EXPECT_EQ(static_cast<OrderBase&>(*Human().submitted[0]).GetTarget(), ObjectKey::Make(0x08, 9));
 
   window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
   dialog->drop_key = ObjectKey();
   Click(window, 230, 130);
   EXPECT_EQ(Human().submitted.size(), 1u) << "a null key cancels";
+  EXPECT_EQ(window.PendingOrder(), nullptr);
+  EXPECT_EQ(window.MouseMode(), 1);
+
+  window.BeginOrderTargeting(nullptr);
+  dialog->drop_key = ObjectKey::Make(0x08, 12);
+  Click(window, 230, 130);
+  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + Hex(ObjectKey::Make(0x08, 12).Value())) << "no order: a note";
   EXPECT_EQ(window.MouseMode(), 1);
 }
 
