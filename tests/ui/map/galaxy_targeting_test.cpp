@@ -465,8 +465,20 @@ TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOf
   }
   EXPECT_EQ(window.ShowObject(ObjectKey::Make(0x14, 4000)), 0) << "no such object";
   EXPECT_EQ(window.ShowObject(travelling->GetKey()), 0) << "a character in transit";
+
+  // Under the side root a fleet has no system: nothing to open, and that is no failure.
+  GameObj* moving = galaxy_.world().NewPlacedObject(0x08, galaxy_.world().SideRoot(), 1);
+  ASSERT_NE(moving, nullptr);
+  GameObj* moving_ship = galaxy_.world().NewPlacedObject(0x14, moving, 1);
+  GameObj* passenger = galaxy_.world().NewPlacedObject(0x10, moving_ship, 1);
+  for (GameObj* object : {moving, moving_ship, passenger}) test::SyntheticGalaxy::ShowToBothSides(object);
+  const size_t children = window.Children().Size();
+  maker_.sub_dialogs.clear();
+  for (GameObj* object : {moving, moving_ship, passenger}) EXPECT_EQ(window.ShowObject(object->GetKey()), 1);
+  EXPECT_EQ(window.Children().Size(), children);
   EXPECT_EQ(window.ShowObject(SectorKey(1)), 1) << "a sector: nothing to show";
-  EXPECT_EQ(maker_.sub_dialogs.size(), 1u);
+  EXPECT_EQ(window.Children().Size(), children);
+  EXPECT_TRUE(maker_.sub_dialogs.empty());
 }
 
 // ---- saved windows ----
