@@ -288,6 +288,33 @@ TEST(SideSwitch, ItWaitsForAnEmptyModalStackThenTheHumanTakesTheOtherSideOnANewS
   modal.DestroyHandle();
 }
 
+TEST(SideSwitch, OneAskedWhileAnOrderWaitsForItsTargetHappensOnlyAfterTheTargetingEnds) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  screen->BeginOrderTargeting(nullptr);
+  application.RequestSideSwitch();
+  for (int32_t frame = 0; frame < 20; ++frame) Frame(application);
+  EXPECT_EQ(screen->MouseMode(), 2);
+  EXPECT_TRUE(application.PendingSideSwitch());
+  EXPECT_EQ(application.GetPlayerSide(), 1);
+  EXPECT_EQ(application.GalaxyScreen(), screen);
+
+  // The game ends the targeting (a click does nothing this early in the game); the switch follows.
+  screen->EndOrderTargeting();
+  for (int32_t frame = 0; frame < 200 && application.PendingSideSwitch(); ++frame) Frame(application);
+  EXPECT_FALSE(application.PendingSideSwitch());
+  EXPECT_EQ(application.GetPlayerSide(), 2);
+  auto* switched = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(switched, nullptr);
+  EXPECT_EQ(switched->Side(), 2);
+}
+
 TEST(DigitKeys, OverTheGalaxyScreenTheyAreItsHandlersIntoATextFieldOrAnEditTheyStayTheirs) {
   RecordingExtensions extensions;
   test::SimInstallFixture fixture(&extensions);

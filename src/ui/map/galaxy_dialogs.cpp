@@ -1,12 +1,22 @@
-// The galaxy window's object dialogs: which are open, minimising into the twelve slots of the icon bar
-// (the oldest minimised dialog gives its slot up when all are taken), activation, cycling and closing.
+// The galaxy window's object dialogs: opening them (sector windows in two columns, the finders and the
+// other fixed windows, the dialog that shows a given object), which are open, minimising into the twelve
+// slots of the icon bar (the oldest minimised dialog gives its slot up when all are taken), activation,
+// cycling, closing, and the open windows in a saved game.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "core/base/id_map.h"
 #include "core/base/save_stream.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/typed_lookup.h"
+#include "core/tables/dat_record.h"
 #include "media/sound_request.h"
+#include "missions/mission.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/window.h"
@@ -15,11 +25,17 @@
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "minwin/win32_messages.h"
+#include "sim/game_manager.h"
+#include "sim/orders/mission_order.h"
 #include "sim/session_facade.h"
+#include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/child_window_state.h"
+#include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
+#include "world/role.h"
+#include "world/sector.h"
 
 namespace qor::map {
 
@@ -29,13 +45,32 @@ constexpr int32_t kArtSlot = 7;
 constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr int32_t kLoadingMode = 4;
+// Window kinds: the low 6 bits of a child's id.
+constexpr int32_t kSectorKind = 1;
+constexpr int32_t kFleetKind = 4;
+constexpr int32_t kBattleInProgressKind = 7;
+constexpr int32_t kSystemKind = 9;
+constexpr int32_t kForcesKind = 10;
+constexpr int32_t kMissionsKind = 11;
+constexpr int32_t kMessageIndexId = 13;
+constexpr int32_t kMissionSelectionId = 12;
+constexpr int32_t kSystemFinderId = 20;
+constexpr int32_t kFleetFinderId = 21;
+constexpr int32_t kTroopFinderId = 22;
+constexpr int32_t kPersonnelFinderId = 23;
+constexpr int32_t kEncyclopediaId = 25;
+constexpr int32_t kSectorWidth = 235;
+constexpr int32_t kSectorHeight = 360;
+// Sectors at or left of this map x open in the left column.
+constexpr int32_t kLeftHalfEnd = 510;
+constexpr uint32_t kZOrderOnly = minwin::SWP_NOMOVE | minwin::SWP_NOSIZE | minwin::SWP_NOACTIVATE;
 
-void PlayArtSound(int32_t id) {
+}  // namespace
+
+void GalaxyWindow::PlayScreenSound(int32_t id) {
   media::SoundRequest request(media::SoundRequest::kWaveKind, kArtSlot, id);
   request.Play();
 }
-
-}  // namespace
 
 int32_t GalaxyWindow::RegisterDialog(ui::QorWindow* window) {
   return window != nullptr && open_dialog_ids_.insert(window->Id()).second ? 1 : 0;
@@ -69,7 +104,7 @@ int32_t GalaxyWindow::MinimiseDialog(ui::QorWindow* window) {
     minimised_order_.push_back(window->Id());
   }
   if ((mouse_mode_ & kLoadingMode) == 0) {
-    PlayArtSound(side_ == 1 ? 611 : 610);
+    PlayScreenSound(side_ == 1 ? 611 : 610);
     if (minwin::IsWindowVisible(window->Handle()) != 0) window->Hide();
   }
   DrawDialogIcon(window);
@@ -81,7 +116,7 @@ void GalaxyWindow::RestoreDialogFromIcon(int32_t slot) {
   IconSlot& icon = icon_slots_[static_cast<size_t>(slot - 1)];
   QorWindow* window = icon.window_id != 0 ? Children().Find(static_cast<int32_t>(icon.window_id)) : nullptr;
   if (window == nullptr) return;
-  PlayArtSound(side_ == 1 ? 613 : 612);
+  PlayScreenSound(side_ == 1 ? 613 : 612);
   std::erase(minimised_order_, window->Id());
   minwin::InvalidateRect(Handle(), &icon.rect, 0);
   icon.window_id = 0;
@@ -153,12 +188,172 @@ void GalaxyWindow::OnChildClosed(int32_t id) {
   open_dialog_ids_.erase(id);
   const int32_t kind = id & 0x3f;
   if (kind == 1) {
-    PlayArtSound(605);
+    PlayScreenSound(605);
   } else if (kind == 4 || kind == 9 || kind == 10 || kind == 11) {
-    PlayArtSound(607);
+    PlayScreenSound(607);
   }
   QorWindow::CloseChild(id);
   PostMessage(kActivateMessage, 0, 0);
+}
+
+bool GalaxyWindow::AddDialog(std::unique_ptr<ui::QorGameWindow> window, bool open_dialog) {
+  // Filed before its window exists: a refused id leaves no window behind.
+  ui::QorGameWindow* made = window.get();
+  if (made == nullptr || !Children().Insert(made)) return false;
+  window.release();
+  if (!made->Create(false)) {
+    QorWindow::CloseChild(made->Id());
+    return false;
+  }
+  made->ShowDialog(minwin::SW_SHOW);
+  if (open_dialog) RegisterDialog(made);
+  return true;
+}
+
+ui::QorGameWindow* GalaxyWindow::OpenObjectWindow(ObjectKey key) {
+  PostMessage(kClosePopupMessage, 0, 0);
+  Sector* sector = FindSectorView(side_, key);
+  if (sector == nullptr) return nullptr;
+  const int32_t id = static_cast<int32_t>((key.Value() * 64 + kSectorKind) & 0xffff);
+  if (auto* open = dynamic_cast<ui::QorGameWindow*>(Children().Find(id)); open != nullptr) return open;
+  HumanAdvisorTopic(1);
+  const int32_t left_x = DialogColumnX(0);
+  const int32_t right_x = DialogColumnX(1);
+  int32_t x = left_x;
+  int32_t y = side_ == 1 ? 35 : 40;
+  ui::QorGameWindow* left = nullptr;
+  ui::QorGameWindow* right = nullptr;
+  Children().ForEach([&](ui::QorWindow& child) {
+    auto* window = dynamic_cast<ui::QorGameWindow*>(&child);
+    if (window == nullptr || (window->Id() & 0x3f) != kSectorKind) return;
+    (window->X() < (left_x + right_x) / 2 ? left : right) = window;
+  });
+  const bool left_half = static_cast<int16_t>(sector->GetPosition() & 0xffff) <= kLeftHalfEnd;
+  if (left != nullptr && right != nullptr) {
+    // Both columns taken: the window on the sector's half gives its place up.
+    ui::QorGameWindow* replaced = left_half ? left : right;
+    x = replaced->X();
+    y = replaced->Y();
+    open_dialog_ids_.erase(replaced->Id());
+    QorWindow::CloseChild(replaced->Id());
+  } else if (left != nullptr || right != nullptr) {
+    x = left != nullptr ? right_x : left_x;
+  } else {
+    x = left_half ? left_x : right_x;
+  }
+  std::unique_ptr<ui::QorGameWindow> window =
+      dialog_maker_ != nullptr ? dialog_maker_->MakeSectorWindow(*this, x, y, id, sector) : nullptr;
+  ui::QorGameWindow* made = window.get();
+  if (!AddDialog(std::move(window), true)) return nullptr;
+  minwin::SetWindowPos(made->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
+  if (legend_button_ != nullptr) {
+    minwin::SetWindowPos(legend_button_->Handle(), made->Handle(), 0, 0, 0, 0, kZOrderOnly);
+  }
+  return made;
+}
+
+namespace {
+
+// Where ShowObject finds an object: the system whose sector window shows it and the sub-dialog kind
+// (0: the sector window alone); `answer` is ShowObject's when there is no system to open.
+struct ShownPlace {
+  GameObj* system = nullptr;
+  int32_t kind = 0;
+  int32_t answer = 1;
+};
+
+// A fleet's system; none while it travels under the side root.
+GameObj* FleetSystem(const GameObj* fleet) {
+  GameObj* parent = fleet != nullptr ? fleet->GetParent() : nullptr;
+  return parent != nullptr && parent->IsSideRoot() == 0 && lookup_range::kSystem.Contains(parent->GetKey())
+             ? parent
+             : nullptr;
+}
+
+ShownPlace PlaceOf(GameObj& object, int32_t side) {
+  const uint32_t type = object.GetKey().GetTypeCode();
+  GameObj* parent = object.GetParent();
+  const uint32_t parent_type = parent != nullptr ? parent->GetKey().GetTypeCode() : 0;
+  const bool at_system = parent != nullptr && lookup_range::kSystem.Contains(parent_type);
+  const bool aboard = parent != nullptr && lookup_range::kCapShip.Contains(parent_type);
+  if (lookup_range::kFacility.Contains(type)) {
+    const int32_t kind = type <= 0x21 ? 0 : type <= 0x27 ? kForcesKind : kSystemKind;
+    return {at_system ? parent : nullptr, kind, 1};
+  }
+  if (lookup_range::kCapShip.Contains(type)) {
+    if (parent != nullptr && lookup_range::kFleet.Contains(parent_type)) return {FleetSystem(parent), kFleetKind, 1};
+    return {};
+  }
+  if (lookup_range::kFleet.Contains(type)) return {FleetSystem(&object), kFleetKind, 1};
+  if (lookup_range::kSystem.Contains(type)) return {&object, 0, 1};
+  const bool troop_or_squadron = lookup_range::kTroopReg.Contains(type) || lookup_range::kFightSquad.Contains(type);
+  const bool character = type >= 0x30 && type <= 0x3f;
+  if (!troop_or_squadron && !character) return {};
+  if (aboard) return {FleetSystem(parent->GetParent()), kFleetKind, 1};
+  if (at_system) {
+    if (troop_or_squadron) return {parent, kForcesKind, 1};
+    // A character on a mission whose kind has no word 27 shows in the missions window.
+    const auto* role = static_cast<const Role*>(&object);
+    const Mission* mission = FindMissionView(side, role->GetMissionKey());
+    const bool missions = mission != nullptr && mission->GetTypeRecord() != nullptr &&
+                          mission->GetTypeRecord()->GetWord(27) == 0;
+    return {parent, missions ? kMissionsKind : kForcesKind, 1};
+  }
+  // In transit.
+  if (character && parent_type >= 0x98 && parent_type <= 0x9f) return {nullptr, 0, 0};
+  return {};
+}
+
+}  // namespace
+
+int32_t GalaxyWindow::ShowObject(ObjectKey key) {
+  GameObj* object = FindObjectView(key, side_);
+  if (object == nullptr) return 0;
+  const ShownPlace place = PlaceOf(*object, side_);
+  GameObj* sector = place.system != nullptr ? place.system->GetParent() : nullptr;
+  if (sector == nullptr || !lookup_range::kSector.Contains(sector->GetKey())) return place.answer;
+  ui::QorGameWindow* sector_window = OpenObjectWindow(sector->GetKey());
+  if (sector_window == nullptr) return 0;
+  if (place.kind == 0 || dialog_maker_ == nullptr) return 1;
+  ui::QorWindow* dialog = dialog_maker_->OpenSubDialog(*sector_window, place.system->GetKey(), place.kind);
+  if (auto* keys = dynamic_cast<DialogKeyQueries*>(dialog); keys != nullptr) keys->FocusObject(key);
+  return 1;
+}
+
+void GalaxyWindow::OpenSystemFinder() { OpenFinder(kSystemFinderId); }
+void GalaxyWindow::OpenFleetFinder() { OpenFinder(kFleetFinderId); }
+void GalaxyWindow::OpenTroopFinder() { OpenFinder(kTroopFinderId); }
+void GalaxyWindow::OpenPersonnelFinder() { OpenFinder(kPersonnelFinderId); }
+
+void GalaxyWindow::OpenFinder(int32_t id) {
+  PostMessage(kClosePopupMessage, 0, 0);
+  if (Children().Find(id) != nullptr || dialog_maker_ == nullptr) return;
+  AddDialog(dialog_maker_->MakeFinder(*this, id), true);
+}
+
+void GalaxyWindow::OpenEncyclopedia(ObjectKey topic, TypeKey value) {
+  PostMessage(kClosePopupMessage, 0, 0);
+  if (Children().Find(kEncyclopediaId) != nullptr || dialog_maker_ == nullptr) return;
+  AddDialog(dialog_maker_->MakeEncyclopedia(*this, topic, value), false);
+}
+
+void GalaxyWindow::OpenMessageIndex(int32_t mode, int32_t category) {
+  PostMessage(kClosePopupMessage, 0, 0);
+  if (CurrentGameTick() <= 1 || Children().Find(kMessageIndexId) != nullptr || dialog_maker_ == nullptr) return;
+  AddDialog(dialog_maker_->MakeMessageIndex(*this, mode, category), false);
+}
+
+void GalaxyWindow::ConfirmMissionOrder(std::unique_ptr<MissionOrder> order) {
+  if (order == nullptr) return;
+  StatusIdMap targets;
+  order->ListTargets(&targets);
+  // The kinds to choose from, first one present: the player picks in the selection window.
+  const bool choice = !targets.Empty() && targets.GetItems().begin()->second != nullptr;
+  if (choice && dialog_maker_ != nullptr && Children().Find(kMissionSelectionId) == nullptr) {
+    if (AddDialog(dialog_maker_->MakeMissionSelection(*this, order), false) || order == nullptr) return;
+  }
+  std::unique_ptr<MessageBase> message(order.release());
+  HumanSubmitOrder(message, 0);
 }
 
 }  // namespace qor::map
@@ -199,20 +394,61 @@ void GalaxyWindow::LoadScreenState(io::istream& in) {
   for (uint16_t i = 0; i < count && io::IsStreamGood(in) != 0; ++i) {
     ui::ChildWindowState state;
     state.Read(in);
-    if (io::IsStreamGood(in) == 0) break;
-    RestoreDialog(in, state);
+    if (io::IsStreamGood(in) == 0 || !RestoreDialog(in, state)) break;
   }
   const int32_t view = view_word & 0xff;
   if (view != view_code_) {
     minwin::SendMessageA(Handle(), minwin::WM_COMMAND, (static_cast<ui::WPARAM>(view) << 16) + 320, 0);
   }
   previous_dialog_ = 0;
+  Children().ForEach([&](ui::QorWindow& child) {
+    if ((child.Id() & 0x3f) == kSectorKind && child.Handle() != 0) {
+      minwin::SetWindowPos(child.Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
+    }
+  });
+  if (legend_button_ != nullptr) {
+    minwin::SetWindowPos(legend_button_->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kZOrderOnly);
+  }
   mouse_mode_ -= kLoadingMode;
   HumanQueueHold(0);
 }
 
-// The sector, fleet, system and battle windows that reopen from a saved game are not part of this screen
-// yet: no saved kind makes a window.
-void GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& state) { (void)in, (void)state; }
+bool GalaxyWindow::RestoreDialog(io::istream& in, const ui::ChildWindowState& state) {
+  const int32_t kind = state.id & 0x3f;
+  if (kind != kSectorKind && kind != kFleetKind && kind != kBattleInProgressKind && kind != kSystemKind &&
+      kind != kForcesKind && kind != kMissionsKind) {
+    return true;
+  }
+  // A damaged save must not size a window past the screen (each window holds pictures of its size).
+  ui::ChildWindowState place = state;
+  const int32_t screen_width = std::max(ClientWidth(), 0);
+  const int32_t screen_height = std::max(ClientHeight(), 0);
+  place.width = std::clamp(state.width, 0, screen_width);
+  place.height = std::clamp(state.height, 0, screen_height);
+  place.x = std::clamp(state.x, 0, screen_width - place.width);
+  place.y = std::clamp(state.y, 0, screen_height - place.height);
+  std::unique_ptr<ui::QorGameWindow> window =
+      dialog_maker_ != nullptr ? dialog_maker_->MakeSavedWindow(*this, place) : nullptr;
+  // Without the window nobody reads its state, and what follows it cannot be found.
+  if (window == nullptr) return false;
+  window->LoadState(in);
+  if (io::IsStreamGood(in) == 0) return false;
+  // The window may take its id from the save: one already open is refused and goes.
+  ui::QorGameWindow* made = window.get();
+  if (!Children().Insert(made)) return true;
+  window.release();
+  if (!made->Create(false)) {
+    QorWindow::CloseChild(made->Id());
+    return true;
+  }
+  if (kind != kBattleInProgressKind) RegisterDialog(made);
+  if (kind == kSectorKind || kind == kBattleInProgressKind || state.shown != 0) {
+    made->ShowDialog(minwin::SW_SHOW);
+  } else {
+    made->Hide();
+    MinimiseDialog(made);
+  }
+  return true;
+}
 
 }  // namespace qor::map

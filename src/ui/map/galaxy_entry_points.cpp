@@ -93,7 +93,6 @@ void GalaxyWindow::SetProductionText(ObjectKey, const std::string&) {}
 void GalaxyWindow::RefreshProductionRow(ObjectKey) {}
 void GalaxyWindow::SetProductionProgress(ObjectKey, int32_t) {}
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
-void GalaxyWindow::OpenEncyclopedia(ObjectKey, TypeKey) {}
 void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
 void GalaxyWindow::RefreshMessageIndex() {}
 ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t, ui::LPARAM) { return nullptr; }

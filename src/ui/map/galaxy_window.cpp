@@ -50,6 +50,8 @@ constexpr int32_t kFramePeriodMs = 67;
 constexpr uint32_t kSideColour[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
 constexpr uint32_t kDayTooltipId = 335;
 constexpr uint32_t kChildClosedMessage = 1029;
+// A dialog's drag list let go of its objects.
+constexpr uint32_t kDropCode = 666;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
@@ -228,7 +230,18 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case minwin::WM_MOUSEMOVE:
       OnMouseMove(wParam, static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF));
       return 0;
+    // Clicks, double clicks and drops between dialogs (galaxy_targeting.cpp).
+    case minwin::WM_LBUTTONUP:
+      OnLeftButtonUp(wParam, lParam);
+      return 0;
+    case minwin::WM_LBUTTONDBLCLK:
+      OnDoubleClick(wParam, lParam);
+      return 0;
     case minwin::WM_COMMAND:
+      if (((wParam >> 16) & 0xFFFF) == kDropCode) {
+        DropOnDialog(Children().Find(static_cast<int32_t>(wParam & 0xFFFF)), lParam);
+        return 0;
+      }
       OnCommand(wParam);
       return GameWindowObject::WindowProc(message, wParam, lParam);
     case kClosePopupMessage:

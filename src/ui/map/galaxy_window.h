@@ -27,6 +27,7 @@ class OrderBase;
 class Sector;
 class System;
 class UiNotice;
+class MissionOrder;
 }  // namespace qor
 
 namespace qor::ui {
@@ -47,6 +48,7 @@ class SpriteStage;
 
 namespace qor::map {
 
+class GalaxyDialogMaker;
 using player::SpriteStage;
 class CustomDialogBox;
 
@@ -188,10 +190,31 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // with its own state.
   void SaveScreenState(io::ostream& out);
   void LoadScreenState(io::istream& in);
-  void RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
+  // Reopens one saved window; false when the stream can no longer be followed (it failed, or a window
+  // whose state could not be read was saved there).
+  bool RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
   const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
   const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
   int32_t ActiveDialogId() const { return active_dialog_; }
+  // ---- dialog openers, saved dialogs, targeting and drops (galaxy_dialogs.cpp, galaxy_targeting.cpp) ----
+  // The maker of the windows whose classes the screen does not define; not owned.
+  void SetDialogMaker(GalaxyDialogMaker* maker) { dialog_maker_ = maker; }
+  // The sector's window, opened in a column when needed; null for no sector of the side's view.
+  ui::QorGameWindow* OpenObjectWindow(ObjectKey sector);
+  // Opens the sector window (and the sub-dialog) that shows the object: 1 when done or nothing to show.
+  int32_t ShowObject(ObjectKey key);
+  void OpenSystemFinder();
+  void OpenFleetFinder();
+  void OpenTroopFinder();
+  void OpenPersonnelFinder();
+  void OpenMessageIndex(int32_t mode, int32_t category);
+  // The mission selection window for an order with targets to choose, else the order goes at once.
+  void ConfirmMissionOrder(std::unique_ptr<MissionOrder> order);
+  void OnLeftButtonUp(ui::WPARAM wParam, ui::LPARAM lParam);
+  void OnTargetClick(ui::WPARAM wParam, ui::LPARAM lParam);
+  void OnDoubleClick(ui::WPARAM wParam, ui::LPARAM lParam);
+  // A drag from the source dialog let go at the screen point (x low 16 bits, y high).
+  void DropOnDialog(ui::QorWindow* source, ui::LPARAM screen_point);
 
   // ---- object dialogs' watched objects and icons (galaxy_dialog_routing.cpp) ----
   // The open dialog registered under the id when it is an object dialog, else null.
@@ -313,6 +336,13 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   ui::HDC offscreen_dc_ = 0;
   ui::HCURSOR arrow_cursor_ = nullptr;
   ui::HCURSOR current_cursor_ = nullptr;
+
+  // Dialog openers, saved dialogs and targeting.
+  // Files a made window among the children, creates and shows it; false (the window gone) when refused.
+  bool AddDialog(std::unique_ptr<ui::QorGameWindow> window, bool open_dialog);
+  void OpenFinder(int32_t id);
+  static void PlayScreenSound(int32_t id);
+  GalaxyDialogMaker* dialog_maker_ = nullptr;
 };
 
 // The single galaxy window, or null.
