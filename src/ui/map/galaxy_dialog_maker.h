@@ -1,6 +1,5 @@
 // What the strategic screen needs of the windows it opens but does not define: the maker of the sector,
-// finder, encyclopedia, message-index, mission-selection and saved-game windows (GalaxyDialogMaker), and
-// the key queries every object dialog answers for clicks, drops and "show this object" (DialogKeyQueries).
+// finder, encyclopedia, message-index, mission-selection and saved-game windows.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 namespace qor {
 class MissionOrder;
-class ObjectKeyValueSet;
 class Sector;
 }  // namespace qor
 
@@ -47,20 +45,6 @@ class GalaxyDialogMaker {
                                                                   std::unique_ptr<MissionOrder>& order) = 0;
   // The sector window's sub-dialog of the kind (4, 9, 10 or 11) for the system, opened when needed.
   virtual ui::QorWindow* OpenSubDialog(ui::QorGameWindow& sector_window, ObjectKey system, int32_t kind) = 0;
-};
-
-// The keys an object dialog gives at a point of its client area and the objects a drag took from it.
-class DialogKeyQueries {
- public:
-  // The selection of the source list (null: the list used last), with each object's value.
-  virtual void CollectSelection(ObjectKeyValueSet& keys, ui::QorWindow* source) = 0;
-  virtual void ObjectKeyAt(ObjectKey& key, int32_t x, int32_t y) = 0;
-  // The object that receives what is dropped at the point.
-  virtual void DropKeyAt(ObjectKey& key, int32_t x, int32_t y) = 0;
-  virtual void FocusObject(ObjectKey key) = 0;
-
- protected:
-  ~DialogKeyQueries() = default;
 };
 
 }  // namespace qor::map

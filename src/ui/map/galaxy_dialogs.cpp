@@ -28,6 +28,7 @@
 #include "sim/game_manager.h"
 #include "sim/orders/mission_order.h"
 #include "sim/session_facade.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/child_window_state.h"
@@ -316,7 +317,7 @@ int32_t GalaxyWindow::ShowObject(ObjectKey key) {
   if (sector_window == nullptr) return 0;
   if (place.kind == 0 || dialog_maker_ == nullptr) return 1;
   ui::QorWindow* dialog = dialog_maker_->OpenSubDialog(*sector_window, place.system->GetKey(), place.kind);
-  if (auto* keys = dynamic_cast<DialogKeyQueries*>(dialog); keys != nullptr) keys->FocusObject(key);
+  if (auto* keys = dynamic_cast<CustomDialogBox*>(dialog); keys != nullptr) keys->FocusObject(key);
   return 1;
 }
 

@@ -24,6 +24,7 @@
 #include "sim/orders/mission_order.h"
 #include "sim/session_facade.h"
 #include "app/gid_menu_window.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/sprite_stage.h"
@@ -140,15 +141,15 @@ void GalaxyWindow::OnTargetClick(ui::WPARAM wParam, ui::LPARAM lParam) {
   if (picked != nullptr) {
     target = picked->key;
   } else {
-    auto* keys = dynamic_cast<DialogKeyQueries*>(dialog);
+    auto* keys = dynamic_cast<CustomDialogBox*>(dialog);
     minwin::POINT inner = point;
     minwin::MapWindowPoints(Handle(), dialog->Handle(), &inner, 1);
     const int32_t type = pending_order_ != nullptr ? pending_order_->TypeId() : 0;
     if (keys != nullptr) {
       if (pending_order_ == nullptr || type == kMoveOrder || type == kConfirmedMoveOrder || type == kAssignCommand) {
-        keys->DropKeyAt(target, inner.x, inner.y);
+        target = keys->DropKeyAt(inner.x, inner.y);
       } else {
-        keys->ObjectKeyAt(target, inner.x, inner.y);
+        target = keys->ObjectKeyAt(inner.x, inner.y);
       }
     }
   }
@@ -206,7 +207,7 @@ void GalaxyWindow::OnDoubleClick(ui::WPARAM wParam, ui::LPARAM lParam) {
 }
 
 void GalaxyWindow::DropOnDialog(ui::QorWindow* source, ui::LPARAM screen_point) {
-  auto* source_keys = dynamic_cast<DialogKeyQueries*>(source);
+  auto* source_keys = dynamic_cast<CustomDialogBox*>(source);
   if (source_keys == nullptr) return;
   ObjectKeyValueSet dragged;
   source_keys->CollectSelection(dragged, nullptr);
@@ -214,13 +215,11 @@ void GalaxyWindow::DropOnDialog(ui::QorWindow* source, ui::LPARAM screen_point) 
   minwin::ScreenToClient(Handle(), &point);
   const ui::HWND hit = minwin::ChildWindowFromPointEx(Handle(), point, minwin::CWP_SKIPINVISIBLE);
   ui::QorWindow* target = hit != 0 && hit != Handle() ? Children().FindByHandle(hit) : nullptr;
-  auto* target_keys = dynamic_cast<DialogKeyQueries*>(target);
+  auto* target_keys = dynamic_cast<CustomDialogBox*>(target);
   if (target_keys == nullptr) return;
   minwin::MapWindowPoints(Handle(), target->Handle(), &point, 1);
-  ObjectKey object;
-  ObjectKey drop;
-  target_keys->ObjectKeyAt(object, point.x, point.y);
-  target_keys->DropKeyAt(drop, point.x, point.y);
+  const ObjectKey object = target_keys->ObjectKeyAt(point.x, point.y);
+  const ObjectKey drop = target_keys->DropKeyAt(point.x, point.y);
   if (!object.IsValid() && !drop.IsValid()) return;
   const int32_t command = minwin::GetKeyState(minwin::VK_CONTROL) < 0 ? kConfirmedMoveOrder : kMoveOrder;
   switch (source->Id() & 0x3f) {

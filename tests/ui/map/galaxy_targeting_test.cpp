@@ -44,6 +44,8 @@
 #include "support/synthetic_parameters.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
+#include "sim/order_base.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
@@ -74,12 +76,12 @@ ui::LPARAM Point(int32_t x, int32_t y) {
   return static_cast<ui::LPARAM>((static_cast<uint32_t>(y & 0xffff) << 16) | static_cast<uint32_t>(x & 0xffff));
 }
 
-// A stand-in object dialog: saves its id and a word, answers the keys the test sets and notes the clicks
+// An object dialog of the test: saves its id and a word, answers the keys the test sets and notes the clicks
 // that reach it (with the screen's mouse mode at the time).
-class StandInDialog : public ui::QorGameWindow, public DialogKeyQueries {
+class StandInDialog : public CustomDialogBox {
  public:
   StandInDialog(GalaxyWindow& screen, int32_t x, int32_t y, int32_t width, int32_t height, int32_t id)
-      : QorGameWindow(nullptr, x, y, width, height, &screen, 2, 7, 0, id, minwin::WS_CHILD, 0, 0, 0),
+      : CustomDialogBox(nullptr, x, y, width, height, &screen, id, nullptr),
         screen_(screen) {
     ++alive;
   }
@@ -98,8 +100,8 @@ class StandInDialog : public ui::QorGameWindow, public DialogKeyQueries {
     EXPECT_EQ(source, nullptr);
     keys.Assign(selection);
   }
-  void ObjectKeyAt(ObjectKey& key, int32_t, int32_t) override { key = object_key; }
-  void DropKeyAt(ObjectKey& key, int32_t, int32_t) override { key = drop_key; }
+  ObjectKey ObjectKeyAt(int32_t, int32_t) override { return object_key; }
+  ObjectKey DropKeyAt(int32_t, int32_t) override { return drop_key; }
   void FocusObject(ObjectKey key) override { focused = key; }
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
     const char* name = message == minwin::WM_LBUTTONDOWN   ? "down"
@@ -111,7 +113,7 @@ class StandInDialog : public ui::QorGameWindow, public DialogKeyQueries {
                        std::to_string(static_cast<int16_t>((lParam >> 16) & 0xffff)) + " mode " +
                        std::to_string(screen_.MouseMode()));
     }
-    return QorGameWindow::WindowProc(message, wParam, lParam);
+    return CustomDialogBox::WindowProc(message, wParam, lParam);
   }
 
   static inline int32_t alive = 0;
