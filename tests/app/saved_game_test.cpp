@@ -134,6 +134,7 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
   for (const auto& c : damaged) {
     { std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME6", std::ios::binary) << c.bytes; }
     application.SetHeaderWords(1, 5);
+    application.SetMultiplayerSaveStamp(7);
     const int32_t side = application.GetPlayerSide();
     const int32_t mode = application.GameMode();
     GameStepDriver* const driver = running->GetStepDriver();
@@ -149,12 +150,14 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
     EXPECT_EQ(application.GetPlayerSide(), side) << c.what;
     EXPECT_EQ(application.GameMode(), mode) << c.what;
     EXPECT_EQ(application.HeaderWord(1), 5) << c.what;
+    EXPECT_EQ(application.MultiplayerSaveStamp(), 7) << c.what;
   }
   // The whole file loads into the same flow.
   application.SetPendingLoad(4);
   EXPECT_EQ(application.LoadPendingGame(), 1);
   EXPECT_EQ(application.GetBattleFlow(), running);
   EXPECT_EQ(application.HeaderWord(1), 0);
+  EXPECT_EQ(application.MultiplayerSaveStamp(), 0) << "a loaded game starts without a save stamp";
   EXPECT_EQ(AppDeleteSavedGame(6, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
 }
