@@ -214,8 +214,8 @@ BattleFlow* AppCurrentBattleFlow() {
 int32_t AppLoadGame(io::istream& in) {
   BattleFlow* flow = AppCurrentBattleFlow();
   if (flow == nullptr) return 0;
-  flow->Restore(in);
-  return flow->GetOk() != 0 && in.rdstate() == 0 ? 1 : 0;
+  // A refused save leaves the flow as it was, its ok word included: only the restore's answer tells.
+  return flow->Restore(in) == 1 && flow->GetOk() != 0 && in.rdstate() == 0 ? 1 : 0;
 }
 
 void AppNewGame(const GameSettings& settings, int32_t game_mode, int32_t side) {

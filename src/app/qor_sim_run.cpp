@@ -221,17 +221,8 @@ bool SimRun::LoadGame(const std::string& path, SavedGameInfo* info) {
     CloseInputFile(in);
     return false;
   }
-  app_.SetPlayerSide(read.side);
-  app_.SetGameMode(read.gameMode);
-  app_.SetHeaderWords(read.marker, read.reserved);
-  app_.SetMultiplayerSaveStamp(0);
-  *info = read;
-  app_.RecreateBattleFlow();
-  int32_t loaded = 0;
-  {
-    CampaignScope scope(app_.GetCampaign());
-    loaded = AppLoadGame(in);
-  }
+  const int32_t loaded = LoadSavedGame(app_, read, in);
+  if (loaded == 1) *info = read;
   CloseInputFile(in);
   return loaded == 1;
 }

@@ -105,6 +105,32 @@ int32_t SaveGame(QorvessanApplication& application, const SavedGameInfo& info, c
   return WriteSavedGame(application, written, path);
 }
 
+int32_t LoadSavedGame(QorvessanApplication& application, const SavedGameInfo& info, io::istream& in) {
+  const int32_t side = application.GetPlayerSide();
+  const int32_t mode = application.GameMode();
+  const int32_t header[2] = {application.HeaderWord(0), application.HeaderWord(1)};
+  const int32_t stamp = application.MultiplayerSaveStamp();
+  application.SetPlayerSide(info.side);
+  application.SetGameMode(info.gameMode);
+  application.SetHeaderWords(info.marker, info.reserved);
+  application.SetMultiplayerSaveStamp(0);
+  // The flow's restore replaces its game only once the whole save has loaded, so the running flow is
+  // kept: a fresh one would throw the running game away before the save was read.
+  if (application.GetBattleFlow() == nullptr) application.RecreateBattleFlow();
+  int32_t loaded = 0;
+  {
+    CampaignScope scope(application.GetCampaign());
+    loaded = AppLoadGame(in);
+  }
+  if (loaded != 1) {
+    application.SetPlayerSide(side);
+    application.SetGameMode(mode);
+    application.SetHeaderWords(header[0], header[1]);
+    application.SetMultiplayerSaveStamp(stamp);
+  }
+  return loaded;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The application's part
 
@@ -151,21 +177,11 @@ int32_t QorvessanApplication::LoadPendingGame() {
     CloseInputFile(in);
     return 0;
   }
-  local_side_ = info.side;
-  game_mode_ = info.gameMode;
-  header_words_[0] = info.marker;
-  header_words_[1] = info.reserved;
-  multiplayer_save_stamp_ = 0;
   if (ui::QorApp::GetResourceModule(2) == nullptr) {
     const std::string folder = ui::ReadDllLocation().value_or("");
     ui::QorApp::LoadResourceModule(folder.c_str(), ui::StartupText(ui::StartupAssetId::kOrbwordDllName), 2);
   }
-  RecreateBattleFlow();
-  int32_t result = 0;
-  {
-    CampaignScope scope(*campaign_);
-    result = AppLoadGame(in);
-  }
+  const int32_t result = LoadSavedGame(*this, info, in);
   CloseInputFile(in);
   return result;
 }

@@ -55,5 +55,9 @@ SavedGameInfo ReadSavedGameInfoFile(const std::string& path);
 // The info {the given name, 1, 0, the application's mode, slot 1, its side, its save stamp} and the game
 // written to the path in one piece; 1 when the file is in place (an older one stays on failure).
 int32_t SaveGame(QorvessanApplication& application, const SavedGameInfo& info, const std::string& path);
+// The game that follows the info on the stream, restored into the application's flow (one is made only
+// when none is held): the info's side, mode, header words and a save stamp of 0 are the application's
+// while it loads. A load that fails leaves the running game and those words as they were. 1 when it loaded.
+int32_t LoadSavedGame(QorvessanApplication& application, const SavedGameInfo& info, io::istream& in);
 
 }  // namespace qor::app

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/saved_game.h"
 #include "core/base/campaign.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/typed_lookup.h"
 #include "data/rules/victory.h"
@@ -462,6 +464,48 @@ TEST(SimRunSetUp, ANewGameReachesStrategicPlayReadyAndUnaskedKindsComeFromTheCon
   EXPECT_EQ(driver->GetSession()->GetDisplayReady(), 1);
   EXPECT_EQ(driver->GetSession()->GetController(2)->Kind(), 5);
   EXPECT_EQ(ReadSavedGameInfoFile(b).name, "AI match");
+}
+
+// The mission repeat check's turn: saves the game, puts another game's info with nothing after it in the
+// file's place, and has that loaded.
+class DamagedReloadSelfTest : public ShellExtensions {
+ public:
+  explicit DamagedReloadSelfTest(std::string path) : path_(std::move(path)) {}
+  bool RunMissionRepeatSmoke(const SelfTestCallbacks& callbacks, std::string*) override {
+    if (!callbacks.save()) return false;
+    SavedGameInfo other;
+    other.name = "other";
+    other.marker = 1;
+    other.gameMode = 2;
+    other.side = 2;
+    io::MemoryWriter bytes(1024);
+    other.Write(bytes.Stream());
+    const std::vector<uint8_t> written = bytes.TakeBytes();
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+    loaded = callbacks.load();
+    return true;
+  }
+
+  std::string path_;
+  bool loaded = true;
+};
+
+TEST(SimRunSetUp, AReloadThatDoesNotLoadKeepsTheRunningGameItsSideModeAndTheNameItSavesUnder) {
+  DamagedReloadSelfTest tests("");
+  test::SimInstallFixture fixture(&tests);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::ScopedEnvironment repeat("QOR_MISSION_REPEAT_SMOKE", "1");
+  const std::string b = fixture.Path("b");
+  tests.path_ = b + ".repeat.sav";
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:1,save:" + b), 0) << fixture.error_output;
+  EXPECT_FALSE(tests.loaded);
+  ASSERT_NE(fixture.application().GetBattleFlow(), nullptr);
+  EXPECT_EQ(fixture.application().GetBattleFlow()->GetState(), kFlowStrat);
+  const SavedGameInfo info = ReadSavedGameInfoFile(b);
+  EXPECT_EQ(info.name, "AI match");
+  EXPECT_EQ(info.side, 1);
+  EXPECT_EQ(info.gameMode, 1);
 }
 
 // Declares side 1 the winner before the ticks run.

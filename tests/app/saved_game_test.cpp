@@ -11,6 +11,7 @@
 #include "app/qor_sim_run.h"
 #include "core/base/save_stream.h"
 #include "flow/battle_flow.h"
+#include "sim/game_step_driver.h"
 #include "support/sim_install_fixture.h"
 
 namespace qor::app {
@@ -73,7 +74,7 @@ TEST(SaveSlots, OnlySlotsOneToSixNameAFileBuiltFromTheInstalledFolderAndTheTexts
   EXPECT_EQ(application.SaveSlotPath(2, 0), "SAVE\\GAME2");
 }
 
-TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoLeavesTheRunningGame) {
+TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLeavesTheRunningGame) {
   test::SimInstallFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
@@ -109,17 +110,54 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoLeavesThe
   EXPECT_EQ(application.GetBattleFlow(), running);
   EXPECT_EQ(application.GetBattleFlow()->GetState(), kFlowStrat);
 
-  // A file cut after its info: the flow is fresh, and the load answers 0.
-  {
-    const std::string whole = test::ReadText(fixture.install() + "/SAVE/GAME4");
-    std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME6", std::ios::binary)
-        << whole.substr(0, whole.size() / 2);
+  // A save that does not load whole keeps the running game and the words the application had, whether
+  // its stream runs short or stays good: a file cut in half, and one whose flow says a state it was never
+  // saved in under an info naming another side and mode.
+  const std::string whole = test::ReadText(fixture.install() + "/SAVE/GAME4");
+  const SavedGameInfo saved = ReadSavedGameInfo(application, 4, 0);
+  io::MemoryWriter info_bytes(1024);
+  saved.Write(info_bytes.Stream());
+  const size_t info_size = info_bytes.TakeBytes().size();
+  SavedGameInfo other = saved;
+  other.side = 2;
+  other.gameMode = 2;
+  io::MemoryWriter other_info(1024);
+  other.Write(other_info.Stream());
+  const std::vector<uint8_t> other_bytes = other_info.TakeBytes();
+  std::string bad_state(other_bytes.begin(), other_bytes.end());
+  bad_state += whole.substr(info_size);
+  bad_state[other_bytes.size() + 8] = 3;  // the flow's state word, after its marker and ok word
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {{"half a file", whole.substr(0, whole.size() / 2)}, {"a state word 3", bad_state}};
+  for (const auto& c : damaged) {
+    { std::ofstream(std::filesystem::path(fixture.install()) / "SAVE" / "GAME6", std::ios::binary) << c.bytes; }
+    application.SetHeaderWords(1, 5);
+    application.SetMultiplayerSaveStamp(7);
+    const int32_t side = application.GetPlayerSide();
+    const int32_t mode = application.GameMode();
+    GameStepDriver* const driver = running->GetStepDriver();
+    ASSERT_NE(driver, nullptr);
+    application.SetPendingLoad(6);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(application.LoadPendingGame(), 0) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("battle: the saved game did not load: "), std::string::npos)
+        << c.what;
+    ASSERT_EQ(application.GetBattleFlow(), running) << c.what;
+    EXPECT_EQ(running->GetState(), kFlowStrat) << c.what;
+    EXPECT_EQ(running->GetStepDriver(), driver) << c.what << ": the running game is kept";
+    EXPECT_EQ(application.GetPlayerSide(), side) << c.what;
+    EXPECT_EQ(application.GameMode(), mode) << c.what;
+    EXPECT_EQ(application.HeaderWord(1), 5) << c.what;
+    EXPECT_EQ(application.MultiplayerSaveStamp(), 7) << c.what;
   }
-  application.SetPendingLoad(6);
-  EXPECT_EQ(application.LoadPendingGame(), 0);
-  ASSERT_NE(application.GetBattleFlow(), nullptr);
-  EXPECT_NE(application.GetBattleFlow(), running);
-  EXPECT_EQ(application.GetBattleFlow()->GetOk(), 1u);  // the fresh flow counts as restored; the stream ran short
+  // The whole file loads into the same flow.
+  application.SetPendingLoad(4);
+  EXPECT_EQ(application.LoadPendingGame(), 1);
+  EXPECT_EQ(application.GetBattleFlow(), running);
+  EXPECT_EQ(application.HeaderWord(1), 0);
+  EXPECT_EQ(application.MultiplayerSaveStamp(), 0) << "a loaded game starts without a save stamp";
   EXPECT_EQ(AppDeleteSavedGame(6, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
 }
