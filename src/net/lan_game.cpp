@@ -393,7 +393,12 @@ void LanGame::OnHello(ByteSpan payload) {
   reply.lastAcceptedOrderSerial = s.lastAcceptedOrderSerial;
   if (const std::optional<Bytes> bytes = EncodeHelloReply(reply)) Send(LanFrameType::HelloReply, *bytes);
   SendSettings();
-  if (!s.campaignRunning) s.status = "Player connected. Choose settings, then both select Ready.";
+  if (!s.campaignRunning) {
+    s.status = "Player connected. Choose settings, then both select Ready.";
+  } else {
+    // A rejoin: the guest gets the current campaign (after the step in progress, when there is one).
+    SendCampaignSnapshot();
+  }
 }
 
 void LanGame::OnHelloReply(ByteSpan payload) {
@@ -454,7 +459,7 @@ void LanGame::OnSessionFrame(LanFrameType type, ByteSpan payload) {
       const uint32_t tick = reader.U32();
       const uint64_t hash = reader.U64();
       const bool same = s.hosting && s.awaitingSnapshotAck && tick == s.snapshotTick && hash == s.snapshotHash &&
-                        GameStepDriverCurrentTick() == s.snapshotTick;
+                        GameTick() == s.snapshotTick;
       if (!require(same, "The other player loaded a different campaign state.")) return;
       if (require(reader.Finished(), kInvalidMessage)) OnSnapshotLoaded();
       return;

@@ -234,6 +234,8 @@ class LanGame final : public app::LanSession {
 
   // lan_game_campaign.cpp
   GameStepDriver* Driver() const;
+  // The running game's step counter; 0 without a game.
+  uint32_t GameTick() const;
   // The flow in strategic play and its driver between two steps.
   bool AtStepBoundary() const;
   bool ReadyToStart() const;

@@ -42,6 +42,11 @@ GameStepDriver* LanGame::Driver() const {
   return flow != nullptr ? flow->GetStepDriver() : nullptr;
 }
 
+uint32_t LanGame::GameTick() const {
+  const GameStepDriver* driver = Driver();
+  return driver != nullptr ? driver->CurrentStep() : 0;
+}
+
 bool LanGame::AtStepBoundary() const {
   return app_ != nullptr && Driver() != nullptr && app_->LanFlowState() == kFlowStrat && !app_->LanStepInProgress();
 }
@@ -113,7 +118,7 @@ void LanGame::CompleteCampaignStart() {
   driver->SetHalt(0);
   if (GameSession* session = driver->GetSession()) session->SetDisplayReady(1);
   app_->StartLanCampaignUi(static_cast<int32_t>(s.settings.side), s.paused, IsLinkUp());
-  s.autosave.Restart(GameStepDriverCurrentTick());
+  s.autosave.Restart(GameTick());
   SendCampaignSnapshot();
   // Every new campaign is saved as soon as its first step boundary allows.
   s.checkpointRequested = s.checkpointAutomatic = true;
@@ -154,7 +159,7 @@ bool LanGame::ResumeCampaign(app::LanApplication& application, const std::string
     return false;
   }
   GameSettings settings;
-  CopyCurrentGameSettings(&settings);
+  if (const GameManager* manager = Driver() != nullptr ? Driver()->GetGameManager() : nullptr) manager->GetSettings(&settings);
   s.settings.side = metadata.side;
   s.settings.galaxySize = static_cast<uint32_t>(settings.galaxy_size);
   s.settings.victory = static_cast<uint32_t>(settings.victory_mode) + 1;
@@ -167,7 +172,7 @@ bool LanGame::ResumeCampaign(app::LanApplication& application, const std::string
   s.campaignRunning = true;
   s.paused = s.failed = false;
   s.link->SetAdvertising(false);
-  s.autosave.Restart(GameStepDriverCurrentTick());
+  s.autosave.Restart(GameTick());
   SendCampaignSnapshot();
   return true;
 }
@@ -197,7 +202,7 @@ void LanGame::SendCampaignSnapshot() {
   if (!writer.good() || !Send(LanFrameType::CampaignSnapshot, writer.bytes())) {
     return SetSessionError("Could not send the campaign snapshot.", true);
   }
-  s.snapshotTick = GameStepDriverCurrentTick();
+  s.snapshotTick = GameTick();
   s.snapshotHash = hash;
   s.awaitingSnapshotAck = true;
   s.status = "Sending campaign to the other player...";
@@ -217,7 +222,7 @@ void LanGame::OnCampaignSnapshot(const std::string& campaign_id, const std::stri
   if (!loaded) return SetSessionError("Could not load the host's campaign.", true);
   s.campaignRunning = true;
   s.awaitingCampaign = s.battlePending = s.battleRequestSeen = false;
-  s.replicaTick = GameStepDriverCurrentTick();
+  s.replicaTick = GameTick();
   s.autosave.Restart(s.replicaTick);
   LanPayloadWriter writer;
   writer.U32(s.replicaTick);
@@ -247,15 +252,15 @@ void LanGame::EndFrame(app::LanApplication& application) {
 
 void LanGame::SendCampaignUpdate(int64_t now) {
   LanGameState& s = *record_;
-  const uint32_t tick = GameStepDriverCurrentTick();
-  const uint32_t day = static_cast<uint32_t>(CurrentGameDay());
+  const uint32_t tick = GameTick();
+  GameManager* manager = Driver() != nullptr ? Driver()->GetGameManager() : nullptr;
+  const uint32_t day = manager != nullptr ? static_cast<uint32_t>(manager->Counters().day) : 0;
   const bool changed = !s.updateSent || tick != s.updateTick || day != s.updateDay ||
                        s.acceptedOrders != s.updateOrders || s.paused != s.updatePaused || !s.notificationQueue.empty();
   if (!IsLinkUp() || !changed || s.link->QueuedOutBytes() != 0 || s.awaitingSnapshotAck ||
       now - s.lastUpdate < kLanUpdateGapNs || !AtStepBoundary()) {
     return;
   }
-  GameManager* manager = Driver()->GetGameManager();
   Bytes replica;
   std::string error = "no game to capture";
   if (manager == nullptr || !CaptureWorldReplica(*manager, replica, error) ||
@@ -282,7 +287,7 @@ void LanGame::OnCampaignUpdate(ByteSpan replica) {
       !ApplyWorldReplica(*s.replica, *manager, replica, error, app_->LanReplicaNotifications())) {
     return SetSessionError("Could not apply campaign update: " + error, true);
   }
-  s.replicaTick = GameStepDriverCurrentTick();
+  s.replicaTick = GameTick();
   app_->LanUpdateIndicators(3 - static_cast<int32_t>(s.settings.side), s.paused, IsLinkUp(), false);
   app_->LanCampaignUpdated();
 }

@@ -69,12 +69,16 @@ class CampaignLanApplication final : public FakeLanApplication {
   BattleFlow* LanBattleFlow() override { return flow.get(); }
   bool LanStartNewGame(int32_t side, const GameSettings& settings) override {
     started_sides.push_back(side);
+    CampaignScope scope(campaign());
     flow = std::make_unique<BattleFlow>(campaign(), shell);
     return flow->StartNewGame(settings, kLanGameKind, side) != 0;
   }
   bool LoadLanCampaign(std::span<const uint8_t> snapshot, int32_t side, bool paused, bool link_usable) override {
-    flow = std::make_unique<BattleFlow>(campaign(), shell);
-    if (!app::LoadLanGame(*flow, snapshot, side)) return false;
+    {
+      CampaignScope scope(campaign());
+      flow = std::make_unique<BattleFlow>(campaign(), shell);
+      if (!app::LoadLanGame(*flow, snapshot, side)) return false;
+    }
     StartLanCampaignUi(side, paused, link_usable);
     return true;
   }
