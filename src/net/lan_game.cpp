@@ -49,6 +49,7 @@ std::unique_ptr<LanGameState> LanGame::NewRecord() {
   auto record = std::make_unique<LanGameState>();
   record->link = LanTransport::Create(clock_);
   record->discovery = LanTransport::Create(clock_);
+  record->replica = CreateWorldReplicaState();
   const minwin::ConfigStore* config = options_.config != nullptr ? options_.config : minwin::GetConfigStore();
   const std::string folder = config != nullptr ? config->Get("multiplayer_save_dir", "") : std::string();
   if (!folder.empty()) {

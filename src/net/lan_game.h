@@ -75,7 +75,7 @@ struct LanGameState {
   LanCampaignSettings settings;
   std::string saveFolder;
   AutosaveTimer autosave;
-  std::unique_ptr<WorldReplicaState> replica = std::make_unique<WorldReplicaState>();
+  std::unique_ptr<WorldReplicaState> replica;
 
   bool active = false;
   bool hosting = false;
