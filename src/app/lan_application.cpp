@@ -8,9 +8,11 @@
 #include "core/base/text_ref.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
+#include "minwin/window_paint.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "ui/player/galaxy_calls.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 

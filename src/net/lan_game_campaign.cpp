@@ -1,7 +1,6 @@
 // The LAN session's campaign: the lobby settings, the start and the resume, the snapshot that gives the
 // guest the host's game, the campaign updates after steps, the guest's orders and the notifications for
 // the guest's side.
-#include "core/base/campaign.h"
 #include "core/base/fnv1a64.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"

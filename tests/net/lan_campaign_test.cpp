@@ -179,10 +179,12 @@ TEST(LanCampaignSnapshotTest, AnAcknowledgementOfAnotherTickOrHashEndsTheConnect
     const char* name;
     int32_t tick_change;
     uint64_t hash_change;
+    bool host_stepped;
     const char* text;
-  } cases[] = {{"matching", 0, 0, "Both players connected."},
-               {"another tick", 1, 0, "The other player loaded a different campaign state."},
-               {"another hash", 0, 1, "The other player loaded a different campaign state."}};
+  } cases[] = {{"matching", 0, 0, false, "Both players connected."},
+               {"another tick", 1, 0, false, "The other player loaded a different campaign state."},
+               {"another hash", 0, 1, false, "The other player loaded a different campaign state."},
+               {"the host's tick moved", 0, 0, true, "The other player loaded a different campaign state."}};
   for (const auto& c : cases) {
     LanCampaignPair pair;
     ASSERT_TRUE(pair.Connect());
@@ -190,6 +192,11 @@ TEST(LanCampaignSnapshotTest, AnAcknowledgementOfAnotherTickOrHashEndsTheConnect
     ASSERT_TRUE(pair.host.game->StartCampaign(*pair.host.app));
     ASSERT_TRUE(test::PollUntil([&] { pair.host.Frame(); }, [&] { return pair.host.game->IsCampaignRunning(); }));
     const LanGameState& s = pair.host.state();
+    if (c.host_stepped) {
+      CampaignScope scope(pair.host.app->campaign());
+      for (int i = 0; i < 100000 && GameStepDriverCurrentTick() == s.snapshotTick; ++i) pair.host.app->flow->Step(nullptr);
+      ASSERT_NE(GameStepDriverCurrentTick(), s.snapshotTick);
+    }
     Deliver(pair.host, LanFrameType::SnapshotLoaded,
             LoadedPayload(s.snapshotTick + c.tick_change, s.snapshotHash + c.hash_change));
     EXPECT_EQ(s.status, c.text) << c.name;
