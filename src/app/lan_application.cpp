@@ -4,14 +4,102 @@
 #include "app/native_host.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "core/base/save_stream.h"
 #include "core/base/text_ref.h"
+#include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
+#include "minwin/window_paint.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "ui/player/galaxy_calls.h"
+#include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::app {
 
 LanApplication::~LanApplication() = default;
+
+bool LoadLanGame(BattleFlow& flow, std::span<const uint8_t> snapshot, int32_t side) {
+  if (flow.ResetStepDriver() == 0) return false;
+  GameStepDriver* driver = flow.GetStepDriver();
+  if (driver == nullptr) return false;
+  io::MemoryReader reader(snapshot);
+  const bool loaded = driver->Load(reader.Stream()) != 0 && io::IsStreamGood(reader) != 0 && reader.AtEnd() != 0;
+  GameSession* session = driver->GetSession();
+  if (!loaded || session == nullptr || session->ConvertToLan(side) == 0) {
+    flow.DropStepDriver();
+    return false;
+  }
+  flow.EnterStrategicPlay();
+  driver->AllowStart();
+  driver->SetHalt(0);
+  return true;
+}
+
+namespace {
+
+// The slot-2 library when it is not open, then the side's own libraries.
+void PrepareLocalSide(QorvessanApplication& application, int32_t side) {
+  if (ui::QorApp::GetResourceModule(2) == nullptr) {
+    const std::string folder = ui::ReadDllLocation().value_or("");
+    ui::QorApp::LoadResourceModule(folder.c_str(), ui::StartupText(ui::StartupAssetId::kOrbwordDllName), 2);
+  }
+  application.Extensions().SwitchSideResourceLibraries(side, 1);
+}
+
+}  // namespace
+
+void QorvessanApplication::BeginLanGame(int32_t side) {
+  local_side_ = side;
+  game_mode_ = 1;
+  difficulty_code_ = 0;
+  SetHeaderWords(1, 0);
+}
+
+BattleFlow* QorvessanApplication::LanBattleFlow() { return GetBattleFlow(); }
+
+bool QorvessanApplication::LanStartNewGame(int32_t side, const GameSettings& settings) {
+  PrepareLocalSide(*this, side);
+  BeginLanGame(side);
+  BattleFlow& flow = RecreateBattleFlow();
+  CampaignScope scope(GetCampaign());
+  return flow.StartNewGame(settings, kLanGameKind, side) != 0;
+}
+
+bool QorvessanApplication::LoadLanCampaign(std::span<const uint8_t> snapshot, int32_t side, bool paused,
+                                           bool link_usable) {
+  CloseMainChildWindow();
+  DestroyGalaxyWindow();
+  PrepareLocalSide(*this, side);
+  BattleFlow& flow = RecreateBattleFlow();
+  {
+    CampaignScope scope(GetCampaign());
+    if (!LoadLanGame(flow, snapshot, side)) return false;
+  }
+  BeginLanGame(side);
+  StartLanCampaignUi(side, paused, link_usable);
+  return true;
+}
+
+void QorvessanApplication::StartLanCampaignUi(int32_t side, bool paused, bool link_usable) {
+  PrepareLocalSide(*this, side);
+  QuitQorvessan(kPhaseGalaxy);
+  if (galaxy_screen_ != nullptr) {
+    RefreshStatusPanel();
+    LanUpdateIndicators(side, paused, link_usable, true);
+  }
+  CampaignScope scope(GetCampaign());
+  if (GameSession* session = CurrentGameSession()) session->PokeAdvisor();
+}
+
+void QorvessanApplication::LanCampaignUpdated() {
+  CampaignScope scope(GetCampaign());
+  player::GalaxyRefreshObjectWindows();
+  if (galaxy_screen_ != nullptr) minwin::InvalidateRect(galaxy_screen_->Handle(), nullptr, 0);
+}
+
+ReplicaNotifications& QorvessanApplication::LanReplicaNotifications() { return replica_notifications_; }
 
 int32_t QorvessanApplication::LanGameActive() {
   LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
@@ -21,6 +109,11 @@ int32_t QorvessanApplication::LanGameActive() {
 int32_t QorvessanApplication::IsLanGuest() {
   LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
   return lan != nullptr && lan->IsActive() && !lan->IsHosting() ? 1 : 0;
+}
+
+bool QorvessanApplication::LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side) {
+  LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+  return lan != nullptr && lan->Submit(message, side);
 }
 
 void QorvessanApplication::LanSetTitle(const std::string& title) { SetTitle(title.c_str()); }

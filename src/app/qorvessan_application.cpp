@@ -374,6 +374,9 @@ std::unique_ptr<PlayerController> QorvessanApplication::CreateController(int32_t
   if (kind == PlayerController::kHumanKind && host_ != nullptr) {
     if (std::unique_ptr<PlayerController> human = host_->extensions().CreateHumanController(*this, side)) return human;
   }
+  if (kind == PlayerController::kLanKind && host_ != nullptr && host_->GetLanSession() != nullptr) {
+    if (std::unique_ptr<PlayerController> lan = host_->GetLanSession()->CreateLanPlayer(side)) return lan;
+  }
   return AiGameShell::CreateController(kind, side);
 }
 

@@ -15,6 +15,7 @@
 #include "app/app_dialog.h"
 #include "app/classic_comm_layer.h"
 #include "app/lan_application.h"
+#include "app/replica_notifications.h"
 #include "app/shell_extensions.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/qor_app.h"
@@ -206,6 +207,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   // The installed LAN session's answers: a game is set up, and this computer is its guest.
   int32_t LanGameActive() override;
   int32_t IsLanGuest() override;
+  bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side) override;
   int32_t SaveScreenState(io::ostream& out) override;
   int32_t LoadScreenState(io::istream& in) override;
   int LoadText(TextRef ref, int size, char* buffer) override;
@@ -224,6 +226,14 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   int32_t LanFlowState() override;
   bool LanStepInProgress() override;
   void LanPollPlayers() override;
+  BattleFlow* LanBattleFlow() override;
+  bool LanStartNewGame(int32_t side, const GameSettings& settings) override;
+  bool LoadLanCampaign(std::span<const uint8_t> snapshot, int32_t side, bool paused, bool link_usable) override;
+  void StartLanCampaignUi(int32_t side, bool paused, bool link_usable) override;
+  void LanCampaignUpdated() override;
+  ReplicaNotifications& LanReplicaNotifications() override;
+  // The game words a LAN game for the side sets when it begins or is loaded.
+  void BeginLanGame(int32_t side);
 
   // ---- saved games (saved_game.cpp) ----
   // The folder the save slots' files are in.
@@ -332,6 +342,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   // The galaxy screen (none until the strategic screen exists), the phase's own window, the main child
   // (one of the two, or none) and the movie window.
   std::unique_ptr<ui::QorWindow> galaxy_screen_;
+  GalaxyReplicaNotifications replica_notifications_;
   std::unique_ptr<ui::QorWindow> phase_window_;
   ui::QorWindow* main_child_ = nullptr;
   std::unique_ptr<ui::QorWindow> movie_window_;

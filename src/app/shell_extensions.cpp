@@ -52,6 +52,11 @@ int32_t ShellExtensions::RunLanSmoke(QorvessanApplication& application) {
   return 1;
 }
 
+std::unique_ptr<PlayerController> LanSession::CreateLanPlayer(int32_t side) {
+  (void)side;
+  return nullptr;
+}
+
 std::unique_ptr<PlayerController> ShellExtensions::CreateHumanController(QorvessanApplication& application,
                                                                         int32_t side) {
   (void)application;

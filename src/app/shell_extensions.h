@@ -11,6 +11,7 @@
 #include "minwin/win32_types.h"
 
 namespace qor {
+class MessageBase;
 class PlayerController;
 }
 
@@ -56,6 +57,14 @@ class LanSession {
   virtual void RetryConnection() {}
   // The end of a campaign (phases 16-19) to the partner.
   virtual void SendCampaignOutcome(int32_t phase) { (void)phase; }
+  // A player's message offered before local delivery; true when the session took it (and deleted it).
+  virtual bool Submit(std::unique_ptr<MessageBase>& message, int32_t side) {
+    (void)message;
+    (void)side;
+    return false;
+  }
+  // The controller (kind 6) of the side the other computer plays; null without a LAN layer.
+  virtual std::unique_ptr<PlayerController> CreateLanPlayer(int32_t side);
 };
 
 // What a movie window is asked to play: the movie, an optional file name, what runs when it ends, and the

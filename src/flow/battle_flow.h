@@ -80,6 +80,11 @@ class BattleFlow {
   uint32_t ResetStepDriver();
   // Deletes the driver; 1.
   int32_t DropStepDriver();
+  // Straight into strategic play with ok 1 (a LAN guest's game, loaded from the host's snapshot).
+  void EnterStrategicPlay() {
+    ok_ = 1;
+    state_ = kFlowStrat;
+  }
   // The driver the flow made, while it is still its campaign's; null otherwise.
   GameStepDriver* GetStepDriver() const;
 

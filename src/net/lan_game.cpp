@@ -14,6 +14,7 @@
 #include "app/qorvessan_application.h"
 #include "core/base/fnv1a64.h"
 #include "flow/battle_flow.h"
+#include "sim/game_step_driver.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
 
@@ -48,6 +49,7 @@ std::unique_ptr<LanGameState> LanGame::NewRecord() {
   auto record = std::make_unique<LanGameState>();
   record->link = LanTransport::Create(clock_);
   record->discovery = LanTransport::Create(clock_);
+  record->replica = CreateWorldReplicaState();
   const minwin::ConfigStore* config = options_.config != nullptr ? options_.config : minwin::GetConfigStore();
   const std::string folder = config != nullptr ? config->Get("multiplayer_save_dir", "") : std::string();
   if (!folder.empty()) {
@@ -60,6 +62,7 @@ std::unique_ptr<LanGameState> LanGame::NewRecord() {
   record->autosave.Init(ParseAutosaveSeconds(seconds) * 1000000000);
   const int64_t now = clock_->Now();
   record->lastPoll = record->lastReceive = record->lastKeepAlive = record->nextReconnect = now;
+  record->lastUpdate = record->lastCheckpointAttempt = now;
   return record;
 }
 
@@ -94,10 +97,14 @@ void LanGame::SetSessionError(const std::string& text, bool tell) {
     }
   }
   s.link->Disconnect();
+  WriteLog("LAN: " + text + "\n");
+}
+
+void LanGame::WriteLog(const std::string& line) {
   if (options_.errorLog != nullptr) {
-    options_.errorLog("LAN: " + text + "\n");
+    options_.errorLog(line);
   } else {
-    std::fprintf(stderr, "LAN: %s\n", text.c_str());
+    std::fputs(line.c_str(), stderr);
   }
 }
 
@@ -212,6 +219,11 @@ void LanGame::PollFrame(app::LanApplication& application) {
     }
   }
   Supervise(clock_->Now());
+  if (s.startPending) CompleteCampaignStart();
+  if (s.hosting && s.snapshotPending && s.link->State() == LanLinkState::Connected && s.handshakeDone &&
+      AtStepBoundary()) {
+    SendCampaignSnapshot();
+  }
   if (s.campaignRunning && IsLinkUp() != was_up) RefreshIndicators(s.hosting ? s.settings.side : 3 - s.settings.side);
   Present(clock_->Now());
   if (!s.hosting && s.campaignRunning) application.LanPollPlayers();
@@ -382,7 +394,12 @@ void LanGame::OnHello(ByteSpan payload) {
   reply.lastAcceptedOrderSerial = s.lastAcceptedOrderSerial;
   if (const std::optional<Bytes> bytes = EncodeHelloReply(reply)) Send(LanFrameType::HelloReply, *bytes);
   SendSettings();
-  if (!s.campaignRunning) s.status = "Player connected. Choose settings, then both select Ready.";
+  if (!s.campaignRunning) {
+    s.status = "Player connected. Choose settings, then both select Ready.";
+  } else {
+    // A rejoin: the guest gets the current campaign (after the step in progress, when there is one).
+    SendCampaignSnapshot();
+  }
 }
 
 void LanGame::OnHelloReply(ByteSpan payload) {
@@ -430,41 +447,52 @@ void LanGame::OnSessionFrame(LanFrameType type, ByteSpan payload) {
       const bool readable = !s.hosting && reader.U32() == 1 && ReadCampaignSettings(reader, s.settings);
       if (!require(readable, "Unsupported campaign snapshot.")) return;
       const std::string id = reader.String(kMaxLanText);
-      reader.String(kMaxLanText);
+      const std::string name = reader.String(kMaxLanText);
       const uint32_t paused = reader.U32();
       const ByteSpan snapshot = reader.Blob(kMaxLanBlob);
       const uint64_t hash = reader.U64();
       const bool whole = reader.Finished() && !snapshot.empty() && paused <= 1 && !id.empty() &&
                          (!s.campaignRunning || id == s.campaignId) && hash == Fnv1a64(snapshot);
-      require(whole, "The campaign snapshot is incomplete.");
+      if (require(whole, "The campaign snapshot is incomplete.")) OnCampaignSnapshot(id, name, paused, snapshot, hash);
       return;
     }
     case LanFrameType::SnapshotLoaded: {
       const uint32_t tick = reader.U32();
       const uint64_t hash = reader.U64();
-      const bool same = s.hosting && s.awaitingSnapshotAck && tick == s.snapshotTick && hash == s.snapshotHash;
+      const bool same = s.hosting && s.awaitingSnapshotAck && tick == s.snapshotTick && hash == s.snapshotHash &&
+                        GameTick() == s.snapshotTick;
       if (!require(same, "The other player loaded a different campaign state.")) return;
-      return finish();
+      if (require(reader.Finished(), kInvalidMessage)) OnSnapshotLoaded();
+      return;
     }
     case LanFrameType::CampaignUpdate:
-      require(!s.hosting && s.campaignRunning, "Unexpected campaign update.");
+      if (require(!s.hosting && s.campaignRunning && Driver() != nullptr, "Unexpected campaign update.")) {
+        OnCampaignUpdate(payload);
+      }
       return;
     case LanFrameType::PlayerOrder: {
       const uint64_t serial = reader.U64();
       const ByteSpan body = reader.Blob(kMaxLanBody);
-      require(s.hosting && serial == s.lastAcceptedOrderSerial + 1 && body.size() > 3 && s.campaignRunning &&
-                  reader.Finished(),
-              "Invalid player order.");
+      if (require(s.hosting && serial == s.lastAcceptedOrderSerial + 1 && body.size() > 3 && s.campaignRunning &&
+                      reader.Finished(),
+                  "Invalid player order.")) {
+        s.lastAcceptedOrderSerial = serial;
+        OnPlayerOrder(body);
+      }
       return;
     }
     case LanFrameType::PlayerNotification: {
       if (!require(!s.hosting, "Unexpected player notification.")) return;
-      if (reader.U32() == 0) {
-        reader.String(kMaxLanText);
-        return finish();
+      const uint32_t code = reader.U32();
+      if (code == 0) {
+        const std::string text = reader.String(kMaxLanText);
+        if (!require(reader.Finished(), kInvalidMessage)) return;
+        s.remoteNotice = s.status = text;
+        s.remoteNoticeExpiry = clock_->Now() + kRemoteNoticeNs;
+        return;
       }
-      reader.Blob(kMaxLanBody);
-      require(reader.Finished(), "Invalid campaign notification.");
+      const ByteSpan body = reader.Blob(kMaxLanBody);
+      if (require(reader.Finished(), "Invalid campaign notification.")) OnPlayerNotification(code, body);
       return;
     }
     case LanFrameType::PauseState:

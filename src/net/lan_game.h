@@ -21,6 +21,16 @@
 #include "net/lan_game_identity.h"
 #include "net/lan_session_messages.h"
 #include "net/lan_transport.h"
+#include "net/world_replica.h"
+
+namespace qor {
+class GameStepDriver;
+class MessageBase;
+class NotifPayload;
+namespace io {
+class ostream;
+}
+}  // namespace qor
 
 namespace qor::minwin {
 class ConfigStore;
@@ -40,6 +50,20 @@ inline constexpr int64_t kDefaultAutosaveSeconds = 300;
 inline constexpr size_t kMaxCampaignNameBytes = 80;
 inline constexpr const char* kDefaultCampaignName = "Qorvessan campaign";
 inline constexpr const char* kIdleStatus = "Host a campaign or join a nearby game.";
+// Campaign updates go at least this far apart; a text notice of the host stays this long.
+inline constexpr int64_t kLanUpdateGapNs = 200000000;
+inline constexpr int64_t kRemoteNoticeNs = 6000000000;
+inline constexpr size_t kMaxQueuedNotifications = 4096;
+// The ids of the player orders, the only messages a guest sends.
+inline constexpr int32_t kFirstOrderTypeId = 512;
+inline constexpr int32_t kLastOrderTypeId = 640;
+inline constexpr uint32_t kCampaignSnapshotVersion = 1;
+
+// Runs `write` on a memory stream of at most kMaxLanBlob bytes: the bytes when it succeeded and the
+// stream is still good, else none.
+Bytes WriteToBytes(const std::function<bool(io::ostream&)>& write);
+// The step driver saved into bytes (a campaign snapshot); empty without a driver or when the save failed.
+Bytes SaveDriver(GameStepDriver* driver);
 
 // `multiplayer_autosave_seconds`: a whole number of 1 to 3600, anything else 300.
 int64_t ParseAutosaveSeconds(const std::string& text);
@@ -51,6 +75,7 @@ struct LanGameState {
   LanCampaignSettings settings;
   std::string saveFolder;
   AutosaveTimer autosave;
+  std::unique_ptr<WorldReplicaState> replica;
 
   bool active = false;
   bool hosting = false;
@@ -58,22 +83,34 @@ struct LanGameState {
   bool peerReady = false;
   bool handshakeDone = false;
   bool campaignRunning = false;
+  bool startPending = false;
   bool awaitingSnapshotAck = false;
   bool snapshotPending = false;
   bool paused = false;
+  bool applyingRemote = false;
+  bool checkpointRequested = false;
+  bool checkpointAutomatic = false;
   bool helloSent = false;
   bool peerAlive = false;
   bool peerLeft = false;
   bool failed = false;
   bool awaitingCampaign = false;
+  // The last campaign update: whether one went since the last snapshot, and what it showed.
+  bool updateSent = false;
+  uint32_t updateTick = 0xFFFFFFFFu;
+  uint32_t updateDay = 0xFFFFFFFFu;
+  uint64_t updateOrders = 0;
+  bool updatePaused = false;
   bool battlePending = false;
   bool battleRequestSeen = false;
 
   uint32_t pendingOutcome = 0;
   uint16_t port = kDefaultLanPort;
   uint64_t gameDataFingerprint = 0;
+  uint64_t acceptedOrders = 0;
   uint64_t lastSentOrderSerial = 0;
   uint64_t lastAcceptedOrderSerial = 0;
+  uint32_t replicaTick = 0;
   uint32_t snapshotTick = 0;
   uint64_t snapshotHash = 0;
 
@@ -90,9 +127,14 @@ struct LanGameState {
   int64_t lastReceive = 0;
   int64_t lastKeepAlive = 0;
   int64_t nextReconnect = 0;
+  int64_t lastUpdate = 0;
+  int64_t lastCheckpointAttempt = 0;
   int64_t noticeTime = 0;
   int64_t remoteNoticeExpiry = 0;
   LanLinkState lastLinkState = LanLinkState::Idle;
+
+  // Host: each a notification frame's payload, waiting for the next campaign update.
+  std::vector<Bytes> notificationQueue;
 };
 
 struct LanGameOptions {
@@ -102,7 +144,7 @@ struct LanGameOptions {
   LanClock* clock = nullptr;
   // The application's saved-games folder, asked at every reset.
   std::function<std::string()> savedGamesFolder;
-  // Where the "LAN: " line of a connection's end goes; null: standard error.
+  // Where the "LAN: " lines (a connection's end, an outcome that did not go) go; null: standard error.
   std::function<void(const std::string& line)> errorLog;
 };
 
@@ -123,7 +165,25 @@ class LanGame final : public app::LanSession {
   void PollFrame(app::QorvessanApplication& application) override;
   void PollFrame(app::LanApplication& application);
   bool CanStepGame() override;
-  void EndFrame(app::QorvessanApplication& application) override { (void)application; }
+  void EndFrame(app::QorvessanApplication& application) override;
+  void EndFrame(app::LanApplication& application);
+
+  // ---- the lobby, the start and the resume ----
+  void SetReady(bool ready);
+  // Host only, in the lobby, with every value in range; a seed of 0 is drawn. Both players must select
+  // Ready again.
+  void SetCampaignSettings(const LanCampaignSettings& settings);
+  bool StartCampaign(app::LanApplication& application);
+  bool ResumeCampaign(app::LanApplication& application, const std::string& checkpoint_path);
+
+  // ---- a running campaign ----
+  // Guest: the player's order goes to the host instead of local delivery; true when it was taken.
+  bool Submit(std::unique_ptr<MessageBase>& message, int32_t side) override;
+  // Host: the guest side's notification is queued for the next update; true when it was taken (and
+  // deleted).
+  bool ForwardNotification(std::unique_ptr<NotifPayload>& payload);
+  void SendCampaignOutcome(int32_t phase) override;
+  std::unique_ptr<PlayerController> CreateLanPlayer(int32_t side) override;
 
   void TogglePause();
   void RetryConnection() override;
@@ -145,6 +205,8 @@ class LanGame final : public app::LanSession {
   const std::string& GetStatusText() const { return record_->status; }
   const std::string& GetNoticeText() const { return record_->notice; }
   uint16_t GetPort() const { return record_->port; }
+  uint64_t AcceptedOrderCount() const { return record_->acceptedOrders; }
+  uint32_t ReplicaTick() const { return record_->replicaTick; }
   // The record itself: what the lobby and the campaign hooks work on.
   LanGameState& Record() { return *record_; }
   const LanGameState& Record() const { return *record_; }
@@ -153,6 +215,8 @@ class LanGame final : public app::LanSession {
   std::unique_ptr<LanGameState> NewRecord();
   // Ends the connection with a visible reason; with `tell`, the peer gets the reason first.
   void SetSessionError(const std::string& text, bool tell);
+  // A "LAN: " line to the options' sink or standard error.
+  void WriteLog(const std::string& line);
   bool Send(LanFrameType type, ByteSpan payload);
   // Reads the fingerprint into the record; false (the session ended with the reason) when it fails.
   bool TakeFingerprint();
@@ -167,6 +231,24 @@ class LanGame final : public app::LanSession {
   void OnHello(ByteSpan payload);
   void OnHelloReply(ByteSpan payload);
   void OnSessionFrame(LanFrameType type, ByteSpan payload);
+
+  // lan_game_campaign.cpp
+  GameStepDriver* Driver() const;
+  // The running game's step counter; 0 without a game.
+  uint32_t GameTick() const;
+  // The flow in strategic play and its driver between two steps.
+  bool AtStepBoundary() const;
+  bool ReadyToStart() const;
+  void CompleteCampaignStart();
+  void SendCampaignSnapshot();
+  void SendCampaignUpdate(int64_t now);
+  void OnCampaignSnapshot(const std::string& campaign_id, const std::string& campaign_name, uint32_t paused,
+                          ByteSpan snapshot, uint64_t hash);
+  void OnSnapshotLoaded();
+  void OnCampaignUpdate(ByteSpan replica);
+  void OnPlayerOrder(ByteSpan body);
+  void OnPlayerNotification(uint32_t code, ByteSpan body);
+  void SendNotice(const std::string& text);
 
   LanGameOptions options_;
   LanClock* clock_;

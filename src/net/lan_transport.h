@@ -74,6 +74,7 @@ class LanTransport {
   // before the close can still be popped; the listener and the discovery socket stay open.
   void CloseLink(const std::string& text);
   void SetAdvertising(bool advertising) { advertising_ = advertising; }
+  bool Advertising() const { return advertising_; }
 
   // Makes this transport a scanner that probes the UDP port every second.
   bool StartDiscovery(uint16_t port);

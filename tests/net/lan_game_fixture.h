@@ -12,11 +12,12 @@
 #include "minwin/config_store.h"
 #include "net/lan_game.h"
 #include "support/lan_link_fixture.h"
+#include "world_replica_fixture.h"
 #include "support/temp_dir.h"
 
 namespace qor::test {
 
-class FakeLanApplication final : public app::LanApplication {
+class FakeLanApplication : public app::LanApplication {
  public:
   void LanSetTitle(const std::string& title) override { titles.push_back(title); }
   std::string LanNormalTitle() override { return normal_title; }
@@ -31,6 +32,13 @@ class FakeLanApplication final : public app::LanApplication {
   int32_t LanFlowState() override { return flow_state; }
   bool LanStepInProgress() override { return step_in_progress; }
   void LanPollPlayers() override { ++player_polls; }
+  // The lobby's application has no campaign: nothing starts or loads.
+  BattleFlow* LanBattleFlow() override { return nullptr; }
+  bool LanStartNewGame(int32_t, const GameSettings&) override { return false; }
+  bool LoadLanCampaign(std::span<const uint8_t>, int32_t, bool, bool) override { return false; }
+  void StartLanCampaignUi(int32_t, bool, bool) override {}
+  void LanCampaignUpdated() override {}
+  app::ReplicaNotifications& LanReplicaNotifications() override { return notifications; }
 
   struct Indicators {
     int32_t side;
@@ -46,6 +54,7 @@ class FakeLanApplication final : public app::LanApplication {
   int32_t flow_state = 2;
   bool step_in_progress = false;
   int player_polls = 0;
+  RecordingReplicaNotifications notifications;
 };
 
 // An installation with GData and EData folders of a few files, and a settings store naming it.

@@ -1,0 +1,26 @@
+// The LAN player: the battle requests it records and the notifications it hands to its session.
+#include "net/lan_player.h"
+
+#include "core/objects/notif_payload.h"
+#include "net/lan_game.h"
+
+namespace qor::net {
+
+void LanPlayer::AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) {
+  (void)value;
+  SetBattleRequest(tick, key);
+  SetChoice(kNoChoice, 0.0f);
+}
+
+void LanPlayer::AskBattleDone(int32_t tick, ObjectKey key, int32_t value) {
+  (void)value;
+  SetBattleRequest(tick, key);
+  SetChoice(kNoChoice, 0.0f);
+}
+
+void LanPlayer::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {
+  if (game_ != nullptr && game_->ForwardNotification(payload)) return;
+  payload.reset();
+}
+
+}  // namespace qor::net
