@@ -253,6 +253,14 @@ void QorStrobeButton::OffsetLabel(int32_t dx, int32_t dy) {
   caption_rect_.bottom += dy;
 }
 
+void QorStrobeButton::SetBackground(DibBitmap* background, int32_t x, int32_t y) {
+  background_ = background;
+  background_x_ = x;
+  background_y_ = y;
+  composition_ = DibBitmap::ConstructBlankLike(Width(), Height(), background);
+  Repaint();
+}
+
 void QorStrobeButton::SetClickSound(uint16_t sound_id) {
   click_sound_id_ = sound_id;
   click_sound_.set_resource_id(sound_id);

@@ -78,6 +78,9 @@ class QorStrobeButton : public QorWindow {
   void Activate();
   void Deactivate();
 
+  // The piece behind the button now comes from `background` at (x, y) (not owned): a tab strip hands its
+  // tabs its new backdrop.
+  void SetBackground(DibBitmap* background, int32_t x, int32_t y);
   DibBitmap* Background() const { return background_; }
   DibBitmap* Composition() const { return composition_.get(); }
   int32_t RepeatPeriod() const { return repeat_period_; }

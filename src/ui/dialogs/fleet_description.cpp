@@ -1,0 +1,24 @@
+#include "ui/dialogs/fleet_description.h"
+
+#include "app/native_settings.h"
+#include "core/base/check_result.h"
+#include "core/objects/game_obj.h"
+#include "data/rules/rules_queries.h"
+
+namespace qor::dialogs {
+
+std::string DescribeFleet(const GameObj& object) {
+  std::string text = object.GetNameRef();
+  AppendTravelEta(text, object);
+  return text;
+}
+
+void AppendTravelEta(std::string& text, const GameObj& object) {
+  if (!app::EnhancementsEnabled() || object.GetEnroute() == 0) return;
+  CheckResult result = CheckResult::Accepted();
+  int32_t day = 0;
+  if (GetObjectTravelEta(&object, &result, &day) == 0 || result.reason != CheckResult::kNoObjection || day == 0) return;
+  text += " (ETA " + std::to_string(day) + ")";
+}
+
+}  // namespace qor::dialogs

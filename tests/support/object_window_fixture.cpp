@@ -1,0 +1,100 @@
+#include "support/object_window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "core/objects/game_obj.h"
+#include "core/tables/dat_record.h"
+#include "minwin/window_lifetime.h"
+#include "support/object_picture_art.h"
+#include "support/rank_classes.h"
+#include "support/strategy_screen_art.h"
+#include "support/synthetic_parameters.h"
+#include "support/type_record_builder.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/toolkit/text_ref_loader.h"
+#include "world/system.h"
+
+namespace qor::test {
+
+namespace {
+
+constexpr int32_t kArtSlot = 7;
+constexpr int32_t kTextSlot = 2;
+constexpr int32_t kUnitSlot = 10;
+
+// The seed family of a type code's records.
+struct Family {
+  int32_t low;
+  int32_t high;
+};
+Family FamilyOf(uint32_t code) {
+  for (const Family& family : {Family{0x08, 0x10}, Family{0x10, 0x14}, Family{0x14, 0x1C}, Family{0x1C, 0x20},
+                               Family{0x20, 0x22}, Family{0x22, 0x28}, Family{0x28, 0x2C}, Family{0x30, 0x38},
+                               Family{0x38, 0x3C}, Family{0x3C, 0x40}, Family{0x40, 0x80}}) {
+    if (static_cast<int32_t>(code) >= family.low && static_cast<int32_t>(code) < family.high) return family;
+  }
+  return Family{0, 0};
+}
+
+}  // namespace
+
+ObjectWindowFixture::ObjectWindowFixture() {
+  platform_.load_text = [](TextRef ref, int size, char* buffer) { return ui::TextRefLoaderCallback(ref, size, buffer); };
+  AddStrategyScreenArt(art_, texts_);
+  AddObjectMarkArt(art_);
+  AddFleetListArt(art_);
+  for (uint16_t n = kFirstPictureNumber; n <= kLastPictureNumber; ++n) AddUnitPictures(units_, n, n == kMissionPicture);
+  EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
+  EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
+  units_module_ = fixture_.OpenArt(units_, "units.dll", kUnitSlot);
+  EXPECT_NE(units_module_, nullptr);
+  previous_store_ = minwin::InstallConfigStore(&store_);
+  RegisterClassesUpToMissions();
+  EXPECT_EQ(galaxy_.LoadRules(RulesTablesBuilder()), 1);
+  galaxy_.world().FinishSetup();
+  system_ = galaxy_.AddSystem(0x90000064, 1);
+  EXPECT_NE(system_, nullptr);
+}
+
+ObjectWindowFixture::~ObjectWindowFixture() {
+  if (window_ != nullptr) window_->DestroyHandle();
+  window_.reset();
+  minwin::InstallConfigStore(previous_store_);
+}
+
+GameObj* ObjectWindowFixture::Object(uint32_t code, int32_t side, uint16_t n, uint32_t record, GameObj* parent) {
+  GameObj* object = galaxy_.world().NewPlacedObject(code, parent != nullptr ? parent : system_, side);
+  EXPECT_NE(object, nullptr);
+  if (object == nullptr) return nullptr;
+  if (code >= 0x30 && code <= 0x3B) record = static_cast<uint32_t>(object->GetId());
+  const Family family = FamilyOf(code);
+  const TypeKey type = TypeKey::Make(code, record);
+  std::unique_ptr<DatRecord> made = MakeTypeRecord(family.low, family.high, type, {});
+  EXPECT_NE(made, nullptr);
+  if (made == nullptr) return object;
+  EXPECT_TRUE(FillTypeRecord(*made, type, {}, n));
+  // Copies made from a record share it; this object got its record after it was made.
+  object->SetTypeRecord(made.get());
+  for (int32_t side_view = 1; side_view <= 2; ++side_view) {
+    if (GameObj* view = object->GetView(side_view)) view->SetTypeRecord(made.get());
+  }
+  records_.push_back(std::move(made));
+  EXPECT_EQ(object->GetNameTextId(), n);
+  return object;
+}
+
+void ObjectWindowFixture::Set(GameObj* object, uint32_t flags, int32_t on) {
+  for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+    if ((flags & bit) != 0) ASSERT_EQ(object->SetStateFlag(bit, on, NotifyContext{}), 1);
+  }
+}
+
+map::GalaxyWindow& ObjectWindowFixture::OpenGalaxyWindow(int32_t side) {
+  window_ = std::make_unique<map::GalaxyWindow>(nullptr, 0, 0, 640, 480, &fixture_.app(), side, 0);
+  EXPECT_TRUE(window_->Create(false));
+  window_->Show(minwin::SW_SHOW);
+  fixture_.Pump();
+  return *window_;
+}
+
+}  // namespace qor::test
