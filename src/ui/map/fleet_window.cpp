@@ -12,6 +12,7 @@
 #include "media/sound_request.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
+#include "minwin/font_face.h"
 #include "minwin/gdi_object.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"

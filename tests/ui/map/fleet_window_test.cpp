@@ -224,6 +224,27 @@ TEST_F(FleetWindowTest, OpensWithAHeaderPerFleetInKeyOrderWatchingEverythingItSh
   EXPECT_EQ(window.IconBitmapId(), 11536);
 }
 
+TEST_F(FleetWindowTest, EnhancementsReadAtCreationChooseTheCellHeightsAndTheLabelFont) {
+  struct Case {
+    bool enhancements;
+    int32_t fleet_cell;
+    int32_t contents_cell;
+    int32_t label_font;
+  };
+  for (const Case c : {Case{false, 50, 50, 5}, Case{true, 70, 60, 8}}) {
+    SCOPED_TRACE(c.enhancements);
+    ui::Toolkit().enhancements_override = c.enhancements;
+    FleetWindow& window = Open();
+    ui::Toolkit().enhancements_override = !c.enhancements;
+    EXPECT_EQ(window.FleetList()->CellHeight(), c.fleet_cell);
+    EXPECT_EQ(window.ContentsList()->CellHeight(), c.contents_cell);
+    EXPECT_EQ(window.SelectionLabel().FontSlot(), c.label_font);
+    EXPECT_EQ(window.FleetItems().AllItems().front()->NormalBitmap()->AbsHeight(), c.fleet_cell);
+    Post(window, minwin::WM_KEYDOWN, 27, 0);
+    ASSERT_FALSE(IsOpen());
+  }
+}
+
 TEST_F(FleetWindowTest, TheIconSaysWhoseFleetsArePresent) {
   GameObj* elsewhere = world_.galaxy().AddSystem(0x92000065, 2);
   FleetWindow& window = Open();
