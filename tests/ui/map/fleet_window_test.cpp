@@ -359,6 +359,13 @@ TEST_F(FleetWindowTest, EscapeInTheFleetListClosesTheWindowAndTheMinimiseButtonA
   PressButton(*window.FindControl(kFleetMinimiseButton));
   EXPECT_TRUE(screen_->Heard((ui::WPARAM{0x466} << 16) | static_cast<uint32_t>(window.Id())))
       << testing::PrintToString(screen_->commands);
+  // The screen minimises it into its icon bar, with the icon of the side whose fleets are there.
+  const int32_t slot = screen_->IconSlotOfWindow(window.Id());
+  ASSERT_NE(slot, 0);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.Handle()));
+  EXPECT_EQ(screen_->Slot(slot - 1).icon_id, 11536);
+  screen_->RestoreDialogFromIcon(slot);
+  Pump();
   Post(*window.FleetList(), minwin::WM_KEYDOWN, 27, 0);
   EXPECT_FALSE(IsOpen());
 }
