@@ -1,0 +1,449 @@
+// The fleet window over an invented galaxy and the real window layer: its creation with both lists and the
+// tab strips, the watched set, double clicks, Escape, the buttons, the drop it passes on and where a drop
+// lands, the two sides never selected together, a single ship's panel and tabs, the regiment totals,
+// focusing a regiment, stale rebuilds, the minimised icon, the saved state, and the window as a picture.
+#include "ui/map/fleet_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/base/save_stream.h"
+#include "core/objects/game_obj.h"
+#include "minwin/input_state.h"
+#include "minwin/message_delivery.h"
+#include "minwin/message_queue.h"
+#include "minwin/win32_messages.h"
+#include "minwin/window.h"
+#include "minwin/window_manager.h"
+#include "sim/order_base.h"
+#include "support/art_library.h"
+#include "support/object_picture_art.h"
+#include "support/object_window_fixture.h"
+#include "support/picture_file.h"
+#include "support/strategy_screen_art.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/player_host.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_drag_list.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/toolkit_state.h"
+#include "world/cap_ship.h"
+#include "world/system.h"
+
+namespace qor::map {
+namespace {
+
+const NotifyContext kCtx{};
+constexpr int32_t kArtSlot = 7;
+
+ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
+
+// The galaxy window, noting the commands its dialogs send it.
+class NotingGalaxyWindow : public GalaxyWindow {
+ public:
+  using GalaxyWindow::GalaxyWindow;
+  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    if (message == minwin::WM_COMMAND) commands.push_back(wParam);
+    return GalaxyWindow::WindowProc(message, wParam, lParam);
+  }
+  bool Heard(ui::WPARAM command) const {
+    for (const ui::WPARAM heard : commands) {
+      if (heard == command) return true;
+    }
+    return false;
+  }
+  std::vector<ui::WPARAM> commands;
+};
+
+// The application's side: the fleet window looks its system up for it.
+class SideOneHost : public player::PlayerHost {
+ public:
+  int32_t PlayerSide() override { return 1; }
+};
+
+// A face of one grey whose first pixel, its transparent key, is 0.
+std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = 0;
+  return test::GreyDib(width, height, pixels);
+}
+
+// The fleet window's own art beside the object pictures and the fleet list's art, in one strategy library.
+void AddFleetWindowArt(test::ArtLibrary& art) {
+  std::vector<uint8_t> backdrop(235 * 304);
+  for (int32_t y = 0; y < 304; ++y) {
+    for (int32_t x = 0; x < 235; ++x) backdrop[static_cast<size_t>(y * 235 + x)] = static_cast<uint8_t>(20 + (x + y) % 8);
+  }
+  art.Bitmap(10770, test::GreyDib(235, 304, backdrop));
+  art.Bitmap(10407, test::SolidGreyDib(138, 275, 90)).Bitmap(10457, test::SolidGreyDib(138, 275, 110));
+  for (uint16_t side : {0, 50}) {
+    for (uint16_t i = 0; i < 4; ++i) {
+      art.Bitmap(static_cast<uint16_t>(10409 + side + i), KeyedFace(31, 28, static_cast<uint8_t>(140 + 10 * i)));
+      art.Bitmap(static_cast<uint16_t>(10416 + side + i), KeyedFace(31, 28, static_cast<uint8_t>(200 + 10 * i)));
+    }
+    for (uint16_t i = 0; i < 3; ++i) {
+      art.Bitmap(static_cast<uint16_t>(10413 + side + i), KeyedFace(31, 28, 70));
+    }
+  }
+  art.Bitmap(10209, test::SolidGreyDib(14, 14, 180)).Bitmap(10208, test::SolidGreyDib(14, 14, 185));
+  art.Bitmap(10108, test::SolidGreyDib(14, 14, 190)).Bitmap(10109, test::SolidGreyDib(14, 14, 195));
+  art.Bitmap(10253, test::SolidGreyDib(14, 14, 170)).Bitmap(10254, test::SolidGreyDib(14, 14, 175));
+  const uint16_t bars[] = {10200, 10201, 10299, 10302, 10303, 10304};
+  for (const uint16_t id : bars) art.Bitmap(id, test::SolidGreyDib(231, 18, static_cast<uint8_t>(id % 97 + 30)));
+}
+
+class FleetWindowTest : public ::testing::Test {
+ protected:
+  FleetWindowTest() {
+    test::AddStrategyScreenArt(art_, texts_);
+    test::AddObjectMarkArt(art_);
+    test::AddFleetListArt(art_);
+    AddFleetWindowArt(art_);
+    // The fixture's strategy library gives its slot up to this one, which holds all of it and more.
+    delete ui::GetResourceDllMap()->Remove(kArtSlot);
+    EXPECT_NE(world_.windows().OpenArt(art_, "fleet_strategy.dll", kArtSlot), nullptr);
+    previous_host_ = player::InstallPlayerHost(&host_);
+    ui::Toolkit().enhancements_override_set = true;
+    ui::Toolkit().enhancements_override = false;
+    screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, 640, 480, &world_.windows().app(), 1, 0);
+    EXPECT_TRUE(screen_->Create(false));
+    screen_->Show(minwin::SW_SHOW);
+    Pump();
+    own_ = world_.Object(0x08, 1, 0x100);
+    enemy_ = world_.Object(0x08, 2, 0x100);
+    own_ships_ = {Ship(own_, 0x101), Ship(own_, 0x102)};
+    enemy_ship_ = Ship(enemy_, 0x103);
+    Reveal(enemy_);
+    Reveal(enemy_ship_);
+  }
+  ~FleetWindowTest() override {
+    world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
+    ui::Toolkit().enhancements_override_set = false;
+    screen_->DestroyHandle();
+    screen_.reset();
+    player::InstallPlayerHost(previous_host_);
+  }
+
+  // The player side sees the other side's object as it is.
+  static void Reveal(GameObj* object) {
+    test::ObjectWindowFixture::Set(object, GameObjStateFlags::ObservedByAlliance);
+  }
+  GameObj* Ship(GameObj* fleet, uint16_t n) { return world_.Object(0x14, fleet->GetControlKind(), n, 1, fleet); }
+  void Pump() { world_.windows().Pump(); }
+  int32_t Id() const { return FleetWindowId(world_.system()->GetKey().GetInstance()); }
+
+  FleetWindow& Open(int32_t x = 200, int32_t y = 60) {
+    auto* window = new FleetWindow(nullptr, x, y, screen_.get(), Id(), world_.system());
+    EXPECT_TRUE(screen_->Children().Insert(window));
+    EXPECT_TRUE(window->Create(false));
+    EXPECT_EQ(screen_->RegisterDialog(window), 1);
+    window->Show(minwin::SW_SHOW);
+    Pump();
+    return *window;
+  }
+  bool IsOpen() const { return screen_->Children().Find(Id()) != nullptr; }
+
+  void Post(ui::QorWindow& window, uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
+    minwin::PostMessageA(window.Handle(), message, wParam, lParam);
+    Pump();
+  }
+  // The fleet list's cells are 50 high without enhancements: cell n's middle.
+  static ui::LPARAM CellPoint(int32_t n) { return Point(40, 25 + 50 * n); }
+  void Click(ui::QorWindow& list, int32_t n, bool control = false) {
+    world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = control ? 0x80 : 0;
+    const ui::WPARAM keys = minwin::MK_LBUTTON | (control ? minwin::MK_CONTROL : 0);
+    Post(list, minwin::WM_LBUTTONDOWN, keys, CellPoint(n));
+    Post(list, minwin::WM_LBUTTONUP, control ? minwin::MK_CONTROL : 0, CellPoint(n));
+    world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
+  }
+  void DoubleClick(ui::QorWindow& list, int32_t n) {
+    Click(list, n);
+    Post(list, minwin::WM_LBUTTONDBLCLK, minwin::MK_LBUTTON, CellPoint(n));
+    Post(list, minwin::WM_LBUTTONUP, 0, CellPoint(n));
+  }
+  void PressButton(ui::QorWindow& button) {
+    Post(button, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(3, 3));
+    Post(button, minwin::WM_LBUTTONUP, 0, Point(3, 3));
+  }
+  // The visible fleet-list cells, top to bottom, by key.
+  static std::vector<uint32_t> Shown(FleetWindow& window) {
+    std::vector<uint32_t> keys;
+    for (const ui::QorListItem* item : window.FleetItems().AllItems()) {
+      if (item->IsVisible()) keys.push_back(static_cast<const dialogs::FleetListItem*>(item)->key.Value());
+    }
+    return keys;
+  }
+  static std::vector<uint32_t> Selected(FleetWindow& window) {
+    std::vector<uint32_t> keys;
+    for (const ui::QorListItem* item : window.FleetItems().AllItems()) {
+      if ((item->flags & ui::kItemSelected) != 0) {
+        keys.push_back(static_cast<const dialogs::FleetListItem*>(item)->key.Value());
+      }
+    }
+    return keys;
+  }
+  static uint32_t K(const GameObj* object) { return object->GetKey().Value(); }
+
+  test::ObjectWindowFixture world_;
+  SideOneHost host_;
+  player::PlayerHost* previous_host_ = nullptr;
+  test::ArtLibrary art_;
+  test::ArtLibrary texts_;
+  std::unique_ptr<NotingGalaxyWindow> screen_;
+  GameObj* own_ = nullptr;
+  GameObj* enemy_ = nullptr;
+  std::vector<GameObj*> own_ships_;
+  GameObj* enemy_ship_ = nullptr;
+};
+
+TEST_F(FleetWindowTest, OpensWithAHeaderPerFleetInKeyOrderWatchingEverythingItShows) {
+  FleetWindow& window = Open();
+  EXPECT_EQ(window.Id(), world_.system()->GetKey().GetInstance() * 64 + 4);
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(enemy_)})) << "ship rows hidden while collapsed";
+  EXPECT_EQ(window.FleetItems().Count(), 5u);
+  EXPECT_EQ(window.ShownSide(), 1);
+  EXPECT_EQ(window.PlayerSide(), 1);
+  EXPECT_EQ(window.CurrentTab(), kFleetShipsTab);
+  EXPECT_STREQ(window.Title().Text(), world_.system()->GetNameRef().c_str());
+  for (const GameObj* object : {static_cast<const GameObj*>(world_.system()), static_cast<const GameObj*>(own_),
+                                static_cast<const GameObj*>(enemy_), static_cast<const GameObj*>(own_ships_[0]),
+                                static_cast<const GameObj*>(enemy_ship_)}) {
+    const ui::ObjectKeyIdNode* node = window.Watched().FindIds(object->GetKey());
+    ASSERT_NE(node, nullptr) << K(object);
+    EXPECT_TRUE(node->Ids().contains(static_cast<uint32_t>(window.Id())));
+  }
+  // Nothing selected: no contents and no tab strip.
+  EXPECT_FALSE(minwin::IsWindowVisible(window.ContentsList()->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.OwnStrip()->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.OtherStrip()->Handle()));
+  EXPECT_EQ(window.IconBitmapId(), 11536);
+}
+
+TEST_F(FleetWindowTest, EnhancementsReadAtCreationChooseTheCellHeightsAndTheLabelFont) {
+  struct Case {
+    bool enhancements;
+    int32_t fleet_cell;
+    int32_t contents_cell;
+    int32_t label_font;
+  };
+  for (const Case c : {Case{false, 50, 50, 5}, Case{true, 70, 60, 8}}) {
+    SCOPED_TRACE(c.enhancements);
+    ui::Toolkit().enhancements_override = c.enhancements;
+    FleetWindow& window = Open();
+    ui::Toolkit().enhancements_override = !c.enhancements;
+    EXPECT_EQ(window.FleetList()->CellHeight(), c.fleet_cell);
+    EXPECT_EQ(window.ContentsList()->CellHeight(), c.contents_cell);
+    EXPECT_EQ(window.SelectionLabel().FontSlot(), c.label_font);
+    EXPECT_EQ(window.FleetItems().AllItems().front()->NormalBitmap()->AbsHeight(), c.fleet_cell);
+    Post(window, minwin::WM_KEYDOWN, 27, 0);
+    ASSERT_FALSE(IsOpen());
+  }
+}
+
+TEST_F(FleetWindowTest, TheIconSaysWhoseFleetsArePresent) {
+  GameObj* elsewhere = world_.galaxy().AddSystem(0x92000065, 2);
+  FleetWindow& window = Open();
+  EXPECT_EQ(window.IconBitmapId(), 11536) << "the screen's side has fleets here";
+  ASSERT_EQ(own_->SetParent(elsewhere, kCtx), 1);
+  EXPECT_EQ(window.IconBitmapId(), 11537) << "only the other side's";
+  ASSERT_EQ(enemy_->SetParent(elsewhere, kCtx), 1);
+  EXPECT_EQ(window.IconBitmapId(), 11536) << "none: the system's own side";
+}
+
+TEST_F(FleetWindowTest, SelectingAnOwnFleetShowsItsShipsUnderTheOwnStripAndNeverTheOtherSideBeside) {
+  FleetWindow& window = Open();
+  Click(*window.FleetList(), 0);
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(own_)}));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.ContentsList()->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.OwnStrip()->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.OtherStrip()->Handle()));
+  EXPECT_NE(window.Flags() & kFleetOwnContents, 0u);
+  EXPECT_EQ(window.ContentsItems().Count(), 2u) << "the fleet's two ships";
+  EXPECT_STREQ(window.SelectionLabel().Text(), own_->GetNameRef().c_str());
+  // Ctrl-click on the enemy fleet: the own one stays alone.
+  Click(*window.FleetList(), 1, true);
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(own_)}));
+  // The enemy fleet alone: the other side's strip.
+  Click(*window.FleetList(), 1);
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(enemy_)}));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.OtherStrip()->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.OwnStrip()->Handle()));
+  EXPECT_NE(window.Flags() & kFleetOtherContents, 0u);
+  EXPECT_EQ(window.ContentsItems().Count(), 1u);
+}
+
+TEST_F(FleetWindowTest, ADoubleClickOnAHeaderTogglesItsShipsAndOnAShipRowChangesNothing) {
+  FleetWindow& window = Open();
+  DoubleClick(*window.FleetList(), 0);
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(own_ships_[0]), K(own_ships_[1]), K(enemy_)}));
+  DoubleClick(*window.FleetList(), 1);
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(own_ships_[0]), K(own_ships_[1]), K(enemy_)}));
+  DoubleClick(*window.FleetList(), 0);
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(enemy_)}));
+}
+
+TEST_F(FleetWindowTest, OneSelectedShipHidesTheShipsTabAndShowsItsSquadronsAndLargePicture) {
+  ASSERT_NE(world_.Object(0x1C, 1, 0x104, 1, own_ships_[0]), nullptr);
+  FleetWindow& window = Open();
+  DoubleClick(*window.FleetList(), 0);
+  Click(*window.FleetList(), 1);
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(own_ships_[0])}));
+  EXPECT_NE(window.Flags() & kFleetOneShipSelected, 0u);
+  ui::QorStrobeButton* ships = window.OwnStrip()->Tab(kFleetShipsTab);
+  EXPECT_FALSE(minwin::IsWindowVisible(ships->Handle()));
+  EXPECT_TRUE(ships->HasStyleFlag(ui::kButtonDisabled));
+  EXPECT_EQ(window.CurrentTab(), kFleetSquadronsTab);
+  EXPECT_EQ(window.OwnStrip()->SelectedTab(), window.OwnStrip()->Tab(kFleetSquadronsTab));
+  EXPECT_EQ(window.ContentsItems().Count(), 1u) << "the squadron aboard";
+  EXPECT_FALSE(window.OwnStrip()->Tab(kFleetSquadronsTab)->HasStyleFlag(ui::kButtonGreyed));
+  EXPECT_TRUE(window.OwnStrip()->Tab(kFleetTroopsTab)->HasStyleFlag(ui::kButtonGreyed));
+  EXPECT_TRUE(window.OwnStrip()->Tab(kFleetCharactersTab)->HasStyleFlag(ui::kButtonGreyed));
+  // The large picture (n + 0x2000 is its damaged mark; n itself fills the middle).
+  EXPECT_EQ(window.PicturePanel()->PixelAt(test::kMainPixel.x, test::kMainPixel.y), test::ObjectPictureLevel(0x101));
+  // A greyed tab still responds.
+  PressButton(*window.OwnStrip()->Tab(kFleetTroopsTab));
+  EXPECT_EQ(window.CurrentTab(), kFleetTroopsTab);
+  EXPECT_EQ(window.ContentsItems().Count(), 0u);
+}
+
+TEST_F(FleetWindowTest, TheRegimentTabTotalsTheSelectedShipsRegimentsAndCapacities) {
+  for (int32_t i = 0; i < 2; ++i) ASSERT_NE(world_.Object(0x10, 1, 0x105, 1, own_ships_[0]), nullptr);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(world_.Object(0x10, 1, 0x106, 1, own_ships_[1]), nullptr);
+  FleetWindow& window = Open();
+  Click(*window.FleetList(), 0);
+  PressButton(*window.OwnStrip()->Tab(kFleetTroopsTab));
+  EXPECT_EQ(window.CurrentTab(), kFleetTroopsTab);
+  EXPECT_EQ(window.SquadronOrTroopCount(), 5);
+  const int32_t capacity = static_cast<CapShip*>(own_ships_[0])->GetTroopCapacity() +
+                           static_cast<CapShip*>(own_ships_[1])->GetTroopCapacity();
+  EXPECT_EQ(window.SquadronOrTroopCapacity(), capacity);
+  EXPECT_EQ(window.ContentsItems().Count(), 5u);
+}
+
+TEST_F(FleetWindowTest, FocusingARegimentOfACollapsedFleetExpandsItAndShowsTheRegimentsAgainCollapses) {
+  GameObj* troop = world_.Object(0x10, 1, 0x105, 1, own_ships_[1]);
+  FleetWindow& window = Open();
+  window.FocusObject(troop->GetKey());
+  Pump();
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(own_)}));
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(own_ships_[0]), K(own_ships_[1]), K(enemy_)}));
+  EXPECT_EQ(window.CurrentTab(), kFleetTroopsTab);
+  EXPECT_NE(window.Flags() & kFleetContentsUsedLast, 0u);
+  EXPECT_EQ(window.ContentsItems().Count(), 1u);
+  window.FocusObject(troop->GetKey());
+  Pump();
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(enemy_)}));
+}
+
+TEST_F(FleetWindowTest, ADropIsPassedOnAndLandsOnTheHeaderUnderItElseOnTheSystem) {
+  FleetWindow& window = Open();
+  Post(window, minwin::WM_COMMAND, (ui::WPARAM{ui::kNotifyDrop} << 16) | kFleetList, Point(300, 100));
+  EXPECT_TRUE(screen_->Heard((ui::WPARAM{ui::kNotifyDrop} << 16) | static_cast<uint32_t>(window.Id())));
+  EXPECT_EQ(window.DropKeyAt(4 + 40, 29 + 75), enemy_->GetKey()) << "the second header";
+  EXPECT_EQ(window.DropKeyAt(4 + 40, 29 + 200), world_.system()->GetKey()) << "the empty list area";
+  EXPECT_EQ(window.ObjectKeyAt(4 + 40, 29 + 25), own_->GetKey());
+  // Outside the lists: the one selected own fleet, the null key for none.
+  EXPECT_FALSE(window.DropKeyAt(150, 20).IsValid());
+  Click(*window.FleetList(), 0);
+  EXPECT_EQ(window.DropKeyAt(150, 20), own_->GetKey());
+  EXPECT_EQ(window.ObjectKeyAt(150, 20), world_.system()->GetKey());
+}
+
+TEST_F(FleetWindowTest, EscapeInTheFleetListClosesTheWindowAndTheMinimiseButtonAsksTheScreen) {
+  FleetWindow& window = Open();
+  PressButton(*window.FindControl(kFleetMinimiseButton));
+  EXPECT_TRUE(screen_->Heard((ui::WPARAM{0x466} << 16) | static_cast<uint32_t>(window.Id())))
+      << testing::PrintToString(screen_->commands);
+  // The screen minimises it into its icon bar, with the icon of the side whose fleets are there.
+  const int32_t slot = screen_->IconSlotOfWindow(window.Id());
+  ASSERT_NE(slot, 0);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.Handle()));
+  EXPECT_EQ(screen_->Slot(slot - 1).icon_id, 11536);
+  screen_->RestoreDialogFromIcon(slot);
+  Pump();
+  Post(*window.FleetList(), minwin::WM_KEYDOWN, 27, 0);
+  EXPECT_FALSE(IsOpen());
+}
+
+TEST_F(FleetWindowTest, OnlyAStaleWindowRebuildsAndAFleetThatLeavesLosesItsCells) {
+  GameObj* elsewhere = world_.galaxy().AddSystem(0x92000065, 2);
+  FleetWindow& window = Open();
+  ASSERT_EQ(enemy_->SetParent(elsewhere, kCtx), 1);
+  window.Refresh();
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_), K(enemy_)})) << "not stale: nothing rebuilt";
+  window.MarkStale(world_.system()->GetKey());
+  window.Refresh();
+  EXPECT_EQ(window.Flags() & kFleetStale, 0u) << "a system's notice does not make the lists stale";
+  window.OnObjectMoved(enemy_->GetKey(), enemy_, world_.system()->GetKey(), world_.system()->GetKey());
+  EXPECT_NE(window.Flags() & kFleetStale, 0u);
+  window.Refresh();
+  EXPECT_EQ(Shown(window), (std::vector<uint32_t>{K(own_)}));
+  EXPECT_EQ(window.FleetItems().Count(), 3u);
+  EXPECT_EQ(window.Flags() & kFleetStale, 0u);
+}
+
+TEST_F(FleetWindowTest, TheSavedStateIsSixWordsThatReopenTheSameSystemTabAndId) {
+  FleetWindow& window = Open();
+  Click(*window.FleetList(), 0);
+  PressButton(*window.OwnStrip()->Tab(kFleetCharactersTab));
+  io::MemoryWriter writer(1024);
+  window.SaveState(writer.Stream());
+  const auto bytes = writer.GetBytes();
+  ASSERT_EQ(bytes.size(), 24u);
+  const std::vector<uint8_t> saved(bytes.begin(), bytes.end());
+  auto read_word = [&](size_t n) {
+    return static_cast<uint32_t>(saved[4 * n]) | static_cast<uint32_t>(saved[4 * n + 1]) << 8 |
+           static_cast<uint32_t>(saved[4 * n + 2]) << 16 | static_cast<uint32_t>(saved[4 * n + 3]) << 24;
+  };
+  EXPECT_EQ(read_word(0), 1u);
+  EXPECT_EQ(read_word(1), 1u);
+  EXPECT_EQ(read_word(2), 1u);
+  EXPECT_EQ(read_word(3), K(world_.system()));
+  EXPECT_EQ(read_word(4), static_cast<uint32_t>(window.Id()));
+  EXPECT_EQ(read_word(5), static_cast<uint32_t>(kFleetCharactersTab));
+  Post(window, minwin::WM_KEYDOWN, 27, 0);
+  ASSERT_FALSE(IsOpen());
+
+  auto restored = std::make_unique<FleetWindow>(nullptr, 200, 60, screen_.get(), 0, nullptr);
+  io::MemoryReader reader(saved);
+  restored->LoadState(reader.Stream());
+  EXPECT_EQ(restored->Id(), Id());
+  EXPECT_EQ(restored->SystemKey(), world_.system()->GetKey());
+  EXPECT_EQ(restored->CurrentTab(), kFleetCharactersTab);
+  EXPECT_EQ(restored->ShownSide(), 1);
+  EXPECT_EQ(restored->GalaxySide(), 1);
+
+  // A system no longer seen: the window closes as soon as it is created.
+  std::vector<uint8_t> gone = saved;
+  gone[12] = 0x77;
+  auto lost = new FleetWindow(nullptr, 200, 60, screen_.get(), 0, nullptr);
+  io::MemoryReader gone_reader(gone);
+  lost->LoadState(gone_reader.Stream());
+  ASSERT_TRUE(screen_->Children().Insert(lost));
+  EXPECT_TRUE(lost->Create(false));
+  EXPECT_EQ(lost->FleetItems().Count(), 0u);
+  Pump();
+  EXPECT_FALSE(IsOpen());
+}
+
+TEST_F(FleetWindowTest, TheWindowWithAnOwnFleetSelectedIsACommittedPicture) {
+  ASSERT_NE(world_.Object(0x1C, 1, 0x104, 1, own_ships_[0]), nullptr);
+  ASSERT_EQ(world_.system()->SetName("Vessa", kCtx), 1);
+  const char* names[] = {"Home Fleet", "Raider", "Lancer", "Red Wing"};
+  GameObj* named[] = {own_, own_ships_[0], own_ships_[1], enemy_};
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(named[i]->SetName(names[i], kCtx), 1);
+  FleetWindow& window = Open(200, 60);
+  DoubleClick(*window.FleetList(), 0);
+  Pump();
+  EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
+                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window.png",
+                                   test::GameWindowFixture::OutputFolder()));
+}
+
+}  // namespace
+}  // namespace qor::map
