@@ -183,6 +183,9 @@ constexpr uint16_t kShown = 502;        // kinds 0x11, 0x15: kBitmap
 constexpr uint16_t kScene = 503;        // kind 0x14: second-stage script 600 (a 0x15)
 constexpr uint16_t kDeadScene = 504;    // kind 0x14: script 601 (a 0x05), no 0x15 anywhere
 constexpr uint16_t kStill = 505;        // kind 0x04 with F = 1
+constexpr uint16_t kCutTalk = 506;      // kind 0x04 cut after its voice slot: F and the base read as 0
+constexpr uint16_t kCutTimed = 507;     // kind 0x05 with its effect word only
+constexpr uint16_t kCutScene = 508;     // kind 0x14 cut before its script word
 constexpr uint16_t kMissing = 599;
 
 uint32_t Ref(uint16_t id) { return 9u << 16 | id; }
@@ -207,6 +210,9 @@ class StepTest : public ::testing::Test {
     builder.Add(rc, test::PeName::Id(kScene), 0, Words({0, kBitmap, 600}));
     builder.Add(rc, test::PeName::Id(kDeadScene), 0, Words({0, kBitmap, 601}));
     builder.Add(rc, test::PeName::Id(kStill), 0, Words({0, 0, 0, 1, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kCutTalk), 0, Words({0, 0, 0}));
+    builder.Add(rc, test::PeName::Id(kCutTimed), 0, {0, 0, 7});
+    builder.Add(rc, test::PeName::Id(kCutScene), 0, Words({0, kBitmap}));
     builder.Add(rc, test::PeName::Id(600), 0, Words({0x15, kShown, 0, 0}));
     builder.Add(rc, test::PeName::Id(601), 0, Words({0x05, kTimed, 0, 0}));
     dir_.Write("sprites.dll", builder.Build());
@@ -392,6 +398,29 @@ TEST_F(StepTest, AStoppedSceneOrOneThatCannotEndFinishesAtItsNextTick) {
     advisor.QueueStep(AnimationStep14::kKind, Ref(resource), &Stage(), 0, 0, 0);
     EXPECT_EQ(TicksToFinish(advisor), 1);
   }
+}
+
+TEST_F(StepTest, AStepResourceIsReadToItsEndAndTheWordsPastItCountAsZero) {
+  SpriteAnimator& animator = AddAnimator(7, Stage(), 2);
+  // Two slots, one bitmap word: the second slot's id reads as 0 and shows an empty bitmap.
+  animator.QueueStep(AnimationStep15::kKind, Ref(kShown), &Stage(), 0, 0, 0);
+  ASSERT_NE(animator.SpriteAt(1), nullptr);
+  ASSERT_NE(animator.SpriteAt(1)->Bitmap(), nullptr);
+  EXPECT_FALSE(animator.SpriteAt(1)->Bitmap()->IsLoaded());
+  EXPECT_TRUE(animator.SpriteAt(0)->Bitmap()->IsLoaded());
+  EXPECT_EQ(TicksToFinish(animator), 2);
+  animator.QueueStep(AnimationStep04::kKind, Ref(kCutTalk), &Stage(), 0, 0, 0);
+  ASSERT_NE(animator.CurrentStep(), nullptr);
+  EXPECT_EQ(static_cast<const DeltaFrameStep*>(animator.CurrentStep())->FrameCount(), 0);
+  EXPECT_EQ(TicksToFinish(animator), 1) << "no frames and no voice";
+  // A resource of an odd length: its last byte is no word.
+  animator.QueueStep(AnimationStep05::kKind, Ref(kCutTimed), &Stage(), 0, 0, 0);
+  EXPECT_FALSE(animator.SpriteAt(0)->Bitmap()->IsLoaded());
+  EXPECT_EQ(TicksToFinish(animator), 1);
+  log_.clear();
+  animator.QueueStep(AnimationStep14::kKind, Ref(kCutScene), &Stage(), 0, 0, 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"second 0", "second 11575"})) << "the missing script word is 0";
+  EXPECT_EQ(TicksToFinish(animator), 1) << "neither script can end the scene";
 }
 
 // ---- the stage ----
