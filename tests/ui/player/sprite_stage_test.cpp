@@ -423,6 +423,34 @@ TEST_F(StepTest, AStepResourceIsReadToItsEndAndTheWordsPastItCountAsZero) {
   EXPECT_EQ(TicksToFinish(animator), 1) << "neither script can end the scene";
 }
 
+TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) {
+  const std::vector<uint8_t> bytes = Words({1, 2, 3, 4, 5, 6, 7});
+  struct Case {
+    int32_t kind;
+    uint16_t effect, voice, voice_slot;
+    int32_t frames;
+    uint16_t script, first_word;
+    std::vector<uint16_t> bitmaps;
+  };
+  for (const Case& c : {Case{0x04, 1, 2, 3, 4, 0, 0, {5, 6}}, Case{0x13, 1, 2, 3, 4, 0, 0, {5, 6}},
+                        Case{0x05, 1, 0, 0, 0, 0, 0, {2, 3}}, Case{0x12, 1, 0, 0, 0, 0, 0, {2, 3}},
+                        Case{0x11, 0, 0, 0, 0, 0, 0, {1, 2}}, Case{0x15, 0, 0, 0, 0, 0, 0, {1, 2}},
+                        Case{0x14, 0, 0, 0, 0, 3, 1, {2, 3}}}) {
+    SCOPED_TRACE(c.kind);
+    const StepResource words = ReadStepResource(c.kind, bytes, 2);
+    EXPECT_EQ(words.effect, c.effect);
+    EXPECT_EQ(words.voice, c.voice);
+    EXPECT_EQ(words.voice_slot, c.voice_slot);
+    EXPECT_EQ(words.frame_count, c.frames);
+    EXPECT_EQ(words.script, c.script);
+    EXPECT_EQ(words.first_word, c.first_word);
+    EXPECT_EQ(words.bitmaps, c.bitmaps);
+  }
+  EXPECT_EQ(ReadStepResource(0x04, bytes, 5).bitmaps, (std::vector<uint16_t>{5, 6, 7, 0, 0})) << "past the end: 0";
+  EXPECT_EQ(ReadStepResource(0x04, Words({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4) << "ids 0xFFFD to 0xFFFF";
+  EXPECT_EQ(ReadStepResource(0x04, Words({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
+}
+
 // ---- the stage ----
 
 TEST_F(StepTest, TheIdleLoopGivesTheAdvisorOneChanceToSpeakEverySixteenFrames) {
