@@ -296,6 +296,11 @@ TEST_F(AdvisorSpeechTest, ATopicPlaysItsScriptsWithTheHeadersDefaultsAndItsLastS
     ASSERT_NE(figure.SpriteAt(0), nullptr);
     ASSERT_NE(figure.SpriteAt(0)->Bitmap(), nullptr);
     EXPECT_EQ(figure.SpriteAt(0)->Bitmap()->PixelAt(1, 0), c.grey) << "from the script's library";
+    // The screen's hit test: the point in the window's client space, the figure at the stage's origin.
+    const SpriteStage& stage = *window_->AdvisorStage();
+    EXPECT_EQ(stage.HitTest(stage.X() + 1, stage.Y()), kAdvisorAnimator);
+    EXPECT_EQ(stage.HitTest(stage.X(), stage.Y()), 0) << "the figure's key pixel";
+    EXPECT_EQ(window_->SecondStage()->HitTest(stage.X() + 1, stage.Y()), 0);
     for (int32_t tick = 0; tick < 4; ++tick) figure.Tick(&changed);
     ASSERT_NE(figure.CurrentStep(), nullptr);
     ASSERT_EQ(figure.CurrentStep()->StepKind(), AnimationStep11::kKind);
