@@ -36,12 +36,6 @@ constexpr uint16_t kSecondStill = 501;    // kind 0x05: the second figure
 constexpr uint16_t kTalk = 502;           // kind 0x04: three frames, no sounds
 constexpr int32_t kPeriod = 67;
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 std::vector<uint8_t> FigureDib(int32_t width, int32_t height, uint8_t level) {
   test::BmpSpec spec;
   spec.width = width;
@@ -79,9 +73,9 @@ class Stages {
                 Frame(60, 100, 1));
     builder.Add(test::PeName::Id(player::DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 2), 0,
                 Frame(60, 100, 255));
-    builder.Add(rc, test::PeName::Id(kStill), 0, Words({0, kAdvisorFigure}));
-    builder.Add(rc, test::PeName::Id(kSecondStill), 0, Words({0, kSecondFigure}));
-    builder.Add(rc, test::PeName::Id(kTalk), 0, Words({0, 0, 0, 3, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kStill), 0, test::U16Bytes({0, kAdvisorFigure}));
+    builder.Add(rc, test::PeName::Id(kSecondStill), 0, test::U16Bytes({0, kSecondFigure}));
+    builder.Add(rc, test::PeName::Id(kTalk), 0, test::U16Bytes({0, 0, 0, 3, kTalkBase}));
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };
@@ -146,24 +140,15 @@ class Stages {
   std::unique_ptr<player::SpriteStage> second_;
 };
 
-void BM_AdvanceBothStagesStillFigures(benchmark::State& state) {
-  Stages stages(false);
+// Argument 0: both figures stand; 1: the advisor talks.
+void BM_AdvanceBothStages(benchmark::State& state) {
+  Stages stages(state.range(0) != 0);
   if (minwin::mwgdi::GetScreenScale() != 3) state.SkipWithError("no scale 3");
   int32_t advanced = 0;
   for (auto _ : state) advanced += stages.Advance();
   state.counters["advances"] = benchmark::Counter(advanced, benchmark::Counter::kAvgIterations);
   state.counters["upscaled"] = stages.UpscaledFigures();
 }
-BENCHMARK(BM_AdvanceBothStagesStillFigures);
-
-void BM_AdvanceBothStagesAdvisorTalking(benchmark::State& state) {
-  Stages stages(true);
-  if (minwin::mwgdi::GetScreenScale() != 3) state.SkipWithError("no scale 3");
-  int32_t advanced = 0;
-  for (auto _ : state) advanced += stages.Advance();
-  state.counters["advances"] = benchmark::Counter(advanced, benchmark::Counter::kAvgIterations);
-  state.counters["upscaled"] = stages.UpscaledFigures();
-}
-BENCHMARK(BM_AdvanceBothStagesAdvisorTalking);
+BENCHMARK(BM_AdvanceBothStages)->ArgName("talking")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -105,7 +105,7 @@ Bytes ChildPastItsParentVersionBlock() {
 std::vector<uint8_t> Words(std::initializer_list<uint16_t> words, int lead = -1) {
   std::vector<uint8_t> out;
   if (lead >= 0) out.push_back(static_cast<uint8_t>(lead));
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
+  for (uint16_t w : words) AppendU16(out, w);
   return out;
 }
 

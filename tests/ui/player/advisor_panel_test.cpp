@@ -19,6 +19,7 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "support/art_library.h"
+#include "support/pe_image_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
@@ -39,12 +40,6 @@ constexpr uint16_t kTallLayout = 10201;   // kind 0x30
 constexpr uint16_t kLargeLayout = 11603;  // kind 0x43
 constexpr uint16_t kSameLayout = 11604;   // kind 0x44
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 // A text item: x, y, string id, font slot, then red, green and blue as the layout spreads them.
 std::vector<uint16_t> Text(uint16_t x, uint16_t y, uint16_t id, uint8_t red, uint8_t green, uint8_t blue) {
   return {3, x, y, id, 0, static_cast<uint16_t>(red | 0xEE00), static_cast<uint16_t>(green | 0xEE00),
@@ -55,8 +50,8 @@ std::vector<uint8_t> Layout(uint16_t width, uint16_t height, std::vector<std::ve
   std::vector<uint16_t> words{width, height, 7, 2};
   for (const auto& item : items) words.insert(words.end(), item.begin(), item.end());
   words.push_back(0);
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
+  test::Bytes out;
+  for (uint16_t w : words) test::AppendU16(out, w);
   return out;
 }
 

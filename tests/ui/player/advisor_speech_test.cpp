@@ -19,6 +19,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_step_driver.h"
 #include "support/art_library.h"
+#include "support/pe_image_builder.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
@@ -48,12 +49,6 @@ constexpr uint16_t kWaitStep = 710;
 constexpr uint16_t kActionStep = 711;
 constexpr uint16_t kFigure = 100;
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 class HumanShell : public test::TestShell {
  public:
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
@@ -77,10 +72,10 @@ class AdvisorSpeechTest : public ::testing::Test {
     // The same scripts in both libraries; only the figure's grey tells them apart.
     for (auto [library, grey] : {std::pair{&sprites_, uint8_t{50}}, std::pair{&introduction_, uint8_t{90}}}) {
       library->Bitmap(kFigure, test::GreyDib(2, 2, {0, grey, grey, grey}));
-      library->RcData(kWaitScript, Words({AnimationStep05::kKind, kWaitStep, 3, 0}));
-      library->RcData(kActionScript, Words({AnimationStep11::kKind, kActionStep, 2, 1}));
-      library->RcData(kWaitStep, Words({0, kFigure}));
-      library->RcData(kActionStep, Words({kFigure}));
+      library->RcData(kWaitScript, test::U16Bytes({AnimationStep05::kKind, kWaitStep, 3, 0}));
+      library->RcData(kActionScript, test::U16Bytes({AnimationStep11::kKind, kActionStep, 2, 1}));
+      library->RcData(kWaitStep, test::U16Bytes({0, kFigure}));
+      library->RcData(kActionStep, test::U16Bytes({kFigure}));
     }
     const minwin::HMODULE sprites = fixture_.OpenArt(sprites_, "sprites.dll", 9);
     const minwin::HMODULE introduction = fixture_.OpenArt(introduction_, "introduction.dll", 13);

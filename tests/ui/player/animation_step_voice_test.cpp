@@ -30,12 +30,6 @@ constexpr uint16_t kStillTalk = 500;   // F = 1 with the voice
 constexpr uint16_t kLongTalk = 501;    // F = 3 with the voice
 constexpr uint16_t kSilentTalk = 502;  // F = 3, no voice
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 class VoiceStepTest : public media::sound_test::SoundFixture {
  protected:
   VoiceStepTest() : cache_([this] { return dir_.path().string(); }) {
@@ -55,9 +49,9 @@ class VoiceStepTest : public media::sound_test::SoundFixture {
     builder.Add(PeName::Id(DeltaFrame::kResourceType), PeName::Id(kBase + 2), 0,
                 test::DeltaFrameBytes(2, {{1, 1, 7}}));
     const auto rc = PeName::Id(10);
-    builder.Add(rc, PeName::Id(kStillTalk), 0, Words({0, kVoice, 9, 1, kBase}));
-    builder.Add(rc, PeName::Id(kLongTalk), 0, Words({0, kVoice, 9, 3, kBase}));
-    builder.Add(rc, PeName::Id(kSilentTalk), 0, Words({0, 0, 0, 3, kBase}));
+    builder.Add(rc, PeName::Id(kStillTalk), 0, test::U16Bytes({0, kVoice, 9, 1, kBase}));
+    builder.Add(rc, PeName::Id(kLongTalk), 0, test::U16Bytes({0, kVoice, 9, 3, kBase}));
+    builder.Add(rc, PeName::Id(kSilentTalk), 0, test::U16Bytes({0, 0, 0, 3, kBase}));
     dir_.Write("voices.dll", builder.Build());
     module_ = minwin::LoadLibraryA("voices.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };

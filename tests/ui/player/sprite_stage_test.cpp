@@ -27,12 +27,6 @@ namespace {
 
 using test::DeltaFrameBytes;
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 // A grey resource bitmap, rows from the top.
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
   test::BmpSpec spec;
@@ -204,17 +198,17 @@ class StepTest : public ::testing::Test {
                 DeltaFrameBytes(2, {{0, 1, 5, 1}}));
     builder.Add(test::PeName::Id(DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 2), 0,
                 DeltaFrameBytes(2, {{1, 1, 7}}));
-    builder.Add(rc, test::PeName::Id(kTimed), 0, Words({0, kBitmap}));
-    builder.Add(rc, test::PeName::Id(kTalk), 0, Words({0, 0, 0, 3, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(kShown), 0, Words({kBitmap}));
-    builder.Add(rc, test::PeName::Id(kScene), 0, Words({0, kBitmap, 600}));
-    builder.Add(rc, test::PeName::Id(kDeadScene), 0, Words({0, kBitmap, 601}));
-    builder.Add(rc, test::PeName::Id(kStill), 0, Words({0, 0, 0, 1, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(kCutTalk), 0, Words({0, 0, 0}));
+    builder.Add(rc, test::PeName::Id(kTimed), 0, test::U16Bytes({0, kBitmap}));
+    builder.Add(rc, test::PeName::Id(kTalk), 0, test::U16Bytes({0, 0, 0, 3, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kShown), 0, test::U16Bytes({kBitmap}));
+    builder.Add(rc, test::PeName::Id(kScene), 0, test::U16Bytes({0, kBitmap, 600}));
+    builder.Add(rc, test::PeName::Id(kDeadScene), 0, test::U16Bytes({0, kBitmap, 601}));
+    builder.Add(rc, test::PeName::Id(kStill), 0, test::U16Bytes({0, 0, 0, 1, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kCutTalk), 0, test::U16Bytes({0, 0, 0}));
     builder.Add(rc, test::PeName::Id(kCutTimed), 0, {0, 0, 7});
-    builder.Add(rc, test::PeName::Id(kCutScene), 0, Words({0, kBitmap}));
-    builder.Add(rc, test::PeName::Id(600), 0, Words({0x15, kShown, 0, 0}));
-    builder.Add(rc, test::PeName::Id(601), 0, Words({0x05, kTimed, 0, 0}));
+    builder.Add(rc, test::PeName::Id(kCutScene), 0, test::U16Bytes({0, kBitmap}));
+    builder.Add(rc, test::PeName::Id(600), 0, test::U16Bytes({0x15, kShown, 0, 0}));
+    builder.Add(rc, test::PeName::Id(601), 0, test::U16Bytes({0x05, kTimed, 0, 0}));
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };
@@ -424,7 +418,7 @@ TEST_F(StepTest, AStepResourceIsReadToItsEndAndTheWordsPastItCountAsZero) {
 }
 
 TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) {
-  const std::vector<uint8_t> bytes = Words({1, 2, 3, 4, 5, 6, 7});
+  const std::vector<uint8_t> bytes = test::U16Bytes({1, 2, 3, 4, 5, 6, 7});
   struct Case {
     int32_t kind;
     uint16_t effect, voice, voice_slot;
@@ -447,8 +441,8 @@ TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) 
     EXPECT_EQ(words.bitmaps, c.bitmaps);
   }
   EXPECT_EQ(ReadStepResource(0x04, bytes, 5).bitmaps, (std::vector<uint16_t>{5, 6, 7, 0, 0})) << "past the end: 0";
-  EXPECT_EQ(ReadStepResource(0x04, Words({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4) << "ids 0xFFFD to 0xFFFF";
-  EXPECT_EQ(ReadStepResource(0x04, Words({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
+  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4) << "ids 0xFFFD to 0xFFFF";
+  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
 }
 
 // ---- the stage ----
