@@ -256,6 +256,9 @@ TEST_F(AdvisorPanelTest, KindsWithoutALayoutGetNothingAndAMissingLayoutOnlyLoses
   EXPECT_EQ(missing.Page(), nullptr) << "layout 11600 is not in the library";
   EXPECT_NE(missing.FrameBitmap(), nullptr);
   EXPECT_NE(missing.FindControl(AdvisorPanel::kCloseButton), nullptr);
+  EXPECT_FALSE(missing.BuildPage(11600));
+  EXPECT_TRUE(missing.BuildPage(kSameLayout)) << "a page made later";
+  EXPECT_NE(missing.Page(), nullptr);
 }
 
 TEST_F(AdvisorPanelTest, TheCloseButtonAsksTheScreenToCloseThePanel) {
