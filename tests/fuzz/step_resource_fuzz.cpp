@@ -7,6 +7,7 @@
 
 #include "support/fuzz_targets.h"
 #include "ui/player/animation_step.h"
+#include "ui/toolkit/dib_bitmap.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "minwin/message_queue.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
+#include "minwin/win32_messages.h"
 #include "minwin/window_paint.h"
 #include "support/art_library.h"
 #include "support/pe_image_builder.h"
