@@ -131,29 +131,8 @@ class AdvisorSpeechTest : public ::testing::Test {
     }
     return out;
   }
-  static void QueueKey(int32_t key, bool down) {
-    minwin::InputEvent event;
-    event.kind = minwin::InputEvent::kKey;
-    event.virtual_key = key;
-    event.scan_code = key & 0xFF;
-    event.down = down ? 1 : 0;
-    event.time = minwin::HostTicks();
-    minwin::AppendInputEvent(event);
-  }
-  static void QueueButton(int32_t button, int32_t x, int32_t y) {
-    minwin::InputEvent event;
-    event.kind = minwin::InputEvent::kPointerMove;
-    event.x = x;
-    event.y = y;
-    event.time = minwin::HostTicks();
-    minwin::AppendInputEvent(event);
-    event.kind = minwin::InputEvent::kPointerButton;
-    event.button = button;
-    for (uint8_t down : {1, 0}) {
-      event.down = down;
-      minwin::AppendInputEvent(event);
-    }
-  }
+  static void QueueKey(int32_t key, bool down) { test::GameWindowFixture::QueueKey(key, down); }
+  static void QueueButton(int32_t button, int32_t x, int32_t y) { test::GameWindowFixture::QueueClick(x, y, button); }
 
   test::GameWindowFixture fixture_;
   test::InstalledFakeHost host_{fixture_.toolkit().manager()};
