@@ -13,6 +13,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/player_controller.h"
 #include "ui/player/human_player.h"
+#include "support/game_window_fixture.h"
 #include "support/synthetic_install.h"
 
 namespace qor::test {
@@ -205,31 +206,9 @@ void AppWindowFixture::Pump(int32_t limit) {
   }
 }
 
-void AppWindowFixture::QueueKey(int32_t key, bool down, bool repeat) {
-  minwin::InputEvent event;
-  event.kind = minwin::InputEvent::kKey;
-  event.virtual_key = key;
-  event.scan_code = key & 0xFF;
-  event.down = down ? 1 : 0;
-  event.repeat = repeat ? 1 : 0;
-  event.time = minwin::HostTicks();
-  minwin::AppendInputEvent(event);
-}
+void AppWindowFixture::QueueKey(int32_t key, bool down, bool repeat) { GameWindowFixture::QueueKey(key, down, repeat); }
 
-void AppWindowFixture::QueueClick(int32_t x, int32_t y) {
-  minwin::InputEvent event;
-  event.kind = minwin::InputEvent::kPointerMove;
-  event.x = x;
-  event.y = y;
-  event.time = minwin::HostTicks();
-  minwin::AppendInputEvent(event);
-  event.kind = minwin::InputEvent::kPointerButton;
-  event.button = 1;
-  event.down = 1;
-  minwin::AppendInputEvent(event);
-  event.down = 0;
-  minwin::AppendInputEvent(event);
-}
+void AppWindowFixture::QueueClick(int32_t x, int32_t y) { GameWindowFixture::QueueClick(x, y); }
 
 GreyPicture AppWindowFixture::ScreenPicture(const minwin::RECT& rect) const {
   const minwin::mwgdi::Surface logical = minwin::mwgdi::GetScreenSurface();

@@ -6,6 +6,7 @@
 
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
+#include "minwin/host_clock.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/screen_surface.h"
@@ -54,6 +55,32 @@ minwin::HMODULE GameWindowFixture::OpenArt(ArtLibrary& art, const std::string& f
   if (art.Open(toolkit_.folder(), file_name) == nullptr) return nullptr;
   const std::string path = toolkit_.folder() + "/" + file_name;
   return ui::OpenResourceModule(nullptr, path.c_str(), slot);
+}
+
+void GameWindowFixture::QueueKey(int32_t key, bool down, bool repeat) {
+  minwin::InputEvent event;
+  event.kind = minwin::InputEvent::kKey;
+  event.virtual_key = key;
+  event.scan_code = key & 0xFF;
+  event.down = down ? 1 : 0;
+  event.repeat = repeat ? 1 : 0;
+  event.time = minwin::HostTicks();
+  minwin::AppendInputEvent(event);
+}
+
+void GameWindowFixture::QueueClick(int32_t x, int32_t y, int32_t button) {
+  minwin::InputEvent event;
+  event.kind = minwin::InputEvent::kPointerMove;
+  event.x = x;
+  event.y = y;
+  event.time = minwin::HostTicks();
+  minwin::AppendInputEvent(event);
+  event.kind = minwin::InputEvent::kPointerButton;
+  event.button = button;
+  for (uint8_t down : {1, 0}) {
+    event.down = down;
+    minwin::AppendInputEvent(event);
+  }
 }
 
 void GameWindowFixture::Pump() {

@@ -28,6 +28,9 @@ class GameWindowFixture {
   minwin::HMODULE OpenArt(ArtLibrary& art, const std::string& file_name, int32_t slot);
   // Delivers every pending message (paints included).
   void Pump();
+  // Raw input as the host pump queues it: a key, a button pressed and released at a screen point.
+  static void QueueKey(int32_t key, bool down, bool repeat = false);
+  static void QueueClick(int32_t x, int32_t y, int32_t button = 1);
   // The screen's rectangle at the current scale (scale 2: twice as wide and high).
   GreyPicture ScreenPicture(const minwin::RECT& rect) const;
   // The folder the committed pictures of the toolkit's tests live in.

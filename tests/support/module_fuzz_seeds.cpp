@@ -101,6 +101,14 @@ Bytes ChildPastItsParentVersionBlock() {
   return block;
 }
 
+// Little-endian words after an optional lead byte (the step target's slot count); lead < 0 for none.
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words, int lead = -1) {
+  std::vector<uint8_t> out;
+  if (lead >= 0) out.push_back(static_cast<uint8_t>(lead));
+  for (uint16_t w : words) AppendU16(out, w);
+  return out;
+}
+
 }  // namespace
 
 void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
@@ -124,6 +132,19 @@ void ModuleFuzzSeeds(std::vector<FuzzSeed>& seeds) {
   // Delta frames as the sprite tests build them: runs ending at the width, a cut run, an unchanged row.
   seeds.push_back({"delta_frame", "two_rows.bin", DeltaFrameBytes(4, {{1, 3, 255, 255, 255}, {2, 1, 7, 1}})});
   seeds.push_back({"delta_frame", "cut_run.bin", DeltaFrameBytes(3, {{1, 4, 1, 1, 1, 1}, {0, 9, 2}, {3}})});
+  // Step resources as the sprite tests build them, after their slot-count byte: a talking step with three
+  // frames, a timed step, a scene naming its second-stage script, and one cut short.
+  seeds.push_back({"step_resource", "talk_three_frames.bin", Words({0, 0, 0, 3, 200}, 0)});
+  seeds.push_back({"step_resource", "talk_with_voice.bin", Words({0, 30, 9, 1, 200}, 0)});
+  seeds.push_back({"step_resource", "timed_two_slots.bin", Words({0, 100, 100}, 1)});
+  seeds.push_back({"step_resource", "scene.bin", Words({0, 100, 600}, 0)});
+  seeds.push_back({"step_resource", "cut_talk.bin", Words({0, 0, 0}, 1)});
+  // Legend layouts as the panel tests build them: bitmaps, a skipped kind, texts, a heading.
+  seeds.push_back({"panel_layout", "page_items.bin",
+                   Words({170, 230, 7, 2, 1, 10, 40, 950, 2, 60, 40, 0, 5, 3, 0, 1, 6100, 0, 0xEEFF, 0xEEFF, 0xEEFF,
+                          3, 20, 120, 6101, 0, 0xEEC8, 0xEEC8, 0xEEC8, 0})});
+  seeds.push_back({"panel_layout", "large_page.bin", Words({250, 300, 7, 2, 1, 200, 250, 950, 0})});
+  seeds.push_back({"panel_layout", "cut_text.bin", Words({100, 50, 7, 2, 3, 7, 1, 6100, 0, 0xEE0A})});
 }
 
 }  // namespace qor::test

@@ -47,6 +47,12 @@ void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
 void AppendU16(Bytes& bytes, uint16_t value) { PutU16(bytes, bytes.size(), value); }
 void AppendU32(Bytes& bytes, uint32_t value) { PutU32(bytes, bytes.size(), value); }
 
+Bytes U16Bytes(std::initializer_list<uint16_t> words) {
+  Bytes bytes;
+  for (uint16_t word : words) AppendU16(bytes, word);
+  return bytes;
+}
+
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 PeImageBuilder& PeImageBuilder::SetPe32Plus(bool pe32_plus) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ void PutU16(Bytes& bytes, size_t offset, uint16_t value);
 void PutU32(Bytes& bytes, size_t offset, uint32_t value);
 void AppendU16(Bytes& bytes, uint16_t value);
 void AppendU32(Bytes& bytes, uint32_t value);
+// The words as little-endian bytes: the RCDATA of step resources, script headers and panel layouts.
+Bytes U16Bytes(std::initializer_list<uint16_t> words);
 // ASCII text as little-endian UTF-16 units (no terminator).
 std::u16string Utf16(const std::string& ascii);
 

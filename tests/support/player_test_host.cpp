@@ -132,6 +132,8 @@ void RecordingGalaxyWindow::PlayScript(int32_t animator, uint32_t step, int32_t 
   Write(LogLine("Script", {animator, step, kind, p1, p2}));
 }
 
+void RecordingGalaxyWindow::StopAdvisorAnimations() { Write("StopAnimations"); }
+
 PlayerTestHost::PlayerTestHost() : previous_(player::InstallPlayerHost(this)) {}
 
 PlayerTestHost::~PlayerTestHost() { player::InstallPlayerHost(previous_); }

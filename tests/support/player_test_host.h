@@ -60,6 +60,7 @@ class RecordingGalaxyWindow : public player::GalaxyScreen {
   void StrobeButtons(int32_t category_bits) override;
   void StopStrobeButtons(int32_t category_bits) override;
   void PlayScript(int32_t animator, uint32_t step, int32_t kind, int32_t p1, int32_t p2) override;
+  void StopAdvisorAnimations() override;
 
   const std::vector<std::string>& log() const { return *log_; }
   void ClearLog() { log_->clear(); }

@@ -142,6 +142,11 @@ void GalaxyWindow::PlayScript(int32_t animator, uint32_t step, int32_t kind, int
   if (stage != nullptr) stage->PlayScript(animator, step, kind, p1, p2);
 }
 
+void GalaxyWindow::StopAdvisorAnimations() {
+  if (advisor_stage_ != nullptr) advisor_stage_->StopAnimator(player::kAdvisorAnimator);
+  if (second_stage_ != nullptr) second_stage_->StopAnimator(player::kSecondAnimator);
+}
+
 void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
   if (CurrentGameTick() <= 1) return;
   PostMessage(player::kClosePopupMessage, 0, 0);

@@ -168,6 +168,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void StrobeButtons(int32_t category_bits) override;
   void StopStrobeButtons(int32_t category_bits) override;
   void PlayScript(int32_t animator, uint32_t step, int32_t kind, int32_t p1, int32_t p2) override;
+  void StopAdvisorAnimations() override;
   // Messages 1128 and 1154: waits until no capture or modal window is left, stepping the game, then
   // opens the notice's window, plays its movie or switches the phase.
   void OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam);

@@ -21,11 +21,14 @@ namespace qor::player {
 
 class HumanPlayer;
 class NoticeQueue;
+class SpeechHooks;
 
 class AdvisorBase {
  public:
   // Bits of the state word.
   static constexpr uint32_t kVerbose = 1u << 12;
+  // The player interrupted the speech (the speech hooks set it).
+  static constexpr uint32_t kInterrupted = 1u << 13;
   static constexpr uint32_t kMuted = 1u << 14;
   static constexpr uint32_t kSwitchedOff = 1u << 15;
   // The mood a new day starts from.
@@ -77,6 +80,8 @@ class AdvisorBase {
   virtual int32_t IsSpeaking() const { return 0; }
   // The mark that a vote notice waits for the end of the speech.
   virtual void SetNoticePending(int32_t pending) { (void)pending; }
+  // The speech hooks' state; null for an advisor that never installs them.
+  virtual SpeechHooks* Hooks() { return nullptr; }
 
   // ---- links and record ----
   virtual void LinkNoticeQueue(NoticeQueue* queue) = 0;

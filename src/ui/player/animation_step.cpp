@@ -1,6 +1,7 @@
 // The seven step kinds and their prototypes.
 #include "ui/player/animation_step.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/base/campaign.h"
@@ -44,9 +45,44 @@ std::span<const uint8_t> AnimationStep::ResourceBytes() const {
   return FindRcData(ResourceSlot(), static_cast<int32_t>(resource_ & 0xFFFF));
 }
 
-uint16_t AnimationStep::Word(std::span<const uint8_t> bytes, size_t index) {
+namespace {
+
+uint16_t Word(std::span<const uint8_t> bytes, size_t index) {
   if (2 * index + 1 >= bytes.size()) return 0;
   return static_cast<uint16_t>(bytes[2 * index] | bytes[2 * index + 1] << 8);
+}
+
+}  // namespace
+
+StepResource ReadStepResource(int32_t kind, std::span<const uint8_t> bytes, int32_t slots) {
+  StepResource out;
+  size_t first = 0;
+  switch (kind) {
+    case AnimationStep04::kKind:
+    case AnimationStep13::kKind:
+      out.effect = Word(bytes, 0);
+      out.voice = Word(bytes, 1);
+      out.voice_slot = Word(bytes, 2);
+      out.frame_count = Word(bytes, 3);
+      first = 4;
+      break;
+    case AnimationStep05::kKind:
+    case AnimationStep12::kKind:
+      out.effect = Word(bytes, 0);
+      first = 1;
+      break;
+    case AnimationStep14::kKind:
+      out.first_word = Word(bytes, 0);
+      out.script = Word(bytes, 2);
+      first = 1;
+      break;
+    default:
+      break;
+  }
+  for (int32_t slot = 0; slot < slots; ++slot) out.bitmaps.push_back(Word(bytes, first + static_cast<size_t>(slot)));
+  // Frame j of a slot is the resource base + j: ids end at 0xFFFF, so do the frames.
+  for (uint16_t base : out.bitmaps) out.frame_count = std::min(out.frame_count, 0x10000 - base);
+  return out;
 }
 
 std::unique_ptr<ui::DibBitmap> AnimationStep::LoadBitmap(uint16_t id) const {
@@ -115,9 +151,9 @@ void BitmapListStep::Attach(SpriteAnimator* animator) {
   bitmaps_.resize(static_cast<size_t>(count_));
 }
 
-void BitmapListStep::LoadBitmaps(std::span<const uint8_t> bytes, size_t first) {
+void BitmapListStep::LoadBitmaps(const std::vector<uint16_t>& ids) {
   for (int32_t slot = 0; slot < count_; ++slot) {
-    bitmaps_[static_cast<size_t>(slot)] = LoadBitmap(Word(bytes, first + static_cast<size_t>(slot)));
+    bitmaps_[static_cast<size_t>(slot)] = LoadBitmap(ids[static_cast<size_t>(slot)]);
     Show(slot, bitmaps_[static_cast<size_t>(slot)].get());
   }
 }
@@ -127,8 +163,9 @@ void TimedStep::Configure(int32_t p1, int32_t /*p2*/) { delay_ = p1; }
 void TimedStep::Start() {
   const std::span<const uint8_t> bytes = ResourceBytes();
   if (bytes.empty()) return;
-  LoadBitmaps(bytes, 1);
-  if (const uint16_t effect = Word(bytes, 0); effect != 0) PlaySound(effect_, effect, ResourceSlot());
+  const StepResource words = ReadStepResource(StepKind(), bytes, count_);
+  LoadBitmaps(words.bitmaps);
+  if (words.effect != 0) PlaySound(effect_, words.effect, ResourceSlot());
 }
 
 int32_t TimedStep::Tick(bool* changed) {
@@ -157,7 +194,7 @@ void PositionedStep::Start() {
     countdown_ = 0;
     return;
   }
-  LoadBitmaps(bytes, 0);
+  LoadBitmaps(ReadStepResource(StepKind(), bytes, count_).bitmaps);
 }
 
 int32_t PositionedStep::Tick(bool* /*changed*/) {
@@ -180,11 +217,12 @@ void AnimationStep14::Start() {
     ended_ = true;
     return;
   }
-  first_word_ = Word(bytes, 0);
-  LoadBitmaps(bytes, 1);
+  const StepResource words = ReadStepResource(kKind, bytes, count_);
+  first_word_ = words.first_word;
+  LoadBitmaps(words.bitmaps);
   stage_->SecondStageDone() = 0;
   // Either script may hold the 0x15 that ends the scene; without one the scene could never end.
-  const int32_t script = Word(bytes, 2);
+  const int32_t script = words.script;
   bool can_end = false;
   for (int32_t id : {script, kSecondStageScript}) {
     const std::span<const uint8_t> header = FindRcData(kSideSpriteSlot, id);
@@ -220,11 +258,12 @@ void DeltaFrameStep::Attach(SpriteAnimator* animator) {
 void DeltaFrameStep::Start() {
   const std::span<const uint8_t> bytes = ResourceBytes();
   if (bytes.empty()) return;
-  frame_count_ = Word(bytes, 3);
+  const StepResource words = ReadStepResource(StepKind(), bytes, count_);
+  frame_count_ = words.frame_count;
   const os::HMODULE module = SlotModule(ResourceSlot());
   for (int32_t index = 0; index < count_; ++index) {
     Slot& slot = slots_[static_cast<size_t>(index)];
-    const uint16_t base = Word(bytes, 4 + static_cast<size_t>(index));
+    const uint16_t base = words.bitmaps[static_cast<size_t>(index)];
     slot.base = LoadBitmap(base);
     for (int32_t frame = 1; frame < frame_count_; ++frame) {
       slot.frames[slot.next_free++] = std::make_unique<DeltaFrame>(module, base + frame);
@@ -233,9 +272,9 @@ void DeltaFrameStep::Start() {
     if (slot.working->IsLoaded()) ui::DibBitmap::CopyTo(slot.base.get(), slot.working.get(), 0, 0, 0, 0, 0, 0);
     Show(index, slot.working.get());
   }
-  if (const uint16_t effect = Word(bytes, 0); effect != 0) PlaySound(effect_, effect, ResourceSlot());
-  voice_id_ = Word(bytes, 1);
-  if (voice_id_ != 0) PlaySound(voice_, voice_id_, Word(bytes, 2));
+  if (words.effect != 0) PlaySound(effect_, words.effect, ResourceSlot());
+  voice_id_ = words.voice;
+  if (voice_id_ != 0) PlaySound(voice_, voice_id_, words.voice_slot);
   for (Slot& slot : slots_) slot.current = slot.frames.begin();
 }
 

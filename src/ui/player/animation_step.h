@@ -27,6 +27,19 @@ class SpriteStage;
 // A program caller's finish callback, given the animator id.
 using AnimatorCallback = std::function<void(int32_t)>;
 
+// A step resource's words as its kind lays them out, one bitmap id per sprite slot; a word past the
+// resource's end reads as 0. Kinds 0x04 and 0x13 give their frames only as far as the frame ids reach.
+struct StepResource {
+  uint16_t effect = 0;
+  uint16_t voice = 0;
+  uint16_t voice_slot = 0;
+  int32_t frame_count = 0;
+  uint16_t script = 0;  // kind 0x14: the second stage's script
+  uint16_t first_word = 0;
+  std::vector<uint16_t> bitmaps;
+};
+StepResource ReadStepResource(int32_t kind, std::span<const uint8_t> bytes, int32_t slots);
+
 class AnimationStep {
  public:
   static constexpr int32_t kKindCount = 33;
@@ -58,8 +71,6 @@ class AnimationStep {
   // The step's RCDATA; empty when the library or the resource is missing.
   std::span<const uint8_t> ResourceBytes() const;
   int32_t ResourceSlot() const { return static_cast<int32_t>(resource_ >> 16); }
-  // Word i of the resource, 0 past its end.
-  static uint16_t Word(std::span<const uint8_t> bytes, size_t index);
   // A bitmap of the step's library, empty when it is missing.
   std::unique_ptr<ui::DibBitmap> LoadBitmap(uint16_t id) const;
   // Gives the bitmap to the animator's sprite of the slot, making and registering the sprite when needed.
@@ -88,8 +99,8 @@ class BitmapListStep : public ScriptStep {
   void Attach(SpriteAnimator* animator) override;
 
  protected:
-  // The bitmap ids from word `first` on, one per slot, each shown on its slot.
-  void LoadBitmaps(std::span<const uint8_t> bytes, size_t first);
+  // One bitmap per slot, each shown on its slot.
+  void LoadBitmaps(const std::vector<uint16_t>& ids);
 
   int32_t count_ = 0;
   std::vector<std::unique_ptr<ui::DibBitmap>> bitmaps_;

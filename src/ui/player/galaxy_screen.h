@@ -106,6 +106,8 @@ class GalaxyScreen {
   virtual void StopStrobeButtons(int32_t category_bits) = 0;
   // Queues an animation script's step on a stage's animator (step = slot << 16 | step resource id).
   virtual void PlayScript(int32_t animator, uint32_t step, int32_t kind, int32_t p1, int32_t p2) = 0;
+  // Stops both figures' animators (an interrupted speech): their queued steps go, the running ones end.
+  virtual void StopAdvisorAnimations() {}
 };
 
 }  // namespace qor::player

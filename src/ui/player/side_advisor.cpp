@@ -424,7 +424,7 @@ void SideAdvisor::StateStep() {
   }
   if ((word & kInterrupted) != 0) {
     RaiseTopic(v.interrupted.topic, v.interrupted.lifetime);
-    SpeechEnded();
+    hooks_.SpeechEnded(GetGalaxyWindow());
     SetStateWord(GetStateWord() & ~kInterrupted);
     return;
   }
@@ -454,14 +454,6 @@ int32_t SideAdvisor::SpeechChance() {
   speak_ready_ = 1;
   if (last_speech_ + kIdleChatterGap < Now()) SetStateWord(GetStateWord() | kChatter);
   return last_speech_ + kIdleChatterGap;
-}
-
-void SideAdvisor::SpeechEnded() {
-  speaking_ = 0;
-  if (notice_pending_ != 0) {
-    notice_pending_ = 0;
-    app::AppShowVoteNotice();
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,8 +659,7 @@ void SideAdvisor::RunAction(int32_t number) {
       return;
     }
     case Action::kInstallHooks:
-      speaking_ = 1;
-      if (GalaxyScreen* window = GetGalaxyWindow()) window->ClearResumePending();
+      hooks_.Install(GetGalaxyWindow());
       return;
     case Action::kCloseIntroduction:
       ui::QorApp::UnloadResourceModuleIfRunning(kIntroductionSlot);
@@ -676,7 +667,7 @@ void SideAdvisor::RunAction(int32_t number) {
         CollectTips();
         GalaxyPostStatusEvent(1, kTipsView);
       }
-      SpeechEnded();
+      hooks_.Remove();
       return;
   }
 }

@@ -17,6 +17,7 @@
 #include "ai/advisor_world_model.h"
 #include "core/base/id_map.h"
 #include "ui/player/advisor_base.h"
+#include "ui/player/speech_hooks.h"
 
 namespace qor {
 class GameObj;
@@ -104,7 +105,6 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   static constexpr uint32_t kTask20On = 1u << 5;
   static constexpr uint32_t kTask21Off = 1u << 8;
   static constexpr uint32_t kTask20Off = 1u << 9;
-  static constexpr uint32_t kInterrupted = 1u << 13;
   static constexpr uint32_t kManyTasks = 1u << 24;
   static constexpr uint32_t kPoked = 1u << 25;
   static constexpr uint32_t kDeactivate = 1u << 26;
@@ -183,10 +183,10 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   void SetResetFlag() override { reset_flag_ = 1; }
   // The speech hooks' state: speaking from their installation until the speech ends or they go; a vote
   // notice held back meanwhile is shown then.
-  int32_t IsSpeaking() const override { return speaking_; }
-  void SetNoticePending(int32_t pending) override { notice_pending_ = pending; }
-  int32_t GetNoticePending() const { return notice_pending_; }
-  void SpeechEnded();
+  int32_t IsSpeaking() const override { return hooks_.Speaking(); }
+  void SetNoticePending(int32_t pending) override { hooks_.SetNoticePending(pending); }
+  int32_t GetNoticePending() const { return hooks_.NoticePending(); }
+  SpeechHooks* Hooks() override { return &hooks_; }
 
   const AdvisorVoice& Voice() const { return *voice_; }
   int32_t GetPhase() const { return phase_; }
@@ -248,9 +248,7 @@ class SideAdvisor : public AdvisorBase, public AdvisorServices {
   int32_t pending_kind_ = 0;
   int32_t pending_argument_ = 0;
   int32_t last_speech_ = 0;
-  // The speech hooks' words.
-  int32_t speaking_ = 0;
-  int32_t notice_pending_ = 0;
+  SpeechHooks hooks_;
   std::set<int32_t> highlight_;
 };
 

@@ -75,6 +75,10 @@ class SpriteAnimator : public IdNode {
   virtual void SetSprite(int32_t index, Sprite* sprite);
 
   void SetIdleLoop(int32_t kind, uint32_t resource, SpriteStage* stage, int32_t parameter, AnimatorCallback callback);
+  // The older name the galaxy window knows.
+  void Init(int32_t kind, uint32_t resource, SpriteStage* stage, int32_t parameter, AnimatorCallback callback) {
+    SetIdleLoop(kind, resource, stage, parameter, std::move(callback));
+  }
   // Deletes the queued steps; the running one ends at its next tick.
   void Stop();
   // The first slot's sprite that is hit, in slot order: 1, else 0.

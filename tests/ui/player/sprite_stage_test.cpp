@@ -27,12 +27,6 @@ namespace {
 
 using test::DeltaFrameBytes;
 
-std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
-  std::vector<uint8_t> out;
-  for (uint16_t w : words) out.push_back(static_cast<uint8_t>(w)), out.push_back(static_cast<uint8_t>(w >> 8));
-  return out;
-}
-
 // A grey resource bitmap, rows from the top.
 std::vector<uint8_t> GreyDib(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
   test::BmpSpec spec;
@@ -183,6 +177,9 @@ constexpr uint16_t kShown = 502;        // kinds 0x11, 0x15: kBitmap
 constexpr uint16_t kScene = 503;        // kind 0x14: second-stage script 600 (a 0x15)
 constexpr uint16_t kDeadScene = 504;    // kind 0x14: script 601 (a 0x05), no 0x15 anywhere
 constexpr uint16_t kStill = 505;        // kind 0x04 with F = 1
+constexpr uint16_t kCutTalk = 506;      // kind 0x04 cut after its voice slot: F and the base read as 0
+constexpr uint16_t kCutTimed = 507;     // kind 0x05 with its effect word only
+constexpr uint16_t kCutScene = 508;     // kind 0x14 cut before its script word
 constexpr uint16_t kMissing = 599;
 
 uint32_t Ref(uint16_t id) { return 9u << 16 | id; }
@@ -201,14 +198,17 @@ class StepTest : public ::testing::Test {
                 DeltaFrameBytes(2, {{0, 1, 5, 1}}));
     builder.Add(test::PeName::Id(DeltaFrame::kResourceType), test::PeName::Id(kTalkBase + 2), 0,
                 DeltaFrameBytes(2, {{1, 1, 7}}));
-    builder.Add(rc, test::PeName::Id(kTimed), 0, Words({0, kBitmap}));
-    builder.Add(rc, test::PeName::Id(kTalk), 0, Words({0, 0, 0, 3, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(kShown), 0, Words({kBitmap}));
-    builder.Add(rc, test::PeName::Id(kScene), 0, Words({0, kBitmap, 600}));
-    builder.Add(rc, test::PeName::Id(kDeadScene), 0, Words({0, kBitmap, 601}));
-    builder.Add(rc, test::PeName::Id(kStill), 0, Words({0, 0, 0, 1, kTalkBase}));
-    builder.Add(rc, test::PeName::Id(600), 0, Words({0x15, kShown, 0, 0}));
-    builder.Add(rc, test::PeName::Id(601), 0, Words({0x05, kTimed, 0, 0}));
+    builder.Add(rc, test::PeName::Id(kTimed), 0, test::U16Bytes({0, kBitmap}));
+    builder.Add(rc, test::PeName::Id(kTalk), 0, test::U16Bytes({0, 0, 0, 3, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kShown), 0, test::U16Bytes({kBitmap}));
+    builder.Add(rc, test::PeName::Id(kScene), 0, test::U16Bytes({0, kBitmap, 600}));
+    builder.Add(rc, test::PeName::Id(kDeadScene), 0, test::U16Bytes({0, kBitmap, 601}));
+    builder.Add(rc, test::PeName::Id(kStill), 0, test::U16Bytes({0, 0, 0, 1, kTalkBase}));
+    builder.Add(rc, test::PeName::Id(kCutTalk), 0, test::U16Bytes({0, 0, 0}));
+    builder.Add(rc, test::PeName::Id(kCutTimed), 0, {0, 0, 7});
+    builder.Add(rc, test::PeName::Id(kCutScene), 0, test::U16Bytes({0, kBitmap}));
+    builder.Add(rc, test::PeName::Id(600), 0, test::U16Bytes({0x15, kShown, 0, 0}));
+    builder.Add(rc, test::PeName::Id(601), 0, test::U16Bytes({0x05, kTimed, 0, 0}));
     dir_.Write("sprites.dll", builder.Build());
     module_ = minwin::LoadLibraryA("sprites.dll");
     platform_.find_resource_module = [this](int32_t slot) { return slot == 9 ? module_ : nullptr; };
@@ -392,6 +392,57 @@ TEST_F(StepTest, AStoppedSceneOrOneThatCannotEndFinishesAtItsNextTick) {
     advisor.QueueStep(AnimationStep14::kKind, Ref(resource), &Stage(), 0, 0, 0);
     EXPECT_EQ(TicksToFinish(advisor), 1);
   }
+}
+
+TEST_F(StepTest, AStepResourceIsReadToItsEndAndTheWordsPastItCountAsZero) {
+  SpriteAnimator& animator = AddAnimator(7, Stage(), 2);
+  // Two slots, one bitmap word: the second slot's id reads as 0 and shows an empty bitmap.
+  animator.QueueStep(AnimationStep15::kKind, Ref(kShown), &Stage(), 0, 0, 0);
+  ASSERT_NE(animator.SpriteAt(1), nullptr);
+  ASSERT_NE(animator.SpriteAt(1)->Bitmap(), nullptr);
+  EXPECT_FALSE(animator.SpriteAt(1)->Bitmap()->IsLoaded());
+  EXPECT_TRUE(animator.SpriteAt(0)->Bitmap()->IsLoaded());
+  EXPECT_EQ(TicksToFinish(animator), 2);
+  animator.QueueStep(AnimationStep04::kKind, Ref(kCutTalk), &Stage(), 0, 0, 0);
+  ASSERT_NE(animator.CurrentStep(), nullptr);
+  EXPECT_EQ(static_cast<const DeltaFrameStep*>(animator.CurrentStep())->FrameCount(), 0);
+  EXPECT_EQ(TicksToFinish(animator), 1) << "no frames and no voice";
+  // A resource of an odd length: its last byte is no word.
+  animator.QueueStep(AnimationStep05::kKind, Ref(kCutTimed), &Stage(), 0, 0, 0);
+  EXPECT_FALSE(animator.SpriteAt(0)->Bitmap()->IsLoaded());
+  EXPECT_EQ(TicksToFinish(animator), 1);
+  log_.clear();
+  animator.QueueStep(AnimationStep14::kKind, Ref(kCutScene), &Stage(), 0, 0, 0);
+  EXPECT_EQ(log_, (std::vector<std::string>{"second 0", "second 11575"})) << "the missing script word is 0";
+  EXPECT_EQ(TicksToFinish(animator), 1) << "neither script can end the scene";
+}
+
+TEST(StepResourceTest, EachKindLaysOutItsWordsAndFramesStopAtTheLastResourceId) {
+  const std::vector<uint8_t> bytes = test::U16Bytes({1, 2, 3, 4, 5, 6, 7});
+  struct Case {
+    int32_t kind;
+    uint16_t effect, voice, voice_slot;
+    int32_t frames;
+    uint16_t script, first_word;
+    std::vector<uint16_t> bitmaps;
+  };
+  for (const Case& c : {Case{0x04, 1, 2, 3, 4, 0, 0, {5, 6}}, Case{0x13, 1, 2, 3, 4, 0, 0, {5, 6}},
+                        Case{0x05, 1, 0, 0, 0, 0, 0, {2, 3}}, Case{0x12, 1, 0, 0, 0, 0, 0, {2, 3}},
+                        Case{0x11, 0, 0, 0, 0, 0, 0, {1, 2}}, Case{0x15, 0, 0, 0, 0, 0, 0, {1, 2}},
+                        Case{0x14, 0, 0, 0, 0, 3, 1, {2, 3}}}) {
+    SCOPED_TRACE(c.kind);
+    const StepResource words = ReadStepResource(c.kind, bytes, 2);
+    EXPECT_EQ(words.effect, c.effect);
+    EXPECT_EQ(words.voice, c.voice);
+    EXPECT_EQ(words.voice_slot, c.voice_slot);
+    EXPECT_EQ(words.frame_count, c.frames);
+    EXPECT_EQ(words.script, c.script);
+    EXPECT_EQ(words.first_word, c.first_word);
+    EXPECT_EQ(words.bitmaps, c.bitmaps);
+  }
+  EXPECT_EQ(ReadStepResource(0x04, bytes, 5).bitmaps, (std::vector<uint16_t>{5, 6, 7, 0, 0})) << "past the end: 0";
+  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFFC}), 1).frame_count, 4) << "ids 0xFFFD to 0xFFFF";
+  EXPECT_EQ(ReadStepResource(0x04, test::U16Bytes({0, 0, 0, 9, 0xFFF0, 0xFFFE}), 2).frame_count, 2);
 }
 
 // ---- the stage ----
