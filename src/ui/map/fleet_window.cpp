@@ -260,6 +260,7 @@ void FleetWindow::CreateControls() {
     AddBackgroundBitmap(std::move(background), 1);
     SelectBackground(1);
   }
+  SetDialogFlags(DialogFlags() | ui::kDialogMovable);
   SetDragStyle(2);
   if (galaxy_ != nullptr) SetDragArea(galaxy_->MapRect(), galaxy_->Handle());
 
@@ -376,7 +377,13 @@ void FleetWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     case kFleetSectorButton:
-      // The sector window is not on this screen yet; the button opens it once the screen can.
+      if (GameObj* system = FindObjectView(system_key_, galaxy_side_); system != nullptr) {
+        ObjectKey sector;
+        GalaxyWindow* screen = GetGalaxyWindow();
+        if (system->GetParentKey(&sector) != 0 && sector.IsValid() && screen != nullptr) {
+          screen->OpenObjectWindow(sector);
+        }
+      }
       return;
     default:
       CustomDialogBox::OnCommand(wParam, lParam);

@@ -103,6 +103,8 @@ class QorGameWindow : public QorWindow {
   int32_t FirstValue() const { return first_value_; }
   int32_t SecondValue() const { return second_value_; }
   uint32_t DialogFlags() const { return dialog_flags_; }
+  // A subclass whose base chose the flags (an object dialog made movable).
+  void SetDialogFlags(uint32_t flags) { dialog_flags_ = flags; }
   const RECT& DragRect() const { return drag_rect_; }
   HWND DragTarget() const { return drag_target_; }
   bool Dragging() const { return dragging_ != 0; }

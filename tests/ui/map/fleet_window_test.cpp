@@ -222,6 +222,7 @@ TEST_F(FleetWindowTest, OpensWithAHeaderPerFleetInKeyOrderWatchingEverythingItSh
   EXPECT_FALSE(minwin::IsWindowVisible(window.OwnStrip()->Handle()));
   EXPECT_FALSE(minwin::IsWindowVisible(window.OtherStrip()->Handle()));
   EXPECT_EQ(window.IconBitmapId(), 11536);
+  EXPECT_NE(window.DialogFlags() & ui::kDialogMovable, 0u) << "the player can drag it about the map";
 }
 
 TEST_F(FleetWindowTest, EnhancementsReadAtCreationChooseTheCellHeightsAndTheLabelFont) {
