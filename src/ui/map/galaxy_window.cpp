@@ -339,6 +339,9 @@ void GalaxyWindow::OnCreate() {
   CreateButtons();
   DisableControls();
   FinishButtons();
+  // The view buttons and the legend button get their handles only now: they stay disabled until the
+  // first panel refresh.
+  DisableControls();
   LoadIconBitmaps();
   CreateSpriteStages();
   ui::HCURSOR game_cursor = ui::Toolkit().app_cursor;
