@@ -7,7 +7,6 @@
 #include "ai/ai_kinds.h"
 #include "app/app_globals.h"
 #include "app/native_settings.h"
-#include "minwin/device_context.h"
 #include "minwin/window_class.h"
 #include "minwin/window_focus.h"
 #include "sim/game_session.h"

@@ -30,6 +30,8 @@
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
+#include "support/capturing_dialog.h"
+#include "support/scoped_environment.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/menu_window_base.h"
 #include "ui/toolkit/popup_menu_window.h"
@@ -382,29 +384,6 @@ std::vector<std::string> OpenMenuTexts() {
   return texts;
 }
 
-// A dialog holding the capture that, asked to cancel its mode, runs the probe and gives the capture up at
-// its next message, inside the screen's notice wait.
-class CaptureProbe : public ui::QorGameWindow {
- public:
-  CaptureProbe(ui::QorWindow* parent, std::function<void()> probe)
-      : QorGameWindow(nullptr, 100, 100, 50, 50, parent, 2, 7, 0, 90, 0, 0, 0, 0), probe_(std::move(probe)) {}
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    if (message == 1037) {
-      minwin::PostMessageA(Handle(), kGiveUp, 0, 0);
-      return 0;
-    }
-    if (message == kGiveUp) {
-      if (probe_) probe_();
-      minwin::ReleaseCapture();
-      return 0;
-    }
-    return QorGameWindow::WindowProc(message, wParam, lParam);
-  }
-
- private:
-  static constexpr uint32_t kGiveUp = 0x400 + 200;
-  std::function<void()> probe_;
-};
 
 class StrategicScreenTest : public ::testing::Test {
  protected:
@@ -431,6 +410,8 @@ class StrategicScreenTest : public ::testing::Test {
 
   RecordingExtensions extensions_;
   test::SimInstallFixture fixture_{&extensions_};
+  // The side menu's choices save the configuration: the installation's own.
+  test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.install() + "/config.ini").c_str()};
 };
 
 TEST_F(StrategicScreenTest, StrategicPlayRefreshesThePanelAndTheNextSidesScreenShowsItsDayAndTheHumansSpeed) {
@@ -463,7 +444,7 @@ TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToE
 
   // Inside the notice wait the switch may not run; once the wait is over it may.
   bool during = true;
-  auto* probe = new CaptureProbe(first, [&] { during = app().SideSwitchCanRun(); });
+  auto* probe = new test::CapturingDialog(first, [&] { during = app().SideSwitchCanRun(); });
   ASSERT_TRUE(first->Children().Insert(probe));
   ASSERT_TRUE(probe->Create(false));
   ui::CaptureMouse(probe->Handle());

@@ -13,6 +13,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/player_controller.h"
 #include "ui/player/human_player.h"
+#include "support/host_input.h"
 #include "support/synthetic_install.h"
 
 namespace qor::test {
@@ -205,16 +206,7 @@ void AppWindowFixture::Pump(int32_t limit) {
   }
 }
 
-void AppWindowFixture::QueueKey(int32_t key, bool down, bool repeat) {
-  minwin::InputEvent event;
-  event.kind = minwin::InputEvent::kKey;
-  event.virtual_key = key;
-  event.scan_code = key & 0xFF;
-  event.down = down ? 1 : 0;
-  event.repeat = repeat ? 1 : 0;
-  event.time = minwin::HostTicks();
-  minwin::AppendInputEvent(event);
-}
+void AppWindowFixture::QueueKey(int32_t key, bool down, bool repeat) { QueueHostKey(key, down, repeat); }
 
 void AppWindowFixture::QueueClick(int32_t x, int32_t y) {
   minwin::InputEvent event;

@@ -6,7 +6,6 @@
 
 #include "app/app_globals.h"
 #include "app/native_host.h"
-#include "app/native_settings.h"
 #include "app/qorvessan_application.h"
 #include "app/shell_extensions.h"
 #include "app/side_controller_menu.h"

@@ -36,8 +36,10 @@
 #include "support/art_library.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
+#include "support/host_input.h"
 #include "support/pe_image_builder.h"
 #include "support/rank_classes.h"
+#include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_galaxy.h"
 #include "support/synthetic_parameters.h"
@@ -154,13 +156,7 @@ class GalaxyPanelTest : public ::testing::Test {
     Hold(key, false);
   }
   void Hold(int32_t key, bool down, bool repeat = false) {
-    minwin::InputEvent event;
-    event.kind = minwin::InputEvent::kKey;
-    event.virtual_key = key;
-    event.scan_code = key & 0xFF;
-    event.down = down ? 1 : 0;
-    event.repeat = repeat ? 1 : 0;
-    minwin::AppendInputEvent(event);
+    test::QueueHostKey(key, down, repeat);
     fixture_.Pump();
   }
   // A modifier held down while other keys are typed.
@@ -190,6 +186,8 @@ class GalaxyPanelTest : public ::testing::Test {
   test::ArtLibrary common_;
   minwin::ConfigStore store_;
   minwin::ConfigStore* previous_store_ = nullptr;
+  // The side menu's switches save the configuration: into the test's folder.
+  test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.toolkit().folder() + "/config.ini").c_str()};
   // System 101 has a name of its own; 100 shares the fleet type's name and makes no topic.
   test::SyntheticGalaxy galaxy_{test::DefaultGalaxySectors(),
                                 {{0x90, 100, 11, 3, 120, 110}, {0x92, 101, 12, 4, 320, 210, 42}}};
