@@ -33,6 +33,7 @@
 #include "support/capturing_dialog.h"
 #include "support/scoped_environment.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/menu_window_base.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
@@ -526,17 +527,23 @@ TEST_F(StrategicScreenTest, TheQuitAcceleratorEndsTheProgramsPlay) {
 }
 
 TEST_F(StrategicScreenTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThirteenIsEmptied) {
-  test::ArtLibrary sprites;
-  sprites.Bitmap(1, test::SolidGreyDib(2, 2, 9));
-  for (const ui::StartupAssetId id : {ui::StartupAssetId::kLeagpictDllName, ui::StartupAssetId::kDompictDllName,
-                                      ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName}) {
-    ASSERT_NE(sprites.Open(fixture_.install(), ui::StartupText(id)), nullptr) << ui::StartupText(id);
+  // Each library holds one bitmap whose id names it: 1 and 2 the sides' sprites, 3 and 4 their briefings.
+  const ui::StartupAssetId names[4] = {ui::StartupAssetId::kLeagpictDllName, ui::StartupAssetId::kDompictDllName,
+                                       ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};
+  test::ArtLibrary libraries[4];
+  for (uint16_t n = 0; n < 4; ++n) {
+    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), test::SolidGreyDib(2, 2, 9));
+    ASSERT_NE(libraries[n].Open(fixture_.install(), ui::StartupText(names[n])), nullptr) << ui::StartupText(names[n]);
   }
+  const auto holds = [](int32_t slot, uint16_t id) {
+    return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(slot), id, ui::kBitmapFromResource)
+        ->IsLoaded();
+  };
   UnloadSideResourceLibrary();
   UnloadSideBriefingLibrary();
   LoadSideResourceLibraries(1, 1);
-  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
-  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(13), nullptr);
+  EXPECT_TRUE(holds(9, 1)) << "side 1's sprites";
+  EXPECT_TRUE(holds(13, 3)) << "side 1's briefings";
   EXPECT_EQ(LoadedSpriteSide(), 1);
   EXPECT_EQ(LoadedBriefingSide(), 1);
   // Emptied behind the record's back: the same side is not loaded again.
@@ -546,8 +553,8 @@ TEST_F(StrategicScreenTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThi
   EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
   EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(13), nullptr);
   LoadSideResourceLibraries(2, 1);
-  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
-  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(13), nullptr);
+  EXPECT_TRUE(holds(9, 2)) << "side 2's sprites";
+  EXPECT_TRUE(holds(13, 4)) << "side 2's briefings";
   EXPECT_EQ(LoadedSpriteSide(), 2);
   LoadSideResourceLibraries(2, 0);
   EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(13), nullptr);

@@ -91,6 +91,8 @@ class GalaxyPanelTest : public ::testing::Test {
       art_.RcData(entry, MenuEntry(static_cast<uint16_t>(entry - 31), static_cast<uint16_t>(6000 + entry)));
       texts_.String(6000u + entry, "Speed " + std::to_string(entry));
     }
+    // The advisor's and the options' entries the recording human offers.
+    art_.RcData(272, MenuEntry(1, 6272)).RcData(284, MenuEntry(2, 6284));
     // The common accelerators: '+' faster, '-' slower, Q quits.
     // Type names keep their string id with bit 15 inverted.
     common_.String(0x8000 | 42, "Kessel").String(0x8000 | 40, "Watch post").String(0x8000 | 41, "anchorage").String(0x8000 | 4136, "Beacon");
@@ -356,9 +358,12 @@ TEST_F(GalaxyPanelTest, AcceleratorsStepTheSpeedWithinItsLevelsAndPauseOnlyARunn
 
 TEST_F(GalaxyPanelTest, AdvisorAcceleratorsGiveOnlyEnabledEntriesAndNothingWhileTheScreenIsBusy) {
   GalaxyWindow& window = Open(1);
-  // The recording human offers entry 272 (3009) enabled and nothing else.
+  // The recording human offers entry 272 (3009) enabled and nothing else; the accelerators read the
+  // advisor's entries without waking the advisor.
+  Human().calls.clear();
   minwin::SendMessageA(window.Handle(), 1155, 3009, 0);
-  EXPECT_EQ(Commands(), Strings({"272"}));
+  EXPECT_EQ(Human().calls, Strings({"AdvisorMenu", "Command 272 0 00000002 (none)"}));
+  Human().calls.clear();
   minwin::SendMessageA(window.Handle(), 1155, 3010, 0);
   EXPECT_TRUE(Commands().empty()) << "273 is not offered";
   window.BeginOrderTargeting(nullptr);
@@ -441,6 +446,35 @@ TEST_F(GalaxyPanelTest, ARightClickOnTheSpeedPictureOpensTheSidesSpeedMenuInItsC
     EXPECT_EQ(ui::PopupMenus().open, nullptr) << "nothing before the second tick";
     manager_.MutableCounters().step = 5;
   }
+}
+
+TEST_F(GalaxyPanelTest, TheFiguresMenusShowTheHumansEntriesCheckedAndEnabledAsOffered) {
+  GalaxyWindow& window = Open(1);
+  // The recording human offers advisor entry 272 enabled and option 284 enabled and checked.
+  struct Case {
+    int32_t animator;
+    int32_t command;
+    bool checked;
+    const char* fetch;
+  };
+  for (const Case& c : {Case{57005, 272, false, "AdvisorMenu"}, Case{48879, 284, true, "OptionsMenu"}}) {
+    SCOPED_TRACE(c.animator);
+    Human().calls.clear();
+    window.OpenStageMenu(200, 200, c.animator);
+    ASSERT_NE(ui::PopupMenus().open, nullptr);
+    EXPECT_EQ(Human().calls.front(), c.fetch);
+    if (c.animator == 57005) EXPECT_EQ(Human().calls.back(), "PokeAdvisor") << "the advisor's menu wakes the advisor";
+    const auto& entries = ui::PopupMenus().open->Entries().GetItems();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& entry = static_cast<const ui::MenuItem&>(*entries.begin()->second);
+    EXPECT_EQ(entry.Command(), c.command);
+    EXPECT_EQ(entry.Checked(), c.checked);
+    EXPECT_TRUE(entry.Enabled());
+    EXPECT_EQ(entry.HighlightColour(), minwin::PALETTERGB(255, 0, 0));
+    ui::ClosePopupMenu();
+  }
+  window.OpenStageMenu(200, 200, 4);
+  EXPECT_EQ(ui::PopupMenus().open, nullptr) << "another figure has no menu";
 }
 
 TEST_F(GalaxyPanelTest, MenuCommandsGoToTheHumanAfterTheSideMenuHadItsChance) {
