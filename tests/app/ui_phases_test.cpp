@@ -51,6 +51,7 @@
 #include "minwin/window_focus.h"
 #include "sim/session_facade.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/text_scroll_field.h"
 
 namespace qor::app {
 namespace {
@@ -518,6 +519,24 @@ TEST_F(StrategicScreenTest, TheSideMenusCommandsSwitchEnhancementsAndChangeTheRu
   EXPECT_EQ(SideControllerMenuCommand(kSide1KindCommand + 1), 1);
   EXPECT_EQ(Session()->GetController(1)->Kind(), PlayerController::kHumanKind) << "the human stays";
   EXPECT_EQ(GetConfiguredAiKind(1), 4) << "only the configuration takes a human side's choice";
+}
+
+TEST_F(StrategicScreenTest, ADigitTypedIntoAnEditableTextFieldOfTheScreenStaysTheFields) {
+  OverrideEnhancements(true);
+  map::GalaxyWindow* screen = Screen();
+  ui::TextScrollField editing(app().Module(), 0, 0, 80, 30, screen, nullptr, true);
+  ui::TextScrollField reading(app().Module(), 0, 40, 80, 30, screen, nullptr, false);
+  ASSERT_TRUE(editing.Create(false));
+  ASSERT_TRUE(reading.Create(false));
+  minwin::MSG message{};
+  message.message = minwin::WM_KEYDOWN;
+  message.wParam = '3';
+  message.hwnd = editing.Handle();
+  EXPECT_EQ(app().PreTranslateMessage(&message), 1) << "the field's";
+  message.hwnd = reading.Handle();
+  EXPECT_EQ(app().PreTranslateMessage(&message), 0) << "a field that only shows text leaves the digit to the screen";
+  editing.DestroyHandle();
+  reading.DestroyHandle();
 }
 
 TEST_F(StrategicScreenTest, TheQuitAcceleratorEndsTheProgramsPlay) {
