@@ -22,6 +22,7 @@
 #include "minwin/window_position.h"
 #include "sim/game_step_driver.h"
 #include "sim/session_facade.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/toolkit/direct_draw_host.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/game_window_object.h"
@@ -291,8 +292,11 @@ void QorvessanApplication::OnVoteAnswered() {
 }
 
 void QorvessanApplication::RefreshStatusPanel() {
-  // The galaxy screen's status panel comes with the strategic screen (window ids 7 and 8).
-  (void)IsGalaxyId(main_child_);
+  if (!IsGalaxyId(main_child_)) return;
+  auto* galaxy = dynamic_cast<map::GalaxyWindow*>(main_child_);
+  if (galaxy == nullptr) return;
+  CampaignScope scope(GetCampaign());
+  galaxy->RefreshStatusPanel();
 }
 
 }  // namespace qor::app

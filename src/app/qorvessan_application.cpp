@@ -1,6 +1,5 @@
 #include "app/qorvessan_application.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "app/app_globals.h"
 #include "app/native_host.h"
 #include "app/native_settings.h"
+#include "app/side_controller_menu.h"
 #include "campaign/new_game_setup.h"
 #include "core/base/campaign.h"
 #include "core/base/file_error.h"
@@ -35,24 +35,13 @@
 #include "ui/player/player_functions.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
-#include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
-#include "ui/toolkit/text_scroll_field.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::app {
 
 namespace {
-
-bool EqualsIgnoringCase(const char* text, const char* word) {
-  for (; *text != '\0' && *word != '\0'; ++text, ++word) {
-    if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*word))) {
-      return false;
-    }
-  }
-  return *text == *word;
-}
 
 constexpr int64_t kTickIntervalNanoseconds = 250000000;
 constexpr minwin::WPARAM kF8Key = 0x77;
@@ -255,15 +244,7 @@ bool QorvessanApplication::GalaxyTakesDigitKey(const minwin::MSG& message) {
   auto* galaxy = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
   if (galaxy == nullptr) return false;
   // A digit typed into a text field stays the field's.
-  ui::QorWindow* target = ui::QorWindow::FromHandle(message.hwnd);
-  if (dynamic_cast<ui::QorStringField*>(target) != nullptr) return false;
-  if (auto* field = dynamic_cast<ui::TextScrollField*>(target); field != nullptr &&
-      (field->Flags() & ui::kTextFieldEditing) != 0) {
-    return false;
-  }
-  char class_name[65] = {};
-  minwin::GetClassNameA(message.hwnd, class_name, 64);
-  if (EqualsIgnoringCase(class_name, "edit")) return false;
+  if (IsTextFieldWindow(message.hwnd)) return false;
   for (minwin::HWND window = message.hwnd; window != 0; window = minwin::GetParent(window)) {
     if (window == galaxy->Handle()) return galaxy->HandleNumberKey(message.wParam, message.lParam);
   }

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "app/qorvessan_application.h"
+#include "app/side_controller_menu.h"
 #include "minwin/message_queue.h"
 #include "sim/player_controller.h"
+#include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/qor_window.h"
 
 namespace qor::app {
@@ -62,6 +64,21 @@ std::unique_ptr<PlayerController> ShellExtensions::CreateHumanController(Qorvess
   (void)application;
   (void)side;
   return nullptr;
+}
+
+bool ShellExtensions::OpenSideControllerMenu(ui::QorWindow& owner, int32_t x, int32_t y, int32_t art_slot,
+                                             bool with_switch_entry) {
+  return app::OpenSideControllerMenu(dynamic_cast<ui::GameWindowObject*>(&owner), x, y, art_slot, with_switch_entry);
+}
+
+void ShellExtensions::SideControllerMenuCommand(int32_t command, int32_t first, int32_t second) {
+  (void)first;
+  (void)second;
+  app::SideControllerMenuCommand(command);
+}
+
+void ShellExtensions::SwitchSideResourceLibraries(int32_t side, int32_t flag) {
+  app::SwitchSideResourceLibraries(side, flag);
 }
 
 namespace {

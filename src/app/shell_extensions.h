@@ -129,26 +129,12 @@ class ShellExtensions {
   virtual bool AdvisorIsSpeaking() { return false; }
   virtual void AdvisorSetNoticePending(int32_t pending) { advisor_notice_pending_ = pending; }
   int32_t AdvisorNoticePending() const { return advisor_notice_pending_; }
-  // The side and controller menu and the side's resource libraries (the strategic screen's); without them
-  // the menu opens nothing (false) and the libraries stay as they are.
+  // The side and controller menu and the side's resource libraries (side_controller_menu.h); tests put
+  // recorders in their place.
   virtual bool OpenSideControllerMenu(ui::QorWindow& owner, int32_t x, int32_t y, int32_t art_slot,
-                                      bool with_switch_entry) {
-    (void)owner;
-    (void)x;
-    (void)y;
-    (void)art_slot;
-    (void)with_switch_entry;
-    return false;
-  }
-  virtual void SideControllerMenuCommand(int32_t command, int32_t first, int32_t second) {
-    (void)command;
-    (void)first;
-    (void)second;
-  }
-  virtual void SwitchSideResourceLibraries(int32_t side, int32_t flag) {
-    (void)side;
-    (void)flag;
-  }
+                                      bool with_switch_entry);
+  virtual void SideControllerMenuCommand(int32_t command, int32_t first, int32_t second);
+  virtual void SwitchSideResourceLibraries(int32_t side, int32_t flag);
 
   // ---- the in-game self-tests the headless runner starts on the game it has just made or loaded ----
   // Each answers true when it passed, else false with the reason in `error`. Without the self-tests each

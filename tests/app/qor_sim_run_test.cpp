@@ -422,6 +422,17 @@ TEST(SimRunExitCodes, AMissingSideIsABrokenReferenceAtTheTickAndAHaltedDriverSta
   }
 }
 
+TEST(SimRunCensus, WithoutTheCapitalItCountsAsNobodysAndStanding) {
+  SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  // No game is running yet: there is no system at all, the capital among them.
+  const SystemCensus census = TakeSystemCensus(fixture.application());
+  EXPECT_EQ(census.alliance + census.empire + census.neutral, 0);
+  EXPECT_EQ(census.capital_owner, 0);
+  EXPECT_FALSE(census.capital_destroyed);
+  EXPECT_TRUE(census.headquarters_destroyed) << "no headquarters stands either";
+}
+
 TEST(SimRunCensus, DestroyedSystemsAreNotCountedAndEveryOtherOwnerIsNeutral) {
   SimInstallFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();

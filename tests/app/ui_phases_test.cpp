@@ -2,6 +2,9 @@
 // movie, the deferred deletion of a replaced main child and the system palette's reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app_dialog.h"
@@ -9,6 +12,8 @@
 #include "app/main_menu_window.h"
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
+#include "app/side_controller_menu.h"
+#include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
@@ -17,13 +22,25 @@
 #include "minwin/palette.h"
 #include "minwin/window_paint.h"
 #include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "support/player_test_parts.h"
 #include "ui/player/human_player.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
+#include "support/art_library.h"
+#include "support/capturing_dialog.h"
+#include "support/scoped_environment.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/menu_window_base.h"
 #include "ui/toolkit/popup_menu_window.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/installation_folders.h"
+#include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_window.h"
 #include "minwin/default_window_proc.h"
 #include "minwin/user_services.h"
@@ -31,8 +48,10 @@
 #include "minwin/window.h"
 #include "minwin/window_class.h"
 #include "minwin/window_lifetime.h"
+#include "minwin/window_focus.h"
 #include "sim/session_facade.h"
 #include "ui/toolkit/qor_string_field.h"
+#include "ui/toolkit/text_scroll_field.h"
 
 namespace qor::app {
 namespace {
@@ -373,6 +392,220 @@ TEST(DigitKeys, OverTheGalaxyScreenTheyAreItsHandlersIntoATextFieldOrAnEditTheyS
   application.SetUiPhase(kPhaseGalaxy);
   field.DestroyHandle();
   minwin::DestroyWindow(edit);
+}
+
+}  // namespace
+}  // namespace qor::app
+
+// ---- the strategic screen in the application ----
+
+namespace qor::app {
+namespace {
+
+// The text of each entry of the open popup, in entry order.
+std::vector<std::string> OpenMenuTexts() {
+  std::vector<std::string> texts;
+  if (ui::PopupMenus().open == nullptr) return texts;
+  for (const auto& [id, node] : ui::PopupMenus().open->Entries().GetItems()) {
+    const char* text = static_cast<const ui::MenuItem&>(*node).Label().Text();
+    texts.emplace_back(text != nullptr ? text : "");
+  }
+  return texts;
+}
+
+
+class StrategicScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+    ASSERT_TRUE(app().Create(false));
+    ASSERT_TRUE(RunToStrategicPlay(app()));
+    ASSERT_NE(Screen(), nullptr);
+  }
+  void TearDown() override { ui::ClosePopupMenu(); }
+  QorvessanApplication& app() { return fixture_.application(); }
+  map::GalaxyWindow* Screen() { return dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen()); }
+  void SwitchSides() {
+    app().RequestSideSwitch();
+    for (int32_t frame = 0; frame < 200 && app().PendingSideSwitch(); ++frame) Frame(app());
+  }
+  // The game past its first ticks, when the screen takes notices and the D key.
+  void PastFirstTicks() {
+    CampaignScope scope(app().GetCampaign());
+    CurrentGameManager()->MutableCounters().step = 5;
+  }
+  GameSession* Session() { return GetBattleFlow(app())->GetStepDriver()->GetSession(); }
+  static BattleFlow* GetBattleFlow(QorvessanApplication& application) { return application.GetBattleFlow(); }
+
+  RecordingExtensions extensions_;
+  test::SimInstallFixture fixture_{&extensions_};
+  // The side menu's choices save the configuration: the installation's own.
+  test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.install() + "/config.ini").c_str()};
+};
+
+TEST_F(StrategicScreenTest, StrategicPlayRefreshesThePanelAndTheNextSidesScreenShowsItsDayAndTheHumansSpeed) {
+  map::GalaxyWindow* first = Screen();
+  EXPECT_NE(first->TopicList(), nullptr) << "the flow's start refreshed the panel";
+  EXPECT_TRUE(minwin::IsWindowEnabled(first->ViewButton(0)->Handle()));
+  EXPECT_NE(first->CounterLabel(2).Text(), nullptr);
+  SwitchSides();
+  map::GalaxyWindow* second = Screen();
+  ASSERT_NE(second, first);
+  ASSERT_EQ(second->Side(), 2);
+  EXPECT_NE(second->TopicList(), nullptr) << "the new screen's panel was refreshed too";
+  EXPECT_TRUE(minwin::IsWindowEnabled(second->ViewButton(0)->Handle()));
+  CampaignScope scope(app().GetCampaign());
+  const HumanSeat* seat = Session()->GetLocalSeat();
+  ASSERT_NE(seat, nullptr);
+  EXPECT_EQ(second->SpeedLevel(), seat->GetSpeedLevel());
+  if (CurrentGameDay() != 0) EXPECT_EQ(second->DayLabel().Text(), std::to_string(CurrentGameDay()));
+}
+
+TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToEnd) {
+  PastFirstTicks();
+  map::GalaxyWindow* first = Screen();
+  first->BeginOrderTargeting(nullptr);
+  app().RequestSideSwitch();
+  for (int32_t frame = 0; frame < 5; ++frame) Frame(app());
+  EXPECT_TRUE(app().PendingSideSwitch()) << "the screen is not in its normal mouse mode";
+  EXPECT_EQ(Screen(), first);
+  first->EndOrderTargeting();
+
+  // Inside the notice wait the switch may not run; once the wait is over it may.
+  bool during = true;
+  auto* probe = new test::CapturingDialog(first, [&] { during = app().SideSwitchCanRun(); });
+  ASSERT_TRUE(first->Children().Insert(probe));
+  ASSERT_TRUE(probe->Create(false));
+  ui::CaptureMouse(probe->Handle());
+  {
+    CampaignScope scope(app().GetCampaign());
+    first->WindowProc(1128, 28, 0);
+  }
+  EXPECT_FALSE(during);
+  EXPECT_TRUE(app().SideSwitchCanRun());
+  for (int32_t frame = 0; frame < 200 && app().PendingSideSwitch(); ++frame) Frame(app());
+  EXPECT_FALSE(app().PendingSideSwitch());
+  EXPECT_EQ(app().GetPlayerSide(), 2);
+}
+
+TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePlayerGame) {
+  PastFirstTicks();
+  map::GalaxyWindow* screen = Screen();
+  OverrideEnhancements(true);
+  int32_t running = 0;
+  {
+    CampaignScope scope(app().GetCampaign());
+    running = Session()->GetController(2)->Kind();
+  }
+  const std::string running_row = std::string("* Empire AI: ") + AiKindName(running);
+  // Configured now, but the running controller is what the galaxy screen's menu shows.
+  const int32_t configured = running == 4 ? 5 : 4;
+  ASSERT_TRUE(SetConfiguredAiKind(2, configured) || GetConfiguredAiKind(2) == configured);
+  minwin::PostMessageA(screen->Handle(), minwin::WM_KEYDOWN, 'D', 0);
+  Frame(app());
+  const std::vector<std::string> texts = OpenMenuTexts();
+  ASSERT_EQ(texts.size(), 8u);
+  EXPECT_EQ(texts[0], "Switch sides");
+  EXPECT_EQ(texts[1], "* Enhancements: on");
+  EXPECT_EQ(texts[2], "* Alliance AI: classic") << "the human's side shows the configured kind";
+  EXPECT_NE(std::find(texts.begin() + 5, texts.end(), running_row), texts.end());
+  ui::ClosePopupMenu();
+
+  // The main menu's form: no switch entry, the configured kinds.
+  ASSERT_TRUE(OpenSideControllerMenu(screen, 230, 100, 7, false));
+  const std::vector<std::string> main_menu = OpenMenuTexts();
+  ASSERT_EQ(main_menu.size(), 7u);
+  EXPECT_EQ(main_menu[0], "* Enhancements: on");
+  EXPECT_EQ(main_menu[4 + (configured - 3)], std::string("* Empire AI: ") + AiKindName(configured));
+  ui::ClosePopupMenu();
+
+  app().SetGameMode(2);
+  minwin::PostMessageA(screen->Handle(), minwin::WM_KEYDOWN, 'D', 0);
+  Frame(app());
+  EXPECT_EQ(ui::PopupMenus().open, nullptr) << "a multiplayer game has no side menu";
+  app().SetGameMode(1);
+}
+
+TEST_F(StrategicScreenTest, TheSideMenusCommandsSwitchEnhancementsAndChangeTheRunningAiAndTheConfiguration) {
+  OverrideEnhancements(true);
+  EXPECT_EQ(SideControllerMenuCommand(kEnhancementsCommand), 1);
+  EXPECT_FALSE(EnhancementsEnabled());
+  EXPECT_EQ(SideControllerMenuCommand(kEnhancementsCommand), 1);
+  EXPECT_TRUE(EnhancementsEnabled());
+
+  const int32_t before = GetConfiguredAiKind(2);
+  EXPECT_EQ(SideControllerMenuCommand(kSide2KindCommand + 3), 1) << "a row past the table is handled";
+  EXPECT_EQ(GetConfiguredAiKind(2), before) << "and does nothing";
+  EXPECT_EQ(SideControllerMenuCommand(0xF300), 0);
+  EXPECT_EQ(SideControllerMenuCommand(kSwitchSidesCommand), 0) << "the screen switches sides itself";
+
+  CampaignScope scope(app().GetCampaign());
+  EXPECT_EQ(SideControllerMenuCommand(kSide2KindCommand + 2), 1);
+  EXPECT_EQ(Session()->GetController(2)->Kind(), 5) << "the running AI became zorrin";
+  EXPECT_EQ(GetConfiguredAiKind(2), 5);
+  EXPECT_EQ(SideControllerMenuCommand(kSide1KindCommand + 1), 1);
+  EXPECT_EQ(Session()->GetController(1)->Kind(), PlayerController::kHumanKind) << "the human stays";
+  EXPECT_EQ(GetConfiguredAiKind(1), 4) << "only the configuration takes a human side's choice";
+}
+
+TEST_F(StrategicScreenTest, ADigitTypedIntoAnEditableTextFieldOfTheScreenStaysTheFields) {
+  OverrideEnhancements(true);
+  map::GalaxyWindow* screen = Screen();
+  ui::TextScrollField editing(app().Module(), 0, 0, 80, 30, screen, nullptr, true);
+  ui::TextScrollField reading(app().Module(), 0, 40, 80, 30, screen, nullptr, false);
+  ASSERT_TRUE(editing.Create(false));
+  ASSERT_TRUE(reading.Create(false));
+  minwin::MSG message{};
+  message.message = minwin::WM_KEYDOWN;
+  message.wParam = '3';
+  message.hwnd = editing.Handle();
+  EXPECT_EQ(app().PreTranslateMessage(&message), 1) << "the field's";
+  message.hwnd = reading.Handle();
+  EXPECT_EQ(app().PreTranslateMessage(&message), 0) << "a field that only shows text leaves the digit to the screen";
+  editing.DestroyHandle();
+  reading.DestroyHandle();
+}
+
+TEST_F(StrategicScreenTest, TheQuitAcceleratorEndsTheProgramsPlay) {
+  minwin::SendMessageA(Screen()->Handle(), 1155, 3029, 0);
+  EXPECT_EQ(app().GetUiPhase(), kPhaseQuit);
+  EXPECT_EQ(app().GalaxyScreen(), nullptr);
+}
+
+TEST_F(StrategicScreenTest, EachSidesLibrariesLoadOnceAndWithoutBriefingsSlotThirteenIsEmptied) {
+  // Each library holds one bitmap whose id names it: 1 and 2 the sides' sprites, 3 and 4 their briefings.
+  const ui::StartupAssetId names[4] = {ui::StartupAssetId::kLeagpictDllName, ui::StartupAssetId::kDompictDllName,
+                                       ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};
+  test::ArtLibrary libraries[4];
+  for (uint16_t n = 0; n < 4; ++n) {
+    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), test::SolidGreyDib(2, 2, 9));
+    ASSERT_NE(libraries[n].Open(fixture_.install(), ui::StartupText(names[n])), nullptr) << ui::StartupText(names[n]);
+  }
+  const auto holds = [](int32_t slot, uint16_t id) {
+    return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(slot), id, ui::kBitmapFromResource)
+        ->IsLoaded();
+  };
+  UnloadSideResourceLibrary();
+  UnloadSideBriefingLibrary();
+  LoadSideResourceLibraries(1, 1);
+  EXPECT_TRUE(holds(9, 1)) << "side 1's sprites";
+  EXPECT_TRUE(holds(13, 3)) << "side 1's briefings";
+  EXPECT_EQ(LoadedSpriteSide(), 1);
+  EXPECT_EQ(LoadedBriefingSide(), 1);
+  // Emptied behind the record's back: the same side is not loaded again.
+  ui::QorApp::UnloadResourceModuleIfRunning(9);
+  ui::QorApp::UnloadResourceModuleIfRunning(13);
+  SwitchSideResourceLibraries(1, 1);
+  EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
+  EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(13), nullptr);
+  LoadSideResourceLibraries(2, 1);
+  EXPECT_TRUE(holds(9, 2)) << "side 2's sprites";
+  EXPECT_TRUE(holds(13, 4)) << "side 2's briefings";
+  EXPECT_EQ(LoadedSpriteSide(), 2);
+  LoadSideResourceLibraries(2, 0);
+  EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(13), nullptr);
+  EXPECT_EQ(LoadedBriefingSide(), 0);
+  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
 }
 
 }  // namespace

@@ -26,11 +26,17 @@ ArtLibrary& ArtLibrary::String(uint32_t id, const std::string& text) {
   return *this;
 }
 
+ArtLibrary& ArtLibrary::Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes) {
+  others_[{type, id}] = bytes;
+  return *this;
+}
+
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
   PeImageBuilder builder;
   for (const auto& [id, dib] : bitmaps_) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, dib);
   for (const auto& [name, dib] : named_bitmaps_) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, dib);
   for (const auto& [id, bytes] : rcdata_) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, bytes);
+  for (const auto& [name, bytes] : others_) builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, bytes);
   // String tables hold sixteen strings a block; block n + 1 holds ids 16n to 16n + 15.
   std::map<uint32_t, std::vector<std::u16string>> blocks;
   for (const auto& [id, text] : strings_) {

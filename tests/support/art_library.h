@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minwin/win32_types.h"
@@ -18,6 +19,8 @@ class ArtLibrary {
   ArtLibrary& NamedBitmap(const std::string& name, const std::vector<uint8_t>& packed_dib);
   ArtLibrary& RcData(uint16_t id, const std::vector<uint8_t>& bytes);
   ArtLibrary& String(uint32_t id, const std::string& text);
+  // Any other resource by its type id (an accelerator table is type 9).
+  ArtLibrary& Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes);
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   ~ArtLibrary();
@@ -27,6 +30,7 @@ class ArtLibrary {
   std::map<std::string, std::vector<uint8_t>> named_bitmaps_;
   std::map<uint16_t, std::vector<uint8_t>> rcdata_;
   std::map<uint32_t, std::string> strings_;
+  std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others_;
   std::vector<minwin::HMODULE> opened_;
 };
 

@@ -32,7 +32,7 @@ std::string SystemList(const std::vector<GalaxySystemRecord>& systems) {
   std::string text =
       "Systems,0x90,0x98\nFamily,0,0\nNames,1\nLabel,Id,Type,Name,Sector,Picture,W22,X,Y,W24\n****\n";
   for (const GalaxySystemRecord& s : systems) {
-    text += "System," + std::to_string(s.id) + "," + std::to_string(s.type_code) + ",1," +
+    text += "System," + std::to_string(s.id) + "," + std::to_string(s.type_code) + "," + std::to_string(s.name) + "," +
             std::to_string(s.sector_id) + "," + std::to_string(s.picture) + ",0," + std::to_string(s.x) +
             "," + std::to_string(s.y) + ",0\n";
   }

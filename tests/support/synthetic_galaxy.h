@@ -30,6 +30,8 @@ struct GalaxySystemRecord {
   int32_t picture;
   int16_t x;
   int16_t y;
+  // The name's string id.
+  uint16_t name = 1;
 };
 
 // Sector 11 (group 1) and sector 12 (group 2).

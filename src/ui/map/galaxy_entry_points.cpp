@@ -74,15 +74,6 @@ void GalaxyWindow::SetResourceCounter(int32_t counter, int32_t value, int32_t to
                                                                                         text.c_str());
 }
 
-void GalaxyWindow::SetDayAndSpeed(int32_t day, int32_t speed) { ShowDayAndSpeed(day, speed, 0); }
-
-void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
-  if (day != 0) {
-    day_label_.SetTextAndRefresh(Handle(), offscreen_dc_, std::to_string(static_cast<uint32_t>(day)).c_str());
-  }
-  if (force != 0 || level != speed_level_) speed_level_ = level;
-}
-
 // The object dialogs, the sector and system windows are not part of this screen yet: their refreshes
 // have nothing to reach.
 void GalaxyWindow::RefreshObjectWindows() {}

@@ -58,6 +58,9 @@ constexpr uint32_t kStandardArrowCursor = 32512;
 constexpr int32_t kOptionsPhase = 11;
 constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kMinimiseCode = 1126;
+// The accelerator commands, passed on by the application window, and the help button.
+constexpr uint32_t kAcceleratorMessage = 1155;
+constexpr int32_t kHelpCommand = 340;
 // Accelerator table 11 of the common texts library, as a resource id.
 const char* const kAcceleratorTable = reinterpret_cast<const char*>(uintptr_t{11});
 
@@ -250,6 +253,16 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
       // The legend panel only hides.
       if ((wParam & 0x3f) != 3) OnChildClosed(static_cast<int32_t>(wParam));
       return 0;
+    // The status panel and the commands (galaxy_keys.cpp).
+    case minwin::WM_KEYDOWN:
+      OnKeyDown(wParam, lParam);
+      return 0;
+    case minwin::WM_RBUTTONUP:
+      OnRightButtonUp(wParam, lParam);
+      return 0;
+    case kAcceleratorMessage:
+      OnMenuBarCommand(static_cast<int32_t>(wParam & 0xFFFF));
+      return 0;
     case kActivateMessage:
       ActivateDialog(ui::QorWindow::FromHandle(static_cast<ui::HWND>(wParam)));
       return 0;
@@ -274,6 +287,8 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
       MinimiseDialog(dialog);
       if (command == active_dialog_) minwin::SendMessageA(Handle(), kActivateMessage, 0, 0);
     }
+  } else if (command == kHelpCommand) {
+    app::AppOpenHelp();
   } else if (command == 307) {
     // The options wait until the battles of the step are over (BattlesFinished).
     if (CurrentGameTick() >= 2) options_requested_ = 1;
@@ -337,6 +352,9 @@ void GalaxyWindow::OnCreate() {
   CreateButtons();
   DisableControls();
   FinishButtons();
+  // The view buttons and the legend button get their handles only now: they stay disabled until the
+  // first panel refresh.
+  DisableControls();
   LoadIconBitmaps();
   CreateSpriteStages();
   ui::HCURSOR game_cursor = ui::Toolkit().app_cursor;
@@ -537,6 +555,7 @@ ui::DibBitmap* GalaxyWindow::BuildBackground(int32_t bright) {
   ui::DibBitmap* background = Background();
   if (background == nullptr || !background->IsLoaded()) return background;
   GalaxyBackground(*background, *frame, galaxy->IsLoaded() ? galaxy.get() : nullptr, side_).Compose();
+  ShowDayAndSpeed(0, speed_level_, 1);
   for (const ui::TextLabel& label : counter_labels_) label.Invalidate(Handle(), false);
   minwin::InvalidateRect(Handle(), nullptr, 0);
   return background;

@@ -19,6 +19,7 @@
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_list_item.h"
+#include "ui/toolkit/qor_list_item_list.h"
 #include "ui/player/galaxy_screen.h"
 
 namespace qor {
@@ -251,6 +252,26 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // The counter tooltips' texts as given to the tooltip control.
   const std::array<std::string, 3>& CounterTooltips() const { return counter_tooltips_; }
   ui::DibBitmap* OffscreenBitmap() const { return offscreen_bitmap_.get(); }
+
+  // ---- the status panel and the commands (galaxy_status_panel.cpp, galaxy_keys.cpp) ----
+  // The counters from the local side, the sector items again, the topic list on the first call; then the
+  // controls may be used.
+  void RefreshStatusPanel();
+  void OnKeyDown(ui::WPARAM key, ui::LPARAM lParam);
+  // Message 1155: the accelerator commands 3001-3031.
+  void OnMenuBarCommand(int32_t id);
+  // Every popup menu of the screen ends here: the side menu's commands, the side switch, else the human.
+  void OnMenuCommand(int32_t command, int32_t first, int32_t second) override;
+  void OnRightButtonUp(ui::WPARAM wParam, ui::LPARAM lParam);
+  void OpenSpeedMenu(int32_t x, int32_t y);
+  void OpenStageMenu(int32_t x, int32_t y, int32_t animator);
+  void OpenControllerMenu();
+  // The encyclopedia's topics, sorted by name; null before the first panel refresh.
+  const ui::QorListItemList* TopicList() const { return topic_list_.get(); }
+
+ private:
+  void BuildTopicList();
+  std::unique_ptr<ui::QorListItemList> topic_list_;
 
  private:
   void OnCreate();

@@ -73,6 +73,9 @@ struct ToolkitState {
   // Set once at start-up: the strategy-text library has no version or a version whose minor fields are 0.
   int32_t uses_built_in_texts = 0;
   std::string text_library_language;
+  // The sides whose sprite (slot 9) and briefing (slot 13) libraries are loaded; 0: none.
+  int32_t sprite_library_side = 0;
+  int32_t briefing_library_side = 0;
   // The strategy-text library opened once for texts a slot-2 reference lacks (owned by the module cache).
   bool fallback_text_module_tried = false;
   const minwin::Module* fallback_text_module = nullptr;

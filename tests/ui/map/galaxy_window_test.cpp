@@ -32,6 +32,7 @@
 #include "sim/game_step_driver.h"
 #include "sim/order_base.h"
 #include "support/art_library.h"
+#include "support/capturing_dialog.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
@@ -289,31 +290,7 @@ TEST_F(GalaxyWindowTest, TheDisplayModeButtonOpensTheMenuOverTheMapAndAChosenVie
 
 // ---- the game's calls ----
 
-// A dialog holding the mouse capture that, asked to cancel its mode, gives it up at its next message: what
-// the test wants to see happen inside the screen's notice wait runs then.
-class CapturingDialog : public ui::QorGameWindow {
- public:
-  CapturingDialog(ui::QorWindow* parent, std::function<void()> on_cancel)
-      : QorGameWindow(nullptr, 100, 100, 50, 50, parent, 2, 7, 0, 90, 0, 0, 0, 0), on_cancel_(std::move(on_cancel)) {}
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    if (message == 1037) {
-      ++cancels;
-      minwin::PostMessageA(Handle(), kGiveUp, 0, 0);
-      return 0;
-    }
-    if (message == kGiveUp) {
-      if (on_cancel_) on_cancel_();
-      minwin::ReleaseCapture();
-      return 0;
-    }
-    return QorGameWindow::WindowProc(message, wParam, lParam);
-  }
-  int32_t cancels = 0;
-
- private:
-  static constexpr uint32_t kGiveUp = 0x400 + 200;
-  std::function<void()> on_cancel_;
-};
+using test::CapturingDialog;
 
 class GalaxyScreenCallsTest : public GalaxyWindowTest {
  protected:
