@@ -19,6 +19,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/session_facade.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/menu_window_base.h"
@@ -43,6 +44,9 @@ constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr int32_t kMessageIndexId = 13;
 constexpr int32_t kEncyclopediaId = 25;
+constexpr int32_t kAllMessagesCategory = 121;
+constexpr int32_t kSingleObjectOrder = 259;
+constexpr int32_t kCharacterOrder = 576;
 constexpr uint32_t kMenuColours[2] = {minwin::PALETTERGB(255, 0, 0), minwin::PALETTERGB(0, 255, 0)};
 constexpr uint32_t kNormalColour = minwin::PALETTERGB(255, 255, 255);
 constexpr uint32_t kDisabledColour = minwin::PALETTERGB(128, 128, 128);
@@ -106,9 +110,15 @@ void GalaxyWindow::OnKeyDown(ui::WPARAM key, ui::LPARAM lParam) {
     OpenControllerMenu();
     return;
   }
-  if (key == kF1) {
-    PostMessage(minwin::WM_COMMAND, kOptionsRequest, 0);
-    return;
+  switch (key) {
+    case kF1: PostMessage(minwin::WM_COMMAND, kOptionsRequest, 0); return;
+    case kF1 + 1: OpenSystemFinder(); return;
+    case kF1 + 2: OpenFleetFinder(); return;
+    case kF1 + 3: OpenTroopFinder(); return;
+    case kF1 + 4: OpenPersonnelFinder(); return;
+    case kF1 + 5: OpenMessageIndex(1, kAllMessagesCategory); return;
+    case kF1 + 6: OpenEncyclopedia(ObjectKey::Null(), TypeKey()); return;
+    default: break;
   }
   GameWindowObject::WindowProc(minwin::WM_KEYDOWN, key, lParam);
 }
@@ -160,6 +170,13 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
     case 3004:
       if (speed_level_ != 0 || LanCampaignRunning()) Command(kPauseCommand);
       return;
+    case 3005:
+      if (!modal && app::AppGetGameMode() != 1) OpenMessageIndex(104, kAllMessagesCategory);
+      return;
+    case 3007:
+    case 3008:
+      if (!modal) IssueActiveDialogOrder(id == 3007 ? kSingleObjectOrder : kCharacterOrder);
+      return;
     case 3006: {
       ui::QorWindow* target = Children().Find(kMessageIndexId);
       if (target == nullptr) target = Children().Find(kEncyclopediaId);
@@ -182,6 +199,24 @@ void GalaxyWindow::OnMenuBarCommand(int32_t id) {
     default:
       return;
   }
+}
+
+// The accelerators' one-object orders: 259 for a dialog holding exactly one object selected, 576 for a
+// character selected first; given only when the side may give it now.
+void GalaxyWindow::IssueActiveDialogOrder(int32_t order) {
+  auto* dialog = dynamic_cast<CustomDialogBox*>(Children().Find(active_dialog_));
+  if (dialog == nullptr) return;
+  ObjectKeyValueSet selection;
+  dialog->CollectSelection(selection, nullptr);
+  if (order == kSingleObjectOrder ? selection.Size() != 1
+                                  : selection.Empty() || !type_range::kPersons.Contains(selection.GetItems().begin()->first)) {
+    return;
+  }
+  ObjectOrderTable orders;
+  CollectObjectOrders(side_, selection, &orders);
+  const auto line = orders.find(order);
+  if (line == orders.end() || line->second.valid == 0) return;
+  HumanCommand(order, selection, ObjectKey::Null(), nullptr);
 }
 
 void GalaxyWindow::OnRightButtonUp(ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -278,7 +278,10 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
 // The display-mode menu's own commands: its button opens it, an entry chooses a view.
 void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   const auto command = static_cast<int32_t>(wParam & 0xFFFF);
-  if (command == 306) {
+  const bool early = CurrentGameTick() < 2;
+  if ((command >= 301 && command <= 305) || (command >= 310 && command <= 318)) {
+    if (!early) OpenFromCommand(command);
+  } else if (command == 306) {
     OpenViewMenu();
   } else if (command == app::kGidMenuId) {
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
@@ -291,11 +294,26 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
     app::AppOpenHelp();
   } else if (command == 307) {
     // The options wait until the battles of the step are over (BattlesFinished).
-    if (CurrentGameTick() >= 2) options_requested_ = 1;
+    if (!early) options_requested_ = 1;
   } else if (command == static_cast<int32_t>(player::kResumeCommand)) {
     if (suppress_options_ != 0) return;
     EndOrderTargeting();
     app::AppQuitQorvessan(kOptionsPhase);
+  }
+}
+
+// Buttons 301-305 open the finders and the encyclopedia, 310-318 the message index at a category.
+void GalaxyWindow::OpenFromCommand(int32_t command) {
+  static constexpr int32_t kMessageCategories[9] = {122, 123, 124, 125, 126, 127, 128, 130, 129};
+  switch (command) {
+    case 301: OpenSystemFinder(); return;
+    case 302: OpenFleetFinder(); return;
+    case 303: OpenPersonnelFinder(); return;
+    case 304: OpenTroopFinder(); return;
+    case 305: OpenEncyclopedia(ObjectKey::Null(), TypeKey()); return;
+    default:
+      if (command >= 310) OpenMessageIndex(1, kMessageCategories[command - 310]);
+      return;
   }
 }
 

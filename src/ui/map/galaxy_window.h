@@ -260,6 +260,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OnKeyDown(ui::WPARAM key, ui::LPARAM lParam);
   // Message 1155: the accelerator commands 3001-3031.
   void OnMenuBarCommand(int32_t id);
+  void IssueActiveDialogOrder(int32_t order);
+  void OpenFromCommand(int32_t command);
   // Every popup menu of the screen ends here: the side menu's commands, the side switch, else the human.
   void OnMenuCommand(int32_t command, int32_t first, int32_t second) override;
   void OnRightButtonUp(ui::WPARAM wParam, ui::LPARAM lParam);

@@ -720,3 +720,40 @@ TEST_F(CustomDialogTest, ADropFromADialogsListGoesToTheScreenUnderTheDialogsIdAn
 
 }  // namespace
 }  // namespace qor::map
+
+namespace qor::map {
+namespace {
+
+TEST_F(CustomDialogTest, AcceleratorsGiveTheActiveDialogsOneObjectOrderAndTheCharactersOrderWhenTheSideMay) {
+  GalaxyWindow& screen = Open(1);
+  Fleet* fleet = galaxy_.AddFleet(home_, 1, 1);
+  ASSERT_NE(fleet, nullptr);
+  Character* character = test::AiGalaxyBuilder::CharactersOf(1).front();
+  ListDialog& dialog = Dialog(kFleetDialog, {character->GetKey(), fleet->GetKey()});
+  minwin::SendMessageA(screen.Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(dialog.Handle()), 0);
+  auto accelerate = [&](int32_t id) {
+    Human().calls.clear();
+    minwin::SendMessageA(screen.Handle(), 1155, static_cast<ui::WPARAM>(id), 0);
+    std::string given;
+    for (const std::string& call : Human().calls) {
+      if (call.rfind("Command ", 0) == 0) given += call.substr(0, call.find(' ', 8));
+    }
+    return given;
+  };
+  ClickCell(dialog, 0);
+  const auto* first_cell = static_cast<const ui::ObjectListItem*>(&*dialog.List().Items()->AllItems().front());
+  const bool character_first = first_cell->key == character->GetKey();
+  EXPECT_EQ(accelerate(3007), "Command 259") << "one object selected";
+  EXPECT_EQ(accelerate(3008), character_first ? "Command 576" : "") << "the character's own order";
+  ClickCell(dialog, 1);
+  EXPECT_EQ(accelerate(3008), character_first ? "" : "Command 576");
+  Post(dialog.List(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, Point(50, 10));
+  Post(dialog.List(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, Point(50, 10));
+  ObjectKeyValueSet both;
+  dialog.CollectSelection(both, nullptr);
+  ASSERT_EQ(both.Size(), 2u);
+  EXPECT_EQ(accelerate(3007), "") << "two objects";
+}
+
+}  // namespace
+}  // namespace qor::map

@@ -737,3 +737,45 @@ TEST_F(GalaxyTargetingTest, DropsGiveTheCommandOfTheSourceDialogsKindForTheRecei
 
 }  // namespace
 }  // namespace qor::map
+
+namespace qor::map {
+namespace {
+
+// ---- the buttons, function keys and accelerators that open the fixed windows ----
+TEST_F(GalaxyTargetingTest, ButtonsFunctionKeysAndAcceleratorsOpenTheirFindersIndexAndEncyclopedia) {
+  struct Case {
+    uint32_t message;
+    ui::WPARAM wParam;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {minwin::WM_COMMAND, 301, "20"},          {minwin::WM_COMMAND, 302, "21"},
+      {minwin::WM_COMMAND, 303, "23"},          {minwin::WM_COMMAND, 304, "22"},
+      {minwin::WM_COMMAND, 305, "25"},          {minwin::WM_COMMAND, 310, "13 1/122"},
+      {minwin::WM_COMMAND, 316, "13 1/128"},    {minwin::WM_COMMAND, 317, "13 1/130"},
+      {minwin::WM_COMMAND, 318, "13 1/129"},    {minwin::WM_KEYDOWN, 0x71, "20"},
+      {minwin::WM_KEYDOWN, 0x72, "21"},         {minwin::WM_KEYDOWN, 0x73, "22"},
+      {minwin::WM_KEYDOWN, 0x74, "23"},         {minwin::WM_KEYDOWN, 0x75, "13 1/121"},
+      {minwin::WM_KEYDOWN, 0x76, "25"},         {1155, 3005, "13 104/121"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.message) + " " + std::to_string(c.wParam));
+    GalaxyWindow& window = Open(1, 640);
+    minwin::SendMessageA(window.Handle(), c.message, c.wParam, 0);
+    std::string opened;
+    for (int32_t id : {20, 21, 22, 23, 25, 13}) {
+      if (window.Children().Find(id) != nullptr) opened += (opened.empty() ? "" : " ") + std::to_string(id);
+    }
+    if (window.Children().Find(13) != nullptr) {
+      opened += " " + std::to_string(maker_.message_index[0]) + "/" + std::to_string(maker_.message_index[1]);
+    }
+    EXPECT_EQ(opened, c.opened);
+  }
+  manager_.MutableCounters().step = 1;
+  GalaxyWindow& early = Open(1, 640);
+  for (ui::WPARAM command : {301, 305, 310}) minwin::SendMessageA(early.Handle(), minwin::WM_COMMAND, command, 0);
+  for (int32_t id : {20, 25, 13}) EXPECT_EQ(early.Children().Find(id), nullptr) << id << ": not before the second tick";
+}
+
+}  // namespace
+}  // namespace qor::map
