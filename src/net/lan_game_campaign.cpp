@@ -5,6 +5,8 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "core/objects/notif_payload.h"
+#include "app/lan_application.h"
+#include "app/qorvessan_application.h"
 #include "flow/battle_flow.h"
 #include "net/lan_game.h"
 #include "net/lan_player.h"

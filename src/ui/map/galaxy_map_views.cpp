@@ -23,7 +23,10 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
+#include "minwin/window_position.h"
+#include "sim/game_manager.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/player/advisor_panel.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -284,13 +287,42 @@ void GalaxyWindow::DrawViewTitle(TextRef title, ui::DibBitmap& background) {
 
 void GalaxyWindow::ShowLegendPanel(int32_t view) {
   if (legend_button_ == nullptr) return;
+  QorWindow::CloseChild(player::AdvisorPanel::kWindowId);
   if (view == kNoView) {
     legend_button_->Hide();
     return;
   }
   legend_button_->Show(minwin::SW_SHOW);
-  legend_x_ = std::min(legend_x_, static_cast<int32_t>(map_rect_.right) - 180);
-  legend_y_ = std::min(legend_y_, static_cast<int32_t>(map_rect_.bottom) - 240);
+  constexpr uint32_t kBehind = minwin::SWP_NOMOVE | minwin::SWP_NOSIZE | minwin::SWP_NOACTIVATE;
+  minwin::SetWindowPos(legend_button_->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kBehind);
+  legend_x_ = std::min(legend_x_, static_cast<int32_t>(map_rect_.right) - player::AdvisorPanel::kWidth);
+  legend_y_ = std::min(legend_y_, static_cast<int32_t>(map_rect_.bottom) - player::AdvisorPanel::kHeight);
+  // The view's legend waits hidden behind its button until the player opens it (command 308).
+  auto* panel = new player::AdvisorPanel(nullptr, legend_x_, legend_y_, player::AdvisorPanel::kWidth,
+                                         player::AdvisorPanel::kHeight, this, player::AdvisorPanel::kWindowId, view);
+  if (!Children().Insert(panel)) {
+    delete panel;
+    return;
+  }
+  if (!panel->Create(false)) {
+    QorWindow::CloseChild(player::AdvisorPanel::kWindowId);
+    return;
+  }
+  minwin::SetWindowPos(panel->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kBehind);
+}
+
+void GalaxyWindow::OpenLegendPanel() {
+  if (CurrentGameTick() < 2 || view_code_ == 146 || view_code_ == 147 || legend_button_ == nullptr) return;
+  QorWindow* panel = Children().Find(player::AdvisorPanel::kWindowId);
+  if (panel == nullptr) return;
+  panel->Show(minwin::SW_SHOW);
+  minwin::BringWindowToTop(panel->Handle());
+  legend_button_->Hide();
+}
+
+void GalaxyWindow::CloseLegendPanel() {
+  if (QorWindow* panel = Children().Find(player::AdvisorPanel::kWindowId); panel != nullptr) panel->Hide();
+  if (legend_button_ != nullptr && view_code_ != kNoView) legend_button_->Show(minwin::SW_SHOW);
 }
 
 void GalaxyWindow::EvaluateSystem(System& system, SystemItem& item, bool& changed) {

@@ -36,7 +36,6 @@ namespace {
 
 constexpr int32_t kTargetingMode = 2;
 constexpr int32_t kNormalMode = 1;
-constexpr int32_t kLegendPanelId = 67;
 constexpr uint32_t kChildClosedMessage = 1029;
 // The assignment command and order of a drop onto a receiver.
 constexpr int32_t kAssignCommand = kDestinationOrder;

@@ -250,8 +250,12 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case kClosePopupMessage:
       return ui::ClosePopupMenu();
     case kChildClosedMessage:
-      // The legend panel only hides.
-      if ((wParam & 0x3f) != 3) OnChildClosed(static_cast<int32_t>(wParam));
+      // The legend panel only hides behind its button.
+      if (static_cast<int32_t>(wParam) == kLegendPanelId) {
+        CloseLegendPanel();
+      } else if ((wParam & 0x3f) != 3) {
+        OnChildClosed(static_cast<int32_t>(wParam));
+      }
       return 0;
     // The status panel and the commands (galaxy_keys.cpp).
     case minwin::WM_KEYDOWN:
@@ -283,6 +287,8 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
     if (!early) OpenFromCommand(command);
   } else if (command == 306) {
     OpenViewMenu();
+  } else if (command == kLegendButtonId) {
+    OpenLegendPanel();
   } else if (command == app::kGidMenuId) {
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
   } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {

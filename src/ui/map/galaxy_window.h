@@ -57,6 +57,7 @@ class CustomDialogBox;
 inline constexpr int32_t kGalaxyWindowId[2] = {7, 8};
 inline constexpr int32_t kLegendButtonId = 308;
 inline constexpr int32_t kNoView = 128;
+inline constexpr int32_t kLegendPanelId = 67;
 inline constexpr int32_t kSystemIconSize = 17;
 // System item flags.
 inline constexpr uint32_t kItemUnexplored = 0x80;
@@ -262,6 +263,9 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OnMenuBarCommand(int32_t id);
   void IssueActiveDialogOrder(int32_t order);
   void OpenFromCommand(int32_t command);
+  // The legend panel of the view shown from its button (308) and hidden behind it again (1029).
+  void OpenLegendPanel();
+  void CloseLegendPanel();
   // Every popup menu of the screen ends here: the side menu's commands, the side switch, else the human.
   void OnMenuCommand(int32_t command, int32_t first, int32_t second) override;
   void OnRightButtonUp(ui::WPARAM wParam, ui::LPARAM lParam);

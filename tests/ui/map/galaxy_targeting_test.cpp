@@ -47,6 +47,7 @@
 #include "sim/order_base.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_dialog_maker.h"
+#include "ui/player/advisor_panel.h"
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/text_ref_loader.h"
@@ -775,6 +776,38 @@ TEST_F(GalaxyTargetingTest, ButtonsFunctionKeysAndAcceleratorsOpenTheirFindersIn
   GalaxyWindow& early = Open(1, 640);
   for (ui::WPARAM command : {301, 305, 310}) minwin::SendMessageA(early.Handle(), minwin::WM_COMMAND, command, 0);
   for (int32_t id : {20, 25, 13}) EXPECT_EQ(early.Children().Find(id), nullptr) << id << ": not before the second tick";
+}
+
+TEST_F(GalaxyTargetingTest, EachViewMakesItsLegendPanelBehindTheButtonWhichShowsItAndTakesItBackWhenItCloses) {
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(17, nullptr, 0);
+  ui::QorWindow* panel = window.Children().Find(kLegendPanelId);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(window.LegendButton(), nullptr);
+  EXPECT_FALSE(minwin::IsWindowVisible(panel->Handle())) << "made hidden";
+  EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+  EXPECT_EQ(dynamic_cast<player::AdvisorPanel&>(*panel).Kind(), 17);
+
+  manager_.MutableCounters().step = 1;
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, kLegendButtonId, 0);
+  EXPECT_FALSE(minwin::IsWindowVisible(panel->Handle())) << "not before the second tick";
+  manager_.MutableCounters().step = 5;
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, kLegendButtonId, 0);
+  EXPECT_TRUE(minwin::IsWindowVisible(panel->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+
+  minwin::SendMessageA(window.Handle(), 1029, kLegendPanelId, 0);
+  EXPECT_EQ(window.Children().Find(kLegendPanelId), panel) << "closing only hides it";
+  EXPECT_FALSE(minwin::IsWindowVisible(panel->Handle()));
+  EXPECT_TRUE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
+
+  window.SelectView(18, nullptr, 0);
+  ui::QorWindow* next = window.Children().Find(kLegendPanelId);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(dynamic_cast<player::AdvisorPanel&>(*next).Kind(), 18) << "a new view, a new panel";
+  window.SelectView(kNoView, nullptr, 0);
+  EXPECT_EQ(window.Children().Find(kLegendPanelId), nullptr);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.LegendButton()->Handle()));
 }
 
 }  // namespace
