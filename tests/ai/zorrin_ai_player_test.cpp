@@ -343,7 +343,9 @@ TEST_F(ZorrinTest, TheEmpireTrustsAHeadquartersSightingOnlyWhereItsFleetStandsOr
   GameObj* headquarters = FindGameObj(ZorrinAiPlayer::kHeadquarters);
   ASSERT_NE(headquarters, nullptr);
   ASSERT_EQ(headquarters->MoveTo(site->GetKey(), test::kCtx), 1);
-  if (headquarters->GetControlKind() != 1) ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  if (headquarters->GetControlKind() != 1) {
+    ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  }
   test::AiGalaxyBuilder::Show(site);
   ZorrinAiPlayer empire(2);
   SentLink link;
@@ -601,7 +603,9 @@ TEST_F(ZorrinTest, AThreatenedHeadquartersMovesAwayAndASiteFivePointsBetterDoesN
   GameObj* headquarters = FindGameObj(ZorrinAiPlayer::kHeadquarters);
   ASSERT_NE(headquarters, nullptr);
   ASSERT_EQ(headquarters->MoveTo(home->GetKey(), test::kCtx), 1);
-  if (headquarters->GetControlKind() != 1) ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  if (headquarters->GetControlKind() != 1) {
+    ASSERT_EQ(headquarters->SetControlKind(1, test::kCtx), 1);
+  }
   test::AiGalaxyBuilder::Show(home);
   // Loyal systems have no cause to rise; what began before the scenario was shaped ends.
   for (System* system : {home, first, second}) ASSERT_EQ(galaxy_->SetUprising(system, 0), 1);

@@ -198,7 +198,9 @@ TEST(ApplicationWindow, AWindowedDeactivationNeitherMinimisesNorSetsAModeAndFull
     SCOPED_TRACE(windowed ? "windowed" : "full screen");
     EXPECT_NE(application.StateFlags() & kApplicationInactive, 0u);
     EXPECT_EQ(minwin::IsIconic(application.Handle()) != 0, !windowed);
-    if (windowed) EXPECT_EQ(application.DirectDraw()->display_width(), width);
+    if (windowed) {
+      EXPECT_EQ(application.DirectDraw()->display_width(), width);
+    }
     minwin::SetAppActive(true);
     fixture.Pump();
     EXPECT_EQ(application.StateFlags() & kApplicationInactive, 0u);

@@ -76,7 +76,9 @@ class SoundRequestTest : public sound_test::SoundFixture {
     int32_t volume = 1;
     SoundBuffer* buffer = Buffer(request, request.buffer_handle());
     EXPECT_NE(buffer, nullptr);
-    if (buffer != nullptr) EXPECT_EQ(buffer->GetVolume(&volume), 0u);
+    if (buffer != nullptr) {
+      EXPECT_EQ(buffer->GetVolume(&volume), 0u);
+    }
     return volume;
   }
 

@@ -371,6 +371,32 @@ TEST(LanCampaignUpdateTest, NoUpdateGoesWhileASnapshotAcknowledgementIsDue) {
   ASSERT_TRUE(AwaitUpdates(pair, 1));
 }
 
+TEST(LanCampaignUpdateTest, NoUpdateGoesWhileBytesWaitToGoOut) {
+  LanCampaignPair pair;
+  ASSERT_TRUE(pair.StartCampaign());
+  pair.clock.Advance(kUpdateGap);
+  ASSERT_TRUE(AwaitUpdates(pair, 1));
+  // A step the guest has not seen yet, ended within the 200 ms, so that the next update is due.
+  const uint32_t tick = TickOf(pair.host);
+  ASSERT_TRUE(pair.Until([&] { return TickOf(pair.host) > tick && !pair.host.app->LanStepInProgress(); }));
+  const int64_t last = pair.host.state().lastUpdate;
+  const int before = pair.guest.app->updates_applied;
+  pair.clock.Advance(kUpdateGap);
+
+  ASSERT_TRUE(pair.host.state().link->SendFrame(static_cast<uint32_t>(LanFrameType::KeepAlive), {}));
+  ASSERT_NE(pair.host.state().link->QueuedOutBytes(), 0u);
+  {
+    CampaignScope scope(pair.host.app->campaign());
+    pair.host.game->EndFrame(*pair.host.app);
+  }
+  EXPECT_EQ(pair.host.state().lastUpdate, last);
+
+  // Once the queue has drained, the update goes.
+  ASSERT_TRUE(AwaitUpdates(pair, 1));
+  EXPECT_EQ(pair.guest.app->updates_applied, before + 1);
+  EXPECT_NE(pair.host.state().lastUpdate, last);
+}
+
 TEST(LanCampaignUpdateTest, AReplicaTheGuestCannotApplyEndsTheConnectionWithTheReadersReason) {
   LanCampaignPair pair;
   ASSERT_TRUE(pair.StartCampaign());

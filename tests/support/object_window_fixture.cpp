@@ -87,7 +87,9 @@ GameObj* ObjectWindowFixture::Object(uint32_t code, int32_t side, uint16_t n, ui
 
 void ObjectWindowFixture::Set(GameObj* object, uint32_t flags, int32_t on) {
   for (uint32_t bit = 1; bit != 0; bit <<= 1) {
-    if ((flags & bit) != 0) ASSERT_EQ(object->SetStateFlag(bit, on, NotifyContext{}), 1);
+    if ((flags & bit) != 0) {
+      ASSERT_EQ(object->SetStateFlag(bit, on, NotifyContext{}), 1);
+    }
   }
 }
 

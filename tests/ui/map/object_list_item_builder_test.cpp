@@ -127,7 +127,9 @@ TEST_F(ObjectListItemTest, MarksAndUnderlaysFollowTheKindStateAndSize) {
     ASSERT_NE(object, nullptr);
     if (c.flags_on != 0) Set(object, c.flags_on);
     if (c.flags_off != 0) Set(object, c.flags_off, 0);
-    if (c.captured) ASSERT_EQ(static_cast<Character*>(object)->SetCaptured(1, kCtx), 1);
+    if (c.captured) {
+      ASSERT_EQ(static_cast<Character*>(object)->SetCaptured(1, kCtx), 1);
+    }
     for (int32_t large = 0; large < 2; ++large) {
       SCOPED_TRACE(large != 0 ? "large" : "small");
       const auto picture = Build(object, large, c.marks);

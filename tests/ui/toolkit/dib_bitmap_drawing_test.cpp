@@ -264,7 +264,9 @@ TEST(DibBitmapDrawToDc, BitmapsReachTheDeviceContextInBothModes) {
     EXPECT_EQ(canvas.Row(1), (std::vector<uint8_t>{0, 255, 0, 0, 0})) << mode;
     EXPECT_EQ(canvas.Row(2), (std::vector<uint8_t>{0, 255, 0, 0, 0})) << mode;
     EXPECT_EQ(DibBitmap::DrawToDc(drawn.get(), canvas.dc(), mode, minwin::SRCCOPY, 0, 0, 3, 0, 0, 0), 0);
-    if (mode == kDrawThroughMemoryDc) EXPECT_NE(drawn->GdiPalette(), 0u);
+    if (mode == kDrawThroughMemoryDc) {
+      EXPECT_NE(drawn->GdiPalette(), 0u);
+    }
   }
   // The raster operation counts only through the memory DC.
   test::GreyCanvas canvas(3, 2);

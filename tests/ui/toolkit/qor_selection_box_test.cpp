@@ -405,7 +405,12 @@ TEST_F(SelectionBoxTest, ATileAsHighAsTheBackdropIsLaidSideBySide) {
   QorSelectionBox& box = Box(10, 100, 3, 0, [&](QorSelectionBox& b) {
     b.colour_function = nullptr;
     auto tile = std::make_unique<DibBitmap>();
-    const std::vector<uint8_t> file = test::BmpFile(test::BmpSpec{50, -64, 8, 0, 0, test::GreyPalette(), pixels});
+    test::BmpSpec spec;
+    spec.width = 50;
+    spec.height = -64;
+    spec.palette = test::GreyPalette();
+    spec.pixels = pixels;
+    const std::vector<uint8_t> file = test::BmpFile(spec);
     EXPECT_TRUE(tile->LoadFileImage(file.data(), file.size()));
     b.SetTile(std::move(tile));
   });
