@@ -11,7 +11,7 @@
 
 #include "net/comm_mgr.h"
 
-namespace qor::net::test {
+namespace qor::test {
 
 struct CommDelivery {
   uint32_t from = 0;
@@ -34,7 +34,7 @@ class CommTestSession {
   // The answer of the next Send calls (0 succeeds).
   minwin::HRESULT send_result = 0;
 
-  CommMgr::Clock Clock() {
+  net::CommMgr::Clock Clock() {
     return [this] { return now; };
   }
   // The packets of every send of `from`, as (packet id, payload length) pairs.
@@ -55,7 +55,7 @@ class CommTestSession {
   }
 };
 
-class CommTestTransport final : public CommTransport {
+class CommTestTransport final : public net::CommTransport {
  public:
   CommTestTransport(CommTestSession& session, uint32_t id) : session_(session), id_(id) {}
 
@@ -105,4 +105,4 @@ class CommTestTransport final : public CommTransport {
   uint32_t id_;
 };
 
-}  // namespace qor::net::test
+}  // namespace qor::test
