@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/byte_codec.h"
+
 namespace qor::net {
 namespace {
 
-uint32_t ReadLe32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void WriteLe32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+// The word at `bytes`, which holds at least 4.
+uint32_t WordAt(const uint8_t* bytes) {
+  size_t cursor = 0;
+  uint32_t value = 0;
+  ReadU32(ByteSpan(bytes, 4), cursor, value);
+  return value;
 }
 
 }  // namespace
@@ -66,18 +67,17 @@ CommPacket::CommPacket(const uint8_t* payload, uint32_t length, uint32_t id, uin
   if (payload != nullptr && length != 0) payload_.assign(payload, payload + length);
 }
 
-void CommPacket::Write(uint8_t* out) const {
-  WriteLe32(out, PacketId());
-  out[4] = static_cast<uint8_t>(PayloadLength());
-  out[5] = static_cast<uint8_t>(PayloadLength() >> 8);
-  out[6] = ack_requested_;
-  out[7] = part_;
-  out[8] = part_count_;
-  if (!payload_.empty()) std::memcpy(out + kCommPacketHeaderBytes, payload_.data(), payload_.size());
+void CommPacket::AppendTo(Bytes& out) const {
+  AppendU32(out, PacketId());
+  AppendU16(out, PayloadLength());
+  AppendU8(out, ack_requested_);
+  AppendU8(out, part_);
+  AppendU8(out, part_count_);
+  AppendBytes(out, ByteSpan(payload_));
 }
 
 ReceivedPacket::ReceivedPacket(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-  SetId(static_cast<int32_t>(ReadLe32(bytes_.data())));
+  SetId(static_cast<int32_t>(WordAt(bytes_.data())));
 }
 
 uint16_t ReceivedPacket::PayloadLength() const { return static_cast<uint16_t>(bytes_[4] | bytes_[5] << 8); }
@@ -157,7 +157,9 @@ void PacketBuffer::Reset() {
 int32_t SendBuffer::Append(const CommPacket& packet) {
   const uint32_t free = kCommTransportBytes - used_;
   if (free <= 3 || free < packet.WireSize()) return 0;
-  packet.Write(bytes_.data() + used_);
+  Bytes wire;
+  packet.AppendTo(wire);
+  std::memcpy(bytes_.data() + used_, wire.data(), wire.size());
   used_ = static_cast<uint16_t>(used_ + packet.WireSize());
   ++bytes_[0];
   return 1;
@@ -226,16 +228,17 @@ CommMessage::CommMessage(uint32_t type, uint32_t first, uint32_t second, uint32_
     : type_(type), arguments_{first, second, third, fourth} {}
 
 std::optional<CommMessage> CommMessage::Read(const uint8_t* bytes, uint32_t size) {
-  if (bytes == nullptr || size < kBytes || ReadLe32(bytes) != kMagic) return std::nullopt;
-  return CommMessage(ReadLe32(bytes + 4), ReadLe32(bytes + 8), ReadLe32(bytes + 12), ReadLe32(bytes + 16),
-                     ReadLe32(bytes + 20));
+  if (bytes == nullptr || size < kBytes || WordAt(bytes) != kMagic) return std::nullopt;
+  return CommMessage(WordAt(bytes + 4), WordAt(bytes + 8), WordAt(bytes + 12), WordAt(bytes + 16), WordAt(bytes + 20));
 }
 
 std::array<uint8_t, CommMessage::kBytes> CommMessage::Serialize() const {
+  Bytes words;
+  AppendU32(words, magic_);
+  AppendU32(words, type_);
+  for (const uint32_t argument : arguments_) AppendU32(words, argument);
   std::array<uint8_t, kBytes> out{};
-  WriteLe32(out.data(), magic_);
-  WriteLe32(out.data() + 4, type_);
-  for (int i = 0; i < 4; ++i) WriteLe32(out.data() + 8 + 4 * i, arguments_[static_cast<size_t>(i)]);
+  std::memcpy(out.data(), words.data(), kBytes);
   return out;
 }
 

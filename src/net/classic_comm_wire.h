@@ -85,8 +85,8 @@ class CommPacket : public IdNode {
   uint8_t PartCount() const { return part_count_; }
   const std::vector<uint8_t>& Payload() const { return payload_; }
   uint32_t WireSize() const { return kCommPacketHeaderBytes + PayloadLength(); }
-  // Header and payload at `out`, which holds WireSize() bytes.
-  void Write(uint8_t* out) const;
+  // Header and payload, as they go on the wire.
+  void AppendTo(std::vector<uint8_t>& out) const;
 
   PacketAckState& Acks() { return acks_; }
   const PacketAckState& Acks() const { return acks_; }

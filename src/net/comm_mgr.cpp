@@ -5,6 +5,7 @@
 
 #include "minwin/deterministic_clock.h"
 #include "minwin/direct_draw.h"
+#include "net/byte_codec.h"
 
 namespace qor::net {
 namespace {
@@ -14,11 +15,6 @@ constexpr uint8_t kPingText[2] = {'?', 0};
 // System messages of the session: a player joined, a player left.
 constexpr uint32_t kSystemPlayerCreated = 3;
 constexpr uint32_t kSystemPlayerDestroyed = 5;
-
-uint32_t Le32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 }  // namespace
 
@@ -249,10 +245,13 @@ std::unique_ptr<ReceivedPacket> CommMgr::HandlePacket(std::unique_ptr<ReceivedPa
 }
 
 void CommMgr::HandleSystemMessage(const uint8_t* data, uint32_t size, bool* ended) {
-  if (size < 4) return;
-  const uint32_t type = Le32(data);
-  if (type == kSystemPlayerDestroyed && size >= 8) {
-    DeActivatePlayer(SlotOfId(Le32(data + 4)));
+  const ByteSpan message(data, size);
+  size_t cursor = 0;
+  uint32_t type = 0;
+  if (!ReadU32(message, cursor, type)) return;
+  uint32_t player = 0;
+  if (type == kSystemPlayerDestroyed && ReadU32(message, cursor, player)) {
+    DeActivatePlayer(SlotOfId(player));
     if (ResetPlayerList() < 2) {
       CleanUp();
       Notice(kPlayerQuitSession, 0);
