@@ -138,7 +138,8 @@ uint32_t CommMgr::SendMessage(const uint8_t* data, uint32_t size, uint32_t categ
   for (auto it = outgoing_.lower_bound(message->FirstPacketId()); it != outgoing_.end();) {
     const uint32_t id = it->first;
     const int32_t result = QueueToAll(it->second.get(), track);
-    if (transport_ == nullptr) return 1;
+    // A transport lost midway sent nothing that anyone will acknowledge: no message id.
+    if (transport_ == nullptr) return 0;
     if (result != kDone) return 0;
     it = outgoing_.upper_bound(id);
   }

@@ -94,8 +94,8 @@ class CommMgr {
   int32_t ConnectThroughLobby();
 
   // The message's id (its first packet's), or 0: fewer than two players, nothing to send, a message above
-  // kCommMaxMessageBytes, or a failed queue (1 when the transport went during it). Without tracking the
-  // answer is 0 too.
+  // kCommMaxMessageBytes, a failed queue or a transport lost during it. Without tracking the answer is 0
+  // too.
   uint32_t SendMessage(const uint8_t* data, uint32_t size, uint32_t category, bool track);
   int32_t QueueToAll(CommPacket* packet, bool track);
   int32_t QueueToPlayer(CommPacket* packet, int32_t slot, bool request_ack);

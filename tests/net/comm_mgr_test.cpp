@@ -299,6 +299,12 @@ TEST_F(CommPairTest, ADamagedTransportMessageIsDroppedAndAForgedSlotIsIgnored) {
 
 TEST_F(CommPairTest, ATransportThatRefusesASendEndsTheSession) {
   session.send_result = CommTransport::kInvalidPlayer;
+  // Lost while the message's packets were queued: no message id.
+  const std::vector<uint8_t> long_one = Pattern(1200, 4);
+  EXPECT_EQ(b.SendMessage(long_one.data(), 1200, 2, true), 0u);
+  EXPECT_FALSE(b.HasTransport());
+  EXPECT_TRUE(b.OutgoingMessages().empty());
+  EXPECT_EQ(b_notices, (Notices{{CommMgr::kPlayerQuitSession, 15}}));
   const std::vector<uint8_t> bytes = Pattern(10, 1);
   ASSERT_EQ(a.QueueToPlayer(new_packet(bytes), 1, false), CommMgr::kDone);
   EXPECT_EQ(a.Flush(1), CommMgr::kNoSuchPlayer);
