@@ -206,15 +206,19 @@ TEST_F(CommPairTest, APingIsAcknowledgedMeasuresTheRoundTripAndIsNeverDelivered)
 }
 
 TEST_F(CommPairTest, SilenceSendsOnePingAfter30SecondsAndEndsTheSession90SecondsLater) {
-  session.now += 30000;
+  session.now += 29999;
+  EXPECT_EQ(a.ReceiveIncomingCommPacket(), nullptr);
+  EXPECT_FALSE(a.PingSent());
+  session.now += 1;
   EXPECT_EQ(a.ReceiveIncomingCommPacket(), nullptr);
   EXPECT_TRUE(a.PingSent());
   session.inbox[200].clear();  // B never answers
-  session.now += 60000;
+  session.now += 89999;
   EXPECT_EQ(a.ReceiveIncomingCommPacket(), nullptr);
   EXPECT_EQ(session.PacketsSentBy(100).size(), 1u);
   EXPECT_TRUE(a.HasTransport());
-  session.now += 30000;
+  EXPECT_TRUE(a_notices.empty());
+  session.now += 1;
   EXPECT_EQ(a.ReceiveIncomingCommPacket(), nullptr);
   EXPECT_FALSE(a.HasTransport());
   EXPECT_EQ(a_notices, (Notices{{CommMgr::kPlayerLeftUnexcused, 0}}));
