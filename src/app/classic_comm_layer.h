@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace qor {
+class PlayerController;
+}
 
 namespace qor::app {
 
@@ -31,6 +36,8 @@ class ClassicCommLayer {
   virtual int32_t Flush() { return 1; }
   // Ends the player's session of the layer.
   virtual void PlayerQuitSession() {}
+  // The controller (kind 2) of the side the other computer plays over this layer; null without one.
+  virtual std::unique_ptr<PlayerController> CreateRemotePlayer(int32_t side);
 };
 
 }  // namespace qor::app

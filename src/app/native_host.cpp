@@ -43,6 +43,7 @@ void NativeHost::Initialize() {
   sound_->CreateManager();
   has_sound_manager_ = true;
   lan_session_ = extensions_->CreateLanSession();
+  classic_comm_ = extensions_->CreateClassicComm();
   resources_ = std::make_unique<ui::AppResources>("Arial");
   direct_draw_ = std::make_unique<ui::DirectDrawHost>();
 }
@@ -52,6 +53,7 @@ void NativeHost::Shutdown() {
   if (has_sound_manager_) sound_->ShutdownManager();
   application_.reset();
   lan_session_.reset();
+  classic_comm_.reset();
   if (has_sound_manager_) sound_->DestroyManager();
   has_sound_manager_ = false;
   if (resources_ != nullptr) resources_->fonts.Clear();
@@ -65,6 +67,7 @@ QorvessanApplication* NativeHost::CreateApplication(minwin::HINSTANCE instance, 
   application_.reset();
   application_ = std::make_unique<QorvessanApplication>(instance, start_flags, command_line, direct_draw_.get(), this,
                                                         resources_.get());
+  application_->SetClassicComm(classic_comm_.get());
   return application_.get();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/classic_comm_layer.h"
 #include "app/host_dialogs.h"
 #include "app/shell_extensions.h"
 #include "minwin/win32_types.h"
@@ -65,6 +66,8 @@ class NativeHost {
   SoundSystemHooks* sound_;
   bool has_sound_manager_ = false;
   std::unique_ptr<LanSession> lan_session_;
+  // Outlives the application, which holds it.
+  std::unique_ptr<ClassicCommLayer> classic_comm_;
   std::unique_ptr<ui::AppResources> resources_;
   std::unique_ptr<ui::DirectDrawHost> direct_draw_;
   std::unique_ptr<QorvessanApplication> application_;

@@ -358,6 +358,9 @@ std::unique_ptr<PlayerController> QorvessanApplication::CreateController(int32_t
   if (kind == PlayerController::kLanKind && host_ != nullptr && host_->GetLanSession() != nullptr) {
     if (std::unique_ptr<PlayerController> lan = host_->GetLanSession()->CreateLanPlayer(side)) return lan;
   }
+  if (kind == PlayerController::kRemoteKind) {
+    if (std::unique_ptr<PlayerController> remote = comm_->CreateRemotePlayer(side)) return remote;
+  }
   return AiGameShell::CreateController(kind, side);
 }
 

@@ -42,6 +42,8 @@ DemoRunResult ShellExtensions::RunBattleDemoIfRequested() {
 
 std::unique_ptr<LanSession> ShellExtensions::CreateLanSession() { return std::make_unique<LanSession>(); }
 
+std::unique_ptr<ClassicCommLayer> ShellExtensions::CreateClassicComm() { return nullptr; }
+
 int32_t ShellExtensions::RunLanLobbySmoke(QorvessanApplication& application) {
   (void)application;
   std::fputs("QOR_LAN_LOBBY_SMOKE: the LAN lobby self-test is not part of this program\n", stderr);

@@ -21,6 +21,7 @@ class QorWindow;
 
 namespace qor::app {
 
+class ClassicCommLayer;
 class QorvessanApplication;
 
 // What the battle demonstration host answers: whether it took the whole run, and its exit code.
@@ -114,6 +115,8 @@ class ShellExtensions {
   // one line on standard error and exit code 1.
   virtual DemoRunResult RunBattleDemoIfRequested();
   virtual std::unique_ptr<LanSession> CreateLanSession();
+  // The classic two-player layer the application is given; null leaves it the unconnected base.
+  virtual std::unique_ptr<ClassicCommLayer> CreateClassicComm();
   // Without the self-tests each fails with one line on standard error and exit code 1.
   virtual int32_t RunLanLobbySmoke(QorvessanApplication& application);
   virtual int32_t RunLanSmoke(QorvessanApplication& application);

@@ -7,6 +7,7 @@
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "net/classic_comm.h"
 #include "net/lan_game.h"
 #include "sim/player_controller.h"
 #include "ui/player/advisor_base.h"
@@ -66,6 +67,10 @@ bool ProgramExtensions::AdvisorIsSpeaking() {
 void ProgramExtensions::AdvisorSetNoticePending(int32_t pending) {
   ShellExtensions::AdvisorSetNoticePending(pending);
   if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetNoticePending(pending);
+}
+
+std::unique_ptr<app::ClassicCommLayer> ProgramExtensions::CreateClassicComm() {
+  return std::make_unique<net::ClassicComm>();
 }
 
 std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {

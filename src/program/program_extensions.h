@@ -21,6 +21,8 @@ class ProgramExtensions final : public app::ShellExtensions {
 
   // The LAN session, its checkpoints under the application's saved-games folder.
   std::unique_ptr<app::LanSession> CreateLanSession() override;
+  // The classic two-player layer, which never connects here.
+  std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.

@@ -26,6 +26,20 @@ int32_t MpPlayerInfoMsg::Load(io::istream& in) {
   return result;
 }
 
+int32_t MpPlayerInfoMsg::Apply(SaveRequestTarget& target) const {
+  if (slot_ < 1 || slot_ > 6) return 0;
+  if (request_kind_ == kLoadRequest) {
+    target.SetPendingLoad(slot_);
+    return 1;
+  }
+  if (request_kind_ == kSaveRequest) {
+    target.SetMultiplayerValue(value_);
+    target.SetPendingSave(slot_, save_name_);
+    return 1;
+  }
+  return 0;
+}
+
 int32_t MpPlayerInfoMsg::Save(io::ostream& out) const {
   const int32_t result = MessageBase::Save(out);
   WriteInt32(out, request_kind_);

@@ -27,6 +27,16 @@ class MpLobbySettingsMsg : public MessageBase {
   std::array<int32_t, 5> values_{};
 };
 
+// Where a received save or load request is carried out: the application's pending save and load, which
+// its main loop then performs.
+class SaveRequestTarget {
+ public:
+  virtual ~SaveRequestTarget() = default;
+  virtual void SetPendingLoad(int32_t slot) = 0;
+  virtual void SetMultiplayerValue(int32_t value) = 0;
+  virtual void SetPendingSave(int32_t slot, std::string name) = 0;
+};
+
 // A save or load request of the other computer: kind 1 save, 2 load; the slot, the save name and the
 // multiplayer stamp the saved game keeps.
 class MpPlayerInfoMsg : public MessageBase {
@@ -39,6 +49,11 @@ class MpPlayerInfoMsg : public MessageBase {
   // Answers what the MessageBase part's load answered.
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
+
+  // Carries the request out on this computer: a load request sets the pending load; a save request sets
+  // the multiplayer value, then the pending save with the name. 1 when applied; 0 for any other kind or
+  // a slot outside the save slots 1 to 6 (the slot comes from the other computer).
+  int32_t Apply(SaveRequestTarget& target) const;
 
   int32_t GetRequestKind() const { return request_kind_; }
   void SetRequestKind(int32_t kind) { request_kind_ = kind; }
