@@ -25,6 +25,7 @@
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
@@ -64,42 +65,13 @@ class SideOneHost : public player::PlayerHost {
   int32_t PlayerSide() override { return 1; }
 };
 
-// A face of one grey whose first pixel, its transparent key, is 0.
-std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = 0;
-  return test::GreyDib(width, height, pixels);
-}
-
-// The overlay pictures: a keyed frame with a solid 4 x 4 block in the top-left corner.
-std::vector<uint8_t> CornerMark(uint8_t level) {
-  std::vector<uint8_t> pixels(20 * 16, 0);
-  for (int32_t y = 1; y < 5; ++y) {
-    for (int32_t x = 1; x < 5; ++x) pixels[static_cast<size_t>(y * 20 + x)] = level;
-  }
-  return test::GreyDib(20, 16, pixels);
-}
-
-void AddSectorWindowArt(test::ArtLibrary& art, test::ArtLibrary& texts) {
-  for (uint16_t id = 10212; id <= 10216; ++id) art.Bitmap(id, KeyedFace(20, 16, static_cast<uint8_t>(id - 10100)));
-  art.Bitmap(10240, KeyedFace(20, 16, 60));
-  for (uint16_t id = kFirstIndicatorIcon; id <= kLastIndicatorIcon; ++id) {
-    art.Bitmap(id, KeyedFace(27, 18, static_cast<uint8_t>(130 + (id - kFirstIndicatorIcon) * 3)));
-  }
-  art.Bitmap(904, CornerMark(250)).Bitmap(905, CornerMark(205)).Bitmap(906, CornerMark(215));
-  art.Bitmap(10108, KeyedFace(14, 14, 190)).Bitmap(10109, KeyedFace(14, 14, 195));
-  art.Bitmap(10210, KeyedFace(14, 14, 170)).Bitmap(10211, KeyedFace(14, 14, 175));
-  texts.String(0x1822, "Energy").String(0x1823, "Raw").String(0x1824, ": ").String(0x1825, " of ");
-  texts.String(0x1821, "Loyalty");
-}
-
 class SectorWindowTest : public ::testing::Test {
  protected:
   SectorWindowTest() {
     test::AddStrategyScreenArt(art_, texts_);
     test::AddObjectMarkArt(art_);
     test::AddFleetListArt(art_);
-    AddSectorWindowArt(art_, texts_);
+    test::AddSectorWindowArt(art_, texts_);
     delete ui::GetResourceDllMap()->Remove(kArtSlot);
     delete ui::GetResourceDllMap()->Remove(kTextSlot);
     EXPECT_NE(world_.windows().OpenArt(art_, "sector_strategy.dll", kArtSlot), nullptr);
