@@ -249,6 +249,14 @@ int32_t MissionSideAtSystem(const GameObj* system, int32_t viewing_side) {
   return 3;
 }
 
+SectorWindow* SectorWindowOfSystem(GalaxyWindow& screen, ObjectKey system) {
+  if (!IsSystemKey(system)) return nullptr;
+  const GameObj* view = FindObjectView(system, screen.Side());
+  const GameObj* sector = view != nullptr ? view->GetParent() : nullptr;
+  if (sector == nullptr) return nullptr;
+  return dynamic_cast<SectorWindow*>(screen.Children().Find(ObjectWindowId(sector->GetKey(), kSectorKind)));
+}
+
 SectorIndicatorItem* FindIndicatorItemAt(const ui::QorListItemList& list, int32_t x, int32_t y) {
   for (ui::QorListItem* item : list.AllItems()) {
     auto* indicator = static_cast<SectorIndicatorItem*>(item);

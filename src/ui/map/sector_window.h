@@ -61,6 +61,11 @@ uint16_t SystemPictureBitmapId(int32_t picture);
 // own when it has any, else 3; 0 for no system.
 int32_t MissionSideAtSystem(const GameObj* system, int32_t viewing_side);
 
+// The open sector window of the sector that holds the system (as the screen's side sees it); null when
+// none is open.
+class SectorWindow;
+SectorWindow* SectorWindowOfSystem(GalaxyWindow& screen, ObjectKey system);
+
 // A system of the sector: its picture's place, its name and the picture composed with its overlays.
 struct SectorSystemItem : ui::ObjectListItem {
   using ObjectListItem::ObjectListItem;

@@ -27,6 +27,7 @@
 #include "support/picture_file.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
 #include "ui/player/player_host.h"
@@ -424,6 +425,26 @@ TEST_F(SectorWindowTest, TheMissionsOfTheOtherSideWinOverOwnOnesAndHiddenOrIdleR
   ASSERT_EQ(hidden->SetOnHiddenMission(0, kCtx), 1);
   EXPECT_EQ(MissionSideAtSystem(System100(), 1), 2);
   (void)idle;
+}
+
+TEST_F(SectorWindowTest, TheScreenOpensRealSectorWindowsRoutesTheBarsToThemAndOpensFleetWindowsThroughThem) {
+  GameObj* fleet = world_.Object(0x08, 1, 0x100);
+  auto* window = dynamic_cast<SectorWindow*>(screen_->OpenObjectWindow(SectorOf(11)->GetKey()));
+  ASSERT_NE(window, nullptr);
+  Pump();
+  EXPECT_EQ(window->Id(), ObjectWindowId(SectorOf(11)->GetKey(), 1));
+  EXPECT_EQ(SectorWindowOfSystem(*screen_, Key100()), window);
+  screen_->SectorSystemStatus(Key100(), 2, 6);
+  EXPECT_EQ(window->Bar(Key100(), 1)->Maximum(), 6u);
+  EXPECT_EQ(window->Bar(Key100(), 1)->Value(), 2u);
+  screen_->SectorSystemProgress(Key100(), 40, 100);
+  EXPECT_EQ(window->Bar(Key100(), 3)->Value(), 40u);
+  ASSERT_EQ(screen_->ShowObject(fleet->GetKey()), 1);
+  Pump();
+  ui::QorWindow* fleets = screen_->Children().Find(FleetWindowId(Key100().GetInstance()));
+  ASSERT_NE(fleets, nullptr) << "the fleets indicator's window";
+  EXPECT_EQ(window->OpenIndicatorWindowForKey(Key100(), 4), fleets) << "an open one is raised, not made again";
+  EXPECT_EQ(window->OpenIndicatorWindowForKey(Key100(), 7), nullptr);
 }
 
 TEST_F(SectorWindowTest, SystemPictureIdsFollowTheirNumbers) {
