@@ -62,43 +62,33 @@ void QorwinStatusBar::SetTickColour(minwin::COLORREF colour) {
   Invalidate();
 }
 
-void QorwinStatusBar::FillRectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+void QorwinStatusBar::PaintRectangle(HDC dc, minwin::HBRUSH brush, int32_t left, int32_t top, int32_t right,
+                                     int32_t bottom) {
   const minwin::HGDIOBJ pen = minwin::SelectObject(dc, minwin::GetStockObject(minwin::NULL_PEN));
-  const minwin::HGDIOBJ brush = minwin::SelectObject(dc, fill_brush_);
+  const minwin::HGDIOBJ previous = minwin::SelectObject(dc, brush);
   minwin::Rectangle(dc, left, top, right, bottom);
-  minwin::SelectObject(dc, brush);
+  minwin::SelectObject(dc, previous);
   minwin::SelectObject(dc, pen);
+}
+
+void QorwinStatusBar::FillRectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+  PaintRectangle(dc, fill_brush_, left, top, right, bottom);
 }
 
 void QorwinStatusBar::DrawBack(HDC dc, int32_t width, int32_t height) const {
-  const minwin::HGDIOBJ pen = minwin::SelectObject(dc, minwin::GetStockObject(minwin::NULL_PEN));
-  const minwin::HGDIOBJ brush = minwin::SelectObject(dc, back_brush_);
-  minwin::Rectangle(dc, 0, 0, width + 1, height + 1);
-  minwin::SelectObject(dc, brush);
-  minwin::SelectObject(dc, pen);
+  PaintRectangle(dc, back_brush_, 0, 0, width + 1, height + 1);
 }
 
-void QorwinStatusBar::DrawVerticalTicks(HDC dc, int32_t width, int32_t height) const {
+void QorwinStatusBar::DrawTicks(HDC dc, int32_t width, int32_t height, bool across) const {
   if (tick_step_ == 0 || maximum_ == 0) return;
   const minwin::HGDIOBJ pen =
       minwin::SelectObject(dc, tick_pen_ != 0 ? tick_pen_ : minwin::GetStockObject(minwin::BLACK_PEN));
+  const auto extent = static_cast<uint32_t>(across ? width : height);
   // 64-bit steps so a step near the top of the range cannot wrap round and never end.
   for (uint64_t t = 0; t < maximum_; t += tick_step_) {
-    const auto x = static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(width) / maximum_);
-    minwin::MoveToEx(dc, x, 0, nullptr);
-    minwin::LineTo(dc, x, height);
-  }
-  minwin::SelectObject(dc, pen);
-}
-
-void QorwinStatusBar::DrawHorizontalTicks(HDC dc, int32_t width, int32_t height) const {
-  if (tick_step_ == 0 || maximum_ == 0) return;
-  const minwin::HGDIOBJ pen =
-      minwin::SelectObject(dc, tick_pen_ != 0 ? tick_pen_ : minwin::GetStockObject(minwin::BLACK_PEN));
-  for (uint64_t t = 0; t < maximum_; t += tick_step_) {
-    const auto y = static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(height) / maximum_);
-    minwin::MoveToEx(dc, 0, y, nullptr);
-    minwin::LineTo(dc, width, y);
+    const auto at = static_cast<int32_t>(static_cast<uint32_t>(t) * extent / maximum_);
+    minwin::MoveToEx(dc, across ? at : 0, across ? 0 : at, nullptr);
+    minwin::LineTo(dc, across ? at : width, across ? height : at);
   }
   minwin::SelectObject(dc, pen);
 }
@@ -109,7 +99,7 @@ void QorwinStatusBar::DrawHorizontal(HDC dc, int32_t width, int32_t height) cons
     const uint32_t fill = value_ * static_cast<uint32_t>(width) / maximum_;
     FillRectangle(dc, 0, 0, static_cast<int32_t>(fill + 1), height + 1);
   }
-  DrawVerticalTicks(dc, width, height);
+  DrawTicks(dc, width, height, true);
 }
 
 LRESULT QorwinStatusBar::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -167,11 +157,7 @@ void BitmapStatusBar::Compose(HDC dc, int32_t width, int32_t height) const {
       }
     }
   }
-  if (orientation_ == kVertical) {
-    DrawHorizontalTicks(dc, width, height);
-  } else {
-    DrawVerticalTicks(dc, width, height);
-  }
+  DrawTicks(dc, width, height, orientation_ != kVertical);
 }
 
 void BitmapStatusBar::Paint() {

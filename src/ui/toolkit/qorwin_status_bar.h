@@ -41,12 +41,14 @@ class QorwinStatusBar : public QorWindow {
   // The back rectangle, the fill from the left and the vertical ticks, for a client of width x height.
   void DrawHorizontal(HDC dc, int32_t width, int32_t height) const;
   void DrawBack(HDC dc, int32_t width, int32_t height) const;
-  // Vertical lines across the height at t x width / maximum for t = 0, step, ... below the maximum.
-  void DrawVerticalTicks(HDC dc, int32_t width, int32_t height) const;
-  void DrawHorizontalTicks(HDC dc, int32_t width, int32_t height) const;
+  // Lines at t x extent / maximum for t = 0, step, ... below the maximum: vertical ones for a bar that
+  // fills across, horizontal ones for one that fills down.
+  void DrawTicks(HDC dc, int32_t width, int32_t height, bool across) const;
   void FillRectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
 
  private:
+  // With the null pen: a right and bottom edge of one past the last pixel filled.
+  static void PaintRectangle(HDC dc, minwin::HBRUSH brush, int32_t left, int32_t top, int32_t right, int32_t bottom);
   void Invalidate();
 
   uint32_t maximum_ = 100;

@@ -23,6 +23,7 @@
 #include "minwin/window_manager.h"
 #include "support/art_library.h"
 #include "support/object_picture_art.h"
+#include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/sector_window_art.h"
@@ -49,22 +50,8 @@ constexpr int32_t kTextSlot = 2;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
-class NotingGalaxyWindow : public GalaxyWindow {
- public:
-  using GalaxyWindow::GalaxyWindow;
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    if (message == minwin::WM_COMMAND) commands.push_back(wParam);
-    if (message == minwin::WM_KEYDOWN) keys.push_back(wParam);
-    return GalaxyWindow::WindowProc(message, wParam, lParam);
-  }
-  std::vector<ui::WPARAM> commands;
-  std::vector<ui::WPARAM> keys;
-};
-
-class SideOneHost : public player::PlayerHost {
- public:
-  int32_t PlayerSide() override { return 1; }
-};
+using test::NotingGalaxyWindow;
+using test::SideOneHost;
 
 class SectorWindowTest : public ::testing::Test {
  protected:
@@ -299,6 +286,25 @@ TEST_F(SectorWindowTest, SelectingFleetsAndForcesThenDeselectingForcesLeavesTheF
   EXPECT_EQ(Selection(window), (std::vector<std::pair<uint32_t, int32_t>>{{Key100().Value(), 8}}));
 }
 
+TEST_F(SectorWindowTest, AnIndicatorWhoseCountDropsToZeroHidesLeavesTheSelectionAndCannotBeSelected) {
+  GameObj* fleet = world_.Object(0x08, 1, 0x100);
+  SectorWindow& window = Open();
+  SectorIndicatorItem* fleets = window.Indicator(Key100(), kFleetsIndicator);
+  Click(window, *fleets);
+  ASSERT_EQ(Selection(window).size(), 1u);
+  ASSERT_EQ(fleet->SetParent(other_system_, kCtx), 1);
+  window.OnObjectChanged(Key100(), nullptr);
+  EXPECT_FALSE(fleets->IsVisible());
+  EXPECT_EQ(fleets->count, 0);
+  EXPECT_TRUE(Selection(window).empty());
+  Click(window, *fleets);
+  EXPECT_TRUE(Selection(window).empty()) << "a hidden indicator is not there to click";
+  const uint64_t systems = window.SystemItems().Count();
+  window.UpdateEnergyBar(ObjectKey(0x90000999), 3, 1);
+  window.OnObjectChanged(ObjectKey(0x90000999), nullptr);
+  EXPECT_EQ(window.SystemItems().Count(), systems) << "a system the player cannot see changes nothing";
+}
+
 TEST_F(SectorWindowTest, FacilitiesAreSelectedWithTheValueTheDropTurnsIntoADestinationOrder) {
   world_.Object(0x28, 1, 0x100);
   SectorWindow& window = Open();
@@ -447,14 +453,10 @@ TEST_F(SectorWindowTest, TheScreenOpensRealSectorWindowsRoutesTheBarsToThemAndOp
   EXPECT_EQ(window->OpenIndicatorWindowForKey(Key100(), 7), nullptr);
 }
 
-TEST_F(SectorWindowTest, SystemPictureIdsFollowTheirNumbers) {
-  EXPECT_EQ(SystemPictureBitmapId(1), 10212);
-  EXPECT_EQ(SystemPictureBitmapId(23), 10234);
-  EXPECT_EQ(SystemPictureBitmapId(24), 10239);
-  EXPECT_EQ(SystemPictureBitmapId(25), 10237);
-  EXPECT_EQ(SystemPictureBitmapId(26), 10238);
-  EXPECT_EQ(SystemPictureBitmapId(0), 0);
-  EXPECT_EQ(SystemPictureBitmapId(27), 0);
+TEST(SystemPictureBitmapIdTest, PictureNumbersMapToTheirBitmapsAndOthersToNone) {
+  const std::pair<int32_t, uint16_t> cases[] = {{1, 10212}, {23, 10234}, {24, 10239}, {25, 10237},
+                                                {26, 10238}, {0, 0},       {27, 0},     {-1, 0}};
+  for (const auto& [picture, id] : cases) EXPECT_EQ(SystemPictureBitmapId(picture), id) << picture;
 }
 
 TEST_F(SectorWindowTest, TheWindowOverAFixedMapDrawsAsItsPicture) {
