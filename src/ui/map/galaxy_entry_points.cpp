@@ -24,6 +24,7 @@
 #include "sim/order_base.h"
 #include "world/system.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/map/sector_window.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -77,8 +78,17 @@ void GalaxyWindow::SetResourceCounter(int32_t counter, int32_t value, int32_t to
 // The object dialogs, the sector and system windows are not part of this screen yet: their refreshes
 // have nothing to reach.
 void GalaxyWindow::RefreshObjectWindows() {}
-void GalaxyWindow::SectorSystemStatus(ObjectKey, int32_t, int32_t) {}
-void GalaxyWindow::SectorSystemProgress(ObjectKey, int32_t, int32_t) {}
+void GalaxyWindow::SectorSystemStatus(ObjectKey system, int32_t value, int32_t maximum) {
+  if (SectorWindow* window = SectorWindowOfSystem(*this, system); window != nullptr) {
+    window->UpdateEnergyBar(system, maximum, value);
+  }
+}
+
+void GalaxyWindow::SectorSystemProgress(ObjectKey system, int32_t value, int32_t maximum) {
+  if (SectorWindow* window = SectorWindowOfSystem(*this, system); window != nullptr) {
+    window->UpdateLoyaltyBar(system, maximum, value);
+  }
+}
 void GalaxyWindow::SetProductionItem(ObjectKey, ObjectKey) {}
 void GalaxyWindow::SetProductionText(ObjectKey, const std::string&) {}
 void GalaxyWindow::RefreshProductionRow(ObjectKey) {}

@@ -29,6 +29,7 @@
 #include "sim/order_base.h"
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
+#include "ui/map/object_window_maker.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/installation_folders.h"
@@ -155,6 +156,8 @@ GalaxyWindow::GalaxyWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t wid
   ComputeMapRect();
   legend_x_ += CentringOffset();
   ComputeIconSlots();
+  own_maker_ = std::make_unique<ObjectWindowMaker>();
+  dialog_maker_ = own_maker_.get();
   ui::Toolkit().galaxy_window = this;
   const std::optional<std::string> folder = ui::ReadDllLocation();
   const char* directory = folder.has_value() ? folder->c_str() : nullptr;

@@ -200,7 +200,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
   int32_t ActiveDialogId() const { return active_dialog_; }
   // ---- dialog openers, saved dialogs, targeting and drops (galaxy_dialogs.cpp, galaxy_targeting.cpp) ----
-  // The maker of the windows whose classes the screen does not define; not owned.
+  // The maker of the windows whose classes the screen does not define; not owned. The screen starts with
+  // its own maker of the sector and fleet windows.
   void SetDialogMaker(GalaxyDialogMaker* maker) { dialog_maker_ = maker; }
   // The sector's window, opened in a column when needed; null for no sector of the side's view.
   ui::QorGameWindow* OpenObjectWindow(ObjectKey sector);
@@ -371,6 +372,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OpenFinder(int32_t id);
   static void PlayScreenSound(int32_t id);
   GalaxyDialogMaker* dialog_maker_ = nullptr;
+  // The maker of this folder's object windows, in place until another is set.
+  std::unique_ptr<GalaxyDialogMaker> own_maker_;
 };
 
 // The single galaxy window, or null.

@@ -432,6 +432,24 @@ uint32_t DibBitmap::ColourEntry(int32_t index) const {
   return ReadU32(reinterpret_cast<const uint8_t*>(header_) + header_->biSize + 4 * index);
 }
 
+uint8_t DibBitmap::NearestColourIndex(int32_t red, int32_t green, int32_t blue) const {
+  uint8_t best = 0;
+  int64_t best_distance = -1;
+  for (int32_t i = 0; i < colour_count_ && i < 256; ++i) {
+    if (i == key_index_) continue;
+    const uint32_t entry = ColourEntry(i);
+    const int64_t dr = static_cast<int64_t>((entry >> 16) & 0xFF) - red;
+    const int64_t dg = static_cast<int64_t>((entry >> 8) & 0xFF) - green;
+    const int64_t db = static_cast<int64_t>(entry & 0xFF) - blue;
+    const int64_t distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best_distance = distance;
+      best = static_cast<uint8_t>(i);
+    }
+  }
+  return best;
+}
+
 uint8_t DibBitmap::TakeKeyFromFirstPixel() {
   if (pixels_ == nullptr || header_ == nullptr) return 0;
   if (header_->biBitCount == 24) {

@@ -91,6 +91,9 @@ class DibBitmap {
   // Entry i of the colour table as a little-endian word (blue, green, red, reserved bytes).
   uint32_t ColourEntry(int32_t index) const;
   const uint8_t* RemapTable() const { return remap_table_; }
+  // The colour-table index nearest (smallest squared distance) to the colour, the transparent index
+  // skipped, the lowest index among equals; 0 without colours.
+  uint8_t NearestColourIndex(int32_t red, int32_t green, int32_t blue) const;
   minwin::HPALETTE GdiPalette() const { return gdi_palette_; }
   int32_t HighResScale() const { return high_res_scale_; }
   // Rows from the top, scale x width bytes a row; empty without high-resolution pixels.
