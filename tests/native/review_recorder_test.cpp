@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "battle_ui/fake/fake_battle.h"
+#include "minwin/host_window.h"
+#include "minwin/window_manager.h"
 #include "native/space_battle/battle_presentation_host.h"
 #include "native/space_battle/space_battle_demo.h"
 #include "support/colour_picture.h"
@@ -190,6 +192,33 @@ TEST_F(ReviewTest, AReviewWhoseFolderCannotBeMadeFailsEveryCaptureAndSkipsTheHud
   EXPECT_NE(err.find("space battle: cannot save " + folder + "/01_opening.png: "), std::string::npos) << err;
   // A failed live review runs no HUD review.
   EXPECT_EQ(out.find("hud_"), std::string::npos);
+}
+
+TEST_F(ReviewTest, AReopeningThatFailsIsSaidAndEndsTheReviewWithOneWithoutTheHudReview) {
+  test::TempDir dir;
+  ScopedEnvironment demo("QOR_SPACE_BATTLE_DEMO", "fabricated");
+  ScopedEnvironment review("QOR_SPACE_BATTLE_REVIEW_DIR", dir.path().string().c_str());
+  ScopedEnvironment size("QOR_SPACE_BATTLE_REVIEW_SIZE", "640x360");
+  ScopedEnvironment skip("QOR_SPACE_BATTLE_REVIEW_SKIP_HUD", nullptr);
+  // The review reads the clock only to time its frames, three readings a frame: ten after the opening and
+  // thirty before the reopening. After the last the window manager goes, so no window can be had again.
+  int32_t reads = 0;
+  minwin::WindowManager* removed = nullptr;
+  presentation_.SetClock([&] {
+    if (++reads == 3 * (10 + 30)) removed = minwin::InstallWindowManager(nullptr);
+    return now_ += 0.001;
+  });
+  testing::internal::CaptureStdout();
+  const StartupClaim claim = RunSpaceBattleDemo(presentation_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(removed, nullptr);
+  minwin::InstallWindowManager(removed);
+  minwin::EndTakeover();
+  EXPECT_EQ(claim.exitCode, 1);
+  EXPECT_NE(out.find("space battle review: FAILED to reopen the battle screen\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("12_reopened"), std::string::npos) << out;
+  EXPECT_EQ(out.find("hud_"), std::string::npos) << out;
+  EXPECT_EQ(FilesIn(dir.path()).count("11_rotated.png"), 1u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "battle_ui/fake/fake_battle.h"
 #include "battle_ui/hud/hud_control_id.h"
 #include "native/space_battle/battle_presentation_host.h"
 
@@ -19,24 +18,12 @@ namespace {
 constexpr uint8_t kCapitalShip = 0;
 constexpr uint8_t kSquadron = 1;
 constexpr uint8_t kStation = 2;
-constexpr float kStationX = 9800;
-constexpr float kStationY = -3800;
-
-BattleKey Letter(char c) { return static_cast<BattleKey>(static_cast<uint8_t>(BattleKey::kA) + (c - 'A')); }
 BattleKey Digit(int d) { return static_cast<BattleKey>(static_cast<uint8_t>(BattleKey::kDigit1) + (d - 1)); }
 
 std::string SizePrefix(const char* kind, const ReviewSize& size) {
   char text[64];
   std::snprintf(text, sizeof(text), "%s%dx%d_", kind, size.width, size.height);
   return text;
-}
-
-DemoBattle FabricatedBattle(bool station) {
-  DemoBattle battle;
-  auto fake = std::make_unique<battle_ui::FakeBattle>(1, 1);
-  if (station) fake->AddBattleStation(kStationX, kStationY);
-  battle.source = std::move(fake);
-  return battle;
 }
 
 }  // namespace
@@ -82,12 +69,7 @@ void HudReviewScene::Hover(Vec2 point) {
 }
 
 void HudReviewScene::DragTo(Vec2 from, Vec2 to, bool release) {
-  recorder_->Hover(from);
-  recorder_->HeldButtons() |= 1;
-  BattleHostEvent press =
-      BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, from.x, from.y, BattleHostEvent::kLeftButton, true);
-  press.clicks = 1;
-  screen_->HandleEvent(press);
+  recorder_->PressButton(from, BattleHostEvent::kLeftButton, 0);
   for (int i = 1; i <= 8; ++i) {
     Settle();
     const float f = static_cast<float>(i) / 8.0f;
@@ -98,9 +80,7 @@ void HudReviewScene::DragTo(Vec2 from, Vec2 to, bool release) {
 }
 
 void HudReviewScene::Release(Vec2 point) {
-  recorder_->HeldButtons() &= static_cast<uint8_t>(~1u);
-  screen_->HandleEvent(
-      BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, point.x, point.y, BattleHostEvent::kLeftButton, false));
+  recorder_->ReleaseButton(point, BattleHostEvent::kLeftButton, 0);
   Settle();
   Settle();
 }
@@ -143,7 +123,7 @@ namespace {
 
 // Each phase answers its scene's failures.
 int32_t BriefingToObserving(BattlePresentationHost& host, const std::filesystem::path& folder, const ReviewSize& size) {
-  HudReviewScene scene(host, folder, size, 0, SizePrefix("hud_", size), FabricatedBattle(false));
+  HudReviewScene scene(host, folder, size, 0, SizePrefix("hud_", size), FabricatedDemoBattle(1, false));
   const float s = scene.Scale();
   // Every group's rows open, whatever the HUD folded by itself.
   for (int32_t group = 0; group <= 5; ++group) scene.Hud().SetGroupFolded(group, false);
@@ -241,7 +221,7 @@ int32_t BriefingToObserving(BattlePresentationHost& host, const std::filesystem:
 }
 
 int32_t EmpireStation(BattlePresentationHost& host, const std::filesystem::path& folder, const ReviewSize& size) {
-  HudReviewScene scene(host, folder, size, 1, "hud_ossarak_", FabricatedBattle(true));
+  HudReviewScene scene(host, folder, size, 1, "hud_ossarak_", FabricatedDemoBattle(1, true));
   scene.ClickControl(HudControlId::StartBattle);
   scene.AdvanceTime(3);
   scene.Shot("01_empire");
@@ -260,7 +240,7 @@ int32_t EmpireStation(BattlePresentationHost& host, const std::filesystem::path&
     scene.Screen().FocusUnit(station);
     scene.Settle();
     scene.Shot("03a_station_top_close");
-    scene.Key(Letter('V'));
+    scene.Key(LetterKey('V'));
     scene.Settle();
     scene.Shot("03b_station_angled_close");
   }
@@ -268,7 +248,7 @@ int32_t EmpireStation(BattlePresentationHost& host, const std::filesystem::path&
 }
 
 int32_t AllianceFlight(BattlePresentationHost& host, const std::filesystem::path& folder, const ReviewSize& size) {
-  HudReviewScene scene(host, folder, size, 0, "hud_ossarak_", FabricatedBattle(true));
+  HudReviewScene scene(host, folder, size, 0, "hud_ossarak_", FabricatedDemoBattle(1, true));
   scene.ClickControl(HudControlId::StartBattle);
   scene.Key(Digit(4));
   scene.AdvanceTime(2);
@@ -299,7 +279,7 @@ int32_t WholeBattle(BattlePresentationHost& host, const std::filesystem::path& f
   scene.ClickControl(HudControlId::StartBattle);
   scene.AdvanceTime(20);
   scene.Shot("04_battle");
-  scene.Key(Letter('V'));
+  scene.Key(LetterKey('V'));
   scene.Shot("04a_angled");
 
   const int32_t own = FirstUnitOf(screen, side, kCapitalShip);
@@ -314,13 +294,13 @@ int32_t WholeBattle(BattlePresentationHost& host, const std::filesystem::path& f
     screen.FocusUnit(fighter);
     scene.Settle();
     scene.Shot("04c_fighter_angled_close");
-    scene.Key(Letter('V'));
+    scene.Key(LetterKey('V'));
     scene.Settle();
     scene.Shot("04d_fighter_top_close");
-    scene.Key(Letter('V'));
+    scene.Key(LetterKey('V'));
   }
 
-  scene.Key(Letter('V'));
+  scene.Key(LetterKey('V'));
   scene.Key(BattleKey::kHome);
   const int32_t ship = FirstUnitOf(screen, side, kCapitalShip);
   if (ship >= 0 && scene.Hud().FindControl(HudControlId::RosterUnitRow(ship)).has_value()) {

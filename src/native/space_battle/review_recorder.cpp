@@ -20,6 +20,10 @@ using battle_ui::Rect;
 using battle_ui::UnitFacts;
 using battle_ui::Vec2;
 
+BattleKey LetterKey(char letter) {
+  return static_cast<BattleKey>(static_cast<uint8_t>(BattleKey::kA) + (letter - 'A'));
+}
+
 ReviewSize ReviewSizeOf(const char* sizeText) {
   ReviewSize size;
   if (sizeText != nullptr) {
@@ -81,33 +85,34 @@ void ReviewRecorder::Hover(Vec2 point) {
   Send(move);
 }
 
-void ReviewRecorder::Click(Vec2 point, int32_t button, uint8_t modifiers) {
+void ReviewRecorder::PressButton(Vec2 point, int32_t button, uint8_t modifiers) {
   Hover(point);
-  const uint8_t bit = static_cast<uint8_t>(1u << button);
-  buttons_ |= bit;
+  buttons_ |= static_cast<uint8_t>(1u << button);
   BattleHostEvent press = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, point.x, point.y, button, true);
   press.clicks = 1;
   press.modifiers = modifiers;
   Send(press);
-  buttons_ = static_cast<uint8_t>(buttons_ & ~bit);
+}
+
+void ReviewRecorder::ReleaseButton(Vec2 point, int32_t button, uint8_t modifiers) {
+  buttons_ = static_cast<uint8_t>(buttons_ & ~(1u << button));
   BattleHostEvent release = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, point.x, point.y, button, false);
   release.modifiers = modifiers;
   Send(release);
 }
 
+void ReviewRecorder::Click(Vec2 point, int32_t button, uint8_t modifiers) {
+  PressButton(point, button, modifiers);
+  ReleaseButton(point, button, modifiers);
+}
+
 void ReviewRecorder::Drag(Vec2 from, Vec2 to, int32_t button) {
-  Hover(from);
-  const uint8_t bit = static_cast<uint8_t>(1u << button);
-  buttons_ |= bit;
-  BattleHostEvent press = BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, from.x, from.y, button, true);
-  press.clicks = 1;
-  Send(press);
+  PressButton(from, button, 0);
   for (int i = 1; i <= 8; ++i) {
     const float f = static_cast<float>(i) / 8.0f;
     Hover({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
   }
-  buttons_ = static_cast<uint8_t>(buttons_ & ~bit);
-  Send(BattleHostEvent::Pointer(BattleHostEvent::kPointerButton, to.x, to.y, button, false));
+  ReleaseButton(to, button, 0);
 }
 
 void ReviewRecorder::Wheel(Vec2 point, float dx, float dy) {
@@ -151,8 +156,6 @@ Vec2 UnitScreenPoint(const BattleScreen& screen, int32_t unit) {
 namespace {
 
 constexpr uint8_t kCapitalShip = 0;
-
-BattleKey Letter(char c) { return static_cast<BattleKey>(static_cast<uint8_t>(BattleKey::kA) + (c - 'A')); }
 
 Vec2 Centre(const Rect& r) { return {r.x + r.w * 0.5f, r.y + r.h * 0.5f}; }
 
@@ -218,10 +221,10 @@ int32_t LiveScript::Run() {
   r_.Hover({View().x + View().w - 40, View().y + 40});
   r_.Advance(0.3);
   r_.Shot("07_selected_unit");
-  Keys({Letter('F')});
+  Keys({LetterKey('F')});
   r_.Advance(1);
   r_.Shot("07b_following");
-  Keys({Letter('F'), Letter('V'), BattleKey::kHome});
+  Keys({LetterKey('F'), LetterKey('V'), BattleKey::kHome});
   r_.Advance(0.2);
   r_.Shot("a1_angled_overview");
   Zoom(0.16f * Scale());
@@ -234,10 +237,10 @@ int32_t LiveScript::Run() {
   r_.Hover(Centre(Area()));
   r_.Advance(0.2);
   r_.Shot("a3_angled_overlay");
-  Keys({BattleKey::kTab, Letter('Q'), Letter('Q')});
+  Keys({BattleKey::kTab, LetterKey('Q'), LetterKey('Q')});
   r_.Advance(0.2);
   r_.Shot("a4_angled_rotated");
-  Keys({Letter('E'), Letter('E'), BattleKey::kHome});
+  Keys({LetterKey('E'), LetterKey('E'), BattleKey::kHome});
   r_.Advance(0.1);
   {
     const Rect a = Area();
@@ -249,7 +252,7 @@ int32_t LiveScript::Run() {
   }
   r_.Advance(0.2);
   r_.Shot("a5_angled_orders");
-  Keys({Letter('V')});
+  Keys({LetterKey('V')});
   if (screen_.Snapshot().planetRadius > 0) {
     Zoom(0.077f * Scale());
     const battle::Point planet = screen_.Snapshot().planetCentre;
@@ -274,7 +277,7 @@ int32_t LiveScript::Run() {
   Keys({BattleKey::kSpace});
   r_.Advance(0.1);
   r_.Shot("10_paused_overlay");
-  Keys({Letter('Q')});
+  Keys({LetterKey('Q')});
   r_.Advance(0.1);
   r_.Shot("11_rotated");
   Keys({BattleKey::kSpace});

@@ -27,6 +27,9 @@ struct ReviewSize {
 // default), scaled by the larger of height / 1080 and 1.
 ReviewSize ReviewSizeOf(const char* sizeText);
 
+// The battle key of a capital letter A..Z.
+battle_ui::BattleKey LetterKey(char letter);
+
 class ReviewRecorder {
  public:
   static constexpr double kStepSeconds = 0.03333333333333333;
@@ -42,6 +45,10 @@ class ReviewRecorder {
   // N steps, each timed: the drawing and its offscreen rendering; then one statistics line.
   void MeasureFrames(int32_t frames);
   void PressKey(battle_ui::BattleKey key);
+  // A move to the point, then the button going down there (one click) with its held bit set; and its
+  // release, the bit cleared. No time passes.
+  void PressButton(battle_ui::Vec2 point, int32_t button, uint8_t modifiers);
+  void ReleaseButton(battle_ui::Vec2 point, int32_t button, uint8_t modifiers);
   void Click(battle_ui::Vec2 point, int32_t button, uint8_t modifiers);
   void Drag(battle_ui::Vec2 from, battle_ui::Vec2 to, int32_t button);
   void Hover(battle_ui::Vec2 point);
@@ -51,8 +58,8 @@ class ReviewRecorder {
   // Steps of 1/30 s while the accumulated time is below the seconds; answers how many.
   int32_t Advance(double seconds);
 
-  // The pointer's held-button bits (bit 0 left, 1 right, 2 middle), for the scene's own drags.
-  uint8_t& HeldButtons() { return buttons_; }
+  // The pointer's held-button bits: bit 0 left, 1 right, 2 middle.
+  uint8_t HeldButtons() const { return buttons_; }
   void CountFailure() { ++failures_; }
   int32_t Failures() const { return failures_; }
   const std::filesystem::path& Folder() const { return folder_; }

@@ -91,12 +91,19 @@ bool LoadDemoBattleFromText(DemoBattle& demo, std::string_view text) {
   return true;
 }
 
+DemoBattle FabricatedDemoBattle(int32_t fleets, bool station) {
+  DemoBattle demo;
+  auto fake = std::make_unique<battle_ui::FakeBattle>(1, fleets);
+  if (station) fake->AddBattleStation(kStationX, kStationY);
+  demo.source = std::move(fake);
+  return demo;
+}
+
 void LoadDemoBattle(DemoBattle& demo, std::string_view value) {
   Clear(demo);
   if (value == "fabricated") {
-    auto fake = std::make_unique<battle_ui::FakeBattle>(1, DemoFleetCount(DemoSetting("QOR_SPACE_BATTLE_DEMO_FLEETS")));
-    if (DemoSetting("QOR_SPACE_BATTLE_OSSARAK") != nullptr) fake->AddBattleStation(kStationX, kStationY);
-    demo.source = std::move(fake);
+    demo = FabricatedDemoBattle(DemoFleetCount(DemoSetting("QOR_SPACE_BATTLE_DEMO_FLEETS")),
+                                DemoSetting("QOR_SPACE_BATTLE_OSSARAK") != nullptr);
     return;
   }
   const std::string path(value);

@@ -45,6 +45,9 @@ int32_t DemoFleetCount(const char* text);
 // Alliance.
 uint8_t DemoPlayerSide(const char* sideText, const battle::BattleSetup* setup);
 
+// The fabricated battle of the fleet count, with the Empire's battle station when asked for.
+DemoBattle FabricatedDemoBattle(int32_t fleets, bool station);
+
 // Fills the battle for the value of QOR_SPACE_BATTLE_DEMO: the fabricated battle, or the snapshot file
 // read and built by the engine. A file that cannot be read or parsed leaves the battle without a source
 // and says so on standard error.
