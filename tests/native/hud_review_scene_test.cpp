@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/battle_fixture.h"
 #include "support/colour_picture.h"
 #include "support/host_window_fixture.h"
+#include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -46,22 +46,9 @@ TEST(HudReviewSizesTest, ThreeSizesByDefaultElseTheOneAskedForScaledByItsHeight)
   EXPECT_EQ(HudReviewSizes("640")[0].height, 1080);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class HudReviewTest : public test::HostWindowFixture {
  protected:
   void SetUp() override { ASSERT_TRUE(OpenHost()); }
-
-  static std::set<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-  }
 
   // Every file written has the size its prefix names (the station shots: the first size's).
   static void ExpectSizes(const std::filesystem::path& folder, const std::set<std::string>& files, int32_t width,
@@ -112,7 +99,7 @@ TEST_F(HudReviewTest, AControlTheHudDidNotDrawIsSaidCountedAndPointsOffTheScreen
   testing::internal::CaptureStdout();
   scene.Shot("one");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"hud_test_one.png"});
+  EXPECT_EQ(test::FileNamesIn(dir.path()), std::set<std::string>{"hud_test_one.png"});
 }
 
 TEST_F(HudReviewTest, TheFabricatedReviewWritesPhaseAAtEverySizeAndTheStationShotsOnceAndNoWholeBattle) {
@@ -124,7 +111,7 @@ TEST_F(HudReviewTest, TheFabricatedReviewWritesPhaseAAtEverySizeAndTheStationSho
   EXPECT_EQ(result, 0) << out;
   EXPECT_EQ(out.find("not drawn"), std::string::npos) << out;
   EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
-  const std::set<std::string> files = FilesIn(dir.path());
+  const std::set<std::string> files = test::FileNamesIn(dir.path());
   struct Size {
     const char* prefix;
     int32_t width;
@@ -164,7 +151,7 @@ TEST_F(HudReviewTest, TheWholeBattlePhaseRunsOverTheSnapshotAndASnapshotThatDoes
   testing::internal::CaptureStdout();
   const int32_t result = RunHudReview(presentation_, folder, path);
   const std::string out = testing::internal::GetCapturedStdout();
-  const std::set<std::string> files = FilesIn(folder);
+  const std::set<std::string> files = test::FileNamesIn(folder);
   std::set<std::string> whole;
   for (const std::string& name : files) {
     if (name.rfind("hud_sim_640x360_", 0) == 0) whole.insert(name.substr(16));

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "native/space_battle/space_battle_demo.h"
 #include "support/colour_picture.h"
 #include "support/host_window_fixture.h"
+#include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/temp_dir.h"
 
@@ -44,14 +44,6 @@ TEST(ReviewSizeOfTest, TheSizeParsesAsWidthByHeightAndTheScaleGrowsOnlyAboveTenE
   }
 }
 
-// The lines of the text.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class ReviewTest : public test::HostWindowFixture {
  protected:
   void SetUp() override {
@@ -62,7 +54,7 @@ class ReviewTest : public test::HostWindowFixture {
   // The shot names of the "wrote" lines in order; every line of the output is a review line.
   static std::vector<std::string> WrittenShots(const std::string& out, const std::filesystem::path& folder) {
     std::vector<std::string> shots;
-    for (const std::string& line : Lines(out)) {
+    for (const std::string& line : test::OutputLines(out)) {
       const std::string wrote = "space battle review: wrote " + folder.string() + "/";
       if (line.rfind(wrote, 0) != 0) continue;
       const std::string rest = line.substr(wrote.size());
@@ -73,12 +65,6 @@ class ReviewTest : public test::HostWindowFixture {
       shots.push_back(rest.substr(0, png));
     }
     return shots;
-  }
-
-  static std::set<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
   }
 
   ScopedEnvironment hidden_{"QOR_MINWIN_HIDDEN", nullptr};
@@ -155,7 +141,7 @@ TEST_F(ReviewTest, TheLiveReviewWritesItsShotsInOrderAtTheAskedSizeAndReopensThe
   EXPECT_EQ(std::count(shots.begin(), shots.end(), "p1_planet"), 0);
   std::set<std::string> files;
   for (const std::string& name : shots) files.insert(name + ".png");
-  EXPECT_EQ(FilesIn(folder), files);
+  EXPECT_EQ(test::FileNamesIn(folder), files);
   for (const std::string& name : files) {
     const std::optional<test::ColourPicture> picture = test::ReadColourPng((folder / name).string());
     ASSERT_TRUE(picture.has_value()) << name;
@@ -163,7 +149,7 @@ TEST_F(ReviewTest, TheLiveReviewWritesItsShotsInOrderAtTheAskedSizeAndReopensThe
     EXPECT_EQ(picture->height, 720) << name;
   }
   // One statistics line after the opening and one before the reopening; a missing moment is said, not failed.
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = test::OutputLines(out);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find(" draw commands per frame") != std::string::npos; }),
             2);
@@ -218,7 +204,7 @@ TEST_F(ReviewTest, AReopeningThatFailsIsSaidAndEndsTheReviewWithOneWithoutTheHud
   EXPECT_NE(out.find("space battle review: FAILED to reopen the battle screen\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("12_reopened"), std::string::npos) << out;
   EXPECT_EQ(out.find("hud_"), std::string::npos) << out;
-  EXPECT_EQ(FilesIn(dir.path()).count("11_rotated.png"), 1u);
+  EXPECT_EQ(test::FileNamesIn(dir.path()).count("11_rotated.png"), 1u);
 }
 
 }  // namespace
