@@ -7,6 +7,7 @@
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "native/space_battle/space_battle_demo.h"
 #include "net/classic_comm.h"
 #include "net/lan_game.h"
 #include "sim/player_controller.h"
@@ -71,6 +72,14 @@ void ProgramExtensions::AdvisorSetNoticePending(int32_t pending) {
 
 std::unique_ptr<app::ClassicCommLayer> ProgramExtensions::CreateClassicComm() {
   return std::make_unique<net::ClassicComm>();
+}
+
+app::DemoRunResult ProgramExtensions::RunBattleDemoIfRequested() {
+  const native::space_battle::StartupClaim claim = native::space_battle::RunSpaceBattleDemo();
+  app::DemoRunResult result;
+  result.exit_code = claim.exitCode;
+  result.claimed = claim.claimed != 0;
+  return result;
 }
 
 std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {

@@ -1,6 +1,6 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
 // window's movies through the video manager, the local human's player from the player bridge with its
-// advisor's speech, and the LAN session.
+// advisor's speech, the LAN session and the battle demonstration.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,9 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The running game's advisor speaks; the vote notice's mark is kept here and given to it.
   bool AdvisorIsSpeaking() override;
   void AdvisorSetNoticePending(int32_t pending) override;
+
+  // The battle demonstration host's answer (QOR_SPACE_BATTLE_DEMO).
+  app::DemoRunResult RunBattleDemoIfRequested() override;
 
   // The LAN session, its checkpoints under the application's saved-games folder.
   std::unique_ptr<app::LanSession> CreateLanSession() override;

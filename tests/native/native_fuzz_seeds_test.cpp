@@ -1,6 +1,6 @@
 // The kept seeds of the battle host's fuzz targets are the fixtures built here: qoi_image's atlases from
-// libqoi and by hand, sprite_pack's manifests that load and that are refused, and wave_resource's sound
-// resources. QOR_UPDATE_PICTURES=1 writes them.
+// libqoi and by hand, sprite_pack's manifests that load and that are refused, wave_resource's sound
+// resources, and demo_battle's snapshots of the battle fixtures. QOR_UPDATE_PICTURES=1 writes them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "native/space_battle/audio_player.h"
+#include "flow/battle_snapshot.h"
 #include "native/space_battle/qoi_image.h"
+#include "native/space_battle/space_battle_demo.h"
 #include "native/space_battle/sprite_pack.h"
 #include "native_picture_dir.h"
+#include "support/fuzz_battle_snapshot.h"
 #include "support/qoi_file.h"
 #include "support/wave_builder.h"
 
@@ -70,6 +73,7 @@ std::vector<Seed> NativeFuzzSeeds() {
                    test::RiffWave({stereo16, {"data", std::vector<uint8_t>(6, 0x22)}})});
   seeds.push_back({"wave_resource", "24_bit_refused.wav",
                    test::RiffWave({{"fmt ", test::PcmFormatBody(1, 22050, 24)}, {"data", std::vector<uint8_t>(6, 0)}})});
+  for (const auto& [name, text] : test::BattleSnapshotSeedInputs()) seeds.push_back({"demo_battle", name, Bytes(text)});
   return seeds;
 }
 
@@ -100,6 +104,12 @@ TEST(NativeFuzzSeeds, EachSeedIsTakenOrRefusedAsItsNameSays) {
       EXPECT_EQ(DecodeQoi(seed.bytes.data(), seed.bytes.size(), image), !refused) << seed.name;
     } else if (seed.target == "wave_resource") {
       EXPECT_EQ(native::space_battle::ParseWaveResource(seed.bytes.data(), seed.bytes.size()).valid, !refused)
+          << seed.name;
+    } else if (seed.target == "demo_battle") {
+      // The demonstration builds every battle the snapshot reader takes.
+      const std::string text(seed.bytes.begin(), seed.bytes.end());
+      native::space_battle::DemoBattle demo;
+      EXPECT_EQ(native::space_battle::LoadDemoBattleFromText(demo, text), battle::TryReadBattleSnapshot(text).has_value())
           << seed.name;
     } else {
       std::string error;

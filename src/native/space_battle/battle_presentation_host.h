@@ -153,6 +153,7 @@ class BattlePresentationHost final : public BattlePresentation, public minwin::t
   SDL_Texture* OffscreenTarget() const { return offscreen_; }
   // The frame clock, PresentationClock unless a test sets its own.
   void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+  double Now() const { return clock_(); }
 
  private:
   // What the renderer was set to before the battle drew on it.
