@@ -27,15 +27,13 @@
 namespace qor::net {
 namespace {
 
+using test::Deliver;
 using test::LanCampaignPair;
 using test::LanComputer;
+using test::Notification;
+using test::TickOf;
 
 constexpr int64_t kUpdateGap = 200000000;
-
-uint32_t TickOf(LanComputer& computer) {
-  CampaignScope scope(computer.app->campaign());
-  return GameStepDriverCurrentTick();
-}
 
 Bytes CaptureOf(LanComputer& computer) {
   CampaignScope scope(computer.app->campaign());
@@ -48,12 +46,6 @@ Bytes CaptureOf(LanComputer& computer) {
 Bytes SnapshotOf(LanComputer& computer) {
   CampaignScope scope(computer.app->campaign());
   return SaveDriver(computer.app->driver());
-}
-
-// A frame as the session's dispatcher takes it, in the computer's campaign.
-void Deliver(LanComputer& computer, LanFrameType type, const Bytes& payload) {
-  CampaignScope scope(computer.app->campaign());
-  computer.game->HandleFrame(static_cast<uint32_t>(type), payload);
 }
 
 // Frames of both until the guest has applied `count` more updates than it had.
@@ -542,16 +534,6 @@ TEST(LanCampaignOrderTest, TheHostRefusesOrdersThatRepeatASerialDoNotReadOrAreNo
 
 // ---------------------------------------------------------------------------------------------
 // Notifications
-
-// A notification of an IntPair code for the side's view.
-std::unique_ptr<NotifPayload> Notification(int32_t side, int32_t value = 7) {
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x100);
-  auto* pair = dynamic_cast<IntPairPayload*>(payload.get());
-  if (pair == nullptr) return nullptr;
-  pair->SetViewIndex(side);
-  pair->SetValues(value, value + 1);
-  return payload;
-}
 
 Bytes NotificationPayload(const NotifPayload& notification) {
   io::MemoryWriter body(kMaxLanBody);
