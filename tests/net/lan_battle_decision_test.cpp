@@ -24,7 +24,6 @@ using test::LanCampaignPair;
 using test::LanComputer;
 using test::LanTestHuman;
 
-constexpr int32_t kHost = 1;
 constexpr int32_t kGuest = 2;
 
 PlayerController* GuestSideOnHost(LanCampaignPair& pair) {

@@ -1,6 +1,6 @@
 // LAN campaigns between two sessions over loopback, each computer in its own campaign: the lobby's
 // settings, the start and the snapshot, the resume of a checkpoint, the campaign updates, the guest's
-// orders and the notifications for its side.
+// orders and the notifications for its side, and one campaign from its start to its outcome.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -628,6 +628,79 @@ TEST(LanCampaignOutcomeTest, TheHostsEndPhaseReachesTheGuestMirrored) {
   pair.guest.game->SendCampaignOutcome(17);
   for (int i = 0; i < 20; ++i) pair.Frames();
   EXPECT_TRUE(pair.host.app->phases.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A whole campaign
+
+size_t CheckpointsOf(LanComputer& computer, uint8_t automatic) {
+  size_t count = 0;
+  for (const CheckpointListEntry& entry : ListCheckpointFiles(computer.state().saveFolder)) {
+    count += entry.automatic == automatic ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(LanCampaignEndToEndTest, ABattleTheGuestDecidesCheckpointsALostLinkAResumeElsewhereAndTheOutcome) {
+  LanCampaignPair pair;
+  pair.guest.app->shell.choose_answer = 0;
+  ASSERT_TRUE(pair.StartCampaign());
+  // The start's automatic checkpoint, on both computers.
+  pair.clock.Advance(2000000000);
+  ASSERT_TRUE(pair.Until([&] { return CheckpointsOf(pair.host, 1) == 1 && CheckpointsOf(pair.guest, 1) == 1; }));
+
+  // A battle: the guest chooses how to fight; its side's LAN player carries the choice on the host.
+  ASSERT_TRUE(test::PlaceBattleIn(pair.host.app->campaign(), 1, nullptr));
+  ASSERT_TRUE(pair.Until([&] { return pair.guest.state().battleRequestSeen; }));
+  PlayerController* guest_side = pair.host.app->session()->GetController(3 - pair.host.game->GetSettings().side);
+  {
+    CampaignScope scope(pair.guest.app->campaign());
+    pair.guest.app->human()->Decide(PlayerController::kChoiceTakeCommand, 1.0f);
+  }
+  ASSERT_TRUE(pair.Until([&] { return guest_side->GetChoiceCode() == PlayerController::kChoiceTakeCommand; }));
+  ASSERT_TRUE(pair.Until([&] { return pair.host.app->flow->GetState() == kFlowStrat; }));
+  EXPECT_EQ(pair.guest.app->human()->asked, (std::vector<int32_t>{0, 1}));
+
+  // F8 on the host: a manual checkpoint at the next step boundary, copied to the guest.
+  {
+    CampaignScope scope(pair.host.app->campaign());
+    EXPECT_TRUE(pair.host.game->SaveCheckpointNow(*pair.host.app, false));
+  }
+  pair.clock.Advance(2000000000);
+  ASSERT_TRUE(pair.Until([&] { return CheckpointsOf(pair.host, 0) == 1 && CheckpointsOf(pair.guest, 0) == 1; }));
+
+  // The link goes and comes back: the guest gets the campaign as it is now.
+  pair.guest.game->RetryConnection();
+  ASSERT_TRUE(pair.Until([&] { return pair.host.state().link->State() != LanLinkState::Connected; }));
+  ASSERT_TRUE(pair.Until([&] {
+    return pair.guest.state().handshakeDone && !pair.guest.state().awaitingCampaign && !pair.host.state().awaitingSnapshotAck;
+  }));
+  EXPECT_EQ(pair.guest.game->ReplicaTick(), pair.host.state().snapshotTick);
+  EXPECT_FALSE(pair.host.state().failed);
+  EXPECT_FALSE(pair.guest.state().failed);
+
+  // A new hosting resumes the host's manual checkpoint.
+  std::string manual;
+  for (const CheckpointListEntry& entry : ListCheckpointFiles(pair.host.state().saveFolder)) {
+    if (entry.automatic == 0) manual = entry.path;
+  }
+  CheckpointRecord saved;
+  ReadCheckpointFile(manual, saved);
+  ASSERT_TRUE(saved.valid);
+  LanCampaignPair later;
+  ASSERT_TRUE(later.Connect());
+  ASSERT_TRUE(later.ReadyBoth());
+  ASSERT_TRUE(later.host.game->ResumeCampaign(*later.host.app, manual));
+  EXPECT_EQ(later.host.app->driver()->CurrentStep(), saved.metadata.gameTick);
+  ASSERT_TRUE(later.Until([&] { return later.guest.state().campaignRunning && !later.host.state().awaitingSnapshotAck; }));
+  EXPECT_EQ(later.host.state().campaignId, pair.host.state().campaignId);
+  EXPECT_EQ(later.guest.state().campaignId, pair.host.state().campaignId);
+  EXPECT_NE(later.host.state().sessionId, pair.host.state().sessionId);
+
+  // The host's campaign ends in phase 17: the guest's ends in phase 18.
+  later.host.game->SendCampaignOutcome(17);
+  ASSERT_TRUE(later.Until([&] { return !later.guest.app->phases.empty(); }));
+  EXPECT_EQ(later.guest.app->phases, std::vector<int32_t>{18});
 }
 
 }  // namespace
