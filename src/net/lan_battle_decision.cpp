@@ -27,20 +27,33 @@ const char* BattleStatus(uint32_t phase) {
 
 }  // namespace
 
-Bytes EncodeBattleRequest(const LanBattleRequest& request) {
-  LanPayloadWriter writer;
+namespace {
+
+void WriteQuestion(LanPayloadWriter& writer, const LanBattleRequest& request) {
   writer.U32(request.requestTick);
   writer.U32(request.systemKey);
   writer.U32(request.phase);
+}
+
+LanBattleRequest ReadQuestion(LanPayloadReader& reader) {
+  LanBattleRequest request;
+  request.requestTick = reader.U32();
+  request.systemKey = reader.U32();
+  request.phase = reader.U32();
+  return request;
+}
+
+}  // namespace
+
+Bytes EncodeBattleRequest(const LanBattleRequest& request) {
+  LanPayloadWriter writer;
+  WriteQuestion(writer, request);
   return writer.bytes();
 }
 
 std::optional<LanBattleRequest> DecodeBattleRequest(ByteSpan payload) {
   LanPayloadReader reader(payload);
-  LanBattleRequest request;
-  request.requestTick = reader.U32();
-  request.systemKey = reader.U32();
-  request.phase = reader.U32();
+  const LanBattleRequest request = ReadQuestion(reader);
   if (!reader.Finished() || static_cast<int32_t>(request.requestTick) < 0 || request.systemKey == 0 ||
       request.phase > kBattlePhaseConfirm) {
     return std::nullopt;
@@ -50,9 +63,7 @@ std::optional<LanBattleRequest> DecodeBattleRequest(ByteSpan payload) {
 
 Bytes EncodeBattleAnswer(const LanBattleAnswer& answer) {
   LanPayloadWriter writer;
-  writer.U32(answer.requestTick);
-  writer.U32(answer.systemKey);
-  writer.U32(answer.phase);
+  WriteQuestion(writer, answer.question);
   writer.U32(answer.choice);
   writer.F32(answer.weight);
   return writer.bytes();
@@ -61,9 +72,7 @@ Bytes EncodeBattleAnswer(const LanBattleAnswer& answer) {
 std::optional<LanBattleAnswer> DecodeBattleAnswer(ByteSpan payload) {
   LanPayloadReader reader(payload);
   LanBattleAnswer answer;
-  answer.requestTick = reader.U32();
-  answer.systemKey = reader.U32();
-  answer.phase = reader.U32();
+  answer.question = ReadQuestion(reader);
   answer.choice = reader.U32();
   answer.weight = reader.F32();
   if (!reader.Finished()) return std::nullopt;
@@ -188,7 +197,7 @@ bool LanGame::SendBattleDecision() {
       std::bit_cast<uint32_t>(weight) == std::bit_cast<uint32_t>(s.sentWeight)) {
     return true;
   }
-  const LanBattleAnswer answer{static_cast<uint32_t>(s.battleRequestTick), s.battleSystemKey, s.battlePhase,
+  const LanBattleAnswer answer{{static_cast<uint32_t>(s.battleRequestTick), s.battleSystemKey, s.battlePhase},
                                static_cast<uint32_t>(choice), weight};
   if (!Send(LanFrameType::BattleDecisionResponse, EncodeBattleAnswer(answer))) return false;
   s.sentChoice = static_cast<uint32_t>(choice);
@@ -202,10 +211,11 @@ void LanGame::OnBattleDecisionResponse(ByteSpan payload) {
   GameStepDriver* driver = Driver();
   GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
   PlayerController* guest = session != nullptr ? session->GetController(3 - static_cast<int32_t>(s.settings.side)) : nullptr;
-  const bool matches = s.hosting && s.campaignRunning && answer.has_value() && s.battlePending &&
-                       answer->requestTick == static_cast<uint32_t>(s.battleRequestTick) &&
-                       answer->systemKey == s.battleSystemKey && answer->phase == s.battlePhase &&
-                       ValidBattleAnswer(answer->phase, answer->choice, answer->weight) && guest != nullptr &&
+  const LanBattleRequest* question = answer.has_value() ? &answer->question : nullptr;
+  const bool matches = s.hosting && s.campaignRunning && question != nullptr && s.battlePending &&
+                       question->requestTick == static_cast<uint32_t>(s.battleRequestTick) &&
+                       question->systemKey == s.battleSystemKey && question->phase == s.battlePhase &&
+                       ValidBattleAnswer(question->phase, answer->choice, answer->weight) && guest != nullptr &&
                        guest->Kind() == PlayerController::kLanKind && guest->GetRequestTick() == s.battleRequestTick &&
                        guest->GetBattleKey().Value() == s.battleSystemKey;
   if (!matches) return SetSessionError(kInvalidResponse, true);

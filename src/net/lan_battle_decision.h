@@ -20,10 +20,9 @@ struct LanBattleRequest {
   uint32_t phase = 0;
 };
 
+// The answer names the question it answers.
 struct LanBattleAnswer {
-  uint32_t requestTick = 0;
-  uint32_t systemKey = 0;
-  uint32_t phase = 0;
+  LanBattleRequest question;
   uint32_t choice = 0;
   float weight = 0.0f;
 };

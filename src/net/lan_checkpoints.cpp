@@ -25,7 +25,7 @@ std::optional<Bytes> EncodeLanCheckpointPayload(const std::string& build_id, uin
   LanPayloadWriter writer;
   writer.String(build_id, kMaxLanText);
   writer.U64(fingerprint);
-  writer.String(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()), kMaxLanBlob);
+  writer.Blob(snapshot, kMaxLanBlob);
   if (!writer.good()) return std::nullopt;
   return writer.bytes();
 }
@@ -49,7 +49,7 @@ std::optional<Bytes> EncodeCheckpointCopy(const LanCheckpointCopy& copy) {
   writer.U32(copy.side);
   writer.U64(copy.createdAt);
   writer.U32(copy.automatic);
-  writer.String(std::string_view(reinterpret_cast<const char*>(copy.payload.data()), copy.payload.size()), kMaxLanBlob);
+  writer.Blob(copy.payload, kMaxLanBlob);
   if (!writer.good()) return std::nullopt;
   return writer.bytes();
 }

@@ -197,7 +197,7 @@ void LanGame::SendCampaignSnapshot() {
   writer.String(s.campaignId, kMaxLanText);
   writer.String(s.campaignName, kMaxLanText);
   writer.U32(s.paused ? 1 : 0);
-  writer.String(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()), kMaxLanBlob);
+  writer.Blob(snapshot, kMaxLanBlob);
   writer.U64(hash);
   if (!writer.good() || !Send(LanFrameType::CampaignSnapshot, writer.bytes())) {
     return SetSessionError("Could not send the campaign snapshot.", true);
@@ -290,7 +290,7 @@ void LanGame::OnCampaignUpdate(ByteSpan replica) {
   }
   s.replicaTick = GameTick();
   // A result to confirm for a battle the host has already closed would never be asked for again.
-  const GameRoot* root = GetGameRoot();
+  const GameRoot* root = manager->GetRoot();
   if (s.battlePending && s.battlePhase == 1 && root != nullptr && !root->GetCurrentBattleSystem().IsValid() &&
       root->GetBattleInProgress() == 0) {
     s.battlePending = s.battleRequestSeen = false;
@@ -324,7 +324,7 @@ bool LanGame::Submit(std::unique_ptr<MessageBase>& message, int32_t side) {
   });
   LanPayloadWriter writer;
   writer.U64(s.lastSentOrderSerial + 1);
-  writer.String(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxLanBody);
+  writer.Blob(body, kMaxLanBody);
   if (body.empty() || !writer.good() || !Send(LanFrameType::PlayerOrder, writer.bytes())) {
     s.status = "Order could not be sent. Try again after reconnecting.";
     return true;
@@ -381,7 +381,7 @@ bool LanGame::ForwardNotification(std::unique_ptr<NotifPayload>& payload) {
   if (s.campaignRunning && !body.empty()) {
     LanPayloadWriter writer;
     writer.U32(static_cast<uint32_t>(taken->GetCode()));
-    writer.String(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxLanBody);
+    writer.Blob(body, kMaxLanBody);
     if (writer.good() && s.notificationQueue.size() < kMaxQueuedNotifications) {
       s.notificationQueue.push_back(writer.bytes());
     }

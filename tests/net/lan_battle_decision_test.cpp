@@ -140,7 +140,7 @@ TEST(LanBattleRequestTest, EachRequestFollowsAnUpdateAndTheQueuedNotificationsAn
   EXPECT_EQ(pair.guest.app->human()->asked, std::vector<int32_t>{0});
 
   // A repeat of the same phase only shows the question again.
-  pair.guest.game->SetNotice("");
+  pair.guest.state().status = "before";
   test::Deliver(pair.guest, LanFrameType::BattleDecisionRequest,
                 EncodeBattleRequest({static_cast<uint32_t>(guest.battleRequestTick), guest.battleSystemKey, 0}));
   EXPECT_EQ(pair.guest.app->human()->asked, std::vector<int32_t>{0});
@@ -215,7 +215,7 @@ TEST(LanBattleAnswerTest, TheGuestSendsOnlyAValidAnswerForThePhaseAndOnlyWhenItC
     CampaignScope scope(pair.guest.app->campaign());
     human->Decide(c.choice, c.weight);
     EXPECT_EQ(pair.guest.game->SendBattleDecision(), c.answered) << c.choice << " " << c.weight;
-    if (c.sent) expected.push_back({static_cast<uint32_t>(s.battleRequestTick), s.battleSystemKey, 0,
+    if (c.sent) expected.push_back({{static_cast<uint32_t>(s.battleRequestTick), s.battleSystemKey, 0},
                                     static_cast<uint32_t>(c.choice), c.weight});
   }
   const std::vector<LanBattleAnswer> answers = AnswersReachingHost(pair, expected.size());
@@ -224,8 +224,9 @@ TEST(LanBattleAnswerTest, TheGuestSendsOnlyAValidAnswerForThePhaseAndOnlyWhenItC
     EXPECT_EQ(answers[i].choice, expected[i].choice) << i;
     EXPECT_EQ(std::signbit(answers[i].weight), std::signbit(expected[i].weight)) << i;
     EXPECT_EQ(answers[i].weight, expected[i].weight) << i;
-    EXPECT_EQ(answers[i].requestTick, expected[i].requestTick) << i;
-    EXPECT_EQ(answers[i].systemKey, expected[i].systemKey) << i;
+    EXPECT_EQ(answers[i].question.requestTick, expected[i].question.requestTick) << i;
+    EXPECT_EQ(answers[i].question.systemKey, expected[i].question.systemKey) << i;
+    EXPECT_EQ(answers[i].question.phase, 0u) << i;
   }
   // A phase-1 request takes only the confirmation.
   {
@@ -259,10 +260,10 @@ TEST(LanBattleAnswerTest, TheHostTakesOnlyAValidAnswerToThePendingQuestionAndThe
     const char* name;
     LanBattleAnswer answer;
   } refused[] = {
-      {"code 3 in phase 0", {tick, key, 0, 3, 0.0f}},     {"code 0", {tick, key, 0, 0, 0.0f}},
-      {"weight 10000.5", {tick, key, 0, 1, 10000.5f}},     {"weight -1", {tick, key, 0, 1, -1.0f}},
-      {"weight NaN", {tick, key, 0, 1, nan}},             {"another tick", {tick + 1, key, 0, 1, 0.0f}},
-      {"another key", {tick, key + 1, 0, 1, 0.0f}},        {"another phase", {tick, key, 1, 3, 0.0f}},
+      {"code 3 in phase 0", {{tick, key, 0}, 3, 0.0f}},     {"code 0", {{tick, key, 0}, 0, 0.0f}},
+      {"weight 10000.5", {{tick, key, 0}, 1, 10000.5f}},     {"weight -1", {{tick, key, 0}, 1, -1.0f}},
+      {"weight NaN", {{tick, key, 0}, 1, nan}},             {"another tick", {{tick + 1, key, 0}, 1, 0.0f}},
+      {"another key", {{tick, key + 1, 0}, 1, 0.0f}},        {"another phase", {{tick, key, 1}, 3, 0.0f}},
   };
   auto deliver = [&](const Bytes& payload) {
     s.failed = false;
@@ -275,24 +276,24 @@ TEST(LanBattleAnswerTest, TheHostTakesOnlyAValidAnswerToThePendingQuestionAndThe
     EXPECT_EQ(s.status, "Invalid battle decision response.") << r.name;
     EXPECT_EQ(guest_side->GetChoiceCode(), PlayerController::kNoChoice) << r.name;
   }
-  Bytes long_answer = EncodeBattleAnswer({tick, key, 0, 1, 0.0f});
+  Bytes long_answer = EncodeBattleAnswer({{tick, key, 0}, 1, 0.0f});
   long_answer.push_back(0);
   deliver(long_answer);
   EXPECT_EQ(s.status, "Invalid battle decision response.");
 
-  deliver(EncodeBattleAnswer({tick, key, 0, 2, 10000.0f}));
+  deliver(EncodeBattleAnswer({{tick, key, 0}, 2, 10000.0f}));
   EXPECT_FALSE(s.failed) << s.status;
   EXPECT_EQ(guest_side->GetChoiceCode(), PlayerController::kChoiceTakeCommand);
   EXPECT_EQ(guest_side->GetChoiceWeight(), 10000.0f);
-  deliver(EncodeBattleAnswer({tick, key, 0, 2, 10000.0f}));
+  deliver(EncodeBattleAnswer({{tick, key, 0}, 2, 10000.0f}));
   EXPECT_FALSE(s.failed) << s.status;
   EXPECT_EQ(guest_side->GetChoiceCode(), PlayerController::kChoiceTakeCommand);
   // Once answered, another answer is refused and the first stays.
-  deliver(EncodeBattleAnswer({tick, key, 0, 1, 10000.0f}));
+  deliver(EncodeBattleAnswer({{tick, key, 0}, 1, 10000.0f}));
   EXPECT_EQ(s.status, "Invalid battle decision response.");
   EXPECT_EQ(guest_side->GetChoiceCode(), PlayerController::kChoiceTakeCommand);
   // On the guest, a response is not the guest's to take.
-  test::Deliver(pair.guest, LanFrameType::BattleDecisionResponse, EncodeBattleAnswer({tick, key, 0, 1, 0.0f}));
+  test::Deliver(pair.guest, LanFrameType::BattleDecisionResponse, EncodeBattleAnswer({{tick, key, 0}, 1, 0.0f}));
   EXPECT_EQ(pair.guest.game->GetStatusText(), "Invalid battle decision response.");
 }
 
