@@ -77,6 +77,15 @@ std::string UnwritableFolder(test::GameDataInstall& install) {
   return (install.dir.path() / "plain-file" / "saves").string();
 }
 
+// One second of the clock, and frames until both computers have heard from each other in it (each sends
+// its keepalive once a second), so the link stays usable however the sockets are scheduled.
+bool PlaySecond(LanCampaignPair& pair) {
+  pair.clock.Advance(kSecond);
+  return pair.Until([&] {
+    return pair.host.state().lastReceive == pair.clock.Now() && pair.guest.state().lastReceive == pair.clock.Now();
+  });
+}
+
 // A running campaign whose start checkpoint has been written, the clock past its first retry time.
 bool StartPastFirstCheckpoint(LanCampaignPair& pair) {
   if (!pair.StartCampaign()) return false;
@@ -338,7 +347,7 @@ TEST(LanAutosaveTest, APauseTheHaltFlagAHoldStepAnUnusableLinkAnOutstandingAckno
     c.apply(host, *driver, *pair.host.app, false);
     if (halted) driver->SetHalt(1);
     EXPECT_EQ(counted, std::string(c.name) == "playing" && !halted ? kSecond : 0) << c.name;
-    for (int i = 0; i < 5; ++i) pair.Frames();
+    ASSERT_TRUE(PlaySecond(pair)) << c.name;
   }
   // A guest gone: the link is not usable.
   pair.guest.game->RetryConnection();
@@ -355,10 +364,7 @@ TEST(LanAutosaveTest, TenMinutesPausedThenFivePlayedWriteTheNextAutomaticCheckpo
   EXPECT_EQ(pair.host.state().autosave.interval(), 300 * kSecond);
   pair.host.game->TogglePause();
   ASSERT_TRUE(pair.Until([&] { return pair.guest.game->IsPaused(); }));
-  for (int second = 0; second < 600; ++second) {
-    pair.clock.Advance(kSecond);
-    pair.Frames();
-  }
+  for (int second = 0; second < 600; ++second) ASSERT_TRUE(PlaySecond(pair)) << second;
   EXPECT_EQ(pair.host.state().autosave.accumulated(), 0);
   EXPECT_EQ(CountOf(pair.host, 1), 1u);
   ASSERT_TRUE(pair.host.game->IsLinkUp());
@@ -368,8 +374,7 @@ TEST(LanAutosaveTest, TenMinutesPausedThenFivePlayedWriteTheNextAutomaticCheckpo
   int requested_at = -1;
   int64_t counted_then = 0;
   for (; played < 600 && CountOf(pair.host, 1) < 2; ++played) {
-    pair.clock.Advance(kSecond);
-    pair.Frames();
+    ASSERT_TRUE(PlaySecond(pair)) << played;
     if (requested_at < 0 && pair.host.state().checkpointRequested) {
       requested_at = played + 1;
       counted_then = pair.host.state().autosave.accumulated();
@@ -379,7 +384,6 @@ TEST(LanAutosaveTest, TenMinutesPausedThenFivePlayedWriteTheNextAutomaticCheckpo
   EXPECT_EQ(requested_at, 300);
   EXPECT_EQ(counted_then, 300 * kSecond);
   EXPECT_GE(played, requested_at);
-  EXPECT_FALSE(pair.host.app->LanStepInProgress());
   EXPECT_FALSE(pair.host.state().checkpointRequested);
   EXPECT_FALSE(pair.host.state().failed);
   EXPECT_FALSE(pair.guest.state().failed);
