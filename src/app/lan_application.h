@@ -31,6 +31,8 @@ class LanApplication {
   virtual int32_t LanFlowState() = 0;
   // True while the step driver is inside a step (a started step always finishes).
   virtual bool LanStepInProgress() = 0;
+  // The application's screen phase (8: the galaxy screen).
+  virtual int32_t LanUiPhase() = 0;
   // Lets the game session poll its players: a guest's own step loop does not run.
   virtual void LanPollPlayers() = 0;
 

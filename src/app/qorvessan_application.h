@@ -225,6 +225,7 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void LanSwitchPhase(int32_t phase) override;
   int32_t LanFlowState() override;
   bool LanStepInProgress() override;
+  int32_t LanUiPhase() override { return ui_phase_; }
   void LanPollPlayers() override;
   BattleFlow* LanBattleFlow() override;
   bool LanStartNewGame(int32_t side, const GameSettings& settings) override;

@@ -47,8 +47,12 @@ class LanSession {
   virtual bool IsCampaignRunning() { return false; }
   // Whether this computer hosts the running campaign.
   virtual bool IsHosting() { return false; }
-  // The host's checkpoint when the game is left (the main menu or the end of the program).
-  virtual void CheckpointOnQuit(QorvessanApplication& application) { (void)application; }
+  // The host's checkpoint when the game is left (the main menu or the end of the program); true when one
+  // was written.
+  virtual bool SaveCheckpointOnLeave(QorvessanApplication& application) {
+    (void)application;
+    return false;
+  }
   // F8: a checkpoint at once.
   virtual void SaveCheckpointNow(QorvessanApplication& application, int32_t value) {
     (void)application;

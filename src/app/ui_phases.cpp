@@ -76,7 +76,7 @@ int32_t QorvessanApplication::QuitQorvessan(int32_t phase) {
       EnterPhase();
       return 0;
     case kPhaseMainMenu:
-      if (hosting_lan) lan->CheckpointOnQuit(*this);
+      if (hosting_lan) lan->SaveCheckpointOnLeave(*this);
       game_mode_ = 0;
       connection_lost_ = 0;
       watch_connection_ = 0;
@@ -126,7 +126,7 @@ int32_t QorvessanApplication::QuitQorvessan(int32_t phase) {
       ui_phase_ = previous_ui_phase_;
       return 0;
     case kPhaseQuit:
-      if (hosting_lan) lan->CheckpointOnQuit(*this);
+      if (hosting_lan) lan->SaveCheckpointOnLeave(*this);
       minwin::WinHelpA(Handle(), nullptr, kHelpQuit, 0);
       comm_->Log(kQuitSessionLine);
       comm_->PlayerQuitSession();

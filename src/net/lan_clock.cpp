@@ -7,6 +7,8 @@
 
 namespace qor::net {
 
+int64_t LanClock::CalendarSeconds() { return os::CurrentCalendarTime(); }
+
 int64_t SteadyLanClock::Now() { return os::MonotonicNanoseconds(); }
 
 void SteadyLanClock::Sleep(int milliseconds) {

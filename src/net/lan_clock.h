@@ -11,6 +11,8 @@ class LanClock {
   // Nanoseconds of a monotonic clock; only differences mean anything.
   virtual int64_t Now() = 0;
   virtual void Sleep(int milliseconds) = 0;
+  // Seconds since 1970 (UTC): the creation time a checkpoint carries.
+  virtual int64_t CalendarSeconds();
 };
 
 // os::MonotonicNanoseconds and a real sleep.

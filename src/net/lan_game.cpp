@@ -194,6 +194,7 @@ void LanGame::PollFrame(app::LanApplication& application) {
   if (!record_->active) return;
   LanGameState& s = *record_;
   const int64_t now = clock_->Now();
+  const int64_t elapsed = now - s.lastPoll;
   s.lastPoll = now;
   const bool was_up = IsLinkUp();
   s.link->Poll();
@@ -218,12 +219,15 @@ void LanGame::PollFrame(app::LanApplication& application) {
       return;
     }
   }
+  // Sends only an answer that changed, so asking every frame costs nothing.
+  if (!s.hosting && s.battlePending) SendBattleDecision();
   Supervise(clock_->Now());
   if (s.startPending) CompleteCampaignStart();
   if (s.hosting && s.snapshotPending && s.link->State() == LanLinkState::Connected && s.handshakeDone &&
       AtStepBoundary()) {
     SendCampaignSnapshot();
   }
+  CountAutosaveTime(elapsed);
   if (s.campaignRunning && IsLinkUp() != was_up) RefreshIndicators(s.hosting ? s.settings.side : 3 - s.settings.side);
   Present(clock_->Now());
   if (!s.hosting && s.campaignRunning) application.LanPollPlayers();
@@ -397,7 +401,9 @@ void LanGame::OnHello(ByteSpan payload) {
   if (!s.campaignRunning) {
     s.status = "Player connected. Choose settings, then both select Ready.";
   } else {
-    // A rejoin: the guest gets the current campaign (after the step in progress, when there is one).
+    // A rejoin: the guest gets the current campaign (after the step in progress, when there is one); a
+    // flow that waits for the guest's battle answer asks for it again first, or it would wait for ever.
+    if (FlowAwaitsBattleDecision() && !SendBattleDecisionRequest()) return;
     SendCampaignSnapshot();
   }
 }
@@ -512,40 +518,20 @@ void LanGame::OnSessionFrame(LanFrameType type, ByteSpan payload) {
       return;
     case LanFrameType::SaveRequest:
       if (!require(s.hosting && s.campaignRunning, "Unexpected save request.")) return;
-      return finish();
-    case LanFrameType::CheckpointCopy: {
-      if (!require(!s.hosting, "Unexpected checkpoint transfer.")) return;
-      const std::string campaign = reader.String(kMaxLanText);
-      const std::string session = reader.String(kMaxLanText);
-      reader.String(kMaxLanText);
-      reader.U32();
-      const uint32_t side = reader.U32();
-      reader.U64();
-      const uint32_t automatic = reader.U32();
-      const ByteSpan copy = reader.Blob(kMaxLanBlob);
-      require(reader.Finished() && !copy.empty() && automatic <= 1 && side == s.settings.side &&
-                  campaign == s.campaignId && session == s.sessionId,
-              "Invalid checkpoint transfer.");
+      if (require(reader.Finished(), kInvalidMessage)) OnSaveRequest();
       return;
-    }
+    case LanFrameType::CheckpointCopy:
+      return OnCheckpointCopy(payload);
     case LanFrameType::KeepAlive:
       return finish();
     case LanFrameType::Leave:
       s.peerLeft = true;
       SetSessionError("The other player left. Reconnect or resume a saved checkpoint.", false);
       return;
-    case LanFrameType::BattleDecisionRequest: {
-      const uint32_t tick = reader.U32();
-      const uint32_t key = reader.U32();
-      const uint32_t phase = reader.U32();
-      require(!s.hosting && s.campaignRunning && static_cast<int32_t>(tick) >= 0 && key != 0 && phase <= 1 &&
-                  reader.Finished(),
-              "Invalid battle decision request.");
-      return;
-    }
+    case LanFrameType::BattleDecisionRequest:
+      return OnBattleDecisionRequest(payload);
     case LanFrameType::BattleDecisionResponse:
-      require(s.hosting && s.battlePending && payload.size() == 20, "Invalid battle decision response.");
-      return;
+      return OnBattleDecisionResponse(payload);
     case LanFrameType::CampaignOutcome: {
       const uint32_t phase = reader.U32();
       if (!require(!s.hosting && s.campaignRunning && phase >= 16 && phase <= 19 && reader.Finished(),

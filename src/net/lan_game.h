@@ -103,7 +103,14 @@ struct LanGameState {
   bool updatePaused = false;
   bool battlePending = false;
   bool battleRequestSeen = false;
+  // 0: how to fight; 1: the result confirmed.
+  uint32_t battlePhase = 0;
 
+  int32_t battleRequestTick = 0;
+  uint32_t battleSystemKey = 0;
+  // Guest: the last answer sent (0: none on this request).
+  uint32_t sentChoice = 0;
+  float sentWeight = 0.0f;
   uint32_t pendingOutcome = 0;
   uint16_t port = kDefaultLanPort;
   uint64_t gameDataFingerprint = 0;
@@ -185,6 +192,23 @@ class LanGame final : public app::LanSession {
   void SendCampaignOutcome(int32_t phase) override;
   std::unique_ptr<PlayerController> CreateLanPlayer(int32_t side) override;
 
+  // ---- battles (lan_battle_decision.cpp) ----
+  // Host: the guest side's LAN player asks its player how to fight (phase 0) or to confirm the result
+  // (phase 1). False when refused or when the request could not go.
+  bool BeginBattleDecision(int32_t request_tick, uint32_t system_key, uint32_t phase);
+  // Guest: sends the local human's answer to the pending request when it is valid and not sent yet; true
+  // when it is sent (or was already).
+  bool SendBattleDecision();
+
+  // ---- checkpoints (lan_checkpoints.cpp) ----
+  // F8 and the options menu: a checkpoint at the next step boundary (the guest asks the host for one).
+  bool SaveCheckpointNow(app::LanApplication& application, bool automatic);
+  void SaveCheckpointNow(app::QorvessanApplication& application, int32_t automatic) override;
+  // The host leaves a running campaign: a manual checkpoint at once, in strategic play only.
+  bool SaveCheckpointOnLeave(app::LanApplication& application);
+  bool SaveCheckpointOnLeave(app::QorvessanApplication& application) override;
+  std::vector<CheckpointListEntry> ListCheckpoints() const;
+
   void TogglePause();
   void RetryConnection() override;
   void SetNotice(const std::string& text);
@@ -249,6 +273,24 @@ class LanGame final : public app::LanSession {
   void OnPlayerOrder(ByteSpan body);
   void OnPlayerNotification(uint32_t code, ByteSpan body);
   void SendNotice(const std::string& text);
+
+  // lan_battle_decision.cpp
+  PlayerController* LocalHuman() const;
+  // Host: the update, the queued notifications and then the request, on a connected link.
+  bool SendBattleDecisionRequest();
+  // Host: the flow stands waiting for exactly the pending decision.
+  bool FlowAwaitsBattleDecision() const;
+  void OnBattleDecisionRequest(ByteSpan payload);
+  void OnBattleDecisionResponse(ByteSpan payload);
+
+  // lan_checkpoints.cpp
+  bool SaveCheckpoint(bool automatic, bool step_boundary);
+  // Host, in EndFrame: a requested checkpoint once the flow is between steps, at most every 2 s.
+  void RunQueuedCheckpoint(int64_t now);
+  // Host, in PollFrame: counts the time both players could play towards the next automatic checkpoint.
+  void CountAutosaveTime(int64_t elapsed);
+  void OnSaveRequest();
+  void OnCheckpointCopy(ByteSpan payload);
 
   LanGameOptions options_;
   LanClock* clock_;

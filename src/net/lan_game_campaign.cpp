@@ -8,6 +8,7 @@
 #include "app/lan_application.h"
 #include "app/qorvessan_application.h"
 #include "flow/battle_flow.h"
+#include "net/lan_checkpoints.h"
 #include "net/lan_game.h"
 #include "net/lan_player.h"
 #include "net/world_replica_reconciliation.h"
@@ -142,18 +143,16 @@ bool LanGame::ResumeCampaign(app::LanApplication& application, const std::string
     s.status = "Cannot load checkpoint: " + (error.empty() ? std::string("unsupported checkpoint") : error);
     return false;
   }
-  LanPayloadReader reader(checkpoint.payload);
-  const std::string build_id = reader.String(kMaxLanText);
-  const uint64_t fingerprint = reader.U64();
-  const ByteSpan snapshot = reader.Blob(kMaxLanBlob);
-  if (!reader.Finished() || build_id.empty() || snapshot.empty() || fingerprint != s.gameDataFingerprint) {
+  // The build identifier is not compared: another build on the same game data resumes.
+  const std::optional<LanCheckpointPayload> payload = DecodeLanCheckpointPayload(checkpoint.payload);
+  if (!payload.has_value() || payload->fingerprint != s.gameDataFingerprint) {
     s.failed = true;
     s.status = "This checkpoint needs matching game data and a supported save format.";
     return false;
   }
   ResetWorldReplicaState(*s.replica);
   s.applyingRemote = true;
-  const bool loaded = application.LoadLanCampaign(snapshot, metadata.side, false, IsLinkUp());
+  const bool loaded = application.LoadLanCampaign(payload->snapshot, metadata.side, false, IsLinkUp());
   s.applyingRemote = false;
   if (!loaded) {
     SetSessionError("Could not restore this campaign.", true);
@@ -198,7 +197,7 @@ void LanGame::SendCampaignSnapshot() {
   writer.String(s.campaignId, kMaxLanText);
   writer.String(s.campaignName, kMaxLanText);
   writer.U32(s.paused ? 1 : 0);
-  writer.String(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()), kMaxLanBlob);
+  writer.Blob(snapshot, kMaxLanBlob);
   writer.U64(hash);
   if (!writer.good() || !Send(LanFrameType::CampaignSnapshot, writer.bytes())) {
     return SetSessionError("Could not send the campaign snapshot.", true);
@@ -248,6 +247,7 @@ void LanGame::EndFrame(app::LanApplication& application) {
   app_ = &application;
   LanGameState& s = *record_;
   if (!IsHost() || !s.campaignRunning) return;
+  RunQueuedCheckpoint(clock_->Now());
   SendCampaignUpdate(clock_->Now());
 }
 
@@ -289,6 +289,13 @@ void LanGame::OnCampaignUpdate(ByteSpan replica) {
     return SetSessionError("Could not apply campaign update: " + error, true);
   }
   s.replicaTick = GameTick();
+  // A result to confirm for a battle the host has already closed would never be asked for again.
+  const GameRoot* root = manager->GetRoot();
+  if (s.battlePending && s.battlePhase == 1 && root != nullptr && !root->GetCurrentBattleSystem().IsValid() &&
+      root->GetBattleInProgress() == 0) {
+    s.battlePending = s.battleRequestSeen = false;
+    s.status = ConnectedStatusText();
+  }
   app_->LanUpdateIndicators(3 - static_cast<int32_t>(s.settings.side), s.paused, IsLinkUp(), false);
   app_->LanCampaignUpdated();
 }
@@ -317,7 +324,7 @@ bool LanGame::Submit(std::unique_ptr<MessageBase>& message, int32_t side) {
   });
   LanPayloadWriter writer;
   writer.U64(s.lastSentOrderSerial + 1);
-  writer.String(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxLanBody);
+  writer.Blob(body, kMaxLanBody);
   if (body.empty() || !writer.good() || !Send(LanFrameType::PlayerOrder, writer.bytes())) {
     s.status = "Order could not be sent. Try again after reconnecting.";
     return true;
@@ -374,7 +381,7 @@ bool LanGame::ForwardNotification(std::unique_ptr<NotifPayload>& payload) {
   if (s.campaignRunning && !body.empty()) {
     LanPayloadWriter writer;
     writer.U32(static_cast<uint32_t>(taken->GetCode()));
-    writer.String(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()), kMaxLanBody);
+    writer.Blob(body, kMaxLanBody);
     if (writer.good() && s.notificationQueue.size() < kMaxQueuedNotifications) {
       s.notificationQueue.push_back(writer.bytes());
     }

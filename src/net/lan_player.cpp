@@ -2,6 +2,7 @@
 #include "net/lan_player.h"
 
 #include "core/objects/notif_payload.h"
+#include "net/lan_battle_decision.h"
 #include "net/lan_game.h"
 
 namespace qor::net {
@@ -10,12 +11,14 @@ void LanPlayer::AskBattleChoice(int32_t tick, ObjectKey key, int32_t value) {
   (void)value;
   SetBattleRequest(tick, key);
   SetChoice(kNoChoice, 0.0f);
+  if (game_ != nullptr) game_->BeginBattleDecision(tick, key.Value(), kBattlePhaseChoose);
 }
 
 void LanPlayer::AskBattleDone(int32_t tick, ObjectKey key, int32_t value) {
   (void)value;
   SetBattleRequest(tick, key);
   SetChoice(kNoChoice, 0.0f);
+  if (game_ != nullptr) game_->BeginBattleDecision(tick, key.Value(), kBattlePhaseConfirm);
 }
 
 void LanPlayer::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {

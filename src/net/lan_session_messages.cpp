@@ -24,6 +24,10 @@ void LanPayloadWriter::String(std::string_view text, uint32_t limit) {
   AppendSizedString(bytes_, text);
 }
 
+void LanPayloadWriter::Blob(ByteSpan bytes, uint32_t limit) {
+  String(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limit);
+}
+
 uint32_t LanPayloadReader::U32() {
   uint32_t value = 0;
   if (good_ && !ReadU32(bytes_, cursor_, value)) good_ = false;

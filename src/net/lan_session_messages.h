@@ -50,6 +50,8 @@ class LanPayloadWriter {
   void U64(uint64_t value);
   void F32(float value);
   void String(std::string_view text, uint32_t limit);
+  // A byte string, with a string's count and limit.
+  void Blob(ByteSpan bytes, uint32_t limit);
   bool good() const { return good_; }
   const Bytes& bytes() const { return bytes_; }
 

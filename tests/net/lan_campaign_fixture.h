@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/lan_application.h"
 #include "core/base/campaign.h"
+#include "core/objects/notif_payload.h"
 #include "flow/battle_flow.h"
 #include "lan_game_fixture.h"
 #include "net/lan_game.h"
@@ -24,11 +26,51 @@
 
 namespace qor::test {
 
+// The local human of a LAN test: it answers each battle question with what the test set (0: not yet)
+// and notes every question it was asked, by phase (0 how to fight, 1 confirm the result).
+class LanTestHuman final : public TestHuman {
+ public:
+  using TestHuman::TestHuman;
+  void AskBattleChoice(int32_t tick, ObjectKey key, int32_t) override {
+    asked.push_back(0);
+    if (journal != nullptr) journal->push_back("ask 0");
+    SetBattleRequest(tick, key);
+    SetChoice(choose_answer, weight);
+  }
+  void AskBattleDone(int32_t tick, ObjectKey key, int32_t) override {
+    asked.push_back(1);
+    if (journal != nullptr) journal->push_back("ask 1");
+    SetBattleRequest(tick, key);
+    SetChoice(done_answer, 0.0f);
+  }
+  void ReceiveNotification(std::unique_ptr<NotifPayload> payload) override {
+    if (journal != nullptr) journal->push_back("notification");
+    TestHuman::ReceiveNotification(std::move(payload));
+  }
+  // The player decides later, as a dialog's button would.
+  void Decide(int32_t choice, float choice_weight) { SetChoice(choice, choice_weight); }
+
+  int32_t choose_answer = kChoiceResolve;
+  int32_t done_answer = kChoiceDone;
+  float weight = 0.5f;
+  std::vector<int32_t> asked;
+  // Where the questions and notifications are noted in order with the computer's updates; may be null.
+  std::vector<std::string>* journal = nullptr;
+};
+
 // The test players, with the session's LAN player for kind 6 and every player's message offered to the
 // session first, as the application's shell does.
 class LanTestShell final : public TestShell {
  public:
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override {
+    if (kind == PlayerController::kHumanKind) {
+      auto human = std::make_unique<LanTestHuman>(side);
+      human->choose_answer = choose_answer;
+      human->done_answer = done_answer;
+      human->journal = &journal;
+      made.push_back(human.get());
+      return human;
+    }
     if (kind != PlayerController::kLanKind) return TestShell::CreateController(kind, side);
     std::unique_ptr<PlayerController> made_one = game->CreateLanPlayer(side);
     made.push_back(made_one.get());
@@ -38,6 +80,11 @@ class LanTestShell final : public TestShell {
   int32_t LanGameActive() override { return game->IsActive() ? 1 : 0; }
   bool LanSubmit(std::unique_ptr<MessageBase>& message, int32_t side) override { return game->Submit(message, side); }
   net::LanGame* game = nullptr;
+  // What the humans made from here on answer.
+  int32_t choose_answer = PlayerController::kChoiceResolve;
+  int32_t done_answer = PlayerController::kChoiceDone;
+  // The humans' questions and notifications and the application's updates, in order.
+  std::vector<std::string> journal;
 };
 
 // One computer's application: a campaign of its own whose flow is made afresh for every new or loaded
@@ -85,7 +132,20 @@ class CampaignLanApplication final : public FakeLanApplication {
   void StartLanCampaignUi(int32_t side, bool paused, bool link_usable) override {
     ui_starts.push_back({side, paused, link_usable, true});
   }
-  void LanCampaignUpdated() override { ++updates_applied; }
+  void LanCampaignUpdated() override {
+    ++updates_applied;
+    shell.journal.push_back("update");
+  }
+  // The local human, when it is a LAN test human.
+  LanTestHuman* human() const {
+    return session() != nullptr ? dynamic_cast<LanTestHuman*>(session()->GetLocalHuman()) : nullptr;
+  }
+  // Steps the flow (in this computer's campaign) until it stands in `state`; false when it never did.
+  bool StepUntilState(int32_t state) {
+    CampaignScope scope(campaign());
+    for (int32_t i = 0; i < 200000 && flow != nullptr && flow->GetState() != state; ++i) flow->Step(nullptr);
+    return flow != nullptr && flow->GetState() == state;
+  }
 
   // One frame of the run loop in this computer's campaign: the poll, the flow's step when the session
   // allows it, the end of the frame. Answers whether the flow stepped.
@@ -109,11 +169,14 @@ class CampaignLanApplication final : public FakeLanApplication {
   SyntheticCampaign synthetic_;
 };
 
-// One computer: its session and its application.
+// One computer: its session and its application, its checkpoints in a folder of its own under the
+// installation (the two share the game data).
 struct LanComputer {
-  LanComputer(GameDataInstall& install, ManualLanClock& clock) {
+  LanComputer(GameDataInstall& install, ManualLanClock& clock, const std::string& saves = "saves")
+      : config(install.config) {
+    config.Set("multiplayer_save_dir", (install.dir.path() / saves).string());
     net::LanGameOptions options;
-    options.config = &install.config;
+    options.config = &config;
     options.clock = &clock;
     options.savedGamesFolder = [] { return std::string("Saved"); };
     options.errorLog = [this](const std::string& line) { log.push_back(line); };
@@ -127,17 +190,39 @@ struct LanComputer {
   bool Frame() { return app->Frame(*game); }
   net::LanGameState& state() { return game->Record(); }
 
+  minwin::ConfigStore config;
   std::vector<std::string> log;
   std::unique_ptr<net::LanGame> game;
   std::unique_ptr<CampaignLanApplication> app;
 };
 
+inline uint32_t TickOf(LanComputer& computer) {
+  CampaignScope scope(computer.app->campaign());
+  return GameStepDriverCurrentTick();
+}
+
+// A frame as the session's dispatcher takes it, in the computer's campaign.
+inline void Deliver(LanComputer& computer, net::LanFrameType type, const net::Bytes& payload) {
+  CampaignScope scope(computer.app->campaign());
+  computer.game->HandleFrame(static_cast<uint32_t>(type), payload);
+}
+
+// A notification of an IntPair code for the side's view.
+inline std::unique_ptr<NotifPayload> Notification(int32_t side, int32_t value = 7) {
+  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x100);
+  auto* pair = dynamic_cast<IntPairPayload*>(payload.get());
+  if (pair == nullptr) return nullptr;
+  pair->SetViewIndex(side);
+  pair->SetValues(value, value + 1);
+  return payload;
+}
+
 // A host and a guest, connected, each in its own campaign.
 struct LanCampaignPair {
   GameDataInstall install;
   ManualLanClock clock;
-  LanComputer host{install, clock};
-  LanComputer guest{install, clock};
+  LanComputer host{install, clock, "host-saves"};
+  LanComputer guest{install, clock, "guest-saves"};
 
   void Frames() {
     host.Frame();

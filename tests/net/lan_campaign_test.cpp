@@ -1,6 +1,6 @@
 // LAN campaigns between two sessions over loopback, each computer in its own campaign: the lobby's
 // settings, the start and the snapshot, the resume of a checkpoint, the campaign updates, the guest's
-// orders and the notifications for its side.
+// orders and the notifications for its side, and one campaign from its start to its outcome.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,15 +27,13 @@
 namespace qor::net {
 namespace {
 
+using test::Deliver;
 using test::LanCampaignPair;
 using test::LanComputer;
+using test::Notification;
+using test::TickOf;
 
 constexpr int64_t kUpdateGap = 200000000;
-
-uint32_t TickOf(LanComputer& computer) {
-  CampaignScope scope(computer.app->campaign());
-  return GameStepDriverCurrentTick();
-}
 
 Bytes CaptureOf(LanComputer& computer) {
   CampaignScope scope(computer.app->campaign());
@@ -48,12 +46,6 @@ Bytes CaptureOf(LanComputer& computer) {
 Bytes SnapshotOf(LanComputer& computer) {
   CampaignScope scope(computer.app->campaign());
   return SaveDriver(computer.app->driver());
-}
-
-// A frame as the session's dispatcher takes it, in the computer's campaign.
-void Deliver(LanComputer& computer, LanFrameType type, const Bytes& payload) {
-  CampaignScope scope(computer.app->campaign());
-  computer.game->HandleFrame(static_cast<uint32_t>(type), payload);
 }
 
 // Frames of both until the guest has applied `count` more updates than it had.
@@ -569,16 +561,6 @@ TEST(LanCampaignOrderTest, TheHostRefusesOrdersThatRepeatASerialDoNotReadOrAreNo
 // ---------------------------------------------------------------------------------------------
 // Notifications
 
-// A notification of an IntPair code for the side's view.
-std::unique_ptr<NotifPayload> Notification(int32_t side, int32_t value = 7) {
-  std::unique_ptr<NotifPayload> payload = CreateNotifPayload(0x100);
-  auto* pair = dynamic_cast<IntPairPayload*>(payload.get());
-  if (pair == nullptr) return nullptr;
-  pair->SetViewIndex(side);
-  pair->SetValues(value, value + 1);
-  return payload;
-}
-
 Bytes NotificationPayload(const NotifPayload& notification) {
   io::MemoryWriter body(kMaxLanBody);
   notification.Write(body.Stream());
@@ -672,6 +654,79 @@ TEST(LanCampaignOutcomeTest, TheHostsEndPhaseReachesTheGuestMirrored) {
   pair.guest.game->SendCampaignOutcome(17);
   for (int i = 0; i < 20; ++i) pair.Frames();
   EXPECT_TRUE(pair.host.app->phases.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A whole campaign
+
+size_t CheckpointsOf(LanComputer& computer, uint8_t automatic) {
+  size_t count = 0;
+  for (const CheckpointListEntry& entry : ListCheckpointFiles(computer.state().saveFolder)) {
+    count += entry.automatic == automatic ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(LanCampaignEndToEndTest, ABattleTheGuestDecidesCheckpointsALostLinkAResumeElsewhereAndTheOutcome) {
+  LanCampaignPair pair;
+  pair.guest.app->shell.choose_answer = 0;
+  ASSERT_TRUE(pair.StartCampaign());
+  // The start's automatic checkpoint, on both computers.
+  pair.clock.Advance(2000000000);
+  ASSERT_TRUE(pair.Until([&] { return CheckpointsOf(pair.host, 1) == 1 && CheckpointsOf(pair.guest, 1) == 1; }));
+
+  // A battle: the guest chooses how to fight; its side's LAN player carries the choice on the host.
+  ASSERT_TRUE(test::PlaceBattleIn(pair.host.app->campaign(), 1, nullptr));
+  ASSERT_TRUE(pair.Until([&] { return pair.guest.state().battleRequestSeen; }));
+  PlayerController* guest_side = pair.host.app->session()->GetController(3 - pair.host.game->GetSettings().side);
+  {
+    CampaignScope scope(pair.guest.app->campaign());
+    pair.guest.app->human()->Decide(PlayerController::kChoiceTakeCommand, 1.0f);
+  }
+  ASSERT_TRUE(pair.Until([&] { return guest_side->GetChoiceCode() == PlayerController::kChoiceTakeCommand; }));
+  ASSERT_TRUE(pair.Until([&] { return pair.host.app->flow->GetState() == kFlowStrat; }));
+  EXPECT_EQ(pair.guest.app->human()->asked, (std::vector<int32_t>{0, 1}));
+
+  // F8 on the host: a manual checkpoint at the next step boundary, copied to the guest.
+  {
+    CampaignScope scope(pair.host.app->campaign());
+    EXPECT_TRUE(pair.host.game->SaveCheckpointNow(*pair.host.app, false));
+  }
+  pair.clock.Advance(2000000000);
+  ASSERT_TRUE(pair.Until([&] { return CheckpointsOf(pair.host, 0) == 1 && CheckpointsOf(pair.guest, 0) == 1; }));
+
+  // The link goes and comes back: the guest gets the campaign as it is now.
+  pair.guest.game->RetryConnection();
+  ASSERT_TRUE(pair.Until([&] { return pair.host.state().link->State() != LanLinkState::Connected; }));
+  ASSERT_TRUE(pair.Until([&] {
+    return pair.guest.state().handshakeDone && !pair.guest.state().awaitingCampaign && !pair.host.state().awaitingSnapshotAck;
+  }));
+  EXPECT_EQ(pair.guest.game->ReplicaTick(), pair.host.state().snapshotTick);
+  EXPECT_FALSE(pair.host.state().failed);
+  EXPECT_FALSE(pair.guest.state().failed);
+
+  // A new hosting resumes the host's manual checkpoint.
+  std::string manual;
+  for (const CheckpointListEntry& entry : ListCheckpointFiles(pair.host.state().saveFolder)) {
+    if (entry.automatic == 0) manual = entry.path;
+  }
+  CheckpointRecord saved;
+  ReadCheckpointFile(manual, saved);
+  ASSERT_TRUE(saved.valid);
+  LanCampaignPair later;
+  ASSERT_TRUE(later.Connect());
+  ASSERT_TRUE(later.ReadyBoth());
+  ASSERT_TRUE(later.host.game->ResumeCampaign(*later.host.app, manual));
+  EXPECT_EQ(later.host.app->driver()->CurrentStep(), saved.metadata.gameTick);
+  ASSERT_TRUE(later.Until([&] { return later.guest.state().campaignRunning && !later.host.state().awaitingSnapshotAck; }));
+  EXPECT_EQ(later.host.state().campaignId, pair.host.state().campaignId);
+  EXPECT_EQ(later.guest.state().campaignId, pair.host.state().campaignId);
+  EXPECT_NE(later.host.state().sessionId, pair.host.state().sessionId);
+
+  // The host's campaign ends in phase 17: the guest's ends in phase 18.
+  later.host.game->SendCampaignOutcome(17);
+  ASSERT_TRUE(later.Until([&] { return !later.guest.app->phases.empty(); }));
+  EXPECT_EQ(later.guest.app->phases, std::vector<int32_t>{18});
 }
 
 }  // namespace

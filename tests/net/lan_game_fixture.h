@@ -31,6 +31,7 @@ class FakeLanApplication : public app::LanApplication {
   void LanSwitchPhase(int32_t phase) override { phases.push_back(phase); }
   int32_t LanFlowState() override { return flow_state; }
   bool LanStepInProgress() override { return step_in_progress; }
+  int32_t LanUiPhase() override { return ui_phase; }
   void LanPollPlayers() override { ++player_polls; }
   // The lobby's application has no campaign: nothing starts or loads.
   BattleFlow* LanBattleFlow() override { return nullptr; }
@@ -53,6 +54,8 @@ class FakeLanApplication : public app::LanApplication {
   std::vector<int32_t> phases;
   int32_t flow_state = 2;
   bool step_in_progress = false;
+  // The galaxy screen.
+  int32_t ui_phase = 8;
   int player_polls = 0;
   RecordingReplicaNotifications notifications;
 };

@@ -118,8 +118,8 @@ int32_t FlowGame::Start(int32_t local_side, int32_t galaxy_size, int32_t seed) {
   return stages_.failed().empty() ? 1 : 0;
 }
 
-bool FlowGame::PlaceBattle(int32_t ships) {
-  CampaignScope scope(campaign());
+bool PlaceBattleIn(Campaign& campaign, int32_t ships, ObjectKey* system_key) {
+  CampaignScope scope(campaign);
   GameObj* sector = FirstInTypeRange(type_range::kSectors, kMasterView, 1);
   if (sector == nullptr) return false;
   std::vector<System*> systems;
@@ -139,9 +139,11 @@ bool FlowGame::PlaceBattle(int32_t ships) {
   }
   WorldBuilder::ShowTree(system);
   system->RecomputeBattleFlags(kCtx);
-  battle_system_ = system->GetKey();
+  if (system_key != nullptr) *system_key = system->GetKey();
   return system->GetBattlePending() != 0;
 }
+
+bool FlowGame::PlaceBattle(int32_t ships) { return PlaceBattleIn(campaign(), ships, &battle_system_); }
 
 System* FlowGame::BattleSystem() const {
   CampaignScope scope(campaign());

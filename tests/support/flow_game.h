@@ -80,6 +80,11 @@ class FlowShell : public TestShell {
   bool screen_fails = false;
 };
 
+// A fleet of `ships` ships for each side in the third system of the campaign's first sector (populated,
+// explored, held by side 1), so that a battle is pending there; false when the game refused. The
+// system's key goes into `system`.
+bool PlaceBattleIn(Campaign& campaign, int32_t ships, ObjectKey* system);
+
 // A campaign over a galaxy of one sector of ten systems, with a flow over it; with `presentation` a fake battle
 // presentation is installed on the campaign.
 class FlowGame {

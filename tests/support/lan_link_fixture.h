@@ -23,7 +23,10 @@ class ManualLanClock final : public net::LanClock {
     now_ += static_cast<int64_t>(milliseconds) * 1000000;
     ++sleeps_;
   }
+  // The calendar moves on with the clock from `calendar_start`.
+  int64_t CalendarSeconds() override { return calendar_start + now_ / 1000000000; }
   void Advance(int64_t nanoseconds) { now_ += nanoseconds; }
+  int64_t calendar_start = 1800000000;
   int sleeps() const { return sleeps_; }
 
  private:
