@@ -27,6 +27,10 @@
 #include "sim/player_controller.h"
 #include "support/player_test_parts.h"
 #include "ui/player/human_player.h"
+#include "ui/player/advisor_base.h"
+#include "ui/player/player_functions.h"
+#include "ui/player/standard_human_player_parts.h"
+#include "ui/player/speech_hooks.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
@@ -297,6 +301,46 @@ TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgrounds
     coloured += (colour & 0xFFFFFF) != 0 ? 1 : 0;
   }
   EXPECT_GT(coloured, 0) << "the reset left these entries black";
+}
+
+// The human is the program's own, with its side advisor, and the application asks that advisor whether it
+// speaks and marks its held vote notice, as the program does.
+class SpeakingExtensions : public RecordingExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication&, int32_t side) override {
+    return player::MakeHumanPlayer(side, standard);
+  }
+  bool AdvisorIsSpeaking() override {
+    const player::AdvisorBase* advisor = player::CurrentAdvisor();
+    return advisor != nullptr && advisor->IsSpeaking() != 0;
+  }
+  void AdvisorSetNoticePending(int32_t pending) override {
+    ShellExtensions::AdvisorSetNoticePending(pending);
+    if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetNoticePending(pending);
+  }
+  player::StandardHumanPlayerParts standard;
+};
+
+TEST(UiPhases, AVoteNoticeRaisedWhileTheAdvisorSpeaksShowsWhenTheSpeechEnds) {
+  SpeakingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  CampaignScope scope(application.GetCampaign());
+  ASSERT_NE(player::CurrentAdvisor(), nullptr);
+  player::AdvisorInstallHooks();
+  ASSERT_EQ(player::AdvisorIsSpeaking(), 1);
+  AppShowVoteNotice();
+  EXPECT_EQ(CurrentAppDialog(), nullptr) << "held while the advisor speaks";
+  player::AdvisorSpeechEnded();
+  auto* notice = dynamic_cast<AppNoticeDialog*>(CurrentAppDialog());
+  ASSERT_NE(notice, nullptr) << "let go at the speech's end";
+  EXPECT_EQ(PendingDialogCommand(), kVoteNoticeCommand);
+  EXPECT_EQ(notice->BodyId(), 4611);
+  CloseAppDialog();
+  player::AdvisorRemoveHooks();
 }
 
 TEST(SideSwitch, ItWaitsForAnEmptyModalStackThenTheHumanTakesTheOtherSideOnANewScreen) {
