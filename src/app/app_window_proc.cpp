@@ -24,8 +24,6 @@
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/direct_draw_host.h"
-#include "ui/toolkit/dib_bitmap.h"
-#include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
@@ -228,14 +226,7 @@ int32_t QorvessanApplication::OnQueryNewPalette(minwin::WPARAM wParam, minwin::L
 
 void QorvessanApplication::RestoreChildFocus(int32_t id) {
   if (main_child_ == nullptr) return;
-  if (main_child_ == galaxy_screen_.get()) {
-    if (auto* galaxy = dynamic_cast<ui::GameWindowObject*>(main_child_); galaxy != nullptr &&
-                                                                            galaxy->Background() != nullptr) {
-      const minwin::HDC dc = minwin::GetDC(Handle());
-      ui::RealizeGamePalette(dc, galaxy->Background()->CreateGdiPalette());
-      minwin::ReleaseDC(Handle(), dc);
-    }
-  }
+  if (main_child_ == galaxy_screen_.get()) RealizeGalaxyScreenPalette();
   minwin::ReleaseCapture();
   main_child_->Show(minwin::SW_SHOW);
   minwin::PostMessageA(main_child_->Handle(), kFocusReturnedMessage, 0, static_cast<minwin::LPARAM>(id));

@@ -295,6 +295,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   // Hides the main child and hands it to the deferred deletion (0x469).
   void ReleaseMainChild();
   void ClearClientArea();
+  // Realises the game palette of the galaxy screen's background, when there is one.
+  void RealizeGalaxyScreenPalette();
   void ShowCursorUntilShown();
   void HideCursorUntilHidden();
 

@@ -31,6 +31,8 @@
 #include "sim/game_step_driver.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_screen.h"
+#include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/popup_menu_window.h"
 #include "ui/toolkit/qor_app.h"
@@ -275,6 +277,8 @@ ui::QorWindow* QorvessanApplication::ShowGalaxyWindow() {
   if (galaxy_screen_ != nullptr) {
     minwin::SetWindowPos(galaxy_screen_->Handle(), 0, 0, 0, width, height,
                          minwin::SWP_NOZORDER | minwin::SWP_NOACTIVATE);
+    // Clearing the client area gave the palette up: the screen takes its own back before it shows.
+    RealizeGalaxyScreenPalette();
     galaxy_screen_->Show(minwin::SW_SHOW);
   } else if (local_side_ != 0) {
     const int32_t returning = previous_ui_phase_ == kPhaseBattle || previous_ui_phase_ == kPhaseBattleReturn ? 1 : 0;
@@ -428,6 +432,14 @@ bool QorvessanApplication::SideSwitchCanRun() const {
     return false;
   }
   return ui::TopModalWindowHandle() == 0;
+}
+
+void QorvessanApplication::RealizeGalaxyScreenPalette() {
+  const auto* galaxy = dynamic_cast<ui::GameWindowObject*>(galaxy_screen_.get());
+  if (galaxy == nullptr || galaxy->Background() == nullptr) return;
+  const minwin::HDC dc = minwin::GetDC(Handle());
+  ui::RealizeGamePalette(dc, galaxy->Background()->CreateGdiPalette());
+  minwin::ReleaseDC(Handle(), dc);
 }
 
 void QorvessanApplication::ClearClientArea() {

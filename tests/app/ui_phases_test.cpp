@@ -27,11 +27,16 @@
 #include "sim/player_controller.h"
 #include "support/player_test_parts.h"
 #include "ui/player/human_player.h"
+#include "ui/player/advisor_base.h"
+#include "ui/player/player_functions.h"
+#include "ui/player/standard_human_player_parts.h"
+#include "ui/player/speech_hooks.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
 #include "support/scoped_environment.h"
+#include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/menu_window_base.h"
@@ -52,6 +57,7 @@
 #include "sim/session_facade.h"
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/text_scroll_field.h"
+#include "ui/toolkit/toolkit_state.h"
 
 namespace qor::app {
 namespace {
@@ -255,6 +261,86 @@ bool RunToStrategicPlay(QorvessanApplication& application) {
     Frame(application);
   }
   return false;
+}
+
+TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgroundsPalette) {
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  // The strategy screens' art (its background and palette) in its slot; the install's library is empty.
+  test::ArtLibrary art;
+  test::ArtLibrary texts;
+  test::AddStrategyScreenArt(art, texts);
+  ASSERT_NE(art.Open(fixture.toolkit().folder(), "strategy.dll"), nullptr);
+  ASSERT_NE(ui::OpenResourceModule(nullptr, fixture.Path("strategy.dll").c_str(), 7), nullptr);
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->Background(), nullptr);
+  AppQuitQorvessan(kPhaseOptions);
+  EXPECT_EQ(application.MainChild(), nullptr);
+  // Back from the options the same screen shows again, its palette realised over the reset one.
+  AppQuitQorvessan(kPhaseGalaxy);
+  EXPECT_EQ(application.GalaxyScreen(), screen);
+  EXPECT_EQ(application.MainChild(), screen);
+  EXPECT_NE(ui::Toolkit().game_palette, 0u);
+  const minwin::HDC dc = minwin::GetDC(application.Handle());
+  std::vector<minwin::PALETTEENTRY> entries(256);
+  minwin::GetSystemPaletteEntries(dc, 0, 256, entries.data());
+  const int32_t kept = minwin::GetDeviceCaps(dc, 24) / 2;
+  minwin::ReleaseDC(application.Handle(), dc);
+  int32_t coloured = 0;
+  for (int32_t i = kept; i < 256 - kept; ++i) {
+    const uint32_t colour = screen->Background()->ColourEntry(i);  // blue, green, red
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[static_cast<size_t>(i)].peBlue, colour & 0xFF);
+    EXPECT_EQ(entries[static_cast<size_t>(i)].peGreen, (colour >> 8) & 0xFF);
+    EXPECT_EQ(entries[static_cast<size_t>(i)].peRed, (colour >> 16) & 0xFF);
+    coloured += (colour & 0xFFFFFF) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(coloured, 0) << "the reset left these entries black";
+}
+
+// The human is the program's own, with its side advisor, and the application asks that advisor whether it
+// speaks and marks its held vote notice, as the program does.
+class SpeakingExtensions : public RecordingExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication&, int32_t side) override {
+    return player::MakeHumanPlayer(side, standard);
+  }
+  bool AdvisorIsSpeaking() override {
+    const player::AdvisorBase* advisor = player::CurrentAdvisor();
+    return advisor != nullptr && advisor->IsSpeaking() != 0;
+  }
+  void AdvisorSetNoticePending(int32_t pending) override {
+    ShellExtensions::AdvisorSetNoticePending(pending);
+    if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetNoticePending(pending);
+  }
+  player::StandardHumanPlayerParts standard;
+};
+
+TEST(UiPhases, AVoteNoticeRaisedWhileTheAdvisorSpeaksShowsWhenTheSpeechEnds) {
+  SpeakingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(RunToStrategicPlay(application));
+  CampaignScope scope(application.GetCampaign());
+  ASSERT_NE(player::CurrentAdvisor(), nullptr);
+  player::AdvisorInstallHooks();
+  ASSERT_EQ(player::AdvisorIsSpeaking(), 1);
+  AppShowVoteNotice();
+  EXPECT_EQ(CurrentAppDialog(), nullptr) << "held while the advisor speaks";
+  player::AdvisorSpeechEnded();
+  auto* notice = dynamic_cast<AppNoticeDialog*>(CurrentAppDialog());
+  ASSERT_NE(notice, nullptr) << "let go at the speech's end";
+  EXPECT_EQ(PendingDialogCommand(), kVoteNoticeCommand);
+  EXPECT_EQ(notice->BodyId(), 4611);
+  CloseAppDialog();
+  player::AdvisorRemoveHooks();
 }
 
 TEST(SideSwitch, ItWaitsForAnEmptyModalStackThenTheHumanTakesTheOtherSideOnANewScreen) {

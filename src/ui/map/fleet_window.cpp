@@ -1,6 +1,7 @@
 #include "ui/map/fleet_window.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,11 +27,13 @@
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/player/player_host.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
 #include "world/fleet.h"
@@ -87,6 +90,16 @@ TitleBars TitleBarsOf(int32_t side) {
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
+// The unit pictures: the library already open in their slot, else the one the start-up texts name, opened
+// from the classic game folder into that slot.
+ui::HMODULE UnitPictures() {
+  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) return open;
+  if (ui::QorApp::Current() == nullptr) return nullptr;
+  const std::optional<std::string> folder = ui::ReadDllLocation();
+  return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
+                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+}
+
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
 }
@@ -117,7 +130,7 @@ FleetWindow::FleetWindow(ui::HMODULE module, int32_t x, int32_t y, GalaxyWindow*
     : CustomDialogBox(module, x, y, kWidth, kHeight, galaxy, window_id, nullptr),
       system_key_(system != nullptr ? system->GetKey() : ObjectKey::Null()),
       galaxy_(galaxy),
-      pictures_(ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) {}
+      pictures_(UnitPictures()) {}
 
 FleetWindow::~FleetWindow() {
   // The tree's cells go with the lists; the lists stop using them first.

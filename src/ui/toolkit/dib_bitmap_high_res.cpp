@@ -27,6 +27,13 @@ bool ScaleFits(const DibBitmap& bitmap, int64_t scale) {
   return PixelCount(bitmap) <= kMaxHighResPixelBytes / (scale * scale);
 }
 
+// The highest index among the pixels, in one pass the compiler can vectorise.
+uint8_t HighestIndex(const uint8_t* pixels, size_t count) {
+  uint8_t highest = 0;
+  for (size_t i = 0; i < count; ++i) highest = std::max(highest, pixels[i]);
+  return highest;
+}
+
 // Each of the row's `count` pixels as `T` copies; a fixed width lets the compiler unroll and vectorise.
 template <int64_t T>
 void ExpandFixed(const uint8_t* from, int64_t count, uint8_t* to) {
@@ -49,14 +56,59 @@ void ExpandRow(const uint8_t* from, int64_t count, int64_t scale, uint8_t* to) {
   }
 }
 
+// One quarter of a non-key pixel's 4x block, towards the neighbours h (beside it), v (above or below) and d
+// (diagonal): the outer sub-pixels weigh the pixel 5 against a neighbour's 3, the inner ones 7 against 1, key
+// neighbours count for nothing, and the nearest cube colour replaces the pixel's own only when nearer.
+uint32_t BlendQuarter(const InversePaletteCube& cube, uint8_t p, uint8_t h, uint8_t v, uint8_t d) {
+  static constexpr int32_t kOwnWeight[2] = {5, 7};
+  static constexpr int32_t kNeighbourWeight[2] = {3, 1};
+  const uint8_t* table = cube.colours;
+  const auto channel = [table](uint8_t index, int32_t offset) { return int32_t{table[4 * index + offset]}; };
+  const uint8_t samples[4] = {p, h, v, d};
+  uint32_t quarter = 0;
+  for (int32_t r = 0; r < 2; ++r) {
+    for (int32_t c = 0; c < 2; ++c) {
+      const int32_t weights[4] = {kOwnWeight[r] * kOwnWeight[c], kOwnWeight[r] * kNeighbourWeight[c],
+                                  kNeighbourWeight[r] * kOwnWeight[c], kNeighbourWeight[r] * kNeighbourWeight[c]};
+      int32_t sum[3] = {0, 0, 0};
+      int32_t total = 0;
+      for (int32_t n = 0; n < 4; ++n) {
+        if (samples[n] == cube.key) continue;
+        for (int32_t ch = 0; ch < 3; ++ch) sum[ch] += weights[n] * channel(samples[n], ch);
+        total += weights[n];
+      }
+      const int32_t blue = (sum[0] + total / 2) / total;
+      const int32_t green = (sum[1] + total / 2) / total;
+      const int32_t red = (sum[2] + total / 2) / total;
+      const uint8_t candidate = cube.cube[(red / 8) * 1024 + (green / 8) * 32 + blue / 8];
+      const auto distance = [&](uint8_t index) {
+        const int32_t db = channel(index, 0) - blue;
+        const int32_t dg = channel(index, 1) - green;
+        const int32_t dr = channel(index, 2) - red;
+        return dr * dr + dg * dg + db * db;
+      };
+      const uint8_t result = distance(candidate) < distance(p) ? candidate : p;
+      quarter |= uint32_t{result} << (8 * (2 * r + c));
+    }
+  }
+  return quarter;
+}
+
+// The quarter through the cube's cache of blends; four equal indices blend to themselves.
+inline uint32_t BlendedQuarter(InversePaletteCube& cube, uint8_t p, uint8_t h, uint8_t v, uint8_t d) {
+  const uint32_t tag = p | uint32_t{h} << 8 | uint32_t{v} << 16 | uint32_t{d} << 24;
+  if (tag == p * 0x01010101u) return tag;
+  uint64_t& slot = cube.blends[(tag * 0x9E3779B1u) >> (32 - InversePaletteCube::kBlendSlotBits)];
+  if (static_cast<uint32_t>(slot) != tag) slot = uint64_t{BlendQuarter(cube, p, h, v, d)} << 32 | tag;
+  return static_cast<uint32_t>(slot >> 32);
+}
+
 }  // namespace
 
 bool DibBitmap::SetHighResPixels(int32_t scale, std::vector<uint8_t> pixels, uint8_t own_key) {
   if (!IsLoaded() || BitCount() != 8 || scale < 2 || scale > 4 || !ScaleFits(*this, scale)) return false;
   if (static_cast<int64_t>(pixels.size()) != PixelCount(*this) * scale * scale) return false;
-  for (const uint8_t value : pixels) {
-    if (value >= colour_count_) return false;
-  }
+  if (colour_count_ < 256 && HighestIndex(pixels.data(), pixels.size()) >= colour_count_) return false;
   high_res_ = std::move(pixels);
   high_res_scale_ = scale;
   own_key_ = own_key;
@@ -304,59 +356,78 @@ int32_t DibBitmap::UpscalePixelArt4x(InversePaletteCube& cube, DibBitmap* bitmap
   const int64_t width = bitmap->Width();
   const int64_t rows = bitmap->AbsHeight();
   const uint8_t key = bitmap->key_index_;
+  for (int64_t y = 0; colours < 256 && y < rows; ++y) {
+    if (HighestIndex(bitmap->RowPointer(static_cast<int32_t>(y)), static_cast<size_t>(width)) >= colours) return 0;
+  }
+  // The columns of each row that differ from the last upscale's (none: first > last); every column when
+  // that upscale was of another size or there was none.
+  const bool incremental = cube.last_width == width && cube.last_rows == rows &&
+                           cube.last_source.size() == static_cast<size_t>(width * rows) &&
+                           cube.last_output.size() == static_cast<size_t>(16 * width * rows);
+  std::vector<int64_t> first(static_cast<size_t>(rows), 0);
+  std::vector<int64_t> last(static_cast<size_t>(rows), width - 1);
+  if (!incremental) {
+    cube.last_width = width;
+    cube.last_rows = rows;
+    cube.last_source.assign(static_cast<size_t>(width * rows), 0);
+    cube.last_output.assign(static_cast<size_t>(16 * width * rows), 0);
+  }
   for (int64_t y = 0; y < rows; ++y) {
     const uint8_t* line = bitmap->RowPointer(static_cast<int32_t>(y));
-    for (int64_t x = 0; x < width; ++x) {
-      if (line[x] >= colours) return 0;
+    uint8_t* kept = cube.last_source.data() + y * width;
+    if (incremental) {
+      int64_t a = 0;
+      while (a < width && line[a] == kept[a]) ++a;
+      int64_t b = width - 1;
+      while (b >= a && line[b] == kept[b]) --b;
+      first[static_cast<size_t>(y)] = a;
+      last[static_cast<size_t>(y)] = b;
     }
+    std::memcpy(kept, line, static_cast<size_t>(width));
   }
-  static constexpr int32_t kOwnWeight[4] = {5, 7, 7, 5};
-  static constexpr int32_t kNeighbourWeight[4] = {3, 1, 1, 3};
-  const uint8_t* table = cube.colours;
-  const auto channel = [table](uint8_t index, int32_t offset) { return int32_t{table[4 * index + offset]}; };
   const int64_t row_length = 4 * width;
-  std::vector<uint8_t> output(static_cast<size_t>(row_length * 4 * rows));
+  const uint32_t key_block = key * 0x01010101u;
   for (int64_t y = 0; y < rows; ++y) {
-    const uint8_t* own_row = bitmap->RowPointer(static_cast<int32_t>(y));
-    for (int32_t r = 0; r < 4; ++r) {
-      const int64_t ny = std::clamp<int64_t>(r < 2 ? y - 1 : y + 1, 0, rows - 1);
-      const uint8_t* near_row = bitmap->RowPointer(static_cast<int32_t>(ny));
-      uint8_t* out = output.data() + (4 * y + r) * row_length;
-      for (int64_t x = 0; x < width; ++x) {
-        const uint8_t p = own_row[x];
-        for (int32_t c = 0; c < 4; ++c) {
-          uint8_t& result = out[4 * x + c];
-          if (p == key) {
-            result = key;
-            continue;
-          }
-          const int64_t nx = std::clamp<int64_t>(c < 2 ? x - 1 : x + 1, 0, width - 1);
-          const uint8_t samples[4] = {own_row[x], own_row[nx], near_row[x], near_row[nx]};
-          const int32_t weights[4] = {kOwnWeight[r] * kOwnWeight[c], kOwnWeight[r] * kNeighbourWeight[c],
-                                      kNeighbourWeight[r] * kOwnWeight[c], kNeighbourWeight[r] * kNeighbourWeight[c]};
-          int32_t sum[3] = {0, 0, 0};
-          int32_t total = 0;
-          for (int32_t n = 0; n < 4; ++n) {
-            if (samples[n] == key || samples[n] >= colours) continue;
-            for (int32_t ch = 0; ch < 3; ++ch) sum[ch] += weights[n] * channel(samples[n], ch);
-            total += weights[n];
-          }
-          const int32_t blue = (sum[0] + total / 2) / total;
-          const int32_t green = (sum[1] + total / 2) / total;
-          const int32_t red = (sum[2] + total / 2) / total;
-          const uint8_t candidate = cube.cube[(red / 8) * 1024 + (green / 8) * 32 + blue / 8];
-          const auto distance = [&](uint8_t index) {
-            const int32_t db = channel(index, 0) - blue;
-            const int32_t dg = channel(index, 1) - green;
-            const int32_t dr = channel(index, 2) - red;
-            return dr * dr + dg * dg + db * db;
-          };
-          result = distance(candidate) < distance(p) ? candidate : p;
-        }
+    // A block depends on its pixel's row and the rows beside it, a column either way.
+    int64_t from = width;
+    int64_t to = -1;
+    for (int64_t n = std::max<int64_t>(y - 1, 0); n <= std::min<int64_t>(y + 1, rows - 1); ++n) {
+      if (first[static_cast<size_t>(n)] > last[static_cast<size_t>(n)]) continue;
+      from = std::min(from, first[static_cast<size_t>(n)] - 1);
+      to = std::max(to, last[static_cast<size_t>(n)] + 1);
+    }
+    from = std::max<int64_t>(from, 0);
+    to = std::min<int64_t>(to, width - 1);
+    if (from > to) continue;
+    const uint8_t* own = bitmap->RowPointer(static_cast<int32_t>(y));
+    const uint8_t* up = bitmap->RowPointer(static_cast<int32_t>(std::max<int64_t>(y - 1, 0)));
+    const uint8_t* down = bitmap->RowPointer(static_cast<int32_t>(std::min<int64_t>(y + 1, rows - 1)));
+    uint8_t* out[4];
+    for (int32_t r = 0; r < 4; ++r) out[r] = cube.last_output.data() + (4 * y + r) * row_length;
+    for (int64_t x = from; x <= to; ++x) {
+      const uint8_t p = own[x];
+      uint8_t* at[4] = {out[0] + 4 * x, out[1] + 4 * x, out[2] + 4 * x, out[3] + 4 * x};
+      if (p == key) {
+        for (uint8_t* line : at) std::memcpy(line, &key_block, 4);
+        continue;
       }
+      const int64_t left = std::max<int64_t>(x - 1, 0);
+      const int64_t right = std::min<int64_t>(x + 1, width - 1);
+      // Each quarter's bytes: outer row outer column, outer row inner column, inner row outer column, inner
+      // row inner column; the quarters mirror one another around the pixel's centre.
+      const uint32_t tl = BlendedQuarter(cube, p, own[left], up[x], up[left]);
+      const uint32_t tr = BlendedQuarter(cube, p, own[right], up[x], up[right]);
+      const uint32_t bl = BlendedQuarter(cube, p, own[left], down[x], down[left]);
+      const uint32_t br = BlendedQuarter(cube, p, own[right], down[x], down[right]);
+      const auto byte = [](uint32_t quarter, int32_t n) { return static_cast<uint8_t>(quarter >> (8 * n)); };
+      const uint8_t block[4][4] = {{byte(tl, 0), byte(tl, 1), byte(tr, 1), byte(tr, 0)},
+                                   {byte(tl, 2), byte(tl, 3), byte(tr, 3), byte(tr, 2)},
+                                   {byte(bl, 2), byte(bl, 3), byte(br, 3), byte(br, 2)},
+                                   {byte(bl, 0), byte(bl, 1), byte(br, 1), byte(br, 0)}};
+      for (int32_t r = 0; r < 4; ++r) std::memcpy(at[r], block[r], 4);
     }
   }
-  return bitmap->SetHighResPixels(4, std::move(output), 0) ? 1 : 0;
+  return bitmap->SetHighResPixels(4, cube.last_output, 0) ? 1 : 0;
 }
 
 }  // namespace qor::ui

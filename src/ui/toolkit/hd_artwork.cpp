@@ -68,18 +68,24 @@ std::string HdArtworkFileName(uint64_t hash) {
 void InversePaletteCube::Update(const DibBitmap& bitmap) {
   const int32_t count = bitmap.ColourCount();
   const uint8_t new_key = bitmap.KeyIndex();
-  uint8_t table[256 * 4] = {};
   const int32_t entries = std::clamp(count, 0, 256);
-  for (int32_t i = 0; i < entries; ++i) {
-    const uint32_t entry = bitmap.ColourEntry(i);
-    std::memcpy(table + 4 * i, &entry, 4);
-  }
-  if (count == colour_count && new_key == key && std::memcmp(table, colours, 4 * static_cast<size_t>(entries)) == 0) {
+  // The bitmap's table is read in place (it holds `count` entries, as ColourEntry reads them): the check
+  // runs at every upscale of a changed figure.
+  const minwin::BITMAPINFOHEADER* header = bitmap.Header();
+  const uint8_t* table = header != nullptr ? reinterpret_cast<const uint8_t*>(header) + header->biSize : nullptr;
+  const size_t bytes = table != nullptr ? 4 * static_cast<size_t>(entries) : 0;
+  if (count == colour_count && new_key == key && std::memcmp(table != nullptr ? table : colours, colours, bytes) == 0) {
     return;
   }
-  std::memcpy(colours, table, sizeof colours);
+  std::memset(colours, 0, sizeof colours);
+  if (bytes != 0) std::memcpy(colours, table, bytes);
   colour_count = count;
   key = new_key;
+  std::memset(blends, 0, sizeof blends);
+  last_width = 0;
+  last_rows = 0;
+  last_source.clear();
+  last_output.clear();
   if (count <= 0) {
     std::memset(cube, key, sizeof cube);
     return;

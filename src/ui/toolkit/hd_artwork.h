@@ -51,6 +51,20 @@ struct InversePaletteCube {
   uint8_t cube[kCells] = {};      // red5 x 1024 + green5 x 32 + blue5
   int32_t colour_count = 0;
   uint8_t key = 0;
+  // The upscaler's blends already worked out for these colours and key: a quarter of a pixel's 4x block
+  // (high word) by the indices of the pixel and its horizontal, vertical and diagonal neighbours (low word,
+  // one byte each in that order from the low byte). A figure repeats few such neighbourhoods, so a changed
+  // frame costs lookups rather than blends. Cleared with every rebuild; a zero entry stands for four equal
+  // indices, whose blend is that index.
+  static constexpr int32_t kBlendSlotBits = 12;
+  uint64_t blends[size_t{1} << kBlendSlotBits] = {};
+  // The last upscale's base pixels (rows from the top, unpadded) and its 4x pixels: a talking figure's next
+  // frame of the same size recomputes only the blocks whose neighbourhood changed. Cleared with every
+  // rebuild.
+  int64_t last_width = 0;
+  int64_t last_rows = 0;
+  std::vector<uint8_t> last_source;
+  std::vector<uint8_t> last_output;
 
   // Rebuilds only when the bitmap's colour count, key or colour table differ from those cached.
   void Update(const DibBitmap& bitmap);

@@ -7,32 +7,50 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/save_stream.h"
+#include "core/tables/dat_record.h"
 #include "core/objects/game_obj.h"
+#include "minwin/config_store.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "minwin/window_focus.h"
 #include "minwin/window_manager.h"
+#include "sim/campaign_game.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/order_base.h"
 #include "support/art_library.h"
 #include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
+#include "support/synthetic_galaxy.h"
+#include "support/test_players.h"
+#include "support/toolkit_fixture.h"
+#include "support/type_record_builder.h"
+#include "ui/map/galaxy_dialog_maker.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/player_host.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
+#include "world/sector.h"
 #include "world/system.h"
 
 namespace qor::map {
@@ -61,9 +79,10 @@ class NotingGalaxyWindow : public GalaxyWindow {
 };
 
 // The application's side: the fleet window looks its system up for it.
-class SideOneHost : public player::PlayerHost {
+class SideHost : public player::PlayerHost {
  public:
-  int32_t PlayerSide() override { return 1; }
+  int32_t PlayerSide() override { return side; }
+  int32_t side = 1;
 };
 
 // A face of one grey whose first pixel, its transparent key, is 0.
@@ -133,6 +152,15 @@ class FleetWindowTest : public ::testing::Test {
   static void Reveal(GameObj* object) {
     test::ObjectWindowFixture::Set(object, GameObjStateFlags::ObservedByAlliance);
   }
+  // The strategic screen again, for the side.
+  void ReopenScreen(int32_t side) {
+    host_.side = side;
+    screen_->DestroyHandle();
+    screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, 640, 480, &world_.windows().app(), side, 0);
+    EXPECT_TRUE(screen_->Create(false));
+    screen_->Show(minwin::SW_SHOW);
+    Pump();
+  }
   GameObj* Ship(GameObj* fleet, uint16_t n) { return world_.Object(0x14, fleet->GetControlKind(), n, 1, fleet); }
   void Pump() { world_.windows().Pump(); }
   int32_t Id() const { return FleetWindowId(world_.system()->GetKey().GetInstance()); }
@@ -190,7 +218,7 @@ class FleetWindowTest : public ::testing::Test {
   static uint32_t K(const GameObj* object) { return object->GetKey().Value(); }
 
   test::ObjectWindowFixture world_;
-  SideOneHost host_;
+  SideHost host_;
   player::PlayerHost* previous_host_ = nullptr;
   test::ArtLibrary art_;
   test::ArtLibrary texts_;
@@ -444,6 +472,243 @@ TEST_F(FleetWindowTest, TheWindowWithAnOwnFleetSelectedIsACommittedPicture) {
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
                                    std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window.png",
                                    test::GameWindowFixture::OutputFolder()));
+}
+
+TEST_F(FleetWindowTest, TheEmpiresScreenShowsItsFleetAsItsOwnInTheEmpiresArtTitleAndColours) {
+  for (GameObj* object : {static_cast<GameObj*>(world_.system()), world_.system()->GetParent(), own_,
+                          own_ships_[0], own_ships_[1]}) {
+    test::ObjectWindowFixture::Set(object, GameObjStateFlags::ObservedByEmpire);
+  }
+  ASSERT_EQ(world_.system()->SetName("Vessa", kCtx), 1);
+  const char* names[] = {"Home Fleet", "Red Wing", "Hammer"};
+  GameObj* named[] = {own_, enemy_, enemy_ship_};
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(named[i]->SetName(names[i], kCtx), 1);
+  ReopenScreen(2);
+  FleetWindow& window = Open(200, 60);
+  EXPECT_EQ(window.PlayerSide(), 2);
+  EXPECT_EQ(window.GalaxySide(), 2);
+  EXPECT_EQ(window.ShownSide(), 2) << "the screen's side has a fleet here";
+  EXPECT_EQ(window.IconBitmapId(), 11537);
+  DoubleClick(*window.FleetList(), 1);
+  EXPECT_EQ(Selected(window), (std::vector<uint32_t>{K(enemy_)}));
+  EXPECT_NE(window.Flags() & kFleetOwnContents, 0u) << "the Empire's fleet is this screen's own";
+  EXPECT_TRUE(minwin::IsWindowVisible(window.OwnStrip()->Handle()));
+  EXPECT_FALSE(minwin::IsWindowVisible(window.OtherStrip()->Handle()));
+  EXPECT_EQ(window.SelectionLabel().Colour(), 0x0200FF00u);
+  Pump();
+  // The Empire's side art and tab faces, its title bar and its fleet art in the panel.
+  EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
+                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window_side2.png",
+                                   test::GameWindowFixture::OutputFolder()));
+}
+
+TEST_F(FleetWindowTest, WithoutAnOpenUnitLibraryTheWindowOpensTheNamedOneFromTheGameFolder) {
+  ASSERT_NE(world_.Object(0x1C, 1, 0x104, 1, own_ships_[0]), nullptr);
+  // The unit pictures lie in the classic game folder under the start-up texts' name, and no slot holds them.
+  const std::string folder = world_.windows().toolkit().folder() + "/classic";
+  const std::string name = ui::StartupText(ui::StartupAssetId::kUnitpictDllName);
+  ASSERT_FALSE(name.empty());
+  test::MakeFolders(folder);
+  std::filesystem::copy_file(world_.windows().toolkit().folder() + "/units.dll", folder + "/" + name);
+  delete ui::GetResourceDllMap()->Remove(10);
+  ASSERT_EQ(ui::FindResourceModule(10), nullptr);
+  minwin::RegistryValue location;
+  location.text = folder;
+  world_.windows().toolkit().store().SetRegistryValue("DllLocation", location);
+
+  FleetWindow& window = Open();
+  EXPECT_NE(ui::FindResourceModule(10), nullptr) << "opened into the unit pictures' slot";
+  DoubleClick(*window.FleetList(), 0);
+  Click(*window.FleetList(), 1);
+  EXPECT_EQ(window.PicturePanel()->PixelAt(test::kMainPixel.x, test::kMainPixel.y), test::ObjectPictureLevel(0x101));
+  EXPECT_EQ(window.ContentsItems().Count(), 1u);
+}
+
+TEST_F(FleetWindowTest, TheRenameFieldLiesOnTheSelectedCaptionOfTheListUsedLastToItsRightEdge) {
+  ASSERT_NE(world_.Object(0x1C, 1, 0x104, 1, own_ships_[0]), nullptr);
+  FleetWindow& window = Open();
+  EXPECT_EQ(window.RenameFieldRect(), (ui::RECT{0, 0, 75, 20})) << "nothing selected";
+  Click(*window.FleetList(), 0);
+  ui::QorDragList* fleets = window.FleetList();
+  const ui::RECT header = fleets->ItemTextRect(*window.FleetItems().AllItems().front());
+  EXPECT_EQ(window.RenameFieldRect(), (ui::RECT{header.left + 4, header.top + 29, 4 + 91 - 8, header.bottom + 29}));
+  // A click in the contents list makes it the one used last.
+  ui::QorDragList* contents = window.ContentsList();
+  Post(*contents, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(60, 25));
+  Post(*contents, minwin::WM_LBUTTONUP, 0, Point(60, 25));
+  ASSERT_NE(window.Flags() & kFleetContentsUsedLast, 0u);
+  const ui::RECT ship = contents->ItemTextRect(*window.ContentsItems().AllItems().front());
+  EXPECT_EQ(window.RenameFieldRect(), (ui::RECT{ship.left + 101, ship.top + 127, 101 + 133 - 8, ship.bottom + 127}));
+}
+
+TEST_F(FleetWindowTest, ARightClickMakesItsListTheOneUsedLastAndTheWindowTakesTheFocusIntoTheFleetList) {
+  FleetWindow& window = Open();
+  Click(*window.FleetList(), 0);
+  const struct {
+    ui::QorDragList* list;
+    uint32_t used_last;
+  } cases[] = {{window.ContentsList(), kFleetContentsUsedLast}, {window.FleetList(), 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list->Id());
+    Post(*c.list, minwin::WM_RBUTTONDOWN, minwin::MK_RBUTTON, Point(40, 25));
+    Post(*c.list, minwin::WM_RBUTTONUP, 0, Point(40, 25));
+    EXPECT_EQ(window.Flags() & kFleetContentsUsedLast, c.used_last);
+  }
+  minwin::SetFocus(screen_->Handle());
+  minwin::SetFocus(window.Handle());
+  EXPECT_EQ(minwin::GetFocus(), window.FleetList()->Handle());
+}
+
+// The sector windows the screen is asked for, none made.
+class NotingMaker : public GalaxyDialogMaker {
+ public:
+  std::unique_ptr<ui::QorGameWindow> MakeSectorWindow(GalaxyWindow&, int32_t, int32_t, int32_t id, Sector* sector) override {
+    made.emplace_back(id, sector);
+    return nullptr;
+  }
+  std::unique_ptr<ui::QorGameWindow> MakeSavedWindow(GalaxyWindow&, const ui::ChildWindowState&) override { return nullptr; }
+  std::unique_ptr<ui::QorGameWindow> MakeFinder(GalaxyWindow&, int32_t) override { return nullptr; }
+  std::unique_ptr<ui::QorGameWindow> MakeEncyclopedia(GalaxyWindow&, ObjectKey, TypeKey) override { return nullptr; }
+  std::unique_ptr<ui::QorGameWindow> MakeMessageIndex(GalaxyWindow&, int32_t, int32_t) override { return nullptr; }
+  std::unique_ptr<ui::QorGameWindow> MakeMissionSelection(GalaxyWindow&, std::unique_ptr<MissionOrder>&) override {
+    return nullptr;
+  }
+  ui::QorWindow* OpenSubDialog(ui::QorGameWindow&, ObjectKey, int32_t) override { return nullptr; }
+  std::vector<std::pair<int32_t, Sector*>> made;
+};
+
+TEST_F(FleetWindowTest, TheSectorButtonAsksTheScreenForTheSystemsSectorWindow) {
+  test::SyntheticGalaxy::ShowToBothSides(world_.system()->GetParent());
+  NotingMaker maker;
+  screen_->SetDialogMaker(&maker);
+  FleetWindow& window = Open();
+  PressButton(*window.FindControl(kFleetSectorButton));
+  screen_->SetDialogMaker(nullptr);
+  const GameObj* sector = world_.system()->GetParent();
+  ASSERT_EQ(maker.made.size(), 1u);
+  ASSERT_NE(maker.made[0].second, nullptr);
+  EXPECT_EQ(maker.made[0].second->GetKey(), sector->GetKey());
+  EXPECT_EQ(maker.made[0].first, static_cast<int32_t>((sector->GetKey().Value() * 64 + 1) & 0xffff));
+  EXPECT_TRUE(IsOpen()) << "the fleet window stays";
+}
+
+TEST_F(FleetWindowTest, TheRegimentTotalsAndTheEnhancedCellsAreCommittedPictures) {
+  for (int32_t i = 0; i < 2; ++i) ASSERT_NE(world_.Object(0x10, 1, 0x105, 1, own_ships_[0]), nullptr);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(world_.Object(0x10, 1, 0x106, 1, own_ships_[1]), nullptr);
+  // Room for 4 and 6 regiments.
+  const int32_t capacities[] = {4, 6};
+  for (size_t i = 0; i < 2; ++i) {
+    auto& record = const_cast<DatRecord&>(*own_ships_[i]->GetTypeRecord());
+    ASSERT_TRUE(test::FillTypeRecord(record, own_ships_[i]->GetTypeKey(), {{62, capacities[i]}},
+                                     static_cast<uint16_t>(0x101 + i)));
+  }
+  ASSERT_EQ(world_.system()->SetName("Vessa", kCtx), 1);
+  const char* names[] = {"Home Fleet", "Raider", "Lancer", "Red Wing"};
+  GameObj* named[] = {own_, own_ships_[0], own_ships_[1], enemy_};
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(named[i]->SetName(names[i], kCtx), 1);
+  ui::Toolkit().enhancements_override = true;
+  FleetWindow& window = Open(200, 60);
+  ui::Toolkit().enhancements_override = false;
+  world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
+  DoubleClick(*window.FleetList(), 0);
+  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, Point(40, 35 + 70));
+  Post(*window.FleetList(), minwin::WM_LBUTTONUP, 0, Point(40, 35 + 70));
+  world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0x80;
+  Post(*window.FleetList(), minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON | minwin::MK_CONTROL, Point(40, 35 + 140));
+  Post(*window.FleetList(), minwin::WM_LBUTTONUP, minwin::MK_CONTROL, Point(40, 35 + 140));
+  world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
+  ASSERT_EQ(Selected(window), (std::vector<uint32_t>{K(own_ships_[0]), K(own_ships_[1])}));
+  PressButton(*window.OwnStrip()->Tab(kFleetTroopsTab));
+  ASSERT_EQ(window.CurrentTab(), kFleetTroopsTab);
+  EXPECT_EQ(window.SquadronOrTroopCount(), 5);
+  EXPECT_EQ(window.SquadronOrTroopCapacity(), 10);
+  Pump();
+  // The count left and the capacity right across the panel, over the fleet art; cells 70 and 60 high.
+  EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(ui::RECT{200, 60, 200 + 235, 60 + 304}),
+                                   std::string(QOR_MAP_PICTURE_DIR) + "/fleet_window_troops_enhanced.png",
+                                   test::GameWindowFixture::OutputFolder()));
+}
+
+// ---- drags between two fleet windows, through the pointer ----
+
+// A running game whose local human notes the commands the screen gives it.
+class LocalSession {
+ public:
+  LocalSession() {
+    GameOf(CurrentCampaign()).SetGameManager(&manager_, false);
+    manager_.MutableCounters().step = 5;
+    driver_ = InstallStepDriver(CurrentCampaign(), std::make_unique<GameStepDriver>(CurrentCampaign(), shell_));
+    driver_->NewGameSession(kLocalGameKind, 1);
+  }
+  ~LocalSession() {
+    TakeStepDriver(CurrentCampaign()).reset();
+    GameOf(CurrentCampaign()).SetGameManager(nullptr, false);
+  }
+  test::TestHuman& Human() { return dynamic_cast<test::TestHuman&>(*driver_->GetSession()->GetLocalHuman()); }
+
+ private:
+  GameManager manager_;
+  test::TestShell shell_;
+  GameStepDriver* driver_ = nullptr;
+};
+
+std::string Hex(uint32_t value) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
+
+TEST_F(FleetWindowTest, AShipDraggedOntoAnotherFleetWindowMovesToTheFleetUnderItOrToItsSystem) {
+  LocalSession session;
+  System* second = world_.galaxy().AddSystem(0x92000065, 1);
+  ASSERT_NE(second, nullptr);
+  GameObj* second_fleet = world_.Object(0x08, 1, 0x100, 1, second);
+  ASSERT_NE(Ship(second_fleet, 0x101), nullptr);
+  FleetWindow& from = Open(20, 60);
+  auto* to = new FleetWindow(nullptr, 330, 60, screen_.get(), FleetWindowId(second->GetKey().GetInstance()), second);
+  ASSERT_TRUE(screen_->Children().Insert(to));
+  ASSERT_TRUE(to->Create(false));
+  screen_->RegisterDialog(to);
+  to->Show(minwin::SW_SHOW);
+  DoubleClick(*from.FleetList(), 0);
+  Pump();
+
+  struct Case {
+    const char* what;
+    bool ctrl;
+    minwin::POINT at;  // in the receiving window
+    std::string command;
+  };
+  const std::string fleet = Hex(K(second_fleet));
+  const Case cases[] = {
+      {"on its fleet's header", false, {44, 29 + 25}, "Command 513 1 " + fleet + " (none)"},
+      {"on its header with Ctrl", true, {44, 29 + 25}, "Command 514 1 " + fleet + " (none)"},
+      {"on its empty list area", false, {44, 29 + 200}, "Command 513 1 " + Hex(K(second)) + " (none)"},
+  };
+  uint32_t time = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session.Human().calls.clear();
+    minwin::POINT press{4 + 40, 29 + 75};  // the first ship's row
+    minwin::ClientToScreen(from.Handle(), &press);
+    minwin::POINT release = c.at;
+    minwin::ClientToScreen(to->Handle(), &release);
+    time += 1000;
+    minwin::PostPointerMove(press.x, press.y);
+    minwin::PostPointerButton(1, true, time, press.x, press.y);
+    Pump();
+    minwin::PostPointerMove(press.x + 10, press.y + 10);
+    Pump();
+    ASSERT_NE(from.FleetList()->flags & ui::kDragRunning, 0u);
+    minwin::PostPointerMove(release.x, release.y);
+    Pump();
+    world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = c.ctrl ? 0x80 : 0;
+    minwin::PostPointerButton(1, false, time + 100, release.x, release.y);
+    Pump();
+    world_.windows().toolkit().manager().input.key_down[minwin::VK_CONTROL] = 0;
+    EXPECT_EQ(session.Human().calls, (std::vector<std::string>{c.command}));
+    EXPECT_EQ(Selected(from), (std::vector<uint32_t>{K(own_ships_[0])}));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -312,6 +313,105 @@ TEST(PixelArtUpscaler, RefusesTooManyPixelsAnIndexPastTheColoursAndAKeyPastThem)
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 0);
   few->SetKeyIndex(1);
   EXPECT_EQ(DibBitmap::UpscalePixelArt4x(cube, few.get()), 1);
+}
+
+// The blend as stated, one sub-pixel at a time, for the cube's colours: what the upscaler's cached quarters
+// must give pixel for pixel.
+std::vector<uint8_t> StatedUpscale(const InversePaletteCube& cube, const DibBitmap& bitmap) {
+  static constexpr int32_t kOwn[4] = {5, 7, 7, 5};
+  static constexpr int32_t kNeighbour[4] = {3, 1, 1, 3};
+  const int32_t width = bitmap.Width();
+  const int32_t rows = bitmap.AbsHeight();
+  const auto at = [&](int32_t x, int32_t y) {
+    return bitmap.PixelAt(std::clamp(x, 0, width - 1), std::clamp(y, 0, rows - 1));
+  };
+  const auto channel = [&](uint8_t index, int32_t c) { return int32_t{cube.colours[4 * index + c]}; };
+  std::vector<uint8_t> out(static_cast<size_t>(16 * width * rows));
+  for (int32_t y = 0; y < 4 * rows; ++y) {
+    for (int32_t x = 0; x < 4 * width; ++x) {
+      const int32_t r = y % 4;
+      const int32_t c = x % 4;
+      const uint8_t p = at(x / 4, y / 4);
+      uint8_t& result = out[static_cast<size_t>(y * 4 * width + x)];
+      if (p == cube.key) {
+        result = p;
+        continue;
+      }
+      const int32_t nx = x / 4 + (c < 2 ? -1 : 1);
+      const int32_t ny = y / 4 + (r < 2 ? -1 : 1);
+      const uint8_t samples[4] = {p, at(nx, y / 4), at(x / 4, ny), at(nx, ny)};
+      const int32_t weights[4] = {kOwn[r] * kOwn[c], kOwn[r] * kNeighbour[c], kNeighbour[r] * kOwn[c],
+                                  kNeighbour[r] * kNeighbour[c]};
+      int32_t sum[3] = {0, 0, 0};
+      int32_t total = 0;
+      for (int32_t n = 0; n < 4; ++n) {
+        if (samples[n] == cube.key) continue;
+        for (int32_t ch = 0; ch < 3; ++ch) sum[ch] += weights[n] * channel(samples[n], ch);
+        total += weights[n];
+      }
+      int32_t mean[3];
+      for (int32_t ch = 0; ch < 3; ++ch) mean[ch] = (sum[ch] + total / 2) / total;
+      const uint8_t candidate = cube.cube[mean[2] / 8 * 1024 + mean[1] / 8 * 32 + mean[0] / 8];
+      const auto distance = [&](uint8_t index) {
+        int32_t d = 0;
+        for (int32_t ch = 0; ch < 3; ++ch) d += (channel(index, ch) - mean[ch]) * (channel(index, ch) - mean[ch]);
+        return d;
+      };
+      result = distance(candidate) < distance(p) ? candidate : p;
+    }
+  }
+  return out;
+}
+
+// A 23 x 17 figure of scattered colours with key pixels (index 3) inside and on its edges.
+std::vector<uint8_t> ScatteredFigure() {
+  std::vector<uint8_t> pixels(23 * 17);
+  uint32_t state = 12345;
+  for (uint8_t& pixel : pixels) {
+    state = state * 1103515245u + 12345u;
+    pixel = static_cast<uint8_t>((state >> 16) % 9 == 0 ? 3 : 16 + (state >> 20) % 40);
+  }
+  pixels[0] = 3;
+  return pixels;
+}
+
+std::unique_ptr<DibBitmap> PaletteBitmap(const std::vector<uint8_t>& pixels, uint32_t tint) {
+  test::BmpSpec spec;
+  spec.width = 23;
+  spec.height = 17;
+  for (uint32_t i = 0; i < 256; ++i) spec.palette.push_back((i * 0x010101u) ^ (i % 5 == 0 ? tint : 0));
+  spec.pixels = pixels;
+  auto bitmap = std::make_unique<DibBitmap>();
+  const std::vector<uint8_t> file = test::BmpFile(spec);
+  EXPECT_TRUE(bitmap->LoadFileImage(file.data(), file.size()));
+  bitmap->SetKeyIndex(3);
+  return bitmap;
+}
+
+TEST(PixelArtUpscaler, CachedBlendsAndChangedFramesGiveTheStatedPixelsAndNeverOutliveTheirPalette) {
+  const std::vector<uint8_t> pixels = ScatteredFigure();
+  InversePaletteCube cube;
+  for (const uint32_t tint : {0u, 0x3000C0u, 0u}) {
+    SCOPED_TRACE(tint);
+    auto bitmap = PaletteBitmap(pixels, tint);
+    // The second pass finds every blend cached and nothing changed; the third changes a band, an edge
+    // column and the last row, as a talking figure's delta frame would.
+    for (int32_t pass = 0; pass < 3; ++pass) {
+      if (pass == 2) {
+        const auto pixel = [&](int32_t x, int32_t y) -> uint8_t& {
+          return bitmap->Pixels()[static_cast<ptrdiff_t>(bitmap->StorageRow(y)) * bitmap->RowStride() + x];
+        };
+        for (int32_t y = 3; y < 9; ++y) {
+          for (int32_t x = 9; x < 12; ++x) pixel(x, y) = static_cast<uint8_t>(16 + (x * y) % 40);
+        }
+        pixel(22, 5) = 3;
+        pixel(0, 16) = 50;
+      }
+      bitmap->DropHighResPixels();
+      ASSERT_EQ(DibBitmap::UpscalePixelArt4x(cube, bitmap.get()), 1);
+      EXPECT_EQ(bitmap->HighResPixels(), StatedUpscale(cube, *bitmap)) << pass;
+    }
+  }
 }
 
 TEST(InversePaletteCube, NeverAnswersTheKeyAndTakesTheLowestIndexOnATie) {
