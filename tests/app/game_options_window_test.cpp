@@ -220,6 +220,17 @@ TEST_F(GameOptionsTest, WithoutEnhancementsThereAreNoDeleteButtonsAndTheNamesAre
   }
 }
 
+TEST_F(GameOptionsTest, TheScreenOverAGameLooksAsCommitted) {
+  WriteSlot(1, "Alpha", 1, 1);
+  WriteSlot(2, "Beta", 1, 2);
+  WriteSlot(3, "Duel", 2, 1);
+  StartGame();
+  Open();
+  EXPECT_TRUE(test::MatchesPicture(fixture_.ScreenPicture(minwin::RECT{0, 0, 640, 480}),
+                                   test::AppWindowFixture::PictureFolder() + "/options_over_a_game.png",
+                                   test::AppWindowFixture::OutputFolder()));
+}
+
 TEST_F(GameOptionsTest, TheVolumeSlidersGiveDecibelsAndPositionZeroIsTheLowest) {
   const struct {
     int32_t position, volume;
