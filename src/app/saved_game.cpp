@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/app_globals.h"
+#include "app/game_options_window.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/base/file_error.h"
@@ -208,7 +209,9 @@ int32_t QorvessanApplication::SavePendingGame() {
     info.saveStamp = multiplayer_save_stamp_;
     result = WriteSavedGame(*this, info, path);
   }
-  // The options screens report the result once they exist.
+  if ((ui_phase_ == kPhaseSavedGames || ui_phase_ == kPhaseOptions) && main_child_ != nullptr) {
+    if (auto* options = dynamic_cast<GameOptionsWindow*>(main_child_)) options->OnSaveResult(result, slot);
+  }
   return result;
 }
 

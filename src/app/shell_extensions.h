@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "minwin/win32_types.h"
 
@@ -28,6 +29,13 @@ class QorvessanApplication;
 struct DemoRunResult {
   int32_t exit_code = 0;
   bool claimed = false;
+};
+
+// One checkpoint of the running LAN campaign: its name, its game tick and whether it was automatic.
+struct LanCheckpointRow {
+  std::string name;
+  uint32_t tick = 0;
+  bool automatic = false;
 };
 
 // The LAN session the native host holds. The base is the single-player answer: no LAN game, every frame may
@@ -53,10 +61,18 @@ class LanSession {
     (void)application;
     return false;
   }
-  // F8: a checkpoint at once.
-  virtual void SaveCheckpointNow(QorvessanApplication& application, int32_t value) {
+  // F8 and the options screen's save: a checkpoint at once; whether it was written.
+  virtual bool SaveCheckpointNow(QorvessanApplication& application, int32_t value) {
     (void)application;
     (void)value;
+    return false;
+  }
+  // The campaign's checkpoints in the store's order, as the options screen lists them.
+  virtual std::vector<LanCheckpointRow> CheckpointRows() { return {}; }
+  // Whether the slot's multiplayer save carries a nonzero stamp the other player reported for it.
+  virtual bool SaveStampMatchesPeer(int32_t slot) {
+    (void)slot;
+    return false;
   }
   // F9: try the lost connection again.
   virtual void RetryConnection() {}

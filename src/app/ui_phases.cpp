@@ -5,6 +5,7 @@
 
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
+#include "app/game_options_window.h"
 #include "app/main_menu_window.h"
 #include "app/native_host.h"
 #include "app/qorvessan_application.h"
@@ -205,7 +206,6 @@ void QorvessanApplication::EnterPhase() {
 }
 
 void QorvessanApplication::DoMainChildWindow(int32_t previous_phase) {
-  (void)previous_phase;
   minwin::SetWideLayoutRequested(false);
   CloseMovieWindow();
   if (galaxy_screen_ != nullptr) {
@@ -225,7 +225,7 @@ void QorvessanApplication::DoMainChildWindow(int32_t previous_phase) {
       return;
     case kPhaseSavedGames:
     case kPhaseOptions:
-      // The saved-games and options window comes with the strategic screen's options.
+      OpenMainChild(std::make_unique<GameOptionsWindow>(Module(), 0, 0, 640, 480, this, previous_phase));
       return;
     case kPhaseMainMenu:
       break;

@@ -79,8 +79,8 @@ bool LanGame::SaveCheckpointNow(app::LanApplication& application, bool automatic
   return SaveCheckpoint(automatic, true);
 }
 
-void LanGame::SaveCheckpointNow(app::QorvessanApplication& application, int32_t automatic) {
-  SaveCheckpointNow(static_cast<app::LanApplication&>(application), automatic != 0);
+bool LanGame::SaveCheckpointNow(app::QorvessanApplication& application, int32_t automatic) {
+  return SaveCheckpointNow(static_cast<app::LanApplication&>(application), automatic != 0);
 }
 
 bool LanGame::SaveCheckpointOnLeave(app::QorvessanApplication& application) {
@@ -97,6 +97,14 @@ bool LanGame::SaveCheckpointOnLeave(app::LanApplication& application) {
 }
 
 std::vector<CheckpointListEntry> LanGame::ListCheckpoints() const { return ListCheckpointFiles(record_->saveFolder); }
+
+std::vector<app::LanCheckpointRow> LanGame::CheckpointRows() {
+  std::vector<app::LanCheckpointRow> rows;
+  for (const CheckpointListEntry& entry : ListCheckpoints()) {
+    rows.push_back({entry.metadata.campaignName, entry.metadata.gameTick, entry.automatic != 0});
+  }
+  return rows;
+}
 
 bool LanGame::SaveCheckpoint(bool automatic, bool step_boundary) {
   LanGameState& s = *record_;

@@ -203,11 +203,13 @@ class LanGame final : public app::LanSession {
   // ---- checkpoints (lan_checkpoints.cpp) ----
   // F8 and the options menu: a checkpoint at the next step boundary (the guest asks the host for one).
   bool SaveCheckpointNow(app::LanApplication& application, bool automatic);
-  void SaveCheckpointNow(app::QorvessanApplication& application, int32_t automatic) override;
+  bool SaveCheckpointNow(app::QorvessanApplication& application, int32_t automatic) override;
   // The host leaves a running campaign: a manual checkpoint at once, in strategic play only.
   bool SaveCheckpointOnLeave(app::LanApplication& application);
   bool SaveCheckpointOnLeave(app::QorvessanApplication& application) override;
   std::vector<CheckpointListEntry> ListCheckpoints() const;
+  // The same checkpoints as the options screen lists them.
+  std::vector<app::LanCheckpointRow> CheckpointRows() override;
 
   void TogglePause();
   void RetryConnection() override;

@@ -249,7 +249,10 @@ namespace {
 class CampaignLan : public LanSession {
  public:
   bool IsCampaignRunning() override { return running; }
-  void SaveCheckpointNow(QorvessanApplication&, int32_t value) override { checkpoints.push_back(value); }
+  bool SaveCheckpointNow(QorvessanApplication&, int32_t value) override {
+    checkpoints.push_back(value);
+    return true;
+  }
   void RetryConnection() override { ++retries; }
   bool running = false;
   std::vector<int32_t> checkpoints;

@@ -139,6 +139,12 @@ TEST(LanCheckpointTest, F8OnTheHostBetweenStepsSavesAManualCheckpointThatTheGues
   EXPECT_EQ(payload->buildId, LanBuildId());
   EXPECT_EQ(payload->fingerprint, host.gameDataFingerprint);
   EXPECT_EQ(Bytes(payload->snapshot.begin(), payload->snapshot.end()), snapshot);
+  // The options screen's row of it: "Save: ", the campaign's name and its tick.
+  const std::vector<app::LanCheckpointRow> rows = pair.host.game->CheckpointRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Pair");
+  EXPECT_EQ(rows[0].tick, tick);
+  EXPECT_FALSE(rows[0].automatic);
 }
 
 TEST(LanCheckpointTest, F8DuringABattleIsQueuedAndWrittenOnceTheFlowIsBackInStrategicPlay) {

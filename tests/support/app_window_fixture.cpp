@@ -87,6 +87,10 @@ ArtLibrary CommonTextArt() {
                             "Watch",       "Large",             "Medium galaxy",   "Small"};
   for (uint32_t i = 0; i < 14; ++i) art.String(4097 + i, tooltips[i]);
   art.String(4111, "Small galaxy").String(4192, "Standard victory").String(4193, "Capital victory");
+  // The options screen's texts, each its number.
+  for (uint32_t id = 4112; id <= 4146; ++id) art.String(id, "t" + std::to_string(id));
+  for (uint32_t id = 4631; id <= 4639; ++id) art.String(id, "t" + std::to_string(id));
+  art.String(4108, "Version ").String(4864, "OK");
   return art;
 }
 
@@ -117,6 +121,16 @@ ArtLibrary CommonPictureArt() {
         .Bitmap(static_cast<uint16_t>(face.first + 1), ButtonDib(face.width, face.height, face.level))
         .Bitmap(face.pressed, ButtonDib(face.width, face.height, 250));
   }
+  // The options screen: its backdrop, the leave buttons (10020-10039, up, down and disabled of each), the
+  // toggles, the row buttons, the slider tracks and knob and the row icons.
+  art.Bitmap(20002, BandedDib(640, 480));
+  for (uint16_t id = 10020; id <= 10039; ++id) art.Bitmap(id, ButtonDib(42, 42, static_cast<uint8_t>(60 + 3 * (id - 10020))));
+  for (uint16_t id = 10040; id <= 10042; ++id) art.Bitmap(id, ButtonDib(19, 35, static_cast<uint8_t>(120 + 20 * (id - 10040))));
+  for (uint16_t id = 10043; id <= 10045; ++id) art.Bitmap(id, ButtonDib(35, 22, static_cast<uint8_t>(130 + 20 * (id - 10043))));
+  for (uint16_t id = 10046; id <= 10048; ++id) art.Bitmap(id, ButtonDib(42, 20, static_cast<uint8_t>(140 + 20 * (id - 10046))));
+  for (uint16_t id = 10049; id <= 10051; ++id) art.Bitmap(id, ButtonDib(41, 20, static_cast<uint8_t>(145 + 20 * (id - 10049))));
+  art.Bitmap(10052, ButtonDib(150, 20, 90)).Bitmap(10053, ButtonDib(150, 20, 95)).Bitmap(10054, ButtonDib(10, 16, 230));
+  for (uint16_t id = 10055; id <= 10057; ++id) art.Bitmap(id, ButtonDib(32, 18, static_cast<uint8_t>(200 + 10 * (id - 10055))));
   return art;
 }
 

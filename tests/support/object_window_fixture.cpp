@@ -69,20 +69,37 @@ GameObj* ObjectWindowFixture::Object(uint32_t code, int32_t side, uint16_t n, ui
   EXPECT_NE(object, nullptr);
   if (object == nullptr) return nullptr;
   if (code >= 0x30 && code <= 0x3B) record = static_cast<uint32_t>(object->GetId());
-  const Family family = FamilyOf(code);
-  const TypeKey type = TypeKey::Make(code, record);
-  std::unique_ptr<DatRecord> made = MakeTypeRecord(family.low, family.high, type, {});
+  AssignRecord(object, TypeKey::Make(code, record), {}, n);
+  EXPECT_EQ(object->GetNameTextId(), n);
+  return object;
+}
+
+void ObjectWindowFixture::AssignRecord(GameObj* object, TypeKey type, const RecordWords& words, uint16_t n,
+                                       const std::string& record_name) {
+  const Family family = FamilyOf(type.GetTypeCode());
+  std::unique_ptr<DatRecord> made = MakeTypeRecord(family.low, family.high, type, words);
   EXPECT_NE(made, nullptr);
-  if (made == nullptr) return object;
-  EXPECT_TRUE(FillTypeRecord(*made, type, {}, n));
+  if (made == nullptr) return;
+  EXPECT_TRUE(FillTypeRecord(*made, type, words, n));
+  if (!record_name.empty()) made->SetName(record_name);
   // Copies made from a record share it; this object got its record after it was made.
   object->SetTypeRecord(made.get());
   for (int32_t side_view = 1; side_view <= 2; ++side_view) {
     if (GameObj* view = object->GetView(side_view)) view->SetTypeRecord(made.get());
   }
   records_.push_back(std::move(made));
-  EXPECT_EQ(object->GetNameTextId(), n);
-  return object;
+}
+
+void ObjectWindowFixture::GiveRecord(GameObj* object, const RecordWords* words, const std::string& record_name) {
+  const DatRecord* old = object->GetTypeRecord();
+  if (words != nullptr && old != nullptr) {
+    AssignRecord(object, old->GetTypeKey(), *words, old->GetNameStringId(), record_name);
+    return;
+  }
+  object->SetTypeRecord(nullptr);
+  for (int32_t side_view = 1; side_view <= 2; ++side_view) {
+    if (GameObj* view = object->GetView(side_view)) view->SetTypeRecord(nullptr);
+  }
 }
 
 void ObjectWindowFixture::Set(GameObj* object, uint32_t flags, int32_t on) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/notify_context.h"
@@ -15,6 +16,7 @@
 #include "support/game_window_fixture.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_platform.h"
+#include "support/type_record_builder.h"
 
 namespace qor {
 class DatRecord;
@@ -45,6 +47,9 @@ class ObjectWindowFixture {
   // with picture number n: its type record's name text. `record` is the record's id (a character's is its
   // instance number, whatever is passed).
   GameObj* Object(uint32_t code, int32_t side, uint16_t n, uint32_t record = 1, GameObj* parent = nullptr);
+  // The object (and its views) given a type record of its own type and picture number with these words
+  // and, when one is given, this display name; null words leave it without a record.
+  void GiveRecord(GameObj* object, const RecordWords* words, const std::string& record_name = "");
   // Sets or clears each state flag of `flags` on the master.
   static void Set(GameObj* object, uint32_t flags, int32_t on = 1);
   // The strategic screen of the side, open and shown.
@@ -56,6 +61,9 @@ class ObjectWindowFixture {
   minwin::HMODULE units() const { return units_module_; }
 
  private:
+  void AssignRecord(GameObj* object, TypeKey type, const RecordWords& words, uint16_t n,
+                    const std::string& record_name = "");
+
   GameWindowFixture fixture_;
   InstalledFakeHost host_{fixture_.toolkit().manager()};
   TestPlatform platform_;

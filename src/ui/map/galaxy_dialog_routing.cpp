@@ -17,6 +17,7 @@
 #include "sim/order_base.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/map/object_status_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/system.h"
@@ -71,6 +72,9 @@ void GalaxyWindow::RefreshObject(ObjectKey key, GameObj* object) {
   if (object == nullptr) return;
   UpdateSystemIcon(key, AsSystem(object), 1);
   TellWatchers(*this, key, ObjectKey::Null(), [&](CustomDialogBox& dialog) { dialog.OnObjectChanged(key, object); });
+  if (auto* status = dynamic_cast<ObjectStatusWindow*>(Children().Find(kObjectStatusWindowId))) {
+    status->RefreshObject(key, object);
+  }
 }
 
 void GalaxyWindow::ObjectChanged(ObjectKey key, GameObj* object) {

@@ -24,6 +24,7 @@
 #include "sim/order_base.h"
 #include "world/system.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/map/object_status_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/qor_app.h"
@@ -96,7 +97,13 @@ void GalaxyWindow::SetProductionProgress(ObjectKey, int32_t) {}
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
 void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
 void GalaxyWindow::RefreshMessageIndex() {}
-ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t, ui::LPARAM) { return nullptr; }
+ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM data) {
+  if (code != player::kObjectStatusCode) return nullptr;
+  // The key travels in the notice itself; one the side cannot see opens nothing.
+  const ObjectKey key{static_cast<uint32_t>(data)};
+  if (key.IsValid() && SeenView(key, side_) == nullptr) return nullptr;
+  return new ObjectStatusWindow(nullptr, this, kObjectStatusWindowId, key);
+}
 
 void GalaxyWindow::UpdateVoteWindow(int32_t which, int32_t disable) {
   (void)which, (void)disable;

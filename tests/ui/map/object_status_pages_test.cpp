@@ -1,0 +1,242 @@
+// The status window's detail pages over an invented galaxy: every text a page shows is its strategy string
+// number here ("#34628"), so the rows read as the numbers the pages ask for. A fleet without ships, a ship
+// without a type record, a squadron of size 0, the first state test of a character that wins, the short
+// ratios and the hull row with and without enhancements, a build queue without its facility, the start-up
+// texts of a localised library, the system's two resource pairs and a mission's members.
+#include "ui/map/object_status_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/objects/game_obj.h"
+#include "core/tables/dat_record.h"
+#include "missions/mission.h"
+#include "support/object_window_fixture.h"
+#include "support/synthetic_galaxy.h"
+#include "support/type_record_builder.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/toolkit_state.h"
+#include "world/cap_ship.h"
+#include "world/character.h"
+#include "world/fight_squad.h"
+#include "world/manu_mgr.h"
+#include "world/role.h"
+#include "world/system.h"
+
+namespace qor::map {
+namespace {
+
+const NotifyContext kCtx{};
+constexpr int32_t kTextSlot = 2;
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+std::string T(uint32_t id) { return "#" + std::to_string(id); }
+std::string Startup(ui::StartupAssetId id) { return ui::StartupText(id); }
+std::string Sep() { return Startup(ui::StartupAssetId::kStatusSeparator); }
+
+// Every strategy string the pages read, as its number.
+void AddPageTexts(test::ArtLibrary& texts) {
+  const std::pair<uint32_t, uint32_t> ranges[] = {{34380, 34740}, {34819, 34819}, {12356, 12360},
+                                                  {14356, 14372}, {6185, 6195},   {34087, 34087}};
+  for (const auto& [first, last] : ranges) {
+    for (uint32_t id = first; id <= last; ++id) texts.String(id, T(id));
+  }
+}
+
+class StatusPageTest : public ::testing::Test {
+ protected:
+  StatusPageTest() {
+    AddPageTexts(texts_);
+    delete ui::GetResourceDllMap()->Remove(kTextSlot);
+    EXPECT_NE(world_.windows().OpenArt(texts_, "page_texts.dll", kTextSlot), nullptr);
+    Enhance(true);
+  }
+  ~StatusPageTest() override {
+    ui::Toolkit().enhancements_override_set = false;
+    ui::Toolkit().uses_built_in_texts = 0;
+  }
+  static void Enhance(bool on) {
+    ui::Toolkit().enhancements_override_set = true;
+    ui::Toolkit().enhancements_override = on;
+  }
+  GameObj* Object(uint32_t code, int32_t side, GameObj* parent = nullptr, uint16_t n = 0x101) {
+    return world_.Object(code, side, n, 1, parent);
+  }
+  void Give(GameObj* object, const test::RecordWords* words) { world_.GiveRecord(object, words); }
+  static Rows Page(const GameObj* object, int32_t side = 1, std::string* title = nullptr) {
+    StatusPage page;
+    EXPECT_TRUE(BuildStatusPage(*object->GetView(side), side, page));
+    if (title != nullptr) *title = page.title;
+    return page.Texts();
+  }
+  // The value of the first row with the label.
+  static std::string ValueOf(const Rows& rows, const std::string& label) {
+    for (const auto& [row_label, value] : rows) {
+      if (row_label == label) return value;
+    }
+    return "<no row " + label + ">";
+  }
+
+  test::ObjectWindowFixture world_;
+  test::ArtLibrary texts_;
+};
+
+TEST_F(StatusPageTest, AFleetWithoutShipsCountsNothingAndHasNoCommandersNorTravel) {
+  GameObj* fleet = Object(0x08, 1);
+  std::string title;
+  const Rows rows = Page(fleet, 1, &title);
+  EXPECT_EQ(title, T(34616));
+  const Rows expected = {
+      {T(34406), T(34632)},
+      {T(12358) + Sep(), T(34658)},
+      {T(12360) + Sep(), T(34658)},
+      {T(12356) + Sep(), T(34658)},
+      {T(34624), "0"},
+      {T(34564), "Ready / assigned"},
+      {T(14368) + Sep(), "0 / 0"},
+      {T(34565) + Sep(), "0 / 0"},
+      {T(34566), ""},
+      {T(14368) + Sep(), "0"},
+      {T(34565), "0"},
+      {T(34567), "0"},
+      {T(34625), "0"},
+      {T(34387), T(34645)},
+  };
+  EXPECT_EQ(rows, expected);
+  Enhance(false);
+  const Rows plain = Page(fleet);
+  EXPECT_EQ(plain[5], (std::pair<std::string, std::string>{T(34564), ""}));
+  EXPECT_EQ(plain[6].second, "0") << "totals only";
+  EXPECT_EQ(plain[7].first, T(34565)) << "no separator";
+}
+
+TEST_F(StatusPageTest, WithTheLibrarysOwnTextsOffTheStartUpWordsAreUsed) {
+  ui::Toolkit().uses_built_in_texts = 1;
+  GameObj* fleet = Object(0x08, 1);
+  EXPECT_EQ(ValueOf(Page(fleet), T(34387)), Startup(ui::StartupAssetId::kNoText));
+  GameObj* squadron = Object(0x1C, 1);
+  const Rows rows = Page(squadron);
+  EXPECT_EQ(rows[0].first, Startup(ui::StartupAssetId::kAttachedText));
+  EXPECT_EQ(rows[0].second, world_.system()->GetNameRef());
+  GameObj* facility = Object(0x20, 1);
+  EXPECT_EQ(Page(facility)[1].first, Startup(ui::StartupAssetId::kStatusText));
+}
+
+TEST_F(StatusPageTest, AShipWithoutATypeRecordReadsZeroForEveryRatio) {
+  GameObj* fleet = Object(0x08, 1);
+  GameObj* ship = Object(0x14, 1, fleet);
+  Give(ship, nullptr);
+  const Rows rows = Page(ship);
+  const std::string zero = "0" + Sep() + "0";
+  for (const uint32_t label : {34569u, 34578u, 34579u, 34580u, 34581u, 34577u, 34584u}) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(ValueOf(rows, T(label)), zero);
+  }
+  EXPECT_EQ(ValueOf(rows, T(34576)), zero + " (0%)");
+}
+
+TEST_F(StatusPageTest, ShortRatiosAndTheHullPercentageFollowTheEnhancements) {
+  GameObj* fleet = Object(0x08, 1);
+  auto* ship = static_cast<CapShip*>(Object(0x14, 1, fleet));
+  const test::RecordWords words{{28, 40}, {30, 7}, {52, 200}, {58, 9}, {60, 12}};
+  Give(ship, &words);
+  ASSERT_EQ(ship->SetHullValueDamage(50, kCtx), 1);
+  Enhance(true);
+  Rows rows = Page(ship);
+  EXPECT_EQ(ValueOf(rows, T(34576)), "150" + Sep() + "200 (75%)");
+  EXPECT_EQ(ValueOf(rows, T(34577)), "9" + Sep() + "9");
+  EXPECT_EQ(ValueOf(rows, T(34390)), "7" + Sep() + "7");
+  EXPECT_EQ(ValueOf(rows, T(34578)), "12" + Sep() + "12") << "a whole ratio";
+  Enhance(false);
+  rows = Page(ship);
+  EXPECT_EQ(ValueOf(rows, T(34576)), "150" + Sep() + "200") << "no percentage";
+  EXPECT_EQ(ValueOf(rows, T(34577)), "9");
+  EXPECT_EQ(ValueOf(rows, T(34390)), "7");
+  EXPECT_EQ(ValueOf(rows, T(34578)), "12" + Sep() + "12") << "whole ratios stay whole";
+  // The grid is headed in the order 0, 1, 3, 2.
+  std::vector<std::string> headings;
+  for (const auto& [label, value] : rows) {
+    if (label == T(34583) || label == T(34592) || label == T(34593) || label == T(34594)) headings.push_back(label);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{T(34583), T(34592), T(34593), T(34594)}));
+}
+
+TEST_F(StatusPageTest, ASquadronOfSizeZeroShowsItsWholeBombardmentAndNoLosses) {
+  auto* squadron = static_cast<FightSquad*>(Object(0x1C, 1));
+  const test::RecordWords empty{{54, 0}, {55, 30}, {28, 5}};
+  Give(squadron, &empty);
+  Rows rows = Page(squadron);
+  EXPECT_EQ(ValueOf(rows, T(34392)), "30" + Sep() + "30");
+  EXPECT_EQ(ValueOf(rows, T(34386)), "0" + Sep() + "0");
+  const test::RecordWords twelve{{54, 12}, {55, 30}, {28, 5}};
+  Give(squadron, &twelve);
+  ASSERT_EQ(squadron->SetSquadSizeDamage(4, kCtx), 1);
+  rows = Page(squadron);
+  EXPECT_EQ(ValueOf(rows, T(34386)), "8" + Sep() + "12");
+  EXPECT_EQ(ValueOf(rows, T(34388)), "40" + Sep() + "60");
+  EXPECT_EQ(ValueOf(rows, T(34392)), "20" + Sep() + "30");
+}
+
+TEST_F(StatusPageTest, ACharactersFirstStateThatHoldsIsTheOneShown) {
+  auto* character = static_cast<Character*>(Object(0x30, 1));
+  ASSERT_EQ(character->SetCaptured(1, kCtx), 1);
+  EXPECT_EQ(ValueOf(Page(character), T(34406)), T(34630)) << "captured";
+  test::ObjectWindowFixture::Set(character, GameObjStateFlags::Enroute);
+  EXPECT_EQ(ValueOf(Page(character), T(34406)), T(34628)) << "under way wins over captured";
+  const Rows rows = Page(character);
+  EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{T(34596), T(34644)})) << "commands nothing";
+  EXPECT_EQ(ValueOf(rows, T(34597)), T(34644)) << "Vyre 0";
+}
+
+TEST_F(StatusPageTest, ABuildQueueWithoutItsFacilityShowsNoCountRowsEvenWithAQueue) {
+  System* system = world_.system();
+  ManuMgr* shipyard = nullptr;
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    ManuMgr* manager = system->FindManuMgr(kind);
+    if (manager != nullptr && (manager->GetKey().GetTypeCode() & 0xFE) == 0xA2) shipyard = manager;
+  }
+  ASSERT_NE(shipyard, nullptr);
+  ASSERT_EQ(shipyard->SetRemainingGameObjCount(3, kCtx), 1);
+  std::string title;
+  Rows rows = Page(shipyard, 1, &title);
+  EXPECT_EQ(title, T(6185));
+  EXPECT_EQ(rows, (Rows{{T(34404), system->GetNameRef()}, {T(34406), T(34674)}}));
+  Object(0x28, 1);
+  rows = Page(shipyard);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1].second, T(34672));
+  EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{T(34664), "3"}));
+}
+
+TEST_F(StatusPageTest, TheSystemPageShowsBothResourcePairsAndTheControllingSidesCounts) {
+  System* system = world_.system();
+  ASSERT_EQ(system->SetSystemEnergy(6, kCtx), 1);
+  ASSERT_EQ(system->SetSystemEnergyAllocated(2, kCtx), 1);
+  ASSERT_EQ(system->SetSystemRawMaterial(5, kCtx), 1);
+  ASSERT_EQ(system->SetSystemRawMaterialAllocated(1, kCtx), 1);
+  Object(0x10, 1);
+  Object(0x10, 1);
+  Object(0x1C, 1);
+  const Rows rows = Page(system);
+  EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{T(34406), T(34648)}));
+  EXPECT_EQ(ValueOf(rows, T(34438)), "6" + Sep() + "2");
+  EXPECT_EQ(ValueOf(rows, T(34439)), "5" + Sep() + "1");
+  EXPECT_EQ(ValueOf(rows, T(34456)), "2");
+  EXPECT_EQ(ValueOf(rows, T(34457)), "1");
+  EXPECT_EQ(rows.size(), 19u);
+}
+
+TEST_F(StatusPageTest, KindsWithoutAPageBuildNothing) {
+  StatusPage page;
+  EXPECT_FALSE(BuildStatusPage(*world_.system()->GetParent(), 1, page)) << "a sector";
+  EXPECT_TRUE(page.Texts().empty());
+}
+
+}  // namespace
+}  // namespace qor::map
