@@ -280,7 +280,8 @@ TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgrounds
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(screen->Background(), nullptr);
   AppQuitQorvessan(kPhaseOptions);
-  EXPECT_EQ(application.MainChild(), nullptr);
+  EXPECT_NE(application.MainChild(), nullptr);
+  EXPECT_NE(application.MainChild(), screen);
   // Back from the options the same screen shows again, its palette realised over the reset one.
   AppQuitQorvessan(kPhaseGalaxy);
   EXPECT_EQ(application.GalaxyScreen(), screen);

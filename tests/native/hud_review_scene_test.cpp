@@ -142,6 +142,25 @@ TEST_F(HudReviewTest, TheFabricatedReviewWritesPhaseAAtEverySizeAndTheStationSho
   EXPECT_EQ(files.size(), 3 * std::size(kPhaseA) + station.size());
 }
 
+TEST_F(HudReviewTest, TheStationSceneTakesItsCloseViewsOnlyWhileAStationIsInPlay) {
+  for (const bool station : {true, false}) {
+    test::TempDir dir;
+    testing::internal::CaptureStdout();
+    const int32_t failures =
+        RunEmpireStationScene(presentation_, dir.path(), HudReviewSizes(nullptr).front(), FabricatedDemoBattle(1, station));
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Without the station its nullbeam control is not drawn, one failure; the close views it skips add none.
+    EXPECT_EQ(failures, station ? 0 : 1) << "station " << station << ": " << out;
+    std::set<std::string> expected = {"hud_ossarak_01_empire.png", "hud_ossarak_02_nullbeam_pick.png",
+                                      "hud_ossarak_03_fired.png"};
+    if (station) {
+      expected.insert("hud_ossarak_03a_station_top_close.png");
+      expected.insert("hud_ossarak_03b_station_angled_close.png");
+    }
+    EXPECT_EQ(test::FileNamesIn(dir.path()), expected) << "station " << station;
+  }
+}
+
 TEST_F(HudReviewTest, TheWholeBattlePhaseRunsOverTheSnapshotAndASnapshotThatDoesNotLoadIsAFailure) {
   test::TempDir dir;
   const std::string path = dir.Write("two_fleets.snapshot", battle::WriteBattleSnapshot(test::TwoFleetSetup()));

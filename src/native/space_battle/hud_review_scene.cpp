@@ -220,33 +220,6 @@ int32_t BriefingToObserving(BattlePresentationHost& host, const std::filesystem:
   return scene.Recorder().Failures();
 }
 
-int32_t EmpireStation(BattlePresentationHost& host, const std::filesystem::path& folder, const ReviewSize& size) {
-  HudReviewScene scene(host, folder, size, 1, "hud_ossarak_", FabricatedDemoBattle(1, true));
-  scene.ClickControl(HudControlId::StartBattle);
-  scene.AdvanceTime(3);
-  scene.Shot("01_empire");
-  scene.ClickControl(HudControlId::FireNullbeam);
-  const int32_t enemy = FirstUnitOf(scene.Screen(), 0, kCapitalShip);
-  scene.Hover(UnitScreenPoint(scene.Screen(), enemy));
-  scene.Shot("02_nullbeam_pick");
-  scene.Recorder().Click(UnitScreenPoint(scene.Screen(), enemy), BattleHostEvent::kLeftButton, 0);
-  scene.Settle();
-  scene.Settle();
-  scene.AdvanceTime(1);
-  scene.Shot("03_fired");
-  const int32_t station = FirstUnitOf(scene.Screen(), 1, kStation);
-  if (station >= 0) {
-    scene.Screen().Camera().SetZoom(0.04f * scene.Scale());
-    scene.Screen().FocusUnit(station);
-    scene.Settle();
-    scene.Shot("03a_station_top_close");
-    scene.Key(LetterKey('V'));
-    scene.Settle();
-    scene.Shot("03b_station_angled_close");
-  }
-  return scene.Recorder().Failures();
-}
-
 int32_t AllianceFlight(BattlePresentationHost& host, const std::filesystem::path& folder, const ReviewSize& size) {
   HudReviewScene scene(host, folder, size, 0, "hud_ossarak_", FabricatedDemoBattle(1, true));
   scene.ClickControl(HudControlId::StartBattle);
@@ -342,11 +315,39 @@ int32_t WholeBattle(BattlePresentationHost& host, const std::filesystem::path& f
 
 }  // namespace
 
+int32_t RunEmpireStationScene(BattlePresentationHost& host, const std::filesystem::path& folder,
+                              const ReviewSize& size, DemoBattle battle) {
+  HudReviewScene scene(host, folder, size, 1, "hud_ossarak_", std::move(battle));
+  scene.ClickControl(HudControlId::StartBattle);
+  scene.AdvanceTime(3);
+  scene.Shot("01_empire");
+  scene.ClickControl(HudControlId::FireNullbeam);
+  const int32_t enemy = FirstUnitOf(scene.Screen(), 0, kCapitalShip);
+  scene.Hover(UnitScreenPoint(scene.Screen(), enemy));
+  scene.Shot("02_nullbeam_pick");
+  scene.Recorder().Click(UnitScreenPoint(scene.Screen(), enemy), BattleHostEvent::kLeftButton, 0);
+  scene.Settle();
+  scene.Settle();
+  scene.AdvanceTime(1);
+  scene.Shot("03_fired");
+  const int32_t station = FirstUnitOf(scene.Screen(), 1, kStation);
+  if (station >= 0) {
+    scene.Screen().Camera().SetZoom(0.04f * scene.Scale());
+    scene.Screen().FocusUnit(station);
+    scene.Settle();
+    scene.Shot("03a_station_top_close");
+    scene.Key(LetterKey('V'));
+    scene.Settle();
+    scene.Shot("03b_station_angled_close");
+  }
+  return scene.Recorder().Failures();
+}
+
 int32_t RunHudReview(BattlePresentationHost& host, const std::filesystem::path& folder, std::string_view demoValue) {
   const std::vector<ReviewSize> sizes = HudReviewSizes(DemoSetting("QOR_SPACE_BATTLE_REVIEW_SIZE"));
   int32_t failures = 0;
   for (const ReviewSize& size : sizes) failures += BriefingToObserving(host, folder, size);
-  failures += EmpireStation(host, folder, sizes.front());
+  failures += RunEmpireStationScene(host, folder, sizes.front(), FabricatedDemoBattle(1, true));
   failures += AllianceFlight(host, folder, sizes.front());
   if (demoValue != "fabricated") {
     DemoBattle battle;

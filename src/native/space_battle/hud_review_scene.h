@@ -70,6 +70,11 @@ class HudReviewScene {
 // scale 1 and 2560 x 1600 at scale 2.
 std::vector<ReviewSize> HudReviewSizes(const char* sizeText);
 
+// The Empire's scene of the station phase: its nullbeam at the first Alliance capital ship, then close
+// views of its station while one is in play; the scene's failures.
+int32_t RunEmpireStationScene(BattlePresentationHost& host, const std::filesystem::path& folder,
+                              const ReviewSize& size, DemoBattle battle);
+
 // The whole HUD review into the folder, over the battle QOR_SPACE_BATTLE_DEMO names (the value) for its
 // last phase; 0 when every control was drawn and every capture written, else 1.
 int32_t RunHudReview(BattlePresentationHost& host, const std::filesystem::path& folder, std::string_view demoValue);
