@@ -33,6 +33,7 @@
 #include "sim/order_base.h"
 #include "support/art_library.h"
 #include "support/object_picture_art.h"
+#include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
 #include "support/picture_file.h"
 #include "support/strategy_screen_art.h"
@@ -61,22 +62,7 @@ constexpr int32_t kArtSlot = 7;
 
 ui::LPARAM Point(int32_t x, int32_t y) { return ui::PackPoint(x, y); }
 
-// The galaxy window, noting the commands its dialogs send it.
-class NotingGalaxyWindow : public GalaxyWindow {
- public:
-  using GalaxyWindow::GalaxyWindow;
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    if (message == minwin::WM_COMMAND) commands.push_back(wParam);
-    return GalaxyWindow::WindowProc(message, wParam, lParam);
-  }
-  bool Heard(ui::WPARAM command) const {
-    for (const ui::WPARAM heard : commands) {
-      if (heard == command) return true;
-    }
-    return false;
-  }
-  std::vector<ui::WPARAM> commands;
-};
+using test::NotingGalaxyWindow;
 
 // The application's side: the fleet window looks its system up for it.
 class SideHost : public player::PlayerHost {
