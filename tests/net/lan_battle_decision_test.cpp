@@ -241,7 +241,13 @@ TEST(LanBattleAnswerTest, TheGuestSendsOnlyAValidAnswerForThePhaseAndOnlyWhenItC
     s.battleSystemKey ^= 1;
     s.sentChoice = 0;
     EXPECT_FALSE(pair.guest.game->SendBattleDecision());
+    // Without a pending question there is nothing to send.
+    s.battleSystemKey ^= 1;
+    s.battlePending = false;
+    EXPECT_FALSE(pair.guest.game->SendBattleDecision());
   }
+  // The host answers no questions of its own.
+  EXPECT_FALSE(pair.host.game->SendBattleDecision());
 }
 
 // ---------------------------------------------------------------------------------------------

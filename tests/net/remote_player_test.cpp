@@ -199,6 +199,7 @@ TEST_F(RemotePlayerTest, ReleasingTheOwnSideOnlyClearsAndTheOtherSideIsAnswered)
   const auto* answer = dynamic_cast<const NetMsg15*>(sent[0].get());
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->GetValue(0), 0);
+  EXPECT_EQ(answer->GetValue(1), 0);
   EXPECT_EQ(answer->GetValue(2), 1);
 }
 
