@@ -27,6 +27,7 @@
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
+#include "ui/map/system_window.h"
 #include "ui/player/player_host.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
@@ -810,6 +811,10 @@ ui::QorWindow* SectorWindow::OpenIndicatorWindow(SectorIndicatorItem* indicator,
     minwin::MapWindowPoints(Handle(), galaxy_->Handle(), &at, 1);
     std::unique_ptr<ui::QorGameWindow> made;
     if (kind == 4) made = std::make_unique<FleetWindow>(Module(), at.x, at.y, galaxy_, id, system);
+    if (kind == kSystemWindowKind) {
+      made = std::make_unique<SystemWindow>(Module(), at.x, at.y, kSystemWindowWidth, kSystemWindowHeight, galaxy_,
+                                            id, system);
+    }
     if (made == nullptr) return nullptr;
     ui::QorGameWindow* dialog = made.get();
     const ui::RECT& area = galaxy_->MapRect();
