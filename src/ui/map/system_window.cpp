@@ -38,6 +38,7 @@
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/qorwin_status_bar.h"
 #include "ui/toolkit/text_ref_loader.h"
+#include "ui/toolkit/toolkit_state.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
 
@@ -295,8 +296,11 @@ void SystemWindow::CreateControls() {
 
   row_frame_ = LoadArt(kRowFrame);
   if (row_frame_ != nullptr) {
+    // Modelled on the background so that the row shares its colours.
     row_buffer_ = ui::DibBitmap::ConstructDibSectionLike(row_frame_->Width(), row_frame_->AbsHeight(),
-                                                         row_frame_.get(), dc);
+                                                         CurrentBackground() != nullptr ? CurrentBackground()
+                                                                                        : row_frame_.get(),
+                                                         memory_dc_);
   }
   LoadSideBitmaps();
 
@@ -305,7 +309,8 @@ void SystemWindow::CreateControls() {
   tab_caption_->SetFont(4);
   tab_caption_->SetColour(kWhite, 0);
   if (auto panel = LoadArt(kCountsPanel); panel != nullptr && Loaded(CurrentBackground())) {
-    counts_panel_ = ui::DibBitmap::ConstructBlankLike(panel->Width(), panel->AbsHeight(), CurrentBackground());
+    counts_panel_ =
+        ui::DibBitmap::ConstructDibSectionLike(panel->Width(), panel->AbsHeight(), CurrentBackground(), memory_dc_);
     ui::DibBitmap::CopyTo(CurrentBackground(), counts_panel_.get(), 0, 0, 6, 71, panel->Width(), panel->AbsHeight());
     ui::DibBitmap::CopyTransparent(panel.get(), counts_panel_.get(), 0, 0);
   }
@@ -459,7 +464,7 @@ int32_t SystemWindow::ShowTab(int32_t tab) {
       for (; iterated < system->GetSystemRawMaterial(); ++iterated) AddPlaceholder();
     }
     if (facility_list_ != nullptr) {
-      facility_list_->LayoutItems();
+      facility_list_->Refresh();
       facility_list_->Show(minwin::SW_SHOW);
     }
   }
@@ -829,13 +834,15 @@ void SystemWindow::ComposeRow(ProductionRow& row, ui::HDC dc) {
     ui::DibBitmap::CopyTransparent(row.picture.get(), row_buffer_.get(), 40, 15);
   }
   const minwin::HGDIOBJ previous = minwin::SelectObject(memory_dc_, row_buffer_->DibSectionHandle());
+  const ui::HPALETTE previous_palette = minwin::SelectPalette(memory_dc_, ui::Toolkit().game_palette, 0);
   if (row.title != nullptr) row.title->Draw(memory_dc_);
   if (row.product.IsValid() && row.status != nullptr) row.status->Draw(memory_dc_);
   if (row.name != nullptr) row.name->Draw(memory_dc_);
   if (row.deployment_label != nullptr) row.deployment_label->Draw(memory_dc_);
-  minwin::BitBlt(dc, row.rect.left, row.rect.top, row_buffer_->Width(), row_buffer_->AbsHeight(), memory_dc_, 0, 0,
-                 minwin::SRCCOPY);
+  minwin::SelectPalette(memory_dc_, previous_palette, 0);
   minwin::SelectObject(memory_dc_, previous);
+  ui::DibBitmap::DrawToDc(row_buffer_.get(), dc, ui::kDrawThroughMemoryDc, minwin::SRCCOPY, row.rect.left, row.rect.top,
+                          0, 0, 0, 0);
 }
 
 void SystemWindow::Paint(ui::HDC dc) {
@@ -1025,7 +1032,7 @@ void SystemWindow::OnChildObjectAdded(ObjectKey key, GameObj* object) {
         item->placeholder = false;
         if (auto icon = MakeFacilityIcon(*object); icon != nullptr) DrawItemBitmaps(*item, *icon);
       }
-      if (facility_list_ != nullptr) facility_list_->LayoutItems();
+      if (facility_list_ != nullptr) facility_list_->Refresh();
     }
     if (Watched().FindIds(key) == nullptr) Watch(key);
     UpdateTabImage(type);
@@ -1046,14 +1053,14 @@ void SystemWindow::OnObjectMoved(ObjectKey key, GameObj*, ObjectKey, ObjectKey) 
       if (auto* selected = item->SelectedBitmap(); selected != nullptr) {
         item->SetBitmaps(nullptr, ui::DibBitmap::ConstructBlankLike(1, 1, selected));
       }
-      if (facility_list_ != nullptr) facility_list_->LayoutItems();
+      if (facility_list_ != nullptr) facility_list_->Refresh();
     }
   } else {
     if (type >= 0x28 && type <= 0x2A) RefreshAllRowProgress();
     if (item != nullptr && item->key == key) {
       facility_items_.Remove(item);
       delete item;
-      if (facility_list_ != nullptr) facility_list_->LayoutItems();
+      if (facility_list_ != nullptr) facility_list_->Refresh();
     }
   }
   UpdateTabImage(type);

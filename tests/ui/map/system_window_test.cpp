@@ -50,6 +50,8 @@
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/manu_mgr.h"
+#include "world/proc_facility.h"
+#include "world/sector.h"
 #include "world/system.h"
 
 namespace qor::map {
@@ -67,7 +69,7 @@ std::vector<uint8_t> Face(int32_t width, int32_t height, uint8_t level) {
   return test::GreyDib(width, height, pixels);
 }
 
-// A keyed frame: an outline of the grey around a transparent inside.
+// A keyed frame: an outline of the grey around a transparent inside; its first pixel is the key.
 std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
   for (int32_t y = 0; y < height; ++y) {
@@ -75,6 +77,7 @@ std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t level) {
       if (x == 0 || y == 0 || x == width - 1 || y == height - 1) pixels[static_cast<size_t>(y * width + x)] = level;
     }
   }
+  pixels[0] = 0;
   return test::GreyDib(width, height, pixels);
 }
 
@@ -497,6 +500,62 @@ TEST_F(SystemWindowTest, TheSectorWindowsFacilitiesIndicatorAndTheMakerOpenSyste
   state.id = SystemWindowId(world_.system()->GetKey());
   const auto made = maker.MakeSavedWindow(*screen_, state);
   EXPECT_NE(dynamic_cast<SystemWindow*>(made.get()), nullptr);
+
+  Facility(0x28);
+  Sector* sector = static_cast<Sector*>(FindObjectView(world_.system()->GetParent()->GetKey(), 1));
+  ASSERT_NE(sector, nullptr);
+  auto* sector_window = new SectorWindow(nullptr, 60, 35, kSectorWindowWidth, kSectorWindowHeight, screen_.get(),
+                                         nullptr, ObjectWindowId(sector->GetKey(), 1), sector);
+  ASSERT_TRUE(screen_->Children().Insert(sector_window));
+  ASSERT_TRUE(sector_window->Create(false));
+  sector_window->Show(minwin::SW_SHOW);
+  Pump();
+  ui::QorWindow* opened = maker.OpenSubDialog(*sector_window, world_.system()->GetKey(), kSystemWindowKind);
+  ASSERT_NE(dynamic_cast<SystemWindow*>(opened), nullptr) << "the facilities indicator opens the system window";
+  EXPECT_EQ(opened->Id(), SystemWindowId(world_.system()->GetKey()));
+  EXPECT_EQ(maker.OpenSubDialog(*sector_window, world_.system()->GetKey(), kSystemWindowKind), opened)
+      << "a second time raises the same window";
+}
+
+
+TEST_F(SystemWindowTest, AQueueWhoseFacilitiesAllStandShowsThemPaused) {
+  Enhancements(true);
+  GameObj* yard = Facility(0x28);
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  auto* facility = dynamic_cast<ProcFacil*>(yard);
+  ASSERT_NE(facility, nullptr);
+  ASSERT_EQ(facility->SetSuspended(1, every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(yard);
+  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(3, NotifyContext{}), 1);
+  ASSERT_EQ(shipyards_->SetSeedKey(TypeKey::Make(0x14, 1), NotifyContext{}), 1);
+  SystemWindow& window = Open();
+  window.SetRowProgress(1, ViewOf(shipyards_), 0, 10);
+  EXPECT_STREQ(window.Row(1).status->Text(), "Ships 3 (Facilities paused)");
+  EXPECT_EQ(window.Row(1).status->FontSlot(), 8) << "enhancements on: the small font";
+}
+
+TEST_F(SystemWindowTest, TheWindowOnItsRowsTabAndItsProductionTabDrawsAsItsPictures) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  ASSERT_EQ(world_.system()->SetSystemEnergy(10, every_copy), 1);
+  ASSERT_EQ(world_.system()->SetSystemRawMaterial(3, every_copy), 1);
+  ASSERT_EQ(world_.system()->SetName("Varro", every_copy), 1);
+  Facility(0x28);
+  Facility(0x2C);
+  SystemWindow& window = Open();
+  Click(window, 100, 160);
+  Pump();
+  const minwin::POINT at = ui::PositionInParent(window);
+  const ui::RECT rect{at.x, at.y, at.x + kSystemWindowWidth, at.y + kSystemWindowHeight};
+  EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(rect),
+                                   std::string(QOR_MAP_PICTURE_DIR) + "/system_window_rows.png",
+                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
+  window.Tabs()->SelectTab(kProduction2CTab, true);
+  Pump();
+  EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(rect),
+                                   std::string(QOR_MAP_PICTURE_DIR) + "/system_window_production.png",
+                                   QOR_TOOLKIT_PICTURE_OUT_DIR));
 }
 
 }  // namespace
