@@ -518,21 +518,25 @@ TEST_F(SystemWindowTest, TheSectorWindowsFacilitiesIndicatorAndTheMakerOpenSyste
 }
 
 
-TEST_F(SystemWindowTest, AQueueWhoseFacilitiesAllStandShowsThemPaused) {
+TEST_F(SystemWindowTest, AQueueWhoseFacilitiesStandOrWaitSaysWhyWithEnhancementsOn) {
   Enhancements(true);
-  GameObj* yard = Facility(0x28);
   NotifyContext every_copy;
   every_copy.visibleSides = 3;
-  auto* facility = dynamic_cast<ProcFacil*>(yard);
-  ASSERT_NE(facility, nullptr);
-  ASSERT_EQ(facility->SetSuspended(1, every_copy), 1);
-  test::SyntheticGalaxy::ShowToBothSides(yard);
-  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(3, NotifyContext{}), 1);
-  ASSERT_EQ(shipyards_->SetSeedKey(TypeKey::Make(0x14, 1), NotifyContext{}), 1);
+  auto* yard = dynamic_cast<ProcFacil*>(Facility(0x28));
+  ASSERT_NE(yard, nullptr);
+  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(3, every_copy), 1);
+  ASSERT_EQ(shipyards_->SetSeedKey(TypeKey::Make(0x14, 1), every_copy), 1);
   SystemWindow& window = Open();
+  ASSERT_EQ(yard->SetSuspended(1, every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(yard);
   window.SetRowProgress(1, ViewOf(shipyards_), 0, 10);
   EXPECT_STREQ(window.Row(1).status->Text(), "Ships 3 (Facilities paused)");
   EXPECT_EQ(window.Row(1).status->FontSlot(), 8) << "enhancements on: the small font";
+  ASSERT_EQ(yard->SetSuspended(0, every_copy), 1);
+  ASSERT_EQ(yard->SetProcFacilState(kProcFacilWaiting, every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(yard);
+  window.SetRowProgress(1, ViewOf(shipyards_), 0, 10);
+  EXPECT_STREQ(window.Row(1).status->Text(), "Ships 3 (Waiting for materials)");
 }
 
 TEST_F(SystemWindowTest, TheWindowOnItsRowsTabAndItsProductionTabDrawsAsItsPictures) {
@@ -556,6 +560,30 @@ TEST_F(SystemWindowTest, TheWindowOnItsRowsTabAndItsProductionTabDrawsAsItsPictu
   EXPECT_TRUE(test::MatchesPicture(world_.windows().ScreenPicture(rect),
                                    std::string(QOR_MAP_PICTURE_DIR) + "/system_window_production.png",
                                    QOR_TOOLKIT_PICTURE_OUT_DIR));
+}
+
+TEST_F(SystemWindowTest, AFacilityThatCompletesWhileItsTabIsShownGetsItsIconRedrawnInPlace) {
+  GameObj* yard = Facility(0x28);
+  test::ObjectWindowFixture::Set(yard, GameObjStateFlags::Completed, 0);
+  SystemWindow& window = Open();
+  window.Tabs()->SelectTab(kShipyardsTab, true);
+  Pump();
+  ASSERT_EQ(window.FacilityItems().Count(), 1u);
+  ui::QorListItem* item = *window.FacilityItems().AllItems().begin();
+  EXPECT_EQ(item->NormalBitmap()->PixelAt(34, 20), IconLevel(9008)) << "under construction";
+  test::ObjectWindowFixture::Set(yard, GameObjStateFlags::Completed);
+  window.OnChildObjectAdded(yard->GetKey(), FindObjectView(yard->GetKey(), 1));
+  ASSERT_EQ(window.FacilityItems().Count(), 1u);
+  EXPECT_EQ(*window.FacilityItems().AllItems().begin(), item) << "the same item";
+  EXPECT_EQ(item->NormalBitmap()->PixelAt(34, 20), IconLevel(9006)) << "completed";
+  ASSERT_NE(item->SelectedBitmap(), nullptr);
+  EXPECT_EQ(item->SelectedBitmap()->PixelAt(34, 20), IconLevel(9006));
+
+  GameObj* second = Facility(0x28, 2);
+  test::ObjectWindowFixture::Set(second, GameObjStateFlags::Completed, 0);
+  window.OnChildObjectAdded(second->GetKey(), FindObjectView(second->GetKey(), 1));
+  EXPECT_EQ(window.FacilityItems().Count(), 2u) << "a new facility under construction joins the list";
+  EXPECT_NE(window.Watched().FindIds(second->GetKey()), nullptr);
 }
 
 }  // namespace
