@@ -1085,16 +1085,11 @@ void SectorWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 // ---- saved state ----
 
 void SectorWindow::SaveState(io::ostream& out) {
-  (sector_ != nullptr ? sector_->GetKey() : ObjectKey::Null()).Write(out);
-  WriteInt32(out, Id());
+  SaveObjectState(out, sector_ != nullptr ? sector_->GetKey() : ObjectKey::Null());
 }
 
 void SectorWindow::LoadState(io::istream& in) {
-  ObjectKey key;
-  key.Read(in);
-  int32_t id = 0;
-  ReadInt32(in, id);
-  SetId(id);
+  const ObjectKey key = LoadObjectState(in);
   sector_ = key.IsValid() ? dynamic_cast<Sector*>(FindObjectView(key, PlayerSide())) : nullptr;
 }
 

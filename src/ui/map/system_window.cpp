@@ -1094,19 +1094,11 @@ void SystemWindow::Unwatch(ObjectKey key) {
 }
 
 void SystemWindow::SaveState(io::ostream& out) {
-  const ObjectKey key = GetSystem() != nullptr ? system_key_ : ObjectKey::Null();
-  key.Write(out);
-  WriteInt32(out, Id());
+  SaveObjectState(out, GetSystem() != nullptr ? system_key_ : ObjectKey::Null());
 }
 
 void SystemWindow::LoadState(io::istream& in) {
-  ObjectKey key;
-  key.Read(in);
-  int32_t id = 0;
-  ReadInt32(in, id);
-  if (!in) return;
-  system_key_ = key;
-  SetId(id);
+  system_key_ = LoadObjectState(in);
 }
 
 }  // namespace qor::map
