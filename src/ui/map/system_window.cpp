@@ -656,6 +656,8 @@ void SystemWindow::BeginRenameForOrder(std::unique_ptr<OrderBase> order) {
   OpenProductRenameField(focused_row_);
 }
 
+void SystemWindow::BeginRename(std::unique_ptr<OrderBase> order) { BeginRenameForOrder(std::move(order)); }
+
 void SystemWindow::OpenProductRenameField(int32_t row) {
   if (row < 1 || row > 3) return;
   if (rename_field_ != nullptr) {

@@ -103,6 +103,8 @@ class SystemWindow : public CustomDialogBox {
   void FocusObject(ObjectKey key) override;
   ObjectKey DropKeyAt(int32_t x, int32_t y) override;
   uint16_t IconBitmapId() override;
+  // A rename order names the product of the focused row.
+  void BeginRename(std::unique_ptr<OrderBase> order) override;
 
   // The player side's view of the system; the window closes itself when there is none.
   System* GetSystem();

@@ -586,5 +586,31 @@ TEST_F(SystemWindowTest, AFacilityThatCompletesWhileItsTabIsShownGetsItsIconRedr
   EXPECT_NE(window.Watched().FindIds(second->GetKey()), nullptr);
 }
 
+TEST_F(SystemWindowTest, TheScreensProductionEntryPointsReachTheRowOfTheirQueue) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  ASSERT_EQ(world_.system()->SetName("Varro", every_copy), 1);
+  SystemWindow& window = Open();
+  screen_->SetProductionText(training_->GetKey(), "Vanguard");
+  EXPECT_STREQ(window.Row(2).name->Text(), "Vanguard");
+  screen_->SetProductionText(training_->GetKey(), "");
+  EXPECT_STREQ(window.Row(2).name->Text(), "Idle 2") << "an empty text: the default name";
+  window.SetRowProgress(3, ViewOf(construction_), 1, 20);
+  screen_->SetProductionProgress(construction_->GetKey(), 6);
+  EXPECT_EQ(window.Row(3).progress->Value(), 6u);
+  EXPECT_EQ(window.Row(3).progress->Maximum(), 20u) << "the screen passes maximum 0";
+  screen_->SetProductionItem(shipyards_->GetKey(), world_.system()->GetKey());
+  EXPECT_STREQ(window.Row(1).deployment_label->Text(), "To: Varro");
+  screen_->SetProductionText(world_.system()->GetKey(), "Nobody");  // not a queue: nothing happens
+  EXPECT_STREQ(window.Row(1).name->Text(), "Idle 1");
+
+  Click(window, 100, 80);
+  auto order = std::make_unique<MoveOrder>();
+  order->Objects().InsertValue(shipyards_->GetKey(), 0);
+  screen_->OrderIssued(std::move(order));
+  EXPECT_NE(window.PendingOrder(), nullptr) << "an order on a watched queue waits for the row's name";
+  EXPECT_NE(window.ProductRenameField(), nullptr) << "the field opens on the focused row";
+}
+
 }  // namespace
 }  // namespace qor::map
