@@ -612,5 +612,43 @@ TEST_F(SystemWindowTest, TheScreensProductionEntryPointsReachTheRowOfTheirQueue)
   EXPECT_NE(window.ProductRenameField(), nullptr) << "the field opens on the focused row";
 }
 
+TEST_F(SystemWindowTest, ARowBuildingAVisibleProductShowsItsPictureAndNameAndFallsBackWithoutOne) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  GameObj* ship = world_.Object(0x14, 1, 0x101);
+  ASSERT_EQ(ship->SetName("Resolute", every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(ship);
+  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(1, every_copy), 1);
+  ASSERT_EQ(shipyards_->SetProductKey(ship->GetKey(), every_copy), 1);
+  SystemWindow& window = Open();
+  EXPECT_EQ(window.Row(1).product, ship->GetKey()) << "bound with a queue under way";
+  ASSERT_NE(window.Row(1).picture, nullptr) << "the unit picture of the product's name number";
+  EXPECT_STREQ(window.Row(1).name->Text(), "Resolute");
+  EXPECT_STREQ(window.Row(1).status->Text(), "Ships 1");
+
+  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(0, every_copy), 1);
+  window.RefreshRowProduct(1, ViewOf(shipyards_));
+  EXPECT_FALSE(window.Row(1).product.IsValid());
+  EXPECT_EQ(window.Row(1).picture, nullptr);
+  EXPECT_STREQ(window.Row(1).name->Text(), "Idle 1");
+  EXPECT_STREQ(window.Row(1).status->Text(), "");
+}
+
+TEST_F(SystemWindowTest, FocusingAFacilityShowsTheTabOfItsKind) {
+  GameObj* yard = Facility(0x2A, 3);
+  GameObj* mine = Facility(0x2C);
+  SystemWindow& window = Open();
+  window.FocusObject(yard->GetKey());
+  Pump();
+  EXPECT_EQ(window.CurrentTab(), kConstructionTab);
+  window.FocusObject(mine->GetKey());
+  Pump();
+  EXPECT_EQ(window.CurrentTab(), kProduction2CTab);
+  window.FocusObject(world_.system()->GetKey());
+  Pump();
+  EXPECT_EQ(window.CurrentTab(), kProduction2CTab) << "not a facility: the tab stays";
+  EXPECT_EQ(window.IconBitmapId(), 11530);
+}
+
 }  // namespace
 }  // namespace qor::map
