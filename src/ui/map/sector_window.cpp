@@ -200,14 +200,7 @@ bool Inside(const ui::RECT& rect, int32_t x, int32_t y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-int32_t Count(ChildIterator walk) {
-  int32_t count = 0;
-  for (GameObj* object : walk) {
-    (void)object;
-    ++count;
-  }
-  return count;
-}
+int32_t Count(ChildIterator walk) { return walk.Count(); }
 
 int32_t LowSigned(ui::LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
 int32_t HighSigned(ui::LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }

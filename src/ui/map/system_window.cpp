@@ -163,14 +163,7 @@ ChildIterator FacilitiesOf(const GameObj* system, uint32_t type, int32_t side) {
   return ChildIterator::Existing(system, TypeCodeRange{type, type + 1}).Controlled(side);
 }
 
-int32_t Count(ChildIterator walk) {
-  int32_t count = 0;
-  for (GameObj* object : walk) {
-    (void)object;
-    ++count;
-  }
-  return count;
-}
+int32_t Count(ChildIterator walk) { return walk.Count(); }
 
 uint16_t IconBase(const GameObj& facility) {
   const uint32_t code = facility.GetKey().GetTypeCode();
