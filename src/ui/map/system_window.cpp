@@ -420,11 +420,19 @@ void SystemWindow::AddFacilityItem(const GameObj& facility) {
   facility_items_.Insert(item.release());
 }
 
-void SystemWindow::AddPlaceholder() {
+std::unique_ptr<FacilityItem> SystemWindow::MakePlaceholder() {
   auto item = std::make_unique<FacilityItem>(0, ObjectKey::Null());
   item->placeholder = true;
   item->SetBitmaps(LoadArt(kPlaceholder), nullptr);
-  facility_items_.Insert(item.release());
+  return item;
+}
+
+void SystemWindow::AddPlaceholder() { facility_items_.Insert(MakePlaceholder().release()); }
+
+ui::QorListItem* SystemWindow::NextItem(const ui::QorListItem* item) const {
+  auto node = facility_items_.FindNode(item);
+  if (node == facility_items_.End() || ++node == facility_items_.End()) return nullptr;
+  return *node;
 }
 
 int32_t SystemWindow::ShowTab(int32_t tab) {
@@ -1040,14 +1048,12 @@ void SystemWindow::OnObjectMoved(ObjectKey key, GameObj*, ObjectKey, ObjectKey) 
   auto* item = static_cast<FacilityItem*>(facility_items_.FindById(instance));
   if (type == 0x2C) {
     if (item != nullptr && current_tab_ == kProduction2CTab) {
-      // The raw-material slot stays; only its facility went.
-      item->key = ObjectKey::Null();
-      item->item_id = 0;
-      item->placeholder = true;
-      item->SetBitmaps(LoadArt(kPlaceholder), nullptr);
-      if (auto* selected = item->SelectedBitmap(); selected != nullptr) {
-        item->SetBitmaps(nullptr, ui::DibBitmap::ConstructBlankLike(1, 1, selected));
-      }
+      // The raw-material slot stays where it was; only its facility went.
+      ui::QorListItem* after = NextItem(item);
+      facility_items_.Remove(item);
+      delete item;
+      auto placeholder = MakePlaceholder();
+      facility_items_.InsertBefore(placeholder.release(), after);
       if (facility_list_ != nullptr) facility_list_->Refresh();
     }
   } else {

@@ -156,7 +156,10 @@ class SystemWindow : public CustomDialogBox {
   // Every node of the key leaves the watched set.
   void Unwatch(ObjectKey key);
   void AddFacilityItem(const GameObj& facility);
+  std::unique_ptr<FacilityItem> MakePlaceholder();
   void AddPlaceholder();
+  // The item after `item` in the facility list; null at the end.
+  ui::QorListItem* NextItem(const ui::QorListItem* item) const;
   void DrawItemBitmaps(FacilityItem& item, const ui::DibBitmap& icon);
   void ClearFacilityItems();
   void UpdateTabImage(uint32_t type);

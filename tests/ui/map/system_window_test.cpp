@@ -284,6 +284,7 @@ TEST_F(SystemWindowTest, Tab108ListsItsFacilityAndPlaceholdersUpToTheRawMaterial
   ASSERT_EQ(window.FacilityItems().Count(), 4u);
   for (ui::QorListItem* item : window.FacilityItems().AllItems()) {
     EXPECT_TRUE(static_cast<FacilityItem*>(item)->placeholder) << "the facility's slot became a placeholder";
+    EXPECT_EQ(item->SelectedBitmap(), nullptr) << "a placeholder has no selected image";
   }
   EXPECT_EQ(TabFace(window, kProduction2CTab), 10322);
   EXPECT_EQ(window.Watched().FindIds(mine->GetKey()), nullptr);
