@@ -1,6 +1,7 @@
 #include "ui/map/system_window.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,7 @@
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/player_host.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_string_field.h"
@@ -179,6 +181,14 @@ uint16_t IconBase(const GameObj& facility) {
   return 0;
 }
 
+// The unit pictures' library, opened from the installation's folder when no one has it open yet.
+ui::HMODULE PictureModule() {
+  if (const ui::HMODULE open = ui::FindResourceModule(kUnitSlot); open != nullptr) return open;
+  const std::optional<std::string> folder = ui::ReadDllLocation();
+  return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
+                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+}
+
 }  // namespace
 
 int32_t SystemWindowId(ObjectKey system) {
@@ -213,7 +223,7 @@ SystemWindow::SystemWindow(ui::HMODULE module, int32_t x, int32_t y, int32_t wid
     : CustomDialogBox(module, x, y, width, height, galaxy, child_id, nullptr),
       system_key_(system != nullptr ? system->GetKey() : ObjectKey::Null()),
       galaxy_(galaxy),
-      pictures_(ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) {
+      pictures_(PictureModule()) {
   SetDialogFlags(DialogFlags() | ui::kDialogMovable);
   for (int32_t i = 0; i < 3; ++i) rows_[i].rect = kRows[i].rect;
 }
