@@ -5,6 +5,7 @@
 
 #include "app/native_settings.h"
 #include "core/base/order_type_ids.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "minwin/message_delivery.h"
@@ -241,6 +242,21 @@ void CustomDialogBox::ForwardDrop(ui::LPARAM screen_point) {
   if (galaxy == nullptr) return;
   const ui::WPARAM command = (ui::WPARAM{ui::kNotifyDrop} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF);
   minwin::SendMessageA(galaxy->Handle(), minwin::WM_COMMAND, command, screen_point);
+}
+
+void CustomDialogBox::SaveObjectState(io::ostream& out, ObjectKey key) const {
+  key.Write(out);
+  WriteInt32(out, Id());
+}
+
+ObjectKey CustomDialogBox::LoadObjectState(io::istream& in) {
+  ObjectKey key;
+  key.Read(in);
+  int32_t id = 0;
+  ReadInt32(in, id);
+  if (!in) return ObjectKey::Null();
+  SetId(id);
+  return key;
 }
 
 }  // namespace qor::map

@@ -18,6 +18,7 @@
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
+#include "ui/map/system_window.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/system.h"
@@ -27,7 +28,6 @@ namespace qor::map {
 namespace {
 
 constexpr int32_t kArtSlot = 7;
-constexpr int32_t kSystemWindowKind = 9;
 constexpr int32_t kIconNameFont = 10;
 constexpr uint32_t kIconNameColour = minwin::PALETTERGB(240, 240, 240);
 
@@ -102,7 +102,11 @@ void GalaxyWindow::OrderIssued(std::unique_ptr<OrderBase> order) {
        child = minwin::GetWindow(child, minwin::GW_HWNDNEXT)) {
     auto* dialog = dynamic_cast<CustomDialogBox*>(Children().FindByHandle(child));
     if (dialog == nullptr || !Watches(*dialog, key)) continue;
-    // A system window takes issued orders its own way; that window is not on this screen yet.
+    // A system window names the product of the row the order came from.
+    if (auto* system_window = dynamic_cast<SystemWindow*>(dialog); system_window != nullptr) {
+      system_window->BeginRenameForOrder(std::move(order));
+      return;
+    }
     if ((dialog->Id() & 0x3f) == kSystemWindowKind) return;
     if (dialog->Id() != active_dialog_) continue;
     dialog->BeginRename(std::move(order));

@@ -22,10 +22,12 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_manager.h"
 #include "sim/order_base.h"
+#include "world/manu_mgr.h"
 #include "world/system.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
 #include "ui/map/sector_window.h"
+#include "ui/map/system_window.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -90,10 +92,44 @@ void GalaxyWindow::SectorSystemProgress(ObjectKey system, int32_t value, int32_t
     window->UpdateLoyaltyBar(system, maximum, value);
   }
 }
-void GalaxyWindow::SetProductionItem(ObjectKey, ObjectKey) {}
-void GalaxyWindow::SetProductionText(ObjectKey, const std::string&) {}
-void GalaxyWindow::RefreshProductionRow(ObjectKey) {}
-void GalaxyWindow::SetProductionProgress(ObjectKey, int32_t) {}
+namespace {
+
+// The open system window showing the queue's row, with the row and the queue as the side sees it.
+struct QueueRow {
+  SystemWindow* window = nullptr;
+  int32_t row = 0;
+  const ManuMgr* manager = nullptr;
+};
+QueueRow FindQueueRow(GalaxyWindow& screen, ObjectKey queue) {
+  const auto* manager = dynamic_cast<const ManuMgr*>(FindObjectView(queue, screen.Side()));
+  ObjectKey system;
+  if (manager == nullptr || manager->GetParentKey(&system) == 0 || !system.IsValid()) return {};
+  auto* window = dynamic_cast<SystemWindow*>(screen.Children().Find(SystemWindowId(system)));
+  const int32_t row = window != nullptr ? window->RowOfManager(queue) : 0;
+  if (row == 0) return {};
+  return {window, row, manager};
+}
+
+}  // namespace
+
+void GalaxyWindow::SetProductionItem(ObjectKey queue, ObjectKey deployment) {
+  if (const QueueRow at = FindQueueRow(*this, queue); at.window != nullptr) at.window->SetRowDeployment(at.row, deployment);
+}
+void GalaxyWindow::SetProductionText(ObjectKey queue, const std::string& text) {
+  if (const QueueRow at = FindQueueRow(*this, queue); at.window != nullptr) {
+    at.window->SetRowProductName(at.row, text.c_str());
+  }
+}
+void GalaxyWindow::RefreshProductionRow(ObjectKey queue) {
+  if (const QueueRow at = FindQueueRow(*this, queue); at.window != nullptr) {
+    at.window->RefreshRowProduct(at.row, *at.manager);
+  }
+}
+void GalaxyWindow::SetProductionProgress(ObjectKey queue, int32_t value) {
+  if (const QueueRow at = FindQueueRow(*this, queue); at.window != nullptr) {
+    at.window->SetRowProgress(at.row, *at.manager, value, 0);
+  }
+}
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
 void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
 void GalaxyWindow::RefreshMessageIndex() {}

@@ -3,6 +3,7 @@
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
+#include "ui/map/system_window.h"
 #include "ui/toolkit/child_window_state.h"
 
 namespace qor::map {
@@ -21,6 +22,9 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeSavedWindow(GalaxyWind
                                             &screen, nullptr, state.id, nullptr);
     case 4:
       return std::make_unique<FleetWindow>(nullptr, state.x, state.y, &screen, state.id, nullptr);
+    case kSystemWindowKind:
+      return std::make_unique<SystemWindow>(nullptr, state.x, state.y, kSystemWindowWidth, kSystemWindowHeight,
+                                            &screen, state.id, nullptr);
     default:
       return nullptr;
   }

@@ -1,5 +1,5 @@
 // The strategic screen's maker of the object windows this folder defines: the sector window, and the saved
-// sector and fleet windows of a restored game; it opens a sector window's sub-dialogs through the sector
+// sector, fleet and system windows of a restored game; it opens a sector window's sub-dialogs through the sector
 // window. Kinds it has no window for yet answer null. Main thread only.
 #pragma once
 

@@ -27,6 +27,7 @@
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
+#include "ui/map/system_window.h"
 #include "ui/player/player_host.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
@@ -199,14 +200,7 @@ bool Inside(const ui::RECT& rect, int32_t x, int32_t y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
 
-int32_t Count(ChildIterator walk) {
-  int32_t count = 0;
-  for (GameObj* object : walk) {
-    (void)object;
-    ++count;
-  }
-  return count;
-}
+int32_t Count(ChildIterator walk) { return walk.Count(); }
 
 int32_t LowSigned(ui::LPARAM lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
 int32_t HighSigned(ui::LPARAM lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
@@ -810,6 +804,10 @@ ui::QorWindow* SectorWindow::OpenIndicatorWindow(SectorIndicatorItem* indicator,
     minwin::MapWindowPoints(Handle(), galaxy_->Handle(), &at, 1);
     std::unique_ptr<ui::QorGameWindow> made;
     if (kind == 4) made = std::make_unique<FleetWindow>(Module(), at.x, at.y, galaxy_, id, system);
+    if (kind == kSystemWindowKind) {
+      made = std::make_unique<SystemWindow>(Module(), at.x, at.y, kSystemWindowWidth, kSystemWindowHeight, galaxy_,
+                                            id, system);
+    }
     if (made == nullptr) return nullptr;
     ui::QorGameWindow* dialog = made.get();
     const ui::RECT& area = galaxy_->MapRect();
@@ -1080,16 +1078,11 @@ void SectorWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
 // ---- saved state ----
 
 void SectorWindow::SaveState(io::ostream& out) {
-  (sector_ != nullptr ? sector_->GetKey() : ObjectKey::Null()).Write(out);
-  WriteInt32(out, Id());
+  SaveObjectState(out, sector_ != nullptr ? sector_->GetKey() : ObjectKey::Null());
 }
 
 void SectorWindow::LoadState(io::istream& in) {
-  ObjectKey key;
-  key.Read(in);
-  int32_t id = 0;
-  ReadInt32(in, id);
-  SetId(id);
+  const ObjectKey key = LoadObjectState(in);
   sector_ = key.IsValid() ? dynamic_cast<Sector*>(FindObjectView(key, PlayerSide())) : nullptr;
 }
 
