@@ -2,6 +2,8 @@
 // and the application's side 1, which the windows look their objects up for.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 #include "minwin/win32_messages.h"
@@ -27,6 +29,16 @@ class NotingGalaxyWindow : public map::GalaxyWindow {
   std::vector<ui::WPARAM> commands;
   std::vector<ui::WPARAM> keys;
 };
+
+// A dialog the screen takes over as its own openers do it: its child, created, registered and shown.
+template <class Dialog>
+Dialog& ShowScreenDialog(map::GalaxyWindow& screen, Dialog* dialog) {
+  EXPECT_TRUE(screen.Children().Insert(dialog));
+  EXPECT_TRUE(dialog->Create(false));
+  EXPECT_EQ(screen.RegisterDialog(dialog), 1);
+  dialog->Show(minwin::SW_SHOW);
+  return *dialog;
+}
 
 class SideOneHost : public player::PlayerHost {
  public:

@@ -153,10 +153,7 @@ class FleetWindowTest : public ::testing::Test {
 
   FleetWindow& Open(int32_t x = 200, int32_t y = 60) {
     auto* window = new FleetWindow(nullptr, x, y, screen_.get(), Id(), world_.system());
-    EXPECT_TRUE(screen_->Children().Insert(window));
-    EXPECT_TRUE(window->Create(false));
-    EXPECT_EQ(screen_->RegisterDialog(window), 1);
-    window->Show(minwin::SW_SHOW);
+    test::ShowScreenDialog(*screen_, window);
     Pump();
     return *window;
   }

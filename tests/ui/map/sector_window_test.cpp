@@ -95,10 +95,7 @@ class SectorWindowTest : public ::testing::Test {
     if (x < 0) x = screen_->DialogColumnX(0);
     auto* window = new SectorWindow(nullptr, x, y, kSectorWindowWidth, kSectorWindowHeight, screen_.get(), nullptr,
                                     id, sector);
-    EXPECT_TRUE(screen_->Children().Insert(window));
-    EXPECT_TRUE(window->Create(false));
-    EXPECT_EQ(screen_->RegisterDialog(window), 1);
-    window->Show(minwin::SW_SHOW);
+    test::ShowScreenDialog(*screen_, window);
     Pump();
     return *window;
   }

@@ -162,10 +162,7 @@ class SystemWindowTest : public ::testing::Test {
     const GameObj* view = FindObjectView(system->GetKey(), 1);
     auto* window = new SystemWindow(nullptr, 300, 40, kSystemWindowWidth, kSystemWindowHeight, screen_.get(),
                                     SystemWindowId(system->GetKey()), view);
-    EXPECT_TRUE(screen_->Children().Insert(window));
-    EXPECT_TRUE(window->Create(false));
-    EXPECT_EQ(screen_->RegisterDialog(window), 1);
-    window->Show(minwin::SW_SHOW);
+    test::ShowScreenDialog(*screen_, window);
     Pump();
     return *window;
   }
