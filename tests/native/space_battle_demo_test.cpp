@@ -29,8 +29,8 @@ TEST(DemoSettingsTest, TheFleetCountIsANumberKeptWithinOneAndTwenty) {
     const char* text;
     int32_t fleets;
   };
-  for (const Case& c : {Case{nullptr, 1}, Case{"0", 1}, Case{"1", 1}, Case{"2", 2}, Case{"7", 7}, Case{"20", 20},
-                        Case{"50", 20}, Case{"-3", 1}, Case{"x", 1}, Case{"99999999999999999999", 20}}) {
+  for (const Case& c : {Case{nullptr, 1}, Case{"0", 1}, Case{"1", 1}, Case{"2", 2}, Case{"7", 7}, Case{"15", 15},
+                        Case{"20", 20}, Case{"50", 20}, Case{"-3", 1}, Case{"x", 1}, Case{"99999999999999999999", 20}}) {
     EXPECT_EQ(DemoFleetCount(c.text), c.fleets) << (c.text != nullptr ? c.text : "unset");
   }
 }
