@@ -265,6 +265,8 @@ TEST_F(FleetWindowTest, TheIconSaysWhoseFleetsArePresent) {
   EXPECT_EQ(window.IconBitmapId(), 11537) << "only the other side's";
   ASSERT_EQ(enemy_->SetParent(elsewhere, kCtx), 1);
   EXPECT_EQ(window.IconBitmapId(), 11536) << "none: the system's own side";
+  ASSERT_EQ(world_.system()->SetControlKind(3, kCtx), 1);
+  EXPECT_EQ(window.IconBitmapId(), 11538) << "none, and the system is neutral";
 }
 
 TEST_F(FleetWindowTest, SelectingAnOwnFleetShowsItsShipsUnderTheOwnStripAndNeverTheOtherSideBeside) {
