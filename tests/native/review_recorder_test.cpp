@@ -130,7 +130,7 @@ TEST_F(ReviewTest, TheLiveReviewWritesItsShotsInOrderAtTheAskedSizeAndReopensThe
       "a3_angled_overlay", "a4_angled_rotated", "a5_angled_orders", "p1_planet", "08_box_select_attack",
       "09_later_4x", "10_paused_overlay", "11_rotated", "c1_combat", "c2_combat_impacts", "d1_damage",
       "d2_explosion", "12_reopened"};
-  const std::set<std::string> optional = {"p1_planet", "c1_combat", "c2_combat_impacts", "d1_damage", "d2_explosion"};
+  const std::set<std::string> optional = {"p1_planet", "d1_damage", "d2_explosion"};
   const std::vector<std::string> shots = WrittenShots(out, folder);
   std::vector<std::string> expected;
   for (const std::string& name : order) {

@@ -352,6 +352,8 @@ void FakeBattle::Fire(Unit& shooter, const Unit& target) {
     v.hits = hit ? 1 : 0;
     v.shieldsUp = hit && target.shields > 0 ? 1 : 0;
     v.firedTick = v.arrivalTick = -1;
+    v.shooter = shooter.id;
+    v.target = target.id;
     shot.target = target.id;
     static constexpr std::array<float, 4> kDamage = {24, 18, 2, 40};
     static constexpr std::array<float, 4> kSpeed = {3200, 2800, 3800, 900};

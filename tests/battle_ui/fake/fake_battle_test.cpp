@@ -149,6 +149,23 @@ TEST(FakeBattleSimulationTest, ASquadronFiresOneBoltUnderThreeCraftAndFourFromFi
   }
 }
 
+// The screen follows a squadron's bolts from the squadron and the reviews find capital-ship exchanges by
+// these ids, as they do in the engine's battles.
+TEST(FakeBattleSimulationTest, EveryShotNamesItsShooterAndItsTarget) {
+  const std::pair<int32_t, int32_t> cases[] = {{kValiant, kDominion}, {kGoldLance, kDominion}};
+  for (auto [shooter, target] : cases) {
+    FakeBattle battle(1, 1);
+    FakeBattleProbe probe{battle};
+    probe.Units()[target].position = {probe.Units()[shooter].position.x + 900, probe.Units()[shooter].position.y};
+    probe.Fire(shooter, target);
+    ASSERT_FALSE(probe.Shots().empty()) << shooter;
+    for (const auto& shot : probe.Shots()) {
+      EXPECT_EQ(shot.view.shooter, probe.Units()[shooter].id) << shooter;
+      EXPECT_EQ(shot.view.target, probe.Units()[target].id) << shooter;
+    }
+  }
+}
+
 TEST(FakeBattleSimulationTest, NothingIsFiredBeyondTheMaximumRange) {
   FakeBattle battle(1, 1);
   FakeBattleProbe probe{battle};
