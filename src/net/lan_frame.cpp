@@ -61,7 +61,7 @@ std::span<uint8_t> LanFrameCutter::ReadRoom(size_t most) {
 
 void LanFrameCutter::Commit(size_t got) {
   if (room_in_payload_) {
-    pending_filled_ += got;
+    pending_filled_ += std::min(got, pending_frame_.payload.size() - pending_filled_);
     pending_frame_.payload.resize(pending_filled_);
     room_in_payload_ = false;
   } else {
