@@ -49,9 +49,10 @@ void BM_LanFrame40MiBOverLoopback(benchmark::State& state) {
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
-  // A pass of both ends moves about as many bytes through each, so this is what a poll costs per MiB it
-  // moves (goal under 1 ms).
-  state.counters["pass_ms_per_MiB"] = ms / static_cast<double>(state.iterations()) / 40.0;
+  // The guest's polls move the frame's 40 MiB out and the host's move them in: the frame's time (its
+  // encoding by SendFrame included) over those 80 MiB bounds what a poll costs per MiB it moves (goal
+  // under 1 ms).
+  state.counters["poll_ms_per_MiB"] = ms / static_cast<double>(state.iterations()) / 80.0;
   // A pass polls both ends; each end moves at most 1 MiB of the frame per poll.
   state.counters["polls_per_frame"] = benchmark::Counter(static_cast<double>(polls) / state.iterations());
 }
