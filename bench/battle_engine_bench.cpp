@@ -90,9 +90,9 @@ void BM_SaveStateAndDigest(benchmark::State& state) {
 }
 
 // The live screen fills one frame per drawn frame into the frame it kept. Once the fighting has grown its
-// lists (the shots and markers of the first exchanges, a full log) and texts, a fill after a tick should
-// allocate nothing (allocs_per_fill 0); until the log is full each new line costs its text once. The
-// battle steps between fills outside the timing, so the frame follows a battle under way.
+// lists (the shots and markers of the first exchanges) a fill after a tick allocates nothing
+// (allocs_per_fill 0), new log lines included. The battle steps between fills outside the timing, so the
+// frame follows a battle under way.
 void BM_FillScreenFrame(benchmark::State& state) {
   constexpr int kWarmUpFills = 1200;
   std::unique_ptr<Battle> battle = UnderWay(state.range(0));

@@ -95,7 +95,7 @@ void World::FireBatteries() {
                    scatterKey);
     LaunchShot(shot, speed);
     battery.lastFireTick = tick;
-    if (!sideFiredBefore) LogEvent(site.side, "Planetary defenses open fire on " + UnitEventName(target), target);
+    if (!sideFiredBefore) LogEvent(site.side, target, "Planetary defenses open fire on ", EventNameOf{target});
     battery.cooldown = kRestAfterShot;
   }
 }

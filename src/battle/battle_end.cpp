@@ -43,10 +43,9 @@ void World::UpdateCommandState() {
         state.signalsMax = 0;
         const bool withdrew = ValidUnit(flagship) &&
                               units[static_cast<size_t>(flagship)].state == static_cast<uint8_t>(UnitState::kWithdrew);
-        LogEvent(static_cast<uint8_t>(side),
+        LogEvent(static_cast<uint8_t>(side), -1,
                  withdrew ? "The flagship withdrew: no more command signals"
-                          : "The flagship is lost: no more command signals",
-                 -1);
+                          : "The flagship is lost: no more command signals");
       }
     }
     if (state.signalsLeft < state.signalsMax) {
@@ -98,10 +97,8 @@ void World::CheckEnd() {
     } else {
       if (left == kStalemateWarningTicks) {
         const int attacker = OpponentOf(static_cast<uint8_t>(holder));
-        LogEvent(static_cast<uint8_t>(attacker),
-                 std::string("No losses for 60 s: ") + SideName(attacker) +
-                     " must break through within 60 s or leave the system to " + SideName(holder),
-                 -1);
+        LogEvent(static_cast<uint8_t>(attacker), -1, "No losses for 60 s: ", SideName(attacker),
+                 " must break through within 60 s or leave the system to ", SideName(holder));
       }
       return;
     }
@@ -120,8 +117,8 @@ void World::CheckEnd() {
       ++lost;
     }
     if (lost > 0) {
-      LogEvent(static_cast<uint8_t>(side),
-               "Nothing left in space to cover the hangars: " + std::to_string(lost) + " squadrons lost", -1);
+      LogEvent(static_cast<uint8_t>(side), -1, "Nothing left in space to cover the hangars: ", int64_t{lost},
+               " squadrons lost");
       result = 1;
     }
   }
@@ -129,12 +126,11 @@ void World::CheckEnd() {
   finished = aftermathTicks == 0 ? 1 : 0;
   endTick = aftermathTicks + tick;
   if (result == 2) {
-    LogEvent(static_cast<uint8_t>(holder), std::string("Stalemate: the system stays with ") + SideName(holder), -1);
+    LogEvent(static_cast<uint8_t>(holder), -1, "Stalemate: the system stays with ", SideName(holder));
   } else if (result == 3) {
-    LogEvent(static_cast<uint8_t>(holder),
-             std::string("Time limit reached: the system stays with ") + SideName(holder), -1);
+    LogEvent(static_cast<uint8_t>(holder), -1, "Time limit reached: the system stays with ", SideName(holder));
   } else {
-    LogEvent(SidePresent(0) ? 0 : 1, "The battle is over", -1);
+    LogEvent(SidePresent(0) ? 0 : 1, -1, "The battle is over");
   }
 }
 
@@ -149,13 +145,13 @@ void World::DestroyUnit(int32_t unit) {
   const float classRadius = static_cast<size_t>(unit) < classes.size() ? classes[static_cast<size_t>(unit)].radius : 0;
   if (Station* station = StationOf(unit)) {
     station->hull = 0;
-    LogEvent(u.side, UnitEventName(unit) + " destroyed", unit);
+    LogEvent(u.side, unit, EventNameOf{unit}, " destroyed");
   } else if (Squadron* squadron = SquadronOf(unit)) {
     squadron->state = 2;
     squadron->alive = 0;
     const CraftRun run = CraftRunOf(*this, *squadron);
     for (size_t k = run.first; k < run.end; ++k) fighters[k].alive = 0;
-    LogEvent(u.side, UnitEventName(unit) + " lost", unit);
+    LogEvent(u.side, unit, EventNameOf{unit}, " lost");
     AddMarker(0, u.position, 2 * squadron->radius, unit);
     return;
   } else if (Ship* ship = ShipOf(unit)) {
@@ -163,7 +159,7 @@ void World::DestroyUnit(int32_t unit) {
     ship->shields = 0;
     ship->withdrawing = 0;
     ship->tractorTarget = -1;
-    LogEvent(u.side, UnitEventName(unit) + " destroyed", unit);
+    LogEvent(u.side, unit, EventNameOf{unit}, " destroyed");
   }
   if (wasInPlay) AddMarker(0, u.position, 2 * classRadius, unit);
   // The squadrons docked aboard go down with their carrier.

@@ -20,9 +20,16 @@ struct BattleEvent {
 class BattleEventLog {
  public:
   static constexpr size_t kCapacity = 64;
+  // The room each line's text has from the start, so that writing a line of a battle under way reuses
+  // the storage of the line it replaces; a longer line grows its slot once.
+  static constexpr size_t kLineRoom = 192;
 
-  // Appends a line; when the log is full the oldest line goes.
-  void Push(BattleEvent event);
+  BattleEventLog();
+
+  // Appends a line; when the log is full the oldest line goes. The text is copied into the slot's own room.
+  void Push(const BattleEvent& event);
+  // Appends a line with an empty text for the caller to write, in the room of the slot it takes.
+  std::string& PushLine(int64_t tick, uint8_t side, int32_t unit);
   void Clear();
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }

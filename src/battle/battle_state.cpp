@@ -908,7 +908,7 @@ void ReadWorldImage(StateReader& reader, World& world) {
     get.List(entries, kLogEntryMin, [&get](BattleEvent& entry) { LogEntryRecord(get, entry); },
              BattleEventLog::kCapacity);
     world.events.Clear();
-    for (BattleEvent& entry : entries) world.events.Push(std::move(entry));
+    for (const BattleEvent& entry : entries) world.events.Push(entry);
   });
   if (reader.Version() < 4 && reader.Ok()) {
     // Older states did not keep the contact tick: it is now when any station's main weapon stands

@@ -50,7 +50,7 @@ void World::FireNullbeam(uint8_t side, int32_t target) {
   station->nullbeamTarget = target;
   station->fireTicks = kNullbeamDelayTicks;
   station->chargeTicks = kNullbeamRechargeTicks;
-  LogEvent(side, "Ossarak: nullbeam firing at " + UnitEventName(target), target);
+  LogEvent(side, target, "Ossarak: nullbeam firing at ", EventNameOf{target});
   AddMarker(kNullbeamMarker, units[static_cast<size_t>(target)].position, classes[static_cast<size_t>(target)].radius,
             target);
 }
@@ -78,7 +78,7 @@ void World::StartStationAttackRun(const BattleCommand& command, const std::vecto
   order.kind = static_cast<uint8_t>(OrderKind::kStationAttackRun);
   order.targets = {station->unit};
   flight->orders.push_back(std::move(order));
-  LogEvent(command.side, flight->name + ": attacking the Ossarak", -1);
+  LogEvent(command.side, -1, flight->name, ": attacking the Ossarak");
 }
 
 void World::CallOffStationRun(int32_t group, Station& station) {
@@ -110,10 +110,10 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
     if (plane::Distance(squadron.centroid, target.position) > reach) return RunStep::kGoOn;
     if (world.StationOutnumbered(station.unit)) {
       squadron.runTicks = kStationRunTicks;
-      world.LogEvent(side, world.UnitEventName(unit) + " dives into the Ossarak's defensive channel", unit);
+      world.LogEvent(side, unit, EventNameOf{unit}, " dives into the Ossarak's defensive channel");
       return RunStep::kGoOn;
     }
-    world.LogEvent(side, world.GroupAt(group)->name + ": the Ossarak run is called off", unit);
+    world.LogEvent(side, unit, world.GroupAt(group)->name, ": the Ossarak run is called off");
     world.CallOffStationRun(group, station);
     return RunStep::kEnded;
   }
@@ -137,10 +137,10 @@ RunStep FlyStationRun(World& world, Station& station, int32_t group, Squadron& s
   });
   const int32_t stationUnit = station.unit;
   if (!scored) {
-    world.LogEvent(side, world.UnitEventName(unit) + " missed the Ossarak's weak point", unit);
+    world.LogEvent(side, unit, EventNameOf{unit}, " missed the Ossarak's weak point");
     world.CallOffStationRun(group, station);
   } else {
-    world.LogEvent(side, world.UnitEventName(unit) + " scores a direct hit on the Ossarak's weak point", stationUnit);
+    world.LogEvent(side, stationUnit, EventNameOf{unit}, " scores a direct hit on the Ossarak's weak point");
     world.CallOffStationRun(group, station);
     world.DestroyUnit(stationUnit);
   }
@@ -185,7 +185,7 @@ void World::UpdateBattleStations() {
     if (!InPlay(station.unit)) continue;
     const uint8_t side = units[static_cast<size_t>(station.unit)].side;
     if (station.chargeTicks > 0 && --station.chargeTicks == 0) {
-      LogEvent(side, UnitEventName(station.unit) + ": nullbeam charged", station.unit);
+      LogEvent(side, station.unit, EventNameOf{station.unit}, ": nullbeam charged");
     }
     if (station.attackRunGroup != -1) UpdateStationRun(*this, station);
     if (!InPlay(station.unit) || station.nullbeamTarget == -1) continue;
@@ -198,7 +198,7 @@ void World::UpdateBattleStations() {
     const Unit& struck = units[static_cast<size_t>(target)];
     AddMarker(kNullbeamMarker, struck.position, kStrikeMarkerScale * classes[static_cast<size_t>(target)].radius,
               target);
-    LogEvent(side, UnitEventName(target) + " destroyed by the nullbeam", target);
+    LogEvent(side, target, EventNameOf{target}, " destroyed by the nullbeam");
     DestroyUnit(target);
   }
 }

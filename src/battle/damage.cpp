@@ -128,7 +128,7 @@ void World::DamageShip(int32_t unit, float amount, uint8_t weaponKind, uint8_t s
           if (ship->ionEngineTicks <= 0) {
             ship->ionEngineTicks = static_cast<int32_t>(std::floor((spread * 20 + 30) * 20 + 0.5f));
             if (fromBattery) {
-              LogEvent(side, UnitEventName(unit) + ": engines knocked out by planetary ion fire", unit);
+              LogEvent(side, unit, EventNameOf{unit}, ": engines knocked out by planetary ion fire");
               ship->ionWeaponTicks = std::max(ship->ionWeaponTicks, kIonDisruptTicks);
               ship->tractorTarget = -1;
               disrupt = false;
@@ -146,7 +146,7 @@ void World::DamageShip(int32_t unit, float amount, uint8_t weaponKind, uint8_t s
         if (disrupt) {
           ship->ionWeaponTicks = std::max(ship->ionWeaponTicks, kIonDisruptTicks);
           ship->tractorTarget = -1;
-          if (!already) LogEvent(side, UnitEventName(unit) + ": disrupted by ion fire", unit);
+          if (!already) LogEvent(side, unit, EventNameOf{unit}, ": disrupted by ion fire");
         }
         AddMarker(4, units[static_cast<size_t>(unit)].position, cls.radius, unit);
       }
@@ -158,7 +158,7 @@ void World::DamageShip(int32_t unit, float amount, uint8_t weaponKind, uint8_t s
     }
     if (before > 0 && before >= 0.25f * cls.shieldMax && ship->shields <= 0) {
       ship->shields = 0;
-      LogEvent(side, UnitEventName(unit) + ": shields down", unit);
+      LogEvent(side, unit, EventNameOf{unit}, ": shields down");
     }
     if (damage <= 0) {
       if (absorbed > 0) AddMarker(1, units[static_cast<size_t>(unit)].position, cls.radius, unit);
@@ -217,13 +217,12 @@ void World::HitSystem(int32_t unit, int system) {
       ship->critHyperdriveBackup = 1;
     }
     const bool backupLeft = cls.hyperdriveBackup > 0 && ship->critHyperdriveBackup == 0;
-    LogEvent(side, UnitEventName(unit) + (backupLeft ? ": hyperdrive hit" : ": hyperdrive knocked out"), unit);
+    LogEvent(side, unit, EventNameOf{unit}, backupLeft ? ": hyperdrive hit" : ": hyperdrive knocked out");
   } else {
     int32_t& level = SystemLevel(*ship, system);
     ++level;
     if (level >= kDisabledLevel) {
-      LogEvent(side, UnitEventName(unit) + ": " + std::string(kSystemNames[static_cast<size_t>(system)]) + " disabled",
-               unit);
+      LogEvent(side, unit, EventNameOf{unit}, ": ", kSystemNames[static_cast<size_t>(system)], " disabled");
     }
   }
   AddMarker(3, units[static_cast<size_t>(unit)].position, 0.4f * cls.radius, unit);
@@ -267,7 +266,7 @@ void World::RunDamageControl() {
       pick -= std::max(level, 0);
       if (pick < 0) {
         --level;
-        LogEvent(side, UnitEventName(unit) + ": repaired " + std::string(kSystemNames[static_cast<size_t>(k)]), unit);
+        LogEvent(side, unit, EventNameOf{unit}, ": repaired ", kSystemNames[static_cast<size_t>(k)]);
         break;
       }
     }

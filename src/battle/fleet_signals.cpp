@@ -17,13 +17,13 @@ void World::GiveSignal(uint8_t side, const SignalOrder& order) {
   switch (order.signal) {
     case kConcentrateSignal:
       state.focusTarget = order.target;
-      LogEvent(side, "Signal: concentrate fire on " + UnitEventName(order.target), order.target);
+      LogEvent(side, order.target, "Signal: concentrate fire on ", EventNameOf{order.target});
       break;
     case kHoldTheLineSignal:
-      LogEvent(side, "Signal: hold the line", -1);
+      LogEvent(side, -1, "Signal: hold the line");
       break;
     case kScrambleSignal:
-      LogEvent(side, "Signal: scramble all fighters", -1);
+      LogEvent(side, -1, "Signal: scramble all fighters");
       break;
     case kJumpSignal:
       for (Ship& ship : ships) {
@@ -34,7 +34,7 @@ void World::GiveSignal(uint8_t side, const SignalOrder& order) {
         const int64_t left = int64_t{ship.spoolTotal} - ship.spoolProgress;
         ship.spoolTotal = static_cast<int32_t>(ship.spoolProgress + left * 3 / 5);
       }
-      LogEvent(side, "Signal: coordinated jump", -1);
+      LogEvent(side, -1, "Signal: coordinated jump");
       break;
     default:
       break;

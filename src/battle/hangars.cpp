@@ -90,7 +90,7 @@ void Dock(World& world, Squadron& squadron, int32_t carrier) {
                                           [&world](int32_t member) { return world.InPlay(member); });
     if (!memberInPlay) std::erase_if(group->orders, IsDockOrder);
   }
-  world.LogEvent(unit.side, world.UnitEventName(squadron.unit) + word, squadron.unit);
+  world.LogEvent(unit.side, squadron.unit, EventNameOf{squadron.unit}, word);
 }
 
 // A returning squadron docks once its centre is within reach of its carrier or the reserve point; one
@@ -229,7 +229,7 @@ void World::LaunchSquadron(int32_t unit) {
     craft.targetFighter = -1;
   });
   squadron->centroid = launch;
-  LogEvent(u.side, UnitEventName(unit) + " launched", unit);
+  LogEvent(u.side, unit, EventNameOf{unit}, " launched");
 }
 
 void World::RehomeSquadrons(int32_t carrier) {
@@ -259,9 +259,7 @@ void World::RehomeSquadrons(int32_t carrier) {
     }
   }
   if (stranded > 0) {
-    LogEvent(side,
-             std::to_string(stranded) + " squadrons of " + UnitEventName(carrier) + " have no hangar to return to",
-             carrier);
+    LogEvent(side, carrier, int64_t{stranded}, " squadrons of ", EventNameOf{carrier}, " have no hangar to return to");
   }
 }
 

@@ -473,15 +473,26 @@ void FillStation(const World& world, ScreenFrame& frame) {
   });
 }
 
-void FillAnchorsAndEvents(const World& world, ScreenFrame& frame) {
+// A growing log shows each new line in a new view; its text takes the room of a spare one made at the
+// frame's first fill, so a later fill allocates nothing for it.
+void FillAnchorsAndEvents(const World& world, ScreenFrameScratch& scratch, ScreenFrame& frame) {
   for (uint8_t side = 0; side < kSideCount; ++side) {
     frame.anchors[side].anchor = world.SideAnchor(side);
     frame.anchors[side].deployRadius = world.tick == 0 ? world.sides[side].deployRadius : 0;
+  }
+  if (frame.events.capacity() < BattleEventLog::kCapacity) {
+    frame.events.reserve(BattleEventLog::kCapacity);
+    scratch.spareTexts.resize(BattleEventLog::kCapacity);
+    for (std::string& text : scratch.spareTexts) text.reserve(kTextRoom);
   }
   Refill<battle_ui::EventView> events(frame.events);
   for (size_t i = 0; i < world.events.size(); ++i) {
     const BattleEvent& event = world.events[i];
     battle_ui::EventView& view = events.Next();
+    if (view.text.capacity() < kTextRoom && !scratch.spareTexts.empty()) {
+      view.text.swap(scratch.spareTexts.back());
+      scratch.spareTexts.pop_back();
+    }
     view.time = static_cast<float>(static_cast<double>(event.tick) / kTicksPerSecond);
     view.side = event.side;
     Keep(view.text, event.text);
@@ -558,7 +569,7 @@ void FillScreenFrame(const World& world, float fraction, ScreenFrameScratch& scr
   FillBeamsAndWells(world, f, frame);
   FillGroupsAndSides(world, frame);
   FillStation(world, frame);
-  FillAnchorsAndEvents(world, frame);
+  FillAnchorsAndEvents(world, scratch, frame);
 }
 
 battle_ui::UnitDetails GetUnitDetails(const World& world, int32_t unit) {

@@ -227,6 +227,8 @@ struct World;
 // firing mark, and whether each side projects a gravity well.
 struct ScreenFrameScratch {
   std::vector<std::string> names;
+  // Texts with room made at a frame's first fill, handed to the views of log lines added later.
+  std::vector<std::string> spareTexts;
   std::vector<int32_t> targets;
   std::vector<uint8_t> firing;
   std::array<uint8_t, 2> wells{};

@@ -62,7 +62,7 @@ void World::UpdateTractorBeams() {
         holder.tractorTarget = -1;
       } else if (!CanTractor(h) ||
                  Gap(*this, h, t) > kHoldReachFactor * range + classes[static_cast<size_t>(t)].radius) {
-        LogEvent(side, UnitEventName(h) + ": tractor lock on " + UnitEventName(t) + " broken", h);
+        LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{t}, " broken");
         holder.tractorTarget = -1;
       }
     }
@@ -74,7 +74,7 @@ void World::UpdateTractorBeams() {
       if (Holdable(*this, side, candidate) &&
           Gap(*this, h, candidate) <= range + classes[static_cast<size_t>(candidate)].radius) {
         holder.tractorTarget = candidate;
-        LogEvent(side, UnitEventName(h) + ": tractor lock on " + UnitEventName(candidate), h);
+        LogEvent(side, h, EventNameOf{h}, ": tractor lock on ", EventNameOf{candidate});
       }
     }
     if (Ship* held = ShipOf(holder.tractorTarget)) held->tractorPull += TractorStrength(h);

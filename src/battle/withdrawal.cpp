@@ -47,7 +47,7 @@ void BeginWithdrawal(World& world, int32_t unit) {
     ship->withdrawing = 1;
     ship->spoolProgress = 0;
     ship->spoolTotal = SpoolTicks(world, unit);
-    world.LogEvent(u.side, world.UnitEventName(unit) + ": spooling hyperdrive", unit);
+    world.LogEvent(u.side, unit, EventNameOf{unit}, ": spooling hyperdrive");
   } else if (Squadron* squadron = world.SquadronOf(unit)) {
     if (squadron->withdrawing != 0) return;
     const bool hyperdrive = SquadronHasHyperdrive(cls);
@@ -79,7 +79,7 @@ void BeginWithdrawal(World& world, int32_t unit) {
     station->withdrawing = 1;
     station->spoolProgress = 0;
     station->spoolTotal = SpoolTicks(world, unit);
-    world.LogEvent(u.side, world.UnitEventName(unit) + ": preparing to withdraw", unit);
+    world.LogEvent(u.side, unit, EventNameOf{unit}, ": preparing to withdraw");
   }
 }
 
@@ -119,7 +119,7 @@ void AdvanceSpool(World& world, int32_t unit, int32_t& progress, int32_t total) 
   ClearOrders(u.orders);
   world.sides[SideIndex(u.side) & 1].withdrew = 1;
   world.AddMarker(kJumpMarker, u.position, 2 * world.classes[static_cast<size_t>(unit)].radius, unit);
-  world.LogEvent(u.side, world.UnitEventName(unit) + " jumped to hyperspace", unit);
+  world.LogEvent(u.side, unit, EventNameOf{unit}, " jumped to hyperspace");
   if (Squadron* squadron = world.SquadronOf(unit)) {
     squadron->state = static_cast<uint8_t>(SquadronState::kJumped);
     return;

@@ -2,6 +2,8 @@
 #include "battle/world.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 #include "battle/craft_run.h"
@@ -212,50 +214,92 @@ void World::MoveToGroup(int32_t unit, int32_t group) {
   if (at == target->members.end() || *at != unit) target->members.insert(at, unit);
 }
 
+namespace {
+
+std::string_view LabelOf(int32_t typeIndex, std::string_view classLabel) {
+  if (typeIndex >= 0 && static_cast<size_t>(typeIndex) < std::size(kClassNames)) {
+    return kClassNames[static_cast<size_t>(typeIndex)];
+  }
+  return classLabel;
+}
+
+void AppendDecimal(std::string& text, int64_t number) {
+  char digits[24];
+  const std::to_chars_result written = std::to_chars(std::begin(digits), std::end(digits), number);
+  text.append(digits, written.ptr);
+}
+
+// Appends the shown name to the text: the unit's own name when it has one that is not a number, else the
+// label (or the kind) with the number; true for an own name.
+bool AppendUnitName(std::string& text, std::string_view label, bool isSquadron, std::string_view ownName,
+                    int32_t ordinal) {
+  const std::string_view own = TrimBlanks(ownName);
+  if (!own.empty() && !AllDigits(own)) {
+    text.append(own);
+    return true;
+  }
+  if (label.empty()) {
+    text.append(isSquadron ? "Squadron" : "Ship");
+  } else {
+    text.append(label);
+    if (isSquadron) text.append(" Squadron");
+  }
+  text.push_back(' ');
+  if (!own.empty()) {
+    text.append(own);
+  } else {
+    AppendDecimal(text, ordinal);
+  }
+  return false;
+}
+
+}  // namespace
+
 UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
                         int32_t ordinal) {
   UnitName result;
-  if (typeIndex >= 0 && static_cast<size_t>(typeIndex) < std::size(kClassNames)) {
-    result.label = std::string(kClassNames[static_cast<size_t>(typeIndex)]);
-  } else {
-    result.label = std::string(classLabel);
-  }
-  const std::string_view own = TrimBlanks(ownName);
-  if (!own.empty() && !AllDigits(own)) {
-    result.name = std::string(own);
-    result.proper = true;
-    return result;
-  }
-  const std::string number = !own.empty() ? std::string(own) : std::to_string(ordinal);
-  if (result.label.empty()) {
-    result.name = std::string(isSquadron ? "Squadron" : "Ship") + " " + number;
-  } else if (isSquadron) {
-    result.name = result.label + " Squadron " + number;
-  } else {
-    result.name = result.label + " " + number;
-  }
+  result.label = std::string(LabelOf(typeIndex, classLabel));
+  result.proper = AppendUnitName(result.name, result.label, isSquadron, ownName, ordinal);
   return result;
 }
 
-UnitName World::UnitDisplayName(int32_t unit, std::string_view classLabel) const {
-  if (unit < 0 || static_cast<size_t>(unit) >= unitSetups.size()) return {};
+int32_t World::UnitOrdinal(int32_t unit) const {
   const BattleUnitSetup& setup = unitSetups[static_cast<size_t>(unit)];
   int32_t ordinal = 1;
   for (size_t i = 0; i < static_cast<size_t>(unit); ++i) {
     const BattleUnitSetup& before = unitSetups[i];
     if (NamedKind(before.Kind()) && before.side == setup.side && before.typeIndex == setup.typeIndex) ++ordinal;
   }
-  const std::string_view label = classLabel.empty() ? std::string_view(setup.className) : classLabel;
-  return FormatUnitName(setup.typeIndex, setup.Kind() == static_cast<uint8_t>(SetupKind::kSquadron), setup.name,
-                        label, ordinal);
+  return ordinal;
 }
 
-std::string World::UnitEventName(int32_t unit) const {
+UnitName World::UnitDisplayName(int32_t unit, std::string_view classLabel) const {
+  if (unit < 0 || static_cast<size_t>(unit) >= unitSetups.size()) return {};
+  const BattleUnitSetup& setup = unitSetups[static_cast<size_t>(unit)];
+  const std::string_view label = classLabel.empty() ? std::string_view(setup.className) : classLabel;
+  return FormatUnitName(setup.typeIndex, setup.Kind() == static_cast<uint8_t>(SetupKind::kSquadron), setup.name,
+                        label, UnitOrdinal(unit));
+}
+
+void World::AppendUnitEventName(std::string& text, int32_t unit) const {
+  if (unit < 0 || static_cast<size_t>(unit) >= unitSetups.size()) return;
+  const BattleUnitSetup& setup = unitSetups[static_cast<size_t>(unit)];
   const int role = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
                        ? classes[static_cast<size_t>(unit)].role
                        : -1;
-  return UnitDisplayName(unit, RoleName(role)).name;
+  const std::string_view roleName = RoleName(role);
+  const std::string_view label = roleName.empty() ? std::string_view(setup.className) : roleName;
+  AppendUnitName(text, LabelOf(setup.typeIndex, label), setup.Kind() == static_cast<uint8_t>(SetupKind::kSquadron),
+                 setup.name, UnitOrdinal(unit));
 }
+
+std::string World::UnitEventName(int32_t unit) const {
+  std::string name;
+  AppendUnitEventName(name, unit);
+  return name;
+}
+
+void World::AppendLogPiece(std::string& text, int64_t number) const { AppendDecimal(text, number); }
 
 std::string World::TargetName(int32_t unit) const { return ValidUnit(unit) ? UnitEventName(unit) : std::string(); }
 
@@ -268,10 +312,6 @@ const Station* World::StationInPlay(uint8_t side) const {
 
 Station* World::StationInPlay(uint8_t side) {
   return const_cast<Station*>(static_cast<const World&>(*this).StationInPlay(side));
-}
-
-void World::LogEvent(uint8_t side, std::string text, int32_t unit) {
-  events.Push(BattleEvent{tick, side, std::move(text), unit});
 }
 
 void World::AddMarker(uint8_t kind, Point position, float size, int32_t unit) {

@@ -381,6 +381,11 @@ struct UnitName {
 UnitName FormatUnitName(int32_t typeIndex, bool isSquadron, std::string_view ownName, std::string_view classLabel,
                         int32_t ordinal);
 
+// A piece of a log line: the event name of a unit (World::UnitEventName), written straight into the line.
+struct EventNameOf {
+  int32_t unit = -1;
+};
+
 inline constexpr uint64_t kInitialRngState = 0x853c49e6748fea9bULL;
 inline constexpr uint64_t kInitialRngIncrement = 0xda3e39cb94b95bdbULL;
 
@@ -534,14 +539,28 @@ struct World {
   // Takes the unit out of its group's members and into `group`'s at its sorted place.
   void MoveToGroup(int32_t unit, int32_t group);
 
+  // The unit's number among the named units of its side and type before it, from 1; unit indexes a setup.
+  int32_t UnitOrdinal(int32_t unit) const;
   UnitName UnitDisplayName(int32_t unit, std::string_view classLabel) const;
   // The display name with the unit's role name as class label.
   std::string UnitEventName(int32_t unit) const;
   // The event name of a valid unit, empty for any other index: how status lines name targets.
   std::string TargetName(int32_t unit) const;
 
-  // Appends a log line; past 64 lines the oldest goes.
-  void LogEvent(uint8_t side, std::string text, int32_t unit);
+  // Appends the event name of the unit to the text; nothing for an index past the units.
+  void AppendUnitEventName(std::string& text, int32_t unit) const;
+
+  // Appends a log line about the unit (-1 none) made of its pieces in order: texts, whole numbers and
+  // EventNameOf. Past 64 lines the oldest goes; the line is written into the room of the slot it takes,
+  // so a battle under way allocates nothing for its log.
+  template <class... Pieces>
+  void LogEvent(uint8_t side, int32_t unit, const Pieces&... pieces) {
+    std::string& text = events.PushLine(tick, side, unit);
+    (AppendLogPiece(text, pieces), ...);
+  }
+  void AppendLogPiece(std::string& text, std::string_view piece) const { text.append(piece); }
+  void AppendLogPiece(std::string& text, EventNameOf name) const { AppendUnitEventName(text, name.unit); }
+  void AppendLogPiece(std::string& text, int64_t number) const;
   void AddMarker(uint8_t kind, Point position, float size, int32_t unit);
   // Takes the unit out of the battle for good, with its log line and explosion; the squadrons docked
   // aboard a destroyed ship go with it. Nothing for a unit already destroyed.

@@ -10,6 +10,8 @@ namespace {
 
 // The unread tail moves to the front only once this much has been cut, not after every frame.
 constexpr size_t kCompactAfter = 65536;
+// The most one read may put into the receive buffer: frames too large for it collect in their own payload.
+constexpr size_t kBufferRoom = 65536;
 
 }  // namespace
 
@@ -28,27 +30,77 @@ Bytes EncodeLanFrame(uint32_t type, ByteSpan payload) {
 void LanFrameCutter::Append(const uint8_t* data, size_t size) {
   if (pending_) {
     Bytes& payload = pending_frame_.payload;
-    const size_t take = std::min(size, pending_length_ - payload.size());
+    const size_t take = std::min(size, pending_length_ - pending_filled_);
     payload.insert(payload.end(), data, data + take);
+    pending_filled_ += take;
     data += take;
     size -= take;
   }
-  buffer_.insert(buffer_.end(), data, data + size);
+  if (size == 0) return;
+  if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
+  std::copy(data, data + size, buffer_.begin() + static_cast<ptrdiff_t>(end_));
+  end_ += size;
+}
+
+std::span<uint8_t> LanFrameCutter::ReadRoom(size_t most) {
+  if (pending_ && pending_filled_ < pending_length_) {
+    // The payload was reserved whole when its header came, so growing it never moves it; only the room of
+    // this one read is zeroed, just before the read overwrites it.
+    Bytes& payload = pending_frame_.payload;
+    const size_t take = std::min(most, pending_length_ - pending_filled_);
+    payload.resize(pending_filled_ + take);
+    room_in_payload_ = true;
+    return std::span<uint8_t>(payload.data() + pending_filled_, take);
+  }
+  room_in_payload_ = false;
+  const size_t take = std::min(most, kBufferRoom);
+  if (buffer_.size() - end_ < take && read_offset_ > 0) Compact();
+  if (buffer_.size() - end_ < take) buffer_.resize(end_ + take);
+  return std::span<uint8_t>(buffer_.data() + end_, take);
+}
+
+void LanFrameCutter::Commit(size_t got) {
+  if (room_in_payload_) {
+    pending_filled_ += std::min(got, pending_frame_.payload.size() - pending_filled_);
+    pending_frame_.payload.resize(pending_filled_);
+    room_in_payload_ = false;
+  } else {
+    end_ += std::min(got, buffer_.size() - end_);
+  }
+}
+
+void LanFrameCutter::Compact() {
+  std::copy(buffer_.begin() + static_cast<ptrdiff_t>(read_offset_), buffer_.begin() + static_cast<ptrdiff_t>(end_),
+            buffer_.begin());
+  end_ -= read_offset_;
+  read_offset_ = 0;
+}
+
+void LanFrameCutter::StartPending(const LanFrameHeader& header, ByteSpan first_bytes) {
+  pending_ = true;
+  pending_length_ = header.length;
+  pending_frame_.type = header.type;
+  pending_frame_.payload.reserve(header.length);
+  os::AdviseHugePages(pending_frame_.payload.data(), pending_frame_.payload.capacity());
+  pending_frame_.payload.assign(first_bytes.begin(), first_bytes.end());
+  pending_filled_ = first_bytes.size();
 }
 
 LanCutResult LanFrameCutter::Cut(std::deque<LanFrame>& queue, uint64_t& queued_bytes) {
   if (pending_) {
-    if (pending_frame_.payload.size() < pending_length_) return LanCutResult::kWaiting;
+    if (pending_filled_ < pending_length_) return LanCutResult::kWaiting;
     const uint64_t whole = kLanFrameHeaderSize + pending_length_;
     if (queued_bytes + whole > kMaxLanQueuedBytes) return LanCutResult::kQueueFull;
     queue.push_back(std::move(pending_frame_));
     queued_bytes += whole;
     pending_frame_ = LanFrame();
     pending_ = false;
+    pending_length_ = 0;
+    pending_filled_ = 0;
   }
   LanCutResult result = LanCutResult::kWaiting;
-  const ByteSpan bytes(buffer_);
-  while (buffer_.size() - read_offset_ >= kLanFrameHeaderSize) {
+  const ByteSpan bytes = ByteSpan(buffer_).first(end_);
+  while (end_ - read_offset_ >= kLanFrameHeaderSize) {
     size_t at = read_offset_;
     LanFrameHeader header;
     ReadU32Be(bytes, at, header.magic);
@@ -60,15 +112,10 @@ LanCutResult LanFrameCutter::Cut(std::deque<LanFrame>& queue, uint64_t& queued_b
       break;
     }
     const size_t whole = kLanFrameHeaderSize + header.length;
-    if (buffer_.size() - read_offset_ < whole) {
-      // The rest of this payload goes straight into the frame's own buffer as it arrives.
-      pending_ = true;
-      pending_length_ = header.length;
-      pending_frame_.type = header.type;
-      pending_frame_.payload.reserve(header.length);
-      os::AdviseHugePages(pending_frame_.payload.data(), pending_frame_.payload.capacity());
-      pending_frame_.payload.assign(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
-      read_offset_ = buffer_.size();
+    if (end_ - read_offset_ < whole) {
+      // The rest of this payload goes into the frame's own buffer as it arrives.
+      StartPending(header, bytes.subspan(at));
+      read_offset_ = end_;
       break;
     }
     if (queued_bytes + whole > kMaxLanQueuedBytes) {
@@ -82,12 +129,11 @@ LanCutResult LanFrameCutter::Cut(std::deque<LanFrame>& queue, uint64_t& queued_b
     queued_bytes += whole;
     read_offset_ += whole;
   }
-  if (read_offset_ == buffer_.size()) {
-    buffer_.clear();
+  if (read_offset_ == end_) {
     read_offset_ = 0;
+    end_ = 0;
   } else if (read_offset_ >= kCompactAfter) {
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(read_offset_));
-    read_offset_ = 0;
+    Compact();
   }
   return result;
 }
@@ -96,14 +142,17 @@ void LanFrameCutter::Clear() {
   buffer_.clear();
   buffer_.shrink_to_fit();
   read_offset_ = 0;
+  end_ = 0;
   pending_ = false;
   pending_frame_ = LanFrame();
   pending_length_ = 0;
+  pending_filled_ = 0;
+  room_in_payload_ = false;
 }
 
 size_t LanFrameCutter::Unread() const {
-  const size_t buffered = buffer_.size() - read_offset_;
-  return pending_ ? buffered + kLanFrameHeaderSize + pending_frame_.payload.size() : buffered;
+  const size_t buffered = end_ - read_offset_;
+  return pending_ ? buffered + kLanFrameHeaderSize + pending_filled_ : buffered;
 }
 
 }  // namespace qor::net

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 
 #include "net/byte_codec.h"
 
@@ -39,11 +40,19 @@ enum class LanCutResult {
 };
 
 // The bytes read from a link, not yet cut into frames. A frame whose header has arrived but not all of its
-// payload collects the rest straight into its own payload buffer, so each payload is copied once and a large
-// frame never grows or moves the receive buffer.
+// payload collects the rest in its own payload buffer, and a reader that asks ReadRoom first receives those
+// bytes straight into it: each payload byte is written once, by the read, and a large frame never grows or
+// moves the receive buffer.
 class LanFrameCutter {
  public:
+  // Takes bytes the caller already holds (a copy).
   void Append(const uint8_t* data, size_t size);
+  // Where the next read from the link should put at most `most` bytes (most > 0; never an empty room): the
+  // rest of the payload being filled when there is one, otherwise the free end of the receive buffer (at most
+  // 64 KiB). Commit must follow before anything else.
+  std::span<uint8_t> ReadRoom(size_t most);
+  // Keeps the first `got` bytes (at most the room's size) of the room ReadRoom gave.
+  void Commit(size_t got);
   // Moves every whole frame at the front into the queue, adding 16 + its length to queued_bytes, and stops
   // at the first header that fails or at a frame that would pass the limit (that frame stays uncut).
   LanCutResult Cut(std::deque<LanFrame>& queue, uint64_t& queued_bytes);
@@ -52,12 +61,23 @@ class LanFrameCutter {
   size_t Unread() const;
 
  private:
+  void StartPending(const LanFrameHeader& header, ByteSpan first_bytes);
+  // Moves the bytes not yet cut to the front of the receive buffer.
+  void Compact();
+
+  // buffer_[read_offset_, end_) holds the bytes not yet cut; past end_ is room already allocated for reads,
+  // so that a read into it never zero-fills the buffer again.
   Bytes buffer_;
   size_t read_offset_ = 0;
-  // The frame being filled: its header has been read, pending_length_ payload bytes are due in all.
+  size_t end_ = 0;
+  // The frame being filled: its header has been read, pending_length_ payload bytes are due in all, and
+  // the payload holds those received so far plus, between ReadRoom and Commit, the room of one read.
   bool pending_ = false;
   LanFrame pending_frame_;
   size_t pending_length_ = 0;
+  size_t pending_filled_ = 0;
+  // Whether the room of the read under way lies in the pending payload.
+  bool room_in_payload_ = false;
 };
 
 }  // namespace qor::net

@@ -11,7 +11,9 @@ namespace qor::net {
 
 namespace {
 
-constexpr size_t kReadChunk = 65536;
+// A read into a large frame's payload: small enough that the room it zeroes is still in the core's cache
+// when the read fills it.
+constexpr size_t kLargestRead = 262144;
 constexpr uint64_t kPollBudget = 0x100000;
 constexpr int kHostAttemptsAnyPort = 16;
 constexpr int kAcceptsPerPoll = 16;
@@ -112,7 +114,6 @@ void LanTransport::Destroy(std::unique_ptr<LanTransport>& transport) {
 
 LanTransport::LanTransport(LanClock* clock) : clock_(clock != nullptr ? clock : &DefaultLanClock()) {
   instance_id_ = static_cast<uint64_t>(clock_->Now());
-  read_chunk_.resize(kReadChunk);
 }
 
 LanTransport::~LanTransport() { Reset(); }
@@ -282,9 +283,10 @@ void LanTransport::AdvanceConnect() {
 bool LanTransport::ReceivePending() {
   uint64_t budget = kPollBudget;
   for (;;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, budget));
+    const std::span<uint8_t> room = cutter_.ReadRoom(static_cast<size_t>(std::min<uint64_t>(kLargestRead, budget)));
     int error = 0;
-    const long got = os::ReceiveBytes(link_, read_chunk_.data(), want, &error);
+    const long got = os::ReceiveBytes(link_, room.data(), room.size(), &error);
+    cutter_.Commit(got > 0 ? static_cast<size_t>(got) : 0);
     if (got == 0) {
       CloseLink(std::string());
       return false;
@@ -294,7 +296,6 @@ bool LanTransport::ReceivePending() {
       CloseLink(SocketErrorText("receive", error));
       return false;
     }
-    cutter_.Append(read_chunk_.data(), static_cast<size_t>(got));
     const LanCutResult cut = cutter_.Cut(incoming_, incoming_bytes_);
     if (cut == LanCutResult::kInvalid) {
       CloseLink("Invalid LAN frame or protocol version");

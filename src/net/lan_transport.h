@@ -121,7 +121,6 @@ class LanTransport {
   uint64_t outgoing_bytes_ = 0;
   uint64_t send_offset_ = 0;
   LanFrameCutter cutter_;
-  Bytes read_chunk_;
 };
 
 }  // namespace qor::net

@@ -250,7 +250,7 @@ TEST(SavedBattleState, RecordsHaveTheirStoredSizes) {
          w.groups.push_back(group);
        },
        111 + 12 + 8},
-      {"a log line", 4, [](World& w) { w.LogEvent(0, "Lost", -1); }, 17 + 4},
+      {"a log line", 4, [](World& w) { w.LogEvent(0, -1, "Lost"); }, 17 + 4},
       {"a command of kind 3", 4, command(At(9, CommandKind::kHold, {})), 19},
       {"a move without a heading", 4, command(At(9, CommandKind::kMove, {}, PointOrder{1, 2, 0, 0})), 19 + 9},
       {"a move with a heading", 4, command(At(9, CommandKind::kMove, {}, PointOrder{1, 2, 3, 1})), 19 + 13},

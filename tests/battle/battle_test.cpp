@@ -525,7 +525,7 @@ TEST_F(BattleFacade, RestoreRefusesAWorldThatBreaksItsInvariants) {
       {"an order target out of range",
        [](World& w) { w.units[2].orders.push_back(UnitOrder{0, {1, 300}}); }},
       {"an admiral past the setup", [](World& w) { w.sides[0].admiral = 10; }},
-      {"an event about no unit", [](World& w) { w.LogEvent(0, "Lost", 12); }},
+      {"an event about no unit", [](World& w) { w.LogEvent(0, 12, "Lost"); }},
       {"a tick past the ceiling", [](World& w) { w.tick = kTickCeiling + 1; }},
       {"a negative tick", [](World& w) { w.tick = -1; }},
       {"a NaN position", [](World& w) { w.units[0].position.x = std::nanf(""); }},

@@ -462,9 +462,9 @@ TEST_F(ScreenFrameTest, AStationOutnumberedInTheAirIsOpenToARunUntilOneIsUnderWa
 TEST_F(ScreenFrameTest, ZonesShowUntilTheFirstTickAndTheLogOldestFirst) {
   world_.events.Clear();
   world_.tick = 40;
-  world_.LogEvent(0, "first", kResolve);
+  world_.LogEvent(0, kResolve, "first");
   world_.tick = 60;
-  world_.LogEvent(1, "second", -1);
+  world_.LogEvent(1, -1, "second");
   world_.tick = 0;
   Fill();
   EXPECT_EQ(frame_.anchors[0].anchor, world_.sides[0].anchor);

@@ -1,6 +1,6 @@
-// A battle under way allocates nothing in a tick, nor in filling the screen's frame, but for the text of a
-// line written to its log: the passes work in the world's reusable lists, and the frame keeps its own
-// between fills.
+// A battle under way allocates nothing in a tick, nor in filling the screen's frame: the passes work in the
+// world's reusable lists, a log line is written into the room of the slot it takes, and the frame keeps its
+// own lists and texts between fills.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,13 +22,13 @@ std::unique_ptr<Battle> MediumBattleAt(int64_t tick) {
   return battle;
 }
 
-// A line written to the battle's log costs its text; every other tick allocates nothing at all.
-TEST(TickAllocations, AThousandTicksOfABattleUnderWayAllocateNothingButTheLogsLines) {
+TEST(TickAllocations, AThousandTicksOfABattleUnderWayAllocateNothingEvenWhenTheyWriteLogLines) {
   ASSERT_TRUE(qor::test::AllocationCountingWorks());
   std::unique_ptr<Battle> battle = MediumBattleAt(400);
   ASSERT_NE(battle, nullptr);
   ASSERT_FALSE(battle->IsFinished());
-  int64_t quiet = 0;
+  int64_t ticks = 0;
+  int64_t logging = 0;
   int64_t allocated = 0;
   int64_t worstTick = -1;
   for (int i = 0; i < 1000 && !battle->IsFinished(); ++i) {
@@ -36,40 +36,42 @@ TEST(TickAllocations, AThousandTicksOfABattleUnderWayAllocateNothingButTheLogsLi
     const int64_t before = qor::test::AllocationsSoFar();
     battle->Step();
     const int64_t made = qor::test::AllocationsSoFar() - before;
+    ++ticks;
     const World& world = battle->GetWorld();
-    if (!world.events.empty() && world.events.back().tick == tick) continue;
-    ++quiet;
+    if (!world.events.empty() && world.events.back().tick == tick) ++logging;
     allocated += made;
     if (made > 0) worstTick = tick;
   }
-  EXPECT_GT(quiet, 900);
+  EXPECT_EQ(ticks, 1000);
+  // Ticks that write log lines are among them.
+  EXPECT_GT(logging, 0);
   EXPECT_EQ(allocated, 0) << "at tick " << worstTick;
 }
 
-TEST(TickAllocations, FillingTheScreenFrameOfABattleUnderWayAllocatesNothingButForNewLines) {
+TEST(TickAllocations, FillingTheScreenFrameOfABattleUnderWayAllocatesNothingOnceItsListsHaveGrown) {
   std::unique_ptr<Battle> battle = MediumBattleAt(400);
   ASSERT_NE(battle, nullptr);
   battle_ui::ScreenFrame frame;
-  // Until the message log is full each new line costs its text once.
+  // The first fills grow the frame's lists: shots and markers of the first exchanges, the log so far.
   for (int i = 0; i < 1200 && !battle->IsFinished(); ++i) {
     battle->Step();
     battle->FillScreenFrame(0.5f, frame);
   }
-  // A new line's text may take more room than the line it replaces in the frame; any other fill
-  // allocates nothing.
-  int64_t quiet = 0;
+  int64_t fills = 0;
+  int64_t newLines = 0;
   int64_t total = 0;
   for (int i = 0; i < 200 && !battle->IsFinished(); ++i) {
     const int64_t tick = battle->CurrentTick();
     battle->Step();
     const int64_t before = qor::test::AllocationsSoFar();
     battle->FillScreenFrame(0.5f, frame);
-    const int64_t made = qor::test::AllocationsSoFar() - before;
-    if (battle->GetWorld().events.back().tick == tick) continue;
-    ++quiet;
-    total += made;
+    total += qor::test::AllocationsSoFar() - before;
+    ++fills;
+    if (battle->GetWorld().events.back().tick == tick) ++newLines;
   }
-  EXPECT_GT(quiet, 150);
+  EXPECT_EQ(fills, 200);
+  // Fills that show a new line are among them.
+  EXPECT_GT(newLines, 0);
   EXPECT_EQ(total, 0);
 }
 

@@ -270,7 +270,7 @@ TEST(BattleEventRing, SixtyFiveEventsLeaveTheLastSixtyFour) {
   World world;
   for (int i = 0; i < 65; ++i) {
     world.tick = i;
-    world.LogEvent(static_cast<uint8_t>(i % 2), "line " + std::to_string(i), i % 3 - 1);
+    world.LogEvent(static_cast<uint8_t>(i % 2), i % 3 - 1, "line ", int64_t{i});
   }
   ASSERT_EQ(world.events.size(), 64u);
   EXPECT_EQ(world.events[0].text, "line 1");
@@ -278,6 +278,27 @@ TEST(BattleEventRing, SixtyFiveEventsLeaveTheLastSixtyFour) {
   EXPECT_EQ(world.events[63].text, "line 64");
   EXPECT_EQ(world.events.back().side, 0);
   for (size_t i = 1; i < world.events.size(); ++i) EXPECT_EQ(world.events[i].tick, world.events[i - 1].tick + 1);
+}
+
+TEST(BattleEventRing, ALineIsWrittenFromItsPiecesInOrderAndALongOneKeepsAllItsText) {
+  BattleSetupBuilder builder;
+  const int32_t unlisted = builder.AddShip(0, 45);
+  const int32_t named = builder.AddShip(1);
+  builder.Setup().units[static_cast<size_t>(named)].name = "Steadfast";
+  World world = WorldOf(builder.Setup());
+  world.classes[static_cast<size_t>(unlisted)].role = static_cast<uint8_t>(ClassRole::kCarrier);
+  world.tick = 30;
+  world.LogEvent(1, named, EventNameOf{named}, ": tractor lock on ", EventNameOf{unlisted}, ", ", int64_t{-12},
+                 " and ", int64_t{0}, EventNameOf{99});
+  ASSERT_EQ(world.events.size(), 1u);
+  EXPECT_EQ(world.events[0].text, "Steadfast: tractor lock on Carrier 1, -12 and 0");
+  EXPECT_EQ(world.events[0].tick, 30);
+  EXPECT_EQ(world.events[0].side, 1);
+  EXPECT_EQ(world.events[0].unit, named);
+  const std::string longer(BattleEventLog::kLineRoom + 40, 'x');
+  world.LogEvent(0, -1, longer, "!");
+  EXPECT_EQ(world.events.back().text, longer + "!");
+  EXPECT_EQ(world.events[0].text, "Steadfast: tractor lock on Carrier 1, -12 and 0");
 }
 
 TEST(BattleTick, MarkersLeaveOnceMoreThanFortyTicksOld) {

@@ -1,8 +1,10 @@
 // Fuzz target: the bytes a LAN link delivers, in pieces of the sizes the input's first bytes choose, cut into
-// frames against a receive queue that may already be nearly full.
+// frames against a receive queue that may already be nearly full; every other piece is read straight into the
+// room the cutter offers.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 
 #include "net/lan_frame.h"
 #include "support/fuzz_targets.h"
@@ -20,9 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t queued = start;
   size_t fed = 0;
   LanCutResult result = LanCutResult::kWaiting;
+  // Pieces alternate between a copy the caller holds and a read straight into the room the cutter gives.
+  bool into_room = false;
   while (fed < size && result == LanCutResult::kWaiting) {
-    const size_t take = size - fed < piece ? size - fed : piece;
-    cutter.Append(data + fed, take);
+    size_t take = size - fed < piece ? size - fed : piece;
+    if (into_room) {
+      const std::span<uint8_t> room = cutter.ReadRoom(take);
+      if (room.empty() || room.size() > take) __builtin_trap();
+      take = room.size();
+      for (size_t i = 0; i < take; ++i) room[i] = data[fed + i];
+      cutter.Commit(take);
+    } else {
+      cutter.Append(data + fed, take);
+    }
+    into_room = !into_room;
     fed += take;
     result = cutter.Cut(queue, queued);
   }

@@ -376,19 +376,22 @@ TEST(LanAutosaveTest, TenMinutesPausedThenFivePlayedWriteTheNextAutomaticCheckpo
   ASSERT_TRUE(pair.host.game->IsLinkUp());
   pair.host.game->TogglePause();
   // The five minutes are counted to the second; the checkpoint follows at the first step boundary.
+  // A request made at a step boundary is written in the same frame, so the second of the request is the
+  // one that leaves it pending or the checkpoint written, whichever the frames of that second reached.
   int played = 0;
   int requested_at = -1;
-  int64_t counted_then = 0;
+  int64_t counted_before = -1;
   for (; played < 600 && CountOf(pair.host, 1) < 2; ++played) {
+    const int64_t counted = pair.host.state().autosave.accumulated();
     ASSERT_TRUE(PlaySecond(pair)) << played;
-    if (requested_at < 0 && pair.host.state().checkpointRequested) {
+    if (requested_at < 0 && (pair.host.state().checkpointRequested || CountOf(pair.host, 1) == 2)) {
       requested_at = played + 1;
-      counted_then = pair.host.state().autosave.accumulated();
+      counted_before = counted;
     }
   }
   EXPECT_EQ(CountOf(pair.host, 1), 2u);
   EXPECT_EQ(requested_at, 300);
-  EXPECT_EQ(counted_then, 300 * kSecond);
+  EXPECT_EQ(counted_before, 299 * kSecond);
   EXPECT_GE(played, requested_at);
   EXPECT_FALSE(pair.host.state().checkpointRequested);
   EXPECT_FALSE(pair.host.state().failed);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <span>
 
 namespace qor::net {
 namespace {
@@ -73,6 +75,55 @@ TEST(LanFrameCutterTest, AnEmptyPayloadIsAFrameAndABadHeaderBehindGoodFramesStop
   EXPECT_TRUE(queue[0].payload.empty());
   EXPECT_EQ(queue[1].type, 2u);
   EXPECT_EQ(bytes, 16u + 19u);
+}
+
+TEST(LanFrameCutterTest, AReadIntoTheRoomOfALargeFrameLandsInTheFramesOwnPayloadWithoutACopy) {
+  Bytes stream = EncodeLanFrame(6, Bytes(3000, 0));
+  for (size_t i = 16; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 7);
+  const Bytes next = EncodeLanFrame(8, Bytes(2, 0xCD));
+  stream.insert(stream.end(), next.begin(), next.end());
+  LanFrameCutter cutter;
+  std::deque<LanFrame> queue;
+  uint64_t bytes = 0;
+  // The header and five payload bytes come in one read into the receive buffer.
+  std::span<uint8_t> room = cutter.ReadRoom(21);
+  ASSERT_EQ(room.size(), 21u);
+  std::copy(stream.begin(), stream.begin() + 21, room.begin());
+  cutter.Commit(21);
+  ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+  size_t at = 21;
+  // The next rooms are the payload's rest, one after the other in the same buffer; a read that returns
+  // short or nothing keeps only what it wrote.
+  room = cutter.ReadRoom(1000);
+  ASSERT_EQ(room.size(), 1000u);
+  uint8_t* const first_room = room.data();
+  std::copy(stream.begin() + static_cast<ptrdiff_t>(at), stream.begin() + static_cast<ptrdiff_t>(at + 600), room.begin());
+  cutter.Commit(600);
+  at += 600;
+  EXPECT_EQ(cutter.Unread(), at);
+  cutter.ReadRoom(50);
+  cutter.Commit(0);
+  EXPECT_EQ(cutter.Unread(), at);
+  room = cutter.ReadRoom(100000);
+  ASSERT_EQ(room.size(), stream.size() - next.size() - at);
+  EXPECT_EQ(room.data(), first_room + 600);
+  std::copy(stream.begin() + static_cast<ptrdiff_t>(at), stream.end() - static_cast<ptrdiff_t>(next.size()), room.begin());
+  cutter.Commit(room.size());
+  at += room.size();
+  // The frame is whole: the following bytes go to the receive buffer again.
+  room = cutter.ReadRoom(100000);
+  EXPECT_EQ(room.size(), 65536u);
+  std::copy(next.begin(), next.end(), room.begin());
+  cutter.Commit(next.size());
+  ASSERT_EQ(cutter.Cut(queue, bytes), LanCutResult::kWaiting);
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(queue[0].type, 6u);
+  EXPECT_EQ(queue[0].payload.data(), first_room - 5);
+  EXPECT_TRUE(std::equal(queue[0].payload.begin(), queue[0].payload.end(), stream.begin() + 16));
+  EXPECT_EQ(queue[0].payload.size(), 3000u);
+  EXPECT_EQ(queue[1].payload, Bytes(2, 0xCD));
+  EXPECT_EQ(bytes, stream.size());
+  EXPECT_EQ(cutter.Unread(), 0u);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BattleStateSeedInputs(
   }
 
   battle::World decided = battle->GetWorld();
-  decided.LogEvent(0, "Resolve is hit", 0);
+  decided.LogEvent(0, 0, "Resolve is hit");
   decided.result = 1;
   decided.endTick = decided.tick + 40;
   inputs.emplace_back("aftermath.bin", SavedBattleBytes(decided));
