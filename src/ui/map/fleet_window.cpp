@@ -1,7 +1,6 @@
 #include "ui/map/fleet_window.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,7 +42,6 @@ namespace qor::map {
 namespace {
 
 constexpr int32_t kArtSlot = 7;
-constexpr int32_t kUnitSlot = 10;
 constexpr uint8_t kTitleLoad = 10;
 constexpr uint16_t kBackgroundId = 10770;
 constexpr uint16_t kSideArt[2] = {10407, 10457};
@@ -90,16 +88,6 @@ TitleBars TitleBarsOf(int32_t side) {
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
-// The unit pictures: the library already open in their slot, else the one the start-up texts name, opened
-// from the classic game folder into that slot.
-ui::HMODULE UnitPictures() {
-  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) return open;
-  if (ui::QorApp::Current() == nullptr) return nullptr;
-  const std::optional<std::string> folder = ui::ReadDllLocation();
-  return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
-                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
-}
-
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
 }
@@ -130,7 +118,7 @@ FleetWindow::FleetWindow(ui::HMODULE module, int32_t x, int32_t y, GalaxyWindow*
     : CustomDialogBox(module, x, y, kWidth, kHeight, galaxy, window_id, nullptr),
       system_key_(system != nullptr ? system->GetKey() : ObjectKey::Null()),
       galaxy_(galaxy),
-      pictures_(UnitPictures()) {}
+      pictures_(UnitPictureLibrary()) {}
 
 FleetWindow::~FleetWindow() {
   // The tree's cells go with the lists; the lists stop using them first.
