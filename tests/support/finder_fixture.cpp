@@ -9,7 +9,9 @@
 #include "minwin/window_lifetime.h"
 #include "support/finder_art.h"
 #include "support/object_picture_art.h"
+#include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_window.h"
@@ -30,6 +32,7 @@ FinderFixture::FinderFixture() {
   AddStrategyScreenArt(art_, texts_);
   AddObjectMarkArt(art_);
   AddFleetListArt(art_);
+  AddSectorWindowArt(art_, texts_);
   AddFinderArt(art_, texts_);
   AddForcesAndMissionsArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
@@ -37,11 +40,8 @@ FinderFixture::FinderFixture() {
   delete ui::GetResourceDllMap()->Remove(kTextSlot);
   EXPECT_NE(world_.windows().OpenArt(art_, "finder_strategy.dll", kArtSlot), nullptr);
   EXPECT_NE(world_.windows().OpenArt(texts_, "finder_texts.dll", kTextSlot), nullptr);
-  // Both sides know the sector and the system, so their views hang under the galaxy, not the side root.
-  for (int32_t side = 1; side <= 2; ++side) {
-    Reveal(world_.system()->GetParent(), side);
-    Reveal(world_.system(), side);
-  }
+  // The screen's side knows the sector, so its view hangs under the galaxy, not the side root.
+  Reveal(world_.system()->GetParent(), 1);
   ui::InstallTextRefLoader();
   previous_host_ = player::InstallPlayerHost(&host_);
   SetEnhancements(false);
@@ -70,6 +70,8 @@ void FinderFixture::SetEnhancements(bool on) {
 
 GameObj* FinderFixture::Named(uint32_t code, int32_t side, uint16_t n, const std::string& name, GameObj* parent) {
   GameObj* object = world_.Object(code, side, n, 1, parent);
+  // The other side's objects are seen as they are; seen first, so the name reaches the view.
+  if (object != nullptr && side != 1) Reveal(object);
   if (object != nullptr && !name.empty()) EXPECT_EQ(object->SetName(name, NotifyContext{}), 1);
   return object;
 }
@@ -82,7 +84,8 @@ void FinderFixture::Reveal(GameObj* object, int32_t side) {
 void FinderFixture::Pump() { world_.windows().Pump(); }
 
 void FinderFixture::Post(ui::QorWindow& window, uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  minwin::PostMessageA(window.Handle(), message, wParam, lParam);
+  const ui::HWND handle = window.Handle();
+  minwin::PostMessageA(handle, message, wParam, lParam);
   Pump();
 }
 
@@ -98,19 +101,39 @@ void FinderFixture::Type(ui::QorWindow& window, const std::string& text) {
 }
 
 void FinderFixture::Press(ui::QorWindow& button) {
-  Post(button, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(3, 3));
-  Post(button, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, 3));
+  // The handle, not the window: a press may close the window under it.
+  const ui::HWND handle = button.Handle();
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(3, 3));
+  Pump();
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, 3));
+  Pump();
 }
 
 void FinderFixture::Click(ui::QorWindow& list, int32_t x, int32_t y) {
-  Post(list, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(x, y));
-  Post(list, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
+  const ui::HWND handle = list.Handle();
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(x, y));
+  Pump();
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
+  Pump();
 }
 
 void FinderFixture::DoubleClick(ui::QorWindow& list, int32_t x, int32_t y) {
+  const ui::HWND handle = list.Handle();
   Click(list, x, y);
-  Post(list, minwin::WM_LBUTTONDBLCLK, minwin::MK_LBUTTON, ui::PackPoint(x, y));
-  Post(list, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONDBLCLK, minwin::MK_LBUTTON, ui::PackPoint(x, y));
+  Pump();
+  minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
+  Pump();
+}
+
+GreyPicture FinderFixture::PictureOf(const ui::DibBitmap& bitmap) {
+  GreyPicture picture;
+  picture.width = bitmap.Width();
+  picture.height = bitmap.AbsHeight();
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) picture.pixels.push_back(bitmap.PixelAt(x, y));
+  }
+  return picture;
 }
 
 ui::QorWindow* FinderFixture::Child(int32_t id) { return screen_->Children().Find(id); }

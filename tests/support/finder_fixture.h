@@ -12,6 +12,7 @@
 #include "support/art_library.h"
 #include "support/noting_galaxy_window.h"
 #include "support/object_window_fixture.h"
+#include "support/picture_file.h"
 #include "ui/player/player_host.h"
 
 namespace qor {
@@ -19,8 +20,9 @@ class GameObj;
 }
 
 namespace qor::ui {
+class DibBitmap;
 class QorWindow;
-}
+}  // namespace qor::ui
 
 namespace qor::test {
 
@@ -38,7 +40,8 @@ class FinderFixture {
   void ReopenScreen(int32_t side);
   void SetEnhancements(bool on);
 
-  // A new object (see ObjectWindowFixture::Object) named `name` (empty keeps its own).
+  // A new object (see ObjectWindowFixture::Object) named `name` (empty keeps its own); side 1 sees the
+  // other side's objects.
   GameObj* Named(uint32_t code, int32_t side, uint16_t n, const std::string& name, GameObj* parent = nullptr);
   // The side's view sees the object of the other side as it is.
   static void Reveal(GameObj* object, int32_t side = 1);
@@ -53,6 +56,9 @@ class FinderFixture {
   // A click, or a double click, on the cell whose middle is at (x, y) of the list.
   void Click(ui::QorWindow& list, int32_t x, int32_t y);
   void DoubleClick(ui::QorWindow& list, int32_t x, int32_t y);
+
+  // A bitmap's pixels as a grey picture.
+  static GreyPicture PictureOf(const ui::DibBitmap& bitmap);
 
   // The child of the screen with the id, or null.
   ui::QorWindow* Child(int32_t id);

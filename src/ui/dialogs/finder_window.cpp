@@ -261,10 +261,14 @@ void FinderWindow::OnObjectChanged(ObjectKey key, GameObj*) {
   if (Watched().Find(key) != nullptr) Refill();
 }
 
-void FinderWindow::MatchSearch() {
+void FinderWindow::MatchSearch(bool keep_on_miss) {
   const std::string text = field_ != nullptr ? field_->Text() : std::string();
   const int32_t id = list_ != nullptr && !text.empty() ? list_->SelectByPrefix(text.c_str(), false, false) : 0;
-  selected_ = id != 0 ? KeyOfItem(id) : ObjectKey::Null();
+  if (id != 0) {
+    selected_ = KeyOfItem(id);
+  } else if (!keep_on_miss) {
+    selected_ = ObjectKey::Null();
+  }
 }
 
 ObjectKey FinderWindow::KeyOfItem(int32_t id) const {

@@ -128,8 +128,9 @@ class FinderWindow : public map::CustomDialogBox {
  protected:
   // Fills again for the current filter after a watched change; the fleet finder also forgets its key.
   virtual void Refill() {}
-  // The type-ahead match of the field's text; an empty text or no match nulls the selected key.
-  void MatchSearch();
+  // The type-ahead match of the field's text. While typing, an empty text or no match nulls the selected
+  // key; after a tab change (`keep_on_miss`) a miss leaves the key the refill left.
+  void MatchSearch(bool keep_on_miss = false);
   // The selected key from the list's selection; with `copy_text` the field takes the item's text.
   void TakeListSelection(bool copy_text);
   // The selection's key is the selected key; the field is told the text.

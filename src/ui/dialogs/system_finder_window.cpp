@@ -101,7 +101,7 @@ void SystemFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
   switch (control) {
     case kFinderTabs:
       Fill(static_cast<int32_t>(code));
-      MatchSearch();
+      MatchSearch(true);
       return;
     case kFinderClose:
       Close();

@@ -122,7 +122,7 @@ void TroopFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
   switch (control) {
     case kFinderTabs:
       Fill(static_cast<int32_t>(code));
-      MatchSearch();
+      MatchSearch(true);
       if (List() != nullptr) minwin::SetFocus(List()->Handle());
       return;
     case kFinderClose:
