@@ -242,7 +242,31 @@ ui::LRESULT FinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     MatchSearch();
     return 0;
   }
+  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == field_id_) {
+    OnFieldEnter();
+    return 0;
+  }
   return QorGameWindow::WindowProc(message, wParam, lParam);
+}
+
+void FinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
+  const int32_t control = static_cast<int32_t>(wParam & 0xFFFF);
+  const auto code = static_cast<uint32_t>(wParam >> 16);
+  if (control == kFinderTabs) {
+    FillForTab(static_cast<int32_t>(code));
+    if (MatchesAfterTabChange()) MatchSearch(true);
+  } else if (control == kFinderClose) {
+    Close();
+  } else if (control == kFinderGoTo) {
+    OnGoToButton();
+  } else if (control == list_id_ && code == ui::kNotifySelectionChanged) {
+    OnRowChosen();
+  } else if (control == list_id_ && code == ui::kNotifyActivate) {
+    TakeListSelection(false);
+    OnRowActivated();
+  } else {
+    CustomDialogBox::OnCommand(wParam, lParam);
+  }
 }
 
 void FinderWindow::Paint(ui::HDC dc) {

@@ -110,6 +110,10 @@ class FinderWindow : public map::CustomDialogBox {
   // Messages the finder does not handle pass over the object dialogs' handling: a press in the list
   // activates no dialog, and Enter in the field commits no rename.
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+  // The commands every finder shares: a tab of control 100 fills the list for it (then, but in the personnel
+  // finder, the type-ahead matches again), 200 closes, 201 and the list's double click go to the selection,
+  // a chosen row becomes the selected key and the field's text.
+  void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
   void Paint(ui::HDC dc) override;
   void OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) override;
   // The watched objects' changes fill the list again.
@@ -128,6 +132,16 @@ class FinderWindow : public map::CustomDialogBox {
  protected:
   // Fills again for the current filter after a watched change; the fleet finder also forgets its key.
   virtual void Refill() {}
+  // The list for a tab of control 100.
+  virtual void FillForTab(int32_t tab) { (void)tab; }
+  // After a tab change the fleet, system and troop finders match the search text again.
+  virtual bool MatchesAfterTabChange() const { return true; }
+  // Button 201, Enter in the field, and a double click (after the selected key took the row's).
+  virtual void OnGoToButton() = 0;
+  virtual void OnFieldEnter() = 0;
+  virtual void OnRowActivated() = 0;
+  // A chosen row: the field shows its text.
+  virtual void OnRowChosen() { TakeListSelection(true); }
   // The type-ahead match of the field's text. While typing, an empty text or no match nulls the selected
   // key; after a tab change (`keep_on_miss`) a miss leaves the key the refill left.
   void MatchSearch(bool keep_on_miss = false);

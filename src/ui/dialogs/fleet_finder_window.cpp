@@ -126,41 +126,15 @@ void FleetFinderWindow::Refill() {
 }
 
 void FleetFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
-  const int32_t control = static_cast<int32_t>(wParam & 0xFFFF);
-  const auto code = static_cast<uint32_t>(wParam >> 16);
-  switch (control) {
-    case kFinderTabs:
-      Fill(static_cast<int32_t>(code));
-      MatchSearch(true);
-      return;
-    case kFinderClose:
-      Close();
-      return;
-    case kFinderGoTo:
-      GoTo(SelectedKey());
-      return;
-    case kFleetFinderList:
-      if (code == ui::kNotifySelectionChanged) {
-        TakeListSelection(true);
-      } else if (code == ui::kNotifyActivate) {
-        TakeListSelection(false);
-        GoTo(SelectedKey());
-      }
-      return;
-    case kFleetFinderModes:
-      SetMode(static_cast<int32_t>(code));
-      return;
-    default:
-      FinderWindow::OnCommand(wParam, lParam);
+  if (static_cast<int32_t>(wParam & 0xFFFF) == kFleetFinderModes) {
+    SetMode(static_cast<int32_t>(wParam >> 16));
+    return;
   }
+  FinderWindow::OnCommand(wParam, lParam);
 }
 
-ui::LRESULT FleetFinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == kFleetFinderField) {
-    if (SelectedKey() != ObjectKey::Null()) GoTo(SelectedKey());
-    return 0;
-  }
-  return FinderWindow::WindowProc(message, wParam, lParam);
+void FleetFinderWindow::OnFieldEnter() {
+  if (SelectedKey() != ObjectKey::Null()) GoTo(SelectedKey());
 }
 
 }  // namespace qor::dialogs

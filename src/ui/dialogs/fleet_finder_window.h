@@ -22,7 +22,6 @@ class FleetFinderWindow : public FinderWindow {
                     map::GalaxyWindow* galaxy, int32_t window_id);
   ~FleetFinderWindow() override;
 
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   void CreateControls() override;
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
 
@@ -38,6 +37,11 @@ class FleetFinderWindow : public FinderWindow {
 
  private:
   void Refill() override;
+  void FillForTab(int32_t tab) override { Fill(tab); }
+  // The go-to button goes even to the null key (no object, and the finder closes).
+  void OnGoToButton() override { GoTo(SelectedKey()); }
+  void OnFieldEnter() override;
+  void OnRowActivated() override { GoTo(SelectedKey()); }
 
   int32_t mode_ = 0;
   ui::QorTabControl* modes_ = nullptr;

@@ -214,58 +214,47 @@ void PersonnelFinderWindow::Fill(ui::VisibleItemList& list) {
 
 void PersonnelFinderWindow::Refill() { Fill(Category() == kPlacesCategory ? locations_ : characters_); }
 
+void PersonnelFinderWindow::FillForTab(int32_t) {
+  if (Category() == kCharactersCategory) Fill(characters_);
+  if (Category() == kPlacesCategory) Fill(locations_);
+}
+
+void PersonnelFinderWindow::OnGoToButton() {
+  if (SelectedKey() != ObjectKey::Null()) GoTo(SelectedKey());
+}
+
+void PersonnelFinderWindow::OnFieldEnter() {
+  if (SelectedKey() != ObjectKey::Null() && Galaxy() != nullptr && Galaxy()->ShowObject(SelectedKey()) != 0) Close();
+}
+
+void PersonnelFinderWindow::OnRowChosen() {
+  TakeListSelection(false);
+  const GameObj* object = FindObjectView(SelectedKey(), LocalSide());
+  if (object != nullptr && object->GetExisting() != 0) {
+    SetFieldText(InCodes(SelectedKey(), 0x30, 0x3B) ? TypeName(*object) : object->GetNameRef());
+  }
+}
+
 void PersonnelFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
-  const int32_t control = static_cast<int32_t>(wParam & 0xFFFF);
+  if (static_cast<int32_t>(wParam & 0xFFFF) != kPersonnelCategories) {
+    FinderWindow::OnCommand(wParam, lParam);
+    return;
+  }
   const auto code = static_cast<uint32_t>(wParam >> 16);
-  switch (control) {
-    case kFinderTabs:
-      if (Category() == kCharactersCategory) Fill(characters_);
-      if (Category() == kPlacesCategory) Fill(locations_);
-      return;
-    case kPersonnelCategories: {
-      ui::QorStrobeButton* characters = categories_ != nullptr ? categories_->Tab(kCharactersCategory) : nullptr;
-      ui::QorStrobeButton* places = categories_ != nullptr ? categories_->Tab(kPlacesCategory) : nullptr;
-      if (code == kCharactersCategory) {
-        if (characters != nullptr) characters->Disable();
-        if (places != nullptr) places->Enable();
-        Fill(characters_);
-      } else if (code == kPlacesCategory) {
-        if (characters != nullptr) characters->Enable();
-        if (places != nullptr) places->Disable();
-        Fill(locations_);
-      }
-      return;
-    }
-    case kFinderClose:
-      Close();
-      return;
-    case kFinderGoTo:
-      if (SelectedKey() != ObjectKey::Null()) GoTo(SelectedKey());
-      return;
-    case kFinderList:
-      if (code == ui::kNotifySelectionChanged) {
-        TakeListSelection(false);
-        const GameObj* object = FindObjectView(SelectedKey(), LocalSide());
-        if (object != nullptr && object->GetExisting() != 0) {
-          SetFieldText(InCodes(SelectedKey(), 0x30, 0x3B) ? TypeName(*object) : object->GetNameRef());
-        }
-      } else if (code == ui::kNotifyActivate) {
-        TakeListSelection(false);
-        GoTo(SelectedKey());
-      }
-      return;
-    default:
-      FinderWindow::OnCommand(wParam, lParam);
+  ui::QorStrobeButton* characters = categories_ != nullptr ? categories_->Tab(kCharactersCategory) : nullptr;
+  ui::QorStrobeButton* places = categories_ != nullptr ? categories_->Tab(kPlacesCategory) : nullptr;
+  if (code == kCharactersCategory) {
+    if (characters != nullptr) characters->Disable();
+    if (places != nullptr) places->Enable();
+    Fill(characters_);
+  } else if (code == kPlacesCategory) {
+    if (characters != nullptr) characters->Enable();
+    if (places != nullptr) places->Disable();
+    Fill(locations_);
   }
 }
 
 ui::LRESULT PersonnelFinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == kFinderField) {
-    if (SelectedKey() != ObjectKey::Null() && Galaxy() != nullptr && Galaxy()->ShowObject(SelectedKey()) != 0) {
-      Close();
-    }
-    return 0;
-  }
   if (message == minwin::WM_CLOSE) DeleteFinderBrushes(brushes_);
   return FinderWindow::WindowProc(message, wParam, lParam);
 }

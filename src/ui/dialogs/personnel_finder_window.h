@@ -50,6 +50,14 @@ class PersonnelFinderWindow : public FinderWindow {
 
  private:
   void Refill() override;
+  void FillForTab(int32_t tab) override;
+  bool MatchesAfterTabChange() const override { return false; }
+  void OnGoToButton() override;
+  // Closes only when the screen could show the object.
+  void OnFieldEnter() override;
+  void OnRowActivated() override { GoTo(SelectedKey()); }
+  // The field takes the object's name (a character's type name), not the row's text.
+  void OnRowChosen() override;
   int32_t ChosenSide() const;
   int32_t Category() const;
 

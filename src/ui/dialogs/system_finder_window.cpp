@@ -95,40 +95,13 @@ void SystemFinderWindow::ShowSystem() {
   Close();
 }
 
-void SystemFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
-  const int32_t control = static_cast<int32_t>(wParam & 0xFFFF);
-  const auto code = static_cast<uint32_t>(wParam >> 16);
-  switch (control) {
-    case kFinderTabs:
-      Fill(static_cast<int32_t>(code));
-      MatchSearch(true);
-      return;
-    case kFinderClose:
-      Close();
-      return;
-    case kFinderGoTo:
-      if (SelectedKey().GetTypeCode() == 0 || SelectedKey().GetInstance() == 0) return;
-      ShowSystem();
-      return;
-    case kFinderList:
-      if (code == ui::kNotifySelectionChanged) {
-        TakeListSelection(true);
-      } else if (code == ui::kNotifyActivate) {
-        TakeListSelection(false);
-        ShowSystem();
-      }
-      return;
-    default:
-      FinderWindow::OnCommand(wParam, lParam);
-  }
+void SystemFinderWindow::OnGoToButton() {
+  if (SelectedKey().GetTypeCode() == 0 || SelectedKey().GetInstance() == 0) return;
+  ShowSystem();
 }
 
-ui::LRESULT SystemFinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == kFinderField) {
-    if (SelectedKey() != ObjectKey::Null()) ShowSystem();
-    return 0;
-  }
-  return FinderWindow::WindowProc(message, wParam, lParam);
+void SystemFinderWindow::OnFieldEnter() {
+  if (SelectedKey() != ObjectKey::Null()) ShowSystem();
 }
 
 }  // namespace qor::dialogs

@@ -16,9 +16,7 @@ class SystemFinderWindow : public FinderWindow {
                      map::GalaxyWindow* galaxy, int32_t window_id);
   ~SystemFinderWindow() override;
 
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   void CreateControls() override;
-  void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
   // Its list is a snapshot: watched changes do nothing.
   void OnObjectMoved(ObjectKey, GameObj*, ObjectKey, ObjectKey) override {}
   void OnObjectChanged(ObjectKey, GameObj*) override {}
@@ -30,6 +28,10 @@ class SystemFinderWindow : public FinderWindow {
  private:
   // Opens the sector window of the selected system, when the side still sees it, and closes.
   void ShowSystem();
+  void FillForTab(int32_t tab) override { Fill(tab); }
+  void OnGoToButton() override;
+  void OnFieldEnter() override;
+  void OnRowActivated() override { ShowSystem(); }
 
   ui::QorListItemList items_{ui::kSortByName};
 };

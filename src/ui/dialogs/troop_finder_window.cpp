@@ -116,44 +116,27 @@ void TroopFinderWindow::GoToDirect() {
   GoTo(key);
 }
 
+void TroopFinderWindow::OnGoToButton() {
+  if (SelectedKey().GetTypeCode() == 0 || SelectedKey().GetInstance() == 0) return;
+  GoToDirect();
+}
+
+void TroopFinderWindow::OnFieldEnter() {
+  if (SelectedKey() != ObjectKey::Null()) GoToDirect();
+}
+
+void TroopFinderWindow::OnRowActivated() {
+  ObjectKey key = SelectedKey();
+  if (const GameObj* place = FindObjectView(key, LocalSide()); place != nullptr) key = ResolveTroopTarget(key, *place);
+  GoTo(key);
+}
+
 void TroopFinderWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
-  const int32_t control = static_cast<int32_t>(wParam & 0xFFFF);
-  const auto code = static_cast<uint32_t>(wParam >> 16);
-  switch (control) {
-    case kFinderTabs:
-      Fill(static_cast<int32_t>(code));
-      MatchSearch(true);
-      if (List() != nullptr) minwin::SetFocus(List()->Handle());
-      return;
-    case kFinderClose:
-      Close();
-      return;
-    case kFinderGoTo:
-      if (SelectedKey().GetTypeCode() == 0 || SelectedKey().GetInstance() == 0) return;
-      GoToDirect();
-      return;
-    case kFinderList:
-      if (code == ui::kNotifySelectionChanged) {
-        TakeListSelection(true);
-      } else if (code == ui::kNotifyActivate) {
-        TakeListSelection(false);
-        ObjectKey key = SelectedKey();
-        if (const GameObj* place = FindObjectView(key, LocalSide()); place != nullptr) {
-          key = ResolveTroopTarget(key, *place);
-        }
-        GoTo(key);
-      }
-      return;
-    default:
-      FinderWindow::OnCommand(wParam, lParam);
-  }
+  FinderWindow::OnCommand(wParam, lParam);
+  if (static_cast<int32_t>(wParam & 0xFFFF) == kFinderTabs && List() != nullptr) minwin::SetFocus(List()->Handle());
 }
 
 ui::LRESULT TroopFinderWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  if (message == kFieldEnterMessage && static_cast<int32_t>(wParam) == kFinderField) {
-    if (SelectedKey() != ObjectKey::Null()) GoToDirect();
-    return 0;
-  }
   if (message == minwin::WM_CLOSE) DeleteFinderBrushes(brushes_);
   return FinderWindow::WindowProc(message, wParam, lParam);
 }

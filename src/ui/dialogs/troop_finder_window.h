@@ -27,6 +27,7 @@ class TroopFinderWindow : public FinderWindow {
 
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override;
   void CreateControls() override;
+  // After a tab change the focus goes to the list.
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
 
   // Rebuilds the list for side tab 1 or 2; nothing when that tab is shown.
@@ -37,6 +38,11 @@ class TroopFinderWindow : public FinderWindow {
   void Refill() override;
   // The go-to of button 201 and Enter: a place with a regiment directly under it resolves to a regiment.
   void GoToDirect();
+  void FillForTab(int32_t tab) override { Fill(tab); }
+  void OnGoToButton() override;
+  void OnFieldEnter() override;
+  // A double click resolves any place to a regiment.
+  void OnRowActivated() override;
 
   ui::VisibleItemList items_;
   FinderBrushes brushes_{};

@@ -91,6 +91,10 @@ class CustomDialogBox : public ui::QorGameWindow {
   // A drop one of the dialog's lists reported (the screen point as lParam) passed on to the galaxy window
   // under this dialog's id, where it becomes the drop's order.
   void ForwardDrop(ui::LPARAM screen_point);
+  // Asks the galaxy window to minimise this dialog into its icon bar.
+  void MinimiseToIconBar();
+  // Opens (or raises) the sector window of the system's sector; nothing for a system without one.
+  void OpenSectorWindowOf(const GameObj* system);
   // The saved state of a dialog of one object: the object's key (4 bytes), then the dialog's id (int32).
   void SaveObjectState(io::ostream& out, ObjectKey key) const;
   // Reads both back and makes the id the dialog's; the null key (and the id unchanged) for a short record.

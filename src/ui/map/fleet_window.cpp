@@ -71,7 +71,6 @@ constexpr uint32_t kWhite = 0x02FFFFFF;
 constexpr uint32_t kSide1Label = 0x020000FF;
 constexpr uint32_t kSide2Label = 0x0200FF00;
 constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kMinimiseCommand = 0x466;
 // The list areas in the window's client coordinates.
 constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
@@ -341,10 +340,7 @@ void FleetWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
   const uint32_t code = static_cast<uint32_t>(wParam >> 16);
   switch (control) {
     case kFleetMinimiseButton:
-      if (galaxy_ != nullptr) {
-        minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                             (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
-      }
+      MinimiseToIconBar();
       return;
     case kFleetCloseButton:
       Close();
@@ -378,13 +374,7 @@ void FleetWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     case kFleetSectorButton:
-      if (GameObj* system = FindObjectView(system_key_, galaxy_side_); system != nullptr) {
-        ObjectKey sector;
-        GalaxyWindow* screen = GetGalaxyWindow();
-        if (system->GetParentKey(&sector) != 0 && sector.IsValid() && screen != nullptr) {
-          screen->OpenObjectWindow(sector);
-        }
-      }
+      OpenSectorWindowOf(FindObjectView(system_key_, galaxy_side_));
       return;
     default:
       CustomDialogBox::OnCommand(wParam, lParam);

@@ -46,7 +46,6 @@ constexpr int32_t kBackgroundId = 50;
 constexpr uint16_t kScrollBar = 10700;
 constexpr uint16_t kOpeningSound = 606;
 constexpr int32_t kLoadingMode = 4;
-constexpr uint32_t kMinimiseCommand = 0x466;
 constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kLeftKey = 37;
 constexpr uint32_t kRightKey = 39;
@@ -457,19 +456,11 @@ void SystemForcesWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       Close();
       return;
     case kForcesMinimise:
-      if (galaxy_ != nullptr) {
-        minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                             (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
-      }
+      MinimiseToIconBar();
       return;
-    case kForcesSector: {
-      System* system = SystemView();
-      ObjectKey sector;
-      if (system != nullptr && galaxy_ != nullptr && system->GetParentKey(&sector) != 0 && sector.IsValid()) {
-        galaxy_->OpenObjectWindow(sector);
-      }
+    case kForcesSector:
+      OpenSectorWindowOf(SystemView());
       return;
-    }
     case kForcesList:
       if (code == ui::kNotifyDrop) {
         ForwardDrop(lParam);

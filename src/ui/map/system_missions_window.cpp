@@ -48,7 +48,6 @@ constexpr int32_t kBackgroundId = 15;
 constexpr uint16_t kScrollBar = 10748;
 constexpr uint16_t kOpeningSound = 606;
 constexpr int32_t kLoadingMode = 4;
-constexpr uint32_t kMinimiseCommand = 1126;
 constexpr uint32_t kEscapeKey = 27;
 constexpr TextRef kTitlePrefix = 0x20000 | 34085;
 constexpr TextRef kTargetCaption = 0x20000 | 34081;
@@ -592,24 +591,16 @@ void SystemMissionsWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       Close();
       return;
     case kMissionsMinimise:
-      if (galaxy_ != nullptr) {
-        minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                             (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
-      }
+      MinimiseToIconBar();
       return;
     case kParticipantTabs:
       AnnounceActivation();
       ShowParticipantTab(static_cast<int32_t>(code), false);
       if (participant_list_ != nullptr) minwin::SetFocus(participant_list_->Handle());
       return;
-    case kMissionsSector: {
-      System* system = SystemView();
-      ObjectKey sector;
-      if (system != nullptr && galaxy_ != nullptr && system->GetParentKey(&sector) != 0 && sector.IsValid()) {
-        galaxy_->OpenObjectWindow(sector);
-      }
+    case kMissionsSector:
+      OpenSectorWindowOf(SystemView());
       return;
-    }
     default:
       CustomDialogBox::OnCommand(wParam, lParam);
   }
