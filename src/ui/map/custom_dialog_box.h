@@ -29,6 +29,17 @@ inline constexpr int32_t kDecoyMissionCommand = 0xF300;
 // Posted to the galaxy window: this dialog (wParam) was activated.
 inline constexpr uint32_t kDialogActivatedMessage = 1127;
 
+// The title bars (slot 7) of an object dialog for a side: 1 and 2 their own, any other side the neutral pair.
+struct DialogTitleBars {
+  uint16_t active;
+  uint16_t inactive;
+};
+constexpr DialogTitleBars TitleBarsOfSide(int32_t side) {
+  if (side == 1) return {10299, 10200};
+  if (side == 2) return {10201, 10302};
+  return {10303, 10304};
+}
+
 class CustomDialogBox : public ui::QorGameWindow {
  public:
   // A visible child of `parent` under the id (object number x 64 + kind). With a background, the dialog's

@@ -75,15 +75,6 @@ constexpr uint32_t kEscapeKey = 27;
 constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
 
-struct TitleBars {
-  uint16_t active;
-  uint16_t inactive;
-};
-TitleBars TitleBarsOf(int32_t side) {
-  if (side == 2) return {10201, 10302};
-  if (side == 1) return {10299, 10200};
-  return {10303, 10304};
-}
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
@@ -196,7 +187,7 @@ void FleetWindow::Paint(ui::HDC dc) {
 }
 
 void FleetWindow::LoadTitleBars() {
-  const TitleBars bars = TitleBarsOf(shown_side_);
+  const DialogTitleBars bars = TitleBarsOfSide(shown_side_);
   active_title_ = LoadArt(bars.active, kTitleLoad);
   inactive_title_ = LoadArt(bars.inactive, kTitleLoad);
 }

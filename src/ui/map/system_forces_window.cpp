@@ -75,16 +75,13 @@ constexpr uint16_t kRowTabs[4][3][3] = {{},
 // Kinds 4 and 5, every side: with some, with none, pressed.
 constexpr uint16_t kFacilityTabs[2][3] = {{10553, 10555, 10554}, {10550, 10552, 10551}};
 
+// The item frame and the list's second text colour by controlling side 1-3.
 struct SideArt {
-  uint16_t active;
-  uint16_t inactive;
   uint16_t frame;
   uint32_t colour;
 };
 const SideArt* ArtOf(int32_t side) {
-  static constexpr SideArt kArt[3] = {{10299, 10200, 10578, 0x20000FF},
-                                      {10201, 10302, 10579, 0x200FF00},
-                                      {10303, 10304, 10579, 0x2FFFF00}};
+  static constexpr SideArt kArt[3] = {{10578, 0x20000FF}, {10579, 0x200FF00}, {10579, 0x2FFFF00}};
   return side >= 1 && side <= 3 ? &kArt[side - 1] : nullptr;
 }
 
@@ -252,8 +249,9 @@ void SystemForcesWindow::ApplySideArt() {
   inactive_title_.reset();
   const SideArt* art = ArtOf(side_);
   if (art == nullptr) return;
-  active_title_ = LoadArt(art->active, kTitleLoad);
-  inactive_title_ = LoadArt(art->inactive, kTitleLoad);
+  const DialogTitleBars bars = TitleBarsOfSide(side_);
+  active_title_ = LoadArt(bars.active, kTitleLoad);
+  inactive_title_ = LoadArt(bars.inactive, kTitleLoad);
   frame_ = LoadArt(art->frame, kTitleLoad);
   if (tabs_ != nullptr) {
     for (int32_t kind = 5; kind >= 1; --kind) {

@@ -60,16 +60,8 @@ constexpr int32_t kParticipantX = 107;
 constexpr int32_t kParticipantY = 145;
 constexpr ui::RECT kTargetArea{108, 37, 230, 87};
 
-struct SideArt {
-  uint16_t active;
-  uint16_t inactive;
-  uint16_t icon;
-};
-SideArt ArtOf(int32_t side) {
-  if (side == 1) return {10299, 10200, 11539};
-  if (side == 2) return {10201, 10302, 11540};
-  return {10303, 10304, 11541};
-}
+// The minimised icon by the side of the missions at the system.
+uint16_t IconOf(int32_t side) { return side == 1 ? 11539 : side == 2 ? 11540 : 11541; }
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
@@ -243,9 +235,9 @@ void SystemMissionsWindow::CreateControls() {
 void SystemMissionsWindow::ApplySideArt() {
   System* system = SystemView();
   if (system == nullptr) return;
-  const SideArt art = ArtOf(MissionSideAtSystem(system, ViewingSide()));
-  inactive_title_ = LoadArt(art.inactive, kTitleLoad);
-  active_title_ = LoadArt(art.active, kTitleLoad);
+  const DialogTitleBars bars = TitleBarsOfSide(MissionSideAtSystem(system, ViewingSide()));
+  inactive_title_ = LoadArt(bars.inactive, kTitleLoad);
+  active_title_ = LoadArt(bars.active, kTitleLoad);
   const int32_t width = Loaded(inactive_title_.get()) ? inactive_title_->Width() : 0;
   const int32_t height = Loaded(active_title_.get()) ? active_title_->AbsHeight() : 0;
   SetTitleRect(ui::RECT{2, 2, width + 2, height + 2});
@@ -545,7 +537,7 @@ void SystemMissionsWindow::FocusObject(ObjectKey key) {
 uint16_t SystemMissionsWindow::IconBitmapId() {
   System* system = SystemView();
   if (system == nullptr) return 0;
-  return ArtOf(MissionSideAtSystem(system, ViewingSide())).icon;
+  return IconOf(MissionSideAtSystem(system, ViewingSide()));
 }
 
 void SystemMissionsWindow::Paint(ui::HDC dc) {

@@ -21,6 +21,7 @@
 #include "ui/dialogs/fleet_description.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_tab_control.h"
@@ -159,6 +160,20 @@ TEST_F(SystemMissionsTest, AMissionWhoseLastParticipantLeavesDropsOutOfTheList) 
   EXPECT_EQ(window.MissionItems().Count(), 0u);
   EXPECT_EQ(window.SelectedMission(), nullptr);
   EXPECT_FALSE(minwin::IsWindowVisible(window.ParticipantList()->Handle()));
+}
+
+TEST_F(SystemMissionsTest, AParticipantWithoutAPictureGetsAnEmptyCell) {
+  GameObj* mission = Mission(0x41, 1);
+  auto* faceless = static_cast<Role*>(f_.world().Object(0x30, 1, 0x1FF));
+  ASSERT_EQ(faceless->SetMissionSeedKey(kSeed, kCtx), 1);
+  ASSERT_EQ(faceless->SetMissionKey(mission->GetKey(), kCtx), 1);
+  SystemMissionsWindow& window = Open();
+  ASSERT_EQ(Keys(window.ParticipantItems()), (std::vector<uint32_t>{faceless->GetKey().Value()}));
+  const ui::DibBitmap* cell = window.ParticipantItems().AllItems().front()->NormalBitmap();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->Width(), 122);
+  EXPECT_EQ(cell->AbsHeight(), 43);
+  EXPECT_EQ(cell->PixelAt(61, 21), 0) << "filled with index 0, nothing drawn";
 }
 
 TEST_F(SystemMissionsTest, TheSavedStateRoundTripsAndAGoneSystemClosesTheWindow) {
