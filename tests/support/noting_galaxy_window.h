@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "minwin/win32_messages.h"
+#include "minwin/window_lifetime.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/player_host.h"
 

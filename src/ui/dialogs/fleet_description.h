@@ -5,8 +5,9 @@
 #include <string>
 
 namespace qor {
+class DatRecord;
 class GameObj;
-}
+}  // namespace qor
 
 namespace qor::dialogs {
 
@@ -15,5 +16,8 @@ std::string DescribeFleet(const GameObj& object);
 // Appends " (ETA <day>)" with enhancements on for an object under way whose arrival day the rules know and
 // is not 0; otherwise the text stays as it is.
 void AppendTravelEta(std::string& text, const GameObj& object);
+
+// The name of a static type record: its own name, else the text its name reference gives; empty for none.
+std::string TypeRecordName(const DatRecord* record);
 
 }  // namespace qor::dialogs

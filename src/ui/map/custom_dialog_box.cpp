@@ -40,6 +40,8 @@ constexpr uint32_t kTitleFlags = ui::kLabelFixedWidth | ui::kLabelFixedHeight;
 constexpr int32_t kTitleHeight = 14;
 constexpr uint32_t kEnterInFieldMessage = 0x407;
 constexpr uint32_t kListButtonDownMessage = 1038;
+// WM_COMMAND notification to the galaxy window: minimise the dialog of the id.
+constexpr uint32_t kMinimiseCommand = 0x466;
 constexpr int32_t kRenameFont = 10;
 constexpr uint32_t kEscapeKey = 27;
 constexpr uint32_t kMenuNormal = 0x02FFFFFF;
@@ -242,6 +244,21 @@ void CustomDialogBox::ForwardDrop(ui::LPARAM screen_point) {
   if (galaxy == nullptr) return;
   const ui::WPARAM command = (ui::WPARAM{ui::kNotifyDrop} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF);
   minwin::SendMessageA(galaxy->Handle(), minwin::WM_COMMAND, command, screen_point);
+}
+
+void CustomDialogBox::MinimiseToIconBar() {
+  GalaxyWindow* galaxy = GetGalaxyWindow();
+  if (galaxy == nullptr) return;
+  minwin::PostMessageA(galaxy->Handle(), minwin::WM_COMMAND,
+                       (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
+}
+
+void CustomDialogBox::OpenSectorWindowOf(const GameObj* system) {
+  GalaxyWindow* galaxy = GetGalaxyWindow();
+  ObjectKey sector;
+  if (system != nullptr && galaxy != nullptr && system->GetParentKey(&sector) != 0 && sector.IsValid()) {
+    galaxy->OpenObjectWindow(sector);
+  }
 }
 
 void CustomDialogBox::SaveObjectState(io::ostream& out, ObjectKey key) const {

@@ -29,6 +29,17 @@ inline constexpr int32_t kDecoyMissionCommand = 0xF300;
 // Posted to the galaxy window: this dialog (wParam) was activated.
 inline constexpr uint32_t kDialogActivatedMessage = 1127;
 
+// The title bars (slot 7) of an object dialog for a side: 1 and 2 their own, any other side the neutral pair.
+struct DialogTitleBars {
+  uint16_t active;
+  uint16_t inactive;
+};
+constexpr DialogTitleBars TitleBarsOfSide(int32_t side) {
+  if (side == 1) return {10299, 10200};
+  if (side == 2) return {10201, 10302};
+  return {10303, 10304};
+}
+
 class CustomDialogBox : public ui::QorGameWindow {
  public:
   // A visible child of `parent` under the id (object number x 64 + kind). With a background, the dialog's
@@ -91,6 +102,10 @@ class CustomDialogBox : public ui::QorGameWindow {
   // A drop one of the dialog's lists reported (the screen point as lParam) passed on to the galaxy window
   // under this dialog's id, where it becomes the drop's order.
   void ForwardDrop(ui::LPARAM screen_point);
+  // Asks the galaxy window to minimise this dialog into its icon bar.
+  void MinimiseToIconBar();
+  // Opens (or raises) the sector window of the system's sector; nothing for a system without one.
+  void OpenSectorWindowOf(const GameObj* system);
   // The saved state of a dialog of one object: the object's key (4 bytes), then the dialog's id (int32).
   void SaveObjectState(io::ostream& out, ObjectKey key) const;
   // Reads both back and makes the id the dialog's; the null key (and the id unchanged) for a short record.

@@ -1,7 +1,6 @@
 #include "ui/map/fleet_window.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -43,7 +42,6 @@ namespace qor::map {
 namespace {
 
 constexpr int32_t kArtSlot = 7;
-constexpr int32_t kUnitSlot = 10;
 constexpr uint8_t kTitleLoad = 10;
 constexpr uint16_t kBackgroundId = 10770;
 constexpr uint16_t kSideArt[2] = {10407, 10457};
@@ -73,32 +71,12 @@ constexpr uint32_t kWhite = 0x02FFFFFF;
 constexpr uint32_t kSide1Label = 0x020000FF;
 constexpr uint32_t kSide2Label = 0x0200FF00;
 constexpr uint32_t kEscapeKey = 27;
-constexpr uint32_t kMinimiseCommand = 0x466;
 // The list areas in the window's client coordinates.
 constexpr ui::RECT kFleetArea{4, 29, 96, 296};
 constexpr ui::RECT kContentsArea{101, 127, 235, 292};
 
-struct TitleBars {
-  uint16_t active;
-  uint16_t inactive;
-};
-TitleBars TitleBarsOf(int32_t side) {
-  if (side == 2) return {10201, 10302};
-  if (side == 1) return {10299, 10200};
-  return {10303, 10304};
-}
 
 ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
-
-// The unit pictures: the library already open in their slot, else the one the start-up texts name, opened
-// from the classic game folder into that slot.
-ui::HMODULE UnitPictures() {
-  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) return open;
-  if (ui::QorApp::Current() == nullptr) return nullptr;
-  const std::optional<std::string> folder = ui::ReadDllLocation();
-  return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
-                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
-}
 
 std::unique_ptr<ui::DibBitmap> LoadArt(uint16_t id, uint8_t mode = ui::kBitmapFromResource) {
   return ui::DibBitmap::ConstructFromResourceId(Art(), id, mode);
@@ -130,7 +108,7 @@ FleetWindow::FleetWindow(ui::HMODULE module, int32_t x, int32_t y, GalaxyWindow*
     : CustomDialogBox(module, x, y, kWidth, kHeight, galaxy, window_id, nullptr),
       system_key_(system != nullptr ? system->GetKey() : ObjectKey::Null()),
       galaxy_(galaxy),
-      pictures_(UnitPictures()) {}
+      pictures_(UnitPictureLibrary()) {}
 
 FleetWindow::~FleetWindow() {
   // The tree's cells go with the lists; the lists stop using them first.
@@ -209,7 +187,7 @@ void FleetWindow::Paint(ui::HDC dc) {
 }
 
 void FleetWindow::LoadTitleBars() {
-  const TitleBars bars = TitleBarsOf(shown_side_);
+  const DialogTitleBars bars = TitleBarsOfSide(shown_side_);
   active_title_ = LoadArt(bars.active, kTitleLoad);
   inactive_title_ = LoadArt(bars.inactive, kTitleLoad);
 }
@@ -353,10 +331,7 @@ void FleetWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
   const uint32_t code = static_cast<uint32_t>(wParam >> 16);
   switch (control) {
     case kFleetMinimiseButton:
-      if (galaxy_ != nullptr) {
-        minwin::PostMessageA(galaxy_->Handle(), minwin::WM_COMMAND,
-                             (ui::WPARAM{kMinimiseCommand} << 16) | (static_cast<uint32_t>(Id()) & 0xFFFF), 0);
-      }
+      MinimiseToIconBar();
       return;
     case kFleetCloseButton:
       Close();
@@ -390,13 +365,7 @@ void FleetWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     case kFleetSectorButton:
-      if (GameObj* system = FindObjectView(system_key_, galaxy_side_); system != nullptr) {
-        ObjectKey sector;
-        GalaxyWindow* screen = GetGalaxyWindow();
-        if (system->GetParentKey(&sector) != 0 && sector.IsValid() && screen != nullptr) {
-          screen->OpenObjectWindow(sector);
-        }
-      }
+      OpenSectorWindowOf(FindObjectView(system_key_, galaxy_side_));
       return;
     default:
       CustomDialogBox::OnCommand(wParam, lParam);

@@ -1,12 +1,26 @@
 #include "ui/map/object_list_item_builder.h"
 
+#include <optional>
+#include <string>
+
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "world/character.h"
 
 namespace qor::map {
+
+ui::HMODULE UnitPictureLibrary() {
+  constexpr int32_t kUnitSlot = 10;
+  if (ui::HMODULE open = ui::QorApp::ResourceModuleIfRunning(kUnitSlot)) return open;
+  if (ui::QorApp::Current() == nullptr) return nullptr;
+  const std::optional<std::string> folder = ui::ReadDllLocation();
+  return ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr,
+                                ui::StartupText(ui::StartupAssetId::kUnitpictDllName), kUnitSlot);
+}
 
 namespace {
 

@@ -22,6 +22,10 @@ inline constexpr uint16_t kDamagedPictureOffset = 0x2000;
 inline constexpr uint16_t kSmallPictureOffset = 0x4000;
 inline constexpr uint16_t kCapturedPictureBits = 0x7000;
 
+// The unit pictures' library (slot 10): the one open there, else the one the start-up texts name, opened
+// from the classic game folder into that slot; null without a running application or when it cannot open.
+ui::HMODULE UnitPictureLibrary();
+
 // A new picture of the object (the caller owns it): `module` is the caller's picture library, `object`
 // the object's view when the caller has it (one whose key is not `key` is ignored and the key looked up in
 // the galaxy screen's side view). `large` 1 chooses the main pictures, 0 the small list pictures; `marks`

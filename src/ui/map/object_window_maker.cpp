@@ -1,12 +1,37 @@
 #include "ui/map/object_window_maker.h"
 
+#include "ui/dialogs/finder_window.h"
+#include "ui/dialogs/fleet_finder_window.h"
+#include "ui/dialogs/personnel_finder_window.h"
+#include "ui/dialogs/system_finder_window.h"
+#include "ui/dialogs/troop_finder_window.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
+#include "ui/map/system_forces_window.h"
+#include "ui/map/system_missions_window.h"
 #include "ui/map/system_window.h"
 #include "ui/toolkit/child_window_state.h"
 
 namespace qor::map {
+
+std::unique_ptr<ui::QorGameWindow> MakeSystemDialog(GalaxyWindow* screen, ui::HMODULE module, int32_t x, int32_t y,
+                                                    int32_t id, int32_t kind, const GameObj* system) {
+  switch (kind) {
+    case 4:
+      return std::make_unique<FleetWindow>(module, x, y, screen, id, system);
+    case kSystemWindowKind:
+      return std::make_unique<SystemWindow>(module, x, y, kSystemWindowWidth, kSystemWindowHeight, screen, id,
+                                            system);
+    case kSystemForcesKind:
+      return std::make_unique<SystemForcesWindow>(module, x, y, kSystemForcesWidth, kSystemForcesHeight, screen, id,
+                                                  system);
+    case kSystemMissionsKind:
+      return std::make_unique<SystemMissionsWindow>(module, x, y, screen, id, system);
+    default:
+      return nullptr;
+  }
+}
 
 std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeSectorWindow(GalaxyWindow& screen, int32_t x, int32_t y,
                                                                        int32_t id, Sector* sector) {
@@ -21,16 +46,30 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeSavedWindow(GalaxyWind
       return std::make_unique<SectorWindow>(nullptr, state.x, state.y, kSectorWindowWidth, kSectorWindowHeight,
                                             &screen, nullptr, state.id, nullptr);
     case 4:
-      return std::make_unique<FleetWindow>(nullptr, state.x, state.y, &screen, state.id, nullptr);
     case kSystemWindowKind:
-      return std::make_unique<SystemWindow>(nullptr, state.x, state.y, kSystemWindowWidth, kSystemWindowHeight,
-                                            &screen, state.id, nullptr);
+    case kSystemForcesKind:
+    case kSystemMissionsKind:
+      return MakeSystemDialog(&screen, nullptr, state.x, state.y, state.id, state.id & 0x3F, nullptr);
     default:
       return nullptr;
   }
 }
 
-std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeFinder(GalaxyWindow&, int32_t) { return nullptr; }
+std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeFinder(GalaxyWindow& screen, int32_t id) {
+  using namespace dialogs;
+  switch (id) {
+    case kSystemFinderId:
+      return std::make_unique<SystemFinderWindow>(nullptr, 0, 0, kFinderWidth, kFinderHeight, &screen, id);
+    case kFleetFinderId:
+      return std::make_unique<FleetFinderWindow>(nullptr, 0, 0, kFinderWidth, kFinderHeight, &screen, id);
+    case kTroopFinderId:
+      return std::make_unique<TroopFinderWindow>(nullptr, 0, 0, kFinderWidth, kFinderHeight, &screen, id);
+    case kPersonnelFinderId:
+      return std::make_unique<PersonnelFinderWindow>(nullptr, 0, 0, kFinderWidth, kFinderHeight, &screen, id);
+    default:
+      return nullptr;
+  }
+}
 
 std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeEncyclopedia(GalaxyWindow&, ObjectKey, TypeKey) {
   return nullptr;

@@ -1,6 +1,7 @@
-// The strategic screen's maker of the object windows this folder defines: the sector window, and the saved
-// sector, fleet and system windows of a restored game; it opens a sector window's sub-dialogs through the sector
-// window. Kinds it has no window for yet answer null. Main thread only.
+// The strategic screen's maker of its object windows and finders: the sector window, a system's fleet,
+// system, forces and missions windows, the saved ones of a restored game, and the four finders; it opens a
+// sector window's sub-dialogs through the sector window. Kinds it has no window for yet answer null. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,16 @@
 
 #include "ui/map/galaxy_dialog_maker.h"
 
+namespace qor {
+class GameObj;
+}
+
 namespace qor::map {
+
+// A system's dialog of the kind (4 fleets, 9 system, 10 forces, 11 missions) at (x, y) under the id, made
+// but not created; null for another kind.
+std::unique_ptr<ui::QorGameWindow> MakeSystemDialog(GalaxyWindow* screen, ui::HMODULE module, int32_t x, int32_t y,
+                                                    int32_t id, int32_t kind, const GameObj* system);
 
 class ObjectWindowMaker : public GalaxyDialogMaker {
  public:

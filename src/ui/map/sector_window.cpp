@@ -25,6 +25,7 @@
 #include "minwin/window_position.h"
 #include "sim/session_facade.h"
 #include "ui/map/fleet_window.h"
+#include "ui/map/object_window_maker.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_indicator_icons.h"
 #include "ui/map/system_window.h"
@@ -802,12 +803,7 @@ ui::QorWindow* SectorWindow::OpenIndicatorWindow(SectorIndicatorItem* indicator,
     if (system == nullptr) return nullptr;
     minwin::POINT at{x, y};
     minwin::MapWindowPoints(Handle(), galaxy_->Handle(), &at, 1);
-    std::unique_ptr<ui::QorGameWindow> made;
-    if (kind == 4) made = std::make_unique<FleetWindow>(Module(), at.x, at.y, galaxy_, id, system);
-    if (kind == kSystemWindowKind) {
-      made = std::make_unique<SystemWindow>(Module(), at.x, at.y, kSystemWindowWidth, kSystemWindowHeight, galaxy_,
-                                            id, system);
-    }
+    std::unique_ptr<ui::QorGameWindow> made = MakeSystemDialog(galaxy_, Module(), at.x, at.y, id, kind, system);
     if (made == nullptr) return nullptr;
     ui::QorGameWindow* dialog = made.get();
     const ui::RECT& area = galaxy_->MapRect();

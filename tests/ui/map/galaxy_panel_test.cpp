@@ -34,6 +34,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/order_base.h"
 #include "support/art_library.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"

@@ -1,0 +1,13 @@
+// Invented art and texts for the finders and for a system's forces and missions windows: the frames,
+// backgrounds, panels, tabs and buttons as solid greys, and every text they show.
+#pragma once
+
+#include "support/art_library.h"
+
+namespace qor::test {
+
+// Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
+void AddFinderArt(ArtLibrary& art, ArtLibrary& texts);
+void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts);
+
+}  // namespace qor::test
