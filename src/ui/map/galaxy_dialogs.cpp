@@ -124,6 +124,13 @@ void GalaxyWindow::RestoreDialogFromIcon(int32_t slot) {
   icon.icon_id = 0;
   icon.image.reset();
   minwin::SendMessageA(Handle(), kActivateMessage, static_cast<ui::WPARAM>(window->Handle()), 0);
+  // A dialog minimised while it was the active one is still the active one, and activation leaves that
+  // alone: shown here, or it would stay hidden with no slot to bring it back from.
+  if (minwin::IsWindowVisible(window->Handle()) == 0) {
+    window->Show(minwin::SW_SHOW);
+    minwin::BringWindowToTop(window->Handle());
+    minwin::SetFocus(window->Handle());
+  }
 }
 
 void GalaxyWindow::ActivateDialog(ui::QorWindow* target) {
