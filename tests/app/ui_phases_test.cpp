@@ -575,6 +575,56 @@ TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToE
   EXPECT_EQ(app().GetPlayerSide(), 2);
 }
 
+TEST_F(StrategicScreenTest, TheNoticeWaitStepsTheGameOnceForEachRoundAWindowStillHoldsTheMouse) {
+  PastFirstTicks();
+  map::GalaxyWindow* screen = Screen();
+  CampaignScope scope(app().GetCampaign());
+  GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+  for (int32_t rounds : {0, 1, 3}) {
+    SCOPED_TRACE(rounds);
+    // The game brought to its tick gate, then held there by a tick interval that never ends: each game step
+    // asks the clock once whether it may pass.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    for (int32_t tick = 0; tick < 10000 && driver->GetCycleState() != GameStepDriver::kTickGate; ++tick) AppTick(nullptr);
+    ASSERT_EQ(driver->GetCycleState(), GameStepDriver::kTickGate);
+    int32_t asked = 0;
+    app().SetClock([&asked] {
+      ++asked;
+      return int64_t{0};
+    });
+    app().RestartTickInterval();
+    asked = 0;
+    test::CapturingDialog* holder = nullptr;
+    if (rounds > 0) {
+      holder = new test::CapturingDialog(screen, nullptr);
+      holder->hold_rounds = rounds;
+      ASSERT_TRUE(screen->Children().Insert(holder));
+      ASSERT_TRUE(holder->Create(false));
+      ui::CaptureMouse(holder->Handle());
+    }
+    screen->WindowProc(1128, 28, 0);
+    if (holder != nullptr) EXPECT_EQ(holder->cancels, rounds) << "asked each round until it let go";
+    EXPECT_EQ(asked, rounds) << "one game step after each round";
+    EXPECT_EQ(driver->GetCycleState(), GameStepDriver::kTickGate);
+    if (holder != nullptr) screen->QorWindow::CloseChild(holder->Id());
+  }
+}
+
+TEST_F(StrategicScreenTest, TheLanStatusLineReachesTheScreenAndTheLatencyLineReadsTheClassicLink) {
+  map::GalaxyWindow* screen = Screen();
+  EXPECT_EQ(screen->LanStatusLabel().Rect().right, screen->LanStatusLabel().Rect().left)
+      << "a game started without the LAN switch places no status line";
+  EXPECT_TRUE(app().LanSetStatusLine("Waiting for the other player"));
+  EXPECT_STREQ(screen->LanStatusLabel().Text(), "Waiting for the other player");
+  // Without a classic link the round trip reads 0.
+  screen->UpdateLatencyLabel();
+  EXPECT_EQ(std::string(screen->LanStatusLabel().Text()),
+            std::string(ui::StartupText(ui::StartupAssetId::kCurrentLatencyText)) + "0");
+  AppQuitQorvessan(kPhaseMainMenu);
+  EXPECT_FALSE(app().LanSetStatusLine("Waiting")) << "no screen to show it";
+}
+
 TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePlayerGame) {
   PastFirstTicks();
   map::GalaxyWindow* screen = Screen();

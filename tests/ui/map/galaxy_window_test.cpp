@@ -456,6 +456,30 @@ TEST_F(GalaxyScreenCallsTest, NoticesWaitForTheCaptureToEndAndNothingHappensBefo
   EXPECT_EQ(dialog->cancels, 1) << "nothing held the mouse any more";
 }
 
+TEST_F(GalaxyScreenCallsTest, TheLanStatusLineRepaintsOnlyForANewTextAndANullTextIsEmpty) {
+  for (int32_t width : {640, 700}) {
+    SCOPED_TRACE(width);
+    GalaxyWindow& window = Open(1, width);
+    fixture_.Pump();
+    minwin::RECT pending{};
+    ASSERT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    window.SetLanStatusText("Waiting for the other player");
+    EXPECT_STREQ(window.LanStatusLabel().Text(), "Waiting for the other player");
+    ASSERT_NE(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    const int32_t offset = window.CentringOffset();
+    EXPECT_EQ(pending, (minwin::RECT{offset + 70, 0, offset + 570, 12})) << "the line's place: the label has none";
+    fixture_.Pump();
+    window.SetLanStatusText("Waiting for the other player");
+    EXPECT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0) << "an unchanged line repaints nothing";
+    window.SetLanStatusText(nullptr);
+    EXPECT_STREQ(window.LanStatusLabel().Text(), "") << "a null text is empty";
+    EXPECT_NE(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    fixture_.Pump();
+    window.SetLanStatusText("");
+    EXPECT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0) << "empty again: unchanged";
+  }
+}
+
 TEST_F(GalaxyScreenCallsTest, OrderTargetingHoldsTheMouseUntilItEnds) {
   GalaxyWindow& window = Open(1, 640);
   window.BeginOrderTargeting(nullptr);
