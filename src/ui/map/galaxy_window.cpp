@@ -299,6 +299,9 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   } else if (command == kLegendButtonId) {
     OpenLegendPanel();
   } else if (command == app::kGidMenuId) {
+    if (view_menu_ != nullptr && ViewButton(5) != nullptr) {
+      ZoomRectangles(Handle(), RectInParent(*ViewButton(5)), RectInParent(*view_menu_));
+    }
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
   } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {
     if (ui::QorWindow* dialog = Children().Find(command); dialog != nullptr) {
@@ -347,6 +350,7 @@ void GalaxyWindow::OpenViewMenu() {
       return;
     }
   }
+  if (ViewButton(5) != nullptr) ZoomRectangles(Handle(), RectInParent(*view_menu_), RectInParent(*ViewButton(5)));
   view_menu_->ShowDialog(minwin::SW_SHOW);
 }
 

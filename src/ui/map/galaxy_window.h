@@ -388,4 +388,12 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 // The single galaxy window, or null.
 GalaxyWindow* GetGalaxyWindow();
 
+// The four rectangles a zoom from `from` to `target` shows, in order.
+std::array<ui::RECT, 4> ZoomSteps(const ui::RECT& target, const ui::RECT& from);
+// Draws and erases `from`, then each step, held 50 ms on the host clock, in XOR on the window's DC: the
+// window's picture is as it was afterwards.
+void ZoomRectangles(ui::HWND window, const ui::RECT& target, const ui::RECT& from);
+// The child's rectangle in its parent's client area.
+ui::RECT RectInParent(const ui::QorWindow& child);
+
 }  // namespace qor::map
