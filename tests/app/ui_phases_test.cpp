@@ -9,6 +9,8 @@
 
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
+#include "app/game_options_window.h"
+#include "app/qor_sim_run.h"
 #include "app/main_menu_window.h"
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
@@ -35,6 +37,7 @@
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
+#include "support/flow_game.h"
 #include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
@@ -623,6 +626,39 @@ TEST_F(StrategicScreenTest, TheLanStatusLineReachesTheScreenAndTheLatencyLineRea
             std::string(ui::StartupText(ui::StartupAssetId::kCurrentLatencyText)) + "0");
   AppQuitQorvessan(kPhaseMainMenu);
   EXPECT_FALSE(app().LanSetStatusLine("Waiting")) << "no screen to show it";
+}
+
+TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableTheirToggles) {
+  PastFirstTicks();
+  ObjectKey battle;
+  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
+  {
+    // A game that runs: its tick interval always over, no hold.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    CampaignScope scope(app().GetCampaign());
+    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
+      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
+      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
+      AppTick(nullptr);
+    }
+    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
+  }
+  AppQuitQorvessan(kPhaseOptions);
+  auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->Restricted());
+  for (int32_t id : {161, 162, 163, 164, 166}) {
+    const auto* toggle = dynamic_cast<ui::QorStrobeButton*>(options->Children().Find(id));
+    ASSERT_NE(toggle, nullptr) << id;
+    EXPECT_TRUE(toggle->HasStyleFlag(ui::kButtonDisabled)) << id;
+  }
+  for (int32_t k = 1; k <= 6; ++k) {
+    const auto* save = dynamic_cast<ui::QorStrobeButton*>(options->Children().Find(kOptionsSaveButton + k));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->HasStyleFlag(ui::kButtonDisabled)) << "no save while the battle is fought";
+  }
 }
 
 TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePlayerGame) {
