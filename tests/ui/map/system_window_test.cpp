@@ -214,6 +214,20 @@ class SystemWindowTest : public ::testing::Test {
     return facility;
   }
   test::TestHuman& Human() { return dynamic_cast<test::TestHuman&>(*driver_->GetSession()->GetLocalHuman()); }
+  // The system's queue building one product with one idle shipyard of 4 days a point.
+  void QueueOneProductAtOneYard(System* system, int32_t side, ManuMgr& queue, TypeKey product) {
+    NotifyContext every_copy;
+    every_copy.visibleSides = 3;
+    auto* yard = dynamic_cast<ProcFacil*>(Facility(0x28, 1, side, system));
+    ASSERT_NE(yard, nullptr);
+    yard->GetProcFacilData()->SetProcessingDays(4);
+    ASSERT_EQ(yard->SetSuspended(0, every_copy), 1);
+    ASSERT_EQ(yard->SetProcFacilState(kProcFacilIdle, every_copy), 1);
+    test::SyntheticGalaxy::ShowToBothSides(yard);
+    ASSERT_EQ(queue.SetRemainingGameObjCount(1, every_copy), 1);
+    ASSERT_EQ(queue.SetSeedKey(product, every_copy), 1);
+    test::SyntheticGalaxy::ShowToBothSides(&queue);
+  }
 
   test::ObjectWindowFixture world_;
   SideOneHost host_;
@@ -659,20 +673,11 @@ namespace {
 
 TEST_F(SystemWindowTest, AProducingOwnQueueAppendsItsDayOfCompletionAndAnotherSidesQueueDoesNot) {
   Enhancements(true);
-  NotifyContext every_copy;
-  every_copy.visibleSides = 3;
-  // One idle shipyard of 4 days a point and a product of 3 points: 12 days.
+  // 3 points at 4 days each: 12 days.
   const TypeKey product = TypeKey::Make(0x22, 77);
   ASSERT_TRUE(test::AddTypeFamily(*GetObjectTypeDb(), 0x22, 0x28, {{product, {{22, 3}}}}));
   ASSERT_NE(GetObjectTypeDb()->FindRecord(product), nullptr);
-  auto* yard = dynamic_cast<ProcFacil*>(Facility(0x28));
-  ASSERT_NE(yard, nullptr);
-  yard->GetProcFacilData()->SetProcessingDays(4);
-  ASSERT_EQ(yard->SetSuspended(0, every_copy), 1);
-  ASSERT_EQ(yard->SetProcFacilState(kProcFacilIdle, every_copy), 1);
-  test::SyntheticGalaxy::ShowToBothSides(yard);
-  ASSERT_EQ(shipyards_->SetRemainingGameObjCount(1, every_copy), 1);
-  ASSERT_EQ(shipyards_->SetSeedKey(product, every_copy), 1);
+  ASSERT_NO_FATAL_FAILURE(QueueOneProductAtOneYard(world_.system(), 1, *shipyards_, product));
   manager_.MutableCounters().day = 340;
   SystemWindow& window = Open();
   // The queue as its own side holds it.
@@ -685,19 +690,12 @@ TEST_F(SystemWindowTest, AProducingOwnQueueAppendsItsDayOfCompletionAndAnotherSi
   test::SyntheticGalaxy::ShowToBothSides(theirs);
   ManuMgr* their_yards = theirs->FindManuMgr(0);
   ASSERT_NE(their_yards, nullptr);
-  auto* their_yard = dynamic_cast<ProcFacil*>(Facility(0x28, 1, 2, theirs));
-  ASSERT_NE(their_yard, nullptr);
-  their_yard->GetProcFacilData()->SetProcessingDays(4);
-  ASSERT_EQ(their_yard->SetSuspended(0, every_copy), 1);
-  ASSERT_EQ(their_yard->SetProcFacilState(kProcFacilIdle, every_copy), 1);
-  test::SyntheticGalaxy::ShowToBothSides(their_yard);
-  ASSERT_EQ(their_yards->SetRemainingGameObjCount(1, every_copy), 1);
-  ASSERT_EQ(their_yards->SetSeedKey(product, every_copy), 1);
-  test::SyntheticGalaxy::ShowToBothSides(their_yards);
+  ASSERT_NO_FATAL_FAILURE(QueueOneProductAtOneYard(theirs, 2, *their_yards, product));
   SystemWindow& other = Open(theirs);
   other.SetRowProgress(1, ViewOf(their_yards), 0, 10);
   EXPECT_STREQ(other.Row(1).status->Text(), "Ships 1");
 }
+
 
 TEST_F(SystemWindowTest, ItsTrayButtonMinimisesItAndItsSectorButtonOpensTheSectorWindow) {
   SystemWindow& window = Open();
