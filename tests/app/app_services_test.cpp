@@ -256,15 +256,7 @@ class CampaignExtensions : public ShellExtensions {
 };
 
 // A classic layer whose connection state the test sets; counts its resets.
-class StateComm : public ClassicCommLayer {
- public:
-  int32_t State() override { return state; }
-  void Poll() override { ++polls; }
-  void Reset() override { ++resets; }
-  int32_t state = 0;
-  int polls = 0;
-  int resets = 0;
-};
+using test::StateComm;
 
 TEST(AppKeys, F8AndF9ReachTheLanCampaignOnlyWhileItRunsOtherwiseTheyPassOn) {
   CampaignExtensions extensions;

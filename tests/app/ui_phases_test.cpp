@@ -38,6 +38,7 @@
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
 #include "support/flow_game.h"
+#include "support/recording_comm.h"
 #include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
@@ -659,6 +660,23 @@ TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableT
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->HasStyleFlag(ui::kButtonDisabled)) << "no save while the battle is fought";
   }
+}
+
+TEST_F(StrategicScreenTest, TheScreensBlockingWordHoldsTheLostConnectionsNoticeBack) {
+  test::StateComm comm;
+  app().SetClassicComm(&comm);
+  comm.state = 2;
+  app().WatchConnection(0);
+  ASSERT_EQ(app().WatchingConnection(), 1);
+  ASSERT_EQ(app().ConnectionNoticeShown(), 0) << "connected: the notice is armed";
+  Screen()->SuppressResume();
+  comm.state = 0;
+  app().WatchConnection(0);
+  EXPECT_EQ(app().ConnectionLost(), 1);
+  EXPECT_EQ(app().ConnectionNoticeShown(), 1) << "counted as told";
+  EXPECT_EQ(CurrentAppDialog(), nullptr) << "but the blocked screen shows nothing";
+  EXPECT_EQ(comm.resets, 1) << "the link is reset once, not again after a notice";
+  app().SetClassicComm(nullptr);
 }
 
 TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePlayerGame) {

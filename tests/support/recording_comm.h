@@ -1,5 +1,5 @@
-// A classic communication layer that keeps what it is asked to send, for the application's tests of what
-// goes to the other player.
+// Classic communication layers for the application's tests: one keeps what it is asked to send to the
+// other player, one answers the connection state the test sets.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,17 @@ class RecordingComm : public app::ClassicCommLayer {
   std::vector<uint8_t> sent;
   uint32_t send_flags = 0;
   int flushes = 0;
+};
+
+// A classic layer in the connection state the test sets, counting its polls and resets.
+class StateComm : public app::ClassicCommLayer {
+ public:
+  int32_t State() override { return state; }
+  void Poll() override { ++polls; }
+  void Reset() override { ++resets; }
+  int32_t state = 0;
+  int polls = 0;
+  int resets = 0;
 };
 
 }  // namespace qor::test
