@@ -4,6 +4,9 @@
 
 #include "app/app_dialog.h"
 #include "app/app_services.h"
+#include "app/classic_comm_layer.h"
+#include "app/native_host.h"
+#include "app/shell_extensions.h"
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "core/base/campaign.h"
@@ -196,6 +199,16 @@ void AppApplyMusicEnabled(int32_t on) { media::SetMusicEnabled(on != 0); }
 int32_t AppGetStartFlags() {
   QorvessanApplication* application = CurrentApplication();
   return application != nullptr ? application->StartFlags() : 0;
+}
+
+LanSession* AppLanSession() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr && application->Host() != nullptr ? application->Host()->GetLanSession() : nullptr;
+}
+
+uint32_t AppCommLastRoundTrip() {
+  QorvessanApplication* application = CurrentApplication();
+  return application != nullptr ? application->Comm().LastRoundTrip() : 0;
 }
 
 int32_t AppGetKindCode() {

@@ -21,6 +21,7 @@ class ostream;
 
 namespace qor::app {
 
+class LanSession;
 class QorvessanApplication;
 class SavedGameInfo;
 
@@ -71,6 +72,10 @@ int32_t AppGetMusicVolume();
 void AppApplyMusicVolume(int32_t volume);
 void AppApplyMusicEnabled(int32_t on);
 int32_t AppGetStartFlags();
+// The native host's LAN session; null without an application or host.
+LanSession* AppLanSession();
+// The classic link's last measured round trip in milliseconds; 0 without a link.
+uint32_t AppCommLastRoundTrip();
 int32_t AppGetKindCode();
 
 // ---- the game flow ----

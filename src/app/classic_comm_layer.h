@@ -34,6 +34,8 @@ class ClassicCommLayer {
     return 0;
   }
   virtual int32_t Flush() { return 1; }
+  // The last measured round trip in milliseconds; 0 before any.
+  virtual uint32_t LastRoundTrip() { return 0; }
   // Ends the player's session of the layer.
   virtual void PlayerQuitSession() {}
   // The controller (kind 2) of the side the other computer plays over this layer; null without one.

@@ -11,6 +11,7 @@
 #include "minwin/window_paint.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_app.h"
@@ -128,9 +129,10 @@ std::string QorvessanApplication::LanNormalTitle() {
 }
 
 bool QorvessanApplication::LanSetStatusLine(const std::string& text) {
-  // The status line belongs to the strategic screen, which this program does not draw yet.
-  (void)text;
-  return galaxy_screen_ != nullptr;
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
+  if (screen == nullptr) return false;
+  screen->SetLanStatusText(text.c_str());
+  return true;
 }
 
 void QorvessanApplication::LanUpdateIndicators(int32_t side, bool paused, bool link_usable, bool redraw) {

@@ -37,6 +37,7 @@ class ClassicComm final : public app::ClassicCommLayer {
   int32_t CommResendPending();
   int32_t CommFlush();
   uint32_t CommLastRoundTrip();
+  uint32_t LastRoundTrip() override { return CommLastRoundTrip(); }
   void PumpComm();
   void PlayerQuitSession() override;
 

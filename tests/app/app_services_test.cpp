@@ -20,6 +20,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_step_driver.h"
 #include "sim/message_lobby.h"
+#include "support/recording_comm.h"
 #include "support/app_window_fixture.h"
 #include "support/sim_install_fixture.h"
 
@@ -134,22 +135,7 @@ class AdvisorExtensions : public ShellExtensions {
   bool speaking = false;
 };
 
-// A classic layer that keeps what it is asked to send.
-class RecordingComm : public ClassicCommLayer {
- public:
-  int32_t Send(const uint8_t* bytes, size_t length, uint32_t flags) override {
-    sent.assign(bytes, bytes + length);
-    send_flags = flags;
-    return 0;
-  }
-  int32_t Flush() override {
-    ++flushes;
-    return 1;
-  }
-  std::vector<uint8_t> sent;
-  uint32_t send_flags = 0;
-  int flushes = 0;
-};
+using test::RecordingComm;
 
 TEST(AppServices, AVoteNoticeShowsOutsideTheOptionsUnlessAnAdvisorSpeaksAndIsAlwaysMarked) {
   AdvisorExtensions extensions;
@@ -270,15 +256,7 @@ class CampaignExtensions : public ShellExtensions {
 };
 
 // A classic layer whose connection state the test sets; counts its resets.
-class StateComm : public ClassicCommLayer {
- public:
-  int32_t State() override { return state; }
-  void Poll() override { ++polls; }
-  void Reset() override { ++resets; }
-  int32_t state = 0;
-  int polls = 0;
-  int resets = 0;
-};
+using test::StateComm;
 
 TEST(AppKeys, F8AndF9ReachTheLanCampaignOnlyWhileItRunsOtherwiseTheyPassOn) {
   CampaignExtensions extensions;

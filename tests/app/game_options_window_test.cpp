@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,13 @@
 #include "app/shell_extensions.h"
 #include "core/base/save_stream.h"
 #include "flow/battle_flow.h"
+#include "minwin/deterministic_clock.h"
+#include "sim/message_lobby.h"
 #include "minwin/message_delivery.h"
 #include "os/file_path.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
+#include "support/recording_comm.h"
 #include "support/app_window_fixture.h"
 #include "support/art_library.h"
 #include "support/bmp_file_builder.h"
@@ -164,6 +168,37 @@ TEST_F(GameOptionsTest, OverAGameSavingOverASaveLoadingAndLeavingAskUntilASaveWa
   Command(window, kOptionsMainMenuButton);
   EXPECT_EQ(Asked(), 0);
   EXPECT_EQ(app().GetUiPhase(), kPhaseMainMenu);
+}
+
+TEST_F(GameOptionsTest, AMultiplayerGamesSaveTellsThePartnerItsSlotNameAndStampAndItsSaveModeWaitsForTheSlots) {
+  StartGame();
+  app().SetGameMode(2);
+  test::RecordingComm comm;
+  app().SetClassicComm(&comm);
+  GameOptionsWindow& window = Open();
+  window.NameField(3)->SetText("Raid");
+  const int32_t now = static_cast<int32_t>(minwin::timeGetTime());
+  Command(window, kOptionsSaveButton + 3);
+  EXPECT_EQ(Asked(), 0);
+  ASSERT_GE(comm.sent.size(), 4u);
+  io::MemoryReader reader(std::span<const uint8_t>(comm.sent).subspan(4));
+  MpPlayerInfoMsg sent;
+  sent.Load(reader.Stream());
+  EXPECT_EQ(sent.GetRequestKind(), 1) << "a save";
+  EXPECT_EQ(sent.GetSlot(), 3);
+  EXPECT_EQ(sent.GetSaveName(), "Raid");
+  EXPECT_GE(sent.GetValue(), now) << "stamped with the time of the save";
+  EXPECT_LE(sent.GetValue(), static_cast<int32_t>(minwin::timeGetTime()));
+  EXPECT_EQ(app().MultiplayerSaveStamp(), sent.GetValue()) << "and the stamp kept for the slot";
+
+  // With the multiplayer names the saves wait for the slots the lobby allows (none here).
+  app().SetMultiplayerSaveNames(1);
+  GameOptionsWindow& names = Open();
+  for (int32_t k = 1; k <= 6; ++k) {
+    EXPECT_TRUE(Disabled(names.Button(kOptionsSaveButton + k))) << k;
+  }
+  app().SetMultiplayerSaveNames(0);
+  app().SetClassicComm(nullptr);
 }
 
 TEST_F(GameOptionsTest, AFailedSaveShowsItsNoticeAndASavedNoticeRefreshesTheRows) {

@@ -9,6 +9,8 @@
 
 #include "app/app_dialog.h"
 #include "app/app_globals.h"
+#include "app/game_options_window.h"
+#include "app/qor_sim_run.h"
 #include "app/main_menu_window.h"
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
@@ -35,6 +37,8 @@
 #include "support/sim_install_fixture.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
+#include "support/flow_game.h"
+#include "support/recording_comm.h"
 #include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
@@ -573,6 +577,106 @@ TEST_F(StrategicScreenTest, ASideSwitchWaitsForOrderTargetingAndTheNoticeWaitToE
   for (int32_t frame = 0; frame < 200 && app().PendingSideSwitch(); ++frame) Frame(app());
   EXPECT_FALSE(app().PendingSideSwitch());
   EXPECT_EQ(app().GetPlayerSide(), 2);
+}
+
+TEST_F(StrategicScreenTest, TheNoticeWaitStepsTheGameOnceForEachRoundAWindowStillHoldsTheMouse) {
+  PastFirstTicks();
+  map::GalaxyWindow* screen = Screen();
+  CampaignScope scope(app().GetCampaign());
+  GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+  for (int32_t rounds : {0, 1, 3}) {
+    SCOPED_TRACE(rounds);
+    // The game brought to its tick gate, then held there by a tick interval that never ends: each game step
+    // asks the clock once whether it may pass.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    for (int32_t tick = 0; tick < 10000 && driver->GetCycleState() != GameStepDriver::kTickGate; ++tick) AppTick(nullptr);
+    ASSERT_EQ(driver->GetCycleState(), GameStepDriver::kTickGate);
+    int32_t asked = 0;
+    app().SetClock([&asked] {
+      ++asked;
+      return int64_t{0};
+    });
+    app().RestartTickInterval();
+    asked = 0;
+    test::CapturingDialog* holder = nullptr;
+    if (rounds > 0) {
+      holder = new test::CapturingDialog(screen, nullptr);
+      holder->hold_rounds = rounds;
+      ASSERT_TRUE(screen->Children().Insert(holder));
+      ASSERT_TRUE(holder->Create(false));
+      ui::CaptureMouse(holder->Handle());
+    }
+    screen->WindowProc(1128, 28, 0);
+    if (holder != nullptr) EXPECT_EQ(holder->cancels, rounds) << "asked each round until it let go";
+    EXPECT_EQ(asked, rounds) << "one game step after each round";
+    EXPECT_EQ(driver->GetCycleState(), GameStepDriver::kTickGate);
+    if (holder != nullptr) screen->QorWindow::CloseChild(holder->Id());
+  }
+}
+
+TEST_F(StrategicScreenTest, TheLanStatusLineReachesTheScreenAndTheLatencyLineReadsTheClassicLink) {
+  map::GalaxyWindow* screen = Screen();
+  EXPECT_EQ(screen->LanStatusLabel().Rect().right, screen->LanStatusLabel().Rect().left)
+      << "a game started without the LAN switch places no status line";
+  EXPECT_TRUE(app().LanSetStatusLine("Waiting for the other player"));
+  EXPECT_STREQ(screen->LanStatusLabel().Text(), "Waiting for the other player");
+  // Without a classic link the round trip reads 0.
+  screen->UpdateLatencyLabel();
+  EXPECT_EQ(std::string(screen->LanStatusLabel().Text()),
+            std::string(ui::StartupText(ui::StartupAssetId::kCurrentLatencyText)) + "0");
+  AppQuitQorvessan(kPhaseMainMenu);
+  EXPECT_FALSE(app().LanSetStatusLine("Waiting")) << "no screen to show it";
+}
+
+TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableTheirToggles) {
+  PastFirstTicks();
+  ObjectKey battle;
+  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
+  {
+    // A game that runs: its tick interval always over, no hold.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    CampaignScope scope(app().GetCampaign());
+    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
+      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
+      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
+      AppTick(nullptr);
+    }
+    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
+  }
+  AppQuitQorvessan(kPhaseOptions);
+  auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->Restricted());
+  for (int32_t id : {161, 162, 163, 164, 166}) {
+    const auto* toggle = dynamic_cast<ui::QorStrobeButton*>(options->Children().Find(id));
+    ASSERT_NE(toggle, nullptr) << id;
+    EXPECT_TRUE(toggle->HasStyleFlag(ui::kButtonDisabled)) << id;
+  }
+  for (int32_t k = 1; k <= 6; ++k) {
+    const auto* save = dynamic_cast<ui::QorStrobeButton*>(options->Children().Find(kOptionsSaveButton + k));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->HasStyleFlag(ui::kButtonDisabled)) << "no save while the battle is fought";
+  }
+}
+
+TEST_F(StrategicScreenTest, TheScreensBlockingWordHoldsTheLostConnectionsNoticeBack) {
+  test::StateComm comm;
+  app().SetClassicComm(&comm);
+  comm.state = 2;
+  app().WatchConnection(0);
+  ASSERT_EQ(app().WatchingConnection(), 1);
+  ASSERT_EQ(app().ConnectionNoticeShown(), 0) << "connected: the notice is armed";
+  Screen()->SuppressResume();
+  comm.state = 0;
+  app().WatchConnection(0);
+  EXPECT_EQ(app().ConnectionLost(), 1);
+  EXPECT_EQ(app().ConnectionNoticeShown(), 1) << "counted as told";
+  EXPECT_EQ(CurrentAppDialog(), nullptr) << "but the blocked screen shows nothing";
+  EXPECT_EQ(comm.resets, 1) << "the link is reset once, not again after a notice";
+  app().SetClassicComm(nullptr);
 }
 
 TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePlayerGame) {

@@ -40,6 +40,7 @@ TEST(ClassicCommTest, WithoutATransportEveryEntryAnswersAsNeverConnected) {
     EXPECT_EQ(comm.CommResendPending(), 1);
     EXPECT_EQ(comm.CommFlush(), 1);
     EXPECT_EQ(comm.CommLastRoundTrip(), 0u);
+    EXPECT_EQ(comm.LastRoundTrip(), 0u) << "the application's view of it";
     EXPECT_EQ(comm.ConnectCommLobby(), 0);
     EXPECT_EQ(comm.IsCommLobbyConnected(), 0);
     EXPECT_EQ(&comm.ResetCommLobbyFlag(), &comm);

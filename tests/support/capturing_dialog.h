@@ -1,6 +1,6 @@
-// A dialog holding the mouse capture that, asked to cancel its mode (1037), gives it up at its next
-// message and runs the test's probe first: what a test wants to see happen inside the galaxy screen's
-// notice wait runs then.
+// A dialog holding the mouse capture that, asked to cancel its mode (1037) `hold_rounds` times, gives it up
+// at its next message and runs the test's probe first: what a test wants to see happen inside the galaxy
+// screen's notice wait runs then.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,7 @@ class CapturingDialog : public ui::QorGameWindow {
       : QorGameWindow(nullptr, 100, 100, 50, 50, parent, 2, 7, 0, 90, 0, 0, 0, 0), on_cancel_(std::move(on_cancel)) {}
   ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
     if (message == kCancelMode) {
-      ++cancels;
-      minwin::PostMessageA(Handle(), kGiveUp, 0, 0);
+      if (++cancels >= hold_rounds) minwin::PostMessageA(Handle(), kGiveUp, 0, 0);
       return 0;
     }
     if (message == kGiveUp) {
@@ -31,6 +30,7 @@ class CapturingDialog : public ui::QorGameWindow {
     return QorGameWindow::WindowProc(message, wParam, lParam);
   }
   int32_t cancels = 0;
+  int32_t hold_rounds = 1;
 
  private:
   static constexpr uint32_t kCancelMode = 1037;

@@ -48,4 +48,17 @@ void AddTypeFamilies(ObjectTypeDb& db, const std::vector<TypeRecordFamily>& fami
   for (const TypeRecordFamily& family : families) AddTypeFamily(db, family.low, family.high, family.records);
 }
 
+bool SetRecordWord(TypeKey type, int label, int32_t value) {
+  auto* record = const_cast<DatRecord*>(GetObjectTypeDb()->FindRecord(type));
+  if (record == nullptr) return false;
+  RecordWords words;
+  for (const RecordFieldRun& run : record->GetLayout()) {
+    for (int each = run.first; each <= run.last; ++each) words[each] = each == label ? value : record->GetWord(each);
+  }
+  const std::string name = record->GetName();
+  if (!FillTypeRecord(*record, type, words, record->GetNameStringId())) return false;
+  record->SetName(name);
+  return record->GetWord(label) == value;
+}
+
 }  // namespace qor::test

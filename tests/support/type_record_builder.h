@@ -25,6 +25,10 @@ using RecordWords = std::map<int, int32_t>;
 // the words it needs.
 bool FillTypeRecord(DatRecord& record, TypeKey key, const RecordWords& words, uint16_t name_string_id = 0);
 
+// Gives the database's record of `type` another value for one word, keeping its other words and its name;
+// false when the database has no such record.
+bool SetRecordWord(TypeKey type, int label, int32_t value);
+
 // A new record of the class the seed family [low, high] holds, filled as above; null for no such class.
 std::unique_ptr<DatRecord> MakeTypeRecord(int32_t family_low, int32_t family_high, TypeKey key,
                                           const RecordWords& words);

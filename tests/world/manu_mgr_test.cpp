@@ -80,21 +80,7 @@ class ManuMgrTest : public ::testing::Test {
   ManuMgr* NewManager(TypeKey type) { return dynamic_cast<ManuMgr*>(fixture_.NewFacility(type, system_, 1)); }
 
   // The invented defence types stand in for products; only their point cost matters here.
-  static void SetPointCost(TypeKey type, int32_t cost) {
-    DatRecord* record = MutableRecord(type);
-    ASSERT_NE(record, nullptr);
-    // Records are only ever filled by reading: refill this one from its own words with word 22 replaced.
-    test::RecordWords words;
-    for (const RecordFieldRun& run : record->GetLayout()) {
-      for (int label = run.first; label <= run.last; ++label) {
-        words[label] = label == 22 ? cost : record->GetWord(label);
-      }
-    }
-    const std::string name = record->GetName();
-    ASSERT_TRUE(test::FillTypeRecord(*record, type, words));
-    record->SetName(name);
-    ASSERT_EQ(record->GetWord(22), cost);
-  }
+  static void SetPointCost(TypeKey type, int32_t cost) { ASSERT_TRUE(test::SetRecordWord(type, 22, cost)); }
   static DatRecord* MutableRecord(TypeKey type) {
     return const_cast<DatRecord*>(GetObjectTypeDb()->FindRecord(type));
   }

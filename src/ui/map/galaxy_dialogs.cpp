@@ -106,6 +106,7 @@ int32_t GalaxyWindow::MinimiseDialog(ui::QorWindow* window) {
   }
   if ((mouse_mode_ & kLoadingMode) == 0) {
     PlayScreenSound(side_ == 1 ? 611 : 610);
+    ZoomRectangles(Handle(), slot->rect, RectInParent(*window));
     if (minwin::IsWindowVisible(window->Handle()) != 0) window->Hide();
   }
   DrawDialogIcon(window);
@@ -118,12 +119,20 @@ void GalaxyWindow::RestoreDialogFromIcon(int32_t slot) {
   QorWindow* window = icon.window_id != 0 ? Children().Find(static_cast<int32_t>(icon.window_id)) : nullptr;
   if (window == nullptr) return;
   PlayScreenSound(side_ == 1 ? 613 : 612);
+  ZoomRectangles(Handle(), RectInParent(*window), icon.rect);
   std::erase(minimised_order_, window->Id());
   minwin::InvalidateRect(Handle(), &icon.rect, 0);
   icon.window_id = 0;
   icon.icon_id = 0;
   icon.image.reset();
   minwin::SendMessageA(Handle(), kActivateMessage, static_cast<ui::WPARAM>(window->Handle()), 0);
+  // A dialog minimised while it was the active one is still the active one, and activation leaves that
+  // alone: shown here, or it would stay hidden with no slot to bring it back from.
+  if (minwin::IsWindowVisible(window->Handle()) == 0) {
+    window->Show(minwin::SW_SHOW);
+    minwin::BringWindowToTop(window->Handle());
+    minwin::SetFocus(window->Handle());
+  }
 }
 
 void GalaxyWindow::ActivateDialog(ui::QorWindow* target) {

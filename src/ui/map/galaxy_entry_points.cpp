@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/app_dialog.h"
@@ -24,6 +25,7 @@
 #include "sim/order_base.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
 #include "ui/map/sector_window.h"
@@ -78,9 +80,14 @@ void GalaxyWindow::SetResourceCounter(int32_t counter, int32_t value, int32_t to
                                                                                         text.c_str());
 }
 
-// The object dialogs, the sector and system windows are not part of this screen yet: their refreshes
-// have nothing to reach.
-void GalaxyWindow::RefreshObjectWindows() {}
+void GalaxyWindow::RefreshObjectWindows() { RefreshOpenDialogs(); }
+
+void GalaxyWindow::RefreshOpenDialogs() {
+  // A refresh may close its own dialog, so the ids are walked from a copy.
+  for (const int32_t id : std::vector<int32_t>(open_dialog_ids_.begin(), open_dialog_ids_.end())) {
+    if (CustomDialogBox* dialog = OpenObjectDialog(id); dialog != nullptr) dialog->Refresh();
+  }
+}
 void GalaxyWindow::SectorSystemStatus(ObjectKey system, int32_t value, int32_t maximum) {
   if (SectorWindow* window = SectorWindowOfSystem(*this, system); window != nullptr) {
     window->UpdateEnergyBar(system, maximum, value);

@@ -77,10 +77,7 @@ bool KeyDown(int32_t key) { return minwin::GetKeyState(key) < 0; }
 
 void Command(int32_t command) { HumanCommand(command, ObjectKeyValueSet(), ObjectKey::Null(), nullptr); }
 
-app::LanSession* Lan() {
-  app::QorvessanApplication* application = app::CurrentApplication();
-  return application != nullptr && application->Host() != nullptr ? application->Host()->GetLanSession() : nullptr;
-}
+app::LanSession* Lan() { return app::AppLanSession(); }
 
 bool LanCampaignRunning() {
   app::LanSession* lan = Lan();

@@ -315,13 +315,19 @@ void GalaxyWindow::OpenLegendPanel() {
   if (CurrentGameTick() < 2 || view_code_ == 146 || view_code_ == 147 || legend_button_ == nullptr) return;
   QorWindow* panel = Children().Find(player::AdvisorPanel::kWindowId);
   if (panel == nullptr) return;
+  ZoomRectangles(Handle(), RectInParent(*panel), RectInParent(*legend_button_));
   panel->Show(minwin::SW_SHOW);
   minwin::BringWindowToTop(panel->Handle());
   legend_button_->Hide();
 }
 
 void GalaxyWindow::CloseLegendPanel() {
-  if (QorWindow* panel = Children().Find(player::AdvisorPanel::kWindowId); panel != nullptr) panel->Hide();
+  if (QorWindow* panel = Children().Find(player::AdvisorPanel::kWindowId); panel != nullptr) {
+    if (legend_button_ != nullptr && minwin::IsWindowVisible(panel->Handle()) != 0) {
+      ZoomRectangles(Handle(), RectInParent(*legend_button_), RectInParent(*panel));
+    }
+    panel->Hide();
+  }
   if (legend_button_ != nullptr && view_code_ != kNoView) legend_button_->Show(minwin::SW_SHOW);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/base/id_map.h"
 #include "core/base/object_key.h"
@@ -10,6 +11,9 @@
 #include "core/objects/object_type_db.h"
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
+#include "app/app_globals.h"
+#include "app/qorvessan_application.h"
+#include "minwin/window.h"
 #include "minwin/window_paint.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_screen.h"
@@ -17,6 +21,7 @@
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "world/side.h"
 #include "world/system.h"
 
@@ -94,6 +99,7 @@ void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
   if (day != 0) {
     day_label_.SetTextAndRefresh(Handle(), offscreen_dc_, std::to_string(static_cast<uint32_t>(day)).c_str());
   }
+  if ((app::AppGetStartFlags() & app::kStartLanSwitch) != 0) UpdateLatencyLabel();
   if (force == 0 && level == speed_level_) return;
   speed_level_ = level;
   if (level < 0 || level > 4 || Background() == nullptr || !Background()->IsLoaded()) return;
@@ -104,6 +110,29 @@ void GalaxyWindow::ShowDayAndSpeed(int32_t day, int32_t level, int32_t force) {
   ui::DibBitmap::CopyTo(picture.get(), Background(), x, kSpeedPictureY, 0, 0, picture->Width(), picture->AbsHeight());
   const ui::RECT area{x, kSpeedPictureY, x + picture->Width(), kSpeedPictureY + picture->AbsHeight()};
   if (Handle() != 0) minwin::InvalidateRect(Handle(), &area, 0);
+}
+
+void GalaxyWindow::UpdateLatencyLabel() {
+  const char* lead = ui::StartupText(ui::StartupAssetId::kCurrentLatencyText);
+  const std::string text = std::string(lead != nullptr ? lead : "") + std::to_string(app::AppCommLastRoundTrip());
+  lan_status_label_.SetText(text.c_str());
+  if (Handle() != 0) lan_status_label_.Invalidate(Handle(), false);
+}
+
+void GalaxyWindow::SetLanStatusText(const char* text) {
+  const char* now = text != nullptr ? text : "";
+  const char* shown = lan_status_label_.Text();
+  if (std::string_view(shown != nullptr ? shown : "") == now) return;
+  lan_status_label_.SetText(now);
+  if (Handle() == 0) return;
+  const ui::RECT& rect = lan_status_label_.Rect();
+  if (rect.right > rect.left && rect.bottom > rect.top) {
+    lan_status_label_.Invalidate(Handle(), false);
+    return;
+  }
+  const int32_t offset = CentringOffset();
+  const ui::RECT line{offset + 70, 0, offset + 570, 12};
+  minwin::InvalidateRect(Handle(), &line, 0);
 }
 
 }  // namespace qor::map

@@ -9,6 +9,8 @@
 #include "app/app_globals.h"
 #include "app/gid_menu_window.h"
 #include "app/native_settings.h"
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/config_store.h"
 #include "minwin/cursor_image.h"
@@ -69,6 +71,10 @@ constexpr uint32_t kCenter = 0x1;
 constexpr uint32_t kRight = 0x2;
 constexpr uint32_t kVCenter = 0x4;
 constexpr uint32_t kSingleLine = 0x20;
+// The LAN status line across the top strip, from the centring offset.
+constexpr int32_t kLanStatusX = 70;
+constexpr int32_t kLanStatusWidth = 500;
+constexpr int32_t kLanStatusHeight = 10;
 
 TextRef StrategyText(uint32_t id) { return (static_cast<uint32_t>(kTextSlot) << 16) | id; }
 
@@ -293,6 +299,9 @@ void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   } else if (command == kLegendButtonId) {
     OpenLegendPanel();
   } else if (command == app::kGidMenuId) {
+    if (view_menu_ != nullptr && ViewButton(5) != nullptr) {
+      ZoomRectangles(Handle(), RectInParent(*ViewButton(5)), RectInParent(*view_menu_));
+    }
     SelectView(static_cast<int32_t>((wParam >> 16) & 0xFFFF), nullptr, 0);
   } else if (const uint32_t code = static_cast<uint32_t>(wParam >> 16) & 0xFFFF; code == kMinimiseCode) {
     if (ui::QorWindow* dialog = Children().Find(command); dialog != nullptr) {
@@ -341,6 +350,7 @@ void GalaxyWindow::OpenViewMenu() {
       return;
     }
   }
+  if (ViewButton(5) != nullptr) ZoomRectangles(Handle(), RectInParent(*view_menu_), RectInParent(*ViewButton(5)));
   view_menu_->ShowDialog(minwin::SW_SHOW);
 }
 
@@ -411,6 +421,13 @@ void GalaxyWindow::CreateLabels() {
   day_label_ = ui::TextLabel(nullptr, offset + kDayX[s], 18, 60, 0, kCenter, ui::kLabelFixedWidth);
   day_label_.SetFont(10);
   day_label_.SetColour(kSideColour[s], 0);
+  app::LanSession* lan = app::AppLanSession();
+  if ((app::AppGetStartFlags() & app::kStartLanSwitch) != 0 || (lan != nullptr && lan->IsActive())) {
+    lan_status_label_ = ui::TextLabel(nullptr, offset + kLanStatusX, 0, kLanStatusWidth, kLanStatusHeight,
+                                      kCenter | kVCenter | kSingleLine, ui::kLabelFixedWidth | ui::kLabelFixedHeight);
+    lan_status_label_.SetFont(4);
+    lan_status_label_.SetColour(kSideColour[s], 0);
+  }
   for (size_t i = 0; i < counter_labels_.size(); ++i) {
     counter_labels_[i] = ui::TextLabel(nullptr, offset + kCounterX[s][i], kCounterY[s], 63, 17,
                                        kRight | kVCenter | kSingleLine, ui::kLabelFixedWidth | ui::kLabelFixedHeight);
@@ -604,6 +621,9 @@ void GalaxyWindow::OnSize(int32_t width, int32_t height) {
     legend_button_->SetBounds(map_rect_);
   }
   day_label_.MoveTo(day_label_.Rect().left + shift, day_label_.Rect().top);
+  if (lan_status_label_.Rect().right > lan_status_label_.Rect().left) {
+    lan_status_label_.MoveTo(lan_status_label_.Rect().left + shift, lan_status_label_.Rect().top);
+  }
   for (ui::TextLabel& label : counter_labels_) label.MoveTo(label.Rect().left + shift, label.Rect().top);
   legend_x_ += shift;
   for (ui::QorFrameButton* button : message_buttons_) {
@@ -658,6 +678,7 @@ void GalaxyWindow::OnPaint() {
     PaintBackgroundRect(offscreen_dc_, paint.rcPaint);
     day_label_.Draw(offscreen_dc_);
     for (ui::TextLabel& label : counter_labels_) label.Draw(offscreen_dc_);
+    if (lan_status_label_.Text() != nullptr) lan_status_label_.Draw(offscreen_dc_);
     for (SpriteStage* stage : {advisor_stage_.get(), second_stage_.get()}) {
       if (stage != nullptr) stage->PaintAtOrigin(offscreen_bitmap_.get());
     }

@@ -197,6 +197,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // whose state could not be read was saved there).
   bool RestoreDialog(io::istream& in, const ui::ChildWindowState& state);
   const std::set<int32_t>& OpenDialogIds() const { return open_dialog_ids_; }
+  // Each open dialog's own refresh, in id order.
+  void RefreshOpenDialogs();
   const std::vector<int32_t>& MinimisedOrder() const { return minimised_order_; }
   int32_t ActiveDialogId() const { return active_dialog_; }
   // ---- dialog openers, saved dialogs, targeting and drops (galaxy_dialogs.cpp, galaxy_targeting.cpp) ----
@@ -259,6 +261,11 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // The counters from the local side, the sector items again, the topic list on the first call; then the
   // controls may be used.
   void RefreshStatusPanel();
+  // The multiplayer status line: the start-up latency text and the classic link's last round trip.
+  void UpdateLatencyLabel();
+  // The LAN game's status line; a null text counts as empty and an unchanged one repaints nothing.
+  void SetLanStatusText(const char* text);
+  const ui::TextLabel& LanStatusLabel() const { return lan_status_label_; }
   void OnKeyDown(ui::WPARAM key, ui::LPARAM lParam);
   // Message 1155: the accelerator commands 3001-3031.
   void OnMenuBarCommand(int32_t id);
@@ -335,6 +342,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   TextRef last_title_ = 0;
 
   ui::TextLabel day_label_{nullptr, 0, 0, 0, 0, 0, 0};
+  // Placed only in a LAN game (or one started for it); its rectangle stays empty otherwise.
+  ui::TextLabel lan_status_label_{nullptr, 0, 0, 0, 0, 0, 0};
   std::array<ui::TextLabel, 3> counter_labels_{ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0},
                                                ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0},
                                                ui::TextLabel{nullptr, 0, 0, 0, 0, 0, 0}};
@@ -378,5 +387,13 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 
 // The single galaxy window, or null.
 GalaxyWindow* GetGalaxyWindow();
+
+// The four rectangles a zoom from `from` to `target` shows, in order.
+std::array<ui::RECT, 4> ZoomSteps(const ui::RECT& target, const ui::RECT& from);
+// Draws and erases `from`, then each step, held 50 ms on the host clock, in XOR on the window's DC: the
+// window's picture is as it was afterwards.
+void ZoomRectangles(ui::HWND window, const ui::RECT& target, const ui::RECT& from);
+// The child's rectangle in its parent's client area.
+ui::RECT RectInParent(const ui::QorWindow& child);
 
 }  // namespace qor::map

@@ -1,9 +1,8 @@
 // The strategic screen's dialog openers and its mouse, through the real window layer and raw pointer and
 // key input: sector windows in their two columns, the finders and fixed windows, showing an object, the
 // saved windows read back from a game (bounded to the screen, a refused id deleted), order targeting on the
-// map and in dialogs, double clicks on the icon bar and drops between dialogs. The sector, fleet, system
-// and finder windows are not part of this screen yet: stand-in dialogs with their ids answer the screen's
-// key queries.
+// map and in dialogs, double clicks on the icon bar and drops between dialogs, over the real sector, fleet
+// and system windows.
 #include "ui/map/galaxy_window.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "core/base/object_key_set.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "app/gid_menu_window.h"
 #include "minwin/config_store.h"
 #include "minwin/input_state.h"
@@ -36,6 +36,8 @@
 #include "sim/orders/mission_order.h"
 #include "sim/orders/move_order.h"
 #include "support/art_library.h"
+#include "support/object_picture_art.h"
+#include "support/sector_window_art.h"
 #include "support/fake_host.h"
 #include "support/game_window_fixture.h"
 #include "support/rank_classes.h"
@@ -46,10 +48,16 @@
 #include "support/test_players.h"
 #include "sim/order_base.h"
 #include "ui/map/custom_dialog_box.h"
-#include "ui/map/galaxy_dialog_maker.h"
+#include "ui/dialogs/fleet_list_item.h"
+#include "ui/map/fleet_window.h"
+#include "ui/map/object_window_maker.h"
+#include "ui/map/sector_window.h"
+#include "ui/map/system_window.h"
 #include "ui/player/advisor_panel.h"
+#include "ui/player/player_host.h"
 #include "ui/toolkit/child_window_state.h"
 #include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "world/sector.h"
 #include "world/system.h"
@@ -77,98 +85,40 @@ ui::LPARAM Point(int32_t x, int32_t y) {
   return static_cast<ui::LPARAM>((static_cast<uint32_t>(y & 0xffff) << 16) | static_cast<uint32_t>(x & 0xffff));
 }
 
-// An object dialog of the test: saves its id and a word, answers the keys the test sets and notes the clicks
-// that reach it (with the screen's mouse mode at the time).
-class StandInDialog : public CustomDialogBox {
- public:
-  StandInDialog(GalaxyWindow& screen, int32_t x, int32_t y, int32_t width, int32_t height, int32_t id)
-      : CustomDialogBox(nullptr, x, y, width, height, &screen, id, nullptr),
-        screen_(screen) {
-    ++alive;
-  }
-  ~StandInDialog() override { --alive; }
-  void SaveState(io::ostream& out) override {
-    WriteInt32(out, Id());
-    WriteInt32(out, word);
-  }
-  void LoadState(io::istream& in) override {
-    int32_t id = 0;
-    ReadInt32(in, id);
-    ReadInt32(in, word);
-    SetId(id);
-  }
-  void CollectSelection(ObjectKeyValueSet& keys, ui::QorWindow* source) override {
-    EXPECT_EQ(source, nullptr);
-    keys.Assign(selection);
-  }
-  ObjectKey ObjectKeyAt(int32_t, int32_t) override { return object_key; }
-  ObjectKey DropKeyAt(int32_t, int32_t) override { return drop_key; }
-  void FocusObject(ObjectKey key) override { focused = key; }
-  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
-    const char* name = message == minwin::WM_LBUTTONDOWN   ? "down"
-                       : message == minwin::WM_LBUTTONUP   ? "up"
-                       : message == minwin::WM_LBUTTONDBLCLK ? "double"
-                                                             : nullptr;
-    if (name != nullptr) {
-      clicks.push_back(std::string(name) + " " + std::to_string(static_cast<int16_t>(lParam & 0xffff)) + " " +
-                       std::to_string(static_cast<int16_t>((lParam >> 16) & 0xffff)) + " mode " +
-                       std::to_string(screen_.MouseMode()));
-    }
-    return CustomDialogBox::WindowProc(message, wParam, lParam);
-  }
-
-  static inline int32_t alive = 0;
-  int32_t word = 0;
-  ObjectKeyValueSet selection;
-  ObjectKey object_key;
-  ObjectKey drop_key;
-  ObjectKey focused;
-  std::vector<std::string> clicks;
-
- private:
-  GalaxyWindow& screen_;
-};
-
-// Makes stand-ins under the ids the real windows would have and notes what it was asked for.
-class StandInMaker : public GalaxyDialogMaker {
+// The screen's own maker of the object windows, noting what it was asked for. The finders, the encyclopedia and
+// the message index are windows of their own issues: until they exist the screen gets plain object dialogs
+// under their ids.
+class NotingMaker : public ObjectWindowMaker {
  public:
   std::unique_ptr<ui::QorGameWindow> MakeSectorWindow(GalaxyWindow& screen, int32_t x, int32_t y, int32_t id,
                                                       Sector* sector) override {
     EXPECT_NE(sector, nullptr);
     ++sectors_made;
-    return std::make_unique<StandInDialog>(screen, x, y, 235, 360, id);
+    return ObjectWindowMaker::MakeSectorWindow(screen, x, y, id, sector);
   }
   std::unique_ptr<ui::QorGameWindow> MakeSavedWindow(GalaxyWindow& screen, const ui::ChildWindowState& state) override {
     saved_places.push_back(state);
-    return std::make_unique<StandInDialog>(screen, state.x, state.y, state.width, state.height, state.id);
+    return ObjectWindowMaker::MakeSavedWindow(screen, state);
   }
   std::unique_ptr<ui::QorGameWindow> MakeFinder(GalaxyWindow& screen, int32_t id) override {
     finders.push_back(id);
-    return std::make_unique<StandInDialog>(screen, 0, 0, 470, 330, id);
+    return Plain(screen, id);
   }
   std::unique_ptr<ui::QorGameWindow> MakeEncyclopedia(GalaxyWindow& screen, ObjectKey topic, TypeKey value) override {
     encyclopedia_topic = topic;
     encyclopedia_value = value;
-    return std::make_unique<StandInDialog>(screen, 0, 0, 470, 330, 25);
+    return Plain(screen, 25);
   }
   std::unique_ptr<ui::QorGameWindow> MakeMessageIndex(GalaxyWindow& screen, int32_t mode, int32_t category) override {
     message_index = {mode, category};
-    return std::make_unique<StandInDialog>(screen, 0, 0, 470, 330, 13);
-  }
-  std::unique_ptr<ui::QorGameWindow> MakeMissionSelection(GalaxyWindow&, std::unique_ptr<MissionOrder>&) override {
-    return nullptr;
+    return Plain(screen, 13);
   }
   ui::QorWindow* OpenSubDialog(ui::QorGameWindow& sector_window, ObjectKey system, int32_t kind) override {
-    auto& screen = static_cast<GalaxyWindow&>(*sector_window.Parent());
-    const auto id = static_cast<int32_t>((system.Value() * 64 + static_cast<uint32_t>(kind)) & 0xffff);
-    auto* dialog = dynamic_cast<StandInDialog*>(screen.Children().Find(id));
-    if (dialog == nullptr) {
-      dialog = new StandInDialog(screen, 300, 60, 200, 200, id);
-      EXPECT_TRUE(screen.Children().Insert(dialog));
-      EXPECT_TRUE(dialog->Create(false));
-    }
-    sub_dialogs.emplace_back(system, dialog);
-    return dialog;
+    sub_dialogs.emplace_back(system, kind);
+    return ObjectWindowMaker::OpenSubDialog(sector_window, system, kind);
+  }
+  static std::unique_ptr<ui::QorGameWindow> Plain(GalaxyWindow& screen, int32_t id) {
+    return std::make_unique<CustomDialogBox>(nullptr, 0, 0, 470, 330, &screen, id, nullptr);
   }
 
   int32_t sectors_made = 0;
@@ -177,7 +127,14 @@ class StandInMaker : public GalaxyDialogMaker {
   ObjectKey encyclopedia_topic;
   TypeKey encyclopedia_value;
   std::vector<int32_t> message_index;
-  std::vector<std::pair<ObjectKey, StandInDialog*>> sub_dialogs;
+  std::vector<std::pair<ObjectKey, int32_t>> sub_dialogs;
+};
+
+// The application's side, which the object windows look their objects up for: the open screen's.
+class ScreenSideHost : public player::PlayerHost {
+ public:
+  int32_t PlayerSide() override { return side; }
+  int32_t side = 1;
 };
 
 // The screen over four sectors (two on each half of the map, each with one system), a running game at
@@ -187,9 +144,13 @@ class GalaxyTargetingTest : public ::testing::Test {
   GalaxyTargetingTest() {
     platform_.load_text = [](TextRef ref, int size, char* buffer) { return ui::TextRefLoaderCallback(ref, size, buffer); };
     test::AddStrategyScreenArt(art_, texts_);
+    test::AddObjectMarkArt(art_);
+    test::AddFleetListArt(art_);
+    test::AddSectorWindowArt(art_, texts_);
     EXPECT_NE(fixture_.OpenArt(art_, "strategy.dll", kArtSlot), nullptr);
     EXPECT_NE(fixture_.OpenArt(texts_, "texts.dll", kTextSlot), nullptr);
     previous_store_ = minwin::InstallConfigStore(&store_);
+    previous_host_ = player::InstallPlayerHost(&side_host_);
     test::RegisterClassesUpToMissions();
     EXPECT_EQ(galaxy_.LoadRules(test::RulesTablesBuilder()), 1);
     galaxy_.world().FinishSetup();
@@ -210,10 +171,12 @@ class GalaxyTargetingTest : public ::testing::Test {
     TakeStepDriver(CurrentCampaign()).reset();
     GameOf(CurrentCampaign()).SetGameManager(nullptr, false);
     minwin::InstallConfigStore(previous_store_);
+    player::InstallPlayerHost(previous_host_);
   }
 
   GalaxyWindow& Open(int32_t side, int32_t width) {
     Close();
+    side_host_.side = side;
     window_ = std::make_unique<GalaxyWindow>(nullptr, 0, 0, width, 480, &fixture_.app(), side, 0);
     window_->SetDialogMaker(&maker_);
     EXPECT_TRUE(window_->Create(false));
@@ -230,15 +193,42 @@ class GalaxyTargetingTest : public ::testing::Test {
   ObjectKey SectorKey(int32_t index) const { return systems_[static_cast<size_t>(index)]->GetParent()->GetKey(); }
   int32_t SectorId(int32_t index) const { return static_cast<int32_t>(SectorKey(index).GetInstance()); }
 
-  StandInDialog* AddStandIn(GalaxyWindow& window, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    auto* dialog = new StandInDialog(window, x, y, width, height, id);
+  // An object dialog of a kind whose window is built elsewhere, taken over as the screen's openers do it.
+  CustomDialogBox* AddPlainDialog(GalaxyWindow& window, int32_t id, int32_t x, int32_t y) {
+    auto* dialog = new CustomDialogBox(nullptr, x, y, 120, 120, &window, id, nullptr);
     EXPECT_TRUE(window.Children().Insert(dialog));
     EXPECT_TRUE(dialog->Create(false));
     dialog->ShowDialog(minwin::SW_SHOW);
     window.RegisterDialog(dialog);
     return dialog;
   }
-  static void QorWindowCloseChild(GalaxyWindow& window, int32_t id) { window.OnChildClosed(id); }
+  SectorWindow& SectorWindowOf(GalaxyWindow& window, int32_t index) {
+    auto* sector = dynamic_cast<SectorWindow*>(window.OpenObjectWindow(SectorKey(index)));
+    EXPECT_NE(sector, nullptr);
+    return *sector;
+  }
+  // The sub-window of the kind for system `index`, opened through the screen as a user's "show" does.
+  template <class Window>
+  Window* Shown(GalaxyWindow& window, GameObj* object, int32_t index, int32_t kind) {
+    EXPECT_EQ(window.ShowObject(object->GetKey()), 1);
+    fixture_.Pump();
+    return dynamic_cast<Window*>(window.Children().Find(ObjectWindowId(systems_[static_cast<size_t>(index)]->GetKey(), kind)));
+  }
+  GameObj* Placed(uint32_t code, GameObj* parent, int32_t side = 1) {
+    GameObj* object = galaxy_.world().NewPlacedObject(code, parent, side);
+    EXPECT_NE(object, nullptr);
+    if (object != nullptr) test::SyntheticGalaxy::ShowToBothSides(object);
+    return object;
+  }
+  // A point of a dialog's client area in the screen's client area.
+  static minwin::POINT InScreen(GalaxyWindow& window, ui::QorWindow& dialog, int32_t x, int32_t y) {
+    minwin::POINT point{x, y};
+    minwin::MapWindowPoints(dialog.Handle(), window.Handle(), &point, 1);
+    return point;
+  }
+  static minwin::POINT Middle(GalaxyWindow& window, ui::QorWindow& dialog, const ui::RECT& rect) {
+    return InScreen(window, dialog, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  }
   static std::unique_ptr<OrderBase> MoveOrderOf(ObjectKey object) {
     auto order = std::make_unique<MoveOrder>();
     order->Objects().InsertValue(object, 0);
@@ -275,7 +265,7 @@ class GalaxyTargetingTest : public ::testing::Test {
     fixture_.Pump();
   }
   // What a drag list's dialog forwards when its objects are let go at a point of the screen.
-  void Drop(GalaxyWindow& window, StandInDialog& source, int32_t x, int32_t y) {
+  void Drop(GalaxyWindow& window, ui::QorWindow& source, int32_t x, int32_t y) {
     const minwin::POINT point = ScreenPoint(window, x, y);
     minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND,
                          (666u << 16) | static_cast<uint32_t>(source.Id() & 0xffff), Point(point.x, point.y));
@@ -288,6 +278,8 @@ class GalaxyTargetingTest : public ::testing::Test {
   test::ArtLibrary texts_;
   minwin::ConfigStore store_;
   minwin::ConfigStore* previous_store_ = nullptr;
+  ScreenSideHost side_host_;
+  player::PlayerHost* previous_host_ = nullptr;
   test::SyntheticGalaxy galaxy_{{{11, 1, 200, 300}, {12, 2, 800, 300}, {13, 1, 300, 600}, {14, 2, 900, 600}},
                                 {{0x90, 100, 11, 3, 210, 310},
                                  {0x90, 101, 12, 3, 810, 310},
@@ -297,7 +289,7 @@ class GalaxyTargetingTest : public ::testing::Test {
   GameManager manager_;
   test::TestShell shell_;
   GameStepDriver* driver_ = nullptr;
-  StandInMaker maker_;
+  NotingMaker maker_;
   std::unique_ptr<GalaxyWindow> window_;
   uint32_t time_ = 0;
 };
@@ -426,55 +418,65 @@ TEST_F(GalaxyTargetingTest, FindersOpenOnceAndJoinTheOpenDialogsTheEncyclopediaA
 
 TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOfItsKindFocusedOnIt) {
   System* system = systems_[0];
-  GameObj* fleet = galaxy_.world().NewPlacedObject(0x08, system, 1);
-  GameObj* ship = galaxy_.world().NewPlacedObject(0x14, fleet, 1);
-  GameObj* troop = galaxy_.world().NewPlacedObject(0x10, ship, 1);
-  GameObj* garrison = galaxy_.world().NewPlacedObject(0x10, system, 1);
-  GameObj* mine = galaxy_.world().NewPlacedObject(0x20, system, 1);
-  GameObj* shield = galaxy_.world().NewPlacedObject(0x22, system, 1);
-  GameObj* yard = galaxy_.world().NewPlacedObject(0x28, system, 1);
-  GameObj* pilot = galaxy_.world().NewPlacedObject(0x30, ship, 1);
-  GameObj* governor = galaxy_.world().NewPlacedObject(0x31, system, 1);
-  GameObj* carrier = galaxy_.world().NewPlacedObject(0x98, system, 1);
+  GameObj* fleet = Placed(0x08, system);
+  GameObj* ship = Placed(0x14, fleet);
+  GameObj* troop = Placed(0x10, ship);
+  GameObj* garrison = Placed(0x10, system);
+  GameObj* mine = Placed(0x20, system);
+  GameObj* shield = Placed(0x22, system);
+  GameObj* yard = Placed(0x28, system);
+  GameObj* pilot = Placed(0x30, ship);
+  GameObj* governor = Placed(0x31, system);
+  GameObj* carrier = Placed(0x98, system);
   ASSERT_NE(carrier, nullptr);
-  GameObj* travelling = galaxy_.world().NewPlacedObject(0x32, carrier, 1);
-  for (GameObj* object : {fleet, ship, troop, garrison, mine, shield, yard, pilot, governor, carrier, travelling}) {
-    ASSERT_NE(object, nullptr);
-    test::SyntheticGalaxy::ShowToBothSides(object);
-  }
+  GameObj* travelling = Placed(0x32, carrier);
   GalaxyWindow& window = Open(1, 640);
   struct Case {
     const char* what;
     GameObj* object;
     int32_t kind;
+    int32_t tab;  // the fleet window's contents tab, or the system window's tab
   };
-  for (const Case& c : {Case{"system", system, 0}, Case{"fleet", fleet, 4}, Case{"ship in a fleet", ship, 4},
-                        Case{"troop aboard", troop, 4}, Case{"troop at the system", garrison, 10},
-                        Case{"mine", mine, 0}, Case{"shield", shield, 10}, Case{"shipyard", yard, 9},
-                        Case{"character aboard", pilot, 4}, Case{"character at the system", governor, 10}}) {
+  for (const Case& c : {Case{"system", system, 0, 0}, Case{"fleet", fleet, 4, kFleetShipsTab},
+                        Case{"ship in a fleet", ship, 4, kFleetShipsTab}, Case{"troop aboard", troop, 4, kFleetTroopsTab},
+                        Case{"troop at the system", garrison, 10, 0}, Case{"mine", mine, 0, 0},
+                        Case{"shield", shield, 10, 0}, Case{"shipyard", yard, 9, kShipyardsTab},
+                        Case{"character aboard", pilot, 4, kFleetCharactersTab},
+                        Case{"character at the system", governor, 10, 0}}) {
     SCOPED_TRACE(c.what);
     maker_.sub_dialogs.clear();
     EXPECT_EQ(window.ShowObject(c.object->GetKey()), 1);
-    EXPECT_NE(window.Children().Find(static_cast<int32_t>((system->GetParent()->GetKey().Value() * 64 + 1) & 0xffff)),
+    EXPECT_NE(dynamic_cast<SectorWindow*>(window.Children().Find(ObjectWindowId(system->GetParent()->GetKey(), 1))),
               nullptr);
     if (c.kind == 0) {
       EXPECT_TRUE(maker_.sub_dialogs.empty());
       continue;
     }
-    ASSERT_EQ(maker_.sub_dialogs.size(), 1u);
-    EXPECT_EQ(maker_.sub_dialogs[0].first, system->GetKey());
-    EXPECT_EQ(maker_.sub_dialogs[0].second->Id() & 0x3f, c.kind);
-    EXPECT_EQ(maker_.sub_dialogs[0].second->focused, c.object->GetKey());
+    EXPECT_EQ(maker_.sub_dialogs, (std::vector<std::pair<ObjectKey, int32_t>>{{system->GetKey(), c.kind}}));
+    ui::QorWindow* sub = window.Children().Find(ObjectWindowId(system->GetKey(), c.kind));
+    if (c.kind == 4) {
+      auto* fleets = dynamic_cast<FleetWindow*>(sub);
+      ASSERT_NE(fleets, nullptr);
+      EXPECT_TRUE(minwin::IsWindowVisible(fleets->Handle()));
+      ObjectKeyValueSet selected;
+      fleets->CollectSelection(selected, fleets->FleetList());
+      EXPECT_NE(selected.Find(fleet->GetKey()), nullptr) << "the fleet holding the object is selected";
+      EXPECT_EQ(fleets->CurrentTab(), c.tab);
+    } else if (c.kind == 9) {
+      auto* facilities = dynamic_cast<SystemWindow*>(sub);
+      ASSERT_NE(facilities, nullptr);
+      EXPECT_EQ(facilities->CurrentTab(), c.tab) << "the tab of the facility's type";
+    }
+    // The forces window (kind 10) is not part of this folder yet: the request is all there is to see.
   }
   EXPECT_EQ(window.ShowObject(ObjectKey::Make(0x14, 4000)), 0) << "no such object";
   EXPECT_EQ(window.ShowObject(travelling->GetKey()), 0) << "a character in transit";
 
   // Under the side root a fleet has no system: nothing to open, and that is no failure.
-  GameObj* moving = galaxy_.world().NewPlacedObject(0x08, galaxy_.world().SideRoot(), 1);
+  GameObj* moving = Placed(0x08, galaxy_.world().SideRoot());
   ASSERT_NE(moving, nullptr);
-  GameObj* moving_ship = galaxy_.world().NewPlacedObject(0x14, moving, 1);
-  GameObj* passenger = galaxy_.world().NewPlacedObject(0x10, moving_ship, 1);
-  for (GameObj* object : {moving, moving_ship, passenger}) test::SyntheticGalaxy::ShowToBothSides(object);
+  GameObj* moving_ship = Placed(0x14, moving);
+  GameObj* passenger = Placed(0x10, moving_ship);
   const size_t children = window.Children().Size();
   maker_.sub_dialogs.clear();
   for (GameObj* object : {moving, moving_ship, passenger}) EXPECT_EQ(window.ShowObject(object->GetKey()), 1);
@@ -484,15 +486,39 @@ TEST_F(GalaxyTargetingTest, ShowingAnObjectOpensItsSectorWindowAndTheSubDialogOf
   EXPECT_TRUE(maker_.sub_dialogs.empty());
 }
 
+TEST_F(GalaxyTargetingTest, RefreshingTheObjectWindowsRebuildsEachOpenDialogThatHeardOfAChange) {
+  GameObj* fleet = Placed(0x08, systems_[0]);
+  GalaxyWindow& window = Open(1, 640);
+  auto* fleets = Shown<FleetWindow>(window, fleet, 0, 4);
+  ASSERT_NE(fleets, nullptr);
+  const size_t before = fleets->FleetItems().Count();
+  GameObj* second = Placed(0x08, systems_[0]);
+  window.ObjectChanged(second->GetKey(), nullptr);
+  EXPECT_EQ(fleets->FleetItems().Count(), before) << "heard of, not yet shown";
+  window.RefreshObjectWindows();
+  EXPECT_GT(fleets->FleetItems().Count(), before);
+  const size_t after = fleets->FleetItems().Count();
+  window.RefreshObjectWindows();
+  EXPECT_EQ(fleets->FleetItems().Count(), after) << "nothing new: nothing rebuilt";
+}
+
 // ---- saved windows ----
 
 TEST_F(GalaxyTargetingTest, AScreenSavedWithAFleetShownAndOneMinimisedReadsBackTheSameIdsPlacesAndStates) {
+  GameObj* fleet = Placed(0x08, systems_[0]);
+  GameObj* yard = Placed(0x28, systems_[1]);
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* shown = AddStandIn(window, 64 + 4, 150, 80, 200, 120);
-  StandInDialog* minimised = AddStandIn(window, 128 + 4, 260, 90, 180, 140);
-  shown->word = 11;
-  minimised->word = 22;
+  auto* shown = Shown<FleetWindow>(window, fleet, 0, 4);
+  auto* minimised = Shown<SystemWindow>(window, yard, 1, kSystemWindowKind);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(minimised, nullptr);
+  minwin::SetWindowPos(shown->Handle(), 0, 150, 80, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
   EXPECT_EQ(window.MinimiseDialog(minimised), 1);
+  const std::set<int32_t> ids = window.OpenDialogIds();
+  ASSERT_EQ(ids.size(), 4u) << "two sector windows, the fleets and the facilities";
+  const int32_t shown_id = shown->Id();
+  const int32_t minimised_id = minimised->Id();
+  const int32_t minimised_x = minimised->X();
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
   window.SaveScreenState(writer);
   WriteInt32(writer, 0x5eed);
@@ -504,61 +530,78 @@ TEST_F(GalaxyTargetingTest, AScreenSavedWithAFleetShownAndOneMinimisedReadsBackT
   int32_t after = 0;
   ReadInt32(reader, after);
   EXPECT_EQ(after, 0x5eed) << "the load stopped where the screen's state ends";
-  EXPECT_EQ(loaded.OpenDialogIds(), (std::set<int32_t>{64 + 4, 128 + 4}));
-  auto* first = dynamic_cast<StandInDialog*>(loaded.Children().Find(64 + 4));
-  auto* second = dynamic_cast<StandInDialog*>(loaded.Children().Find(128 + 4));
+  EXPECT_EQ(loaded.OpenDialogIds(), ids);
+  auto* first = dynamic_cast<FleetWindow*>(loaded.Children().Find(shown_id));
+  auto* second = dynamic_cast<SystemWindow*>(loaded.Children().Find(minimised_id));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->word, 11);
-  EXPECT_EQ(second->word, 22);
+  EXPECT_EQ(first->SystemKey(), systems_[0]->GetKey());
+  EXPECT_EQ(second->GetSystem(), FindObjectView(systems_[1]->GetKey(), 1));
+  EXPECT_EQ(second->CurrentTab(), kRowsTab) << "a restored system window starts on its rows";
   EXPECT_EQ(first->X(), 150);
   EXPECT_EQ(first->Y(), 80);
-  EXPECT_EQ(first->Width(), 200);
-  EXPECT_EQ(second->X(), 260);
-  EXPECT_EQ(second->Height(), 140);
+  EXPECT_EQ(second->X(), minimised_x);
   EXPECT_TRUE(minwin::IsWindowVisible(first->Handle()));
   EXPECT_FALSE(minwin::IsWindowVisible(second->Handle()));
-  EXPECT_EQ(loaded.IconSlotOfWindow(128 + 4), 1) << "minimised again";
-  EXPECT_EQ(loaded.MinimisedOrder(), (std::vector<int32_t>{128 + 4}));
+  EXPECT_EQ(loaded.IconSlotOfWindow(minimised_id), 1) << "minimised again";
+  EXPECT_EQ(loaded.MinimisedOrder(), (std::vector<int32_t>{minimised_id}));
+  for (int32_t sector : {0, 1}) {
+    EXPECT_NE(dynamic_cast<SectorWindow*>(loaded.Children().Find(ObjectWindowId(SectorKey(sector), 1))), nullptr);
+  }
   EXPECT_EQ(loaded.MouseMode() & 4, 0);
   EXPECT_EQ(Count(Human().calls, "QueueHold 0"), 1) << "the notice hold is released";
 }
 
 TEST_F(GalaxyTargetingTest, SavedWindowsAreBoundedToTheScreenARefusedIdIsDeletedAndACutStreamStops) {
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* open = AddStandIn(window, 64 + 4, 100, 60, 120, 90);
+  auto* open = Shown<FleetWindow>(window, Placed(0x08, systems_[0]), 0, 4);
+  ASSERT_NE(open, nullptr);
+  const int32_t open_x = open->X();
   io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
   WriteUInt16(writer, 128);
   WriteUInt16(writer, 5);
-  const auto entry = [&](int32_t kind, int32_t x, int32_t y, int32_t width, int32_t height, int32_t id) {
+  const auto place = [&](int32_t kind, int32_t x, int32_t y, int32_t width, int32_t height) {
     for (int32_t word : {kind, x, y, width, height, 1}) WriteInt32(writer, word);
-    WriteInt32(writer, id);
-    WriteInt32(writer, 7);
   };
-  entry(4, 100, 100, 50, 50, 64 + 4);                  // the id of the open dialog: refused
-  entry(9, -5000, 900000, 1 << 20, 1 << 20, 192 + 9);  // far too large and outside the screen
-  entry(10, 600, 470, 100, 100, 256 + 10);             // kept on the screen
-  for (int32_t word : {5, 0, 0, 10, 10, 1}) WriteInt32(writer, word);  // a kind that reopens nothing
-  for (int32_t word : {11, 0, 0, 50, 50, 1}) WriteInt32(writer, word);
-  WriteInt32(writer, 320 + 11);  // its state is cut short
+  const auto fleets = [&](int32_t system, int32_t tab) {
+    for (int32_t word : {1, 1, 1}) WriteInt32(writer, word);
+    systems_[static_cast<size_t>(system)]->GetKey().Write(writer);
+    WriteInt32(writer, ObjectWindowId(systems_[static_cast<size_t>(system)]->GetKey(), 4));
+    WriteInt32(writer, tab);
+  };
+  place(4, 100, 100, 50, 50);  // the id of the open fleet window: refused
+  fleets(0, kFleetCharactersTab);
+  place(9, -5000, 900000, 1 << 20, 1 << 20);  // far too large and outside the screen
+  systems_[1]->GetKey().Write(writer);
+  WriteInt32(writer, ObjectWindowId(systems_[1]->GetKey(), kSystemWindowKind));
+  place(4, 600, 470, 100, 100);  // kept on the screen
+  fleets(2, kFleetShipsTab);
+  place(5, 0, 0, 10, 10);  // a kind that reopens nothing
+  place(9, 0, 0, 50, 50);
+  systems_[3]->GetKey().Write(writer);  // its state is cut short
   std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
   io::MemoryReader reader(bytes);
-  const int32_t made_before = StandInDialog::alive;
   window.LoadScreenState(reader);
-  EXPECT_EQ(window.Children().Find(64 + 4), open) << "the open dialog stays, the refused one went";
-  EXPECT_EQ(open->word, 0);
-  EXPECT_EQ(StandInDialog::alive, made_before + 2) << "only the two bounded windows live";
-  auto* large = dynamic_cast<StandInDialog*>(window.Children().Find(192 + 9));
+  EXPECT_EQ(window.Children().Find(open->Id()), open) << "the open window stays, the refused one went";
+  EXPECT_EQ(open->CurrentTab(), kFleetShipsTab) << "the refused state reached no open window";
+  EXPECT_EQ(open->X(), open_x);
+  auto* large = dynamic_cast<SystemWindow*>(window.Children().Find(ObjectWindowId(systems_[1]->GetKey(), 9)));
   ASSERT_NE(large, nullptr);
+  ASSERT_EQ(maker_.saved_places.size(), 4u) << "the unknown kind made nothing; the cut one was asked for";
   EXPECT_EQ(maker_.saved_places[1].x, 0);
   EXPECT_EQ(maker_.saved_places[1].y, 0);
   EXPECT_EQ(maker_.saved_places[1].width, 640);
   EXPECT_EQ(maker_.saved_places[1].height, 480);
-  EXPECT_EQ(large->Width(), 640);
+  EXPECT_EQ(large->X(), 0);
+  EXPECT_EQ(large->Y(), 0);
+  auto* kept = dynamic_cast<FleetWindow*>(window.Children().Find(ObjectWindowId(systems_[2]->GetKey(), 4)));
+  ASSERT_NE(kept, nullptr);
   EXPECT_EQ(maker_.saved_places[2].x, 540);
   EXPECT_EQ(maker_.saved_places[2].y, 380);
-  EXPECT_EQ(window.Children().Find(320 + 11), nullptr) << "a window whose state could not be read is not kept";
-  EXPECT_EQ(maker_.saved_places.size(), 4u);
+  EXPECT_EQ(kept->X(), 540);
+  EXPECT_EQ(kept->Y(), 380);
+  EXPECT_EQ(window.Children().Find(ObjectWindowId(systems_[3]->GetKey(), 9)), nullptr)
+      << "a window whose state could not be read is not kept";
   EXPECT_EQ(window.MouseMode() & 4, 0);
 }
 
@@ -603,48 +646,70 @@ TEST_F(GalaxyTargetingTest, AClickOnASystemIconGivesTheOrderItsTargetButWithoutA
 }
 
 TEST_F(GalaxyTargetingTest, AShiftClickIsAPlainClickOnTheDialogAndTheOrderKeepsWaiting) {
+  Placed(0x08, systems_[0]);
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* dialog = AddStandIn(window, 128 + 4, 200, 100, 150, 120);
-  dialog->drop_key = ObjectKey::Make(0x08, 9);
+  SectorWindow& sector = SectorWindowOf(window, 0);
+  fixture_.Pump();
+  const ObjectKey system = systems_[0]->GetKey();
+  const SectorIndicatorItem* fleets = sector.Indicator(system, kFleetsIndicator);
+  ASSERT_NE(fleets, nullptr);
+  ASSERT_TRUE(fleets->IsVisible());
+  const minwin::POINT on_fleets = Middle(window, sector, fleets->rect);
+  const minwin::POINT on_system = Middle(window, sector, sector.SystemItem(system)->rect);
+  const minwin::POINT on_nothing = InScreen(window, sector, 150, 250);
   window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
   minwin::PostKeyEvent(kLeftShift, true, false);
-  Click(window, 230, 130);
+  Click(window, on_fleets.x, on_fleets.y);
   minwin::PostKeyEvent(kLeftShift, false, false);
   fixture_.Pump();
-  EXPECT_EQ(dialog->clicks, (std::vector<std::string>{"down 30 30 mode 1", "up 30 30 mode 1"}));
+  EXPECT_NE(fleets->state & kIndicatorSelected, 0u) << "the sector window took a plain click on its indicator";
+  EXPECT_NE(sector.IndicatorSelection().Find(system), nullptr);
   EXPECT_NE(window.PendingOrder(), nullptr);
   EXPECT_EQ(window.MouseMode(), 2);
   EXPECT_EQ(minwin::GetCapture(), window.Handle());
+  EXPECT_TRUE(Human().submitted.empty());
 
-  Click(window, 230, 130);
+  Click(window, on_system.x, on_system.y);
   ASSERT_EQ(Human().submitted.size(), 1u) << "a plain click takes the dialog's drop key";
   EXPECT_EQ(window.MouseMode(), 1);
-  EXPECT_EQ(static_cast<OrderBase&>(*Human().submitted[0]).GetTarget(), ObjectKey::Make(0x08, 9));
+  EXPECT_EQ(static_cast<OrderBase&>(*Human().submitted[0]).GetTarget(), system);
 
   window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
-  dialog->drop_key = ObjectKey();
-  Click(window, 230, 130);
-  EXPECT_EQ(Human().submitted.size(), 1u) << "a null key cancels";
+  Click(window, on_nothing.x, on_nothing.y);
+  EXPECT_EQ(Human().submitted.size(), 1u) << "no system under the point: a null key cancels";
   EXPECT_EQ(window.PendingOrder(), nullptr);
   EXPECT_EQ(window.MouseMode(), 1);
 
   window.BeginOrderTargeting(nullptr);
-  dialog->drop_key = ObjectKey::Make(0x08, 12);
-  Click(window, 230, 130);
-  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + Hex(ObjectKey::Make(0x08, 12).Value())) << "no order: a note";
+  Click(window, on_system.x, on_system.y);
+  EXPECT_EQ(Human().calls.back(), "AdvisorNote " + Hex(system.Value())) << "no order: a note";
   EXPECT_EQ(window.MouseMode(), 1);
 }
 
 TEST_F(GalaxyTargetingTest, AMissionOrderAimedAtItsOwnAgentTargetsTheAgentsSystem) {
-  GameObj* agent = galaxy_.world().NewPlacedObject(0x30, systems_[2], 1);
-  GameObj* other = galaxy_.world().NewPlacedObject(0x30, systems_[3], 1);
-  for (GameObj* object : {agent, other}) {
-    ASSERT_NE(object, nullptr);
-    test::SyntheticGalaxy::ShowToBothSides(object);
-  }
+  GameObj* fleet = Placed(0x08, systems_[2]);
+  GameObj* ship = Placed(0x14, fleet);
+  GameObj* agent = Placed(0x30, ship);
+  GameObj* other = Placed(0x30, ship);
+  ASSERT_TRUE(agent != nullptr && other != nullptr);
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* dialog = AddStandIn(window, 128 + 10, 200, 100, 150, 120);
-  dialog->drop_key = ObjectKey::Make(0x08, 77);
+  auto* fleets = Shown<FleetWindow>(window, agent, 2, 4);
+  ASSERT_NE(fleets, nullptr);
+  ASSERT_EQ(fleets->CurrentTab(), kFleetCharactersTab);
+  ui::QorDragList& contents = *fleets->ContentsList();
+  // The middle of each character's cell on the screen, found down the list's left edge.
+  const auto cell_of = [&](GameObj* character) {
+    int32_t first = -1;
+    int32_t last = -1;
+    for (int32_t y = 0; y < contents.Height(); ++y) {
+      const ui::QorListItem* item = contents.ItemAtPoint(contents.ToContentPoint(ui::PackPoint(10, y)));
+      if (item == nullptr || static_cast<const dialogs::FleetListItem*>(item)->key != character->GetKey()) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    EXPECT_GE(first, 0) << "no cell for " << Hex(character->GetKey().Value());
+    return InScreen(window, *fleets, contents.X() + 10, contents.Y() + (first + last) / 2);
+  };
   struct Case {
     GameObj* clicked;
     ObjectKey target;
@@ -652,11 +717,11 @@ TEST_F(GalaxyTargetingTest, AMissionOrderAimedAtItsOwnAgentTargetsTheAgentsSyste
   for (const Case& c : {Case{agent, systems_[2]->GetKey()}, Case{other, other->GetKey()}}) {
     SCOPED_TRACE(c.clicked == agent ? "own agent" : "another character");
     Human().submitted.clear();
-    dialog->object_key = c.clicked->GetKey();
+    const minwin::POINT at = cell_of(c.clicked);
     auto order = std::make_unique<MissionOrder240>();
     order->Objects().InsertValue(agent->GetKey(), 0);
     window.BeginOrderTargeting(std::move(order));
-    Click(window, 230, 130);
+    Click(window, at.x, at.y);
     ASSERT_EQ(Human().submitted.size(), 1u) << "no targets to choose from: the order goes at once";
     EXPECT_EQ(static_cast<OrderBase&>(*Human().submitted[0]).GetTarget(), c.target)
         << "a mission order takes the object under the point, not the drop key";
@@ -665,20 +730,34 @@ TEST_F(GalaxyTargetingTest, AMissionOrderAimedAtItsOwnAgentTargetsTheAgentsSyste
 }
 
 TEST_F(GalaxyTargetingTest, ADoubleClickOnASlotRestoresItsDialogAndWhileTargetingGoesToTheWindowUnderIt) {
+  GameObj* fleet = Placed(0x08, systems_[0]);
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* dialog = AddStandIn(window, 128 + 4, 200, 100, 150, 120);
-  window.MinimiseDialog(dialog);
+  auto* dialog = Shown<FleetWindow>(window, fleet, 0, 4);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(window.ActiveDialogId(), dialog->Id());
+  // Its minimise button: the only dialog stays the active one.
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, (1126u << 16) | static_cast<uint32_t>(dialog->Id()), 0);
+  fixture_.Pump();
   ASSERT_FALSE(minwin::IsWindowVisible(dialog->Handle()));
+  ASSERT_EQ(window.IconSlotOfWindow(dialog->Id()), 1);
   const ui::RECT slot = window.Slot(0).rect;
   DoubleClick(window, slot.left + 3, slot.top + 3);
   EXPECT_EQ(window.IconSlotOfWindow(dialog->Id()), 0);
   EXPECT_TRUE(minwin::IsWindowVisible(dialog->Handle()));
   EXPECT_EQ(window.ActiveDialogId(), dialog->Id());
 
+  // Minimised again, it comes back through its sector window's indicator, double-clicked while an order waits.
+  window.MinimiseDialog(dialog);
+  SectorWindow& sector = SectorWindowOf(window, 0);
+  SectorIndicatorItem* fleets = sector.Indicator(systems_[0]->GetKey(), kFleetsIndicator);
+  ASSERT_NE(fleets, nullptr);
+  const minwin::POINT at = Middle(window, sector, fleets->rect);
   window.BeginOrderTargeting(MoveOrderOf(ObjectKey::Make(0x08, 5)));
-  dialog->clicks.clear();
-  minwin::SendMessageA(window.Handle(), minwin::WM_LBUTTONDBLCLK, 0, Point(210, 110));
-  EXPECT_EQ(dialog->clicks, (std::vector<std::string>{"double 10 10 mode 1"}));
+  minwin::SendMessageA(window.Handle(), minwin::WM_LBUTTONDBLCLK, 0, Point(at.x, at.y));
+  fixture_.Pump();
+  EXPECT_EQ(window.IconSlotOfWindow(dialog->Id()), 0) << "the sector window had the double click";
+  EXPECT_TRUE(minwin::IsWindowVisible(dialog->Handle()));
+  EXPECT_NE(window.PendingOrder(), nullptr);
   EXPECT_EQ(window.MouseMode(), 2);
   EXPECT_EQ(minwin::GetCapture(), window.Handle());
 }
@@ -686,54 +765,98 @@ TEST_F(GalaxyTargetingTest, ADoubleClickOnASlotRestoresItsDialogAndWhileTargetin
 // ---- drops ----
 
 TEST_F(GalaxyTargetingTest, DropsGiveTheCommandOfTheSourceDialogsKindForTheReceiverUnderThePoint) {
+  GameObj* fleet = Placed(0x08, systems_[0]);
+  GameObj* mine = Placed(0x20, systems_[0]);
+  GameObj* yard = Placed(0x28, systems_[0]);
+  for (int32_t n = 0; n < 2; ++n) Placed(0x08, systems_[2]);
+  ASSERT_TRUE(fleet && mine && yard);
   GalaxyWindow& window = Open(1, 640);
-  StandInDialog* receiver = AddStandIn(window, 128 + 4, 300, 100, 150, 120);
-  receiver->drop_key = ObjectKey::Make(0x08, 9);
-  const std::string to = Hex(ObjectKey::Make(0x08, 9).Value());
+  SectorWindow& source_sector = SectorWindowOf(window, 0);
+  SectorWindow& receiver = SectorWindowOf(window, 1);
+  fixture_.Pump();
+  const ObjectKey drop_system = systems_[1]->GetKey();
+  const minwin::POINT on_receiver = Middle(window, receiver, receiver.SystemItem(drop_system)->rect);
+  const std::string to = Hex(drop_system.Value());
+
+  // From the sector window: its indicators' selection.
+  const ObjectKey system = systems_[0]->GetKey();
+  SectorIndicatorItem* facilities = source_sector.Indicator(system, kFacilitiesIndicator);
+  SectorIndicatorItem* fleets = source_sector.Indicator(system, kFleetsIndicator);
+  ASSERT_TRUE(facilities != nullptr && fleets != nullptr);
   struct Case {
     const char* what;
-    int32_t source_kind;
-    std::vector<std::pair<uint32_t, int32_t>> selection;  // instance of a 0x14 key, value
+    std::vector<SectorIndicatorItem*> selected;
     bool ctrl;
     std::vector<std::string> commands;
   };
   const std::vector<Case> cases = {
-      {"sector, assigned only", 1, {{1, 4}, {2, 4}}, false, {"Command 532 2 " + to + " (none)"}},
-      {"sector, mixed", 1, {{1, 5}, {2, 2}, {3, 4}}, false,
-       {"Command 513 2 " + to + " (none)", "Command 532 2 " + to + " (none)"}},
-      {"sector, mixed with Ctrl", 1, {{1, 1}, {2, 6}}, true,
-       {"Command 514 2 " + to + " (none)", "Command 532 1 " + to + " (none)"}},
-      {"fleet", 4, {{1, 4}, {2, 0}}, false, {"Command 513 2 " + to + " (none)"}},
-      {"fleet with Ctrl", 4, {{1, 0}}, true, {"Command 514 1 " + to + " (none)"}},
-      {"system forces", 10, {{1, 0}}, false, {"Command 513 1 " + to + " (none)"}},
-      {"system", 9, {{1, 0}, {2, 0}}, true, {"Command 532 2 " + to + " (none)"}},
-      {"missions window", 11, {{1, 0}}, false, {}},
+      {"facilities only", {facilities}, false, {"Command 532 1 " + to + " (none)"}},
+      {"facilities and fleets", {facilities, fleets}, false,
+       {"Command 513 1 " + to + " (none)", "Command 532 1 " + to + " (none)"}},
+      {"with Ctrl", {facilities, fleets}, true, {"Command 514 1 " + to + " (none)", "Command 532 1 " + to + " (none)"}},
+      {"fleets only", {fleets}, false, {"Command 513 1 " + to + " (none)"}},
   };
-  int32_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StandInDialog* source = AddStandIn(window, (++n * 64 + c.source_kind) & 0xffff, 60, 100, 120, 120);
-    for (const auto& [instance, value] : c.selection) source->selection.InsertValue(ObjectKey::Make(0x14, instance), value);
+    source_sector.DeselectIndicators(nullptr);
+    for (SectorIndicatorItem* indicator : c.selected) source_sector.SelectIndicator(indicator);
     Human().calls.clear();
     if (c.ctrl) minwin::PostKeyEvent(kLeftCtrl, true, false);
-    Drop(window, *source, 350, 150);
+    Drop(window, source_sector, on_receiver.x, on_receiver.y);
     if (c.ctrl) minwin::PostKeyEvent(kLeftCtrl, false, false);
     fixture_.Pump();
     EXPECT_EQ(Human().calls, c.commands);
-    QorWindowCloseChild(window, source->Id());
   }
 
-  StandInDialog* source = AddStandIn(window, 64 * 20 + 4, 60, 100, 120, 120);
-  source->selection.InsertValue(ObjectKey::Make(0x14, 1), 0);
+  // From the fleet window: its selected fleet moves; from the system window its facilities are assigned.
+  auto* fleet_window = Shown<FleetWindow>(window, fleet, 0, 4);
+  auto* system_window = Shown<SystemWindow>(window, yard, 0, kSystemWindowKind);
+  ASSERT_TRUE(fleet_window != nullptr && system_window != nullptr);
+  // Clear of the receiver.
+  for (ui::QorWindow* moved : {static_cast<ui::QorWindow*>(fleet_window), static_cast<ui::QorWindow*>(system_window)}) {
+    minwin::SetWindowPos(moved->Handle(), 0, 0, 40, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
+  }
+  for (ui::QorListItem* item : system_window->FacilityItems().AllItems()) item->flags |= ui::kItemSelected;
+  CustomDialogBox* forces = AddPlainDialog(window, (5 * 64 + 10) & 0xffff, 60, 100);
+  CustomDialogBox* missions = AddPlainDialog(window, (6 * 64 + 11) & 0xffff, 60, 100);
+  struct Source {
+    const char* what;
+    ui::QorWindow* source;
+    bool ctrl;
+    std::vector<std::string> commands;
+  };
+  const Source sources[] = {
+      {"fleet", fleet_window, false, {"Command 513 1 " + to + " (none)"}},
+      {"fleet with Ctrl", fleet_window, true, {"Command 514 1 " + to + " (none)"}},
+      {"system", system_window, true, {"Command 532 1 " + to + " (none)"}},
+      {"system forces", forces, false, {"Command 513 0 " + to + " (none)"}},
+      {"missions window", missions, false, {}},
+  };
+  for (const Source& c : sources) {
+    SCOPED_TRACE(c.what);
+    Human().calls.clear();
+    if (c.ctrl) minwin::PostKeyEvent(kLeftCtrl, true, false);
+    Drop(window, *c.source, on_receiver.x, on_receiver.y);
+    if (c.ctrl) minwin::PostKeyEvent(kLeftCtrl, false, false);
+    fixture_.Pump();
+    EXPECT_EQ(Human().calls, c.commands);
+  }
+
   Human().calls.clear();
-  Drop(window, *source, 600, 450);
+  const ui::RECT map = window.MapRect();
+  Drop(window, *fleet_window, map.right - 20, map.bottom - 20);
   EXPECT_TRUE(Human().calls.empty()) << "a drop outside every dialog";
-  receiver->drop_key = ObjectKey();
-  Drop(window, *source, 350, 150);
+  const minwin::POINT empty = InScreen(window, receiver, 150, 250);
+  Drop(window, *fleet_window, empty.x, empty.y);
   EXPECT_TRUE(Human().calls.empty()) << "a receiver with no key under the point";
-  receiver->object_key = ObjectKey::Make(0x14, 40);
-  Drop(window, *source, 350, 150);
-  EXPECT_TRUE(Human().calls.empty()) << "an object but no drop key gives no command";
+  // Two own fleets, none selected: the fleet window has its system under the point but no fleet to drop on.
+  ui::QorWindow* crowded = SectorWindowOf(window, 2).OpenIndicatorWindowForKey(systems_[2]->GetKey(), 4);
+  ASSERT_NE(crowded, nullptr);
+  minwin::SetWindowPos(crowded->Handle(), minwin::HWND_TOP, 320, 100, 0, 0, minwin::SWP_NOSIZE);
+  const minwin::POINT title = InScreen(window, *crowded, 100, 10);
+  Human().calls.clear();
+  Drop(window, *fleet_window, title.x, title.y);
+  EXPECT_EQ(Human().calls, std::vector<std::string>{}) << "an object but no drop key gives no command";
 }
 
 }  // namespace

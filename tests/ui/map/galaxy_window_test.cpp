@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -456,6 +457,30 @@ TEST_F(GalaxyScreenCallsTest, NoticesWaitForTheCaptureToEndAndNothingHappensBefo
   EXPECT_EQ(dialog->cancels, 1) << "nothing held the mouse any more";
 }
 
+TEST_F(GalaxyScreenCallsTest, TheLanStatusLineRepaintsOnlyForANewTextAndANullTextIsEmpty) {
+  for (int32_t width : {640, 700}) {
+    SCOPED_TRACE(width);
+    GalaxyWindow& window = Open(1, width);
+    fixture_.Pump();
+    minwin::RECT pending{};
+    ASSERT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    window.SetLanStatusText("Waiting for the other player");
+    EXPECT_STREQ(window.LanStatusLabel().Text(), "Waiting for the other player");
+    ASSERT_NE(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    const int32_t offset = window.CentringOffset();
+    EXPECT_EQ(pending, (minwin::RECT{offset + 70, 0, offset + 570, 12})) << "the line's place: the label has none";
+    fixture_.Pump();
+    window.SetLanStatusText("Waiting for the other player");
+    EXPECT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0) << "an unchanged line repaints nothing";
+    window.SetLanStatusText(nullptr);
+    EXPECT_STREQ(window.LanStatusLabel().Text(), "") << "a null text is empty";
+    EXPECT_NE(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0);
+    fixture_.Pump();
+    window.SetLanStatusText("");
+    EXPECT_EQ(minwin::GetUpdateRect(window.Handle(), &pending, 0), 0) << "empty again: unchanged";
+  }
+}
+
 TEST_F(GalaxyScreenCallsTest, OrderTargetingHoldsTheMouseUntilItEnds) {
   GalaxyWindow& window = Open(1, 640);
   window.BeginOrderTargeting(nullptr);
@@ -484,6 +509,52 @@ class GalaxyDialogsTest : public GalaxyScreenCallsTest {
     return dialog;
   }
 };
+
+TEST(GalaxyZoomTest, EachStepMovesAQuarterOfTheWayAndTheTopFollowsTheLineThroughTheTargetsCorner) {
+  struct Case {
+    const char* what;
+    minwin::RECT target;
+    minwin::RECT from;
+    std::array<minwin::RECT, 4> steps;
+  };
+  const Case cases[] = {
+      {"same left edge: the top moves by quarters", {10, 100, 110, 180}, {10, 20, 30, 40},
+       {{{10, 40, 50, 75}, {10, 60, 70, 110}, {10, 80, 90, 145}, {10, 100, 110, 180}}}},
+      {"a slope", {200, 300, 240, 320}, {0, 0, 20, 20},
+       {{{50, 75, 75, 95}, {100, 150, 130, 170}, {150, 225, 185, 245}, {200, 300, 240, 320}}}},
+      {"back up and left, quarters truncated: the last step stops short", {0, 0, 20, 20}, {201, 301, 241, 321},
+       {{{151, 226, 186, 246}, {101, 151, 131, 171}, {51, 76, 76, 96}, {1, 1, 21, 21}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ZoomSteps(c.target, c.from), c.steps);
+  }
+}
+
+TEST_F(GalaxyDialogsTest, MinimisingAndRestoringZoomForTwoHundredMillisecondsAndLeaveThePictureAsItWas) {
+  GalaxyWindow& window = Open(1, 640);
+  ui::QorGameWindow* dialog = OpenDialog(64 + 4);
+  fixture_.Pump();
+  const test::GreyPicture before = fixture_.ScreenPicture(ui::RECT{0, 0, 640, 480});
+  const uint64_t start = host_.clock.Milliseconds();
+  ZoomRectangles(window.Handle(), window.Slot(0).rect, RectInParent(*dialog));
+  EXPECT_EQ(host_.clock.Milliseconds() - start, 200u) << "four steps held 50 ms each";
+  const test::GreyPicture after = fixture_.ScreenPicture(ui::RECT{0, 0, 640, 480});
+  EXPECT_EQ(after.pixels, before.pixels) << "every outline was drawn twice in XOR";
+
+  EXPECT_EQ(window.MinimiseDialog(dialog), 1);
+  EXPECT_EQ(host_.clock.Milliseconds() - start, 400u) << "the dialog zoomed into its slot";
+  window.RestoreDialogFromIcon(1);
+  EXPECT_EQ(host_.clock.Milliseconds() - start, 600u) << "and out of it";
+  io::MemoryWriter writer(io::MemoryWriter::kMaxLimit);
+  window.SaveScreenState(writer);
+  const std::vector<uint8_t> bytes(writer.GetBytes().begin(), writer.GetBytes().end());
+  GalaxyWindow& loaded = Open(1, 640);
+  const uint64_t loading = host_.clock.Milliseconds();
+  io::MemoryReader reader(bytes);
+  loaded.LoadScreenState(reader);
+  EXPECT_EQ(host_.clock.Milliseconds(), loading) << "windows minimised by a load do not zoom";
+}
 
 TEST_F(GalaxyDialogsTest, AThirteenthMinimiseClosesTheOldestAndTakesItsSlot) {
   GalaxyWindow& window = Open(1, 640);

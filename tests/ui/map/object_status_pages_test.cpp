@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -230,6 +231,49 @@ TEST_F(StatusPageTest, TheSystemPageShowsBothResourcePairsAndTheControllingSides
   EXPECT_EQ(ValueOf(rows, T(34456)), "2");
   EXPECT_EQ(ValueOf(rows, T(34457)), "1");
   EXPECT_EQ(rows.size(), 19u);
+}
+
+TEST_F(StatusPageTest, ASpecialForcesPageShowsWhereItIsWhatItIsDoingAndItsFourSkills) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  auto* force = static_cast<Role*>(Object(0x3C, 1));
+  std::string title;
+  Rows rows = Page(force, 1, &title);
+  EXPECT_EQ(title, T(34416));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{T(34736), world_.system()->GetNameRef()}));
+  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{T(34406), T(34632)})) << "completed, on no mission";
+  const std::vector<std::string> labels = {T(34385), T(34418), T(34419), T(34420), T(34421)};
+  for (size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(rows[i + 2].first, labels[i]);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    uint32_t state;
+  };
+  const Case cases[] = {
+      {"not completed", [&] { test::ObjectWindowFixture::Set(force, GameObjStateFlags::Completed, 0); }, 34647},
+      {"on a mission", [&] { ASSERT_EQ(force->SetMissionKey(ObjectKey::Make(0x51, 900), every_copy), 1); }, 34629},
+      {"under way wins", [&] { test::ObjectWindowFixture::Set(force, GameObjStateFlags::Enroute); }, 34628},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    test::SyntheticGalaxy::ShowToBothSides(force);
+    EXPECT_EQ(ValueOf(Page(force), T(34406)), T(c.state));
+  }
+}
+
+TEST_F(StatusPageTest, AMissionWithoutMembersHasItsTitleAndCountsButDoesNotNameItsObjective) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  auto* mission = dynamic_cast<Mission*>(Object(0x51, 1));
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetObjectiveKey(world_.system()->GetKey(), every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(mission);
+  std::string title;
+  EXPECT_EQ(Page(mission, 1, &title), (Rows{{T(34423), T(34087)}, {T(34424), "0"}, {T(34425), "0"}}))
+      << "no member of its side: the objective is not told";
+  EXPECT_EQ(title, T(34422));
 }
 
 TEST_F(StatusPageTest, KindsWithoutAPageBuildNothing) {

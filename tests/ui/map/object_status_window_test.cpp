@@ -41,6 +41,7 @@
 #include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/cap_ship.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor::map {
@@ -174,6 +175,37 @@ TEST_F(ObjectStatusWindowTest, ANullKeyOpensTheVictoryConditionsAndAnUnseenKeyNo
   ASSERT_NE(single->NormalBitmap(), nullptr);
   EXPECT_EQ(single->NormalBitmap()->Width(), 40) << "the head's size";
   EXPECT_EQ(window->BackgroundArtId(), 11554);
+}
+
+TEST_F(ObjectStatusWindowTest, EachConditionTheSideHasMetShowsItsMetTextAndTheOthersStayOpen) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  struct Case {
+    int32_t side;
+    int32_t met;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      // One bit of the head's two is enough; in item-id order (the Empire's list starts with its single).
+      {1, 0x100 | 0x1 | 0x10, {T(34690), T(34697), T(34701), T(34695), T(34711), T(34704)}},
+      {2, 0x2000 | 0x20, {T(34693), T(34709), T(34706), T(34688), T(34699), T(34700)}},
+  };
+  const std::unique_ptr<DatRecord> record = test::MakeTypeRecord(0xF0, 0xFF, TypeKey::Make(type_code::kSide, 15), {});
+  ASSERT_NE(record, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    Side* side = world_.galaxy().world().InitializeNewOf(std::make_unique<Side>(), c.side);
+    ASSERT_NE(side, nullptr);
+    for (int32_t view = kMasterView; view <= kEmpireView; ++view) side->GetView(view)->SetTypeRecord(record.get());
+    ASSERT_EQ(side->SetVictoryConditions(c.met, every_copy), 1);
+    test::SyntheticGalaxy::ShowToBothSides(side);
+    ASSERT_EQ(FindSideView(c.side, c.side)->GetVictoryConditions(), c.met);
+    Galaxy(c.side);
+    ObjectStatusWindow* window = Notice(ObjectKey::Null());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ItemTexts(*window), c.texts);
+    CloseStatus();
+  }
 }
 
 TEST_F(ObjectStatusWindowTest, InAGameWonOneWayOnlyTheHeadAndTheSingleConditionShow) {

@@ -14,6 +14,8 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
+#include "core/objects/object_type_db.h"
+#include "minwin/hit_test.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
@@ -36,6 +38,7 @@
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "support/test_players.h"
+#include "support/type_record_builder.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_window_maker.h"
 #include "ui/map/sector_window.h"
@@ -211,6 +214,20 @@ class SystemWindowTest : public ::testing::Test {
     return facility;
   }
   test::TestHuman& Human() { return dynamic_cast<test::TestHuman&>(*driver_->GetSession()->GetLocalHuman()); }
+  // The system's queue building one product with one idle shipyard of 4 days a point.
+  void QueueOneProductAtOneYard(System* system, int32_t side, ManuMgr& queue, TypeKey product) {
+    NotifyContext every_copy;
+    every_copy.visibleSides = 3;
+    auto* yard = dynamic_cast<ProcFacil*>(Facility(0x28, 1, side, system));
+    ASSERT_NE(yard, nullptr);
+    yard->GetProcFacilData()->SetProcessingDays(4);
+    ASSERT_EQ(yard->SetSuspended(0, every_copy), 1);
+    ASSERT_EQ(yard->SetProcFacilState(kProcFacilIdle, every_copy), 1);
+    test::SyntheticGalaxy::ShowToBothSides(yard);
+    ASSERT_EQ(queue.SetRemainingGameObjCount(1, every_copy), 1);
+    ASSERT_EQ(queue.SetSeedKey(product, every_copy), 1);
+    test::SyntheticGalaxy::ShowToBothSides(&queue);
+  }
 
   test::ObjectWindowFixture world_;
   SideOneHost host_;
@@ -646,6 +663,107 @@ TEST_F(SystemWindowTest, FocusingAFacilityShowsTheTabOfItsKind) {
   Pump();
   EXPECT_EQ(window.CurrentTab(), kProduction2CTab) << "not a facility: the tab stays";
   EXPECT_EQ(window.IconBitmapId(), 11530);
+}
+
+}  // namespace
+}  // namespace qor::map
+
+namespace qor::map {
+namespace {
+
+TEST_F(SystemWindowTest, AProducingOwnQueueAppendsItsDayOfCompletionAndAnotherSidesQueueDoesNot) {
+  Enhancements(true);
+  // 3 points at 4 days each: 12 days.
+  const TypeKey product = TypeKey::Make(0x22, 77);
+  ASSERT_TRUE(test::AddTypeFamily(*GetObjectTypeDb(), 0x22, 0x28, {{product, {{22, 3}}}}));
+  ASSERT_NE(GetObjectTypeDb()->FindRecord(product), nullptr);
+  ASSERT_NO_FATAL_FAILURE(QueueOneProductAtOneYard(world_.system(), 1, *shipyards_, product));
+  manager_.MutableCounters().day = 340;
+  SystemWindow& window = Open();
+  // The queue as its own side holds it.
+  window.SetRowProgress(1, *shipyards_, 0, 10);
+  EXPECT_STREQ(window.Row(1).status->Text(), "Ships 1 (ETA 352)");
+
+  // The other side's queue, seen by this side: its count but no estimate.
+  System* theirs = world_.galaxy().AddSystem(0x92000065, 2);
+  ASSERT_NE(theirs, nullptr);
+  test::SyntheticGalaxy::ShowToBothSides(theirs);
+  ManuMgr* their_yards = theirs->FindManuMgr(0);
+  ASSERT_NE(their_yards, nullptr);
+  ASSERT_NO_FATAL_FAILURE(QueueOneProductAtOneYard(theirs, 2, *their_yards, product));
+  SystemWindow& other = Open(theirs);
+  other.SetRowProgress(1, ViewOf(their_yards), 0, 10);
+  EXPECT_STREQ(other.Row(1).status->Text(), "Ships 1");
+}
+
+
+TEST_F(SystemWindowTest, ItsTrayButtonMinimisesItAndItsSectorButtonOpensTheSectorWindow) {
+  SystemWindow& window = Open();
+  const int32_t id = window.Id();
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 100, 0);
+  Pump();
+  EXPECT_TRUE(screen_->Heard((ui::WPARAM{0x466} << 16) | static_cast<uint32_t>(id)));
+  EXPECT_EQ(screen_->IconSlotOfWindow(id), 1);
+  EXPECT_FALSE(minwin::IsWindowVisible(window.Handle()));
+
+  ObjectKey sector;
+  ASSERT_NE(world_.system()->GetParentKey(&sector), 0);
+  ASSERT_EQ(screen_->Children().Find(ObjectWindowId(sector, 1)), nullptr);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, 201, 0);
+  Pump();
+  EXPECT_NE(dynamic_cast<SectorWindow*>(screen_->Children().Find(ObjectWindowId(sector, 1))), nullptr);
+}
+
+TEST_F(SystemWindowTest, ADropFromTheFacilityListGoesToTheScreenOnlyWhenLetGoOutsideTheWindow) {
+  SystemWindow& window = Open();
+  const ui::WPARAM drop = (ui::WPARAM{0x29A} << 16) | 2;
+  const ui::WPARAM forwarded = (ui::WPARAM{0x29A} << 16) | static_cast<uint32_t>(window.Id());
+  // A point of the window's own face, not of one of its controls.
+  minwin::POINT inside{0, 0};
+  for (int32_t y = 0; y < window.ClientHeight() && inside.y == 0; y += 5) {
+    for (int32_t x = 0; x < window.ClientWidth(); x += 5) {
+      minwin::POINT at{x, y};
+      minwin::ClientToScreen(window.Handle(), &at);
+      if (minwin::WindowFromPoint(at) == window.Handle()) {
+        inside = at;
+        break;
+      }
+    }
+  }
+  ASSERT_NE(inside.y, 0);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, drop, ui::PackPoint(inside.x, inside.y));
+  EXPECT_FALSE(screen_->Heard(forwarded)) << "let go over itself";
+  minwin::POINT outside{5, 400};
+  minwin::ClientToScreen(screen_->Handle(), &outside);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, drop, ui::PackPoint(outside.x, outside.y));
+  EXPECT_TRUE(screen_->Heard(forwarded));
+}
+
+TEST_F(SystemWindowTest, AnotherDialogBecomingActiveClearsTheSelectedRowsItsOwnActivationKeepsThem) {
+  SystemWindow& window = Open();
+  Click(window, 100, 80);
+  ASSERT_EQ(SelectedRows(window), std::vector<int32_t>{1});
+  minwin::SendMessageA(window.Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(window.Handle()), 0);
+  EXPECT_EQ(SelectedRows(window), std::vector<int32_t>{1});
+  minwin::SendMessageA(window.Handle(), kDialogActivatedMessage, static_cast<ui::WPARAM>(screen_->Handle()), 0);
+  EXPECT_TRUE(SelectedRows(window).empty());
+}
+
+TEST_F(SystemWindowTest, ASystemThatChangesHandsTakesTheOtherSidesArtAndLosesItsDragImages) {
+  SystemWindow& window = Open();
+  ASSERT_EQ(window.Allegiance(), 1);
+  ASSERT_TRUE(window.HasDragImages());
+  EXPECT_EQ(window.IconBitmapId(), 11530);
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  ASSERT_EQ(world_.system()->SetControlKind(2, every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(world_.system());
+  GameObj* view = FindObjectView(world_.system()->GetKey(), 1);
+  ASSERT_EQ(view->GetControlKind(), 2);
+  window.OnObjectChanged(world_.system()->GetKey(), view);
+  EXPECT_EQ(window.Allegiance(), 2);
+  EXPECT_FALSE(window.HasDragImages()) << "another side's rows are not dragged";
+  EXPECT_EQ(window.IconBitmapId(), 11531);
 }
 
 }  // namespace
