@@ -11,6 +11,8 @@
 #include "net/classic_comm.h"
 #include "net/lan_game.h"
 #include "sim/player_controller.h"
+#include "smoke/battle/stalemate_routing_smoke.h"
+#include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
 #include "ui/player/player_functions.h"
@@ -89,6 +91,14 @@ std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
     return application != nullptr ? application->SavedGamesFolder() : std::string();
   };
   return std::make_unique<net::LanGame>(std::move(options));
+}
+
+bool ProgramExtensions::RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) {
+  return smoke::RunStalemateRoutingSmoke(application, *error);
+}
+
+bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) {
+  return smoke::RunSaveSlotsSmoke(application, *error);
 }
 
 }  // namespace qor::program

@@ -1,9 +1,10 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
 // window's movies through the video manager, the local human's player from the player bridge with its
-// advisor's speech, the LAN session and the battle demonstration.
+// advisor's speech, the LAN session, the battle demonstration and the self-tests.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/shell_extensions.h"
 #include "ui/player/standard_human_player_parts.h"
@@ -26,6 +27,10 @@ class ProgramExtensions final : public app::ShellExtensions {
   std::unique_ptr<app::LanSession> CreateLanSession() override;
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
+
+  // The self-tests of the battle and save-slot harnesses.
+  bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
+  bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
 
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include "core/base/campaign.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/saves/save_slots_smoke.h"
+#include "support/save_slot_file.h"
+#include "support/scoped_environment.h"
 #include "support/sim_install_fixture.h"
 #include "ui/player/human_player.h"
 #include "ui/player/mission_repeater.h"
@@ -142,6 +146,32 @@ TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoti
   advisor->SetSpeakReady(0);
   EXPECT_GE(application.AdvisorSpeechChance(), 50);
   EXPECT_EQ(advisor->GetSpeakReady(), 1);
+}
+
+}  // namespace
+}  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// The runner starts the program's own self-tests: on a new game of the invented install the stalemate
+// routing passes, and the save slots pass on a scratch copy with saves in slots 1, 2 and 5.
+TEST(ProgramExtensions, TheRunnerStartsTheProgramsStalemateAndSaveSlotSelfTests) {
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions, true);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::WriteSaveSlotInfo(fixture.application(), 1, "Alfa", 1, 1);
+  test::WriteSaveSlotInfo(fixture.application(), 2, "Qorvans_plane", 1, 2);
+  test::WriteSaveSlotInfo(fixture.application(), 5, std::string(smoke::kDeletedSaveStem) + " run", 1, 1);
+  test::ScopedEnvironment stalemate("QOR_STALEMATE_ROUTING_SMOKE", "1");
+  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+  const std::string save = fixture.Path("a.sav");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + save), 0) << fixture.error_output;
+  EXPECT_NE(fixture.error_output.find("STALEMATE_ROUTING_SMOKE passed: "), std::string::npos);
+  const std::vector<std::string> log = test::ReadLines(save + ".log");
+  for (const char* line : {"Stalemate routing smoke passed", "Save slots checks passed"}) {
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+  }
 }
 
 }  // namespace
