@@ -2,6 +2,7 @@
 // human is the player bridge's player with its side's advisor, whose speech the shell asks about.
 #include "program/program_extensions.h"
 
+#include <SDL3/SDL_hints.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "flow/battle_presentation.h"
+#include "minwin/host_window.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "smoke/saves/save_slots_smoke.h"
@@ -172,6 +175,35 @@ TEST(ProgramExtensions, TheRunnerStartsTheProgramsStalemateAndSaveSlotSelfTests)
   for (const char* line : {"Stalemate routing smoke passed", "Save slots checks passed"}) {
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
   }
+}
+
+}  // namespace
+}  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// With QOR_LIVE_BATTLE_SMOKE exactly "1" the runner's new game gives the human a live battle on the
+// program's battle presentation, which the self-test plays through.
+TEST(ProgramExtensions, TheLiveBattleSelfTestPlaysOnTheProgramsBattlePresentation) {
+  // The software renderer and surface: no GL driver in the process.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  fixture.toolkit().store().Set("renderer", "software");
+  test::ScopedEnvironment live("QOR_LIVE_BATTLE_SMOKE", "1");
+  const std::string save = fixture.Path("run.sav");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + save), 0) << fixture.error_output;
+  EXPECT_NE(fixture.error_output.find("LIVE_BATTLE_SMOKE passed: saved tick "), std::string::npos);
+  const std::vector<std::string> log = test::ReadLines(save + ".log");
+  EXPECT_NE(std::find(log.begin(), log.end(), "Live battle smoke passed"), log.end());
+  EXPECT_TRUE(std::filesystem::exists(save + ".live.sav.briefing.png"));
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    EXPECT_EQ(fixture.application().GetCampaign().Find<BattlePresentation>(), nullptr) << "the presentation is given back";
+  }
+  minwin::DestroyHostWindow();
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "sim/player_controller.h"
 #include "support/scoped_environment.h"
+#include "ui/player/human_player.h"
 
 namespace qor::test {
+
+std::unique_ptr<PlayerController> SelfTestProbe::CreateHumanController(app::QorvessanApplication&, int32_t side) {
+  return player::MakeHumanPlayer(side, parts_);
+}
 
 int32_t ProbedSimRun::Run(const char* variable, const char* value, const std::string& text) {
   ScopedEnvironment selected(variable, value);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell_extensions.h"
+#include "ui/player/standard_human_player_parts.h"
 #include "support/sim_install_fixture.h"
 
 namespace qor::test {
@@ -29,9 +31,16 @@ class SelfTestProbe : public app::ShellExtensions {
     return slots ? slots(application, error) : false;
   }
 
+  // The local human is the player bridge's own player, as in the program.
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
+                                                          int32_t side) override;
+
   LiveCheck live;
   Check stalemate;
   Check slots;
+
+ private:
+  player::StandardHumanPlayerParts parts_;
 };
 
 // The invented install's runner with a probe: Run sets the self-test's variable and plays `text` (a new

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,7 +62,6 @@ TEST_F(LiveOutroTest, AFiveSecondOutroPassesWithItsBannerAndLeavesTheBattleFinis
   EXPECT_NE(err.find(", duration 10"), std::string::npos) << err;
   EXPECT_NE(err.find(" ticks, results unchanged\n"), std::string::npos) << err;
   EXPECT_TRUE(std::filesystem::exists(Path() + ".outro.png"));
-  if (const char* keep = std::getenv("QOR_KEEP_OUTRO_PNG")) std::filesystem::copy_file(Path() + ".outro.png", keep);
 }
 
 TEST_F(LiveOutroTest, OnlyAnOutroOfFourToSixSecondsOfBattleTimePasses) {
