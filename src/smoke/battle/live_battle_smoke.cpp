@@ -239,7 +239,7 @@ const char* Run(app::QorvessanApplication& application, const std::string& path,
   if (!CaptureBattleScreen(*restored.screen, path + ".restored.png")) return "Could not capture the restored battle.";
   if (!CheckQuitQuestionOverLiveBattle(application, error)) return nullptr;
 
-  const battle::BattleSetup setup = SetupOfWorld(restored.battle->GetWorld());
+  const battle::BattleSetup setup = battle::SetupCopyOf(restored.battle->GetWorld());
   if (const char* failure = ResolveCopy(*restored.battle, setup, record, restored.session->PlayerSide())) return failure;
   if (!CheckLiveOutro(*restored.session, path, error)) return nullptr;
   const LiveParts after = CurrentLiveParts();

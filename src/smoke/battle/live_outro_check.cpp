@@ -29,7 +29,7 @@ constexpr float kAftermathSeconds = 5.0f;
 
 std::unique_ptr<battle::Battle> RestoreCheckpoint(const battle::Battle& live, const std::vector<uint8_t>& checkpoint) {
   std::span<const uint8_t> bytes(checkpoint);
-  return battle::Battle::RestoreState(SetupOfWorld(live.GetWorld()), live.GetOptions(), bytes);
+  return battle::Battle::RestoreState(battle::SetupCopyOf(live.GetWorld()), live.GetOptions(), bytes);
 }
 
 const char* Check(LiveBattleSession& session, battle_ui::BattleScreen& screen, const std::string& path,
@@ -89,22 +89,6 @@ const char* Check(LiveBattleSession& session, battle_ui::BattleScreen& screen, c
 battle_ui::BattleScreen* LiveScreenOf(const LiveBattleSession& session) {
   auto* hosted = dynamic_cast<native::space_battle::HostedBattleScreen*>(session.GetScreen());
   return hosted != nullptr ? &hosted->GetScreen() : nullptr;
-}
-
-battle::BattleSetup SetupOfWorld(const battle::World& world) {
-  battle::BattleSetup setup;
-  setup.systemName = world.systemName;
-  setup.picture = world.picture;
-  setup.systemDestroyed = world.systemDestroyed;
-  setup.heldFirst = world.heldFirst;
-  setup.control = world.control;
-  setup.opponentAi = world.opponentAi;
-  setup.humanIsNotAlliance = world.humanIsNotAlliance;
-  setup.seed = world.seed;
-  setup.sideParams = world.sideParams;
-  setup.units = world.unitSetups;
-  setup.defenses = world.defenseSetups;
-  return setup;
 }
 
 bool CaptureBattleScreen(battle_ui::BattleScreen& screen, const std::string& path) {

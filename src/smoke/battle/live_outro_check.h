@@ -1,19 +1,15 @@
 // The end of a live battle as the live-battle self-test checks it: the result decided on the live screen,
 // its banner, a pause that freezes the outro, an outro of about five seconds of battle time with the
 // results unchanged, and Continue and Immediate Result each ending it at once with the same results.
-// Also the battle-screen capture and the setup copy the live-battle self-test shares. Main thread, inside
+// Also the battle-screen capture the live-battle self-test shares. Main thread, inside
 // the campaign's scope, with the battle presentation installed on the campaign.
 #pragma once
 
 #include <string>
 
-#include "battle/battle_setup.h"
 
 namespace qor {
 class LiveBattleSession;
-namespace battle {
-struct World;
-}
 namespace battle_ui {
 class BattleScreen;
 }
@@ -28,9 +24,6 @@ inline constexpr int64_t kLongestOutroTicks = 120;
 
 // The session's screen as the battle screen itself; null without a hosted screen.
 battle_ui::BattleScreen* LiveScreenOf(const LiveBattleSession& session);
-
-// The setup the world was built from: its name, parameter block, unit and side records.
-battle::BattleSetup SetupOfWorld(const battle::World& world);
 
 // The screen's whole view drawn into a fresh list and written as a PNG file of the screen's size through
 // the campaign's battle presentation; false (the presentation says why on standard error) when it could

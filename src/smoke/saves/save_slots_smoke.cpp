@@ -1,5 +1,6 @@
 #include "smoke/saves/save_slots_smoke.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,6 @@
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
-#include "minwin/process_services.h"
 #include "minwin/win32_messages.h"
 #include "minwin/message_delivery.h"
 #include "minwin/window.h"
@@ -26,14 +26,6 @@ namespace {
 using app::GameOptionsWindow;
 
 constexpr int32_t kRows = GameOptionsWindow::kRowCount;
-
-std::string EnvironmentText(const char* name) {
-  const uint32_t size = minwin::GetEnvironmentVariableA(name, nullptr, 0);
-  if (size == 0) return std::string();
-  std::vector<char> buffer(size + 1, '\0');
-  const uint32_t length = minwin::GetEnvironmentVariableA(name, buffer.data(), static_cast<uint32_t>(buffer.size()));
-  return std::string(buffer.data(), length < buffer.size() ? length : 0);
-}
 
 void Check(bool holds, const std::string& label) {
   if (!holds) throw std::runtime_error(label);
@@ -161,7 +153,8 @@ void RunChecks(app::QorvessanApplication& application) {
 }  // namespace
 
 void CaptureSaveSlotsReview(GameOptionsWindow& screen, const std::string& file_name) {
-  const std::string folder_text = EnvironmentText("QOR_SAVE_SLOTS_REVIEW_DIR");
+  const char* value = std::getenv("QOR_SAVE_SLOTS_REVIEW_DIR");
+  const std::string folder_text = value != nullptr ? value : "";
   if (folder_text.empty()) return;
   const std::filesystem::path folder(std::u8string(folder_text.begin(), folder_text.end()));
   std::filesystem::create_directories(folder);
