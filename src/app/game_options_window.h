@@ -73,6 +73,8 @@ class GameOptionsWindow : public ui::GameWindowObject {
   int32_t ReturnPhase() const { return return_phase_; }
   int32_t OptionWord() const { return option_word_; }
   int32_t CurrentSlot() const { return current_slot_; }
+  // Whether a game was running when the screen opened.
+  bool GameWasRunning() const { return flow_state_ != 0; }
   bool SavedThisVisit(int32_t slot) const;
   bool Restricted() const;
   ui::QorStrobeButton* Button(int32_t id) const;

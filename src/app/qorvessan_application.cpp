@@ -12,6 +12,7 @@
 #include "core/base/campaign.h"
 #include "core/base/file_error.h"
 #include "core/base/registry_helpers.h"
+#include "core/base/save_stream.h"
 #include "flow/battle_flow.h"
 #include "flow/battle_flow_holder.h"
 #include "media/music_tracks.h"
@@ -373,7 +374,12 @@ void QorvessanApplication::AdvisorSetResetFlag() {
   if (player::AdvisorBase* advisor = player::CurrentAdvisor()) advisor->SetResetFlag();
 }
 
-int32_t QorvessanApplication::SaveScreenState(io::ostream& out) { return SaveMainWindowState(out); }
+// The galaxy screen keeps no state in a saved game yet: writing nothing is a success, or no game could be
+// saved while a live battle holds the flow.
+int32_t QorvessanApplication::SaveScreenState(io::ostream& out) {
+  SaveMainWindowState(out);
+  return io::IsStreamGood(out) ? 1 : 0;
+}
 
 int32_t QorvessanApplication::LoadScreenState(io::istream& in) { return RestoreMainWindowState(in); }
 

@@ -203,6 +203,10 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void ResetStepTimer() override { RestartTickInterval(); }
   int32_t HasApplication() override { return 1; }
   int32_t UiPhase() override { return ui_phase_; }
+  // The flow's phase requests (the battle screen, the after-battle switch, save and load, the quit
+  // question) switch the application as its own phase changes do.
+  void QuitToPhase(int32_t phase) override { QuitQorvessan(phase); }
+  int32_t ApplicationDialogOpen() override { return dialogs_.current != nullptr ? 1 : 0; }
   int32_t MultiplayerGameFlag() override { return multiplayer_save_names_; }
   // The installed LAN session's answers: a game is set up, and this computer is its guest.
   int32_t LanGameActive() override;

@@ -395,4 +395,20 @@ void World::AdvanceClock() {
   std::erase_if(markers, [this](const BattleMarker& marker) { return marker.tick < tick - kMarkerLifeTicks; });
 }
 
+BattleSetup SetupCopyOf(const World& world) {
+  BattleSetup setup;
+  setup.systemName = world.systemName;
+  setup.picture = world.picture;
+  setup.systemDestroyed = world.systemDestroyed;
+  setup.heldFirst = world.heldFirst;
+  setup.control = world.control;
+  setup.opponentAi = world.opponentAi;
+  setup.humanIsNotAlliance = world.humanIsNotAlliance;
+  setup.seed = world.seed;
+  setup.sideParams = world.sideParams;
+  setup.units = world.unitSetups;
+  setup.defenses = world.defenseSetups;
+  return setup;
+}
+
 }  // namespace qor::battle

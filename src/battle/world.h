@@ -652,4 +652,8 @@ struct World {
                             uint8_t& slot, uint8_t& category) const;
 };
 
+// The battle description the world was built from, as it keeps its copy: name, parameter block, unit and
+// side records.
+BattleSetup SetupCopyOf(const World& world);
+
 }  // namespace qor::battle

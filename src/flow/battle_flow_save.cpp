@@ -66,23 +66,6 @@ std::string_view AsText(const std::vector<uint8_t>& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The battle description the world was built from, as it keeps its copy.
-battle::BattleSetup SetupCopyOf(const battle::World& world) {
-  battle::BattleSetup setup;
-  setup.systemName = world.systemName;
-  setup.picture = world.picture;
-  setup.systemDestroyed = world.systemDestroyed;
-  setup.heldFirst = world.heldFirst;
-  setup.control = world.control;
-  setup.opponentAi = world.opponentAi;
-  setup.humanIsNotAlliance = world.humanIsNotAlliance;
-  setup.seed = world.seed;
-  setup.sideParams = world.sideParams;
-  setup.units = world.unitSetups;
-  setup.defenses = world.defenseSetups;
-  return setup;
-}
-
 void AppendFloat(std::string& text, float value) {
   char buffer[32];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
@@ -217,7 +200,7 @@ int32_t BattleFlow::SaveLiveBattle(io::ostream& out) {
   WriteInt32(out, kLiveBattleVersion);
   if (!io::IsStreamGood(out)) return 0;
   // Each blob is built only when the one before it was written.
-  if (!WriteBlob(out, battle::WriteBattleSnapshot(SetupCopyOf(battle.GetWorld())))) return 0;
+  if (!WriteBlob(out, battle::WriteBattleSnapshot(battle::SetupCopyOf(battle.GetWorld())))) return 0;
   if (!WriteBlob(out, battle.SaveState())) return 0;
   if (!WriteBlob(out, battle::WriteCommandLog(battle.GetCommandLog()))) return 0;
   if (!WriteBlob(out, session_->SaveScreenState())) return 0;

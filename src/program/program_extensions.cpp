@@ -7,10 +7,15 @@
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "flow/battle_presentation.h"
 #include "native/space_battle/space_battle_demo.h"
 #include "net/classic_comm.h"
 #include "net/lan_game.h"
 #include "sim/player_controller.h"
+#include "smoke/battle/live_battle_smoke.h"
+#include "smoke/battle/stalemate_routing_smoke.h"
+#include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
 #include "ui/player/player_functions.h"
@@ -89,6 +94,27 @@ std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
     return application != nullptr ? application->SavedGamesFolder() : std::string();
   };
   return std::make_unique<net::LanGame>(std::move(options));
+}
+
+bool ProgramExtensions::RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,
+                                           const app::SelfTestCallbacks& callbacks, std::string* error) {
+  Campaign& campaign = application.GetCampaign();
+  const bool lent = campaign.Find<BattlePresentation>() == nullptr;
+  if (lent) campaign.Install<BattlePresentation>(&presentation_);
+  const bool passed = smoke::RunLiveBattleSmoke(application, path, callbacks, *error);
+  if (lent) {
+    presentation_.Close();
+    campaign.Install<BattlePresentation>(nullptr);
+  }
+  return passed;
+}
+
+bool ProgramExtensions::RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) {
+  return smoke::RunStalemateRoutingSmoke(application, *error);
+}
+
+bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) {
+  return smoke::RunSaveSlotsSmoke(application, *error);
 }
 
 }  // namespace qor::program

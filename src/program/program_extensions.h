@@ -1,11 +1,13 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
 // window's movies through the video manager, the local human's player from the player bridge with its
-// advisor's speech, the LAN session and the battle demonstration.
+// advisor's speech, the LAN session, the battle demonstration and the self-tests.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/shell_extensions.h"
+#include "native/space_battle/battle_presentation_host.h"
 #include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
@@ -27,9 +29,17 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
+  // The self-tests of the battle and save-slot harnesses. The live battle shows on this program's battle
+  // presentation when the application's campaign has none of its own.
+  bool RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,
+                          const app::SelfTestCallbacks& callbacks, std::string* error) override;
+  bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
+  bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
+
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.
   player::StandardHumanPlayerParts parts_;
+  native::space_battle::BattlePresentationHost presentation_;
 };
 
 }  // namespace qor::program

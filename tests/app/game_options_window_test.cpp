@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,18 +16,17 @@
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "app/shell_extensions.h"
-#include "core/base/save_stream.h"
 #include "flow/battle_flow.h"
 #include "minwin/deterministic_clock.h"
 #include "sim/message_lobby.h"
 #include "minwin/message_delivery.h"
-#include "os/file_path.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "support/recording_comm.h"
 #include "support/app_window_fixture.h"
 #include "support/art_library.h"
 #include "support/bmp_file_builder.h"
+#include "support/save_slot_file.h"
 #include "ui/toolkit/qor_slider.h"
 #include "ui/toolkit/qor_string_field.h"
 #include "ui/toolkit/qor_strobe_button.h"
@@ -77,21 +74,8 @@ class GameOptionsTest : public ::testing::Test {
     ui::Toolkit().enhancements_override = on;
   }
   QorvessanApplication& app() { return fixture_.application(); }
-  // A saved game's information alone in the slot's file: all the screen reads of it.
   void WriteSlot(int32_t slot, const std::string& name, int32_t game_mode, int32_t side) {
-    SavedGameInfo info;
-    info.name = name;
-    info.marker = 1;
-    info.gameMode = game_mode;
-    info.slot = slot;
-    info.side = side;
-    io::MemoryWriter writer(256);
-    info.Write(writer.Stream());
-    const std::vector<uint8_t> bytes = writer.TakeBytes();
-    const std::filesystem::path path = os::ResolveDataPath(app().SaveSlotPath(slot, 0));
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::WriteSaveSlotInfo(app(), slot, name, game_mode, side);
   }
   // A game in progress, as far as the screen asks.
   void StartGame() { app().RecreateBattleFlow().EnterStrategicPlay(); }

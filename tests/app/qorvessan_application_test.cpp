@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_dialog.h"
 #include "app/app_globals.h"
+#include "core/base/save_stream.h"
 #include "app/native_host.h"
 #include "minwin/config_store.h"
 #include "support/synthetic_install.h"
@@ -195,6 +197,35 @@ TEST(QorvessanApplication, ItsShellAnswersWhetherALanGameRunsAndWhetherItIsTheGu
   // Without its text library the title falls back to the program's name; no flow, no step under way.
   EXPECT_EQ(application->LanNormalTitle(), "Kelvorath Qorvessan");
   EXPECT_FALSE(application->LanStepInProgress());
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+// What the game flow asks of the application as its shell: a phase it requests is switched to, a dialog
+// of the application's own counts as open, and a screen state with nothing to keep saves as a success
+// (the flow refuses to save a live battle otherwise).
+TEST(QorvessanApplication, AsTheFlowsShellItSwitchesTheRequestedPhaseReportsItsDialogAndSavesItsScreen) {
+  test::ToolkitFixture fixture;
+  NativeHost host;
+  host.Initialize();
+  QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+  ASSERT_TRUE(application->Create(false));
+  GameShell& shell = *application;
+  application->SetUiPhase(kPhaseGalaxy);
+  shell.QuitToPhase(kPhaseQuitQuestion);
+  EXPECT_EQ(application->GetUiPhase(), kPhaseGalaxy) << "the quit question keeps the phase it was asked over";
+  EXPECT_EQ(shell.ApplicationDialogOpen(), 1);
+  CloseAppDialog();
+  EXPECT_EQ(shell.ApplicationDialogOpen(), 0);
+  shell.QuitToPhase(kPhaseBattle);
+  EXPECT_EQ(application->GetUiPhase(), kPhaseBattle);
+  io::MemoryWriter writer(64);
+  EXPECT_EQ(shell.SaveScreenState(writer.Stream()), 1);
+  EXPECT_TRUE(writer.TakeBytes().empty());
 }
 
 }  // namespace

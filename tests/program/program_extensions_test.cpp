@@ -2,8 +2,10 @@
 // human is the player bridge's player with its side's advisor, whose speech the shell asks about.
 #include "program/program_extensions.h"
 
+#include <SDL3/SDL_hints.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +16,13 @@
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "flow/battle_presentation.h"
+#include "minwin/host_window.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/saves/save_slots_smoke.h"
+#include "support/save_slot_file.h"
+#include "support/scoped_environment.h"
 #include "support/sim_install_fixture.h"
 #include "ui/player/human_player.h"
 #include "ui/player/mission_repeater.h"
@@ -142,6 +149,61 @@ TEST(ProgramExtensions, ANewGamesHumanSpeaksThroughItsAdvisorAndHoldsTheVoteNoti
   advisor->SetSpeakReady(0);
   EXPECT_GE(application.AdvisorSpeechChance(), 50);
   EXPECT_EQ(advisor->GetSpeakReady(), 1);
+}
+
+}  // namespace
+}  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// The runner starts the program's own self-tests: on a new game of the invented install the stalemate
+// routing passes, and the save slots pass on a scratch copy with saves in slots 1, 2 and 5.
+TEST(ProgramExtensions, TheRunnerStartsTheProgramsStalemateAndSaveSlotSelfTests) {
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions, true);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::WriteSaveSlotInfo(fixture.application(), 1, "Alfa", 1, 1);
+  test::WriteSaveSlotInfo(fixture.application(), 2, "Qorvans_plane", 1, 2);
+  test::WriteSaveSlotInfo(fixture.application(), 5, std::string(smoke::kDeletedSaveStem) + " run", 1, 1);
+  test::ScopedEnvironment stalemate("QOR_STALEMATE_ROUTING_SMOKE", "1");
+  test::ScopedEnvironment slots("QOR_SAVE_SLOTS_SMOKE", "1");
+  const std::string save = fixture.Path("a.sav");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + save), 0) << fixture.error_output;
+  EXPECT_NE(fixture.error_output.find("STALEMATE_ROUTING_SMOKE passed: "), std::string::npos);
+  const std::vector<std::string> log = test::ReadLines(save + ".log");
+  for (const char* line : {"Stalemate routing smoke passed", "Save slots checks passed"}) {
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+  }
+}
+
+}  // namespace
+}  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// With QOR_LIVE_BATTLE_SMOKE exactly "1" the runner's new game gives the human a live battle on the
+// program's battle presentation, which the self-test plays through.
+TEST(ProgramExtensions, TheLiveBattleSelfTestPlaysOnTheProgramsBattlePresentation) {
+  // The software renderer and surface: no GL driver in the process.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  fixture.toolkit().store().Set("renderer", "software");
+  test::ScopedEnvironment live("QOR_LIVE_BATTLE_SMOKE", "1");
+  const std::string save = fixture.Path("run.sav");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + save), 0) << fixture.error_output;
+  EXPECT_NE(fixture.error_output.find("LIVE_BATTLE_SMOKE passed: saved tick "), std::string::npos);
+  const std::vector<std::string> log = test::ReadLines(save + ".log");
+  EXPECT_NE(std::find(log.begin(), log.end(), "Live battle smoke passed"), log.end());
+  EXPECT_TRUE(std::filesystem::exists(save + ".live.sav.briefing.png"));
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    EXPECT_EQ(fixture.application().GetCampaign().Find<BattlePresentation>(), nullptr) << "the presentation is given back";
+  }
+  minwin::DestroyHostWindow();
 }
 
 }  // namespace

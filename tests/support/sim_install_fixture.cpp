@@ -9,14 +9,28 @@
 #include "app/qor_sim_run.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
+#include "support/app_window_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/synthetic_install.h"
 
 namespace qor::test {
 
-SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions) {
+SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool window_art) {
   install_ = toolkit_.folder() + "/install";
   if (!WriteSyntheticInstall(install_, kSystems, &failure_)) return;
+  if (window_art) {
+    // Under the names the install's executable gives the three libraries.
+    const StartupValues values = SyntheticInstallStartupValues();
+    ArtLibrary dialogs = DialogLibraryArt();
+    ArtLibrary texts = CommonTextArt();
+    ArtLibrary pictures = CommonPictureArt();
+    if (dialogs.Open(install_, values.at("qordlog-dll-name")) == nullptr ||
+        texts.Open(install_, values.at("baseword-dll-name")) == nullptr ||
+        pictures.Open(install_, values.at("basepict-dll-name")) == nullptr) {
+      failure_ = "cannot write the window libraries";
+      return;
+    }
+  }
   toolkit_.store().Set("install_dir", install_);
   try {
     ui::LoadStartupAssets(assets_, install_);

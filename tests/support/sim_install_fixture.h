@@ -18,8 +18,10 @@ class SimInstallFixture {
   // The galaxy of the AI campaign's data with this many systems.
   static constexpr int32_t kSystems = 24;
 
-  // `extensions` (may be null: the defaults) must outlive the fixture.
-  explicit SimInstallFixture(app::ShellExtensions* extensions = nullptr);
+  // `extensions` (may be null: the defaults) must outlive the fixture. With `window_art` the install's
+  // dialog, text and art libraries are the application window fixture's instead of empty files, so the
+  // screens that draw from them (the Saved Games screen and its questions) open whole.
+  explicit SimInstallFixture(app::ShellExtensions* extensions = nullptr, bool window_art = false);
   ~SimInstallFixture();
   SimInstallFixture(const SimInstallFixture&) = delete;
   SimInstallFixture& operator=(const SimInstallFixture&) = delete;
