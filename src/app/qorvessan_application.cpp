@@ -6,6 +6,7 @@
 
 #include "app/app_globals.h"
 #include "app/native_host.h"
+#include "flow/battle_presentation.h"
 #include "app/native_settings.h"
 #include "app/side_controller_menu.h"
 #include "campaign/new_game_setup.h"
@@ -108,6 +109,7 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
     InstallSimChangeHandlers(*campaign_);
     InstallNewGameSetupStages(*campaign_);
     holder_ = &AttachBattleFlowHolder(*campaign_, *this);
+    if (host_ != nullptr) campaign_->Install<BattlePresentation>(host_->extensions().LiveBattlePresentation());
   }
 
   ui_phase_ = 0;

@@ -12,6 +12,7 @@
 #include "minwin/win32_types.h"
 
 namespace qor {
+class BattlePresentation;
 class MessageBase;
 class PlayerController;
 }
@@ -144,6 +145,10 @@ class ShellExtensions {
   // The local human's controller for the side (0: blank, for a load), made by the player bridge; null
   // leaves the kind to the shell's base answer.
   virtual std::unique_ptr<PlayerController> CreateHumanController(QorvessanApplication& application, int32_t side);
+
+  // The process's one battle presentation, which the application installs on its campaign for the live
+  // battles; null for a shell without a battle screen (the flow then resolves every battle headless).
+  virtual BattlePresentation* LiveBattlePresentation() { return nullptr; }
 
   // The application window's movies, made when the window is created.
   virtual std::unique_ptr<MovieService> CreateMovieService(QorvessanApplication& application);

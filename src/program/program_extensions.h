@@ -29,6 +29,9 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
+  // The battle screen the application's live battles show on.
+  BattlePresentation* LiveBattlePresentation() override { return &presentation_; }
+
   // The self-tests of the battle and save-slot harnesses. The live battle shows on this program's battle
   // presentation when the application's campaign has none of its own.
   bool RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,

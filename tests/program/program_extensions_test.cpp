@@ -185,6 +185,23 @@ namespace {
 
 // With QOR_LIVE_BATTLE_SMOKE exactly "1" the runner's new game gives the human a live battle on the
 // program's battle presentation, which the self-test plays through.
+// Without it every interactive battle would be resolved headless: the flow finds no screen to open.
+TEST(ProgramExtensions, TheApplicationsLiveBattlesShowOnTheProgramsBattlePresentation) {
+  ProgramExtensions extensions;
+  {
+    test::AppWindowFixture fixture(&extensions);
+    Campaign& campaign = fixture.application().GetCampaign();
+    CampaignScope scope(campaign);
+    EXPECT_NE(extensions.LiveBattlePresentation(), nullptr);
+    EXPECT_EQ(campaign.Find<BattlePresentation>(), extensions.LiveBattlePresentation());
+  }
+  app::ShellExtensions plain;
+  test::AppWindowFixture fixture(&plain);
+  Campaign& campaign = fixture.application().GetCampaign();
+  CampaignScope scope(campaign);
+  EXPECT_EQ(campaign.Find<BattlePresentation>(), nullptr);
+}
+
 TEST(ProgramExtensions, TheLiveBattleSelfTestPlaysOnTheProgramsBattlePresentation) {
   // The software renderer and surface: no GL driver in the process.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -201,7 +218,9 @@ TEST(ProgramExtensions, TheLiveBattleSelfTestPlaysOnTheProgramsBattlePresentatio
   EXPECT_TRUE(std::filesystem::exists(save + ".live.sav.briefing.png"));
   {
     CampaignScope scope(fixture.application().GetCampaign());
-    EXPECT_EQ(fixture.application().GetCampaign().Find<BattlePresentation>(), nullptr) << "the presentation is given back";
+    BattlePresentation* presentation = fixture.application().GetCampaign().Find<BattlePresentation>();
+    EXPECT_EQ(presentation, extensions.LiveBattlePresentation()) << "the program's own stays installed";
+    EXPECT_FALSE(presentation->IsOpen()) << "and the window is given back";
   }
   minwin::DestroyHostWindow();
 }
