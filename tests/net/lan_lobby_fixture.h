@@ -151,6 +151,17 @@ class LobbyScreenFixture : public HostWindowFixture {
     }
     return picture;
   }
+  // Whether any pixel of the rectangle shows the colour (a COLORREF).
+  bool Shows(const minwin::RECT& rect, uint32_t colour_ref) const {
+    const ColourPicture screen = Screen();
+    const uint32_t rgb = ((colour_ref & 0xFF) << 16) | (colour_ref & 0xFF00) | ((colour_ref >> 16) & 0xFF);
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+      for (int32_t x = rect.left; x < rect.right; ++x) {
+        if (screen.At(x, y) >> 8 == rgb) return true;
+      }
+    }
+    return false;
+  }
   // 0xRRGGBB of a screen pixel.
   uint32_t ScreenColour(int32_t x, int32_t y) const { return Screen().At(x, y) >> 8; }
   ::testing::AssertionResult MatchesPicture(const std::string& name) const {

@@ -200,16 +200,7 @@ TEST_F(LanLobbyScreenTest, TheCaretBlinksWithANineHundredMillisecondPeriodAndASt
   Click(200, 90);
   Click(250, 140);
   ASSERT_EQ(lobby_->ShownStatusMessage(), "Scanning local network for games...");
-  const uint32_t status_pixel_colour = Rgb(lobby::kAccent);
-  auto status_shows = [&] {
-    const test::ColourPicture screen = Screen();
-    for (int32_t y = lobby::kStatusLine.top; y < lobby::kStatusLine.bottom; ++y) {
-      for (int32_t x = lobby::kStatusLine.left; x < lobby::kStatusLine.right; ++x) {
-        if (screen.At(x, y) >> 8 == status_pixel_colour) return true;
-      }
-    }
-    return false;
-  };
+  auto status_shows = [&] { return Shows(lobby::kStatusLine, lobby::kAccent); };
   lan_clock_.Advance(kLobbyStatusNs - 1);
   Tick();
   EXPECT_TRUE(status_shows());
