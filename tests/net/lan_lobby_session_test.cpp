@@ -199,6 +199,7 @@ TEST_F(LanLobbySessionTest, NearbyGamesShowFiveRowsWithTheirPortsAndTwoQuickClic
   Click(240, 90);
   Tick();
   EXPECT_TRUE(lobby_game.game->ListHosts().empty());
+  EXPECT_TRUE(Shows(lobby::kNoGames, lobby::kDimText));
   const std::vector<AnsweringHosts::Entry> six = {{"Nebula Front", 47624}, {"Outer Rim", 47700}, {"Core", 5000},
                                                   {"Four", 4}, {"Five", 47625}, {"Six", 6000}};
   ASSERT_TRUE(Until({&lobby_game}, [&] {
@@ -206,6 +207,10 @@ TEST_F(LanLobbySessionTest, NearbyGamesShowFiveRowsWithTheirPortsAndTwoQuickClic
     return lobby_game.game->ListHosts().size() == 6;
   }));
   Tick();
+  // Several games and none chosen: CONNECT asks for one.
+  Click(240, 360);
+  EXPECT_EQ(lobby_->ShownStatusMessage(), "Select a nearby game or enter the host's IPv4 address.");
+  EXPECT_FALSE(lobby_game.game->IsActive());
   // Six hosts: five rows; a sixth row's place is empty.
   EXPECT_EQ(Screen().At(41, 160 + 31 * 4 + 10) >> 8, Rgb(lobby::kButtonFill));
   EXPECT_EQ(Screen().At(41, 160 + 31 * 5 + 10) >> 8, Rgb(lobby::kPanelFill));
@@ -300,7 +305,13 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   EXPECT_EQ(lobby_->SelectedHostAddress(), "127.0.0.1");
   Click(240, 360);
   ASSERT_TRUE(guest.game->IsGuest());
+  Tick();
+  // CONNECTING TO HOST in the warning colour, then CONNECTED TO HOST in the accent.
+  EXPECT_TRUE(Shows(lobby::kGuestHeading, lobby::kWarning));
   ASSERT_TRUE(Linked(host, guest));
+  Tick();
+  EXPECT_TRUE(Shows(lobby::kGuestHeading, lobby::kAccent));
+  EXPECT_TRUE(Shows(lobby::kGuestReady, lobby::kWarning));
   ASSERT_TRUE(Until({&host, &guest}, [&] { return guest.game->GetSettings().side == 2; }));
   Tick();
   // Linked to an Empire host the guest plays the Alliance: Alliance shows pressed, and nothing is enabled.
@@ -310,7 +321,17 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   EXPECT_EQ(linked.At(560, 195) >> 8, Rgb(lobby::kPressedFill));
   ASSERT_TRUE(Ready(host, guest));
   Tick();
+  EXPECT_TRUE(Shows(lobby::kGuestReady, lobby::kAccent));
+  EXPECT_FALSE(Shows(lobby::kGuestReady, lobby::kWarning));
   EXPECT_EQ(Screen().At(lobby::kReadyButton.left + 3, lobby::kReadyButton.top + 3) >> 8, Rgb(lobby::kButtonFill));
+  // The guest's own ready: both ready, the start button reads WAIT FOR HOST, pressed.
+  Click(438, 420);
+  ASSERT_TRUE(Until({&host, &guest}, [&] { return host.game->IsPeerReady(); }));
+  Tick();
+  EXPECT_EQ(Screen().At(lobby::kStartButton.left + 3, lobby::kStartButton.top + 3) >> 8, Rgb(lobby::kPressedFill));
+  // The start button is the host's: here it does nothing.
+  Click(540, 420);
+  EXPECT_TRUE(app_->started_sides.empty());
 
   // A saved campaign offered: RESUMING CAMPAIGN with its name, or the stand-in name.
   LanCampaignSettings resume = empire;
@@ -321,6 +342,38 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   ASSERT_TRUE(Until({&host, &guest}, [&] { return guest.game->GetSettings().resume == 1; }));
   Tick();
   EXPECT_EQ(Screen().At(560, 195) >> 8, Rgb(lobby::kDisabledFill)) << "no galaxy size while resuming";
+  EXPECT_TRUE(MatchesPicture("lobby_guest_offered_a_saved_campaign"));
+  // Back on the host tab the join ends.
+  Click(90, 90);
+  EXPECT_FALSE(guest.game->IsActive());
+}
+
+TEST_F(LanLobbySessionTest, OnlyALobbyWhoseParentRunsLanCampaignsStartsOne) {
+  SessionUnderTest host(install_, lan_clock_);
+  ui::AppResources resources("Arial");
+  ui::QorApp plain(nullptr, "PlainParent", 0x90000000u, 0, 0, 640, 480, nullptr, 0, nullptr, nullptr, 0, 0,
+                   &resources);
+  ASSERT_TRUE(plain.Create(false));
+  LanLobbyOptions options;
+  options.game = [&host] { return host.game.get(); };
+  options.clock = &lan_clock_;
+  {
+    test::LanLobbyWindowPtr orphan(new LanLobbyWindow(plain.Module(), 0, 0, 640, 480, &plain, options));
+    ASSERT_TRUE(orphan->Create(false));
+    orphan->OnClick(120, 255);
+    ASSERT_TRUE(host.game->IsHost());
+    SessionUnderTest guest(install_, lan_clock_);
+    ASSERT_TRUE(guest.game->Join("127.0.0.1", kDefaultLanPort));
+    ASSERT_TRUE(Linked(host, guest));
+    ASSERT_TRUE(Ready(guest, host));
+    orphan->OnClick(438, 420);
+    ASSERT_TRUE(host.game->IsLocallyReady());
+    orphan->OnClick(540, 420);
+    // StartCampaign never ran: the session still waits in the lobby with both ready.
+    EXPECT_TRUE(host.game->IsLocallyReady());
+    EXPECT_NE(host.game->GetStatusText(), "Could not create the campaign.");
+  }
+  plain.DestroyHandle();
 }
 
 // Seven checkpoints of one campaign, a minute apart, newest last.
