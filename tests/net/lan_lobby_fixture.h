@@ -58,6 +58,11 @@ inline constexpr uint32_t kLobbyColours[] = {
     0x07'0E'19, 0x10'22'31, 0xDE'EB'F1, 0x87'9F'AE, 0x0D'1B'2A, 0x2A'4E'65, 0x36'D5'CF, 0x13'3D'45, 0x13'26'38,
     0x0E'17'21, 0x57'6A'76, 0x14'30'3C, 0x12'2B'39, 0x09'14'1F, 0xE8'B8'5B, 0xF3'8B'7F, 0x0A'16'21};
 
+// 0xRRGGBB of a COLORREF, as the screen's pictures hold colours.
+constexpr uint32_t RgbOf(uint32_t colour_ref) {
+  return ((colour_ref & 0xFF) << 16) | (colour_ref & 0xFF00) | ((colour_ref >> 16) & 0xFF);
+}
+
 class LobbyScreenFixture : public HostWindowFixture {
  protected:
   LobbyScreenFixture() {
@@ -154,7 +159,7 @@ class LobbyScreenFixture : public HostWindowFixture {
   // Whether any pixel of the rectangle shows the colour (a COLORREF).
   bool Shows(const minwin::RECT& rect, uint32_t colour_ref) const {
     const ColourPicture screen = Screen();
-    const uint32_t rgb = ((colour_ref & 0xFF) << 16) | (colour_ref & 0xFF00) | ((colour_ref >> 16) & 0xFF);
+    const uint32_t rgb = RgbOf(colour_ref);
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
       for (int32_t x = rect.left; x < rect.right; ++x) {
         if (screen.At(x, y) >> 8 == rgb) return true;

@@ -27,10 +27,6 @@ constexpr uint32_t kCtrlC = 3;
 constexpr uint32_t kCtrlU = 21;
 constexpr int64_t kMs = 1000000;
 
-uint32_t Rgb(uint32_t colour_ref) {
-  return ((colour_ref & 0xFF) << 16) | (colour_ref & 0xFF00) | ((colour_ref >> 16) & 0xFF);
-}
-
 // Answers the lobby's discovery probes as several hosts would, each from 127.0.0.1 with its own
 // instance, name and TCP port.
 class AnsweringHosts {
@@ -212,8 +208,8 @@ TEST_F(LanLobbySessionTest, NearbyGamesShowFiveRowsWithTheirPortsAndTwoQuickClic
   EXPECT_EQ(lobby_->ShownStatusMessage(), "Select a nearby game or enter the host's IPv4 address.");
   EXPECT_FALSE(lobby_game.game->IsActive());
   // Six hosts: five rows; a sixth row's place is empty.
-  EXPECT_EQ(Screen().At(41, 160 + 31 * 4 + 10) >> 8, Rgb(lobby::kButtonFill));
-  EXPECT_EQ(Screen().At(41, 160 + 31 * 5 + 10) >> 8, Rgb(lobby::kPanelFill));
+  EXPECT_EQ(Screen().At(41, 160 + 31 * 4 + 10) >> 8, test::RgbOf(lobby::kButtonFill));
+  EXPECT_EQ(Screen().At(41, 160 + 31 * 5 + 10) >> 8, test::RgbOf(lobby::kPanelFill));
 
   // Two clicks 600 ms apart only select; on two rows they only select.
   Click(100, 170);
@@ -225,6 +221,14 @@ TEST_F(LanLobbySessionTest, NearbyGamesShowFiveRowsWithTheirPortsAndTwoQuickClic
   Click(100, 201);
   EXPECT_EQ(lobby_->SelectedHostPort(), 47700);
   EXPECT_FALSE(lobby_game.game->IsActive());
+  // Ctrl+C in the address field is a character like any other there: the chosen game goes, nothing is copied.
+  ASSERT_TRUE(minwin::SetClipboardString("kept"));
+  Key(9);
+  ASSERT_EQ(lobby_->Focus(), kFocusAddress);
+  Char(kCtrlC);
+  EXPECT_EQ(lobby_->SelectedHostPort(), 0);
+  EXPECT_TRUE(lobby_->AddressText().empty());
+  EXPECT_EQ(minwin::GetClipboardString(), "kept");
   // A typed address drops the selection.
   Click(100, 360);
   EXPECT_EQ(lobby_->SelectedHostPort(), 0);
@@ -316,19 +320,19 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   Tick();
   // Linked to an Empire host the guest plays the Alliance: Alliance shows pressed, and nothing is enabled.
   const test::ColourPicture linked = Screen();
-  EXPECT_EQ(linked.At(440, 158) >> 8, Rgb(lobby::kPressedFill));
-  EXPECT_EQ(linked.At(520, 158) >> 8, Rgb(lobby::kDisabledFill));
-  EXPECT_EQ(linked.At(560, 195) >> 8, Rgb(lobby::kPressedFill));
+  EXPECT_EQ(linked.At(440, 158) >> 8, test::RgbOf(lobby::kPressedFill));
+  EXPECT_EQ(linked.At(520, 158) >> 8, test::RgbOf(lobby::kDisabledFill));
+  EXPECT_EQ(linked.At(560, 195) >> 8, test::RgbOf(lobby::kPressedFill));
   ASSERT_TRUE(Ready(host, guest));
   Tick();
   EXPECT_TRUE(Shows(lobby::kGuestReady, lobby::kAccent));
   EXPECT_FALSE(Shows(lobby::kGuestReady, lobby::kWarning));
-  EXPECT_EQ(Screen().At(lobby::kReadyButton.left + 3, lobby::kReadyButton.top + 3) >> 8, Rgb(lobby::kButtonFill));
+  EXPECT_EQ(Screen().At(lobby::kReadyButton.left + 3, lobby::kReadyButton.top + 3) >> 8, test::RgbOf(lobby::kButtonFill));
   // The guest's own ready: both ready, the start button reads WAIT FOR HOST, pressed.
   Click(438, 420);
   ASSERT_TRUE(Until({&host, &guest}, [&] { return host.game->IsPeerReady(); }));
   Tick();
-  EXPECT_EQ(Screen().At(lobby::kStartButton.left + 3, lobby::kStartButton.top + 3) >> 8, Rgb(lobby::kPressedFill));
+  EXPECT_EQ(Screen().At(lobby::kStartButton.left + 3, lobby::kStartButton.top + 3) >> 8, test::RgbOf(lobby::kPressedFill));
   // The start button is the host's: here it does nothing.
   Click(540, 420);
   EXPECT_TRUE(app_->started_sides.empty());
@@ -341,7 +345,7 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   host.game->SetCampaignSettings(resume);
   ASSERT_TRUE(Until({&host, &guest}, [&] { return guest.game->GetSettings().resume == 1; }));
   Tick();
-  EXPECT_EQ(Screen().At(560, 195) >> 8, Rgb(lobby::kDisabledFill)) << "no galaxy size while resuming";
+  EXPECT_EQ(Screen().At(560, 195) >> 8, test::RgbOf(lobby::kDisabledFill)) << "no galaxy size while resuming";
   EXPECT_TRUE(MatchesPicture("lobby_guest_offered_a_saved_campaign"));
   // Back on the host tab the join ends.
   Click(90, 90);
@@ -429,7 +433,7 @@ TEST_F(LanLobbySessionTest, SavedCampaignsPageByThreeAndASelectionIsOfferedAndRe
   // The selected row again: NEW pressed and the campaign settings back.
   Click(400, 334);
   EXPECT_EQ(lobby_->SelectedSaved(), -1);
-  EXPECT_EQ(Screen().At(lobby::kSavedNew.left + 2, lobby::kSavedNew.top + 2) >> 8, Rgb(lobby::kPressedFill));
+  EXPECT_EQ(Screen().At(lobby::kSavedNew.left + 2, lobby::kSavedNew.top + 2) >> 8, test::RgbOf(lobby::kPressedFill));
   Click(400, 312);
   // Page Up and "<" on page 1 keep it and drop the selection.
   Key(33);

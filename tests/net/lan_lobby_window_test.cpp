@@ -21,10 +21,6 @@ constexpr uint32_t kCtrlU = 21;
 constexpr uint32_t kCtrlV = 22;
 constexpr uint32_t kTabKey = 9;
 
-uint32_t Rgb(uint32_t colour_ref) {
-  return ((colour_ref & 0xFF) << 16) | (colour_ref & 0xFF00) | ((colour_ref >> 16) & 0xFF);
-}
-
 class LanLobbyScreenTest : public LobbyScreenFixture {};
 
 TEST_F(LanLobbyScreenTest, AFreshScreenWithoutALanGameShowsTheHostTabAndItsOwnSettingsAndItsCommandsDoNothing) {
@@ -54,8 +50,8 @@ TEST_F(LanLobbyScreenTest, AFreshScreenWithoutALanGameShowsTheHostTabAndItsOwnSe
   EXPECT_EQ(lobby_->ChosenSide(), 2);
   EXPECT_EQ(lobby_->ChosenGalaxySize(), 3);
   EXPECT_EQ(lobby_->ChosenVictory(), 2);
-  EXPECT_EQ(ScreenColour(520, 160), Rgb(lobby::kPressedFill));
-  EXPECT_EQ(ScreenColour(440, 160), Rgb(lobby::kButtonFill));
+  EXPECT_EQ(ScreenColour(520, 160), test::RgbOf(lobby::kPressedFill));
+  EXPECT_EQ(ScreenColour(440, 160), test::RgbOf(lobby::kButtonFill));
 
   // SCAN still says it scans.
   Click(200, 90);
@@ -71,13 +67,13 @@ TEST_F(LanLobbyScreenTest, TheGridRunsEveryThirtyTwoPixelsFromSixtyTwoAndAShortC
   const test::ColourPicture tall = Screen();
   for (int32_t y = 0; y < 480; ++y) {
     const bool line = y >= 62 && (y - 62) % 32 == 0;
-    EXPECT_EQ(tall.At(630, y) >> 8, Rgb(line ? lobby::kGridLine : lobby::kBackground)) << y;
+    EXPECT_EQ(tall.At(630, y) >> 8, test::RgbOf(line ? lobby::kGridLine : lobby::kBackground)) << y;
   }
-  EXPECT_EQ(tall.At(630, 478) >> 8, Rgb(lobby::kGridLine));
+  EXPECT_EQ(tall.At(630, 478) >> 8, test::RgbOf(lobby::kGridLine));
   lobby_.reset();
   lobby_ = MakeLobby(nullptr, 640, 62);
   const test::ColourPicture short_client = Screen();
-  for (int32_t y = 0; y < 62; ++y) EXPECT_EQ(short_client.At(630, y) >> 8, Rgb(lobby::kBackground)) << y;
+  for (int32_t y = 0; y < 62; ++y) EXPECT_EQ(short_client.At(630, y) >> 8, test::RgbOf(lobby::kBackground)) << y;
 }
 
 TEST_F(LanLobbyScreenTest, ButtonsActOnTheReleaseAndTheGapBetweenTheTabsDoesNothing) {
