@@ -187,6 +187,25 @@ TEST_F(LanLobbySessionTest, CancelHostingEndsTheSessionAndAJoinTabSwitchEndsHost
   EXPECT_FALSE(host.game->IsActive());
 }
 
+TEST_F(LanLobbySessionTest, TheShareTextFollowsAChangedPortAtTheNextTickAndKeepsTheChosenAddress) {
+  SessionUnderTest host(install_, lan_clock_);
+  lobby_ = MakeLobby(host.game.get());
+  Click(120, 255);
+  Click(250, 290);
+  ASSERT_EQ(lobby_->ShareText(), "10.1.2.3:47624");
+  // The session hosts again on another port: the next tick shows it, on the address chosen with NEXT IP.
+  ASSERT_TRUE(host.game->Host("Elsewhere", 47630));
+  EXPECT_EQ(lobby_->ShareText(), "10.1.2.3:47624");
+  Tick();
+  EXPECT_EQ(lobby_->ShareText(), "10.1.2.3:47630");
+  EXPECT_EQ(lobby_->ShareIndex(), 1u);
+  // Fewer addresses than the choice: back to the first.
+  addresses_ = {};
+  ASSERT_TRUE(host.game->Host("Elsewhere", 47631));
+  Tick();
+  EXPECT_EQ(lobby_->ShareText(), "127.0.0.1:47631");
+}
+
 TEST_F(LanLobbySessionTest, NearbyGamesShowFiveRowsWithTheirPortsAndTwoQuickClicksOnOneRowJoin) {
   SessionUnderTest lobby_game(install_, lan_clock_);
   AnsweringHosts answers;
