@@ -61,6 +61,16 @@ std::unique_ptr<PlayerController> LanSession::CreateLanPlayer(int32_t side) {
   return nullptr;
 }
 
+std::unique_ptr<ui::QorWindow> LanSession::CreateLobbyWindow(QorvessanApplication& application, int32_t x,
+                                                             int32_t y, int32_t width, int32_t height) {
+  (void)application;
+  (void)x;
+  (void)y;
+  (void)width;
+  (void)height;
+  return nullptr;
+}
+
 std::unique_ptr<PlayerController> ShellExtensions::CreateHumanController(QorvessanApplication& application,
                                                                         int32_t side) {
   (void)application;

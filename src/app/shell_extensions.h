@@ -87,6 +87,10 @@ class LanSession {
   }
   // The controller (kind 6) of the side the other computer plays; null without a LAN layer.
   virtual std::unique_ptr<PlayerController> CreateLanPlayer(int32_t side);
+  // The LAN MULTIPLAYER screen as the application's child over the rectangle, not yet created; null
+  // without a LAN layer (the lobby phases then show nothing).
+  virtual std::unique_ptr<ui::QorWindow> CreateLobbyWindow(QorvessanApplication& application, int32_t x, int32_t y,
+                                                           int32_t width, int32_t height);
 };
 
 // What a movie window is asked to play: the movie, an optional file name, what runs when it ends, and the

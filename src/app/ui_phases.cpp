@@ -27,6 +27,7 @@
 #include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/user_services.h"
+#include "minwin/window.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -219,10 +220,17 @@ void QorvessanApplication::DoMainChildWindow(int32_t previous_phase) {
   ui::OpenResourceModule(folder.c_str(), ui::StartupText(ui::StartupAssetId::kBasepictDllName), 8);
   switch (ui_phase_) {
     case kPhaseLobby:
-    case kPhaseLobbyLaunch:
-      // The multiplayer lobby window comes with the LAN lobby; the phase shows nothing until then.
+    case kPhaseLobbyLaunch: {
       difficulty_code_ = 0;
+      LanSession* lan = host_ != nullptr ? host_->GetLanSession() : nullptr;
+      minwin::RECT client{};
+      minwin::GetClientRect(Handle(), &client);
+      if (lan != nullptr) {
+        OpenMainChild(lan->CreateLobbyWindow(*this, client.left, client.top, client.right - client.left,
+                                             client.bottom - client.top));
+      }
       return;
+    }
     case kPhaseSavedGames:
     case kPhaseOptions:
       OpenMainChild(std::make_unique<GameOptionsWindow>(Module(), 0, 0, 640, 480, this, previous_phase));

@@ -191,6 +191,9 @@ class LanGame final : public app::LanSession {
   bool ForwardNotification(std::unique_ptr<NotifPayload>& payload);
   void SendCampaignOutcome(int32_t phase) override;
   std::unique_ptr<PlayerController> CreateLanPlayer(int32_t side) override;
+  // The lobby window over this session (lan_lobby_window.cpp).
+  std::unique_ptr<ui::QorWindow> CreateLobbyWindow(app::QorvessanApplication& application, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height) override;
 
   // ---- battles (lan_battle_decision.cpp) ----
   // Host: the guest side's LAN player asks its player how to fight (phase 0) or to confirm the result

@@ -192,6 +192,75 @@ TEST(UiPhases, TheMainMenuEndsTheGameAndANewGameStartsWithTheChosenSettingsAndTh
   EXPECT_EQ(application.VictoryFlag(), 0);
 }
 
+// A session whose lobby is a plain window that notes its messages.
+class LobbyWindowLan : public LanSession {
+ public:
+  class Lobby final : public ui::QorWindow {
+   public:
+    Lobby(QorvessanApplication& application, int32_t x, int32_t y, int32_t width, int32_t height,
+          std::vector<uint32_t>& messages)
+        : ui::QorWindow(application.Module(), "TEST_LOBBY", 0x54000000u, x, y, width, height, &application, nullptr,
+                        0, nullptr, nullptr, 0, 0),
+          messages_(messages) {}
+    minwin::LRESULT WindowProc(uint32_t message, minwin::WPARAM wParam, minwin::LPARAM lParam) override {
+      messages_.push_back(message);
+      return ui::QorWindow::WindowProc(message, wParam, lParam);
+    }
+
+   private:
+    std::vector<uint32_t>& messages_;
+  };
+  std::unique_ptr<ui::QorWindow> CreateLobbyWindow(QorvessanApplication& application, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height) override {
+    rects.push_back({x, y, x + width, y + height});
+    return std::make_unique<Lobby>(application, x, y, width, height, messages);
+  }
+  std::vector<minwin::RECT> rects;
+  std::vector<uint32_t> messages;
+};
+
+class LobbyExtensions : public ShellExtensions {
+ public:
+  std::unique_ptr<LanSession> CreateLanSession() override {
+    auto lan = std::make_unique<LobbyWindowLan>();
+    this->lan = lan.get();
+    return lan;
+  }
+  LobbyWindowLan* lan = nullptr;
+};
+
+TEST(UiPhases, TheLobbyPhasesOpenTheSessionsLobbyOverTheClientAreaAndHandItTheCommunicationMessage) {
+  LobbyExtensions extensions;
+  test::AppWindowFixture fixture(&extensions);
+  fixture.Open();
+  QorvessanApplication& application = fixture.application();
+  ASSERT_NE(extensions.lan, nullptr);
+  for (const int32_t phase : {kPhaseLobby, kPhaseLobbyLaunch}) {
+    AppQuitQorvessan(phase);
+    ui::QorWindow* lobby = application.MainChild();
+    ASSERT_NE(lobby, nullptr) << phase;
+    EXPECT_EQ(lobby->ClassName(), "TEST_LOBBY");
+    EXPECT_NE(lobby->Handle(), 0) << "created";
+    EXPECT_TRUE(minwin::IsWindowVisible(lobby->Handle())) << phase;
+    EXPECT_EQ(minwin::GetFocus(), lobby->Handle()) << phase;
+    EXPECT_EQ(AppGetKindCode(), 0);
+    ASSERT_FALSE(extensions.lan->rects.empty());
+    const minwin::RECT rect = extensions.lan->rects.back();
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right, application.ClientWidth());
+    EXPECT_EQ(rect.bottom, application.ClientHeight());
+    // Message 1036 reaches the lobby.
+    extensions.lan->messages.clear();
+    application.WindowProc(kClassicCommMessage, 0, 0);
+    EXPECT_EQ(std::count(extensions.lan->messages.begin(), extensions.lan->messages.end(), kClassicCommMessage), 1)
+        << phase;
+  }
+  // The main menu replaces it.
+  AppQuitQorvessan(kPhaseMainMenu);
+  EXPECT_NE(dynamic_cast<MainMenuWindow*>(application.MainChild()), nullptr);
+}
+
 TEST(UiPhases, AReplacedMainChildIsHiddenThenDeletedThroughItsMessage) {
   test::AppWindowFixture fixture;
   fixture.Open();
