@@ -91,4 +91,9 @@ std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
   return std::make_unique<net::LanGame>(std::move(options));
 }
 
+bool ProgramExtensions::RunNativeUiSmoke(app::QorvessanApplication& application) {
+  ui_smoke_.RunNativeUiSmoke(application);
+  return true;
+}
+
 }  // namespace qor::program

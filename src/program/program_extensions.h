@@ -1,11 +1,12 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
 // window's movies through the video manager, the local human's player from the player bridge with its
-// advisor's speech, the LAN session and the battle demonstration.
+// advisor's speech, the LAN session, the battle demonstration and the interface self-test.
 #pragma once
 
 #include <memory>
 
 #include "app/shell_extensions.h"
+#include "smoke/ui/native_ui_smoke.h"
 #include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
@@ -27,9 +28,14 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
+  // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
+  bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
+
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.
   player::StandardHumanPlayerParts parts_;
+  // One for the program: its input clock runs on from run to run.
+  smoke::NativeUiSmoke ui_smoke_;
 };
 
 }  // namespace qor::program
