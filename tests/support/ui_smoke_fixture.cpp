@@ -46,7 +46,9 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();
   bool written = strategy_art_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbviewDllName)) != nullptr &&
-                 strategy_texts_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbwordDllName)) != nullptr;
+                 strategy_texts_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbwordDllName)) != nullptr &&
+                 // The name the resize regression opens slot 2 by when nothing holds it yet.
+                 strategy_texts_.Open(install, "orbword.dll") != nullptr;
   const ui::StartupAssetId sprite_names[2] = {ui::StartupAssetId::kLeagpictDllName,
                                               ui::StartupAssetId::kDompictDllName};
   for (int32_t side = 0; side < 2; ++side) {

@@ -11,8 +11,8 @@
 #include "app/shell_extensions.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/art_library.h"
-#include "support/player_test_parts.h"
 #include "support/sim_install_fixture.h"
+#include "ui/player/standard_human_player_parts.h"
 
 namespace qor::map {
 class GalaxyWindow;
@@ -40,14 +40,15 @@ struct UiSmokeArt {
   bool pending_title = true;
 };
 
-// The human is the player bridge's over recording parts; QOR_UI_SMOKE runs `smoke` when one is set (else
+// The human is the player bridge's with the program's own parts, so its saves load in the program;
+// QOR_UI_SMOKE runs `smoke` when one is set (else
 // it reports the self-test missing, as the shell's base does).
 class UiSmokeExtensions : public app::ShellExtensions {
  public:
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
                                                           int32_t side) override;
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
-  TestPlayerParts parts;
+  player::StandardHumanPlayerParts parts;
   smoke::NativeUiSmoke* smoke = nullptr;
 };
 

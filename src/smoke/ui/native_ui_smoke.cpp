@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
 namespace qor::smoke {
@@ -63,6 +64,8 @@ void ShowApplicationWindow(app::QorvessanApplication& application) {
   application.CancelFirstActivationPhase();
   if (application.Handle() != 0 && !minwin::IsWindowVisible(application.Handle())) {
     minwin::ShowWindow(application.Handle(), minwin::SW_SHOWNA);
+    // The host window's own events of its showing (its layout among them) are over before any check.
+    PumpQueuedMessages();
   }
 }
 

@@ -14,13 +14,13 @@
 #include "core/base/text_ref.h"
 #include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
-#include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
 #include "smoke/ui/smoke_check.h"
+#include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/player/delta_frame.h"
@@ -51,7 +51,6 @@ constexpr int32_t kClassicWidth = 640;
 constexpr int32_t kWidths[3] = {854, 1280, 640};
 constexpr uint16_t kFirstSystemMarker = 10771;
 constexpr uint16_t kLastSystemMarker = 10790;
-constexpr int32_t kPumpLimit = 1000;
 constexpr uint32_t kPressToRelease = 50;
 
 void Quillit(bool condition, std::string_view label) { RequireCheck(condition, kQuillitPrefix, label); }
@@ -59,15 +58,6 @@ void Galaxy(bool condition, std::string_view label) { RequireCheck(condition, kG
 
 minwin::LPARAM Point(int32_t x, int32_t y) {
   return static_cast<minwin::LPARAM>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
-}
-
-// What queued input became: delivered as the run loop would, until nothing waits.
-void PumpMessages() {
-  minwin::MSG message{};
-  for (int32_t n = 0; n < kPumpLimit && minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_REMOVE) != 0; ++n) {
-    minwin::TranslateMessage(&message);
-    minwin::DispatchMessageA(&message);
-  }
 }
 
 void Repaint(minwin::HWND window) {
@@ -326,15 +316,15 @@ class GalaxyResize {
     minwin::ClientToScreen(sector->Handle(), &title);
     input_clock_ += 1000;
     minwin::PostPointerMove(title.x, title.y);
-    PumpMessages();
+    PumpQueuedMessages();
     before = LeftOf(*sector);
     minwin::PostPointerButton(1, true, input_clock_, title.x, title.y);
-    PumpMessages();
+    PumpQueuedMessages();
     Galaxy(sector->Dragging(), "queued title press starts drag");
     minwin::PostPointerMove(title.x + 30, title.y);
-    PumpMessages();
+    PumpQueuedMessages();
     minwin::PostPointerButton(1, false, input_clock_ + kPressToRelease, title.x + 30, title.y);
-    PumpMessages();
+    PumpQueuedMessages();
     Galaxy(!sector->Dragging() && LeftOf(*sector) > before, "queued held-button motion moves sector window");
 
     Send(*sector, minwin::WM_COMMAND, map::kSectorColumnCommand, 0, 0);
