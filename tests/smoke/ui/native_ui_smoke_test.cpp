@@ -69,6 +69,16 @@ SimOutcome RunSim(UiSmokeFixture& fixture, const std::string& text) {
   return outcome;
 }
 
+// The text a run threw, or "" when it passed.
+std::string FailureText(NativeUiSmoke& smoke, app::QorvessanApplication& application) {
+  try {
+    smoke.RunNativeUiSmoke(application);
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return std::string();
+}
+
 bool Holds(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -140,13 +150,7 @@ TEST(NativeUiSmoke, WithoutALocalSideTheRunFailsBeforeAnyGroup) {
   application.SetPlayerSide(0);
   std::vector<Seen> seen;
   NativeUiSmoke smoke({Recording(1, seen), Recording(16, seen)});
-  std::string text;
-  try {
-    smoke.RunNativeUiSmoke(application);
-  } catch (const std::runtime_error& error) {
-    text = error.what();
-  }
-  EXPECT_EQ(text, "Native UI smoke: fleet-row visibility regression");
+  EXPECT_EQ(FailureText(smoke, application), "Native UI smoke: fleet-row visibility regression");
   EXPECT_TRUE(seen.empty());
 }
 
@@ -169,13 +173,7 @@ TEST(NativeUiSmoke, AFailedCheckEndsTheRunWithItsTextAloneAfterItsGroupsRecordsA
     std::vector<Seen> seen;
     std::vector<std::string> written_back;
     NativeUiSmoke smoke({Recording(1, seen), Failing(c.failing_group, written_back), Recording(21, seen)});
-    std::string text;
-    try {
-      smoke.RunNativeUiSmoke(application);
-    } catch (const std::runtime_error& error) {
-      text = error.what();
-    }
-    EXPECT_EQ(text, "Native AI menu smoke: planted check");
+    EXPECT_EQ(FailureText(smoke, application), "Native AI menu smoke: planted check");
     EXPECT_EQ(written_back, (std::vector<std::string>{"newest", "always"}));
     ASSERT_EQ(seen.size(), 1u) << "no group after the failing one ran";
     CampaignScope scope(application.GetCampaign());
