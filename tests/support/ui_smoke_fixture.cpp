@@ -1,5 +1,7 @@
 #include "support/ui_smoke_fixture.h"
 
+#include <stdexcept>
+
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
@@ -59,6 +61,15 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     written = written && sprites_[side].Open(install, ui::StartupText(sprite_names[side])) != nullptr;
   }
   if (!written) failure_ = "the strategy screens' libraries could not be written into the installation";
+}
+
+std::string ThrownText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return std::string();
 }
 
 void RunAppFrame(app::QorvessanApplication& application) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ class UiSmokeFixture {
   ArtLibrary sprites_[2];
   std::string failure_;
 };
+
+// The text of the std::runtime_error that the call threw, or "" when it returned.
+std::string ThrownText(const std::function<void()>& call);
 
 // One frame of the run loop with the tick latch open (the loop itself would wait the quarter second).
 void RunAppFrame(app::QorvessanApplication& application);

@@ -32,8 +32,13 @@ int32_t DisplayReadyWord() {
 }  // namespace
 
 UiSmokeRun::~UiSmokeRun() {
-  WriteBack(true);
-  TearDown();
+  // Reached with records or kept objects only while a failure's error passes: the error's text stays the
+  // one that goes on.
+  try {
+    WriteBack(true);
+    TearDown();
+  } catch (const std::exception&) {
+  }
 }
 
 void UiSmokeRun::Restore(std::function<void()> write_back, bool on_success_only) {

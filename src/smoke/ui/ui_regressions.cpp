@@ -220,7 +220,8 @@ class GalaxyResize {
     Galaxy(galaxy_.LastTitle() == kPendingTitle && (galaxy_.TitleOverride() & 0xFFFF) == 0,
            "next GID mode consumes pending title");
     // The session keeps its own width: the next caller and the frames after start where this one did.
-    if (starting_width != minwin::mwgdi::GetScreenSurface().width && minwin::mwgdi::SetScreenWidth(starting_width, kLogicalHeight)) {
+    if (starting_width != minwin::mwgdi::GetScreenSurface().width &&
+        minwin::mwgdi::SetScreenWidth(starting_width, kLogicalHeight)) {
       SendSize(starting_width);
     }
     RestoreView(galaxy_, saved);

@@ -71,12 +71,7 @@ SimOutcome RunSim(UiSmokeFixture& fixture, const std::string& text) {
 
 // The text a run threw, or "" when it passed.
 std::string FailureText(NativeUiSmoke& smoke, app::QorvessanApplication& application) {
-  try {
-    smoke.RunNativeUiSmoke(application);
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return std::string();
+  return test::ThrownText([&] { smoke.RunNativeUiSmoke(application); });
 }
 
 bool Holds(const std::vector<std::string>& lines, const std::string& line) {

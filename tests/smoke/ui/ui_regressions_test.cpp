@@ -31,12 +31,7 @@ using test::UiSmokeFixture;
 
 // The error text of a run, or "" when it passed.
 std::string RunText(UiRegressions& regressions, app::QorvessanApplication& application) {
-  try {
-    regressions.Run(application);
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return std::string();
+  return test::ThrownText([&] { regressions.Run(application); });
 }
 
 std::string Quillit(const char* label) { return std::string(kQuillitPrefix) + label; }
