@@ -134,9 +134,13 @@ QorvessanApplication::~QorvessanApplication() {
   // The windows go before the application window's part: the galaxy screen, the phase's window, the movie
   // window, then those waiting for their deferred deletion and the dialog.
   main_child_ = nullptr;
-  for (std::unique_ptr<ui::QorWindow>* window : {&galaxy_screen_, &phase_window_, &movie_window_}) {
-    if (*window != nullptr) (*window)->DestroyHandle();
-    window->reset();
+  {
+    // A screen still up when the run ends (a self-test's failure left it) tells its game it is gone.
+    CampaignScope scope(*campaign_);
+    for (std::unique_ptr<ui::QorWindow>* window : {&galaxy_screen_, &phase_window_, &movie_window_}) {
+      if (*window != nullptr) (*window)->DestroyHandle();
+      window->reset();
+    }
   }
   for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
   retired_.clear();

@@ -191,6 +191,9 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   void RestartTickInterval();
   // Sets the latch as if the quarter second had passed (the headless runner does not wait).
   void OpenTickLatch() { tick_latch_ = 1; }
+  // A run that shows the game it already holds (the headless runner's interface self-tests) plays no
+  // opening phase when its window is first activated.
+  void CancelFirstActivationPhase() { first_activation_pending_ = false; }
   void SetClock(Clock clock);
 
   // ---- the shell's answers ----

@@ -8,6 +8,7 @@
 #include "app/app_globals.h"
 #include "app/game_options_window.h"
 #include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
 #include "core/base/campaign.h"
 #include "core/base/file_error.h"
 #include "core/base/file_stream.h"
@@ -122,6 +123,11 @@ int32_t LoadSavedGame(QorvessanApplication& application, const SavedGameInfo& in
   {
     CampaignScope scope(application.GetCampaign());
     loaded = AppLoadGame(in);
+  }
+  // The loaded side's screens draw from its own sprite and briefing libraries, as a game started from the
+  // main menu does; a headless load of a human's game would otherwise show the other side's or none.
+  if (loaded == 1 && (info.side == 1 || info.side == 2)) {
+    application.Extensions().SwitchSideResourceLibraries(info.side, 1);
   }
   if (loaded != 1) {
     application.SetPlayerSide(side);

@@ -117,4 +117,9 @@ bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application
   return smoke::RunSaveSlotsSmoke(application, *error);
 }
 
+bool ProgramExtensions::RunNativeUiSmoke(app::QorvessanApplication& application) {
+  ui_smoke_.RunNativeUiSmoke(application);
+  return true;
+}
+
 }  // namespace qor::program

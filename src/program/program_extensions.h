@@ -1,6 +1,6 @@
 // What the program adds to the shell that its lower layers cannot reach themselves: the application
 // window's movies through the video manager, the local human's player from the player bridge with its
-// advisor's speech, the LAN session, the battle demonstration and the self-tests.
+// advisor's speech, the LAN session, the battle demonstration and presentation, and the self-tests.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "app/shell_extensions.h"
 #include "native/space_battle/battle_presentation_host.h"
+#include "smoke/ui/native_ui_smoke.h"
 #include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
@@ -32,17 +33,21 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The battle screen the application's live battles show on.
   BattlePresentation* LiveBattlePresentation() override { return &presentation_; }
 
-  // The self-tests of the battle and save-slot harnesses. The live battle shows on this program's battle
-  // presentation when the application's campaign has none of its own.
+  // The self-tests of the battle and save-slot harnesses. The live battle shows on the battle presentation
+  // above, lent to a campaign that has none (an application made without this program).
   bool RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,
                           const app::SelfTestCallbacks& callbacks, std::string* error) override;
   bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
+  // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
+  bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
 
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.
   player::StandardHumanPlayerParts parts_;
   native::space_battle::BattlePresentationHost presentation_;
+  // One for the program: its input clock runs on from run to run.
+  smoke::NativeUiSmoke ui_smoke_;
 };
 
 }  // namespace qor::program

@@ -91,6 +91,8 @@ class GameStepDriver : public SessionHolds {
   // ---- state ----
   uint32_t GetValid() const { return valid_; }
   uint32_t GetCycleState() const { return cycle_state_; }
+  // The self-tests put the cycle where their checks start (13: the end of a step).
+  void SetCycleState(uint32_t state) { cycle_state_ = state; }
   uint32_t GetSetupState() const { return setup_state_; }
   uint32_t GetHoldStep() const { return hold_step_; }
   uint32_t GetHalt() const { return halt_; }

@@ -9,10 +9,15 @@
 
 #include "app/app_globals.h"
 #include "app/qor_sim_run.h"
+#include "app/side_controller_menu.h"
 #include "core/base/save_stream.h"
 #include "flow/battle_flow.h"
 #include "sim/game_step_driver.h"
+#include "support/art_library.h"
 #include "support/sim_install_fixture.h"
+#include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::app {
 namespace {
@@ -160,6 +165,40 @@ TEST(SaveSlots, AnEmptyNameKeepsTheSlotsNameTheLoadRunsFirstAndABadInfoOrGameLea
   EXPECT_EQ(application.MultiplayerSaveStamp(), 0) << "a loaded game starts without a save stamp";
   EXPECT_EQ(AppDeleteSavedGame(6, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(fixture.install() + "/SAVE/GAME6"));
+}
+
+TEST(SaveSlots, ALoadedGameBringsTheSpriteAndBriefingLibrariesOfItsSide) {
+  test::SimInstallFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  // Each library holds one bitmap whose id names it: 1 and 2 the sides' sprites, 3 and 4 their briefings.
+  const ui::StartupAssetId names[4] = {ui::StartupAssetId::kLeagpictDllName, ui::StartupAssetId::kDompictDllName,
+                                       ui::StartupAssetId::kLeagtalkDllName, ui::StartupAssetId::kDomtalkDllName};
+  test::ArtLibrary libraries[4];
+  for (uint16_t n = 0; n < 4; ++n) {
+    libraries[n].Bitmap(static_cast<uint16_t>(n + 1), test::SolidGreyDib(2, 2, 9));
+    ASSERT_NE(libraries[n].Open(fixture.install(), ui::StartupText(names[n])), nullptr);
+  }
+  const auto holds = [](int32_t slot, uint16_t id) {
+    return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(slot), id, ui::kBitmapFromResource)
+        ->IsLoaded();
+  };
+  ASSERT_EQ(fixture.RunSim("new:1,ticks:0,save:" + fixture.Path("start")), 0);
+  QorvessanApplication& application = fixture.application();
+  for (int32_t side : {2, 1}) {
+    SCOPED_TRACE(side);
+    application.SetPlayerSide(side);
+    application.SetPendingSave(side, "sided");
+    application.ProcessPendingSaveLoad();
+  }
+  for (int32_t side : {2, 1}) {
+    SCOPED_TRACE(side);
+    application.SetPendingLoad(side);
+    application.ProcessPendingSaveLoad();
+    EXPECT_EQ(application.GetPlayerSide(), side);
+    EXPECT_EQ(LoadedSpriteSide(), side);
+    EXPECT_TRUE(holds(9, static_cast<uint16_t>(side)));
+    EXPECT_TRUE(holds(13, static_cast<uint16_t>(side + 2)));
+  }
 }
 
 }  // namespace

@@ -231,7 +231,10 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
   UiNotice* PendingAlert() const { return pending_alert_; }
+  // The pending title (taken by the next view chosen) and the active title of the view shown.
   TextRef TitleOverride() const { return title_override_; }
+  TextRef LastTitle() const { return last_title_; }
+  void SetLastTitle(TextRef title) { last_title_ = title; }
   int32_t SpeedLevel() const { return speed_level_; }
 
   int32_t ViewCode() const { return view_code_; }
@@ -242,6 +245,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   int32_t LegendX() const { return legend_x_; }
   int32_t LegendY() const { return legend_y_; }
   const std::set<uint32_t>& MarkedSystems() const { return marked_systems_; }
+  void SetMarkedSystems(const std::set<uint32_t>& keys) { marked_systems_ = keys; }
   const std::map<int32_t, std::unique_ptr<SectorItem>>& SectorItems() const { return sector_items_; }
   const std::map<int32_t, std::unique_ptr<SystemItem>>& SystemItems() const { return system_items_; }
   const SystemItem* FindSystemItem(uint32_t instance) const;

@@ -1,0 +1,42 @@
+# The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
+# invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
+# match, whose screen has no side's sprites loaded, the failed check's text reaches the start-up failure
+# report and the program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
+# installation) and -DWORK are given.
+cmake_policy(SET CMP0057 NEW)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "QOR_UI_SMOKE_INSTALL=${WORK}/install"
+    "${WRITER}" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_UiSmokeInstall.*
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 0 OR NOT EXISTS "${WORK}/install/SAVE/ui.sav")
+  message(FATAL_ERROR "the installation was not written: ${code}\n${out}${err}")
+endif()
+
+function(run_ui_smoke name sim expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy
+      "QORVESSAN_CONFIG=${WORK}/install/config.ini" "QOR_SIM=${sim}" QOR_UI_SMOKE=1 "${PROGRAM}"
+    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code ERROR_VARIABLE errors OUTPUT_QUIET)
+  if(NOT code EQUAL expected)
+    message(FATAL_ERROR "${name}: exit ${code}, expected ${expected}\n${errors}")
+  endif()
+  set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# A loaded game of a human holds at its first step until the screen starts it: no match ticks follow.
+run_ui_smoke(loaded "load:${WORK}/install/SAVE/ui.sav,ticks:0,save:${WORK}/loaded" 0)
+file(STRINGS "${WORK}/loaded.log" log)
+if(NOT "UI visibility checks passed" IN_LIST log)
+  message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
+endif()
+
+run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
+set(report "Native startup failed:\n    Native UI smoke: quillit delta detail regression: ")
+string(FIND "${errors}" "${report}current faction sprite module loaded\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
+endif()
+file(STRINGS "${WORK}/match.log" log)
+if("UI visibility checks passed" IN_LIST log)
+  message(FATAL_ERROR "a failed run logged its pass line")
+endif()

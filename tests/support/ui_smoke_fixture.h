@@ -1,0 +1,92 @@
+// What the interface self-tests run over: the invented installation with the strategy screens' libraries
+// written into it (the strategy and sector-window art in ORBVIEW.DLL, the strategy texts with the view
+// titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
+// human is the player bridge's, and a single-player game of one side run to strategic play.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell_extensions.h"
+#include "smoke/ui/native_ui_smoke.h"
+#include "support/art_library.h"
+#include "support/sim_install_fixture.h"
+#include "ui/player/standard_human_player_parts.h"
+
+namespace qor::map {
+class GalaxyWindow;
+}
+
+namespace qor::test {
+
+// One side's quillit art in its sprite library (slot 9): the 8-bit base frame 2001, rows from the top, and
+// the type-302 delta 2002 of `delta_width` with one code per row.
+struct QuillitArt {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> base;
+  uint16_t delta_width = 0;
+  std::vector<std::vector<uint8_t>> delta_rows;
+
+  // A 12 x 8 frame keyed (index 0) around a visible middle of 90; the delta adds 7 to four middle pixels of
+  // every row.
+  static QuillitArt Standard();
+};
+
+struct UiSmokeArt {
+  QuillitArt quillit[2] = {QuillitArt::Standard(), QuillitArt::Standard()};
+  // Strategy string 5655, the pending view title.
+  bool pending_title = true;
+};
+
+// The human is the player bridge's with the program's own parts, so its saves load in the program;
+// QOR_UI_SMOKE runs `smoke` when one is set (else
+// it reports the self-test missing, as the shell's base does).
+class UiSmokeExtensions : public app::ShellExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
+                                                          int32_t side) override;
+  bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
+  player::StandardHumanPlayerParts parts;
+  smoke::NativeUiSmoke* smoke = nullptr;
+};
+
+class UiSmokeFixture {
+ public:
+  explicit UiSmokeFixture(const UiSmokeArt& art = UiSmokeArt());
+  UiSmokeFixture(const UiSmokeFixture&) = delete;
+  UiSmokeFixture& operator=(const UiSmokeFixture&) = delete;
+
+  bool ok() const { return sim_.ok() && failure_.empty(); }
+  std::string failure() const { return sim_.failure().empty() ? failure_ : sim_.failure(); }
+
+  // Creates the application window, starts a single-player game of the side with its libraries loaded as
+  // the main menu does, and runs frames until strategic play shows the galaxy screen. False when it never
+  // did.
+  bool StartGame(int32_t side);
+  // Saves the running game to the path as the runner does; false when it could not.
+  bool SaveGame(const std::string& path);
+
+  app::QorvessanApplication& application() { return sim_.application(); }
+  map::GalaxyWindow* Galaxy();
+  SimInstallFixture& sim() { return sim_; }
+  UiSmokeExtensions& extensions() { return extensions_; }
+
+ private:
+  UiSmokeExtensions extensions_;
+  SimInstallFixture sim_{&extensions_};
+  ArtLibrary strategy_art_;
+  ArtLibrary strategy_texts_;
+  ArtLibrary sprites_[2];
+  std::string failure_;
+};
+
+// The text of the std::runtime_error that the call threw, or "" when it returned.
+std::string ThrownText(const std::function<void()>& call);
+
+// One frame of the run loop with the tick latch open (the loop itself would wait the quarter second).
+void RunAppFrame(app::QorvessanApplication& application);
+
+}  // namespace qor::test
