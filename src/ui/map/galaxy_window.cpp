@@ -180,7 +180,7 @@ GalaxyWindow::~GalaxyWindow() {
   QorWindow::CloseChild(kLegendPanelId);
   if (offscreen_dc_ != 0) minwin::DeleteDC(offscreen_dc_);
   offscreen_bitmap_.reset();
-  // A movie notice still on the screen would otherwise hold its player's queue forever.
+  // A movie notice the screen still shows is answered: its player waits for the answer.
   if (pending_alert_ != nullptr) SessionAcknowledge(pending_alert_);
   pending_alert_ = nullptr;
   ClearSystemItems();
@@ -412,7 +412,10 @@ void GalaxyWindow::OnCreate() {
   arrow_cursor_ = game_cursor != nullptr
                       ? game_cursor
                       : minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(uintptr_t{kStandardArrowCursor}));
-  target_cursor_ = minwin::LoadCursorA(Module(), reinterpret_cast<const char*>(uintptr_t{kTargetCursor}));
+  // 1002 is no standard cursor: without a library the screen has no targeting cursor of its own.
+  target_cursor_ = Module() != nullptr
+                       ? minwin::LoadCursorA(Module(), reinterpret_cast<const char*>(uintptr_t{kTargetCursor}))
+                       : nullptr;
   BuildSectorItems();
   media::LoadSoundSettings();
   if (returning_from_battle_ == 0) PlayPendingMusic();

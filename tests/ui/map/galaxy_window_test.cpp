@@ -949,6 +949,7 @@ TEST_F(GalaxyWindowTest, TheTargetingCursorIsCursor1002OfTheLibraryTheScreenWasM
   EXPECT_EQ(with.TargetCursor()->hot_spot_x, 16);
   with.DestroyHandle();
   minwin::FreeLibrary(module);
+  EXPECT_EQ(Open(1, 640).TargetCursor(), nullptr) << "a screen made without a library has none";
 }
 
 // ---- the legend panel's place ----
