@@ -874,7 +874,7 @@ TEST_F(GalaxySoundTest, TheScreenHoldsTheSoundOutputWhileItLivesAndPlaysTheHuman
   Manager().music().set_resource_id(0);
   Human().calls.clear();
   GalaxyWindow& window = OpenReturning(1, 1);
-  EXPECT_EQ(Manager().music().resource_id(), 0) << "back from a battle the battle's music goes on";
+  EXPECT_EQ(Manager().music().resource_id(), 0) << "back from a battle no track is chosen";
   EXPECT_TRUE(window.MusicPending());
   window.PlayPendingMusic();
   window.PlayPendingMusic();
