@@ -31,11 +31,17 @@ ArtLibrary& ArtLibrary::Resource(uint16_t type, uint16_t id, const std::vector<u
   return *this;
 }
 
+ArtLibrary& ArtLibrary::Wave(uint16_t id, const std::vector<uint8_t>& bytes) {
+  waves_[id] = bytes;
+  return *this;
+}
+
 minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& file_name) {
   PeImageBuilder builder;
   for (const auto& [id, dib] : bitmaps_) builder.Add(PeName::Id(2), PeName::Id(id), 0x409, dib);
   for (const auto& [name, dib] : named_bitmaps_) builder.Add(PeName::Id(2), PeName::Text(name), 0x409, dib);
   for (const auto& [id, bytes] : rcdata_) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, bytes);
+  for (const auto& [id, bytes] : waves_) builder.Add(PeName::Text("WAVE"), PeName::Id(id), 0x409, bytes);
   for (const auto& [name, bytes] : others_) builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, bytes);
   // String tables hold sixteen strings a block; block n + 1 holds ids 16n to 16n + 15.
   std::map<uint32_t, std::vector<std::u16string>> blocks;

@@ -21,6 +21,8 @@ class ArtLibrary {
   ArtLibrary& String(uint32_t id, const std::string& text);
   // Any other resource by its type id (an accelerator table is type 9).
   ArtLibrary& Resource(uint16_t type, uint16_t id, const std::vector<uint8_t>& bytes);
+  // A sound, under the classic libraries' named type "WAVE".
+  ArtLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
   ~ArtLibrary();
@@ -31,6 +33,7 @@ class ArtLibrary {
   std::map<uint16_t, std::vector<uint8_t>> rcdata_;
   std::map<uint32_t, std::string> strings_;
   std::map<std::pair<uint16_t, uint16_t>, std::vector<uint8_t>> others_;
+  std::map<uint16_t, std::vector<uint8_t>> waves_;
   std::vector<minwin::HMODULE> opened_;
 };
 

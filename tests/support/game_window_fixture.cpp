@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "minwin/config_store.h"
 #include "minwin/device_context.h"
 #include "minwin/gdi_state.h"
 #include "minwin/host_clock.h"
@@ -12,7 +15,9 @@
 #include "minwin/screen_surface.h"
 #include "minwin/window.h"
 #include "minwin/window_paint.h"
+#include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::test {
@@ -20,6 +25,7 @@ namespace qor::test {
 namespace {
 
 constexpr uint32_t kPopupVisible = 0x80000000u | 0x10000000u;
+constexpr int32_t kStrategyScreensSlot = 7;
 
 }  // namespace
 
@@ -54,6 +60,19 @@ GameWindowFixture::~GameWindowFixture() {
 minwin::HMODULE GameWindowFixture::OpenArt(ArtLibrary& art, const std::string& file_name, int32_t slot) {
   if (art.Open(toolkit_.folder(), file_name) == nullptr) return nullptr;
   const std::string path = toolkit_.folder() + "/" + file_name;
+  // The strategic screen gives the strategy screens' library back when it closes and opens it again by its
+  // start-up name from the game folder: the test's library lies there too, under that name.
+  if (slot == kStrategyScreensSlot) {
+    const std::string classic = ui::StartupText(ui::StartupAssetId::kOrbviewDllName);
+    std::error_code ignored;
+    std::filesystem::copy_file(path, toolkit_.folder() + "/" + classic,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+    if (!ui::ReadDllLocation().has_value()) {
+      minwin::RegistryValue location;
+      location.text = toolkit_.folder();
+      toolkit_.store().SetRegistryValue(ui::StartupText(ui::StartupAssetId::kDllLocationName), location);
+    }
+  }
   return ui::OpenResourceModule(nullptr, path.c_str(), slot);
 }
 

@@ -56,6 +56,13 @@ constexpr const char* kProductionList =
     "Mine,1,0x2C,1,1,1,5,1,1,10,1,4\n"
     "Refinery,2,0x2D,1,1,1,5,1,1,10,1,4\n";
 
+constexpr const char* kManufacturingList =
+    "Manufacturing,0x28,0x2C\nFamily,42,43\nNames,1\n"
+    "Label,Id,Type,Name,Side 1,Side 2,Cost,Upkeep,Level,Points,Energy,Days\n****\n"
+    "Shipyard,1,0x28,1,1,1,5,1,1,10,1,4\n"
+    "Training facility,2,0x29,1,1,1,5,1,1,10,1,4\n"
+    "Construction yard,3,0x2A,1,1,1,5,1,1,10,1,4\n";
+
 }  // namespace
 
 std::vector<GalaxySectorRecord> DefaultGalaxySectors() { return {{11, 1, 100, 100}, {12, 2, 300, 200}}; }
@@ -79,6 +86,8 @@ SyntheticGalaxy::SyntheticGalaxy(std::vector<GalaxySectorRecord> sectors,
 }
 
 SyntheticGalaxy::~SyntheticGalaxy() = default;
+
+void SyntheticGalaxy::AddManufacturingTypes() { builder_.AddSeedList(kManufacturingList); }
 
 int32_t SyntheticGalaxy::LoadRules(const RulesTablesBuilder& tables, int32_t seed) {
   builder_.Seed(seed);

@@ -55,6 +55,9 @@ class SyntheticGalaxy {
   WorldBuilder& builder() { return builder_; }
   const WorldBuilder& builder() const { return builder_; }
   TestWorld& world() { return builder_.world(); }
+  // Adds the manufacturing facility types, one for each kind of build queue: 0x28/1 (kind 0), 0x29/2
+  // (kind 2) and 0x2A/3 (kind 1). Before LoadRules.
+  void AddManufacturingTypes();
   // Installs the tables and loads column 0 (1 when the load succeeded); the generator is reseeded.
   int32_t LoadRules(const RulesTablesBuilder& tables, int32_t seed = 12345);
 

@@ -240,9 +240,11 @@ void GalaxyWindow::SelectView(int32_t view, const std::set<uint32_t>* keys, int3
   view_code_ = view;
   if (view == kNoView) {
     BuildBackground(0);
+    DropLegendPanel(false);
     ShowLegendPanel(view);
     return;
   }
+  DropLegendPanel(true);
   ui::DibBitmap* background = BuildBackground(1);
   ClearSystemItems();
   for (Sector* sector = FirstSectorView(side_); sector != nullptr;
@@ -266,6 +268,11 @@ void GalaxyWindow::SelectView(int32_t view, const std::set<uint32_t>* keys, int3
   }
   if (title != 0 && background != nullptr && offscreen_dc_ != 0) DrawViewTitle(title, *background);
   ShowLegendPanel(view);
+  if (from_layout == 0) PlayScreenSound(601);
+  // The sector windows show their systems' icons: they draw them anew.
+  Children().ForEach([](ui::QorWindow& child) {
+    if ((child.Id() & 0x3f) == 1 && child.Handle() != 0) minwin::InvalidateRect(child.Handle(), nullptr, 0);
+  });
 }
 
 void GalaxyWindow::DrawViewTitle(TextRef title, ui::DibBitmap& background) {
@@ -309,6 +316,18 @@ void GalaxyWindow::ShowLegendPanel(int32_t view) {
     return;
   }
   minwin::SetWindowPos(panel->Handle(), minwin::HWND_BOTTOM, 0, 0, 0, 0, kBehind);
+}
+
+void GalaxyWindow::DropLegendPanel(bool only_when_visible) {
+  QorWindow* panel = Children().Find(kLegendPanelId);
+  if (panel == nullptr) return;
+  if (panel->Handle() != 0 && (!only_when_visible || minwin::IsWindowVisible(panel->Handle()))) {
+    const minwin::POINT at = ui::PositionInParent(*panel);
+    legend_x_ = at.x;
+    legend_y_ = at.y;
+  }
+  panel->Hide();
+  QorWindow::CloseChild(kLegendPanelId);
 }
 
 void GalaxyWindow::OpenLegendPanel() {

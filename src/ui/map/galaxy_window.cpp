@@ -11,6 +11,10 @@
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
 #include "app/shell_extensions.h"
+#include "app/side_controller_menu.h"
+#include "media/music_tracks.h"
+#include "media/sound_manager.h"
+#include "media/sound_source.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/config_store.h"
 #include "minwin/cursor_image.h"
@@ -32,6 +36,7 @@
 #include "sim/session_facade.h"
 #include "ui/map/galaxy_background.h"
 #include "ui/map/object_window_maker.h"
+#include "ui/player/advisor_panel.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
 #include "ui/toolkit/installation_folders.h"
@@ -58,6 +63,7 @@ constexpr uint32_t kDropCode = 666;
 constexpr uint32_t kClosePopupMessage = 1033;
 constexpr uint32_t kStandardWaitCursor = 32514;
 constexpr uint32_t kStandardArrowCursor = 32512;
+constexpr uint32_t kTargetCursor = 1002;
 constexpr int32_t kOptionsPhase = 11;
 constexpr uint32_t kActivateMessage = 1127;
 constexpr uint32_t kMinimiseCode = 1126;
@@ -177,12 +183,27 @@ GalaxyWindow::~GalaxyWindow() {
   SessionSetDisplayReady(0);
   if (view_menu_ != nullptr) view_menu_->DestroyHandle();
   view_menu_.reset();
+  QorWindow::CloseChild(kLegendPanelId);
   if (offscreen_dc_ != 0) minwin::DeleteDC(offscreen_dc_);
   offscreen_bitmap_.reset();
+  // A movie notice the screen still shows is answered: its player waits for the answer.
+  if (pending_alert_ != nullptr) SessionAcknowledge(pending_alert_);
+  pending_alert_ = nullptr;
   ClearSystemItems();
   sector_items_.clear();
-  if (ui::ToolkitState* state = ui::CurrentToolkitState(); state != nullptr && state->galaxy_window == this) {
+  ui::ToolkitState* state = ui::CurrentToolkitState();
+  const bool current = state != nullptr && state->galaxy_window == this;
+  if (current) {
     state->galaxy_window = nullptr;
+    media::CloseSoundOutput(0);
+  }
+  pending_order_.reset();
+  advisor_stage_.reset();
+  second_stage_.reset();
+  // A screen already replaced by a newer one leaves the libraries to it.
+  if (current) {
+    app::UnloadSideResourceLibrary();
+    ui::QorApp::UnloadResourceModuleIfRunning(kArtSlot);
   }
 }
 
@@ -382,6 +403,9 @@ void GalaxyWindow::OnIdle() {
 
 void GalaxyWindow::OnCreate() {
   ui::SetTextTemplateModule(3001, 3000, ui::QorApp::ResourceModuleIfRunning(kTextSlot));
+  app::AppSetMusicVolume(app::AppGetMusicVolume());
+  const ui::QorApp* application = ui::QorApp::Current();
+  media::OpenSoundOutput(application != nullptr ? application->Handle() : 0, 1, 0);
   BuildBackground(0);
   SetId(kGalaxyWindowId[side_ - 1]);
   RemakeOffscreen();
@@ -398,9 +422,22 @@ void GalaxyWindow::OnCreate() {
   arrow_cursor_ = game_cursor != nullptr
                       ? game_cursor
                       : minwin::LoadCursorA(nullptr, reinterpret_cast<const char*>(uintptr_t{kStandardArrowCursor}));
+  // 1002 is no standard cursor: without a library the screen has no targeting cursor of its own.
+  target_cursor_ = Module() != nullptr
+                       ? minwin::LoadCursorA(Module(), reinterpret_cast<const char*>(uintptr_t{kTargetCursor}))
+                       : nullptr;
   BuildSectorItems();
+  media::LoadSoundSettings();
+  if (returning_from_battle_ == 0) PlayPendingMusic();
   created_ = 1;
   DriverAllowStart();
+}
+
+void GalaxyWindow::PlayPendingMusic() {
+  if (music_pending_ == 0) return;
+  music_pending_ = 0;
+  const int32_t track = HumanChooseMusicTrack();
+  media::PlayMusicTrack(static_cast<uint32_t>(track));
 }
 
 void GalaxyWindow::RemakeOffscreen() {
@@ -531,7 +568,11 @@ void GalaxyWindow::LoadIconBitmaps() {
 }
 
 void GalaxyWindow::CreateSpriteStages() {
-  if (CurrentGameTick() < 2) mouse_mode_ = 8;
+  media::UnloadSounds(1);
+  const bool early = CurrentGameTick() < 2;
+  if (early) mouse_mode_ = 8;
+  // The briefings come with the figures only while the campaign has not begun.
+  app::LoadSideResourceLibraries(side_, early ? 1 : 0);
   const ui::HWND owner = Handle();
   if (side_ == 1) {
     advisor_stage_ = std::make_unique<SpriteStage>(owner, Background(), 0, 337, 67, 116, kFramePeriodMs);
@@ -626,6 +667,11 @@ void GalaxyWindow::OnSize(int32_t width, int32_t height) {
   }
   for (ui::TextLabel& label : counter_labels_) label.MoveTo(label.Rect().left + shift, label.Rect().top);
   legend_x_ += shift;
+  if (QorWindow* panel = Children().Find(kLegendPanelId); panel != nullptr && panel->Handle() != 0) {
+    const minwin::POINT at = ui::PositionInParent(*panel);
+    MoveChild(panel, at.x + shift, at.y);
+    legend_x_ = ui::PositionInParent(*panel).x;
+  }
   for (ui::QorFrameButton* button : message_buttons_) {
     if (button != nullptr) MoveChild(button, side_ == 1 ? 3 : width - 29, button->Y());
   }
@@ -654,7 +700,8 @@ void GalaxyWindow::OnSize(int32_t width, int32_t height) {
 void GalaxyWindow::ClampChildren(int32_t shift) {
   Children().ForEach([&](ui::QorWindow& child) {
     auto* window = dynamic_cast<ui::QorGameWindow*>(&child);
-    if (window == nullptr || window->Handle() == 0) return;
+    // The legend panel moved with the offset controls.
+    if (window == nullptr || window->Handle() == 0 || window->Id() == kLegendPanelId) return;
     int32_t x = window->X() + shift;
     int32_t y = window->Y();
     // The left and top edges win when the window is larger than the map.

@@ -261,6 +261,13 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   const std::array<std::string, 3>& CounterTooltips() const { return counter_tooltips_; }
   ui::DibBitmap* OffscreenBitmap() const { return offscreen_bitmap_.get(); }
 
+  // ---- sound, music and the cursors of the screen (galaxy_window.cpp) ----
+  // Plays the local human's track once after creation or the end of a movie; nothing while none is due.
+  void PlayPendingMusic();
+  bool MusicPending() const { return music_pending_ != 0; }
+  // The order-targeting cursor: cursor 1002 of the library the screen was made with (null without one).
+  ui::HCURSOR TargetCursor() const { return target_cursor_; }
+
   // ---- the status panel and the commands (galaxy_status_panel.cpp, galaxy_keys.cpp) ----
   // The counters from the local side, the sector items again, the topic list on the first call; then the
   // controls may be used.
@@ -309,6 +316,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void PlaceStages();
   void RemakeOffscreen();
   void ClampChildren(int32_t shift);
+  // Destroys the open legend panel; its place is kept for the next one (only a visible one's when asked).
+  void DropLegendPanel(bool only_when_visible);
   void ShowLegendPanel(int32_t view);
   void DrawViewTitle(TextRef title, ui::DibBitmap& background);
   void HideViewMenu();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -18,9 +19,14 @@
 #include "core/base/campaign.h"
 #include "core/objects/object_registry.h"
 #include "app/gid_menu_window.h"
+#include "app/side_controller_menu.h"
+#include "media/sound_host.h"
+#include "media/sound_manager.h"
+#include "media/sound_request.h"
 #include "minwin/config_store.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
+#include "minwin/module_cache.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
@@ -30,27 +36,35 @@
 #include "minwin/window_position.h"
 #include "sim/campaign_game.h"
 #include "sim/game_manager.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/order_base.h"
 #include "support/art_library.h"
 #include "support/capturing_dialog.h"
 #include "support/fake_host.h"
+#include "support/pe_image_builder.h"
+#include "support/wave_builder.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_parameters.h"
 #include "support/rank_classes.h"
+#include "support/startup_asset_builder.h"
 #include "support/synthetic_galaxy.h"
 #include "support/test_platform.h"
 #include "support/test_players.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_host.h"
+#include "ui/player/advisor_panel.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/panel_drag_button.h"
+#include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/startup_asset_store.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 #include "world/fleet.h"
+#include "world/manu_mgr.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -855,6 +869,273 @@ TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
   EXPECT_FALSE(window.SectorItems().at(11)->hovered);
   move(sector.rect.right + 30, sector.rect.bottom + 30);
   EXPECT_FALSE(sector.hovered);
+}
+
+// ---- sound, music, libraries and cursors over the screen's life ----
+
+// Sounds are WAVE resources; nothing else of the release is known.
+class WaveOnlyHost : public media::SoundHost {
+ public:
+  const char* StartupAssetValue(const char* name) override {
+    return std::string(name) == "wave-resource-type" ? "WAVE" : nullptr;
+  }
+  std::string ReadTooBigLocation() override { return {}; }
+  uint32_t GetDisplayOptions() override { return media::kNoHostDisplayOptions; }
+  void SetDisplayOptions(uint32_t /*word*/) override {}
+};
+
+// A running game with a human seat, a current sound manager, and the screen's click sounds in its library.
+class GalaxySoundTest : public GalaxyWindowTest {
+ protected:
+  GalaxySoundTest() {
+    art_.Wave(601, test::PcmWave(1, 11025, 8, 2000)).Wave(602, test::PcmWave(1, 11025, 8, 2000));
+    ui::QorApp::UnloadResourceModuleIfRunning(7);
+    EXPECT_NE(fixture_.OpenArt(art_, "strategy_sounds.dll", 7), nullptr);
+    previous_manager_ = media::SetCurrentSoundManager(&sound_);
+    GameOf(CurrentCampaign()).SetGameManager(&manager_, false);
+    manager_.MutableCounters().step = 5;
+    driver_ = std::make_unique<GameStepDriver>(CurrentCampaign(), shell_);
+    GameOf(CurrentCampaign()).SetStepDriver(driver_.get(), false);
+    driver_->NewGameSession(kLocalGameKind, 1);
+    // Over the platform the game made: sounds come from the libraries open in the slots.
+    libraries_ = std::make_unique<test::TestPlatform>();
+    libraries_->load_text = [](TextRef ref, int size, char* buffer) { return ui::TextRefLoaderCallback(ref, size, buffer); };
+    libraries_->find_resource_module = [](int32_t slot) -> os::HMODULE { return ui::FindResourceModule(slot); };
+  }
+  ~GalaxySoundTest() override {
+    Close();
+    libraries_.reset();
+    media::ShutdownSoundManager(sound_);
+    media::SetCurrentSoundManager(previous_manager_);
+    GameOf(CurrentCampaign()).SetStepDriver(nullptr, false);
+    GameOf(CurrentCampaign()).SetGameManager(nullptr, false);
+  }
+  GalaxyWindow& OpenReturning(int32_t side, int32_t returning) {
+    Close();
+    window_ = std::make_unique<GalaxyWindow>(nullptr, 0, 0, 640, 480, &fixture_.app(), side, returning);
+    EXPECT_TRUE(window_->Create(false));
+    window_->Show(minwin::SW_SHOW);
+    fixture_.Pump();
+    return *window_;
+  }
+  test::TestHuman& Human() const { return *dynamic_cast<test::TestHuman*>(driver_->GetSession()->GetController(1)); }
+  media::SoundManager& Manager() { return sound_; }
+  bool Loaded(uint16_t id) {
+    return Manager().sources().Find(media::SoundRequest(media::SoundRequest::kWaveKind, 7, id).Key()) != nullptr;
+  }
+
+  WaveOnlyHost host_sounds_;
+  media::SoundManager sound_{&host_sounds_};
+  media::SoundManager* previous_manager_ = nullptr;
+  std::unique_ptr<test::TestPlatform> libraries_;
+  GameManager manager_;
+  test::TestShell shell_;
+  std::unique_ptr<GameStepDriver> driver_;
+};
+
+TEST_F(GalaxySoundTest, TheScreenHoldsTheSoundOutputWhileItLivesAndPlaysTheHumansTrackOnceUnlessBackFromBattle) {
+  Human().music_track = 5;
+  OpenReturning(1, 0);
+  EXPECT_EQ(Manager().open_count(), 1);
+  EXPECT_EQ(Manager().music().resource_id(), 6) << "track 5 is the music's request 6";
+  EXPECT_FALSE(window_->MusicPending());
+  Close();
+  EXPECT_EQ(Manager().open_count(), 0) << "the last open closed with the screen";
+
+  Manager().music().set_resource_id(0);
+  Human().calls.clear();
+  GalaxyWindow& window = OpenReturning(1, 1);
+  EXPECT_EQ(Manager().music().resource_id(), 0) << "back from a battle no track is chosen";
+  EXPECT_TRUE(window.MusicPending());
+  window.PlayPendingMusic();
+  window.PlayPendingMusic();
+  EXPECT_EQ(Manager().music().resource_id(), 6);
+  EXPECT_EQ(std::count(Human().calls.begin(), Human().calls.end(), "ChooseMusicTrack"), 1) << "played once";
+}
+
+TEST_F(GalaxySoundTest, CreationReleasesTheLoadedSoundsAndAChosenViewClicksButALaidOutOneDoesNot) {
+  ASSERT_EQ(media::OpenSoundOutput(fixture_.app().Handle(), 1, 0), 0u);
+  media::SoundRequest(media::SoundRequest::kWaveKind, 7, 602).Play();
+  ASSERT_TRUE(Loaded(602));
+  GalaxyWindow& window = OpenReturning(1, 1);
+  EXPECT_FALSE(Loaded(602)) << "every sound of the screen before went";
+  window.SelectView(16, nullptr, 1);
+  EXPECT_FALSE(Loaded(601)) << "laid out again: no click";
+  window.SelectView(17, nullptr, 0);
+  EXPECT_TRUE(Loaded(601)) << "the player's choice clicks";
+  media::CloseSoundOutput(0);
+}
+
+TEST_F(GalaxySoundTest, TheScreenLoadsItsSidesFiguresWithBriefingsOnlyBeforeTheSecondTickAndGivesBothLibrariesBack) {
+  struct Case {
+    int32_t side;
+    int32_t step;
+    int32_t briefings;
+  };
+  test::ArtLibrary figures[2];
+  for (int32_t side : {1, 2}) {
+    figures[side - 1].Bitmap(static_cast<uint16_t>(side), test::SolidGreyDib(2, 2, 9));
+    const ui::StartupAssetId name = side == 1 ? ui::StartupAssetId::kLeagpictDllName : ui::StartupAssetId::kDompictDllName;
+    ASSERT_NE(figures[side - 1].Open(fixture_.toolkit().folder(), ui::StartupText(name)), nullptr);
+  }
+  const auto holds = [](int32_t slot, uint16_t id) {
+    return ui::DibBitmap::ConstructFromResourceId(ui::QorApp::ResourceModuleIfRunning(slot), id, ui::kBitmapFromResource)
+        ->IsLoaded();
+  };
+  for (const Case& c : {Case{1, 5, 0}, Case{2, 1, 2}}) {
+    SCOPED_TRACE(c.side);
+    manager_.MutableCounters().step = c.step;
+    OpenReturning(c.side, 1);
+    EXPECT_EQ(app::LoadedSpriteSide(), c.side);
+    EXPECT_TRUE(holds(9, static_cast<uint16_t>(c.side))) << "the side's figures";
+    EXPECT_EQ(app::LoadedBriefingSide(), c.briefings);
+    Close();
+    EXPECT_EQ(app::LoadedSpriteSide(), 0);
+    EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(9), nullptr);
+    EXPECT_EQ(ui::QorApp::ResourceModuleIfRunning(7), nullptr) << "the strategy screens went with the screen";
+  }
+  EXPECT_NE(&OpenReturning(1, 1), nullptr);
+  EXPECT_NE(ui::QorApp::ResourceModuleIfRunning(7), nullptr) << "the next screen opens them from the game folder";
+}
+
+TEST_F(GalaxyWindowTest, TheTargetingCursorIsCursor1002OfTheLibraryTheScreenWasMadeWith) {
+  test::DibSpec image;
+  image.width = 32;
+  image.stored_height = 64;
+  image.palette = {0xFFFFFF};
+  image.colours_used = 1;
+  image.colour_rows.assign(32 * 32, 0);
+  image.mask_rows.assign(4 * 32, 0);
+  test::PeImageBuilder builder;
+  builder.Add(test::PeName::Id(12), test::PeName::Id(1002), 0, test::GroupResource(true, {{32, 64, 8, 5}}));
+  builder.Add(test::PeName::Id(1), test::PeName::Id(5), 0, test::CursorImageResource(16, 16, test::DibBitmap(image)));
+  const std::string path = fixture_.toolkit().folder() + "/cursors.dll";
+  test::WriteBytes(path, builder.Build());
+  const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());
+  ASSERT_NE(module, nullptr);
+  GalaxyWindow with(module, 0, 0, 640, 480, &fixture_.app(), 1, 1);
+  ASSERT_TRUE(with.Create(false));
+  ASSERT_NE(with.TargetCursor(), nullptr);
+  EXPECT_EQ(with.TargetCursor(), minwin::LoadCursorA(module, reinterpret_cast<const char*>(uintptr_t{1002})));
+  EXPECT_EQ(with.TargetCursor()->hot_spot_x, 16);
+  with.DestroyHandle();
+  minwin::FreeLibrary(module);
+  EXPECT_EQ(Open(1, 640).TargetCursor(), nullptr) << "a screen made without a library has none";
+}
+
+// ---- the legend panel's place ----
+
+class GalaxyLegendTest : public GalaxyScreenCallsTest {
+ protected:
+  ui::QorWindow* Panel() const { return window_->Children().Find(player::AdvisorPanel::kWindowId); }
+  void MovePanel(int32_t x, int32_t y) {
+    minwin::SetWindowPos(Panel()->Handle(), 0, x, y, 0, 0, minwin::SWP_NOSIZE | minwin::SWP_NOZORDER);
+  }
+  minwin::POINT PanelAt() const { return ui::PositionInParent(*Panel()); }
+};
+
+TEST_F(GalaxyLegendTest, ANewViewKeepsTheShownPanelsPlaceNoViewKeepsAnyAndAResizeMovesItWithTheMap) {
+  GalaxyWindow& window = Open(1, 640);
+  window.SelectView(17, nullptr, 0);
+  ASSERT_NE(Panel(), nullptr);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, kLegendButtonId, 0);
+  ASSERT_TRUE(minwin::IsWindowVisible(Panel()->Handle()));
+  MovePanel(200, 120);
+  window.SelectView(18, nullptr, 0);
+  EXPECT_EQ(window.LegendX(), 200);
+  EXPECT_EQ(window.LegendY(), 120);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_FALSE(minwin::IsWindowVisible(Panel()->Handle())) << "the next view's panel waits behind the button";
+  EXPECT_EQ(PanelAt().x, 200);
+
+  MovePanel(260, 130);
+  window.SelectView(16, nullptr, 0);
+  EXPECT_EQ(window.LegendX(), 200) << "a hidden panel's place is not kept between views";
+  MovePanel(300, 100);
+  window.SelectView(kNoView, nullptr, 0);
+  EXPECT_EQ(Panel(), nullptr);
+  EXPECT_EQ(window.LegendX(), 300) << "leaving the views keeps the panel's place, shown or not";
+  EXPECT_EQ(window.LegendY(), 100);
+
+  window.SelectView(16, nullptr, 0);
+  minwin::SendMessageA(window.Handle(), minwin::WM_COMMAND, kLegendButtonId, 0);
+  EXPECT_EQ(PanelAt().x, 300);
+  Resize(1280);
+  EXPECT_EQ(window.ViewCode(), 16);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(window.LegendX(), 620) << "moved by the change of offset, then the new panel takes the place";
+  EXPECT_EQ(PanelAt().x, 620);
+  EXPECT_EQ(PanelAt().y, 100);
+}
+
+// ---- the idle-manager views over systems with manufacturing ----
+
+class GalaxyIdleManagerTest : public GalaxyWindowTest {
+ protected:
+  GalaxyIdleManagerTest() {
+    test::RegisterClassesUpToMissions();
+    galaxy_.AddManufacturingTypes();
+    EXPECT_EQ(galaxy_.LoadRules(test::RulesTablesBuilder()), 1);
+    galaxy_.world().FinishSetup();
+  }
+  ~GalaxyIdleManagerTest() override { ui::Toolkit().enhancements_override_set = false; }
+  System* Add(uint32_t key, int32_t side) {
+    System* system = galaxy_.AddSystem(key, side);
+    EXPECT_NE(system, nullptr);
+    EXPECT_EQ(system->SetExplored(1, kCtx), 1);
+    test::SyntheticGalaxy::ShowToBothSides(system);
+    test::SyntheticGalaxy::ShowToBothSides(system->GetParent());
+    return system;
+  }
+  void Build(System* system, uint32_t type_code, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      GameObj* facility = galaxy_.builder().Place(TypeKey::Make(type_code, type_code - 0x27), system,
+                                                  system->GetControlKind());
+      ASSERT_NE(facility, nullptr);
+      test::SyntheticGalaxy::ShowToBothSides(facility);
+    }
+  }
+  const SystemItem& Item(const System* system) const {
+    const SystemItem* item = window_->FindSystemItem(static_cast<uint32_t>(system->GetId()));
+    EXPECT_NE(item, nullptr);
+    return *item;
+  }
+  test::SyntheticGalaxy galaxy_;
+};
+
+TEST_F(GalaxyIdleManagerTest, AnIdleQueueCountsItsFacilitiesWithEnhancementsElseFifteenAndAnyOtherQueueNothing) {
+  // 100: two idle shipyards of side 1; 265: side 1 without facilities; 101: side 2's idle shipyard;
+  // 289: side 1's shipyard with a product waiting.
+  System* idle = Add(0x90000064, 1);
+  System* empty = Add(0x90000109, 1);
+  System* enemy = Add(0x92000065, 2);
+  System* busy = Add(0x92000121, 1);
+  Build(idle, 0x28, 2);
+  Build(enemy, 0x28, 1);
+  Build(busy, 0x28, 1);
+  ManuMgr* queue = busy->FindManuMgr(0);
+  ASSERT_NE(queue, nullptr);
+  ASSERT_EQ(queue->SetRemainingGameObjCount(1, kCtx), 1);
+  test::SyntheticGalaxy::ShowToBothSides(queue);
+  struct Case {
+    bool enhancements;
+    int32_t idle_value;
+    uint16_t idle_icon;
+  };
+  for (const Case& c : {Case{true, 2, 10147}, Case{false, 15, 10146}}) {
+    SCOPED_TRACE(c.enhancements);
+    ui::Toolkit().enhancements_override_set = true;
+    ui::Toolkit().enhancements_override = c.enhancements;
+    GalaxyWindow& window = Open(1, 640);
+    window.SelectView(101, nullptr, 0);
+    EXPECT_EQ(Item(idle).last_value, c.idle_value);
+    EXPECT_EQ(Item(idle).icon_id, c.idle_icon);
+    EXPECT_EQ(Item(empty).icon_id, 10149) << "no facility: level 0";
+    EXPECT_EQ(Item(enemy).icon_id, 10150) << "another side's queue counts nothing";
+    EXPECT_EQ(Item(busy).icon_id, 10149) << "a queue with work left counts nothing";
+    window.SelectView(102, nullptr, 0);
+    EXPECT_EQ(Item(idle).icon_id, 10149) << "the training queue has no facility";
+  }
 }
 
 }  // namespace
