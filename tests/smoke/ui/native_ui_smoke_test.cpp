@@ -112,7 +112,9 @@ TEST(NativeUiSmoke, TheRunnerSkipsAnEmptyVariableAndOtherwiseRunsTheGroupsInThei
     SCOPED_TRACE(numbers[i]);
     EXPECT_EQ(seen[i].number, numbers[i]);
     EXPECT_EQ(seen[i].galaxy, numbers[i] <= 15);
-    if (numbers[i] <= 15) EXPECT_EQ(seen[i].phase, 8);
+    if (numbers[i] <= 15) {
+      EXPECT_EQ(seen[i].phase, 8);
+    }
     EXPECT_TRUE(seen[i].enhancements);
   }
   EXPECT_EQ(seen[2].phase, seen[3].phase) << "the saved phase, the same for the later groups";
@@ -173,7 +175,9 @@ TEST(NativeUiSmoke, AFailedCheckEndsTheRunWithItsTextAloneAfterItsGroupsRecordsA
     ASSERT_EQ(seen.size(), 1u) << "no group after the failing one ran";
     CampaignScope scope(application.GetCampaign());
     EXPECT_EQ(application.GetUiPhase(), c.phase_restored ? 5 : 8);
-    if (c.phase_restored) EXPECT_EQ(CurrentGameSession()->GetDisplayReady(), 7);
+    if (c.phase_restored) {
+      EXPECT_EQ(CurrentGameSession()->GetDisplayReady(), 7);
+    }
   }
 }
 
