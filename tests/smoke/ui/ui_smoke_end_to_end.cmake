@@ -1,7 +1,7 @@
 # The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
-# invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
-# match, whose screen has no side's sprites loaded, the failed check's text reaches the start-up failure
-# report and the program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
+# invented installation with the strategy screens' libraries it passes and the run log says so, and so it
+# does on an AI match. A failed check's text reaching the start-up failure report is the program entry's
+# own case. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
 # installation) and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -30,13 +30,9 @@ if(NOT "UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
 endif()
 
-run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
-set(report "Native startup failed:\n    Native UI smoke: quillit delta detail regression: ")
-string(FIND "${errors}" "${report}current faction sprite module loaded\n" at)
-if(at LESS 0)
-  message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
-endif()
+# An AI match's screen loads the sprites of the side it shows, as a human's does, and passes too.
+run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 0)
 file(STRINGS "${WORK}/match.log" log)
-if("UI visibility checks passed" IN_LIST log)
-  message(FATAL_ERROR "a failed run logged its pass line")
+if(NOT "UI visibility checks passed" IN_LIST log)
+  message(FATAL_ERROR "the AI match did not pass its interface checks:\n${log}")
 endif()
