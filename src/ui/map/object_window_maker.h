@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/map/galaxy_dialog_maker.h"
+#include "ui/toolkit/qor_window.h"
 
 namespace qor {
 class GameObj;
