@@ -7,6 +7,7 @@
 #include "minwin/message_queue.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_lifetime.h"
+#include "support/dialog_art.h"
 #include "support/finder_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
@@ -35,6 +36,7 @@ FinderFixture::FinderFixture() {
   AddSectorWindowArt(art_, texts_);
   AddFinderArt(art_, texts_);
   AddForcesAndMissionsArt(art_, texts_);
+  AddDialogArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(kArtSlot);
   delete ui::GetResourceDllMap()->Remove(kTextSlot);
@@ -55,9 +57,9 @@ FinderFixture::~FinderFixture() {
   player::InstallPlayerHost(previous_host_);
 }
 
-void FinderFixture::ReopenScreen(int32_t side) {
+void FinderFixture::ReopenScreen(int32_t side, int32_t width) {
   if (screen_ != nullptr) screen_->DestroyHandle();
-  screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, 640, 480, &world_.windows().app(), side, 0);
+  screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, width, 480, &world_.windows().app(), side, 0);
   EXPECT_TRUE(screen_->Create(false));
   screen_->Show(minwin::SW_SHOW);
   Pump();

@@ -1,4 +1,4 @@
-// What the finders' and the system dialogs' tests run over: the object windows' world (a synthetic galaxy
+// What the finders', the system dialogs' and the order dialogs' tests run over: the object windows' world (a synthetic galaxy
 // with one Alliance system, unit pictures in slot 10), the finders' and dialogs' invented art and texts in
 // slots 7 and 2, the strategic screen of a side with its real dialog maker, and the input a user gives.
 #pragma once
@@ -36,8 +36,8 @@ class FinderFixture {
 
   ObjectWindowFixture& world() { return world_; }
   NotingGalaxyWindow& screen() { return *screen_; }
-  // The strategic screen again, for the side.
-  void ReopenScreen(int32_t side);
+  // The strategic screen again, for the side, `width` pixels wide.
+  void ReopenScreen(int32_t side, int32_t width = 640);
   void SetEnhancements(bool on);
 
   // A new object (see ObjectWindowFixture::Object) named `name` (empty keeps its own); side 1 sees the
