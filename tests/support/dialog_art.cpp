@@ -29,7 +29,9 @@ void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10929, KeyedFace(51, 35, 180)).Bitmap(10930, KeyedFace(51, 35, 190));
   art.Bitmap(1032, Banded(120, 90, 200, 5)).Bitmap(1033, Banded(120, 90, 210, 7));
   texts.String(4864, "Send the order").String(4865, "Cancel the order");
-  texts.String(28752, "Scrap the chosen forces for good? ").String(28756, "One more unit goes. ");
+  // The battle-in-progress panel.
+  art.Bitmap(10769, Banded(380, 200, 100, 20));
+  texts.String(6656, "A battle is being fought");
 }
 
 }  // namespace qor::test

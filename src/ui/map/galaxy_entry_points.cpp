@@ -140,7 +140,11 @@ void GalaxyWindow::SetProductionProgress(ObjectKey queue, int32_t value) {
   }
 }
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
-void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
+void GalaxyWindow::OpenBattleWindow(UiNotice*) {
+  PostMessage(player::kClosePopupMessage, 0, 0);
+  // The battle is over: the panel that stood over the map while it was fought goes.
+  if (Children().Find(player::kBattleInProgressChild) != nullptr) QorWindow::CloseChild(player::kBattleInProgressChild);
+}
 void GalaxyWindow::RefreshMessageIndex() {}
 ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM data) {
   if (code == player::kOrderConfirmCode) {
