@@ -6,6 +6,7 @@
 #include "core/objects/game_obj.h"
 #include "minwin/message_queue.h"
 #include "minwin/window_focus.h"
+#include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
 #include "support/dialog_art.h"
 #include "support/finder_art.h"
@@ -126,6 +127,15 @@ void FinderFixture::DoubleClick(ui::QorWindow& list, int32_t x, int32_t y) {
   Pump();
   minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
   Pump();
+}
+
+::testing::AssertionResult FinderFixture::LooksAsCommitted(ui::QorWindow& window, const std::string& picture_name) {
+  Pump();
+  ui::RECT place{};
+  minwin::GetWindowRect(window.Handle(), &place);
+  return MatchesPicture(world_.windows().ScreenPicture(place),
+                        std::string(QOR_DIALOGS_PICTURE_DIR) + "/" + picture_name + ".png",
+                        GameWindowFixture::OutputFolder());
 }
 
 GreyPicture FinderFixture::PictureOf(const ui::DibBitmap& bitmap) {

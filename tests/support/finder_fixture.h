@@ -3,6 +3,8 @@
 // slots 7 and 2, the strategic screen of a side with its real dialog maker, and the input a user gives.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +58,10 @@ class FinderFixture {
   // A click, or a double click, on the cell whose middle is at (x, y) of the list.
   void Click(ui::QorWindow& list, int32_t x, int32_t y);
   void DoubleClick(ui::QorWindow& list, int32_t x, int32_t y);
+
+  // The window as it stands on the screen matches the committed picture of that name in the dialogs'
+  // picture folder.
+  ::testing::AssertionResult LooksAsCommitted(ui::QorWindow& window, const std::string& picture_name);
 
   // A bitmap's pixels as a grey picture.
   static GreyPicture PictureOf(const ui::DibBitmap& bitmap);

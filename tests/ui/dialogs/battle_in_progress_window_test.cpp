@@ -50,12 +50,7 @@ TEST_F(BattleInProgressTest, ThePanelStandsModalAndCentredOverTheMapAtAnyScreenW
 
 // (The grey test palette shows both sides' colours as the same grey.)
 TEST_F(BattleInProgressTest, ThePanelIsACommittedPicture) {
-  BattleInProgressWindow& panel = Open();
-  ui::RECT place{};
-  minwin::GetWindowRect(panel.Handle(), &place);
-  EXPECT_TRUE(test::MatchesPicture(f_.world().windows().ScreenPicture(place),
-                                   std::string(QOR_DIALOGS_PICTURE_DIR) + "/battle_in_progress.png",
-                                   test::GameWindowFixture::OutputFolder()));
+  EXPECT_TRUE(f_.LooksAsCommitted(Open(), "battle_in_progress"));
 }
 
 TEST_F(BattleInProgressTest, ASavedPanelComesBackAsChild7AndTheBattleResultClosesIt) {

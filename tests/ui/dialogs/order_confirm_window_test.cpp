@@ -169,12 +169,7 @@ TEST_F(OrderConfirmTest, TheWindowSitsCentredInTheMapAtAnyScreenWidthWithItsSide
 
 TEST_F(OrderConfirmTest, TheWindowIsACommittedPicture) {
   OrderConfirmWindow& window = Open();
-  f_.Pump();
-  ui::RECT place{};
-  minwin::GetWindowRect(window.Handle(), &place);
-  EXPECT_TRUE(test::MatchesPicture(f_.world().windows().ScreenPicture(place),
-                                   std::string(QOR_DIALOGS_PICTURE_DIR) + "/order_confirm.png",
-                                   test::GameWindowFixture::OutputFolder()));
+  EXPECT_TRUE(f_.LooksAsCommitted(window, "order_confirm"));
   f_.Press(*Button(window, kOrderDecline));
 }
 
