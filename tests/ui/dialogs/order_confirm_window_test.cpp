@@ -68,8 +68,8 @@ class OrderConfirmTest : public ::testing::Test {
     order_ = order.release();
     auto* notice = new player::Notice8(f_.screen().Side(), order_);
     // As the human player hands it to the screen.
-    f_.Post(f_.screen(), player::kOpenDialogMessage, player::kOrderConfirmCode, reinterpret_cast<ui::LPARAM>(
-                                                                                     static_cast<UiNotice*>(notice)));
+    player::GalaxyPostOrderNotice(notice);
+    f_.Pump();
     auto* window = dynamic_cast<OrderConfirmWindow*>(f_.Child(kOrderConfirmId));
     EXPECT_NE(window, nullptr);
     return *window;
