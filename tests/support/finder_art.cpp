@@ -21,13 +21,6 @@ std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t level, int32_t
   return GreyDib(width, height, pixels);
 }
 
-// A face of one grey whose first pixel, its transparent key, is 0.
-std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
-  pixels[0] = 0;
-  return GreyDib(width, height, pixels);
-}
-
 // A diagonal pattern, so a picture shows where its pieces came from.
 std::vector<uint8_t> Pattern(int32_t width, int32_t height, uint8_t base) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
@@ -42,6 +35,12 @@ void Strings(ArtLibrary& texts, std::initializer_list<std::pair<uint32_t, const 
 }
 
 }  // namespace
+
+std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = 0;
+  return GreyDib(width, height, pixels);
+}
 
 void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10335, Frame(470, 330, 60, 6)).Bitmap(10336, Frame(470, 330, 66, 6));

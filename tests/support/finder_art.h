@@ -2,9 +2,15 @@
 // backgrounds, panels, tabs and buttons as solid greys, and every text they show.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "support/art_library.h"
 
 namespace qor::test {
+
+// A button face of one grey whose first pixel, its transparent key, is 0.
+std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level);
 
 // Fills the strategy-screens library (`art`, slot 7) and the strategy texts (`texts`, slot 2).
 void AddFinderArt(ArtLibrary& art, ArtLibrary& texts);

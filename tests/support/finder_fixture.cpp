@@ -6,7 +6,9 @@
 #include "core/objects/game_obj.h"
 #include "minwin/message_queue.h"
 #include "minwin/window_focus.h"
+#include "minwin/window_position.h"
 #include "minwin/window_lifetime.h"
+#include "support/dialog_art.h"
 #include "support/finder_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
@@ -35,6 +37,7 @@ FinderFixture::FinderFixture() {
   AddSectorWindowArt(art_, texts_);
   AddFinderArt(art_, texts_);
   AddForcesAndMissionsArt(art_, texts_);
+  AddDialogArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(kArtSlot);
   delete ui::GetResourceDllMap()->Remove(kTextSlot);
@@ -55,9 +58,9 @@ FinderFixture::~FinderFixture() {
   player::InstallPlayerHost(previous_host_);
 }
 
-void FinderFixture::ReopenScreen(int32_t side) {
+void FinderFixture::ReopenScreen(int32_t side, int32_t width) {
   if (screen_ != nullptr) screen_->DestroyHandle();
-  screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, 640, 480, &world_.windows().app(), side, 0);
+  screen_ = std::make_unique<NotingGalaxyWindow>(nullptr, 0, 0, width, 480, &world_.windows().app(), side, 0);
   EXPECT_TRUE(screen_->Create(false));
   screen_->Show(minwin::SW_SHOW);
   Pump();
@@ -124,6 +127,15 @@ void FinderFixture::DoubleClick(ui::QorWindow& list, int32_t x, int32_t y) {
   Pump();
   minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(x, y));
   Pump();
+}
+
+::testing::AssertionResult FinderFixture::LooksAsCommitted(ui::QorWindow& window, const std::string& picture_name) {
+  Pump();
+  ui::RECT place{};
+  minwin::GetWindowRect(window.Handle(), &place);
+  return MatchesPicture(world_.windows().ScreenPicture(place),
+                        std::string(QOR_DIALOGS_PICTURE_DIR) + "/" + picture_name + ".png",
+                        GameWindowFixture::OutputFolder());
 }
 
 GreyPicture FinderFixture::PictureOf(const ui::DibBitmap& bitmap) {

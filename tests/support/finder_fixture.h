@@ -1,7 +1,9 @@
-// What the finders' and the system dialogs' tests run over: the object windows' world (a synthetic galaxy
+// What the finders', the system dialogs' and the order dialogs' tests run over: the object windows' world (a synthetic galaxy
 // with one Alliance system, unit pictures in slot 10), the finders' and dialogs' invented art and texts in
 // slots 7 and 2, the strategic screen of a side with its real dialog maker, and the input a user gives.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +38,8 @@ class FinderFixture {
 
   ObjectWindowFixture& world() { return world_; }
   NotingGalaxyWindow& screen() { return *screen_; }
-  // The strategic screen again, for the side.
-  void ReopenScreen(int32_t side);
+  // The strategic screen again, for the side, `width` pixels wide.
+  void ReopenScreen(int32_t side, int32_t width = 640);
   void SetEnhancements(bool on);
 
   // A new object (see ObjectWindowFixture::Object) named `name` (empty keeps its own); side 1 sees the
@@ -56,6 +58,10 @@ class FinderFixture {
   // A click, or a double click, on the cell whose middle is at (x, y) of the list.
   void Click(ui::QorWindow& list, int32_t x, int32_t y);
   void DoubleClick(ui::QorWindow& list, int32_t x, int32_t y);
+
+  // The window as it stands on the screen matches the committed picture of that name in the dialogs'
+  // picture folder.
+  ::testing::AssertionResult LooksAsCommitted(ui::QorWindow& window, const std::string& picture_name);
 
   // A bitmap's pixels as a grey picture.
   static GreyPicture PictureOf(const ui::DibBitmap& bitmap);

@@ -25,11 +25,13 @@
 #include "sim/order_base.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "ui/dialogs/order_confirm_window.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/map/system_window.h"
+#include "ui/player/battle_notices.h"
 #include "ui/player/sprite_stage.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -138,9 +140,20 @@ void GalaxyWindow::SetProductionProgress(ObjectKey queue, int32_t value) {
   }
 }
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
-void GalaxyWindow::OpenBattleWindow(UiNotice*) {}
+void GalaxyWindow::OpenBattleWindow(UiNotice*) {
+  PostMessage(player::kClosePopupMessage, 0, 0);
+  // The battle is over: the panel that stood over the map while it was fought goes.
+  if (Children().Find(player::kBattleInProgressChild) != nullptr) QorWindow::CloseChild(player::kBattleInProgressChild);
+}
 void GalaxyWindow::RefreshMessageIndex() {}
 ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM data) {
+  if (code == player::kOrderConfirmCode) {
+    // The window takes the notice; the order stays with the notice's holder until a button decides it.
+    std::unique_ptr<UiNotice> posted(reinterpret_cast<UiNotice*>(data));
+    if (dynamic_cast<player::Notice8*>(posted.get()) == nullptr) return nullptr;
+    std::unique_ptr<player::Notice8> notice(static_cast<player::Notice8*>(posted.release()));
+    return new dialogs::OrderConfirmWindow(nullptr, this, dialogs::kOrderConfirmId, std::move(notice));
+  }
   if (code != player::kObjectStatusCode) return nullptr;
   // The key travels in the notice itself; one the side cannot see opens nothing.
   const ObjectKey key{static_cast<uint32_t>(data)};

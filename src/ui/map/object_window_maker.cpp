@@ -1,5 +1,6 @@
 #include "ui/map/object_window_maker.h"
 
+#include "ui/dialogs/battle_in_progress_window.h"
 #include "ui/dialogs/finder_window.h"
 #include "ui/dialogs/fleet_finder_window.h"
 #include "ui/dialogs/personnel_finder_window.h"
@@ -50,6 +51,9 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeSavedWindow(GalaxyWind
     case kSystemForcesKind:
     case kSystemMissionsKind:
       return MakeSystemDialog(&screen, nullptr, state.x, state.y, state.id, state.id & 0x3F, nullptr);
+    case dialogs::kBattleInProgressId:
+      // Its id comes from its own saved state.
+      return std::make_unique<dialogs::BattleInProgressWindow>(nullptr, &screen, 0);
     default:
       return nullptr;
   }

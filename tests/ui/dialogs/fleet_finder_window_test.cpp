@@ -205,12 +205,7 @@ TEST_F(FleetFinderTest, TheFinderWithTwoFleetsIsACommittedPicture) {
   f_.Named(0x08, 1, 0x101, "Lancers");
   FleetFinderWindow& finder = Open();
   f_.Type(*finder.SearchField(), "l");
-  f_.Pump();
-  ui::RECT place{};
-  minwin::GetWindowRect(finder.Handle(), &place);
-  EXPECT_TRUE(test::MatchesPicture(f_.world().windows().ScreenPicture(place),
-                                   std::string(QOR_DIALOGS_PICTURE_DIR) + "/fleet_finder.png",
-                                   test::GameWindowFixture::OutputFolder()));
+  EXPECT_TRUE(f_.LooksAsCommitted(finder, "fleet_finder"));
 }
 
 }  // namespace
