@@ -7,6 +7,17 @@
 #include <system_error>
 #include <vector>
 
+#include "core/objects/game_root.h"
+#include "core/objects/object_registry.h"
+#include "flow/battle_flow.h"
+#include "flow/battle_flow_holder.h"
+#include "net/lan_game.h"
+#include "sim/game_manager.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "sim/player_controller.h"
+#include "world/system.h"
+
 namespace qor::smoke {
 
 namespace {
@@ -110,6 +121,58 @@ bool WriteLanSmokeReport(const std::filesystem::path& folder, std::string_view r
   out << FormatLanSmokeReport(role, report);
   out.flush();
   return static_cast<bool>(out);
+}
+
+LanSmokeHeartbeat CollectLanSmokeHeartbeat(net::LanGame& lan) {
+  LanSmokeHeartbeat beat;
+  const BattleFlow* flow = CurrentBattleFlow();
+  GameStepDriver* driver = CurrentStepDriver();
+  if (flow != nullptr) beat.flow_state = flow->GetState();
+  if (flow != nullptr && driver != nullptr) {
+    beat.cycle_state = static_cast<int32_t>(driver->GetCycleState());
+    beat.tick = GameStepDriverCurrentTick();
+    beat.halt = static_cast<int32_t>(driver->GetHalt());
+    beat.hold_step = static_cast<int32_t>(driver->GetHoldStep());
+    beat.at_hold_step = driver->IsAtHoldStep();
+  }
+  beat.can_simulate = lan.CanStepGame();
+  beat.connected = lan.IsLinkUp();
+  beat.paused = lan.IsPaused();
+  beat.replica_tick = lan.ReplicaTick();
+  beat.status = lan.GetStatusText();
+  if (driver == nullptr) return beat;
+  if (const GameSession* session = driver->GetSession()) {
+    for (int32_t side = 1; side <= 2; ++side) {
+      const PlayerController* controller = session->GetController(side);
+      if (controller == nullptr) continue;
+      LanSmokeHeartbeat::Side& out = beat.sides[side - 1];
+      out.present = true;
+      out.sync = controller->GetLastSyncedTick();
+      out.target = static_cast<uint32_t>(controller->GetHoldValue());
+      out.max = controller->GetHighestMarkerTick();
+      out.unk = controller->GetStepCounter();
+      out.pending = controller->Messages().Size();
+    }
+  }
+  const GameManager* manager = CurrentGameManager();
+  if (manager == nullptr) return beat;
+  if (const GameRoot* root = manager->GetRoot()) {
+    beat.has_root = true;
+    beat.battles_pending = root->GetBattleInProgress();
+    beat.root_word = static_cast<uint32_t>(root->GetVictoryWord());
+    const ObjectKey key = root->GetCurrentBattleSystem();
+    beat.battle_key = key.Value();
+    if (key.IsValid()) {
+      if (const auto* system = dynamic_cast<const System*>(FindObject(key))) {
+        beat.has_battle_system = true;
+        beat.battle_system_flags = system->GetSystemFlags();
+        beat.review_pending = static_cast<uint32_t>(system->IsBattleReviewPending());
+      }
+    }
+  }
+  beat.has_manager = true;
+  beat.last_battle_tick = manager->Counters().battle_step;
+  return beat;
 }
 
 std::string FormatLanSmokeHeartbeat(std::string_view role, const LanSmokeHeartbeat& beat) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace qor::net {
+class LanGame;
+}
+
 namespace qor::smoke {
 
 // The run record's values the report carries, in the report's order after the role.
@@ -78,6 +82,10 @@ struct LanSmokeHeartbeat {
   bool has_manager = false;
   int32_t last_battle_tick = 0;
 };
+
+// The heartbeat's values from the running game (the flow, the step driver and its session, the game root
+// and manager) and the LAN game, each part as it is without its object.
+LanSmokeHeartbeat CollectLanSmokeHeartbeat(net::LanGame& lan);
 
 // "LAN smoke <role> heartbeat: flow=..." with its newline.
 std::string FormatLanSmokeHeartbeat(std::string_view role, const LanSmokeHeartbeat& beat);

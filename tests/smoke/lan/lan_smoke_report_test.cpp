@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net/lan_game.h"
 #include "smoke/lan/lan_smoke_config.h"
 
 namespace qor::smoke {
@@ -125,6 +126,16 @@ TEST(LanSmokeReport, TheHeartbeatWithoutAGameStopsAfterTheStatus) {
   EXPECT_EQ(FormatLanSmokeHeartbeat("host", beat),
             "LAN smoke host heartbeat: flow=-1 phase=-1 tick=0 hold=-1 pauseTick=-1 pausePhase=-1 canSimulate=1 "
             "connected=0 paused=0 replica=0 status=Waiting for \"guest\"\n");
+}
+
+TEST(LanSmokeReport, AFreshLanGameWithoutARunningGameBeatsWithTheDefaults) {
+  net::LanGame lan;
+  const std::string line = FormatLanSmokeHeartbeat("guest", CollectLanSmokeHeartbeat(lan));
+  const std::string head = "LAN smoke guest heartbeat: flow=-1 phase=-1 tick=0 hold=-1 pauseTick=-1 pausePhase=-1 canSimulate=";
+  ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+  const std::string tail = " connected=0 paused=0 replica=0 status=" + lan.GetStatusText() + "\n";
+  ASSERT_GE(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
 }
 
 TEST(LanSmokeReport, TheHeartbeatOfARunningGameCarriesItsSidesRootAndManager) {
