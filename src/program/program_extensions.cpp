@@ -15,6 +15,8 @@
 #include "sim/player_controller.h"
 #include "smoke/battle/live_battle_smoke.h"
 #include "smoke/battle/stalemate_routing_smoke.h"
+#include "smoke/lan/lan_lobby_smoke.h"
+#include "smoke/lan/lan_replica_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
@@ -115,6 +117,14 @@ bool ProgramExtensions::RunStalemateRoutingSmoke(app::QorvessanApplication& appl
 
 bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) {
   return smoke::RunSaveSlotsSmoke(application, *error);
+}
+
+int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& application) {
+  return smoke::RunLanLobbySmoke(application);
+}
+
+void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {
+  smoke::RunLanReplicaSmoke(application);
 }
 
 bool ProgramExtensions::RunNativeUiSmoke(app::QorvessanApplication& application) {

@@ -39,6 +39,10 @@ class ProgramExtensions final : public app::ShellExtensions {
                           const app::SelfTestCallbacks& callbacks, std::string* error) override;
   bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
+  // QOR_LAN_LOBBY_SMOKE: a failed capture throws its text past the start-up.
+  int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
+  // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
+  void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
   // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
 

@@ -30,6 +30,9 @@ class SelfTestProbe : public app::ShellExtensions {
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override {
     return slots ? slots(application, error) : false;
   }
+  void RunLanReplicaSmoke(app::QorvessanApplication& application) override {
+    if (lan_replica) lan_replica(application);
+  }
 
   // The local human is the player bridge's own player, as in the program.
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
@@ -38,6 +41,7 @@ class SelfTestProbe : public app::ShellExtensions {
   LiveCheck live;
   Check stalemate;
   Check slots;
+  std::function<void(app::QorvessanApplication&)> lan_replica;
 
  private:
   player::StandardHumanPlayerParts parts_;

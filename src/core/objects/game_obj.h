@@ -312,6 +312,8 @@ class GameObj : public GameObjNotifier, public ObjectBase {
 
   uint32_t GetCountersWord() const { return counters_; }
   int32_t GetExtraWord1() const { return extra_word1_; }
+  // Stores the word as it is, without a notification or a sync: the LAN replica check edits it by hand.
+  void StoreExtraWord1(int32_t word) { extra_word1_ = word; }
   int32_t GetExtraWord2() const { return extra_word2_; }
   uint32_t GetStateFlags() const { return state_flags_; }
   int32_t TestStateFlag(uint32_t mask) const { return (state_flags_ & mask) != 0 ? 1 : 0; }

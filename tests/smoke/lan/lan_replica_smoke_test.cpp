@@ -1,0 +1,139 @@
+// The LAN replica self-test on new games of the invented install, run by the headless runner as the
+// program runs it.
+#include "smoke/lan/lan_replica_smoke.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
+#include "core/objects/game_root.h"
+#include "net/world_replica.h"
+#include "sim/game_manager.h"
+#include "support/self_test_probe.h"
+
+namespace qor::smoke {
+namespace {
+
+net::Bytes CaptureNow() {
+  net::Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(net::CaptureWorldReplica(*CurrentGameManager(), bytes, error)) << error;
+  return bytes;
+}
+
+// The runner's game with QOR_LAN_REPLICA_SMOKE set and the system's temporary folder inside the fixture;
+// `check` runs in the self-test's place, a thrown failure kept in `failure`.
+struct ReplicaRun : test::ProbedSimRun {
+  explicit ReplicaRun(std::function<void(app::QorvessanApplication&)> check, bool window_art = false)
+      : ProbedSimRun(window_art) {
+    probe.lan_replica = [this, check](app::QorvessanApplication& application) {
+      CampaignScope scope(application.GetCampaign());
+      try {
+        check(application);
+      } catch (const std::runtime_error& error) {
+        failure = error.what();
+      }
+    };
+  }
+  int32_t Run() {
+    temporary = fixture.Path("tmp");
+    std::filesystem::create_directories(temporary);
+    const char* old = std::getenv("TMPDIR");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    const int32_t code = ProbedSimRun::Run("QOR_LAN_REPLICA_SMOKE");
+    if (old != nullptr) {
+      setenv("TMPDIR", kept.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    return code;
+  }
+  bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(temporary); }
+
+  std::string failure;
+  std::string temporary;
+};
+
+TEST(LanReplicaSmoke, PassesOnTheFixtureCampaignAndLeavesItAsItFoundIt) {
+  net::Bytes before;
+  net::Bytes after;
+  ReplicaRun run([&](app::QorvessanApplication& application) {
+    before = CaptureNow();
+    RunLanReplicaSmoke(application);
+    after = CaptureNow();
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
+  EXPECT_EQ(run.failure, "");
+  EXPECT_NE(run.fixture.error_output.find("LAN full-save byte parity passed: "), std::string::npos)
+      << run.fixture.error_output;
+  const bool reparented = run.fixture.error_output.find("LAN replica smoke passed: updates, identity, malformed "
+                                                        "packets, creation, deletion, reparent\n") !=
+                          std::string::npos;
+  const bool alone = run.fixture.error_output.find("LAN replica smoke passed: updates, identity, malformed "
+                                                   "packets, creation, deletion (no second compatible parent)\n") !=
+                     std::string::npos;
+  EXPECT_TRUE(reparented || alone) << run.fixture.error_output;
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(run.TemporaryFolderEmpty());
+}
+
+TEST(LanReplicaSmoke, TheRetiredCloneStaysAtItsAddressInAnOpenStatusWindow) {
+  net::Bytes before;
+  net::Bytes after;
+  ReplicaRun run(
+      [&](app::QorvessanApplication& application) {
+        ASSERT_NE(application.ShowGalaxyWindow(), nullptr);
+        before = CaptureNow();
+        RunLanReplicaSmoke(application);
+        after = CaptureNow();
+      },
+      true);
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
+  EXPECT_EQ(run.failure, "");
+  EXPECT_NE(run.fixture.error_output.find("LAN replica smoke passed: "), std::string::npos)
+      << run.fixture.error_output;
+  EXPECT_EQ(after, before);
+}
+
+TEST(LanReplicaSmoke, APacketTheReplicaTakesFailsTheMalformedPacketCheck) {
+  ReplicaRun run([](app::QorvessanApplication&) {
+    const net::Bytes baseline = CaptureNow();
+    std::unique_ptr<net::WorldReplicaState> state = net::CreateWorldReplicaState();
+    ExpectMalformedPacketRejected(*state, *CurrentGameManager(), baseline, baseline);
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.Run();
+  EXPECT_EQ(run.failure, "LAN replica smoke: malformed packet was accepted");
+}
+
+TEST(LanReplicaSmoke, TheLeafAndTheCompatibleParentAreFoundInTreeOrder) {
+  ReplicaRun run([](app::QorvessanApplication&) {
+    GameRoot* root = CurrentGameManager()->GetRoot();
+    ThreeViewLeaf leaf;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, leaf));
+    EXPECT_NE(leaf.copies[0], nullptr);
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(leaf.copies[i]->GetParent(), leaf.parents[i]);
+      EXPECT_EQ(leaf.copies[i]->GetKey(), leaf.key);
+    }
+    // Only one GameRoot exists: excluding it leaves no object of its type.
+    EXPECT_EQ(FindCompatibleParent(*root, root, root->GetTypeCode()), nullptr);
+    EXPECT_EQ(FindCompatibleParent(*root, nullptr, root->GetTypeCode()), root);
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.Run();
+  EXPECT_EQ(run.failure, "");
+}
+
+}  // namespace
+}  // namespace qor::smoke
