@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/production_state_views.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
@@ -81,6 +82,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                   run.Regressions().Run(run.Application());
                                 }});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
+  groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
   return groups;
 }
 
