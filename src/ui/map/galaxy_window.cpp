@@ -11,6 +11,8 @@
 #include "app/native_settings.h"
 #include "app/qorvessan_application.h"
 #include "app/shell_extensions.h"
+#include "media/music_tracks.h"
+#include "media/sound_manager.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/config_store.h"
 #include "minwin/cursor_image.h"
@@ -286,6 +288,17 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     default:
       return GameWindowObject::WindowProc(message, wParam, lParam);
   }
+}
+
+void GalaxyWindow::AcknowledgeAlertNotice() {
+  UiNotice* alert = pending_alert_;
+  if (alert == nullptr) return;
+  pending_alert_ = nullptr;
+  SessionAcknowledge(alert);
+  app::AppSetMusicVolume(app::AppGetMusicVolume());
+  media::OpenSoundOutput(Parent() != nullptr ? Parent()->Handle() : 0, 1, 0);
+  media::LoadSoundSettings();
+  music_pending_ = 1;
 }
 
 // The display-mode menu's own commands: its button opens it, an entry chooses a view.

@@ -231,6 +231,11 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
   UiNotice* PendingAlert() const { return pending_alert_; }
+  // The movie of the pending alert has ended: the session hears it once, the notice is forgotten, and the
+  // music and sound output come back. Nothing without a pending alert.
+  void AcknowledgeAlertNotice();
+  int32_t MusicPending() const { return music_pending_; }
+  void SetMusicPending(int32_t pending) { music_pending_ = pending; }
   // The pending title (taken by the next view chosen) and the active title of the view shown.
   TextRef TitleOverride() const { return title_override_; }
   TextRef LastTitle() const { return last_title_; }
