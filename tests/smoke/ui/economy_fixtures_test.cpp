@@ -48,19 +48,9 @@ std::vector<int64_t> EconomyWords(int32_t side_number) {
   return words;
 }
 
-class EconomyFixturesTest : public ::testing::Test {
+class EconomyFixturesTest : public test::UiSmokeGroupTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
-    ASSERT_TRUE(fixture_.StartGame(1));
-  }
-  std::string Run() {
-    NativeUiSmoke smoke({UiSmokeGroup{11, "economy", RunEconomyFixtures}});
-    return test::ThrownText([&] { smoke.RunNativeUiSmoke(fixture_.application()); });
-  }
-  Campaign& campaign() { return fixture_.application().GetCampaign(); }
-
-  test::UiSmokeFixture fixture_;
+  std::string Run() { return RunGroups({smoke::UiSmokeGroup{11, "economy", RunEconomyFixtures}}); }
 };
 
 // Two requests waiting at side 1 before the group: two of its facilities, with their stamps.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/campaign.h"
@@ -31,20 +32,13 @@ std::vector<int64_t> SessionWords() {
   return words;
 }
 
-class MovieCompletionTest : public ::testing::Test {
+class MovieCompletionTest : public test::UiSmokeGroupTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
-    ASSERT_TRUE(fixture_.StartGame(1));
+  // Group 14 after the groups given.
+  std::string Run(std::vector<UiSmokeGroup> before = {}) {
+    before.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
+    return RunGroups(std::move(before));
   }
-  std::string Run(std::vector<UiSmokeGroup> extra = {}) {
-    extra.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
-    NativeUiSmoke smoke(std::move(extra));
-    return test::ThrownText([&] { smoke.RunNativeUiSmoke(fixture_.application()); });
-  }
-  Campaign& campaign() { return fixture_.application().GetCampaign(); }
-
-  test::UiSmokeFixture fixture_;
 };
 
 TEST_F(MovieCompletionTest, OneMarkerOfTheHumansSideAndTwoCountedStepsPassAndTheSessionIsLeftAsFound) {

@@ -44,20 +44,9 @@ std::vector<int64_t> ProductionWords() {
   return words;
 }
 
-class ProductionStateViewsTest : public ::testing::Test {
+class ProductionStateViewsTest : public test::UiSmokeGroupTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
-    ASSERT_TRUE(fixture_.StartGame(1));
-  }
-  // The group alone in a run; the text it threw, or "".
-  std::string Run() {
-    NativeUiSmoke smoke({UiSmokeGroup{10, "production states", RunProductionStateViews}});
-    return test::ThrownText([&] { smoke.RunNativeUiSmoke(fixture_.application()); });
-  }
-  Campaign& campaign() { return fixture_.application().GetCampaign(); }
-
-  test::UiSmokeFixture fixture_;
+  std::string Run() { return RunGroups({smoke::UiSmokeGroup{10, "production states", RunProductionStateViews}}); }
 };
 
 TEST_F(ProductionStateViewsTest, StatesAndEstimatesPassAndTheQueuesAndFacilitiesAreLeftAsFound) {
