@@ -93,6 +93,12 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
   float GetChoiceWeight() const { return choice_weight_; }
   ObjectKey GetBattleKey() const { return battle_key_; }
   int32_t GetRequestTick() const { return request_tick_; }
+  // Put back by a self-test that counted a step or took an id to see it done.
+  void SetStepCounter(int32_t counter) { step_counter_ = counter; }
+  void RestoreMessageIds(uint32_t next, uint32_t base) {
+    next_id_ = next;
+    id_base_ = base;
+  }
   // An answer given in the controller's place (the headless runner answers for the local human).
   void AnswerBattle(int32_t code, float weight) { SetChoice(code, weight); }
 
@@ -106,7 +112,6 @@ class PlayerController : public PlayerQueue, public UiNotifHandlers {
     request_tick_ = tick;
     battle_key_ = key;
   }
-  void SetStepCounter(int32_t counter) { step_counter_ = counter; }
 
  private:
   uint32_t id_base_ = 0;

@@ -81,6 +81,8 @@ class PlayerQueue {
   uint32_t GetHighestMarkerTick() const { return highest_marker_tick_; }
   const NetMsg1* GetPendingMarker() const { return pending_marker_.get(); }
   const MessageStore& Messages() const { return messages_; }
+  // Takes a queued message out before it is handed over (a self-test's own submissions); null when absent.
+  std::unique_ptr<SidedMessage> TakeQueuedMessage(uint32_t id) { return messages_.TakeMessage(id); }
   // Why the last load of the queue's messages failed (the message named); empty when it did not, or
   // when something else failed first.
   const std::string& GetLoadFailure() const { return load_failure_; }

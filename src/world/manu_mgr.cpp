@@ -12,6 +12,7 @@
 #include "core/objects/property.h"
 #include "core/base/save_stream.h"
 #include "core/tables/checked_arithmetic.h"
+#include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "world/proc_facility.h"
 
@@ -30,6 +31,14 @@ int32_t PointCostOf(TypeKey type) {
 
 TypeKey TypeKeyOf(const GameObj& object) {
   return TypeKey::Make(object.GetTypeCode(), static_cast<uint32_t>(object.GetTypeRecordId()));
+}
+
+// The processing days the estimates count: a side's view keeps no record of its own and counts its master's,
+// which it follows, so a side's screens estimate from its views.
+int32_t EstimatedProcessingDays(const ProcFacil& facility) {
+  if (facility.IsMaster()) return facility.GetRecordProcessingDays();
+  const ProcFacil* master = FindProcFacil(facility.GetKey());
+  return master != nullptr ? master->GetRecordProcessingDays() : 0;
 }
 
 const ObjectKeyValueSet& EmptyQueue() {
@@ -398,7 +407,7 @@ int32_t ManuMgr::GetProductionRate(CheckResult& result, int32_t& rate) const {
     const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
-    const int32_t days = facility->GetRecordProcessingDays();
+    const int32_t days = EstimatedProcessingDays(*facility);
     if (state == kProcFacilWaiting) {
       waiting_seen = true;
     } else if ((state == kProcFacilProcessing || state == kProcFacilDone || state == kProcFacilIdle) && days > 0) {
@@ -423,7 +432,7 @@ int32_t ManuMgr::CountPointsWithin(int32_t days, int32_t with_progress, CheckRes
     const auto* facility = dynamic_cast<const ProcFacil*>(child);
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
-    const int32_t per_point = facility->GetRecordProcessingDays();
+    const int32_t per_point = EstimatedProcessingDays(*facility);
     if (per_point <= 0 || (state != kProcFacilProcessing && state != kProcFacilDone && state != kProcFacilIdle)) {
       continue;
     }
@@ -472,7 +481,7 @@ int32_t ManuMgr::EstimateBuildDays(TypeKey type, int32_t count, int32_t with_pro
     if (facility == nullptr || !FacilityServes(*facility) || facility->GetSuspended()) continue;
     const int32_t state = facility->GetProcFacilState();
     if (state == kProcFacilProcessing || state == kProcFacilDone || state == kProcFacilIdle) {
-      slowest = std::max(slowest, facility->GetRecordProcessingDays());
+      slowest = std::max(slowest, EstimatedProcessingDays(*facility));
     }
   }
   for (int32_t t = n; t <= n + slowest; ++t) {

@@ -40,6 +40,8 @@ class ProcFacilData : public FacilityData {
   void SetProcessingDays(int32_t days) { processing_days_ = days; }
   int32_t GetStamp() const { return stamp_; }
   void RaiseStamp() { stamp_ = static_cast<int32_t>(static_cast<uint32_t>(stamp_) + 1u); }
+  // For a fixture that puts a facility back as it found it, so the requests it took out stay current.
+  void SetStamp(int32_t stamp) { stamp_ = stamp; }
 
  private:
   TimerSpec timer_;

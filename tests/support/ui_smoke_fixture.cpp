@@ -1,6 +1,7 @@
 #include "support/ui_smoke_fixture.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
@@ -61,6 +62,18 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     written = written && sprites_[side].Open(install, ui::StartupText(sprite_names[side])) != nullptr;
   }
   if (!written) failure_ = "the strategy screens' libraries could not be written into the installation";
+}
+
+void UiSmokeGroupTest::SetUp() {
+  ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+  ASSERT_TRUE(fixture_.StartGame(1));
+}
+
+Campaign& UiSmokeGroupTest::campaign() { return fixture_.application().GetCampaign(); }
+
+std::string UiSmokeGroupTest::RunGroups(std::vector<smoke::UiSmokeGroup> groups) {
+  smoke::NativeUiSmoke smoke(std::move(groups));
+  return ThrownText([&] { smoke.RunNativeUiSmoke(fixture_.application()); });
 }
 
 std::string ThrownText(const std::function<void()>& call) {

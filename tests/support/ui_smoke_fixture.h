@@ -9,11 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "app/shell_extensions.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/art_library.h"
 #include "support/sim_install_fixture.h"
 #include "ui/player/standard_human_player_parts.h"
+
+namespace qor {
+class Campaign;
+}
 
 namespace qor::map {
 class GalaxyWindow;
@@ -81,6 +87,17 @@ class UiSmokeFixture {
   ArtLibrary strategy_texts_;
   ArtLibrary sprites_[2];
   std::string failure_;
+};
+
+// A test of single groups of the self-test over a started game of side 1.
+class UiSmokeGroupTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // The groups alone in a run: the text it threw, or "" when it passed.
+  std::string RunGroups(std::vector<smoke::UiSmokeGroup> groups);
+  Campaign& campaign();
+
+  UiSmokeFixture fixture_;
 };
 
 // The text of the std::runtime_error that the call threw, or "" when it returned.

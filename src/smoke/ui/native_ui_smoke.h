@@ -70,7 +70,7 @@ struct UiSmokeGroup {
   std::function<void(UiSmokeRun&)> run;
 };
 
-// The groups this program has, in their order: the UI regressions (group 1).
+// The groups this program has, in their order.
 std::vector<UiSmokeGroup> StandardUiSmokeGroups();
 
 // The headless runner makes no application window, and injected input reaches only shown windows: makes

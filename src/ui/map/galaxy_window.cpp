@@ -309,6 +309,18 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
   }
 }
 
+void GalaxyWindow::AcknowledgeAlertNotice() {
+  UiNotice* alert = pending_alert_;
+  if (alert == nullptr) return;
+  pending_alert_ = nullptr;
+  SessionAcknowledge(alert);
+  app::AppSetMusicVolume(app::AppGetMusicVolume());
+  media::OpenSoundOutput(Parent() != nullptr ? Parent()->Handle() : 0, 1, 0);
+  media::LoadSoundSettings();
+  music_pending_ = 1;
+  PlayPendingMusic();
+}
+
 // The display-mode menu's own commands: its button opens it, an entry chooses a view.
 void GalaxyWindow::OnCommand(ui::WPARAM wParam) {
   const auto command = static_cast<int32_t>(wParam & 0xFFFF);

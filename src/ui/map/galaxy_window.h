@@ -231,6 +231,11 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
   UiNotice* PendingAlert() const { return pending_alert_; }
+  // The movie of the pending alert has ended: the session hears it once, the notice is forgotten, and the
+  // music and sound output come back. Nothing without a pending alert.
+  void AcknowledgeAlertNotice();
+  int32_t MusicPending() const { return music_pending_; }
+  void SetMusicPending(int32_t pending) { music_pending_ = pending; }
   // The pending title (taken by the next view chosen) and the active title of the view shown.
   TextRef TitleOverride() const { return title_override_; }
   TextRef LastTitle() const { return last_title_; }
@@ -264,7 +269,6 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // ---- sound, music and the cursors of the screen (galaxy_window.cpp) ----
   // Plays the local human's track once after creation or the end of a movie; nothing while none is due.
   void PlayPendingMusic();
-  bool MusicPending() const { return music_pending_ != 0; }
   // The order-targeting cursor: cursor 1002 of the library the screen was made with (null without one).
   ui::HCURSOR TargetCursor() const { return target_cursor_; }
 

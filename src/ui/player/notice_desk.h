@@ -66,6 +66,8 @@ class NoticeDesk final : public NoticeQueue {
   void PruneMessages();
 
   uint32_t GetQueueFlags() const { return queue_flags_; }
+  // Puts back flags read before, for a self-test that leaves the desk as it found it.
+  void SetQueueFlags(uint32_t flags) { queue_flags_ = flags; }
   int32_t GetBattleWindowReady() const { return battle_window_ready_; }
   int32_t GetStrobeMask() const { return strobe_mask_; }
   const NoticeMap& Messages() const { return messages_; }

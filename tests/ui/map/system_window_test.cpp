@@ -683,6 +683,9 @@ TEST_F(SystemWindowTest, AProducingOwnQueueAppendsItsDayOfCompletionAndAnotherSi
   // The queue as its own side holds it.
   window.SetRowProgress(1, *shipyards_, 0, 10);
   EXPECT_STREQ(window.Row(1).status->Text(), "Ships 1 (ETA 352)");
+  // The window is given the side's view, which keeps no record: it counts its master's processing days.
+  window.SetRowProgress(1, ViewOf(shipyards_), 0, 10);
+  EXPECT_STREQ(window.Row(1).status->Text(), "Ships 1 (ETA 352)");
 
   // The other side's queue, seen by this side: its count but no estimate.
   System* theirs = world_.galaxy().AddSystem(0x92000065, 2);
