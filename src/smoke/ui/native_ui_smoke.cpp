@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/fleet_panel_smoke.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -79,6 +80,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{1, "UI regressions", [](UiSmokeRun& run) {
                                   run.Regressions().Run(run.Application());
                                 }});
+  groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
   return groups;
 }
 
