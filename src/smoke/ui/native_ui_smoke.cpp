@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/fleet_panel_smoke.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
@@ -81,6 +82,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                   run.Regressions().Run(run.Application());
                                 }});
   groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
+  groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
   return groups;
 }
 
