@@ -7,6 +7,7 @@
 #include "app/native_settings.h"
 #include "core/base/notify_context.h"
 #include "core/objects/typed_lookup.h"
+#include "smoke/ui/character_transit_review.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/dialogs/finder_window.h"
 #include "ui/dialogs/fleet_description.h"
@@ -103,6 +104,8 @@ void RunCharacterEtaSmoke(UiSmokeRun& run) {
   galaxy.RefreshObject(key, &character);
   RequireSmokeCheck(FinderRow(*finder, key)->name.find("(ETA ") == std::string::npos,
                     "personnel row removes ETA on arrival");
+
+  RunCharacterTransitReview(OrdinaryCharactersOfSide(run.Side()));
 
   // A captured character whose parent is gone: the row must still say who it is.
   const int32_t saved_captured = master.GetCaptured();

@@ -11,6 +11,8 @@
 #include "core/base/campaign.h"
 #include "core/base/notify_context.h"
 #include "core/objects/typed_lookup.h"
+#include "smoke/ui/character_transit_review.h"
+#include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/dialogs/finder_window.h"
 #include "ui/map/galaxy_window.h"
@@ -99,6 +101,35 @@ TEST(CharacterEtaSmoke, ASideWithoutACreatedCharacterOfItsOwnTypeFailsAtTheFirst
     }
   }
   EXPECT_EQ(RunText(fixture), "Native AI menu smoke: character available for ETA check");
+}
+
+TEST(CharacterTransitReview, WithTheFolderUnsetOrEmptyTheReviewChecksNothing) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  test::ScopedEnvironment empty("QOR_CHARACTER_TRANSIT_REVIEW_DIR", "");
+  EXPECT_EQ(RunText(fixture), "");
+}
+
+TEST(CharacterTransitReview, WithTheFolderSetAMissingListPictureFailsAndBothCharactersArePutBack) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  const std::string folder = fixture.sim().Path("transit");
+  test::ScopedEnvironment set("QOR_CHARACTER_TRANSIT_REVIEW_DIR", folder.c_str());
+  std::vector<Character*> changed;
+  std::vector<CharacterWords> before;
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    changed = OrdinaryCharactersOfSide(1);
+    ASSERT_EQ(changed.size(), 2u);
+    changed.push_back(FirstCreatedOfSide(1));
+    for (Character* character : changed) before.push_back(WordsOf(*character));
+  }
+  // The installation's unit pictures have no character list pictures.
+  EXPECT_EQ(RunText(fixture), "Native AI menu smoke: ordinary character transit composites load from UNITPICT");
+  CampaignScope scope(fixture.application().GetCampaign());
+  for (size_t i = 0; i < changed.size(); ++i) EXPECT_TRUE(WordsOf(*changed[i]) == before[i]) << i;
 }
 
 }  // namespace
