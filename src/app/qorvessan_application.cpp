@@ -35,6 +35,7 @@
 #include "ui/player/advisor_base.h"
 #include "ui/player/galaxy_screen.h"
 #include "ui/player/player_functions.h"
+#include "ui/player/player_host.h"
 #include "ui/toolkit/game_window_object.h"
 #include "ui/toolkit/installation_folders.h"
 #include "ui/toolkit/startup_asset_store.h"
@@ -75,6 +76,16 @@ void WriteOptionWord(ui::StartupAssetId name, int32_t value) {
                      ui::StartupText(ui::StartupAssetId::kRegistryKeyPath), ui::StartupText(name), value);
 }
 
+// The interface's windows ask the player bridge whose side is local; the application keeps that side.
+class ApplicationPlayerHost : public player::PlayerHost {
+ public:
+  explicit ApplicationPlayerHost(const QorvessanApplication& application) : application_(application) {}
+  int32_t PlayerSide() override { return application_.GetPlayerSide(); }
+
+ private:
+  const QorvessanApplication& application_;
+};
+
 }  // namespace
 
 QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t start_flags, std::string command_line,
@@ -109,6 +120,8 @@ QorvessanApplication::QorvessanApplication(minwin::HINSTANCE instance, int32_t s
     InstallSimChangeHandlers(*campaign_);
     InstallNewGameSetupStages(*campaign_);
     holder_ = &AttachBattleFlowHolder(*campaign_, *this);
+    player_host_ = std::make_unique<ApplicationPlayerHost>(*this);
+    player::InstallPlayerHost(player_host_.get());
     if (host_ != nullptr) campaign_->Install<BattlePresentation>(host_->extensions().LiveBattlePresentation());
   }
 

@@ -28,6 +28,7 @@ class Campaign;
 
 namespace qor::player {
 class GalaxyScreen;
+class PlayerHost;
 }
 
 namespace qor::app {
@@ -311,6 +312,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
   std::string command_line_;
   ui::DirectDrawHost* direct_draw_ = nullptr;
   NativeHost* host_ = nullptr;
+  // The player host installed on the campaign; declared first, so it goes after the campaign.
+  std::unique_ptr<player::PlayerHost> player_host_;
   // The campaign and its flow holder; the holder's flow goes first (the destructor clears it).
   std::unique_ptr<Campaign> campaign_;
   BattleFlowHolder* holder_ = nullptr;

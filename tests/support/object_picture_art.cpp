@@ -124,4 +124,39 @@ void AddUnitPictures(ArtLibrary& units, uint16_t n, bool mission, uint8_t key) {
                                  Picture(Region::kCaptured, ObjectPictureLevel(captured), key)));
 }
 
+namespace {
+
+// A face of one grey whose first pixel, its transparent key, is 0.
+std::vector<uint8_t> FleetWindowFace(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = 0;
+  return GreyDib(width, height, pixels);
+}
+
+}  // namespace
+
+// The fleet window's own art beside the object pictures and the fleet list's art, in one strategy library.
+void AddFleetWindowArt(ArtLibrary& art) {
+  std::vector<uint8_t> backdrop(235 * 304);
+  for (int32_t y = 0; y < 304; ++y) {
+    for (int32_t x = 0; x < 235; ++x) backdrop[static_cast<size_t>(y * 235 + x)] = static_cast<uint8_t>(20 + (x + y) % 8);
+  }
+  art.Bitmap(10770, GreyDib(235, 304, backdrop));
+  art.Bitmap(10407, SolidGreyDib(138, 275, 90)).Bitmap(10457, SolidGreyDib(138, 275, 110));
+  for (uint16_t side : {0, 50}) {
+    for (uint16_t i = 0; i < 4; ++i) {
+      art.Bitmap(static_cast<uint16_t>(10409 + side + i), FleetWindowFace(31, 28, static_cast<uint8_t>(140 + 10 * i)));
+      art.Bitmap(static_cast<uint16_t>(10416 + side + i), FleetWindowFace(31, 28, static_cast<uint8_t>(200 + 10 * i)));
+    }
+    for (uint16_t i = 0; i < 3; ++i) {
+      art.Bitmap(static_cast<uint16_t>(10413 + side + i), FleetWindowFace(31, 28, 70));
+    }
+  }
+  art.Bitmap(10209, SolidGreyDib(14, 14, 180)).Bitmap(10208, SolidGreyDib(14, 14, 185));
+  art.Bitmap(10108, SolidGreyDib(14, 14, 190)).Bitmap(10109, SolidGreyDib(14, 14, 195));
+  art.Bitmap(10253, SolidGreyDib(14, 14, 170)).Bitmap(10254, SolidGreyDib(14, 14, 175));
+  const uint16_t bars[] = {10200, 10201, 10299, 10302, 10303, 10304};
+  for (const uint16_t id : bars) art.Bitmap(id, SolidGreyDib(231, 18, static_cast<uint8_t>(id % 97 + 30)));
+}
+
 }  // namespace qor::test

@@ -39,6 +39,9 @@ void AddObjectMarkArt(ArtLibrary& strategy);
 // character and no-travel icons 10404-10406, 10430 and their side-2 ids + 50 (solid 12 x 10, the first
 // pixel transparent).
 void AddFleetListArt(ArtLibrary& strategy);
+// The fleet window's own art: its 235 x 304 background 10770, the picture panels 10407 and 10457, the tab
+// faces of both sides, its three buttons and the title bars.
+void AddFleetWindowArt(ArtLibrary& art);
 inline constexpr int32_t kStatusIconWidth = 12;
 inline constexpr int32_t kStatusIconHeight = 10;
 // n, n + 0x1000, n + 0x2000, n + 0x4000, n + 0x5000, n + 0x6000 and n | 0x7000. A mission's pictures

@@ -9,6 +9,7 @@
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "support/delta_frame_bytes.h"
+#include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
@@ -45,6 +46,11 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   if (!sim_.ok()) return;
   AddStrategyScreenArt(strategy_art_, strategy_texts_);
   AddSectorWindowArt(strategy_art_, strategy_texts_);
+  AddObjectMarkArt(strategy_art_);
+  AddFleetListArt(strategy_art_);
+  // A frame of nothing but its transparent index adds nothing to a selected cell.
+  if (!art.contents_frame) strategy_art_.Bitmap(10420, SolidGreyDib(123, 48, 0));
+  AddFleetWindowArt(strategy_art_);
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();

@@ -1,6 +1,6 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
-// written into it (the strategy and sector-window art in ORBVIEW.DLL, the strategy texts with the view
-// titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
+// written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art in ORBVIEW.DLL,
+// the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
 // human is the player bridge's, and a single-player game of one side run to strategic play.
 #pragma once
 
@@ -45,6 +45,8 @@ struct UiSmokeArt {
   QuillitArt quillit[2] = {QuillitArt::Standard(), QuillitArt::Standard()};
   // Strategy string 5655, the pending view title.
   bool pending_title = true;
+  // The fleet window's contents frame (10420), which its selected cells add over their picture.
+  bool contents_frame = true;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;

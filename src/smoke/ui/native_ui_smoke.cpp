@@ -12,7 +12,9 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
+#include "smoke/ui/fleet_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
 #include "smoke/ui/window_pump.h"
@@ -82,6 +84,8 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{1, "UI regressions", [](UiSmokeRun& run) {
                                   run.Regressions().Run(run.Application());
                                 }});
+  groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
+  groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});

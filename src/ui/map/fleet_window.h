@@ -111,6 +111,8 @@ class FleetWindow : public CustomDialogBox {
   const ui::TextLabel& SelectionLabel() const { return label_; }
   ui::QorListItemList& FleetItems() { return fleet_items_; }
   ui::QorListItemList& ContentsItems() { return contents_items_; }
+  // Whether the window was laid out with the enhancements on (read once, at creation).
+  bool EnhancedLayout() const { return enhancements_; }
 
  private:
   // The system as the player side sees it; the window closes when it is gone.

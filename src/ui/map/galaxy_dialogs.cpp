@@ -77,6 +77,8 @@ int32_t GalaxyWindow::RegisterDialog(ui::QorWindow* window) {
   return window != nullptr && open_dialog_ids_.insert(window->Id()).second ? 1 : 0;
 }
 
+int32_t GalaxyWindow::UnregisterDialog(int32_t id) { return open_dialog_ids_.erase(id) != 0 ? 1 : 0; }
+
 int32_t GalaxyWindow::IconSlotOfWindow(int32_t id) const {
   for (size_t i = 0; i < icon_slots_.size(); ++i) {
     if (icon_slots_[i].window_id == static_cast<uint32_t>(id)) return static_cast<int32_t>(i) + 1;

@@ -179,6 +179,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   // ---- object dialogs (galaxy_dialogs.cpp) ----
   // 1 when the window's id was not yet among the open dialogs.
   int32_t RegisterDialog(ui::QorWindow* window);
+  // 1 when the id was among the open dialogs, which it leaves.
+  int32_t UnregisterDialog(int32_t id);
   // 1-12 for the icon-bar slot holding the id, else 0.
   int32_t IconSlotOfWindow(int32_t id) const;
   // Hides the dialog into the icon bar; answers its slot.

@@ -131,6 +131,7 @@ class QorDragList : public QorWindow, public QorScrollable {
   void SetSelectedTextColour(uint32_t colour) { selected_colour_ = colour; }
   void SetHighlightedTextColour(uint32_t colour) { highlighted_colour_ = colour; }
   void SetCaptionFormat(uint32_t format) { caption_format_ = format; }
+  uint32_t CaptionFormat() const { return caption_format_; }
   void SetFillIndex(uint8_t index) { fill_index_ = index; }
   void SetCaptionOffset(int32_t x, int32_t y) {
     caption_x_ = x;
