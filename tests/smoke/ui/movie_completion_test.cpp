@@ -12,6 +12,7 @@
 
 #include "core/base/campaign.h"
 #include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/ui_smoke_fixture.h"
