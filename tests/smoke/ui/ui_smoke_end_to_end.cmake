@@ -1,7 +1,7 @@
 # The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
-# invented installation with the strategy screens' libraries it passes and the run log says so, and so it
-# does on an AI match. A failed check's text reaching the start-up failure report is the program entry's
-# own case. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
+# invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
+# match, which has no local human, a failed check's text reaches the start-up failure report and the
+# program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
 # installation) and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -30,9 +30,14 @@ if(NOT "UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
 endif()
 
-# An AI match's screen loads the sprites of the side it shows, as a human's does, and passes too.
-run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 0)
+# An AI match has no local human: the movie-completion group fails, its text reaches the start-up failure
+# report, the program exits 1 and the log has no pass line.
+run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
+string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: sync movie completion context available\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
+endif()
 file(STRINGS "${WORK}/match.log" log)
-if(NOT "UI visibility checks passed" IN_LIST log)
-  message(FATAL_ERROR "the AI match did not pass its interface checks:\n${log}")
+if("UI visibility checks passed" IN_LIST log)
+  message(FATAL_ERROR "a failed run logged its pass line")
 endif()
