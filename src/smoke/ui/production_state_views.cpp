@@ -13,6 +13,7 @@
 #include "core/objects/typed_lookup.h"
 #include "core/tables/dat_record.h"
 #include "minwin/window.h"
+#include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "smoke/review/screen_capture.h"
 #include "smoke/ui/native_ui_smoke.h"
