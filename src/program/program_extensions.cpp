@@ -7,8 +7,6 @@
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
-#include "core/base/campaign.h"
-#include "flow/battle_presentation.h"
 #include "native/space_battle/space_battle_demo.h"
 #include "net/classic_comm.h"
 #include "net/lan_game.h"
@@ -100,15 +98,7 @@ std::unique_ptr<app::LanSession> ProgramExtensions::CreateLanSession() {
 
 bool ProgramExtensions::RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,
                                            const app::SelfTestCallbacks& callbacks, std::string* error) {
-  Campaign& campaign = application.GetCampaign();
-  const bool lent = campaign.Find<BattlePresentation>() == nullptr;
-  if (lent) campaign.Install<BattlePresentation>(&presentation_);
-  const bool passed = smoke::RunLiveBattleSmoke(application, path, callbacks, *error);
-  if (lent) {
-    presentation_.Close();
-    campaign.Install<BattlePresentation>(nullptr);
-  }
-  return passed;
+  return smoke::RunLiveBattleSmoke(application, path, callbacks, *error);
 }
 
 bool ProgramExtensions::RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) {

@@ -33,8 +33,8 @@ class ProgramExtensions final : public app::ShellExtensions {
   // The battle screen the application's live battles show on.
   BattlePresentation* LiveBattlePresentation() override { return &presentation_; }
 
-  // The self-tests of the battle and save-slot harnesses. The live battle shows on the battle presentation
-  // above, lent to a campaign that has none (an application made without this program).
+  // The self-tests of the battle and save-slot harnesses; the live battle shows on the battle presentation
+  // above, which the application installed on its campaign.
   bool RunLiveBattleSmoke(app::QorvessanApplication& application, const std::string& path,
                           const app::SelfTestCallbacks& callbacks, std::string* error) override;
   bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;

@@ -356,7 +356,7 @@ TEST_F(LanLobbySessionTest, AGuestSeesTheHostsOfferInItsPanelAndTheOnlyNearbyGam
   Click(540, 420);
   EXPECT_TRUE(app_->started_sides.empty());
 
-  // A saved campaign offered: RESUMING CAMPAIGN with its name, or the stand-in name.
+  // A saved campaign offered: RESUMING CAMPAIGN with its name, or the placeholder name when it has none.
   LanCampaignSettings resume = empire;
   resume.resume = 1;
   resume.resumeName = "";
