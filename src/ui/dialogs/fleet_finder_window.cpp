@@ -1,5 +1,9 @@
 #include "ui/dialogs/fleet_finder_window.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "app/native_settings.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
@@ -82,15 +86,17 @@ void FleetFinderWindow::Fill(int32_t filter) {
   items_.Clear();
   const int32_t side = LocalSide();
   const TypeCodeRange range = mode_ == kCapShipMode ? lookup_range::kCapShip : lookup_range::kFleet;
+  std::vector<std::unique_ptr<ui::QorListItem>> rows;
   for (GameObj* object = SideFirstInTypeRange(side, range, 1); object != nullptr;
        object = NextObjectInTypeRange(object, range, 1)) {
     if (!Kept(*object, filter)) continue;
     const ObjectKey key = object->GetKey();
-    auto* item = new ui::ObjectListItem(static_cast<int32_t>(key.GetInstance()), key);
+    auto item = std::make_unique<ui::ObjectListItem>(static_cast<int32_t>(key.GetInstance()), key);
     item->name = DescribeFleet(*object);
     Watch(key);
-    if (items_.Insert(item) == 0) delete item;
+    rows.push_back(std::move(item));
   }
+  items_.InsertAll(std::move(rows));
   SetCurrentFilter(filter);
   SetSelectedKey(ObjectKey::Null());
   if (List() != nullptr) List()->Refresh();

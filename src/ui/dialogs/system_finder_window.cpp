@@ -1,5 +1,9 @@
 #include "ui/dialogs/system_finder_window.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/window_focus.h"
@@ -73,14 +77,16 @@ void SystemFinderWindow::Fill(int32_t filter) {
   if (filter == CurrentFilter()) return;
   items_.Clear();
   const int32_t side = LocalSide();
+  std::vector<std::unique_ptr<ui::QorListItem>> rows;
   for (System* system = FirstSystemView(side); system != nullptr;
        system = NextObjectInTypeRange<System>(system, lookup_range::kSystem, 1)) {
     if (!Passes(*system, filter)) continue;
     const ObjectKey key = system->GetKey();
-    auto* item = new ui::ObjectListItem(static_cast<int32_t>(key.GetInstance()), key);
+    auto item = std::make_unique<ui::ObjectListItem>(static_cast<int32_t>(key.GetInstance()), key);
     item->name = system->GetName();
-    if (items_.Insert(item) == 0) delete item;
+    rows.push_back(std::move(item));
   }
+  items_.InsertAll(std::move(rows));
   SetCurrentFilter(filter);
   if (List() != nullptr) List()->Refresh();
   CaptionFromTab(Tabs());

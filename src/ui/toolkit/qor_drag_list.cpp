@@ -309,6 +309,8 @@ void QorDragList::LayoutItems() {
   content_height_ = y < client_height ? client_height : y + 5;
   if (Usable(content_) && (content_->Width() < content_width_ || content_->AbsHeight() < content_height_)) {
     content_ = DibBitmap::ConstructBlankLike(content_width_, content_height_, content_.get());
+    // Blank until the next redraw.
+    content_live_ = false;
   }
   max_scroll_ = Vertical() ? content_height_ - client_height : content_width_ - client_width;
   if (max_scroll_ < 1) max_scroll_ = 0;
@@ -338,27 +340,85 @@ void QorDragList::RedrawItems() {
       }
     }
   }
-  if (Usable(content_)) DibBitmap::FillRect(content_.get(), 0, 0, content_->Width(), content_->AbsHeight(), fill_index_);
+  content_live_ = true;
+  composed_from_ = 0;
+  composed_to_ = 0;
+  ComposeContent(ViewStart(), ViewStart() + ViewExtent());
   if (Usable(drag_bitmap_)) {
     DibBitmap::FillRect(drag_bitmap_.get(), 0, 0, drag_bitmap_->Width(), drag_bitmap_->AbsHeight(), fill_index_);
-  }
-  if (items_ != nullptr) {
-    for (const QorListItem* item : items_->AllItems()) {
-      if (item->IsVisible()) DrawItem(*item);
+    if (items_ != nullptr) {
+      for (const QorListItem* item : items_->AllItems()) {
+        if (item->IsVisible() && (item->flags & kItemSelected) != 0) DrawDragCell(*item);
+      }
     }
   }
   minwin::InvalidateRect(Handle(), nullptr, 0);
 }
 
-void QorDragList::DrawItem(const QorListItem& item) {
+void QorDragList::DrawDragCell(const QorListItem& item) {
   const DibBitmap* picture = item.CurrentBitmap();
   if (picture == nullptr || !picture->IsLoaded()) return;
-  if (Usable(content_)) DibBitmap::CopyTransparent(picture, content_.get(), item.layout_x, item.layout_y);
-  if ((item.flags & kItemSelected) != 0 && Usable(drag_bitmap_)) {
-    const uint8_t key = drag_bitmap_->KeyIndex();
-    DibBitmap::CopyTransparent(picture, drag_bitmap_.get(), item.layout_x - (Vertical() ? 0 : scroll_),
-                               item.layout_y - (Vertical() ? scroll_ : 0));
-    drag_bitmap_->SetKeyIndex(key);
+  const uint8_t key = drag_bitmap_->KeyIndex();
+  DibBitmap::CopyTransparent(picture, drag_bitmap_.get(), item.layout_x - (Vertical() ? 0 : scroll_),
+                             item.layout_y - (Vertical() ? scroll_ : 0));
+  drag_bitmap_->SetKeyIndex(key);
+}
+
+int32_t QorDragList::ViewStart() const { return std::max(scroll_, 0); }
+
+int32_t QorDragList::ViewExtent() const { return Vertical() ? ClientHeight() : ClientWidth(); }
+
+DibBitmap* QorDragList::Content() const {
+  if (Usable(content_)) ComposeContent(0, Vertical() ? content_->AbsHeight() : content_->Width());
+  return content_.get();
+}
+
+void QorDragList::ComposeContent(int32_t from, int32_t to) const {
+  if (!content_live_ || !Usable(content_)) return;
+  from = std::max(from, 0);
+  to = std::min(to, Vertical() ? content_->AbsHeight() : content_->Width());
+  if (from >= to) return;
+  if (composed_from_ >= composed_to_ || to < composed_from_ || from > composed_to_) {
+    // Apart from what is already composed: the old stretch is given up rather than filling the gap.
+    ComposeStretch(from, to);
+    composed_from_ = from;
+    composed_to_ = to;
+    return;
+  }
+  if (from < composed_from_) ComposeStretch(from, composed_from_);
+  if (to > composed_to_) ComposeStretch(composed_to_, to);
+  composed_from_ = std::min(from, composed_from_);
+  composed_to_ = std::max(to, composed_to_);
+}
+
+void QorDragList::ComposeStretch(int32_t from, int32_t to) const {
+  DibBitmap* content = content_.get();
+  const bool vertical = Vertical();
+  if (vertical) {
+    DibBitmap::FillRect(content, 0, from, content->Width(), to - from, fill_index_);
+  } else {
+    DibBitmap::FillRect(content, from, 0, to - from, content->AbsHeight(), fill_index_);
+  }
+  if (items_ == nullptr) return;
+  for (const QorListItem* item : items_->AllItems()) {
+    if (!item->IsVisible()) continue;
+    const DibBitmap* picture = item->CurrentBitmap();
+    if (picture == nullptr || !picture->IsLoaded()) continue;
+    const int32_t start = vertical ? item->layout_y : item->layout_x;
+    const int32_t length = vertical ? picture->AbsHeight() : picture->Width();
+    const int32_t first = std::max(start, from);
+    const int32_t last = std::min(start + length, to);
+    if (first >= last) continue;
+    if (picture->BitCount() != 8) {
+      // A true-colour picture keys on its own colour, which only the whole-picture copy knows.
+      DibBitmap::CopyTransparent(picture, content, item->layout_x, item->layout_y);
+    } else if (vertical) {
+      DibBitmap::CopyTransparentRect(picture, content, item->layout_x, first, picture->KeyIndex(), 0, first - start,
+                                     picture->Width(), last - first);
+    } else {
+      DibBitmap::CopyTransparentRect(picture, content, first, item->layout_y, picture->KeyIndex(), first - start, 0,
+                                     last - first, picture->AbsHeight());
+    }
   }
 }
 
@@ -533,6 +593,7 @@ void QorDragList::Paint(HDC dc) {
       DibBitmap::FillRect(composite_.get(), 0, 0, composite_->Width(), composite_->AbsHeight(), 0);
     }
     if (Usable(content_)) {
+      ComposeContent(ViewStart(), ViewStart() + ViewExtent());
       DibBitmap::CopyTransparentRect(content_.get(), composite_.get(), 0, 0, fill_index_, Vertical() ? 0 : scroll_,
                                      Vertical() ? scroll_ : 0, ClientWidth(), ClientHeight());
     }

@@ -151,7 +151,8 @@ class QorDragList : public QorWindow, public QorScrollable {
   int32_t CellHeight() const { return cell_height_; }
   int32_t LineStep() const { return line_step_; }
   uint8_t FillIndex() const { return fill_index_; }
-  DibBitmap* Content() const { return content_.get(); }
+  // Every cell composed first: painting composes only the stretch in view.
+  DibBitmap* Content() const;
   DibBitmap* Backdrop() const { return background_.get(); }
   DibBitmap* DragBitmap() const { return drag_bitmap_.get(); }
   DragImage* Image() const { return drag_image_.get(); }
@@ -165,7 +166,15 @@ class QorDragList : public QorWindow, public QorScrollable {
 
   bool Vertical() const { return direction_ != 0; }
   void PlaceCells();
-  void DrawItem(const QorListItem& item);
+  // The selected cell's picture at its place on screen in the drag bitmap.
+  void DrawDragCell(const QorListItem& item);
+  // Along the list direction: where the view starts in the content, and its length.
+  int32_t ViewStart() const;
+  int32_t ViewExtent() const;
+  // Composes [from, to) along the list direction, over what is not composed yet.
+  void ComposeContent(int32_t from, int32_t to) const;
+  // Fills the stretch and draws the parts of the cells' pictures that lie in it, in list order.
+  void ComposeStretch(int32_t from, int32_t to) const;
   void Paint(HDC dc);
   void ClickSelect(uint32_t message, WPARAM keys, LPARAM content_point);
   void Notify(uint32_t code, LPARAM lParam);
@@ -208,6 +217,12 @@ class QorDragList : public QorWindow, public QorScrollable {
   HWND drag_host_ = 0;
   int32_t content_width_ = 0;
   int32_t content_height_ = 0;
+  // The content holds the cells' pictures only over the stretch composed since the last redraw, so a
+  // refill of a long list draws no more cells than the view holds; the rest is composed when it comes into
+  // view. Not live while the content is blank (before the first redraw, after it grew).
+  bool content_live_ = false;
+  mutable int32_t composed_from_ = 0;
+  mutable int32_t composed_to_ = 0;
 };
 
 }  // namespace qor::ui

@@ -64,6 +64,27 @@ int32_t QorListItemList::Insert(QorListItem* item) {
   return 1;
 }
 
+void QorListItemList::InsertAll(std::vector<std::unique_ptr<QorListItem>> items) {
+  if (!items_.empty()) {
+    for (std::unique_ptr<QorListItem>& item : items) {
+      if (Insert(item.get()) != 0) item.release();
+    }
+    return;
+  }
+  if (items.size() > items_.max_size()) throw std::length_error("list too long");
+  std::vector<QorListItem*> taken;
+  taken.reserve(items.size());
+  for (std::unique_ptr<QorListItem>& item : items) {
+    if (item != nullptr) taken.push_back(item.release());
+  }
+  if (sort_flags_ == kSortById || sort_flags_ == kSortByName || sort_flags_ == kSortByKey) {
+    // Each one by one would go after every equal one: the stable order.
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const QorListItem* a, const QorListItem* b) { return !SortsAfterOrEqual(*a, *b); });
+  }
+  items_.insert(items_.end(), taken.begin(), taken.end());
+}
+
 int32_t QorListItemList::InsertBefore(QorListItem* item, QorListItem* before) {
   if (item == nullptr || FindNode(item) != items_.end()) return 0;
   auto place = items_.end();

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/toolkit/qor_list_item.h"
 
@@ -38,6 +40,9 @@ class QorListItemList {
   // Takes the item (1), placed after every equal one when sorted; 0 for a null item or one already held.
   // Past the standard size limit it throws std::length_error("list too long").
   int32_t Insert(QorListItem* item);
+  // Takes every item as inserting them one by one would place them; into an empty list, one stable sort
+  // instead of a scan per item, so that refilling a long list costs n log n. Null items are dropped.
+  void InsertAll(std::vector<std::unique_ptr<QorListItem>> items);
   // A null `before` appends; 0 also when `before` is not in the list.
   int32_t InsertBefore(QorListItem* item, QorListItem* before);
   // Unlinks without deleting (the caller owns the item again); 0 when absent.

@@ -51,6 +51,31 @@ TEST(QorListItemList, SortedInsertionGoesAfterEqualItemsUnderEachOrder) {
   }
 }
 
+TEST(QorListItemList, InsertingAllAtOncePlacesTheItemsAsInsertingThemOneByOneDoes) {
+  const auto batch = [](std::vector<QorListItem*> items) {
+    std::vector<std::unique_ptr<QorListItem>> owned;
+    for (QorListItem* item : items) owned.emplace_back(item);
+    return owned;
+  };
+  for (const uint32_t flags : {kSortById, kSortByName, kSortByKey, 4u}) {
+    SCOPED_TRACE(flags);
+    QorListItemList one_by_one(flags);
+    for (QorListItem* item : {Item(3, "beta", 2), Item(1, "Alpha", 9), Item(3, "alpha", -1), Item(2, "BETA", 2),
+                              Item(0, "gamma", 2)}) {
+      EXPECT_EQ(one_by_one.Insert(item), 1);
+    }
+    QorListItemList at_once(flags);
+    at_once.InsertAll(batch({Item(3, "beta", 2), Item(1, "Alpha", 9), nullptr, Item(3, "alpha", -1),
+                             Item(2, "BETA", 2), Item(0, "gamma", 2)}));
+    EXPECT_EQ(Names(at_once), Names(one_by_one)) << "equal items keep their order; the null one is dropped";
+    // Into a list that holds items already, each goes where Insert puts it.
+    at_once.InsertAll(batch({Item(2, "Beta", 3), Item(9, "a", 0)}));
+    EXPECT_EQ(one_by_one.Insert(Item(2, "Beta", 3)), 1);
+    EXPECT_EQ(one_by_one.Insert(Item(9, "a", 0)), 1);
+    EXPECT_EQ(Names(at_once), Names(one_by_one));
+  }
+}
+
 TEST(QorListItemList, NamesCompareAsStricmpDoes) {
   EXPECT_EQ(CompareNoCase("abc", "ABC"), 0);
   EXPECT_LT(CompareNoCase("ab", "abc"), 0);
