@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wave_builder.h"
+
 namespace qor::test {
 
 namespace {
@@ -74,6 +76,8 @@ void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10209, KeyedFace(14, 14, 180)).Bitmap(10208, KeyedFace(14, 14, 185));
   art.Bitmap(10108, KeyedFace(14, 14, 190)).Bitmap(10109, KeyedFace(14, 14, 195));
   art.Bitmap(10253, KeyedFace(14, 14, 170)).Bitmap(10254, KeyedFace(14, 14, 175));
+  // The windows' opening sound.
+  art.Wave(606, PcmWave(1, 11025, 8, 200));
   for (const uint16_t id : {10200, 10201, 10299, 10302, 10303, 10304}) {
     art.Bitmap(id, GreyDib(231, 16, std::vector<uint8_t>(231 * 16, static_cast<uint8_t>(id % 97 + 30))));
   }

@@ -366,6 +366,8 @@ void SystemForcesWindow::OnObjectChanged(ObjectKey key, GameObj* object) {
       if (tabs_ != nullptr) tabs_->SelectTab(shown, true);
       minwin::InvalidateRect(Handle(), nullptr, 0);
     }
+    // The troop requirement is the system's own.
+    if (kind_ == 2) UpdateTroopLine(*system);
     return;
   }
   const int32_t kind = ForceKindOfKey(key);

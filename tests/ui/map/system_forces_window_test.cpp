@@ -12,17 +12,26 @@
 #include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
+#include "media/sound_manager.h"
+#include "media/sound_request.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "sim/session_facade.h"
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/test_platform.h"
+#include "support/test_players.h"
+#include "support/wave_only_host.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 #include "world/role.h"
 #include "world/system.h"
@@ -132,6 +141,63 @@ TEST_F(SystemForcesTest, TheTroopLineShowsTheSpaceTextUnlessTheLocalHumanHoldsTh
   EXPECT_EQ(window.TroopLine()->Text(), space);
   Tab(window, 2);
   EXPECT_EQ(window.TroopLine()->Text(), space) << "no local human in this game";
+}
+
+TEST_F(SystemForcesTest, TheTroopLineGivesTheRequirementOnTheRegimentsTabOfASystemTheLocalHumanHolds) {
+  test::TestShell shell;
+  InstallStepDriver(CurrentCampaign(), std::make_unique<GameStepDriver>(CurrentCampaign(), shell))
+      ->NewGameSession(kLocalGameKind, 1);
+  EXPECT_EQ(SessionLocalHumanSide(), 1);
+  EXPECT_EQ(f_.world().system()->SetTroopRegRequired(3, kCtx), 1);
+  SystemForcesWindow& window = Open();
+  const std::string space = ui::StartupText(ui::StartupAssetId::kSpaceString);
+  EXPECT_EQ(window.TroopLine()->Text(), space) << "the personnel tab";
+  Tab(window, 2);
+  EXPECT_STREQ(window.TroopLine()->Text(), "Troops needed: 3");
+  EXPECT_EQ(f_.world().system()->SetTroopRegRequired(5, kCtx), 1);
+  window.OnObjectChanged(f_.world().system()->GetKey(), nullptr);
+  EXPECT_STREQ(window.TroopLine()->Text(), "Troops needed: 5") << "a change of the system refreshes it";
+  Tab(window, 3);
+  EXPECT_EQ(window.TroopLine()->Text(), space) << "the squadrons tab";
+  Tab(window, 2);
+  EXPECT_EQ(f_.world().system()->SetControlKind(2, kCtx), 1);
+  window.OnObjectChanged(f_.world().system()->GetKey(), nullptr);
+  f_.Pump();
+  EXPECT_EQ(window.CurrentKind(), 2);
+  EXPECT_EQ(window.TroopLine()->Text(), space) << "the other side holds it now";
+  window.Close();
+  f_.Pump();
+  TakeStepDriver(CurrentCampaign()).reset();
+}
+
+TEST_F(SystemForcesTest, OpeningPlaysTheOpeningSoundButARestoredWindowDoesNot) {
+  // Sounds come from the libraries open in the slots.
+  test::TestPlatform libraries;
+  libraries.find_resource_module = [](int32_t slot) -> os::HMODULE { return ui::FindResourceModule(slot); };
+  test::WaveOnlyHost host;
+  media::SoundManager sounds(&host);
+  media::SoundManager* previous = media::SetCurrentSoundManager(&sounds);
+  EXPECT_EQ(media::OpenSoundOutput(f_.world().windows().app().Handle(), 1, 0), 0u);
+  const auto played = [&] {
+    return sounds.sources().Find(media::SoundRequest(media::SoundRequest::kWaveKind, 7, 606).Key()) != nullptr;
+  };
+  SystemForcesWindow& window = Open();
+  EXPECT_TRUE(played());
+  io::MemoryWriter writer(256);
+  f_.screen().SaveScreenState(writer.Stream());
+  const auto bytes = writer.GetBytes();
+  const std::vector<uint8_t> saved(bytes.begin(), bytes.end());
+  window.Close();
+  f_.Pump();
+  sounds.sources().Clear();
+  EXPECT_FALSE(played());
+  io::MemoryReader reader(saved);
+  f_.screen().LoadScreenState(reader.Stream());
+  f_.Pump();
+  EXPECT_TRUE(IsOpen()) << "restored";
+  EXPECT_FALSE(played());
+  media::ShutdownSoundManager(sounds);
+  media::SetCurrentSoundManager(previous);
 }
 
 TEST_F(SystemForcesTest, ACaptureSwitchesTheArtAndRebuildsTheListForTheNewSide) {
