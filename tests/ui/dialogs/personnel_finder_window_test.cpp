@@ -10,6 +10,7 @@
 
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "minwin/window_lifetime.h"
 #include "support/finder_fixture.h"
 #include "support/type_record_builder.h"
@@ -163,6 +164,18 @@ TEST_F(PersonnelFinderTest, TheGoToButtonWithARowGoesThereAndCloses) {
   f_.Press(*finder.FindControl(kFinderGoTo));
   EXPECT_TRUE(IsOpen()) << "nothing selected";
   f_.Click(*finder.List(), 20, 10);
+  f_.Press(*finder.FindControl(kFinderGoTo));
+  EXPECT_FALSE(IsOpen());
+}
+
+TEST_F(PersonnelFinderTest, EnterWithACharacterGoneFromTheViewStaysOpenButTheGoToButtonCloses) {
+  Character* ayla = Person(0x30, kSideOne, "Ayla");
+  PersonnelFinderWindow& finder = Open();
+  f_.Click(*finder.List(), 20, 10);
+  ASSERT_EQ(finder.SelectedKey(), ayla->GetKey());
+  ASSERT_EQ(UnregisterObject(FindObjectView(ayla->GetKey(), 1)), 1);
+  f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
+  EXPECT_TRUE(IsOpen()) << "nothing to go to";
   f_.Press(*finder.FindControl(kFinderGoTo));
   EXPECT_FALSE(IsOpen());
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/window_lifetime.h"
 #include "support/finder_fixture.h"
@@ -110,6 +111,16 @@ TEST_F(SystemFinderTest, TheGoToButtonWithTheNullKeyLeavesTheFinderOpen) {
   EXPECT_TRUE(IsOpen());
   f_.Post(finder, kFieldEnterMessage, kFinderField, 0);
   EXPECT_TRUE(IsOpen()) << "Enter with the null key";
+}
+
+TEST_F(SystemFinderTest, ASelectedSystemGoneFromTheViewClosesTheFinderWithoutOpeningItsSector) {
+  SystemFinderWindow& finder = Open();
+  f_.Type(*finder.SearchField(), "co");
+  ASSERT_EQ(finder.SelectedKey(), neutral_->GetKey());
+  ASSERT_EQ(UnregisterObject(FindObjectView(neutral_->GetKey(), 1)), 1);
+  f_.Press(*finder.FindControl(kFinderGoTo));
+  EXPECT_FALSE(IsOpen());
+  EXPECT_FALSE(SectorOpen(neutral_));
 }
 
 TEST_F(SystemFinderTest, ADoubleClickOnARowOpensItsSector) {
