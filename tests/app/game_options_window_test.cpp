@@ -74,8 +74,9 @@ class GameOptionsTest : public ::testing::Test {
     ui::Toolkit().enhancements_override = on;
   }
   QorvessanApplication& app() { return fixture_.application(); }
-  void WriteSlot(int32_t slot, const std::string& name, int32_t game_mode, int32_t side) {
-    test::WriteSaveSlotInfo(app(), slot, name, game_mode, side);
+  void WriteSlot(int32_t slot, const std::string& name, int32_t game_mode, int32_t side,
+                 int32_t multiplayer_names = 0) {
+    test::WriteSaveSlotInfo(app(), slot, name, game_mode, side, multiplayer_names);
   }
   // A game in progress, as far as the screen asks.
   void StartGame() { app().RecreateBattleFlow().EnterStrategicPlay(); }
@@ -352,6 +353,56 @@ TEST_F(GameOptionsLanTest, InALanCampaignTheRowsAreCheckpointsAndSaveWritesOne) 
   Command(window, kOptionsSaveButton + 3);
   EXPECT_EQ(Asked(), kSaveFailedNotice);
   EXPECT_EQ(app().PendingSaveSlot(), 0) << "no slot file is written";
+}
+
+// A LAN link outside a campaign whose partner reported the stamps of the multiplayer saves in slots 2 and 3.
+class StampingLan : public LanSession {
+ public:
+  bool IsActive() override { return true; }
+  bool SaveStampMatchesPeer(int32_t slot) override { return slot == 2 || slot == 3; }
+};
+
+class StampingExtensions : public ShellExtensions {
+ public:
+  std::unique_ptr<LanSession> CreateLanSession() override { return std::make_unique<StampingLan>(); }
+};
+
+struct StampingExtensionsHolder {
+  StampingExtensions extensions_;
+};
+
+class GameOptionsSaveModeTest : public StampingExtensionsHolder, public GameOptionsTest {
+ protected:
+  GameOptionsSaveModeTest() : GameOptionsTest(&extensions_) {}
+};
+
+TEST_F(GameOptionsSaveModeTest, InMultiplayerSaveModeOnlyTheLobbyLoadsAMultiplayerSaveWhoseStampThePartnerHas) {
+  WriteSlot(1, "Unstamped", 2, 1, 1);
+  WriteSlot(2, "Raid", 2, 1, 1);
+  WriteSlot(3, "Solo", 1, 1, 1);
+  WriteSlot(4, "Single", 1, 1);
+  app().SetMultiplayerSaveNames(1);
+  app().QuitQorvessan(kPhaseLobby);
+  fixture_.Pump();
+  GameOptionsWindow& lobby = Open();
+  ASSERT_EQ(lobby.ReturnPhase(), kPhaseLobby);
+  for (int32_t k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Disabled(lobby.Button(kOptionsLoadButton + k)), k != 2)
+        << "a multiplayer save (not 3), stamped (not 1), in the multiplayer files (not 4)";
+    EXPECT_FALSE(lobby.Button(kOptionsDeleteButton + k) != nullptr &&
+                 minwin::IsWindowVisible(lobby.Button(kOptionsDeleteButton + k)->Handle()))
+        << "no deleting from the lobby";
+  }
+  EXPECT_EQ(lobby.NameField(2)->Text(), "Raid") << "the multiplayer files' names";
+  app().QuitQorvessan(kPhaseMainMenu);
+  fixture_.Pump();
+  app().SetMultiplayerSaveNames(1);
+  GameOptionsWindow& menu = Open();
+  ASSERT_EQ(menu.ReturnPhase(), kPhaseMainMenu);
+  EXPECT_TRUE(Disabled(menu.Button(kOptionsLoadButton + 2))) << "only from the lobby";
+  EXPECT_TRUE(Disabled(menu.Button(kOptionsLoadButton + 4))) << "a single-player save in save mode";
+  app().SetMultiplayerSaveNames(0);
 }
 
 }  // namespace

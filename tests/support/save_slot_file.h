@@ -10,8 +10,9 @@ class QorvessanApplication;
 
 namespace qor::test {
 
-// Writes the information into the single-player file of the slot, making its folder.
+// Writes the information into the slot's file (the single-player one, or the multiplayer one with
+// `multiplayer_names`), making its folder.
 void WriteSaveSlotInfo(app::QorvessanApplication& application, int32_t slot, const std::string& name,
-                       int32_t game_mode, int32_t side);
+                       int32_t game_mode, int32_t side, int32_t multiplayer_names = 0);
 
 }  // namespace qor::test
