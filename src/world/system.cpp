@@ -501,4 +501,37 @@ int32_t System::Validate() const {
   return 1;
 }
 
+namespace {
+
+bool CharacterReady(const Role& role) {
+  return role.GetUsable() != 0 && role.GetOnMission() == 0 && role.GetMovingBetweenMissions() == 0;
+}
+
+bool SpecialForceReady(const Role& role) { return role.GetUsable() != 0 && role.GetOnMission() == 0; }
+
+}  // namespace
+
+SystemForceCounts CountSystemForces(const System& system, int32_t side) {
+  SystemForceCounts counts{};
+  for (const Role* role : CharacterIterator::Existing(&system).Controlled(side).As<Role>()) {
+    ++counts[CharacterReady(*role) ? 0 : 1];
+  }
+  for (const Role* role : SpecialForceIterator::Existing(&system).Controlled(side).As<Role>()) {
+    ++counts[SpecialForceReady(*role) ? 2 : 3];
+  }
+  for (const GameObj* fleet : FleetIterator::Existing(&system)) {
+    for (const GameObj* ship : CapShipIterator::Existing(fleet)) {
+      for (const Role* role : CharacterIterator::Existing(ship).As<Role>()) {
+        const auto* character = dynamic_cast<const Character*>(role);
+        const bool own = character != nullptr && character->GetTypeSide() == side;
+        ++counts[(own ? 4 : 6) + (CharacterReady(*role) ? 1 : 0)];
+      }
+      for (const Role* role : SpecialForceIterator::Existing(ship).Controlled(side).As<Role>()) {
+        ++counts[SpecialForceReady(*role) ? 9 : 8];
+      }
+    }
+  }
+  return counts;
+}
+
 }  // namespace qor

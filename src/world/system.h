@@ -1,6 +1,7 @@
 // A star system of the galaxy map: properties, data record, queries and saved form; base of the two kinds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -469,5 +470,15 @@ int32_t RefreshCommanderViews(GameObj* view, const NotifyContext& ctx);
 // When the object sits inside a fleet, ship or container at a system, the side learns that system
 // (detail level 5); then the side's view of the object is brought up to date. 0 for a key of no object.
 int32_t RevealObjectToSide(ObjectKey object_key, int32_t side, const NotifyContext& ctx);
+
+// The side's people at a system, counted over Existing roles, each pair ready then not ready reversed as
+// marked: [0]/[1] its characters at the system, ready / not; [2]/[3] its special forces there, ready /
+// not; aboard the capital ships of every fleet at the system, characters whose type belongs to the side
+// [5] ready / [4] not, other characters [7] ready / [6] not, and the side's special forces [9] ready / [8]
+// not; [10] and [11] stay 0 (other sides' special forces aboard, which a walk of the side never meets).
+// A character is ready when Usable and neither on a mission nor between two; a special force when Usable
+// and not on a mission.
+using SystemForceCounts = std::array<int32_t, 12>;
+SystemForceCounts CountSystemForces(const System& system, int32_t side);
 
 }  // namespace qor

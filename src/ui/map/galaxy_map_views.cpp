@@ -53,6 +53,8 @@ constexpr Thresholds kAnyLevels{1, 1, 1, 1, 1};
 constexpr Thresholds kFleetLevels{3, 2, 2, 1, 1};
 constexpr Thresholds kCountLevels{6, 5, 3, 2, 1};
 constexpr Thresholds kFactoryLevels{5, 4, 2, 1, 1};
+// A value of 1 falls on level 1.
+constexpr Thresholds kLevelOne{2, 0, 1, 1, 1};
 
 // The map's title text of a view; 0 for the views the game titles itself.
 uint32_t ViewTitle(int32_t view, int32_t side) {
@@ -391,6 +393,21 @@ void GalaxyWindow::EvaluateSystem(System& system, SystemItem& item, bool& change
       } else {
         result.side_code = system.GetExplored() != 0 ? control : 0;
         level(0, kFleetLevels);
+      }
+      break;
+    }
+    case 67: case 68: {
+      const SystemForceCounts c = CountSystemForces(system, own);
+      const bool ready = view_code_ == 67;
+      const int32_t mine = ready ? c[0] + c[2] + c[5] + c[9] : c[1] + c[3] + c[4] + c[8];
+      const int32_t others = ready ? c[7] + c[11] : c[6] + c[10];
+      const int32_t characters = mine != 0 ? c[0] + c[5] : c[7];
+      result.side_code = mine > 0 ? own : others > 0 ? enemy : control;
+      level(mine + others, kAnyLevels);
+      // Ready special forces without a character among them show the lowest level.
+      if (ready && app::EnhancementsEnabled() && result.value > 0 && characters == 0) {
+        result.icon = IconForLevel(1, result.side_code, kLevelOne.b, kLevelOne.c, kLevelOne.d, kLevelOne.e,
+                                   kLevelOne.f);
       }
       break;
     }

@@ -44,6 +44,7 @@
 #include "support/fake_host.h"
 #include "support/pe_image_builder.h"
 #include "support/wave_builder.h"
+#include "support/wave_only_host.h"
 #include "support/game_window_fixture.h"
 #include "support/strategy_screen_art.h"
 #include "support/synthetic_parameters.h"
@@ -65,6 +66,7 @@
 #include "ui/toolkit/toolkit_state.h"
 #include "world/fleet.h"
 #include "world/manu_mgr.h"
+#include "world/role.h"
 #include "world/sector.h"
 #include "world/system.h"
 
@@ -761,6 +763,56 @@ TEST_F(GalaxyMapViewTest, FleetsOfBothSidesShowTheContestedIconAndNoFleetsTheCon
   EXPECT_EQ(Item(enemy_only).icon_id, 10151) << "one fleet of side 2 in side 1's system: side 2's level 1";
 }
 
+TEST_F(GalaxyMapViewTest, ThePersonnelViewsCountReadyAndBusyPeopleAtTheSystemAndAboardItsFleets) {
+  // 100: a ready character and a special force on a mission; 265: a ready special force alone; 101: aboard
+  // a fleet's ship a character of no side on a mission.
+  System* staffed = Add(0x90000064, 1);
+  System* forces = Add(0x90000109, 1);
+  System* carried = Add(0x92000065, 1);
+  for (System* system : {staffed, forces, carried}) ASSERT_EQ(system->SetExplored(1, kCtx), 1);
+  const auto made = [&](uint32_t code, GameObj* parent) {
+    GameObj* object = galaxy_.world().NewPlacedObject(code, parent, 1);
+    EXPECT_NE(object, nullptr);
+    EXPECT_EQ(object->SetCreated(1, kCtx), 1);
+    EXPECT_EQ(object->SetCompleted(1, kCtx), 1);
+    object->RecomputeUsable(kCtx);
+    return object;
+  };
+  const auto person = [&](uint32_t code, GameObj* parent, bool busy) {
+    auto* role = static_cast<Role*>(made(code, parent));
+    EXPECT_NE(role->GetUsable(), 0);
+    if (busy) EXPECT_EQ(role->SetMovingBetweenMissions(1, kCtx), 1);
+    test::SyntheticGalaxy::ShowToBothSides(role);
+  };
+  person(0x30, staffed, false);
+  person(0x3C, staffed, true);
+  person(0x3C, forces, false);
+  GameObj* fleet = made(0x08, carried);
+  GameObj* ship = made(0x14, fleet);
+  person(0x30, ship, true);
+  for (GameObj* object : {fleet, ship}) test::SyntheticGalaxy::ShowToBothSides(object);
+  struct Case {
+    bool enhancements;
+    uint16_t forces_ready;
+  };
+  for (const Case& c : {Case{true, 10148}, Case{false, 10146}}) {
+    SCOPED_TRACE(c.enhancements);
+    ui::Toolkit().enhancements_override_set = true;
+    ui::Toolkit().enhancements_override = c.enhancements;
+    GalaxyWindow& window = Open(1, 640);
+    window.SelectView(67, nullptr, 0);
+    EXPECT_EQ(Item(staffed).icon_id, 10146) << "the ready character: level 3";
+    EXPECT_EQ(Item(forces).icon_id, c.forces_ready) << "special forces alone";
+    EXPECT_EQ(Item(carried).icon_id, 10149) << "nobody ready: the system's side, level 0";
+    window.SelectView(68, nullptr, 0);
+    EXPECT_EQ(Item(staffed).icon_id, 10146) << "the busy special force";
+    EXPECT_EQ(Item(forces).icon_id, 10149);
+    EXPECT_EQ(Item(carried).icon_id, 10153) << "a busy character of another side aboard: the other side's code";
+    EXPECT_EQ(Item(carried).last_value, 1);
+  }
+  ui::Toolkit().enhancements_override_set = false;
+}
+
 TEST_F(GalaxyMapViewTest, SelectingTheCurrentViewAgainDoesNothingButMarkedViewsTakeNewKeys) {
   System* a = Add(0x90000064, 1);
   System* b = Add(0x90000109, 1);
@@ -873,17 +925,6 @@ TEST_F(GalaxySectorTest, TheMouseOverASectorHoversItAndLeavingItEndsTheHover) {
 
 // ---- sound, music, libraries and cursors over the screen's life ----
 
-// Sounds are WAVE resources; nothing else of the release is known.
-class WaveOnlyHost : public media::SoundHost {
- public:
-  const char* StartupAssetValue(const char* name) override {
-    return std::string(name) == "wave-resource-type" ? "WAVE" : nullptr;
-  }
-  std::string ReadTooBigLocation() override { return {}; }
-  uint32_t GetDisplayOptions() override { return media::kNoHostDisplayOptions; }
-  void SetDisplayOptions(uint32_t /*word*/) override {}
-};
-
 // A running game with a human seat, a current sound manager, and the screen's click sounds in its library.
 class GalaxySoundTest : public GalaxyWindowTest {
  protected:
@@ -924,7 +965,7 @@ class GalaxySoundTest : public GalaxyWindowTest {
     return Manager().sources().Find(media::SoundRequest(media::SoundRequest::kWaveKind, 7, id).Key()) != nullptr;
   }
 
-  WaveOnlyHost host_sounds_;
+  test::WaveOnlyHost host_sounds_;
   media::SoundManager sound_{&host_sounds_};
   media::SoundManager* previous_manager_ = nullptr;
   std::unique_ptr<test::TestPlatform> libraries_;
