@@ -22,9 +22,14 @@ QorListItem* FirstWithVisibleWord(const QorListItemList::Items& items) {
 }  // namespace
 
 int32_t CompareNoCase(std::string_view a, std::string_view b, size_t limit) {
+  // Through the raw characters: the finders sort hundreds of names with it on every refill.
+  const char* left_text = a.data();
+  const char* right_text = b.data();
+  const size_t left_size = a.size();
+  const size_t right_size = b.size();
   for (size_t i = 0; i < limit; ++i) {
-    const auto left = static_cast<unsigned char>(i < a.size() ? minwin::FoldAsciiCase(a[i]) : '\0');
-    const auto right = static_cast<unsigned char>(i < b.size() ? minwin::FoldAsciiCase(b[i]) : '\0');
+    const auto left = static_cast<unsigned char>(i < left_size ? minwin::FoldAsciiCase(left_text[i]) : '\0');
+    const auto right = static_cast<unsigned char>(i < right_size ? minwin::FoldAsciiCase(right_text[i]) : '\0');
     if (left != right) return left < right ? -1 : 1;
     if (left == 0) return 0;
   }
