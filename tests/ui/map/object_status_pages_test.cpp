@@ -276,6 +276,35 @@ TEST_F(StatusPageTest, AMissionWithoutMembersHasItsTitleAndCountsButDoesNotNameI
   EXPECT_EQ(title, T(34422));
 }
 
+TEST_F(StatusPageTest, AMissionCountsTheRolesOnItAndItsDecoysAndNamesItsObjectiveToItsOwnSide) {
+  NotifyContext every_copy;
+  every_copy.visibleSides = 3;
+  ASSERT_EQ(world_.system()->SetName("Vessa", every_copy), 1);
+  // The side knows the sector: the system's people are not parked under its side root.
+  test::SyntheticGalaxy::ShowToBothSides(world_.system()->GetParent());
+  test::SyntheticGalaxy::ShowToBothSides(world_.system());
+  auto* mission = dynamic_cast<Mission*>(Object(0x51, 1));
+  auto* elsewhere = dynamic_cast<Mission*>(Object(0x51, 1));
+  ASSERT_TRUE(mission != nullptr && elsewhere != nullptr);
+  ASSERT_EQ(mission->SetObjectiveKey(world_.system()->GetKey(), every_copy), 1);
+  test::SyntheticGalaxy::ShowToBothSides(mission);
+  const auto join = [&](Mission* on, bool decoy) {
+    auto* role = dynamic_cast<Role*>(Object(0x30, 1));
+    EXPECT_NE(role, nullptr);
+    EXPECT_EQ(role->SetMissionKey(on->GetKey(), every_copy), 1);
+    if (decoy) {
+      EXPECT_EQ(role->SetDecoy(1, every_copy), 1);
+    }
+    test::SyntheticGalaxy::ShowToBothSides(role);
+  };
+  join(mission, false);
+  join(mission, true);
+  join(elsewhere, true);
+  join(mission, false);
+  EXPECT_EQ(Page(mission), (Rows{{T(34423), "Vessa"}, {T(34424), "3"}, {T(34425), "1"}}))
+      << "three members, one of them a decoy; the decoy on the other mission is not counted";
+}
+
 TEST_F(StatusPageTest, KindsWithoutAPageBuildNothing) {
   StatusPage page;
   EXPECT_FALSE(BuildStatusPage(*world_.system()->GetParent(), 1, page)) << "a sector";
