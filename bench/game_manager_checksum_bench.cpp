@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,13 @@
 #include "core/objects/campaign_objects.h"
 
 namespace {
+
+// The CPU time this thread has used.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Set up once for the whole program; null when the data or the set-up failed.
 qor::test::ManagedGame* LargestGame() {
@@ -81,7 +89,8 @@ BENCHMARK(BM_FlatCrcOfTheSavedState)->Unit(benchmark::kMicrosecond);
 
 // The two above in one loop, each iteration timing one whole-state checksum and one flat CRC of the saved
 // state back to back, so both see the same machine: the counter "ratio_to_flat" is the checksum's time over
-// the flat run's (target: at most 1.5). The saved form is within about one per cent of the bytes the
+// the flat run's (target: at most 1.5), both in this thread's CPU time, so that time the thread spends
+// waiting for a core on a loaded machine counts in neither; "wall_ratio" is the same over the wall clock. The saved form is within about one per cent of the bytes the
 // checksum feeds (904,788 against 894,496 bytes on this campaign), so the flat run stands for the same
 // bytes flattened.
 void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
@@ -90,27 +99,35 @@ void BM_ChecksumAgainstFlatCrc(benchmark::State& state) {
   if (bytes.empty()) return;
   qor::CampaignScope scope(game->campaign());
   using Clock = std::chrono::steady_clock;
-  Clock::duration checksum_time{};
-  Clock::duration flat_time{};
+  Clock::duration checksum_wall{};
+  Clock::duration flat_wall{};
+  std::chrono::nanoseconds checksum_cpu{};
+  std::chrono::nanoseconds flat_cpu{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
+    const std::chrono::nanoseconds start_cpu = ThreadCpuTime();
     qor::Crc32 whole;
     game->manager().StateChecksum(whole);
     benchmark::DoNotOptimize(whole.Value());
     const Clock::time_point middle = Clock::now();
+    const std::chrono::nanoseconds middle_cpu = ThreadCpuTime();
     qor::Crc32 flat;
     flat.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
     benchmark::DoNotOptimize(flat.Value());
+    const std::chrono::nanoseconds end_cpu = ThreadCpuTime();
     const Clock::time_point end = Clock::now();
-    checksum_time += middle - start;
-    flat_time += end - middle;
+    checksum_wall += middle - start;
+    flat_wall += end - middle;
+    checksum_cpu += middle_cpu - start_cpu;
+    flat_cpu += end_cpu - middle_cpu;
   }
-  const auto micros = [&state](Clock::duration total) {
+  const auto micros = [&state](auto total) {
     return std::chrono::duration<double, std::micro>(total).count() / static_cast<double>(state.iterations());
   };
-  state.counters["checksum_us"] = micros(checksum_time);
-  state.counters["flat_us"] = micros(flat_time);
-  state.counters["ratio_to_flat"] = micros(checksum_time) / micros(flat_time);
+  state.counters["checksum_us"] = micros(checksum_cpu);
+  state.counters["flat_us"] = micros(flat_cpu);
+  state.counters["ratio_to_flat"] = micros(checksum_cpu) / micros(flat_cpu);
+  state.counters["wall_ratio"] = micros(checksum_wall) / micros(flat_wall);
 }
 BENCHMARK(BM_ChecksumAgainstFlatCrc)->Unit(benchmark::kMicrosecond);
 

@@ -30,7 +30,7 @@ constexpr int32_t kLevelPhases[] = {2, 3, 7, 9};
 constexpr uint32_t kInitialLevels = 0x4112;
 
 // Places a mission may start from or be carried out at: systems and role containers.
-constexpr TypeCodeRange kMissionPlaces{0x90, 0xA0};
+constexpr TypeCodeRange kMissionPlaces = type_range::kPlaces;
 
 // No leader is chosen before the team is assembled (1) and after it breaks up (11); the team travels in
 // phase 4 and waits at the target in phase 8.

@@ -18,7 +18,7 @@ namespace qor {
 
 namespace {
 
-constexpr TypeCodeRange kTargetPlaces{0x90, 0xA0};
+constexpr TypeCodeRange kTargetPlaces = type_range::kPlaces;
 constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kStoryPlaces{0x98, 0xA0};
 constexpr TypeCodeRange kCharacters = type_range::kPersons;

@@ -27,8 +27,6 @@ namespace {
 constexpr uint32_t kMissionFamily = 0x40;
 // Below this key, taken signed, no mission kind lies (type bytes below 0x40, and from 0x80 up).
 constexpr int32_t kFirstKindKey = 0x40000000;
-// Origins and targets of a new mission are systems (0x90-0x9F).
-constexpr TypeCodeRange kSystemKeys{0x90, 0xA0};
 
 const CommandCodeTable& MissionMgrCommands() {
   static const CommandCodeTable commands{};
@@ -39,11 +37,6 @@ NotifyContext WithFreshCause(const NotifyContext& ctx) {
   NotifyContext caused(ctx);
   caused.causeSerial = NextCauseSerial();
   return caused;
-}
-
-bool InRange(ObjectKey key, TypeCodeRange range) {
-  const uint32_t code = key.GetTypeCode();
-  return code >= range.lo && code < range.hi;
 }
 
 }  // namespace
@@ -182,12 +175,12 @@ int32_t MissionMgr::CreateMission(int32_t user_id, int32_t user_id2, int32_t sid
   // Everything that could stop the mission is checked before it is made: a mission left half-built
   // would stay in the tree, saved and summed, for ever.
   if ((side != 1 && side != 2) || GetRulesMgr() == nullptr || team.Size() == 0) return 0;
-  if (!InRange(ObjectKey(kind.Value()), lookup_range::kMission)) return 0;
-  if (!InRange(origin_key, kSystemKeys)) return 0;
+  if (!lookup_range::kMission.Contains(ObjectKey(kind.Value()))) return 0;
+  if (!type_range::kPlaces.Contains(origin_key)) return 0;
   GameObj* objective_view = FindGameObjView(side, objective_key);
   ObjectKey target_location = ObjectKey::Null();
   if (objective_view == nullptr || !objective_view->GetLocationKey(&target_location) ||
-      !InRange(target_location, kSystemKeys)) {
+      !type_range::kPlaces.Contains(target_location)) {
     return 0;
   }
 

@@ -22,16 +22,12 @@ constexpr int32_t kTargetLostCode = 7;
 constexpr int32_t kBombardedCode = 9;
 constexpr int32_t kAssaultedCode = 10;
 
-constexpr TypeCodeRange kPlaces{0x90, 0xA0};
+constexpr TypeCodeRange kPlaces = type_range::kPlaces;
 constexpr TypeCodeRange kSystems = type_range::kSystems;
 constexpr TypeCodeRange kUnitsRolesFacilities{0x10, 0x40};
 constexpr TypeCodeRange kManufacturingFacilities{0x28, 0x2C};
-constexpr TypeCodeRange kTroopsAndSquadrons[] = {{0x10, 0x14}, {0x1C, 0x20}, {0x30, 0x40}};
-
-bool InRange(ObjectKey key, TypeCodeRange range) {
-  const uint32_t code = key.GetTypeCode();
-  return code >= range.lo && code < range.hi;
-}
+constexpr TypeCodeRange kTroopsAndSquadrons[] = {type_range::kRegiments, type_range::kSquadrons,
+                                                 type_range::kCharacters};
 
 // The object under the key as the class its range stands for; null for a key that names none, or an
 // object of another class, which the reactions pass over.
@@ -77,7 +73,7 @@ int32_t RecheckAtPlace(const GameObj& manager, ObjectKey place, const NotifyCont
 // A Velari training that had reached its task ends when its place is bombarded or assaulted.
 int32_t EndVelariTrainings(const GameObj& manager, ObjectKey system, int32_t flag, int32_t code,
                            const NotifyContext& ctx) {
-  if (!flag || !InRange(system, kSystems)) return 1;
+  if (!flag || !kSystems.Contains(system)) return 1;
   return EachMission<MissionVelariTrainingIterator>(manager, [&](Mission& mission) {
     if (!mission.IsTargetLocation(system) || !mission.IsPastPhase6() || mission.IsConcluded()) return 1;
     return mission.Finish(code, ctx);
@@ -130,7 +126,7 @@ int32_t MissionMgr::OnMissionChange(const MissionChange& change, const NotifyCon
 int32_t MissionMgr::OnObjectExistingChanged(ObjectKey key, int32_t flag, const NotifyContext& ctx) {
   int32_t ok = IsStoryCharacterKey(key) ? RunStoryChecks(ctx) : 1;
   if (flag) return ok;
-  if (InRange(key, kPlaces) || InRange(key, kUnitsRolesFacilities)) {
+  if (kPlaces.Contains(key) || kUnitsRolesFacilities.Contains(key)) {
     ok = EachMission<MissionIterator>(*this, [&](Mission& mission) {
            int32_t done = TargetOrObjective(mission, key) ? mission.CheckFeasibility(ctx) : 1;
            if (!mission.IsConcluded() && mission.IsTarget(key) && mission.IsPastPhase6()) {
@@ -140,7 +136,7 @@ int32_t MissionMgr::OnObjectExistingChanged(ObjectKey key, int32_t flag, const N
          }) &&
          ok;
   }
-  if (InRange(key, kManufacturingFacilities)) {
+  if (kManufacturingFacilities.Contains(key)) {
     const GameObj* facility = FindGameObj(key);
     ObjectKey place = ObjectKey::Null();
     if (facility == nullptr || !facility->GetLocationKey(&place)) return 0;
@@ -151,12 +147,12 @@ int32_t MissionMgr::OnObjectExistingChanged(ObjectKey key, int32_t flag, const N
 
 int32_t MissionMgr::OnObjectUsableChanged(ObjectKey key, int32_t flag, const NotifyContext& ctx) {
   int32_t ok = IsStoryCharacterKey(key) ? RunStoryChecks(ctx) : 1;
-  if (flag || !InRange(key, kUnitsRolesFacilities)) return ok;
+  if (flag || !kUnitsRolesFacilities.Contains(key)) return ok;
   return RecheckWhere(*this, &Objective, key, ctx) && ok;
 }
 
 int32_t MissionMgr::OnObjectControlChanged(ObjectKey key, int32_t, int32_t, const NotifyContext& ctx) {
-  if (!InRange(key, kPlaces) && !InRange(key, kUnitsRolesFacilities)) return 1;
+  if (!kPlaces.Contains(key) && !kUnitsRolesFacilities.Contains(key)) return 1;
   return RecheckWhere(*this, &TargetOrObjective, key, ctx);
 }
 
@@ -169,12 +165,12 @@ int32_t MissionMgr::OnSystemUprisingChanged(ObjectKey key, int32_t, const Notify
 }
 
 int32_t MissionMgr::OnSystemBattlePendingChanged(ObjectKey key, int32_t flag, const NotifyContext& ctx) {
-  if (flag || !InRange(key, kSystems)) return 1;
+  if (flag || !kSystems.Contains(key)) return 1;
   return EvacuateStrandedRoles(key, ctx);
 }
 
 int32_t MissionMgr::OnSystemBlockadeChanged(ObjectKey key, int32_t, const NotifyContext& ctx) {
-  if (!InRange(key, kSystems)) return 1;
+  if (!kSystems.Contains(key)) return 1;
   return RecheckAtPlace<MissionResearchIterator>(*this, key, ctx);
 }
 
@@ -244,10 +240,10 @@ int32_t MissionMgr::OnCharacterStateChanged(ObjectKey key, int32_t, int32_t new_
     ObjectKey place = ObjectKey::Null();
     if (companion != nullptr) {
       bool fits = false;
-      for (TypeCodeRange range : kTroopsAndSquadrons) fits = fits || InRange(companion->GetKey(), range);
+      for (TypeCodeRange range : kTroopsAndSquadrons) fits = fits || range.Contains(companion->GetKey());
       if (fits) {
         companion->GetParentKey(&place);
-      } else if (InRange(companion->GetKey(), type_range::kShipsAndStations)) {
+      } else if (type_range::kShipsAndStations.Contains(companion->GetKey())) {
         place = companion->GetKey();
       } else {
         ok = 0;

@@ -42,14 +42,9 @@ constexpr int32_t kTarvoInjuryReason = 10;
 constexpr ObjectKey kSide1Home = ObjectKey(0x92000121);
 constexpr ObjectKey kSide2Home = ObjectKey(0x90000109);
 constexpr TypeCodeRange kSystems = type_range::kSystems;
-constexpr TypeCodeRange kSpecialForces{0x3C, 0x40};
+constexpr TypeCodeRange kSpecialForces = type_range::kSpecialForces;
 // Passes of an evacuation beyond one per role found adrift: a guard, never reached by a sound game.
 constexpr int32_t kMaxEvacuationPasses = 64;
-
-bool InRange(ObjectKey key, TypeCodeRange range) {
-  const uint32_t code = key.GetTypeCode();
-  return code >= range.lo && code < range.hi;
-}
 
 bool InUnrestPhases(int32_t phase) { return phase >= kFirstUnrestPhase && phase <= kLastUnrestPhase; }
 
@@ -258,7 +253,7 @@ int32_t MissionMgr::SetTeamHyperdriveModifiers(Mission& mission, const NotifyCon
                                   ? 1
                                   : 0;
   int32_t special_forces = 0;
-  for (ObjectKey key : PersonMembers(mission)) special_forces = special_forces || InRange(key, kSpecialForces);
+  for (ObjectKey key : PersonMembers(mission)) special_forces = special_forces || kSpecialForces.Contains(key);
   int32_t value = 0;
   int32_t ok = TeamHyperdriveModifier(doskel_free, special_forces, &value);
   for (ObjectKey key : PersonMembers(mission)) {
@@ -272,7 +267,7 @@ int32_t MissionMgr::UpdateSystemUnrest(Mission& mission, int32_t old_phase, int3
   if (kind != mission_kind::kIncite && kind != mission_kind::kSubdue) return 1;
   if (InUnrestPhases(old_phase) == InUnrestPhases(new_phase)) return 1;
   const ObjectKey place = mission.GetTargetLocationKey();
-  if (!InRange(place, kSystems)) return 1;
+  if (!kSystems.Contains(place)) return 1;
   System* system = FindSystem(place);
   if (system == nullptr) return 0;
 
@@ -416,13 +411,13 @@ int32_t MissionMgr::FindReturnDestination(const Role& role, int32_t flag, Object
   role.GetLocationKey(&here);
   const ObjectKey completed_at = role.GetLocationAtMissionCompletionKey();
   ObjectKey start = role.GetControlKind() == 1 ? kSide1Home : kSide2Home;
-  if (InRange(here, kSystems)) {
+  if (kSystems.Contains(here)) {
     start = here;
-  } else if (InRange(completed_at, kSystems)) {
+  } else if (kSystems.Contains(completed_at)) {
     start = completed_at;
   }
   const ObjectKey preferred =
-      InRange(completed_at, kSystems) ? role.GetParentAtMissionCompletionKey() : ObjectKey::Null();
+      kSystems.Contains(completed_at) ? role.GetParentAtMissionCompletionKey() : ObjectKey::Null();
   CheckResult verdict;
   int32_t ok = rules->FindFallbackDestination(role, start, preferred, flag, 1, out, &verdict);
   if (ok && verdict.IsRefused()) *out = ObjectKey::Null();

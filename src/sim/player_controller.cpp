@@ -14,7 +14,7 @@ namespace qor {
 
 PlayerController::PlayerController(int32_t side) : PlayerQueue(side) {
   // Any side but 1 numbers in side 2's range, so that side 1's ids are always the lower.
-  next_id_ = side == 1 ? 1u : type_range::kSide2FirstMessageId;
+  next_id_ = type_range::FirstMessageIdOf(side == 1 ? 1 : 2);
   id_base_ = next_id_ - 1;
 }
 

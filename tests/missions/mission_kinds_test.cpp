@@ -197,6 +197,34 @@ TEST_F(MissionOutcomeTest, ATeamAtItsTargetShowsItsSideTheObjective) {
   EXPECT_EQ(view->GetBaseLeadership(), 77);
 }
 
+// An objective that left the target while the side's view of it still shows it there: once the team is at
+// the target, that view is taken from the place it no longer is.
+TEST_F(MissionOutcomeTest, AViewStillShowingAnObjectiveThatLeftTheTargetIsTakenFromIt) {
+  auto* mission = NewMission<RecordingRuleMission>(kRuleKind);
+  ASSERT_NE(mission, nullptr);
+  ASSERT_EQ(mission->SetOriginLocationKey(place_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetTargetLocationKey(elsewhere_->GetKey(), kCtx), 1);
+  ASSERT_EQ(mission->SetObjectiveKey(away_->GetKey(), kCtx), 1);
+  MissionData* data = mission->GetMissionData();
+  ASSERT_NE(data, nullptr);
+  auto* view = static_cast<Role*>(away_->GetView(kAllianceView));
+  view->SetVisibilityMode(kVisibilityFrozen);
+  GameObj* target_view = elsewhere_->GetView(kAllianceView);
+  ASSERT_NE(target_view, nullptr);
+  ASSERT_EQ(away_->MoveTo(place_->GetKey(), kCtx), 1);
+  // The side last saw the objective at the target.
+  GameObj* left = nullptr;
+  ASSERT_EQ(target_view->AttachChild(view, &left), 1);
+  data->SetLastPhase(4);
+  EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
+  EXPECT_EQ(view->GetParent(), target_view) << "still on the way: nothing is shown";
+  data->SetLastPhase(10);
+  EXPECT_EQ(mission->RefreshTargetViews(kCtx), 1);
+  ASSERT_NE(view->GetParent(), nullptr);
+  EXPECT_NE(view->GetParent(), target_view);
+  EXPECT_EQ(view->GetParent()->IsSideRoot(), 1);
+}
+
 TEST_F(MissionOutcomeTest, OnlyTheRuleKindsAreAtTheirTaskInPhaseNine) {
   auto* rule = NewMission<RecordingRuleMission>(kRuleKind);
   auto* travel = NewMission<PlainMission>(kPlainKind);

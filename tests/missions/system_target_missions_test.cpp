@@ -352,6 +352,14 @@ TEST_F(SystemTargetMissionTest, ResearchAddsWhatItsMembersGatheredToTheSidesLine
   int32_t unchanged = 0;
   ASSERT_EQ(side1_->GetRdPointsByLine(kResearchShipyard, unchanged), 1);
   EXPECT_EQ(unchanged, after);
+
+  // The mission counts the orders its points bought, not those the line held before.
+  ASSERT_EQ(side1_->SetShipyardRdOrder(3, kCtx), 1);
+  SetShipyardRating(commander_, 100);
+  ASSERT_EQ(mission->ResolvePhase(9, 10, kCtx), 1);
+  ASSERT_EQ(side1_->GetRdOrderByLine(kResearchShipyard, orders), 1);
+  EXPECT_EQ(orders, 3);
+  EXPECT_EQ(mission->GetRdOrders(), 0);
 }
 
 TEST_F(SystemTargetMissionTest, ResearchChecksTheMembersRatingsThePlacesFacilitiesAndTheKey) {

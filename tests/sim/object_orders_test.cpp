@@ -534,12 +534,36 @@ TEST_F(ObjectOrderTest, ARenameTakesOneObjectAndABoundedName) {
     const std::string before = fleet_->GetName();
     std::unique_ptr<RenameOrder> order = Order<RenameOrder>(c.objects, ObjectKey::Null());
     order->SetText(c.text);
+    CheckResult validated;
+    EXPECT_EQ(order->Validate(&validated), c.expected.IsAccepted() ? 1 : 0);
+    EXPECT_EQ(validated, c.expected);
     CheckResult result;
     EXPECT_EQ(order->ValidateForExecution(&result), c.expected.IsAccepted() ? 1 : 0);
     EXPECT_EQ(result, c.expected);
     order->Execute(&result);
     pump_.RunDay();
     EXPECT_EQ(fleet_->GetName(), c.expected.IsAccepted() ? c.text : before);
+  }
+}
+
+// A rename command read from a saved game is bounded as an order's name is: one over the bound runs once,
+// renames nothing and is not filed again (it would be due at every call and the step would never end).
+TEST_F(ObjectOrderTest, ARenameCommandWithANameOverTheBoundIsDroppedAndOneAtTheBoundRenames) {
+  const std::string before = fleet_->GetName();
+  for (const size_t length : {RenameCommand::kMaxNameLength + 1, RenameCommand::kMaxNameLength}) {
+    SCOPED_TRACE(length);
+    auto command = std::make_unique<RenameCommand>();
+    OrderOrigin origin;
+    origin.side = 1;
+    origin.serial = ++serial_;
+    origin.orderTypeId = RenameOrder::kTypeId;
+    command->SetOrigin(origin);
+    command->SetTarget(fleet_->GetKey());
+    command->SetName(std::string(length, 'n'));
+    pump_.PostCommand(std::move(command));
+    EXPECT_EQ(pump_.RunOne(), 1);
+    EXPECT_EQ(pump_.CommandQueueSize(), 0u);
+    EXPECT_EQ(fleet_->GetName(), length > RenameCommand::kMaxNameLength ? before : std::string(length, 'n'));
   }
 }
 

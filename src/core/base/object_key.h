@@ -178,6 +178,8 @@ inline constexpr TypeCodeRange kMissions{0x40, 0x80};
 inline constexpr TypeCodeRange kSectors{0x80, 0x90};
 inline constexpr TypeCodeRange kSystems{0x90, 0x98};
 inline constexpr TypeCodeRange kRoleContainers{0x98, 0xA0};
+// Systems and role containers: the places a mission starts from and goes to.
+inline constexpr TypeCodeRange kPlaces{0x90, 0xA0};
 inline constexpr TypeCodeRange kManuMgrs{0xA0, 0xB0};
 
 // The players' message ids: side 1's controller numbers from 1, side 2's from kSide2FirstMessageId, and
