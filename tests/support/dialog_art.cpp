@@ -22,23 +22,10 @@ std::vector<uint8_t> Banded(int32_t width, int32_t height, uint8_t level, int32_
   return GreyDib(width, height, pixels);
 }
 
-// A frame whose inside is its transparent index 0: a ring of the level.
-std::vector<uint8_t> Ring(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const bool edge = x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
-      if (edge) pixels[static_cast<size_t>(y * width + x)] = level;
-    }
-  }
-  pixels[0] = 0;
-  return GreyDib(width, height, pixels);
-}
-
 // The vote and battle windows: their frames, pages, tabs and buttons, and their texts. The battle
 // window's frames (10335, 10336) and the Empire's summary tab (10520, 10521) are the finders'.
 void AddBattleDialogArt(ArtLibrary& art, ArtLibrary& texts) {
-  art.Bitmap(10710, Ring(470, 331, 60, 8)).Bitmap(10711, Ring(470, 331, 66, 8));
+  art.Bitmap(10710, RingFrame(470, 331, 60, 8)).Bitmap(10711, RingFrame(470, 331, 66, 8));
   for (uint16_t id = 10712; id <= 10715; ++id) art.Bitmap(id, Banded(400, 280, static_cast<uint8_t>(id - 10690), 9));
   for (uint16_t id = 10716; id <= 10727; ++id) art.Bitmap(id, KeyedFace(134, 27, static_cast<uint8_t>(id - 10580)));
   for (uint16_t id = 10971; id <= 10976; ++id) art.Bitmap(id, KeyedFace(134, 27, static_cast<uint8_t>(id - 10820)));
@@ -49,7 +36,7 @@ void AddBattleDialogArt(ArtLibrary& art, ArtLibrary& texts) {
     art.Bitmap(id, Banded(400, 290, static_cast<uint8_t>(id % 100 + 20), 11));
   }
   for (uint16_t id = 10761; id <= 10763; ++id) art.Bitmap(id, Banded(400, 290, static_cast<uint8_t>(id - 10730), 13));
-  art.Bitmap(10820, Ring(58, 331, 90, 4)).Bitmap(10821, Ring(58, 331, 96, 4));
+  art.Bitmap(10820, RingFrame(58, 331, 90, 4)).Bitmap(10821, RingFrame(58, 331, 96, 4));
   for (uint16_t id = 10345; id <= 10364; ++id) art.Bitmap(id, KeyedFace(49, 42, static_cast<uint8_t>(id - 10230)));
   art.Bitmap(10370, KeyedFace(32, 31, 210)).Bitmap(10371, KeyedFace(32, 31, 215));
   art.Bitmap(10376, KeyedFace(44, 41, 220)).Bitmap(10377, KeyedFace(44, 41, 225));

@@ -4,8 +4,13 @@
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
 #include "minwin/window_paint.h"
+#include "minwin/text_draw.h"
+#include "minwin/window_lifetime.h"
 #include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_game_window.h"
+#include "ui/toolkit/qor_strobe_button.h"
+#include "ui/toolkit/qor_tab_control.h"
 #include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 
@@ -32,6 +37,63 @@ std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id) {
 }
 
 std::string BattleText(uint16_t id) { return ui::LoadAppTextRef(kTextSlotBits | id); }
+
+ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y, int32_t strip_width,
+                                     int32_t strip_height, int32_t id, const ui::DibBitmap* background,
+                                     const std::vector<BattleTab>& tabs, int32_t width, int32_t height,
+                                     uint16_t click_sound) {
+  const ui::HMODULE art = ui::QorApp::ResourceModuleIfRunning(kArtSlot);
+  auto* strip = new ui::QorTabControl(art, x, y, strip_width, strip_height, id, &owner, background);
+  if (!owner.Children().Insert(strip)) {
+    delete strip;
+    return nullptr;
+  }
+  strip->Create(false);
+  for (const BattleTab& face : tabs) {
+    auto* tab = new ui::QorStrobeButton(art, face.x, face.y, width, height, strip, face.id, face.normal, face.pressed,
+                                        strip->BackgroundCopy(), 0, true);
+    tab->Create(false);
+    if (click_sound != 0) tab->SetClickSound(click_sound);
+    if (strip->AddTab(tab, &face == &tabs.front(), false) == nullptr) {
+      tab->DestroyHandle();
+      delete tab;
+      continue;
+    }
+    strip->AddTooltipFromTextRef(tab, kTextSlotBits | face.tooltip);
+  }
+  return strip;
+}
+
+ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    const ui::DibBitmap* background, int32_t id, int32_t cell_width,
+                                    int32_t cell_height, uint32_t flags, uint16_t scroll_bar,
+                                    ui::QorListItemList& items) {
+  auto* list =
+      new ui::QorDragList(nullptr, x, y, width, height, &owner, background, id, cell_width, cell_height, 10, 1, nullptr);
+  if (!owner.Children().Insert(list)) {
+    delete list;
+    return nullptr;
+  }
+  list->flags |= ui::kDragSingleSelection | ui::kDragDisabled | flags;
+  list->Create(false);
+  list->AttachVerticalScrollBar(ui::QorApp::ResourceModuleIfRunning(kArtSlot), &owner, kArtSlot, scroll_bar, height, 0,
+                                height, 0, nullptr);
+  ShowForceList(list, false);
+  list->SetCaptionFormat(minwin::DT_VCENTER);
+  list->UseExternalList(&items);
+  list->SetItemTextColour(ui::kPaletteWhite);
+  return list;
+}
+
+void ShowForceList(ui::QorDragList* list, bool on) {
+  if (list == nullptr) return;
+  list->Show(on ? minwin::SW_SHOW : 0);
+  if (on) {
+    list->ShowVerticalScrollBar();
+  } else {
+    list->HideVerticalScrollBar();
+  }
+}
 
 BattleBackgroundPainter::BattleBackgroundPainter(ui::HWND window) {
   const ui::HDC window_dc = minwin::GetDC(window);

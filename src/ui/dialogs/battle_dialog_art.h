@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_window.h"
+
+namespace qor::ui {
+class QorDragList;
+class QorTabControl;
+}  // namespace qor::ui
 
 namespace qor::dialogs {
 
@@ -23,6 +30,31 @@ uint32_t BattleSideColour(int32_t side);
 std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id);
 // A string of the strategy texts (slot 2).
 std::string BattleText(uint16_t id);
+
+// One tab of a battle dialog's strip: its id, its place in the strip, its images (normal, pressed) and its
+// tooltip string.
+struct BattleTab {
+  int32_t id;
+  int32_t x;
+  int32_t y;
+  uint16_t normal;
+  uint16_t pressed;
+  uint16_t tooltip;
+};
+// A tab strip of the owner with the tabs, each `width` x `height`, the first selected; null when the owner
+// refused it.
+ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y, int32_t strip_width,
+                                     int32_t strip_height, int32_t id, const ui::DibBitmap* background,
+                                     const std::vector<BattleTab>& tabs, int32_t width, int32_t height,
+                                     uint16_t click_sound);
+// The owner's force list, created hidden with its scroll bar: one selection, no dragging, `flags` more,
+// white text vertically centred, showing `items` (the owner's).
+ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    const ui::DibBitmap* background, int32_t id, int32_t cell_width,
+                                    int32_t cell_height, uint32_t flags, uint16_t scroll_bar,
+                                    ui::QorListItemList& items);
+// Shows or hides the list with its scroll bar; nothing without a list.
+void ShowForceList(ui::QorDragList* list, bool on);
 
 class BattleBackgroundPainter {
  public:

@@ -253,10 +253,7 @@ void BattleWindow::CreateControls() {
     for (ui::QorWindow* control : std::initializer_list<ui::QorWindow*>{fleets_button_, system_button_, kind_tabs_}) {
       if (control != nullptr) control->Hide();
     }
-    if (list_ != nullptr) {
-      list_->Hide();
-      list_->HideVerticalScrollBar();
-    }
+    ShowForceList(list_, false);
     SelectBackground(kOutcomeBackground);
     background_ = kOutcomeBackground;
     page_ = kOutcomePage;
@@ -306,68 +303,28 @@ void BattleWindow::CreateBackgrounds() {
 void BattleWindow::CreatePageTabs() {
   const int32_t art = side_ == 1 ? 0 : 1;
   const int32_t width = art == 0 ? 41 : 44;
-  page_tabs_ = new ui::QorTabControl(Art(), art == 0 ? 418 : 426, art == 0 ? 88 : 89, width, art == 0 ? 203 : 218,
-                                     kBattlePageTabs, this, ChildBackground());
-  if (!Children().Insert(page_tabs_)) {
-    delete page_tabs_;
-    page_tabs_ = nullptr;
-    return;
-  }
-  page_tabs_->Create(false);
+  std::vector<BattleTab> faces;
   for (const TabRow& row : kPageRows) {
-    auto* tab = new ui::QorStrobeButton(Art(), 0, row.value[art], width, 41, page_tabs_, row.id, row.images[art][0],
-                                        row.images[art][1], page_tabs_->BackgroundCopy(), 0, true);
-    tab->Create(false);
-    tab->SetClickSound(kClickSound);
-    if (page_tabs_->AddTab(tab, row.id == kOutcomePage, false) == nullptr) {
-      tab->DestroyHandle();
-      delete tab;
-      continue;
-    }
-    page_tabs_->AddTooltipFromTextRef(tab, 0x20000 | row.tooltip);
+    faces.push_back({row.id, 0, row.value[art], row.images[art][0], row.images[art][1], row.tooltip});
   }
+  page_tabs_ = AddBattleTabStrip(*this, art == 0 ? 418 : 426, art == 0 ? 88 : 89, width, art == 0 ? 203 : 218,
+                                 kBattlePageTabs, ChildBackground(), faces, width, 41, kClickSound);
 }
 
 void BattleWindow::CreateForceList() {
-  list_ = new ui::QorDragList(nullptr, kListX, kListY, 347, 166, this, ChildBackground(), kBattleForceList, 165, 70, 10,
-                              1, nullptr);
-  if (!Children().Insert(list_)) {
-    delete list_;
-    list_ = nullptr;
-    return;
-  }
-  list_->flags |= ui::kDragSingleSelection | ui::kDragDisabled | ui::kDragGrid;
-  list_->Create(false);
-  list_->Hide();
-  list_->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, 166, 0, 166, 0, nullptr);
-  list_->SetCaptionFormat(minwin::DT_VCENTER);
-  list_->UseExternalList(&items_);
-  list_->SetItemTextColour(ui::kPaletteWhite);
+  list_ = AddBattleForceList(*this, kListX, kListY, 347, 166, ChildBackground(), kBattleForceList, 165, 70,
+                             ui::kDragGrid, kScrollBar, items_);
 }
 
 void BattleWindow::CreateKindTabs() {
   const int32_t art = side_ == 1 ? 0 : 1;
-  kind_tabs_ = new ui::QorTabControl(Art(), 130, 59, 196, 42, kBattleKindTabs, this,
-                                     FindBackgroundBitmap(kTwoColumnBackground));
-  if (!Children().Insert(kind_tabs_)) {
-    delete kind_tabs_;
-    kind_tabs_ = nullptr;
-    return;
-  }
-  kind_tabs_->Create(false);
-  kind_tabs_->Hide();
+  std::vector<BattleTab> faces;
   for (const TabRow& row : kKindRows) {
-    auto* tab = new ui::QorStrobeButton(Art(), row.value[art], 0, art == 0 ? 49 : 44, art == 0 ? 42 : 41, kind_tabs_,
-                                        row.id, row.images[art][0], row.images[art][1], kind_tabs_->BackgroundCopy(),
-                                        0, true);
-    tab->Create(false);
-    if (kind_tabs_->AddTab(tab, row.id == kShipsKind, false) == nullptr) {
-      tab->DestroyHandle();
-      delete tab;
-      continue;
-    }
-    kind_tabs_->AddTooltipFromTextRef(tab, 0x20000 | row.tooltip);
+    faces.push_back({row.id, row.value[art], 0, row.images[art][0], row.images[art][1], row.tooltip});
   }
+  kind_tabs_ = AddBattleTabStrip(*this, 130, 59, 196, 42, kBattleKindTabs, FindBackgroundBitmap(kTwoColumnBackground),
+                                 faces, art == 0 ? 49 : 44, art == 0 ? 42 : 41, 0);
+  if (kind_tabs_ != nullptr) kind_tabs_->Hide();
 }
 
 ui::QorStrobeButton* BattleWindow::AddPictureButton(int32_t id, int32_t x, uint16_t normal, uint16_t pressed,
@@ -410,26 +367,17 @@ void BattleWindow::ShowPage(int32_t page) {
   const auto show = [](ui::QorWindow* control, bool on) {
     if (control != nullptr) control->Show(on ? minwin::SW_SHOW : 0);
   };
-  const auto show_list = [this](bool on) {
-    if (list_ == nullptr) return;
-    list_->Show(on ? minwin::SW_SHOW : 0);
-    if (on) {
-      list_->ShowVerticalScrollBar();
-    } else {
-      list_->HideVerticalScrollBar();
-    }
-  };
   if (page == kAlliancePage || page == kEmpirePage) {
     show(fleets_button_, false);
     show(system_button_, false);
     page_ = page;
     FillForceList(kind_, 1);
-    show_list(true);
+    ShowForceList(list_, true);
     if (list_ != nullptr) minwin::SetFocus(list_->Handle());
     show(kind_tabs_, true);
   } else if (page == kSummaryPage) {
     minwin::SetFocus(Handle());
-    show_list(false);
+    ShowForceList(list_, false);
     show(kind_tabs_, false);
     SelectBackground(kSummaryBackground);
     background_ = kSummaryBackground;
@@ -439,7 +387,7 @@ void BattleWindow::ShowPage(int32_t page) {
     minwin::SetFocus(Handle());
     show(fleets_button_, false);
     show(system_button_, false);
-    show_list(false);
+    ShowForceList(list_, false);
     show(kind_tabs_, false);
     SelectBackground(kOutcomeBackground);
     background_ = kOutcomeBackground;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
@@ -115,44 +116,15 @@ void VoteWindow::CreateControls() {
     AddBackgroundBitmap(std::move(forces), kForcesBackground);
   }
 
-  list_ = new ui::QorDragList(nullptr, 83, 40, 256, 234, this, FindBackgroundBitmap(kForcesBackground),
-                              kVoteForceList, 240, 40, 10, 1, nullptr);
-  if (!Children().Insert(list_)) {
-    delete list_;
-    list_ = nullptr;
-  } else {
-    list_->flags |= ui::kDragSingleSelection | ui::kDragDisabled;
-    list_->Create(false);
-    list_->Hide();
-    list_->AttachVerticalScrollBar(Art(), this, kArtSlot, kScrollBar, 234, 0, 234, 0, nullptr);
-    list_->HideVerticalScrollBar();
-    list_->SetCaptionFormat(minwin::DT_VCENTER);
-    list_->UseExternalList(&items_);
-    list_->SetItemTextColour(ui::kPaletteWhite);
+  list_ = AddBattleForceList(*this, 83, 40, 256, 234, FindBackgroundBitmap(kForcesBackground), kVoteForceList, 240, 40,
+                             0, kScrollBar, items_);
+  std::vector<BattleTab> faces;
+  for (const TabRow& row : kTabRows) {
+    faces.push_back({row.id, 0, row.y[art_side], row.images[art_side][0], row.images[art_side][1], row.tooltip});
   }
-
   const int32_t tab_width = art_side == 0 ? 41 : 44;
-  tabs_ = new ui::QorTabControl(Art(), art_side == 0 ? 418 : 426, art_side == 0 ? 21 : 17, tab_width,
-                                art_side == 0 ? 225 : 233, kVoteTabs, this, ChildBackground());
-  if (!Children().Insert(tabs_)) {
-    delete tabs_;
-    tabs_ = nullptr;
-  } else {
-    tabs_->Create(false);
-    for (const TabRow& row : kTabRows) {
-      auto* tab = new ui::QorStrobeButton(Art(), 0, row.y[art_side], tab_width, art_side == 0 ? 41 : 45, tabs_, row.id,
-                                          row.images[art_side][0], row.images[art_side][1], tabs_->BackgroundCopy(),
-                                          0, true);
-      tab->Create(false);
-      tab->SetClickSound(kClickSound);
-      if (tabs_->AddTab(tab, row.id == kVoteDescriptionTab, false) == nullptr) {
-        tab->DestroyHandle();
-        delete tab;
-        continue;
-      }
-      tabs_->AddTooltipFromTextRef(tab, 0x20000 | row.tooltip);
-    }
-  }
+  tabs_ = AddBattleTabStrip(*this, art_side == 0 ? 418 : 426, art_side == 0 ? 21 : 17, tab_width, art_side == 0 ? 225 : 233,
+                            kVoteTabs, ChildBackground(), faces, tab_width, art_side == 0 ? 41 : 45, kClickSound);
 
   for (const ChoiceRow& row : kChoiceRows) AddChoiceButton(row.x, row.id, row.images[art_side], row.tooltip);
   auto_button_ = Button(kVoteAuto);
@@ -171,7 +143,7 @@ void VoteWindow::CreateControls() {
   }
   if (tab_ != kVoteDescriptionTab) {
     items_.Clear();
-    if (list_ != nullptr) list_->Hide();
+    ShowForceList(list_, false);
     SelectBackground(kDescriptionBackground);
     tab_ = kVoteDescriptionTab;
   }
@@ -217,17 +189,11 @@ void VoteWindow::ShowTab(int32_t tab) {
   if (tab >= 2 && tab <= 4) {
     SelectBackground(kForcesBackground);
     FillForces(tab == kVoteSystemTab ? 0 : tab - 1);
-    if (list_ != nullptr) {
-      list_->Refresh();
-      list_->Show(minwin::SW_SHOW);
-      list_->ShowVerticalScrollBar();
-    }
+    if (list_ != nullptr) list_->Refresh();
+    ShowForceList(list_, true);
   } else if (tab == kVoteDescriptionTab) {
-    if (list_ != nullptr) {
-      list_->Refresh();
-      list_->Hide();
-      list_->HideVerticalScrollBar();
-    }
+    if (list_ != nullptr) list_->Refresh();
+    ShowForceList(list_, false);
     SelectBackground(kDescriptionBackground);
   }
   tab_ = tab;
