@@ -14,6 +14,7 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "core/base/text_ref.h"
+#include "media/sound_manager.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/user_services.h"
@@ -35,6 +36,7 @@
 #include "ui/map/system_window.h"
 #include "ui/player/battle_notices.h"
 #include "ui/player/sprite_stage.h"
+#include "ui/player/ui_text_notice.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_strobe_button.h"
@@ -301,7 +303,15 @@ void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPAR
     return;
   }
   minwin::ReleaseCapture();
-  if (wParam == player::kBattlesFinishedCode) app::AppQuitQorvessan(static_cast<int32_t>(lParam));
+  if (wParam == player::kBattlesFinishedCode) {
+    app::AppQuitQorvessan(static_cast<int32_t>(lParam));
+  } else if (wParam == player::kAlertMovieCode) {
+    // The alert stays pending until the movie has ended and the application hands the focus back (1026).
+    media::CloseSoundOutput(0);
+    const auto* alert = dynamic_cast<const player::UiKeyNotice*>(reinterpret_cast<UiNotice*>(lParam));
+    const std::string text = alert != nullptr ? alert->Text() : std::string();
+    app::AppPlayMovie(alert != nullptr ? alert->GetMovie() : 0, text.c_str(), nullptr);
+  }
 }
 
 }  // namespace qor::map
