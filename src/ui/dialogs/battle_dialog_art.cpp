@@ -129,4 +129,15 @@ void BattleBackgroundPainter::Text(ui::DibBitmap* target, const std::string& tex
   minwin::SelectObject(dc_, previous);
 }
 
+std::unique_ptr<ui::DibBitmap> CentredPictureCell(const ui::DibBitmap& picture, int32_t width, int32_t height,
+                                                  int32_t* top) {
+  auto cell = ui::DibBitmap::ConstructBlankLike(width, height, &picture);
+  if (!Loaded(cell.get())) return nullptr;
+  ui::DibBitmap::FillRect(cell.get(), 0, 0, width, height, picture.KeyIndex());
+  *top = (height - picture.AbsHeight()) / 2;
+  ui::DibBitmap::CopyTransparent(&picture, cell.get(), (width - picture.Width()) / 2, *top);
+  cell->SetKeyIndex(picture.KeyIndex());
+  return cell;
+}
+
 }  // namespace qor::dialogs

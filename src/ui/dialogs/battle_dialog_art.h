@@ -55,6 +55,10 @@ ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, 
                                     ui::QorListItemList& items);
 // Shows or hides the list with its scroll bar; nothing without a list.
 void ShowForceList(ui::QorDragList* list, bool on);
+// A cell of the size filled with the picture's transparent index and the picture centred in it, keyed
+// like the picture; the picture's top in `top`. Null when the cell cannot be made.
+std::unique_ptr<ui::DibBitmap> CentredPictureCell(const ui::DibBitmap& picture, int32_t width, int32_t height,
+                                                  int32_t* top);
 
 class BattleBackgroundPainter {
  public:

@@ -158,13 +158,9 @@ std::unique_ptr<ui::ObjectListItem> MakeForceObjectItem(const ForceCells& cells,
   const auto picture = map::BuildObjectListItem(cells.pictures, key, object, cells.large, 1);
   // Without a picture the name stands over an empty cell.
   if (!Loaded(picture.get())) return item;
-  auto cell = ui::DibBitmap::ConstructBlankLike(cells.cell_width, cells.cell_height, picture.get());
-  if (!Loaded(cell.get())) return item;
-  ui::DibBitmap::FillRect(cell.get(), 0, 0, cells.cell_width, cells.cell_height, picture->KeyIndex());
-  const int32_t left = (cells.cell_width - picture->Width()) / 2;
-  const int32_t top = (cells.cell_height - picture->AbsHeight()) / 2;
-  ui::DibBitmap::CopyTransparent(picture.get(), cell.get(), left, top);
-  cell->SetKeyIndex(picture->KeyIndex());
+  int32_t top = 0;
+  auto cell = CentredPictureCell(*picture, cells.cell_width, cells.cell_height, &top);
+  if (cell == nullptr) return item;
   item->caption_offset_y = top + picture->AbsHeight();
   item->SetBitmaps(std::move(cell), nullptr);
   return item;

@@ -54,17 +54,6 @@ ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
 bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
-// A cell of the size with the picture centred on its transparent index; the top of the picture in `top`.
-std::unique_ptr<ui::DibBitmap> CentredCell(const ui::DibBitmap& picture, int32_t width, int32_t height, int32_t* top) {
-  auto cell = ui::DibBitmap::ConstructBlankLike(width, height, &picture);
-  if (!Loaded(cell.get())) return nullptr;
-  ui::DibBitmap::FillRect(cell.get(), 0, 0, width, height, picture.KeyIndex());
-  *top = (height - picture.AbsHeight()) / 2;
-  ui::DibBitmap::CopyTransparent(&picture, cell.get(), (width - picture.Width()) / 2, *top);
-  cell->SetKeyIndex(picture.KeyIndex());
-  return cell;
-}
-
 std::unique_ptr<ui::DibBitmap> CopyOf(const ui::DibBitmap& bitmap) {
   auto copy = ui::DibBitmap::ConstructBlankLike(bitmap.Width(), bitmap.AbsHeight(), &bitmap);
   if (Loaded(copy.get())) {
@@ -276,7 +265,7 @@ void MissionSelectionWindow::AddKinds(int32_t side) {
       const auto picture = ui::DibBitmap::ConstructFromResourceId(pictures_, picture_id, ui::kBitmapFromResource);
       int32_t top = 0;
       if (Loaded(picture.get())) {
-        auto cell = CentredCell(*picture, kKindWidth, kKindHeight, &top);
+        auto cell = CentredPictureCell(*picture, kKindWidth, kKindHeight, &top);
         if (cell != nullptr) {
           auto selected = CopyOf(*cell);
           item->SetBitmaps(std::move(cell), std::move(selected));
@@ -300,7 +289,7 @@ void MissionSelectionWindow::AddMemberItem(ui::QorListItemList& items, ObjectKey
   // Without a picture the name stands over an empty cell.
   const auto picture = map::BuildObjectListItem(pictures_, key, &character, 0, 1);
   int32_t top = 0;
-  auto cell = Loaded(picture.get()) ? CentredCell(*picture, kMemberWidth, kMemberHeight, &top) : nullptr;
+  auto cell = Loaded(picture.get()) ? CentredPictureCell(*picture, kMemberWidth, kMemberHeight, &top) : nullptr;
   if (cell != nullptr) {
     if (fill != nullptr) *fill = picture->KeyIndex();
     auto selected = CopyOf(*cell);
