@@ -304,6 +304,10 @@ ui::LRESULT GalaxyWindow::WindowProc(uint32_t message, ui::WPARAM wParam, ui::LP
     case player::kAlertMessage:
       OnNoticeMessage(message, wParam, lParam);
       return 0;
+    case app::kFocusReturnedMessage:
+      // A movie or a child of the application ended; an alert whose movie it was is answered.
+      AcknowledgeAlertNotice();
+      return GameWindowObject::WindowProc(message, wParam, lParam);
     default:
       return GameWindowObject::WindowProc(message, wParam, lParam);
   }

@@ -1,8 +1,12 @@
 #include "ui/map/object_window_maker.h"
 
+#include <utility>
+
+#include "sim/orders/mission_order.h"
 #include "ui/dialogs/battle_in_progress_window.h"
 #include "ui/dialogs/finder_window.h"
 #include "ui/dialogs/fleet_finder_window.h"
+#include "ui/dialogs/mission_selection_window.h"
 #include "ui/dialogs/personnel_finder_window.h"
 #include "ui/dialogs/system_finder_window.h"
 #include "ui/dialogs/troop_finder_window.h"
@@ -83,9 +87,10 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMessageIndex(GalaxyWin
   return nullptr;
 }
 
-std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMissionSelection(GalaxyWindow&,
-                                                                           std::unique_ptr<MissionOrder>&) {
-  return nullptr;
+std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMissionSelection(GalaxyWindow& screen,
+                                                                           std::unique_ptr<MissionOrder>& order) {
+  return std::make_unique<dialogs::MissionSelectionWindow>(nullptr, &screen, dialogs::kMissionSelectionWindowId,
+                                                           std::move(order));
 }
 
 ui::QorWindow* ObjectWindowMaker::OpenSubDialog(ui::QorGameWindow& sector_window, ObjectKey system, int32_t kind) {
