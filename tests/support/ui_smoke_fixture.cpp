@@ -1,21 +1,31 @@
 #include "support/ui_smoke_fixture.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
+#include "core/base/notify_context.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/typed_lookup.h"
 #include "support/delta_frame_bytes.h"
+#include "support/hd_artwork_file.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/delta_frame.h"
 #include "ui/player/human_player.h"
+#include "ui/toolkit/hd_artwork.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "world/role.h"
 
 namespace qor::test {
 
@@ -42,6 +52,53 @@ bool UiSmokeExtensions::RunNativeUiSmoke(app::QorvessanApplication& application)
   return true;
 }
 
+namespace {
+
+// The picture numbers the invented game's characters take (their name texts' low 12 bits).
+constexpr uint16_t kFirstCharacterPicture = 2800;
+constexpr uint16_t kLastCharacterPicture = 2999;
+constexpr int32_t kCharacterPictureWidth = 16;
+constexpr uint8_t kCharacterGrey = 150;
+// Diplomacy, a mission kind of the invented data.
+constexpr TypeKey kMissionKind = TypeKey::Make(0x51, 1);
+
+std::vector<uint8_t> CharacterPicture(int32_t height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kCharacterPictureWidth * height), 0);
+  for (int32_t y = height / 4; y < height - height / 4; ++y) {
+    for (int32_t x = 4; x < kCharacterPictureWidth - 4; ++x) {
+      pixels[static_cast<size_t>(y * kCharacterPictureWidth + x)] = kCharacterGrey;
+    }
+  }
+  return pixels;
+}
+
+// The base pixels repeated scale x scale, rows from the top.
+std::vector<uint8_t> Repeated(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t scale) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < height * scale; ++y) {
+    for (int32_t x = 0; x < width * scale; ++x) {
+      out.push_back(pixels[static_cast<size_t>((y / scale) * width + x / scale)]);
+    }
+  }
+  return out;
+}
+
+bool WriteQhd(const std::filesystem::path& folder, const std::vector<uint8_t>& dib, const std::vector<uint8_t>& pixels,
+              int32_t width, int32_t height, int32_t scale) {
+  QhdSpec spec;
+  spec.width = static_cast<uint32_t>(width);
+  spec.height = static_cast<uint32_t>(height);
+  spec.scale = static_cast<uint32_t>(scale);
+  spec.hash = ResourceHash(dib);
+  spec.pixels = pixels;
+  const std::vector<uint8_t> file = QhdFile(spec);
+  std::ofstream out(folder / ui::HdArtworkFileName(spec.hash), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return out.good();
+}
+
+}  // namespace
+
 UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   if (!sim_.ok()) return;
   AddStrategyScreenArt(strategy_art_, strategy_texts_);
@@ -51,13 +108,48 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   // A frame of nothing but its transparent index adds nothing to a selected cell.
   if (!art.contents_frame) strategy_art_.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddFleetWindowArt(strategy_art_);
+  if (art.mission_menu_position != 0) {
+    // Thirteen little-endian words; the third is the entry's position in its menu.
+    std::vector<uint8_t> words(26, 0);
+    words[4] = static_cast<uint8_t>(art.mission_menu_position);
+    words[5] = static_cast<uint8_t>(art.mission_menu_position >> 8);
+    strategy_art_.RcData(576, words);
+  }
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();
+  std::error_code error;
+  const std::filesystem::path hd = HdFolder();
+  std::filesystem::create_directories(hd, error);
+  bool hd_written = std::filesystem::is_directory(hd);
+  const int32_t height = art.character_picture_height;
+  const std::vector<uint8_t> portrait = CharacterPicture(height);
+  const std::vector<uint8_t> portrait_dib = GreyDib(kCharacterPictureWidth, height, portrait);
+  for (uint16_t n = kFirstCharacterPicture; n <= kLastCharacterPicture; ++n) {
+    unit_pictures_.Bitmap(static_cast<uint16_t>(0x4000 + n), portrait_dib);
+  }
+  if (art.portrait_hd_scale != 0) {
+    std::vector<uint8_t> detail = Repeated(portrait, kCharacterPictureWidth, height, art.portrait_hd_scale);
+    // A sub-pixel of the keyed top-left pixel.
+    if (art.portrait_detail) detail[static_cast<size_t>(art.portrait_hd_scale - 1)] = kCharacterGrey;
+    hd_written = hd_written &&
+                 WriteQhd(hd, portrait_dib, detail, kCharacterPictureWidth, height, art.portrait_hd_scale);
+  }
+  if (art.backdrop_hd_scale != 0) {
+    // The same under-way mark the object mark art files: its two top rows, its first pixel keyed.
+    std::vector<uint8_t> mark(static_cast<size_t>(kObjectPictureWidth * kObjectPictureHeight), 0);
+    for (size_t i = 1; i < static_cast<size_t>(2 * kObjectPictureWidth); ++i) mark[i] = ObjectPictureLevel(11501);
+    const std::vector<uint8_t> mark_dib = GreyDib(kObjectPictureWidth, kObjectPictureHeight, mark);
+    strategy_art_.Bitmap(11501, mark_dib);
+    hd_written = hd_written && WriteQhd(hd, mark_dib,
+                                        Repeated(mark, kObjectPictureWidth, kObjectPictureHeight, art.backdrop_hd_scale),
+                                        kObjectPictureWidth, kObjectPictureHeight, art.backdrop_hd_scale);
+  }
   bool written = strategy_art_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbviewDllName)) != nullptr &&
                  strategy_texts_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbwordDllName)) != nullptr &&
                  // The name the resize regression opens slot 2 by when nothing holds it yet.
-                 strategy_texts_.Open(install, "orbword.dll") != nullptr;
+                 strategy_texts_.Open(install, "orbword.dll") != nullptr &&
+                 unit_pictures_.Open(install, ui::StartupText(ui::StartupAssetId::kUnitpictDllName)) != nullptr && hd_written;
   const ui::StartupAssetId sprite_names[2] = {ui::StartupAssetId::kLeagpictDllName,
                                               ui::StartupAssetId::kDompictDllName};
   for (int32_t side = 0; side < 2; ++side) {
@@ -112,6 +204,29 @@ bool UiSmokeFixture::StartGame(int32_t side) {
     RunAppFrame(app);
   }
   return false;
+}
+
+bool UiSmokeFixture::SendCharactersOnMissions() {
+  CampaignScope scope(application().GetCampaign());
+  std::vector<Role*> roles;
+  for (GameObj* system = SideFirstInTypeRange(1, lookup_range::kSystem, 1); system != nullptr && roles.size() < 2;
+       system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+    for (Role* role : RoleIterator::Existing(system).As<Role>()) {
+      if (role->GetControlKind() == 1 && roles.size() < 2) roles.push_back(role);
+    }
+  }
+  if (roles.size() < 2) return false;
+  const NotifyContext ctx{};
+  uint32_t mission = 0x401;
+  for (Role* view : roles) {
+    auto* master = FindGameObj<Role>(view->GetKey());
+    if (master == nullptr || master->SetMissionSeedKey(kMissionKind, ctx) != 1 ||
+        master->SetMissionKey(ObjectKey::Make(kMissionKind.GetTypeCode(), mission++), ctx) != 1) {
+      return false;
+    }
+    if (view == roles.front() && master->SetOnHiddenMission(1, ctx) != 1) return false;
+  }
+  return true;
 }
 
 bool UiSmokeFixture::SaveGame(const std::string& path) {

@@ -47,6 +47,18 @@ struct UiSmokeArt {
   bool pending_title = true;
   // The fleet window's contents frame (10420), which its selected cells add over their picture.
   bool contents_frame = true;
+  // The ordinary mission entry's menu record (RCDATA 576 of ORBVIEW.DLL): its position word; 0 for none.
+  uint16_t mission_menu_position = 40;
+  // The characters' list pictures (0x4000 + picture number) in the unit pictures' library, one for every
+  // picture number the invented game's characters take: 16 wide, this tall, a grey box in the middle, the
+  // rest keyed.
+  int32_t character_picture_height = 12;
+  // Their .qhd companions in HdFolder(), at this scale (0: none), the pixels repeated; `portrait_detail`
+  // makes one sub-pixel of a keyed pixel opaque, which no composite over a backdrop can keep.
+  int32_t portrait_hd_scale = 4;
+  bool portrait_detail = false;
+  // The .qhd companion of the characters' under-way mark (11501 of ORBVIEW.DLL) at this scale (0: none).
+  int32_t backdrop_hd_scale = 4;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;
@@ -74,6 +86,10 @@ class UiSmokeFixture {
   // the main menu does, and runs frames until strategic play shows the galaxy screen. False when it never
   // did.
   bool StartGame(int32_t side);
+  // The first two roles of side 1 standing at its systems sent on missions of the invented Diplomacy kind
+  // through their masters: the first on a hidden one, the second on a visible one, which the mission panel
+  // group then finds. False when side 1 has fewer such roles.
+  bool SendCharactersOnMissions();
   // Saves the running game to the path as the runner does; false when it could not.
   bool SaveGame(const std::string& path);
 
@@ -81,12 +97,15 @@ class UiSmokeFixture {
   map::GalaxyWindow* Galaxy();
   SimInstallFixture& sim() { return sim_; }
   UiSmokeExtensions& extensions() { return extensions_; }
+  // The folder of the .qhd companions; HD artwork is read from it once QOR_HD_ASSET_DIR names it.
+  std::string HdFolder() const { return sim_.Path("hd"); }
 
  private:
   UiSmokeExtensions extensions_;
   SimInstallFixture sim_{&extensions_};
   ArtLibrary strategy_art_;
   ArtLibrary strategy_texts_;
+  ArtLibrary unit_pictures_;
   ArtLibrary sprites_[2];
   std::string failure_;
 };

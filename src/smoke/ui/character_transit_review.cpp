@@ -1,11 +1,11 @@
 #include "smoke/ui/character_transit_review.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "core/base/notify_context.h"
 #include "core/objects/typed_lookup.h"
+#include "smoke/ui/review_env.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/toolkit/dib_bitmap.h"
@@ -20,12 +20,6 @@ constexpr uint8_t kResourceLoad = 10;
 constexpr uint16_t kPortraitBits = 0x4000;
 // The special-forces leaders' types, which have no portrait of their own.
 constexpr uint32_t kLeaderTypeCode = 0x3C;
-
-bool IsLeaderType(const Character& character) {
-  const TypeKey type = character.GetTypeKey();
-  return type.GetTypeCode() == kLeaderTypeCode && (type.GetRecordId() == 3 || type.GetRecordId() == 5);
-}
-
 bool HasHdPixels(const ui::DibBitmap* bitmap) { return bitmap != nullptr && !bitmap->HighResPixels().empty(); }
 
 // The portrait's opaque HD pixels are all in the composite, at the same place.
@@ -102,6 +96,11 @@ void ReviewCharacter(Character& view) {
 
 }  // namespace
 
+bool IsLeaderType(const GameObj& object) {
+  const TypeKey type = object.GetTypeKey();
+  return type.GetTypeCode() == kLeaderTypeCode && (type.GetRecordId() == 3 || type.GetRecordId() == 5);
+}
+
 std::vector<Character*> OrdinaryCharactersOfSide(int32_t side) {
   std::vector<Character*> ordinary;
   for (Character* character = SideFirstInTypeRange<Character>(side, lookup_range::kCharacter, 1);
@@ -113,8 +112,7 @@ std::vector<Character*> OrdinaryCharactersOfSide(int32_t side) {
 }
 
 void RunCharacterTransitReview(const std::vector<Character*>& ordinary) {
-  const char* folder = std::getenv("QOR_CHARACTER_TRANSIT_REVIEW_DIR");
-  if (folder == nullptr || folder[0] == '\0') return;
+  if (ReviewVariable("QOR_CHARACTER_TRANSIT_REVIEW_DIR") == nullptr) return;
   RequireSmokeCheck(ordinary.size() == 2, "character transit review has two ordinary characters");
   for (Character* character : ordinary) ReviewCharacter(*character);
 }

@@ -10,9 +10,13 @@
 
 namespace qor {
 class Character;
+class GameObj;
 }
 
 namespace qor::smoke {
+
+// The special-forces leaders' types (0x3C, records 3 and 5), which have no portrait of their own.
+bool IsLeaderType(const GameObj& object);
 
 // The first two characters of the side's own type that are not special-forces leaders, in key order.
 std::vector<Character*> OrdinaryCharactersOfSide(int32_t side);

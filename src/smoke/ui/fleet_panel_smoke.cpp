@@ -1,9 +1,7 @@
 #include "smoke/ui/fleet_panel_smoke.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,14 +9,15 @@
 #include "app/qorvessan_application.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
-#include "minwin/palette.h"
-#include "minwin/screen_surface.h"
 #include "minwin/message_queue.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "minwin/window_paint.h"
 #include "smoke/review/screen_capture.h"
+#include "smoke/ui/owned_window.h"
+#include "smoke/ui/review_env.h"
+#include "smoke/ui/screen_ppm.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/map/fleet_window.h"
 #include "ui/map/galaxy_window.h"
@@ -42,11 +41,6 @@ constexpr int32_t kOriginalFleetRowHeight = 50;
 // A caption of two lines still starts this far below the top of the caption area, under the picture.
 constexpr int32_t kCaptionBelowPicture = 25;
 
-const char* EnvValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0' ? value : nullptr;
-}
-
 GameObj* FirstSystemWithOwnFleet(int32_t side) {
   for (GameObj* system = SideFirstInTypeRange(side, lookup_range::kSystem, 1); system != nullptr;
        system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
@@ -55,22 +49,13 @@ GameObj* FirstSystemWithOwnFleet(int32_t side) {
   return nullptr;
 }
 
-// Owns a fleet window made for the group; destroying it destroys its window first.
-struct OwnedFleetWindow {
-  std::unique_ptr<map::FleetWindow> window;
-  ~OwnedFleetWindow() { Destroy(); }
-  void Destroy() {
-    if (window == nullptr) return;
-    if (window->Handle() != 0) minwin::DestroyWindow(window->Handle());
-    window.reset();
-  }
-};
+using OwnedFleetWindow = OwnedWindow<map::FleetWindow>;
 
 void OpenFleetWindow(OwnedFleetWindow& owned, UiSmokeRun& run, const GameObj* system, int32_t id,
                      const char* label) {
-  owned.window = std::make_unique<map::FleetWindow>(run.Application().Module(), kWindowX, kWindowY, run.Galaxy(),
-                                                    id, system);
-  RequireSmokeCheck(owned.window->Create(false), label);
+  owned.Reset(std::make_unique<map::FleetWindow>(run.Application().Module(), kWindowX, kWindowY, run.Galaxy(), id,
+                                                 system));
+  RequireSmokeCheck(owned->Create(false), label);
 }
 
 ui::QorListItem* FirstRow(map::FleetWindow& window) { return window.FleetItems().FirstVisibleItem(); }
@@ -143,27 +128,7 @@ void CheckClickAndDrag(ui::QorDragList& list, const ui::QorListItem& item) {
 
 }  // namespace
 
-void WriteFleetLayoutImage(const std::string& path) {
-  uint32_t palette[256] = {};
-  minwin::mwgdi::GetSystemPalette(palette, nullptr);
-  // Asking for the scale it has changes nothing and answers the pixels presented at it.
-  const minwin::mwgdi::Surface screen = minwin::mwgdi::SetScreenScale(minwin::mwgdi::GetScreenScale());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "P6\n" << screen.width << ' ' << screen.height << "\n255\n";
-  std::string row(static_cast<size_t>(screen.width > 0 ? screen.width : 0) * 3, '\0');
-  for (int32_t y = 0; y < screen.height && screen.pixels != nullptr; ++y) {
-    const int32_t stored = screen.bottom_up != 0 ? screen.height - 1 - y : y;
-    const uint8_t* pixels = screen.pixels + static_cast<size_t>(stored) * static_cast<size_t>(screen.pitch);
-    for (int32_t x = 0; x < screen.width; ++x) {
-      const uint32_t colour = palette[pixels[x]];
-      row[static_cast<size_t>(x) * 3] = static_cast<char>((colour >> 16) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 1] = static_cast<char>((colour >> 8) & 0xFF);
-      row[static_cast<size_t>(x) * 3 + 2] = static_cast<char>(colour & 0xFF);
-    }
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
-  }
-  RequireSmokeCheck(out.good() && screen.pixels != nullptr, "fleet screenshot written");
-}
+void WriteFleetLayoutImage(const std::string& path) { WriteScreenPpm(path, "fleet screenshot written"); }
 
 void RunFleetPanelSmoke(UiSmokeRun& run) {
   const GameObj* system = FirstSystemWithOwnFleet(run.Side());
@@ -171,7 +136,7 @@ void RunFleetPanelSmoke(UiSmokeRun& run) {
   OwnedFleetWindow layout;
   OwnedFleetWindow original;
   OpenFleetWindow(layout, run, system, kLayoutWindowId, "fleet panel created");
-  map::FleetWindow& a = *layout.window;
+  map::FleetWindow& a = *layout;
   ui::QorListItem* row = FirstRow(a);
   RequireSmokeCheck(row != nullptr && a.FleetList() != nullptr && a.ContentsList() != nullptr, "fleet row exists");
   ShowFirstFleetUnits(a, *row);
@@ -197,7 +162,7 @@ void RunFleetPanelSmoke(UiSmokeRun& run) {
   CheckSelectionHighlight(units, *unit);
   UpdateFleetWindows(run, a);
 
-  const char* image = EnvValue("QOR_FLEET_LAYOUT_IMAGE");
+  const char* image = ReviewVariable("QOR_FLEET_LAYOUT_IMAGE");
   if (image != nullptr) {
     WriteFleetLayoutImage(image);
     SetCaption(units, *unit, one_line);
@@ -208,7 +173,7 @@ void RunFleetPanelSmoke(UiSmokeRun& run) {
   a.Hide();
   app::OverrideEnhancements(false);
   OpenFleetWindow(original, run, system, kOriginalWindowId, "original-layout fleet panel created");
-  map::FleetWindow& b = *original.window;
+  map::FleetWindow& b = *original;
   RequireSmokeCheck(!b.EnhancedLayout() && b.FleetList() != nullptr && b.ContentsList() != nullptr &&
                         b.FleetList()->CellHeight() == kOriginalFleetRowHeight &&
                         (b.ContentsList()->CaptionFormat() & kOriginalCaptionPlacement) != 0,

@@ -15,6 +15,8 @@
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/fleet_panel_smoke.h"
+#include "smoke/ui/mission_decoy_smoke.h"
+#include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
 #include "smoke/ui/window_pump.h"
@@ -86,6 +88,9 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                 }});
   groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
   groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
+  groups.push_back(UiSmokeGroup{kMissionPanelGroup, "mission panel travel estimates", RunMissionPanelSmoke});
+  groups.push_back(UiSmokeGroup{kMissionDecoyGroup, "mission decoys",
+                                [](UiSmokeRun& run) { CheckMissionWithDecoys(run); }});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});

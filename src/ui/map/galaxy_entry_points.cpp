@@ -196,6 +196,8 @@ void GalaxyWindow::BeginOrderTargeting(std::unique_ptr<OrderBase> order) {
   pending_order_ = std::move(order);
 }
 
+void GalaxyWindow::DropPendingOrder() { pending_order_.reset(); }
+
 void GalaxyWindow::EndOrderTargeting() {
   if (mouse_mode_ != 2) return;
   pending_order_.reset();

@@ -232,6 +232,12 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void DrawDialogIcon(ui::QorWindow* window);
 
   const OrderBase* PendingOrder() const { return pending_order_.get(); }
+  // Deletes the waiting order alone, the mouse mode, cursor and capture left as they are: a self-test that
+  // starts targeting puts the screen's own state back itself.
+  void DropPendingOrder();
+  void SetMouseMode(int32_t mode) { mouse_mode_ = mode; }
+  ui::HCURSOR CurrentCursor() const { return current_cursor_; }
+  void SetCurrentCursor(ui::HCURSOR cursor) { current_cursor_ = cursor; }
   UiNotice* PendingAlert() const { return pending_alert_; }
   // The movie of the pending alert has ended: the session hears it once, the notice is forgotten, and the
   // music and sound output come back. Nothing without a pending alert.

@@ -17,6 +17,7 @@
 #include "ui/dialogs/finder_window.h"
 #include "ui/map/galaxy_window.h"
 #include "world/character.h"
+#include "world/fleet.h"
 
 namespace qor::smoke {
 namespace {
@@ -103,6 +104,31 @@ TEST(CharacterEtaSmoke, ASideWithoutACreatedCharacterOfItsOwnTypeFailsAtTheFirst
   EXPECT_EQ(RunText(fixture), "Native AI menu smoke: character available for ETA check");
 }
 
+TEST(CharacterEtaSmoke, AFailurePartWayPutsTheCharactersTravelBackAndLeavesTheRestToTheRun) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  Character* character = nullptr;
+  GameObj* parent = nullptr;
+  // A carrier that is nowhere: the character aboard it has no location.
+  Fleet nowhere;
+  CharacterWords before;
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    character = FirstCreatedOfSide(1);
+    ASSERT_NE(character, nullptr);
+    // With the Enroute bit set, the group changes it before it finds that the character has no place.
+    ASSERT_EQ(FindCharacter(character->GetKey())->SetEnroute(1, NotifyContext{}), 1);
+    before = WordsOf(*character);
+    parent = character->GetParent();
+    character->SetParentLink(&nowhere);
+  }
+  EXPECT_EQ(RunText(fixture), "Native AI menu smoke: character has travel owner");
+  CampaignScope scope(fixture.application().GetCampaign());
+  character->SetParentLink(parent);
+  EXPECT_TRUE(WordsOf(*character) == before);
+}
+
 TEST(CharacterTransitReview, WithTheFolderUnsetOrEmptyTheReviewChecksNothing) {
   UiSmokeFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
@@ -111,25 +137,64 @@ TEST(CharacterTransitReview, WithTheFolderUnsetOrEmptyTheReviewChecksNothing) {
   EXPECT_EQ(RunText(fixture), "");
 }
 
-TEST(CharacterTransitReview, WithTheFolderSetAMissingListPictureFailsAndBothCharactersArePutBack) {
-  UiSmokeFixture fixture;
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  ASSERT_TRUE(fixture.StartGame(1));
+// The transit review over the slot-10 pictures and their HD companions, HD read from the fixture's
+// folder: the text it ends with, and the words of both ordinary characters and the ETA character after it.
+std::string ReviewText(const test::UiSmokeArt& art, bool hd_on = true) {
+  UiSmokeFixture fixture(art);
+  EXPECT_TRUE(fixture.ok()) << fixture.failure();
+  if (!fixture.ok() || !fixture.StartGame(1)) return "the game did not start";
   const std::string folder = fixture.sim().Path("transit");
   test::ScopedEnvironment set("QOR_CHARACTER_TRANSIT_REVIEW_DIR", folder.c_str());
+  const std::string hd = fixture.HdFolder();
+  test::ScopedEnvironment pictures("QOR_HD_ASSET_DIR", hd_on ? hd.c_str() : nullptr);
   std::vector<Character*> changed;
   std::vector<CharacterWords> before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     changed = OrdinaryCharactersOfSide(1);
-    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed.size(), 2u);
     changed.push_back(FirstCreatedOfSide(1));
     for (Character* character : changed) before.push_back(WordsOf(*character));
   }
-  // The installation's unit pictures have no character list pictures.
-  EXPECT_EQ(RunText(fixture), "Native AI menu smoke: ordinary character transit composites load from UNITPICT");
+  const std::string text = RunText(fixture);
   CampaignScope scope(fixture.application().GetCampaign());
   for (size_t i = 0; i < changed.size(); ++i) EXPECT_TRUE(WordsOf(*changed[i]) == before[i]) << i;
+  return text;
+}
+
+TEST(CharacterTransitReview, PassesOnTheHdPicturesAndPutsBothCharactersBack) {
+  EXPECT_EQ(ReviewText(test::UiSmokeArt()), "");
+}
+
+TEST(CharacterTransitReview, WithoutHdArtworkTheCompositeHasNoHighResolutionPixels) {
+  EXPECT_EQ(ReviewText(test::UiSmokeArt(), false),
+            "Native AI menu smoke: character transit composite carries high-resolution pixels");
+}
+
+TEST(CharacterTransitReview, ABackdropOverAnOpaquePortraitSubPixelFails) {
+  test::UiSmokeArt art;
+  art.portrait_detail = true;
+  EXPECT_EQ(ReviewText(art), "Native AI menu smoke: transit backdrop leaves every opaque portrait pixel unchanged");
+}
+
+TEST(CharacterTransitReview, APortraitAtScaleTwoUnderAScaleFourCompositeFails) {
+  test::UiSmokeArt art;
+  art.portrait_hd_scale = 2;
+  EXPECT_EQ(ReviewText(art),
+            "Native AI menu smoke: ordinary character portrait detail loads at the transit composite scale");
+}
+
+TEST(CharacterTransitReview, OneOrdinaryCharacterFailsTheFirstCheck) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  test::ScopedEnvironment set("QOR_CHARACTER_TRANSIT_REVIEW_DIR", fixture.sim().Path("transit").c_str());
+  CampaignScope scope(fixture.application().GetCampaign());
+  std::vector<Character*> ordinary = OrdinaryCharactersOfSide(1);
+  ASSERT_EQ(ordinary.size(), 2u);
+  ordinary.pop_back();
+  EXPECT_EQ(test::ThrownText([&] { RunCharacterTransitReview(ordinary); }),
+            "Native AI menu smoke: character transit review has two ordinary characters");
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/native_settings.h"
+#include "core/base/campaign.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/typed_lookup.h"
 #include "minwin/screen_surface.h"
+#include "smoke/ui/object_words.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 
@@ -93,6 +98,47 @@ TEST(FleetPanelSmoke, ASelectedCellThatAddsNothingToItsPictureFailsTheHighlightC
   ASSERT_TRUE(fixture.StartGame(1));
   EXPECT_EQ(RunText(fixture), "Native AI menu smoke: selection has visible highlight pixels");
   EXPECT_TRUE(app::EnhancementsEnabled()) << "the failure came before the original layout's window";
+}
+
+// The side's existing fleets, as the side sees them, at every system it sees.
+std::vector<GameObj*> OwnFleets(int32_t side) {
+  std::vector<GameObj*> fleets;
+  for (GameObj* system = SideFirstInTypeRange(side, lookup_range::kSystem, 1); system != nullptr;
+       system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+    for (GameObj* fleet : FleetIterator::Existing(system).Controlled(side)) fleets.push_back(fleet);
+  }
+  return fleets;
+}
+
+// The copy's Existing bit cleared straight in its state word: the windows no longer list it.
+void Unlist(GameObj& copy) { PutBits(StateWord(copy), GameObjStateFlags::Existing, false); }
+
+TEST(FleetPanelSmoke, ASideWhoseSystemsHoldNoFleetOfItsOwnFailsAtTheFirstCheck) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    const std::vector<GameObj*> fleets = OwnFleets(1);
+    ASSERT_FALSE(fleets.empty());
+    for (GameObj* fleet : fleets) Unlist(*fleet);
+  }
+  EXPECT_EQ(RunText(fixture), "Native AI menu smoke: fleet available for layout check");
+}
+
+TEST(FleetPanelSmoke, AFleetWithoutUnitsFailsAndLeavesTheEnhancementsOn) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    const std::vector<GameObj*> fleets = OwnFleets(1);
+    ASSERT_FALSE(fleets.empty());
+    // The first fleet is the one the panel shows first; its ships are no longer listed.
+    for (GameObj* ship : CapShipIterator::Existing(fleets.front())) Unlist(*ship);
+  }
+  EXPECT_EQ(RunText(fixture), "Native AI menu smoke: fleet contains a unit");
+  EXPECT_TRUE(app::EnhancementsEnabled());
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
 // A game of side 1 saved at `path`, its strategic screen gone again, as the runner finds a program.
 void SaveSideOneGame(UiSmokeFixture& fixture, const std::string& path) {
   ASSERT_TRUE(fixture.StartGame(1));
+  ASSERT_TRUE(fixture.SendCharactersOnMissions());
   ASSERT_TRUE(fixture.SaveGame(path));
   CampaignScope scope(fixture.application().GetCampaign());
   fixture.application().DestroyGalaxyWindow();

@@ -1,7 +1,7 @@
 # The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
 # invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
-# match, which has no local human, a failed check's text reaches the start-up failure report and the
-# program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
+# match, whose new galaxy has no character on a mission yet, a failed check's text reaches the start-up
+# failure report and the program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
 # installation) and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -30,10 +30,10 @@ if(NOT "UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
 endif()
 
-# An AI match has no local human: the movie-completion group fails, its text reaches the start-up failure
-# report, the program exits 1 and the log has no pass line.
+# A new AI match has no character on a mission: the mission panel group fails, its text reaches the
+# start-up failure report, the program exits 1 and the log has no pass line.
 run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
-string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: sync movie completion context available\n" at)
+string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: mission character available for ETA check\n" at)
 if(at LESS 0)
   message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
 endif()

@@ -1,6 +1,7 @@
 // Not a case of its own: the program's end-to-end entry (tests/smoke/ui/ui_smoke_end_to_end.cmake) runs it
 // to write an invented installation with the strategy screens' libraries and a saved single-player game
-// of side 1 (SAVE/ui.sav) into the folder QOR_UI_SMOKE_INSTALL names.
+// of side 1 (SAVE/ui.sav), two of whose characters are on missions, into the folder QOR_UI_SMOKE_INSTALL
+// names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@ TEST(DISABLED_UiSmokeInstall, WritesAnInstallationWithASavedGameOfSideOne) {
   test::UiSmokeFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_TRUE(fixture.StartGame(1));
+  ASSERT_TRUE(fixture.SendCharactersOnMissions());
   ASSERT_TRUE(fixture.SaveGame(fixture.sim().install() + "/SAVE/ui.sav"));
   namespace fs = std::filesystem;
   const fs::path folder = fs::absolute(target);
