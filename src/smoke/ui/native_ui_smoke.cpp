@@ -17,6 +17,7 @@
 #include "smoke/ui/fleet_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/temporary_config.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -113,6 +114,8 @@ void NativeUiSmoke::RunGroup(const UiSmokeGroup& group, UiSmokeRun& run) {
 
 void NativeUiSmoke::RunNativeUiSmoke(app::QorvessanApplication& application) {
   CampaignScope scope(application.GetCampaign());
+  // Before anything can save a setting; it switches back after the run's own records, failing or not.
+  const TemporaryConfig config;
   app::OverrideEnhancements(true);
   const int32_t saved_ready = DisplayReadyWord();
   const int32_t saved_phase = application.GetUiPhase();
