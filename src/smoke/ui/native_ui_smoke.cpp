@@ -17,6 +17,7 @@
 #include "smoke/ui/fleet_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
@@ -89,6 +90,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
+  groups.push_back(UiSmokeGroup{kSpeedKeysGroup, "speed keys and text input", RunSpeedKeys});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   return groups;
 }

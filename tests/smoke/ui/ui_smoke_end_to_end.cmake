@@ -41,10 +41,10 @@ if(NOT "UI visibility checks passed" IN_LIST log)
   message(FATAL_ERROR "the loaded run did not pass its interface checks:\n${log}")
 endif()
 
-# An AI match has no local human: the movie-completion group fails, its text reaches the start-up failure
-# report, the program exits 1 and the log has no pass line.
+# An AI match has no local human: the speed-key group, the first that needs one, fails; its text reaches the
+# start-up failure report, the program exits 1 and the log has no pass line.
 run_ui_smoke(match "new:1,ticks:2,save:${WORK}/match" 1)
-string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: sync movie completion context available\n" at)
+string(FIND "${errors}" "Native startup failed:\n    Native AI menu smoke: human speed controller available\n" at)
 if(at LESS 0)
   message(FATAL_ERROR "the failed check's text did not reach the start-up failure report:\n${errors}")
 endif()
