@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/ai_menu_smoke.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/fleet_panel_smoke.h"
@@ -92,6 +93,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
   groups.push_back(UiSmokeGroup{kSpeedKeysGroup, "speed keys and text input", RunSpeedKeys});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
+  groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   return groups;
 }
 
