@@ -80,6 +80,10 @@ bool IsTextFieldWindow(minwin::HWND window) {
 
 bool IsTextFieldFocused() { return IsTextFieldWindow(minwin::GetFocus()); }
 
+std::string AiChoiceText(int32_t side, const AiKindRow& kind) {
+  return std::string(side == 1 ? "Alliance" : "Empire") + " AI: " + kind.display_label;
+}
+
 void AddTextMenuItem(ui::QorWindow* owner, int32_t command, const char* text) {
   auto* entry = new ui::MenuItem(command, 0, nullptr, nullptr, 0, 0, kEntryWidth, kEntryHeight, 0, 0, 0, 0, command,
                                  owner, true, false);
@@ -102,8 +106,7 @@ bool OpenSideControllerMenu(ui::GameWindowObject* owner, int32_t x, int32_t y, i
     const int32_t current = ShownKind(side, with_switch_entry);
     for (int32_t row = 0; row < kinds.count && row < kMaxKindRows; ++row) {
       const AiKindRow& kind = kinds.rows[row];
-      const std::string text = std::string(kind.kind == current ? "* " : "  ") + (side == 1 ? "Alliance" : "Empire") +
-                               " AI: " + kind.option_text;
+      const std::string text = std::string(kind.kind == current ? "* " : "  ") + AiChoiceText(side, kind);
       AddTextMenuItem(owner, (side == 1 ? kSide1KindCommand : kSide2KindCommand) + row, text.c_str());
     }
   }

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "minwin/win32_types.h"
+
+namespace qor {
+struct AiKindRow;
+}
 
 namespace qor::ui {
 class GameWindowObject;
@@ -25,6 +30,9 @@ inline constexpr int32_t kSide2KindCommand = 0xF200;
 // entry (the galaxy screen) those of the running AI controllers. True when a menu opened.
 bool OpenSideControllerMenu(ui::GameWindowObject* owner, int32_t x, int32_t y, int32_t art_slot,
                             bool with_switch_entry);
+// An AI choice's text behind its two-character mark: the side's name, " AI: " and the kind's label, as in
+// "Empire AI: Quarn Strategist".
+std::string AiChoiceText(int32_t side, const AiKindRow& kind);
 // One plain entry into the pending menu items.
 void AddTextMenuItem(ui::QorWindow* owner, int32_t command, const char* text);
 // 1 when the command is the menu's (the enhancements switch or a kind row), else 0. A failed change of a

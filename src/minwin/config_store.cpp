@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 #include "minwin/ascii_case.h"
+#include "minwin/emulated_registry.h"
+#include "os/win32_registry.h"
 #include "os/whole_file.h"
 
 namespace qor::minwin {
@@ -78,6 +81,16 @@ DWORD ParseHexDword(std::string_view text) {
 
 std::atomic<ConfigStore*> g_config_store{nullptr};
 
+// The settings file a ConfigFileSwitch put in force; none while the environment chooses.
+std::mutex g_config_path_mutex;
+std::optional<std::string> g_config_path;
+
+std::optional<std::string> ExchangeConfigPath(std::optional<std::string> path) {
+  const std::lock_guard<std::mutex> lock(g_config_path_mutex);
+  std::swap(path, g_config_path);
+  return path;
+}
+
 }  // namespace
 
 bool ConfigKeysEqual(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
@@ -96,7 +109,13 @@ std::string ResolveConfigPath(const char* qorvessan_config, const char* appdata)
   return "config.ini";
 }
 
-std::string ResolveConfigPath() { return ResolveConfigPath(std::getenv("QORVESSAN_CONFIG"), std::getenv("APPDATA")); }
+std::string ResolveConfigPath() {
+  {
+    const std::lock_guard<std::mutex> lock(g_config_path_mutex);
+    if (g_config_path.has_value()) return *g_config_path;
+  }
+  return ResolveConfigPath(std::getenv("QORVESSAN_CONFIG"), std::getenv("APPDATA"));
+}
 
 bool ConfigStore::Load(const std::string& path) {
   entries_.clear();
@@ -276,6 +295,41 @@ std::string ConfigFolder(const ConfigStore* store, std::string_view key, const c
   if (path.is_absolute()) return folder;
   const std::string config = store != nullptr && !store->path().empty() ? store->path() : ResolveConfigPath();
   return (std::filesystem::path(config).parent_path() / path).string();
+}
+
+ConfigFileSwitch::ConfigFileSwitch() = default;
+
+ConfigFileSwitch::~ConfigFileSwitch() { SwitchBack(); }
+
+bool ConfigFileSwitch::SwitchTo(const std::string& path) {
+  if (store_ != nullptr) return false;
+  auto store = std::make_unique<ConfigStore>();
+  if (!store->Load(path)) return false;
+  store_ = std::move(store);
+  // The registry lives in the file's [registry] section: its writes must go to the same file.
+  registry_ = std::make_unique<EmulatedRegistry>(*store_);
+  previous_store_ = InstallConfigStore(store_.get());
+  previous_registry_ = os::InstallRegistryBackend(registry_.get());
+  previous_path_ = ExchangeConfigPath(path);
+  return true;
+}
+
+void ConfigFileSwitch::SwitchBack() {
+  if (store_ == nullptr) return;
+  ExchangeConfigPath(std::move(previous_path_));
+  previous_path_.reset();
+  os::InstallRegistryBackend(previous_registry_);
+  previous_registry_ = nullptr;
+  InstallConfigStore(previous_store_);
+  previous_store_ = nullptr;
+  registry_.reset();
+  store_.reset();
+}
+
+std::unique_ptr<ConfigFileSwitch> SwitchConfigFile(const std::string& path) {
+  auto config = std::make_unique<ConfigFileSwitch>();
+  if (!config->SwitchTo(path)) return nullptr;
+  return config;
 }
 
 }  // namespace qor::minwin

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,7 +12,13 @@
 
 #include "minwin/win32_types.h"
 
+namespace qor::os {
+class RegistryBackend;
+}
+
 namespace qor::minwin {
+
+class EmulatedRegistry;
 
 struct ConfigEntry {
   std::string key;
@@ -29,8 +37,9 @@ bool ConfigKeysEqual(std::string_view a, std::string_view b);
 // The text without leading and trailing blanks, tabs, carriage returns and line feeds.
 std::string TrimConfigText(std::string_view text);
 
-// The settings file: QORVESSAN_CONFIG when set and not empty, else APPDATA (when set and not empty)
-// followed by "\Qorvessan\config.ini", else "config.ini" in the working folder.
+// The settings file: the path of the ConfigFileSwitch in force, else QORVESSAN_CONFIG when set and not
+// empty, else APPDATA (when set and not empty) followed by "\Qorvessan\config.ini", else "config.ini" in
+// the working folder.
 std::string ResolveConfigPath();
 // The same choice from the two variables' values (null when unset).
 std::string ResolveConfigPath(const char* qorvessan_config, const char* appdata);
@@ -107,5 +116,36 @@ ConfigStore* GetConfigStore();
 // value as its default (null: unset); a key that is present wins even when empty. A relative folder lies
 // beside the settings file (the store's own, else ResolveConfigPath()). Empty for none.
 std::string ConfigFolder(const ConfigStore* store, std::string_view key, const char* environment_default);
+
+// Another file as the settings file for a while, so that what is saved meanwhile never reaches the file
+// that was in force: a store loaded from the path is installed, with the emulated registry over it, and
+// ResolveConfigPath answers the path. Its end (SwitchBack, or the destructor) reinstalls the store, the
+// registry backend and the path that were in force before; switches end in the reverse order of their
+// start. UI thread only.
+class ConfigFileSwitch {
+ public:
+  ConfigFileSwitch();
+  ~ConfigFileSwitch();
+  ConfigFileSwitch(const ConfigFileSwitch&) = delete;
+  ConfigFileSwitch& operator=(const ConfigFileSwitch&) = delete;
+
+  // False, with nothing switched, when this switch is already in force or the file cannot be read.
+  bool SwitchTo(const std::string& path);
+  // Nothing when the switch is not in force.
+  void SwitchBack();
+  bool Active() const { return store_ != nullptr; }
+  // The store loaded from the file; null when not in force.
+  ConfigStore* Store() const { return store_.get(); }
+
+ private:
+  std::unique_ptr<ConfigStore> store_;
+  std::unique_ptr<EmulatedRegistry> registry_;
+  ConfigStore* previous_store_ = nullptr;
+  os::RegistryBackend* previous_registry_ = nullptr;
+  std::optional<std::string> previous_path_;
+};
+
+// A switch to the file, in force; null (nothing switched) when the file cannot be read.
+std::unique_ptr<ConfigFileSwitch> SwitchConfigFile(const std::string& path);
 
 }  // namespace qor::minwin

@@ -757,7 +757,11 @@ TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePla
     CampaignScope scope(app().GetCampaign());
     running = Session()->GetController(2)->Kind();
   }
-  const std::string running_row = std::string("* Empire AI: ") + AiKindName(running);
+  // The kind table lists kinds 3, 4 and 5 in that order.
+  AiKindList kinds;
+  DescribeAiKindTable(&kinds);
+  const auto choice = [&kinds](int32_t side, int32_t kind) { return "* " + AiChoiceText(side, kinds.rows[kind - 3]); };
+  const std::string running_row = choice(2, running);
   // Configured now, but the running controller is what the galaxy screen's menu shows.
   const int32_t configured = running == 4 ? 5 : 4;
   ASSERT_TRUE(SetConfiguredAiKind(2, configured) || GetConfiguredAiKind(2) == configured);
@@ -767,7 +771,7 @@ TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePla
   ASSERT_EQ(texts.size(), 8u);
   EXPECT_EQ(texts[0], "Switch sides");
   EXPECT_EQ(texts[1], "* Enhancements: on");
-  EXPECT_EQ(texts[2], "* Alliance AI: classic") << "the human's side shows the configured kind";
+  EXPECT_EQ(texts[2], "* Alliance AI: Classic (game default)") << "the human's side shows the configured kind";
   EXPECT_NE(std::find(texts.begin() + 5, texts.end(), running_row), texts.end());
   ui::ClosePopupMenu();
 
@@ -776,7 +780,7 @@ TEST_F(StrategicScreenTest, DOpensTheSideMenuWithTheRunningKindsOnlyInASinglePla
   const std::vector<std::string> main_menu = OpenMenuTexts();
   ASSERT_EQ(main_menu.size(), 7u);
   EXPECT_EQ(main_menu[0], "* Enhancements: on");
-  EXPECT_EQ(main_menu[4 + (configured - 3)], std::string("* Empire AI: ") + AiKindName(configured));
+  EXPECT_EQ(main_menu[4 + (configured - 3)], choice(2, configured));
   ui::ClosePopupMenu();
 
   app().SetGameMode(2);

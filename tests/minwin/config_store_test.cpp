@@ -5,9 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "minwin/emulated_registry.h"
+#include "os/win32_registry.h"
 #include "support/temp_dir.h"
 
 namespace qor::minwin {
@@ -251,6 +254,74 @@ TEST(ConfigStoreInstallTest, TheInstalledStoreIsTheOneTheEntryPointsRead) {
   EXPECT_EQ(GetConfigStore(), &mine);
   EXPECT_EQ(InstallConfigStore(previous), &mine);
   EXPECT_EQ(GetConfigStore(), previous);
+}
+
+// What a user keeps in the file that a save from the store's entries would not give back.
+constexpr const char* kUserFile = "# mine\nalliance_ai = zorrin\n\n; keep\nenhancements=0\n[registry]\nX=1\n";
+
+TEST_F(ConfigStoreFileTest, ASwitchedFileTakesEveryReadAndSaveUntilItsEndPutsTheUsersStoreAndPathBack) {
+  const std::string user = dir_.Write("config.ini", std::string(kUserFile));
+  ScopedEnvironment environment("QORVESSAN_CONFIG", user.c_str());
+  ConfigStore user_store;
+  ASSERT_TRUE(user_store.Load(user));
+  ConfigStore* previous = InstallConfigStore(&user_store);
+  EmulatedRegistry user_registry(user_store);
+  os::RegistryBackend* previous_registry = os::InstallRegistryBackend(&user_registry);
+  const std::string copy = dir_.Write("copy.ini", std::string("alliance_ai=classic\n"));
+  {
+    const std::unique_ptr<ConfigFileSwitch> switched = SwitchConfigFile(copy);
+    ASSERT_NE(switched, nullptr);
+    EXPECT_TRUE(switched->Active());
+    EXPECT_EQ(ResolveConfigPath(), copy) << "over the environment's choice";
+    ASSERT_EQ(GetConfigStore(), switched->Store());
+    EXPECT_EQ(GetConfigStore()->Get("alliance_ai", ""), "classic");
+    EXPECT_EQ(GetConfigStore()->path(), copy);
+    // A setting saved as the settings' writers save it.
+    GetConfigStore()->Set("empire_ai", "quarn");
+    ASSERT_TRUE(GetConfigStore()->SaveToFile(ResolveConfigPath()));
+    // And a registry value, which lives in the same file.
+    os::HKEY key = nullptr;
+    ASSERT_EQ(os::RegOpenKeyExA(os::HKEY_LOCAL_MACHINE, kProductKeyPath, 0, os::KEY_WRITE, &key), os::ERROR_SUCCESS);
+    const uint8_t volume[4] = {7, 0, 0, 0};
+    EXPECT_EQ(os::RegSetValueExA(key, "Volume", 0, os::REG_DWORD, volume, 4), os::ERROR_SUCCESS);
+    os::RegCloseKey(key);
+  }
+  EXPECT_EQ(GetConfigStore(), &user_store) << "the user's own store, not one read again";
+  EXPECT_EQ(ResolveConfigPath(), user);
+  EXPECT_EQ(user_store.Get("empire_ai", "none"), "none");
+  EXPECT_EQ(Text(dir_.Read("config.ini")), kUserFile);
+  EXPECT_EQ(Text(dir_.Read("copy.ini")), "alliance_ai=classic\nempire_ai=quarn\n[registry]\nVolume=dword:00000007\n");
+  EXPECT_EQ(os::InstallRegistryBackend(previous_registry), &user_registry);
+  InstallConfigStore(previous);
+}
+
+TEST_F(ConfigStoreFileTest, AnUnreadableFileSwitchesNothingAndSwitchesEndInTheReverseOrder) {
+  ScopedEnvironment environment("QORVESSAN_CONFIG", nullptr);
+  ScopedEnvironment appdata("APPDATA", nullptr);
+  ConfigStore user_store;
+  ConfigStore* previous = InstallConfigStore(&user_store);
+  EXPECT_EQ(SwitchConfigFile(dir_.File("missing.ini")), nullptr);
+  EXPECT_EQ(SwitchConfigFile(dir_.path().string()), nullptr);
+  EXPECT_EQ(GetConfigStore(), &user_store);
+  EXPECT_EQ(ResolveConfigPath(), "config.ini");
+
+  const std::string first_path = dir_.Write("first.ini", std::string("k=1\n"));
+  const std::string second_path = dir_.Write("second.ini", std::string("k=2\n"));
+  ConfigFileSwitch first;
+  ASSERT_TRUE(first.SwitchTo(first_path));
+  EXPECT_FALSE(first.SwitchTo(second_path)) << "one file at a time per switch";
+  ConfigFileSwitch second;
+  ASSERT_TRUE(second.SwitchTo(second_path));
+  EXPECT_EQ(GetConfigStore()->Get("k", ""), "2");
+  second.SwitchBack();
+  EXPECT_FALSE(second.Active());
+  EXPECT_EQ(ResolveConfigPath(), first_path);
+  EXPECT_EQ(GetConfigStore()->Get("k", ""), "1");
+  first.SwitchBack();
+  first.SwitchBack();
+  EXPECT_EQ(GetConfigStore(), &user_store);
+  EXPECT_EQ(ResolveConfigPath(), "config.ini");
+  InstallConfigStore(previous);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/ui/ai_menu_smoke.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/fleet_panel_smoke.h"
@@ -19,6 +20,8 @@
 #include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/speed_keys.h"
+#include "smoke/ui/temporary_config.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -93,7 +96,9 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                 [](UiSmokeRun& run) { CheckMissionWithDecoys(run); }});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
+  groups.push_back(UiSmokeGroup{kSpeedKeysGroup, "speed keys and text input", RunSpeedKeys});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
+  groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   return groups;
 }
 
@@ -118,6 +123,8 @@ void NativeUiSmoke::RunGroup(const UiSmokeGroup& group, UiSmokeRun& run) {
 
 void NativeUiSmoke::RunNativeUiSmoke(app::QorvessanApplication& application) {
   CampaignScope scope(application.GetCampaign());
+  // Before anything can save a setting; it switches back after the run's own records, failing or not.
+  const TemporaryConfig config;
   app::OverrideEnhancements(true);
   const int32_t saved_ready = DisplayReadyWord();
   const int32_t saved_phase = application.GetUiPhase();

@@ -1,7 +1,8 @@
-// The scripted self-test of the strategy interface (QOR_UI_SMOKE): it forces the enhancements on, shows
-// the galaxy screen on phase 8, runs its groups of checks in their fixed order (the UI regressions first),
-// closes the galaxy screen after group 15 and puts the saved phase and display-ready word back for the
-// later groups. The first failed check ends the run with its text as a standard runtime error, which the
+// The scripted self-test of the strategy interface (QOR_UI_SMOKE): it makes a copy of the settings the
+// settings file for the whole run (so nothing it clicks is saved to the user's), forces the enhancements
+// on, shows the galaxy screen on phase 8, runs its groups of checks in their fixed order (the UI
+// regressions first), closes the galaxy screen after group 15 and puts the saved phase and display-ready
+// word back for the later groups. The first failed check ends the run with its text as a standard runtime error, which the
 // headless runner lets through to the start-up failure report. Main thread only.
 #pragma once
 

@@ -140,6 +140,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   int32_t EndOfGamePhase() const override { return game_end_phase_; }
   void SetEndOfGamePhase(int32_t phase) override { game_end_phase_ = phase; }
   bool InNoticeLoop() const override { return modal_wait_ != 0; }
+  // The self-test of the keys holds the screen as a notice's wait does, where key D opens nothing.
+  void SetNoticeLoopWord(int32_t waiting) { modal_wait_ = waiting; }
   bool ResumePending() const override { return options_requested_ != 0; }
   void ClearResumePending() override { options_requested_ = 0; }
   bool ResumeSuppressed() const override { return suppress_options_ != 0; }

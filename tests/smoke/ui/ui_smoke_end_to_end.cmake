@@ -1,7 +1,8 @@
 # The program runs its interface self-test (QOR_UI_SMOKE) headless: on a loaded single-player game of an
 # invented installation with the strategy screens' libraries it passes and the run log says so; on an AI
 # match, whose new galaxy has no character on a mission yet, a failed check's text reaches the start-up
-# failure report and the program exits 1. -DPROGRAM, -DWRITER (the test program whose disabled case writes the
+# failure report and the program exits 1. After either run the user's config.ini is byte for byte as it was.
+# -DPROGRAM, -DWRITER (the test program whose disabled case writes the
 # installation) and -DWORK are given.
 cmake_policy(SET CMP0057 NEW)
 file(REMOVE_RECURSE "${WORK}")
@@ -13,12 +14,23 @@ if(NOT code EQUAL 0 OR NOT EXISTS "${WORK}/install/SAVE/ui.sav")
   message(FATAL_ERROR "the installation was not written: ${code}\n${out}${err}")
 endif()
 
+# The user's own words, which a save of the settings from their entries would drop.
+file(READ "${WORK}/install/config.ini" settings)
+file(WRITE "${WORK}/install/config.ini" "# my own settings\n\n; alliance_ai=classic\nalliance_ai = zorrin\n${settings}")
+file(COPY_FILE "${WORK}/install/config.ini" "${WORK}/config.before")
+
 function(run_ui_smoke name sim expected)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env QOR_DETERMINISTIC=1 SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy
       "QORVESSAN_CONFIG=${WORK}/install/config.ini" "QOR_SIM=${sim}" QOR_UI_SMOKE=1 "${PROGRAM}"
     WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE code ERROR_VARIABLE errors OUTPUT_QUIET)
   if(NOT code EQUAL expected)
     message(FATAL_ERROR "${name}: exit ${code}, expected ${expected}\n${errors}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/config.before" "${WORK}/install/config.ini"
+    RESULT_VARIABLE changed)
+  if(NOT changed EQUAL 0)
+    file(READ "${WORK}/install/config.ini" now)
+    message(FATAL_ERROR "${name}: the run changed the user's config.ini:\n${now}")
   endif()
   set(errors "${errors}" PARENT_SCOPE)
 endfunction()
