@@ -9,6 +9,7 @@
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
 #include "support/delta_frame_bytes.h"
+#include "support/finder_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
@@ -51,10 +52,14 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   // A frame of nothing but its transparent index adds nothing to a selected cell.
   if (!art.contents_frame) strategy_art_.Bitmap(10420, SolidGreyDib(123, 48, 0));
   AddFleetWindowArt(strategy_art_);
+  if (art.strategy_template) strategy_art_.Bitmap(11101, SolidGreyDib(4, 4, 0));
+  if (art.forces_art) AddForcesAndMissionsArt(strategy_art_, strategy_texts_);
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();
   bool written = strategy_art_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbviewDllName)) != nullptr &&
+                 // The name the HD palette group opens slot 7 by.
+                 strategy_art_.Open(install, "orbview.dll") != nullptr &&
                  strategy_texts_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbwordDllName)) != nullptr &&
                  // The name the resize regression opens slot 2 by when nothing holds it yet.
                  strategy_texts_.Open(install, "orbword.dll") != nullptr;

@@ -12,11 +12,15 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/review/forces_tab_review.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
+#include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
+#include "smoke/ui/hd_palette_regression.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -86,9 +90,15 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                 }});
   groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
   groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
+  groups.push_back(UiSmokeGroup{kFacilityTransitGroup, "facility transit pictures", RunFacilityTransitReview});
+  groups.push_back(UiSmokeGroup{kShipStateGroup, "ship state pictures", RunShipStateReview});
+  groups.push_back(UiSmokeGroup{kForcesTabGroup, "forces tabs", [](UiSmokeRun& run) {
+                                  RunForcesTabReview(run.Application());
+                                }});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
+  groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
   return groups;
 }
 
