@@ -4,22 +4,35 @@
 
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/typed_lookup.h"
 #include "minwin/screen_presentation.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/toolkit/dib_bitmap.h"
 
 namespace qor::smoke {
 
+namespace {
+
+// A view takes no setter: the master does, and its views follow it.
+GameObj& MasterOf(GameObj& object) {
+  if (object.IsView() == 0) return object;
+  GameObj* master = FindGameObj(object.GetKey());
+  return master != nullptr ? *master : object;
+}
+
+}  // namespace
+
 void SetStateBits(GameObj& object, uint32_t word, uint32_t mask) {
   const NotifyContext ctx{};
+  GameObj& master = MasterOf(object);
   for (uint32_t bit = 1; bit != 0 && bit <= mask; bit <<= 1) {
     if ((mask & bit) == 0) continue;
     const int32_t on = (word & bit) != 0 ? 1 : 0;
-    if (object.TestStateFlag(bit) != on) object.SetStateFlag(bit, on, ctx);
+    if (master.TestStateFlag(bit) != on) master.SetStateFlag(bit, on, ctx);
   }
 }
 
-StateWordRecord::StateWordRecord(GameObj& object) : object_(object), saved_(object.GetStateFlags()) {}
+StateWordRecord::StateWordRecord(GameObj& object) : object_(object), saved_(MasterOf(object).GetStateFlags()) {}
 
 StateWordRecord::~StateWordRecord() { SetStateBits(object_, saved_); }
 

@@ -24,11 +24,12 @@ inline constexpr uint32_t kUsableCompleted = (1u << 0) | (1u << 2);
 inline constexpr uint32_t kEnrouteBit = 1u << 4;
 inline constexpr uint32_t kDamagedBit = 1u << 9;
 
-// Gives the object's state bits of `mask` the values of `word`, bit by bit through its own setter,
-// without notifications.
+// Gives the state bits of `mask` the values of `word`, bit by bit through the setter of the object's master
+// (a view takes none; it follows its master), without notifications.
 void SetStateBits(GameObj& object, uint32_t word, uint32_t mask = kPictureStateBits);
 
-// Keeps the object's state word and writes its picture bits back when it ends, passed or failed.
+// Keeps the state word of the object's master and writes its picture bits back when it ends, passed or
+// failed.
 class StateWordRecord {
  public:
   explicit StateWordRecord(GameObj& object);
