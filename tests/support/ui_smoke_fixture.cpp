@@ -1,7 +1,9 @@
 #include "support/ui_smoke_fixture.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "app/qorvessan_application.h"
@@ -54,6 +56,13 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   AddFleetWindowArt(strategy_art_);
   if (art.strategy_template) strategy_art_.Bitmap(11101, SolidGreyDib(4, 4, 0));
   if (art.forces_art) AddForcesAndMissionsArt(strategy_art_, strategy_texts_);
+  for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
+    std::vector<uint8_t> icon(20 * 16, 0);
+    for (int32_t y = 4; y < 12; ++y) {
+      for (int32_t x = 5; x < 15; ++x) icon[static_cast<size_t>(y * 20 + x)] = static_cast<uint8_t>(100 + id % 64);
+    }
+    strategy_art_.Bitmap(id, GreyDib(20, 16, icon));
+  }
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();

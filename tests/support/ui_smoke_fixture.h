@@ -51,6 +51,9 @@ struct UiSmokeArt {
   bool strategy_template = true;
   // The system forces and missions panels' art (finder_art.h).
   bool forces_art = false;
+  // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
+  // transparent 20 x 16.
+  bool facility_icons = false;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;

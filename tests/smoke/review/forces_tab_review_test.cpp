@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/campaign.h"
 #include "core/base/fnv1a64.h"
+#include "core/base/notify_context.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/typed_lookup.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
@@ -122,6 +126,26 @@ TEST_F(ForcesTabReviewTest, OverHdTabArtEveryLookOfBothPanelsIsCapturedAndTheGal
   const std::vector<uint8_t> capture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The side-1 panel over the galaxy screen, its weapons tab in its full-tab HD picture.
   EXPECT_EQ(Fnv1a64(std::span<const uint8_t>(capture)), 0xb21e2c4de7d57812ull);
+}
+
+TEST_F(ForcesTabReviewTest, WithoutExistingFleetsTheReviewFailsBeforeAnyPanelOpens) {
+  ASSERT_TRUE(fixture_.StartGame(1));
+  std::vector<GameObj*> hidden;
+  {
+    CampaignScope scope(fixture_.application().GetCampaign());
+    for (GameObj* fleet = FirstMasterInTypeRange(lookup_range::kFleet); fleet != nullptr;
+         fleet = NextObjectInTypeRange(fleet, lookup_range::kFleet, 1)) {
+      if (fleet->GetExisting() == 0) continue;
+      fleet->SetStateFlag(GameObjStateFlags::Existing, 0, NotifyContext{});
+      hidden.push_back(fleet);
+    }
+  }
+  ASSERT_FALSE(hidden.empty());
+  test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());
+  EXPECT_EQ(Run(), "Native AI menu smoke: loaded game has a visible fleet for tab review");
+  EXPECT_TRUE(test::FileNamesIn(folder_).empty());
+  CampaignScope scope(fixture_.application().GetCampaign());
+  for (GameObj* fleet : hidden) fleet->SetStateFlag(GameObjStateFlags::Existing, 1, NotifyContext{});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "minwin/little_endian.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
+#include "support/hd_artwork_file.h"
+#include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/toolkit/dib_bitmap.h"
@@ -121,6 +124,28 @@ TEST_F(FacilityTransitGroupTest, WithoutHdFacilityPicturesItFailsFirstAndPutsThe
   test::ScopedEnvironment set("QOR_FACILITY_TRANSIT_REVIEW_DIR", folder.c_str());
   EXPECT_EQ(Run(), "Native AI menu smoke: completed usable system facility has an HD picture");
   EXPECT_EQ(FacilityWords(), before);
+}
+
+TEST(FacilityTransitGroup, OverHdFacilityIconsTheFacilityPassesAndDefenseUnitsWithoutHdPicturesFail) {
+  test::UiSmokeArt art;
+  art.facility_icons = true;
+  test::UiSmokeFixture fixture(art);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  const std::string assets = fixture.sim().Path("facility art");
+  ASSERT_EQ(test::WriteDetailCompanions(assets, fixture.strategy_art().Bitmaps(), 9001, 9033), 33);
+  ASSERT_EQ(test::WriteDetailCompanions(assets, fixture.strategy_art().Bitmaps(), 11509, 11509), 1);
+  const test::ScopedEnvironment no_hd("QOR_NO_HD", nullptr);
+  const test::ScopedEnvironment asset_dir("QOR_HD_ASSET_DIR", assets.c_str());
+  ASSERT_TRUE(fixture.StartGame(1));
+  const std::string folder = fixture.sim().Path("transit");
+  const test::ScopedEnvironment set("QOR_FACILITY_TRANSIT_REVIEW_DIR", folder.c_str());
+  NativeUiSmoke smoke({UiSmokeGroup{kFacilityTransitGroup, "facility transit", RunFacilityTransitReview}});
+  EXPECT_EQ(ThrownText([&] { smoke.RunNativeUiSmoke(fixture.application()); }),
+            "Native AI menu smoke: defense transit preserves opaque foreground pixels");
+  EXPECT_EQ(test::FileNamesIn(folder), (std::set<std::string>{"facility-transit.bmp", "facility-window-transit.bmp"}));
+  // The facility's 20 x 16 icon at scale 4, stationary and en route side by side.
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "facility-transit.bmp"), 54u + 480u * 64u);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "facility-window-transit.bmp"), 14745654u);
 }
 
 }  // namespace
