@@ -194,6 +194,15 @@ class NativeHdReviewTest : public ::testing::Test {
     }
     return names;
   }
+  // Whether any pixel of the logical screen's rectangle is not the canvas's index 0.
+  bool AnyDrawnIn(int32_t x, int32_t y, int32_t width, int32_t height) const {
+    for (int32_t row = y; row < y + height; ++row) {
+      for (int32_t column = x; column < x + width; ++column) {
+        if (ScreenAt(column, row) != 0) return true;
+      }
+    }
+    return false;
+  }
   uint8_t ScreenAt(int32_t x, int32_t y) const {
     const minwin::mwgdi::Surface screen = minwin::mwgdi::GetScreenSurface();
     return screen.pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.pitch) + static_cast<size_t>(x)];
@@ -238,6 +247,11 @@ TEST_F(NativeHdReviewTest, NineTargetsOfAGroupFillTwoPagesTheLastWithOnePairInSl
   EXPECT_EQ(ScreenAt(76 + 1, 66 + 1), kBody + 8);
   EXPECT_EQ(ScreenAt(76 + 160 + 1, 66 + 1), kBody + 8);
   EXPECT_EQ(ScreenAt(320 + 76 + 1, 66 + 1), 0);
+  // "ORIGINAL" and "HD 4x" stand under slot 0's pair at (45, 115) and (210, 115); slot 1 has no labels.
+  EXPECT_TRUE(AnyDrawnIn(45, 115, 60, 5));
+  EXPECT_TRUE(AnyDrawnIn(210, 115, 30, 5));
+  EXPECT_FALSE(AnyDrawnIn(320 + 45, 115, 60, 5));
+  EXPECT_FALSE(AnyDrawnIn(0, 100, 45, 20));
   // The artwork folder key was absent and is absent again.
   EXPECT_EQ(fixture_.toolkit().store().Get("hd_asset_dir", "unset"), "unset");
 }
