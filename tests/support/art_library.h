@@ -25,6 +25,8 @@ class ArtLibrary {
   ArtLibrary& Wave(uint16_t id, const std::vector<uint8_t>& bytes);
   // Writes the library to folder/file_name and opens it; null when it could not be opened.
   minwin::HMODULE Open(const std::string& folder, const std::string& file_name);
+  // The bitmaps by id, each as the packed DIB the library stores.
+  const std::map<uint16_t, std::vector<uint8_t>>& Bitmaps() const { return bitmaps_; }
   ~ArtLibrary();
 
  private:

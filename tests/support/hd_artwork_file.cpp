@@ -1,6 +1,9 @@
 // .qhd artwork files for the bitmap tests.
 #include "support/hd_artwork_file.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <span>
 
 #include "core/base/fnv1a64.h"
@@ -29,5 +32,65 @@ std::vector<uint8_t> QhdFile(const QhdSpec& spec) {
 }
 
 uint64_t ResourceHash(const std::vector<uint8_t>& resource) { return Fnv1a64(std::span<const uint8_t>(resource)); }
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& dib, bool own_key) {
+  if (dib.size() < 40) return {};
+  const uint32_t header = Le32(dib, 0);
+  const auto width = static_cast<int32_t>(Le32(dib, 4));
+  const auto height = static_cast<int32_t>(Le32(dib, 8));
+  const uint32_t bits = uint32_t{dib[14]} | uint32_t{dib[15]} << 8;
+  const uint32_t compression = Le32(dib, 16);
+  const uint32_t used = Le32(dib, 32);
+  const uint32_t colours = used == 0 ? 256 : used;
+  if (bits != 8 || compression != 0 || width <= 0 || height == 0 || colours > 256) return {};
+  const int32_t rows = height < 0 ? -height : height;
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+  const size_t offset = header + 4 * size_t{colours};
+  if (dib.size() < offset + stride * static_cast<size_t>(rows)) return {};
+  const auto pixel = [&](int32_t x, int32_t y) {
+    const int32_t stored = height < 0 ? y : rows - 1 - y;
+    return dib[offset + static_cast<size_t>(stored) * stride + static_cast<size_t>(x)];
+  };
+  const uint8_t key = dib[offset];
+  QhdSpec spec{own_key, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), 4, ResourceHash(dib), {}};
+  spec.pixels.reserve(static_cast<size_t>(16) * static_cast<size_t>(width) * static_cast<size_t>(rows));
+  for (int32_t y = 0; y < 4 * rows; ++y) {
+    for (int32_t x = 0; x < 4 * width; ++x) {
+      uint8_t value = pixel(x / 4, y / 4);
+      if (value != key && x % 4 == 3 && y % 4 == 3) {
+        value = static_cast<uint8_t>(value + 1 < static_cast<int32_t>(colours) ? value + 1 : value - 1);
+        if (value == key) value = pixel(x / 4, y / 4);
+      }
+      spec.pixels.push_back(value);
+    }
+  }
+  return QhdFile(spec);
+}
+
+int32_t WriteDetailCompanions(const std::string& folder, const std::map<uint16_t, std::vector<uint8_t>>& bitmaps,
+                              uint16_t first, uint16_t last) {
+  std::filesystem::create_directories(folder);
+  int32_t written = 0;
+  for (const auto& [id, dib] : bitmaps) {
+    if (id < first || id > last) continue;
+    const std::vector<uint8_t> companion = DetailCompanion(dib);
+    if (companion.empty()) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.qhd", static_cast<unsigned long long>(ResourceHash(dib)));
+    std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(companion.data()), static_cast<std::streamsize>(companion.size()));
+    if (out) ++written;
+  }
+  return written;
+}
 
 }  // namespace qor::test

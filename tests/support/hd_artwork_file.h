@@ -1,8 +1,10 @@
 // .qhd artwork files for the bitmap tests: the 32-byte header and the pixels, with fields the tests break
-// on purpose.
+// on purpose, and companions with detail of their own for whole sets of invented art.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace qor::test {
@@ -20,5 +22,15 @@ struct QhdSpec {
 std::vector<uint8_t> QhdFile(const QhdSpec& spec);
 // The hash the loader looks artwork up by: that of the resource's bytes as stored.
 uint64_t ResourceHash(const std::vector<uint8_t>& resource);
+
+// A scale-4 companion of an 8-bit packed DIB (uncompressed, at most 256 colours) with detail of its own:
+// its plain enlargement with the bottom-right sub-pixel of every opaque pixel one index lighter (darker at
+// the last index), the transparent index (the first pixel's) kept wherever it was; empty for any other
+// bitmap. `own_key` writes a "QORHD02" file.
+std::vector<uint8_t> DetailCompanion(const std::vector<uint8_t>& packed_dib, bool own_key = false);
+// Writes the companion of each such bitmap whose id lies in [first, last] into the folder, under the name
+// the loader looks it up by; answers how many it wrote.
+int32_t WriteDetailCompanions(const std::string& folder, const std::map<uint16_t, std::vector<uint8_t>>& bitmaps,
+                              uint16_t first, uint16_t last);
 
 }  // namespace qor::test

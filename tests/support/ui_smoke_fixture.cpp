@@ -16,6 +16,7 @@
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
 #include "support/delta_frame_bytes.h"
+#include "support/finder_art.h"
 #include "support/hd_artwork_file.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
@@ -115,6 +116,15 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     words[5] = static_cast<uint8_t>(art.mission_menu_position >> 8);
     strategy_art_.RcData(576, words);
   }
+  if (art.strategy_template) strategy_art_.Bitmap(11101, SolidGreyDib(4, 4, 0));
+  if (art.forces_art) AddForcesAndMissionsArt(strategy_art_, strategy_texts_);
+  for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
+    std::vector<uint8_t> icon(20 * 16, 0);
+    for (int32_t y = 4; y < 12; ++y) {
+      for (int32_t x = 5; x < 15; ++x) icon[static_cast<size_t>(y * 20 + x)] = static_cast<uint8_t>(100 + id % 64);
+    }
+    strategy_art_.Bitmap(id, GreyDib(20, 16, icon));
+  }
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();
@@ -146,6 +156,8 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
                                         kObjectPictureWidth, kObjectPictureHeight, art.backdrop_hd_scale);
   }
   bool written = strategy_art_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbviewDllName)) != nullptr &&
+                 // The name the HD palette group opens slot 7 by.
+                 strategy_art_.Open(install, "orbview.dll") != nullptr &&
                  strategy_texts_.Open(install, ui::StartupText(ui::StartupAssetId::kOrbwordDllName)) != nullptr &&
                  // The name the resize regression opens slot 2 by when nothing holds it yet.
                  strategy_texts_.Open(install, "orbword.dll") != nullptr &&

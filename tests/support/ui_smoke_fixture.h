@@ -1,6 +1,6 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
-// written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art in ORBVIEW.DLL,
-// the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
+// written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art and the
+// strategy template bitmap in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
 // human is the player bridge's, and a single-player game of one side run to strategic play.
 #pragma once
 
@@ -59,6 +59,13 @@ struct UiSmokeArt {
   bool portrait_detail = false;
   // The .qhd companion of the characters' under-way mark (11501 of ORBVIEW.DLL) at this scale (0: none).
   int32_t backdrop_hd_scale = 4;
+  // The strategy template bitmap 11101, a grey 4 x 4 over the 256-colour ramp.
+  bool strategy_template = true;
+  // The system forces and missions panels' art (finder_art.h).
+  bool forces_art = false;
+  // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
+  // transparent 20 x 16.
+  bool facility_icons = false;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;
@@ -96,6 +103,8 @@ class UiSmokeFixture {
   app::QorvessanApplication& application() { return sim_.application(); }
   map::GalaxyWindow* Galaxy();
   SimInstallFixture& sim() { return sim_; }
+  // The strategy screens' library as written into the installation.
+  const ArtLibrary& strategy_art() const { return strategy_art_; }
   UiSmokeExtensions& extensions() { return extensions_; }
   // The folder of the .qhd companions; HD artwork is read from it once QOR_HD_ASSET_DIR names it.
   std::string HdFolder() const { return sim_.Path("hd"); }

@@ -12,14 +12,18 @@
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "smoke/review/forces_tab_review.h"
 #include "smoke/ui/ai_menu_smoke.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
+#include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
+#include "smoke/ui/hd_palette_regression.h"
 #include "smoke/ui/mission_decoy_smoke.h"
 #include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
 #include "smoke/ui/window_pump.h"
@@ -91,6 +95,11 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                 }});
   groups.push_back(UiSmokeGroup{kFleetPanelGroup, "fleet panel layout", RunFleetPanelSmoke});
   groups.push_back(UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke});
+  groups.push_back(UiSmokeGroup{kFacilityTransitGroup, "facility transit pictures", RunFacilityTransitReview});
+  groups.push_back(UiSmokeGroup{kShipStateGroup, "ship state pictures", RunShipStateReview});
+  groups.push_back(UiSmokeGroup{kForcesTabGroup, "forces tabs", [](UiSmokeRun& run) {
+                                  RunForcesTabReview(run.Application());
+                                }});
   groups.push_back(UiSmokeGroup{kMissionPanelGroup, "mission panel travel estimates", RunMissionPanelSmoke});
   groups.push_back(UiSmokeGroup{kMissionDecoyGroup, "mission decoys",
                                 [](UiSmokeRun& run) { CheckMissionWithDecoys(run); }});
@@ -99,6 +108,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kSpeedKeysGroup, "speed keys and text input", RunSpeedKeys});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
+  groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
   return groups;
 }
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "smoke/ui/ui_regressions.h"
@@ -19,6 +21,10 @@ class QorvessanApplication;
 
 namespace qor::map {
 class GalaxyWindow;
+}
+
+namespace qor::ui {
+class DibBitmap;
 }
 
 namespace qor::smoke {
@@ -45,6 +51,10 @@ class UiSmokeRun {
   // What a group keeps for the groups after it, destroyed at the end of the run (and when a failure ends
   // it), in the order kept.
   void KeepUntilEnd(std::function<void()> teardown);
+  // The strategy template bitmap that group 16 loads and the later groups make their bitmaps like; null
+  // before it and after the end of the run.
+  const ui::DibBitmap* StrategyTemplate() const { return strategy_template_.get(); }
+  void SetStrategyTemplate(std::shared_ptr<ui::DibBitmap> bitmap) { strategy_template_ = std::move(bitmap); }
 
  private:
   friend class NativeUiSmoke;
@@ -62,6 +72,7 @@ class UiSmokeRun {
   int32_t side_ = 0;
   std::vector<Record> records_;
   std::vector<std::function<void()>> kept_;
+  std::shared_ptr<ui::DibBitmap> strategy_template_;
 };
 
 // One group of checks at its place (1 to 21) in the run's order.

@@ -133,6 +133,9 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   MapPoint ScreenPoint(int32_t position) const;
 
   int32_t Side() const override { return side_; }
+  // The side whose view the screens show; the review of both sides' panels sets it for a moment. A panel
+  // takes it when its window is created.
+  void SetSide(int32_t side) { side_ = side == 2 ? 2 : 1; }
   // ---- the game's calls (galaxy_entry_points.cpp) ----
   void PostMessage(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
   void SendCommand(uintptr_t wparam, intptr_t lparam) override;

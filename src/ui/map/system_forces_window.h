@@ -78,6 +78,9 @@ class SystemForcesWindow : public CustomDialogBox {
 
   ObjectKey SystemKey() const { return system_key_; }
   int32_t ControllingSide() const { return side_; }
+  // The side whose forces and tab art the panel shows until the system's control changes (the review of
+  // both sides' tabs sets it).
+  void SetControllingSide(int32_t side) { side_ = side; }
   int32_t CurrentKind() const { return kind_; }
   ui::QorTabControl* TabStrip() const { return tabs_; }
   ui::QorDragList* ForceList() const { return list_; }

@@ -1,0 +1,131 @@
+// Group 6 on the invented game of side 1: without ship pictures in its unit library, and with a unit library
+// of invented ship pictures whose HD companions the test writes. The folder switches the group on, and the
+// ships' state bits are as before whatever the group met.
+#include "smoke/ui/ship_state_review.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/campaign.h"
+#include "core/objects/game_obj.h"
+#include "core/objects/typed_lookup.h"
+#include "support/art_library.h"
+#include "support/hd_artwork_file.h"
+#include "support/review_output.h"
+#include "support/scoped_environment.h"
+#include "support/ui_smoke_fixture.h"
+#include "ui/map/object_list_item_builder.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
+
+namespace qor::smoke {
+namespace {
+
+class ShipStateReviewTest : public test::UiSmokeGroupTest {
+ protected:
+  std::string Run() { return RunGroups({UiSmokeGroup{kShipStateGroup, "ship states", RunShipStateReview}}); }
+  // The picture numbers of side 1's ship and squadron classes.
+  std::set<uint16_t> Classes() {
+    CampaignScope scope(campaign());
+    std::set<uint16_t> classes;
+    for (GameObj* ship = SideFirstInTypeRange<GameObj>(1, lookup_range::kCombatUnit, 1); ship != nullptr;
+         ship = NextObjectInTypeRange<GameObj>(ship, lookup_range::kCombatUnit, 1)) {
+      if (ship->GetTypeRecord() != nullptr) classes.insert(static_cast<uint16_t>(ship->GetNameTextId() & 0xFFF));
+    }
+    return classes;
+  }
+  // A 16 x 12 picture, transparent (index 0) but for the rows and columns the region keeps at `level`.
+  static std::vector<uint8_t> Face(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t level) {
+    std::vector<uint8_t> pixels(16 * 12, 0);
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) pixels[static_cast<size_t>(y * 16 + x)] = level;
+    }
+    return test::GreyDib(16, 12, pixels);
+  }
+  // Each class's own picture (a box in the middle), its under-way mark (the top rows) and its damaged mark
+  // (the left columns) at both sizes, in a unit library that replaces the installation's; companions with
+  // detail for every class but `bare`.
+  void WriteUnitPictures(const std::set<uint16_t>& classes, uint16_t bare) {
+    test::ArtLibrary units;
+    std::map<uint16_t, std::vector<uint8_t>> with_hd;
+    for (const uint16_t n : classes) {
+      for (const uint16_t size : {uint16_t{0}, map::kSmallPictureOffset}) {
+        const auto level = static_cast<uint8_t>(60 + (n % 40) * 4);
+        const std::pair<uint16_t, std::vector<uint8_t>> faces[] = {
+            {static_cast<uint16_t>(n + size), Face(4, 3, 12, 9, level)},
+            {static_cast<uint16_t>(n + size + map::kUnderwayPictureOffset), Face(1, 0, 16, 2, level + 1)},
+            {static_cast<uint16_t>(n + size + map::kDamagedPictureOffset), Face(0, 2, 2, 12, level + 2)}};
+        for (const auto& [id, face] : faces) {
+          units.Bitmap(id, face);
+          if (n != bare) with_hd[id] = face;
+        }
+      }
+    }
+    ui::QorApp::UnloadResourceModule(10);
+    ASSERT_NE(units.Open(fixture_.sim().install(), ui::StartupText(ui::StartupAssetId::kUnitpictDllName)), nullptr);
+    ASSERT_EQ(test::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
+  }
+  std::string assets_ = fixture_.sim().Path("unit art");
+
+  std::vector<uint32_t> ShipWords() {
+    CampaignScope scope(campaign());
+    std::vector<uint32_t> words;
+    for (GameObj* ship = SideFirstInTypeRange<GameObj>(1, lookup_range::kCombatUnit, 1); ship != nullptr;
+         ship = NextObjectInTypeRange<GameObj>(ship, lookup_range::kCombatUnit, 1)) {
+      words.push_back(ship->GetStateFlags());
+    }
+    return words;
+  }
+};
+
+TEST_F(ShipStateReviewTest, WithTheFolderUnsetOrEmptyTheGroupChecksAndWritesNothing) {
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    test::ScopedEnvironment folder("QOR_SHIP_STATE_REVIEW_DIR", value);
+    EXPECT_EQ(Run(), "");
+  }
+}
+
+TEST_F(ShipStateReviewTest, WithoutShipPicturesItFailsAtTheLoadCheckAndPutsTheStateBitsBack) {
+  const std::vector<uint32_t> before = ShipWords();
+  ASSERT_FALSE(before.empty());
+  const std::string folder = fixture_.sim().Path("ships");
+  test::ScopedEnvironment set("QOR_SHIP_STATE_REVIEW_DIR", folder.c_str());
+  EXPECT_EQ(Run(), "Native AI menu smoke: ship state pictures load from UNITPICT");
+  EXPECT_EQ(ShipWords(), before);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(ShipStateReviewTest, EachClassWithHdPicturesGetsOneThreeStateFramePerSizeAndAClassWithoutNone) {
+  const std::set<uint16_t> classes = Classes();
+  ASSERT_GE(classes.size(), 2u);
+  const uint16_t bare = *classes.rbegin();
+  WriteUnitPictures(classes, bare);
+  const std::vector<uint32_t> before = ShipWords();
+  const test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
+  const std::string folder = fixture_.sim().Path("ships");
+  test::ScopedEnvironment set("QOR_SHIP_STATE_REVIEW_DIR", folder.c_str());
+  EXPECT_EQ(Run(), "");
+  std::set<std::string> expected;
+  for (const uint16_t n : classes) {
+    if (n == bare) continue;
+    char name[48];
+    for (const char* size : {"small", "large"}) {
+      std::snprintf(name, sizeof name, "ship-%03x-%s.bmp", n, size);
+      expected.insert(name);
+    }
+  }
+  EXPECT_EQ(test::FileNamesIn(folder), expected);
+  // Three 64 x 48 HD pictures side by side: 192 x 48 pixels of three bytes, rows of 576 bytes.
+  for (const std::string& name : expected) {
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / name), 54u + 576u * 48u) << name;
+  }
+  EXPECT_EQ(ShipWords(), before);
+}
+
+}  // namespace
+}  // namespace qor::smoke
