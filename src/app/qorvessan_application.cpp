@@ -154,9 +154,10 @@ QorvessanApplication::~QorvessanApplication() {
       if (*window != nullptr) (*window)->DestroyHandle();
       window->reset();
     }
+    // A released screen still waiting for its deletion tells its game as well.
+    for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
+    retired_.clear();
   }
-  for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
-  retired_.clear();
   if (dialogs_.current != nullptr) dialogs_.current->DestroyHandle();
   dialogs_.current.reset();
   if (host_ != nullptr) {

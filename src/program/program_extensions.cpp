@@ -15,6 +15,7 @@
 #include "smoke/battle/stalemate_routing_smoke.h"
 #include "smoke/lan/lan_lobby_smoke.h"
 #include "smoke/lan/lan_replica_smoke.h"
+#include "smoke/lan/lan_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
@@ -111,6 +112,10 @@ bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application
 
 int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& application) {
   return smoke::RunLanLobbySmoke(application);
+}
+
+int32_t ProgramExtensions::RunLanSmoke(app::QorvessanApplication& application) {
+  return smoke::RunLanSmoke(application);
 }
 
 void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {

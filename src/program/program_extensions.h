@@ -41,6 +41,8 @@ class ProgramExtensions final : public app::ShellExtensions {
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
   // QOR_LAN_LOBBY_SMOKE: a failed capture throws its text past the start-up.
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
+  // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.
+  int32_t RunLanSmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
   // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
