@@ -81,6 +81,7 @@ class ApplicationPlayerHost : public player::PlayerHost {
  public:
   explicit ApplicationPlayerHost(const QorvessanApplication& application) : application_(application) {}
   int32_t PlayerSide() override { return application_.GetPlayerSide(); }
+  player::LanGame* CurrentLanGame() override { return application_.Extensions().PlayerLanGame(); }
 
  private:
   const QorvessanApplication& application_;

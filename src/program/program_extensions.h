@@ -9,6 +9,7 @@
 #include "app/shell_extensions.h"
 #include "native/space_battle/battle_presentation_host.h"
 #include "smoke/ui/native_ui_smoke.h"
+#include "ui/player/player_host.h"
 #include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
@@ -27,6 +28,8 @@ class ProgramExtensions final : public app::ShellExtensions {
 
   // The LAN session, its checkpoints under the application's saved-games folder.
   std::unique_ptr<app::LanSession> CreateLanSession() override;
+  // The application's LAN game while one is set up, through the player bridge's view of it.
+  player::LanGame* PlayerLanGame() override;
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
@@ -51,6 +54,8 @@ class ProgramExtensions final : public app::ShellExtensions {
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.
   player::StandardHumanPlayerParts parts_;
+  // The player bridge's LAN game over net::CurrentLanGame, asked afresh at every call.
+  std::unique_ptr<player::LanGame> player_lan_;
   native::space_battle::BattlePresentationHost presentation_;
   // One for the program: its input clock runs on from run to run.
   smoke::NativeUiSmoke ui_smoke_;

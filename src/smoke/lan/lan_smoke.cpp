@@ -153,10 +153,6 @@ class LanSmokeRun {
       report_.error = "application quit while smoke test was running";
       return false;
     }
-    if (!host_side_fixed_ && Running()) {
-      host_side_ = static_cast<int32_t>(lan_.GetSettings().side);
-      host_side_fixed_ = true;
-    }
     lan_.PollFrame(application_);
     if (config_.endgame && EndgameReached()) return false;
     if (config_.battle) BattlePhase();
@@ -169,6 +165,11 @@ class LanSmokeRun {
     if (host_) StartCampaignOnce();
     if (host_ && lan_.CanStepGame()) TakeStep(application_);
     if (!Running()) return true;
+    // Taken in the pass the campaign starts in, before this side's first order is made for the other.
+    if (!host_side_fixed_) {
+      host_side_ = static_cast<int32_t>(lan_.GetSettings().side);
+      host_side_fixed_ = true;
+    }
     if (!start_handled_ && !CampaignStarted()) return false;
     if (host_) {
       HostWork();

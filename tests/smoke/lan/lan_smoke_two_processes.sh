@@ -26,16 +26,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-# launch RUN ROLE PORT [NAME=VALUE...]: one instance in the background, its own configuration, save folder
-# and working folder under WORK/RUN/ROLE; its output in ROLE.out, its exit code in ROLE.code.
+# launch RUN ROLE PORT [NAME=VALUE...]: one instance in the background, its own configuration and working
+# folder under WORK/RUN/ROLE, its LAN save folder there too unless SAVES names one; its output in ROLE.out,
+# its exit code in ROLE.code.
 launch() {
   run=$1
   role=$2
   port=$3
   shift 3
   dir="$WORK/$run/$role"
-  mkdir -p "$dir/saves"
-  { cat "$WORK/install/config.ini"; echo "multiplayer_save_dir=$dir/saves"; } >"$dir/config.ini"
+  saves=${SAVES:-$dir/saves}
+  mkdir -p "$dir" "$saves"
+  { cat "$WORK/install/config.ini"; echo "multiplayer_save_dir=$saves"; } >"$dir/config.ini"
   (
     cd "$dir" || exit 1
     env SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy "QORVESSAN_CONFIG=$dir/config.ini" "QOR_LAN_SMOKE=$role" \
@@ -43,6 +45,16 @@ launch() {
       "$PROGRAM" >"$WORK/$run/$role.out" 2>&1
     echo $? >"$WORK/$run/$role.code"
   ) &
+}
+
+# hosting RUN: waits (at most 60 s) for the host's first heartbeat, which comes after it started listening:
+# a guest that joins earlier is refused and does not try again.
+hosting() {
+  tries=0
+  while [ $tries -lt 600 ] && ! grep -q heartbeat "$WORK/$1/host.out" 2>/dev/null; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
 }
 
 # expect RUN ROLE CODE TEXT...: the exit code, and each text on a line of the role's report.
@@ -54,7 +66,7 @@ expect() {
   got=$(cat "$WORK/$run/$role.code" 2>/dev/null)
   if [ "$got" != "$code" ]; then
     fail "$run: $role exited ${got:-?}, expected $code"
-    tail -n 20 "$WORK/$run/$role.out"
+    grep -v heartbeat "$WORK/$run/$role.out" | tail -n 20
   fi
   report="$WORK/$run/report/$role.json"
   if [ ! -f "$report" ]; then
@@ -72,6 +84,7 @@ json_string() {
 
 # A campaign of side 1, the guest's rename, the reconnect and a paused manual checkpoint.
 launch plain host 47631
+hosting plain
 launch plain guest 47631
 wait
 expect plain host 0 '"success": true,' '"rename_applied": true,' '"manual_checkpoint": true,' '"resumed": false,'
@@ -85,6 +98,7 @@ esac
 
 # A battle fought on the host, the guest's done vote.
 launch battle host 47632 QOR_LAN_SMOKE_BATTLE=1
+hosting battle
 launch battle guest 47632 QOR_LAN_SMOKE_BATTLE=1
 wait
 expect battle host 0 '"success": true,' '"battle_completed": true,'
@@ -94,6 +108,7 @@ grep -q "^LAN smoke host prepared an opposing-fleet battle.\$" "$WORK/battle/hos
 
 # The end of the campaign with the host on side 2: the host's outcome 16, mirrored as 19.
 launch endgame host 47633 QOR_LAN_SMOKE_ENDGAME=1 QOR_LAN_SMOKE_HOST_SIDE=2
+hosting endgame
 launch endgame guest 47633 QOR_LAN_SMOKE_ENDGAME=1
 wait
 expect endgame host 0 '"success": true,' '"endgame_completed": true,' '"movie_state": 16,' '"lan_closed": true,'
@@ -101,16 +116,23 @@ expect endgame guest 0 '"success": true,' '"endgame_completed": true,' '"movie_s
 grep -q "^LAN smoke host triggering victory movie state 16\$" "$WORK/endgame/host.out" ||
   fail "endgame: the host did not say it triggered movie state 16"
 
-# The first campaign resumed from its manual checkpoint and played to its end on side 1: 17, mirrored 18.
+# The first campaign resumed from its manual checkpoint in the host's own save folder, which still lists
+# that checkpoint, and played to its end on side 1: 17, mirrored 18.
+SAVES="$WORK/plain/host/saves"
 launch resumed host 47634 QOR_LAN_SMOKE_ENDGAME=1 "QOR_LAN_SMOKE_RESUME=$checkpoint"
+unset SAVES
+hosting resumed
 launch resumed guest 47634 QOR_LAN_SMOKE_ENDGAME=1
 wait
 expect resumed host 0 '"success": true,' '"resumed": true,' '"movie_state": 17,'
 expect resumed guest 0 '"success": true,' '"movie_state": 18,'
+[ "$(json_string "$WORK/resumed/report/host.json" checkpoint)" != "$checkpoint" ] ||
+  fail "resumed: the host took the first run's checkpoint for its own"
 
 # A resume file that does not exist ends the host at the campaign's start; its guest waits to its deadline.
-TIMEOUT=6
+TIMEOUT=10
 launch missing host 47635 "QOR_LAN_SMOKE_RESUME=$WORK/no-such-checkpoint.qcp"
+hosting missing
 launch missing guest 47635
 wait
 expect missing host 1 '"success": false,' '"error": "requested resume checkpoint does not exist",' '"resumed": false,'
