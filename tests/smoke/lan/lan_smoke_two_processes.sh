@@ -9,7 +9,7 @@ PROGRAM=$1
 WRITER=$2
 WORK=$3
 # Long enough for a campaign to pass its 200 days under the sanitizers; every run stops by itself.
-TIMEOUT=${QOR_LAN_SMOKE_TEST_TIMEOUT:-150}
+TIMEOUT=150
 failures=0
 
 rm -rf "$WORK"
