@@ -9,6 +9,7 @@
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
 #include "minwin/window_paint.h"
+#include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "ui/map/galaxy_window.h"
@@ -137,10 +138,20 @@ bool QorvessanApplication::LanSetStatusLine(const std::string& text) {
 
 void QorvessanApplication::LanUpdateIndicators(int32_t side, bool paused, bool link_usable, bool redraw) {
   (void)side;
-  (void)paused;
-  (void)link_usable;
   (void)redraw;
-  if (galaxy_screen_ != nullptr) RefreshStatusPanel();
+  if (galaxy_screen_ == nullptr) return;
+  RefreshStatusPanel();
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(galaxy_screen_.get());
+  BattleFlow* flow = GetBattleFlow();
+  GameStepDriver* driver = flow != nullptr ? flow->GetStepDriver() : nullptr;
+  GameSession* session = driver != nullptr ? driver->GetSession() : nullptr;
+  const HumanSeat* seat = session != nullptr ? session->GetLocalSeat() : nullptr;
+  if (screen == nullptr || seat == nullptr || session->GetLocalHuman() == nullptr) return;
+  // The speed picture shows the pause (and a link that cannot carry the game) as level 0.
+  CampaignScope scope(GetCampaign());
+  const GameManager* manager = driver->GetGameManager();
+  screen->SetDayAndSpeed(manager != nullptr ? manager->Counters().day : 0,
+                         LanSpeedLevel(paused, link_usable, seat->GetSpeedLevel()));
 }
 
 void QorvessanApplication::LanSwitchPhase(int32_t phase) { QuitQorvessan(phase); }

@@ -81,6 +81,7 @@ class ApplicationPlayerHost : public player::PlayerHost {
  public:
   explicit ApplicationPlayerHost(const QorvessanApplication& application) : application_(application) {}
   int32_t PlayerSide() override { return application_.GetPlayerSide(); }
+  player::LanGame* CurrentLanGame() override { return application_.Extensions().PlayerLanGame(); }
 
  private:
   const QorvessanApplication& application_;
@@ -154,9 +155,10 @@ QorvessanApplication::~QorvessanApplication() {
       if (*window != nullptr) (*window)->DestroyHandle();
       window->reset();
     }
+    // A released screen still waiting for its deletion tells its game as well.
+    for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
+    retired_.clear();
   }
-  for (std::unique_ptr<ui::QorWindow>& window : retired_) window->DestroyHandle();
-  retired_.clear();
   if (dialogs_.current != nullptr) dialogs_.current->DestroyHandle();
   dialogs_.current.reset();
   if (host_ != nullptr) {

@@ -17,6 +17,10 @@ class MessageBase;
 class PlayerController;
 }
 
+namespace qor::player {
+class LanGame;
+}
+
 namespace qor::ui {
 class QorWindow;
 }
@@ -140,6 +144,9 @@ class ShellExtensions {
   // one line on standard error and exit code 1.
   virtual DemoRunResult RunBattleDemoIfRequested();
   virtual std::unique_ptr<LanSession> CreateLanSession();
+  // The LAN game as the player bridge asks it (the pause shown and toggled, the guest's orders and battle
+  // answers); null while no LAN game is set up.
+  virtual player::LanGame* PlayerLanGame() { return nullptr; }
   // The classic two-player layer the application is given; null leaves it the unconnected base.
   virtual std::unique_ptr<ClassicCommLayer> CreateClassicComm();
   // Without the self-tests each fails with one line on standard error and exit code 1.

@@ -15,6 +15,7 @@
 #include "smoke/battle/stalemate_routing_smoke.h"
 #include "smoke/lan/lan_lobby_smoke.h"
 #include "smoke/lan/lan_replica_smoke.h"
+#include "smoke/lan/lan_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
@@ -55,7 +56,36 @@ class VideoMovieService final : public app::MovieService {
   ui::VideoManager manager_;
 };
 
+// The running application's LAN game as the player bridge sees it.
+class BridgeLanGame final : public player::LanGame {
+ public:
+  int32_t IsActive() override { return Lan() != nullptr ? 1 : 0; }
+  int32_t IsGuest() override { return Lan() != nullptr && Lan()->IsGuest() ? 1 : 0; }
+  int32_t IsCampaignRunning() override { return Lan() != nullptr && Lan()->IsCampaignRunning() ? 1 : 0; }
+  int32_t IsPaused() override { return Lan() != nullptr && Lan()->IsPaused() ? 1 : 0; }
+  int32_t IsLinkUp() override { return Lan() != nullptr && Lan()->IsLinkUp() ? 1 : 0; }
+  void SendBattleDecision() override {
+    if (net::LanGame* lan = Lan()) lan->SendBattleDecision();
+  }
+  void TogglePause() override {
+    if (net::LanGame* lan = Lan()) lan->TogglePause();
+  }
+
+ private:
+  static net::LanGame* Lan() {
+    net::LanGame* lan = net::CurrentLanGame();
+    return lan != nullptr && lan->IsActive() ? lan : nullptr;
+  }
+};
+
 }  // namespace
+
+player::LanGame* ProgramExtensions::PlayerLanGame() {
+  net::LanGame* lan = net::CurrentLanGame();
+  if (lan == nullptr || !lan->IsActive()) return nullptr;
+  if (player_lan_ == nullptr) player_lan_ = std::make_unique<BridgeLanGame>();
+  return player_lan_.get();
+}
 
 std::unique_ptr<app::MovieService> ProgramExtensions::CreateMovieService(app::QorvessanApplication& application) {
   return std::make_unique<VideoMovieService>(application);
@@ -111,6 +141,10 @@ bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application
 
 int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& application) {
   return smoke::RunLanLobbySmoke(application);
+}
+
+int32_t ProgramExtensions::RunLanSmoke(app::QorvessanApplication& application) {
+  return smoke::RunLanSmoke(application);
 }
 
 void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {

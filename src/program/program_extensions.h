@@ -9,6 +9,7 @@
 #include "app/shell_extensions.h"
 #include "native/space_battle/battle_presentation_host.h"
 #include "smoke/ui/native_ui_smoke.h"
+#include "ui/player/player_host.h"
 #include "ui/player/standard_human_player_parts.h"
 
 namespace qor::program {
@@ -27,6 +28,8 @@ class ProgramExtensions final : public app::ShellExtensions {
 
   // The LAN session, its checkpoints under the application's saved-games folder.
   std::unique_ptr<app::LanSession> CreateLanSession() override;
+  // The application's LAN game while one is set up, through the player bridge's view of it.
+  player::LanGame* PlayerLanGame() override;
   // The classic two-player layer, which never connects here.
   std::unique_ptr<app::ClassicCommLayer> CreateClassicComm() override;
 
@@ -41,6 +44,8 @@ class ProgramExtensions final : public app::ShellExtensions {
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
   // QOR_LAN_LOBBY_SMOKE: a failed capture throws its text past the start-up.
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
+  // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.
+  int32_t RunLanSmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
   // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
@@ -49,6 +54,8 @@ class ProgramExtensions final : public app::ShellExtensions {
  private:
   // Outlives every player it makes parts for: the extensions live as long as the program.
   player::StandardHumanPlayerParts parts_;
+  // The player bridge's LAN game over net::CurrentLanGame, asked afresh at every call.
+  std::unique_ptr<player::LanGame> player_lan_;
   native::space_battle::BattlePresentationHost presentation_;
   // One for the program: its input clock runs on from run to run.
   smoke::NativeUiSmoke ui_smoke_;

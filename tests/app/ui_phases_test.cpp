@@ -698,6 +698,23 @@ TEST_F(StrategicScreenTest, TheLanStatusLineReachesTheScreenAndTheLatencyLineRea
   EXPECT_FALSE(app().LanSetStatusLine("Waiting")) << "no screen to show it";
 }
 
+TEST_F(StrategicScreenTest, TheLanIndicatorsShowAPauseOrAnUnusableLinkAsSpeedZeroElseTheHumansLevel) {
+  map::GalaxyWindow* screen = Screen();
+  CampaignScope scope(app().GetCampaign());
+  HumanSeat* seat = Session()->GetLocalSeat();
+  ASSERT_NE(seat, nullptr);
+  seat->SetSpeedLevel(3);
+  struct Case {
+    bool paused;
+    bool link_usable;
+    int32_t level;
+  };
+  for (const Case& c : {Case{true, true, 0}, Case{false, true, 3}, Case{false, false, 0}, Case{true, false, 0}}) {
+    app().LanUpdateIndicators(1, c.paused, c.link_usable, true);
+    EXPECT_EQ(screen->SpeedLevel(), c.level) << "paused " << c.paused << ", link usable " << c.link_usable;
+  }
+}
+
 TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableTheirToggles) {
   PastFirstTicks();
   ObjectKey battle;

@@ -102,14 +102,11 @@ void CheckMessageCodec() {
             message->GetWeight() == sample.GetWeight() && message->GetBattleKey() == sample.GetBattleKey(),
         "memory message fields differ after roundtrip");
 
-  std::vector<uint8_t> longer = encoded;
-  longer.push_back(0);
-  codec.SetBytes(longer.data(), longer.size());
-  decoded.reset();
-  Check(!codec.Decode(&decoded) && decoded == nullptr, "message accepted trailing bytes");
-  codec.SetBytes(encoded.data(), encoded.size() - 1);
-  decoded.reset();
-  Check(!codec.Decode(&decoded) && decoded == nullptr, "message accepted truncated bytes");
+  ExpectPartialMessagesRefused(encoded, [&codec](std::span<const uint8_t> bytes) {
+    codec.SetBytes(bytes.data(), bytes.size());
+    std::unique_ptr<MessageBase> taken;
+    return codec.Decode(&taken) || taken != nullptr;
+  });
 }
 
 // Fills the payload's header (19, 23, 29, 31, 37, key 0x91:4) and old and new words through `read`, the
@@ -492,6 +489,13 @@ void ReparentSampleClone(ObjectKey key, GameObj& target) {
     Check(clone != nullptr && view != nullptr, "reparent target view is missing");
     Check(view->AttachChild(clone, nullptr) != 0, "reparent failed");
   }
+}
+
+void ExpectPartialMessagesRefused(std::span<const uint8_t> encoded, const MessageBytesDecoder& decodes) {
+  std::vector<uint8_t> longer(encoded.begin(), encoded.end());
+  longer.push_back(0);
+  Check(!decodes(longer), "message accepted trailing bytes");
+  Check(!decodes(encoded.first(encoded.size() - 1)), "message accepted truncated bytes");
 }
 
 void RunLanReplicaSmoke(app::QorvessanApplication& application) {

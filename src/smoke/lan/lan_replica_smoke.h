@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/base/object_key.h"
@@ -46,5 +47,11 @@ void ExpectMalformedPacketRejected(net::WorldReplicaState& state, GameManager& m
 GameObj* FindCompatibleParent(GameObj& root, const GameObj* excluded, uint32_t type_code);
 // Moves each copy of the object under `key` under the same view's copy of `target`.
 void ReparentSampleClone(ObjectKey key, GameObj& target);
+
+// Whether a codec takes the bytes as one whole message.
+using MessageBytesDecoder = std::function<bool(std::span<const uint8_t> bytes)>;
+// A message's encoded bytes with a zero byte appended, then without their last byte, must both be refused:
+// else "message accepted trailing bytes" or "message accepted truncated bytes". `encoded` is not empty.
+void ExpectPartialMessagesRefused(std::span<const uint8_t> encoded, const MessageBytesDecoder& decodes);
 
 }  // namespace qor::smoke

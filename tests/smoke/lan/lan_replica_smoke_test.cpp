@@ -7,14 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/objects/game_root.h"
+#include "net/message_codec.h"
 #include "net/world_replica.h"
 #include "sim/game_manager.h"
+#include "sim/message_factory.h"
+#include "sim/message_lockstep.h"
+#include "support/factory_table_scope.h"
 #include "support/self_test_probe.h"
 
 namespace qor::smoke {
@@ -114,6 +120,47 @@ TEST(LanReplicaSmoke, APacketTheReplicaTakesFailsTheMalformedPacketCheck) {
   ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
   run.Run();
   EXPECT_EQ(run.failure, "LAN replica smoke: malformed packet was accepted");
+}
+
+TEST(LanReplicaSmoke, ACodecThatTakesATrailingOrAMissingByteFailsWithItsOwnWording) {
+  test::FactoryTableScope<MessageFactoryTable> factories(MessageFactories());
+  RegisterMessageFactory(NetMsg4::kTypeId, &MakeMessage<NetMsg4>);
+  NetMsg4 sample;
+  sample.SetTick(729);
+  sample.SetChoice(3);
+  sample.SetWeight(431.0f);
+  sample.SetBattleKey(ObjectKey::Make(0x90, 17));
+  net::MessageCodec codec;
+  ASSERT_TRUE(codec.Encode(&sample));
+  const std::vector<uint8_t> encoded(codec.data(), codec.data() + codec.size());
+  const size_t size = encoded.size();
+  const MessageBytesDecoder real = [&codec](std::span<const uint8_t> bytes) {
+    codec.SetBytes(bytes.data(), bytes.size());
+    std::unique_ptr<MessageBase> taken;
+    return codec.Decode(&taken) || taken != nullptr;
+  };
+  ASSERT_TRUE(real(encoded)) << "the whole message decodes";
+  struct Case {
+    const char* codec;
+    MessageBytesDecoder decodes;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"the message codec", real, ""},
+      {"one that takes a longer buffer", [size](std::span<const uint8_t> bytes) { return bytes.size() >= size; },
+       "LAN replica smoke: message accepted trailing bytes"},
+      {"one that takes a shorter buffer", [size](std::span<const uint8_t> bytes) { return bytes.size() <= size; },
+       "LAN replica smoke: message accepted truncated bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string failure;
+    try {
+      ExpectPartialMessagesRefused(encoded, c.decodes);
+    } catch (const std::runtime_error& error) {
+      failure = error.what();
+    }
+    EXPECT_EQ(failure, c.failure) << c.codec;
+  }
 }
 
 TEST(LanReplicaSmoke, TheLeafAndTheCompatibleParentAreFoundInTreeOrder) {
