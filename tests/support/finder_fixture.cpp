@@ -10,6 +10,7 @@
 #include "minwin/window_lifetime.h"
 #include "support/dialog_art.h"
 #include "support/finder_art.h"
+#include "support/message_index_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
@@ -38,6 +39,7 @@ FinderFixture::FinderFixture() {
   AddFinderArt(art_, texts_);
   AddForcesAndMissionsArt(art_, texts_);
   AddDialogArt(art_, texts_);
+  AddMessageIndexArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(kArtSlot);
   delete ui::GetResourceDllMap()->Remove(kTextSlot);

@@ -25,6 +25,7 @@
 #include "sim/order_base.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "ui/dialogs/message_index_window.h"
 #include "ui/dialogs/order_confirm_window.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
@@ -145,7 +146,11 @@ void GalaxyWindow::OpenBattleWindow(UiNotice*) {
   // The battle is over: the panel that stood over the map while it was fought goes.
   if (Children().Find(player::kBattleInProgressChild) != nullptr) QorWindow::CloseChild(player::kBattleInProgressChild);
 }
-void GalaxyWindow::RefreshMessageIndex() {}
+void GalaxyWindow::RefreshMessageIndex() {
+  if (auto* index = dynamic_cast<dialogs::MessageIndexWindow*>(Children().Find(dialogs::kMessageIndexId))) {
+    index->Refresh();
+  }
+}
 ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM data) {
   if (code == player::kOrderConfirmCode) {
     // The window takes the notice; the order stays with the notice's holder until a button decides it.
@@ -153,6 +158,12 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
     if (dynamic_cast<player::Notice8*>(posted.get()) == nullptr) return nullptr;
     std::unique_ptr<player::Notice8> notice(static_cast<player::Notice8*>(posted.release()));
     return new dialogs::OrderConfirmWindow(nullptr, this, dialogs::kOrderConfirmId, std::move(notice));
+  }
+  if (code == player::kMessageIndexCode) {
+    // The view in the low half, the filter tab in the high half; the index opens and shows itself.
+    const auto value = static_cast<uint32_t>(data);
+    OpenMessageIndex(static_cast<int32_t>(value & 0xFFFF), static_cast<int32_t>(value >> 16));
+    return nullptr;
   }
   if (code != player::kObjectStatusCode) return nullptr;
   // The key travels in the notice itself; one the side cannot see opens nothing.
