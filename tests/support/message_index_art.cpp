@@ -26,7 +26,8 @@ void Faces(ArtLibrary& art, std::initializer_list<uint16_t> ids, int32_t width, 
 }  // namespace
 
 void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
-  // The message index: panels, the list and detail backgrounds, the tabs, buttons, icons and the tile.
+  // The message index: panels, the list and detail backgrounds, the tabs, buttons, icons and the tile;
+  // the go-to faces 10518-10521 and the chat picture 1041 are the finders' and the object pictures'.
   art.Bitmap(10820, Striped(58, 331, 30, 9)).Bitmap(10821, Striped(58, 331, 36, 11));
   art.Bitmap(10822, Striped(400, 304, 50, 5)).Bitmap(10823, Striped(400, 304, 56, 7));
   art.Bitmap(10932, Striped(400, 86, 44, 4)).Bitmap(10933, Striped(400, 218, 64, 3));
@@ -34,10 +35,10 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
               10844, 10845, 10846, 10847, 10848, 10849, 10850, 10851, 10852, 10853, 10854, 10855, 10856, 10857},
         36, 41);
   Faces(art, {10370, 10371, 10372, 10373, 10870, 10871, 10872, 10873, 10876, 10877, 10878, 10951, 10959, 10961,
-              10518, 10519, 11552, 11553},
+              11552, 11553},
         32, 31);
   Faces(art, {10376, 10377, 10378, 10379, 10738, 10739, 10874, 10875, 10879, 10880, 10881, 10953, 10960, 10962,
-              10520, 10521, 11591, 11592},
+              11591, 11592},
         44, 41);
   Faces(art, {10900, 10901, 10902, 10903}, 56, 20);
   Faces(art, {10919, 10920, 10921, 10948, 10949, 10950}, 19, 15);
@@ -48,7 +49,7 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
   }
   art.Bitmap(10914, SolidGreyDib(346, 21, 90)).Bitmap(10915, SolidGreyDib(346, 21, 96));
   // Notice pictures: a main picture and a subject picture to lay over it.
-  art.Bitmap(1041, Striped(388, 198, 120, 6)).Bitmap(1050, Striped(388, 198, 140, 8)).Bitmap(1051, KeyedFace(40, 30, 210));
+  art.Bitmap(1061, Striped(388, 198, 140, 8)).Bitmap(1062, KeyedFace(40, 30, 210));
   for (const auto& [id, text] :
        std::initializer_list<std::pair<uint32_t, const char*>>{
            {32773, "Quiet this category"}, {32774, "Announce this category"}, {32776, "Select all"},

@@ -230,7 +230,8 @@ ui::QorListItemList* EncyclopediaWindow::Entries() const {
 }
 
 ui::QorListItem* EncyclopediaWindow::EntryOfRecordOf(const GameObj* object) const {
-  const int32_t number = object != nullptr ? EntryNumberOf(FindTypeRecord(object->GetTypeKey())) : 0;
+  if (object == nullptr) return nullptr;
+  const int32_t number = EntryNumberOf(object->GetTypeRecord());
   return number != 0 && Entries() != nullptr ? Entries()->FindById(number) : nullptr;
 }
 
@@ -505,8 +506,9 @@ void EncyclopediaWindow::ShowEntry() {
   const auto* entry = static_cast<const ui::ObjectListItem*>(current_);
   const int32_t id = EncyclopediaPictureId(entry->item_id, entry->key, Side());
   if (id != 0) picture_ = LoadEncyclopediaPicture(id, EncyclopediaPictureLibrary());
-  if (ui::QorApp::ResourceModuleIfRunning(kEncyclopediaTextSlot) != nullptr && text_field_ != nullptr) {
-    const std::span<const uint8_t> article = player::FindRcData(kEncyclopediaTextSlot, entry->item_id & 0xFFFF);
+  if (const ui::HMODULE texts = ui::QorApp::ResourceModuleIfRunning(kEncyclopediaTextSlot);
+      texts != nullptr && text_field_ != nullptr) {
+    const std::span<const uint8_t> article = player::FindRcDataIn(texts, entry->item_id & 0xFFFF);
     if (!article.empty()) {
       // The text ends at its first zero byte or at the resource's end, whichever comes first.
       const auto end = std::find(article.begin(), article.end(), uint8_t{0});
