@@ -1,6 +1,8 @@
 #include "support/dialog_art.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "support/finder_art.h"
@@ -20,6 +22,36 @@ std::vector<uint8_t> Banded(int32_t width, int32_t height, uint8_t level, int32_
   return GreyDib(width, height, pixels);
 }
 
+// The vote and battle windows: their frames, pages, tabs and buttons, and their texts. The battle
+// window's frames (10335, 10336) and the Empire's summary tab (10520, 10521) are the finders'.
+void AddBattleDialogArt(ArtLibrary& art, ArtLibrary& texts) {
+  art.Bitmap(10710, RingFrame(470, 331, 60, 8)).Bitmap(10711, RingFrame(470, 331, 66, 8));
+  for (uint16_t id = 10712; id <= 10715; ++id) art.Bitmap(id, Banded(400, 280, static_cast<uint8_t>(id - 10690), 9));
+  for (uint16_t id = 10716; id <= 10727; ++id) art.Bitmap(id, KeyedFace(134, 27, static_cast<uint8_t>(id - 10580)));
+  for (uint16_t id = 10971; id <= 10976; ++id) art.Bitmap(id, KeyedFace(134, 27, static_cast<uint8_t>(id - 10820)));
+  for (uint16_t id = 10728; id <= 10735; ++id) art.Bitmap(id, KeyedFace(41, 41, static_cast<uint8_t>(id - 10560)));
+  for (uint16_t id = 10738; id <= 10745; ++id) art.Bitmap(id, KeyedFace(44, 45, static_cast<uint8_t>(id - 10560)));
+  art.Bitmap(10791, KeyedFace(41, 41, 200)).Bitmap(10792, KeyedFace(41, 41, 205));
+  for (const uint16_t id : {10757, 10758, 10759, 10760, 11619}) {
+    art.Bitmap(id, Banded(400, 290, static_cast<uint8_t>(id % 100 + 20), 11));
+  }
+  for (uint16_t id = 10761; id <= 10763; ++id) art.Bitmap(id, Banded(400, 290, static_cast<uint8_t>(id - 10730), 13));
+  art.Bitmap(10820, RingFrame(58, 331, 90, 4)).Bitmap(10821, RingFrame(58, 331, 96, 4));
+  for (uint16_t id = 10345; id <= 10364; ++id) art.Bitmap(id, KeyedFace(49, 42, static_cast<uint8_t>(id - 10230)));
+  art.Bitmap(10370, KeyedFace(32, 31, 210)).Bitmap(10371, KeyedFace(32, 31, 215));
+  art.Bitmap(10376, KeyedFace(44, 41, 220)).Bitmap(10377, KeyedFace(44, 41, 225));
+  for (uint16_t id = 10764; id <= 10768; ++id) art.Bitmap(id, KeyedFace(169, 96, static_cast<uint8_t>(id - 10600)));
+  for (const auto& [id, text] : std::initializer_list<std::pair<uint32_t, const char*>>{
+           {6434, "The battle"}, {6435, "Alliance forces"}, {6436, "Empire forces"}, {6437, "The system"},
+           {6438, "Resolve"}, {6439, "Take command"}, {6474, "Retreat"}, {6440, "Capital ships"},
+           {6441, "Fighters"}, {6448, "Troops"}, {6449, "Characters"}, {6450, "Survived"}, {6451, "Destroyed"},
+           {6452, "Survived"}, {6453, "Captured"}, {6454, "Killed"}, {6455, "Alliance"}, {6456, "Empire"},
+           {6457, "Summary"}, {6464, "No survivors"}, {6465, "None lost"}, {6466, "Fleets"}, {6482, "Units"},
+           {34086, "None"}}) {
+    texts.String(id, text);
+  }
+}
+
 }  // namespace
 
 void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) {
@@ -32,6 +64,7 @@ void AddDialogArt(ArtLibrary& art, ArtLibrary& texts) {
   // The battle-in-progress panel.
   art.Bitmap(10769, Banded(380, 200, 100, 20));
   texts.String(6656, "A battle is being fought");
+  AddBattleDialogArt(art, texts);
 }
 
 }  // namespace qor::test

@@ -8,19 +8,6 @@ namespace qor::test {
 
 namespace {
 
-// A frame whose inside is its transparent index 0: a ring of the level.
-std::vector<uint8_t> Frame(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const bool edge = x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
-      if (edge) pixels[static_cast<size_t>(y * width + x)] = level;
-    }
-  }
-  pixels[0] = 0;
-  return GreyDib(width, height, pixels);
-}
-
 // A diagonal pattern, so a picture shows where its pieces came from.
 std::vector<uint8_t> Pattern(int32_t width, int32_t height, uint8_t base) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height));
@@ -36,6 +23,19 @@ void Strings(ArtLibrary& texts, std::initializer_list<std::pair<uint32_t, const 
 
 }  // namespace
 
+// A frame whose inside is its transparent index 0: a ring of the level.
+std::vector<uint8_t> RingFrame(int32_t width, int32_t height, uint8_t level, int32_t thickness) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), 0);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const bool edge = x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
+      if (edge) pixels[static_cast<size_t>(y * width + x)] = level;
+    }
+  }
+  pixels[0] = 0;
+  return GreyDib(width, height, pixels);
+}
+
 std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
   pixels[0] = 0;
@@ -43,7 +43,7 @@ std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level) {
 }
 
 void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) {
-  art.Bitmap(10335, Frame(470, 330, 60, 6)).Bitmap(10336, Frame(470, 330, 66, 6));
+  art.Bitmap(10335, RingFrame(470, 330, 60, 6)).Bitmap(10336, RingFrame(470, 330, 66, 6));
   for (const uint16_t id : {10522, 10524, 10525, 10526, 10527, 10536, 10537, 10538, 10539, 10540, 10541}) {
     art.Bitmap(id, Pattern(400, 304, static_cast<uint8_t>(20 + (id - 10520) * 2)));
   }
@@ -67,8 +67,8 @@ void AddFinderArt(ArtLibrary& art, ArtLibrary& texts) {
 
 void AddForcesAndMissionsArt(ArtLibrary& art, ArtLibrary& texts) {
   art.Bitmap(10577, Pattern(235, 304, 20)).Bitmap(11165, Pattern(235, 304, 30));
-  art.Bitmap(10578, Frame(70, 70, 240, 2)).Bitmap(10579, Frame(70, 70, 230, 2));
-  art.Bitmap(11127, Frame(90, 50, 240, 2)).Bitmap(11128, Frame(90, 50, 230, 2));
+  art.Bitmap(10578, RingFrame(70, 70, 240, 2)).Bitmap(10579, RingFrame(70, 70, 230, 2));
+  art.Bitmap(11127, RingFrame(90, 50, 240, 2)).Bitmap(11128, RingFrame(90, 50, 230, 2));
   for (uint16_t id = 10550; id <= 10576; ++id) art.Bitmap(id, KeyedFace(36, 33, static_cast<uint8_t>(id - 10450)));
   for (uint16_t id = 11560; id <= 11568; ++id) art.Bitmap(id, KeyedFace(61, 43, static_cast<uint8_t>(id - 11400)));
   art.Bitmap(10209, KeyedFace(14, 14, 180)).Bitmap(10208, KeyedFace(14, 14, 185));

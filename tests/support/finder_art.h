@@ -9,6 +9,8 @@
 
 namespace qor::test {
 
+// A frame whose inside is its transparent index 0: a ring of the level.
+std::vector<uint8_t> RingFrame(int32_t width, int32_t height, uint8_t level, int32_t thickness);
 // A button face of one grey whose first pixel, its transparent key, is 0.
 std::vector<uint8_t> KeyedFace(int32_t width, int32_t height, uint8_t level);
 

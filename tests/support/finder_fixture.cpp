@@ -32,6 +32,8 @@ constexpr int32_t kTextSlot = 2;
 }  // namespace
 
 FinderFixture::FinderFixture() {
+  // First, so that the other dialogs' art keeps the ids it shares with it.
+  AddMessageIndexArt(art_, texts_);
   AddStrategyScreenArt(art_, texts_);
   AddObjectMarkArt(art_);
   AddFleetListArt(art_);
@@ -39,7 +41,6 @@ FinderFixture::FinderFixture() {
   AddFinderArt(art_, texts_);
   AddForcesAndMissionsArt(art_, texts_);
   AddDialogArt(art_, texts_);
-  AddMessageIndexArt(art_, texts_);
   // The world's libraries give their slots up to these, which hold all of theirs and more.
   delete ui::GetResourceDllMap()->Remove(kArtSlot);
   delete ui::GetResourceDllMap()->Remove(kTextSlot);

@@ -25,8 +25,11 @@
 #include "sim/order_base.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "ui/dialogs/battle_window.h"
 #include "ui/dialogs/message_index_window.h"
 #include "ui/dialogs/order_confirm_window.h"
+#include "ui/dialogs/report_window.h"
+#include "ui/dialogs/vote_window.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/object_status_window.h"
@@ -141,10 +144,21 @@ void GalaxyWindow::SetProductionProgress(ObjectKey queue, int32_t value) {
   }
 }
 int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
-void GalaxyWindow::OpenBattleWindow(UiNotice*) {
+void GalaxyWindow::OpenBattleWindow(UiNotice* result) {
   PostMessage(player::kClosePopupMessage, 0, 0);
   // The battle is over: the panel that stood over the map while it was fought goes.
   if (Children().Find(player::kBattleInProgressChild) != nullptr) QorWindow::CloseChild(player::kBattleInProgressChild);
+  auto* notice = dynamic_cast<player::Notice1*>(result);
+  if (notice == nullptr || Children().Find(dialogs::kBattleWindowId) != nullptr) return;
+  auto window = std::make_unique<dialogs::BattleWindow>(nullptr, this, dialogs::kBattleWindowId, notice);
+  if (!window->Create(false)) return;
+  if (!Children().Insert(window.get())) {
+    window->DestroyHandle();
+    return;
+  }
+  dialogs::BattleWindow* shown = window.release();
+  shown->ShowDialog(minwin::SW_SHOW);
+  minwin::SetFocus(shown->Handle());
 }
 void GalaxyWindow::RefreshMessageIndex() {
   if (auto* index = dynamic_cast<dialogs::MessageIndexWindow*>(Children().Find(dialogs::kMessageIndexId))) {
@@ -165,6 +179,16 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
     OpenMessageIndex(static_cast<int32_t>(value & 0xFFFF), static_cast<int32_t>(value >> 16));
     return nullptr;
   }
+  if (code == player::kReportCode) {
+    // The notice stays its holder's.
+    auto* notice = reinterpret_cast<UiNotice*>(data);
+    return notice != nullptr ? new dialogs::ReportWindow(nullptr, this, dialogs::kReportWindowId, notice) : nullptr;
+  }
+  if (code == player::kVoteDialogCode) {
+    // The notice stays the notice queue's.
+    auto* notice = dynamic_cast<player::Notice2*>(reinterpret_cast<UiNotice*>(data));
+    return notice != nullptr ? new dialogs::VoteWindow(nullptr, this, dialogs::kVoteWindowId, notice) : nullptr;
+  }
   if (code != player::kObjectStatusCode) return nullptr;
   // The key travels in the notice itself; one the side cannot see opens nothing.
   const ObjectKey key{static_cast<uint32_t>(data)};
@@ -173,7 +197,9 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
 }
 
 void GalaxyWindow::UpdateVoteWindow(int32_t which, int32_t disable) {
-  (void)which, (void)disable;
+  if (auto* vote = dynamic_cast<dialogs::VoteWindow*>(Children().Find(dialogs::kVoteWindowId)); vote != nullptr) {
+    vote->UpdateChoices(which, disable);
+  }
 }
 
 void GalaxyWindow::CloseChild(int32_t child_id) { QorWindow::CloseChild(child_id); }
@@ -222,7 +248,35 @@ void GalaxyWindow::StopAdvisorAnimations() {
   if (second_stage_ != nullptr) second_stage_->StopAnimator(player::kSecondAnimator);
 }
 
+namespace {
+
+// An order notice posted to the screen is the screen's with its order until a window takes it: one that
+// never gets its window (too early, or the program quits meanwhile) goes with its order.
+class PostedOrderNotice {
+ public:
+  PostedOrderNotice(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
+    if (message == player::kOpenDialogMessage && (static_cast<uint32_t>(wParam) & 0x3f) == player::kOrderConfirmCode) {
+      notice_ = reinterpret_cast<UiNotice*>(lParam);
+    }
+  }
+  ~PostedOrderNotice() {
+    if (auto* order_notice = dynamic_cast<player::Notice8*>(notice_); order_notice != nullptr) {
+      delete order_notice->GetOrder();
+    }
+    delete notice_;
+  }
+  PostedOrderNotice(const PostedOrderNotice&) = delete;
+  PostedOrderNotice& operator=(const PostedOrderNotice&) = delete;
+  void Release() { notice_ = nullptr; }
+
+ private:
+  UiNotice* notice_ = nullptr;
+};
+
+}  // namespace
+
 void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  PostedOrderNotice posted(message, wParam, lParam);
   if (CurrentGameTick() <= 1) return;
   PostMessage(player::kClosePopupMessage, 0, 0);
   HideViewMenu();
@@ -251,6 +305,7 @@ void GalaxyWindow::OnNoticeMessage(uint32_t message, ui::WPARAM wParam, ui::LPAR
   modal_wait_ = 0;
   ui::CaptureMouse(self);
   if (message == player::kOpenDialogMessage) {
+    posted.Release();
     ui::QorGameWindow* window = CreateNoticeWindow(static_cast<uint32_t>(wParam) & 0x3f, lParam);
     minwin::ReleaseCapture();
     if (window == nullptr) return;

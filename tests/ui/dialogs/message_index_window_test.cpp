@@ -356,27 +356,31 @@ TEST_F(MessageIndexTest, AnnouncementsOnTab121FlipTheDefaultAndDropEveryCategory
   EXPECT_STREQ(tip, (own & 4) != 0 ? "Quiet this category" : "Announce this category");
 }
 
-TEST_F(MessageIndexTest, AReportLeavesTheIndexAndClosingItReopensTheIndexOnThatMessageAndTab) {
+TEST_F(MessageIndexTest, TheReturnRecordReopensTheIndexOnlyForTheReportsOwnMessageAndWindow) {
   File(256, "A battle");
   const int32_t report = File(256, "An assault", 3, 15);
-  File(256, "Another battle");
   MessageIndexWindow& window = Open(1, 128);
   Select(window, report);
-  // The window goes under the command.
+  // The window goes under the command; the report window takes its place.
   Command(window, kIndexToggleView);
   EXPECT_EQ(Index(), nullptr) << "the report is shown on the screen instead";
+  ASSERT_NE(f_.Child(28), nullptr);
+  f_.screen().CloseChild(28);
+  MessageIndexReturnFromReport(27, static_cast<uint32_t>(report));
+  f_.Pump();
+  EXPECT_EQ(Index(), nullptr) << "another window's return";
   MessageIndexReturnFromReport(28, static_cast<uint32_t>(report));
   f_.Pump();
   ASSERT_NE(Index(), nullptr);
   EXPECT_EQ(Index()->FilterTab(), 128);
   EXPECT_EQ(Ids(*Index(), true), (std::vector<int32_t>{report}));
-  // Sent elsewhere, the report gives no way back.
   Command(*Index(), kIndexToggleView);
   ASSERT_EQ(Index(), nullptr);
+  f_.screen().CloseChild(28);
   MessageIndexCancelReturn(28);
   MessageIndexReturnFromReport(28, static_cast<uint32_t>(report));
   f_.Pump();
-  EXPECT_EQ(Index(), nullptr);
+  EXPECT_EQ(Index(), nullptr) << "a cancelled return";
 }
 
 TEST_F(MessageIndexTest, TheChatViewSendsOnlyANonEmptyLine) {

@@ -167,6 +167,19 @@ TEST_F(OrderConfirmTest, TheWindowSitsCentredInTheMapAtAnyScreenWidthWithItsSide
   }
 }
 
+// Before the second tick the screen opens no window for an order notice; the notice and its order go
+// instead of being lost, which the leak checker of the sanitized run reports.
+TEST_F(OrderConfirmTest, AnOrderNoticeTooEarlyForItsWindowGoesWithItsOrder) {
+  manager_.MutableCounters().step = 1;
+  auto order = std::make_unique<ScrapOrder>();
+  order->SetSide(f_.screen().Side());
+  order->Objects().InsertValue(fleet_->GetKey(), 0);
+  player::GalaxyPostOrderNotice(new player::Notice8(f_.screen().Side(), order.release()));
+  f_.Pump();
+  EXPECT_FALSE(IsOpen());
+  EXPECT_TRUE(Human().submitted.empty());
+}
+
 TEST_F(OrderConfirmTest, TheWindowIsACommittedPicture) {
   OrderConfirmWindow& window = Open();
   EXPECT_TRUE(f_.LooksAsCommitted(window, "order_confirm"));

@@ -1,0 +1,79 @@
+// What the battle dialogs (the vote and battle windows) draw their backgrounds with: the sides' text
+// colours, their art from the strategy screens' library, and a painter that composes a page picture under
+// the side's frame and writes texts into it. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/qor_list_item_list.h"
+#include "ui/toolkit/qor_window.h"
+
+namespace qor::ui {
+class QorDragList;
+class QorTabControl;
+}  // namespace qor::ui
+
+namespace qor::dialogs {
+
+inline constexpr uint32_t kSideOneText = 0x000000FF;
+inline constexpr uint32_t kSideTwoText = 0x0000FF00;
+inline constexpr uint32_t kWhiteText = 0x00FFFFFF;
+inline constexpr uint32_t kBlackText = 0;
+
+// Red for side 1, green for any other.
+uint32_t BattleSideColour(int32_t side);
+// A picture of the strategy screens' library (slot 7); null when it does not load.
+std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id);
+// A string of the strategy texts (slot 2).
+std::string BattleText(uint16_t id);
+
+// One tab of a battle dialog's strip: its id, its place in the strip, its images (normal, pressed) and its
+// tooltip string.
+struct BattleTab {
+  int32_t id;
+  int32_t x;
+  int32_t y;
+  uint16_t normal;
+  uint16_t pressed;
+  uint16_t tooltip;
+};
+// A tab strip of the owner with the tabs, each `width` x `height`, the first selected; null when the owner
+// refused it.
+ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y, int32_t strip_width,
+                                     int32_t strip_height, int32_t id, const ui::DibBitmap* background,
+                                     const std::vector<BattleTab>& tabs, int32_t width, int32_t height,
+                                     uint16_t click_sound);
+// The owner's force list, created hidden with its scroll bar: one selection, no dragging, `flags` more,
+// white text vertically centred, showing `items` (the owner's).
+ui::QorDragList* AddBattleForceList(ui::QorWindow& owner, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    const ui::DibBitmap* background, int32_t id, int32_t cell_width,
+                                    int32_t cell_height, uint32_t flags, uint16_t scroll_bar,
+                                    ui::QorListItemList& items);
+// Shows or hides the list with its scroll bar; nothing without a list.
+void ShowForceList(ui::QorDragList* list, bool on);
+
+class BattleBackgroundPainter {
+ public:
+  // Draws through a memory context compatible with the window's.
+  explicit BattleBackgroundPainter(ui::HWND window);
+  ~BattleBackgroundPainter();
+  BattleBackgroundPainter(const BattleBackgroundPainter&) = delete;
+  BattleBackgroundPainter& operator=(const BattleBackgroundPainter&) = delete;
+
+  // A new picture the frame's size: the page picture copied opaquely at (12, 13), the frame over it with
+  // transparency, then the strip (when given) at (412, 0). Null without a frame.
+  std::unique_ptr<ui::DibBitmap> Compose(const ui::DibBitmap* frame, const ui::DibBitmap* page,
+                                         const ui::DibBitmap* strip);
+  // The text in the font and colour at (x, y), `width` wide, laid out by the DrawText format.
+  void Text(ui::DibBitmap* target, const std::string& text, int32_t x, int32_t y, int32_t width, int32_t font,
+            uint32_t format, uint32_t colour);
+
+ private:
+  ui::HDC dc_ = 0;
+};
+
+}  // namespace qor::dialogs

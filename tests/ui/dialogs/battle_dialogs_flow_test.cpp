@@ -1,0 +1,135 @@
+// One battle of the human's side through the program's real flow, frame by frame: the question opens the
+// vote window, its answer leaves the battle-in-progress panel over the map, the result replaces the panel
+// with the battle window, and closing that lets the flow leave its battle-done state.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/app_globals.h"
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
+#include "flow/battle_flow.h"
+#include "minwin/message_queue.h"
+#include "minwin/window_lifetime.h"
+#include "minwin/win32_messages.h"
+#include "sim/game_manager.h"
+#include "sim/game_step_driver.h"
+#include "support/flow_game.h"
+#include "support/player_test_parts.h"
+#include "support/sim_install_fixture.h"
+#include "ui/dialogs/battle_in_progress_window.h"
+#include "ui/dialogs/battle_window.h"
+#include "ui/dialogs/vote_window.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/battle_notices.h"
+#include "ui/player/human_player.h"
+#include "ui/player/standard_human_player_parts.h"
+#include "ui/toolkit/qor_drag_list.h"
+#include "ui/toolkit/qor_strobe_button.h"
+
+namespace qor::dialogs {
+namespace {
+
+// The program's human player with its own notice desk; its advisor, whose scripts the invented install
+// lacks, is a recording one that is ready at once.
+class BattleParts : public player::HumanPlayerParts {
+ public:
+  std::unique_ptr<player::AdvisorBase> MakeAdvisor(int32_t side, player::HumanPlayer& human) override {
+    return recording.MakeAdvisor(side, human);
+  }
+  std::unique_ptr<player::NoticeQueue> MakeNoticeQueue() override { return standard.MakeNoticeQueue(); }
+  std::unique_ptr<player::MissionRepeats> MakeMissionRepeats() override { return standard.MakeMissionRepeats(); }
+  test::TestPlayerParts recording;
+  player::StandardHumanPlayerParts standard;
+};
+
+class HumanPlayerExtensions : public app::ShellExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
+    return player::MakeHumanPlayer(side, parts);
+  }
+  BattleParts parts;
+};
+
+class BattleDialogsFlowTest : public ::testing::Test {
+ protected:
+  app::QorvessanApplication& app() { return fixture_.application(); }
+  map::GalaxyWindow* Screen() { return dynamic_cast<map::GalaxyWindow*>(app().GalaxyScreen()); }
+  void Frame() {
+    {
+      // The driver halts at each day's end in strategic play until the application lets it go on.
+      CampaignScope scope(app().GetCampaign());
+      if (app::AppBattleFlowState() == kFlowStrat) app().GetBattleFlow()->GetStepDriver()->SetHalt(0);
+    }
+    app().OpenTickLatch();
+    minwin::MSG message{};
+    int32_t quit = 0;
+    app().RunFrame(&message, &quit);
+  }
+  // Frames until the condition holds; false when it never did.
+  template <class Condition>
+  bool FramesUntil(Condition condition, int32_t limit = 20000) {
+    for (int32_t frame = 0; frame < limit; ++frame) {
+      if (condition()) return true;
+      Frame();
+    }
+    return condition();
+  }
+  ui::QorWindow* Child(int32_t id) { return Screen() != nullptr ? Screen()->Children().Find(id) : nullptr; }
+  void Click(ui::QorWindow& button) {
+    const ui::HWND handle = button.Handle();
+    minwin::PostMessageA(handle, minwin::WM_LBUTTONDOWN, minwin::MK_LBUTTON, ui::PackPoint(3, 3));
+    minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, 3));
+  }
+
+  HumanPlayerExtensions extensions_;
+  test::SimInstallFixture fixture_{&extensions_};
+};
+
+TEST_F(BattleDialogsFlowTest, AHumansBattleIsAskedWaitedForShownAndAcknowledgedThroughTheScreen) {
+  ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+  ASSERT_TRUE(app().Create(false));
+  app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
+  app::AppQuitQorvessan(app::kPhaseNewGame);
+  ASSERT_TRUE(FramesUntil([&] {
+    return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
+  })) << app().GetUiPhase() << " " << app::AppBattleFlowState();
+  {
+    CampaignScope scope(app().GetCampaign());
+    CurrentGameManager()->MutableCounters().step = 5;
+  }
+  // The screen takes notices only while it shows.
+  app().CancelFirstActivationPhase();
+  minwin::ShowWindow(app().Handle(), minwin::SW_SHOWNA);
+  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, nullptr));
+  // A game whose tick interval is always over.
+  int64_t now = 0;
+  app().SetClock([&now] { return now += int64_t{1} << 40; });
+
+  ASSERT_TRUE(FramesUntil([&] { return Child(kVoteWindowId) != nullptr; }))
+      << "the question reached the screen " << app::AppBattleFlowState();
+  auto* vote = dynamic_cast<VoteWindow*>(Child(kVoteWindowId));
+  ASSERT_NE(vote, nullptr);
+  ASSERT_NE(vote->Notice(), nullptr);
+  EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForTypeChoice);
+  Click(*vote->Button(kVoteAuto));
+
+  ASSERT_TRUE(FramesUntil([&] { return Child(kVoteWindowId) == nullptr; }));
+  EXPECT_NE(dynamic_cast<BattleInProgressWindow*>(Child(kBattleInProgressId)), nullptr) << "the panel stands over the map";
+  ASSERT_TRUE(FramesUntil([&] { return Child(kBattleWindowId) != nullptr; })) << "the result reached the screen";
+  EXPECT_EQ(Child(kBattleInProgressId), nullptr) << "the battle window took the panel's place";
+  auto* result = dynamic_cast<BattleWindow*>(Child(kBattleWindowId));
+  ASSERT_NE(result, nullptr);
+  ASSERT_NE(result->Notice(), nullptr);
+  EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForDoneChoice);
+
+  minwin::PostMessageA(result->Handle(), minwin::WM_KEYDOWN, 27, 1);
+  EXPECT_TRUE(FramesUntil([&] { return app::AppBattleFlowState() != kFlowWaitForDoneChoice; }))
+      << "the acknowledgement let the flow go on";
+  EXPECT_EQ(Child(kBattleWindowId), nullptr);
+}
+
+}  // namespace
+}  // namespace qor::dialogs
