@@ -48,8 +48,6 @@ constexpr int32_t kTextBackground = 1;
 constexpr int32_t kTwoColumnBackground = 3;
 constexpr int32_t kThreeColumnBackground = 4;
 constexpr int32_t kPlaceBackground = 5;
-constexpr uint16_t kFrame[2] = {10335, 10336};
-constexpr uint16_t kStrip[2] = {10820, 10821};
 constexpr uint16_t kNoUnitsText = 34086;
 constexpr uint16_t kNoneDestroyedText = 6465;
 constexpr uint16_t kUnseenPlaceText = 6469;
@@ -95,15 +93,6 @@ std::vector<ObjectKey> KeysOf(const ObjectKeySet& set, const KindRow* filter) {
     if (filter == nullptr || (code >= filter->first_type && code < filter->end_type)) keys.push_back(object);
   }
   return keys;
-}
-
-// The normal face with the pressed face laid over it, so the pressed button still shows the picture.
-void LayPressedOverNormal(ui::QorStrobeButton& button, uint16_t normal, uint16_t pressed) {
-  auto face = LoadBattleArt(normal);
-  const auto over = LoadBattleArt(pressed);
-  if (face == nullptr) return;
-  if (over != nullptr) ui::DibBitmap::CopyTransparent(over.get(), face.get(), 0, 0);
-  button.SetStateBitmap(ui::kFacePressed, std::move(face));
 }
 
 void ShowControl(ui::QorWindow* control, bool on) {
@@ -194,14 +183,9 @@ void ReportWindow::CreateBackgrounds() {
   const int32_t art = side_ - 1;
   const uint32_t colour = BattleSideColour(ReportSide());
   const std::string title = notice_ != nullptr ? notice_->Title() : std::string();
-  BattleBackgroundPainter painter(Handle());
-  const auto frame = LoadBattleArt(kFrame[art]);
-  const auto strip = LoadBattleArt(kStrip[art]);
-  const auto compose = [&](uint16_t picture) {
-    auto background = painter.Compose(frame.get(), LoadBattleArt(picture).get(), strip.get());
-    painter.Text(background.get(), title, 12, 13, 400, 11, kCentred, colour);
-    return background;
-  };
+  BattleSidePages pages(Handle(), art, title, 13, colour);
+  BattleBackgroundPainter& painter = pages.Painter();
+  const auto compose = [&](uint16_t picture) { return pages.Page(picture); };
   auto text = compose(notice_ != nullptr ? notice_->GetMedia().main_picture : 0);
   auto place = compose(10763);
   auto two = compose(10761);
@@ -213,11 +197,7 @@ void ReportWindow::CreateBackgrounds() {
   std::string summary;
   ui::ExpandTextTemplate(summary, 28691, nullptr, nullptr, nullptr, nullptr);
   painter.Text(place.get(), summary, 29, 40, 350, 6, kWrapped, colour);
-  painter.Text(two.get(), BattleText(6450), 38, 117, 165, 4, kCentred, kWhiteText);
-  painter.Text(two.get(), BattleText(6451), 204, 117, 165, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6452), 38, 117, 110, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6453), 165, 117, 110, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6454), 275, 117, 110, 4, kCentred, kWhiteText);
+  WriteForceHeadings(painter, two.get(), three.get(), 117, {38, 204}, {38, 165, 275});
   ShowBackgroundBitmap(std::move(text), kTextBackground);
   AddBackgroundBitmap(std::move(place), kPlaceBackground);
   AddBackgroundBitmap(std::move(two), kTwoColumnBackground);
@@ -310,18 +290,10 @@ void ReportWindow::FillForceList(int32_t kind, int32_t force) {
 
 void ReportWindow::Paint(ui::HDC dc) {
   if (page_ != kReportAttackerPage && page_ != kReportSystemPage) return;
-  const auto draw = [&](const ui::QorStrobeButton* tab, int32_t x, int32_t y, int32_t width, uint32_t format,
-                        int32_t font, uint32_t colour) {
-    const char* text = tab != nullptr ? tab->TooltipText() : nullptr;
-    if (text == nullptr) return;
-    label_ = ui::TextLabel(text, x, y, width, 0, format, ui::kLabelFixedWidth);
-    label_.SetFont(font);
-    label_.SetColour(colour, 0);
-    label_.Draw(dc);
-  };
-  draw(page_tabs_ != nullptr ? page_tabs_->SelectedTab() : nullptr, 12, 36, 347, kCentred, 6,
-       BattleSideColour(ReportSide()));
-  draw(kind_tabs_ != nullptr ? kind_tabs_->SelectedTab() : nullptr, 38, 100, 400, 0, 4, kWhiteText);
+  DrawTabTooltip(label_, dc, page_tabs_ != nullptr ? page_tabs_->SelectedTab() : nullptr, 12, 36, 347, kCentred, 6,
+                 BattleSideColour(ReportSide()));
+  DrawTabTooltip(label_, dc, kind_tabs_ != nullptr ? kind_tabs_->SelectedTab() : nullptr, 38, 100, 400, 0, 4,
+                 kWhiteText);
 }
 
 void ReportWindow::GoToPlace(bool fleets) {
