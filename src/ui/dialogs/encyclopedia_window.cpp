@@ -17,6 +17,7 @@
 #include "core/tables/dat_record.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
+#include "minwin/input_state.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
@@ -98,14 +99,6 @@ constexpr uint32_t kFieldEdited = 1032;
 constexpr uint32_t kCloseMessage = 1037;
 constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr ui::WPARAM kBackToListCommand = 3006;
-constexpr ui::WPARAM kTabKey = 9;
-constexpr ui::WPARAM kEscapeKey = 27;
-constexpr ui::WPARAM kPageUpKey = 33;
-constexpr ui::WPARAM kPageDownKey = 34;
-constexpr ui::WPARAM kLeftKey = 37;
-constexpr ui::WPARAM kUpKey = 38;
-constexpr ui::WPARAM kRightKey = 39;
-constexpr ui::WPARAM kDownKey = 40;
 
 constexpr TextRef Text(uint16_t id) { return (static_cast<TextRef>(2) << 16) | id; }
 
@@ -607,26 +600,26 @@ void EncyclopediaWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void EncyclopediaWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
   switch (wParam) {
-    case kTabKey:
+    case minwin::VK_TAB:
       return;
-    case kEscapeKey:
+    case minwin::VK_ESCAPE:
       Close();
       return;
-    case kPageUpKey:
-    case kPageDownKey:
-    case kUpKey:
-    case kDownKey:
+    case minwin::VK_PRIOR:
+    case minwin::VK_NEXT:
+    case minwin::VK_UP:
+    case minwin::VK_DOWN:
       if (list_ != nullptr) {
         minwin::SetFocus(list_->Handle());
         minwin::PostMessageA(list_->Handle(), minwin::WM_KEYDOWN, wParam, lParam);
       }
       return;
-    case kLeftKey:
-    case kRightKey:
+    case minwin::VK_LEFT:
+    case minwin::VK_RIGHT:
       if (mode_ == kArticleView) {
-        OnCommand(wParam == kRightKey ? kEncyclopediaNext : kEncyclopediaPrevious, 0);
+        OnCommand(wParam == minwin::VK_RIGHT ? kEncyclopediaNext : kEncyclopediaPrevious, 0);
       } else if (topics_ != nullptr) {
-        SelectNeighbourTab(*topics_, wParam == kRightKey);
+        SelectNeighbourTab(*topics_, wParam == minwin::VK_RIGHT);
       }
       return;
     default:

@@ -14,6 +14,7 @@
 #include "core/objects/ui_notice.h"
 #include "minwin/bitmap_blit.h"
 #include "minwin/device_context.h"
+#include "minwin/input_state.h"
 #include "minwin/message_delivery.h"
 #include "minwin/message_queue.h"
 #include "minwin/text_draw.h"
@@ -68,11 +69,6 @@ constexpr uint32_t kAcceleratorMessage = 1155;
 constexpr ui::WPARAM kBackToListCommand = 3006;
 constexpr uint32_t kHiddenCategoryBit = 4;
 constexpr uint32_t kTipsCategory = 512;
-constexpr ui::WPARAM kEnterKey = 13;
-constexpr ui::WPARAM kEscapeKey = 27;
-constexpr ui::WPARAM kLeftKey = 37;
-constexpr ui::WPARAM kRightKey = 39;
-constexpr ui::WPARAM kDeleteKey = 46;
 
 constexpr TextRef Text(uint16_t id) { return (static_cast<TextRef>(2) << 16) | id; }
 
@@ -1112,7 +1108,7 @@ void MessageIndexWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {
 
 void MessageIndexWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
   switch (wParam) {
-    case kEnterKey: {
+    case minwin::VK_RETURN: {
       if (mode_ != kDetailView || shown_ == nullptr || shown_->notice == nullptr) return;
       const int32_t kind = shown_->notice->SubjectKind();
       ui::QorStrobeButton* button = kind == 3 || kind == 4 ? Button(kIndexEnterGoTo)
@@ -1124,15 +1120,15 @@ void MessageIndexWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     }
-    case kEscapeKey:
+    case minwin::VK_ESCAPE:
       if (mode_ == kListView) {
         Close();
       } else {
         OnCommand(kIndexToggleView, 0);
       }
       return;
-    case kLeftKey:
-    case kRightKey: {
+    case minwin::VK_LEFT:
+    case minwin::VK_RIGHT: {
       if (tabs_ == nullptr) return;
       std::vector<ui::QorStrobeButton*> order;
       tabs_->Children().ForEach([&](ui::QorWindow& child) {
@@ -1144,7 +1140,7 @@ void MessageIndexWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
         tabs_->SelectTab(order.front()->Id(), true);
         return;
       }
-      if (wParam == kRightKey) {
+      if (wParam == minwin::VK_RIGHT) {
         for (auto it = std::next(at); it != order.end(); ++it) {
           if (IsShown(*it)) {
             tabs_->SelectTab((*it)->Id(), true);
@@ -1162,7 +1158,7 @@ void MessageIndexWindow::OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) {
       }
       return;
     }
-    case kDeleteKey:
+    case minwin::VK_DELETE:
       OnCommand(kIndexDelete, 0);
       return;
     default:
