@@ -10,6 +10,7 @@
 #include "minwin/window_lifetime.h"
 #include "support/dialog_art.h"
 #include "support/finder_art.h"
+#include "support/message_index_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
@@ -31,6 +32,8 @@ constexpr int32_t kTextSlot = 2;
 }  // namespace
 
 FinderFixture::FinderFixture() {
+  // First, so that the other dialogs' art keeps the ids it shares with it.
+  AddMessageIndexArt(art_, texts_);
   AddStrategyScreenArt(art_, texts_);
   AddObjectMarkArt(art_);
   AddFleetListArt(art_);

@@ -1,5 +1,7 @@
 #include "ui/dialogs/battle_dialog_art.h"
 
+#include <utility>
+
 #include "minwin/device_context.h"
 #include "minwin/gdi_object.h"
 #include "minwin/palette.h"
@@ -23,6 +25,9 @@ constexpr TextRef kTextSlotBits = 0x20000;
 constexpr int32_t kPageX = 12;
 constexpr int32_t kPageY = 13;
 constexpr int32_t kStripX = 412;
+constexpr uint32_t kCentred = 1;
+constexpr uint16_t kFrame[2] = {10335, 10336};
+constexpr uint16_t kStrip[2] = {10820, 10821};
 
 bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
@@ -37,6 +42,14 @@ std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id) {
 }
 
 std::string BattleText(uint16_t id) { return ui::LoadAppTextRef(kTextSlotBits | id); }
+
+void LayPressedOverNormal(ui::QorStrobeButton& button, uint16_t normal, uint16_t pressed) {
+  auto face = LoadBattleArt(normal);
+  const auto over = LoadBattleArt(pressed);
+  if (face == nullptr) return;
+  if (over != nullptr) ui::DibBitmap::CopyTransparent(over.get(), face.get(), 0, 0);
+  button.SetStateBitmap(ui::kFacePressed, std::move(face));
+}
 
 ui::QorTabControl* AddBattleTabStrip(ui::QorWindow& owner, int32_t x, int32_t y, int32_t strip_width,
                                      int32_t strip_height, int32_t id, const ui::DibBitmap* background,
@@ -138,6 +151,40 @@ std::unique_ptr<ui::DibBitmap> CentredPictureCell(const ui::DibBitmap& picture, 
   ui::DibBitmap::CopyTransparent(&picture, cell.get(), (width - picture.Width()) / 2, *top);
   cell->SetKeyIndex(picture.KeyIndex());
   return cell;
+}
+
+BattleSidePages::BattleSidePages(ui::HWND window, int32_t art, std::string title, int32_t title_y, uint32_t colour)
+    : painter_(window),
+      frame_(LoadBattleArt(kFrame[art == 0 ? 0 : 1])),
+      strip_(LoadBattleArt(kStrip[art == 0 ? 0 : 1])),
+      title_(std::move(title)),
+      title_y_(title_y),
+      colour_(colour) {}
+
+std::unique_ptr<ui::DibBitmap> BattleSidePages::Page(uint16_t picture) {
+  auto page = painter_.Compose(frame_.get(), LoadBattleArt(picture).get(), strip_.get());
+  painter_.Text(page.get(), title_, 12, title_y_, 400, 11, kCentred, colour_);
+  return page;
+}
+
+void WriteForceHeadings(BattleBackgroundPainter& painter, ui::DibBitmap* two, ui::DibBitmap* three, int32_t y,
+                        const std::array<int32_t, 2>& two_x, const std::array<int32_t, 3>& three_x) {
+  for (size_t i = 0; i < two_x.size(); ++i) {
+    painter.Text(two, BattleText(static_cast<uint16_t>(6450 + i)), two_x[i], y, 165, 4, kCentred, kWhiteText);
+  }
+  for (size_t i = 0; i < three_x.size(); ++i) {
+    painter.Text(three, BattleText(static_cast<uint16_t>(6452 + i)), three_x[i], y, 110, 4, kCentred, kWhiteText);
+  }
+}
+
+void DrawTabTooltip(ui::TextLabel& label, ui::HDC dc, const ui::QorStrobeButton* tab, int32_t x, int32_t y,
+                    int32_t width, uint32_t format, int32_t font, uint32_t colour) {
+  const char* text = tab != nullptr ? tab->TooltipText() : nullptr;
+  if (text == nullptr) return;
+  label = ui::TextLabel(text, x, y, width, 0, format, ui::kLabelFixedWidth);
+  label.SetFont(font);
+  label.SetColour(colour, 0);
+  label.Draw(dc);
 }
 
 }  // namespace qor::dialogs

@@ -3,6 +3,7 @@
 // the side's frame and writes texts into it. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +12,11 @@
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_window.h"
+#include "ui/toolkit/qor_game_window.h"
 
 namespace qor::ui {
 class QorDragList;
+class QorStrobeButton;
 class QorTabControl;
 }  // namespace qor::ui
 
@@ -30,6 +33,9 @@ uint32_t BattleSideColour(int32_t side);
 std::unique_ptr<ui::DibBitmap> LoadBattleArt(uint16_t id);
 // A string of the strategy texts (slot 2).
 std::string BattleText(uint16_t id);
+// The button's pressed face: the normal picture with the pressed one laid over it, so the pressed button
+// still shows the picture; unchanged when the normal picture does not load.
+void LayPressedOverNormal(ui::QorStrobeButton& button, uint16_t normal, uint16_t pressed);
 
 // One tab of a battle dialog's strip: its id, its place in the strip, its images (normal, pressed) and its
 // tooltip string.
@@ -79,5 +85,34 @@ class BattleBackgroundPainter {
  private:
   ui::HDC dc_ = 0;
 };
+
+// The pages of the battle and report windows: each a page picture under the side's frame and strip (art 0
+// for the first side, 1 for the other) with the title centred in font 11 at (12, `title_y`), 400 wide.
+class BattleSidePages {
+ public:
+  BattleSidePages(ui::HWND window, int32_t art, std::string title, int32_t title_y, uint32_t colour);
+
+  // A page over the picture; null without the frame.
+  std::unique_ptr<ui::DibBitmap> Page(uint16_t picture);
+  BattleBackgroundPainter& Painter() { return painter_; }
+
+ private:
+  BattleBackgroundPainter painter_;
+  std::unique_ptr<ui::DibBitmap> frame_;
+  std::unique_ptr<ui::DibBitmap> strip_;
+  std::string title_;
+  int32_t title_y_;
+  uint32_t colour_;
+};
+
+// The force lists' column headings (strategy texts 6450 to 6454), white in font 4 at `y`: two columns 165
+// wide on `two` at `two_x`, three 110 wide on `three` at `three_x`.
+void WriteForceHeadings(BattleBackgroundPainter& painter, ui::DibBitmap* two, ui::DibBitmap* three, int32_t y,
+                        const std::array<int32_t, 2>& two_x, const std::array<int32_t, 3>& three_x);
+
+// The tab's tooltip drawn through the label at (x, y), `width` wide, in the format, font and colour; nothing
+// without a tab or a tooltip.
+void DrawTabTooltip(ui::TextLabel& label, ui::HDC dc, const ui::QorStrobeButton* tab, int32_t x, int32_t y,
+                    int32_t width, uint32_t format, int32_t font, uint32_t colour);
 
 }  // namespace qor::dialogs

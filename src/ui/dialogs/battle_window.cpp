@@ -56,9 +56,6 @@ constexpr int32_t kTwoColumnBackground = 2;
 constexpr int32_t kThreeColumnBackground = 3;
 constexpr int32_t kSummaryBackground = 4;
 
-// Values by side: index 0 for side 1, 1 for the other.
-constexpr uint16_t kFrame[2] = {10335, 10336};
-constexpr uint16_t kStrip[2] = {10820, 10821};
 
 struct TabRow {
   int32_t id;
@@ -108,15 +105,6 @@ bool InRange(ObjectKey key, TypeCodeRange range) {
 bool IsCapturedCharacter(const GameObj& role) {
   const uint32_t code = role.GetKey().GetTypeCode();
   return code >= 0x30 && code <= 0x3B && static_cast<const Role&>(role).IsCaptured() != 0;
-}
-
-// The normal face with the pressed face laid over it, so the pressed button still shows the picture.
-void LayPressedOverNormal(ui::QorStrobeButton& button, uint16_t normal, uint16_t pressed) {
-  auto face = LoadBattleArt(normal);
-  const auto over = LoadBattleArt(pressed);
-  if (face == nullptr) return;
-  if (over != nullptr) ui::DibBitmap::CopyTransparent(over.get(), face.get(), 0, 0);
-  button.SetStateBitmap(ui::kFacePressed, std::move(face));
 }
 
 }  // namespace
@@ -260,14 +248,9 @@ void BattleWindow::CreateBackgrounds() {
   const int32_t art = side_ == 1 ? 0 : 1;
   const uint32_t colour = BattleSideColour(side_);
   const std::string title = notice_ != nullptr ? notice_->Title() : std::string();
-  BattleBackgroundPainter painter(Handle());
-  const auto frame = LoadBattleArt(kFrame[art]);
-  const auto strip = LoadBattleArt(kStrip[art]);
-  const auto compose = [&](uint16_t picture) {
-    auto background = painter.Compose(frame.get(), LoadBattleArt(picture).get(), strip.get());
-    painter.Text(background.get(), title, 12, 18, 400, 11, kCentred, colour);
-    return background;
-  };
+  BattleSidePages pages(Handle(), art, title, 18, colour);
+  BattleBackgroundPainter& painter = pages.Painter();
+  const auto compose = [&](uint16_t picture) { return pages.Page(picture); };
   const uint16_t outcome = BattleOutcomePictureId(galaxy_ != nullptr ? galaxy_->Side() : 0,
                                                   notice_ != nullptr ? notice_->GetWinner() : 0,
                                                   notice_ != nullptr ? notice_->GetWithdrawer() : 0);
@@ -282,11 +265,7 @@ void BattleWindow::CreateBackgrounds() {
     painter.Text(summary.get(), notice_->Summary(), 24, 40, 328, 6, kWrapped, colour);
     painter.Text(summary.get(), notice_->Closing(), 24, 130, 328, 7, kWrapped, colour);
   }
-  painter.Text(two.get(), BattleText(6450), 37, 118, 165, 4, kCentred, kWhiteText);
-  painter.Text(two.get(), BattleText(6451), 204, 118, 165, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6452), 37, 118, 110, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6453), 149, 118, 110, 4, kCentred, kWhiteText);
-  painter.Text(three.get(), BattleText(6454), 260, 118, 110, 4, kCentred, kWhiteText);
+  WriteForceHeadings(painter, two.get(), three.get(), 118, {37, 204}, {37, 149, 260});
   for (ui::DibBitmap* background : {two.get(), three.get()}) {
     painter.Text(background, BattleText(6482), 86, 70, 0, 4, 0, kWhiteText);
   }
@@ -494,19 +473,10 @@ void BattleWindow::Paint(ui::HDC dc) {
   if (page_ != kAlliancePage && page_ != kEmpirePage) return;
   const ui::QorStrobeButton* kind_tab = kind_tabs_ != nullptr ? kind_tabs_->SelectedTab() : nullptr;
   const ui::QorStrobeButton* page_tab = page_tabs_ != nullptr ? page_tabs_->SelectedTab() : nullptr;
-  const auto draw = [&](const ui::QorStrobeButton* tab, int32_t x, int32_t y, int32_t width, uint32_t format,
-                        int32_t font, uint32_t colour) {
-    const char* text = tab != nullptr ? tab->TooltipText() : nullptr;
-    if (text == nullptr) return;
-    label_ = ui::TextLabel(text, x, y, width, 0, format, ui::kLabelFixedWidth);
-    label_.SetFont(font);
-    label_.SetColour(colour, 0);
-    label_.Draw(dc);
-  };
-  draw(kind_tab, 37, 99, 347, 0, 4, kWhiteText);
+  DrawTabTooltip(label_, dc, kind_tab, 37, 99, 347, 0, 4, kWhiteText);
   const int32_t shown = page_tab != nullptr ? page_tab->Id() : 0;
-  draw(page_tab, 12, 40, 400, kCentred, 6,
-       shown == kAlliancePage ? kSideOneText : shown == kEmpirePage ? kSideTwoText : kWhiteText);
+  DrawTabTooltip(label_, dc, page_tab, 12, 40, 400, kCentred, 6,
+                 shown == kAlliancePage ? kSideOneText : shown == kEmpirePage ? kSideTwoText : kWhiteText);
 }
 
 void BattleWindow::OnCommand(ui::WPARAM wParam, ui::LPARAM) {

@@ -27,7 +27,9 @@
 #include "world/manu_mgr.h"
 #include "world/system.h"
 #include "ui/dialogs/battle_window.h"
+#include "ui/dialogs/message_index_window.h"
 #include "ui/dialogs/order_confirm_window.h"
+#include "ui/dialogs/report_window.h"
 #include "ui/dialogs/vote_window.h"
 #include "ui/map/custom_dialog_box.h"
 #include "ui/map/galaxy_window.h"
@@ -160,7 +162,11 @@ void GalaxyWindow::OpenBattleWindow(UiNotice* result) {
   shown->ShowDialog(minwin::SW_SHOW);
   minwin::SetFocus(shown->Handle());
 }
-void GalaxyWindow::RefreshMessageIndex() {}
+void GalaxyWindow::RefreshMessageIndex() {
+  if (auto* index = dynamic_cast<dialogs::MessageIndexWindow*>(Children().Find(dialogs::kMessageIndexId))) {
+    index->Refresh();
+  }
+}
 ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM data) {
   if (code == player::kOrderConfirmCode) {
     // The window takes the notice; the order stays with the notice's holder until a button decides it.
@@ -168,6 +174,17 @@ ui::QorGameWindow* GalaxyWindow::CreateNoticeWindow(uint32_t code, ui::LPARAM da
     if (dynamic_cast<player::Notice8*>(posted.get()) == nullptr) return nullptr;
     std::unique_ptr<player::Notice8> notice(static_cast<player::Notice8*>(posted.release()));
     return new dialogs::OrderConfirmWindow(nullptr, this, dialogs::kOrderConfirmId, std::move(notice));
+  }
+  if (code == player::kMessageIndexCode) {
+    // The view in the low half, the filter tab in the high half; the index opens and shows itself.
+    const auto value = static_cast<uint32_t>(data);
+    OpenMessageIndex(static_cast<int32_t>(value & 0xFFFF), static_cast<int32_t>(value >> 16));
+    return nullptr;
+  }
+  if (code == player::kReportCode) {
+    // The notice stays its holder's.
+    auto* notice = reinterpret_cast<UiNotice*>(data);
+    return notice != nullptr ? new dialogs::ReportWindow(nullptr, this, dialogs::kReportWindowId, notice) : nullptr;
   }
   if (code == player::kVoteDialogCode) {
     // The notice stays the notice queue's.

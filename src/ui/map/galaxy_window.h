@@ -310,6 +310,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   void OpenControllerMenu();
   // The encyclopedia's topics, sorted by name; null before the first panel refresh.
   const ui::QorListItemList* TopicList() const { return topic_list_.get(); }
+  // The encyclopedia shows the list itself and selects in it.
+  ui::QorListItemList* TopicList() { return topic_list_.get(); }
 
  private:
   void BuildTopicList();

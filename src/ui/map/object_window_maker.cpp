@@ -4,8 +4,10 @@
 
 #include "sim/orders/mission_order.h"
 #include "ui/dialogs/battle_in_progress_window.h"
+#include "ui/dialogs/encyclopedia_window.h"
 #include "ui/dialogs/finder_window.h"
 #include "ui/dialogs/fleet_finder_window.h"
+#include "ui/dialogs/message_index_window.h"
 #include "ui/dialogs/mission_selection_window.h"
 #include "ui/dialogs/personnel_finder_window.h"
 #include "ui/dialogs/system_finder_window.h"
@@ -79,12 +81,16 @@ std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeFinder(GalaxyWindow& s
   }
 }
 
-std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeEncyclopedia(GalaxyWindow&, ObjectKey, TypeKey) {
-  return nullptr;
+std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeEncyclopedia(GalaxyWindow& screen, ObjectKey topic,
+                                                                       TypeKey value) {
+  return std::make_unique<dialogs::EncyclopediaWindow>(nullptr, 0, 0, dialogs::kEncyclopediaWidth,
+                                                       dialogs::kEncyclopediaHeight, &screen, dialogs::kEncyclopediaId,
+                                                       topic, value);
 }
 
-std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMessageIndex(GalaxyWindow&, int32_t, int32_t) {
-  return nullptr;
+std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMessageIndex(GalaxyWindow& screen, int32_t mode,
+                                                                       int32_t category) {
+  return std::make_unique<dialogs::MessageIndexWindow>(nullptr, &screen, dialogs::kMessageIndexId, mode, category);
 }
 
 std::unique_ptr<ui::QorGameWindow> ObjectWindowMaker::MakeMissionSelection(GalaxyWindow& screen,

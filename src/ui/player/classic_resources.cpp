@@ -9,8 +9,11 @@ namespace qor::player {
 
 std::span<const uint8_t> FindRcData(int32_t slot, int32_t id) {
   if (id < 0 || id > 0xFFFF) return {};
-  os::HMODULE module = CurrentCampaign().GetPlatform().FindResourceModule(slot);
-  if (module == nullptr) return {};
+  return FindRcDataIn(CurrentCampaign().GetPlatform().FindResourceModule(slot), id);
+}
+
+std::span<const uint8_t> FindRcDataIn(os::HMODULE module, int32_t id) {
+  if (module == nullptr || id < 0 || id > 0xFFFF) return {};
   os::HRSRC resource = os::FindResourceA(module, os::MakeIntResource(static_cast<uint16_t>(id)),
                                          os::MakeIntResource(os::RT_RCDATA));
   if (resource == nullptr) return {};

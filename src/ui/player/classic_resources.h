@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "os/win32_resources.h"
+
 namespace qor::player {
 
 // The library slots the bridge reads.
@@ -16,5 +18,7 @@ inline constexpr int32_t kIntroductionSlot = 13;
 // The bytes of the RCDATA resource with the id in the library of the slot (they stay valid while the
 // library is loaded); empty when the library is not open or has no such resource.
 std::span<const uint8_t> FindRcData(int32_t slot, int32_t id);
+// The same in a library the caller holds.
+std::span<const uint8_t> FindRcDataIn(os::HMODULE module, int32_t id);
 
 }  // namespace qor::player

@@ -126,13 +126,13 @@ QorWindow* WindowIdMap::FindByHandle(HWND handle) const {
   return nullptr;
 }
 
-bool WindowIdMap::Detach(QorWindow* window) {
-  if (window == nullptr) return false;
+int32_t WindowIdMap::RemoveWindow(QorWindow* window) {
+  if (window == nullptr) return 0;
   const auto it = items_.find(window->Id());
-  if (it == items_.end() || it->second.get() != window) return false;
+  if (it == items_.end() || it->second.get() != window) return 0;
   it->second.release();
   items_.erase(it);
-  return true;
+  return 1;
 }
 
 void WindowIdMap::Clear() {
@@ -319,7 +319,7 @@ void QorWindow::RestoreFont(HDC dc) {
 bool QorWindow::CloseChild(int32_t id) {
   QorWindow* child = children_.Find(id);
   if (child == nullptr) return false;
-  children_.Detach(child);
+  children_.RemoveWindow(child);
   if (child->handle_ != 0) minwin::DestroyWindow(child->handle_);
   delete child;
   return true;

@@ -66,8 +66,9 @@ class WindowIdMap {
   QorWindow* Find(int32_t id) const;
   // The first window in id order whose handle is the argument.
   QorWindow* FindByHandle(HWND handle) const;
-  // Takes the window out without deleting it, only when the entry under its own id is that window.
-  bool Detach(QorWindow* window);
+  // Takes the window out without deleting it, only when the entry under its own id is that window: 1, the
+  // caller owns it again; 0 for a null window, an id with no entry or one holding another window.
+  int32_t RemoveWindow(QorWindow* window);
   size_t Size() const { return items_.size(); }
   // Deletes every window.
   void Clear();

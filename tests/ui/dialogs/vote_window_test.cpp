@@ -210,7 +210,7 @@ TEST_F(VoteWindowTest, WithoutAViewOfTheSystemEachListHoldsOnlyItsHeading) {
     window.ShowTab(tab);
     EXPECT_EQ(window.Items().AllItems().size(), 1u) << tab;
   }
-  f().screen().Children().Detach(&window);
+  f().screen().Children().RemoveWindow(&window);
   window.DestroyHandle();
 }
 

@@ -317,6 +317,19 @@ TEST_F(MenuTest, DisabledEntriesNeverTurnHotOrReport) {
   EXPECT_TRUE(screen_->commands.empty());
 }
 
+TEST_F(MenuTest, AnEntryFlaggedDisabledSeparatorOrParentChoosesNothingAndAnyOtherFlagKeepsItsCommand) {
+  struct Case {
+    int32_t flags;
+    int32_t command;
+  };
+  const Case cases[] = {{kMenuItemDisabled, 0}, {kMenuItemSeparator, 0}, {kMenuItemParent, 0},
+                        {kMenuItemChecked, 300}, {0, 300}};
+  for (const Case& c : cases) {
+    const MenuItem entry(300, c.flags, module_, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 1, screen_.get(), true, false);
+    EXPECT_EQ(MenuEntryCommand(entry), c.command) << "flags " << c.flags;
+  }
+}
+
 TEST_F(MenuTest, ACascadeParentPostsNothingAndTheCascadeReportsWithTheTopMenuId) {
   MenuWindowBase& menu = Menu(200, 100, 80, 3, 77);
   MenuWindowBase& cascade = Menu(0, 0, 60, 2, 78);

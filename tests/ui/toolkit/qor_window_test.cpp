@@ -104,6 +104,24 @@ TEST(QorWindowChildren, ADuplicateIdIsRefusedAndTheFirstChildStays) {
   EXPECT_EQ(parent.Children().Size(), 1u);
 }
 
+TEST(QorWindowChildren, RemoveWindowHandsOnlyTheRegisteredWindowBackOnce) {
+  test::ToolkitFixture fixture;
+  CountingWindow parent("parent", 0, 100, 100);
+  auto* registered = new CountingWindow("child", minwin::WS_CHILD, 10, 10, &parent);
+  registered->SetId(5);
+  CountingWindow other("child", minwin::WS_CHILD, 10, 10, &parent);
+  other.SetId(5);
+  ASSERT_TRUE(parent.Children().Insert(registered));
+  EXPECT_EQ(parent.Children().RemoveWindow(&other), 0) << "an id held by another window";
+  EXPECT_EQ(parent.Children().Find(5), registered);
+  EXPECT_EQ(parent.Children().RemoveWindow(nullptr), 0);
+  std::unique_ptr<CountingWindow> owned(registered);
+  EXPECT_EQ(parent.Children().RemoveWindow(registered), 1);
+  EXPECT_EQ(parent.Children().RemoveWindow(registered), 0) << "already removed";
+  EXPECT_EQ(parent.Children().Size(), 0u);
+  EXPECT_EQ(registered->Id(), 5) << "the removed window is left alive";
+}
+
 TEST(QorWindowChildren, CloseChildDestroysTheHandleAndDeletesTheChild) {
   test::ToolkitFixture fixture;
   CountingWindow parent("parent", 0, 100, 100);
