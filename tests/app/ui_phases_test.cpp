@@ -22,7 +22,9 @@
 #include "minwin/device_context.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
+#include "minwin/screen_surface.h"
 #include "minwin/window_paint.h"
+#include "minwin/window_position.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -576,6 +578,8 @@ std::vector<std::string> OpenMenuTexts() {
 
 class StrategicScreenTest : public ::testing::Test {
  protected:
+  // With `window_art` the install's texts are the window fixture's, so the options screen's labels read.
+  explicit StrategicScreenTest(bool window_art = false) : fixture_(&extensions_, window_art) {}
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     ASSERT_TRUE(app().Create(false));
@@ -597,8 +601,26 @@ class StrategicScreenTest : public ::testing::Test {
   GameSession* Session() { return GetBattleFlow(app())->GetStepDriver()->GetSession(); }
   static BattleFlow* GetBattleFlow(QorvessanApplication& application) { return application.GetBattleFlow(); }
 
+  // The human has a battle resolved off-screen (the flow left in its abstract battle state).
+  void ResolveABattleOffScreen() {
+    PastFirstTicks();
+    ObjectKey battle;
+    ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
+    // A game that runs: its tick interval always over, no hold.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    CampaignScope scope(app().GetCampaign());
+    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
+      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
+      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
+      AppTick(nullptr);
+    }
+    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
+  }
+
   RecordingExtensions extensions_;
-  test::SimInstallFixture fixture_{&extensions_};
+  test::SimInstallFixture fixture_;
   // The side menu's choices save the configuration: the installation's own.
   test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.install() + "/config.ini").c_str()};
 };
@@ -699,22 +721,7 @@ TEST_F(StrategicScreenTest, TheLanStatusLineReachesTheScreenAndTheLatencyLineRea
 }
 
 TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableTheirToggles) {
-  PastFirstTicks();
-  ObjectKey battle;
-  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
-  {
-    // A game that runs: its tick interval always over, no hold.
-    int64_t now = 0;
-    app().SetClock([&now] { return now += int64_t{1} << 40; });
-    CampaignScope scope(app().GetCampaign());
-    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
-    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
-      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
-      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
-      AppTick(nullptr);
-    }
-    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
-  }
+  ResolveABattleOffScreen();
   AppQuitQorvessan(kPhaseOptions);
   auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
   ASSERT_NE(options, nullptr);
@@ -729,6 +736,69 @@ TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableT
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->HasStyleFlag(ui::kButtonDisabled)) << "no save while the battle is fought";
   }
+}
+
+class StrategicScreenWithTextsTest : public StrategicScreenTest {
+ protected:
+  StrategicScreenWithTextsTest() : StrategicScreenTest(true) {}
+  // The options screen, shown and painted; null when it did not open.
+  GameOptionsWindow* OpenOptions() {
+    minwin::ShowWindow(app().Handle(), minwin::SW_SHOW);
+    AppQuitQorvessan(kPhaseOptions);
+    auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
+    if (options == nullptr) return nullptr;
+    minwin::UpdateWindowTree(app().Handle());
+    return options;
+  }
+  // How many screen pixels of option row `index` (its label and, right of it, its on/off label) show the
+  // colour, matched on the screen's palette as the labels' drawing matches it.
+  int32_t RowPixelsIn(const GameOptionsWindow& options, int32_t index, uint32_t colour) {
+    const minwin::HDC dc = minwin::GetDC(app().Handle());
+    std::vector<minwin::PALETTEENTRY> entries(256);
+    minwin::GetSystemPaletteEntries(dc, 0, 256, entries.data());
+    minwin::ReleaseDC(app().Handle(), dc);
+    std::vector<uint32_t> table;
+    for (const minwin::PALETTEENTRY& entry : entries) table.push_back(minwin::mwgdi::EntryColor(entry));
+    const auto wanted = static_cast<uint8_t>(
+        minwin::mwgdi::NearestColorIndex(table.data(), 256, minwin::mwgdi::ColorRefToRgb(colour)));
+    const minwin::RECT label = options.OptionLabel(index)->Rect();
+    const minwin::mwgdi::Surface screen = minwin::mwgdi::GetScreenSurface();
+    minwin::POINT corner{0, 0};
+    minwin::ClientToScreen(options.Handle(), &corner);
+    constexpr int32_t kStateLabelRight = 608;
+    int32_t count = 0;
+    for (int32_t y = label.top; y < label.bottom; ++y) {
+      const uint8_t* row = screen.pixels + static_cast<size_t>(corner.y + y) * screen.pitch + corner.x;
+      count += static_cast<int32_t>(std::count(row + label.left, row + kStateLabelRight, wanted));
+    }
+    return count;
+  }
+  // Each option row is drawn in the grey, and not in its own colour, exactly when `restricted`.
+  void ExpectRowsGrey(const GameOptionsWindow& options, bool restricted) {
+    for (int32_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(options.OptionLabel(i)->Text(), nullptr);
+      EXPECT_EQ(options.OptionLabel(i)->Text(), "t" + std::to_string(i < 4 ? 4127 + i : 4132))
+          << "the label reads its text";
+      const int32_t grey = RowPixelsIn(options, i, GameOptionsWindow::kRestrictedGrey);
+      const int32_t own = RowPixelsIn(options, i, options.OptionLabel(i)->Colour());
+      EXPECT_EQ(grey > 0, restricted) << grey;
+      EXPECT_EQ(own > 0, !restricted) << own;
+    }
+  }
+};
+
+TEST_F(StrategicScreenWithTextsTest, TheOptionLabelsAreDrawnGreyOnlyWhileABattleIsResolvedOffScreen) {
+  GameOptionsWindow* options = OpenOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_FALSE(options->Restricted());
+  ExpectRowsGrey(*options, false);
+  AppQuitQorvessan(kPhaseGalaxy);
+  ResolveABattleOffScreen();
+  options = OpenOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(options->Restricted());
+  ExpectRowsGrey(*options, true);
 }
 
 TEST_F(StrategicScreenTest, TheScreensBlockingWordHoldsTheLostConnectionsNoticeBack) {
