@@ -17,9 +17,13 @@
 #include "app/side_controller_menu.h"
 #include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
+#include "core/base/registry_helpers.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
+#include "media/sound_manager.h"
+#include "minwin/config_store.h"
 #include "minwin/device_context.h"
+#include "minwin/emulated_registry.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
 #include "minwin/screen_surface.h"
@@ -43,6 +47,7 @@
 #include "support/recording_comm.h"
 #include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
+#include "support/wave_only_host.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/menu_window_base.h"
@@ -336,6 +341,40 @@ bool RunToStrategicPlay(QorvessanApplication& application) {
     Frame(application);
   }
   return false;
+}
+
+// A sound manager over a host that names the music's registry values, current while it lives (it outlives
+// the application made after it).
+struct RegistrySound {
+  RegistrySound() : previous(media::SetCurrentSoundManager(&manager)) {}
+  ~RegistrySound() {
+    media::ShutdownSoundManager(manager);
+    media::SetCurrentSoundManager(previous);
+  }
+  test::RegistrySoundHost host;
+  media::SoundManager manager{&host};
+  media::SoundManager* previous;
+};
+
+TEST(UiPhases, TheStrategicScreenReappliesTheApplicationsMusicVolumeOverTheStoredOneBeforeTheSoundLayerReadsIt) {
+  RegistrySound sound;
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  // The settings kept in a file, so the registry's values are stored (the store writes through to it).
+  minwin::ConfigStore& settings = fixture.toolkit().store();
+  ASSERT_TRUE(settings.SaveToFile(fixture.Path("config.ini")));
+  ASSERT_TRUE(settings.Load(fixture.Path("config.ini")));
+  ASSERT_TRUE(application.Create(false));
+  AppSetMusicVolume(-2000);
+  // Another attenuation stored since: the sound layer reloads the stored one when the screen opens it.
+  const char* const name = test::RegistrySoundHost::kMusicVolumeValue;
+  ASSERT_EQ(WriteRegistryDword("HKEY_LOCAL_MACHINE", minwin::kProductKeyPath, name, 500), 1);
+  EXPECT_TRUE(RunToStrategicPlay(application));
+  EXPECT_EQ(sound.manager.music_volume(), -2000);
+  EXPECT_EQ(ReadRegistryDword(minwin::kProductKeyPath, name), 2000);
+  EXPECT_EQ(AppGetMusicVolume(), -2000);
 }
 
 TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgroundsPalette) {
