@@ -17,12 +17,18 @@
 #include "app/side_controller_menu.h"
 #include "ai/ai_kinds.h"
 #include "core/base/campaign.h"
+#include "core/base/registry_helpers.h"
 #include "core/objects/game_root.h"
 #include "flow/battle_flow.h"
+#include "media/sound_manager.h"
+#include "minwin/config_store.h"
 #include "minwin/device_context.h"
+#include "minwin/emulated_registry.h"
 #include "minwin/message_queue.h"
 #include "minwin/palette.h"
+#include "minwin/screen_surface.h"
 #include "minwin/window_paint.h"
+#include "minwin/window_position.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -41,6 +47,7 @@
 #include "support/recording_comm.h"
 #include "support/scoped_environment.h"
 #include "support/strategy_screen_art.h"
+#include "support/wave_only_host.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/menu_window_base.h"
@@ -336,6 +343,40 @@ bool RunToStrategicPlay(QorvessanApplication& application) {
   return false;
 }
 
+// A sound manager over a host that names the music's registry values, current while it lives (it outlives
+// the application made after it).
+struct RegistrySound {
+  RegistrySound() : previous(media::SetCurrentSoundManager(&manager)) {}
+  ~RegistrySound() {
+    media::ShutdownSoundManager(manager);
+    media::SetCurrentSoundManager(previous);
+  }
+  test::RegistrySoundHost host;
+  media::SoundManager manager{&host};
+  media::SoundManager* previous;
+};
+
+TEST(UiPhases, TheStrategicScreenReappliesTheApplicationsMusicVolumeOverTheStoredOneBeforeTheSoundLayerReadsIt) {
+  RegistrySound sound;
+  RecordingExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  QorvessanApplication& application = fixture.application();
+  // The settings kept in a file, so the registry's values are stored (the store writes through to it).
+  minwin::ConfigStore& settings = fixture.toolkit().store();
+  ASSERT_TRUE(settings.SaveToFile(fixture.Path("config.ini")));
+  ASSERT_TRUE(settings.Load(fixture.Path("config.ini")));
+  ASSERT_TRUE(application.Create(false));
+  AppSetMusicVolume(-2000);
+  // Another attenuation stored since: the sound layer reloads the stored one when the screen opens it.
+  const char* const name = test::RegistrySoundHost::kMusicVolumeValue;
+  ASSERT_EQ(WriteRegistryDword("HKEY_LOCAL_MACHINE", minwin::kProductKeyPath, name, 500), 1);
+  EXPECT_TRUE(RunToStrategicPlay(application));
+  EXPECT_EQ(sound.manager.music_volume(), -2000);
+  EXPECT_EQ(ReadRegistryDword(minwin::kProductKeyPath, name), 2000);
+  EXPECT_EQ(AppGetMusicVolume(), -2000);
+}
+
 TEST(UiPhases, TheStrategicScreenShownAgainAfterTheOptionsRealisesItsBackgroundsPalette) {
   RecordingExtensions extensions;
   test::SimInstallFixture fixture(&extensions);
@@ -576,6 +617,8 @@ std::vector<std::string> OpenMenuTexts() {
 
 class StrategicScreenTest : public ::testing::Test {
  protected:
+  // With `window_art` the install's texts are the window fixture's, so the options screen's labels read.
+  explicit StrategicScreenTest(bool window_art = false) : fixture_(&extensions_, window_art) {}
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     ASSERT_TRUE(app().Create(false));
@@ -597,8 +640,26 @@ class StrategicScreenTest : public ::testing::Test {
   GameSession* Session() { return GetBattleFlow(app())->GetStepDriver()->GetSession(); }
   static BattleFlow* GetBattleFlow(QorvessanApplication& application) { return application.GetBattleFlow(); }
 
+  // The human has a battle resolved off-screen (the flow left in its abstract battle state).
+  void ResolveABattleOffScreen() {
+    PastFirstTicks();
+    ObjectKey battle;
+    ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
+    // A game that runs: its tick interval always over, no hold.
+    int64_t now = 0;
+    app().SetClock([&now] { return now += int64_t{1} << 40; });
+    CampaignScope scope(app().GetCampaign());
+    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
+    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
+      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
+      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
+      AppTick(nullptr);
+    }
+    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
+  }
+
   RecordingExtensions extensions_;
-  test::SimInstallFixture fixture_{&extensions_};
+  test::SimInstallFixture fixture_;
   // The side menu's choices save the configuration: the installation's own.
   test::ScopedEnvironment config_path_{"QORVESSAN_CONFIG", (fixture_.install() + "/config.ini").c_str()};
 };
@@ -716,22 +777,7 @@ TEST_F(StrategicScreenTest, TheLanIndicatorsShowAPauseOrAnUnusableLinkAsSpeedZer
 }
 
 TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableTheirToggles) {
-  PastFirstTicks();
-  ObjectKey battle;
-  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, &battle));
-  {
-    // A game that runs: its tick interval always over, no hold.
-    int64_t now = 0;
-    app().SetClock([&now] { return now += int64_t{1} << 40; });
-    CampaignScope scope(app().GetCampaign());
-    GameStepDriver* driver = GetBattleFlow(app())->GetStepDriver();
-    for (int32_t tick = 0; tick < 20000 && AppBattleFlowState() != kFlowTactAbstract; ++tick) {
-      if (AppBattleFlowState() == kFlowStrat) driver->SetHalt(0);
-      AnswerHumanBattleQuestions(AppBattleFlowState(), Session()->GetLocalHuman());
-      AppTick(nullptr);
-    }
-    ASSERT_EQ(AppBattleFlowState(), kFlowTactAbstract) << "the human had the battle resolved";
-  }
+  ResolveABattleOffScreen();
   AppQuitQorvessan(kPhaseOptions);
   auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
   ASSERT_NE(options, nullptr);
@@ -746,6 +792,69 @@ TEST_F(StrategicScreenTest, OptionsOpenedWhileABattleIsResolvedOffScreenDisableT
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->HasStyleFlag(ui::kButtonDisabled)) << "no save while the battle is fought";
   }
+}
+
+class StrategicScreenWithTextsTest : public StrategicScreenTest {
+ protected:
+  StrategicScreenWithTextsTest() : StrategicScreenTest(true) {}
+  // The options screen, shown and painted; null when it did not open.
+  GameOptionsWindow* OpenOptions() {
+    minwin::ShowWindow(app().Handle(), minwin::SW_SHOW);
+    AppQuitQorvessan(kPhaseOptions);
+    auto* options = dynamic_cast<GameOptionsWindow*>(app().MainChild());
+    if (options == nullptr) return nullptr;
+    minwin::UpdateWindowTree(app().Handle());
+    return options;
+  }
+  // How many screen pixels of option row `index` (its label and, right of it, its on/off label) show the
+  // colour, matched on the screen's palette as the labels' drawing matches it.
+  int32_t RowPixelsIn(const GameOptionsWindow& options, int32_t index, uint32_t colour) {
+    const minwin::HDC dc = minwin::GetDC(app().Handle());
+    std::vector<minwin::PALETTEENTRY> entries(256);
+    minwin::GetSystemPaletteEntries(dc, 0, 256, entries.data());
+    minwin::ReleaseDC(app().Handle(), dc);
+    std::vector<uint32_t> table;
+    for (const minwin::PALETTEENTRY& entry : entries) table.push_back(minwin::mwgdi::EntryColor(entry));
+    const auto wanted = static_cast<uint8_t>(
+        minwin::mwgdi::NearestColorIndex(table.data(), 256, minwin::mwgdi::ColorRefToRgb(colour)));
+    const minwin::RECT label = options.OptionLabel(index)->Rect();
+    const minwin::mwgdi::Surface screen = minwin::mwgdi::GetScreenSurface();
+    minwin::POINT corner{0, 0};
+    minwin::ClientToScreen(options.Handle(), &corner);
+    constexpr int32_t kStateLabelRight = 608;
+    int32_t count = 0;
+    for (int32_t y = label.top; y < label.bottom; ++y) {
+      const uint8_t* row = screen.pixels + static_cast<size_t>(corner.y + y) * screen.pitch + corner.x;
+      count += static_cast<int32_t>(std::count(row + label.left, row + kStateLabelRight, wanted));
+    }
+    return count;
+  }
+  // Each option row is drawn in the grey, and not in its own colour, exactly when `restricted`.
+  void ExpectRowsGrey(const GameOptionsWindow& options, bool restricted) {
+    for (int32_t i = 0; i < 5; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(options.OptionLabel(i)->Text(), nullptr);
+      EXPECT_EQ(options.OptionLabel(i)->Text(), "t" + std::to_string(i < 4 ? 4127 + i : 4132))
+          << "the label reads its text";
+      const int32_t grey = RowPixelsIn(options, i, GameOptionsWindow::kRestrictedGrey);
+      const int32_t own = RowPixelsIn(options, i, options.OptionLabel(i)->Colour());
+      EXPECT_EQ(grey > 0, restricted) << grey;
+      EXPECT_EQ(own > 0, !restricted) << own;
+    }
+  }
+};
+
+TEST_F(StrategicScreenWithTextsTest, TheOptionLabelsAreDrawnGreyOnlyWhileABattleIsResolvedOffScreen) {
+  GameOptionsWindow* options = OpenOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_FALSE(options->Restricted());
+  ExpectRowsGrey(*options, false);
+  AppQuitQorvessan(kPhaseGalaxy);
+  ResolveABattleOffScreen();
+  options = OpenOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(options->Restricted());
+  ExpectRowsGrey(*options, true);
 }
 
 TEST_F(StrategicScreenTest, TheScreensBlockingWordHoldsTheLostConnectionsNoticeBack) {
