@@ -25,13 +25,12 @@ constexpr uint32_t kStateBits[3] = {0, kDamagedBit, kEnrouteBit};
 
 using Picture = std::unique_ptr<ui::DibBitmap>;
 
-struct ReviewContext {
-  std::filesystem::path folder;
-  uint32_t palette[256] = {};
-};
+}  // namespace
 
-// Checks the three state pictures of one size against the plain one and writes them as one frame.
-void ReviewSize(const ReviewContext& context, const Picture (&pictures)[3], int32_t class_id, int32_t size) {
+void ReviewShipStatePictures(const std::filesystem::path& folder, const ui::DibBitmap* const (&pictures)[3],
+                             int32_t class_id, int32_t size) {
+  uint32_t palette[256] = {};
+  minwin::mwgdi::GetSystemPalette(palette, nullptr);
   const ui::DibBitmap& plain = *pictures[0];
   const int32_t scale = plain.HighResScale();
   const int32_t width = plain.Width() * scale;
@@ -52,17 +51,19 @@ void ReviewSize(const ReviewContext& context, const Picture (&pictures)[3], int3
           differs = true;
         }
         frame[static_cast<size_t>(y) * 3 * width + static_cast<size_t>(n) * width + x] =
-            ReviewColour(picture, context.palette, q);
+            ReviewColour(picture, palette, q);
       }
     }
     if (n > 0) RequireSmokeCheck(differs, "ship damage and en-route states add overlay detail");
   }
   char name[48];
   std::snprintf(name, sizeof name, "ship-%03x-%s.bmp", static_cast<unsigned>(class_id), kSizeNames[size]);
-  SaveReviewFrame(context.folder / name, frame, 3 * width, height, "ship state review image saved");
+  SaveReviewFrame(folder / name, frame, 3 * width, height, "ship state review image saved");
 }
 
-void ReviewObject(const ReviewContext& context, GameObj& object, int32_t class_id) {
+namespace {
+
+void ReviewObject(const std::filesystem::path& folder, GameObj& object, int32_t class_id) {
   const StateWordRecord record(object);
   const ui::HMODULE pictures_library = map::UnitPictureLibrary();
   for (int32_t size = 0; size < 2; ++size) {
@@ -74,7 +75,8 @@ void ReviewObject(const ReviewContext& context, GameObj& object, int32_t class_i
     RequireSmokeCheck(pictures[0] != nullptr && pictures[1] != nullptr && pictures[2] != nullptr,
                       "ship state pictures load from UNITPICT");
     if (pictures[0]->HighResPixels().empty()) continue;
-    ReviewSize(context, pictures, class_id, size);
+    const ui::DibBitmap* const drawn[3] = {pictures[0].get(), pictures[1].get(), pictures[2].get()};
+    ReviewShipStatePictures(folder, drawn, class_id, size);
   }
 }
 
@@ -83,9 +85,7 @@ void ReviewObject(const ReviewContext& context, GameObj& object, int32_t class_i
 void RunShipStateReview(UiSmokeRun& run) {
   const char* folder = std::getenv("QOR_SHIP_STATE_REVIEW_DIR");
   if (folder == nullptr || folder[0] == '\0') return;
-  ReviewContext context;
-  context.folder = std::filesystem::path(folder);
-  minwin::mwgdi::GetSystemPalette(context.palette, nullptr);
+  const std::filesystem::path review_folder(folder);
   std::set<int32_t> classes;
   for (const TypeCodeRange range : {lookup_range::kCapShip, lookup_range::kFightSquad}) {
     for (GameObj* object = SideFirstInTypeRange<GameObj>(run.Side(), range, 1); object != nullptr;
@@ -93,7 +93,7 @@ void RunShipStateReview(UiSmokeRun& run) {
       if (object->GetTypeRecord() == nullptr) continue;
       const int32_t class_id = object->GetNameTextId() & 0xFFF;
       if (!classes.insert(class_id).second) continue;
-      ReviewObject(context, *object, class_id);
+      ReviewObject(review_folder, *object, class_id);
     }
   }
   RequireSmokeCheck(!classes.empty(), "ship state review found capital ships or fighters");

@@ -4,11 +4,23 @@
 // written side by side as "ship-%03x-small.bmp" or "...-large.bmp". Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+
 #include "smoke/ui/native_ui_smoke.h"
+
+namespace qor::ui {
+class DibBitmap;
+}
 
 namespace qor::smoke {
 
 inline constexpr int32_t kShipStateGroup = 6;
+
+// One size's plain, damaged and en-route HD pictures: each overlay must keep every opaque pixel of the plain
+// picture and add something; the three are written side by side into the folder (size 0 small, 1 large).
+void ReviewShipStatePictures(const std::filesystem::path& folder, const ui::DibBitmap* const (&pictures)[3],
+                             int32_t class_id, int32_t size);
 
 // Nothing with the folder unset or empty. Each object's state bits are put back after its pictures, and
 // while a failed check's error leaves.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,13 +15,17 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/little_endian.h"
+#include "support/art_library.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
+#include "ui/map/object_list_item_builder.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/qor_app.h"
+#include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::smoke {
 namespace {
@@ -126,26 +131,95 @@ TEST_F(FacilityTransitGroupTest, WithoutHdFacilityPicturesItFailsFirstAndPutsThe
   EXPECT_EQ(FacilityWords(), before);
 }
 
-TEST(FacilityTransitGroup, OverHdFacilityIconsTheFacilityPassesAndDefenseUnitsWithoutHdPicturesFail) {
-  test::UiSmokeArt art;
-  art.facility_icons = true;
-  test::UiSmokeFixture fixture(art);
-  ASSERT_TRUE(fixture.ok()) << fixture.failure();
-  const std::string assets = fixture.sim().Path("facility art");
-  ASSERT_EQ(test::WriteDetailCompanions(assets, fixture.strategy_art().Bitmaps(), 9001, 9033), 33);
-  ASSERT_EQ(test::WriteDetailCompanions(assets, fixture.strategy_art().Bitmaps(), 11509, 11509), 1);
-  const test::ScopedEnvironment no_hd("QOR_NO_HD", nullptr);
-  const test::ScopedEnvironment asset_dir("QOR_HD_ASSET_DIR", assets.c_str());
-  ASSERT_TRUE(fixture.StartGame(1));
-  const std::string folder = fixture.sim().Path("transit");
-  const test::ScopedEnvironment set("QOR_FACILITY_TRANSIT_REVIEW_DIR", folder.c_str());
-  NativeUiSmoke smoke({UiSmokeGroup{kFacilityTransitGroup, "facility transit", RunFacilityTransitReview}});
-  EXPECT_EQ(ThrownText([&] { smoke.RunNativeUiSmoke(fixture.application()); }),
-            "Native AI menu smoke: defense transit preserves opaque foreground pixels");
-  EXPECT_EQ(test::FileNamesIn(folder), (std::set<std::string>{"facility-transit.bmp", "facility-window-transit.bmp"}));
+// The invented game of side 1 over HD facility icons and transit marks, with a unit library of invented
+// defense and shield pictures (a box in the middle of a transparent 16 x 12) whose HD companions the test
+// writes for the ranges it names.
+class FacilityTransitHdGroup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+    const auto& strategy = fixture_.strategy_art().Bitmaps();
+    ASSERT_EQ(test::WriteDetailCompanions(assets_, strategy, 9001, 9033), 33);
+    ASSERT_EQ(test::WriteDetailCompanions(assets_, strategy, 11505, 11506), 2);
+    ASSERT_TRUE(fixture_.StartGame(1));
+  }
+  static test::UiSmokeArt WithFacilityIcons() {
+    test::UiSmokeArt art;
+    art.facility_icons = true;
+    return art;
+  }
+  // Side 1's picture numbers in the type range, of the objects the unit check looks at.
+  std::set<uint16_t> Classes(TypeCodeRange range) {
+    CampaignScope scope(fixture_.application().GetCampaign());
+    std::set<uint16_t> classes;
+    for (GameObj* unit = SideFirstInTypeRange<GameObj>(1, range, 1); unit != nullptr;
+         unit = NextObjectInTypeRange<GameObj>(unit, range, 1)) {
+      if (unit->GetTypeRecord() != nullptr && unit->GetNameTextId() != 0) {
+        classes.insert(static_cast<uint16_t>(unit->GetNameTextId() & 0xFFF));
+      }
+    }
+    return classes;
+  }
+  // Small list pictures for the defense (0x20-0x21) and shield (0x22-0x27) classes; HD companions for the
+  // defense classes, and for the shield classes and their transit marks when `shield_hd`.
+  void WriteUnitPictures(bool shield_hd) {
+    test::ArtLibrary units;
+    std::map<uint16_t, std::vector<uint8_t>> with_hd;
+    for (const auto& [range, hd] : {std::pair{TypeCodeRange{0x20, 0x22}, true},
+                                    std::pair{TypeCodeRange{0x22, 0x28}, shield_hd}}) {
+      const std::set<uint16_t> classes = Classes(range);
+      ASSERT_FALSE(classes.empty()) << range.lo;
+      for (const uint16_t n : classes) {
+        std::vector<uint8_t> pixels(16 * 12, 0);
+        for (int32_t y = 3; y < 9; ++y) {
+          for (int32_t x = 4; x < 12; ++x) pixels[static_cast<size_t>(y * 16 + x)] = static_cast<uint8_t>(60 + n % 64);
+        }
+        const auto id = static_cast<uint16_t>(n + map::kSmallPictureOffset);
+        units.Bitmap(id, test::GreyDib(16, 12, pixels));
+        if (hd) with_hd[id] = units.Bitmaps().at(id);
+      }
+    }
+    ui::QorApp::UnloadResourceModule(10);
+    ASSERT_NE(units.Open(fixture_.sim().install(), ui::StartupText(ui::StartupAssetId::kUnitpictDllName)), nullptr);
+    ASSERT_EQ(test::WriteDetailCompanions(assets_, with_hd, 0, 0xFFFF), static_cast<int32_t>(with_hd.size()));
+    if (shield_hd) ASSERT_EQ(test::WriteDetailCompanions(assets_, fixture_.strategy_art().Bitmaps(), 11509, 11510), 2);
+  }
+  std::string Run() {
+    const test::ScopedEnvironment set("QOR_FACILITY_TRANSIT_REVIEW_DIR", folder_.c_str());
+    NativeUiSmoke smoke({UiSmokeGroup{kFacilityTransitGroup, "facility transit", RunFacilityTransitReview}});
+    return ThrownText([&] { smoke.RunNativeUiSmoke(fixture_.application()); });
+  }
+  test::UiSmokeFixture fixture_{WithFacilityIcons()};
+  std::string assets_ = fixture_.sim().Path("facility art");
+  const test::ScopedEnvironment no_hd_{"QOR_NO_HD", nullptr};
+  const test::ScopedEnvironment asset_dir_{"QOR_HD_ASSET_DIR", assets_.c_str()};
+  std::string folder_ = fixture_.sim().Path("transit");
+};
+
+TEST_F(FacilityTransitHdGroup, OverHdFacilityIconsTheFacilityPassesAndDefenseUnitsWithoutHdPicturesFail) {
+  EXPECT_EQ(Run(), "Native AI menu smoke: defense transit preserves opaque foreground pixels");
+  EXPECT_EQ(test::FileNamesIn(folder_), (std::set<std::string>{"facility-transit.bmp", "facility-window-transit.bmp"}));
   // The facility's 20 x 16 icon at scale 4, stationary and en route side by side.
-  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "facility-transit.bmp"), 54u + 480u * 64u);
-  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder) / "facility-window-transit.bmp"), 14745654u);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder_) / "facility-transit.bmp"), 54u + 480u * 64u);
+  EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder_) / "facility-window-transit.bmp"), 14745654u);
+}
+
+TEST_F(FacilityTransitHdGroup, DefenseAndShieldUnitsWithHdPicturesPassAndEachWritesItsTransitPicture) {
+  WriteUnitPictures(true);
+  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(test::FileNamesIn(folder_), (std::set<std::string>{"defense-transit.bmp", "facility-transit.bmp",
+                                                               "facility-window-transit.bmp", "shield-transit.bmp"}));
+  // A 16 x 12 unit picture at scale 4, stationary and en route side by side.
+  for (const char* name : {"defense-transit.bmp", "shield-transit.bmp"}) {
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(folder_) / name), 54u + 384u * 48u) << name;
+  }
+}
+
+TEST_F(FacilityTransitHdGroup, ShieldUnitsWithoutHdPicturesFailAfterTheDefenseTransitPicture) {
+  WriteUnitPictures(false);
+  EXPECT_EQ(Run(), "Native AI menu smoke: shield transit preserves opaque foreground pixels");
+  EXPECT_EQ(test::FileNamesIn(folder_), (std::set<std::string>{"defense-transit.bmp", "facility-transit.bmp",
+                                                               "facility-window-transit.bmp"}));
 }
 
 }  // namespace

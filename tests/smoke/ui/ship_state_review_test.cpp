@@ -15,16 +15,59 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "support/art_library.h"
+#include "support/game_window_fixture.h"
+#include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/object_list_item_builder.h"
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 
 namespace qor::smoke {
 namespace {
+
+using test::ThrownText;
+
+// A 2 x 1 picture keyed at index 0, opaque (50) on the left, with the HD pixels at scale 2.
+std::unique_ptr<ui::DibBitmap> StatePicture(std::vector<uint8_t> hd) {
+  auto picture = test::GreyBitmap(2, 1, {50, 0});
+  picture->SetKeyIndex(0);
+  EXPECT_TRUE(picture->SetHighResPixels(2, std::move(hd), 0));
+  return picture;
+}
+
+TEST(ShipStatePictures, AnOverlayMayOnlyAddDetailWhereTheShipIsTransparent) {
+  test::GameWindowFixture fixture;
+  const auto plain = StatePicture({50, 50, 0, 0, 50, 50, 0, 0});
+  const auto en_route = StatePicture({50, 50, 0, 7, 50, 50, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> damaged;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"overlay beside the ship", {50, 50, 9, 0, 50, 50, 9, 0}, ""},
+      {"overlay over an opaque pixel", {50, 9, 9, 0, 50, 50, 9, 0},
+       "Native AI menu smoke: ship state overlay leaves every opaque HD ship pixel unchanged"},
+      {"overlay adds nothing", {50, 50, 0, 0, 50, 50, 0, 0},
+       "Native AI menu smoke: ship damage and en-route states add overlay detail"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = std::filesystem::path(fixture.toolkit().folder()) / c.name;
+    const auto damaged = StatePicture(c.damaged);
+    const ui::DibBitmap* const pictures[3] = {plain.get(), damaged.get(), en_route.get()};
+    EXPECT_EQ(ThrownText([&] { ReviewShipStatePictures(folder, pictures, 0x2A5, 0); }), c.error) << c.name;
+    // Three 4 x 2 HD pictures side by side: 12 x 2 pixels of three bytes, rows of 36 bytes.
+    EXPECT_EQ(std::filesystem::exists(folder), c.error.empty()) << c.name;
+    if (c.error.empty()) {
+      EXPECT_EQ(test::FileNamesIn(folder), std::set<std::string>{"ship-2a5-small.bmp"});
+      EXPECT_EQ(std::filesystem::file_size(folder / "ship-2a5-small.bmp"), 54u + 36u * 2u);
+    }
+  }
+}
 
 class ShipStateReviewTest : public test::UiSmokeGroupTest {
  protected:
@@ -97,6 +140,21 @@ TEST_F(ShipStateReviewTest, WithoutShipPicturesItFailsAtTheLoadCheckAndPutsTheSt
   test::ScopedEnvironment set("QOR_SHIP_STATE_REVIEW_DIR", folder.c_str());
   EXPECT_EQ(Run(), "Native AI menu smoke: ship state pictures load from UNITPICT");
   EXPECT_EQ(ShipWords(), before);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(ShipStateReviewTest, ASideWithoutShipOrSquadronClassesFailsAndWritesNothing) {
+  {
+    CampaignScope scope(campaign());
+    for (GameObj* ship = SideFirstInTypeRange<GameObj>(1, lookup_range::kCombatUnit, 1); ship != nullptr;
+         ship = NextObjectInTypeRange<GameObj>(ship, lookup_range::kCombatUnit, 1)) {
+      ship->SetTypeRecord(nullptr);
+    }
+  }
+  ASSERT_TRUE(Classes().empty());
+  const std::string folder = fixture_.sim().Path("ships");
+  test::ScopedEnvironment set("QOR_SHIP_STATE_REVIEW_DIR", folder.c_str());
+  EXPECT_EQ(Run(), "Native AI menu smoke: ship state review found capital ships or fighters");
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
