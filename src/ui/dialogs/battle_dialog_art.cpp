@@ -187,4 +187,13 @@ void DrawTabTooltip(ui::TextLabel& label, ui::HDC dc, const ui::QorStrobeButton*
   label.Draw(dc);
 }
 
+std::unique_ptr<ui::DibBitmap> CopyOfPicture(const ui::DibBitmap& bitmap) {
+  auto copy = ui::DibBitmap::ConstructBlankLike(bitmap.Width(), bitmap.AbsHeight(), &bitmap);
+  if (Loaded(copy.get())) {
+    ui::DibBitmap::CopyTo(&bitmap, copy.get(), 0, 0, 0, 0, 0, 0);
+    copy->SetKeyIndex(bitmap.KeyIndex());
+  }
+  return copy;
+}
+
 }  // namespace qor::dialogs

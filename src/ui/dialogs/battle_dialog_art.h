@@ -65,6 +65,8 @@ void ShowForceList(ui::QorDragList* list, bool on);
 // like the picture; the picture's top in `top`. Null when the cell cannot be made.
 std::unique_ptr<ui::DibBitmap> CentredPictureCell(const ui::DibBitmap& picture, int32_t width, int32_t height,
                                                   int32_t* top);
+// A copy of the picture, keyed like it: an item's selected face beside its normal one.
+std::unique_ptr<ui::DibBitmap> CopyOfPicture(const ui::DibBitmap& bitmap);
 
 class BattleBackgroundPainter {
  public:

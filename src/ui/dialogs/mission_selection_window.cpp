@@ -54,15 +54,6 @@ ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
 bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
-std::unique_ptr<ui::DibBitmap> CopyOf(const ui::DibBitmap& bitmap) {
-  auto copy = ui::DibBitmap::ConstructBlankLike(bitmap.Width(), bitmap.AbsHeight(), &bitmap);
-  if (Loaded(copy.get())) {
-    ui::DibBitmap::CopyTo(&bitmap, copy.get(), 0, 0, 0, 0, 0, 0);
-    copy->SetKeyIndex(bitmap.KeyIndex());
-  }
-  return copy;
-}
-
 }  // namespace
 
 int32_t MissionKindPlace(uint32_t type_code, uint32_t record, int32_t& others) {
@@ -267,7 +258,7 @@ void MissionSelectionWindow::AddKinds(int32_t side) {
       if (Loaded(picture.get())) {
         auto cell = CentredPictureCell(*picture, kKindWidth, kKindHeight, &top);
         if (cell != nullptr) {
-          auto selected = CopyOf(*cell);
+          auto selected = CopyOfPicture(*cell);
           item->SetBitmaps(std::move(cell), std::move(selected));
         }
       }
@@ -292,7 +283,7 @@ void MissionSelectionWindow::AddMemberItem(ui::QorListItemList& items, ObjectKey
   auto cell = Loaded(picture.get()) ? CentredPictureCell(*picture, kMemberWidth, kMemberHeight, &top) : nullptr;
   if (cell != nullptr) {
     if (fill != nullptr) *fill = picture->KeyIndex();
-    auto selected = CopyOf(*cell);
+    auto selected = CopyOfPicture(*cell);
     item->SetBitmaps(std::move(cell), std::move(selected));
     item->caption_offset_y = top + picture->AbsHeight();
   }

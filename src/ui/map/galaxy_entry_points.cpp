@@ -26,7 +26,9 @@
 #include "sim/order_base.h"
 #include "world/manu_mgr.h"
 #include "world/system.h"
+#include "sim/orders/manufacture_orders.h"
 #include "ui/dialogs/battle_window.h"
+#include "ui/dialogs/manufacture_order_window.h"
 #include "ui/dialogs/message_index_window.h"
 #include "ui/dialogs/order_confirm_window.h"
 #include "ui/dialogs/report_window.h"
@@ -145,7 +147,12 @@ void GalaxyWindow::SetProductionProgress(ObjectKey queue, int32_t value) {
     at.window->SetRowProgress(at.row, *at.manager, value, 0);
   }
 }
-int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase>) { return 0; }
+int32_t GalaxyWindow::OpenManufactureOrderWindow(std::unique_ptr<OrderBase> order) {
+  std::unique_ptr<ManufactureOrderBase> build(dynamic_cast<ManufactureOrderBase*>(order.get()));
+  if (build == nullptr) return 0;
+  order.release();
+  return dialogs::ManufactureOrderWindow::Open(this, build);
+}
 void GalaxyWindow::OpenBattleWindow(UiNotice* result) {
   PostMessage(player::kClosePopupMessage, 0, 0);
   // The battle is over: the panel that stood over the map while it was fought goes.

@@ -257,6 +257,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
 
   int32_t ViewCode() const { return view_code_; }
   const ui::RECT& MapRect() const { return map_rect_; }
+  // The build orders' last submitted kinds, one per product category.
+  std::array<TypeKey, 3>& RememberedBuildKinds() { return remembered_build_kinds_; }
   bool Created() const { return created_ != 0; }
   int32_t LaidOutWidth() const { return laid_out_width_; }
   int32_t MouseMode() const { return mouse_mode_; }
@@ -366,6 +368,7 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   int32_t mouse_mode_ = 1;
   int32_t view_code_ = kNoView;
   ui::RECT map_rect_{};
+  std::array<TypeKey, 3> remembered_build_kinds_{};
   int32_t created_ = 0;
   int32_t speed_level_ = -1;
   int32_t legend_x_ = 150;
