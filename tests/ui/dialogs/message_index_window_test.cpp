@@ -30,6 +30,7 @@
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
 #include "ui/toolkit/text_scroll_field.h"
+#include "world/system.h"
 
 namespace qor::dialogs {
 namespace {
