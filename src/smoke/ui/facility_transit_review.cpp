@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/objects/child_iterator.h"
+#include "app/qorvessan_application.h"
 #include "core/objects/game_obj.h"
 #include "minwin/palette.h"
 #include "minwin/window.h"

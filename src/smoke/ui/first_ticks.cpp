@@ -4,6 +4,7 @@
 
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "sim/player_controller.h"
 #include "smoke/ui/native_ui_smoke.h"
 
