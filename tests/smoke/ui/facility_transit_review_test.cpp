@@ -24,6 +24,7 @@
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/object_list_item_builder.h"
 #include "ui/toolkit/dib_bitmap.h"
+#include "ui/toolkit/hd_artwork.h"
 #include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/startup_asset_store.h"
 
@@ -220,6 +221,28 @@ TEST_F(FacilityTransitHdGroup, ShieldUnitsWithoutHdPicturesFailAfterTheDefenseTr
   EXPECT_EQ(Run(), "Native AI menu smoke: shield transit preserves opaque foreground pixels");
   EXPECT_EQ(test::FileNamesIn(folder_), (std::set<std::string>{"defense-transit.bmp", "facility-transit.bmp",
                                                                "facility-window-transit.bmp"}));
+}
+
+TEST_F(FacilityTransitHdGroup, AnEnRouteFacilityPictureWithoutHdDetailFailsThoughItsStationaryOneHasIt) {
+  // Without the en-route mark (11509) the transit picture is the icon's own en-route variant (base + 3);
+  // with those companions removed only the stationary icons keep their HD detail.
+  const auto& strategy = fixture_.strategy_art().Bitmaps();
+  for (const uint16_t base : {9001, 9006, 9010, 9014, 9018, 9022, 9026, 9030}) {
+    const auto id = static_cast<uint16_t>(base + 3);
+    ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(
+                                                                            test::ResourceHash(strategy.at(id)))))
+        << id;
+  }
+  test::ArtLibrary art;
+  for (const auto& [id, dib] : strategy) {
+    if (id != 11509) art.Bitmap(id, dib);
+  }
+  const char* name = ui::StartupText(ui::StartupAssetId::kOrbviewDllName);
+  ui::QorApp::UnloadResourceModule(7);  // the strategy art's slot, reopened over the library without the mark
+  ASSERT_NE(art.Open(fixture_.sim().install(), name), nullptr);
+  ASSERT_NE(ui::OpenResourceModule(fixture_.sim().install().c_str(), name, 7), nullptr);
+  EXPECT_EQ(Run(), "Native AI menu smoke: system facility stationary and transit pictures have HD detail");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder_) / "facility-transit.bmp"));
 }
 
 }  // namespace
