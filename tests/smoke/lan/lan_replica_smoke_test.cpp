@@ -20,7 +20,6 @@
 #include "sim/game_manager.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
-#include "support/factory_table_scope.h"
 #include "support/self_test_probe.h"
 
 namespace qor::smoke {
@@ -123,8 +122,6 @@ TEST(LanReplicaSmoke, APacketTheReplicaTakesFailsTheMalformedPacketCheck) {
 }
 
 TEST(LanReplicaSmoke, ACodecThatTakesATrailingOrAMissingByteFailsWithItsOwnWording) {
-  test::FactoryTableScope<MessageFactoryTable> factories(MessageFactories());
-  RegisterMessageFactory(NetMsg4::kTypeId, &MakeMessage<NetMsg4>);
   NetMsg4 sample;
   sample.SetTick(729);
   sample.SetChoice(3);
