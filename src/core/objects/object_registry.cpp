@@ -86,9 +86,11 @@ uint32_t ObjectRegistry::InsertEntry(ObjectEntry* entry) {
   if (instance == 0) instance = next_free_instance_;
   if (instance == 0) return 0;
   const ObjectKey key = KeyOf(static_cast<uint32_t>(entry->GetTypeCode()), instance);
-  if (entries_.count(key) != 0) return 0;
+  // One descent finds both whether the key is filed and where it goes.
+  const auto at = entries_.lower_bound(key);
+  if (at != entries_.end() && at->first == key) return 0;
   entry->SetId(static_cast<int32_t>(instance));
-  entries_.emplace(key, std::unique_ptr<ObjectEntry>(entry));
+  entries_.emplace_hint(at, key, std::unique_ptr<ObjectEntry>(entry));
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
   return instance;
 }
