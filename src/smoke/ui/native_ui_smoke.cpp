@@ -18,6 +18,7 @@
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
+#include "smoke/ui/fleet_row_visibility.h"
 #include "smoke/ui/hd_palette_regression.h"
 #include "smoke/ui/mission_decoy_smoke.h"
 #include "smoke/ui/mission_panel_smoke.h"
@@ -109,6 +110,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
+  groups.push_back(UiSmokeGroup{kFleetRowGroup, "fleet-row visibility", RunFleetRowVisibility});
   return groups;
 }
 
