@@ -14,6 +14,7 @@
 #include "sim/game_step_driver.h"
 #include "smoke/review/forces_tab_review.h"
 #include "smoke/ui/ai_menu_smoke.h"
+#include "smoke/ui/battle_ui_regressions.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/facility_transit_review.h"
@@ -111,6 +112,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
   groups.push_back(UiSmokeGroup{kFleetRowGroup, "fleet-row visibility", RunFleetRowVisibility});
+  groups.push_back(UiSmokeGroup{kBattleUiGroup, "battle interface and status labels", RunBattleUiRegressions});
   return groups;
 }
 
