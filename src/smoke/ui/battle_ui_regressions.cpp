@@ -37,9 +37,7 @@ namespace {
 constexpr const char* kBattleUiFailure = "Native UI smoke: battle UI regression";
 constexpr std::string_view kLabelPrefix = "Native UI smoke: ship status label layout regression: ";
 
-void Require(bool condition) {
-  if (!condition) throw std::runtime_error(kBattleUiFailure);
-}
+void Require(bool condition) { RequireWholeText(condition, kBattleUiFailure); }
 
 void RequireLabel(bool condition, std::string_view label) { RequireCheck(condition, kLabelPrefix, label); }
 

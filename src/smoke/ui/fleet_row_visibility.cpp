@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
 
 #include "app/qorvessan_application.h"
 #include "core/base/object_key.h"
 #include "minwin/input_state.h"
 #include "minwin/win32_messages.h"
 #include "smoke/ui/native_ui_smoke.h"
+#include "smoke/ui/smoke_check.h"
 #include "ui/dialogs/fleet_list_item.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_app.h"
@@ -35,9 +35,7 @@ constexpr uint32_t kOtherRowFlag = 0x2;
 constexpr int32_t kProbeX = 5;
 constexpr int32_t kProbeY = 15;
 
-void Require(bool condition) {
-  if (!condition) throw std::runtime_error(kFleetRowFailure);
-}
+void Require(bool condition) { RequireWholeText(condition, kFleetRowFailure); }
 
 int32_t VisibleCount(const ui::QorListItemList& items) {
   int32_t count = 0;

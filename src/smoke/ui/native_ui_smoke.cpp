@@ -25,6 +25,7 @@
 #include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/report_rendering.h"
 #include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
@@ -113,6 +114,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
   groups.push_back(UiSmokeGroup{kFleetRowGroup, "fleet-row visibility", RunFleetRowVisibility});
   groups.push_back(UiSmokeGroup{kBattleUiGroup, "battle interface and status labels", RunBattleUiRegressions});
+  groups.push_back(UiSmokeGroup{kReportRenderingGroup, "report rendering", RunReportRendering});
   return groups;
 }
 
