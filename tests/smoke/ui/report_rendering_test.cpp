@@ -1,7 +1,7 @@
 // Group 19 on the invented game of side 1 after the HD palette group: it passes and leaves the hero's story
-// flag, the galaxy window global, the libraries of slots 7 and 9 and the sprite side as it found them;
-// report frames too small fail the rendering; a host window that cannot be made fails with its own text,
-// with all of that put back.
+// flag, the galaxy window global, the accelerator table, the display-ready word, the libraries of slots 7
+// and 9 and the sprite side as it found them; report frames too small fail the rendering; a host window
+// that cannot be made fails with its own text, with all of that put back.
 #include "smoke/ui/report_rendering.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/default_window_proc.h"
 #include "minwin/win32_messages.h"
 #include "minwin/window_class.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
 #include "smoke/ui/hd_palette_regression.h"
 #include "smoke/ui/native_ui_smoke.h"
 #include "support/scoped_environment.h"
@@ -32,17 +35,21 @@ struct Left {
   minwin::HMODULE art = nullptr;
   minwin::HMODULE sprites = nullptr;
   int32_t sprite_side = 0;
+  minwin::HACCEL accelerators = nullptr;
+  int32_t display_ready = -1;
   bool operator==(const Left&) const = default;
 };
 
-Left Note(Campaign& campaign) {
-  CampaignScope scope(campaign);
+Left Note(app::QorvessanApplication& application) {
+  CampaignScope scope(application.GetCampaign());
   Left left;
   if (Tarvo* hero = FindTarvoView(1)) left.story_flags = hero->GetHeroFlags();
   left.galaxy = ui::Toolkit().galaxy_window;
   left.art = ui::QorApp::ResourceModuleIfRunning(7);
   left.sprites = ui::QorApp::ResourceModuleIfRunning(9);
   left.sprite_side = ui::Toolkit().sprite_library_side;
+  left.accelerators = application.AcceleratorTable();
+  if (const GameSession* session = CurrentGameSession()) left.display_ready = session->GetDisplayReady();
   return left;
 }
 
@@ -50,9 +57,9 @@ Left Note(Campaign& campaign) {
 // has closed.
 std::string RunGroup(test::UiSmokeFixture& fixture, Left& before) {
   test::ScopedEnvironment review("QOR_HD_REVIEW_DIR", nullptr);
-  Campaign& campaign = fixture.application().GetCampaign();
+  app::QorvessanApplication& application = fixture.application();
   NativeUiSmoke smoke({UiSmokeGroup{kHdPaletteGroup, "HD palette", RunHdPaletteGroup},
-                       UiSmokeGroup{kReportRenderingGroup, "before", [&](UiSmokeRun&) { before = Note(campaign); }},
+                       UiSmokeGroup{kReportRenderingGroup, "before", [&](UiSmokeRun&) { before = Note(application); }},
                        UiSmokeGroup{kReportRenderingGroup, "reports", RunReportRendering}});
   return test::ThrownText([&] { smoke.RunNativeUiSmoke(fixture.application()); });
 }
@@ -64,7 +71,7 @@ TEST_F(ReportRenderingTest, PassesAndLeavesTheStoryFlagTheGalaxyGlobalAndTheSkin
   EXPECT_EQ(RunGroup(fixture_, before), "");
   EXPECT_NE(before.story_flags, -1) << "the campaign has the hero";
   EXPECT_NE(before.art, nullptr);
-  EXPECT_EQ(Note(campaign()), before);
+  EXPECT_EQ(Note(fixture_.application()), before);
 }
 
 // The refusal of a window being created.
@@ -81,7 +88,7 @@ TEST_F(ReportRenderingTest, AHostWindowThatCannotBeMadeFailsWithItsTextAndEveryt
   ASSERT_NE(minwin::RegisterClassA(&refusing), 0);
   Left before;
   EXPECT_EQ(RunGroup(fixture_, before), "Native UI smoke: report host window creation failed");
-  EXPECT_EQ(Note(campaign()), before);
+  EXPECT_EQ(Note(fixture_.application()), before);
 }
 
 TEST(ReportRendering, AReportFrameUnder26By226FailsTheRenderingWithTheWholeText) {
@@ -98,7 +105,7 @@ TEST(ReportRendering, AReportFrameUnder26By226FailsTheRenderingWithTheWholeText)
     ASSERT_TRUE(fixture.StartGame(1));
     Left before;
     EXPECT_EQ(RunGroup(fixture, before), "Native UI smoke: battle UI regression");
-    EXPECT_EQ(Note(fixture.application().GetCampaign()), before);
+    EXPECT_EQ(Note(fixture.application()), before);
   }
 }
 
