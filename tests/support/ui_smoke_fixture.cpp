@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -125,6 +126,15 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     }
     strategy_art_.Bitmap(id, GreyDib(20, 16, icon));
   }
+  if (art.report_frame_height != 0) {
+    strategy_art_.Bitmap(10335, RingFrame(art.report_frame_width, art.report_frame_height, 60, 6))
+        .Bitmap(10336, RingFrame(art.report_frame_width, art.report_frame_height, 66, 6));
+  }
+  // The templates of the story message about the hero's training: its title and its body.
+  for (const auto& [id, text] : {std::pair<uint16_t, std::string_view>{29184, "The hero trains"},
+                                 std::pair<uint16_t, std::string_view>{29185, "He has gone to learn the old ways."}}) {
+    strategy_texts_.RcData(id, std::vector<uint8_t>(text.begin(), text.end()));
+  }
   strategy_texts_.String(5654, "Custom title");
   if (art.pending_title) strategy_texts_.String(5655, "Pending title");
   const std::string& install = sim_.install();
@@ -169,7 +179,9 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     sprites_[side]
         .Bitmap(2001, GreyDib(quillit.width, quillit.height, quillit.base))
         .Resource(player::DeltaFrame::kResourceType, 2002, DeltaFrameBytes(quillit.delta_width, quillit.delta_rows));
-    written = written && sprites_[side].Open(install, ui::StartupText(sprite_names[side])) != nullptr;
+    written = written && sprites_[side].Open(install, ui::StartupText(sprite_names[side])) != nullptr &&
+              // The name the report dialog's group opens slot 9 by again.
+              sprites_[side].Open(install, side == 0 ? "leagpict.dll" : "dompict.dll") != nullptr;
   }
   if (!written) failure_ = "the strategy screens' libraries could not be written into the installation";
 }

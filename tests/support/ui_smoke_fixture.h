@@ -1,6 +1,6 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
 // written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art and the
-// strategy template bitmap in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
+// strategy template bitmap and the report dialog's frames in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles and the hero's training message in ORBWORD.DLL, each side's quillit frame and delta in its sprite library, also under its lower-case name), a native host whose
 // human is the player bridge's, and a single-player game of one side run to strategic play.
 #pragma once
 
@@ -66,6 +66,10 @@ struct UiSmokeArt {
   // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
   // transparent 20 x 16.
   bool facility_icons = false;
+  // The report dialog's frames for both skins (10335, 10336): a ring around a transparent inside, this
+  // size (a height of 0: none).
+  int32_t report_frame_width = 470;
+  int32_t report_frame_height = 330;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;

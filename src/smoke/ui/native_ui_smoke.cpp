@@ -14,15 +14,18 @@
 #include "sim/game_step_driver.h"
 #include "smoke/review/forces_tab_review.h"
 #include "smoke/ui/ai_menu_smoke.h"
+#include "smoke/ui/battle_ui_regressions.h"
 #include "smoke/ui/character_eta_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
+#include "smoke/ui/fleet_row_visibility.h"
 #include "smoke/ui/hd_palette_regression.h"
 #include "smoke/ui/mission_decoy_smoke.h"
 #include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
 #include "smoke/ui/production_state_views.h"
+#include "smoke/ui/report_rendering.h"
 #include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
@@ -109,6 +112,9 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
+  groups.push_back(UiSmokeGroup{kFleetRowGroup, "fleet-row visibility", RunFleetRowVisibility});
+  groups.push_back(UiSmokeGroup{kBattleUiGroup, "battle interface and status labels", RunBattleUiRegressions});
+  groups.push_back(UiSmokeGroup{kReportRenderingGroup, "report rendering", RunReportRendering});
   return groups;
 }
 

@@ -20,6 +20,11 @@ inline void RequireCheck(bool condition, std::string_view prefix, std::string_vi
   throw std::runtime_error(text);
 }
 
+// The checks whose failure is one whole text, with no label of their own.
+inline void RequireWholeText(bool condition, const char* text) {
+  if (!condition) throw std::runtime_error(text);
+}
+
 inline void RequireSmokeCheck(bool condition, std::string_view label) {
   RequireCheck(condition, kAiMenuSmokePrefix, label);
 }

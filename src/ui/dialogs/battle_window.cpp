@@ -337,6 +337,13 @@ void BattleWindow::Acknowledge() {
   app::AppAnswerVote();
 }
 
+void BattleWindow::UseForceControls(ui::QorDragList* list, ui::QorTabControl* page_tabs) {
+  if (list_ != nullptr) list_->UseExternalList(nullptr);
+  list_ = list;
+  page_tabs_ = page_tabs;
+  if (list_ != nullptr) list_->UseExternalList(&items_);
+}
+
 void BattleWindow::ShowPage(int32_t page) {
   if (page == page_) return;
   const auto show = [](ui::QorWindow* control, bool on) {

@@ -116,6 +116,10 @@ class BattleWindow : public ui::QorGameWindow {
   // Lists the kind (101-104) on the side page shown; without `force` a kind already listed is kept.
   void FillForceList(int32_t kind, int32_t force);
   void ShowPage(int32_t page);
+  // Lists through a force list and page tabs that the caller made, in place of those that creating the
+  // window makes: the rows can be checked on a window that was never created. The list shows the window's
+  // items; both controls stay the caller's and must outlive the window.
+  void UseForceControls(ui::QorDragList* list, ui::QorTabControl* page_tabs);
 
   const player::Notice1* Notice() const { return notice_; }
   int32_t Page() const { return page_; }

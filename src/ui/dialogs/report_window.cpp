@@ -219,6 +219,13 @@ ui::QorStrobeButton* ReportWindow::AddPictureButton(int32_t id, int32_t x, uint1
   return button;
 }
 
+void ReportWindow::UseForceControls(ui::QorDragList* list, ui::QorTabControl* page_tabs) {
+  if (list_ != nullptr) list_->UseExternalList(nullptr);
+  list_ = list;
+  page_tabs_ = page_tabs;
+  if (list_ != nullptr) list_->UseExternalList(&items_);
+}
+
 void ReportWindow::ShowPage(int32_t page) {
   if (page == page_) return;
   if (page == kReportAttackerPage || page == kReportSystemPage) {

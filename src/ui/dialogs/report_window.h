@@ -61,9 +61,14 @@ class ReportWindow : public ui::QorGameWindow {
   // Lists the kind (151-156) on a participant page; without `force` a kind already listed is kept.
   void FillForceList(int32_t kind, int32_t force);
   void ShowPage(int32_t page);
+  // Lists through a force list and page tabs that the caller made, in place of those that creating the
+  // window makes: the rows can be checked on a window that was never created. The list shows the window's
+  // items; both controls stay the caller's and must outlive the window.
+  void UseForceControls(ui::QorDragList* list, ui::QorTabControl* page_tabs);
 
   // The attacking side of a bombardment or assault, else the notice's side.
   int32_t ReportSide() const;
+  const UiNotice* Notice() const { return notice_; }
   int32_t Page() const { return page_; }
   int32_t Kind() const { return kind_; }
   const ui::QorListItemList& Items() const { return items_; }

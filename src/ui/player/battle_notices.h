@@ -143,6 +143,14 @@ class Notice15 final : public NoticeKind<Notice15, UiTextNotice, 15, 3, 256> {
   const ObjectKeySet& DestroyedElsewhere() const { return destroyed_elsewhere_; }
   const ObjectKeySet& CapturedOfSideValue() const { return captured_of_side_value_; }
   const ObjectKeySet& OtherCaptured() const { return other_captured_; }
+  // A report's words and the attacker's participant sets written straight in, as a fixture that checks
+  // only its picture and texts does.
+  void SetAssaultFlag(int32_t value) { assault_ = value; }
+  void SetSideValue(int32_t value) { side_value_ = value; }
+  void SetAttackingSide(int32_t value) { attacking_side_ = value; }
+  ObjectKeySet& ListedTroopsAndShips() { return listed_; }
+  ObjectKeySet& CapturedOfSideValue() { return captured_of_side_value_; }
+  ObjectKeySet& DestroyedElsewhere() { return destroyed_elsewhere_; }
 
  private:
   void Finish();
