@@ -11,7 +11,12 @@
 
 #include "core/base/campaign.h"
 #include "minwin/host_window.h"
+#include "battle_ui/battle_screen.h"
+#include "flow/battle_flow.h"
+#include "flow/battle_flow_holder.h"
+#include "flow/live_battle_session.h"
 #include "native/space_battle/battle_presentation_host.h"
+#include "smoke/battle/live_outro_check.h"
 #include "support/self_test_probe.h"
 
 namespace qor::smoke {
@@ -58,6 +63,28 @@ TEST(LiveBattleSmoke, TakeCommandFightsTheBattleLiveThroughSaveReloadOutroAndRes
   for (const char* picture : {".briefing.png", ".live.png", ".restored.png", ".outro.png"}) {
     EXPECT_TRUE(std::filesystem::exists(run.LivePath() + picture)) << picture;
   }
+}
+
+// The reload is checked field by field: a restored screen that left its pause, though its camera is as saved,
+// fails the run.
+TEST(LiveBattleSmoke, AReloadThatLeavesTheBattleUnpausedFailsTheInterfaceCheck) {
+  LiveRun run;
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.probe.live = [](app::QorvessanApplication& application, const std::string& path,
+                      const app::SelfTestCallbacks& callbacks, std::string* error) {
+    app::SelfTestCallbacks unpausing = callbacks;
+    unpausing.load = [load = callbacks.load]() {
+      if (!load()) return false;
+      BattleFlow* flow = CurrentBattleFlow();
+      LiveBattleSession* session = flow != nullptr ? flow->GetSession() : nullptr;
+      battle_ui::BattleScreen* screen = session != nullptr ? LiveScreenOf(*session) : nullptr;
+      if (screen != nullptr) screen->SetPaused(false);
+      return true;
+    };
+    return RunLiveBattleSmoke(application, path, unpausing, *error);
+  };
+  EXPECT_EQ(run.Run(), 9);
+  EXPECT_TRUE(run.Logged("Live battle smoke failed: Battle UI state changed across save/reload.")) << LastLines(run);
 }
 
 TEST(LiveBattleSmoke, WithTheVariableNotExactlyOneTakeCommandIsResolvedHeadlessAndTheRunEndsWithNine) {

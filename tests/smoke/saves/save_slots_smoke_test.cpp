@@ -55,6 +55,8 @@ struct SlotsRun : test::ProbedSimRun {
       test::WriteSaveSlotInfo(application, 5, std::string(kDeletedSaveStem) + " run", 1, 1);
       if (arrange) arrange(application);
       const bool passed = RunSaveSlotsSmoke(application, *error);
+      pending_save = application.PendingSaveSlot();
+      pending_load = application.PendingLoadSlot();
       slot_path = [&application](int32_t slot) { return os::ResolveDataPath(application.SaveSlotPath(slot, 0)); };
       slot5 = slot_path(5);
       slot6 = slot_path(6);
@@ -65,6 +67,8 @@ struct SlotsRun : test::ProbedSimRun {
   std::function<std::string(int32_t)> slot_path;
   std::string slot5;
   std::string slot6;
+  int32_t pending_save = -1;
+  int32_t pending_load = -1;
 };
 
 std::set<std::string> FilesIn(const std::string& folder) {
@@ -83,6 +87,10 @@ TEST(SaveSlotsSmoke, OnTheScratchInstallItDeletesSlotFiveAndSavesSlotSixWithSixR
   EXPECT_TRUE(run.Logged("Save slots checks passed"));
   EXPECT_FALSE(std::filesystem::exists(run.slot5));
   EXPECT_EQ(app::ReadSavedGameInfoFile(run.slot6).name, "Smoke save");
+  // The second save and the load it asks for are only asked: neither is left waiting, and slot 1 is as it was.
+  EXPECT_EQ(run.pending_save, 0);
+  EXPECT_EQ(run.pending_load, 0);
+  EXPECT_EQ(app::ReadSavedGameInfoFile(run.slot_path(1)).name, "Alfa");
   EXPECT_EQ(FilesIn(review), (std::set<std::string>{"screen.bmp", "overwrite.bmp", "load.bmp", "delete.bmp",
                                                      "deleted.bmp", "saved.bmp"}));
 }
