@@ -16,6 +16,7 @@
 #include "smoke/lan/lan_lobby_smoke.h"
 #include "smoke/lan/lan_replica_smoke.h"
 #include "smoke/lan/lan_smoke.h"
+#include "smoke/missions/mission_repeat_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
@@ -137,6 +138,15 @@ bool ProgramExtensions::RunStalemateRoutingSmoke(app::QorvessanApplication& appl
 
 bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) {
   return smoke::RunSaveSlotsSmoke(application, *error);
+}
+
+bool ProgramExtensions::RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) {
+  app::QorvessanApplication* application = app::CurrentApplication();
+  if (application == nullptr) {
+    *error = "the loaded game has no human player";
+    return false;
+  }
+  return smoke::RunMissionRepeatSmoke(*application, smoke::MissionRepeatHooksOf(callbacks), *error);
 }
 
 int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& application) {

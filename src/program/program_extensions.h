@@ -42,6 +42,8 @@ class ProgramExtensions final : public app::ShellExtensions {
                           const app::SelfTestCallbacks& callbacks, std::string* error) override;
   bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
+  // QOR_MISSION_REPEAT_SMOKE, on the running application.
+  bool RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) override;
   // QOR_LAN_LOBBY_SMOKE: a failed capture throws its text past the start-up.
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.

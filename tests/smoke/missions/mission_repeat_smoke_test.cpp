@@ -1,0 +1,364 @@
+// The mission-repeat self-test on the invented game of side 1: the whole run through the headless runner,
+// and its fixture, waits and phases on their own.
+#include "smoke/missions/mission_repeat_smoke.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "app/qor_sim_run.h"
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
+#include "core/base/notify_context.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/property_sync.h"
+#include "core/objects/typed_lookup.h"
+#include "sim/game_step_driver.h"
+#include "support/ai_campaign.h"
+#include "support/scoped_environment.h"
+#include "support/ui_smoke_fixture.h"
+#include "support/world_builder.h"
+#include "smoke/ui/object_words.h"
+#include "world/character.h"
+
+namespace qor::smoke {
+namespace {
+
+constexpr TypeKey kEmpireRegiment = TypeKey::Make(0x10, 2);
+
+test::UiSmokeArt RepeatArt() {
+  test::UiSmokeArt art;
+  art.mission_reports = true;
+  return art;
+}
+
+// The days from the side-1 agent nearest to the system.
+int32_t NearestAgentDays(const GameObj& system) {
+  int32_t nearest = INT32_MAX;
+  for (ObjectKey agent : IdleAgents(1)) {
+    const GameObj* view = FindCharacterView(1, agent);
+    int32_t days = 0;
+    if (RulesTravelDays()(*view, view->GetParent()->GetKey(), system.GetKey(), &days) != 0) {
+      nearest = std::min(nearest, days);
+    }
+  }
+  return nearest;
+}
+
+// The enemy's system farthest from side 1's idle agents, so that the team is still on its way home when the
+// report comes, given more of the enemy's troop regiments, all seen by side 1.
+GameObj* ArmEnemySystem(int32_t regiments = 3) {
+  GameObj* farthest = nullptr;
+  int32_t farthest_days = -1;
+  for (GameObj* system = FirstInTypeRange(lookup_range::kSystem, kMasterView, 1); system != nullptr;
+       system = NextInTypeRange(system, lookup_range::kSystem, 1)) {
+    if (system->GetControlKind() != 2) continue;
+    const int32_t days = NearestAgentDays(*system);
+    if (days > farthest_days) {
+      farthest = system;
+      farthest_days = days;
+    }
+  }
+  if (farthest == nullptr) return nullptr;
+  for (int32_t i = 0; i < regiments; ++i) {
+    if (farthest->CreateChild(kEmpireRegiment, 2, NotifyContext{}, 1, 1) == nullptr) return nullptr;
+  }
+  test::WorldBuilder::ShowTree(farthest);
+  return farthest;
+}
+
+// The invented campaign's data with a sabotage kind (words 20 to 41: both sides, the usual characters, no
+// encounters on the way, the team travelling home afterwards, against the opposing side's objects) and the
+// hidden return trip that takes a finished mission's team home.
+test::CampaignData SabotageCampaignData() {
+  test::CampaignData data = test::AiCampaignData(test::SimInstallFixture::kSystems);
+  data.seed_list_lines[1711] +=
+      "Return trip,2,0x42,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
+      "Sabotage,23,0x69,3103,1,1,0x0F,0x10000,10,5,0,0,0,0,2,0,0,0,1,0,0,1,1,1,0,0\n";
+  return data;
+}
+
+struct SimOutcome {
+  int32_t code = -1;
+  std::string thrown;
+};
+
+class RepeatRun {
+ public:
+  RepeatRun() : fixture(RepeatArt()) {
+    fixture.extensions().mission_repeat = [](const app::SelfTestCallbacks& callbacks, std::string* error) {
+      return RunMissionRepeatSmoke(*app::CurrentApplication(), MissionRepeatHooksOf(callbacks), *error);
+    };
+  }
+  // A side-1 game of the invented data with sabotage open to both sides, arranged, saved where the runner
+  // loads it.
+  bool Prepare(const std::function<void()>& arrange = {}) {
+    if (!fixture.ok() || !fixture.sim().WriteData(SabotageCampaignData()) || !fixture.StartGame(1)) return false;
+    CampaignScope scope(fixture.application().GetCampaign());
+    if (arrange) arrange();
+    // A game that has been played past its start, its tick gate open.
+    if (GameStepDriver* driver = CurrentStepDriver()) driver->SetHalt(0);
+    if (!fixture.SaveGame(Game())) return false;
+    fixture.application().DestroyGalaxyWindow();
+    return true;
+  }
+  SimOutcome Run() {
+    test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
+    test::ScopedEnvironment sim("QOR_SIM", ("load:" + Game() + ",ticks:0,save:" + Out()).c_str());
+    SimOutcome outcome;
+    try {
+      outcome.code = app::QorSimRun(fixture.application());
+    } catch (const std::runtime_error& error) {
+      outcome.thrown = error.what();
+    }
+    return outcome;
+  }
+  std::string Game() { return fixture.sim().Path("side1.sav"); }
+  std::string Out() { return fixture.sim().Path("out"); }
+  std::vector<std::string> Log() { return test::ReadLines(Out() + ".log"); }
+  std::string LogText() {
+    std::string text;
+    for (const std::string& line : Log()) text += line + "\n";
+    return text;
+  }
+  bool Logged(const std::string& line) {
+    const std::vector<std::string> log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  bool LoggedStart(const std::string& start) {
+    for (const std::string& line : Log()) {
+      if (line.starts_with(start)) return true;
+    }
+    return false;
+  }
+
+  test::UiSmokeFixture fixture;
+};
+
+bool Matches(const std::vector<std::string>& log, const char* pattern) {
+  const std::regex expression(pattern);
+  return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, expression); });
+}
+
+TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission) {
+  RepeatRun run;
+  const std::filesystem::path review = run.fixture.sim().Path("review/repeat");
+  test::ScopedEnvironment folder("QOR_MISSION_REPEAT_REVIEW_DIR", review.string().c_str());
+  ASSERT_TRUE(run.Prepare([] { ASSERT_NE(ArmEnemySystem(), nullptr); }));
+  const SimOutcome outcome = run.Run();
+  EXPECT_EQ(outcome.code, 0) << outcome.thrown << "\n" << run.LogText();
+  const std::vector<std::string> log = run.Log();
+  EXPECT_TRUE(run.Logged("Mission repeat checks passed")) << run.LogText();
+  EXPECT_TRUE(Matches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
+  // The nearest agents stand together, so the first choice has a decoy.
+  EXPECT_TRUE(Matches(log, "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
+                           "[0-9]+ days away"));
+  EXPECT_TRUE(Matches(log, "sabotage mission 69[0-9a-f]{6}"));
+  EXPECT_TRUE(Matches(log, "report [0-9]+: Sabotage report \\| .*"));
+  // The arrival's text runs over two lines of the log.
+  EXPECT_TRUE(Matches(log, "arrival: .+"));
+  EXPECT_TRUE(Matches(log, "Now repeating the .*"));
+  EXPECT_TRUE(Matches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} \\(the first troop is (still there|gone)\\)"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(run.Out() + ".repeat.sav"));
+  for (const char* picture : {"repeat-offered.bmp", "repeat-queued.bmp"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(review / picture)) << picture;
+  }
+}
+
+TEST(MissionRepeatSmoke, AGameWithoutAHumanFailsBeforeAnythingChanges) {
+  RepeatRun run;
+  ASSERT_TRUE(run.fixture.ok());
+  test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
+  // The runner's own new game is an AI match.
+  ASSERT_EQ(run.fixture.sim().RunSim("new:1,ticks:0,save:" + run.Out()), 9);
+  EXPECT_TRUE(run.Logged("Mission repeat smoke failed: the loaded game has no human player")) << run.LogText();
+  EXPECT_FALSE(std::filesystem::exists(run.Out() + ".repeat.sav"));
+}
+
+// The scenario's parts on a started game of side 1, the runner left out.
+class MissionRepeatPartsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+    ASSERT_TRUE(fixture_.sim().WriteData(SabotageCampaignData()));
+    ASSERT_TRUE(fixture_.StartGame(1));
+    scope_.emplace(fixture_.application().GetCampaign());
+  }
+  void TearDown() override { scope_.reset(); }
+
+  // Hooks that count their calls and never change the game.
+  MissionRepeatSmokeHooks CountingHooks(bool advances = true) {
+    MissionRepeatSmokeHooks hooks;
+    hooks.advance = [this, advances](uint32_t steps) {
+      advanced_.push_back(steps);
+      return advances;
+    };
+    hooks.save_and_reload = [] { return false; };
+    hooks.log = [this](const std::string& line) { log_.push_back(line); };
+    return hooks;
+  }
+
+  test::UiSmokeFixture fixture_{RepeatArt()};
+  std::optional<CampaignScope> scope_;
+  std::vector<uint32_t> advanced_;
+  std::vector<std::string> log_;
+};
+
+std::string ThrownBy(const std::function<void()>& call) { return test::ThrownText(call); }
+
+TEST_F(MissionRepeatPartsTest, TheWaitEvaluatesFirstThenAdvancesTwentyStepsAtATimeUpTo120000) {
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "nothing", [] { return true; }); }), "");
+  EXPECT_TRUE(advanced_.empty());
+  int32_t evaluations = 0;
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [&] { return ++evaluations > 3; }); }), "");
+  EXPECT_EQ(advanced_, std::vector<uint32_t>(3, 20));
+  advanced_.clear();
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [] { return false; }); }), "timed out waiting for the sky");
+  EXPECT_EQ(advanced_.size(), 6000u);
+  EXPECT_TRUE(std::all_of(advanced_.begin(), advanced_.end(), [](uint32_t steps) { return steps == 20; }));
+  advanced_.clear();
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(false), "the sky", [] { return false; }); }),
+            "the game advances while waiting for the sky");
+  EXPECT_EQ(advanced_.size(), 1u);
+}
+
+// The idle agents of side 1 that stand alone at their system, and those that have a partner there.
+struct AgentPlaces {
+  std::vector<ObjectKey> alone;
+  std::vector<ObjectKey> paired;
+};
+
+AgentPlaces PlacesOf(const std::vector<ObjectKey>& agents) {
+  AgentPlaces places;
+  for (ObjectKey agent : agents) {
+    const GameObj* parent = FindCharacterView(1, agent)->GetParent();
+    const auto partners = std::count_if(agents.begin(), agents.end(), [&](ObjectKey other) {
+      return other != agent && FindCharacterView(1, other)->GetParent() == parent;
+    });
+    (partners == 0 ? places.alone : places.paired).push_back(agent);
+  }
+  return places;
+}
+
+TEST_F(MissionRepeatPartsTest, ADecoyCandidateWithinTenDaysOfTheNearestGoesFirstAndAZeroAnswerDropsTheAgent) {
+  ASSERT_NE(ArmEnemySystem(), nullptr);
+  const AgentPlaces places = PlacesOf(IdleAgents(1));
+  ASSERT_FALSE(places.alone.empty());
+  ASSERT_FALSE(places.paired.empty());
+  const ObjectKey lone = places.alone.front();
+  const ObjectKey paired = places.paired.front();
+  for (const int32_t paired_days : {13, 14}) {
+    SCOPED_TRACE(paired_days);
+    const TravelDaysQuery stub = [&](const GameObj& agent, ObjectKey, ObjectKey, int32_t* days) {
+      *days = agent.GetKey() == lone ? 3 : paired_days;
+      return agent.GetKey() == lone || agent.GetKey() == paired ? 1 : 0;
+    };
+    const std::vector<SabotageScenario> found = FindSabotageScenarios(1, stub);
+    ASSERT_EQ(found.size(), 2u);
+    const SabotageScenario& first = paired_days == 13 ? found[0] : found[1];
+    const SabotageScenario& second = paired_days == 13 ? found[1] : found[0];
+    EXPECT_EQ(first.agent, paired);
+    EXPECT_TRUE(first.HasDecoy());
+    EXPECT_EQ(FindCharacterView(1, first.decoy)->GetParent(), FindCharacterView(1, paired)->GetParent());
+    EXPECT_EQ(first.days, paired_days);
+    EXPECT_EQ(second.agent, lone);
+    EXPECT_EQ(second.decoy, ObjectKey::Null());
+    EXPECT_EQ(second.days, 3);
+  }
+}
+
+// The enemy's system with the fewest troop regiments, shown to side 1 with as many more as make `count`;
+// null when every one has more.
+GameObj* EnemySystemWithRegiments(size_t count) {
+  GameObj* fewest = nullptr;
+  size_t least = SIZE_MAX;
+  for (GameObj* system = FirstInTypeRange(lookup_range::kSystem, kMasterView, 1); system != nullptr;
+       system = NextInTypeRange(system, lookup_range::kSystem, 1)) {
+    if (system->GetControlKind() != 2) continue;
+    size_t held = 0;
+    for (const GameObj* troop : ChildIterator::Usable(system, TypeCodeRange{0x10, 0x11})) held += troop != nullptr;
+    if (held < least) {
+      fewest = system;
+      least = held;
+    }
+  }
+  if (fewest == nullptr || least > count) return nullptr;
+  for (size_t i = least; i < count; ++i) {
+    if (fewest->CreateChild(kEmpireRegiment, 2, NotifyContext{}, 1, 1) == nullptr) return nullptr;
+  }
+  test::WorldBuilder::ShowTree(fewest);
+  return fewest;
+}
+
+TEST_F(MissionRepeatPartsTest, OnlyASystemWithTwoEnemyRegimentsGivesCandidatesAimedAtItsFirstRegiment) {
+  const auto one_day = [](const GameObj&, ObjectKey, ObjectKey, int32_t* days) {
+    *days = 1;
+    return 1;
+  };
+  GameObj* lone = EnemySystemWithRegiments(1);
+  ASSERT_NE(lone, nullptr);
+  EXPECT_TRUE(FindSabotageScenarios(1, one_day).empty());
+  ASSERT_EQ(EnemySystemWithRegiments(3), lone);
+  std::vector<ObjectKey> regiments;
+  for (const GameObj* troop : ChildIterator::Usable(FindGameObjView(1, lone->GetKey()), TypeCodeRange{0x10, 0x11})) {
+    regiments.push_back(troop->GetKey());
+  }
+  ASSERT_EQ(regiments.size(), 3u);
+  const std::vector<SabotageScenario> found = FindSabotageScenarios(1, one_day);
+  ASSERT_EQ(found.size(), IdleAgents(1).size());
+  for (const SabotageScenario& candidate : found) {
+    EXPECT_EQ(candidate.system, lone->GetKey());
+    EXPECT_EQ(candidate.troop, *std::min_element(regiments.begin(), regiments.end()));
+  }
+}
+
+TEST_F(MissionRepeatPartsTest, ACharacterInAShipInjuredCommandingCapturedOnAMissionOrUnderWayIsNoAgent) {
+  const std::vector<ObjectKey> idle = IdleAgents(1);
+  ASSERT_GE(idle.size(), 2u);
+  // Characters aboard a ship of the invented game are never idle.
+  for (const Character* character = SideFirstInTypeRange<Character>(1, lookup_range::kCharacter, 0);
+       character != nullptr; character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 0)) {
+    const GameObj* parent = character->GetParent();
+    if (parent != nullptr && !lookup_range::kSystem.Contains(parent->GetTypeCode())) {
+      EXPECT_EQ(std::count(idle.begin(), idle.end(), character->GetKey()), 0) << character->GetKey().Value();
+    }
+  }
+  Character& view = *FindCharacterView(1, idle.front());
+  const CharacterWords before = CharacterWords::Of(view);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"injured", [&] { PutInjury(view, 1); }},
+      {"commanding", [&] { PutCommandKind(view, 1); }},
+      {"captured", [&] { PutBits(CharacterFlagWord(view), CharacterFlags::Captured, true); }},
+      {"on a mission", [&] { MissionKeyWord(view) = ObjectKey::Make(0x69, 77); }},
+      {"under way", [&] { PutBits(StateWord(view), GameObjStateFlags::Enroute, true); }},
+      {"of the other side", [&] { PutControlKind(view, 2); }},
+  };
+  for (const auto& [label, change] : cases) {
+    SCOPED_TRACE(label);
+    change();
+    const std::vector<ObjectKey> now = IdleAgents(1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), idle.front()), 0);
+    before.WriteInto(view);
+  }
+  EXPECT_EQ(IdleAgents(1), idle);
+}
+
+TEST_F(MissionRepeatPartsTest, WithoutAnEnemySystemToSabotageTheScenarioLogsNoCandidatesAndFails) {
+  EXPECT_EQ(ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks()); }),
+            "no idle agent can sabotage an enemy troop regiment");
+  EXPECT_EQ(log_, std::vector<std::string>{"scenarios: 0, with a decoy: 0"});
+  EXPECT_TRUE(advanced_.empty());
+}
+
+}  // namespace
+}  // namespace qor::smoke
