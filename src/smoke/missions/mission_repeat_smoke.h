@@ -95,6 +95,9 @@ void WaitFor(const MissionRepeatSmokeHooks& hooks, const std::string& name, cons
 // among its Notice23s; null when neither has one.
 player::MissionOutcomeNotice* FindMissionReport(player::HumanPlayer& human, ObjectKey mission);
 
+// Whether a report's text ends with the line that says its repeat waits for the team (57 characters).
+bool SaysRepeatIsQueued(const std::string& text);
+
 // The phases after the fixture's order; each throws with its check's label. The offer phase answers false
 // when the agent did not come back, which ends the scenario there.
 bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepeatSmokeHooks& hooks,

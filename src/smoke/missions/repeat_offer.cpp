@@ -33,10 +33,6 @@ constexpr const char kQueuedText[] = "The mission will be repeated as soon as th
 constexpr size_t kQueuedLength = sizeof kQueuedText - 1;
 constexpr const char kRepeatingText[] = "\nNow repeating the ";
 
-bool EndsQueued(const std::string& text) {
-  return text.size() > kQueuedLength - 1 && text.compare(text.size() - kQueuedLength, kQueuedLength, kQueuedText) == 0;
-}
-
 player::MissionRepeater& Repeats() {
   return static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats());
 }
@@ -108,7 +104,7 @@ void CheckButton(app::QorvessanApplication& application, uint32_t report) {
   index->OnCommand(dialogs::kIndexRepeat, 0);
   RequireRepeatCheck(!ButtonShown(button), "the button goes away once pressed");
   const ui::TextScrollField* field = index->TextField();
-  RequireRepeatCheck(field != nullptr && EndsQueued(field->text), "the shown report says the repeat is queued");
+  RequireRepeatCheck(field != nullptr && SaysRepeatIsQueued(field->text), "the shown report says the repeat is queued");
   CaptureRepeatReview(*index, "repeat-queued.bmp");
   SelectIndexMessage(*index, report);
   RequireRepeatCheck(!ButtonShown(button), "a used offer shows no button when the report is reopened");
@@ -150,6 +146,10 @@ bool Survives(const GameObj* view) {
 }
 
 }  // namespace
+
+bool SaysRepeatIsQueued(const std::string& text) {
+  return text.size() > kQueuedLength - 1 && text.compare(text.size() - kQueuedLength, kQueuedLength, kQueuedText) == 0;
+}
 
 bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepeatSmokeHooks& hooks,
                       MissionRepeatState& state) {
@@ -196,7 +196,7 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
   const player::MissionRepeatPlan& plan = state.offer;
   RequireRepeatCheck(Repeats().Waiting().size() == 1, "the repeat waits for the team to come home");
   const player::MissionOutcomeNotice* report = FindMissionReport(RequireHumanPlayer(), state.mission);
-  RequireRepeatCheck(report != nullptr && EndsQueued(report->Text()), "the report says the repeat is queued");
+  RequireRepeatCheck(report != nullptr && SaysRepeatIsQueued(report->Text()), "the report says the repeat is queued");
   RequireRepeatCheck(hooks.save_and_reload(), "the game saves and reloads with a queued repeat");
   // The game read back has a player of its own: everything is looked up again from here.
   RequireRepeatCheck(Repeats().Waiting().size() == 1, "the queued repeat survives saving and loading");

@@ -27,7 +27,19 @@
 #include "support/ai_campaign.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
+#include "core/base/save_stream.h"
+#include "smoke/missions/repeat_dropping.h"
+#include "support/notice_fixture.h"
 #include "support/world_builder.h"
+#include "smoke/missions/message_index_review.h"
+#include "ui/dialogs/message_index_window.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/human_player.h"
+#include "ui/player/mission_notices.h"
+#include "ui/player/notice_map.h"
+#include "ui/toolkit/qor_drag_list.h"
+#include "ui/toolkit/qor_list_item.h"
+#include "ui/toolkit/qor_list_item_list.h"
 #include "smoke/ui/object_words.h"
 #include "world/character.h"
 
@@ -358,6 +370,109 @@ TEST_F(MissionRepeatPartsTest, WithoutAnEnemySystemToSabotageTheScenarioLogsNoCa
             "no idle agent can sabotage an enemy troop regiment");
   EXPECT_EQ(log_, std::vector<std::string>{"scenarios: 0, with a decoy: 0"});
   EXPECT_TRUE(advanced_.empty());
+}
+
+TEST_F(MissionRepeatPartsTest, AReportAmongTheNotice23sCountsOnlyWhenNoNotice22HasTheMission) {
+  player::HumanPlayer& human = RequireHumanPlayer();
+  NoticeMap& messages = *human.MessageStore();
+  const ObjectKey mission = ObjectKey::Make(0x69, 0x4242);
+  const auto report = [&](auto made) { return messages.FindNotice(messages.Insert(made.release())); };
+  EXPECT_EQ(FindMissionReport(human, mission), nullptr);
+  const UiNotice* other = report(std::make_unique<player::Notice22>(
+      test::GroupBuilder().Value(0x1F0, ObjectKey::Make(0x69, 0x4243), 3).Close(), 1));
+  const UiNotice* late = report(std::make_unique<player::Notice23>(
+      test::GroupBuilder().Value(0x1F1, mission, 3).Close(), 1));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(FindMissionReport(human, mission), late);
+  const UiNotice* agent_report = report(std::make_unique<player::Notice22>(
+      test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1));
+  EXPECT_EQ(FindMissionReport(human, mission), agent_report);
+}
+
+TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoOfferCheck) {
+  for (const bool stray_offer : {false, true}) {
+    SCOPED_TRACE(stray_offer);
+    const ObjectKey mission = ObjectKey::Make(0x69, stray_offer ? 0x4245 : 0x4244);
+    MissionRepeatState state;
+    state.side = 1;
+    state.scenario.agent = IdleAgents(1).front();
+    Character& agent = *FindCharacterView(1, state.scenario.agent);
+    const CharacterWords before = CharacterWords::Of(agent);
+    player::HumanPlayer& human = RequireHumanPlayer();
+    MissionRepeatSmokeHooks hooks = CountingHooks();
+    // One advance: the agent is on the sabotage, its report comes and the agent is killed.
+    hooks.advance = [&](uint32_t) {
+      MissionKeyWord(agent) = mission;
+      const uint32_t report = human.MessageStore()->Insert(
+          std::make_unique<player::Notice22>(test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1).release());
+      PutBits(StateWord(agent), GameObjStateFlags::Destroyed, true);
+      if (stray_offer) {
+        // An offer under the report's id, as a saved store would bring one back.
+        const std::vector<uint8_t> queued = QueuedRepeatForm(player::MissionRepeatPlan{
+            mission, TypeKey::Make(0x69, 23), ObjectKey::Make(0x10, 1), ObjectKey::Make(0x92, 1),
+            {state.scenario.agent}, {}, "Raid"});
+        // One offer under the report's id, the plan the queued form holds, and no queued repeat.
+        std::vector<uint8_t> form = {1, 0, 0, 0};
+        for (int32_t shift = 0; shift < 32; shift += 8) form.push_back(static_cast<uint8_t>(report >> shift));
+        form.insert(form.end(), queued.begin() + 8, queued.end());
+        form.insert(form.end(), {0, 0, 0, 0});
+        io::MemoryReader reader(form);
+        EXPECT_EQ(static_cast<player::MissionRepeater&>(human.Repeats()).Load(reader.Stream()), 1);
+      }
+      return true;
+    };
+    bool went_on = true;
+    const std::string thrown = ThrownBy([&] { went_on = CheckRepeatOffer(fixture_.application(), hooks, state); });
+    before.WriteInto(agent);
+    if (stray_offer) {
+      EXPECT_EQ(thrown, "a team without a surviving agent offers no repeat");
+    } else {
+      EXPECT_EQ(thrown, "");
+      EXPECT_FALSE(went_on);
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.back(), "the agent did not come back, so only the missing offer is checked");
+    }
+    EXPECT_EQ(state.mission, mission);
+  }
+}
+
+TEST(MissionRepeatReportText, TheQueuedLineMustEndTheTextWholly) {
+  const std::string queued = "The mission will be repeated as soon as the team is back.";
+  ASSERT_EQ(queued.size(), 57u);
+  EXPECT_TRUE(SaysRepeatIsQueued(queued));
+  EXPECT_TRUE(SaysRepeatIsQueued("Report\n" + queued));
+  EXPECT_FALSE(SaysRepeatIsQueued(queued.substr(1)));
+  EXPECT_FALSE(SaysRepeatIsQueued(queued + "\n"));
+  EXPECT_FALSE(SaysRepeatIsQueued("Report\nThe mission is being repeated."));
+}
+
+TEST_F(MissionRepeatPartsTest, TheIndexFailsAMessageItDoesNotListAndWritesNoCaptureWithoutAFolder) {
+  player::HumanPlayer& human = RequireHumanPlayer();
+  NoticeMap& messages = *human.MessageStore();
+  const uint32_t listed = messages.Insert(
+      std::make_unique<player::Notice23>(test::GroupBuilder().Value(0x1F1, ObjectKey::Make(0x69, 1), 3).Close(), 1)
+          .release());
+  ASSERT_NE(listed, 0u);
+  // The index opens only past the game's first tick.
+  CurrentStepDriver()->SetHalt(0);
+  for (int32_t frame = 0; frame < 100000 && GameStepDriverCurrentTick() <= 1; ++frame) {
+    test::RunAppFrame(fixture_.application());
+  }
+  map::GalaxyWindow* galaxy = fixture_.Galaxy();
+  ASSERT_NE(galaxy, nullptr);
+  galaxy->OpenMessageIndex(dialogs::MessageIndexWindow::kListView, 121);
+  auto* index = dynamic_cast<dialogs::MessageIndexWindow*>(galaxy->Children().Find(dialogs::kMessageIndexId));
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(ThrownBy([&] { SelectIndexMessage(*index, listed + 1000); }), "the message index lists the message");
+  EXPECT_EQ(index->GetMode(), dialogs::MessageIndexWindow::kListView);
+  for (const ui::QorListItem* item : index->List()->Items()->AllItems()) EXPECT_EQ(item->flags & ui::kItemSelected, 0u);
+  const std::filesystem::path folder = fixture_.sim().Path("unset-review");
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    test::ScopedEnvironment unset("QOR_MISSION_REPEAT_REVIEW_DIR", value);
+    EXPECT_EQ(ThrownBy([&] { CaptureRepeatReview(*index, "repeat-offered.bmp"); }), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  index->Close();
 }
 
 }  // namespace
