@@ -18,6 +18,7 @@
 #include "smoke/lan/lan_smoke.h"
 #include "smoke/missions/mission_repeat_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
+#include "smoke/ui/switch_sides_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
 #include "ui/player/player_functions.h"
@@ -159,6 +160,11 @@ int32_t ProgramExtensions::RunLanSmoke(app::QorvessanApplication& application) {
 
 void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {
   smoke::RunLanReplicaSmoke(application);
+}
+
+bool ProgramExtensions::RunSwitchSidesSmoke(app::QorvessanApplication& application) {
+  smoke::RunSwitchSidesSmoke(application, ui_smoke_.Regressions());
+  return true;
 }
 
 bool ProgramExtensions::RunNativeUiSmoke(app::QorvessanApplication& application) {

@@ -50,6 +50,9 @@ class ProgramExtensions final : public app::ShellExtensions {
   int32_t RunLanSmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
+  // QOR_SWITCH_SIDES_SMOKE: a failed check throws its text past the runner; its regressions share the
+  // interface self-test's input clock.
+  bool RunSwitchSidesSmoke(app::QorvessanApplication& application) override;
   // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
 
