@@ -23,11 +23,15 @@
 #include "core/objects/object_registry.h"
 #include "core/objects/property_sync.h"
 #include "core/objects/typed_lookup.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/message_base.h"
+#include "sim/player_controller.h"
 #include "support/ai_campaign.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "core/base/save_stream.h"
+#include "smoke/missions/repeat_checks.h"
 #include "smoke/missions/repeat_dropping.h"
 #include "support/notice_fixture.h"
 #include "support/world_builder.h"
@@ -434,6 +438,32 @@ TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoO
     }
     EXPECT_EQ(state.mission, mission);
   }
+}
+
+TEST_F(MissionRepeatPartsTest, AChosenAgentWithoutADecoyLogsTheNullKeyAndItsOrderIsSent) {
+  ASSERT_NE(ArmEnemySystem(), nullptr);
+  // Every idle agent but one is injured, so the one left stands alone.
+  std::vector<std::pair<Character*, CharacterWords>> kept;
+  const std::vector<ObjectKey> idle = IdleAgents(1);
+  for (size_t i = 1; i < idle.size(); ++i) {
+    Character* view = FindCharacterView(1, idle[i]);
+    kept.emplace_back(view, CharacterWords::Of(*view));
+    PutInjury(*view, 1);
+  }
+  const std::string thrown =
+      ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks(false)); });
+  for (auto& [view, words] : kept) words.WriteInto(*view);
+  EXPECT_EQ(thrown, "the game advances while waiting for the sabotage mission to start");
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "scenarios: 1, with a decoy: 0");
+  EXPECT_TRUE(std::regex_match(log_[1], std::regex("sabotage: agent " + KeyText(idle.front()) +
+                                                   " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away")))
+      << log_[1];
+  EXPECT_EQ(advanced_.size(), 1u);
+  // The mission order went to the human's controller without a question.
+  const MessageStore& queued = CurrentGameSession()->GetController(1)->Messages();
+  const std::vector<uint32_t> ids = queued.Ids();
+  EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [&](uint32_t id) { return queued.Find(id)->TypeId() == 0x240; }));
 }
 
 TEST(MissionRepeatReportText, TheQueuedLineMustEndTheTextWholly) {
