@@ -1,9 +1,6 @@
 #include "smoke/missions/mission_repeat_smoke.h"
-#include "smoke/missions/repeat_checks.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +21,7 @@
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
 #include "sim/orders/mission_order.h"
+#include "smoke/missions/repeat_checks.h"
 #include "smoke/missions/repeat_dropping.h"
 #include "ui/player/human_player.h"
 #include "ui/player/mission_notices.h"
@@ -95,8 +93,9 @@ SabotageScenario StartSabotage(const MissionRepeatSmokeHooks& hooks, int32_t sid
   hooks.log("scenarios: " + std::to_string(candidates.size()) + ", with a decoy: " + std::to_string(decoys));
   SabotageScenario chosen;
   std::unique_ptr<OrderBase> order = ChooseSabotage(candidates, &chosen);
-  hooks.log("sabotage: agent " + KeyText(chosen.agent) + " decoy " + KeyText(chosen.decoy) + " troop " + KeyText(chosen.troop) +
-            " at " + KeyText(chosen.system) + ", " + std::to_string(chosen.days) + " days away");
+  hooks.log("sabotage: agent " + KeyText(chosen.agent) + " decoy " + KeyText(chosen.decoy) + " troop " +
+            KeyText(chosen.troop) + " at " + KeyText(chosen.system) + ", " + std::to_string(chosen.days) +
+            " days away");
   RequireHumanPlayer().SubmitOrder(std::move(order), 0);
   return chosen;
 }
@@ -107,9 +106,9 @@ class TemplateEngineForRun {
   TemplateEngineForRun() {
     if (ui::TextTemplateModuleInstalled()) return;
     const std::optional<std::string> folder = ui::ReadDllLocation();
-    ui::SetTextTemplateModule(kTemplateEnd, kTemplateEscape,
-                              ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr, "orbword.dll",
-                                                     kTextSlot));
+    ui::SetTextTemplateModule(
+        kTemplateEnd, kTemplateEscape,
+        ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr, "orbword.dll", kTextSlot));
     installed_ = true;
   }
   ~TemplateEngineForRun() {

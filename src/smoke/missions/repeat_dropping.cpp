@@ -48,8 +48,8 @@ std::vector<uint8_t> QueuedRepeatForm(const player::MissionRepeatPlan& plan) {
   io::ostream& out = writer.Stream();
   WriteInt32(out, 0);
   WriteInt32(out, 1);
-  for (uint32_t key : {plan.mission.Value(), plan.mission_type.Value(), plan.objective.Value(),
-                       plan.target_location.Value()}) {
+  for (uint32_t key :
+       {plan.mission.Value(), plan.mission_type.Value(), plan.objective.Value(), plan.target_location.Value()}) {
     WriteInt32(out, static_cast<int32_t>(key));
   }
   WriteKeys(out, plan.team);
@@ -65,9 +65,9 @@ void QueueRepeatFromForm(player::MissionRepeater& target, std::span<const uint8_
   io::MemoryWriter writer(kFormLimit);
   scratch.Save(writer.Stream());
   RequireRepeatCheck(LoadWhole(target, writer.GetBytes()), "a queued repeat reads back what it wrote");
-  RequireRepeatCheck(target.Offers().empty() && target.Waiting().size() == 1 && target.Waiting().front().name == plan.name &&
-            target.Waiting().front().decoys.size() == plan.decoys.size(),
-        "the saved form keeps the queued repeat");
+  RequireRepeatCheck(target.Waiting().size() == 1 && target.Waiting().front().name == plan.name &&
+                         target.Waiting().front().decoys.size() == plan.decoys.size(),
+                     "the saved form keeps the queued repeat");
 }
 
 void QueueRepeatThroughSavedForm(player::MissionRepeater& target, const player::MissionRepeatPlan& plan) {

@@ -1,7 +1,5 @@
 // The sabotage's report and its repeat offer, the Repeat mission button of the message index, the queued
 // repeat across saving and loading, and the repeat that goes out once the team is back.
-#include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -33,9 +31,7 @@ constexpr const char kQueuedText[] = "The mission will be repeated as soon as th
 constexpr size_t kQueuedLength = sizeof kQueuedText - 1;
 constexpr const char kRepeatingText[] = "\nNow repeating the ";
 
-player::MissionRepeater& Repeats() {
-  return static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats());
-}
+player::MissionRepeater& Repeats() { return static_cast<player::MissionRepeater&>(RequireHumanPlayer().Repeats()); }
 
 bool InKeySet(const ObjectKeyValueSet& set, ObjectKey key) { return set.GetItems().count(key) != 0; }
 
@@ -75,7 +71,9 @@ class GalaxyVisit {
   dialogs::MessageIndexWindow* index_ = nullptr;
 };
 
-bool ButtonShown(const ui::QorWindow* window) { return window != nullptr && minwin::IsWindowVisible(window->Handle()) != 0; }
+bool ButtonShown(const ui::QorWindow* window) {
+  return window != nullptr && minwin::IsWindowVisible(window->Handle()) != 0;
+}
 
 // The first message other than the report that has no offer; 0 when every other one has.
 uint32_t MessageWithoutOffer(uint32_t report) {
@@ -161,7 +159,8 @@ bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepea
     return true;
   });
   hooks.log("sabotage mission " + KeyText(state.mission));
-  WaitFor(hooks, "the sabotage report", [&] { return FindMissionReport(RequireHumanPlayer(), state.mission) != nullptr; });
+  WaitFor(hooks, "the sabotage report",
+          [&] { return FindMissionReport(RequireHumanPlayer(), state.mission) != nullptr; });
   const player::MissionOutcomeNotice* report = FindMissionReport(RequireHumanPlayer(), state.mission);
   state.report = report->GetId();
   hooks.log("report " + std::to_string(state.report) + ": " + report->Title() + " | " + report->Text());
@@ -176,13 +175,14 @@ bool CheckRepeatOffer(app::QorvessanApplication& application, const MissionRepea
   RequireRepeatCheck(offer != nullptr, "the report of a sabotage whose agent came back offers a repeat");
   RequireRepeatCheck(player::HumanIsMissionRepeating(report_id) != 0, "the message index sees the offer");
   RequireRepeatCheck(offer->mission == state.mission && offer->mission_type.GetTypeCode() == kSabotageType,
-        "the offer repeats the same kind of mission");
+                     "the offer repeats the same kind of mission");
   RequireRepeatCheck(offer->objective == scenario.troop && offer->target_location == scenario.system,
-        "the offer remembers the target and its system");
-  RequireRepeatCheck(offer->team.size() == 1 && offer->team.front() == scenario.agent, "the offer's agents are the mission's agents");
+                     "the offer remembers the target and its system");
+  RequireRepeatCheck(offer->team.size() == 1 && offer->team.front() == scenario.agent,
+                     "the offer's agents are the mission's agents");
   if (scenario.HasDecoy()) {
     RequireRepeatCheck(offer->decoys.size() == 1 && offer->decoys.front() == scenario.decoy,
-          "the offer keeps the decoys apart from the agents");
+                       "the offer keeps the decoys apart from the agents");
   }
   state.offer = *offer;
 
@@ -202,9 +202,10 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
   RequireRepeatCheck(Repeats().Waiting().size() == 1, "the queued repeat survives saving and loading");
   const player::MissionRepeatPlan& queued = Repeats().Waiting().front();
   RequireRepeatCheck(queued.mission == plan.mission && queued.team.size() == plan.team.size() &&
-            queued.decoys.size() == plan.decoys.size() && queued.name == plan.name,
-        "the reloaded repeat is the one that was queued");
-  RequireRepeatCheck(Repeats().HasOffer(static_cast<int32_t>(state.report)) == 0, "a used offer stays used after loading");
+                         queued.decoys.size() == plan.decoys.size() && queued.name == plan.name,
+                     "the reloaded repeat is the one that was queued");
+  RequireRepeatCheck(Repeats().HasOffer(static_cast<int32_t>(state.report)) == 0,
+                     "a used offer stays used after loading");
 
   Arrival arrival;
   WaitFor(hooks, "the repeated mission", [&] {
@@ -218,7 +219,7 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
   RequireRepeatCheck(arrival.id != 0, "the team's arrival is reported");
   hooks.log("arrival: " + arrival.text);
   RequireRepeatCheck(arrival.text.find(kRepeatingText) != std::string::npos,
-        "the arrival report says the mission is being repeated");
+                     "the arrival report says the mission is being repeated");
   const ObjectKey repeated = AgentMission(state.side, scenario.agent);
   const Mission* mission = FindMissionView(state.side, repeated);
   RequireRepeatCheck(mission != nullptr, "the repeated mission exists");
@@ -228,9 +229,10 @@ void CheckQueuedRepeat(const MissionRepeatSmokeHooks& hooks, const MissionRepeat
   hooks.log("repeated mission " + KeyText(repeated) + " against " + KeyText(mission->GetObjectiveKey()) +
             (still_there ? " (the first troop is still there)" : " (the first troop is gone)"));
   RequireRepeatCheck(mission->GetTargetLocationKey() == scenario.system, "the repeat goes to the same system");
-  RequireRepeatCheck(mission->GetObjectiveKey().GetTypeCode() == kTroopType, "the repeat sabotages a troop regiment again");
+  RequireRepeatCheck(mission->GetObjectiveKey().GetTypeCode() == kTroopType,
+                     "the repeat sabotages a troop regiment again");
   RequireRepeatCheck((mission->GetObjectiveKey() == scenario.troop) == still_there,
-        "the repeat retries the same troop while it is there, otherwise moves on to the next one");
+                     "the repeat retries the same troop while it is there, otherwise moves on to the next one");
   RequireRepeatCheck(InKeySet(mission->Team(), scenario.agent), "the agent goes again as an agent");
   if (scenario.HasDecoy() && Survives(FindCharacterView(state.side, scenario.decoy))) {
     RequireRepeatCheck(InKeySet(mission->Decoys(), scenario.decoy), "the decoy goes again as a decoy");

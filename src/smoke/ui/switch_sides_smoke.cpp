@@ -96,9 +96,9 @@ void Switch(app::QorvessanApplication& application, UiRegressions& regressions, 
   Require(application.GetPlayerSide() == now && galaxy != nullptr && galaxy->Side() == application.GetPlayerSide(),
           "application and rebuilt view use new faction");
   PlayerController* other = session.GetController(3 - now);
-  Require(session.GetController(now) == session.GetLocalHuman() && other != nullptr &&
-              AiKindName(other->Kind()) != nullptr,
-          "fixed controller slots");
+  Require(
+      session.GetController(now) == session.GetLocalHuman() && other != nullptr && AiKindName(other->Kind()) != nullptr,
+      "fixed controller slots");
   const HumanSeat* seat = session.GetLocalSeat();
   Require(seat != nullptr && seat->GetSpeedLevel() == saved.speed_level && driver.GetHoldStep() == saved.hold_step &&
               GameStepDriverCurrentTick() == saved.tick,
@@ -144,7 +144,8 @@ void RunSwitchSidesSmoke(app::QorvessanApplication& application, UiRegressions& 
     galaxy->RefreshStatusPanel();
     regressions.Run(application);
   }
-  for (int32_t number = 1; number <= kSwitches; ++number) Switch(application, regressions, *session, *driver, saved, number);
+  for (int32_t number = 1; number <= kSwitches; ++number)
+    Switch(application, regressions, *session, *driver, saved, number);
 
   driver->SetCycleState(saved.cycle_state);
   application.DestroyGalaxyWindow();

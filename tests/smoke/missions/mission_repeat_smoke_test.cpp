@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "app/shell_extensions.h"
 #include "core/base/campaign.h"
 #include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/property_sync.h"
@@ -27,15 +28,15 @@
 #include "sim/game_step_driver.h"
 #include "sim/message_base.h"
 #include "sim/player_controller.h"
-#include "support/ai_campaign.h"
-#include "support/scoped_environment.h"
-#include "support/ui_smoke_fixture.h"
-#include "core/base/save_stream.h"
+#include "smoke/missions/message_index_review.h"
 #include "smoke/missions/repeat_checks.h"
 #include "smoke/missions/repeat_dropping.h"
+#include "smoke/ui/object_words.h"
+#include "support/ai_campaign.h"
 #include "support/notice_fixture.h"
+#include "support/scoped_environment.h"
+#include "support/ui_smoke_fixture.h"
 #include "support/world_builder.h"
-#include "smoke/missions/message_index_review.h"
 #include "ui/dialogs/message_index_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/human_player.h"
@@ -44,7 +45,6 @@
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
-#include "smoke/ui/object_words.h"
 #include "world/character.h"
 
 namespace qor::smoke {
@@ -163,7 +163,8 @@ class RepeatRun {
 
 bool Matches(const std::vector<std::string>& log, const char* pattern) {
   const std::regex expression(pattern);
-  return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return std::regex_match(line, expression); });
+  return std::any_of(log.begin(), log.end(),
+                     [&](const std::string& line) { return std::regex_match(line, expression); });
 }
 
 TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission) {
@@ -177,14 +178,16 @@ TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission
   EXPECT_TRUE(run.Logged("Mission repeat checks passed")) << run.LogText();
   EXPECT_TRUE(Matches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
   // The nearest agents stand together, so the first choice has a decoy.
-  EXPECT_TRUE(Matches(log, "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
-                           "[0-9]+ days away"));
+  EXPECT_TRUE(Matches(log,
+                      "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
+                      "[0-9]+ days away"));
   EXPECT_TRUE(Matches(log, "sabotage mission 69[0-9a-f]{6}"));
   EXPECT_TRUE(Matches(log, "report [0-9]+: Sabotage report \\| .*"));
   // The arrival's text runs over two lines of the log.
   EXPECT_TRUE(Matches(log, "arrival: .+"));
   EXPECT_TRUE(Matches(log, "Now repeating the .*"));
-  EXPECT_TRUE(Matches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} \\(the first troop is (still there|gone)\\)"));
+  EXPECT_TRUE(
+      Matches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} \\(the first troop is (still there|gone)\\)"));
   EXPECT_TRUE(std::filesystem::is_regular_file(run.Out() + ".repeat.sav"));
   for (const char* picture : {"repeat-offered.bmp", "repeat-queued.bmp"}) {
     EXPECT_TRUE(std::filesystem::is_regular_file(review / picture)) << picture;
@@ -239,7 +242,8 @@ TEST_F(MissionRepeatPartsTest, TheWaitEvaluatesFirstThenAdvancesTwentyStepsAtATi
   EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [&] { return ++evaluations > 3; }); }), "");
   EXPECT_EQ(advanced_, std::vector<uint32_t>(3, 20));
   advanced_.clear();
-  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [] { return false; }); }), "timed out waiting for the sky");
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [] { return false; }); }),
+            "timed out waiting for the sky");
   EXPECT_EQ(advanced_.size(), 6000u);
   EXPECT_TRUE(std::all_of(advanced_.begin(), advanced_.end(), [](uint32_t steps) { return steps == 20; }));
   advanced_.clear();
@@ -384,12 +388,12 @@ TEST_F(MissionRepeatPartsTest, AReportAmongTheNotice23sCountsOnlyWhenNoNotice22H
   EXPECT_EQ(FindMissionReport(human, mission), nullptr);
   const UiNotice* other = report(std::make_unique<player::Notice22>(
       test::GroupBuilder().Value(0x1F0, ObjectKey::Make(0x69, 0x4243), 3).Close(), 1));
-  const UiNotice* late = report(std::make_unique<player::Notice23>(
-      test::GroupBuilder().Value(0x1F1, mission, 3).Close(), 1));
+  const UiNotice* late =
+      report(std::make_unique<player::Notice23>(test::GroupBuilder().Value(0x1F1, mission, 3).Close(), 1));
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(FindMissionReport(human, mission), late);
-  const UiNotice* agent_report = report(std::make_unique<player::Notice22>(
-      test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1));
+  const UiNotice* agent_report =
+      report(std::make_unique<player::Notice22>(test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1));
   EXPECT_EQ(FindMissionReport(human, mission), agent_report);
 }
 
@@ -412,9 +416,13 @@ TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoO
       PutBits(StateWord(agent), GameObjStateFlags::Destroyed, true);
       if (stray_offer) {
         // An offer under the report's id, as a saved store would bring one back.
-        const std::vector<uint8_t> queued = QueuedRepeatForm(player::MissionRepeatPlan{
-            mission, TypeKey::Make(0x69, 23), ObjectKey::Make(0x10, 1), ObjectKey::Make(0x92, 1),
-            {state.scenario.agent}, {}, "Raid"});
+        const std::vector<uint8_t> queued = QueuedRepeatForm(player::MissionRepeatPlan{mission,
+                                                                                       TypeKey::Make(0x69, 23),
+                                                                                       ObjectKey::Make(0x10, 1),
+                                                                                       ObjectKey::Make(0x92, 1),
+                                                                                       {state.scenario.agent},
+                                                                                       {},
+                                                                                       "Raid"});
         // One offer under the report's id, the plan the queued form holds, and no queued repeat.
         std::vector<uint8_t> form = {1, 0, 0, 0};
         for (int32_t shift = 0; shift < 32; shift += 8) form.push_back(static_cast<uint8_t>(report >> shift));
@@ -450,14 +458,14 @@ TEST_F(MissionRepeatPartsTest, AChosenAgentWithoutADecoyLogsTheNullKeyAndItsOrde
     kept.emplace_back(view, CharacterWords::Of(*view));
     PutInjury(*view, 1);
   }
-  const std::string thrown =
-      ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks(false)); });
+  const std::string thrown = ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks(false)); });
   for (auto& [view, words] : kept) words.WriteInto(*view);
   EXPECT_EQ(thrown, "the game advances while waiting for the sabotage mission to start");
   ASSERT_EQ(log_.size(), 2u);
   EXPECT_EQ(log_[0], "scenarios: 1, with a decoy: 0");
-  EXPECT_TRUE(std::regex_match(log_[1], std::regex("sabotage: agent " + KeyText(idle.front()) +
-                                                   " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away")))
+  EXPECT_TRUE(
+      std::regex_match(log_[1], std::regex("sabotage: agent " + KeyText(idle.front()) +
+                                           " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away")))
       << log_[1];
   EXPECT_EQ(advanced_.size(), 1u);
   // The mission order went to the human's controller without a question.

@@ -17,8 +17,8 @@
 namespace qor::smoke {
 namespace {
 
-using player::MissionRepeatPlan;
 using player::MissionRepeater;
+using player::MissionRepeatPlan;
 
 MissionRepeatPlan TwoAgentsOneDecoy() {
   MissionRepeatPlan plan;
@@ -41,9 +41,9 @@ std::string ThrownBy(const std::function<void()>& call) { return test::ThrownTex
 TEST(QueuedRepeatForm, TheFormFollowsTheOffsetTableByteForByte) {
   const MissionRepeatPlan plan = TwoAgentsOneDecoy();
   std::vector<uint8_t> expected;
-  for (uint32_t word : {0u, 1u, plan.mission.Value(), plan.mission_type.Value(), plan.objective.Value(),
-                        plan.target_location.Value(), 2u, plan.team[0].Value(), plan.team[1].Value(), 1u,
-                        plan.decoys[0].Value()}) {
+  for (uint32_t word :
+       {0u, 1u, plan.mission.Value(), plan.mission_type.Value(), plan.objective.Value(), plan.target_location.Value(),
+        2u, plan.team[0].Value(), plan.team[1].Value(), 1u, plan.decoys[0].Value()}) {
     PutWord(expected, word);
   }
   // Offset 32 + 4 * (2 + 1): the 16-bit length, then the text without a terminator.

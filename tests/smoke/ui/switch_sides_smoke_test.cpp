@@ -49,7 +49,8 @@ class SwitchRun {
     app::QorvessanApplication& application = fixture.application();
     CampaignScope scope(application.GetCampaign());
     CurrentStepDriver()->SetHalt(0);
-    for (int32_t frame = 0; frame < 200000 && GameStepDriverCurrentTick() < ticks; ++frame) test::RunAppFrame(application);
+    for (int32_t frame = 0; frame < 200000 && GameStepDriverCurrentTick() < ticks; ++frame)
+      test::RunAppFrame(application);
     if (GameStepDriverCurrentTick() < ticks) return false;
     GameSession* session = CurrentGameSession();
     for (int32_t side = 1; side <= 2; ++side) queued_before[side - 1] = session->GetController(side)->Messages().Size();
