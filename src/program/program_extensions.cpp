@@ -16,7 +16,9 @@
 #include "smoke/lan/lan_lobby_smoke.h"
 #include "smoke/lan/lan_replica_smoke.h"
 #include "smoke/lan/lan_smoke.h"
+#include "smoke/missions/mission_repeat_smoke.h"
 #include "smoke/saves/save_slots_smoke.h"
+#include "smoke/ui/switch_sides_smoke.h"
 #include "ui/player/advisor_base.h"
 #include "ui/player/human_player.h"
 #include "ui/player/player_functions.h"
@@ -139,6 +141,15 @@ bool ProgramExtensions::RunSaveSlotsSmoke(app::QorvessanApplication& application
   return smoke::RunSaveSlotsSmoke(application, *error);
 }
 
+bool ProgramExtensions::RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) {
+  app::QorvessanApplication* application = app::CurrentApplication();
+  if (application == nullptr) {
+    *error = "the loaded game has no human player";
+    return false;
+  }
+  return smoke::RunMissionRepeatSmoke(*application, smoke::MissionRepeatHooksOf(callbacks), *error);
+}
+
 int32_t ProgramExtensions::RunLanLobbySmoke(app::QorvessanApplication& application) {
   return smoke::RunLanLobbySmoke(application);
 }
@@ -149,6 +160,11 @@ int32_t ProgramExtensions::RunLanSmoke(app::QorvessanApplication& application) {
 
 void ProgramExtensions::RunLanReplicaSmoke(app::QorvessanApplication& application) {
   smoke::RunLanReplicaSmoke(application);
+}
+
+bool ProgramExtensions::RunSwitchSidesSmoke(app::QorvessanApplication& application) {
+  smoke::RunSwitchSidesSmoke(application, ui_smoke_.Regressions());
+  return true;
 }
 
 bool ProgramExtensions::RunNativeUiSmoke(app::QorvessanApplication& application) {

@@ -42,12 +42,17 @@ class ProgramExtensions final : public app::ShellExtensions {
                           const app::SelfTestCallbacks& callbacks, std::string* error) override;
   bool RunStalemateRoutingSmoke(app::QorvessanApplication& application, std::string* error) override;
   bool RunSaveSlotsSmoke(app::QorvessanApplication& application, std::string* error) override;
+  // QOR_MISSION_REPEAT_SMOKE, on the running application.
+  bool RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) override;
   // QOR_LAN_LOBBY_SMOKE: a failed capture throws its text past the start-up.
   int32_t RunLanLobbySmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_SMOKE=host|guest: the two-process LAN self-test's exit code, its report in its output folder.
   int32_t RunLanSmoke(app::QorvessanApplication& application) override;
   // QOR_LAN_REPLICA_SMOKE: a failed check throws its text past the runner.
   void RunLanReplicaSmoke(app::QorvessanApplication& application) override;
+  // QOR_SWITCH_SIDES_SMOKE: a failed check throws its text past the runner; its regressions share the
+  // interface self-test's input clock.
+  bool RunSwitchSidesSmoke(app::QorvessanApplication& application) override;
   // QOR_UI_SMOKE: true when every check passed; a failed check throws its text past the runner.
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
 

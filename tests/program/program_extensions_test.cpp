@@ -227,3 +227,23 @@ TEST(ProgramExtensions, TheLiveBattleSelfTestPlaysOnTheProgramsBattlePresentatio
 
 }  // namespace
 }  // namespace qor::program
+
+namespace qor::program {
+namespace {
+
+// The runner reaches the program's own mission-repeat self-test: on its AI match it fails for want of a
+// human player, not because the self-test is missing.
+TEST(ProgramExtensions, TheRunnerStartsTheProgramsMissionRepeatSelfTest) {
+  ProgramExtensions extensions;
+  test::SimInstallFixture fixture(&extensions, true);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
+  const std::string save = fixture.Path("a.sav");
+  EXPECT_EQ(fixture.RunSim("new:1,ticks:0,save:" + save), 9) << fixture.error_output;
+  const std::vector<std::string> log = test::ReadLines(save + ".log");
+  const std::string line = "Mission repeat smoke failed: the loaded game has no human player";
+  EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+}
+
+}  // namespace
+}  // namespace qor::program

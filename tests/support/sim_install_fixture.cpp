@@ -12,6 +12,7 @@
 #include "support/app_window_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/synthetic_install.h"
+#include "support/synthetic_release.h"
 
 namespace qor::test {
 
@@ -49,6 +50,11 @@ SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool wind
 SimInstallFixture::~SimInstallFixture() {
   host_.reset();
   if (ok_) toolkit_.toolkit().startup_assets = previous_assets_;
+}
+
+bool SimInstallFixture::WriteData(const CampaignData& data) {
+  std::string why;
+  return SyntheticRelease::WriteFiles(std::filesystem::absolute(install_), SyntheticCampaignFiles(data), &why) == 1;
 }
 
 int32_t SimInstallFixture::RunSim(const std::string& text) {

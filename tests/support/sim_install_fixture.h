@@ -8,6 +8,7 @@
 
 #include "app/native_host.h"
 #include "app/qorvessan_application.h"
+#include "support/synthetic_campaign.h"
 #include "support/toolkit_fixture.h"
 #include "ui/toolkit/startup_asset_store.h"
 
@@ -34,6 +35,9 @@ class SimInstallFixture {
   app::NativeHost& host() { return *host_; }
   app::QorvessanApplication& application() { return *host_->application(); }
   ToolkitFixture& toolkit() { return toolkit_; }
+
+  // The install's data files written again from the campaign data; the next new game reads them.
+  bool WriteData(const CampaignData& data);
 
   // QorSimRun under QOR_SIM = text; its exit code, standard error kept in `error_output`.
   int32_t RunSim(const std::string& text);

@@ -1,6 +1,7 @@
 #include "support/ui_smoke_fixture.h"
 
 #include <cstdint>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "support/delta_frame_bytes.h"
 #include "support/finder_art.h"
 #include "support/hd_artwork_file.h"
+#include "support/message_index_art.h"
 #include "support/object_picture_art.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
@@ -54,6 +56,17 @@ bool UiSmokeExtensions::RunNativeUiSmoke(app::QorvessanApplication& application)
   return true;
 }
 
+bool UiSmokeExtensions::RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) {
+  if (!mission_repeat) return ShellExtensions::RunMissionRepeatSmoke(callbacks, error);
+  return mission_repeat(callbacks, error);
+}
+
+bool UiSmokeExtensions::RunSwitchSidesSmoke(app::QorvessanApplication& application) {
+  if (!switch_sides) return ShellExtensions::RunSwitchSidesSmoke(application);
+  switch_sides(application);
+  return true;
+}
+
 namespace {
 
 // The picture numbers the invented game's characters take (their name texts' low 12 bits).
@@ -63,6 +76,25 @@ constexpr int32_t kCharacterPictureWidth = 16;
 constexpr uint8_t kCharacterGrey = 150;
 // Diplomacy, a mission kind of the invented data.
 constexpr TypeKey kMissionKind = TypeKey::Make(0x51, 1);
+
+// The template markers (end 0x01, escape 0x02) and each template's literal text before the end byte: the
+// sabotage report (28896 to 28902) and the arrival of a mission's character (28864 to 28869).
+void AddReportTemplates(ArtLibrary& texts) {
+  constexpr uint8_t kEnd = 0x01;
+  texts.RcData(3001, {kEnd}).RcData(3000, {0x02});
+  const std::pair<uint16_t, const char*> templates[] = {
+      {28896, "Sabotage report"},   {28897, "Sabotage report"},    {28898, "Our agents reached the target."},
+      {28899, "Our agents reached the target."}, {28900, " The sabotage succeeded."}, {28901, " The sabotage failed."},
+      {28902, " The team is on its way home."},  {28864, "Agent returns"},  {28865, "Agent returns"},
+      {28866, ""},                  {28867, "An agent is back."},  {28868, "Agents are back."},
+      {28869, "An agent is back."},
+  };
+  for (const auto& [id, text] : templates) {
+    std::vector<uint8_t> bytes(text, text + std::char_traits<char>::length(text));
+    bytes.push_back(kEnd);
+    texts.RcData(id, bytes);
+  }
+}
 
 std::vector<uint8_t> CharacterPicture(int32_t height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kCharacterPictureWidth * height), 0);
@@ -119,6 +151,10 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
   }
   if (art.strategy_template) strategy_art_.Bitmap(11101, SolidGreyDib(4, 4, 0));
   if (art.forces_art) AddForcesAndMissionsArt(strategy_art_, strategy_texts_);
+  if (art.mission_reports) {
+    AddMessageIndexArt(strategy_art_, strategy_texts_);
+    AddReportTemplates(strategy_texts_);
+  }
   for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
     std::vector<uint8_t> icon(20 * 16, 0);
     for (int32_t y = 4; y < 12; ++y) {

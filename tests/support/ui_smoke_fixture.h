@@ -70,6 +70,9 @@ struct UiSmokeArt {
   // size (a height of 0: none).
   int32_t report_frame_width = 470;
   int32_t report_frame_height = 330;
+  // The message index's backgrounds, buttons, tabs and texts (message_index_art.h), and literal report
+  // templates in the strategy texts for the mission reports and the arrival notices, so those are filed.
+  bool mission_reports = false;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;
@@ -80,8 +83,13 @@ class UiSmokeExtensions : public app::ShellExtensions {
   std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication& application,
                                                           int32_t side) override;
   bool RunNativeUiSmoke(app::QorvessanApplication& application) override;
+  // QOR_MISSION_REPEAT_SMOKE and QOR_SWITCH_SIDES_SMOKE run these when they are set.
+  bool RunMissionRepeatSmoke(const app::SelfTestCallbacks& callbacks, std::string* error) override;
+  bool RunSwitchSidesSmoke(app::QorvessanApplication& application) override;
   player::StandardHumanPlayerParts parts;
   smoke::NativeUiSmoke* smoke = nullptr;
+  std::function<bool(const app::SelfTestCallbacks&, std::string*)> mission_repeat;
+  std::function<void(app::QorvessanApplication&)> switch_sides;
 };
 
 class UiSmokeFixture {

@@ -70,6 +70,11 @@ void SetTextTemplateModule(uint16_t terminator_id, uint16_t escape_id, minwin::H
   if (module != nullptr) state.text_templates = std::make_unique<TextTemplateEngine>(terminator_id, escape_id, module);
 }
 
+bool TextTemplateModuleInstalled() {
+  const TextTemplateEngine* engine = Toolkit().text_templates.get();
+  return engine != nullptr && engine->Module() != nullptr;
+}
+
 void ExpandTextTemplate(std::string& output, uint16_t template_id, const ObjectBase* first,
                         const ObjectBase* second, const ObjectBase* third, const ObjectBase* fourth) {
   const TextTemplateEngine* engine = Toolkit().text_templates.get();

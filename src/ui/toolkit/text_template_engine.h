@@ -33,6 +33,8 @@ class TextTemplateEngine {
 
 // Replaces the toolkit's engine: none for a null module.
 void SetTextTemplateModule(uint16_t terminator_id, uint16_t escape_id, minwin::HMODULE module);
+// Whether the toolkit has an engine over a module.
+bool TextTemplateModuleInstalled();
 // Through the toolkit's engine; without one the output is left as it is.
 void ExpandTextTemplate(std::string& output, uint16_t template_id, const ObjectBase* first,
                         const ObjectBase* second, const ObjectBase* third, const ObjectBase* fourth);

@@ -1,0 +1,517 @@
+// The mission-repeat self-test on the invented game of side 1: the whole run through the headless runner,
+// and its fixture, waits and phases on their own.
+#include "smoke/missions/mission_repeat_smoke.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/app_globals.h"
+#include "app/qor_sim_run.h"
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
+#include "core/base/notify_context.h"
+#include "core/base/save_stream.h"
+#include "core/objects/child_iterator.h"
+#include "core/objects/object_registry.h"
+#include "core/objects/property_sync.h"
+#include "core/objects/typed_lookup.h"
+#include "sim/game_session.h"
+#include "sim/game_step_driver.h"
+#include "sim/message_base.h"
+#include "sim/player_controller.h"
+#include "smoke/missions/message_index_review.h"
+#include "smoke/missions/repeat_checks.h"
+#include "smoke/missions/repeat_dropping.h"
+#include "smoke/ui/object_words.h"
+#include "support/ai_campaign.h"
+#include "support/notice_fixture.h"
+#include "support/scoped_environment.h"
+#include "support/ui_smoke_fixture.h"
+#include "support/world_builder.h"
+#include "ui/dialogs/message_index_window.h"
+#include "ui/map/galaxy_window.h"
+#include "ui/player/human_player.h"
+#include "ui/player/mission_notices.h"
+#include "ui/player/notice_map.h"
+#include "ui/toolkit/qor_drag_list.h"
+#include "ui/toolkit/qor_list_item.h"
+#include "ui/toolkit/qor_list_item_list.h"
+#include "world/character.h"
+
+namespace qor::smoke {
+namespace {
+
+constexpr TypeKey kEmpireRegiment = TypeKey::Make(0x10, 2);
+
+test::UiSmokeArt RepeatArt() {
+  test::UiSmokeArt art;
+  art.mission_reports = true;
+  return art;
+}
+
+// The days from the side-1 agent nearest to the system.
+int32_t NearestAgentDays(const GameObj& system) {
+  int32_t nearest = INT32_MAX;
+  for (ObjectKey agent : IdleAgents(1)) {
+    const GameObj* view = FindCharacterView(1, agent);
+    int32_t days = 0;
+    if (RulesTravelDays()(*view, view->GetParent()->GetKey(), system.GetKey(), &days) != 0) {
+      nearest = std::min(nearest, days);
+    }
+  }
+  return nearest;
+}
+
+// The enemy's system farthest from side 1's idle agents, so that the team is still on its way home when the
+// report comes, given more of the enemy's troop regiments, all seen by side 1.
+GameObj* ArmEnemySystem(int32_t regiments = 3) {
+  GameObj* farthest = nullptr;
+  int32_t farthest_days = -1;
+  for (GameObj* system = FirstInTypeRange(lookup_range::kSystem, kMasterView, 1); system != nullptr;
+       system = NextInTypeRange(system, lookup_range::kSystem, 1)) {
+    if (system->GetControlKind() != 2) continue;
+    const int32_t days = NearestAgentDays(*system);
+    if (days > farthest_days) {
+      farthest = system;
+      farthest_days = days;
+    }
+  }
+  if (farthest == nullptr) return nullptr;
+  for (int32_t i = 0; i < regiments; ++i) {
+    if (farthest->CreateChild(kEmpireRegiment, 2, NotifyContext{}, 1, 1) == nullptr) return nullptr;
+  }
+  test::WorldBuilder::ShowTree(farthest);
+  return farthest;
+}
+
+// The invented campaign's data with a sabotage kind (words 20 to 41: both sides, the usual characters, no
+// encounters on the way, the team travelling home afterwards, against the opposing side's objects) and the
+// hidden return trip that takes a finished mission's team home.
+test::CampaignData SabotageCampaignData() {
+  test::CampaignData data = test::AiCampaignData(test::SimInstallFixture::kSystems);
+  data.seed_list_lines[1711] +=
+      "Return trip,2,0x42,3101,1,1,0x0F,0x10000,0,0,0,1,0,0,0,0,0,0,0,1,1,1,1,1,1,1\n"
+      "Sabotage,23,0x69,3103,1,1,0x0F,0x10000,10,5,0,0,0,0,2,0,0,0,1,0,0,1,1,1,0,0\n";
+  return data;
+}
+
+struct SimOutcome {
+  int32_t code = -1;
+  std::string thrown;
+};
+
+class RepeatRun {
+ public:
+  RepeatRun() : fixture(RepeatArt()) {
+    fixture.extensions().mission_repeat = [](const app::SelfTestCallbacks& callbacks, std::string* error) {
+      return RunMissionRepeatSmoke(*app::CurrentApplication(), MissionRepeatHooksOf(callbacks), *error);
+    };
+  }
+  // A side-1 game of the invented data with sabotage open to both sides, arranged, saved where the runner
+  // loads it.
+  bool Prepare(const std::function<void()>& arrange = {}) {
+    if (!fixture.ok() || !fixture.sim().WriteData(SabotageCampaignData()) || !fixture.StartGame(1)) return false;
+    CampaignScope scope(fixture.application().GetCampaign());
+    if (arrange) arrange();
+    // A game that has been played past its start, its tick gate open.
+    if (GameStepDriver* driver = CurrentStepDriver()) driver->SetHalt(0);
+    if (!fixture.SaveGame(Game())) return false;
+    fixture.application().DestroyGalaxyWindow();
+    return true;
+  }
+  SimOutcome Run() {
+    test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
+    test::ScopedEnvironment sim("QOR_SIM", ("load:" + Game() + ",ticks:0,save:" + Out()).c_str());
+    SimOutcome outcome;
+    try {
+      outcome.code = app::QorSimRun(fixture.application());
+    } catch (const std::runtime_error& error) {
+      outcome.thrown = error.what();
+    }
+    return outcome;
+  }
+  std::string Game() { return fixture.sim().Path("side1.sav"); }
+  std::string Out() { return fixture.sim().Path("out"); }
+  std::vector<std::string> Log() { return test::ReadLines(Out() + ".log"); }
+  std::string LogText() {
+    std::string text;
+    for (const std::string& line : Log()) text += line + "\n";
+    return text;
+  }
+  bool Logged(const std::string& line) {
+    const std::vector<std::string> log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  bool LoggedStart(const std::string& start) {
+    for (const std::string& line : Log()) {
+      if (line.starts_with(start)) return true;
+    }
+    return false;
+  }
+
+  test::UiSmokeFixture fixture;
+};
+
+bool Matches(const std::vector<std::string>& log, const char* pattern) {
+  const std::regex expression(pattern);
+  return std::any_of(log.begin(), log.end(),
+                     [&](const std::string& line) { return std::regex_match(line, expression); });
+}
+
+TEST(MissionRepeatSmoke, AFullRunSabotagesReportsQueuesSavesAndRepeatsTheMission) {
+  RepeatRun run;
+  const std::filesystem::path review = run.fixture.sim().Path("review/repeat");
+  test::ScopedEnvironment folder("QOR_MISSION_REPEAT_REVIEW_DIR", review.string().c_str());
+  ASSERT_TRUE(run.Prepare([] { ASSERT_NE(ArmEnemySystem(), nullptr); }));
+  const SimOutcome outcome = run.Run();
+  EXPECT_EQ(outcome.code, 0) << outcome.thrown << "\n" << run.LogText();
+  const std::vector<std::string> log = run.Log();
+  EXPECT_TRUE(run.Logged("Mission repeat checks passed")) << run.LogText();
+  EXPECT_TRUE(Matches(log, "scenarios: [1-9][0-9]*, with a decoy: [1-9][0-9]*")) << run.LogText();
+  // The nearest agents stand together, so the first choice has a decoy.
+  EXPECT_TRUE(Matches(log,
+                      "sabotage: agent [0-9a-f]{8} decoy (?!00000002)[0-9a-f]{8} troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, "
+                      "[0-9]+ days away"));
+  EXPECT_TRUE(Matches(log, "sabotage mission 69[0-9a-f]{6}"));
+  EXPECT_TRUE(Matches(log, "report [0-9]+: Sabotage report \\| .*"));
+  // The arrival's text runs over two lines of the log.
+  EXPECT_TRUE(Matches(log, "arrival: .+"));
+  EXPECT_TRUE(Matches(log, "Now repeating the .*"));
+  EXPECT_TRUE(
+      Matches(log, "repeated mission 69[0-9a-f]{6} against 10[0-9a-f]{6} \\(the first troop is (still there|gone)\\)"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(run.Out() + ".repeat.sav"));
+  for (const char* picture : {"repeat-offered.bmp", "repeat-queued.bmp"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(review / picture)) << picture;
+  }
+}
+
+TEST(MissionRepeatSmoke, AGameWithoutAHumanFailsBeforeAnythingChanges) {
+  RepeatRun run;
+  ASSERT_TRUE(run.fixture.ok());
+  test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
+  // The runner's own new game is an AI match.
+  ASSERT_EQ(run.fixture.sim().RunSim("new:1,ticks:0,save:" + run.Out()), 9);
+  EXPECT_TRUE(run.Logged("Mission repeat smoke failed: the loaded game has no human player")) << run.LogText();
+  EXPECT_FALSE(std::filesystem::exists(run.Out() + ".repeat.sav"));
+}
+
+// The scenario's parts on a started game of side 1, the runner left out.
+class MissionRepeatPartsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
+    ASSERT_TRUE(fixture_.sim().WriteData(SabotageCampaignData()));
+    ASSERT_TRUE(fixture_.StartGame(1));
+    scope_.emplace(fixture_.application().GetCampaign());
+  }
+  void TearDown() override { scope_.reset(); }
+
+  // Hooks that count their calls and never change the game.
+  MissionRepeatSmokeHooks CountingHooks(bool advances = true) {
+    MissionRepeatSmokeHooks hooks;
+    hooks.advance = [this, advances](uint32_t steps) {
+      advanced_.push_back(steps);
+      return advances;
+    };
+    hooks.save_and_reload = [] { return false; };
+    hooks.log = [this](const std::string& line) { log_.push_back(line); };
+    return hooks;
+  }
+
+  test::UiSmokeFixture fixture_{RepeatArt()};
+  std::optional<CampaignScope> scope_;
+  std::vector<uint32_t> advanced_;
+  std::vector<std::string> log_;
+};
+
+std::string ThrownBy(const std::function<void()>& call) { return test::ThrownText(call); }
+
+TEST_F(MissionRepeatPartsTest, TheWaitEvaluatesFirstThenAdvancesTwentyStepsAtATimeUpTo120000) {
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "nothing", [] { return true; }); }), "");
+  EXPECT_TRUE(advanced_.empty());
+  int32_t evaluations = 0;
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [&] { return ++evaluations > 3; }); }), "");
+  EXPECT_EQ(advanced_, std::vector<uint32_t>(3, 20));
+  advanced_.clear();
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(), "the sky", [] { return false; }); }),
+            "timed out waiting for the sky");
+  EXPECT_EQ(advanced_.size(), 6000u);
+  EXPECT_TRUE(std::all_of(advanced_.begin(), advanced_.end(), [](uint32_t steps) { return steps == 20; }));
+  advanced_.clear();
+  EXPECT_EQ(ThrownBy([&] { WaitFor(CountingHooks(false), "the sky", [] { return false; }); }),
+            "the game advances while waiting for the sky");
+  EXPECT_EQ(advanced_.size(), 1u);
+}
+
+// The idle agents of side 1 that stand alone at their system, and those that have a partner there.
+struct AgentPlaces {
+  std::vector<ObjectKey> alone;
+  std::vector<ObjectKey> paired;
+};
+
+AgentPlaces PlacesOf(const std::vector<ObjectKey>& agents) {
+  AgentPlaces places;
+  for (ObjectKey agent : agents) {
+    const GameObj* parent = FindCharacterView(1, agent)->GetParent();
+    const auto partners = std::count_if(agents.begin(), agents.end(), [&](ObjectKey other) {
+      return other != agent && FindCharacterView(1, other)->GetParent() == parent;
+    });
+    (partners == 0 ? places.alone : places.paired).push_back(agent);
+  }
+  return places;
+}
+
+TEST_F(MissionRepeatPartsTest, ADecoyCandidateWithinTenDaysOfTheNearestGoesFirstAndAZeroAnswerDropsTheAgent) {
+  ASSERT_NE(ArmEnemySystem(), nullptr);
+  const AgentPlaces places = PlacesOf(IdleAgents(1));
+  ASSERT_FALSE(places.alone.empty());
+  ASSERT_FALSE(places.paired.empty());
+  const ObjectKey lone = places.alone.front();
+  const ObjectKey paired = places.paired.front();
+  for (const int32_t paired_days : {13, 14}) {
+    SCOPED_TRACE(paired_days);
+    const TravelDaysQuery stub = [&](const GameObj& agent, ObjectKey, ObjectKey, int32_t* days) {
+      *days = agent.GetKey() == lone ? 3 : paired_days;
+      return agent.GetKey() == lone || agent.GetKey() == paired ? 1 : 0;
+    };
+    const std::vector<SabotageScenario> found = FindSabotageScenarios(1, stub);
+    ASSERT_EQ(found.size(), 2u);
+    const SabotageScenario& first = paired_days == 13 ? found[0] : found[1];
+    const SabotageScenario& second = paired_days == 13 ? found[1] : found[0];
+    EXPECT_EQ(first.agent, paired);
+    EXPECT_TRUE(first.HasDecoy());
+    EXPECT_EQ(FindCharacterView(1, first.decoy)->GetParent(), FindCharacterView(1, paired)->GetParent());
+    EXPECT_EQ(first.days, paired_days);
+    EXPECT_EQ(second.agent, lone);
+    EXPECT_EQ(second.decoy, ObjectKey::Null());
+    EXPECT_EQ(second.days, 3);
+  }
+}
+
+// The enemy's system with the fewest troop regiments, shown to side 1 with as many more as make `count`;
+// null when every one has more.
+GameObj* EnemySystemWithRegiments(size_t count) {
+  GameObj* fewest = nullptr;
+  size_t least = SIZE_MAX;
+  for (GameObj* system = FirstInTypeRange(lookup_range::kSystem, kMasterView, 1); system != nullptr;
+       system = NextInTypeRange(system, lookup_range::kSystem, 1)) {
+    if (system->GetControlKind() != 2) continue;
+    size_t held = 0;
+    for (const GameObj* troop : ChildIterator::Usable(system, TypeCodeRange{0x10, 0x11})) held += troop != nullptr;
+    if (held < least) {
+      fewest = system;
+      least = held;
+    }
+  }
+  if (fewest == nullptr || least > count) return nullptr;
+  for (size_t i = least; i < count; ++i) {
+    if (fewest->CreateChild(kEmpireRegiment, 2, NotifyContext{}, 1, 1) == nullptr) return nullptr;
+  }
+  test::WorldBuilder::ShowTree(fewest);
+  return fewest;
+}
+
+TEST_F(MissionRepeatPartsTest, OnlyASystemWithTwoEnemyRegimentsGivesCandidatesAimedAtItsFirstRegiment) {
+  const auto one_day = [](const GameObj&, ObjectKey, ObjectKey, int32_t* days) {
+    *days = 1;
+    return 1;
+  };
+  GameObj* lone = EnemySystemWithRegiments(1);
+  ASSERT_NE(lone, nullptr);
+  EXPECT_TRUE(FindSabotageScenarios(1, one_day).empty());
+  ASSERT_EQ(EnemySystemWithRegiments(3), lone);
+  std::vector<ObjectKey> regiments;
+  for (const GameObj* troop : ChildIterator::Usable(FindGameObjView(1, lone->GetKey()), TypeCodeRange{0x10, 0x11})) {
+    regiments.push_back(troop->GetKey());
+  }
+  ASSERT_EQ(regiments.size(), 3u);
+  const std::vector<SabotageScenario> found = FindSabotageScenarios(1, one_day);
+  ASSERT_EQ(found.size(), IdleAgents(1).size());
+  for (const SabotageScenario& candidate : found) {
+    EXPECT_EQ(candidate.system, lone->GetKey());
+    EXPECT_EQ(candidate.troop, *std::min_element(regiments.begin(), regiments.end()));
+  }
+}
+
+TEST_F(MissionRepeatPartsTest, ACharacterInAShipInjuredCommandingCapturedOnAMissionOrUnderWayIsNoAgent) {
+  const std::vector<ObjectKey> idle = IdleAgents(1);
+  ASSERT_GE(idle.size(), 2u);
+  // Characters aboard a ship of the invented game are never idle.
+  for (const Character* character = SideFirstInTypeRange<Character>(1, lookup_range::kCharacter, 0);
+       character != nullptr; character = NextObjectInTypeRange<Character>(character, lookup_range::kCharacter, 0)) {
+    const GameObj* parent = character->GetParent();
+    if (parent != nullptr && !lookup_range::kSystem.Contains(parent->GetTypeCode())) {
+      EXPECT_EQ(std::count(idle.begin(), idle.end(), character->GetKey()), 0) << character->GetKey().Value();
+    }
+  }
+  Character& view = *FindCharacterView(1, idle.front());
+  const CharacterWords before = CharacterWords::Of(view);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"injured", [&] { PutInjury(view, 1); }},
+      {"commanding", [&] { PutCommandKind(view, 1); }},
+      {"captured", [&] { PutBits(CharacterFlagWord(view), CharacterFlags::Captured, true); }},
+      {"on a mission", [&] { MissionKeyWord(view) = ObjectKey::Make(0x69, 77); }},
+      {"under way", [&] { PutBits(StateWord(view), GameObjStateFlags::Enroute, true); }},
+      {"of the other side", [&] { PutControlKind(view, 2); }},
+  };
+  for (const auto& [label, change] : cases) {
+    SCOPED_TRACE(label);
+    change();
+    const std::vector<ObjectKey> now = IdleAgents(1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), idle.front()), 0);
+    before.WriteInto(view);
+  }
+  EXPECT_EQ(IdleAgents(1), idle);
+}
+
+TEST_F(MissionRepeatPartsTest, WithoutAnEnemySystemToSabotageTheScenarioLogsNoCandidatesAndFails) {
+  EXPECT_EQ(ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks()); }),
+            "no idle agent can sabotage an enemy troop regiment");
+  EXPECT_EQ(log_, std::vector<std::string>{"scenarios: 0, with a decoy: 0"});
+  EXPECT_TRUE(advanced_.empty());
+}
+
+TEST_F(MissionRepeatPartsTest, AReportAmongTheNotice23sCountsOnlyWhenNoNotice22HasTheMission) {
+  player::HumanPlayer& human = RequireHumanPlayer();
+  NoticeMap& messages = *human.MessageStore();
+  const ObjectKey mission = ObjectKey::Make(0x69, 0x4242);
+  const auto report = [&](auto made) { return messages.FindNotice(messages.Insert(made.release())); };
+  EXPECT_EQ(FindMissionReport(human, mission), nullptr);
+  const UiNotice* other = report(std::make_unique<player::Notice22>(
+      test::GroupBuilder().Value(0x1F0, ObjectKey::Make(0x69, 0x4243), 3).Close(), 1));
+  const UiNotice* late =
+      report(std::make_unique<player::Notice23>(test::GroupBuilder().Value(0x1F1, mission, 3).Close(), 1));
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(FindMissionReport(human, mission), late);
+  const UiNotice* agent_report =
+      report(std::make_unique<player::Notice22>(test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1));
+  EXPECT_EQ(FindMissionReport(human, mission), agent_report);
+}
+
+TEST_F(MissionRepeatPartsTest, AnAgentLostOnTheMissionEndsTheScenarioAfterTheNoOfferCheck) {
+  for (const bool stray_offer : {false, true}) {
+    SCOPED_TRACE(stray_offer);
+    const ObjectKey mission = ObjectKey::Make(0x69, stray_offer ? 0x4245 : 0x4244);
+    MissionRepeatState state;
+    state.side = 1;
+    state.scenario.agent = IdleAgents(1).front();
+    Character& agent = *FindCharacterView(1, state.scenario.agent);
+    const CharacterWords before = CharacterWords::Of(agent);
+    player::HumanPlayer& human = RequireHumanPlayer();
+    MissionRepeatSmokeHooks hooks = CountingHooks();
+    // One advance: the agent is on the sabotage, its report comes and the agent is killed.
+    hooks.advance = [&](uint32_t) {
+      MissionKeyWord(agent) = mission;
+      const uint32_t report = human.MessageStore()->Insert(
+          std::make_unique<player::Notice22>(test::GroupBuilder().Value(0x1F0, mission, 3).Close(), 1).release());
+      PutBits(StateWord(agent), GameObjStateFlags::Destroyed, true);
+      if (stray_offer) {
+        // An offer under the report's id, as a saved store would bring one back.
+        const std::vector<uint8_t> queued = QueuedRepeatForm(player::MissionRepeatPlan{mission,
+                                                                                       TypeKey::Make(0x69, 23),
+                                                                                       ObjectKey::Make(0x10, 1),
+                                                                                       ObjectKey::Make(0x92, 1),
+                                                                                       {state.scenario.agent},
+                                                                                       {},
+                                                                                       "Raid"});
+        // One offer under the report's id, the plan the queued form holds, and no queued repeat.
+        std::vector<uint8_t> form = {1, 0, 0, 0};
+        for (int32_t shift = 0; shift < 32; shift += 8) form.push_back(static_cast<uint8_t>(report >> shift));
+        form.insert(form.end(), queued.begin() + 8, queued.end());
+        form.insert(form.end(), {0, 0, 0, 0});
+        io::MemoryReader reader(form);
+        EXPECT_EQ(static_cast<player::MissionRepeater&>(human.Repeats()).Load(reader.Stream()), 1);
+      }
+      return true;
+    };
+    bool went_on = true;
+    const std::string thrown = ThrownBy([&] { went_on = CheckRepeatOffer(fixture_.application(), hooks, state); });
+    before.WriteInto(agent);
+    if (stray_offer) {
+      EXPECT_EQ(thrown, "a team without a surviving agent offers no repeat");
+    } else {
+      EXPECT_EQ(thrown, "");
+      EXPECT_FALSE(went_on);
+      ASSERT_FALSE(log_.empty());
+      EXPECT_EQ(log_.back(), "the agent did not come back, so only the missing offer is checked");
+    }
+    EXPECT_EQ(state.mission, mission);
+  }
+}
+
+TEST_F(MissionRepeatPartsTest, AChosenAgentWithoutADecoyLogsTheNullKeyAndItsOrderIsSent) {
+  ASSERT_NE(ArmEnemySystem(), nullptr);
+  // Every idle agent but one is injured, so the one left stands alone.
+  std::vector<std::pair<Character*, CharacterWords>> kept;
+  const std::vector<ObjectKey> idle = IdleAgents(1);
+  for (size_t i = 1; i < idle.size(); ++i) {
+    Character* view = FindCharacterView(1, idle[i]);
+    kept.emplace_back(view, CharacterWords::Of(*view));
+    PutInjury(*view, 1);
+  }
+  const std::string thrown = ThrownBy([&] { PlayMissionRepeatScenario(fixture_.application(), CountingHooks(false)); });
+  for (auto& [view, words] : kept) words.WriteInto(*view);
+  EXPECT_EQ(thrown, "the game advances while waiting for the sabotage mission to start");
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[0], "scenarios: 1, with a decoy: 0");
+  EXPECT_TRUE(
+      std::regex_match(log_[1], std::regex("sabotage: agent " + KeyText(idle.front()) +
+                                           " decoy 00000002 troop 10[0-9a-f]{6} at 9[0-9a-f]{7}, [0-9]+ days away")))
+      << log_[1];
+  EXPECT_EQ(advanced_.size(), 1u);
+  // The mission order went to the human's controller without a question.
+  const MessageStore& queued = CurrentGameSession()->GetController(1)->Messages();
+  const std::vector<uint32_t> ids = queued.Ids();
+  EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [&](uint32_t id) { return queued.Find(id)->TypeId() == 0x240; }));
+}
+
+TEST(MissionRepeatReportText, TheQueuedLineMustEndTheTextWholly) {
+  const std::string queued = "The mission will be repeated as soon as the team is back.";
+  ASSERT_EQ(queued.size(), 57u);
+  EXPECT_TRUE(SaysRepeatIsQueued(queued));
+  EXPECT_TRUE(SaysRepeatIsQueued("Report\n" + queued));
+  EXPECT_FALSE(SaysRepeatIsQueued(queued.substr(1)));
+  EXPECT_FALSE(SaysRepeatIsQueued(queued + "\n"));
+  EXPECT_FALSE(SaysRepeatIsQueued("Report\nThe mission is being repeated."));
+}
+
+TEST_F(MissionRepeatPartsTest, TheIndexFailsAMessageItDoesNotListAndWritesNoCaptureWithoutAFolder) {
+  player::HumanPlayer& human = RequireHumanPlayer();
+  NoticeMap& messages = *human.MessageStore();
+  const uint32_t listed = messages.Insert(
+      std::make_unique<player::Notice23>(test::GroupBuilder().Value(0x1F1, ObjectKey::Make(0x69, 1), 3).Close(), 1)
+          .release());
+  ASSERT_NE(listed, 0u);
+  // The index opens only past the game's first tick.
+  CurrentStepDriver()->SetHalt(0);
+  for (int32_t frame = 0; frame < 100000 && GameStepDriverCurrentTick() <= 1; ++frame) {
+    test::RunAppFrame(fixture_.application());
+  }
+  map::GalaxyWindow* galaxy = fixture_.Galaxy();
+  ASSERT_NE(galaxy, nullptr);
+  galaxy->OpenMessageIndex(dialogs::MessageIndexWindow::kListView, 121);
+  auto* index = dynamic_cast<dialogs::MessageIndexWindow*>(galaxy->Children().Find(dialogs::kMessageIndexId));
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(ThrownBy([&] { SelectIndexMessage(*index, listed + 1000); }), "the message index lists the message");
+  EXPECT_EQ(index->GetMode(), dialogs::MessageIndexWindow::kListView);
+  for (const ui::QorListItem* item : index->List()->Items()->AllItems()) EXPECT_EQ(item->flags & ui::kItemSelected, 0u);
+  const std::filesystem::path folder = fixture_.sim().Path("unset-review");
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    test::ScopedEnvironment unset("QOR_MISSION_REPEAT_REVIEW_DIR", value);
+    EXPECT_EQ(ThrownBy([&] { CaptureRepeatReview(*index, "repeat-offered.bmp"); }), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  index->Close();
+}
+
+}  // namespace
+}  // namespace qor::smoke
