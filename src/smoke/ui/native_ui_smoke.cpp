@@ -26,6 +26,7 @@
 #include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
+#include "smoke/ui/window_move_smoke.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -109,6 +110,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
+  groups.push_back(UiSmokeGroup{kWindowMoveGroup, "live window move and repaint", RunWindowMoveGroup});
   return groups;
 }
 
