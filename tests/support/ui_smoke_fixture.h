@@ -1,6 +1,6 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
 // written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art and the
-// strategy template bitmap in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library), a native host whose
+// strategy template bitmap in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles in ORBWORD.DLL, each side's quillit frame and delta in its sprite library, the main-menu cockpit's art and the popup menus' frame), a native host whose
 // human is the player bridge's, and a single-player game of one side run to strategic play.
 #pragma once
 
@@ -66,6 +66,10 @@ struct UiSmokeArt {
   // The system screen's facility icons 9001 to 9033: a box of the icon's own grey in the middle of a
   // transparent 20 x 16.
   bool facility_icons = false;
+  // The main-menu cockpit's common art (slot 8, as the application window tests have it) and the eight
+  // pieces of the popup menus' frame (10100 to 10107 of ORBVIEW.DLL, 6 x 6 of grey 200).
+  bool cockpit_art = true;
+  bool menu_frame = true;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;

@@ -15,6 +15,7 @@
 #include "smoke/review/forces_tab_review.h"
 #include "smoke/ui/ai_menu_smoke.h"
 #include "smoke/ui/character_eta_smoke.h"
+#include "smoke/ui/cockpit_ai_menu_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
@@ -74,8 +75,8 @@ void UiSmokeRun::WriteBack(bool failed) {
 void UiSmokeRun::TearDown() {
   std::vector<std::function<void()>> kept = std::move(kept_);
   kept_.clear();
-  for (const std::function<void()>& teardown : kept) {
-    if (teardown != nullptr) teardown();
+  for (auto teardown = kept.rbegin(); teardown != kept.rend(); ++teardown) {
+    if (*teardown != nullptr) (*teardown)();
   }
 }
 
@@ -111,6 +112,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});
   groups.push_back(UiSmokeGroup{kHdPaletteGroup, "HD palette regression and HD review", RunHdPaletteGroup});
   groups.push_back(UiSmokeGroup{kWindowMoveGroup, "live window move and repaint", RunWindowMoveGroup});
+  groups.push_back(UiSmokeGroup{kCockpitGroup, "cockpit AI menu and new-game controllers", RunCockpitAiMenu});
   return groups;
 }
 

@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "minwin/default_window_proc.h"
-#include "minwin/draw_primitives.h"
 #include "minwin/gdi_object.h"
 #include "minwin/screen_surface.h"
-#include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_class.h"
 #include "minwin/window_lifetime.h"
@@ -43,26 +41,14 @@ int32_t CountOfClass(const minwin::Window* first) {
 
 int32_t MoveWindowsLeft() { return CountOfClass(minwin::GetFirstTopLevel()); }
 
-minwin::LRESULT BlackCoverProc(minwin::HWND window, minwin::UINT message, minwin::WPARAM wParam,
-                               minwin::LPARAM lParam) {
-  if (message != minwin::WM_PAINT) return minwin::DefWindowProcA(window, message, wParam, lParam);
-  minwin::PAINTSTRUCT paint{};
-  const minwin::HDC dc = minwin::BeginPaint(window, &paint);
-  const minwin::HBRUSH brush = minwin::CreateSolidBrush(0);
-  minwin::RECT client{};
-  minwin::GetClientRect(window, &client);
-  minwin::FillRect(dc, &client, brush);
-  minwin::DeleteObject(brush);
-  minwin::EndPaint(window, &paint);
-  return 0;
-}
-
 // A black 2 x 2 window kept above every other, its top-left at the screen point; gone with the holder.
 class Cover {
  public:
   Cover(int32_t x, int32_t y) {
     minwin::WNDCLASSA cover_class{};
-    cover_class.lpfnWndProc = &BlackCoverProc;
+    // The default procedure erases it with the class's brush as it paints.
+    cover_class.lpfnWndProc = &minwin::DefWindowProcA;
+    cover_class.hbrBackground = minwin::GetStockObject(minwin::BLACK_BRUSH);
     cover_class.lpszClassName = "WindowMoveTestCover";
     minwin::RegisterClassA(&cover_class);
     window_ = minwin::CreateWindowExA(minwin::WS_EX_TOPMOST, "WindowMoveTestCover", "", 0x80000000u | minwin::WS_VISIBLE,
