@@ -386,6 +386,8 @@ std::unique_ptr<PlayerController> QorvessanApplication::CreateController(int32_t
   return AiGameShell::CreateController(kind, side);
 }
 
+int32_t QorvessanApplication::ConfiguredAiKind(int32_t side) { return GetConfiguredAiKind(side); }
+
 int32_t QorvessanApplication::AdvisorSpeechChance() {
   player::AdvisorBase* advisor = player::CurrentAdvisor();
   return advisor != nullptr ? advisor->SpeechChance() : 0;

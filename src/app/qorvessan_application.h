@@ -199,6 +199,8 @@ class QorvessanApplication : public ui::QorApp, public AiGameShell, public LanAp
 
   // ---- the shell's answers ----
   std::unique_ptr<PlayerController> CreateController(int32_t kind, int32_t side) override;
+  // The side's saved AI preference (alliance_ai, empire_ai), which new games and a human's opponent take.
+  int32_t ConfiguredAiKind(int32_t side) override;
   // The sprite animators' timer calls, answered by the local human's advisor (0 and nothing without one).
   int32_t AdvisorSpeechChance() override;
   void AdvisorSetResetFlag() override;

@@ -14,6 +14,7 @@
 #include "minwin/win32_messages.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
+#include "sim/game_session.h"
 #include "support/toolkit_fixture.h"
 
 namespace qor::app {
@@ -226,6 +227,30 @@ TEST(QorvessanApplication, AsTheFlowsShellItSwitchesTheRequestedPhaseReportsItsD
   io::MemoryWriter writer(64);
   EXPECT_EQ(shell.SaveScreenState(writer.Stream()), 1);
   EXPECT_TRUE(writer.TakeBytes().empty());
+}
+
+}  // namespace
+}  // namespace qor::app
+
+namespace qor::app {
+namespace {
+
+// New games and a human's opponent take the side's saved AI preference, read at the time of the question.
+TEST(QorvessanApplication, AsTheSessionsShellItGivesEachSidesSavedAiPreference) {
+  test::ToolkitFixture fixture;
+  NativeHost host;
+  host.Initialize();
+  QorvessanApplication* application = host.CreateApplication(nullptr, kStartAlways, "");
+  GameShell& shell = *application;
+  EXPECT_EQ(shell.ConfiguredAiKind(1), 3);
+  EXPECT_EQ(shell.ConfiguredAiKind(2), 3);
+  fixture.store().Set("alliance_ai", "quarn");
+  fixture.store().Set("empire_ai", "zorrin");
+  EXPECT_EQ(shell.ConfiguredAiKind(1), 4);
+  EXPECT_EQ(shell.ConfiguredAiKind(2), 5);
+  fixture.store().Set("empire_ai", "Zorrin");
+  EXPECT_EQ(shell.ConfiguredAiKind(2), 3) << "only the exact names parse";
+  EXPECT_EQ(shell.ConfiguredAiKind(0), 3);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/base/notify_context.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/typed_lookup.h"
+#include "support/app_window_fixture.h"
 #include "support/delta_frame_bytes.h"
 #include "support/finder_art.h"
 #include "support/hd_artwork_file.h"
@@ -155,6 +156,7 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     AddMessageIndexArt(strategy_art_, strategy_texts_);
     AddReportTemplates(strategy_texts_);
   }
+  for (uint16_t id = 10100; art.menu_frame && id <= 10107; ++id) strategy_art_.Bitmap(id, SolidGreyDib(6, 6, 200));
   for (uint16_t id = 9001; art.facility_icons && id <= 9033; ++id) {
     std::vector<uint8_t> icon(20 * 16, 0);
     for (int32_t y = 4; y < 12; ++y) {
@@ -208,6 +210,10 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
                  // The name the resize regression opens slot 2 by when nothing holds it yet.
                  strategy_texts_.Open(install, "orbword.dll") != nullptr &&
                  unit_pictures_.Open(install, ui::StartupText(ui::StartupAssetId::kUnitpictDllName)) != nullptr && hd_written;
+  if (art.cockpit_art) {
+    ArtLibrary cockpit = CommonPictureArt();
+    written = written && cockpit.Open(install, ui::StartupText(ui::StartupAssetId::kBasepictDllName)) != nullptr;
+  }
   const ui::StartupAssetId sprite_names[2] = {ui::StartupAssetId::kLeagpictDllName,
                                               ui::StartupAssetId::kDompictDllName};
   for (int32_t side = 0; side < 2; ++side) {

@@ -1,6 +1,6 @@
 // What the interface self-tests run over: the invented installation with the strategy screens' libraries
 // written into it (the strategy, sector-window, fleet-window, fleet-list and object-mark art and the
-// strategy template bitmap and the report dialog's frames in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles and the hero's training message in ORBWORD.DLL, each side's quillit frame and delta in its sprite library, also under its lower-case name), a native host whose
+// strategy template bitmap and the report dialog's frames in ORBVIEW.DLL, also as orbview.dll, the strategy texts with the view titles and the hero's training message in ORBWORD.DLL, each side's quillit frame and delta in its sprite library, also under its lower-case name, the main-menu cockpit's art and the popup menus' frame), a native host whose
 // human is the player bridge's, and a single-player game of one side run to strategic play.
 #pragma once
 
@@ -73,6 +73,10 @@ struct UiSmokeArt {
   // The message index's backgrounds, buttons, tabs and texts (message_index_art.h), and literal report
   // templates in the strategy texts for the mission reports and the arrival notices, so those are filed.
   bool mission_reports = false;
+  // The main-menu cockpit's common art (slot 8, as the application window tests have it) and the eight
+  // pieces of the popup menus' frame (10100 to 10107 of ORBVIEW.DLL, 6 x 6 of grey 200).
+  bool cockpit_art = true;
+  bool menu_frame = true;
 };
 
 // The human is the player bridge's with the program's own parts, so its saves load in the program;

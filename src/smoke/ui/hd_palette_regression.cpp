@@ -12,6 +12,7 @@
 #include "minwin/screen_surface.h"
 #include "minwin/window_paint.h"
 #include "smoke/review/native_hd_review.h"
+#include "smoke/ui/screen_pixels.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/installation_folders.h"
@@ -37,12 +38,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kRed = 0xFF0000;
 
 void RequirePalette(bool condition, std::string_view label) { RequireCheck(condition, kPalettePrefix, label); }
-
-uint8_t SurfaceIndex(const minwin::mwgdi::Surface& surface, int32_t x, int32_t y) {
-  if (surface.pixels == nullptr || x >= surface.width || y >= surface.height) return 0;
-  const int32_t row = surface.bottom_up != 0 ? surface.height - 1 - y : y;
-  return surface.pixels[static_cast<size_t>(row) * static_cast<size_t>(surface.pitch) + static_cast<size_t>(x)];
-}
 
 // Entries 1 and 2 of the picture's colour table, white and red, and both pixels at white.
 void PaintTestPicture(ui::DibBitmap& picture) {

@@ -16,6 +16,7 @@
 #include "smoke/ui/ai_menu_smoke.h"
 #include "smoke/ui/battle_ui_regressions.h"
 #include "smoke/ui/character_eta_smoke.h"
+#include "smoke/ui/cockpit_ai_menu_smoke.h"
 #include "smoke/ui/economy_fixtures.h"
 #include "smoke/ui/facility_transit_review.h"
 #include "smoke/ui/fleet_panel_smoke.h"
@@ -29,6 +30,7 @@
 #include "smoke/ui/ship_state_review.h"
 #include "smoke/ui/speed_keys.h"
 #include "smoke/ui/temporary_config.h"
+#include "smoke/ui/window_move_smoke.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
 
@@ -76,8 +78,8 @@ void UiSmokeRun::WriteBack(bool failed) {
 void UiSmokeRun::TearDown() {
   std::vector<std::function<void()>> kept = std::move(kept_);
   kept_.clear();
-  for (const std::function<void()>& teardown : kept) {
-    if (teardown != nullptr) teardown();
+  for (auto teardown = kept.rbegin(); teardown != kept.rend(); ++teardown) {
+    if (*teardown != nullptr) (*teardown)();
   }
 }
 
@@ -115,6 +117,8 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
   groups.push_back(UiSmokeGroup{kFleetRowGroup, "fleet-row visibility", RunFleetRowVisibility});
   groups.push_back(UiSmokeGroup{kBattleUiGroup, "battle interface and status labels", RunBattleUiRegressions});
   groups.push_back(UiSmokeGroup{kReportRenderingGroup, "report rendering", RunReportRendering});
+  groups.push_back(UiSmokeGroup{kWindowMoveGroup, "live window move and repaint", RunWindowMoveGroup});
+  groups.push_back(UiSmokeGroup{kCockpitGroup, "cockpit AI menu and new-game controllers", RunCockpitAiMenu});
   return groups;
 }
 

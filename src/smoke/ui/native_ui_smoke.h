@@ -49,7 +49,7 @@ class UiSmokeRun {
   // also while a failed check's error leaves it. Records write back newest first.
   void Restore(std::function<void()> write_back, bool on_success_only = false);
   // What a group keeps for the groups after it, destroyed at the end of the run (and when a failure ends
-  // it), in the order kept.
+  // it), newest first: what a later group built may rest on an earlier one's.
   void KeepUntilEnd(std::function<void()> teardown);
   // The strategy template bitmap that group 16 loads and the later groups make their bitmaps like; null
   // before it and after the end of the run.
