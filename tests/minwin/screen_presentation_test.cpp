@@ -200,13 +200,20 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
 
 // At a render scale above 1 a row without high-resolution detail is converted from its logical pixels, a row
 // with detail from the scaled copy. Whatever a present converted, the window shows the scaled copy through
-// the palette: after a palette change, small changes, and rows going from detail to plain and back.
+// the palette: after a palette change, small changes, and rows going from detail to plain and back; also
+// when the window is a whole multiple of the scaled frame.
 TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDetail) {
   config_.Set("upscale_filter", "nearest");
-  for (const int scale : {2, 3, 4}) {
-    SCOPED_TRACE("scale " + std::to_string(scale));
+  struct Case {
+    int scale;
+    int times;  // window pixels per frame pixel
+  };
+  for (const Case c : {Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{2, 2}}) {
+    const int scale = c.scale;
+    const int times = c.times;
+    SCOPED_TRACE("scale " + std::to_string(scale) + " drawn " + std::to_string(times) + " times");
     config_.Set("render_scale", std::to_string(scale));
-    Resize(640 * scale, 480 * scale);
+    Resize(640 * scale * times, 480 * scale * times);
     PresentScreen();  // the screen takes the render scale
     ASSERT_EQ(mwgdi::GetScreenScale(), scale);
     for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
@@ -230,16 +237,18 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
       SDL_Surface* shown = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
       SDL_DestroySurface(read);
       ASSERT_NE(shown, nullptr);
-      ASSERT_EQ(shown->w, 640 * scale);
+      ASSERT_EQ(shown->w, 640 * scale * times);
       const std::vector<RECT> caret = CaretDrawArea();
       const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
       int wrong = 0;
-      for (int y = 0; y < 480 * scale; ++y) {
+      for (int y = 0; y < 480 * scale * times; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
-        for (int x = 0; x < 640 * scale; ++x) {
-          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(y) * 640 * scale + x]];
+        const int sy = y / times;
+        for (int x = 0; x < 640 * scale * times; ++x) {
+          const int sx = x / times;
+          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(sy) * 640 * scale + sx]];
           for (const RECT& r : caret) {
-            if (x / scale >= r.left && x / scale < r.right && y / scale >= r.top && y / scale < r.bottom) {
+            if (sx / scale >= r.left && sx / scale < r.right && sy / scale >= r.top && sy / scale < r.bottom) {
               expected ^= 0xFFFFFF;
             }
           }
