@@ -111,6 +111,16 @@ TEST_F(PresentationTest, ACaretBlinksOnA1060MsCycleAndIsDrawnOnlyWhereNotCovered
   clock_.AdvanceMilliseconds(300);
   PresentScreen();
   EXPECT_EQ(OutputPixel(45, 12), 0xFFFFFFu);
+
+  // A caret reaching past the bottom of the screen is drawn down to its last row.
+  DestroyCaret();
+  const HWND bottom = Create(WS_VISIBLE, {300, 400, 500, 480});
+  ASSERT_TRUE(CreateCaret(bottom, 0, 20, 10));
+  SetCaretPos(40, 75);
+  ShowCaret(bottom);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(345, 479), 0xFFFFFFu);
+  EXPECT_EQ(OutputPixel(345, 474), 0x000000u);
 }
 
 TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot) {
