@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include "minwin/device_context.h"
@@ -288,6 +289,11 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     check("detail wiped");
     line(0, 300, 639, 310);
     check("new detail");
+    // The window lost its picture: the unchanged frame is drawn again whole.
+    SDL_SetRenderDrawColor(GetHostRenderer(), 1, 2, 3, 255);
+    SDL_RenderClear(GetHostRenderer());
+    manager_->host.must_draw = true;
+    check("window exposed");
     DestroyCaret();
     DestroyWindow(window);
     mwgdi::DestroyWindowDc(dc);
