@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "minwin/little_endian.h"
 #include "minwin/window_manager.h"
 
 namespace qor::minwin {
@@ -24,8 +25,8 @@ int64_t Interpolated(const uint8_t* data, int32_t bits, int32_t frame_bytes, uin
   }
   const uint8_t* pa = data + cur * frame_bytes + channel * 2;
   const uint8_t* pb = data + nxt * frame_bytes + channel * 2;
-  const int64_t a = static_cast<int16_t>(static_cast<uint16_t>(pa[0] | (pa[1] << 8)));
-  const int64_t b = static_cast<int16_t>(static_cast<uint16_t>(pb[0] | (pb[1] << 8)));
+  const int64_t a = static_cast<int16_t>(ReadLe16(pa));
+  const int64_t b = static_cast<int16_t>(ReadLe16(pb));
   return a + (((b - a) * frac) >> 16);
 }
 

@@ -3,6 +3,7 @@
 
 #include "minwin/message_delivery.h"
 #include "minwin/win32_messages.h"
+#include "minwin/window.h"
 
 namespace qor::minwin {
 namespace {
@@ -140,12 +141,12 @@ void ForEachVisibleWindowBottomUp(void (*visitor)(Window* window, void* context)
 
 HWND WindowFromPoint(POINT screen_point) {
   const Window* found = HitTestTopLevel(screen_point, true, true, nullptr);
-  return found != nullptr ? found->handle : 0;
+  return HandleOf(found);
 }
 
 HWND ChildWindowFromPointEx(HWND hwnd, POINT client_point, UINT flags) {
   const Window* found = FindChildAtPoint(LookupWindow(hwnd), client_point, flags);
-  return found != nullptr ? found->handle : 0;
+  return HandleOf(found);
 }
 
 }  // namespace qor::minwin

@@ -52,6 +52,7 @@ void DestroyTexture(SDL_Texture*& texture) {
 void ReleaseHostResources(HostWindow& host) {
   DestroyTexture(host.frame_texture);
   DestroyTexture(host.sharp_texture);
+  DestroyTexture(host.logical_texture);
   for (auto& [key, cursor] : host.cursors) {
     if (cursor != nullptr) SDL_DestroyCursor(cursor);
   }
@@ -64,6 +65,7 @@ void ReleaseHostResources(HostWindow& host) {
   host.present_rect = {};
   host.frame_texture_width = host.frame_texture_height = 0;
   host.sharp_width = host.sharp_height = 0;
+  host.logical_texture_width = host.logical_texture_height = 0;
   host.screenshot_path.clear();
   host.frame_valid = false;
   host.texture_valid = false;

@@ -82,6 +82,11 @@ struct HostWindow {
   SDL_Texture* frame_texture = nullptr;
   int32_t frame_texture_width = 0;
   int32_t frame_texture_height = 0;
+  // At a render scale above 1 drawn at a whole multiple, the rows without detail are kept at the logical
+  // size here and enlarged by the renderer; the frame texture keeps the rows with detail.
+  SDL_Texture* logical_texture = nullptr;
+  int32_t logical_texture_width = 0;
+  int32_t logical_texture_height = 0;
   SDL_Texture* sharp_texture = nullptr;
   int32_t sharp_width = 0;
   int32_t sharp_height = 0;
@@ -100,7 +105,7 @@ struct HostWindow {
   std::vector<RECT> caret_area;
   bool outlines_drawn = false;
   bool texture_valid = false;
-  int32_t texture_mode = -1;  // 0: the frame texture, k: the sharp texture at factor k
+  int32_t texture_mode = -1;  // 0: the frame texture, k: the sharp texture at factor k, 16: logical and frame
   SDL_FRect drawn_rect{};
   bool must_draw = false;  // the window lost its picture (exposed, resized, given back): draw even if unchanged
 };

@@ -281,7 +281,7 @@ void PaceFrame() {
 }
 
 bool AppendPostedMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (MessageQueue* queue = Queue()) queue->Post(window != nullptr ? window->handle : 0, message, wParam, lParam);
+  if (MessageQueue* queue = Queue()) queue->Post(HandleOf(window), message, wParam, lParam);
   return true;
 }
 
@@ -320,7 +320,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove_flags) {
   }
   const bool remove = (remove_flags & PM_REMOVE) != 0;
   if (FetchMessage(msg, filter, min, max, remove, false)) {
-    if (remove) manager->queue.message_pos = (static_cast<DWORD>(msg->pt.y) << 16) | (msg->pt.x & 0xFFFF);
+    if (remove) manager->queue.message_pos = static_cast<DWORD>(PackPoint(msg->pt));
     return TRUE;
   }
   if (remove && manager->nesting_depth == 0) PaceFrame();
@@ -336,7 +336,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT min, UINT max) {
     if (filter == nullptr) return -1;
   }
   FetchMessage(msg, filter, min, max, true, true);
-  manager->queue.message_pos = (static_cast<DWORD>(msg->pt.y) << 16) | (msg->pt.x & 0xFFFF);
+  manager->queue.message_pos = static_cast<DWORD>(PackPoint(msg->pt));
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -369,7 +369,7 @@ BOOL TranslateMessage(const MSG* msg) {
   PendingChar* pending = queue->TakePendingChar(msg->wParam, msg->lParam);
   if (pending == nullptr || pending->character == 0) return FALSE;
   const Window* window = LookupWindow(msg->hwnd);
-  queue->Post(window != nullptr ? window->handle : 0, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+  queue->Post(HandleOf(window), msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
               pending->character, msg->lParam);
   return TRUE;
 }

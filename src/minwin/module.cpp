@@ -42,7 +42,7 @@ std::string NarrowUtf16(const uint8_t* units, size_t count, NarrowRule rule) {
   const uint32_t limit = rule == NarrowRule::kNames ? 0x80 : 0x100;
   std::string text(count, '?');
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t unit = units[2 * i] | (uint32_t{units[2 * i + 1]} << 8);
+    const uint32_t unit = ReadLe16(units + 2 * i);
     if (unit < limit) text[i] = static_cast<char>(unit);
   }
   return text;
@@ -254,7 +254,7 @@ bool Module::LoadStringText(uint32_t id, std::string* out) const {
   uint64_t at = 0;
   for (uint32_t index = 0;; ++index) {
     if (at + 2 > size) return false;
-    const uint64_t length = block.data[at] | (block.data[at + 1] << 8);
+    const uint64_t length = ReadLe16(block.data + at);
     if (at + 2 + 2 * length > size) return false;
     if (index == (id & 15)) {
       *out = NarrowUtf16(block.data + at + 2, length, NarrowRule::kText);
@@ -271,8 +271,7 @@ bool Module::LoadAcceleratorEntries(const ResourceKey& name, std::vector<ACCEL>*
   for (uint64_t at = 0; at + 8 <= table.size; at += 8) {
     const uint8_t* entry = table.data + at;
     const uint8_t flags = entry[0];
-    out->push_back(ACCEL{static_cast<BYTE>(flags & 0x7F), static_cast<WORD>(entry[2] | (entry[3] << 8)),
-                         static_cast<WORD>(entry[4] | (entry[5] << 8))});
+    out->push_back(ACCEL{static_cast<BYTE>(flags & 0x7F), ReadLe16(entry + 2), ReadLe16(entry + 4)});
     if ((flags & 0x80) != 0) break;  // the last entry of the table
   }
   return true;

@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_iostream.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_surface.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ namespace qor::minwin {
 namespace {
 
 constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
+// The texture mode of a frame kept in the logical and the frame texture, above every sharp factor.
+constexpr int32_t kSplitMode = 16;
 
 int32_t CeilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
@@ -65,13 +68,22 @@ void DrawOutlines(uint32_t* frame, size_t pitch, int32_t width, int32_t scale) {
   });
 }
 
+// The format the frame textures are made in: the renderer's own first format when it holds the frame's
+// words as they are (with the alpha byte or without), so drawing them is a plain copy, else ARGB8888.
+SDL_PixelFormat FrameTextureFormat(SDL_Renderer* renderer) {
+  const auto* formats = static_cast<const SDL_PixelFormat*>(
+      SDL_GetPointerProperty(SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+  if (formats == nullptr) return SDL_PIXELFORMAT_ARGB8888;
+  return formats[0] == SDL_PIXELFORMAT_XRGB8888 ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_ARGB8888;
+}
+
 // A new texture holds nothing yet: `valid` is cleared so the whole frame is uploaded.
 bool EnsureTexture(SDL_Renderer* renderer, SDL_Texture*& texture, int32_t& tex_w, int32_t& tex_h, int32_t w,
                    int32_t h, bool& valid) {
   if (texture != nullptr && tex_w == w && tex_h == h) return true;
   valid = false;
   if (texture != nullptr) SDL_DestroyTexture(texture);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  texture = SDL_CreateTexture(renderer, FrameTextureFormat(renderer), SDL_TEXTUREACCESS_STREAMING, w, h);
   tex_w = texture != nullptr ? w : 0;
   tex_h = texture != nullptr ? h : 0;
   // The frames carry 0xFF alpha, yet blending would still mix them with what lies beneath.
@@ -114,7 +126,20 @@ struct FramePlan {
   bool nearest = false;
   int32_t mode = 0;
   bool whole_texture = false;  // the texture must be filled whole
+  // The rows without detail come from the logical texture, enlarged `scale` times by the renderer.
+  bool split = false;
+  int32_t scale = 1;
 };
+
+// How many output pixels each texture pixel of a w x h texture covers when it is drawn into `rect` pixel
+// for pixel (by the nearest pixel, or one to one) at a whole position; 0 when it is not drawn so.
+int32_t WholeTimes(const SDL_FRect& rect, int32_t w, int32_t h, bool nearest) {
+  const float times = rect.h / static_cast<float>(h);
+  const bool whole = times >= 1.0f && times == std::floor(times) && rect.x == std::floor(rect.x) &&
+                     rect.y == std::floor(rect.y) && rect.w == times * static_cast<float>(w) &&
+                     (nearest || times == 1.0f);
+  return whole ? static_cast<int32_t>(times) : 0;
+}
 
 // Checks the frame and the window, lays out the present and makes the textures. False: nothing is presented.
 bool PlanFrame(HostWindow& host, int32_t a, int32_t b, FramePlan& plan) {
@@ -174,6 +199,25 @@ void UploadFrameRows(HostWindow& host, const FramePlan& plan, const uint32_t* pi
   }
 }
 
+// Draws logical rows first..end-1 of a split frame, each run from the texture that holds it.
+void DrawSplitRows(const HostWindow& host, const FramePlan& plan, int32_t first, int32_t end) {
+  const SDL_FRect& rect = host.present_rect;
+  const float out_rows = rect.h / static_cast<float>(kLogicalHeight);
+  for (int32_t row = first; row < end;) {
+    const uint8_t detail = host.row_detail[static_cast<size_t>(row)];
+    int32_t run_end = row + 1;
+    while (run_end < end && host.row_detail[static_cast<size_t>(run_end)] == detail) ++run_end;
+    const int32_t factor = detail != 0 ? plan.scale : 1;
+    const SDL_FRect from{0.0f, static_cast<float>(row * factor),
+                         static_cast<float>(detail != 0 ? plan.a : plan.a / plan.scale),
+                         static_cast<float>((run_end - row) * factor)};
+    const SDL_FRect to{rect.x, rect.y + static_cast<float>(row) * out_rows, rect.w,
+                       static_cast<float>(run_end - row) * out_rows};
+    SDL_RenderTexture(host.renderer, detail != 0 ? host.frame_texture : host.logical_texture, &from, &to);
+    row = run_end;
+  }
+}
+
 // Draws the planned texture, rows first..end-1 of the frame being new in it, takes a pending screenshot and
 // presents; nothing when nothing changed and the window still shows the picture.
 void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t end) {
@@ -188,11 +232,14 @@ void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t e
   const float times = rect.h / static_cast<float>(texture_height);
   const bool rows_only = !plan.whole_texture && same_place && !host.must_draw && host.screenshot_path.empty() &&
                          first < end && SDL_strcmp(SDL_GetRendererName(host.renderer), "software") == 0 &&
-                         times >= 1.0f && times == std::floor(times) && rect.x == std::floor(rect.x) &&
-                         rect.y == std::floor(rect.y) && rect.w == times * static_cast<float>(texture_width) &&
-                         (plan.nearest || times == 1.0f);
+                         WholeTimes(rect, texture_width, texture_height, plan.nearest) != 0;
   host.must_draw = false;
   SDL_Texture* texture = plan.sharp ? host.sharp_texture : host.frame_texture;
+  if (rows_only && plan.split) {
+    DrawSplitRows(host, plan, first / plan.scale, (end + plan.scale - 1) / plan.scale);
+    SDL_RenderPresent(host.renderer);
+    return;
+  }
   if (rows_only) {
     const int32_t row_factor = plan.sharp ? plan.k : 1;
     const SDL_FRect from{0.0f, static_cast<float>(first * row_factor), static_cast<float>(texture_width),
@@ -207,7 +254,11 @@ void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t e
       rect.h != static_cast<float>(host.output_height)) {
     SDL_RenderClear(host.renderer);
   }
-  SDL_RenderTexture(host.renderer, texture, nullptr, &rect);
+  if (plan.split) {
+    DrawSplitRows(host, plan, 0, kLogicalHeight);
+  } else {
+    SDL_RenderTexture(host.renderer, texture, nullptr, &rect);
+  }
   host.drawn_rect = rect;
   if (!host.screenshot_path.empty()) {
     if (SaveRenderTargetBmp(host.screenshot_path.c_str())) {
@@ -270,12 +321,23 @@ void PresentScreen() {
   const int32_t h = surface.height;
   FramePlan plan;
   if (!PlanFrame(host, w, h, plan)) return;
+  const mwgdi::Surface logical = gdi->screen.Logical();
+  const int32_t lw = logical.width;
+  // Drawn pixel for pixel, a row without detail is the same pixels when the renderer enlarges its logical
+  // pixels: only those are converted and uploaded for it.
+  if (scale > 1 && !plan.sharp && !host.trace_outlines && WholeTimes(host.present_rect, w, h, plan.nearest) != 0 &&
+      EnsureTexture(host.renderer, host.logical_texture, host.logical_texture_width, host.logical_texture_height, lw,
+                    kLogicalHeight, host.texture_valid)) {
+    SDL_SetTextureScaleMode(host.logical_texture, SDL_SCALEMODE_NEAREST);
+    plan.split = true;
+    plan.scale = scale;
+    plan.mode = kSplitMode;
+  }
+  plan.whole_texture = !host.texture_valid || host.texture_mode != plan.mode;
   if (!host.frame_valid || host.source_width != w || host.source_height != h || host.trace_outlines ||
       host.outlines_drawn || plan.whole_texture) {
     full = true;
   }
-  const mwgdi::Surface logical = gdi->screen.Logical();
-  const int32_t lw = logical.width;
   const auto row_bytes = static_cast<size_t>(w);
   host.source_copy.resize(row_bytes * static_cast<size_t>(h));
   host.logical_copy.resize(static_cast<size_t>(lw) * kLogicalHeight);
@@ -323,10 +385,11 @@ void PresentScreen() {
   }
   uint32_t palette[256];
   for (size_t i = 0; i < 256; ++i) palette[i] = host.palette[i] | 0xFF000000;
-  // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, the first at frame row from x scale.
-  const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch) {
+  // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, the first at frame row from x scale;
+  // rows without detail `factor` times, which is 1 into the logical texture, else the scale.
+  const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch, int32_t factor) {
     for (int32_t row = from; row < to; ++row) {
-      uint32_t* first = out + static_cast<size_t>(row - from) * scale * pitch;
+      uint32_t* first = out + static_cast<size_t>(row - from) * factor * pitch;
       if (host.row_detail[static_cast<size_t>(row)] != 0) {
         for (int32_t dy = 0; dy < scale; ++dy) {
           const uint8_t* source = scaled_rows(row) + static_cast<ptrdiff_t>(dy) * surface.pitch;
@@ -335,10 +398,10 @@ void PresentScreen() {
         }
       } else {
         EnlargeRows(logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, [&palette](uint8_t p) { return palette[p]; },
-                    scale, first, pitch);
+                    factor, first, pitch);
       }
-      for (int32_t dy = 0; dy < scale; ++dy) {
-        InvertCaretRow(caret, row * scale + dy, first + static_cast<size_t>(dy) * pitch, scale);
+      for (int32_t dy = 0; dy < factor; ++dy) {
+        InvertCaretRow(caret, row * factor + dy, first + static_cast<size_t>(dy) * pitch, factor);
       }
     }
   };
@@ -353,32 +416,39 @@ void PresentScreen() {
     // The sharp enlargement is made from the whole frame.
     host.frame.resize(row_bytes * static_cast<size_t>(h));
     if (first < end) {
-      convert(first, end, host.frame.data() + static_cast<size_t>(first) * scale * row_bytes, row_bytes);
+      convert(first, end, host.frame.data() + static_cast<size_t>(first) * scale * row_bytes, row_bytes, scale);
     }
     if (host.trace_outlines) DrawOutlines(host.frame.data(), row_bytes, w, scale);
     if (first < end) UploadFrameRows(host, plan, host.frame.data(), first * scale, end * scale);
   } else {
-    // Straight into the texture, one locked band per run of changed rows, each band written whole.
+    // Straight into the texture, one locked band per run of changed rows (of rows alike in detail when
+    // split), each band written whole.
+    const auto in_logical = [&](int32_t row) { return plan.split && host.row_detail[static_cast<size_t>(row)] == 0; };
     for (int32_t row = first; row < end;) {
       if (dirty[static_cast<size_t>(row)] == 0) {
         ++row;
         continue;
       }
+      const bool logical_rows = in_logical(row);
       int32_t run_end = row;
-      while (run_end < end && dirty[static_cast<size_t>(run_end)] != 0) ++run_end;
-      const SDL_Rect band{0, row * scale, w, (run_end - row) * scale};
+      while (run_end < end && dirty[static_cast<size_t>(run_end)] != 0 && in_logical(run_end) == logical_rows) {
+        ++run_end;
+      }
+      const int32_t factor = logical_rows ? 1 : scale;
+      SDL_Texture* texture = logical_rows ? host.logical_texture : host.frame_texture;
+      const SDL_Rect band{0, row * factor, logical_rows ? lw : w, (run_end - row) * factor};
       void* locked = nullptr;
       int locked_pitch = 0;
-      if (!SDL_LockTexture(host.frame_texture, &band, &locked, &locked_pitch)) {
+      if (!SDL_LockTexture(texture, &band, &locked, &locked_pitch)) {
         host.frame_valid = false;
         host.texture_valid = false;
         return;
       }
       const auto pitch = static_cast<size_t>(locked_pitch) / sizeof(uint32_t);
-      convert(row, run_end, static_cast<uint32_t*>(locked), pitch);
-      // Outlines are drawn only over a whole conversion, which is one band.
+      convert(row, run_end, static_cast<uint32_t*>(locked), pitch, factor);
+      // Outlines are drawn only over a whole conversion, which is one band (never split).
       if (host.trace_outlines) DrawOutlines(static_cast<uint32_t*>(locked), pitch, w, scale);
-      SDL_UnlockTexture(host.frame_texture);
+      SDL_UnlockTexture(texture);
       row = run_end;
     }
   }

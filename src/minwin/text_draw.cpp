@@ -2,6 +2,8 @@
 #include "minwin/text_draw.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -26,6 +28,40 @@ int64_t MeasureBytes(FontFace& face, const uint8_t* bytes, int64_t count) {
   return width;
 }
 
+// For each byte of glyph bits, eight pixel masks in memory order: 0xFF where the bit (highest first) is set.
+constexpr std::array<uint64_t, 256> kBitPixelMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (size_t byte = 0; byte < masks.size(); ++byte) {
+    std::array<uint8_t, 8> pixels{};
+    for (size_t i = 0; i < 8; ++i) pixels[i] = (byte & (0x80u >> i)) != 0 ? 0xFF : 0x00;
+    masks[byte] = std::bit_cast<uint64_t>(pixels);
+  }
+  return masks;
+}();
+
+// Sets to `value` the pixels of the set bits from..to-1 of one glyph row; `out` is the pixel of bit
+// `from`. Whole bytes of bits are painted eight pixels at a time: a screen of text at scale 3 has millions
+// of glyph pixels.
+void PaintBitRow(const uint8_t* bits, int64_t from, int64_t to, uint8_t* out, uint8_t value) {
+  const auto one = [&](int64_t bit) {
+    if ((bits[bit >> 3] & (0x80u >> (bit & 7))) != 0) out[bit - from] = value;
+  };
+  int64_t bit = from;
+  for (; bit < to && (bit & 7) != 0; ++bit) one(bit);
+  const uint64_t fill = 0x0101010101010101ull * value;
+  for (; bit + 8 <= to; bit += 8) {
+    const uint8_t byte = bits[bit >> 3];
+    if (byte == 0) continue;
+    uint8_t* at = out + (bit - from);
+    uint64_t pixels = 0;
+    std::memcpy(&pixels, at, sizeof pixels);
+    const uint64_t mask = kBitPixelMasks[byte];
+    pixels = (pixels & ~mask) | (fill & mask);
+    std::memcpy(at, &pixels, sizeof pixels);
+  }
+  for (; bit < to; ++bit) one(bit);
+}
+
 void PaintGlyph(Dc& dc, const FontGlyph& glyph, int64_t pen_x, int64_t baseline, uint8_t value, const RECT* clip) {
   const int64_t glyph_left = pen_x + glyph.left;
   const int64_t glyph_top = baseline - glyph.top;
@@ -46,11 +82,7 @@ void PaintGlyph(Dc& dc, const FontGlyph& glyph, int64_t pen_x, int64_t baseline,
   ForEachClipPiece(dc, cut, [&](const RECT& piece) {
     for (int32_t row = piece.top; row < piece.bottom; ++row) {
       const uint8_t* bits = glyph.bits.data() + static_cast<size_t>(row - row_base) * glyph.pitch;
-      uint8_t* out = SurfaceRow(dc, row);
-      for (int32_t column = piece.left; column < piece.right; ++column) {
-        const auto bit = static_cast<size_t>(column - column_base);
-        if ((bits[bit >> 3] & (0x80u >> (bit & 7))) != 0) out[column] = value;
-      }
+      PaintBitRow(bits, piece.left - column_base, piece.right - column_base, SurfaceRow(dc, row) + piece.left, value);
     }
   });
   NoteLogicalChange(dc, cut);

@@ -43,6 +43,8 @@ TEST_F(DefaultProcTest, NcCalcSizeTakesTheFrameAndCaptionFromTheStyle) {
     RECT rect = c.in;
     EXPECT_EQ(DefaultWindowProc(&window, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&rect)), 0);
     EXPECT_EQ(rect, c.out) << std::hex << c.style;
+    // Without a rectangle there is nothing to compute.
+    EXPECT_EQ(DefaultWindowProc(&window, WM_NCCALCSIZE, 0, 0), 0);
   }
 }
 

@@ -216,6 +216,16 @@ TEST_F(MessageQueueTest, TranslateMessageTypesOnlyForAKeyMessageItRecorded) {
   EXPECT_EQ(typed.hwnd, window);
   EXPECT_EQ(typed.wParam, static_cast<WPARAM>('q'));
   EXPECT_EQ(typed.lParam, q.lParam);
+
+  // The window gone before the key is translated: the character is posted to the thread.
+  QueueKey('R', true, 'r');
+  MSG r{};
+  ASSERT_TRUE(PeekMessageA(&r, 0, 0, 0, PM_REMOVE));
+  DestroyWindow(window);
+  EXPECT_TRUE(TranslateMessage(&r));
+  ASSERT_TRUE(PeekMessageA(&typed, 0, WM_CHAR, WM_CHAR, PM_REMOVE));
+  EXPECT_EQ(typed.hwnd, 0u);
+  EXPECT_EQ(typed.wParam, static_cast<WPARAM>('r'));
 }
 
 TEST_F(MessageQueueTest, KeyMessagesCarryScanCodeRepeatAndContextBits) {

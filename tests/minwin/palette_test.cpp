@@ -55,9 +55,13 @@ TEST_F(Palettes, RealizingFreshColoursFillsTheFreeIndexesOnceAndTheSecondTimeCha
   const std::vector<PALETTEENTRY> entries = FreshColors(236);
   const HPALETTE palette = LogicalPalette(entries).Create();
   ASSERT_NE(palette, 0u);
+  // The default palette changes nothing, so it gives no palette notice either.
+  EXPECT_EQ(RealizePalette(window_), 0u);
+  EXPECT_FALSE(manager_->palette_notice.first_seen);
   EXPECT_EQ(SelectPalette(window_, palette, FALSE), GetStockObject(DEFAULT_PALETTE));
   const int32_t before = Generation();
   EXPECT_EQ(RealizePalette(window_), 236u);
+  EXPECT_TRUE(manager_->palette_notice.armed);
   EXPECT_EQ(Generation(), before + 1);
   for (size_t i = 0; i < entries.size(); ++i) {
     ASSERT_EQ(SystemColor(10 + i), mwgdi::EntryColor(entries[i])) << i;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_stdinc.h>
 
 #include "minwin/device_context.h"
@@ -111,6 +112,16 @@ TEST_F(PresentationTest, ACaretBlinksOnA1060MsCycleAndIsDrawnOnlyWhereNotCovered
   clock_.AdvanceMilliseconds(300);
   PresentScreen();
   EXPECT_EQ(OutputPixel(45, 12), 0xFFFFFFu);
+
+  // A caret reaching past the bottom of the screen is drawn down to its last row.
+  DestroyCaret();
+  const HWND bottom = Create(WS_VISIBLE, {300, 400, 500, 480});
+  ASSERT_TRUE(CreateCaret(bottom, 0, 20, 10));
+  SetCaretPos(40, 75);
+  ShowCaret(bottom);
+  PresentScreen();
+  EXPECT_EQ(OutputPixel(345, 479), 0xFFFFFFu);
+  EXPECT_EQ(OutputPixel(345, 474), 0x000000u);
 }
 
 TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot) {
@@ -200,13 +211,20 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
 
 // At a render scale above 1 a row without high-resolution detail is converted from its logical pixels, a row
 // with detail from the scaled copy. Whatever a present converted, the window shows the scaled copy through
-// the palette: after a palette change, small changes, and rows going from detail to plain and back.
+// the palette: after a palette change, small changes, and rows going from detail to plain and back; also
+// when the window is a whole multiple of the scaled frame.
 TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDetail) {
   config_.Set("upscale_filter", "nearest");
-  for (const int scale : {2, 3, 4}) {
-    SCOPED_TRACE("scale " + std::to_string(scale));
+  struct Case {
+    int scale;
+    int times;  // window pixels per frame pixel
+  };
+  for (const Case c : {Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{2, 2}}) {
+    const int scale = c.scale;
+    const int times = c.times;
+    SCOPED_TRACE("scale " + std::to_string(scale) + " drawn " + std::to_string(times) + " times");
     config_.Set("render_scale", std::to_string(scale));
-    Resize(640 * scale, 480 * scale);
+    Resize(640 * scale * times, 480 * scale * times);
     PresentScreen();  // the screen takes the render scale
     ASSERT_EQ(mwgdi::GetScreenScale(), scale);
     for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
@@ -230,16 +248,18 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
       SDL_Surface* shown = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
       SDL_DestroySurface(read);
       ASSERT_NE(shown, nullptr);
-      ASSERT_EQ(shown->w, 640 * scale);
+      ASSERT_EQ(shown->w, 640 * scale * times);
       const std::vector<RECT> caret = CaretDrawArea();
       const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
       int wrong = 0;
-      for (int y = 0; y < 480 * scale; ++y) {
+      for (int y = 0; y < 480 * scale * times; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
-        for (int x = 0; x < 640 * scale; ++x) {
-          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(y) * 640 * scale + x]];
+        const int sy = y / times;
+        for (int x = 0; x < 640 * scale * times; ++x) {
+          const int sx = x / times;
+          uint32_t expected = colors[screen.scaled()[static_cast<size_t>(sy) * 640 * scale + sx]];
           for (const RECT& r : caret) {
-            if (x / scale >= r.left && x / scale < r.right && y / scale >= r.top && y / scale < r.bottom) {
+            if (sx / scale >= r.left && sx / scale < r.right && sy / scale >= r.top && sy / scale < r.bottom) {
               expected ^= 0xFFFFFF;
             }
           }
@@ -269,6 +289,11 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     check("detail wiped");
     line(0, 300, 639, 310);
     check("new detail");
+    // The window lost its picture: the unchanged frame is drawn again whole.
+    SDL_SetRenderDrawColor(GetHostRenderer(), 1, 2, 3, 255);
+    SDL_RenderClear(GetHostRenderer());
+    manager_->host.must_draw = true;
+    check("window exposed");
     DestroyCaret();
     DestroyWindow(window);
     mwgdi::DestroyWindowDc(dc);

@@ -183,6 +183,10 @@ TEST(VerLanguageName, CopiesWhatFitsAndAnswersTheLength) {
   EXPECT_STREQ(buffer, "English (United States)");
   EXPECT_EQ(VerLanguageNameA(0x0C0B, buffer, 40), 7u);
   EXPECT_STREQ(buffer, "Unknown");
+  // The name alone is answered whenever it fits with its terminator, however little room is left over.
+  EXPECT_EQ(VerLanguageNameA(0x0C0B, buffer, 9), 7u);
+  EXPECT_EQ(VerLanguageNameA(0x0C0B, buffer, 7), 6u);
+  EXPECT_STREQ(buffer, "Unknow");
   EXPECT_EQ(VerLanguageNameA(0x0000, nullptr, 0), 16u);
   EXPECT_EQ(LanguageName(0x1009), "English (Canadian)");
 }

@@ -117,6 +117,19 @@ TEST_F(WindowLifetime, NcCreateRefusingFreesTheWindowAndWhatItHeld) {
   EXPECT_EQ(Create(0, {0, 0, 50, 50}), 0x00020020u);
 }
 
+TEST_F(WindowLifetime, AWindowDestroyedInsideItsOwnNcCreateGivesNoHandleThoughItAccepted) {
+  HWND destroyed = 0;
+  recorder_.React(0, WM_NCCREATE, [&](HWND hwnd, UINT, WPARAM, LPARAM) {
+    destroyed = hwnd;
+    DestroyWindow(hwnd);
+    return std::optional<LRESULT>(1);
+  });
+  EXPECT_EQ(Create(0, {0, 0, 50, 50}), 0u);
+  ASSERT_NE(destroyed, 0u);
+  EXPECT_FALSE(IsWindow(destroyed));
+  EXPECT_EQ(GetFirstTopLevel(), nullptr);
+}
+
 TEST_F(WindowLifetime, NcCreateRefusingTakesTheWindowsMadeMeanwhileAlong) {
   HWND outer = 0;
   HWND child = 0;

@@ -132,6 +132,30 @@ TEST_F(PaintRetrieval, PaintIsOfferedLowestWindowFirstAndParentsBeforeChildren) 
   EXPECT_EQ(PaintAll(), (std::vector<HWND>{low, child, high}));
 }
 
+TEST_F(PaintRetrieval, GetUpdateRectErasesOnlyWhenAskedAndOnlyWhatIsPending) {
+  const HWND window = Clean({0, 0, 100, 50});
+  int erases = 0;
+  recorder_.React(window, WM_ERASEBKGND, [&](HWND, UINT, WPARAM, LPARAM) {
+    ++erases;
+    return 1;
+  });
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(window, &update, TRUE)) << "nothing to paint";
+  EXPECT_EQ(erases, 0);
+  const RECT part{10, 10, 30, 20};
+  InvalidateRect(window, &part, TRUE);
+  EXPECT_TRUE(GetUpdateRect(window, &update, FALSE));
+  EXPECT_TRUE(update == part);
+  EXPECT_EQ(erases, 0);
+  EXPECT_EQ(Record(window)->erase_pending, 1);
+  EXPECT_TRUE(GetUpdateRect(window, nullptr, TRUE));
+  EXPECT_EQ(erases, 1);
+  EXPECT_EQ(Record(window)->erase_pending, 0);
+  EXPECT_TRUE(GetUpdateRect(window, &update, TRUE)) << "still to paint, already erased";
+  EXPECT_EQ(erases, 1);
+  EXPECT_FALSE(GetUpdateRect(0x1234, &update, TRUE));
+}
+
 TEST_F(PaintRetrieval, BeginPaintReportsAnEraseItsBackgroundHandlerLeftUndone) {
   struct Case {
     LRESULT erase_answer;
