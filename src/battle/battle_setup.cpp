@@ -611,6 +611,7 @@ void ReserveWorkingLists(World& world) {
        {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {
     list->reserve(units);
   }
+  s.memberFire.reserve(units);
   s.guns.reserve(units);
   s.assigned.reserve(units);
   s.focusSums.reserve(units);

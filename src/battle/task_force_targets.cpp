@@ -75,6 +75,11 @@ void World::BuildGroupTargets(int32_t index) {
     shielded.insert(shielded.end(), group->orders.front().targets.begin(), group->orders.front().targets.end());
   }
   const TargetPriority& priority = group->isFlight ? group->flightDoctrine.priority : group->shipDoctrine.priority;
+  std::vector<SteadyDamageRates>& memberFire = scratch.memberFire;
+  memberFire.clear();
+  if (priority.finishOff == 1) {
+    for (int32_t member : group->members) memberFire.emplace_back(*this, member);
+  }
 
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
     const Unit& unit = units[static_cast<size_t>(u)];
@@ -94,7 +99,7 @@ void World::BuildGroupTargets(int32_t index) {
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
       float fire = 0;
-      for (int32_t member : group->members) fire += DamageRate(member, u, true);
+      for (const SteadyDamageRates& member : memberFire) fire += member.At(u);
       const float seconds = TimeToKill(u, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
