@@ -236,6 +236,15 @@ TEST(SquadronDecision, OrdersComeBeforeTheDoctrine) {
   EXPECT_EQ(f.Q(f.ours).anchor, (Point{500, -700}));
   EXPECT_EQ(f.U(f.ours).activity, 5);
 
+  UnitOrder hold = move;
+  hold.kind = static_cast<uint8_t>(OrderKind::kHold);
+  hold.x = -300;
+  f.U(f.ours).orders = {hold};
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).mission, 4);
+  EXPECT_EQ(f.Q(f.ours).anchor, (Point{-300, -700}));
+  EXPECT_EQ(f.U(f.ours).activity, 4);
+
   UnitOrder attack;
   attack.kind = static_cast<uint8_t>(OrderKind::kAttack);
   attack.targets = {f.ship};
