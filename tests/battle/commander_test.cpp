@@ -475,6 +475,19 @@ void ExpectShip(const World& world, const std::vector<BattleCommand>& commands, 
   check(*d);
 }
 
+// The carrier's squadron, unit 1, out in space.
+void SquadronOneInSpace(World& world) {
+  world.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+  world.units[1].inPlay = 1;
+}
+
+// Exactly one command of the kind, and to the unit.
+void ExpectOneTo(const std::vector<BattleCommand>& commands, CommandKind kind, int32_t unit) {
+  const auto found = OfKind(commands, kind);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].units, std::vector<int32_t>{unit});
+}
+
 // The first unit's group screens `escort` in a ring.
 void ExpectScreenInARing(const World& world, const std::vector<BattleCommand>& commands, int32_t escort) {
   ExpectShip(world, commands, kFirst, [escort](const ShipDoctrine& d) {
@@ -672,15 +685,9 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
        },
        [](World& w) {
          w.ShipOf(kFirst)->withdrawing = 1;
-         w.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
-         w.units[1].inPlay = 1;
+         SquadronOneInSpace(w);
        },
-       false,
-       [](const World&, const std::vector<BattleCommand>& c) {
-         const auto docks = OfKind(c, CommandKind::kDock);
-         ASSERT_EQ(docks.size(), 1u);
-         EXPECT_EQ(docks[0].units, std::vector<int32_t>{1});
-       }},
+       false, [](const World&, const std::vector<BattleCommand>& c) { ExpectOneTo(c, CommandKind::kDock, 1); }},
       {"the station's main weapon fires at the enemy ship worth the most", 0, 1, 1,
        [](RoleFleet& f) {
          f.builder.AddStation(0);
@@ -723,18 +730,10 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
          f.builder.Setup().sideParams[0].canRetreat = 1;
          f.builder.Setup().sideParams[0].withdrawRatio = 10;  // always outgunned
        },
-       [](World& w) {
-         w.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
-         w.units[1].inPlay = 1;
-       },
-       false,
+       SquadronOneInSpace, false,
        [](const World&, const std::vector<BattleCommand>& c) {
-         const auto docks = OfKind(c, CommandKind::kDock);
-         ASSERT_EQ(docks.size(), 1u);
-         EXPECT_EQ(docks[0].units, std::vector<int32_t>{1});
-         const auto withdraws = OfKind(c, CommandKind::kWithdraw);
-         ASSERT_EQ(withdraws.size(), 1u);
-         EXPECT_EQ(withdraws[0].units, std::vector<int32_t>{2});
+         ExpectOneTo(c, CommandKind::kDock, 1);
+         ExpectOneTo(c, CommandKind::kWithdraw, 2);
        }},
       {"squadrons waiting in their hangars are scrambled", 0, 1, 1,
        [](RoleFleet& f) {
