@@ -34,7 +34,7 @@ void World::UpdateCommandState() {
     if (state.admiral >= 0 && static_cast<size_t>(state.admiral) < unitSetups.size()) {
       const CharacterSetup* admiral = unitSetups[static_cast<size_t>(state.admiral)].Character();
       const int32_t flagship = admiral != nullptr ? admiral->ship : -1;
-      if (ValidUnit(flagship) && units[static_cast<size_t>(flagship)].inPlay) {
+      if (InPlay(flagship)) {
         state.command = std::clamp(state.admiralLeadership / 100, 0.0f, 1.0f);
       } else if (state.signalsMax > 0 || state.command > 0) {
         // Both stay 0 from now on, so the line is logged once.

@@ -27,6 +27,8 @@ struct BattleScratch {
   // members' guns, the fire already on it and how many ships of the side and of the group aim at it.
   std::vector<int32_t> targetMembers;
   std::vector<int32_t> shielded;
+  // A task force's members with their damage rates wherever the target is, for the finish-off weight.
+  std::vector<SteadyDamageRates> memberFire;
   std::vector<float> guns;
   std::vector<float> assigned;
   // Per target of the list, the members' scores added up, for a concentrating task force's focus.

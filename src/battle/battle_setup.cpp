@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/plane_geometry.h"
 #include "battle/world.h"
 
@@ -540,10 +541,12 @@ void PlaceSquadrons(World& world) {
     squadron.anchor = position;
     squadron.centroid = position;
     const float h = frame.heading;
-    for (int32_t j = 0; j < squadron.fighterCount; ++j) {
+    const CraftRun run = CraftRunOf(world, squadron);
+    for (size_t k = run.first; k < run.end; ++k) {
+      const auto j = static_cast<int32_t>(k - run.first);
       const float back = -90 * static_cast<float>(j / 4);
       const float side = 90 * static_cast<float>(j % 4 - 1);
-      Fighter& craft = world.fighters[static_cast<size_t>(squadron.firstFighter + j)];
+      Fighter& craft = world.fighters[k];
       craft.position = {position.x + back * std::cos(h) - side * std::sin(h),
                         position.y + back * std::sin(h) + side * std::cos(h)};
       craft.prevPosition = craft.position;
@@ -611,6 +614,7 @@ void ReserveWorkingLists(World& world) {
        {&s.targetMembers, &s.shielded, &s.sideCounts, &s.groupCounts, &s.runMembers, &s.batteryCandidates}) {
     list->reserve(units);
   }
+  s.memberFire.reserve(units);
   s.guns.reserve(units);
   s.assigned.reserve(units);
   s.focusSums.reserve(units);

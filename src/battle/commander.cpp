@@ -6,6 +6,7 @@
 
 #include "battle/battle.h"
 #include "battle/craft_run.h"
+#include "battle/task_force_targets.h"
 #include "battle/world.h"
 
 namespace qor::battle {
@@ -505,28 +506,33 @@ void DefaultCommander::DecideFully(const World& world, uint8_t side, std::vector
     return;
   }
   if (inEffect(kConcentrateSignal)) return;
+  // The fleet's ships, each with its damage rates wherever the target is, worked out once for every enemy.
+  fleetFire_.clear();
+  for (const Ship& ship : world.ships) {
+    if (SideOf(world, ship.unit) != side || !world.InPlay(ship.unit) || ship.withdrawing != 0) continue;
+    fleetFire_.emplace_back(world, ship.unit);
+  }
   int32_t best = -1;
   float bestScore = 0;
   for (const Ship& enemy : world.ships) {
     if (!world.InPlay(enemy.unit) || SideOf(world, enemy.unit) != enemySide) continue;
+    float total = 0;
+    for (const SteadyDamageRates& fire : fleetFire_) total += fire.At(enemy.unit);
+    // A ship the fleet destroys within the horizon anyway is not worth the signal.
+    if (world.HitPoints(enemy.unit) <= (total - world.ShieldRecharge(enemy.unit)) * kConcentrateHorizonSeconds) {
+      continue;
+    }
     const Point there = world.units[static_cast<size_t>(enemy.unit)].position;
     float reach = 0;
-    float total = 0;
-    for (const Ship& ship : world.ships) {
-      if (SideOf(world, ship.unit) != side || !world.InPlay(ship.unit) || ship.withdrawing != 0) continue;
-      total += world.DamageRate(ship.unit, enemy.unit, true);
-      const Point at = world.units[static_cast<size_t>(ship.unit)].position;
+    for (const SteadyDamageRates& fire : fleetFire_) {
+      const Point at = world.units[static_cast<size_t>(fire.Attacker())].position;
       const float dx = there.x - at.x;
       const float dy = there.y - at.y;
       if (dx * dx + dy * dy <= kConcentrateRange * kConcentrateRange) {
-        reach += world.DamageRate(ship.unit, enemy.unit, false);
+        reach += world.DamageRate(fire.Attacker(), enemy.unit, false);
       }
     }
-    // A ship the fleet destroys within the horizon anyway is not worth the signal.
-    if (reach <= 0 ||
-        world.HitPoints(enemy.unit) <= (total - world.ShieldRecharge(enemy.unit)) * kConcentrateHorizonSeconds) {
-      continue;
-    }
+    if (reach <= 0) continue;
     const float score = reach * (world.WeaponFactor(enemy.unit) * ClassOf(world, enemy.unit).firepower + 1);
     if (best < 0 || score > bestScore) {
       best = enemy.unit;

@@ -9,6 +9,7 @@
 
 #include "battle/battle_records.h"
 #include "battle/battle_setup.h"
+#include "battle/task_force_targets.h"
 
 namespace qor::battle {
 
@@ -70,6 +71,8 @@ class DefaultCommander : public Commander {
   int64_t nextDecisionTick_ = 0;
   int64_t withdrawalTick_ = -1;
   std::vector<Candidate> withdrawCandidates_;
+  // Working room of one decision, kept so that a decision allocates nothing.
+  std::vector<SteadyDamageRates> fleetFire_;
 };
 
 }  // namespace qor::battle

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "battle/battle_queries.h"
+#include "battle/craft_run.h"
 #include "battle/weapons_fire.h"
 #include "battle/world.h"
 
@@ -77,11 +78,10 @@ void World::ResolveShots() {
 
 void World::DamageFighter(int32_t unit, int32_t fighter, float amount) {
   Squadron* squadron = SquadronOf(unit);
+  if (squadron == nullptr || fighter < 0) return;
   // Only a craft of the squadron hit: a saved shot may name another's.
-  if (squadron == nullptr || fighter < squadron->firstFighter ||
-      fighter >= int64_t{squadron->firstFighter} + squadron->fighterCount || static_cast<size_t>(fighter) >= fighters.size()) {
-    return;
-  }
+  const CraftRun run = CraftRunOf(*this, *squadron);
+  if (static_cast<size_t>(fighter) < run.first || static_cast<size_t>(fighter) >= run.end) return;
   Fighter& craft = fighters[static_cast<size_t>(fighter)];
   if (!craft.alive) return;
   squadron->lastHitTick = static_cast<int32_t>(tick);

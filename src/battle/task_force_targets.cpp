@@ -75,6 +75,11 @@ void World::BuildGroupTargets(int32_t index) {
     shielded.insert(shielded.end(), group->orders.front().targets.begin(), group->orders.front().targets.end());
   }
   const TargetPriority& priority = group->isFlight ? group->flightDoctrine.priority : group->shipDoctrine.priority;
+  std::vector<SteadyDamageRates>& memberFire = scratch.memberFire;
+  memberFire.clear();
+  if (priority.finishOff == 1) {
+    for (int32_t member : group->members) memberFire.emplace_back(*this, member);
+  }
 
   for (int32_t u = 0; u < static_cast<int32_t>(units.size()); ++u) {
     const Unit& unit = units[static_cast<size_t>(u)];
@@ -94,7 +99,7 @@ void World::BuildGroupTargets(int32_t index) {
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
       float fire = 0;
-      for (int32_t member : group->members) fire += DamageRate(member, u, true);
+      for (const SteadyDamageRates& member : memberFire) fire += member.At(u);
       const float seconds = TimeToKill(u, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
@@ -108,12 +113,32 @@ void World::BuildGroupTargets(int32_t index) {
   });
 }
 
+float SteadyDamageRates::At(int32_t target) const {
+  if (world_->SquadronOf(target) != nullptr) {
+    const float agility = world_->Agility(target);
+    if (!craftKnown_ || !(agility == craftAgility_)) {
+      craft_ = world_->DamageRate(attacker_, target, true);
+      craftAgility_ = agility;
+      craftKnown_ = true;
+    }
+    return craft_;
+  }
+  const Ship* ship = world_->ShipOf(target);
+  if (ship == nullptr) return world_->DamageRate(attacker_, target, true);
+  const size_t shields = ship->shields > 0 ? 1 : 0;
+  if (!shipKnown_[shields]) {
+    ship_[shields] = world_->DamageRate(attacker_, target, true);
+    shipKnown_[shields] = true;
+  }
+  return ship_[shields];
+}
+
 namespace {
 
 // What a ship's score of a target needs of the ship alone, worked out once for all the entries it weighs.
 class TargetScorer {
  public:
-  TargetScorer(const World& world, int32_t unit) : world_(world), unit_(unit) {
+  TargetScorer(const World& world, int32_t unit) : world_(world), unit_(unit), damage_(world, unit) {
     if (!world.ValidUnit(unit)) return;
     valid_ = true;
     const UnitClass& cls = world.classes[static_cast<size_t>(unit)];
@@ -140,7 +165,7 @@ class TargetScorer {
     const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
     const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float match = PriorityWeight(priority_, entry.facts);
-    const float damage = Damage(entry.unit);
+    const float damage = damage_.At(entry.unit);
     const float base = match * entry.weight * damage;
     if (base <= floor) return 0;
     const float reach = squadron ? reachCraft_ : reachShips_;
@@ -156,28 +181,6 @@ class TargetScorer {
   }
 
  private:
-  // DamageRate(unit, target, true): at a ship it depends on the target only through its shields being up,
-  // at a squadron only through the squadron's agility, so each value is worked out once.
-  float Damage(int32_t target) const {
-    if (world_.SquadronOf(target) != nullptr) {
-      const float agility = world_.Agility(target);
-      if (!craftDamageKnown_ || !(agility == craftAgility_)) {
-        craftDamage_ = world_.DamageRate(unit_, target, true);
-        craftAgility_ = agility;
-        craftDamageKnown_ = true;
-      }
-      return craftDamage_;
-    }
-    const Ship* ship = world_.ShipOf(target);
-    if (ship == nullptr) return world_.DamageRate(unit_, target, true);
-    const size_t shields = ship->shields > 0 ? 1 : 0;
-    if (!shipDamageKnown_[shields]) {
-      shipDamage_[shields] = world_.DamageRate(unit_, target, true);
-      shipDamageKnown_[shields] = true;
-    }
-    return shipDamage_[shields];
-  }
-
   static uint8_t BestArc(const std::array<float, kArcCount>& arcs) {
     return static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
   }
@@ -191,11 +194,7 @@ class TargetScorer {
   uint8_t bestArcShips_ = 0;
   uint8_t bestArcCraft_ = 0;
   float turn_ = kSlowestTurn;
-  mutable bool shipDamageKnown_[2] = {false, false};
-  mutable float shipDamage_[2] = {0, 0};
-  mutable bool craftDamageKnown_ = false;
-  mutable float craftAgility_ = 0;
-  mutable float craftDamage_ = 0;
+  SteadyDamageRates damage_;
 };
 
 }  // namespace

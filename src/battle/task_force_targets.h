@@ -42,6 +42,24 @@ void GatherReachEntries(const World& world, const Group& group, std::vector<Reac
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
                              std::vector<int32_t>& out);
+// DamageRate(attacker, target, true) of one attacker at many targets in play while nothing changes: at a
+// ship it depends on the target only through its shields being up, at a squadron only through the
+// squadron's agility, so each value is worked out once.
+class SteadyDamageRates {
+ public:
+  SteadyDamageRates(const World& world, int32_t attacker) : world_(&world), attacker_(attacker) {}
+  int32_t Attacker() const { return attacker_; }
+  float At(int32_t target) const;
+
+ private:
+  const World* world_;
+  int32_t attacker_;
+  mutable bool shipKnown_[2] = {false, false};
+  mutable float ship_[2] = {0, 0};
+  mutable bool craftKnown_ = false;
+  mutable float craftAgility_ = 0;
+  mutable float craft_ = 0;
+};
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.
 bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t target, int32_t& craft);

@@ -381,8 +381,7 @@ void World::DecideShips() {
   bool gridBuilt = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     Ship& ship = ships[i];
-    const bool inPlay = ValidUnit(ship.unit) && units[static_cast<size_t>(ship.unit)].inPlay;
-    if (!inPlay || ship.nextDecisionTick > tick) continue;
+    if (!InPlay(ship.unit) || ship.nextDecisionTick > tick) continue;
     ship.nextDecisionTick = static_cast<int32_t>(tick + kShipDecisionTicks);
     if (!gridBuilt) scratch.grid.Rebuild(*this);
     gridBuilt = true;

@@ -475,6 +475,28 @@ void ExpectShip(const World& world, const std::vector<BattleCommand>& commands, 
   check(*d);
 }
 
+// The carrier's squadron, unit 1, out in space.
+void SquadronOneInSpace(World& world) {
+  world.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
+  world.units[1].inPlay = 1;
+}
+
+// Exactly one command of the kind, and to the unit.
+void ExpectOneTo(const std::vector<BattleCommand>& commands, CommandKind kind, int32_t unit) {
+  const auto found = OfKind(commands, kind);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].units, std::vector<int32_t>{unit});
+}
+
+// The first unit's group screens `escort` in a ring.
+void ExpectScreenInARing(const World& world, const std::vector<BattleCommand>& commands, int32_t escort) {
+  ExpectShip(world, commands, kFirst, [escort](const ShipDoctrine& d) {
+    EXPECT_EQ(d.role, 3);
+    EXPECT_EQ(d.formation, 3);
+    EXPECT_EQ(d.escortTarget, escort);
+  });
+}
+
 void ExpectFlight(const World& world, const std::vector<BattleCommand>& commands, int32_t unit, uint8_t mission,
                   std::initializer_list<TC> priority) {
   const FlightDoctrine* f = FlightChangeFor(world, commands, unit);
@@ -510,13 +532,7 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
          f.builder.AddStation(0);
        },
        none, false,
-       [](const World& w, const std::vector<BattleCommand>& c) {
-         ExpectShip(w, c, kFirst, [](const ShipDoctrine& d) {
-           EXPECT_EQ(d.role, 3);
-           EXPECT_EQ(d.formation, 3);
-           EXPECT_EQ(d.escortTarget, 2);
-         });
-       }},
+       [](const World& w, const std::vector<BattleCommand>& c) { ExpectScreenInARing(w, c, 2); }},
       {"an outgunned holder with batteries goes under the guns", 0, 1, 1,
        [](RoleFleet& f) {
          f.Line(0), f.Line(1), f.Line(1);
@@ -570,6 +586,29 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
          ASSERT_EQ(tows.size(), 1u);
          EXPECT_EQ(tows[0].units, std::vector<int32_t>{kFirst});
          EXPECT_EQ(std::get<int32_t>(tows[0].payload), 2);
+       }},
+      {"pickets facing fighters screen the own capital ship of most hit points times firepower", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Picket(0), f.Line(0), f.Line(0), f.Line(1), f.Interceptors(1);
+         f.ShipOf(1).hull = 500;
+       },
+       none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) { ExpectScreenInARing(w, c, 2); }},
+      {"of two equal capital ships a screen guards the first", 0, 1, 1,
+       [](RoleFleet& f) { f.Picket(0), f.Line(0), f.Line(0), f.Line(1), f.Interceptors(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         ExpectScreenInARing(w, c, 1);
+       }},
+      {"interceptor flights keep their role's mission and priorities even against transports", 0, 1, 1,
+       [](RoleFleet& f) { f.Interceptors(0), f.Line(0), f.Line(1), f.Transport(1); }, none, false,
+       [](const World& w, const std::vector<BattleCommand>& c) {
+         const FlightDoctrine standard = DefaultFlightDoctrine(w.classes[kFirst].role);
+         const FlightDoctrine* d = FlightChangeFor(w, c, kFirst);
+         if (d != nullptr) {
+           EXPECT_EQ(d->mission, standard.mission);
+           EXPECT_EQ(d->priority.count, standard.priority.count);
+           EXPECT_EQ(d->priority.categories, standard.priority.categories);
+         }
        }},
       {"flights of a side with a station intercept bombers first", 0, 1, 1,
        [](RoleFleet& f) {
@@ -646,15 +685,9 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
        },
        [](World& w) {
          w.ShipOf(kFirst)->withdrawing = 1;
-         w.SquadronOf(1)->state = static_cast<uint8_t>(SquadronState::kInSpace);
-         w.units[1].inPlay = 1;
+         SquadronOneInSpace(w);
        },
-       false,
-       [](const World&, const std::vector<BattleCommand>& c) {
-         const auto docks = OfKind(c, CommandKind::kDock);
-         ASSERT_EQ(docks.size(), 1u);
-         EXPECT_EQ(docks[0].units, std::vector<int32_t>{1});
-       }},
+       false, [](const World&, const std::vector<BattleCommand>& c) { ExpectOneTo(c, CommandKind::kDock, 1); }},
       {"the station's main weapon fires at the enemy ship worth the most", 0, 1, 1,
        [](RoleFleet& f) {
          f.builder.AddStation(0);
@@ -686,6 +719,21 @@ TEST(DefaultCommanderRules, EachRuleOfTheDecisionGivesItsCommands) {
          const auto runs = OfKind(c, CommandKind::kStationAttackRun);
          ASSERT_EQ(runs.size(), 1u);
          EXPECT_EQ(runs[0].groups, std::vector<int32_t>{w.units[1].group});
+       }},
+      {"a general withdrawal leaves the carrier and the station while the squadrons come home", 0, 1, 1,
+       [](RoleFleet& f) {
+         f.Carrier(0);
+         f.Interceptors(0, kFirst);
+         f.Line(0);
+         f.builder.AddStation(0);
+         f.Line(1);
+         f.builder.Setup().sideParams[0].canRetreat = 1;
+         f.builder.Setup().sideParams[0].withdrawRatio = 10;  // always outgunned
+       },
+       SquadronOneInSpace, false,
+       [](const World&, const std::vector<BattleCommand>& c) {
+         ExpectOneTo(c, CommandKind::kDock, 1);
+         ExpectOneTo(c, CommandKind::kWithdraw, 2);
        }},
       {"squadrons waiting in their hangars are scrambled", 0, 1, 1,
        [](RoleFleet& f) {

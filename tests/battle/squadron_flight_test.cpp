@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -235,6 +236,15 @@ TEST(SquadronDecision, OrdersComeBeforeTheDoctrine) {
   EXPECT_EQ(f.Q(f.ours).anchor, (Point{500, -700}));
   EXPECT_EQ(f.U(f.ours).activity, 5);
 
+  UnitOrder hold = move;
+  hold.kind = static_cast<uint8_t>(OrderKind::kHold);
+  hold.x = -300;
+  f.U(f.ours).orders = {hold};
+  f.Decide();
+  EXPECT_EQ(f.Q(f.ours).mission, 4);
+  EXPECT_EQ(f.Q(f.ours).anchor, (Point{-300, -700}));
+  EXPECT_EQ(f.U(f.ours).activity, 4);
+
   UnitOrder attack;
   attack.kind = static_cast<uint8_t>(OrderKind::kAttack);
   attack.targets = {f.ship};
@@ -252,6 +262,27 @@ TEST(SquadronDecision, OrdersComeBeforeTheDoctrine) {
   f.Decide();
   EXPECT_EQ(f.Q(f.ours).mission, 6);
   EXPECT_EQ(f.U(f.ours).activity, 17);
+}
+
+// An order at a unit no longer in play is passed over: the squadron does what its doctrine says.
+TEST(SquadronDecision, AnOrderAtAUnitOutOfPlayGivesWayToTheDoctrine) {
+  const auto decide = [](const std::vector<UnitOrder>& orders) {
+    FlightWorld f;
+    f.U(f.theirs).inPlay = 0;
+    f.U(f.ours).orders = orders;
+    f.Decide();
+    return std::tuple(f.Q(f.ours).mission, f.Q(f.ours).target, f.Q(f.ours).anchor, f.U(f.ours).activity,
+                      f.U(f.ours).targetOrdered);
+  };
+  const auto byDoctrine = decide({});
+  for (const OrderKind kind : {OrderKind::kEscort, OrderKind::kAttackRun, OrderKind::kStationAttackRun}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    UnitOrder order;
+    order.kind = static_cast<uint8_t>(kind);
+    FlightWorld probe;
+    order.targets = {probe.theirs};
+    EXPECT_EQ(decide({order}), byDoctrine);
+  }
 }
 
 TEST(SquadronDecision, ANewTargetSendsTheCraftBackToTheirApproachAndWithdrawalShowsItsSpool) {
@@ -293,38 +324,49 @@ TEST(FighterTarget, DamagedTargetsScoreHigherAndTheRadiusBounds) {
   EXPECT_EQ(world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, {0, 0}, 1e9f, slot, category), -1);
 }
 
+// A patrol circles its anchor at 1050, an escort its charge at 900.
 TEST(FighterFlight, ASquadronOfTwelveCirclesInThreeRowsOfFour) {
-  FlightWorld f;
-  Squadron& q = f.Q(f.ours);
-  q.mission = 4;
-  q.anchor = {2000, 2000};
-  f.world.tick = 0;
-  const float speed = f.world.EffectiveSpeed(f.ours);
-  // At tick 0 the orbit's angle is the unit index: each craft is put 10 short of its slot, facing it.
-  const float theta = static_cast<float>(f.ours);
-  const Point centre = {2000 + 1050 * std::cos(theta), 2000 + 1050 * std::sin(theta)};
-  const float psi = theta + kPi / 2;
-  std::vector<Point> slots;
-  for (int32_t i = 0; i < 12; ++i) {
-    const float across = static_cast<float>((i % 4) - 1.5) * 90;
-    const float back = -static_cast<float>(i / 4) * 90;
-    slots.push_back({centre.x + back * std::cos(psi) - across * std::sin(psi),
-                     centre.y + across * std::cos(psi) + back * std::sin(psi)});
-    f.F(f.ours, i).position = {slots.back().x - 10, slots.back().y};
-    f.F(f.ours, i).heading = 0;
-    f.F(f.ours, i).manoeuvre = 1;
+  const struct {
+    uint8_t mission;
+    float orbit;
+  } cases[] = {{squadron_mission::kPatrol, 1050}, {squadron_mission::kEscort, 900}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.mission});
+    FlightWorld f;
+    Squadron& q = f.Q(f.ours);
+    q.mission = c.mission;
+    // The escort's anchor follows its charge, the carrier, moved for it.
+    q.target = f.carrier;
+    f.U(f.carrier).position = {2000, 2000};
+    q.anchor = c.mission == squadron_mission::kEscort ? Point{} : Point{2000, 2000};
+    f.world.tick = 0;
+    const float speed = f.world.EffectiveSpeed(f.ours);
+    // At tick 0 the orbit's angle is the unit index: each craft is put 10 short of its slot, facing it.
+    const float theta = static_cast<float>(f.ours);
+    const Point centre = {2000 + c.orbit * std::cos(theta), 2000 + c.orbit * std::sin(theta)};
+    const float psi = theta + kPi / 2;
+    std::vector<Point> slots;
+    for (int32_t i = 0; i < 12; ++i) {
+      const float across = static_cast<float>((i % 4) - 1.5) * 90;
+      const float back = -static_cast<float>(i / 4) * 90;
+      slots.push_back({centre.x + back * std::cos(psi) - across * std::sin(psi),
+                       centre.y + across * std::cos(psi) + back * std::sin(psi)});
+      f.F(f.ours, i).position = {slots.back().x - 10, slots.back().y};
+      f.F(f.ours, i).heading = 0;
+      f.F(f.ours, i).manoeuvre = 1;
+    }
+    f.world.FlyFighters();
+    for (int32_t i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(f.F(f.ours, i).heading, 0, 1e-3);
+      EXPECT_NEAR(f.F(f.ours, i).position.x, slots[static_cast<size_t>(i)].x - 10 + 0.75f * speed * 0.05f, 1e-2);
+      EXPECT_EQ(f.F(f.ours, i).manoeuvre, 0);
+    }
+    // Rows 90 apart, craft 90 apart within a row.
+    EXPECT_NEAR(std::hypot(slots[4].x - slots[0].x, slots[4].y - slots[0].y), 90, 1e-2);
+    EXPECT_NEAR(std::hypot(slots[8].x - slots[0].x, slots[8].y - slots[0].y), 180, 1e-2);
+    EXPECT_NEAR(std::hypot(slots[3].x - slots[0].x, slots[3].y - slots[0].y), 270, 1e-2);
   }
-  f.world.FlyFighters();
-  for (int32_t i = 0; i < 12; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_NEAR(f.F(f.ours, i).heading, 0, 1e-3);
-    EXPECT_NEAR(f.F(f.ours, i).position.x, slots[static_cast<size_t>(i)].x - 10 + 0.75f * speed * 0.05f, 1e-2);
-    EXPECT_EQ(f.F(f.ours, i).manoeuvre, 0);
-  }
-  // Rows 90 apart, craft 90 apart within a row.
-  EXPECT_NEAR(std::hypot(slots[4].x - slots[0].x, slots[4].y - slots[0].y), 90, 1e-2);
-  EXPECT_NEAR(std::hypot(slots[8].x - slots[0].x, slots[8].y - slots[0].y), 180, 1e-2);
-  EXPECT_NEAR(std::hypot(slots[3].x - slots[0].x, slots[3].y - slots[0].y), 270, 1e-2);
 }
 
 TEST(FighterFlight, AttackRunsApproachFromSpreadDirectionsAndBreakAwayToAlternateSides) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -115,8 +116,10 @@ TEST(UnitClassSizes, ComeFromHullAndShieldsTogether) {
     const UnitClass cls = ClassOf(unit);
     EXPECT_EQ(cls.sizeCategory, c.size) << c.hull << " + " << c.shields;
     EXPECT_TRUE(Has(cls, static_cast<C>(c.size)));
-    EXPECT_GE(cls.hullMax, 1);
-    EXPECT_GE(cls.shieldMax, 0);
+    // A hull maximum below 1 counts as 1, so that a hull fraction always has its divisor; shields below 0
+    // as none.
+    EXPECT_EQ(cls.hullMax, static_cast<float>(std::max(1, c.hull)));
+    EXPECT_EQ(cls.shieldMax, static_cast<float>(std::max(0, c.shields)));
   }
 }
 
