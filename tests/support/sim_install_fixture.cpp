@@ -12,6 +12,7 @@
 #include "support/app_window_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/synthetic_install.h"
+#include "ui/toolkit/text_ref_loader.h"
 
 namespace qor::test {
 
@@ -40,6 +41,8 @@ SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool wind
   }
   previous_assets_ = const_cast<ui::StartupAssetStore*>(toolkit_.toolkit().startup_assets);
   toolkit_.toolkit().startup_assets = &assets_;
+  // As the program's start does: the windows' texts come from the libraries in their slots.
+  ui::InstallTextRefLoader();
   host_ = std::make_unique<app::NativeHost>(extensions);
   host_->Initialize();
   host_->CreateApplication(minwin::GetModuleHandleA(nullptr), app::kStartAlways, "");

@@ -221,6 +221,7 @@ TEST_F(ManufactureOrderWindowTest, WithoutAnEstimateTheLabelsSayNoneAndSubmitIsD
   side->SetMaintState(pair, NotifyContext());
   Type(*window, "3");
   const std::string none = BattleText(14358);
+  EXPECT_EQ(none, "None") << "the install's strategy text";
   for (const ui::TextLabel* label : {window->CostLabel(), window->MaintenanceLabel(), window->ProductionDaysLabel(),
                                      window->DeliveryDaysLabel()}) {
     ASSERT_NE(label, nullptr);
@@ -231,6 +232,7 @@ TEST_F(ManufactureOrderWindowTest, WithoutAnEstimateTheLabelsSayNoneAndSubmitIsD
   EXPECT_EQ(minwin::IsWindowEnabled(submit->Handle()), 0);
 
   const std::string days = BattleText(14357);
+  EXPECT_EQ(days, " days") << "the install's strategy text";
   window->ShowCosts(true, 12345, 7);
   window->ShowDays(true, 10000, 3);
   EXPECT_EQ(std::string(window->CostLabel()->Text()), "9999");
