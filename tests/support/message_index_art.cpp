@@ -30,6 +30,8 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
   // the go-to faces 10518-10521 and the chat picture 1041 are the finders' and the object pictures'.
   art.Bitmap(10820, Striped(58, 331, 30, 9)).Bitmap(10821, Striped(58, 331, 36, 11));
   art.Bitmap(10822, Striped(400, 304, 50, 5)).Bitmap(10823, Striped(400, 304, 56, 7));
+  // Only its size counts: the list background strip's.
+  art.Bitmap(10827, SolidGreyDib(374, 196, 0));
   art.Bitmap(10932, Striped(400, 86, 44, 4)).Bitmap(10933, Striped(400, 218, 64, 3));
   Faces(art, {10830, 10831, 10832, 10833, 10834, 10835, 10836, 10837, 10838, 10839, 10840, 10841, 10842, 10843,
               10844, 10845, 10846, 10847, 10848, 10849, 10850, 10851, 10852, 10853, 10854, 10855, 10856, 10857},

@@ -56,6 +56,10 @@ constexpr int32_t kListX = 25;
 constexpr int32_t kListY = 108;
 constexpr int32_t kListWidth = 368;
 constexpr int32_t kListHeight = 194;
+// The list background strip: the size of bitmap 10827, taken from background 51 at (22, 108).
+constexpr uint16_t kStripSize = 10827;
+constexpr int32_t kStripX = 22;
+constexpr int32_t kStripY = 108;
 constexpr int32_t kCellWidth = 346;
 constexpr int32_t kCellHeight = 21;
 constexpr uint16_t kScrollBar = 10653;
@@ -387,6 +391,14 @@ void MessageIndexWindow::BuildBackgrounds() {
   };
   ShowBackgroundBitmap(compose({{10822, {12, 13}}}), kListBackground);
   AddBackgroundBitmap(compose({{10823, {12, 13}}}), kListBackgroundSource);
+  const ui::DibBitmap* source = FindBackgroundBitmap(kListBackgroundSource);
+  const auto strip_size = ui::DibBitmap::ConstructFromResourceId(art_, kStripSize, ui::kBitmapFromResource);
+  if (Loaded(source) && Loaded(strip_size.get())) {
+    strip_ = ui::DibBitmap::ConstructBlankLike(strip_size->Width(), strip_size->AbsHeight(), source);
+    if (Loaded(strip_.get())) {
+      ui::DibBitmap::CopyTo(source, strip_.get(), 0, 0, kStripX, kStripY, strip_->Width(), strip_->AbsHeight());
+    }
+  }
   AddBackgroundBitmap(compose({{10932, {12, 232}}, {10933, {12, 14}}}), kDetailBackground);
 }
 
@@ -656,8 +668,24 @@ void MessageIndexWindow::SelectFilter(int32_t tab) {
     UpdateAnnounceButton(category_mask_ != 0 ? HumanQueueGetEntry(static_cast<int32_t>(category_mask_))
                                              : HumanQueueCount());
   }
+  RestoreListHeight();
   RefreshCaption();
   if (list_ != nullptr) list_->Refresh();
+}
+
+void MessageIndexWindow::RestoreListHeight() {
+  if (list_ == nullptr) return;
+  ui::RECT area{};
+  minwin::GetClientRect(list_->Handle(), &area);
+  if (area.bottom - area.top == kListHeight) return;
+  minwin::SetWindowPos(list_->Handle(), 0, 0, 0, kListWidth, kListHeight,
+                       minwin::SWP_NOMOVE | minwin::SWP_NOZORDER | minwin::SWP_NOACTIVATE);
+  list_->CopyBackground(FindBackgroundBitmap(mode_ == kListView ? kListBackground : kListBackgroundSource), kListX,
+                        kListY);
+  if (strip_ != nullptr) {
+    const ui::RECT under{kStripX, kStripY, kStripX + strip_->Width(), kStripY + strip_->AbsHeight()};
+    minwin::InvalidateRect(Handle(), &under, 0);
+  }
 }
 
 void MessageIndexWindow::RefreshCaption() {

@@ -131,6 +131,7 @@ class MessageIndexWindow : public ui::QorGameWindow {
   void GoToSubject();
   void DeleteMessages();
   void RefreshCaption();
+  void RestoreListHeight();
   void ShowListControls(bool shown);
   void PlayMedia(const UiNotice& notice);
 
@@ -146,6 +147,8 @@ class MessageIndexWindow : public ui::QorGameWindow {
   ui::QorTabControl* tabs_ = nullptr;
   ui::QorDragList* list_ = nullptr;
   std::unique_ptr<ui::MessageItemList> items_;
+  // The part of the list's background under it in the views other than the list view.
+  std::unique_ptr<ui::DibBitmap> strip_;
   ui::MessageListItem* shown_ = nullptr;
   std::unique_ptr<ui::TextLabel> heading_;
   std::unique_ptr<ui::TextLabel> caption_;

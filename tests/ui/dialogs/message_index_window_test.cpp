@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -168,6 +169,57 @@ TEST_F(MessageIndexTest, ATabChangeDeselectsWhatItHidesAndSelectsTheNewestVisibl
   Select(window, system);
   Tab(window, kAllMessagesTab);
   EXPECT_EQ(Ids(window, true), (std::vector<int32_t>{system})) << "a visible selection is kept";
+}
+
+// Asked for the detail view with nothing selected, the index builds the list view again and stays in it:
+// the list answers as a list does.
+TEST_F(MessageIndexTest, ADetailViewWithNothingSelectedLeavesTheIndexInTheListView) {
+  const int32_t only = File(1, "Only");
+  MessageIndexWindow& window = Open();
+  window.List()->ClearSelection();
+  EXPECT_EQ(window.SetMode(kIndexToggleView), 0);
+  EXPECT_EQ(window.GetMode(), MessageIndexWindow::kListView);
+  EXPECT_EQ(window.ShownMessage(), nullptr);
+  EXPECT_TRUE(Shown(window, kIndexList));
+  EXPECT_FALSE(Shown(window, kIndexText));
+  EXPECT_EQ(Ids(window, true), (std::vector<int32_t>{only})) << "the list view selects the newest again";
+  Command(window, kIndexList | (0x309 << 16));
+  EXPECT_EQ(window.GetMode(), MessageIndexWindow::kDetailView) << "a double click opens the message";
+}
+
+// Whatever changed the list's height, a filter choice gives it back its 194 rows of pixels and the piece
+// of the view's background under it (the list view's own, else the one kept for the other views).
+TEST_F(MessageIndexTest, AFilterChoiceGivesTheListItsHeightAndItsBackgroundBack) {
+  const int32_t first = File(1, "First");
+  File(1, "Second");
+  for (const bool list_view : {true, false}) {
+    SCOPED_TRACE(list_view);
+    MessageIndexWindow& window = Open();
+    if (!list_view) Read(window, first);
+    ui::QorDragList* list = window.List();
+    minwin::SetWindowPos(list->Handle(), 0, 0, 0, 368, 120, minwin::SWP_NOMOVE | minwin::SWP_NOZORDER);
+    ui::DibBitmap* backdrop = list->Backdrop();
+    ASSERT_NE(backdrop, nullptr);
+    std::fill(backdrop->Pixels(), backdrop->Pixels() + backdrop->RowStride() * backdrop->AbsHeight(), uint8_t{1});
+    window.SelectFilter(122);
+    ui::RECT area{};
+    minwin::GetClientRect(list->Handle(), &area);
+    EXPECT_EQ(area.right - area.left, 368);
+    EXPECT_EQ(area.bottom - area.top, 194);
+    ui::RECT place{};
+    minwin::GetWindowRect(list->Handle(), &place);
+    minwin::POINT corner{place.left, place.top};
+    minwin::ScreenToClient(window.Handle(), &corner);
+    EXPECT_EQ(corner.x, 25);
+    EXPECT_EQ(corner.y, 108);
+    const ui::DibBitmap* source = window.FindBackgroundBitmap(list_view ? 50 : 51);
+    ASSERT_NE(source, nullptr);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{100, 150}, std::pair{367, 193}}) {
+      EXPECT_EQ(backdrop->PixelAt(x, y), source->PixelAt(25 + x, 108 + y)) << x << "," << y;
+    }
+    f_.screen().CloseChild(kMessageIndexId);
+    f_.Pump();
+  }
 }
 
 TEST_F(MessageIndexTest, ReadingAMessageMarksItExactlyOneAndItsRowTakesTheReadFont) {
