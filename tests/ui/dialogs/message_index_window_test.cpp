@@ -460,6 +460,16 @@ TEST_F(MessageIndexTest, ClosingClearsTheTabsNewMarksRestoresTheSpeedAndReleases
   EXPECT_EQ(Message(tip).GetFlags() & 0x10, 0u) << "the tab's new marks are cleared";
 }
 
+TEST_F(MessageIndexTest, TheListViewIsACommittedPicture) {
+  File(1, "Kessel rises against the garrison");
+  const int32_t read = File(256, "A battle at Home");
+  File(8, "A mission has ended");
+  Message(read).SetFlags(1);
+  MessageIndexWindow& window = Open();
+  EXPECT_TRUE(f_.LooksAsCommitted(window, "message_index"));
+  EXPECT_STREQ(window.Heading()->Text(), "Messages") << "the heading of the list view";
+}
+
 // ---- the repeat icon ----
 
 constexpr int32_t kFaceWidth = 51;
