@@ -262,6 +262,22 @@ TEST_F(MessageIndexTest, ANewMessageTopsTheListKeepingTheSelectionAndLeavesTheSh
   EXPECT_TRUE(Enabled(window, kIndexPrevious)) << "the new one lies before it";
 }
 
+// A refill makes each row from its notice as it is now: a message whose category changed shows the icon
+// of its new category (the invented icons are plain greys of their id's last digits).
+TEST_F(MessageIndexTest, ARefreshShowsEachRowWithTheIconOfItsNoticesCategoryNow) {
+  const int32_t system = File(1, "A system");
+  const int32_t battle = File(256, "A battle");
+  MessageIndexWindow& window = Open();
+  ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
+  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10906 % 200);
+  Message(system).SetCategory(256);
+  player::GalaxyRefreshMessageIndex();
+  f_.Pump();
+  ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
+  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+  EXPECT_EQ(Item(window, battle)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+}
+
 TEST_F(MessageIndexTest, ARefreshThatNoLongerFindsTheShownMessageReturnsToTheList) {
   File(1, "First");
   const int32_t second = File(1, "Second");
