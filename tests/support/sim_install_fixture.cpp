@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_globals.h"
 #include "app/qor_sim_run.h"
+#include "flow/battle_flow.h"
+#include "minwin/message_queue.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
 #include "support/app_window_fixture.h"
@@ -52,6 +55,24 @@ SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool wind
 SimInstallFixture::~SimInstallFixture() {
   host_.reset();
   if (ok_) toolkit_.toolkit().startup_assets = previous_assets_;
+}
+
+void SimInstallFixture::Frame() {
+  application().OpenTickLatch();
+  minwin::MSG message{};
+  int32_t quit = 0;
+  application().RunFrame(&message, &quit);
+}
+
+bool SimInstallFixture::RunToStrategicPlay() {
+  app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
+  app::AppQuitQorvessan(app::kPhaseNewGame);
+  const auto ready = [&] {
+    return application().GetUiPhase() == app::kPhaseGalaxy && application().GalaxyScreen() != nullptr &&
+           app::AppBattleFlowState() == kFlowStrat;
+  };
+  for (int32_t frame = 0; frame < 20000 && !ready(); ++frame) Frame();
+  return ready();
 }
 
 int32_t SimInstallFixture::RunSim(const std::string& text) {

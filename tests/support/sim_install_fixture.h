@@ -35,6 +35,12 @@ class SimInstallFixture {
   app::QorvessanApplication& application() { return *host_->application(); }
   ToolkitFixture& toolkit() { return toolkit_; }
 
+  // One frame of the application's run loop, its tick interval over.
+  void Frame();
+  // A new single-player game of side 1 run frame by frame until strategic play shows its galaxy screen;
+  // false when it never did.
+  bool RunToStrategicPlay();
+
   // QorSimRun under QOR_SIM = text; its exit code, standard error kept in `error_output`.
   int32_t RunSim(const std::string& text);
   std::string error_output;

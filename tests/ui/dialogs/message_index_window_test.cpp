@@ -13,12 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "minwin/window.h"
 #include "minwin/window_position.h"
+#include "sim/game_manager.h"
 #include "support/bmp_file_builder.h"
 #include "support/finder_fixture.h"
 #include "support/human_session.h"
+#include "support/sim_install_fixture.h"
+#include "support/test_players.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/player/human_player.h"
 #include "ui/player/notice_desk.h"
@@ -484,6 +491,43 @@ TEST_F(MessageIndexTest, TheListViewIsACommittedPicture) {
   MessageIndexWindow& window = Open();
   EXPECT_TRUE(f_.LooksAsCommitted(window, "message_index"));
   EXPECT_STREQ(window.Heading()->Text(), "Messages") << "the heading of the list view";
+}
+
+// ---- in the application ----
+
+// The human of side 1 is a recording one, which keeps no messages.
+class RecordingHumanExtensions : public app::ShellExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
+    return std::make_unique<test::TestHuman>(side);
+  }
+};
+
+// The chat button asks the application whether the game is a multiplayer one: in a single-player game it
+// is disabled and shows its disabled face, in a multiplayer game it stays usable.
+TEST(MessageIndexInTheApplication, TheChatButtonIsDisabledWithItsDisabledImageInASinglePlayerGameOnly) {
+  RecordingHumanExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  app::QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(fixture.RunToStrategicPlay());
+  CampaignScope scope(application.GetCampaign());
+  CurrentGameManager()->MutableCounters().step = 5;
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  for (const int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    application.SetGameMode(mode);
+    screen->OpenMessageIndex(1, kAllMessagesTab);
+    auto* index = dynamic_cast<MessageIndexWindow*>(screen->Children().Find(kMessageIndexId));
+    ASSERT_NE(index, nullptr);
+    ui::QorStrobeButton* chat = index->Button(kIndexChat);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(minwin::IsWindowEnabled(chat->Handle()) != 0, mode != 1);
+    EXPECT_EQ(chat->StateImageId(ui::kFaceDisabled), mode == 1 ? 10878 : 0);
+    screen->CloseChild(kMessageIndexId);
+  }
 }
 
 // ---- the repeat icon ----
