@@ -277,12 +277,16 @@ TEST_F(MessageIndexTest, ARefreshShowsEachRowWithTheIconOfItsNoticesCategoryNow)
   MessageIndexWindow& window = Open();
   ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
   EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10906 % 200);
+  Select(window, system);
   Message(system).SetCategory(256);
   player::GalaxyRefreshMessageIndex();
   f_.Pump();
   ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
   EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
   EXPECT_EQ(Item(window, battle)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+  // The unchanged row kept its pictures, not a selection: only the selected message stays selected.
+  EXPECT_NE(Item(window, system)->flags & ui::kItemSelected, 0u);
+  EXPECT_EQ(Item(window, battle)->flags & ui::kItemSelected, 0u);
 }
 
 TEST_F(MessageIndexTest, ARefreshThatNoLongerFindsTheShownMessageReturnsToTheList) {
