@@ -43,16 +43,7 @@ minwin::HMODULE ArtLibrary::Open(const std::string& folder, const std::string& f
   for (const auto& [id, bytes] : rcdata_) builder.Add(PeName::Id(10), PeName::Id(id), 0x409, bytes);
   for (const auto& [id, bytes] : waves_) builder.Add(PeName::Text("WAVE"), PeName::Id(id), 0x409, bytes);
   for (const auto& [name, bytes] : others_) builder.Add(PeName::Id(name.first), PeName::Id(name.second), 0x409, bytes);
-  // String tables hold sixteen strings a block; block n + 1 holds ids 16n to 16n + 15.
-  std::map<uint32_t, std::vector<std::u16string>> blocks;
-  for (const auto& [id, text] : strings_) {
-    std::vector<std::u16string>& block = blocks[id / 16 + 1];
-    block.resize(16);
-    block[id % 16] = Utf16(text);
-  }
-  for (const auto& [block, strings] : blocks) {
-    builder.Add(PeName::Id(6), PeName::Id(static_cast<uint16_t>(block)), 0x409, StringTableBlock(strings));
-  }
+  AddStringTables(builder, strings_, 0x409);
   const std::string path = folder + "/" + file_name;
   WriteBytes(path, builder.Build());
   const minwin::HMODULE module = minwin::LoadLibraryA(path.c_str());

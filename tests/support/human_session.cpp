@@ -6,6 +6,7 @@
 #include "sim/game_step_driver.h"
 #include "ui/player/human_player.h"
 #include "ui/player/notice_desk.h"
+#include "ui/toolkit/text_ref_loader.h"
 
 namespace qor::test {
 
@@ -22,6 +23,8 @@ class HumanSession::Shell : public TestShell {
     if (kind == PlayerController::kHumanKind) return player::MakeHumanPlayer(side, *parts_);
     return TestShell::CreateController(kind, side);
   }
+  // As the application's shell does: texts come from the libraries open in their slots.
+  int LoadText(TextRef ref, int size, char* buffer) override { return ui::TextRefLoaderCallback(ref, size, buffer); }
 
  private:
   DeskParts* parts_;

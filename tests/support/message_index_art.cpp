@@ -19,6 +19,13 @@ std::vector<uint8_t> Striped(int32_t width, int32_t height, uint8_t level, int32
   return GreyDib(width, height, pixels);
 }
 
+std::vector<uint8_t> Tile(int32_t width, int32_t height, uint8_t level) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width * height), level);
+  pixels[0] = 0;
+  pixels[static_cast<size_t>((height - 1) * width)] = 0;
+  return GreyDib(width, height, pixels);
+}
+
 void Faces(ArtLibrary& art, std::initializer_list<uint16_t> ids, int32_t width, int32_t height) {
   for (const uint16_t id : ids) art.Bitmap(id, KeyedFace(width, height, static_cast<uint8_t>(100 + id % 120)));
 }
@@ -30,6 +37,8 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
   // the go-to faces 10518-10521 and the chat picture 1041 are the finders' and the object pictures'.
   art.Bitmap(10820, Striped(58, 331, 30, 9)).Bitmap(10821, Striped(58, 331, 36, 11));
   art.Bitmap(10822, Striped(400, 304, 50, 5)).Bitmap(10823, Striped(400, 304, 56, 7));
+  // Only its size counts: the list background strip's.
+  art.Bitmap(10827, SolidGreyDib(374, 196, 0));
   art.Bitmap(10932, Striped(400, 86, 44, 4)).Bitmap(10933, Striped(400, 218, 64, 3));
   Faces(art, {10830, 10831, 10832, 10833, 10834, 10835, 10836, 10837, 10838, 10839, 10840, 10841, 10842, 10843,
               10844, 10845, 10846, 10847, 10848, 10849, 10850, 10851, 10852, 10853, 10854, 10855, 10856, 10857},
@@ -47,7 +56,9 @@ void AddMessageIndexArt(ArtLibrary& art, ArtLibrary& texts) {
                             10968, 10969}) {
     art.Bitmap(id, SolidGreyDib(18, 17, static_cast<uint8_t>(id % 200)));
   }
-  art.Bitmap(10914, SolidGreyDib(346, 21, 90)).Bitmap(10915, SolidGreyDib(346, 21, 96));
+  // A copy of the selection tile takes its transparent key from its first stored pixel, whichever way its
+  // rows run: the key in both left corners.
+  art.Bitmap(10914, Tile(346, 21, 90)).Bitmap(10915, Tile(346, 21, 96));
   // Notice pictures: a main picture and a subject picture to lay over it.
   art.Bitmap(1061, Striped(388, 198, 140, 8)).Bitmap(1062, KeyedFace(40, 30, 210));
   for (const auto& [id, text] :

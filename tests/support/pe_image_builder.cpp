@@ -258,6 +258,18 @@ Bytes StringTableBlock(const std::vector<std::u16string>& strings) {
   return out;
 }
 
+void AddStringTables(PeImageBuilder& builder, const std::map<uint32_t, std::string>& strings, uint16_t language) {
+  std::map<uint32_t, std::vector<std::u16string>> blocks;
+  for (const auto& [id, text] : strings) {
+    std::vector<std::u16string>& block = blocks[id / 16 + 1];
+    block.resize(16);
+    block[id % 16] = Utf16(text);
+  }
+  for (const auto& [block, texts] : blocks) {
+    builder.Add(PeName::Id(6), PeName::Id(static_cast<uint16_t>(block)), language, StringTableBlock(texts));
+  }
+}
+
 Bytes AcceleratorResource(const std::vector<AccelSpec>& entries) {
   Bytes out;
   for (const AccelSpec& entry : entries) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ class PeImageBuilder {
 
 // A string-table block (type 6): sixteen counted strings, the missing ones empty.
 Bytes StringTableBlock(const std::vector<std::u16string>& strings);
+// The strings by id as the string-table blocks that hold them (block n + 1 holds ids 16n to 16n + 15).
+void AddStringTables(PeImageBuilder& builder, const std::map<uint32_t, std::string>& strings, uint16_t language);
 
 // An accelerator-table resource (type 9): 8 bytes an entry, flags as given (0x80 marks the last).
 struct AccelSpec {

@@ -6,13 +6,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_globals.h"
 #include "app/qor_sim_run.h"
+#include "flow/battle_flow.h"
+#include "minwin/message_queue.h"
 #include "minwin/config_store.h"
 #include "minwin/module_cache.h"
 #include "support/app_window_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/synthetic_install.h"
 #include "support/synthetic_release.h"
+#include "ui/toolkit/text_ref_loader.h"
 
 namespace qor::test {
 
@@ -41,6 +45,8 @@ SimInstallFixture::SimInstallFixture(app::ShellExtensions* extensions, bool wind
   }
   previous_assets_ = const_cast<ui::StartupAssetStore*>(toolkit_.toolkit().startup_assets);
   toolkit_.toolkit().startup_assets = &assets_;
+  // As the program's start does: the windows' texts come from the libraries in their slots.
+  ui::InstallTextRefLoader();
   host_ = std::make_unique<app::NativeHost>(extensions);
   host_->Initialize();
   host_->CreateApplication(minwin::GetModuleHandleA(nullptr), app::kStartAlways, "");
@@ -55,6 +61,24 @@ SimInstallFixture::~SimInstallFixture() {
 bool SimInstallFixture::WriteData(const CampaignData& data) {
   std::string why;
   return SyntheticRelease::WriteFiles(std::filesystem::absolute(install_), SyntheticCampaignFiles(data), &why) == 1;
+}
+
+void SimInstallFixture::Frame() {
+  application().OpenTickLatch();
+  minwin::MSG message{};
+  int32_t quit = 0;
+  application().RunFrame(&message, &quit);
+}
+
+bool SimInstallFixture::RunToStrategicPlay() {
+  app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
+  app::AppQuitQorvessan(app::kPhaseNewGame);
+  const auto ready = [&] {
+    return application().GetUiPhase() == app::kPhaseGalaxy && application().GalaxyScreen() != nullptr &&
+           app::AppBattleFlowState() == kFlowStrat;
+  };
+  for (int32_t frame = 0; frame < 20000 && !ready(); ++frame) Frame();
+  return ready();
 }
 
 int32_t SimInstallFixture::RunSim(const std::string& text) {

@@ -38,6 +38,11 @@ class SimInstallFixture {
 
   // The install's data files written again from the campaign data; the next new game reads them.
   bool WriteData(const CampaignData& data);
+  // One frame of the application's run loop, its tick interval over.
+  void Frame();
+  // A new single-player game of side 1 run frame by frame until strategic play shows its galaxy screen;
+  // false when it never did.
+  bool RunToStrategicPlay();
 
   // QorSimRun under QOR_SIM = text; its exit code, standard error kept in `error_output`.
   int32_t RunSim(const std::string& text);

@@ -34,6 +34,13 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   return out.good();
 }
 
+// The strategy texts library (slot 2): the texts of the order windows that the tests read back.
+Bytes StrategyTextLibrary() {
+  PeImageBuilder builder;
+  AddStringTables(builder, {{14357, " days"}, {14358, "None"}}, kEnglish);
+  return builder.Build();
+}
+
 }  // namespace
 
 StartupValues SyntheticInstallStartupValues() {
@@ -98,8 +105,13 @@ bool WriteSyntheticInstall(const std::string& folder, int32_t system_count, std:
       return false;
     }
   }
-  if (!WriteFile(root / "RORUZU.EXE", SyntheticInstallExecutable(SyntheticInstallStartupValues()))) {
+  const StartupValues values = SyntheticInstallStartupValues();
+  if (!WriteFile(root / "RORUZU.EXE", SyntheticInstallExecutable(values))) {
     if (failure != nullptr) *failure = "cannot write RORUZU.EXE";
+    return false;
+  }
+  if (!WriteFile(root / values.at("orbword-dll-name"), StrategyTextLibrary())) {
+    if (failure != nullptr) *failure = "cannot write the strategy texts";
     return false;
   }
   std::string why;

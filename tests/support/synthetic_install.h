@@ -1,7 +1,8 @@
 // An invented installation of the classic release, whole enough for the program to start and play a
 // headless AI match: a PE32 RORUZU.EXE with invented start-up texts at their places and the data files'
-// name texts as RCDATA, the data files of the AI campaign's synthetic data, empty placeholders for the
-// libraries and the large data, and a config.ini that points at it.
+// name texts as RCDATA, the data files of the AI campaign's synthetic data, the strategy texts library
+// with the texts the order windows show, empty placeholders for the other libraries and the large data,
+// and a config.ini that points at it.
 #pragma once
 
 #include <cstdint>

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "core/base/campaign.h"
@@ -25,6 +27,7 @@
 #include "minwin/window_paint.h"
 #include "minwin/window_position.h"
 #include "sim/session_facade.h"
+#include "ui/dialogs/battle_dialog_art.h"
 #include "ui/dialogs/encyclopedia_window.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_calls.h"
@@ -56,6 +59,10 @@ constexpr int32_t kListX = 25;
 constexpr int32_t kListY = 108;
 constexpr int32_t kListWidth = 368;
 constexpr int32_t kListHeight = 194;
+// The list background strip: the size of bitmap 10827, taken from background 51 at (22, 108).
+constexpr uint16_t kStripSize = 10827;
+constexpr int32_t kStripX = 22;
+constexpr int32_t kStripY = 108;
 constexpr int32_t kCellWidth = 346;
 constexpr int32_t kCellHeight = 21;
 constexpr uint16_t kScrollBar = 10653;
@@ -387,6 +394,14 @@ void MessageIndexWindow::BuildBackgrounds() {
   };
   ShowBackgroundBitmap(compose({{10822, {12, 13}}}), kListBackground);
   AddBackgroundBitmap(compose({{10823, {12, 13}}}), kListBackgroundSource);
+  const ui::DibBitmap* source = FindBackgroundBitmap(kListBackgroundSource);
+  const auto strip_size = ui::DibBitmap::ConstructFromResourceId(art_, kStripSize, ui::kBitmapFromResource);
+  if (Loaded(source) && Loaded(strip_size.get())) {
+    strip_ = ui::DibBitmap::ConstructBlankLike(strip_size->Width(), strip_size->AbsHeight(), source);
+    if (Loaded(strip_.get())) {
+      ui::DibBitmap::CopyTo(source, strip_.get(), 0, 0, kStripX, kStripY, strip_->Width(), strip_->AbsHeight());
+    }
+  }
   AddBackgroundBitmap(compose({{10932, {12, 232}}, {10933, {12, 14}}}), kDetailBackground);
 }
 
@@ -656,8 +671,24 @@ void MessageIndexWindow::SelectFilter(int32_t tab) {
     UpdateAnnounceButton(category_mask_ != 0 ? HumanQueueGetEntry(static_cast<int32_t>(category_mask_))
                                              : HumanQueueCount());
   }
+  RestoreListHeight();
   RefreshCaption();
   if (list_ != nullptr) list_->Refresh();
+}
+
+void MessageIndexWindow::RestoreListHeight() {
+  if (list_ == nullptr) return;
+  ui::RECT area{};
+  minwin::GetClientRect(list_->Handle(), &area);
+  if (area.bottom - area.top == kListHeight) return;
+  minwin::SetWindowPos(list_->Handle(), 0, 0, 0, kListWidth, kListHeight,
+                       minwin::SWP_NOMOVE | minwin::SWP_NOZORDER | minwin::SWP_NOACTIVATE);
+  list_->CopyBackground(FindBackgroundBitmap(mode_ == kListView ? kListBackground : kListBackgroundSource), kListX,
+                        kListY);
+  if (strip_ != nullptr) {
+    const ui::RECT under{kStripX, kStripY, kStripX + strip_->Width(), kStripY + strip_->AbsHeight()};
+    minwin::InvalidateRect(Handle(), &under, 0);
+  }
 }
 
 void MessageIndexWindow::RefreshCaption() {
@@ -736,53 +767,94 @@ void MessageIndexWindow::FillList(int32_t keep_selection) {
     remembered.push_back(shown_->item_id);
   }
   shown_ = nullptr;
-  items_->Clear();
+  // Every row is made again, but the row of a notice still listed under the same icon keeps its pictures:
+  // composing them is what a refill of a long list spends its time on.
+  std::unordered_map<int32_t, std::unique_ptr<ui::MessageListItem>> previous;
+  while (!items_->AllItems().empty()) {
+    auto* item = static_cast<ui::MessageListItem*>(items_->AllItems().front());
+    items_->Remove(item);
+    previous.emplace(item->item_id, std::unique_ptr<ui::MessageListItem>(item));
+  }
+  std::unordered_map<int32_t, uint16_t> icons;
+  icons.swap(item_icons_);
   list_->SetItemSize(kCellWidth, kCellHeight);
   const int32_t side = Side();
-  // Each category's icon is read once a fill.
-  std::unordered_map<uint16_t, std::unique_ptr<ui::DibBitmap>> icons;
+  std::sort(remembered.begin(), remembered.end());
+  // Each category's two pictures are composed once a fill; its items take copies of them.
+  struct CategoryPictures {
+    std::unique_ptr<ui::DibBitmap> normal;
+    std::unique_ptr<ui::DibBitmap> selected;
+  };
+  std::unordered_map<uint16_t, CategoryPictures> composed;
   const auto tile = ui::DibBitmap::ConstructFromResourceId(art_, side == 1 ? 10914 : 10915, ui::kBitmapFromResource);
+  const auto compose = [&](uint16_t icon_id) {
+    CategoryPictures pictures;
+    const auto icon = ui::DibBitmap::ConstructFromResourceId(art_, icon_id, ui::kBitmapFromResource);
+    if (!Loaded(icon.get())) return pictures;
+    pictures.normal = ui::DibBitmap::ConstructBlankLike(icon->Width(), icon->AbsHeight(), icon.get());
+    ui::DibBitmap::CopyTo(icon.get(), pictures.normal.get(), 1, 1, 0, 0, 0, 0);
+    if (Loaded(tile.get())) {
+      pictures.selected = ui::DibBitmap::ConstructBlankLike(tile->Width(), tile->AbsHeight(), tile.get());
+      ui::DibBitmap::CopyTo(tile.get(), pictures.selected.get(), 0, 0, 0, 0, 0, 0);
+      ui::DibBitmap::CopyTo(icon.get(), pictures.selected.get(), 1, 1, 0, 0, 0, 0);
+    }
+    return pictures;
+  };
   bool reselected = false;
+  std::vector<std::unique_ptr<ui::QorListItem>> built;
   if (NoticeMap* store = HumanMessageStore(); store != nullptr) {
     const auto& notices = store->GetItems();
+    built.reserve(notices.size());
     for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
       auto* notice = dynamic_cast<UiNotice*>(it->second.get());
       if (notice == nullptr) continue;
-      auto* item = new ui::MessageListItem(notice, static_cast<int32_t>(it->first), notice->Title());
+      const auto id = static_cast<int32_t>(it->first);
       const uint16_t icon_id = CategoryIconId(static_cast<uint32_t>(notice->GetCategory()), side);
+      item_icons_[id] = icon_id;
+      if (auto kept = previous.find(id);
+          kept != previous.end() && kept->second->notice == notice && icons[id] == icon_id) {
+        std::unique_ptr<ui::MessageListItem> item = std::move(kept->second);
+        item->name = notice->Title();
+        item->flags = 0;
+        item->visible = 1;
+        FinishRow(*item, *notice, remembered, keep_selection, &reselected);
+        built.push_back(std::move(item));
+        continue;
+      }
+      auto item = std::make_unique<ui::MessageListItem>(notice, id, notice->Title());
       if (icon_id != 0) {
-        auto& icon = icons[icon_id];
-        if (icon == nullptr) icon = ui::DibBitmap::ConstructFromResourceId(art_, icon_id, ui::kBitmapFromResource);
-        if (Loaded(icon.get())) {
-          auto normal = ui::DibBitmap::ConstructBlankLike(icon->Width(), icon->AbsHeight(), icon.get());
-          ui::DibBitmap::CopyTo(icon.get(), normal.get(), 1, 1, 0, 0, 0, 0);
-          std::unique_ptr<ui::DibBitmap> selected;
-          if (Loaded(tile.get())) {
-            selected = ui::DibBitmap::ConstructBlankLike(tile->Width(), tile->AbsHeight(), tile.get());
-            ui::DibBitmap::CopyTo(tile.get(), selected.get(), 0, 0, 0, 0, 0, 0);
-            ui::DibBitmap::CopyTo(icon.get(), selected.get(), 1, 1, 0, 0, 0, 0);
-          }
-          item->SetBitmaps(std::move(normal), std::move(selected));
+        auto [entry, fresh] = composed.try_emplace(icon_id);
+        if (fresh) entry->second = compose(icon_id);
+        const CategoryPictures& pictures = entry->second;
+        if (pictures.normal != nullptr) {
+          item->SetBitmaps(CopyOfPicture(*pictures.normal),
+                           pictures.selected != nullptr ? CopyOfPicture(*pictures.selected) : nullptr);
         }
       }
       item->caption_offset_x = 32;
       item->caption_offset_y = 1;
-      item->font_slot = (notice->GetFlags() & 1) != 0 ? kReadFont : kUnreadFont;
-      if (std::find(remembered.begin(), remembered.end(), item->item_id) != remembered.end()) {
-        if (keep_selection != 0) {
-          item->flags |= ui::kItemSelected;
-          reselected = true;
-        } else {
-          shown_ = item;
-        }
-      }
-      if (items_->Insert(item) == 0) delete item;
+      FinishRow(*item, *notice, remembered, keep_selection, &reselected);
+      built.push_back(std::move(item));
     }
   }
+  // In insertion order, all at once: the list is empty.
+  items_->InsertAll(std::move(built));
   ApplyVisibility();
   list_->Refresh();
   // As the list would tell of each selection it made.
   if (reselected && mode_ == kListView) UpdateGoToButton();
+}
+
+void MessageIndexWindow::FinishRow(ui::MessageListItem& item, const UiNotice& notice,
+                                   const std::vector<int32_t>& remembered, int32_t keep_selection, bool* reselected) {
+  item.font_slot = (notice.GetFlags() & 1) != 0 ? kReadFont : kUnreadFont;
+  if (!std::binary_search(remembered.begin(), remembered.end(), item.item_id)) return;
+  if (keep_selection != 0) {
+    item.flags |= ui::kItemSelected;
+    *reselected = true;
+  } else {
+    shown_ = &item;
+  }
 }
 
 void MessageIndexWindow::Refresh() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "media/sound_request.h"
@@ -131,6 +132,10 @@ class MessageIndexWindow : public ui::QorGameWindow {
   void GoToSubject();
   void DeleteMessages();
   void RefreshCaption();
+  void RestoreListHeight();
+  // A row's font for its notice, and its selection (or its place as the shown message) when remembered.
+  void FinishRow(ui::MessageListItem& item, const UiNotice& notice, const std::vector<int32_t>& remembered,
+                 int32_t keep_selection, bool* reselected);
   void ShowListControls(bool shown);
   void PlayMedia(const UiNotice& notice);
 
@@ -146,6 +151,10 @@ class MessageIndexWindow : public ui::QorGameWindow {
   ui::QorTabControl* tabs_ = nullptr;
   ui::QorDragList* list_ = nullptr;
   std::unique_ptr<ui::MessageItemList> items_;
+  // The icon each listed notice's row was composed with, by notice id.
+  std::unordered_map<int32_t, uint16_t> item_icons_;
+  // The part of the list's background under it in the views other than the list view.
+  std::unique_ptr<ui::DibBitmap> strip_;
   ui::MessageListItem* shown_ = nullptr;
   std::unique_ptr<ui::TextLabel> heading_;
   std::unique_ptr<ui::TextLabel> caption_;

@@ -367,6 +367,14 @@ TypeKey MissionSelectionWindow::ShownKind() const {
   return item != nullptr ? item->kind : TypeKey();
 }
 
+std::vector<TypeKey> MissionSelectionWindow::ListedKinds() const {
+  std::vector<TypeKey> kinds;
+  for (const ui::QorListItem* item : kind_items_.AllItems()) {
+    if (const auto* kind = dynamic_cast<const KindItem*>(item); kind != nullptr) kinds.push_back(kind->kind);
+  }
+  return kinds;
+}
+
 void MissionSelectionWindow::Submit() {
   done_ = true;
   order_->SetMissionTypeKey(ShownKind());

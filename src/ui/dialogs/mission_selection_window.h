@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/base/object_key.h"
 #include "ui/toolkit/qor_game_window.h"
@@ -78,6 +79,9 @@ class MissionSelectionWindow : public ui::QorGameWindow {
   ui::QorDragList* MemberList() const { return member_list_; }
   ui::QorDragList* DecoyList() const { return decoy_list_; }
   ui::QorTabControl* Tabs() const { return tabs_; }
+  // The kind the box shows, and every kind in the box's order.
+  TypeKey ShownKind() const;
+  std::vector<TypeKey> ListedKinds() const;
 
  private:
   struct KindItem;
@@ -90,7 +94,6 @@ class MissionSelectionWindow : public ui::QorGameWindow {
   // Adds the character's item: its picture centred in the cell, or an empty cell without one.
   void AddMemberItem(ui::QorListItemList& items, ObjectKey key, const GameObj& character, uint8_t* fill);
   void MoveSelected(bool to_decoys);
-  TypeKey ShownKind() const;
   void Submit();
 
   map::GalaxyWindow* galaxy_ = nullptr;

@@ -15,7 +15,9 @@
 #include "minwin/window_lifetime.h"
 #include "minwin/win32_messages.h"
 #include "sim/game_manager.h"
+#include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/player_controller.h"
 #include "support/flow_game.h"
 #include "support/player_test_parts.h"
 #include "support/sim_install_fixture.h"
@@ -125,7 +127,27 @@ TEST_F(BattleDialogsFlowTest, AHumansBattleIsAskedWaitedForShownAndAcknowledgedT
   ASSERT_NE(result->Notice(), nullptr);
   EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForDoneChoice);
 
-  minwin::PostMessageA(result->Handle(), minwin::WM_KEYDOWN, 27, 1);
+  // Escape answers the battle's vote for the human's side, which lets go of the human's hold; a second
+  // Escape before the screen has destroyed the window answers nothing more.
+  PlayerController* human = app().GetBattleFlow()->GetStepDriver()->GetSession()->GetLocalHuman();
+  ASSERT_NE(human, nullptr);
+  const ui::HWND handle = result->Handle();
+  const auto deliver_key = [&] {
+    // As the run loop delivers it: inside the application's campaign.
+    CampaignScope scope(app().GetCampaign());
+    minwin::MSG key{};
+    ASSERT_NE(minwin::PeekMessageA(&key, handle, minwin::WM_KEYDOWN, minwin::WM_KEYDOWN, minwin::PM_REMOVE), 0);
+    minwin::DispatchMessageA(&key);
+  };
+  minwin::PostMessageA(handle, minwin::WM_KEYDOWN, 27, 1);
+  minwin::PostMessageA(handle, minwin::WM_KEYDOWN, 27, 1);
+  human->SetHoldValue(7);
+  deliver_key();
+  EXPECT_EQ(human->GetHoldValue(), 0) << "the vote was answered";
+  human->SetHoldValue(7);
+  deliver_key();
+  EXPECT_EQ(human->GetHoldValue(), 7) << "answered once";
+  human->SetHoldValue(0);
   EXPECT_TRUE(FramesUntil([&] { return app::AppBattleFlowState() != kFlowWaitForDoneChoice; }))
       << "the acknowledgement let the flow go on";
   EXPECT_EQ(Child(kBattleWindowId), nullptr);

@@ -236,6 +236,14 @@ TEST_F(EncyclopediaTest, StepsStopAtATopicsEndsAndAnEntryWithoutTextKeepsTheText
   EXPECT_EQ(CurrentId(window), Entry(kOtherMission));
 }
 
+TEST_F(EncyclopediaTest, AnArticleWithItsPictureIsACommittedPicture) {
+  InstallLibraries();
+  GameObj* ship = f_.world().Object(0x14, 1, kShip);
+  EncyclopediaWindow& window = Open(ship->GetKey());
+  ASSERT_EQ(window.GetMode(), EncyclopediaWindow::kArticleView);
+  EXPECT_TRUE(f_.LooksAsCommitted(window, "encyclopedia_article"));
+}
+
 TEST_F(EncyclopediaTest, EnterInTheSearchFieldOpensTheArticleOfTheBestMatchWithItsPicture) {
   InstallLibraries();
   EncyclopediaWindow& window = Open();

@@ -57,13 +57,7 @@ class ManufactureOrderWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
     ASSERT_TRUE(app().Create(false));
-    app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
-    app::AppQuitQorvessan(app::kPhaseNewGame);
-    const auto ready = [&] {
-      return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
-    };
-    for (int32_t frame = 0; frame < 20000 && !ready(); ++frame) Frame();
-    ASSERT_TRUE(ready());
+    ASSERT_TRUE(fixture_.RunToStrategicPlay());
     scope_ = std::make_unique<CampaignScope>(app().GetCampaign());
     const NotifyContext ctx;
     for (int32_t side = 1; side <= 2; ++side) {
@@ -85,12 +79,6 @@ class ManufactureOrderWindowTest : public ::testing::Test {
   }
   void TearDown() override { scope_.reset(); }
 
-  void Frame() {
-    app().OpenTickLatch();
-    minwin::MSG message{};
-    int32_t quit = 0;
-    app().RunFrame(&message, &quit);
-  }
   void Pump() {
     minwin::MSG message{};
     while (minwin::PeekMessageA(&message, 0, 0, 0, minwin::PM_REMOVE) != 0) {
@@ -221,6 +209,7 @@ TEST_F(ManufactureOrderWindowTest, WithoutAnEstimateTheLabelsSayNoneAndSubmitIsD
   side->SetMaintState(pair, NotifyContext());
   Type(*window, "3");
   const std::string none = BattleText(14358);
+  EXPECT_EQ(none, "None") << "the install's strategy text";
   for (const ui::TextLabel* label : {window->CostLabel(), window->MaintenanceLabel(), window->ProductionDaysLabel(),
                                      window->DeliveryDaysLabel()}) {
     ASSERT_NE(label, nullptr);
@@ -231,6 +220,7 @@ TEST_F(ManufactureOrderWindowTest, WithoutAnEstimateTheLabelsSayNoneAndSubmitIsD
   EXPECT_EQ(minwin::IsWindowEnabled(submit->Handle()), 0);
 
   const std::string days = BattleText(14357);
+  EXPECT_EQ(days, " days") << "the install's strategy text";
   window->ShowCosts(true, 12345, 7);
   window->ShowDays(true, 10000, 3);
   EXPECT_EQ(std::string(window->CostLabel()->Text()), "9999");

@@ -6,18 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "app/qorvessan_application.h"
+#include "app/shell_extensions.h"
+#include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "minwin/window.h"
 #include "minwin/window_position.h"
+#include "sim/game_manager.h"
 #include "support/bmp_file_builder.h"
 #include "support/finder_fixture.h"
 #include "support/human_session.h"
+#include "support/sim_install_fixture.h"
+#include "support/test_players.h"
+#include "ui/map/galaxy_window.h"
 #include "ui/player/galaxy_calls.h"
 #include "ui/player/human_player.h"
 #include "ui/player/notice_desk.h"
@@ -170,6 +178,57 @@ TEST_F(MessageIndexTest, ATabChangeDeselectsWhatItHidesAndSelectsTheNewestVisibl
   EXPECT_EQ(Ids(window, true), (std::vector<int32_t>{system})) << "a visible selection is kept";
 }
 
+// Asked for the detail view with nothing selected, the index builds the list view again and stays in it:
+// the list answers as a list does.
+TEST_F(MessageIndexTest, ADetailViewWithNothingSelectedLeavesTheIndexInTheListView) {
+  const int32_t only = File(1, "Only");
+  MessageIndexWindow& window = Open();
+  window.List()->ClearSelection();
+  EXPECT_EQ(window.SetMode(kIndexToggleView), 0);
+  EXPECT_EQ(window.GetMode(), MessageIndexWindow::kListView);
+  EXPECT_EQ(window.ShownMessage(), nullptr);
+  EXPECT_TRUE(Shown(window, kIndexList));
+  EXPECT_FALSE(Shown(window, kIndexText));
+  EXPECT_EQ(Ids(window, true), (std::vector<int32_t>{only})) << "the list view selects the newest again";
+  Command(window, kIndexList | (0x309 << 16));
+  EXPECT_EQ(window.GetMode(), MessageIndexWindow::kDetailView) << "a double click opens the message";
+}
+
+// Whatever changed the list's height, a filter choice gives it back its 194 rows of pixels and the piece
+// of the view's background under it (the list view's own, else the one kept for the other views).
+TEST_F(MessageIndexTest, AFilterChoiceGivesTheListItsHeightAndItsBackgroundBack) {
+  const int32_t first = File(1, "First");
+  File(1, "Second");
+  for (const bool list_view : {true, false}) {
+    SCOPED_TRACE(list_view);
+    MessageIndexWindow& window = Open();
+    if (!list_view) Read(window, first);
+    ui::QorDragList* list = window.List();
+    minwin::SetWindowPos(list->Handle(), 0, 0, 0, 368, 120, minwin::SWP_NOMOVE | minwin::SWP_NOZORDER);
+    ui::DibBitmap* backdrop = list->Backdrop();
+    ASSERT_NE(backdrop, nullptr);
+    std::fill(backdrop->Pixels(), backdrop->Pixels() + backdrop->RowStride() * backdrop->AbsHeight(), uint8_t{1});
+    window.SelectFilter(122);
+    ui::RECT area{};
+    minwin::GetClientRect(list->Handle(), &area);
+    EXPECT_EQ(area.right - area.left, 368);
+    EXPECT_EQ(area.bottom - area.top, 194);
+    ui::RECT place{};
+    minwin::GetWindowRect(list->Handle(), &place);
+    minwin::POINT corner{place.left, place.top};
+    minwin::ScreenToClient(window.Handle(), &corner);
+    EXPECT_EQ(corner.x, 25);
+    EXPECT_EQ(corner.y, 108);
+    const ui::DibBitmap* source = window.FindBackgroundBitmap(list_view ? 50 : 51);
+    ASSERT_NE(source, nullptr);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{100, 150}, std::pair{367, 193}}) {
+      EXPECT_EQ(backdrop->PixelAt(x, y), source->PixelAt(25 + x, 108 + y)) << x << "," << y;
+    }
+    f_.screen().CloseChild(kMessageIndexId);
+    f_.Pump();
+  }
+}
+
 TEST_F(MessageIndexTest, ReadingAMessageMarksItExactlyOneAndItsRowTakesTheReadFont) {
   const int32_t first = File(1, "First");
   const int32_t second = File(1, "Second");
@@ -208,6 +267,26 @@ TEST_F(MessageIndexTest, ANewMessageTopsTheListKeepingTheSelectionAndLeavesTheSh
   ASSERT_NE(window.ShownMessage(), nullptr);
   EXPECT_EQ(window.ShownMessage()->item_id, second);
   EXPECT_TRUE(Enabled(window, kIndexPrevious)) << "the new one lies before it";
+}
+
+// A refill makes each row from its notice as it is now: a message whose category changed shows the icon
+// of its new category (the invented icons are plain greys of their id's last digits).
+TEST_F(MessageIndexTest, ARefreshShowsEachRowWithTheIconOfItsNoticesCategoryNow) {
+  const int32_t system = File(1, "A system");
+  const int32_t battle = File(256, "A battle");
+  MessageIndexWindow& window = Open();
+  ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
+  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10906 % 200);
+  Select(window, system);
+  Message(system).SetCategory(256);
+  player::GalaxyRefreshMessageIndex();
+  f_.Pump();
+  ASSERT_NE(Item(window, system)->NormalBitmap(), nullptr);
+  EXPECT_EQ(Item(window, system)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+  EXPECT_EQ(Item(window, battle)->NormalBitmap()->PixelAt(1, 1), 10967 % 200);
+  // The unchanged row kept its pictures, not a selection: only the selected message stays selected.
+  EXPECT_NE(Item(window, system)->flags & ui::kItemSelected, 0u);
+  EXPECT_EQ(Item(window, battle)->flags & ui::kItemSelected, 0u);
 }
 
 TEST_F(MessageIndexTest, ARefreshThatNoLongerFindsTheShownMessageReturnsToTheList) {
@@ -406,6 +485,53 @@ TEST_F(MessageIndexTest, ClosingClearsTheTabsNewMarksRestoresTheSpeedAndReleases
   EXPECT_EQ(Index(), nullptr);
   EXPECT_EQ(Human()->GetRememberedSpeedLevel(), 0);
   EXPECT_EQ(Message(tip).GetFlags() & 0x10, 0u) << "the tab's new marks are cleared";
+}
+
+TEST_F(MessageIndexTest, TheListViewIsACommittedPicture) {
+  File(1, "Kessel rises against the garrison");
+  const int32_t read = File(256, "A battle at Home");
+  File(8, "A mission has ended");
+  Message(read).SetFlags(1);
+  MessageIndexWindow& window = Open();
+  EXPECT_TRUE(f_.LooksAsCommitted(window, "message_index"));
+  EXPECT_STREQ(window.Heading()->Text(), "Messages") << "the heading of the list view";
+}
+
+// ---- in the application ----
+
+// The human of side 1 is a recording one, which keeps no messages.
+class RecordingHumanExtensions : public app::ShellExtensions {
+ public:
+  std::unique_ptr<PlayerController> CreateHumanController(app::QorvessanApplication&, int32_t side) override {
+    return std::make_unique<test::TestHuman>(side);
+  }
+};
+
+// The chat button asks the application whether the game is a multiplayer one: in a single-player game it
+// is disabled and shows its disabled face, in a multiplayer game it stays usable.
+TEST(MessageIndexInTheApplication, TheChatButtonIsDisabledWithItsDisabledImageInASinglePlayerGameOnly) {
+  RecordingHumanExtensions extensions;
+  test::SimInstallFixture fixture(&extensions);
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  app::QorvessanApplication& application = fixture.application();
+  ASSERT_TRUE(application.Create(false));
+  ASSERT_TRUE(fixture.RunToStrategicPlay());
+  CampaignScope scope(application.GetCampaign());
+  CurrentGameManager()->MutableCounters().step = 5;
+  auto* screen = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+  ASSERT_NE(screen, nullptr);
+  for (const int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    application.SetGameMode(mode);
+    screen->OpenMessageIndex(1, kAllMessagesTab);
+    auto* index = dynamic_cast<MessageIndexWindow*>(screen->Children().Find(kMessageIndexId));
+    ASSERT_NE(index, nullptr);
+    ui::QorStrobeButton* chat = index->Button(kIndexChat);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(minwin::IsWindowEnabled(chat->Handle()) != 0, mode != 1);
+    EXPECT_EQ(chat->StateImageId(ui::kFaceDisabled), mode == 1 ? 10878 : 0);
+    screen->CloseChild(kMessageIndexId);
+  }
 }
 
 // ---- the repeat icon ----

@@ -1,22 +1,37 @@
 // The mission selection window over an invented galaxy and the real window layer: the fixed order of the
 // mission kinds, the split of the characters between members and decoys, and each way out (answered once).
-// The invented galaxy runs no mission manager, so the kind box stays empty here.
+// Over the invented galaxy alone no mission manager runs and the kind box stays empty; with the game's
+// manager it offers the test's kinds.
 #include "ui/dialogs/mission_selection_window.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/objects/game_obj.h"
+#include "core/objects/game_root.h"
+#include "core/objects/object_factory.h"
+#include "core/objects/object_type_db.h"
+#include "core/tables/dat_record.h"
 #include "minwin/window.h"
 #include "minwin/win32_messages.h"
+#include "missions/mission_kinds.h"
+#include "missions/mission_mgr.h"
 #include "sim/orders/mission_order.h"
 #include "support/battle_dialog_fixture.h"
+#include "support/factory_table_scope.h"
 #include "support/noting_galaxy_window.h"
+#include "support/object_window_fixture.h"
+#include "support/plain_mission.h"
+#include "support/rank_classes.h"
+#include "support/type_record_builder.h"
+#include "ui/dialogs/encyclopedia_window.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
+#include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_selection_box.h"
 #include "world/system.h"
 
@@ -44,13 +59,19 @@ class MissionSelectionWindowTest : public ::testing::Test {
  protected:
   test::FinderFixture& f() { return b_.f(); }
 
-  // Two members and a decoy against the system, as the screen hands the order to the window.
-  MissionSelectionWindow& Open() {
-    members_ = {b_.Unit(0x30, 1, next_++, "Ana"), b_.Unit(0x30, 1, next_++, "Bel")};
-    decoy_ = b_.Unit(0x30, 1, next_++, "Cor");
+  // Two members and a decoy against the system, as the screen hands the order to the window; or the given
+  // members without a decoy.
+  MissionSelectionWindow& Open(std::vector<GameObj*> members = {}) {
+    if (members.empty()) {
+      members_ = {b_.Unit(0x30, 1, next_++, "Ana"), b_.Unit(0x30, 1, next_++, "Bel")};
+      decoy_ = b_.Unit(0x30, 1, next_++, "Cor");
+    } else {
+      members_ = std::move(members);
+    }
     auto order = std::make_unique<MissionOrder240>();
+    order->SetSide(1);
     for (GameObj* member : members_) order->Objects().InsertValue(member->GetKey(), 0);
-    order->CoLocated().InsertValue(decoy_->GetKey(), 0);
+    if (decoy_ != nullptr) order->CoLocated().InsertValue(decoy_->GetKey(), 0);
     order->SetTarget(f().world().system()->GetKey());
     auto& window = test::ShowScreenDialog(
         f().screen(), new MissionSelectionWindow(nullptr, &f().screen(), kMissionSelectionWindowId, std::move(order)));
@@ -151,6 +172,73 @@ TEST_F(MissionSelectionWindowTest, CancelTheCloseButtonAndEscapeDeleteTheOrder) 
     EXPECT_TRUE(b_.Human().submitted.empty());
     EXPECT_EQ(f().Child(kMissionSelectionWindowId), nullptr);
   }
+}
+
+// With the mission manager of the game: the kinds it offers stand in the window's fixed order whatever
+// order it lists them in, those outside the table after them; help opens the shown kind's article. The
+// kinds are the test's plain kind under the game's type codes, so each is offered against the system.
+class MissionKindsTest : public MissionSelectionWindowTest {
+ protected:
+  void SetUp() override {
+    auto& builder = f().world().galaxy().builder();
+    builder.RunRoot();
+    // Side 1 may order them with characters, against a system of any side.
+    const test::RecordWords words{{20, 1}, {21, 1}, {22, 0x0F}, {23, MissionTeamSummary::kCharacterBit}, {27, 0},
+                                  {35, 1}, {36, 1}, {37, 1}};
+    test::TypeRecords records;
+    for (const TypeKey kind : kKinds) {
+      RegisterGameObjFactory(static_cast<int32_t>(kind.GetTypeCode()), &MakeGameObj<test::PlainMission>);
+      records.emplace_back(kind, words);
+    }
+    test::RegisterClassesUpToMissions();  // the game's other classes again, as the fixture filed them
+    builder.AddFamilies({{0x40, 0x80, records}});
+    // Two of side 1's characters of the game's class, in the system.
+    for (int i = 0; i < 2; ++i) {
+      GameObj* agent = f().world().Object(0x38, 1, static_cast<uint16_t>(0x200 + i), 1, f().world().system());
+      ASSERT_NE(agent, nullptr);
+      test::ObjectWindowFixture::Set(agent, GameObjStateFlags::Usable | GameObjStateFlags::Existing);
+      agents_.push_back(agent);
+    }
+    // Each kind's name text is a picture number of the unit pictures, and its encyclopedia entry.
+    for (size_t i = 0; i < std::size(kKinds); ++i) {
+      auto* record = const_cast<DatRecord*>(FindTypeRecord(kKinds[i]));
+      ASSERT_NE(record, nullptr);
+      ASSERT_TRUE(test::FillTypeRecord(*record, kKinds[i], words, static_cast<uint16_t>(0x100 + i)));
+    }
+    ASSERT_NE(builder.AddFixed<MissionMgr>(FixedObject::kMissionMgr), nullptr);
+    f().screen().RefreshStatusPanel();
+    ASSERT_NE(f().screen().TopicList(), nullptr);
+    auto* entry = new ui::ObjectListItem(kRecruitEntry, ObjectKey::Make(0x55, 2));
+    entry->name = "Recruit";
+    if (f().screen().TopicList()->Insert(entry) == 0) delete entry;
+  }
+  // In the manager's order (by key): sabotage, recruit, an unknown kind, research 33, subdue, research 32.
+  // Records of one family are told apart by their numbers.
+  static constexpr TypeKey kKinds[] = {TypeKey::Make(0x69, 1), TypeKey::Make(0x55, 2), TypeKey::Make(0x7F, 3),
+                                       TypeKey::Make(0x53, 33), TypeKey::Make(0x57, 4), TypeKey::Make(0x53, 32)};
+  // Recruit's name text is 0x101.
+  static constexpr int32_t kRecruitEntry = 0x1000 | 0x101;
+  std::vector<GameObj*> agents_;
+  // Emptied, so the plain kind takes the codes of the game's mission classes.
+  test::FactoryTableScope<GameObjFactoryTable> factories_{GameObjFactories(), test::TableStart::kEmpty};
+};
+
+TEST_F(MissionKindsTest, TheOfferedKindsStandInTheFixedOrderAndHelpOpensTheShownKindsArticle) {
+  MissionSelectionWindow& window = Open(agents_);
+  EXPECT_EQ(window.ListedKinds(), (std::vector<TypeKey>{kKinds[1], kKinds[4], kKinds[5], kKinds[3], kKinds[0],
+                                                         kKinds[2]}));
+  EXPECT_EQ(window.ShownKind(), kKinds[1]) << "the first kind is shown";
+  f().Press(*window.FindControl(kMissionHelp));
+  auto* article = dynamic_cast<EncyclopediaWindow*>(f().Child(kEncyclopediaId));
+  ASSERT_NE(article, nullptr);
+  ASSERT_NE(article->CurrentEntry(), nullptr);
+  EXPECT_EQ(article->CurrentEntry()->item_id, kRecruitEntry) << "the shown kind's article";
+  EXPECT_NE(f().Child(kMissionSelectionWindowId), nullptr) << "the order waits";
+  f().screen().CloseChild(kEncyclopediaId);
+  Command(window, kMissionAccept);
+  f().Pump();
+  ASSERT_EQ(b_.Human().submitted.size(), 1u);
+  EXPECT_EQ(static_cast<const MissionOrder&>(*b_.Human().submitted[0]).GetMissionTypeKey(), kKinds[1]);
 }
 
 }  // namespace

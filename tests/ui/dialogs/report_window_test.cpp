@@ -25,6 +25,8 @@
 #include "ui/player/galaxy_calls.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "minwin/window.h"
+#include "minwin/window_focus.h"
 
 namespace qor::dialogs {
 namespace {
@@ -89,6 +91,26 @@ TEST_F(ReportWindowTest, AnAssaultOpensItsParticipantPagesOnTroopsAndOtherReport
     EXPECT_EQ(Names(window), (std::vector<std::string>{BattleText(34086), BattleText(6465)}));
     f_.screen().CloseChild(kReportWindowId);
   }
+}
+
+// The screen opens the report for its notice as its child 28, shown and with the focus; like the other
+// notice windows it stays out of the object dialogs the screen refreshes and cycles through.
+TEST_F(ReportWindowTest, TheScreenShowsTheReportAsItsChild28WithTheFocusApartFromItsObjectDialogs) {
+  auto notice = EmptyReport(0, 1, f_.world().system()->GetKey());
+  ReportWindow& window = Open(notice.get());
+  EXPECT_EQ(window.Id(), kReportWindowId);
+  EXPECT_NE(minwin::IsWindowVisible(window.Handle()), 0);
+  EXPECT_EQ(minwin::GetFocus(), window.Handle());
+  EXPECT_FALSE(f_.screen().OpenDialogIds().contains(kReportWindowId));
+  Command(window, kReportClose);
+  EXPECT_EQ(Report(), nullptr);
+}
+
+TEST_F(ReportWindowTest, TheTextPageIsACommittedPicture) {
+  auto notice = EmptyReport(1, 1, f_.world().system()->GetKey());
+  notice->SetMainPicture(1061);
+  ReportWindow& window = Open(notice.get());
+  EXPECT_TRUE(f_.LooksAsCommitted(window, "report_text_page"));
 }
 
 TEST_F(ReportWindowTest, AnEmptyReportListsTheNoneTextsOfEachColumnForCharacters) {
