@@ -680,6 +680,40 @@ TEST_F(ManuMgrTest, SetDestinationMovesTheListedObjectsUntilOneIsMissing) {
   EXPECT_EQ(b->GetParent(), there);
 }
 
+TEST_F(ManuMgrTest, RestoreDestinationPutsTheTargetBackThenEachRecordedProductUnderItsParentUntilOneIsMissing) {
+  GameObj* there = fixture_.NewSystem(1);
+  GameObj* elsewhere = fixture_.NewSystem(1);
+  SetPointCost(fac::kDefense22, 4);
+  AddYard(4, kProcFacilIdle);
+  GameObj* a = AddProduct(fac::kDefense22);
+  GameObj* b = AddProduct(fac::kDefense22, elsewhere);
+  const ObjectKey first_target = mgr_->GetTargetKey();
+  ObjectKeyPairSet parents;
+  ASSERT_EQ(parents.InsertPair(system_->GetKey(), a->GetKey()), 1);
+  ASSERT_EQ(parents.InsertPair(elsewhere->GetKey(), b->GetKey()), 1);
+  const DestinationEntry sent[] = {{a->GetKey(), there->GetKey()}, {b->GetKey(), there->GetKey()}};
+  ASSERT_EQ(mgr_->SetDestination(Origin(532, 1, there->GetKey()), sent, ctx_), 1);
+  ASSERT_EQ(a->GetParent(), there);
+  ASSERT_EQ(b->GetParent(), there);
+
+  EXPECT_EQ(mgr_->RestoreDestination(parents, first_target, ctx_), 1);
+  EXPECT_EQ(mgr_->GetTargetKey(), first_target);
+  EXPECT_EQ(a->GetParent(), system_);
+  EXPECT_EQ(b->GetParent(), elsewhere) << "each product goes back under its own recorded parent";
+
+  // A recorded product that is gone stops the walk in set order: the target is back, the products after
+  // it stay where they are.
+  ASSERT_EQ(mgr_->SetDestination(Origin(532, 1, there->GetKey()), sent, ctx_), 1);
+  ObjectKeyPairSet with_gap;
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), a->GetKey()), 1);
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), ObjectKey::Make(0x22, 0x777)), 1);
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), b->GetKey()), 1);
+  EXPECT_EQ(mgr_->RestoreDestination(with_gap, first_target, ctx_), 0);
+  EXPECT_EQ(mgr_->GetTargetKey(), first_target);
+  EXPECT_EQ(a->GetParent(), system_);
+  EXPECT_EQ(b->GetParent(), there);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The manager's own state
 
