@@ -122,7 +122,9 @@ class ManuMgr : public GameObj {
   virtual int32_t CheckCancel(const OrderOrigin& origin, CheckResult* out) const;
   virtual int32_t CheckReserveRule(const OrderOrigin& origin, int32_t value, CheckResult* out) const;
   virtual int32_t CheckReserve(const OrderOrigin& origin, int32_t value, CheckResult* out) const;
-  // (1, 1) unless the order's target key names an object the ordering side sees.
+  // The Rule form is the general order check only: a destination order is offered (and validated) before
+  // its target is picked. The plain form adds (1, 1) unless the order's target key names an object the
+  // ordering side sees.
   virtual int32_t CheckDestinationRule(const OrderOrigin& origin, CheckResult* out) const;
   virtual int32_t CheckDestination(const OrderOrigin& origin, CheckResult* out) const;
   // The rename check the interface asks before it offers a rename order (533) of the product to the

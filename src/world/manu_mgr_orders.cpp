@@ -122,14 +122,15 @@ int32_t ManuMgr::CheckReserve(const OrderOrigin& origin, int32_t value, CheckRes
 }
 
 int32_t ManuMgr::CheckDestinationRule(const OrderOrigin& origin, CheckResult* out) const {
-  if (!CheckOrderForSide(origin, out)) return 0;
-  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(kReasonCheckFailed);
-  return 1;
+  // The order is offered before its target is picked, so only the manager is judged here.
+  return CheckOrderForSide(origin, out);
 }
 
 int32_t ManuMgr::CheckDestination(const OrderOrigin& origin, CheckResult* out) const {
   out->SetAccepted();
-  return AsPlainCheck(CheckDestinationRule(origin, out), out);
+  if (AsPlainCheck(CheckDestinationRule(origin, out), out) == 0) return 0;
+  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(kReasonCheckFailed);
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------

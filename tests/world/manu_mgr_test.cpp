@@ -498,6 +498,9 @@ TEST_F(ManuMgrTest, OrderChecksOfEachKind) {
   const Check destination = [](ManuMgr& m, const OrderOrigin& o, CheckResult* r) {
     return m.CheckDestination(o, r);
   };
+  const Check destination_rule = [](ManuMgr& m, const OrderOrigin& o, CheckResult* r) {
+    return m.CheckDestinationRule(o, r);
+  };
   struct Case {
     const char* what;
     Check check;
@@ -523,6 +526,10 @@ TEST_F(ManuMgrTest, OrderChecksOfEachKind) {
       {"cancel without a product", cancel, 531, yard, true, Refused(1)},
       {"a destination the side sees", destination, 532, nothing, true, kAccepted},
       {"a destination that does not exist", destination, 532, nothing, false, General(1)},
+      // The order menu offers the order before a target is picked.
+      {"the rule of a destination not yet picked", destination_rule, 532, nothing, false, kAccepted},
+      {"the rule of another side's order", destination_rule, 532,
+       [](ManuMgrTest& t) { t.mgr_->SetControlKind(2, t.ctx_); }, true, General(0x14)},
   };
   SetPointCost(fac::kDefense22, 4);
   for (const Case& c : cases) {
