@@ -12,20 +12,16 @@
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_type_db.h"
-#include "media/sound_manager.h"
-#include "media/sound_request.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
-#include "support/test_platform.h"
+#include "support/sound_probe.h"
 #include "support/type_record_builder.h"
-#include "support/wave_only_host.h"
 #include "ui/dialogs/fleet_description.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
-#include "ui/toolkit/qor_app.h"
 #include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
@@ -182,21 +178,13 @@ TEST_F(SystemMissionsTest, AParticipantWithoutAPictureGetsAnEmptyCell) {
 }
 
 TEST_F(SystemMissionsTest, OpeningPlaysTheOpeningSoundButNotWhileTheScreenReopensItsSavedWindows) {
-  // Sounds come from the libraries open in the slots.
-  test::TestPlatform libraries;
-  libraries.find_resource_module = [](int32_t slot) -> os::HMODULE { return ui::FindResourceModule(slot); };
-  test::WaveOnlyHost host;
-  media::SoundManager sounds(&host);
-  media::SoundManager* previous = media::SetCurrentSoundManager(&sounds);
-  EXPECT_EQ(media::OpenSoundOutput(f_.world().windows().app().Handle(), 1, 0), 0u);
-  const auto played = [&] {
-    return sounds.sources().Find(media::SoundRequest(media::SoundRequest::kWaveKind, 7, 606).Key()) != nullptr;
-  };
+  test::SoundProbe sounds(f_.world().windows().app().Handle());
+  const auto played = [&sounds] { return sounds.Played(7, 606); };
   SystemMissionsWindow& first = Open();
   EXPECT_TRUE(played());
   first.Close();
   f_.Pump();
-  sounds.sources().Clear();
+  sounds.Clear();
   // The loading bit over the normal mouse mode, as while a saved screen's windows open again.
   const int32_t mode = f_.screen().MouseMode();
   f_.screen().SetMouseMode(mode + 4);
@@ -204,8 +192,6 @@ TEST_F(SystemMissionsTest, OpeningPlaysTheOpeningSoundButNotWhileTheScreenReopen
   f_.screen().SetMouseMode(mode);
   EXPECT_TRUE(IsOpen());
   EXPECT_FALSE(played());
-  media::ShutdownSoundManager(sounds);
-  media::SetCurrentSoundManager(previous);
 }
 
 TEST_F(SystemMissionsTest, TheSavedStateRoundTripsAndAGoneSystemClosesTheWindow) {
