@@ -122,7 +122,9 @@ class ManuMgr : public GameObj {
   virtual int32_t CheckCancel(const OrderOrigin& origin, CheckResult* out) const;
   virtual int32_t CheckReserveRule(const OrderOrigin& origin, int32_t value, CheckResult* out) const;
   virtual int32_t CheckReserve(const OrderOrigin& origin, int32_t value, CheckResult* out) const;
-  // (1, 1) unless the order's target key names an object the ordering side sees.
+  // The Rule form is the general order check only: a destination order is offered (and validated) before
+  // its target is picked. The plain form adds (1, 1) unless the order's target key names an object the
+  // ordering side sees.
   virtual int32_t CheckDestinationRule(const OrderOrigin& origin, CheckResult* out) const;
   virtual int32_t CheckDestination(const OrderOrigin& origin, CheckResult* out) const;
   // The rename check the interface asks before it offers a rename order (533) of the product to the
@@ -149,6 +151,10 @@ class ManuMgr : public GameObj {
   // with 0 at the first object not found or move that fails.
   virtual int32_t SetDestination(const OrderOrigin& origin, std::span<const DestinationEntry> entries,
                                  const NotifyContext& ctx);
+  // Puts a destination back as it was before a destination order ran: TargetKey := target through its
+  // setter, then each recorded product (second key) moves back under its recorded parent (first key), in
+  // set order; stops with 0 at the first product not found or move that fails.
+  int32_t RestoreDestination(const ObjectKeyPairSet& parents, ObjectKey target, const NotifyContext& ctx);
 
   // A Usable manufacturing facility of this kind and ControlKind at the manager's system.
   int32_t FacilityServes(const GameObj& facility) const;
@@ -222,6 +228,9 @@ class ManuMgr : public GameObj {
   int32_t RecomputeSeedKey(const NotifyContext& ctx);
   int32_t RecomputeDeploymentKey(const NotifyContext& ctx);
   int32_t CompleteProduct(const NotifyContext& ctx);
+  // TargetKey := target, then every entry's object moves to its destination; 0 at the first object not
+  // found or move that fails.
+  int32_t MoveToDestination(ObjectKey target, std::span<const DestinationEntry> entries, const NotifyContext& ctx);
   // Serving, not Suspended facilities in the state, in key order.
   int32_t ForEachWorking(int32_t state, ProcFacil** best, bool largest) const;
   // The queue the two queue estimates count places in, after setting result and days to accepted and 0;

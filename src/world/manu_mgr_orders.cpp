@@ -122,14 +122,15 @@ int32_t ManuMgr::CheckReserve(const OrderOrigin& origin, int32_t value, CheckRes
 }
 
 int32_t ManuMgr::CheckDestinationRule(const OrderOrigin& origin, CheckResult* out) const {
-  if (!CheckOrderForSide(origin, out)) return 0;
-  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(kReasonCheckFailed);
-  return 1;
+  // The order is offered before its target is picked, so only the manager is judged here.
+  return CheckOrderForSide(origin, out);
 }
 
 int32_t ManuMgr::CheckDestination(const OrderOrigin& origin, CheckResult* out) const {
   out->SetAccepted();
-  return AsPlainCheck(CheckDestinationRule(origin, out), out);
+  if (AsPlainCheck(CheckDestinationRule(origin, out), out) == 0) return 0;
+  if (out->IsAccepted() && FindGameObjView(origin.side, origin.targetKey) == nullptr) out->SetGeneral(kReasonCheckFailed);
+  return 1;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -166,7 +167,21 @@ int32_t ManuMgr::Reserve(const OrderOrigin& origin, int32_t value, const NotifyC
 
 int32_t ManuMgr::SetDestination(const OrderOrigin& origin, std::span<const DestinationEntry> entries,
                                 const NotifyContext& ctx) {
-  if (!SetTargetKey(origin.targetKey, ctx)) return 0;
+  return MoveToDestination(origin.targetKey, entries, ctx);
+}
+
+int32_t ManuMgr::RestoreDestination(const ObjectKeyPairSet& parents, ObjectKey target, const NotifyContext& ctx) {
+  std::vector<DestinationEntry> entries;
+  entries.reserve(parents.Size());
+  for (const auto& [parent, node] : parents.GetItems()) {
+    entries.push_back({static_cast<const ObjectKeyPairNode&>(*node).GetSecondKey(), parent});
+  }
+  return MoveToDestination(target, entries, ctx);
+}
+
+int32_t ManuMgr::MoveToDestination(ObjectKey target, std::span<const DestinationEntry> entries,
+                                   const NotifyContext& ctx) {
+  if (!SetTargetKey(target, ctx)) return 0;
   for (const DestinationEntry& entry : entries) {
     GameObj* object = FindObject(entry.object);
     if (object == nullptr || !object->MoveTo(entry.destination, ctx)) return 0;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
+#include "sim/message_factory.h"
 #include "sim/player_controller.h"
 #include "support/player_test_parts.h"
 #include "ui/player/human_player.h"
@@ -936,6 +940,52 @@ TEST_F(StrategicScreenTest, TheSideMenusCommandsSwitchEnhancementsAndChangeTheRu
   EXPECT_EQ(SideControllerMenuCommand(kSide1KindCommand + 1), 1);
   EXPECT_EQ(Session()->GetController(1)->Kind(), PlayerController::kHumanKind) << "the human stays";
   EXPECT_EQ(GetConfiguredAiKind(1), 4) << "only the configuration takes a human side's choice";
+}
+
+// A queued message of a type no message class carries: a controller that holds one cannot be carried over
+// into a new controller.
+class UncarriedMessage : public SidedMessage {
+ public:
+  static constexpr int32_t kTypeId = 0x7FF1;
+  int32_t TypeId() const override { return kTypeId; }
+  int32_t Validate(CheckResult*) override { return 0; }
+  int32_t ValidateForExecution(CheckResult*) override { return 0; }
+  int32_t Execute(CheckResult*) override { return 0; }
+};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return in.is_open() ? bytes.str() : std::string("(no file)");
+}
+
+TEST_F(StrategicScreenTest, AnAiChangeThatFailsKeepsTheRunningAiAndLeavesConfigIniUnchanged) {
+  CampaignScope scope(app().GetCampaign());
+  PlayerController* before = Session()->GetController(2);
+  ASSERT_NE(AiKindName(before->Kind()), nullptr);
+  // The row of an AI kind neither running nor configured, which a working change would save.
+  AiKindList kinds;
+  DescribeAiKindTable(&kinds);
+  int32_t row = 0;
+  while (row < kinds.count &&
+         (kinds.rows[row].kind == before->Kind() || kinds.rows[row].kind == GetConfiguredAiKind(2))) {
+    ++row;
+  }
+  ASSERT_LT(row, kinds.count);
+  ASSERT_EQ(CreatePlayerMessage(UncarriedMessage::kTypeId), nullptr);
+  auto uncarried = std::make_unique<UncarriedMessage>();
+  uncarried->SetMessageId(0x7FFFFFF0);
+  uncarried->SetSide(2);
+  before->Enqueue(std::move(uncarried));
+  const int32_t configured = GetConfiguredAiKind(2);
+  const std::string path = minwin::ResolveConfigPath();
+  const std::string bytes = FileBytes(path);
+
+  EXPECT_EQ(SideControllerMenuCommand(kSide2KindCommand + row), 1) << "handled";
+  EXPECT_EQ(Session()->GetController(2), before) << "the running AI stays";
+  EXPECT_EQ(GetConfiguredAiKind(2), configured);
+  EXPECT_EQ(FileBytes(path), bytes) << path;
 }
 
 TEST_F(StrategicScreenTest, ADigitTypedIntoAnEditableTextFieldOfTheScreenStaysTheFields) {

@@ -285,8 +285,9 @@ TEST_F(ManufactureOrdersTest, TheDestinationMustSuitTheManagersProducts) {
       {"a yard to the other side's system", yard, world_.Enemy()->GetKey(), General(kReasonOtherAllegiance)},
       {"a yard to a manager", yard, training->GetKey(), General(kReasonNoRoom)},
       {"training to a manager", training, yard->GetKey(), General(kReasonNoRoom)},
-      // The manager's own rule asks the ordering side's view of the place first.
-      {"a place the side has no view of", training, ObjectKey::Make(0x90, 0x7FFF), General(kReasonCheckFailed)},
+      // The manager's rule judges only the manager (the menu offers the order before a place is picked): a
+      // place that does not exist is the order's own refusal.
+      {"a place that does not exist", training, ObjectKey::Make(0x90, 0x7FFF), General(kReasonTargetGone)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

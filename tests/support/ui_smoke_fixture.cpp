@@ -150,6 +150,14 @@ UiSmokeFixture::UiSmokeFixture(const UiSmokeArt& art) {
     words[5] = static_cast<uint8_t>(art.mission_menu_position >> 8);
     strategy_art_.RcData(576, words);
   }
+  if (art.destination_menu) {
+    // Position 30, its text in the strategy texts (slot 2).
+    const uint16_t words[13] = {0, 0, 30, 0, 0, 5532, 0, 0, 0, 0, 0, 2, 7};
+    std::vector<uint8_t> bytes;
+    for (const uint16_t word : words) bytes.insert(bytes.end(), {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    strategy_art_.RcData(532, bytes);
+    strategy_texts_.String(5532, "Destination");
+  }
   if (art.strategy_template) strategy_art_.Bitmap(11101, SolidGreyDib(4, 4, 0));
   if (art.forces_art) AddForcesAndMissionsArt(strategy_art_, strategy_texts_);
   if (art.mission_reports) {

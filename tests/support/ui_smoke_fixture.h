@@ -49,6 +49,9 @@ struct UiSmokeArt {
   bool contents_frame = true;
   // The ordinary mission entry's menu record (RCDATA 576 of ORBVIEW.DLL): its position word; 0 for none.
   uint16_t mission_menu_position = 40;
+  // The destination order's menu record (RCDATA 532 of ORBVIEW.DLL, labelled "Destination" by strategy
+  // string 5532).
+  bool destination_menu = true;
   // The characters' list pictures (0x4000 + picture number) in the unit pictures' library, one for every
   // picture number the invented game's characters take: 16 wide, this tall, a grey box in the middle, the
   // rest keyed.

@@ -498,6 +498,9 @@ TEST_F(ManuMgrTest, OrderChecksOfEachKind) {
   const Check destination = [](ManuMgr& m, const OrderOrigin& o, CheckResult* r) {
     return m.CheckDestination(o, r);
   };
+  const Check destination_rule = [](ManuMgr& m, const OrderOrigin& o, CheckResult* r) {
+    return m.CheckDestinationRule(o, r);
+  };
   struct Case {
     const char* what;
     Check check;
@@ -523,6 +526,10 @@ TEST_F(ManuMgrTest, OrderChecksOfEachKind) {
       {"cancel without a product", cancel, 531, yard, true, Refused(1)},
       {"a destination the side sees", destination, 532, nothing, true, kAccepted},
       {"a destination that does not exist", destination, 532, nothing, false, General(1)},
+      // The order menu offers the order before a target is picked.
+      {"the rule of a destination not yet picked", destination_rule, 532, nothing, false, kAccepted},
+      {"the rule of another side's order", destination_rule, 532,
+       [](ManuMgrTest& t) { t.mgr_->SetControlKind(2, t.ctx_); }, true, General(0x14)},
   };
   SetPointCost(fac::kDefense22, 4);
   for (const Case& c : cases) {
@@ -677,6 +684,40 @@ TEST_F(ManuMgrTest, SetDestinationMovesTheListedObjectsUntilOneIsMissing) {
 
   const DestinationEntry rest[] = {{b->GetKey(), there->GetKey()}};
   EXPECT_EQ(mgr_->SetDestination(Origin(532, 1, there->GetKey()), rest, ctx_), 1);
+  EXPECT_EQ(b->GetParent(), there);
+}
+
+TEST_F(ManuMgrTest, RestoreDestinationPutsTheTargetBackThenEachRecordedProductUnderItsParentUntilOneIsMissing) {
+  GameObj* there = fixture_.NewSystem(1);
+  GameObj* elsewhere = fixture_.NewSystem(1);
+  SetPointCost(fac::kDefense22, 4);
+  AddYard(4, kProcFacilIdle);
+  GameObj* a = AddProduct(fac::kDefense22);
+  GameObj* b = AddProduct(fac::kDefense22, elsewhere);
+  const ObjectKey first_target = mgr_->GetTargetKey();
+  ObjectKeyPairSet parents;
+  ASSERT_EQ(parents.InsertPair(system_->GetKey(), a->GetKey()), 1);
+  ASSERT_EQ(parents.InsertPair(elsewhere->GetKey(), b->GetKey()), 1);
+  const DestinationEntry sent[] = {{a->GetKey(), there->GetKey()}, {b->GetKey(), there->GetKey()}};
+  ASSERT_EQ(mgr_->SetDestination(Origin(532, 1, there->GetKey()), sent, ctx_), 1);
+  ASSERT_EQ(a->GetParent(), there);
+  ASSERT_EQ(b->GetParent(), there);
+
+  EXPECT_EQ(mgr_->RestoreDestination(parents, first_target, ctx_), 1);
+  EXPECT_EQ(mgr_->GetTargetKey(), first_target);
+  EXPECT_EQ(a->GetParent(), system_);
+  EXPECT_EQ(b->GetParent(), elsewhere) << "each product goes back under its own recorded parent";
+
+  // A recorded product that is gone stops the walk in set order: the target is back, the products after
+  // it stay where they are.
+  ASSERT_EQ(mgr_->SetDestination(Origin(532, 1, there->GetKey()), sent, ctx_), 1);
+  ObjectKeyPairSet with_gap;
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), a->GetKey()), 1);
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), ObjectKey::Make(0x22, 0x777)), 1);
+  ASSERT_EQ(with_gap.InsertPair(system_->GetKey(), b->GetKey()), 1);
+  EXPECT_EQ(mgr_->RestoreDestination(with_gap, first_target, ctx_), 0);
+  EXPECT_EQ(mgr_->GetTargetKey(), first_target);
+  EXPECT_EQ(a->GetParent(), system_);
   EXPECT_EQ(b->GetParent(), there);
 }
 

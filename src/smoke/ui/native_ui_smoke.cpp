@@ -25,6 +25,7 @@
 #include "smoke/ui/mission_decoy_smoke.h"
 #include "smoke/ui/mission_panel_smoke.h"
 #include "smoke/ui/movie_completion.h"
+#include "smoke/ui/production_destination.h"
 #include "smoke/ui/production_state_views.h"
 #include "smoke/ui/report_rendering.h"
 #include "smoke/ui/ship_state_review.h"
@@ -110,6 +111,7 @@ std::vector<UiSmokeGroup> StandardUiSmokeGroups() {
                                 [](UiSmokeRun& run) { CheckMissionWithDecoys(run); }});
   groups.push_back(UiSmokeGroup{10, "production states and estimates", RunProductionStateViews});
   groups.push_back(UiSmokeGroup{11, "economy fixtures", RunEconomyFixtures});
+  groups.push_back(UiSmokeGroup{kProductionDestinationGroup, "production destination", RunProductionDestination});
   groups.push_back(UiSmokeGroup{kSpeedKeysGroup, "speed keys and text input", RunSpeedKeys});
   groups.push_back(UiSmokeGroup{14, "movie completion", RunMovieCompletion});
   groups.push_back(UiSmokeGroup{kAiControllersGroup, "AI controllers and the AI menu", RunAiControllers});

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 #include "minwin/window_paint.h"
+#include "smoke/ui/galaxy_view.h"
 #include "smoke/ui/smoke_check.h"
 #include "smoke/ui/window_pump.h"
 #include "ui/map/galaxy_window.h"
@@ -141,23 +141,6 @@ void RunQuillitDeltaRegression() {
   Quillit(changed && keyed && visible, "real delta changes a visible keyed frame");
 }
 
-// The view, its titles and its marked systems as the regression found them.
-struct SavedView {
-  int32_t view = kNoView;
-  std::set<uint32_t> marked;
-  TextRef pending = 0;
-  TextRef active = 0;
-};
-
-void RestoreView(map::GalaxyWindow& galaxy, const SavedView& saved) {
-  galaxy.SelectView(kNoView, nullptr, 0);
-  galaxy.StoreMapValue(static_cast<int32_t>(saved.active));
-  if (saved.view != kNoView) galaxy.SelectView(saved.view, &saved.marked, 0);
-  galaxy.SetLastTitle(saved.active);
-  galaxy.StoreMapValue(static_cast<int32_t>(saved.pending));
-  galaxy.SetMarkedSystems(saved.marked);
-}
-
 bool IsSystemMarker(const ui::QorListItem& item) {
   return item.normal_bitmap_id >= kFirstSystemMarker && item.normal_bitmap_id <= kLastSystemMarker;
 }
@@ -191,11 +174,7 @@ class GalaxyResize {
   void Run() {
     initial_ = galaxy_.Background();
     Galaxy(initial_ != nullptr && initial_->IsLoaded(), "initial background");
-    SavedView saved;
-    saved.view = galaxy_.ViewCode();
-    saved.marked = galaxy_.MarkedSystems();
-    saved.pending = galaxy_.TitleOverride();
-    saved.active = galaxy_.LastTitle();
+    const SavedGalaxyView saved = SavedGalaxyView::Of(galaxy_);
     const std::optional<std::string> folder = ui::ReadDllLocation();
     Galaxy(ui::OpenResourceModule(folder.has_value() ? folder->c_str() : nullptr, "orbword.dll", kStrategyTextSlot) !=
                nullptr,
@@ -224,7 +203,7 @@ class GalaxyResize {
         minwin::mwgdi::SetScreenWidth(starting_width, kLogicalHeight)) {
       SendSize(starting_width);
     }
-    RestoreView(galaxy_, saved);
+    saved.WriteBack(galaxy_);
   }
 
  private:

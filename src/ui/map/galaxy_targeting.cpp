@@ -108,18 +108,7 @@ void GalaxyWindow::OnTargetClick(ui::WPARAM wParam, ui::LPARAM lParam) {
   }
   const bool shift = (wParam & minwin::MK_SHIFT) != 0;
   const SystemItem* picked = nullptr;
-  if (!shift && hit == Handle() && view_code_ != kNoView) {
-    for (const auto& [id, item] : system_items_) {
-      const ui::RECT rect{item->x, item->y, item->x + kSystemIconSize, item->y + kSystemIconSize};
-      const bool shows = ((item->item_flags & kItemUnexplored) != 0 && unexplored_marker_ != nullptr) ||
-                         item->icon != nullptr ||
-                         ((item->item_flags & kItemHeadquarters) != 0 && hq_marker_ != nullptr);
-      if (shows && minwin::PtInRect(&rect, point) != 0) {
-        picked = item.get();
-        break;
-      }
-    }
-  }
+  if (!shift && hit == Handle() && view_code_ != kNoView) picked = SystemItemAt(point.x, point.y);
   if (shift && dialog != nullptr) {
     // An ordinary click on the dialog; the order keeps waiting.
     minwin::POINT inner = point;
@@ -184,6 +173,18 @@ void GalaxyWindow::OnTargetClick(ui::WPARAM wParam, ui::LPARAM lParam) {
       break;
   }
   EndOrderTargeting();
+}
+
+const SystemItem* GalaxyWindow::SystemItemAt(int32_t x, int32_t y) const {
+  const minwin::POINT point{x, y};
+  for (const auto& [id, item] : system_items_) {
+    const ui::RECT rect{item->x, item->y, item->x + kSystemIconSize, item->y + kSystemIconSize};
+    const bool shows = ((item->item_flags & kItemUnexplored) != 0 && unexplored_marker_ != nullptr) ||
+                       item->icon != nullptr ||
+                       ((item->item_flags & kItemHeadquarters) != 0 && hq_marker_ != nullptr);
+    if (shows && minwin::PtInRect(&rect, point) != 0) return item.get();
+  }
+  return nullptr;
 }
 
 void GalaxyWindow::OnDoubleClick(ui::WPARAM wParam, ui::LPARAM lParam) {

@@ -269,6 +269,8 @@ class GalaxyWindow : public ui::GameWindowObject, public player::GalaxyScreen {
   const std::map<int32_t, std::unique_ptr<SectorItem>>& SectorItems() const { return sector_items_; }
   const std::map<int32_t, std::unique_ptr<SystemItem>>& SystemItems() const { return system_items_; }
   const SystemItem* FindSystemItem(uint32_t instance) const;
+  // The first system icon in item order that is drawn and holds the client point; null when none.
+  const SystemItem* SystemItemAt(int32_t x, int32_t y) const;
   const IconSlot& Slot(int32_t index) const { return icon_slots_[static_cast<size_t>(index)]; }
   ui::QorStrobeButton* ViewButton(int32_t index) const { return view_buttons_[static_cast<size_t>(index)]; }
   ui::QorFrameButton* MessageButton(int32_t index) const { return message_buttons_[static_cast<size_t>(index)]; }

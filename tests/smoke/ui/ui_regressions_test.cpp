@@ -14,11 +14,15 @@
 #include "app/qorvessan_application.h"
 #include "app/side_controller_menu.h"
 #include "core/base/campaign.h"
+#include "minwin/message_hook.h"
+#include "minwin/message_queue.h"
 #include "minwin/screen_surface.h"
 #include "minwin/win32_messages.h"
+#include "minwin/window.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
+#include "ui/toolkit/qor_game_window.h"
 #include "ui/toolkit/qor_window.h"
 #include "world/sector.h"
 
@@ -127,6 +131,51 @@ TEST(UiRegressions, AScreenAlreadyWideAtTheStartPassesAndStaysAsWide) {
   ExpectTwoSectorWindows(galaxy);
 }
 
+// The queued presses and releases the message loop retrieved, each with its window's top-left corner on the
+// screen at that moment.
+struct RetrievedClick {
+  minwin::HWND window;
+  uint32_t message;
+  int32_t left;
+  int32_t top;
+};
+std::vector<RetrievedClick> g_retrieved_clicks;
+
+minwin::LRESULT RecordClick(minwin::INT, minwin::WPARAM, minwin::LPARAM lParam) {
+  const auto* message = reinterpret_cast<const minwin::MSG*>(lParam);
+  if (message->message == minwin::WM_LBUTTONDOWN || message->message == minwin::WM_LBUTTONUP) {
+    minwin::RECT rect{};
+    minwin::GetWindowRect(message->hwnd, &rect);
+    g_retrieved_clicks.push_back({message->hwnd, message->message, rect.left, rect.top});
+  }
+  return 0;
+}
+
+TEST(UiRegressions, TheQueuedTitleDragMovesTheSectorWindowThirtyPixelsRight) {
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  g_retrieved_clicks.clear();
+  const minwin::HHOOK hook = minwin::SetWindowsHookExA(minwin::WH_GETMESSAGE, &RecordClick, nullptr, 0);
+  UiRegressions regressions;
+  const std::string text = RunText(regressions, fixture.application());
+  minwin::UnhookWindowsHookEx(hook);
+  ASSERT_EQ(text, "");
+  // The run's one queued press (its others are sent straight to the window) and the release after it, between
+  // which the pointer moved.
+  const RetrievedClick* down = nullptr;
+  const RetrievedClick* up = nullptr;
+  for (const RetrievedClick& click : g_retrieved_clicks) {
+    if (click.message == minwin::WM_LBUTTONDOWN && down == nullptr) down = &click;
+    if (click.message == minwin::WM_LBUTTONUP && down != nullptr && up == nullptr) up = &click;
+  }
+  ASSERT_NE(down, nullptr);
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->window, down->window) << "the dragged window holds the capture";
+  EXPECT_EQ(up->left - down->left, 30);
+  EXPECT_EQ(up->top, down->top);
+}
+
 struct PlantedFault {
   const char* name;
   std::function<void(UiSmokeArt&)> art;
@@ -167,6 +216,18 @@ TEST(UiRegressions, EachPlantedFaultEndsTheRunWithItsPrefixAndLabelAlone) {
        Galaxy("sector item available")},
       {"no string 5655", [](UiSmokeArt& art) { art.pending_title = false; }, nullptr,
        Galaxy("GID title resources available")},
+      // Its title drag then leaves the window where the pointer let it go, below the panel's top row.
+      {"a sector window that ignores the panel's limits", nullptr,
+       [](app::QorvessanApplication& application) {
+         WidenTo854(application);
+         CampaignScope scope(application.GetCampaign());
+         auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application.GalaxyScreen());
+         ASSERT_FALSE(galaxy->SectorItems().empty());
+         ui::QorGameWindow* sector = galaxy->OpenObjectWindow(galaxy->SectorItems().begin()->second->key);
+         ASSERT_NE(sector, nullptr);
+         sector->SetDragArea(minwin::RECT{}, 0);
+       },
+       Galaxy("title drag respects panel limits")},
   };
   for (const PlantedFault& fault : faults) {
     SCOPED_TRACE(fault.name);

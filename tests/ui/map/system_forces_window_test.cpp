@@ -12,8 +12,6 @@
 #include "core/base/notify_context.h"
 #include "core/base/save_stream.h"
 #include "core/objects/game_obj.h"
-#include "media/sound_manager.h"
-#include "media/sound_request.h"
 #include "minwin/window.h"
 #include "minwin/window_lifetime.h"
 #include "sim/game_session.h"
@@ -22,9 +20,8 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
-#include "support/test_platform.h"
+#include "support/sound_probe.h"
 #include "support/test_players.h"
-#include "support/wave_only_host.h"
 #include "ui/map/galaxy_window.h"
 #include "ui/map/sector_window.h"
 #include "ui/toolkit/qor_drag_list.h"
@@ -171,16 +168,8 @@ TEST_F(SystemForcesTest, TheTroopLineGivesTheRequirementOnTheRegimentsTabOfASyst
 }
 
 TEST_F(SystemForcesTest, OpeningPlaysTheOpeningSoundButARestoredWindowDoesNot) {
-  // Sounds come from the libraries open in the slots.
-  test::TestPlatform libraries;
-  libraries.find_resource_module = [](int32_t slot) -> os::HMODULE { return ui::FindResourceModule(slot); };
-  test::WaveOnlyHost host;
-  media::SoundManager sounds(&host);
-  media::SoundManager* previous = media::SetCurrentSoundManager(&sounds);
-  EXPECT_EQ(media::OpenSoundOutput(f_.world().windows().app().Handle(), 1, 0), 0u);
-  const auto played = [&] {
-    return sounds.sources().Find(media::SoundRequest(media::SoundRequest::kWaveKind, 7, 606).Key()) != nullptr;
-  };
+  test::SoundProbe sounds(f_.world().windows().app().Handle());
+  const auto played = [&sounds] { return sounds.Played(7, 606); };
   SystemForcesWindow& window = Open();
   EXPECT_TRUE(played());
   io::MemoryWriter writer(256);
@@ -189,15 +178,13 @@ TEST_F(SystemForcesTest, OpeningPlaysTheOpeningSoundButARestoredWindowDoesNot) {
   const std::vector<uint8_t> saved(bytes.begin(), bytes.end());
   window.Close();
   f_.Pump();
-  sounds.sources().Clear();
+  sounds.Clear();
   EXPECT_FALSE(played());
   io::MemoryReader reader(saved);
   f_.screen().LoadScreenState(reader.Stream());
   f_.Pump();
   EXPECT_TRUE(IsOpen()) << "restored";
   EXPECT_FALSE(played());
-  media::ShutdownSoundManager(sounds);
-  media::SetCurrentSoundManager(previous);
 }
 
 TEST_F(SystemForcesTest, ACaptureSwitchesTheArtAndRebuildsTheListForTheNewSide) {

@@ -17,6 +17,7 @@
 #include "support/finder_fixture.h"
 #include "support/game_window_fixture.h"
 #include "support/picture_file.h"
+#include "support/sound_probe.h"
 #include "support/type_record_builder.h"
 #include "ui/dialogs/fleet_description.h"
 #include "ui/map/galaxy_window.h"
@@ -174,6 +175,23 @@ TEST_F(SystemMissionsTest, AParticipantWithoutAPictureGetsAnEmptyCell) {
   EXPECT_EQ(cell->Width(), 122);
   EXPECT_EQ(cell->AbsHeight(), 43);
   EXPECT_EQ(cell->PixelAt(61, 21), 0) << "filled with index 0, nothing drawn";
+}
+
+TEST_F(SystemMissionsTest, OpeningPlaysTheOpeningSoundButNotWhileTheScreenReopensItsSavedWindows) {
+  test::SoundProbe sounds(f_.world().windows().app().Handle());
+  const auto played = [&sounds] { return sounds.Played(7, 606); };
+  SystemMissionsWindow& first = Open();
+  EXPECT_TRUE(played());
+  first.Close();
+  f_.Pump();
+  sounds.Clear();
+  // The loading bit over the normal mouse mode, as while a saved screen's windows open again.
+  const int32_t mode = f_.screen().MouseMode();
+  f_.screen().SetMouseMode(mode + 4);
+  Open();
+  f_.screen().SetMouseMode(mode);
+  EXPECT_TRUE(IsOpen());
+  EXPECT_FALSE(played());
 }
 
 TEST_F(SystemMissionsTest, TheSavedStateRoundTripsAndAGoneSystemClosesTheWindow) {
