@@ -1,8 +1,9 @@
-// A whole campaign of two classic AI sides on the 200-system synthetic galaxy through the game flow on
-// one computer, every battle fought by the real battle engine without the screen, until a victory or
-// three simulated years: one repetition is one campaign (set-up outside the timing). The counter
-// "days_per_cpu_s" is the simulated days per CPU second, "year_cpu_s" the CPU seconds a simulated year
-// takes, "battles" the battles fought and "battle_seconds" the seconds of battle the engine ran for them.
+// A whole campaign on the 200-system galaxy of the AI campaign data, the classic AI for side 1 against each
+// AI kind for side 2 (the argument, named in the label), through the game flow on one computer, every
+// battle fought by the real battle engine without the screen, until a victory or three simulated years:
+// one repetition is one campaign (set-up outside the timing). The counter "days_per_cpu_s" is the
+// simulated days per CPU second, "year_cpu_s" the CPU seconds a simulated year takes, "battles" the battles
+// fought and "battle_seconds" the seconds of battle the engine ran for them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "ai/ai_kinds.h"
+#include "sim/player_controller.h"
 #include "support/ai_campaign.h"
 #include "support/flow_campaign.h"
 #include "support/rank_classes.h"
@@ -22,6 +25,8 @@ constexpr int32_t kDaysPerYear = 365;
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 void BM_FlowCampaign(benchmark::State& state) {
+  const int32_t side2_kind = int32_t(state.range(0));
+  state.SetLabel(std::string("classic/") + qor::AiKindName(side2_kind));
   qor::test::RegisterTestClasses();
   std::string failure;
   auto data = qor::test::AiCampaignStaticData(200, &failure);
@@ -35,7 +40,7 @@ void BM_FlowCampaign(benchmark::State& state) {
   double cpu = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto game = std::make_unique<qor::test::FlowCampaign>(data);
+    auto game = std::make_unique<qor::test::FlowCampaign>(data, qor::PlayerController::kAiKind, side2_kind);
     if (game->NewGame(qor::GameSettings(1, 0, 7, 4242)) != 1) {
       state.SkipWithError("set-up failed");
       return;
@@ -63,6 +68,11 @@ void BM_FlowCampaign(benchmark::State& state) {
   state.counters["days_per_cpu_s"] = cpu > 0.0 ? double(days) / cpu : 0.0;
   state.counters["year_cpu_s"] = days > 0 ? cpu * kDaysPerYear / double(days) : 0.0;
 }
-BENCHMARK(BM_FlowCampaign)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FlowCampaign)
+    ->Arg(qor::PlayerController::kAiKind)
+    ->Arg(qor::PlayerController::kQuarnAiKind)
+    ->Arg(qor::PlayerController::kZorrinAiKind)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

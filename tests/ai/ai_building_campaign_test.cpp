@@ -48,19 +48,6 @@ Forces CountForces() {
   return {Count(type_range::kCapitalShips), Count(type_range::kSquadrons), Count(type_range::kRegiments)};
 }
 
-// The travel kind carries characters from place to place; it is no mission a side plans.
-constexpr uint32_t kTravelMission = 0x41;
-
-// Adds the mission kinds under way now, per side, to `kinds`.
-void NoteMissionKinds(std::array<std::set<uint32_t>, 2>& kinds) {
-  for (GameObj* mission = FirstMasterInTypeRange(type_range::kMissions); mission != nullptr;
-       mission = NextObjectInTypeRange(mission, type_range::kMissions, 1)) {
-    const int32_t side = mission->GetControlKind();
-    if ((side == 1 || side == 2) && mission->GetTypeCode() != kTravelMission)
-      kinds[size_t(side - 1)].insert(mission->GetTypeCode());
-  }
-}
-
 TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadronsAndRegimentsAndSendsMissionsOfTwoKinds) {
   test::RegisterTestClasses();
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
@@ -70,11 +57,12 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadrons
   const GameManager* manager = game.driver().GetGameManager();
   ASSERT_NE(manager, nullptr);
   Forces first{};
+  test::CampaignDeeds deeds;
   {
     CampaignScope scope(game.campaign());
     first = CountForces();
+    deeds.Start();
   }
-  std::array<std::set<uint32_t>, 2> mission_kinds;
   const int32_t first_day = manager->Counters().day;
   int32_t battles = 0;
   int32_t day = first_day;
@@ -83,7 +71,7 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadrons
     if (manager->Counters().day == day) continue;
     day = manager->Counters().day;
     CampaignScope scope(game.campaign());
-    NoteMissionKinds(mission_kinds);
+    deeds.NoteDay();
   }
   CampaignScope scope(game.campaign());
   const Forces last = CountForces();
@@ -102,7 +90,7 @@ TEST(AiBuildingCampaignTest, EachSideOrdersAtItsYardsBuildsCapitalShipsSquadrons
     EXPECT_GT(last.squadrons[at], first.squadrons[at]) << "side " << side;
     // Regiments grow beyond the garrisons' losses: each side trains for invasions, not only for garrisons.
     EXPECT_GT(last.regiments[at], first.regiments[at] + 10) << "side " << side;
-    EXPECT_GE(mission_kinds[at].size(), 2u) << "side " << side;
+    EXPECT_GE(deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
 }
 

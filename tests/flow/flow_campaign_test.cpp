@@ -7,12 +7,15 @@
 // flow_campaign_three_years, and the benchmark (bench/flow_campaign_bench.cpp) measures days per second.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "core/base/campaign.h"
 #include "support/ai_campaign.h"
 #include "support/flow_campaign.h"
 #include "support/rank_classes.h"
@@ -37,6 +40,9 @@ struct FlowRun {
   FlowCampaignDigest digest;
   int32_t days = 0;
   int32_t live_battles = 0;
+  test::CampaignDeeds deeds;
+  // Systems each side (index 0 side 1) took from the other, for any reason.
+  std::array<int32_t, 2> systems_taken{0, 0};
 };
 
 FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_t days) {
@@ -44,16 +50,34 @@ FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_
   FlowCampaign game(data);
   EXPECT_EQ(game.NewGame(GameSettings(1, 0, 7, kSeed)), 1);
   const int32_t first_day = game.Day();
+  {
+    CampaignScope scope(game.campaign());
+    run.deeds.Start();
+  }
   while (game.Day() < first_day + days && game.Decided() == 0) {
     if (game.RunDay() != 1) {
       ADD_FAILURE() << "the flow stalled on day " << game.Day() << " in state " << game.flow().GetState();
       break;
     }
+    CampaignScope scope(game.campaign());
+    run.deeds.NoteDay();
+  }
+  for (const FlowCampaign::ChangeOfHands& change : game.ChangesOfHands()) {
+    if (change.from + change.to == 3 && (change.to == 1 || change.to == 2)) ++run.systems_taken[size_t(change.to - 1)];
   }
   run.days = game.Day() - first_day;
   run.live_battles = game.LiveBattles();
   run.digest = game.Digest();
   return run;
+}
+
+void PrintDeeds(const FlowRun& run) {
+  for (int32_t side : {1, 2}) {
+    const size_t at = size_t(side - 1);
+    std::printf("side %d: %d capital ships built, %d regiments trained, %zu mission kinds, %d systems taken\n", side,
+                run.deeds.capital_ships_built[at], run.deeds.regiments_trained[at], run.deeds.mission_kinds[at].size(),
+                run.systems_taken[at]);
+  }
 }
 
 class FlowCampaignTest : public ::testing::Test {
@@ -66,6 +90,7 @@ TEST_F(FlowCampaignTest, TwoAiSidesFightTheirBattlesThroughTheFlowWithoutTheScre
   ASSERT_NE(data, nullptr);
   const FlowRun run = PlayThroughTheFlow(data, kShortDays);
   std::printf("%d days: %s\n", run.days, ::testing::PrintToString(run.digest).c_str());
+  PrintDeeds(run);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(run.days, kShortDays);
   EXPECT_GT(run.digest.battles, 0);
@@ -78,10 +103,19 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
   ASSERT_NE(data, nullptr);
   const FlowRun run = PlayThroughTheFlow(data, kThreeYears);
   std::printf("%d days: %s\n", run.days, ::testing::PrintToString(run.digest).c_str());
+  PrintDeeds(run);
   ASSERT_FALSE(HasFailure());
   EXPECT_TRUE(run.days == kThreeYears || run.digest.victory_word != 0) << run.days;
   EXPECT_GT(run.digest.battles, 0);
   EXPECT_EQ(run.live_battles, 0);
+  // Each side plays the whole game: it builds capital ships, trains regiments and starts missions of more
+  // than one kind.
+  for (int32_t side : {1, 2}) {
+    const size_t at = size_t(side - 1);
+    EXPECT_GT(run.deeds.capital_ships_built[at], 0) << "side " << side;
+    EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
+    EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
+  }
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 

@@ -64,5 +64,43 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
   EXPECT_EQ(digest, kPinned);
 }
 
+// Until a win: classic against Zorrin on the 100-system galaxy, seeds 1 to 3, each played to a decision or
+// ten simulated years, every battle fought by the engine, under both victory modes (0: the capital, or the
+// headquarters, with the other side's leaders captured; 1: the capital or the headquarters alone). Each
+// game comes to its day and victory word. Under mode 0 no game is decided: the headquarters falls in two of
+// them (bit 0), but no side captures the leaders the mode asks for as well. Under mode 1 the third seed's
+// Zorrin side wins on the headquarters. Six games of up to ten years take a minute in the Release build, so
+// the case runs only when asked for (--gtest_also_run_disabled_tests).
+TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGalaxyPlaysToADecisionOrTenYears) {
+  constexpr int32_t kSystems = 100;
+  constexpr int32_t kTenYears = 10 * 365;
+  struct Outcome {
+    int32_t victory_mode;
+    uint32_t seed;
+    int32_t days;
+    int32_t victory_word;
+  };
+  const Outcome outcomes[] = {{0, 1, kTenYears, 0x1},        {0, 2, kTenYears, 0x1}, {0, 3, kTenYears, 0x0},
+                              {1, 1, kTenYears, 0x0},        {1, 2, kTenYears, 0x0}, {1, 3, 2812, 0x10100001}};
+  const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
+  ASSERT_NE(data, nullptr);
+  for (const Outcome& outcome : outcomes) {
+    SCOPED_TRACE(::testing::Message() << "victory mode " << outcome.victory_mode << ", seed " << outcome.seed);
+    FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
+    ASSERT_EQ(game.NewGame(GameSettings(1, outcome.victory_mode, 7, outcome.seed)), 1);
+    const int32_t first_day = game.Day();
+    while (game.Day() < first_day + kTenYears && game.Decided() == 0) {
+      ASSERT_EQ(game.RunDay(), 1) << "the flow stalled on day " << game.Day();
+    }
+    const FlowCampaignDigest digest = game.Digest();
+    std::printf("victory mode %d, seed %u: %s after %d days, %d changes of hands: %s\n", outcome.victory_mode,
+                outcome.seed, game.Decided() != 0 ? "decided" : "undecided", game.Day() - first_day,
+                game.SystemsChangedHands(), ::testing::PrintToString(digest).c_str());
+    EXPECT_EQ(game.LiveBattles(), 0);
+    EXPECT_EQ(game.Day() - first_day, outcome.days);
+    EXPECT_EQ(digest.victory_word, outcome.victory_word);
+  }
+}
+
 }  // namespace
 }  // namespace qor

@@ -8,7 +8,9 @@
 #include "core/base/campaign.h"
 #include "core/base/crc32.h"
 #include "core/base/save_stream.h"
+#include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
+#include "core/objects/typed_lookup.h"
 #include "sim/game_manager.h"
 #include "sim/game_session.h"
 #include "sim/game_step_driver.h"
@@ -121,6 +123,47 @@ int32_t AiPeerPair::NewGame(const GameSettings& settings) {
     if (computer->NewGame(kLocalGameKind, 0, settings) != 1) return 0;
   }
   return SettleTraffic();
+}
+
+namespace {
+
+// The travel kind carries characters from place to place; it is no mission a side plans.
+constexpr uint32_t kTravelMission = 0x41;
+
+// The side (1 or 2) a master object of a playing side belongs to; 0 for any other.
+int32_t PlayingSide(const GameObj* object) {
+  const int32_t side = object->GetControlKind();
+  return side == 1 || side == 2 ? side : 0;
+}
+
+}  // namespace
+
+void CampaignDeeds::Start() {
+  known_.clear();
+  for (TypeCodeRange range : {type_range::kCapitalShips, type_range::kRegiments}) {
+    for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
+         object = NextObjectInTypeRange(object, range, 1)) {
+      known_.insert(object->GetKey());
+    }
+  }
+}
+
+void CampaignDeeds::NoteDay() {
+  for (auto [range, count] : {std::pair{type_range::kCapitalShips, &capital_ships_built},
+                              std::pair{type_range::kRegiments, &regiments_trained}}) {
+    for (GameObj* object = FirstMasterInTypeRange(range); object != nullptr;
+         object = NextObjectInTypeRange(object, range, 1)) {
+      const int32_t side = PlayingSide(object);
+      if (known_.insert(object->GetKey()).second && side != 0) ++(*count)[size_t(side - 1)];
+    }
+  }
+  for (GameObj* mission = FirstMasterInTypeRange(type_range::kMissions); mission != nullptr;
+       mission = NextObjectInTypeRange(mission, type_range::kMissions, 1)) {
+    const int32_t side = PlayingSide(mission);
+    if (side != 0 && mission->GetTypeCode() != kTravelMission) {
+      mission_kinds[size_t(side - 1)].insert(mission->GetTypeCode());
+    }
+  }
 }
 
 int32_t SettlePendingBattles(DriverGame& game) {

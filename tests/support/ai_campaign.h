@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ai/ai_player.h"
+#include "core/base/object_key.h"
 #include "core/objects/campaign_objects.h"
 #include "support/driver_game.h"
 #include "support/synthetic_campaign.h"
@@ -56,6 +58,24 @@ int32_t SettlePendingBattles(DriverGame& game);
 // One whole step of a game whose players are all on this computer (DriverGame::RunStep), with the battles
 // it left pending settled and added to `battles`. 1 when the step finished.
 int32_t RunStepSettlingBattles(DriverGame& game, int32_t* battles);
+
+// What each side (index 0 side 1, index 1 side 2) has done in a campaign so far, read from the objects: the
+// capital ships and regiments it has that were not there when the count began (built and trained), and the
+// kinds of mission it has had under way (the travel kind, which only carries characters, aside). Start and
+// NoteDay run in the campaign's scope; NoteDay once a game day, since a mission may begin and end between
+// two notes a day apart.
+class CampaignDeeds {
+ public:
+  void Start();
+  void NoteDay();
+
+  std::array<int32_t, 2> capital_ships_built{0, 0};
+  std::array<int32_t, 2> regiments_trained{0, 0};
+  std::array<std::set<uint32_t>, 2> mission_kinds;
+
+ private:
+  std::set<ObjectKey> known_;
+};
 
 // What a running game comes to: its day, victory word, state checksum, the campaign tree's saved form
 // (size and CRC) and tree CRC, and the CRC of each AI side's saved player.

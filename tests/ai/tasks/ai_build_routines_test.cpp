@@ -160,6 +160,28 @@ TEST_F(AiBuildRoutinesTest, AProductKeyWithoutATypeCodeNeverYieldsACount) {
   EXPECT_EQ(fields_.count, 0);
 }
 
+// The guard every building task's sizing shares: no count without a known cost and a real class key (an order
+// for product 0 would only be refused, costing the task its turn); else the count the allowance buys.
+TEST(AiBuildRoutinesFitTest, ACountWithoutAClassToBuyIsZeroAndOtherwiseWhatTheAllowanceBuys) {
+  const ObjectKey cruiser(0x10000002u);
+  struct Case {
+    int32_t allowance;
+    int32_t cost;
+    ObjectKey product;
+    int32_t count;
+    int32_t fitted;
+  };
+  const Case cases[] = {{100, 0, cruiser, 5, 0},           {100, 10, ObjectKey(0x2u), 5, 0},
+                        {100, 10, ObjectKey(0xffffffu), 5, 0}, {100, 10, cruiser, 5, 5},
+                        {35, 10, cruiser, 5, 3},           {9, 10, cruiser, 5, 0}};
+  for (const Case& c : cases) {
+    int32_t count = c.count;
+    ai_build::FitCountToAllowance(c.allowance, c.cost, c.product, &count);
+    EXPECT_EQ(count, c.fitted) << "allowance " << c.allowance << ", cost " << c.cost << ", product "
+                               << std::hex << c.product.Value();
+  }
+}
+
 // Planned sites without room leave the set and lose their mark; a site with a usable manufacturing
 // facility and room above 1 is taken; the last room of a lone site is kept.
 TEST_F(AiBuildRoutinesTest, ScrappingAtPlannedSitesKeepsALoneSiteWithRoomOne) {
