@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/qorvessan_application.h"
 #include "core/base/notify_context.h"
 #include "core/base/object_key.h"
 #include "core/objects/game_root.h"
