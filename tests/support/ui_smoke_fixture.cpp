@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/qor_sim_run.h"
 #include "app/qorvessan_application.h"
 #include "app/saved_game.h"
 #include "app/side_controller_menu.h"
@@ -23,6 +24,7 @@
 #include "support/hd_artwork_file.h"
 #include "support/message_index_art.h"
 #include "support/object_picture_art.h"
+#include "support/scoped_environment.h"
 #include "support/sector_window_art.h"
 #include "support/strategy_screen_art.h"
 #include "ui/map/galaxy_window.h"
@@ -310,5 +312,16 @@ bool UiSmokeFixture::SaveGame(const std::string& path) {
 }
 
 map::GalaxyWindow* UiSmokeFixture::Galaxy() { return dynamic_cast<map::GalaxyWindow*>(application().GalaxyScreen()); }
+
+SimOutcome RunSimCatching(app::QorvessanApplication& application, const std::string& text) {
+  ScopedEnvironment sim("QOR_SIM", text.c_str());
+  SimOutcome outcome;
+  try {
+    outcome.code = app::QorSimRun(application);
+  } catch (const std::runtime_error& error) {
+    outcome.thrown = error.what();
+  }
+  return outcome;
+}
 
 }  // namespace qor::test

@@ -155,4 +155,11 @@ std::string ThrownText(const std::function<void()>& call);
 // One frame of the run loop with the tick latch open (the loop itself would wait the quarter second).
 void RunAppFrame(app::QorvessanApplication& application);
 
+// QorSimRun under QOR_SIM = text: its exit code, or the text of the runtime error it let through.
+struct SimOutcome {
+  int32_t code = -1;
+  std::string thrown;
+};
+SimOutcome RunSimCatching(app::QorvessanApplication& application, const std::string& text);
+
 }  // namespace qor::test

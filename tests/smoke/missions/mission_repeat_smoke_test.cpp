@@ -104,10 +104,7 @@ test::CampaignData SabotageCampaignData() {
   return data;
 }
 
-struct SimOutcome {
-  int32_t code = -1;
-  std::string thrown;
-};
+using test::SimOutcome;
 
 class RepeatRun {
  public:
@@ -130,14 +127,7 @@ class RepeatRun {
   }
   SimOutcome Run() {
     test::ScopedEnvironment selected("QOR_MISSION_REPEAT_SMOKE", "1");
-    test::ScopedEnvironment sim("QOR_SIM", ("load:" + Game() + ",ticks:0,save:" + Out()).c_str());
-    SimOutcome outcome;
-    try {
-      outcome.code = app::QorSimRun(fixture.application());
-    } catch (const std::runtime_error& error) {
-      outcome.thrown = error.what();
-    }
-    return outcome;
+    return test::RunSimCatching(fixture.application(), "load:" + Game() + ",ticks:0,save:" + Out());
   }
   std::string Game() { return fixture.sim().Path("side1.sav"); }
   std::string Out() { return fixture.sim().Path("out"); }

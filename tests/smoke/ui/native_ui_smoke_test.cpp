@@ -52,21 +52,10 @@ UiSmokeGroup Failing(int32_t number, std::vector<std::string>& written_back) {
                       }};
 }
 
-// QorSimRun under QOR_SIM = text: its exit code, or the text it let through.
-struct SimOutcome {
-  int32_t code = -1;
-  std::string thrown;
-};
+using test::SimOutcome;
 
 SimOutcome RunSim(UiSmokeFixture& fixture, const std::string& text) {
-  test::ScopedEnvironment sim("QOR_SIM", text.c_str());
-  SimOutcome outcome;
-  try {
-    outcome.code = app::QorSimRun(fixture.application());
-  } catch (const std::runtime_error& error) {
-    outcome.thrown = error.what();
-  }
-  return outcome;
+  return test::RunSimCatching(fixture.application(), text);
 }
 
 // The text a run threw, or "" when it passed.

@@ -24,10 +24,7 @@
 namespace qor::smoke {
 namespace {
 
-struct SimOutcome {
-  int32_t code = -1;
-  std::string thrown;
-};
+using test::SimOutcome;
 
 class SwitchRun {
  public:
@@ -61,14 +58,8 @@ class SwitchRun {
   }
   SimOutcome Run(const std::string& text = std::string()) {
     test::ScopedEnvironment selected("QOR_SWITCH_SIDES_SMOKE", "1");
-    test::ScopedEnvironment sim("QOR_SIM", (text.empty() ? "load:" + Game() + ",ticks:0,save:" + Out() : text).c_str());
-    SimOutcome outcome;
-    try {
-      outcome.code = app::QorSimRun(fixture.application());
-    } catch (const std::runtime_error& error) {
-      outcome.thrown = error.what();
-    }
-    return outcome;
+    return test::RunSimCatching(fixture.application(),
+                                text.empty() ? "load:" + Game() + ",ticks:0,save:" + Out() : text);
   }
   std::string Game() { return fixture.sim().Path("side1.sav"); }
   std::string Out() { return fixture.sim().Path("out"); }
