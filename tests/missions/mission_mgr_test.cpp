@@ -369,6 +369,32 @@ TEST_F(MissionMgrTest, AGroupOfCaptivesOnlyIsReleased) {
   EXPECT_TRUE(MissionsOf(0x42).empty());
 }
 
+// Stranded members are dealt with one by one: a captive is released and goes home alone, not as an implied
+// team, a free one is left stranded with its routing flag cleared, and a destroyed one is sent nowhere.
+TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone) {
+  ASSERT_EQ(imsa_->SetCaptured(1, kCtx), 1);
+  ASSERT_EQ(commandos_->SetDestroyed(1, kCtx), 1);
+  ASSERT_EQ(officer_->SetAutorouting(1, kCtx), 1);
+  ObjectKeyValueSet roles;
+  for (Role* role : std::vector<Role*>{officer_, imsa_, commandos_}) {
+    ASSERT_EQ(role->SetLocationAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+    ASSERT_EQ(role->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+    roles.InsertValue(role->GetKey(), 0);
+  }
+  manager_->StrandMembers(roles, kCtx);
+
+  EXPECT_EQ(officer_->GetState(), kStateCaptured) << "a free member is left stranded";
+  EXPECT_EQ(officer_->GetAutorouting(), 0);
+  EXPECT_EQ(imsa_->GetState(), kStateReleased) << "a captive is let go";
+  const Mission* released = FindMission(imsa_->GetMissionKey());
+  ASSERT_NE(released, nullptr);
+  EXPECT_EQ(released->GetTypeCode(), mission_key::kAutoroute.GetTypeCode());
+  EXPECT_EQ(released->GetObjectiveKey(), elsewhere_->GetKey()) << "home is where the mission left it";
+  EXPECT_EQ(released->CountPersonMembers(), 1) << "each goes alone";
+  EXPECT_EQ(released->GetImpliedTeam(), 0);
+  EXPECT_EQ(commandos_->GetMissionKey(), ObjectKey::Null());
+}
+
 TEST_F(MissionMgrTest, DeparturesStopWhenAPassChangesNothing) {
   auto* mission = Running<StuckMission>(kPlainKind, {officer_, commander_});
   ASSERT_NE(mission, nullptr);
