@@ -54,6 +54,19 @@ ui::HMODULE Art() { return ui::QorApp::ResourceModuleIfRunning(kArtSlot); }
 
 bool Loaded(const ui::DibBitmap* bitmap) { return bitmap != nullptr && bitmap->IsLoaded(); }
 
+// A team list leaves Enter to the window, which submits the order from the team page as from the kinds
+// page: a drag list would take Enter as a double click and move its current character across.
+class TeamList final : public ui::QorDragList {
+ public:
+  using QorDragList::QorDragList;
+  ui::LRESULT WindowProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    if (message == minwin::WM_KEYDOWN && wParam == kEnterKey && Parent() != nullptr) {
+      return Parent()->WindowProc(message, wParam, lParam);
+    }
+    return QorDragList::WindowProc(message, wParam, lParam);
+  }
+};
+
 }  // namespace
 
 int32_t MissionKindPlace(uint32_t type_code, uint32_t record, int32_t& others) {
@@ -142,7 +155,7 @@ void MissionSelectionWindow::AddButton(int32_t x, int32_t y, int32_t width, int3
 }
 
 ui::QorDragList* MissionSelectionWindow::AddTeamList(int32_t x, int32_t id, ui::QorListItemList& items) {
-  auto* list = new ui::QorDragList(Art(), x, 93, 108, 213, this, FindBackgroundBitmap(kTeamBackground), id,
+  auto* list = new TeamList(Art(), x, 93, 108, 213, this, FindBackgroundBitmap(kTeamBackground), id,
                                    kMemberWidth, kMemberHeight, 10, 1, nullptr);
   if (!Children().Insert(list)) {
     delete list;

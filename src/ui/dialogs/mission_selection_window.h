@@ -64,7 +64,8 @@ class MissionSelectionWindow : public ui::QorGameWindow {
   // topic, 104 opens the kinds, 150 a page; 202 and 203 (or a double click in a list) move the selected
   // characters across. Nothing is answered after the order went.
   void OnCommand(ui::WPARAM wParam, ui::LPARAM lParam) override;
-  // Enter submits, Escape deletes, Left and Right show the other page.
+  // Enter submits (from either page: the team lists leave it to the window), Escape deletes, Left and
+  // Right show the other page.
   void OnKeyDown(ui::WPARAM wParam, ui::LPARAM lParam) override;
   void FocusDefaultControl() override;
 

@@ -1,38 +1,45 @@
 // The mission selection window over an invented galaxy and the real window layer: the fixed order of the
 // mission kinds, the split of the characters between members and decoys, and each way out (answered once).
 // Over the invented galaxy alone no mission manager runs and the kind box stays empty; with the game's
-// manager it offers the test's kinds.
+// manager and mission classes it offers the kinds whose own checks accept the team and the target.
 #include "ui/dialogs/mission_selection_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/base/check_result.h"
+#include "core/base/refusal_reasons.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/game_root.h"
-#include "core/objects/object_factory.h"
 #include "core/objects/object_type_db.h"
 #include "core/tables/dat_record.h"
+#include "core/tables/rule_param_ids.h"
 #include "minwin/window.h"
 #include "minwin/win32_messages.h"
 #include "missions/mission_kinds.h"
 #include "missions/mission_mgr.h"
 #include "sim/orders/mission_order.h"
 #include "support/battle_dialog_fixture.h"
-#include "support/factory_table_scope.h"
 #include "support/noting_galaxy_window.h"
+#include "support/object_picture_art.h"
 #include "support/object_window_fixture.h"
-#include "support/plain_mission.h"
-#include "support/rank_classes.h"
+#include "support/synthetic_parameters.h"
 #include "support/type_record_builder.h"
 #include "ui/dialogs/encyclopedia_window.h"
+#include "ui/toolkit/dib_bitmap.h"
 #include "ui/toolkit/qor_drag_list.h"
 #include "ui/toolkit/qor_list_item.h"
 #include "ui/toolkit/qor_list_item_list.h"
 #include "ui/toolkit/qor_selection_box.h"
+#include "world/character.h"
+#include "world/role.h"
+#include "world/side.h"
 #include "world/system.h"
 
 namespace qor::dialogs {
@@ -174,71 +181,256 @@ TEST_F(MissionSelectionWindowTest, CancelTheCloseButtonAndEscapeDeleteTheOrder) 
   }
 }
 
-// With the mission manager of the game: the kinds it offers stand in the window's fixed order whatever
-// order it lists them in, those outside the table after them; help opens the shown kind's article. The
-// kinds are the test's plain kind under the game's type codes, so each is offered against the system.
+// Right and Left switch between the pages; a double click in either list moves its character across.
+TEST_F(MissionSelectionWindowTest, LeftAndRightSwitchPagesAndADoubleClickMovesItsCharacter) {
+  MissionSelectionWindow& window = Open();
+  for (const uint32_t key : {39u, 37u, 39u}) {
+    const int32_t before = window.Page();
+    f().Key(window, key);
+    EXPECT_EQ(window.Page(), before == kMissionKindPage ? kMissionTeamPage : kMissionKindPage) << key;
+  }
+  ASSERT_EQ(window.Page(), kMissionTeamPage);
+  // The first cell of a list (107 x 59) is at its top left.
+  f().DoubleClick(*window.MemberList(), 53, 29);
+  EXPECT_EQ(Keys(window.MemberItems()), std::vector<ObjectKey>{members_[1]->GetKey()});
+  EXPECT_EQ(Keys(window.Order()->CoLocated()), (std::vector<ObjectKey>{members_[0]->GetKey(), decoy_->GetKey()}));
+  f().DoubleClick(*window.DecoyList(), 53, 29);
+  EXPECT_EQ(Keys(window.Order()->Objects()), (std::vector<ObjectKey>{members_[1]->GetKey(), decoy_->GetKey()}))
+      << "the first decoy cell is the decoy the order came with; the moved member follows it";
+}
+
+// Enter submits from either page, with the flag that lets the order still be confirmed; on the team page
+// the member list has the focus.
+TEST_F(MissionSelectionWindowTest, EnterSubmitsTheOrderFromEitherPage) {
+  for (const int32_t page : {kMissionKindPage, kMissionTeamPage}) {
+    SCOPED_TRACE(page);
+    b_.Human().submitted.clear();
+    b_.Human().calls.clear();
+    MissionSelectionWindow& window = Open();
+    window.ShowPage(page);
+    f().Key(window, 13);
+    EXPECT_EQ(b_.Human().calls, std::vector<std::string>{"SubmitOrder 0"});
+    EXPECT_EQ(b_.Human().submitted.size(), 1u);
+    EXPECT_EQ(f().Child(kMissionSelectionWindowId), nullptr);
+  }
+}
+
+// With the game's mission manager and the game's own mission classes: each kind's own check decides
+// whether it is offered against the order's target, and the offered kinds stand in the window's fixed
+// order whatever order the manager lists them in, those outside the table after them.
 class MissionKindsTest : public MissionSelectionWindowTest {
  protected:
+  // Every kind in the manager's order: records of one family are listed by their numbers, so recon comes
+  // first and research last. The travel kind stands outside the window's table.
+  static constexpr TypeKey kTravel = TypeKey::Make(0x41, 1);
+  static constexpr TypeKey kRecon = TypeKey::Make(0x54, 2);
+  static constexpr TypeKey kEspionage = TypeKey::Make(0x52, 3);
+  static constexpr TypeKey kIncite = TypeKey::Make(0x56, 4);
+  static constexpr TypeKey kDiplomacy = TypeKey::Make(0x51, 5);
+  static constexpr TypeKey kSubdue = TypeKey::Make(0x57, 6);
+  static constexpr TypeKey kVelari = TypeKey::Make(0x58, 7);
+  static constexpr TypeKey kRecruit = TypeKey::Make(0x55, 8);
+  static constexpr TypeKey kSabotage = TypeKey::Make(0x69, 9);
+  static constexpr TypeKey kStationSabotage = TypeKey::Make(0x6A, 10);
+  static constexpr TypeKey kRescue = TypeKey::Make(0x61, 11);
+  static constexpr TypeKey kAbduction = TypeKey::Make(0x62, 12);
+  static constexpr TypeKey kAssassination = TypeKey::Make(0x63, 13);
+  static constexpr TypeKey kShipyardResearch = TypeKey::Make(0x53, 32);
+  static constexpr TypeKey kYardResearch = TypeKey::Make(0x53, 33);
+  static constexpr TypeKey kTrainingResearch = TypeKey::Make(0x53, 34);
+  static constexpr TypeKey kKinds[] = {kTravel,   kRecon,           kEspionage,     kIncite,
+                                       kDiplomacy, kSubdue,          kVelari,        kRecruit,
+                                       kSabotage, kStationSabotage, kRescue,        kAbduction,
+                                       kAssassination, kShipyardResearch, kYardResearch, kTrainingResearch};
+
+  // The kind's name text, which is also its picture number: 0x100 on in the manager's order.
+  static uint16_t NameOf(TypeKey kind) {
+    const auto* at = std::find(std::begin(kKinds), std::end(kKinds), kind);
+    return static_cast<uint16_t>(0x100 + (at - std::begin(kKinds)));
+  }
+
   void SetUp() override {
     auto& builder = f().world().galaxy().builder();
     builder.RunRoot();
-    // Side 1 may order them with characters, against a system of any side.
-    const test::RecordWords words{{20, 1}, {21, 1}, {22, 0x0F}, {23, MissionTeamSummary::kCharacterBit}, {27, 0},
-                                  {35, 1}, {36, 1}, {37, 1}};
+    // The research and recruitment kinds consult the ordering side's record.
+    ASSERT_NE(builder.AddFixed<Side>(FixedObject::kSide1, 1), nullptr);
+    ASSERT_NE(builder.AddFixed<Side>(FixedObject::kSide2, 2), nullptr);
+    // Either side may order every kind with characters, against an objective of any side in any state.
+    const test::RecordWords words{{mission_word::kSide1May, 1},          {mission_word::kSide2May, 1},
+                                  {mission_word::kCharacterKinds, MissionTeamSummary::kCharacterBit},
+                                  {mission_word::kOwnSideObjective, 1},  {mission_word::kNeutralObjective, 1},
+                                  {mission_word::kOpposingObjective, 1}, {mission_word::kUprisingObjective, 1},
+                                  {mission_word::kCalmObjective, 1},     {mission_word::kCapturedObjective, 1},
+                                  {mission_word::kFreeObjective, 1}};
     test::TypeRecords records;
-    for (const TypeKey kind : kKinds) {
-      RegisterGameObjFactory(static_cast<int32_t>(kind.GetTypeCode()), &MakeGameObj<test::PlainMission>);
-      records.emplace_back(kind, words);
-    }
-    test::RegisterClassesUpToMissions();  // the game's other classes again, as the fixture filed them
+    for (const TypeKey kind : kKinds) records.emplace_back(kind, words);
     builder.AddFamilies({{0x40, 0x80, records}});
-    // Two of side 1's characters of the game's class, in the system.
-    for (int i = 0; i < 2; ++i) {
-      GameObj* agent = f().world().Object(0x38, 1, static_cast<uint16_t>(0x200 + i), 1, f().world().system());
-      ASSERT_NE(agent, nullptr);
-      test::ObjectWindowFixture::Set(agent, GameObjStateFlags::Usable | GameObjStateFlags::Existing);
-      agents_.push_back(agent);
-    }
-    // Each kind's name text is a picture number of the unit pictures, and its encyclopedia entry.
-    for (size_t i = 0; i < std::size(kKinds); ++i) {
-      auto* record = const_cast<DatRecord*>(FindTypeRecord(kKinds[i]));
+    for (const TypeKey kind : kKinds) {
+      auto* record = const_cast<DatRecord*>(FindTypeRecord(kind));
       ASSERT_NE(record, nullptr);
-      ASSERT_TRUE(test::FillTypeRecord(*record, kKinds[i], words, static_cast<uint16_t>(0x100 + i)));
+      ASSERT_TRUE(test::FillTypeRecord(*record, kind, words, NameOf(kind)));
     }
     ASSERT_NE(builder.AddFixed<MissionMgr>(FixedObject::kMissionMgr), nullptr);
+    // Side 1 researches all three lines at the system.
+    System* system = f().world().system();
+    for (const uint32_t facility : {0x28u, 0x29u, 0x2Au}) {
+      GameObj* made = f().world().Object(facility, 1, 0x100, 1, system);
+      ASSERT_NE(made, nullptr);
+      test::ObjectWindowFixture::Set(made, GameObjStateFlags::Usable | GameObjStateFlags::Existing);
+    }
+    // Two of side 1's major characters at the system with ratings in every line of research: one teaches
+    // the Vyre (its record's discovery trait and Vyre enough), the other learns.
+    const int32_t teaching = test::SyntheticParamValue(param::kVyreUserThreshold, 0, 0);
+    Character* characters[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      characters[i] = dynamic_cast<Character*>(b_.Unit(0x30, 1, static_cast<uint16_t>(0x200 + i), i == 0 ? "Teacher" : "Pupil"));
+      ASSERT_NE(characters[i], nullptr);
+      for (const int32_t line : {kResearchShipyard, kResearchConstructionYard, kResearchTrainingFacil}) {
+        ASSERT_EQ(characters[i]->SetBaseResearchRating(line, 10, NotifyContext{}), 1);
+      }
+      agents_.push_back(characters[i]);
+    }
+    // Word 50 of a character's record: its discovery trait.
+    const test::RecordWords discovers{{50, 1}};
+    f().world().GiveRecord(characters[0], &discovers);
+    ASSERT_EQ(characters[0]->SetVyreTraining(static_cast<int16_t>(teaching + 10), NotifyContext{}), 1);
+    ASSERT_EQ(characters[1]->SetVyreTraining(1, NotifyContext{}), 1);
+    ASSERT_GT(characters[0]->GetVyre(), characters[1]->GetVyre());
+    // What the character kinds and the sabotage kinds may be aimed at: side 2's at the system.
+    enemy_ = b_.Unit(0x38, 2, 0x210, "Spy");
+    station_ = b_.Unit(0x18, 2, 0x211, "Station");
+    regiment_ = b_.Unit(0x10, 2, 0x212, "Regiment");
+    for (const GameObj* made : {enemy_, station_, regiment_}) ASSERT_NE(made, nullptr);
     f().screen().RefreshStatusPanel();
-    ASSERT_NE(f().screen().TopicList(), nullptr);
-    auto* entry = new ui::ObjectListItem(kRecruitEntry, ObjectKey::Make(0x55, 2));
-    entry->name = "Recruit";
-    if (f().screen().TopicList()->Insert(entry) == 0) delete entry;
   }
-  // In the manager's order (by key): sabotage, recruit, an unknown kind, research 33, subdue, research 32.
-  // Records of one family are told apart by their numbers.
-  static constexpr TypeKey kKinds[] = {TypeKey::Make(0x69, 1), TypeKey::Make(0x55, 2), TypeKey::Make(0x7F, 3),
-                                       TypeKey::Make(0x53, 33), TypeKey::Make(0x57, 4), TypeKey::Make(0x53, 32)};
-  // Recruit's name text is 0x101.
-  static constexpr int32_t kRecruitEntry = 0x1000 | 0x101;
+
+  // The window over an order of the team's side aimed at the target.
+  MissionSelectionWindow& OpenAt(const GameObj* target, const std::vector<GameObj*>& team) {
+    auto order = std::make_unique<MissionOrder240>();
+    order->SetSide(team.front()->GetControlKind());
+    for (const GameObj* member : team) order->Objects().InsertValue(member->GetKey(), 0);
+    order->SetTarget(target->GetKey());
+    auto& window = test::ShowScreenDialog(
+        f().screen(), new MissionSelectionWindow(nullptr, &f().screen(), kMissionSelectionWindowId, std::move(order)));
+    f().Pump();
+    return window;
+  }
+
+  // Each listed kind's picture is its name text's number plus `offset`, and not the other side's.
+  static void ExpectPictures(const MissionSelectionWindow& window, uint16_t offset) {
+    const std::vector<TypeKey> listed = window.ListedKinds();
+    ASSERT_EQ(window.KindItems().AllItems().size(), listed.size());
+    auto item = window.KindItems().AllItems().begin();
+    for (const TypeKey kind : listed) {
+      const uint16_t own = NameOf(kind);
+      EXPECT_TRUE(Shows(**item, own + offset)) << std::hex << kind.Value();
+      EXPECT_FALSE(Shows(**item, (own + offset) ^ 0x1000)) << std::hex << kind.Value();
+      ++item;
+    }
+  }
+
+  // Whether the item's picture cell holds the unit picture `id`: its own grey is somewhere in it.
+  static bool Shows(const ui::QorListItem& item, uint32_t id) {
+    const ui::DibBitmap* cell = item.NormalBitmap();
+    if (cell == nullptr) return false;
+    for (int32_t y = 0; y < cell->AbsHeight(); ++y) {
+      for (int32_t x = 0; x < cell->Width(); ++x) {
+        if (cell->PixelAt(x, y) == test::ObjectPictureLevel(static_cast<uint16_t>(id))) return true;
+      }
+    }
+    return false;
+  }
+
   std::vector<GameObj*> agents_;
-  // Emptied, so the plain kind takes the codes of the game's mission classes.
-  test::FactoryTableScope<GameObjFactoryTable> factories_{GameObjFactories(), test::TableStart::kEmpty};
+  GameObj* enemy_ = nullptr;
+  GameObj* station_ = nullptr;
+  GameObj* regiment_ = nullptr;
 };
 
-TEST_F(MissionKindsTest, TheOfferedKindsStandInTheFixedOrderAndHelpOpensTheShownKindsArticle) {
-  MissionSelectionWindow& window = Open(agents_);
-  EXPECT_EQ(window.ListedKinds(), (std::vector<TypeKey>{kKinds[1], kKinds[4], kKinds[5], kKinds[3], kKinds[0],
-                                                         kKinds[2]}));
-  EXPECT_EQ(window.ShownKind(), kKinds[1]) << "the first kind is shown";
+TEST_F(MissionKindsTest, EachTargetIsOfferedTheKindsThatAcceptItInTheFixedOrderAndOthersAfterThem) {
+  const struct Case {
+    const char* what;
+    GameObj* target;
+    std::vector<TypeKey> listed;
+  } cases[] = {
+      {"the system", f().world().system(),
+       {kRecruit, kVelari, kSubdue, kShipyardResearch, kYardResearch, kTrainingResearch, kDiplomacy, kIncite,
+        kEspionage, kRecon, kTravel}},
+      {"a character", enemy_, {kAssassination, kAbduction, kRescue, kTravel}},
+      {"a battle station", station_, {kStationSabotage, kTravel}},
+      {"a regiment", regiment_, {kSabotage, kTravel}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MissionSelectionWindow& window = OpenAt(c.target, agents_);
+    EXPECT_EQ(window.ListedKinds(), c.listed);
+    EXPECT_EQ(window.ShownKind(), c.listed.front()) << "the first kind is shown";
+    // Side 1 sees each kind's own picture, its name text's number.
+    ExpectPictures(window, 0);
+    Command(window, kMissionCancel);
+    f().Pump();
+  }
+}
+
+// Side 2's screen shows each kind's picture 0x1000 on. Its two characters have no research ratings and
+// no Vyre: those kinds are refused them.
+TEST_F(MissionKindsTest, OnSideTwoTheKindsShowThePicturesOfTheirSide) {
+  f().ReopenScreen(2);
+  test::FinderFixture::Reveal(f().world().system(), 2);
+  std::vector<GameObj*> team;
+  for (int i = 0; i < 2; ++i) team.push_back(b_.Unit(0x34, 2, static_cast<uint16_t>(0x220 + i), i == 0 ? "Regent" : "Aide"));
+  MissionSelectionWindow& window = OpenAt(f().world().system(), team);
+  EXPECT_EQ(window.ListedKinds(),
+            (std::vector<TypeKey>{kRecruit, kSubdue, kDiplomacy, kIncite, kEspionage, kRecon, kTravel}));
+  ExpectPictures(window, 0x1000);
+  Command(window, kMissionCancel);
+  f().Pump();
+}
+
+TEST_F(MissionKindsTest, HelpOpensTheShownKindsArticleAndAcceptSubmitsTheShownKind) {
+  ASSERT_NE(f().screen().TopicList(), nullptr);
+  // The encyclopedia entry of a mission kind is its name text's number with 0x1000.
+  const int32_t recruit_entry = 0x1000 | NameOf(kRecruit);
+  auto* entry = new ui::ObjectListItem(recruit_entry, ObjectKey(kRecruit.Value()));
+  entry->name = "Recruit";
+  if (f().screen().TopicList()->Insert(entry) == 0) delete entry;
+  MissionSelectionWindow& window = OpenAt(f().world().system(), agents_);
+  ASSERT_EQ(window.ShownKind(), kRecruit);
   f().Press(*window.FindControl(kMissionHelp));
   auto* article = dynamic_cast<EncyclopediaWindow*>(f().Child(kEncyclopediaId));
   ASSERT_NE(article, nullptr);
   ASSERT_NE(article->CurrentEntry(), nullptr);
-  EXPECT_EQ(article->CurrentEntry()->item_id, kRecruitEntry) << "the shown kind's article";
+  EXPECT_EQ(article->CurrentEntry()->item_id, recruit_entry) << "the shown kind's article";
   EXPECT_NE(f().Child(kMissionSelectionWindowId), nullptr) << "the order waits";
   f().screen().CloseChild(kEncyclopediaId);
   Command(window, kMissionAccept);
   f().Pump();
   ASSERT_EQ(b_.Human().submitted.size(), 1u);
-  EXPECT_EQ(static_cast<const MissionOrder&>(*b_.Human().submitted[0]).GetMissionTypeKey(), kKinds[1]);
+  auto& order = static_cast<MissionOrder&>(*b_.Human().submitted[0]);
+  EXPECT_EQ(order.GetMissionTypeKey(), kRecruit);
+  CheckResult verdict;
+  EXPECT_EQ(order.ValidateForExecution(&verdict), 1);
+  EXPECT_EQ(verdict, CheckResult::Accepted()) << verdict.domain << " " << verdict.reason;
+}
+
+// The window lets the whole team go to the decoys; the order it submits then has no members, and the
+// order's own validation refuses it.
+TEST_F(MissionKindsTest, ATeamMovedWhollyToTheDecoysIsSubmittedEmptyAndItsValidationRefusesIt) {
+  MissionSelectionWindow& window = OpenAt(f().world().system(), agents_);
+  window.ShowPage(kMissionTeamPage);
+  for (const ui::QorListItem* item : window.MemberItems().AllItems()) {
+    const_cast<ui::QorListItem*>(item)->flags |= ui::kItemSelected;
+  }
+  Command(window, kMissionToDecoys);
+  Command(window, kMissionAccept);
+  f().Pump();
+  ASSERT_EQ(b_.Human().submitted.size(), 1u);
+  auto& order = static_cast<MissionOrder&>(*b_.Human().submitted[0]);
+  EXPECT_TRUE(order.Objects().GetItems().empty());
+  EXPECT_EQ(order.CoLocated().Size(), 2u);
+  CheckResult verdict;
+  order.ValidateForExecution(&verdict);
+  EXPECT_EQ(verdict, CheckResult(kMissionDomain, kMissionNoTeam)) << verdict.domain << " " << verdict.reason;
 }
 
 }  // namespace
