@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/save_stream.h"
+#include "core/base/text_ref.h"
 #include "minwin/window.h"
 #include "minwin/window_position.h"
 #include "support/finder_fixture.h"
@@ -16,7 +17,9 @@
 #include "support/noting_galaxy_window.h"
 #include "support/picture_file.h"
 #include "support/startup_asset_builder.h"
+#include "support/test_platform.h"
 #include "ui/toolkit/startup_asset_store.h"
+#include "ui/toolkit/text_ref_loader.h"
 #include "ui/toolkit/toolkit_state.h"
 
 namespace qor::dialogs {
@@ -101,6 +104,31 @@ TEST_F(BattleInProgressTest, WithBuiltInTextsThePanelShowsTheStartUpTextInsteadO
   test::InstallStartupValues(store, values);
   ui::Toolkit().uses_built_in_texts = 1;
   EXPECT_EQ(BattleInProgressWindow::PanelText(), "Battle under way");
+  ui::Toolkit().uses_built_in_texts = 0;
+  ui::Toolkit().startup_assets = previous;
+}
+
+// With built-in texts the strategy text (slot 2, string 6656) is never asked for, so a release without it
+// shows the panel whole; without them opening the panel reads it.
+TEST_F(BattleInProgressTest, WithBuiltInTextsOpeningThePanelNeverReadsTheStrategyText) {
+  constexpr TextRef kStrategyText = 0x20000 | 6656;
+  int32_t reads = 0;
+  test::TestPlatform platform;
+  platform.load_text = [&reads](TextRef ref, int size, char* buffer) {
+    if (ref == kStrategyText) ++reads;
+    return ui::TextRefLoaderCallback(ref, size, buffer);
+  };
+  Open();
+  EXPECT_EQ(reads, 1) << "the strategy text without built-in texts";
+  f_.ReopenScreen(1);
+
+  ui::StartupAssetStore store;
+  const ui::StartupAssetStore* previous = ui::Toolkit().startup_assets;
+  test::InstallStartupValues(store, test::FullStartupValues());
+  ui::Toolkit().uses_built_in_texts = 1;
+  reads = 0;
+  Open();
+  EXPECT_EQ(reads, 0);
   ui::Toolkit().uses_built_in_texts = 0;
   ui::Toolkit().startup_assets = previous;
 }
