@@ -1,6 +1,7 @@
 // One battle of the human's side through the program's real flow, frame by frame: the question opens the
 // vote window, its answer leaves the battle-in-progress panel over the map, the result replaces the panel
-// with the battle window, and closing that lets the flow leave its battle-done state.
+// with the battle window, and closing that (by Escape or any of its buttons out) answers the vote once and
+// lets the flow leave its battle-done state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -86,72 +87,122 @@ class BattleDialogsFlowTest : public ::testing::Test {
     minwin::PostMessageA(handle, minwin::WM_LBUTTONUP, 0, ui::PackPoint(3, 3));
   }
 
+  // A new game of side 1 run until a battle placed at once has been answered by the vote window's first
+  // choice and its result shows in the battle window; null (with a failure) when a step never came.
+  BattleWindow* RunToBattleWindow() {
+    EXPECT_TRUE(fixture_.ok()) << fixture_.failure();
+    if (!fixture_.ok() || !app().Create(false)) return nullptr;
+    app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
+    app::AppQuitQorvessan(app::kPhaseNewGame);
+    if (!FramesUntil([&] {
+          return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
+        })) {
+      ADD_FAILURE() << "no strategic play: " << app().GetUiPhase() << " " << app::AppBattleFlowState();
+      return nullptr;
+    }
+    {
+      CampaignScope scope(app().GetCampaign());
+      CurrentGameManager()->MutableCounters().step = 5;
+    }
+    // The screen takes notices only while it shows.
+    app().CancelFirstActivationPhase();
+    minwin::ShowWindow(app().Handle(), minwin::SW_SHOWNA);
+    if (!test::PlaceBattleIn(app().GetCampaign(), 1, nullptr)) {
+      ADD_FAILURE() << "no battle";
+      return nullptr;
+    }
+    // A game whose tick interval is always over.
+    app().SetClock([this] { return now_ += int64_t{1} << 40; });
+    if (!FramesUntil([&] { return Child(kVoteWindowId) != nullptr; })) {
+      ADD_FAILURE() << "the question never reached the screen " << app::AppBattleFlowState();
+      return nullptr;
+    }
+    auto* vote = dynamic_cast<VoteWindow*>(Child(kVoteWindowId));
+    if (vote == nullptr || vote->Notice() == nullptr) {
+      ADD_FAILURE() << "no vote window";
+      return nullptr;
+    }
+    EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForTypeChoice);
+    Click(*vote->Button(kVoteAuto));
+    if (!FramesUntil([&] { return Child(kVoteWindowId) == nullptr; })) {
+      ADD_FAILURE() << "the vote window stayed";
+      return nullptr;
+    }
+    EXPECT_NE(dynamic_cast<BattleInProgressWindow*>(Child(kBattleInProgressId)), nullptr) << "the panel stands over the map";
+    if (!FramesUntil([&] { return Child(kBattleWindowId) != nullptr; })) {
+      ADD_FAILURE() << "the result never reached the screen";
+      return nullptr;
+    }
+    EXPECT_EQ(Child(kBattleInProgressId), nullptr) << "the battle window took the panel's place";
+    auto* result = dynamic_cast<BattleWindow*>(Child(kBattleWindowId));
+    EXPECT_NE(result, nullptr);
+    if (result != nullptr) EXPECT_NE(result->Notice(), nullptr);
+    EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForDoneChoice);
+    return result;
+  }
+  PlayerController* Human() { return app().GetBattleFlow()->GetStepDriver()->GetSession()->GetLocalHuman(); }
+  // The message posted to the window, delivered as the run loop delivers it: inside the application's
+  // campaign.
+  void Deliver(ui::HWND window, uint32_t message) {
+    CampaignScope scope(app().GetCampaign());
+    minwin::MSG posted{};
+    ASSERT_NE(minwin::PeekMessageA(&posted, window, message, message, minwin::PM_REMOVE), 0);
+    minwin::DispatchMessageA(&posted);
+  }
+
   HumanPlayerExtensions extensions_;
   test::SimInstallFixture fixture_{&extensions_};
+  int64_t now_ = 0;
 };
 
 TEST_F(BattleDialogsFlowTest, AHumansBattleIsAskedWaitedForShownAndAcknowledgedThroughTheScreen) {
-  ASSERT_TRUE(fixture_.ok()) << fixture_.failure();
-  ASSERT_TRUE(app().Create(false));
-  app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
-  app::AppQuitQorvessan(app::kPhaseNewGame);
-  ASSERT_TRUE(FramesUntil([&] {
-    return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
-  })) << app().GetUiPhase() << " " << app::AppBattleFlowState();
-  {
-    CampaignScope scope(app().GetCampaign());
-    CurrentGameManager()->MutableCounters().step = 5;
-  }
-  // The screen takes notices only while it shows.
-  app().CancelFirstActivationPhase();
-  minwin::ShowWindow(app().Handle(), minwin::SW_SHOWNA);
-  ASSERT_TRUE(test::PlaceBattleIn(app().GetCampaign(), 1, nullptr));
-  // A game whose tick interval is always over.
-  int64_t now = 0;
-  app().SetClock([&now] { return now += int64_t{1} << 40; });
-
-  ASSERT_TRUE(FramesUntil([&] { return Child(kVoteWindowId) != nullptr; }))
-      << "the question reached the screen " << app::AppBattleFlowState();
-  auto* vote = dynamic_cast<VoteWindow*>(Child(kVoteWindowId));
-  ASSERT_NE(vote, nullptr);
-  ASSERT_NE(vote->Notice(), nullptr);
-  EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForTypeChoice);
-  Click(*vote->Button(kVoteAuto));
-
-  ASSERT_TRUE(FramesUntil([&] { return Child(kVoteWindowId) == nullptr; }));
-  EXPECT_NE(dynamic_cast<BattleInProgressWindow*>(Child(kBattleInProgressId)), nullptr) << "the panel stands over the map";
-  ASSERT_TRUE(FramesUntil([&] { return Child(kBattleWindowId) != nullptr; })) << "the result reached the screen";
-  EXPECT_EQ(Child(kBattleInProgressId), nullptr) << "the battle window took the panel's place";
-  auto* result = dynamic_cast<BattleWindow*>(Child(kBattleWindowId));
+  BattleWindow* result = RunToBattleWindow();
   ASSERT_NE(result, nullptr);
-  ASSERT_NE(result->Notice(), nullptr);
-  EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForDoneChoice);
-
   // Escape answers the battle's vote for the human's side, which lets go of the human's hold; a second
   // Escape before the screen has destroyed the window answers nothing more.
-  PlayerController* human = app().GetBattleFlow()->GetStepDriver()->GetSession()->GetLocalHuman();
+  PlayerController* human = Human();
   ASSERT_NE(human, nullptr);
   const ui::HWND handle = result->Handle();
-  const auto deliver_key = [&] {
-    // As the run loop delivers it: inside the application's campaign.
-    CampaignScope scope(app().GetCampaign());
-    minwin::MSG key{};
-    ASSERT_NE(minwin::PeekMessageA(&key, handle, minwin::WM_KEYDOWN, minwin::WM_KEYDOWN, minwin::PM_REMOVE), 0);
-    minwin::DispatchMessageA(&key);
-  };
   minwin::PostMessageA(handle, minwin::WM_KEYDOWN, 27, 1);
   minwin::PostMessageA(handle, minwin::WM_KEYDOWN, 27, 1);
   human->SetHoldValue(7);
-  deliver_key();
+  Deliver(handle, minwin::WM_KEYDOWN);
   EXPECT_EQ(human->GetHoldValue(), 0) << "the vote was answered";
   human->SetHoldValue(7);
-  deliver_key();
+  Deliver(handle, minwin::WM_KEYDOWN);
   EXPECT_EQ(human->GetHoldValue(), 7) << "answered once";
   human->SetHoldValue(0);
   EXPECT_TRUE(FramesUntil([&] { return app::AppBattleFlowState() != kFlowWaitForDoneChoice; }))
       << "the acknowledgement let the flow go on";
   EXPECT_EQ(Child(kBattleWindowId), nullptr);
 }
+
+// The window's three buttons out answer the vote once too, each given twice before the screen destroys
+// the window, and the flow goes on.
+class BattleWindowButtonFlowTest : public BattleDialogsFlowTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(BattleWindowButtonFlowTest, EachButtonOutOfTheBattleWindowAnswersTheVoteOnce) {
+  BattleWindow* result = RunToBattleWindow();
+  ASSERT_NE(result, nullptr);
+  PlayerController* human = Human();
+  ASSERT_NE(human, nullptr);
+  const ui::HWND handle = result->Handle();
+  minwin::PostMessageA(handle, minwin::WM_COMMAND, static_cast<ui::WPARAM>(GetParam()), 0);
+  minwin::PostMessageA(handle, minwin::WM_COMMAND, static_cast<ui::WPARAM>(GetParam()), 0);
+  human->SetHoldValue(7);
+  Deliver(handle, minwin::WM_COMMAND);
+  EXPECT_EQ(human->GetHoldValue(), 0) << "the vote was answered";
+  human->SetHoldValue(7);
+  Deliver(handle, minwin::WM_COMMAND);
+  EXPECT_EQ(human->GetHoldValue(), 7) << "answered once";
+  human->SetHoldValue(0);
+  EXPECT_TRUE(FramesUntil([&] { return app::AppBattleFlowState() != kFlowWaitForDoneChoice; }))
+      << "the acknowledgement let the flow go on";
+  EXPECT_EQ(Child(kBattleWindowId), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseFleetsAndSystem, BattleWindowButtonFlowTest,
+                         ::testing::Values(kBattleClose, kBattleFleets, kBattleSystem));
 
 }  // namespace
 }  // namespace qor::dialogs
