@@ -235,6 +235,19 @@ TEST_F(BattleWindowTest, AKindListedAlreadyIsRefilledOnlyWhenForced) {
   EXPECT_EQ(window.Kind(), kCharactersKind);
 }
 
+// A ship whose picture number the unit pictures lack is listed by its name over an empty cell, not over a
+// cell filled from a picture that is not there.
+TEST_F(BattleWindowTest, AUnitWithoutAPictureIsListedByNameOverAnEmptyCell) {
+  GameObj* fleet = b_.Unit(0x08, 1, 0x100, "Red Fleet");
+  b_.Unit(0x14, 1, 0x1F0, "Bare Ship", fleet);
+  test::ResultFields fields;
+  fields.system = System();
+  BattleWindow& window = Open(fields);
+  ShowPage(window, kAlliancePage);
+  EXPECT_EQ(Names(window), (std::vector<std::string>{"Bare Ship", "None lost"}));
+  EXPECT_EQ(window.Items().AllItems().front()->NormalBitmap(), nullptr);
+}
+
 // Three captured characters aboard, one free, and one lost: the captured column runs three rows, the others
 // are padded with empty items.
 TEST_F(BattleWindowTest, ACapturedColumnLongerThanTheOthersIsListedInFull) {

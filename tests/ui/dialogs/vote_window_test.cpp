@@ -199,6 +199,18 @@ TEST_F(VoteWindowTest, TheForceTabsListEachSideOnceAndTheDescriptionEmptiesTheLi
   EXPECT_EQ(minwin::IsWindowVisible(window.ForceList()->Handle()), 0);
 }
 
+// A ship whose picture number the unit pictures lack keeps its row, its name over an empty cell.
+TEST_F(VoteWindowTest, AUnitWithoutAPictureIsListedByNameOverAnEmptyCell) {
+  GameObj* fleet = b_.Unit(0x08, 1, 0x100, "Red Fleet");
+  b_.Unit(0x14, 1, 0x1F0, "Bare Ship", fleet);
+  VoteWindow& window = Open();
+  f().Press(*window.Tabs()->Tab(2));
+  std::vector<std::string> names;
+  for (const ui::QorListItem* item : window.Items().AllItems()) names.push_back(item->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alliance forces", "Red Fleet", "Bare Ship"}));
+  EXPECT_EQ(window.Items().AllItems().back()->NormalBitmap(), nullptr);
+}
+
 TEST_F(VoteWindowTest, WithoutAViewOfTheSystemEachListHoldsOnlyItsHeading) {
   test::QuestionFields fields;
   fields.system = ObjectKey::Make(0x90, 0x7777);
