@@ -413,6 +413,23 @@ TEST_F(MissionKindsTest, HelpOpensTheShownKindsArticleAndAcceptSubmitsTheShownKi
   EXPECT_EQ(verdict, CheckResult::Accepted()) << verdict.domain << " " << verdict.reason;
 }
 
+// Enter on the team page stores the kind the box shows, not the first one, and submits the order.
+TEST_F(MissionKindsTest, EnterOnTheTeamPageSubmitsTheKindTheBoxShows) {
+  MissionSelectionWindow& window = OpenAt(f().world().system(), agents_);
+  ASSERT_EQ(window.ListedKinds().size(), 11u);
+  // The box keeps its own copies in the window's order: the sixth is the last research record.
+  const ui::QorListItem* sixth = *std::next(window.KindBox()->Items().AllItems().begin(), 5);
+  ASSERT_NE(window.KindBox()->SelectItemById(sixth->item_id), nullptr);
+  ASSERT_EQ(window.ShownKind(), kTrainingResearch);
+  f().Key(window, 39);
+  ASSERT_EQ(window.Page(), kMissionTeamPage);
+  f().Key(window, 13);
+  EXPECT_EQ(b_.Human().calls, std::vector<std::string>{"SubmitOrder 0"});
+  ASSERT_EQ(b_.Human().submitted.size(), 1u);
+  EXPECT_EQ(static_cast<const MissionOrder&>(*b_.Human().submitted[0]).GetMissionTypeKey(), kTrainingResearch);
+  EXPECT_EQ(f().Child(kMissionSelectionWindowId), nullptr);
+}
+
 // The window lets the whole team go to the decoys; the order it submits then has no members, and the
 // order's own validation refuses it.
 TEST_F(MissionKindsTest, ATeamMovedWhollyToTheDecoysIsSubmittedEmptyAndItsValidationRefusesIt) {
