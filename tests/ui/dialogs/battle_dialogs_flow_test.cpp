@@ -94,9 +94,10 @@ class BattleDialogsFlowTest : public ::testing::Test {
     if (!fixture_.ok() || !app().Create(false)) return nullptr;
     app::AppSetGameParameters(1, 1, 1, 77, 1, 2);
     app::AppQuitQorvessan(app::kPhaseNewGame);
-    if (!FramesUntil([&] {
-          return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
-        })) {
+    const auto in_play = [&] {
+      return app().GetUiPhase() == app::kPhaseGalaxy && Screen() != nullptr && app::AppBattleFlowState() == kFlowStrat;
+    };
+    if (!FramesUntil(in_play)) {
       ADD_FAILURE() << "no strategic play: " << app().GetUiPhase() << " " << app::AppBattleFlowState();
       return nullptr;
     }
@@ -128,7 +129,8 @@ class BattleDialogsFlowTest : public ::testing::Test {
       ADD_FAILURE() << "the vote window stayed";
       return nullptr;
     }
-    EXPECT_NE(dynamic_cast<BattleInProgressWindow*>(Child(kBattleInProgressId)), nullptr) << "the panel stands over the map";
+    EXPECT_NE(dynamic_cast<BattleInProgressWindow*>(Child(kBattleInProgressId)), nullptr)
+        << "the panel stands over the map";
     if (!FramesUntil([&] { return Child(kBattleWindowId) != nullptr; })) {
       ADD_FAILURE() << "the result never reached the screen";
       return nullptr;

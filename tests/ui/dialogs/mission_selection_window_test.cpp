@@ -22,6 +22,7 @@
 #include "core/tables/rule_param_ids.h"
 #include "minwin/window.h"
 #include "minwin/win32_messages.h"
+#include "missions/mission.h"
 #include "missions/mission_kinds.h"
 #include "missions/mission_mgr.h"
 #include "sim/orders/mission_order.h"
@@ -221,7 +222,8 @@ TEST_F(MissionSelectionWindowTest, EnterSubmitsTheOrderFromEitherPage) {
 class MissionKindsTest : public MissionSelectionWindowTest {
  protected:
   // Every kind in the manager's order: records of one family are listed by their numbers, so recon comes
-  // first and research last. The travel kind stands outside the window's table.
+  // first and research last. The travel kind stands outside the window's table (its record here leaves it
+  // unhidden, so the manager offers it).
   static constexpr TypeKey kTravel = TypeKey::Make(0x41, 1);
   static constexpr TypeKey kRecon = TypeKey::Make(0x54, 2);
   static constexpr TypeKey kEspionage = TypeKey::Make(0x52, 3);
@@ -283,7 +285,8 @@ class MissionKindsTest : public MissionSelectionWindowTest {
     const int32_t teaching = test::SyntheticParamValue(param::kVyreUserThreshold, 0, 0);
     Character* characters[2] = {};
     for (int i = 0; i < 2; ++i) {
-      characters[i] = dynamic_cast<Character*>(b_.Unit(0x30, 1, static_cast<uint16_t>(0x200 + i), i == 0 ? "Teacher" : "Pupil"));
+      const char* name = i == 0 ? "Teacher" : "Pupil";
+      characters[i] = dynamic_cast<Character*>(b_.Unit(0x30, 1, static_cast<uint16_t>(0x200 + i), name));
       ASSERT_NE(characters[i], nullptr);
       for (const int32_t line : {kResearchShipyard, kResearchConstructionYard, kResearchTrainingFacil}) {
         ASSERT_EQ(characters[i]->SetBaseResearchRating(line, 10, NotifyContext{}), 1);
@@ -378,7 +381,9 @@ TEST_F(MissionKindsTest, OnSideTwoTheKindsShowThePicturesOfTheirSide) {
   f().ReopenScreen(2);
   test::FinderFixture::Reveal(f().world().system(), 2);
   std::vector<GameObj*> team;
-  for (int i = 0; i < 2; ++i) team.push_back(b_.Unit(0x34, 2, static_cast<uint16_t>(0x220 + i), i == 0 ? "Regent" : "Aide"));
+  for (int i = 0; i < 2; ++i) {
+    team.push_back(b_.Unit(0x34, 2, static_cast<uint16_t>(0x220 + i), i == 0 ? "Regent" : "Aide"));
+  }
   MissionSelectionWindow& window = OpenAt(f().world().system(), team);
   EXPECT_EQ(window.ListedKinds(),
             (std::vector<TypeKey>{kRecruit, kSubdue, kDiplomacy, kIncite, kEspionage, kRecon, kTravel}));
