@@ -138,7 +138,9 @@ class BattleDialogsFlowTest : public ::testing::Test {
     EXPECT_EQ(Child(kBattleInProgressId), nullptr) << "the battle window took the panel's place";
     auto* result = dynamic_cast<BattleWindow*>(Child(kBattleWindowId));
     EXPECT_NE(result, nullptr);
-    if (result != nullptr) EXPECT_NE(result->Notice(), nullptr);
+    if (result != nullptr) {
+      EXPECT_NE(result->Notice(), nullptr);
+    }
     EXPECT_EQ(app::AppBattleFlowState(), kFlowWaitForDoneChoice);
     return result;
   }
