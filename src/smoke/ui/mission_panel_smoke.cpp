@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/qorvessan_application.h"
 #include "core/objects/child_iterator.h"
