@@ -223,6 +223,13 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   std::string GetNameRef() const;
   std::string GetName() const { return GetNameRef(); }
   int32_t HasOwnName() const { return own_name_ != nullptr ? 1 : 0; }
+  // Puts the name in place of this copy's own name (null: it shows its type's name again) and gives back
+  // the one it had; no other copy follows and nobody is told. For a caller that names one copy for a
+  // while and must leave it as it found it.
+  std::unique_ptr<std::string> ExchangeOwnName(std::unique_ptr<std::string> name) {
+    own_name_.swap(name);
+    return name;
+  }
   void FormatName(std::string& out, int32_t code, uint8_t escape) const override;
 
   // ---- life cycle ----

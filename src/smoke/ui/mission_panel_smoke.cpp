@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/qorvessan_application.h"
-#include "core/base/notify_context.h"
 #include "core/objects/child_iterator.h"
-#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/text_draw.h"
 #include "minwin/win32_messages.h"
@@ -46,14 +45,6 @@ constexpr int32_t kCaptionMargin = 4;
 constexpr const char* kMissingRow = "character appears in mission panel";
 
 std::string WithEta(const std::string& name, int32_t day) { return name + " (ETA " + std::to_string(day) + ")"; }
-
-// A change of the master's name that the side's copies take and nobody is told of.
-NotifyContext QuietContext() {
-  NotifyContext ctx;
-  ctx.notifySide1 = 0;
-  ctx.notifySide2 = 0;
-  return ctx;
-}
 
 bool QualifiesAsMissionCharacter(const Role& role, int32_t side, bool transit_review) {
   return role.GetControlKind() == side && role.GetMissionKey().IsValid() && role.GetOnHiddenMission() == 0 &&
@@ -120,16 +111,17 @@ void RunMissionPanelSmoke(UiSmokeRun& run) {
   RequireSmokeCheck(found != nullptr, "mission character available for ETA check");
   Role& character = *found;
   GameObj* system = character.GetParent();
-  GameObj* master = FindGameObj(character.GetKey());
-  RequireSmokeCheck(system != nullptr && master != nullptr, "mission character available for ETA check");
+  RequireSmokeCheck(system != nullptr, "mission character available for ETA check");
   const TravelWords saved_travel = TravelWords::Of(character);
-  const std::string saved_name = master->GetNameRef();
-  run.Restore([&character, master, saved_travel, saved_name] {
+  // The panel lists the side's copy by its name: that copy alone is named for the group, and the own name
+  // it had (none, perhaps) goes back in place.
+  auto saved_name = std::make_shared<std::unique_ptr<std::string>>(
+      character.ExchangeOwnName(std::make_unique<std::string>(kFixedName)));
+  run.Restore([&character, saved_travel, saved_name] {
     saved_travel.WriteInto(character);
-    master->SetName(saved_name, QuietContext());
+    character.ExchangeOwnName(std::move(*saved_name));
   });
 
-  master->SetName(kFixedName, QuietContext());
   DestinationWord(character) = system->GetKey();
   PutBits(StateWord(character), GameObjStateFlags::Enroute, true);
   PutEta(character, kOpeningEta);

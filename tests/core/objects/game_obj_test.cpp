@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/crc32.h"
@@ -571,6 +574,29 @@ class NotifyingWorld : public ::testing::Test {
   TestWorld world_;
   test::TestHost host_;
 };
+
+TEST_F(NotifyingWorld, AnExchangedOwnNameStaysOnItsCopyAndGoesBackAsItWas) {
+  TestGameObj* unit = world_.NewTestObject(kObjUnit, 1);
+  GameObj* alliance = unit->GetView(kAllianceView);
+  const std::string master_name = unit->GetNameRef();
+  const int32_t had_own_name = alliance->HasOwnName();
+  const std::string shown = alliance->GetNameRef();
+  g_notifications.clear();
+
+  std::unique_ptr<std::string> kept = alliance->ExchangeOwnName(std::make_unique<std::string>("Lent name"));
+  EXPECT_EQ(alliance->GetNameRef(), "Lent name");
+  EXPECT_EQ(unit->GetNameRef(), master_name);
+  EXPECT_TRUE(g_notifications.empty());
+
+  EXPECT_EQ(*alliance->ExchangeOwnName(std::move(kept)), "Lent name");
+  EXPECT_EQ(alliance->HasOwnName(), had_own_name);
+  EXPECT_EQ(alliance->GetNameRef(), shown);
+  // A null name drops the copy's own: it shows its type's name, and no copy is told.
+  unit->ExchangeOwnName(nullptr);
+  EXPECT_EQ(unit->HasOwnName(), 0);
+  EXPECT_EQ(alliance->GetNameRef(), shown);
+  EXPECT_TRUE(g_notifications.empty());
+}
 
 TEST_F(NotifyingWorld, AChangeReachesOnlyTheViewsThatSeeTheObject) {
   TestGameObj* unit = world_.NewTestObject(kObjUnit, 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/dialogs/finder_window.h"
+#include "ui/dialogs/personnel_finder_window.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/qor_list_item.h"
 #include "world/character.h"
 #include "world/fleet.h"
 
@@ -53,13 +56,22 @@ struct CharacterWords {
   int32_t captured = 0;
   const GameObj* parent = nullptr;
   std::string name;
+  int32_t own_name = 0;
   bool operator==(const CharacterWords&) const = default;
 };
 
-CharacterWords WordsOf(const Character& character) {
+CharacterWords WordsOfCopy(const Character& character) {
   return CharacterWords{character.GetStateFlags(), character.GetETA(),
                         character.GetDestinationLocationAtDepartureKey().Value(), character.GetCaptured(),
-                        character.GetParent(), character.GetNameRef()};
+                        character.GetParent(),      character.GetNameRef(), character.HasOwnName()};
+}
+
+// The words of the side's copy and of its master, where the group makes its changes.
+using Copies = std::vector<CharacterWords>;
+Copies WordsOf(const Character& view) {
+  Copies copies{WordsOfCopy(view)};
+  if (const Character* master = FindCharacter(view.GetKey())) copies.push_back(WordsOfCopy(*master));
+  return copies;
 }
 
 Character* FirstCreatedOfSide(int32_t side) {
@@ -75,7 +87,7 @@ TEST(CharacterEtaSmoke, PassesOnTheSideOneGameAndLeavesTheCharacterAndTheFinderA
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_TRUE(fixture.StartGame(1));
   Character* character = nullptr;
-  CharacterWords before;
+  Copies before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     character = FirstCreatedOfSide(1);
@@ -112,7 +124,7 @@ TEST(CharacterEtaSmoke, AFailurePartWayPutsTheCharactersTravelBackAndLeavesTheRe
   GameObj* parent = nullptr;
   // A carrier that is nowhere: the character aboard it has no location.
   Fleet nowhere;
-  CharacterWords before;
+  Copies before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     character = FirstCreatedOfSide(1);
@@ -129,12 +141,56 @@ TEST(CharacterEtaSmoke, AFailurePartWayPutsTheCharactersTravelBackAndLeavesTheRe
   EXPECT_TRUE(WordsOf(*character) == before);
 }
 
+// A personnel finder opened before the character came into the side's view has no row for it; the group
+// takes that open finder, finds no row and ends with the whole text, the character's travel put back.
+TEST(CharacterEtaSmoke, AnOpenFinderWithoutTheCharactersRowEndsWithTheMissingRowText) {
+  std::unique_ptr<ui::QorListItem> taken;
+  UiSmokeFixture fixture;
+  ASSERT_TRUE(fixture.ok()) << fixture.failure();
+  ASSERT_TRUE(fixture.StartGame(1));
+  Character* character = nullptr;
+  Copies before;
+  {
+    CampaignScope scope(fixture.application().GetCampaign());
+    character = FirstCreatedOfSide(1);
+    ASSERT_NE(character, nullptr);
+    before = WordsOf(*character);
+  }
+  bool removed = false;
+  NativeUiSmoke smoke({UiSmokeGroup{kCharacterEtaGroup - 1, "finder opened earlier",
+                                    [&](UiSmokeRun& run) {
+                                      run.Galaxy()->OpenPersonnelFinder();
+                                      auto* finder = dynamic_cast<dialogs::PersonnelFinderWindow*>(
+                                          run.Galaxy()->Children().Find(dialogs::kPersonnelFinderId));
+                                      if (finder == nullptr) return;
+                                      for (ui::QorListItem* item : finder->Characters().AllItems()) {
+                                        const auto* row = dynamic_cast<const ui::ObjectListItem*>(item);
+                                        if (row == nullptr || row->key != character->GetKey()) continue;
+                                        removed = finder->Characters().Remove(item) != 0;
+                                        taken.reset(item);
+                                        break;
+                                      }
+                                      finder->Fill(finder->Characters());
+                                    }},
+                       UiSmokeGroup{kCharacterEtaGroup, "character travel estimates", RunCharacterEtaSmoke}});
+  EXPECT_EQ(test::ThrownText([&] { smoke.RunNativeUiSmoke(fixture.application()); }),
+            "Native ETA smoke: missing character row");
+  EXPECT_TRUE(removed);
+  CampaignScope scope(fixture.application().GetCampaign());
+  EXPECT_TRUE(WordsOf(*character) == before);
+}
+
 TEST(CharacterTransitReview, WithTheFolderUnsetOrEmptyTheReviewChecksNothing) {
   UiSmokeFixture fixture;
   ASSERT_TRUE(fixture.ok()) << fixture.failure();
   ASSERT_TRUE(fixture.StartGame(1));
-  test::ScopedEnvironment empty("QOR_CHARACTER_TRANSIT_REVIEW_DIR", "");
-  EXPECT_EQ(RunText(fixture), "");
+  // No HD artwork is read here: a review that ran would fail at its high-resolution check.
+  test::ScopedEnvironment no_hd("QOR_HD_ASSET_DIR", nullptr);
+  for (const char* folder : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(folder == nullptr ? "unset" : "empty");
+    test::ScopedEnvironment set("QOR_CHARACTER_TRANSIT_REVIEW_DIR", folder);
+    EXPECT_EQ(RunText(fixture), "");
+  }
 }
 
 // The transit review over the slot-10 pictures and their HD companions, HD read from the fixture's
@@ -148,7 +204,7 @@ std::string ReviewText(const test::UiSmokeArt& art, bool hd_on = true) {
   const std::string hd = fixture.HdFolder();
   test::ScopedEnvironment pictures("QOR_HD_ASSET_DIR", hd_on ? hd.c_str() : nullptr);
   std::vector<Character*> changed;
-  std::vector<CharacterWords> before;
+  std::vector<Copies> before;
   {
     CampaignScope scope(fixture.application().GetCampaign());
     changed = OrdinaryCharactersOfSide(1);

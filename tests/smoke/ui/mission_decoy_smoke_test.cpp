@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/base/campaign.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "smoke/ui/object_words.h"
 #include "support/scoped_environment.h"
@@ -144,6 +146,68 @@ TEST_F(MissionDecoySmokeTest, ASideWithOneCharacterOfItsOwnFailsTheFirstCheckAnd
   const std::vector<Found> before = Words();
   EXPECT_EQ(RunDecoys(fixture_), "Native AI menu smoke: mission decoy smoke has two characters and two systems");
   EXPECT_TRUE(Words() == before);
+}
+
+// The other systems parked under the side's SideRoot, which the walk passes over: the side sees one system.
+TEST_F(MissionDecoySmokeTest, ASideThatSeesOneSystemFailsTheFirstCheckAndChangesNothing) {
+  std::vector<std::pair<GameObj*, GameObj*>> parked;
+  {
+    CampaignScope scope(campaign());
+    GameObj* side_root = FindObjectCopy(ObjectKey::Make(type_code::kSideRoot, 3), 1);
+    ASSERT_NE(side_root, nullptr);
+    GameObj* first = SideFirstInTypeRange(1, lookup_range::kSystem, 1);
+    ASSERT_NE(first, nullptr);
+    for (GameObj* system = NextObjectInTypeRange(first, lookup_range::kSystem, 1); system != nullptr;
+         system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+      parked.emplace_back(system, system->GetParent());
+    }
+    ASSERT_FALSE(parked.empty());
+    for (const auto& [system, parent] : parked) system->SetParentLink(side_root);
+    ASSERT_EQ(NextObjectInTypeRange(first, lookup_range::kSystem, 1), nullptr);
+  }
+  const std::vector<Found> before = Words();
+  const std::string text = RunDecoys(fixture_);
+  const std::vector<Found> after = Words();
+  CampaignScope scope(campaign());
+  for (const auto& [system, parent] : parked) system->SetParentLink(parent);
+  EXPECT_EQ(text, "Native AI menu smoke: mission decoy smoke has two characters and two systems");
+  EXPECT_TRUE(after == before);
+}
+
+// Each exclusion step differs from the available candidate of steps 1 to 3 in its own field alone: the
+// change of the step before it was undone.
+TEST_F(MissionDecoySmokeTest, EachExclusionStepChangesOneFieldOfTheCandidateAndUndoesItBeforeTheNext) {
+  struct Changed {
+    int32_t step;
+    const char* field;
+  };
+  const Changed expected[] = {{4, "command kind"}, {5, "injury"}, {6, "character flags"}, {7, "state"},
+                              {8, "role flags"},   {9, "side"},   {10, "parent"}};
+  Found available{};
+  std::vector<std::pair<int32_t, std::vector<std::string>>> seen;
+  ASSERT_EQ(RunDecoys(fixture_,
+                      [&](int32_t step) {
+                        const Found now = WordsOf(*OwnCharacters(1)[1]);
+                        if (step == 3) available = now;
+                        if (step < 4 || step > 10) return;
+                        std::vector<std::string> fields;
+                        if (now.command_kind != available.command_kind) fields.emplace_back("command kind");
+                        if (now.injury != available.injury) fields.emplace_back("injury");
+                        if (now.character_flags != available.character_flags) fields.emplace_back("character flags");
+                        if (now.state != available.state) fields.emplace_back("state");
+                        if (now.role_flags != available.role_flags) fields.emplace_back("role flags");
+                        if (now.control_kind != available.control_kind) fields.emplace_back("side");
+                        if (now.parent != available.parent) fields.emplace_back("parent");
+                        if (now.mission != available.mission) fields.emplace_back("mission");
+                        seen.emplace_back(step, fields);
+                      }),
+            "");
+  ASSERT_EQ(seen.size(), std::size(expected));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(expected[i].step);
+    EXPECT_EQ(seen[i].first, expected[i].step);
+    EXPECT_EQ(seen[i].second, std::vector<std::string>{expected[i].field});
+  }
 }
 
 TEST_F(MissionDecoySmokeTest, TheReviewFolderGetsTheMenuCapture) {

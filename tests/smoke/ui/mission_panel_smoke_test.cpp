@@ -57,13 +57,15 @@ struct Words {
   int32_t eta = 0;
   uint32_t destination = 0;
   std::string name;
+  int32_t own_name = 0;
   bool operator==(const Words&) const = default;
 };
 
 std::vector<Words> WordsOf(Role& view) {
   std::vector<Words> words;
   for (GameObj* copy : {FindGameObj(view.GetKey()), static_cast<GameObj*>(&view)}) {
-    words.push_back(Words{StateWord(*copy), copy->GetETA(), DestinationWord(*copy).Value(), copy->GetNameRef()});
+    words.push_back(Words{StateWord(*copy), copy->GetETA(), DestinationWord(*copy).Value(), copy->GetNameRef(),
+                          copy->HasOwnName()});
   }
   return words;
 }
