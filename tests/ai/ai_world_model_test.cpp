@@ -384,6 +384,20 @@ TEST_F(AiWorldModelTest, AnObjectLostToSabotageHasItsFleetOrItsLastSystemSeenTod
   EXPECT_TRUE(system.GetSector()->IsChanged());
 }
 
+TEST(AiWorldModelTargetKeys, AnIndexOutsideTheSixSlotsReadsNullAndWritesNothing) {
+  AiWorldModel model;
+  for (int32_t index = 0; index < AiWorldModel::kTargetKeyCount; ++index) {
+    model.SetTargetKey(index, ObjectKey::Make(0x90, uint32_t(index + 1)));
+  }
+  for (int32_t index : {-1, AiWorldModel::kTargetKeyCount, AiWorldModel::kTargetKeyCount + 1}) {
+    model.SetTargetKey(index, ObjectKey::Make(0x91, 9));
+    EXPECT_EQ(model.GetTargetKey(index), ObjectKey::Null()) << index;
+  }
+  for (int32_t index = 0; index < AiWorldModel::kTargetKeyCount; ++index) {
+    EXPECT_EQ(model.GetTargetKey(index), ObjectKey::Make(0x90, uint32_t(index + 1))) << index;
+  }
+}
+
 TEST_F(AiWorldModelTest, TheModelRoundTripsWithItsSummaryQuotasCursorsStepsAndFlags) {
   ASSERT_GT(Build(), 0);
   model_->RaiseQuota(3);

@@ -417,6 +417,69 @@ TEST_F(ZorrinTest, TheTargetScoreWeighsLoyaltyAndTheEnemyCapital) {
   EXPECT_DOUBLE_EQ(player_->TargetScore(seat), 10.0 + 500.0);
 }
 
+TEST_F(ZorrinTest, AnEmpirePlayerGivesItsOwnSystemsNoHeadquartersBonusAndWeighsAllianceSystemsByLoyalty) {
+  ZorrinAiPlayer empire(2);
+  empire.SetLink(&link_);
+  auto plant = [&](System* system, int32_t controller, bool headquarters) -> ZorrinSystemEntry& {
+    ZorrinSystemEntry& entry = empire.Working().systems[system->GetKey().Value()];
+    entry.key = system->GetKey();
+    entry.system = system;
+    entry.controller = controller;
+    entry.explored = true;
+    entry.populated = true;
+    entry.headquarters = headquarters;
+    return entry;
+  };
+  // Only the Empire's capital is its seat: a headquarters flag on another own system changes nothing.
+  System* own = At(0, 1);
+  ZorrinSystemEntry& own_entry = plant(own, 2, false);
+  const double plain = empire.TargetScore(own_entry);
+  own_entry.headquarters = true;
+  EXPECT_DOUBLE_EQ(empire.TargetScore(own_entry), plain);
+
+  System* alliance = At(1, 0);
+  ASSERT_EQ(galaxy_->SetLoyalty(alliance, 2, 70), 1);
+  ZorrinSystemEntry& held = plant(alliance, 1, false);
+  EXPECT_DOUBLE_EQ(empire.TargetScore(held), 20.0 * 1.0);
+  ASSERT_EQ(galaxy_->SetLoyalty(alliance, 2, 0), 1);
+  EXPECT_DOUBLE_EQ(empire.TargetScore(held), 20.0 * 0.3);
+  held.headquarters = true;
+  EXPECT_DOUBLE_EQ(empire.TargetScore(held), 20.0 + 500.0);
+}
+
+TEST_F(ZorrinTest, AtTheTargetAnEnemyTooStrongOrFortyOneDaysWithoutResultAbandonItForNinetyDays) {
+  System* system = At(0, 1);
+  PlantFleet(0x08000001u, system->GetKey(), 1, 1);
+  ZorrinFleetEntry& flagship = player_->Working().fleets[0];
+  Fleet* real = galaxy_->AddFleet(At(1, 0), 1, 1);
+  ASSERT_NE(real, nullptr);
+  flagship.fleet = real;
+  ZorrinCampaignState& state = player_->State();
+  struct Case {
+    double enemy_attack;
+    int32_t days_at_target;
+    bool abandoned;
+  };
+  const Case cases[] = {{100.0, 0, true}, {0.0, 41, true}, {0.0, 40, false}};
+  for (const Case& c : cases) {
+    ZorrinSystemEntry& target = Plant(system, 0);
+    target.enemy_attack = c.enemy_attack;
+    target.enemy_hull = c.enemy_attack;
+    state.abandoned_until.clear();
+    state.target = system->GetKey();
+    state.phase = 2;
+    state.phase_start_day = today_ - c.days_at_target;
+    player_->OperateAtTarget(flagship, target);
+    if (c.abandoned) {
+      EXPECT_EQ(state.abandoned_until[system->GetKey().Value()], today_ + 90) << c.enemy_attack << " " << c.days_at_target;
+      EXPECT_FALSE(state.target.IsValid());
+    } else {
+      EXPECT_EQ(state.abandoned_until.count(system->GetKey().Value()), 0u) << c.days_at_target;
+      EXPECT_EQ(state.target, system->GetKey());
+    }
+  }
+}
+
 TEST_F(ZorrinTest, TheBattleWeightIsLowForEverySystemButNoneForTheOwnSeat) {
   BuildModel();
   System* seat = At(1, 0);

@@ -320,6 +320,33 @@ TEST_F(AiBuildTasksTest, TheFleetTaskExcludesACategoryWithoutAnAffordableClass) 
   EXPECT_EQ(task.GetFlagWord() & AiTask11::kCategoryBits, 0x2000000u);
 }
 
+// With nothing wanted, an Empire fleet task with two sites falls back to its own line (class filter 0x80)
+// unless the flag word already excludes it or the side is the Alliance; barred, it turns to battleships.
+TEST_F(AiBuildTasksTest, WithNothingWantedTheEmpiresFleetTaskFallsBackUnlessItsFlagWordExcludesTheFallback) {
+  struct Case {
+    int32_t side;
+    uint32_t flag_word;
+    uint32_t category_bit;
+    uint32_t class_filter;
+  };
+  const Case cases[] = {
+      {2, 0, 0x20000000u, 0x80u},
+      {2, 0x20000000u, 0x1000000u, 0x100001u},
+      {1, 0, 0x1000000u, 0x100001u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " flags " << std::hex << c.flag_word);
+    AiTask11 task(c.side);
+    Ready(task, AiTask11::kBuildShips, 5);
+    task.SiteSet().InsertKey(galaxy_->SystemAt(2, 0)->GetKey());
+    task.SiteSet().InsertKey(galaxy_->SystemAt(2, 1)->GetKey());
+    task.SetFlagWord(c.flag_word);
+    task.ChooseCategory();
+    EXPECT_EQ(task.GetCategoryBit(), c.category_bit);
+    EXPECT_EQ(task.GetClassFilter(), c.class_filter);
+  }
+}
+
 // With no shipyard to build at, the spare check compares 90 percent of the task's share of the capacity
 // with what the fleets' upkeep takes (summary 50): above it a capital ship is scrapped, and the game does.
 TEST_F(AiBuildTasksTest, TheFleetTaskScrapsACapitalShipWhenItsShareIsOverspent) {

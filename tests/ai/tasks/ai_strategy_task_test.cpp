@@ -327,5 +327,31 @@ TEST_F(AiHeadquartersMoveTest, AFullSiteScrapsOneFacilityAndNoneWhenNoListedType
   EXPECT_NE(scrap->Objects().Find(mine->GetKey()), nullptr);
 }
 
+TEST_F(AiHeadquartersMoveTest, AFullSitesTurnMakesRoomFirstAndMovesTheHeadquartersAfter) {
+  new_site_->SetColumn(15, 0);
+  new_site_->SetColumn(2, 1);
+  model_->SetSummary(19, 0);
+  model_->SetSummary(20, 0);
+  auto* site = dynamic_cast<System*>(FindObject(new_site_->GetKey()));
+  ASSERT_NE(site, nullptr);
+  GameObj* mine = galaxy_->AddFacility(site, test::ai_galaxy::kMine, 1);
+  ASSERT_NE(mine, nullptr);
+  task_->SetNextMoveDay(0);
+  task_->SetState(AiTaskBase::kReady);
+  task_->SetActivity(AiTask13::kHeadquartersActivity);
+  task_->SetStage(3);
+  // The site is chosen, then room made there, then the headquarters sent.
+  EXPECT_EQ(task_->NextOrder(), nullptr);
+  ASSERT_EQ(task_->GetNewSite(), new_site_->GetKey());
+  const std::unique_ptr<OrderBase> scrap = task_->NextOrder();
+  ASSERT_NE(scrap, nullptr);
+  EXPECT_EQ(scrap->TypeId(), ScrapOrder::kTypeId);
+  EXPECT_NE(scrap->Objects().Find(mine->GetKey()), nullptr);
+  const std::unique_ptr<OrderBase> move = task_->NextOrder();
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->TypeId(), MoveOrder::kTypeId);
+  EXPECT_EQ(move->GetTarget(), new_site_->GetKey());
+}
+
 }  // namespace
 }  // namespace qor
