@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "core/base/campaign.h"
+#include "core/base/object_key.h"
 #include "support/ai_campaign.h"
 #include "support/flow_campaign.h"
 #include "support/rank_classes.h"
@@ -41,7 +43,8 @@ struct FlowRun {
   int32_t days = 0;
   int32_t live_battles = 0;
   test::CampaignDeeds deeds;
-  // Systems each side (index 0 side 1) took from the other, for any reason.
+  // Systems each side (index 0 side 1) took from the other, for any reason: straight from it, or after a
+  // spell in no side's hands (a system left without troops goes to the side its people favour, or to none).
   std::array<int32_t, 2> systems_taken{0, 0};
 };
 
@@ -62,8 +65,14 @@ FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_
     CampaignScope scope(game.campaign());
     run.deeds.NoteDay();
   }
+  // The side that last held each system, through its spells in no side's hands.
+  std::map<ObjectKey, int32_t> last_side;
+  auto playing = [](int32_t side) { return side == 1 || side == 2; };
   for (const FlowCampaign::ChangeOfHands& change : game.ChangesOfHands()) {
-    if (change.from + change.to == 3 && (change.to == 1 || change.to == 2)) ++run.systems_taken[size_t(change.to - 1)];
+    const auto held = last_side.emplace(change.system, change.from).first;
+    if (!playing(change.to)) continue;
+    if (playing(held->second) && held->second != change.to) ++run.systems_taken[size_t(change.to - 1)];
+    held->second = change.to;
   }
   run.days = game.Day() - first_day;
   run.live_battles = game.LiveBattles();
