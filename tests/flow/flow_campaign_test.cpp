@@ -33,10 +33,10 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 16, 534, 0, 0, 0, 0, 0x97dbce6du, 0x99fdfc12u, 0x96a91ac7u};
+const FlowCampaignDigest kPinnedShort{201, 24, 1595, 2, 19, 0, 0, 0x9d1d9d1fu, 0x1946455du, 0x1d19e37au};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 57, 1953, 0, 0, 0, 0, 0x977f208fu, 0xcf6e904au, 0xb59bec92u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 104, 4976, 12, 74, 0, 1, 0xc36b0ad6u, 0x4053720du, 0xc58febacu};
 
 struct FlowRun {
   FlowCampaignDigest digest;
@@ -125,6 +125,8 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
+  // And they wage war: a side takes a system the other held.
+  EXPECT_GT(run.systems_taken[0] + run.systems_taken[1], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 
