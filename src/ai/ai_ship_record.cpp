@@ -25,10 +25,12 @@ bool IsStoryLeaderKey(ObjectKey key) {
 constexpr TypeCodeRange kCharacters{0x30, 0x3C};
 // Fighter class: the fourth figure is its word 30.
 constexpr uint32_t kFighterFourth = 0x20000;
-// Capital-ship class: its first to fourth figures.
+// Capital-ship class: its first to fourth figures. The second and third are what the ship carries, its
+// fighter and troop capacities (words 61 and 62): a fleet's fighter and troop room are these less the
+// squadrons and regiments aboard.
 constexpr uint32_t kShipFirst = 0x200;
-constexpr uint32_t kShipSecond = 0x400;
-constexpr uint32_t kShipThird = 0x800;
+constexpr uint32_t kShipSecond = 0x80;
+constexpr uint32_t kShipThird = 0x100;
 constexpr uint32_t kShipFourth = 0x10000;
 
 const AiFighterClass* FighterClass(const AiUnitClassCatalogue* catalogue, const GameObj& unit) {

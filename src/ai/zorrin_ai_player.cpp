@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ai/ai_evaluation_set.h"
 #include "ai/ai_unit_class_catalogue.h"
@@ -115,6 +116,54 @@ bool ReadDayMap(io::istream& in, ZorrinDayMap* map) {
     (*map)[static_cast<uint32_t>(key)] = day;
   }
   return true;
+}
+
+bool ReadRefusals(io::istream& in, std::map<uint32_t, ZorrinRefusals>* refusals) {
+  refusals->clear();
+  int32_t count = 0;
+  ReadInt32(in, &count);
+  if (!io::IsStreamGood(in)) return false;
+  if (count < 0 || count > ZorrinAiPlayer::kMaxMapEntries) {
+    in.setstate(io::ios::failbit);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t key = 0;
+    ZorrinRefusals entry;
+    ReadInt32(in, &key);
+    ReadInt32(in, &entry.count);
+    ReadInt32(in, &entry.day);
+    if (!io::IsStreamGood(in)) return false;
+    (*refusals)[static_cast<uint32_t>(key)] = entry;
+  }
+  return true;
+}
+
+bool ReadKeys(io::istream& in, std::vector<ObjectKey>* keys) {
+  keys->clear();
+  int32_t count = 0;
+  ReadInt32(in, &count);
+  if (!io::IsStreamGood(in)) return false;
+  if (count < 0 || count > ZorrinAiPlayer::kMaxMapEntries) {
+    in.setstate(io::ios::failbit);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    ObjectKey key;
+    key.Read(in);
+    if (!io::IsStreamGood(in)) return false;
+    keys->push_back(key);
+  }
+  return true;
+}
+
+void WriteRefusals(io::ostream& out, const std::map<uint32_t, ZorrinRefusals>& refusals) {
+  WriteCount(out, refusals.size());
+  for (const auto& [key, entry] : refusals) {
+    WriteInt32(out, static_cast<int32_t>(key));
+    WriteInt32(out, entry.count);
+    WriteInt32(out, entry.day);
+  }
 }
 
 void WriteDayMap(io::ostream& out, const ZorrinDayMap& map) {
@@ -1099,6 +1148,22 @@ int32_t ZorrinAiPlayer::Save(io::ostream& out) const {
   }
   WriteDayMap(out, state_.threat_seen_days);
   WriteDayMap(out, state_.conquest_days);
+  WriteRefusals(out, working_.refusals);
+  for (int32_t word : {working_.strike_stop_count, working_.last_headquarters_check_day, working_.orders_today}) {
+    WriteInt32(out, word);
+  }
+  WriteCount(out, working_.claimed.size());
+  for (ObjectKey key : working_.claimed) key.Write(out);
+  std::vector<const ZorrinSystemEntry*> seats;
+  for (const auto& [key, entry] : working_.systems) {
+    if (IsOwnSeat(entry)) seats.push_back(&entry);
+  }
+  WriteCount(out, seats.size());
+  for (const ZorrinSystemEntry* seat : seats) {
+    seat->key.Write(out);
+    WriteInt32(out, seat->controller);
+    WriteInt32(out, seat->headquarters ? 1 : 0);
+  }
   return io::IsStreamGood(out);
 }
 
@@ -1120,8 +1185,34 @@ int32_t ZorrinAiPlayer::Load(io::istream& in) {
     ReadInt32(in, word);
   }
   if (!ReadDayMap(in, &state.threat_seen_days) || !ReadDayMap(in, &state.conquest_days)) return 0;
+  ZorrinWorkingState working;
+  if (version >= 2) {
+    if (!ReadRefusals(in, &working.refusals)) return 0;
+    for (int32_t* word : {&working.strike_stop_count, &working.last_headquarters_check_day, &working.orders_today}) {
+      ReadInt32(in, word);
+    }
+    if (!ReadKeys(in, &working.claimed)) return 0;
+    // The own seats come back as entries of the picture that say only that much, until the next daily
+    // update rebuilds it.
+    int32_t count = 0;
+    ReadInt32(in, &count);
+    if (!io::IsStreamGood(in) || count < 0 || count > kMaxMapEntries) {
+      in.setstate(io::ios::failbit);
+      return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      ZorrinSystemEntry seat;
+      int32_t headquarters = 0;
+      seat.key.Read(in);
+      ReadInt32(in, &seat.controller);
+      ReadInt32(in, &headquarters);
+      if (!io::IsStreamGood(in)) return 0;
+      seat.headquarters = headquarters != 0;
+      working.systems[seat.key.Value()] = seat;
+    }
+  }
   state_ = std::move(state);
-  working_ = ZorrinWorkingState{};
+  working_ = std::move(working);
   return 1;
 }
 

@@ -127,8 +127,12 @@ struct ZorrinWorkingState {
 
 class ZorrinAiPlayer : public AiPlayer {
  public:
-  // The version word the saved fields start with.
-  static constexpr int32_t kVersion = 1;
+  // The version word the saved fields start with. Version 2 adds what of the working state a game saved
+  // between two daily updates still plays with: the move refusals, the strikes stopped short, the last
+  // headquarters review, the day's orders, the day's claimed fleets and the own seats of the day's picture
+  // (the battle vote reads them), so that a loaded game plays on as the saved one. A version-1 form loads
+  // with them cleared, as before.
+  static constexpr int32_t kVersion = 2;
   // A saved map larger than this is damage, not a plan.
   static constexpr int32_t kMaxMapEntries = 0x10000;
   // Orders the layer issues in a day: it stops once more than this many went out.

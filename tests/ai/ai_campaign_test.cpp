@@ -53,11 +53,11 @@ constexpr int32_t kDays = 100;
 constexpr int32_t kSavePeriod = 10;
 // Computer 0's game after the hundred days: day, victory word, state checksum, the campaign tree's
 // stream (bytes, CRC), its CRC, and the side 1 AI's saved player's CRC.
-const CampaignDigest kPinned{101, 0, 0xa6a8497fu, 819075, 0x37bb2664u, 0x7b1345d3u, 0x3c7751efu};
+const CampaignDigest kPinned{101, 0, 0x3d784cf9u, 827647, 0x97b946f6u, 0x521fb5a8u, 0xcda97051u};
 // Three years, or to a decision: the whole campaign's length, run as an entry of its own (minutes under the
 // sanitizers).
 constexpr int32_t kThreeYears = 3 * 365;
-const CampaignDigest kPinnedThreeYears{1096, 0, 0xc0c7da86u, 981585, 0xd65fe015u, 0x9a2ce0c7u, 0x8a408121u};
+const CampaignDigest kPinnedThreeYears{1096, 0, 0x2e586f95u, 1030048, 0x05d5ab08u, 0xc9790af4u, 0x66836f83u};
 
 struct CampaignRun {
   CampaignDigest digest;
@@ -219,9 +219,9 @@ TEST_P(AiPairingTest, PlaysTwoHundredDaysAsItselfAlikeForOneSeedAndAcrossALoadTo
 INSTANTIATE_TEST_SUITE_P(
     AlternativePlayers, AiPairingTest,
     ::testing::Values(Pairing{PlayerController::kAiKind, PlayerController::kQuarnAiKind,
-                              CampaignDigest{201, 0, 0x87f50b7eu, 276345, 0x4a1a40e2u, 0x104c7af9u, 0xb8c8692eu}},
+                              CampaignDigest{201, 0, 0x2b71f157u, 269606, 0x9aa6f42fu, 0xd14fc050u, 0x038d4ee6u}},
                       Pairing{PlayerController::kAiKind, PlayerController::kZorrinAiKind,
-                              CampaignDigest{201, 0, 0xe5dd89b1u, 255456, 0x2d129896u, 0x2262ba01u, 0x9846c1c8u}}),
+                              CampaignDigest{201, 0, 0x29f092a6u, 257391, 0x2618ea03u, 0x1a32af6du, 0xd2818340u}}),
     [](const ::testing::TestParamInfo<Pairing>& info) {
       return info.param.side2_kind == PlayerController::kQuarnAiKind ? std::string("ClassicAgainstQuarn")
                                                                       : std::string("ClassicAgainstZorrin");

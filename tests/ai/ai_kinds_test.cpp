@@ -229,18 +229,23 @@ TEST(AiKindsTest, TheAlternativePlayersKeepTheirSavedFields) {
   EXPECT_EQ(restored.State().presence_days, state.presence_days);
   EXPECT_EQ(restored.State().threat_seen_days, state.threat_seen_days);
   EXPECT_EQ(restored.State().conquest_days, state.conquest_days);
-  // Traces, refusal counts and the day's picture start afresh.
-  EXPECT_TRUE(restored.Working().refusals.empty());
+  // The refusal counts and the day's order count come back; traces and the day's picture start afresh.
+  ASSERT_EQ(restored.Working().refusals.size(), 1u);
+  EXPECT_EQ(restored.Working().refusals.begin()->first, 0x08000201u);
+  EXPECT_EQ(restored.Working().refusals.begin()->second.count, 5);
+  EXPECT_EQ(restored.Working().refusals.begin()->second.day, 3);
+  EXPECT_EQ(restored.Working().orders_today, 4);
   EXPECT_TRUE(restored.Working().battle_traces.empty());
   EXPECT_TRUE(restored.Working().fleets.empty());
-  EXPECT_EQ(restored.Working().orders_today, 0);
   EXPECT_EQ(SavedPlayer(restored), zorrin_bytes);
 
   // The fields end with the version, nine words, the abandoned and presence maps (count and two pairs
   // each), four words, the threat and conquest maps: 4 + 36 + 4 * 20 + 16 = 136 bytes, the version first
-  // and the abandoned map's count 40 bytes into them; its pairs are in key order.
-  const std::size_t fields_at = zorrin_bytes.size() - 136;
-  EXPECT_EQ(zorrin_bytes[fields_at], 1);
+  // and the abandoned map's count 40 bytes into them; its pairs are in key order. Then the day's working
+  // words: the refusals (count and one entry of three words), three words, no claims and no seats (a count
+  // each): 16 + 12 + 8 = 36 bytes.
+  const std::size_t fields_at = zorrin_bytes.size() - 136 - 36;
+  EXPECT_EQ(zorrin_bytes[fields_at], ZorrinAiPlayer::kVersion);
   const std::size_t count_at = fields_at + 40;
   ASSERT_EQ(zorrin_bytes[count_at], 2);
   EXPECT_EQ(zorrin_bytes[count_at + 4 + 3], 0x90);

@@ -117,6 +117,31 @@ TEST_F(AiShipRecordTest, ARegimentAboardCountsOnlyWhenCompletedAndStanding) {
   }
 }
 
+TEST_F(AiShipRecordTest, TheShipsSecondAndThirdFiguresAreItsFighterAndTroopBerthsSoItsFleetKnowsTheRoomLeft) {
+  ASSERT_NE(galaxy_->AddSquadron(ship_, 1), nullptr);
+  ASSERT_NE(galaxy_->AddRegiment(ship_, 1, 1), nullptr);
+  EvaluateGalaxy();
+  const AiClassRecordBase* cruiser = model_->Catalogue().FindClass(test::ai_galaxy::kAllianceShip);
+  ASSERT_NE(cruiser, nullptr);
+  // Two fighter berths (class word 61) and one troop berth (word 62); its secondary battery is no berth.
+  ASSERT_EQ(cruiser->Value(0x80), 2);
+  ASSERT_EQ(cruiser->Value(0x100), 1);
+  ASSERT_NE(cruiser->Value(0x400), 2);
+  AiShipRecord& record = Record();
+  EXPECT_EQ(record.GetCounter(7), 2);
+  EXPECT_EQ(record.GetCounter(10), 1);
+  EXPECT_EQ(record.GetCounter(5), 1);
+  EXPECT_EQ(record.GetCounter(8), 1);
+  // The fleet's berths (13 troops, 10 fighters) and its room left (22 troops, 23 fighters).
+  AiFleetEval* fleet = model_->FindFleetEval(fleet_->GetKey());
+  ASSERT_NE(fleet, nullptr);
+  ASSERT_EQ(fleet->ShipCount(), 1u);
+  EXPECT_EQ(fleet->GetCounter(13), 1);
+  EXPECT_EQ(fleet->GetCounter(10), 2);
+  EXPECT_EQ(fleet->GetCounter(22), 0);
+  EXPECT_EQ(fleet->GetCounter(23), 1);
+}
+
 TEST_F(AiShipRecordTest, ADestroyedNoteAboutTheShipDropsItsRecordAndOneAboutWhatItCarriedMarksIt) {
   FightSquad* squadron = galaxy_->AddSquadron(ship_, 1);
   ASSERT_NE(squadron, nullptr);

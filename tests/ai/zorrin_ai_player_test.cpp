@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ai/zorrin_ai_player.h"
+#include "core/base/save_stream.h"
 #include "core/objects/child_iterator.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/object_registry.h"
@@ -496,6 +498,73 @@ TEST_F(ZorrinTest, TheBattleWeightIsLowForEverySystemButNoneForTheOwnSeat) {
     EXPECT_EQ(player_->GetChoiceWeight(), c.weight) << std::hex << c.key.Value();
     EXPECT_EQ(player_->GetChoiceCode(), PlayerController::kChoiceResolve);
   }
+}
+
+// ---- the saved form ----
+
+TEST_F(ZorrinTest, AGameSavedBetweenDailyUpdatesLoadsWithWhatTheDayStillPlaysWithAndAnOlderFormWithout) {
+  BuildModel();
+  System* seat = At(1, 0);
+  System* other = At(1, 1);
+  ASSERT_EQ(galaxy_->SetControl(seat, 1), 1);
+  Fleet* claimed = galaxy_->AddFleet(seat, 1, 1);
+  ASSERT_NE(claimed, nullptr);
+  Plant(seat, 1).headquarters = true;
+  Plant(other, 1);
+  ZorrinWorkingState& working = player_->Working();
+  working.claimed = {claimed->GetKey()};
+  working.refusals[claimed->GetKey().Value()] = {5, today_};
+  working.strike_stop_count = 2;
+  working.last_headquarters_check_day = today_ - 3;
+  working.orders_today = 4;
+  const std::vector<uint8_t> bytes = test::SavedPlayer(*player_);
+  ASSERT_FALSE(bytes.empty());
+
+  ZorrinAiPlayer copy(1);
+  io::MemoryReader reader(bytes);
+  ASSERT_EQ(copy.Load(reader), 1);
+  EXPECT_EQ(reader.AtEnd(), 1);
+  EXPECT_EQ(copy.Working().claimed, working.claimed);
+  ASSERT_EQ(copy.Working().refusals.size(), 1u);
+  EXPECT_EQ(copy.Working().refusals.begin()->first, claimed->GetKey().Value());
+  EXPECT_EQ(copy.Working().refusals.begin()->second.count, 5);
+  EXPECT_EQ(copy.Working().refusals.begin()->second.day, today_);
+  EXPECT_EQ(copy.Working().strike_stop_count, 2);
+  EXPECT_EQ(copy.Working().last_headquarters_check_day, today_ - 3);
+  EXPECT_EQ(copy.Working().orders_today, 4);
+  EXPECT_EQ(test::SavedPlayer(copy), bytes);
+  // Until the next daily update it vetoes the claimed fleet and votes as the saved player at its seat.
+  EXPECT_FALSE(Passes(copy, claimed->GetKey()));
+  copy.AskBattleChoice(5, seat->GetKey(), 0);
+  EXPECT_EQ(copy.GetChoiceWeight(), 0.0f);
+  copy.AskBattleChoice(5, other->GetKey(), 0);
+  EXPECT_EQ(copy.GetChoiceWeight(), 0.35f);
+
+  // The form before these words: its version word says 1 and it ends with the conquest days.
+  io::MemoryWriter base(1 << 20);
+  ASSERT_EQ(player_->AiPlayer::Save(base.Stream()), 1);
+  const size_t version_at = base.GetBytes().size();
+  // Refusals (count, one entry of three words), three words, claims (count, one key), seats (count, one of
+  // three words).
+  const size_t added = 4 + 12 + 12 + 4 + 4 + 4 + 12;
+  std::vector<uint8_t> older(bytes.begin(), bytes.end() - std::ptrdiff_t(added));
+  for (size_t b = 0; b < 4; ++b) older[version_at + b] = b == 0 ? 1 : 0;
+  ZorrinAiPlayer old_copy(1);
+  io::MemoryReader older_reader(older);
+  ASSERT_EQ(old_copy.Load(older_reader), 1);
+  EXPECT_EQ(older_reader.AtEnd(), 1);
+  EXPECT_TRUE(old_copy.Working().claimed.empty());
+  EXPECT_TRUE(old_copy.Working().refusals.empty());
+  EXPECT_EQ(old_copy.Working().strike_stop_count, 0);
+  EXPECT_EQ(old_copy.Working().orders_today, 0);
+  EXPECT_TRUE(Passes(old_copy, claimed->GetKey()));
+  // A damaged claim count fails the load.
+  std::vector<uint8_t> damaged = bytes;
+  const size_t claims_at = bytes.size() - (4 + 4 + 4 + 12);
+  for (size_t b = 0; b < 4; ++b) damaged[claims_at + b] = 0xFF;
+  ZorrinAiPlayer damaged_copy(1);
+  io::MemoryReader damaged_reader(damaged);
+  EXPECT_EQ(damaged_copy.Load(damaged_reader), 0);
 }
 
 // ---- the strike cycle ----

@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "core/base/campaign.h"
+#include "core/base/object_key.h"
 #include "support/ai_campaign.h"
 #include "support/flow_campaign.h"
 #include "support/rank_classes.h"
@@ -31,17 +33,18 @@ constexpr uint32_t kSeed = 4242;
 // The shorter campaign: the 100-system galaxy, whose sides first meet within half a year.
 constexpr int32_t kShortSystems = 100;
 constexpr int32_t kShortDays = 200;
-const FlowCampaignDigest kPinnedShort{201, 16, 534, 0, 0, 0, 0, 0x97dbce6du, 0x99fdfc12u, 0x96a91ac7u};
+const FlowCampaignDigest kPinnedShort{201, 24, 1595, 2, 19, 0, 0, 0x9d1d9d1fu, 0x1946455du, 0x1d19e37au};
 // The whole campaign: three years on the 200-system galaxy, or to a decision.
 constexpr int32_t kThreeYears = 3 * 365;
-const FlowCampaignDigest kPinnedThreeYears{1096, 57, 1953, 0, 0, 0, 0, 0x977f208fu, 0xcf6e904au, 0xb59bec92u};
+const FlowCampaignDigest kPinnedThreeYears{1096, 104, 4976, 12, 74, 0, 1, 0xc36b0ad6u, 0x4053720du, 0xc58febacu};
 
 struct FlowRun {
   FlowCampaignDigest digest;
   int32_t days = 0;
   int32_t live_battles = 0;
   test::CampaignDeeds deeds;
-  // Systems each side (index 0 side 1) took from the other, for any reason.
+  // Systems each side (index 0 side 1) took from the other, for any reason: straight from it, or after a
+  // spell in no side's hands (a system left without troops goes to the side its people favour, or to none).
   std::array<int32_t, 2> systems_taken{0, 0};
 };
 
@@ -62,8 +65,14 @@ FlowRun PlayThroughTheFlow(const std::shared_ptr<const StaticData>& data, int32_
     CampaignScope scope(game.campaign());
     run.deeds.NoteDay();
   }
+  // The side that last held each system, through its spells in no side's hands.
+  std::map<ObjectKey, int32_t> last_side;
+  auto playing = [](int32_t side) { return side == 1 || side == 2; };
   for (const FlowCampaign::ChangeOfHands& change : game.ChangesOfHands()) {
-    if (change.from + change.to == 3 && (change.to == 1 || change.to == 2)) ++run.systems_taken[size_t(change.to - 1)];
+    const auto held = last_side.emplace(change.system, change.from).first;
+    if (!playing(change.to)) continue;
+    if (playing(held->second) && held->second != change.to) ++run.systems_taken[size_t(change.to - 1)];
+    held->second = change.to;
   }
   run.days = game.Day() - first_day;
   run.live_battles = game.LiveBattles();
@@ -116,6 +125,8 @@ TEST_F(FlowCampaignTest, DISABLED_TwoAiSidesPlayThreeYearsOrToADecisionThroughTh
     EXPECT_GT(run.deeds.regiments_trained[at], 0) << "side " << side;
     EXPECT_GE(run.deeds.mission_kinds[at].size(), 2u) << "side " << side;
   }
+  // And they wage war: a side takes a system the other held.
+  EXPECT_GT(run.systems_taken[0] + run.systems_taken[1], 0);
   EXPECT_EQ(run.digest, kPinnedThreeYears);
 }
 

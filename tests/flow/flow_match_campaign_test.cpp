@@ -38,13 +38,13 @@ int32_t TakenSoonAfterABattle(const FlowCampaign& game, int32_t days) {
 }
 
 // Seed 4 of the match's settings: over three years the engine destroys ships and craft, and one side takes
-// a system of the other's within two days of a battle there. No holder changes in the battle's own
+// a system of the other's within four days of a battle there. No holder changes in the battle's own
 // write-back, so the digest counts no system captured: the system passes to the other side after its
-// battle. The other eighteen changes of hands come without such a battle.
+// battle. The other eighteen changes of hands come without such a battle, or long after one.
 TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAndTakesSystemsSoonAfterBattlesThere) {
   constexpr uint32_t kSeed = 4;
-  constexpr int32_t kDaysAfterBattle = 2;
-  const FlowCampaignDigest kPinned{1096, 14, 1544, 2, 42, 0, 1, 0x3ebaeabcu, 0x8a43581du, 0xf0210f96u};
+  constexpr int32_t kDaysAfterBattle = 4;
+  const FlowCampaignDigest kPinned{1096, 7, 518, 3, 6, 0, 1, 0x84b1855au, 0x7a5ec5bfu, 0x6e9deea6u};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kMatchSystems);
   ASSERT_NE(data, nullptr);
   FlowCampaign game(data, PlayerController::kAiKind, PlayerController::kZorrinAiKind);
@@ -67,10 +67,10 @@ TEST_F(FlowMatchCampaignTest, ClassicAgainstZorrinOnTheMatchDataDestroysShipsAnd
 // Until a win: classic against Zorrin on the 100-system galaxy, seeds 1 to 3, each played to a decision or
 // ten simulated years, every battle fought by the engine, under both victory modes (0: the capital, or the
 // headquarters, with the other side's leaders captured; 1: the capital or the headquarters alone). Each
-// game comes to its day and victory word. Under mode 0 no game is decided: the headquarters falls in two of
-// them (bit 0), but no side captures the leaders the mode asks for as well. Under mode 1 the third seed's
-// Zorrin side wins on the headquarters. Six games of up to ten years take a minute in the Release build, so
-// the case runs only when asked for (--gtest_also_run_disabled_tests).
+// game comes to its day and victory word. Under mode 0 no game is decided: the headquarters falls in all
+// three (bit 0), but no side captures the leaders the mode asks for as well. Under mode 1 the Zorrin side
+// wins on the headquarters in every seed, within four and a half years. Six games of up to ten years take
+// a minute in the Release build, so the case runs only when asked for (--gtest_also_run_disabled_tests).
 TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGalaxyPlaysToADecisionOrTenYears) {
   constexpr int32_t kSystems = 100;
   constexpr int32_t kTenYears = 10 * 365;
@@ -80,8 +80,8 @@ TEST_F(FlowMatchCampaignTest, DISABLED_ClassicAgainstZorrinOnTheHundredSystemGal
     int32_t days;
     int32_t victory_word;
   };
-  const Outcome outcomes[] = {{0, 1, kTenYears, 0x1},        {0, 2, kTenYears, 0x1}, {0, 3, kTenYears, 0x0},
-                              {1, 1, kTenYears, 0x0},        {1, 2, kTenYears, 0x0}, {1, 3, 2812, 0x10100001}};
+  const Outcome outcomes[] = {{0, 1, kTenYears, 0x1},  {0, 2, kTenYears, 0x1},  {0, 3, kTenYears, 0x1},
+                              {1, 1, 1589, 0x10100001}, {1, 2, 1437, 0x10100001}, {1, 3, 1494, 0x10100001}};
   const std::shared_ptr<const StaticData> data = test::AiCampaignStaticData(kSystems);
   ASSERT_NE(data, nullptr);
   for (const Outcome& outcome : outcomes) {

@@ -49,12 +49,15 @@ CampaignData AiCampaignData(int32_t system_count) {
   campaign.table_lines[80] = "1,1,0,0,0x22,1,1\n2,1,0,0,0x28,1,1,0x2A,3,1\n";
   // The capital's mine and refinery, its shipyard and a training facility.
   campaign.table_lines[86] = "1,1,0,0,0x2C,1,1,0x2D,2,1\n2,1,0,0,0x28,1,1,0x29,2,1\n";
-  // Capital ships the AI can rank as warships: no bombardment word (55) and a secondary battery (62), so
-  // the cruiser and the destroyer count as armed and secondary-armed when a side sizes its fleets.
+  // Capital ships the AI can rank as warships: no bombardment word (55) and no troop berths (62), so the
+  // cruiser and the destroyer count as armed and secondary-armed when a side sizes its fleets; and an
+  // unarmed transport of both sides with four troop berths, so that an invasion's fleet can carry its
+  // regiments (neither warship carries any).
   campaign.seed_list_lines[1702] =
       "Cruiser,1,0x14,2201,1,0,20,3,1,30,1,4,5,6,1,100,1,1,2,3,4,5,6,7,8,9,10,11,12,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
       "Destroyer,2,0x14,2202,0,1,20,3,1,30,1,4,5,6,1,100,1,2,2,2,3,3,3,4,4,4,5,5,5,1,1,1,1,2,1,0,1,1,1,1,3,2,0,1\n"
-      "Battle station,3,0x18,2203,0,1,90,9,3,90,1,6,9,1,1,100,1,5,5,5,5,5,5,5,5,5,5,5,5,1,1,1,1,1,1,1,1,1,1,1,5,5,1,1\n";
+      "Battle station,3,0x18,2203,0,1,90,9,3,90,1,6,9,1,1,100,1,5,5,5,5,5,5,5,5,5,5,5,5,1,1,1,1,1,1,1,1,1,1,1,5,5,1,1\n"
+      "Transport,4,0x14,2204,1,1,12,2,1,30,1,4,5,6,1,100,1,0,0,0,0,0,0,0,0,0,0,0,0,1,1,1,1,2,1,0,1,0,1,1,3,0,4,1\n";
   // Beside the two garrison regiments, an assault regiment for side 1 (attack above defence), so that both
   // sides have a class to train for invasions and not only for garrisons.
   campaign.seed_list_lines[1701] =

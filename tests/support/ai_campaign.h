@@ -29,7 +29,8 @@ namespace qor::test {
 // ships instead of ordering them. Here a draw makes a shipyard or a training facility in three systems in
 // ten, each side starts with a tenth of its free maintenance in forces, energies lie in 10..15, side 1's
 // home gets a construction yard and the capital a training facility; each side starts with a working
-// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A).
+// facility of each manufacturing kind (shipyard 0x28, training facility 0x29, construction yard 0x2A), and
+// both sides can build a transport, the one ship that carries troops from system to system.
 CampaignData AiCampaignData(int32_t system_count);
 
 // AiCampaignData's static data for the galaxy size, loaded on first use and kept for the process; null

@@ -35,6 +35,8 @@ constexpr uint32_t kShipOwnSide = 1u << 14;
 constexpr int32_t kShipStrengthColumn = 0;
 // A fleet's landing value: the troops it carries.
 constexpr int32_t kFleetLandingColumn = 12;
+// A fleet's strength in the ships' own measure: the sum of its ships' first figures.
+constexpr int32_t kFleetStrengthColumn = 1;
 
 // Fleet evaluation bits.
 constexpr uint32_t kFleetOwn = 1u << 0;
@@ -196,7 +198,9 @@ void AiTaskRecord::Steps::Balance() {
   const AiFleetEval* fleet = Fleet();
   int32_t reference = model_.Catalogue().GetBestArmedShip();
   if ((model_.GetFlags() & AiWorldModel::kVictoryMode) != 0) reference *= 2;
-  r_.balance_ = (fleet != nullptr ? fleet->GetLevel() : 0) - reference;
+  // Weighed in the measure the ships are taken and dropped by: the fleet's level is the id of the system
+  // record that owns it, no strength.
+  r_.balance_ = (fleet != nullptr ? fleet->GetCounter(kFleetStrengthColumn) : 0) - reference;
 }
 
 std::unique_ptr<OrderBase> AiTaskRecord::Steps::Adjust() {

@@ -232,6 +232,65 @@ TEST_F(AiTaskRecordTest, ASurplusDropsAtMostOneShipAStepTheFirstInKeyOrder) {
   EXPECT_EQ(record.Ships().Size(), 2u);
 }
 
+TEST_F(AiTaskRecordTest, TheBalanceWeighsTheFleetsStrengthAgainstTheBestArmedShipAndNotTheFleetsOwnerId) {
+  const int32_t reference = model_->Catalogue().GetBestArmedShip();
+  struct Case {
+    const char* what;
+    bool fleet;
+    int32_t strength;
+    int32_t level;
+    bool victory_mode;
+    int32_t balance;
+  };
+  // The fleet's level is the id of the system record that owns it: a high one must not pass for strength.
+  const Case cases[] = {
+      {"as strong as the best armed ship", true, reference, 0, false, 0},
+      {"weaker, its owner's id high", true, 2, 1000, false, 2 - reference},
+      {"stronger", true, reference + 7, 0, false, 7},
+      {"in victory mode twice the best armed ship is wanted", true, reference, 0, true, -reference},
+      {"without a fleet", false, 0, 0, false, -reference},
+  };
+  for (const Case& c : cases) {
+    if (c.victory_mode) {
+      model_->SetFlagBits(AiWorldModel::kVictoryMode);
+    } else {
+      model_->ClearFlagBits(AiWorldModel::kVictoryMode);
+    }
+    fleet_->SetCounter(1, c.strength);
+    fleet_->SetLevel(c.level);
+    AiTaskRecord& record = NewRecord();
+    record.SetTargetSystem(target_);
+    if (c.fleet) record.SetFleet(fleet_->GetKey());
+    record.SetStage(AiTaskRecord::kBalance);
+    Stepped balance = Step(record);
+    EXPECT_EQ(balance.order, nullptr) << c.what;
+    EXPECT_EQ(record.GetStage(), AiTaskRecord::kAdjust) << c.what;
+    EXPECT_EQ(record.GetBalance(), c.balance) << c.what;
+    record.Release();
+  }
+  model_->ClearFlagBits(AiWorldModel::kVictoryMode);
+
+  // A fleet as strong as it needs takes no more ships, though a fleet nearby has some to give.
+  donor_->SetFlags(0x8005u);
+  for (ObjectKey ship : KeysOf(donor_->Ships())) ShipRecord(ship).SetFlags(ShipRecord(ship).GetFlags() | 0x1u);
+  fleet_->SetCounter(1, reference);
+  AiTaskRecord& strong = NewRecord();
+  strong.SetTargetSystem(target_);
+  strong.SetFleet(fleet_->GetKey());
+  strong.SetStage(AiTaskRecord::kBalance);
+  EXPECT_EQ(Step(strong).order, nullptr);
+  EXPECT_EQ(Step(strong).order, nullptr);
+  EXPECT_TRUE(strong.Ships().Empty());
+  // One short of it, it gathers.
+  fleet_->SetCounter(1, reference - 1);
+  strong.SetStage(AiTaskRecord::kBalance);
+  EXPECT_EQ(Step(strong).order, nullptr);
+  std::unique_ptr<OrderBase> gathered = Step(strong).order;
+  ASSERT_NE(gathered, nullptr);
+  EXPECT_EQ(gathered->TypeId(), MoveOrder::kTypeId);
+  EXPECT_EQ(strong.Ships().Size(), 1u);
+}
+
 TEST_F(AiTaskRecordTest, TheSavedRecordLoadsAndSavesAgainIdenticallyAndDamageFailsTheLoad) {
   AiTaskRecord& record = NewRecord();
   record.SetTargetSystem(target_);
