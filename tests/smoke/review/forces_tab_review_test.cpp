@@ -15,6 +15,7 @@
 #include "core/base/fnv1a64.h"
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
@@ -146,6 +147,36 @@ TEST_F(ForcesTabReviewTest, WithoutExistingFleetsTheReviewFailsBeforeAnyPanelOpe
   EXPECT_TRUE(test::FileNamesIn(folder_).empty());
   CampaignScope scope(fixture_.application().GetCampaign());
   for (GameObj* fleet : hidden) fleet->SetStateFlag(GameObjStateFlags::Existing, 1, NotifyContext{});
+}
+
+TEST_F(ForcesTabReviewTest, OneSidesControlledSystemServesBothSidesAndWithoutAnyTheReviewFailsAtOnce) {
+  ASSERT_TRUE(fixture_.StartGame(1));
+  // Side 2's systems given to side 1; then every system given control kind 3, which is neither side's.
+  struct Case {
+    const char* name;
+    int32_t from;
+    int32_t to;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"only side 1 controls systems", 2, 1, "Native AI menu smoke: defense tab normal artwork loads HD pixels"},
+      {"no side controls a system", 1, 3, "Native AI menu smoke: loaded game has a controlled system for tab review"},
+  };
+  test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());
+  for (const Case& c : cases) {
+    {
+      CampaignScope scope(fixture_.application().GetCampaign());
+      int32_t changed = 0;
+      for (GameObj* system = FirstMasterInTypeRange(lookup_range::kSystem); system != nullptr;
+           system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+        if (system->GetControlKind() != c.from) continue;
+        system->SetControlKind(c.to, NotifyContext{});
+        ++changed;
+      }
+      ASSERT_GT(changed, 0) << c.name;
+    }
+    EXPECT_EQ(Run(), c.error) << c.name;
+  }
 }
 
 }  // namespace
