@@ -22,6 +22,7 @@
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/hd_artwork.h"
 
 namespace qor::smoke {
 namespace {
@@ -177,6 +178,24 @@ TEST_F(ForcesTabReviewTest, OneSidesControlledSystemServesBothSidesAndWithoutAny
     }
     EXPECT_EQ(Run(), c.error) << c.name;
   }
+}
+
+TEST_F(ForcesTabReviewTest, AFleetTabWhoseDimImageHasNoHdPixelsFailsItsDimCheck) {
+  WriteCompanions();
+  // The dim image of side 1's fighters tab (103), the first fleet tab that has one.
+  const std::vector<uint8_t>& dim = fixture_.strategy_art().Bitmaps().at(10413);
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(test::ResourceHash(dim))));
+  test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
+  ASSERT_TRUE(fixture_.StartGame(1));
+  test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());
+  EXPECT_EQ(Run(), "Native AI menu smoke: fleet tab dim artwork loads HD pixels");
+  // Every forces picture was taken; no fleet picture was.
+  size_t forces = 0;
+  for (const std::string& name : test::FileNamesIn(folder_)) {
+    EXPECT_TRUE(name.starts_with("forces-side-")) << name;
+    ++forces;
+  }
+  EXPECT_EQ(forces, 30u);
 }
 
 }  // namespace
