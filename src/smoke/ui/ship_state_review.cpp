@@ -1,7 +1,6 @@
 #include "smoke/ui/ship_state_review.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -10,6 +9,7 @@
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
 #include "minwin/palette.h"
+#include "smoke/ui/review_env.h"
 #include "smoke/ui/review_picture.h"
 #include "smoke/ui/smoke_check.h"
 #include "ui/map/object_list_item_builder.h"
@@ -83,9 +83,9 @@ void ReviewObject(const std::filesystem::path& folder, GameObj& object, int32_t 
 }  // namespace
 
 void RunShipStateReview(UiSmokeRun& run) {
-  const char* folder = std::getenv("QOR_SHIP_STATE_REVIEW_DIR");
-  if (folder == nullptr || folder[0] == '\0') return;
-  const std::filesystem::path review_folder(folder);
+  const char* folder = ReviewVariable("QOR_SHIP_STATE_REVIEW_DIR");
+  if (folder == nullptr) return;
+  const std::filesystem::path review_folder = ReviewFolder(folder);
   std::set<int32_t> classes;
   for (const TypeCodeRange range : {lookup_range::kCapShip, lookup_range::kFightSquad}) {
     for (GameObj* object = SideFirstInTypeRange<GameObj>(run.Side(), range, 1); object != nullptr;

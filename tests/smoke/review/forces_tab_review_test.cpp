@@ -15,12 +15,14 @@
 #include "core/base/fnv1a64.h"
 #include "core/base/notify_context.h"
 #include "core/objects/game_obj.h"
+#include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
 #include "support/hd_artwork_file.h"
 #include "support/review_output.h"
 #include "support/scoped_environment.h"
 #include "support/ui_smoke_fixture.h"
 #include "ui/map/galaxy_window.h"
+#include "ui/toolkit/hd_artwork.h"
 
 namespace qor::smoke {
 namespace {
@@ -146,6 +148,54 @@ TEST_F(ForcesTabReviewTest, WithoutExistingFleetsTheReviewFailsBeforeAnyPanelOpe
   EXPECT_TRUE(test::FileNamesIn(folder_).empty());
   CampaignScope scope(fixture_.application().GetCampaign());
   for (GameObj* fleet : hidden) fleet->SetStateFlag(GameObjStateFlags::Existing, 1, NotifyContext{});
+}
+
+TEST_F(ForcesTabReviewTest, OneSidesControlledSystemServesBothSidesAndWithoutAnyTheReviewFailsAtOnce) {
+  ASSERT_TRUE(fixture_.StartGame(1));
+  // Side 2's systems given to side 1; then every system given control kind 3, which is neither side's.
+  struct Case {
+    const char* name;
+    int32_t from;
+    int32_t to;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"only side 1 controls systems", 2, 1, "Native AI menu smoke: defense tab normal artwork loads HD pixels"},
+      {"no side controls a system", 1, 3, "Native AI menu smoke: loaded game has a controlled system for tab review"},
+  };
+  test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());
+  for (const Case& c : cases) {
+    {
+      CampaignScope scope(fixture_.application().GetCampaign());
+      int32_t changed = 0;
+      for (GameObj* system = FirstMasterInTypeRange(lookup_range::kSystem); system != nullptr;
+           system = NextObjectInTypeRange(system, lookup_range::kSystem, 1)) {
+        if (system->GetControlKind() != c.from) continue;
+        system->SetControlKind(c.to, NotifyContext{});
+        ++changed;
+      }
+      ASSERT_GT(changed, 0) << c.name;
+    }
+    EXPECT_EQ(Run(), c.error) << c.name;
+  }
+}
+
+TEST_F(ForcesTabReviewTest, AFleetTabWhoseDimImageHasNoHdPixelsFailsItsDimCheck) {
+  WriteCompanions();
+  // The dim image of side 1's fighters tab (103), the first fleet tab that has one.
+  const std::vector<uint8_t>& dim = fixture_.strategy_art().Bitmaps().at(10413);
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(assets_) / ui::HdArtworkFileName(test::ResourceHash(dim))));
+  test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
+  ASSERT_TRUE(fixture_.StartGame(1));
+  test::ScopedEnvironment folder("QOR_FORCES_TAB_REVIEW_DIR", folder_.c_str());
+  EXPECT_EQ(Run(), "Native AI menu smoke: fleet tab dim artwork loads HD pixels");
+  // Every forces picture was taken; no fleet picture was.
+  size_t forces = 0;
+  for (const std::string& name : test::FileNamesIn(folder_)) {
+    EXPECT_TRUE(name.starts_with("forces-side-")) << name;
+    ++forces;
+  }
+  EXPECT_EQ(forces, 30u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "minwin/config_store.h"
+#include "minwin/little_endian.h"
 #include "minwin/screen_surface.h"
 #include "support/art_library.h"
+#include "support/colour_picture.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
 #include "support/hd_artwork_file.h"
@@ -254,6 +258,47 @@ TEST_F(NativeHdReviewTest, NineTargetsOfAGroupFillTwoPagesTheLastWithOnePairInSl
   EXPECT_FALSE(AnyDrawnIn(0, 100, 45, 20));
   // The artwork folder key was absent and is absent again.
   EXPECT_EQ(fixture_.toolkit().store().Get("hd_asset_dir", "unset"), "unset");
+}
+
+// A 24-bit bottom-up BMP as the review writes it, read into a picture.
+test::ColourPicture ReadCapture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  test::ColourPicture picture;
+  if (bytes.size() < 54) return picture;
+  picture.width = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 18));
+  picture.height = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22));
+  const size_t stride = (static_cast<size_t>(picture.width) * 3 + 3) / 4 * 4;
+  if (bytes.size() < 54 + stride * static_cast<size_t>(picture.height)) return {};
+  picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4);
+  for (int32_t y = picture.height - 1; y >= 0; --y) {
+    const uint8_t* row = bytes.data() + 54 + static_cast<size_t>(y) * stride;
+    for (int32_t x = 0; x < picture.width; ++x) {
+      picture.pixels.insert(picture.pixels.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x], 0xFF});
+    }
+  }
+  return picture;
+}
+
+TEST_F(NativeHdReviewTest, APageLaysItsEightPairsOutInTwoColumnsWithTheirCaptionsAndLabels) {
+  test::ArtLibrary library;
+  std::string targets;
+  for (uint16_t n = 0; n < 8; ++n) {
+    AddPicture(library, static_cast<uint16_t>(100 + n), static_cast<uint8_t>(kBody + 20 * n),
+               n == 5 ? Companion::kOwnKey : Companion::kDetail);
+    // Slot 6's caption is 40 characters long and is cut to 35 and "...".
+    const std::string label = n == 6 ? "a label that runs on too far" : "picture " + std::to_string(n);
+    targets += "art.dll\t" + std::to_string(100 + n) + "\tpage\t" + label + "\n";
+  }
+  WriteLibrary(library, "art.dll");
+  WriteTargets(targets);
+  ASSERT_EQ(Run(), "");
+  ASSERT_EQ(Pages(), (std::set<std::string>{"page_page_001.bmp"}));
+  // Slot k at (320 for odd k, (k / 2) * 120), four times over: its caption, its ORIGINAL picture, its HD
+  // copy 160 to the right with the changed sub-pixel, and "ORIGINAL" and "HD 4x" under them.
+  EXPECT_TRUE(test::MatchesColourPicture(ReadCapture(folder_ + "/page_page_001.bmp"),
+                                         std::string(QOR_SMOKE_PICTURE_DIR) + "/hd_review_page_of_eight.png",
+                                         QOR_SMOKE_PICTURE_OUT_DIR));
 }
 
 TEST_F(NativeHdReviewTest, GroupsGoInByteOrderUpperCaseFirstWhateverTheFileOrder) {

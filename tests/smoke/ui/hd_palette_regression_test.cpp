@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "minwin/palette.h"
 #include "minwin/screen_surface.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
@@ -28,9 +29,12 @@ TEST(HdPaletteRegression, TheDetailPixelIsRedItsNeighbourWhiteAndTheRenderScaleC
   ASSERT_EQ(minwin::mwgdi::GetScreenScale(), 1);
   EXPECT_EQ(ThrownText([&] { RunHdPaletteRegression(*model, StandardPaletteDetail()); }), "");
   EXPECT_EQ(minwin::mwgdi::GetScreenScale(), 1);
-  // What was drawn stays: logical (10, 10) and (11, 10) show the picture's white index.
+  // What was drawn stays: logical (10, 10) and (11, 10) show white.
+  uint32_t palette[256] = {};
+  minwin::mwgdi::GetSystemPalette(palette, nullptr);
   const minwin::mwgdi::Surface screen = minwin::mwgdi::GetScreenSurface();
-  EXPECT_EQ(screen.pixels[10 * screen.pitch + 10], screen.pixels[10 * screen.pitch + 11]);
+  EXPECT_EQ(palette[screen.pixels[10 * screen.pitch + 10]] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(palette[screen.pixels[10 * screen.pitch + 11]] & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST(HdPaletteRegression, ATwoColourTemplateOrDetailThatDoesNotFitFailsItsCheck) {
@@ -42,6 +46,12 @@ TEST(HdPaletteRegression, ATwoColourTemplateOrDetailThatDoesNotFitFailsItsCheck)
   short_detail.pop_back();
   std::vector<uint8_t> index_three = StandardPaletteDetail();
   index_three[5] = 3;
+  // Detail that reaches the screen in other colours than the standard one: the top-left device pixel white,
+  // or its right-hand neighbour red as well.
+  std::vector<uint8_t> no_red = StandardPaletteDetail();
+  no_red[0] = 1;
+  std::vector<uint8_t> red_neighbour = StandardPaletteDetail();
+  red_neighbour[1] = 2;
   struct Case {
     const char* name;
     const ui::DibBitmap* model;
@@ -54,10 +64,16 @@ TEST(HdPaletteRegression, ATwoColourTemplateOrDetailThatDoesNotFitFailsItsCheck)
       {"31 HD bytes", full.get(), short_detail, "Native UI smoke: HD palette regression: detail assigned"},
       {"index 3 of three colours", three.get(), index_three, "Native UI smoke: HD palette regression: detail assigned"},
       {"three colours", three.get(), StandardPaletteDetail(), ""},
+      {"no red detail", full.get(), no_red, "Native UI smoke: HD palette regression: detail pixel uses source palette"},
+      {"red beside the detail", full.get(), red_neighbour,
+       "Native UI smoke: HD palette regression: adjacent detail pixel remains white"},
   };
   for (const Case& c : cases) {
+    minwin::mwgdi::SetScreenScale(1);
     EXPECT_EQ(ThrownText([&] { RunHdPaletteRegression(*c.model, c.detail); }), c.error) << c.name;
-    EXPECT_EQ(minwin::mwgdi::GetScreenScale(), 1) << c.name;
+    // A failed check before the drawing leaves the scale alone; one after it leaves the screen at 4.
+    const bool drawn = c.error.find("detail pixel") != std::string::npos;
+    EXPECT_EQ(minwin::mwgdi::GetScreenScale(), drawn ? 4 : 1) << c.name;
   }
 }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +17,8 @@
 #include "core/base/campaign.h"
 #include "core/objects/game_obj.h"
 #include "core/objects/typed_lookup.h"
+#include "minwin/little_endian.h"
+#include "minwin/palette.h"
 #include "support/art_library.h"
 #include "support/game_window_fixture.h"
 #include "support/grey_bitmap.h"
@@ -69,18 +74,68 @@ TEST(ShipStatePictures, AnOverlayMayOnlyAddDetailWhereTheShipIsTransparent) {
   }
 }
 
+// The 24-bit BMP's top row as 0x00RRGGBB words.
+std::vector<uint32_t> TopRow(const std::filesystem::path& path, int32_t* width, int32_t* height) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 54) return {};
+  *width = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 18));
+  *height = static_cast<int32_t>(minwin::ReadLe32(bytes.data() + 22));
+  const size_t stride = (static_cast<size_t>(*width) * 3 + 3) / 4 * 4;
+  const uint8_t* top = bytes.data() + 54 + static_cast<size_t>(*height - 1) * stride;
+  std::vector<uint32_t> row;
+  for (int32_t x = 0; x < *width; ++x) {
+    row.push_back(static_cast<uint32_t>(top[3 * x + 2] << 16 | top[3 * x + 1] << 8 | top[3 * x]));
+  }
+  return row;
+}
+
+TEST(ShipStatePictures, EachSizeIsWrittenUnderItsClassAsThePlainDamagedAndEnRoutePicturesSideBySide) {
+  test::GameWindowFixture fixture;
+  const auto plain = StatePicture({50, 50, 0, 0, 50, 50, 0, 0});
+  const auto damaged = StatePicture({50, 50, 9, 0, 50, 50, 9, 0});
+  const auto en_route = StatePicture({50, 50, 0, 7, 50, 50, 0, 0});
+  const ui::DibBitmap* const pictures[3] = {plain.get(), damaged.get(), en_route.get()};
+  const std::filesystem::path folder = std::filesystem::path(fixture.toolkit().folder()) / "states";
+  for (const int32_t size : {0, 1}) {
+    EXPECT_EQ(ThrownText([&] { ReviewShipStatePictures(folder, pictures, 0x2A5, size); }), "") << size;
+  }
+  EXPECT_EQ(test::FileNamesIn(folder), (std::set<std::string>{"ship-2a5-large.bmp", "ship-2a5-small.bmp"}));
+  uint32_t palette[256] = {};
+  minwin::mwgdi::GetSystemPalette(palette, nullptr);
+  const auto colour = [&palette](uint8_t index) { return palette[index] & 0xFFFFFF; };
+  ASSERT_NE(colour(9), 0u);
+  ASSERT_NE(colour(7), 0u);
+  int32_t width = 0;
+  int32_t height = 0;
+  const std::vector<uint32_t> top = TopRow(folder / "ship-2a5-large.bmp", &width, &height);
+  // Three HD pictures of 4 x 2; transparent pixels black.
+  EXPECT_EQ(width, 12);
+  EXPECT_EQ(height, 2);
+  const std::vector<uint32_t> expected = {colour(50), colour(50), 0,          0,          // plain
+                                          colour(50), colour(50), colour(9),  0,          // damaged
+                                          colour(50), colour(50), 0,          colour(7)};  // en route
+  EXPECT_EQ(top, expected);
+}
+
 class ShipStateReviewTest : public test::UiSmokeGroupTest {
  protected:
   std::string Run() { return RunGroups({UiSmokeGroup{kShipStateGroup, "ship states", RunShipStateReview}}); }
   // The picture numbers of side 1's ship and squadron classes.
   std::set<uint16_t> Classes() {
-    CampaignScope scope(campaign());
     std::set<uint16_t> classes;
+    for (const auto& [n, count] : ObjectsByClass()) classes.insert(n);
+    return classes;
+  }
+  // How many of side 1's ships and squadrons each class has.
+  std::map<uint16_t, int32_t> ObjectsByClass() {
+    CampaignScope scope(campaign());
+    std::map<uint16_t, int32_t> counts;
     for (GameObj* ship = SideFirstInTypeRange<GameObj>(1, lookup_range::kCombatUnit, 1); ship != nullptr;
          ship = NextObjectInTypeRange<GameObj>(ship, lookup_range::kCombatUnit, 1)) {
-      if (ship->GetTypeRecord() != nullptr) classes.insert(static_cast<uint16_t>(ship->GetNameTextId() & 0xFFF));
+      if (ship->GetTypeRecord() != nullptr) ++counts[static_cast<uint16_t>(ship->GetNameTextId() & 0xFFF)];
     }
-    return classes;
+    return counts;
   }
   // A 16 x 12 picture, transparent (index 0) but for the rows and columns the region keeps at `level`.
   static std::vector<uint8_t> Face(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t level) {
@@ -162,6 +217,10 @@ TEST_F(ShipStateReviewTest, EachClassWithHdPicturesGetsOneThreeStateFramePerSize
   const std::set<uint16_t> classes = Classes();
   ASSERT_GE(classes.size(), 2u);
   const uint16_t bare = *classes.rbegin();
+  // A class of two ships or more, with HD pictures, gets one pair of files all the same.
+  const std::map<uint16_t, int32_t> counts = ObjectsByClass();
+  EXPECT_TRUE(std::any_of(counts.begin(), counts.end(),
+                          [bare](const auto& entry) { return entry.first != bare && entry.second >= 2; }));
   WriteUnitPictures(classes, bare);
   const std::vector<uint32_t> before = ShipWords();
   const test::ScopedEnvironment assets("QOR_HD_ASSET_DIR", assets_.c_str());
