@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <optional>
 
@@ -40,6 +41,8 @@ constexpr float kApproachSpread = 2.4f;
 constexpr float kBreakAimDistance = 1000;
 constexpr float kRunOrbitStep = 90;
 constexpr float kRunOrbitClearance = 150;
+constexpr float kTopPriorityWeight = std::max(*std::max_element(std::begin(kPriorityWeights), std::end(kPriorityWeights)),
+                                              kNoMatchWeight);
 
 using namespace activity;
 using namespace squadron_mission;
@@ -342,12 +345,18 @@ int32_t World::FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, U
     const float distance = plane::Distance(other.position, centre);
     if (!(distance <= radius)) continue;
     const auto candidate = static_cast<int32_t>(k);
+    const float hit = HitPoints(candidate);
+    const float nominal = std::max(NominalHitPoints(candidate), 1.0f);
+    const float strength = 1.5f - 0.5f * hit / nominal;
+    const float falloff = distance / kTargetDistanceScale + 1;
+    // No weight exceeds the first place's, and rounding keeps the order of products and quotients: a
+    // candidate that cannot beat the best even so is not matched against the priorities (its status
+    // looks over all its craft).
+    if (strength >= 0 && !(strength * kTopPriorityWeight / falloff > bestScore)) continue;
     uint8_t rank = 255;
     uint8_t matched = 18;
     const float weight = MatchPriority(doctrine.priority, StatusBits(candidate), rank, matched);
-    const float hit = HitPoints(candidate);
-    const float nominal = std::max(NominalHitPoints(candidate), 1.0f);
-    const float score = (1.5f - 0.5f * hit / nominal) * weight / (distance / kTargetDistanceScale + 1);
+    const float score = strength * weight / falloff;
     if (score > bestScore) {
       best = candidate;
       bestScore = score;
@@ -467,8 +476,9 @@ void World::FlyFighters() {
           const float lead =
               std::min(distance / std::max(1.0f, speed), 2.0f) * classes[static_cast<size_t>(q.target)].maxSpeed;
           Steer(craft, plane::Add(prey.position, plane::Scale(plane::Direction(prey.heading), lead)), step, speed);
-          const float off = WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading);
-          if (distance < kDogfightBreakRange && std::fabs(off) <= kPi / 2) {
+          // The bearing is asked only within breaking range: most craft of a dogfight are farther.
+          if (distance < kDogfightBreakRange &&
+              std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
             craft.manoeuvre = kBreakAway;
             craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
             craft.manoeuvreTicks = kDogfightBreakTicks;

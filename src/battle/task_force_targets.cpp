@@ -2,7 +2,10 @@
 #include "battle/task_force_targets.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -59,6 +62,41 @@ float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
   uint8_t rank = 0;
   uint8_t category = 0;
   return World::MatchPriority(priority, facts, rank, category);
+}
+
+// The nearest live craft of the run within the battery's range and arc, first in run order among equally
+// near ones, as a walk testing every craft would find it. The arc test (an arc tangent) is made nearest
+// first, so a squadron within the arc costs one. False when this walk cannot stand for that one: a run
+// longer than its table, or a distance that is not a number.
+bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, CraftRun run,
+                       int32_t& craft) {
+  constexpr size_t kMostCraft = 64;
+  if (run.end - run.first > kMostCraft) return false;
+  std::array<float, kMostCraft> distances{};
+  uint64_t open = 0;
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& fighter = world.fighters[k];
+    if (!fighter.alive) continue;
+    const float distance = plane::Distance(from.position, fighter.position);
+    if (std::isnan(distance)) return false;
+    if (distance > weapon.range) continue;
+    distances[k - run.first] = distance;
+    open |= uint64_t{1} << (k - run.first);
+  }
+  craft = -1;
+  while (open != 0) {
+    auto best = static_cast<size_t>(std::countr_zero(open));
+    for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
+      const auto at = static_cast<size_t>(std::countr_zero(rest));
+      if (distances[at] < distances[best]) best = at;
+    }
+    if (InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+      craft = static_cast<int32_t>(run.first + best);
+      return true;
+    }
+    open &= ~(uint64_t{1} << best);
+  }
+  return true;
 }
 
 }  // namespace
@@ -360,8 +398,9 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
       plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
     return false;
   }
-  float nearest = 0;
   const CraftRun run = CraftRunOf(world, *squadron);
+  if (NearestCraftInArc(world, weapon, from, run, craft)) return craft != -1;
+  float nearest = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
@@ -376,17 +415,22 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
 }
 
 void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out) {
-  out.clear();
+  // Every group of the side lists the same targets each tick: the list is filled in place, without a
+  // capacity check per entry, and each unit looked at once.
+  out.resize(group.targets.size());
+  size_t count = 0;
   for (size_t at = 0; at < group.targets.size(); ++at) {
     const int32_t target = group.targets[at].unit;
-    if (!world.InPlay(target)) continue;
+    if (!world.ValidUnit(target)) continue;
+    const Unit& unit = world.units[static_cast<size_t>(target)];
+    if (unit.inPlay == 0) continue;
     if (world.ShipOf(target) != nullptr) {
-      out.push_back({static_cast<int32_t>(at), world.units[static_cast<size_t>(target)].position,
-                     world.classes[static_cast<size_t>(target)].radius, true});
+      out[count++] = {static_cast<int32_t>(at), unit.position, world.classes[static_cast<size_t>(target)].radius, true};
     } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      out.push_back({static_cast<int32_t>(at), squadron->centroid, squadron->radius, false});
+      out[count++] = {static_cast<int32_t>(at), squadron->centroid, squadron->radius, false};
     }
   }
+  out.resize(count);
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
@@ -420,15 +464,14 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world, unit, candidates);
-  return ChooseBatteryTarget(world, unit, battery, craft, candidates);
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit));
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates) {
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine) {
   craft = -1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
-  const ShipDoctrine doctrine = world.EffectiveShipDoctrine(unit);
   int32_t reached = -1;
   if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
       world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
@@ -439,6 +482,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
   if (group == nullptr) return -1;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit)].weapons[static_cast<size_t>(battery)];
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  const float ownAgility = world.Agility(unit);
   int32_t winner = -1;
   float best = 0;
   for (const int32_t at : candidates) {
@@ -447,7 +491,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
     float fit = 0;
     if (world.SquadronOf(entry.unit) != nullptr) {
       const float theirs = world.Agility(entry.unit);
-      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(world.Agility(unit) / theirs, 0.1f, 1.0f) : 1.0f);
+      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f);
     } else {
       // Ion guns waste half their fire on a target whose shields are down.
       const bool halved = weapon.weaponKind == 1 && world.ShieldFraction(entry.unit) <= 0;

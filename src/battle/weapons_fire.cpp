@@ -110,7 +110,8 @@ void World::FireShipBatteries() {
       }
       continue;
     }
-    const uint8_t systemFocus = EffectiveShipDoctrine(u).systemFocus;
+    const ShipDoctrine doctrine = EffectiveShipDoctrine(u);
+    const uint8_t systemFocus = doctrine.systemFocus;
     // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
     bool gathered = false;
     for (int j = 0; j < weaponCount; ++j) {
@@ -124,7 +125,7 @@ void World::FireShipBatteries() {
       }
       gathered = true;
       int32_t craft = -1;
-      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates);
+      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates, doctrine);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;
@@ -235,9 +236,15 @@ void World::FireFighters() {
         continue;
       }
       if (craft.manoeuvre != 1) continue;
-      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
       const float gap = Distance(craft.position, targetPosition) - targetRadius;
-      if (craft.torpedoes > 0 && craft.torpedoCooldown < 1 && bearing <= kTorpedoCone && gap <= cls.torpedoRange) {
+      const bool laserReaches = cls.antiShipLaserDamage > 0 && gap <= cls.laserRange;
+      const bool ionReaches = cls.ionDamage > 0 && gap <= cls.ionRange;
+      const bool torpedoReady = craft.torpedoes > 0 && craft.torpedoCooldown < 1 && gap <= cls.torpedoRange;
+      const bool gunsReady = craft.gunCooldown < 1 && (laserReaches || ionReaches);
+      // The bearing (an arc tangent) is asked only of a craft with something ready to fire in reach.
+      if (!torpedoReady && !gunsReady) continue;
+      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
+      if (torpedoReady && bearing <= kTorpedoCone) {
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
         // A torpedo flies at the ship as a bolt does, slower and heavier.
         for (int k = 0; k < salvo; ++k) {
@@ -248,14 +255,14 @@ void World::FireFighters() {
         salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
         salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
       }
-      if (bearing > kGunCone || fighters[static_cast<size_t>(f)].gunCooldown >= 1) continue;
+      if (!gunsReady || bearing > kGunCone) continue;
       const float chance = own * 0.9f * theirs;
       bool fired = false;
-      if (cls.antiShipLaserDamage > 0 && gap <= cls.laserRange) {
+      if (laserReaches) {
         FireFighterBolt(unit, fighter, t, -1, 2, 0.5f * cls.antiShipLaserDamage, chance, kLaserBoltSpeed);
         fired = true;
       }
-      if (cls.ionDamage > 0 && gap <= cls.ionRange) {
+      if (ionReaches) {
         FireFighterBolt(unit, fighter, t, -1, 1, 0.5f * cls.ionDamage, chance, kIonBoltSpeed);
         fired = true;
       }
