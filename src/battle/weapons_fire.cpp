@@ -96,6 +96,14 @@ void World::FireShipBatteries() {
     const UnitClass& cls = classes[static_cast<size_t>(u)];
     const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
     if (weaponCount == 0) continue;
+    // With every battery reloading, each counts down whatever the ship's state: nothing else to work out.
+    const auto reloading = [&ship = ships[i]](int j) { return ship.batteryCooldown[j] >= 1; };
+    bool allReloading = true;
+    for (int j = 0; j < weaponCount && allReloading; ++j) allReloading = reloading(j);
+    if (allReloading) {
+      for (int j = 0; j < weaponCount; ++j) --ships[i].batteryCooldown[j];
+      continue;
+    }
     const float factor = WeaponFactor(u);
     const int32_t delay = RetargetDelay(cls.crewQuality);
     if (factor <= 0) {
