@@ -3,6 +3,7 @@
 // saved, compared or copied, and a copied world starts with empty ones.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,19 @@
 #include "battle/task_force_targets.h"
 
 namespace qor::battle {
+
+// What the squadrons deciding in one tick know of a unit they weigh as a target, once asked.
+struct UnitStanding {
+  float hitPoints = 0;
+  uint32_t status = 0;
+  uint8_t known = 0;
+};
+
+// A ship's damage rate at a target, wherever the target is, while the task forces decide.
+struct FireRate {
+  int32_t target = -1;
+  float rate = 0;
+};
 
 struct BattleScratch {
   BattleScratch() = default;
@@ -29,6 +43,15 @@ struct BattleScratch {
   std::vector<int32_t> shielded;
   // A task force's members with their damage rates wherever the target is, for the finish-off weight.
   std::vector<SteadyDamageRates> memberFire;
+  // A task force's target list as its members' choice sees it, and per entry the target's hit points and
+  // shield recharge once asked.
+  std::vector<EntryView> entryViews;
+  std::vector<float> entryHitPoints;
+  std::vector<float> entryRecharge;
+  // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
+  // open only while they run.
+  std::vector<FireRate> fireRates;
+  bool fireRatesOpen = false;
   std::vector<float> guns;
   std::vector<float> assigned;
   // Per target of the list, the members' scores added up, for a concentrating task force's focus.
@@ -49,6 +72,10 @@ struct BattleScratch {
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
+  // Per unit, its hit points and status for the squadrons deciding this tick; per side, the ships
+  // (2 side) and squadrons (2 side + 1) of the other side in play.
+  std::vector<UnitStanding> standing;
+  std::array<std::vector<int32_t>, 4> enemiesInPlay;
 };
 
 }  // namespace qor::battle

@@ -2,11 +2,13 @@
 // to hold or when to go home; every tick its craft fly that mission one by one, and the squadron's unit
 // follows the centre of its craft.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
@@ -105,6 +107,89 @@ Point FleetMean(const World& world, uint8_t side, Point fallback) {
   }
   return count > 0 ? MeanOf(sum, count) : fallback;
 }
+
+// A unit's answers asked of the world itself, for a search outside the squadrons' decisions.
+struct DirectFacts {
+  const World& world;
+  float HitPoints(int32_t unit) const { return world.HitPoints(unit); }
+  uint32_t StatusBits(int32_t unit) const { return world.StatusBits(unit); }
+  // Every unit in play of `kind` not of `side`, in unit order.
+  template <class Visit>
+  void ForEachCandidate(uint8_t side, UnitKind kind, Visit&& visit) const {
+    for (size_t k = 0; k < world.units.size(); ++k) {
+      const Unit& other = world.units[k];
+      if (other.side == side || !other.inPlay || other.kind != static_cast<uint8_t>(kind)) continue;
+      visit(static_cast<int32_t>(k));
+    }
+  }
+};
+
+// What the squadrons deciding in one tick ask of the units they weigh and of each side's fleet. Their
+// decisions move nothing, damage nothing and change nobody's status, so each answer is worked out once
+// for all of them.
+class DecisionFacts {
+ public:
+  DecisionFacts(const World& world, std::vector<UnitStanding>& standing,
+                std::array<std::vector<int32_t>, 2 * kSideCount>& enemies)
+      : world_(world), standing_(standing), enemies_(enemies) {
+    standing_.assign(world.units.size(), UnitStanding{});
+    // Per side, the other sides' ships and squadrons in play, in unit order.
+    for (std::vector<int32_t>& list : enemies_) list.clear();
+    for (size_t k = 0; k < world.units.size(); ++k) {
+      const Unit& other = world.units[k];
+      if (!other.inPlay) continue;
+      for (int side = 0; side < kSideCount; ++side) {
+        if (other.side == side) continue;
+        if (other.kind == static_cast<uint8_t>(UnitKind::kShip)) enemies_[2 * side].push_back(static_cast<int32_t>(k));
+        if (other.kind == static_cast<uint8_t>(UnitKind::kSquadron)) {
+          enemies_[2 * side + 1].push_back(static_cast<int32_t>(k));
+        }
+      }
+    }
+    // Each side's capital ships in play added up in list order.
+    for (const Ship& ship : world.ships) {
+      if (!world.InPlay(ship.unit)) continue;
+      const uint8_t side = world.units[static_cast<size_t>(ship.unit)].side;
+      if (side >= kSideCount) continue;
+      fleetSum_[side] = plane::Add(fleetSum_[side], world.units[static_cast<size_t>(ship.unit)].position);
+      ++fleetCount_[side];
+    }
+  }
+
+  // The mean position of the side's capital ships in play, or `fallback` when it has none.
+  Point FleetMean(uint8_t side, Point fallback) const {
+    if (side >= kSideCount) return qor::battle::FleetMean(world_, side, fallback);
+    return fleetCount_[side] > 0 ? MeanOf(fleetSum_[side], fleetCount_[side]) : fallback;
+  }
+
+  float HitPoints(int32_t unit) { return Standing(unit).hitPoints; }
+  uint32_t StatusBits(int32_t unit) { return Standing(unit).status; }
+  // Every unit in play of `kind` not of `side`, in unit order, as a walk over all the units finds them.
+  template <class Visit>
+  void ForEachCandidate(uint8_t side, UnitKind kind, Visit&& visit) const {
+    const bool listed = kind == UnitKind::kShip || kind == UnitKind::kSquadron;
+    if (side >= kSideCount || !listed) return DirectFacts{world_}.ForEachCandidate(side, kind, visit);
+    for (const int32_t unit : enemies_[2 * side + (kind == UnitKind::kSquadron ? 1 : 0)]) visit(unit);
+  }
+
+ private:
+  const UnitStanding& Standing(int32_t unit) {
+    UnitStanding& entry = standing_[static_cast<size_t>(unit)];
+    if (entry.known == 0) {
+      entry.hitPoints = world_.HitPoints(unit);
+      entry.status = world_.StatusBits(unit);
+      entry.known = 1;
+    }
+    return entry;
+  }
+
+  const World& world_;
+  std::vector<UnitStanding>& standing_;
+  std::array<std::vector<int32_t>, 2 * kSideCount>& enemies_;
+  std::array<Point, kSideCount> fleetSum_{};
+  std::array<int32_t, kSideCount> fleetCount_{};
+};
+
 
 // Whether the squadron wants to go home, and whether it will stay docked once there.
 bool WantsHome(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine,
@@ -220,12 +305,54 @@ bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>
   }
 }
 
+// The best enemy unit of `kind` within `radius` of `centre` by the doctrine's priorities (FindFighterTarget),
+// with `facts` answering each candidate's hit points and status.
+template <class Facts>
+int32_t BestFighterTarget(const World& world, Facts& facts, int32_t unit, const FlightDoctrine& doctrine, UnitKind kind,
+                          Point centre, float radius, uint8_t& slot, uint8_t& category) {
+  slot = 255;
+  category = 18;
+  if (!world.ValidUnit(unit)) return -1;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  int32_t best = -1;
+  float bestScore = 0;
+  facts.ForEachCandidate(side, kind, [&](int32_t candidate) {
+    const Unit& other = world.units[static_cast<size_t>(candidate)];
+    const float distance = plane::Distance(other.position, centre);
+    if (!(distance <= radius)) return;
+    const float hit = facts.HitPoints(candidate);
+    const float nominal = std::max(world.NominalHitPoints(candidate), 1.0f);
+    const float strength = 1.5f - 0.5f * hit / nominal;
+    const float falloff = distance / kTargetDistanceScale + 1;
+    // No weight exceeds the first place's, and rounding keeps the order of products and quotients: a
+    // candidate that cannot beat the best even so is not matched against the priorities (its status
+    // looks over all its craft).
+    if (strength >= 0 && !(strength * kTopPriorityWeight / falloff > bestScore)) return;
+    uint8_t rank = 255;
+    uint8_t matched = 18;
+    const float weight = World::MatchPriority(doctrine.priority, facts.StatusBits(candidate), rank, matched);
+    const float score = strength * weight / falloff;
+    if (score > bestScore) {
+      best = candidate;
+      bestScore = score;
+      slot = rank;
+      category = matched;
+    }
+  });
+  if (best == -1) {
+    slot = 255;
+    category = 18;
+  }
+  return best;
+}
+
 // What the doctrine has the squadron do on its own.
-void AutomaticBehaviour(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine, Choice& choice) {
+void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron& squadron,
+                        const FlightDoctrine& doctrine, Choice& choice) {
   const int32_t unit = squadron.unit;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
-  const Point own = FleetMean(world, side, squadron.centroid);
-  const Point enemy = FleetMean(world, OpponentOf(side), own);
+  const Point own = facts.FleetMean(side, squadron.centroid);
+  const Point enemy = facts.FleetMean(OpponentOf(side), own);
   const Point dir = plane::UnitTowards(own, enemy, {1, 0});
   const bool patrolArea = doctrine.patrolRadius > 0;
   const Point patrol = patrolArea ? doctrine.patrolPoint : plane::Add(own, plane::Scale(dir, kPatrolOffset));
@@ -236,9 +363,9 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   if (doctrine.mission == flight_mission::kIntercept || doctrine.mission == flight_mission::kStationAttack) {
     const float reach = patrolArea ? doctrine.patrolRadius
                                    : (doctrine.mission == flight_mission::kIntercept ? kInterceptRadius : kStationAttackRadius);
-    found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
+    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
     if (found == -1 && doctrine.mission == flight_mission::kStationAttack) {
-      found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
+      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
     }
   } else if (const int32_t escorted = doctrine.escortTarget;
              doctrine.mission == flight_mission::kEscort && world.InPlay(escorted) &&
@@ -253,10 +380,10 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
       Attack(world, choice, close);
       return;
     }
-    found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
+    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
                                     category);
     if (found == -1) {
-      found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
+      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
                                       slot, category);
     }
   }
@@ -272,7 +399,7 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   choice.activity = kPatrolling;
 }
 
-void DecideSquadron(World& world, Squadron& squadron) {
+void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
   const int32_t unit = squadron.unit;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(unit);
@@ -287,7 +414,7 @@ void DecideSquadron(World& world, Squadron& squadron) {
     skipOrders = !decided;
   }
   if (!decided && !skipOrders && !orders.empty()) decided = FollowOrders(world, side, orders, choice);
-  if (!decided) AutomaticBehaviour(world, squadron, doctrine, choice);
+  if (!decided) AutomaticBehaviour(world, facts, squadron, doctrine, choice);
 
   if (choice.target != squadron.target) {
     const CraftRun run = CraftRunOf(world, squadron);
@@ -333,45 +460,13 @@ Point ApproachPoint(Point target, float radius, int32_t i) {
 
 int32_t World::FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre,
                                  float radius, uint8_t& slot, uint8_t& category) const {
-  slot = 255;
-  category = 18;
-  if (!ValidUnit(unit)) return -1;
-  const uint8_t side = units[static_cast<size_t>(unit)].side;
-  int32_t best = -1;
-  float bestScore = 0;
-  for (size_t k = 0; k < units.size(); ++k) {
-    const Unit& other = units[k];
-    if (other.side == side || !other.inPlay || other.kind != static_cast<uint8_t>(kind)) continue;
-    const float distance = plane::Distance(other.position, centre);
-    if (!(distance <= radius)) continue;
-    const auto candidate = static_cast<int32_t>(k);
-    const float hit = HitPoints(candidate);
-    const float nominal = std::max(NominalHitPoints(candidate), 1.0f);
-    const float strength = 1.5f - 0.5f * hit / nominal;
-    const float falloff = distance / kTargetDistanceScale + 1;
-    // No weight exceeds the first place's, and rounding keeps the order of products and quotients: a
-    // candidate that cannot beat the best even so is not matched against the priorities (its status
-    // looks over all its craft).
-    if (strength >= 0 && !(strength * kTopPriorityWeight / falloff > bestScore)) continue;
-    uint8_t rank = 255;
-    uint8_t matched = 18;
-    const float weight = MatchPriority(doctrine.priority, StatusBits(candidate), rank, matched);
-    const float score = strength * weight / falloff;
-    if (score > bestScore) {
-      best = candidate;
-      bestScore = score;
-      slot = rank;
-      category = matched;
-    }
-  }
-  if (best == -1) {
-    slot = 255;
-    category = 18;
-  }
-  return best;
+  DirectFacts facts{*this};
+  return BestFighterTarget(*this, facts, unit, doctrine, kind, centre, radius, slot, category);
 }
 
 void World::DecideSquadrons() {
+  // Worked out for the first squadron in space deciding this tick, then kept for the rest.
+  std::optional<DecisionFacts> facts;
   for (Squadron& squadron : squadrons) {
     if (squadron.nextDecisionTick > tick) continue;
     squadron.nextDecisionTick = static_cast<int32_t>(tick + kSquadronDecisionTicks);
@@ -381,7 +476,8 @@ void World::DecideSquadrons() {
       u.activity = squadron.rearmTicks > 0 ? kRearming : kDocked;
       u.activityTarget = squadron.homeCarrier;
     } else if (squadron.state == 1) {
-      DecideSquadron(*this, squadron);
+      if (!facts) facts.emplace(*this, scratch.standing, scratch.enemiesInPlay);
+      DecideSquadron(*this, *facts, squadron);
     }
   }
 }
