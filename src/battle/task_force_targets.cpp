@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -152,8 +153,14 @@ void World::BuildGroupTargets(int32_t index) {
 }
 
 float SteadyDamageRates::At(int32_t target) const {
-  if (world_->SquadronOf(target) != nullptr) {
-    const float agility = world_->Agility(target);
+  if (world_->SquadronOf(target) != nullptr) return At(target, TargetKind::kSquadron, world_->Agility(target), false);
+  const Ship* ship = world_->ShipOf(target);
+  if (ship == nullptr) return At(target, TargetKind::kOther, 0, false);
+  return At(target, TargetKind::kShip, 0, ship->shields > 0);
+}
+
+float SteadyDamageRates::At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const {
+  if (kind == TargetKind::kSquadron) {
     if (!craftKnown_ || !(agility == craftAgility_)) {
       craft_ = world_->DamageRate(attacker_, target, true);
       craftAgility_ = agility;
@@ -161,15 +168,16 @@ float SteadyDamageRates::At(int32_t target) const {
     }
     return craft_;
   }
-  const Ship* ship = world_->ShipOf(target);
-  if (ship == nullptr) return world_->DamageRate(attacker_, target, true);
-  const size_t shields = ship->shields > 0 ? 1 : 0;
+  if (kind == TargetKind::kOther) return world_->DamageRate(attacker_, target, true);
+  const size_t shields = shieldsUp ? 1 : 0;
   if (!shipKnown_[shields]) {
     ship_[shields] = world_->DamageRate(attacker_, target, true);
     shipKnown_[shields] = true;
   }
   return ship_[shields];
 }
+
+
 
 namespace {
 
@@ -194,18 +202,36 @@ class TargetScorer {
 
   float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
 
+  const TargetPriority& Priority() const { return priority_; }
+
+  // ScoreAbove with the entry's member-free part already looked at: `view.match` under this scorer's
+  // priority.
+  float ScoreAbove(const TargetEntry& entry, const EntryView& view, float floor) const {
+    if (!valid_ || !view.inPlay) return 0;
+    const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
+    const float base = view.match * entry.weight * damage;
+    if (base <= floor) return 0;
+    return Placed(entry, base, floor);
+  }
+
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
   // instead. The falloff and the turn each divide by at least 1, so the product before them bounds the
   // score (rounding never takes a quotient past its dividend). A NaN floor prunes nothing.
   float ScoreAbove(const TargetEntry& entry, float floor) const {
     if (!valid_ || !world_.InPlay(entry.unit)) return 0;
-    const Unit& self = world_.units[static_cast<size_t>(unit_)];
-    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
-    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float match = PriorityWeight(priority_, entry.facts);
     const float damage = damage_.At(entry.unit);
     const float base = match * entry.weight * damage;
     if (base <= floor) return 0;
+    return Placed(entry, base, floor);
+  }
+
+ private:
+  // The score from `base` on: the falloff past the reach and the turn to bring the best arc to bear.
+  float Placed(const TargetEntry& entry, float base, float floor) const {
+    const Unit& self = world_.units[static_cast<size_t>(unit_)];
+    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
+    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float reach = squadron ? reachCraft_ : reachShips_;
     const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
@@ -218,7 +244,6 @@ class TargetScorer {
     return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
 
- private:
   static uint8_t BestArc(const std::array<float, kArcCount>& arcs) {
     return static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
   }
@@ -264,11 +289,12 @@ void World::DecideGroupTargets(int32_t index) {
   // The fire the rest of the side already has on each unit.
   std::vector<float>& assigned = scratch.assigned;
   assigned.assign(units.size(), 0.0f);
-  for (const Ship& ship : ships) {
+  for (size_t s = 0; s < ships.size(); ++s) {
+    const Ship& ship = ships[s];
     if (!InPlay(ship.unit)) continue;
     const Unit& owner = units[static_cast<size_t>(ship.unit)];
     if (owner.side != group->side || owner.group == index || !InPlay(ship.target)) continue;
-    assigned[static_cast<size_t>(ship.target)] += DamageRate(ship.unit, ship.target, true);
+    assigned[static_cast<size_t>(ship.target)] += SteadyFireAt(static_cast<int32_t>(s), ship.target);
   }
 
   int32_t focus = -1;
@@ -291,6 +317,28 @@ void World::DecideGroupTargets(int32_t index) {
       }
     }
   }
+
+  // Each entry as every member's choice sees it; the priority weights for the priority last asked.
+  std::vector<EntryView>& views = scratch.entryViews;
+  views.assign(group->targets.size(), EntryView{});
+  for (size_t at = 0; at < group->targets.size(); ++at) {
+    const int32_t target = group->targets[at].unit;
+    EntryView& view = views[at];
+    view.inPlay = InPlay(target);
+    if (SquadronOf(target) != nullptr) {
+      view.kind = SteadyDamageRates::TargetKind::kSquadron;
+      view.agility = Agility(target);
+    } else if (const Ship* ship = ShipOf(target)) {
+      view.kind = SteadyDamageRates::TargetKind::kShip;
+      view.shieldsUp = ship->shields > 0;
+    }
+  }
+  std::optional<TargetPriority> viewsPriority;
+  // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
+  std::vector<float>& hitPoints = scratch.entryHitPoints;
+  std::vector<float>& recharge = scratch.entryRecharge;
+  hitPoints.assign(group->targets.size(), 0.0f);
+  recharge.assign(group->targets.size(), std::numeric_limits<float>::quiet_NaN());
 
   const SideState& side = sides[group->side & 1];
   for (int32_t member : members) {
@@ -318,17 +366,30 @@ void World::DecideGroupTargets(int32_t index) {
       int32_t any = -1;
       int32_t uncovered = -1;
       const TargetScorer scorer(*this, member);
-      for (const TargetEntry& entry : group->targets) {
+      if (!viewsPriority || !(*viewsPriority == scorer.Priority())) {
+        viewsPriority = scorer.Priority();
+        for (size_t at = 0; at < group->targets.size(); ++at) {
+          views[at].match = PriorityWeight(*viewsPriority, group->targets[at].facts);
+        }
+      }
+      for (size_t place = 0; place < group->targets.size(); ++place) {
+        const TargetEntry& entry = group->targets[place];
         // Any score that changes the choice beats the best uncovered one (never above the best overall).
-        const float score = scorer.ScoreAbove(entry, distribution == kAuto ? bestUncovered : bestAny);
+        const float score = scorer.ScoreAbove(entry, views[place], distribution == kAuto ? bestUncovered : bestAny);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
           any = entry.unit;
         }
+        if (distribution != kAuto || !(score > bestUncovered)) continue;
+        // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
+        if (std::isnan(recharge[place])) {
+          hitPoints[place] = HitPoints(entry.unit);
+          recharge[place] = ShieldRecharge(entry.unit);
+        }
         const auto at = static_cast<size_t>(entry.unit);
-        const bool covered = HitPoints(entry.unit) <= kCoveredSeconds * (assigned[at] - ShieldRecharge(entry.unit));
-        if (distribution == kAuto && !covered && score > bestUncovered) {
+        const bool covered = hitPoints[place] <= kCoveredSeconds * (assigned[at] - recharge[place]);
+        if (!covered) {
           bestUncovered = score;
           uncovered = entry.unit;
         }
@@ -337,7 +398,7 @@ void World::DecideGroupTargets(int32_t index) {
     }
     if (InPlay(chosen)) {
       ship.target = chosen;
-      assigned[static_cast<size_t>(chosen)] += DamageRate(member, chosen, true);
+      assigned[static_cast<size_t>(chosen)] += SteadyFireAt(static_cast<int32_t>(&ship - ships.data()), chosen);
     } else {
       ship.target = -1;
     }

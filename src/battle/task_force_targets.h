@@ -50,6 +50,10 @@ class SteadyDamageRates {
   SteadyDamageRates(const World& world, int32_t attacker) : world_(&world), attacker_(attacker) {}
   int32_t Attacker() const { return attacker_; }
   float At(int32_t target) const;
+  // The same for a target already looked at: a squadron of `agility`, a ship with its shields up or down,
+  // or neither.
+  enum class TargetKind : uint8_t { kOther, kShip, kSquadron };
+  float At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const;
 
  private:
   const World* world_;
@@ -59,6 +63,15 @@ class SteadyDamageRates {
   mutable bool craftKnown_ = false;
   mutable float craftAgility_ = 0;
   mutable float craft_ = 0;
+};
+// What a task force's decision asks of an entry of its target list for every member: nothing the decision
+// changes moves it. `match` is the entry's priority weight under the priority the views were filled for.
+struct EntryView {
+  bool inPlay = false;
+  SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+  float agility = 0;
+  bool shieldsUp = false;
+  float match = 0;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.

@@ -342,11 +342,30 @@ void World::DecideGroups() {
     if (groups[i].nextDecisionTick > tick) continue;
     groups[i].nextDecisionTick = static_cast<int32_t>(tick + kGroupDecisionTicks);
     if (groups[i].isFlight) continue;
+    // The task forces deciding in one tick damage nobody: a ship's damage rate at its target holds for
+    // all of them.
+    if (!scratch.fireRatesOpen) {
+      scratch.fireRates.assign(ships.size(), FireRate{});
+      scratch.fireRatesOpen = true;
+    }
     const auto group = static_cast<int32_t>(i);
     BuildGroupTargets(group);
     DecideGroupTargets(group);
     ManoeuvreGroup(group);
   }
+  scratch.fireRatesOpen = false;
+}
+
+float World::SteadyFireAt(int32_t ship, int32_t target) {
+  if (!scratch.fireRatesOpen || ship < 0 || static_cast<size_t>(ship) >= scratch.fireRates.size()) {
+    return DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
+  }
+  FireRate& known = scratch.fireRates[static_cast<size_t>(ship)];
+  if (known.target != target) {
+    known.target = target;
+    known.rate = DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
+  }
+  return known.rate;
 }
 
 void World::DecideShips() {
