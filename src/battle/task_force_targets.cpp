@@ -152,32 +152,14 @@ void World::BuildGroupTargets(int32_t index) {
   });
 }
 
+float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
+
 float SteadyDamageRates::At(int32_t target) const {
   if (world_->SquadronOf(target) != nullptr) return At(target, TargetKind::kSquadron, world_->Agility(target), false);
   const Ship* ship = world_->ShipOf(target);
   if (ship == nullptr) return At(target, TargetKind::kOther, 0, false);
   return At(target, TargetKind::kShip, 0, ship->shields > 0);
 }
-
-float SteadyDamageRates::At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const {
-  if (kind == TargetKind::kSquadron) {
-    if (!craftKnown_ || !(agility == craftAgility_)) {
-      craft_ = world_->DamageRate(attacker_, target, true);
-      craftAgility_ = agility;
-      craftKnown_ = true;
-    }
-    return craft_;
-  }
-  if (kind == TargetKind::kOther) return world_->DamageRate(attacker_, target, true);
-  const size_t shields = shieldsUp ? 1 : 0;
-  if (!shipKnown_[shields]) {
-    ship_[shields] = world_->DamageRate(attacker_, target, true);
-    shipKnown_[shields] = true;
-  }
-  return ship_[shields];
-}
-
-
 
 namespace {
 

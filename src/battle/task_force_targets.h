@@ -3,6 +3,7 @@
 // group decisions (World::BuildGroupTargets, World::DecideGroupTargets).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -53,9 +54,29 @@ class SteadyDamageRates {
   // The same for a target already looked at: a squadron of `agility`, a ship with its shields up or down,
   // or neither.
   enum class TargetKind : uint8_t { kOther, kShip, kSquadron };
-  float At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const;
+  // Inline: a task force's decision asks it for every member at every entry.
+  float At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const {
+    if (kind == TargetKind::kSquadron) {
+      if (!craftKnown_ || !(agility == craftAgility_)) {
+        craft_ = Rate(target);
+        craftAgility_ = agility;
+        craftKnown_ = true;
+      }
+      return craft_;
+    }
+    if (kind == TargetKind::kOther) return Rate(target);
+    const size_t shields = shieldsUp ? 1 : 0;
+    if (!shipKnown_[shields]) {
+      ship_[shields] = Rate(target);
+      shipKnown_[shields] = true;
+    }
+    return ship_[shields];
+  }
 
  private:
+  // DamageRate(attacker, target, true).
+  float Rate(int32_t target) const;
+
   const World* world_;
   int32_t attacker_;
   mutable bool shipKnown_[2] = {false, false};
