@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/task_force_targets.h"
 
@@ -24,6 +26,34 @@ struct UnitStanding {
 struct FireRate {
   int32_t target = -1;
   float rate = 0;
+};
+
+// The direction of each craft's heading as last worked out, with the heading it was worked out for: the
+// flight works it out for every craft it steers, and the passes after it ask it again of the same heading.
+class CraftDirections {
+ public:
+  // Keeps room for `count` craft; a change of count forgets every direction.
+  void Fit(size_t count) {
+    if (known_.size() == count) return;
+    known_.assign(count, 0);
+    heading_.assign(count, 0.0f);
+    direction_.assign(count, Point{});
+  }
+  // plane::Direction(heading), kept for the craft.
+  Point Of(size_t craft, float heading) {
+    if (craft >= known_.size()) return plane::Direction(heading);
+    if (known_[craft] == 0 || std::bit_cast<uint32_t>(heading_[craft]) != std::bit_cast<uint32_t>(heading)) {
+      known_[craft] = 1;
+      heading_[craft] = heading;
+      direction_[craft] = plane::Direction(heading);
+    }
+    return direction_[craft];
+  }
+
+ private:
+  std::vector<uint8_t> known_;
+  std::vector<float> heading_;
+  std::vector<Point> direction_;
 };
 
 struct BattleScratch {
@@ -72,6 +102,8 @@ struct BattleScratch {
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
+  // Per craft, the direction of its heading.
+  CraftDirections craftDirections;
   // Per unit, its hit points and status for the squadrons deciding this tick; per side, the ships
   // (2 side) and squadrons (2 side + 1) of the other side in play.
   std::vector<UnitStanding> standing;

@@ -440,10 +440,10 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
 }
 
 // One tick of a craft's flight: turn toward the aim by at most `step`, then fly on at `speed`.
-void Steer(Fighter& craft, Point aim, float step, float speed) {
+void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, float step, float speed) {
   const float turn = WrapAngle(plane::BearingTo(craft.position, aim) - craft.heading);
   craft.heading = WrapAngle(craft.heading + std::clamp(turn, -step, step));
-  const Point velocity = plane::Scale(plane::Direction(craft.heading), speed);
+  const Point velocity = plane::Scale(directions.Of(k, craft.heading), speed);
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
 }
 
@@ -499,16 +499,19 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
   return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
 }
 
-void FlyToSlot(Fighter& craft, const FormationFrame& frame, int32_t i, float turnRate, float speed) {
+void FlyToSlot(CraftDirections& directions, size_t k, Fighter& craft, const FormationFrame& frame, int32_t i,
+               float turnRate, float speed) {
   const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
   craft.manoeuvre = kFormation;
   const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
-  Steer(craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
+  Steer(directions, k, craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
 }
 
 }  // namespace
 
 void World::FlyFighters() {
+  CraftDirections& directions = scratch.craftDirections;
+  directions.Fit(fighters.size());
   for (size_t s = 0; s < squadrons.size(); ++s) {
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
@@ -531,7 +534,7 @@ void World::FlyFighters() {
     std::optional<FormationFrame> frame;
     const auto flyInFormation = [&](Fighter& craft, int32_t i) {
       if (!frame) frame = FormationFrameOf(q, tick, speed);
-      FlyToSlot(craft, *frame, i, turnRate, speed);
+      FlyToSlot(directions, run.first + static_cast<size_t>(i), craft, *frame, i, turnRate, speed);
     };
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = fighters[k];
@@ -563,7 +566,7 @@ void World::FlyFighters() {
           if (nearest == -1) continue;
         }
         if (craft.manoeuvre == kBreakAway) {
-          Steer(craft, BreakAim(craft), step, speed);
+          Steer(directions, k, craft, BreakAim(craft), step, speed);
           if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
         } else {
           craft.manoeuvre = kPursuit;
@@ -571,7 +574,8 @@ void World::FlyFighters() {
           const float distance = plane::Distance(craft.position, prey.position);
           const float lead =
               std::min(distance / std::max(1.0f, speed), 2.0f) * classes[static_cast<size_t>(q.target)].maxSpeed;
-          Steer(craft, plane::Add(prey.position, plane::Scale(plane::Direction(prey.heading), lead)), step, speed);
+          const Point preyDirection = directions.Of(static_cast<size_t>(craft.targetFighter), prey.heading);
+          Steer(directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), step, speed);
           // The bearing is asked only within breaking range: most craft of a dogfight are farther.
           if (distance < kDogfightBreakRange &&
               std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
@@ -582,14 +586,14 @@ void World::FlyFighters() {
         }
       } else if (q.mission == kAttackRun && targetInPlay) {
         if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
-          Steer(craft, BreakAim(craft), step, speed);
+          Steer(directions, k, craft, BreakAim(craft), step, speed);
           --craft.manoeuvreTicks;
           if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
             craft.manoeuvre = kApproach;
           }
         } else {
           craft.manoeuvre = kApproach;
-          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
           if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
             // Alternate craft peel off to opposite sides.
             craft.manoeuvre = kBreakAway;
@@ -598,15 +602,16 @@ void World::FlyFighters() {
           }
         }
       } else if (q.mission == kReturn) {
-        Steer(craft, CraftRowSlot(q.anchor, i, std::cos(craft.heading), std::sin(craft.heading)), step, speed);
+        const Point along = directions.Of(k, craft.heading);
+        Steer(directions, k, craft, CraftRowSlot(q.anchor, i, along.x, along.y), step, speed);
       } else if (q.mission == kStationRun && targetInPlay) {
         if (q.runTicks > 0) {
           const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
           const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
-          Steer(craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
+          Steer(directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
         } else {
           craft.manoeuvre = kApproach;
-          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
         }
       } else {
         flyInFormation(craft, i);
@@ -617,6 +622,7 @@ void World::FlyFighters() {
 }
 
 void World::UpdateSquadronCentroids() {
+  scratch.craftDirections.Fit(fighters.size());
   for (Squadron& squadron : squadrons) {
     if (!ValidUnit(squadron.unit)) continue;
     Unit& u = units[static_cast<size_t>(squadron.unit)];
@@ -638,8 +644,9 @@ void World::UpdateSquadronCentroids() {
       const Fighter& craft = fighters[k];
       if (!craft.alive) continue;
       sum = plane::Add(sum, craft.position);
-      sines += std::sin(craft.heading);
-      cosines += std::cos(craft.heading);
+      const Point direction = scratch.craftDirections.Of(k, craft.heading);
+      sines += direction.y;
+      cosines += direction.x;
       ++living;
     }
     if (living == 0) continue;
