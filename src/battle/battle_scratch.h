@@ -98,6 +98,9 @@ struct BattleScratch {
   std::vector<int32_t> batteryCandidates;
   std::vector<std::vector<ReachEntry>> groupReach;
   std::vector<uint8_t> groupReachFilled;
+  // Every unit as the range test sees it, for the whole pass.
+  std::vector<ReachEntry> unitReach;
+  bool unitReachFilled = false;
   // The squadrons docked as the hangars' pass begins, by place in the world's list.
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.

@@ -476,6 +476,34 @@ void GatherReachEntries(const World& world, const Group& group, std::vector<Reac
   out.resize(count);
 }
 
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
+  out.assign(world.units.size(), ReachEntry{-1, {}, 0, false});
+  for (size_t k = 0; k < world.units.size(); ++k) {
+    const auto target = static_cast<int32_t>(k);
+    const Unit& unit = world.units[k];
+    if (unit.inPlay == 0) continue;
+    if (world.ShipOf(target) != nullptr) {
+      out[k] = {1, unit.position, world.classes[k].radius, true};
+    } else if (const Squadron* squadron = world.SquadronOf(target)) {
+      out[k] = {0, squadron->centroid, squadron->radius, false};
+    }
+  }
+}
+
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out) {
+  out.resize(group.targets.size());
+  size_t count = 0;
+  for (size_t at = 0; at < group.targets.size(); ++at) {
+    const int32_t target = group.targets[at].unit;
+    if (target < 0 || static_cast<size_t>(target) >= units.size()) continue;
+    const ReachEntry& unit = units[static_cast<size_t>(target)];
+    if (unit.at < 0) continue;
+    out[count] = unit;
+    out[count++].at = static_cast<int32_t>(at);
+  }
+  out.resize(count);
+}
+
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
                              std::vector<int32_t>& out) {
   out.clear();

@@ -81,7 +81,10 @@ std::span<const ReachEntry> World::GroupReach(int32_t group) {
   const auto at = static_cast<size_t>(group);
   if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
   if (scratch.groupReachFilled[at] == 0) {
-    GatherReachEntries(*this, *g, scratch.groupReach[at]);
+    // Every group of a side lists the same units: each is looked at once a pass.
+    if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
+    scratch.unitReachFilled = true;
+    GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
     scratch.groupReachFilled[at] = 1;
   }
   return scratch.groupReach[at];
@@ -90,6 +93,7 @@ std::span<const ReachEntry> World::GroupReach(int32_t group) {
 void World::FireShipBatteries() {
   // Firing moves nothing, so each group's targets stand where they are for the whole pass.
   scratch.groupReachFilled.assign(groups.size(), 0);
+  scratch.unitReachFilled = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
