@@ -79,7 +79,7 @@ struct BattleScratch {
   std::vector<float> entryHitPoints;
   std::vector<float> entryRecharge;
   // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
-  // open only while they run.
+  // open only while they run, as is `standing` for them.
   std::vector<FireRate> fireRates;
   bool fireRatesOpen = false;
   std::vector<float> guns;
@@ -107,7 +107,7 @@ struct BattleScratch {
   std::vector<int32_t> runMembers;
   // Per craft, the direction of its heading.
   CraftDirections craftDirections;
-  // Per unit, its hit points and status for the squadrons deciding this tick; per side, the ships
+  // Per unit, its hit points and status for the task forces, then the squadrons, deciding this tick; per side, the ships
   // (2 side) and squadrons (2 side + 1) of the other side in play.
   std::vector<UnitStanding> standing;
   std::array<std::vector<int32_t>, 4> enemiesInPlay;

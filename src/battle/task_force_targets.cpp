@@ -127,14 +127,15 @@ void World::BuildGroupTargets(int32_t index) {
     if (unit.side == group->side || !unit.inPlay || !fightable) continue;
     TargetEntry entry;
     entry.unit = u;
-    entry.facts = StatusBits(u);
+    const UnitStanding& standing = StandingOf(u);
+    entry.facts = standing.status;
     const int32_t aimsAt = OwnTarget(*this, u);
     if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
       entry.facts |= kThreateningBit;
     }
     const float match = MatchPriority(priority, entry.facts, entry.matchedRank, entry.matchedCategory);
     // A target at full strength weighs 1, a wreck up to 1.5.
-    const float strength = HitPoints(u) / std::max(NominalHitPoints(u), 1.0f);
+    const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
       float fire = 0;

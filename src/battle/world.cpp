@@ -346,6 +346,7 @@ void World::DecideGroups() {
     // all of them.
     if (!scratch.fireRatesOpen) {
       scratch.fireRates.assign(ships.size(), FireRate{});
+      scratch.standing.assign(units.size(), UnitStanding{});
       scratch.fireRatesOpen = true;
     }
     const auto group = static_cast<int32_t>(i);
@@ -354,6 +355,15 @@ void World::DecideGroups() {
     ManoeuvreGroup(group);
   }
   scratch.fireRatesOpen = false;
+}
+
+UnitStanding World::StandingOf(int32_t unit) {
+  if (!scratch.fireRatesOpen || !ValidUnit(unit) || static_cast<size_t>(unit) >= scratch.standing.size()) {
+    return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  }
+  UnitStanding& known = scratch.standing[static_cast<size_t>(unit)];
+  if (known.known == 0) known = UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  return known;
 }
 
 float World::SteadyFireAt(int32_t ship, int32_t target) {

@@ -613,8 +613,10 @@ struct World {
   // Per group and ship, the decisions of the task-force and ship passes.
   void BuildGroupTargets(int32_t group);
   void DecideGroupTargets(int32_t group);
-  // DamageRate(ship's unit, target, true), kept per ship while the task forces of a tick decide.
+  // DamageRate(ship's unit, target, true), kept per ship while the task forces of a tick decide; a unit's
+  // hit points and status, kept per unit for them.
   float SteadyFireAt(int32_t ship, int32_t target);
+  UnitStanding StandingOf(int32_t unit);
   void ManoeuvreGroup(int32_t group);
   void DecideShip(int32_t ship);
   // The same, finding the ships in the way through a grid of the ships in play.
