@@ -3,14 +3,58 @@
 // saved, compared or copied, and a copied world starts with empty ones.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "battle/plane_geometry.h"
 #include "battle/ship_grid.h"
 #include "battle/task_force_targets.h"
 
 namespace qor::battle {
+
+// What the squadrons deciding in one tick know of a unit they weigh as a target, once asked.
+struct UnitStanding {
+  float hitPoints = 0;
+  uint32_t status = 0;
+  uint8_t known = 0;
+};
+
+// A ship's damage rate at a target, wherever the target is, while the task forces decide.
+struct FireRate {
+  int32_t target = -1;
+  float rate = 0;
+};
+
+// The direction of each craft's heading as last worked out, with the heading it was worked out for: the
+// flight works it out for every craft it steers, and the passes after it ask it again of the same heading.
+class CraftDirections {
+ public:
+  // Keeps room for `count` craft; a change of count forgets every direction.
+  void Fit(size_t count) {
+    if (known_.size() == count) return;
+    known_.assign(count, 0);
+    heading_.assign(count, 0.0f);
+    direction_.assign(count, Point{});
+  }
+  // plane::Direction(heading), kept for the craft.
+  Point Of(size_t craft, float heading) {
+    if (craft >= known_.size()) return plane::Direction(heading);
+    if (known_[craft] == 0 || std::bit_cast<uint32_t>(heading_[craft]) != std::bit_cast<uint32_t>(heading)) {
+      known_[craft] = 1;
+      heading_[craft] = heading;
+      direction_[craft] = plane::Direction(heading);
+    }
+    return direction_[craft];
+  }
+
+ private:
+  std::vector<uint8_t> known_;
+  std::vector<float> heading_;
+  std::vector<Point> direction_;
+};
 
 struct BattleScratch {
   BattleScratch() = default;
@@ -29,6 +73,15 @@ struct BattleScratch {
   std::vector<int32_t> shielded;
   // A task force's members with their damage rates wherever the target is, for the finish-off weight.
   std::vector<SteadyDamageRates> memberFire;
+  // A task force's target list as its members' choice sees it, and per entry the target's hit points and
+  // shield recharge once asked.
+  std::vector<EntryView> entryViews;
+  std::vector<float> entryHitPoints;
+  std::vector<float> entryRecharge;
+  // Per ship, its damage rate at the target it was last asked for in this tick's task-force decisions;
+  // open only while they run, as is `standing` for them.
+  std::vector<FireRate> fireRates;
+  bool fireRatesOpen = false;
   std::vector<float> guns;
   std::vector<float> assigned;
   // Per target of the list, the members' scores added up, for a concentrating task force's focus.
@@ -45,10 +98,19 @@ struct BattleScratch {
   std::vector<int32_t> batteryCandidates;
   std::vector<std::vector<ReachEntry>> groupReach;
   std::vector<uint8_t> groupReachFilled;
+  // Every unit as the range test sees it, for the whole pass.
+  std::vector<ReachEntry> unitReach;
+  bool unitReachFilled = false;
   // The squadrons docked as the hangars' pass begins, by place in the world's list.
   std::vector<int32_t> dockedSquadrons;
   // A station attack run's flight, walked over a copy because losses change it.
   std::vector<int32_t> runMembers;
+  // Per craft, the direction of its heading.
+  CraftDirections craftDirections;
+  // Per unit, its hit points and status for the task forces, then the squadrons, deciding this tick; per side, the ships
+  // (2 side) and squadrons (2 side + 1) of the other side in play.
+  std::vector<UnitStanding> standing;
+  std::array<std::vector<int32_t>, 4> enemiesInPlay;
 };
 
 }  // namespace qor::battle

@@ -619,9 +619,17 @@ void ReserveWorkingLists(World& world) {
   s.assigned.reserve(units);
   s.focusSums.reserve(units);
   s.dockedSquadrons.reserve(world.squadrons.size());
+  s.standing.reserve(units);
+  for (std::vector<int32_t>& list : s.enemiesInPlay) list.reserve(units);
+  s.entryViews.reserve(units);
+  s.entryHitPoints.reserve(units);
+  s.entryRecharge.reserve(units);
+  s.fireRates.reserve(ships);
+  s.craftDirections.Fit(world.fighters.size());
   s.groupReach.resize(world.groups.size());
   for (std::vector<ReachEntry>& reach : s.groupReach) reach.reserve(units);
   s.groupReachFilled.reserve(world.groups.size());
+  s.unitReach.reserve(units);
   s.grid.Rebuild(world);
   size_t guns = world.fighters.size() * 2 + world.batteries.size();
   for (const Ship& ship : world.ships) {

@@ -59,7 +59,8 @@ int32_t ShipGrid::CellIndex(float coordinate) const {
   // Not-a-number positions compare false everywhere; any cell does for them.
   if (!(coordinate > -kGridHalfSize)) return 0;
   if (!(coordinate < kGridHalfSize)) return side_ - 1;
-  const auto index = static_cast<int32_t>(std::floor((coordinate + kGridHalfSize) / cellSize_));
+  // The quotient is never negative here, so truncating it is taking its floor.
+  const auto index = static_cast<int32_t>((coordinate + kGridHalfSize) / cellSize_);
   return std::clamp(index, 0, side_ - 1);
 }
 
@@ -118,7 +119,18 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
       }
     }
   }
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  // A search near a ship finds a handful: sorting them by insertion costs less than a general sort.
+  constexpr size_t kInsertionMost = 24;
+  if (out.size() - first > kInsertionMost) {
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    return;
+  }
+  for (size_t i = first + 1; i < out.size(); ++i) {
+    const int32_t value = out[i];
+    size_t at = i;
+    for (; at > first && out[at - 1] > value; --at) out[at] = out[at - 1];
+    out[at] = value;
+  }
 }
 
 }  // namespace qor::battle

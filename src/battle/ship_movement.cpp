@@ -45,17 +45,48 @@ bool ShipInPlay(const World& world, int32_t unit) {
 
 bool StrikeSteering(const ShipDoctrine& doctrine) { return doctrine.role == 1 || doctrine.auxFlag1 != 0; }
 
-// How much of the ship's fire a threat takes at this heading, over the eligible arcs. An arc with no guns
-// against the threat adds nothing (a zero to a sum that is never negative zero), so it is not weighed.
-float Coverage(std::span<const Threat> threats, const bool (&eligible)[kArcCount], float heading) {
-  float cov = 0;
+// The threats' products of weight and arc value, over the eligible arcs with guns against each threat,
+// worked out once for every heading the facing choice weighs. An arc with no guns against the threat adds
+// nothing (a zero to a sum that is never negative zero), so it is not weighed.
+struct CoverageTerms {
+  std::array<float, ThreatList::kCapacity> bearing{};
+  std::array<std::array<float, kArcCount>, ThreatList::kCapacity> weighted{};
+  std::array<std::array<bool, kArcCount>, ThreatList::kCapacity> used{};
+  size_t threats = 0;
+  // The coverage were every weighed arc to take its whole share, added up in the same order; -1 when a
+  // term is negative or not a number, which no bound then stands for.
+  float most = 0;
+};
+
+CoverageTerms TermsOf(std::span<const Threat> threats, const bool (&eligible)[kArcCount]) {
+  CoverageTerms terms;
+  bool bounded = true;
   for (const Threat& threat : threats) {
-    const float relative = WrapAngle(threat.bearing - heading);
+    const size_t t = terms.threats++;
+    terms.bearing[t] = threat.bearing;
     for (uint8_t arc = 0; arc < kArcCount; ++arc) {
       if (!eligible[arc] || threat.arcValue[arc] == 0) continue;
+      const float weighted = threat.weight * threat.arcValue[arc];
+      terms.used[t][arc] = true;
+      terms.weighted[t][arc] = weighted;
+      bounded = bounded && weighted >= 0;
+      terms.most += weighted;
+    }
+  }
+  if (!bounded || !std::isfinite(terms.most)) terms.most = -1;
+  return terms;
+}
+
+// How much of the ship's fire the threats take at this heading, over the eligible arcs.
+float Coverage(const CoverageTerms& terms, float heading) {
+  float cov = 0;
+  for (size_t t = 0; t < terms.threats; ++t) {
+    const float relative = WrapAngle(terms.bearing[t] - heading);
+    for (uint8_t arc = 0; arc < kArcCount; ++arc) {
+      if (!terms.used[t][arc]) continue;
       const float off = std::fabs(WrapAngle(relative - ArcDirection(arc)));
       const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
-      cov += threat.weight * threat.arcValue[arc] * share;
+      cov += terms.weighted[t][arc] * share;
     }
   }
   return cov;
@@ -165,12 +196,18 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
     candidates[count++] = WrapAngle(static_cast<float>(k) * sm::kTwoPi / static_cast<float>(sm::kCompassHeadings));
   }
 
+  const sm::CoverageTerms terms = sm::TermsOf(list.Threats(), eligible);
+  // No heading covers more than every arc's whole share, and rounding keeps the order of sums and
+  // quotients: a heading that cannot beat the best even so is not weighed arc by arc.
+  const float mostShare = terms.most >= 0 ? terms.most / norm : -1.0f;
   FacingChoice best{0, 0};
   float bestScore = -1e9f;
   for (const float h : std::span<const float>(candidates.data(), count)) {
-    const float cov = sm::Coverage(list.Threats(), eligible, h);
-    const float score = 0.6f * closeness * std::cos(WrapAngle(g - h)) + cov / norm -
-                        0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
+    const float toGoal = 0.6f * closeness * std::cos(WrapAngle(g - h));
+    const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
+    if (mostShare >= 0 && !(toGoal + mostShare - turning > bestScore)) continue;
+    const float cov = sm::Coverage(terms, h);
+    const float score = toGoal + cov / norm - turning;
     if (score > bestScore) {
       bestScore = score;
       best = {h, cov / norm};

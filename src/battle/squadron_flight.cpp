@@ -2,10 +2,13 @@
 // to hold or when to go home; every tick its craft fly that mission one by one, and the squadron's unit
 // follows the centre of its craft.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "battle/battle_queries.h"
 #include "battle/craft_run.h"
@@ -40,6 +43,8 @@ constexpr float kApproachSpread = 2.4f;
 constexpr float kBreakAimDistance = 1000;
 constexpr float kRunOrbitStep = 90;
 constexpr float kRunOrbitClearance = 150;
+constexpr float kTopPriorityWeight = std::max(*std::max_element(std::begin(kPriorityWeights), std::end(kPriorityWeights)),
+                                              kNoMatchWeight);
 
 using namespace activity;
 using namespace squadron_mission;
@@ -102,6 +107,89 @@ Point FleetMean(const World& world, uint8_t side, Point fallback) {
   }
   return count > 0 ? MeanOf(sum, count) : fallback;
 }
+
+// A unit's answers asked of the world itself, for a search outside the squadrons' decisions.
+struct DirectFacts {
+  const World& world;
+  float HitPoints(int32_t unit) const { return world.HitPoints(unit); }
+  uint32_t StatusBits(int32_t unit) const { return world.StatusBits(unit); }
+  // Every unit in play of `kind` not of `side`, in unit order.
+  template <class Visit>
+  void ForEachCandidate(uint8_t side, UnitKind kind, Visit&& visit) const {
+    for (size_t k = 0; k < world.units.size(); ++k) {
+      const Unit& other = world.units[k];
+      if (other.side == side || !other.inPlay || other.kind != static_cast<uint8_t>(kind)) continue;
+      visit(static_cast<int32_t>(k));
+    }
+  }
+};
+
+// What the squadrons deciding in one tick ask of the units they weigh and of each side's fleet. Their
+// decisions move nothing, damage nothing and change nobody's status, so each answer is worked out once
+// for all of them.
+class DecisionFacts {
+ public:
+  DecisionFacts(const World& world, std::vector<UnitStanding>& standing,
+                std::array<std::vector<int32_t>, 2 * kSideCount>& enemies)
+      : world_(world), standing_(standing), enemies_(enemies) {
+    standing_.assign(world.units.size(), UnitStanding{});
+    // Per side, the other sides' ships and squadrons in play, in unit order.
+    for (std::vector<int32_t>& list : enemies_) list.clear();
+    for (size_t k = 0; k < world.units.size(); ++k) {
+      const Unit& other = world.units[k];
+      if (!other.inPlay) continue;
+      for (int side = 0; side < kSideCount; ++side) {
+        if (other.side == side) continue;
+        if (other.kind == static_cast<uint8_t>(UnitKind::kShip)) enemies_[2 * side].push_back(static_cast<int32_t>(k));
+        if (other.kind == static_cast<uint8_t>(UnitKind::kSquadron)) {
+          enemies_[2 * side + 1].push_back(static_cast<int32_t>(k));
+        }
+      }
+    }
+    // Each side's capital ships in play added up in list order.
+    for (const Ship& ship : world.ships) {
+      if (!world.InPlay(ship.unit)) continue;
+      const uint8_t side = world.units[static_cast<size_t>(ship.unit)].side;
+      if (side >= kSideCount) continue;
+      fleetSum_[side] = plane::Add(fleetSum_[side], world.units[static_cast<size_t>(ship.unit)].position);
+      ++fleetCount_[side];
+    }
+  }
+
+  // The mean position of the side's capital ships in play, or `fallback` when it has none.
+  Point FleetMean(uint8_t side, Point fallback) const {
+    if (side >= kSideCount) return qor::battle::FleetMean(world_, side, fallback);
+    return fleetCount_[side] > 0 ? MeanOf(fleetSum_[side], fleetCount_[side]) : fallback;
+  }
+
+  float HitPoints(int32_t unit) { return Standing(unit).hitPoints; }
+  uint32_t StatusBits(int32_t unit) { return Standing(unit).status; }
+  // Every unit in play of `kind` not of `side`, in unit order, as a walk over all the units finds them.
+  template <class Visit>
+  void ForEachCandidate(uint8_t side, UnitKind kind, Visit&& visit) const {
+    const bool listed = kind == UnitKind::kShip || kind == UnitKind::kSquadron;
+    if (side >= kSideCount || !listed) return DirectFacts{world_}.ForEachCandidate(side, kind, visit);
+    for (const int32_t unit : enemies_[2 * side + (kind == UnitKind::kSquadron ? 1 : 0)]) visit(unit);
+  }
+
+ private:
+  const UnitStanding& Standing(int32_t unit) {
+    UnitStanding& entry = standing_[static_cast<size_t>(unit)];
+    if (entry.known == 0) {
+      entry.hitPoints = world_.HitPoints(unit);
+      entry.status = world_.StatusBits(unit);
+      entry.known = 1;
+    }
+    return entry;
+  }
+
+  const World& world_;
+  std::vector<UnitStanding>& standing_;
+  std::array<std::vector<int32_t>, 2 * kSideCount>& enemies_;
+  std::array<Point, kSideCount> fleetSum_{};
+  std::array<int32_t, kSideCount> fleetCount_{};
+};
+
 
 // Whether the squadron wants to go home, and whether it will stay docked once there.
 bool WantsHome(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine,
@@ -217,12 +305,54 @@ bool FollowOrders(const World& world, uint8_t side, const std::vector<UnitOrder>
   }
 }
 
+// The best enemy unit of `kind` within `radius` of `centre` by the doctrine's priorities (FindFighterTarget),
+// with `facts` answering each candidate's hit points and status.
+template <class Facts>
+int32_t BestFighterTarget(const World& world, Facts& facts, int32_t unit, const FlightDoctrine& doctrine, UnitKind kind,
+                          Point centre, float radius, uint8_t& slot, uint8_t& category) {
+  slot = 255;
+  category = 18;
+  if (!world.ValidUnit(unit)) return -1;
+  const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  int32_t best = -1;
+  float bestScore = 0;
+  facts.ForEachCandidate(side, kind, [&](int32_t candidate) {
+    const Unit& other = world.units[static_cast<size_t>(candidate)];
+    const float distance = plane::Distance(other.position, centre);
+    if (!(distance <= radius)) return;
+    const float hit = facts.HitPoints(candidate);
+    const float nominal = std::max(world.NominalHitPoints(candidate), 1.0f);
+    const float strength = 1.5f - 0.5f * hit / nominal;
+    const float falloff = distance / kTargetDistanceScale + 1;
+    // No weight exceeds the first place's, and rounding keeps the order of products and quotients: a
+    // candidate that cannot beat the best even so is not matched against the priorities (its status
+    // looks over all its craft).
+    if (strength >= 0 && !(strength * kTopPriorityWeight / falloff > bestScore)) return;
+    uint8_t rank = 255;
+    uint8_t matched = 18;
+    const float weight = World::MatchPriority(doctrine.priority, facts.StatusBits(candidate), rank, matched);
+    const float score = strength * weight / falloff;
+    if (score > bestScore) {
+      best = candidate;
+      bestScore = score;
+      slot = rank;
+      category = matched;
+    }
+  });
+  if (best == -1) {
+    slot = 255;
+    category = 18;
+  }
+  return best;
+}
+
 // What the doctrine has the squadron do on its own.
-void AutomaticBehaviour(const World& world, const Squadron& squadron, const FlightDoctrine& doctrine, Choice& choice) {
+void AutomaticBehaviour(const World& world, DecisionFacts& facts, const Squadron& squadron,
+                        const FlightDoctrine& doctrine, Choice& choice) {
   const int32_t unit = squadron.unit;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
-  const Point own = FleetMean(world, side, squadron.centroid);
-  const Point enemy = FleetMean(world, OpponentOf(side), own);
+  const Point own = facts.FleetMean(side, squadron.centroid);
+  const Point enemy = facts.FleetMean(OpponentOf(side), own);
   const Point dir = plane::UnitTowards(own, enemy, {1, 0});
   const bool patrolArea = doctrine.patrolRadius > 0;
   const Point patrol = patrolArea ? doctrine.patrolPoint : plane::Add(own, plane::Scale(dir, kPatrolOffset));
@@ -233,9 +363,9 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   if (doctrine.mission == flight_mission::kIntercept || doctrine.mission == flight_mission::kStationAttack) {
     const float reach = patrolArea ? doctrine.patrolRadius
                                    : (doctrine.mission == flight_mission::kIntercept ? kInterceptRadius : kStationAttackRadius);
-    found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
+    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, patrol, reach, slot, category);
     if (found == -1 && doctrine.mission == flight_mission::kStationAttack) {
-      found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
+      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, patrol, reach, slot, category);
     }
   } else if (const int32_t escorted = doctrine.escortTarget;
              doctrine.mission == flight_mission::kEscort && world.InPlay(escorted) &&
@@ -250,10 +380,10 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
       Attack(world, choice, close);
       return;
     }
-    found = world.FindFighterTarget(unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
+    found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kShip, squadron.centroid, kSearchEverywhere, slot,
                                     category);
     if (found == -1) {
-      found = world.FindFighterTarget(unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
+      found = BestFighterTarget(world, facts, unit, doctrine, UnitKind::kSquadron, squadron.centroid, kSearchEverywhere,
                                       slot, category);
     }
   }
@@ -269,7 +399,7 @@ void AutomaticBehaviour(const World& world, const Squadron& squadron, const Flig
   choice.activity = kPatrolling;
 }
 
-void DecideSquadron(World& world, Squadron& squadron) {
+void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
   const int32_t unit = squadron.unit;
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
   const FlightDoctrine doctrine = world.EffectiveFlightDoctrine(unit);
@@ -284,7 +414,7 @@ void DecideSquadron(World& world, Squadron& squadron) {
     skipOrders = !decided;
   }
   if (!decided && !skipOrders && !orders.empty()) decided = FollowOrders(world, side, orders, choice);
-  if (!decided) AutomaticBehaviour(world, squadron, doctrine, choice);
+  if (!decided) AutomaticBehaviour(world, facts, squadron, doctrine, choice);
 
   if (choice.target != squadron.target) {
     const CraftRun run = CraftRunOf(world, squadron);
@@ -310,10 +440,10 @@ void DecideSquadron(World& world, Squadron& squadron) {
 }
 
 // One tick of a craft's flight: turn toward the aim by at most `step`, then fly on at `speed`.
-void Steer(Fighter& craft, Point aim, float step, float speed) {
+void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, float step, float speed) {
   const float turn = WrapAngle(plane::BearingTo(craft.position, aim) - craft.heading);
   craft.heading = WrapAngle(craft.heading + std::clamp(turn, -step, step));
-  const Point velocity = plane::Scale(plane::Direction(craft.heading), speed);
+  const Point velocity = plane::Scale(directions.Of(k, craft.heading), speed);
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
 }
 
@@ -330,39 +460,13 @@ Point ApproachPoint(Point target, float radius, int32_t i) {
 
 int32_t World::FindFighterTarget(int32_t unit, const FlightDoctrine& doctrine, UnitKind kind, Point centre,
                                  float radius, uint8_t& slot, uint8_t& category) const {
-  slot = 255;
-  category = 18;
-  if (!ValidUnit(unit)) return -1;
-  const uint8_t side = units[static_cast<size_t>(unit)].side;
-  int32_t best = -1;
-  float bestScore = 0;
-  for (size_t k = 0; k < units.size(); ++k) {
-    const Unit& other = units[k];
-    if (other.side == side || !other.inPlay || other.kind != static_cast<uint8_t>(kind)) continue;
-    const float distance = plane::Distance(other.position, centre);
-    if (!(distance <= radius)) continue;
-    const auto candidate = static_cast<int32_t>(k);
-    uint8_t rank = 255;
-    uint8_t matched = 18;
-    const float weight = MatchPriority(doctrine.priority, StatusBits(candidate), rank, matched);
-    const float hit = HitPoints(candidate);
-    const float nominal = std::max(NominalHitPoints(candidate), 1.0f);
-    const float score = (1.5f - 0.5f * hit / nominal) * weight / (distance / kTargetDistanceScale + 1);
-    if (score > bestScore) {
-      best = candidate;
-      bestScore = score;
-      slot = rank;
-      category = matched;
-    }
-  }
-  if (best == -1) {
-    slot = 255;
-    category = 18;
-  }
-  return best;
+  DirectFacts facts{*this};
+  return BestFighterTarget(*this, facts, unit, doctrine, kind, centre, radius, slot, category);
 }
 
 void World::DecideSquadrons() {
+  // Worked out for the first squadron in space deciding this tick, then kept for the rest.
+  std::optional<DecisionFacts> facts;
   for (Squadron& squadron : squadrons) {
     if (squadron.nextDecisionTick > tick) continue;
     squadron.nextDecisionTick = static_cast<int32_t>(tick + kSquadronDecisionTicks);
@@ -372,7 +476,8 @@ void World::DecideSquadrons() {
       u.activity = squadron.rearmTicks > 0 ? kRearming : kDocked;
       u.activityTarget = squadron.homeCarrier;
     } else if (squadron.state == 1) {
-      DecideSquadron(*this, squadron);
+      if (!facts) facts.emplace(*this, scratch.standing, scratch.enemiesInPlay);
+      DecideSquadron(*this, *facts, squadron);
     }
   }
 }
@@ -394,16 +499,19 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
   return {plane::Add(q.anchor, plane::Scale(plane::Direction(theta), orbit)), std::cos(psi), std::sin(psi)};
 }
 
-void FlyToSlot(Fighter& craft, const FormationFrame& frame, int32_t i, float turnRate, float speed) {
+void FlyToSlot(CraftDirections& directions, size_t k, Fighter& craft, const FormationFrame& frame, int32_t i,
+               float turnRate, float speed) {
   const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
   craft.manoeuvre = kFormation;
   const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
-  Steer(craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
+  Steer(directions, k, craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
 }
 
 }  // namespace
 
 void World::FlyFighters() {
+  CraftDirections& directions = scratch.craftDirections;
+  directions.Fit(fighters.size());
   for (size_t s = 0; s < squadrons.size(); ++s) {
     Squadron& q = squadrons[s];
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
@@ -426,7 +534,7 @@ void World::FlyFighters() {
     std::optional<FormationFrame> frame;
     const auto flyInFormation = [&](Fighter& craft, int32_t i) {
       if (!frame) frame = FormationFrameOf(q, tick, speed);
-      FlyToSlot(craft, *frame, i, turnRate, speed);
+      FlyToSlot(directions, run.first + static_cast<size_t>(i), craft, *frame, i, turnRate, speed);
     };
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = fighters[k];
@@ -458,7 +566,7 @@ void World::FlyFighters() {
           if (nearest == -1) continue;
         }
         if (craft.manoeuvre == kBreakAway) {
-          Steer(craft, BreakAim(craft), step, speed);
+          Steer(directions, k, craft, BreakAim(craft), step, speed);
           if (craft.manoeuvreTicks < kDogfightPursueBelow) craft.manoeuvre = kPursuit;
         } else {
           craft.manoeuvre = kPursuit;
@@ -466,9 +574,11 @@ void World::FlyFighters() {
           const float distance = plane::Distance(craft.position, prey.position);
           const float lead =
               std::min(distance / std::max(1.0f, speed), 2.0f) * classes[static_cast<size_t>(q.target)].maxSpeed;
-          Steer(craft, plane::Add(prey.position, plane::Scale(plane::Direction(prey.heading), lead)), step, speed);
-          const float off = WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading);
-          if (distance < kDogfightBreakRange && std::fabs(off) <= kPi / 2) {
+          const Point preyDirection = directions.Of(static_cast<size_t>(craft.targetFighter), prey.heading);
+          Steer(directions, k, craft, plane::Add(prey.position, plane::Scale(preyDirection, lead)), step, speed);
+          // The bearing is asked only within breaking range: most craft of a dogfight are farther.
+          if (distance < kDogfightBreakRange &&
+              std::fabs(WrapAngle(plane::BearingTo(craft.position, prey.position) - craft.heading)) <= kPi / 2) {
             craft.manoeuvre = kBreakAway;
             craft.breakHeading = WrapAngle(craft.heading + kDogfightBreakTurn);
             craft.manoeuvreTicks = kDogfightBreakTicks;
@@ -476,14 +586,14 @@ void World::FlyFighters() {
         }
       } else if (q.mission == kAttackRun && targetInPlay) {
         if (craft.manoeuvre == 2 || craft.manoeuvre == kBreakAway) {
-          Steer(craft, BreakAim(craft), step, speed);
+          Steer(directions, k, craft, BreakAim(craft), step, speed);
           --craft.manoeuvreTicks;
           if (craft.manoeuvreTicks < 1 || plane::Distance(craft.position, targetAt) - targetRadius > kRunRejoinRange) {
             craft.manoeuvre = kApproach;
           }
         } else {
           craft.manoeuvre = kApproach;
-          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
           if (plane::Distance(craft.position, targetAt) - targetRadius < kRunBreakRange) {
             // Alternate craft peel off to opposite sides.
             craft.manoeuvre = kBreakAway;
@@ -492,15 +602,16 @@ void World::FlyFighters() {
           }
         }
       } else if (q.mission == kReturn) {
-        Steer(craft, CraftRowSlot(q.anchor, i, std::cos(craft.heading), std::sin(craft.heading)), step, speed);
+        const Point along = directions.Of(k, craft.heading);
+        Steer(directions, k, craft, CraftRowSlot(q.anchor, i, along.x, along.y), step, speed);
       } else if (q.mission == kStationRun && targetInPlay) {
         if (q.runTicks > 0) {
           const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
           const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
-          Steer(craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
+          Steer(directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
         } else {
           craft.manoeuvre = kApproach;
-          Steer(craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
+          Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
         }
       } else {
         flyInFormation(craft, i);
@@ -511,6 +622,7 @@ void World::FlyFighters() {
 }
 
 void World::UpdateSquadronCentroids() {
+  scratch.craftDirections.Fit(fighters.size());
   for (Squadron& squadron : squadrons) {
     if (!ValidUnit(squadron.unit)) continue;
     Unit& u = units[static_cast<size_t>(squadron.unit)];
@@ -532,8 +644,9 @@ void World::UpdateSquadronCentroids() {
       const Fighter& craft = fighters[k];
       if (!craft.alive) continue;
       sum = plane::Add(sum, craft.position);
-      sines += std::sin(craft.heading);
-      cosines += std::cos(craft.heading);
+      const Point direction = scratch.craftDirections.Of(k, craft.heading);
+      sines += direction.y;
+      cosines += direction.x;
       ++living;
     }
     if (living == 0) continue;

@@ -2,8 +2,12 @@
 #include "battle/task_force_targets.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "battle/battle_queries.h"
@@ -61,6 +65,41 @@ float PriorityWeight(const TargetPriority& priority, uint32_t facts) {
   return World::MatchPriority(priority, facts, rank, category);
 }
 
+// The nearest live craft of the run within the battery's range and arc, first in run order among equally
+// near ones, as a walk testing every craft would find it. The arc test (an arc tangent) is made nearest
+// first, so a squadron within the arc costs one. False when this walk cannot stand for that one: a run
+// longer than its table, or a distance that is not a number.
+bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit& from, CraftRun run,
+                       int32_t& craft) {
+  constexpr size_t kMostCraft = 64;
+  if (run.end - run.first > kMostCraft) return false;
+  std::array<float, kMostCraft> distances{};
+  uint64_t open = 0;
+  for (size_t k = run.first; k < run.end; ++k) {
+    const Fighter& fighter = world.fighters[k];
+    if (!fighter.alive) continue;
+    const float distance = plane::Distance(from.position, fighter.position);
+    if (std::isnan(distance)) return false;
+    if (distance > weapon.range) continue;
+    distances[k - run.first] = distance;
+    open |= uint64_t{1} << (k - run.first);
+  }
+  craft = -1;
+  while (open != 0) {
+    auto best = static_cast<size_t>(std::countr_zero(open));
+    for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
+      const auto at = static_cast<size_t>(std::countr_zero(rest));
+      if (distances[at] < distances[best]) best = at;
+    }
+    if (InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+      craft = static_cast<int32_t>(run.first + best);
+      return true;
+    }
+    open &= ~(uint64_t{1} << best);
+  }
+  return true;
+}
+
 }  // namespace
 
 void World::BuildGroupTargets(int32_t index) {
@@ -88,14 +127,15 @@ void World::BuildGroupTargets(int32_t index) {
     if (unit.side == group->side || !unit.inPlay || !fightable) continue;
     TargetEntry entry;
     entry.unit = u;
-    entry.facts = StatusBits(u);
+    const UnitStanding& standing = StandingOf(u);
+    entry.facts = standing.status;
     const int32_t aimsAt = OwnTarget(*this, u);
     if (aimsAt != -1 && std::find(shielded.begin(), shielded.end(), aimsAt) != shielded.end()) {
       entry.facts |= kThreateningBit;
     }
     const float match = MatchPriority(priority, entry.facts, entry.matchedRank, entry.matchedCategory);
     // A target at full strength weighs 1, a wreck up to 1.5.
-    const float strength = HitPoints(u) / std::max(NominalHitPoints(u), 1.0f);
+    const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
       float fire = 0;
@@ -113,24 +153,13 @@ void World::BuildGroupTargets(int32_t index) {
   });
 }
 
+float SteadyDamageRates::Rate(int32_t target) const { return world_->DamageRate(attacker_, target, true); }
+
 float SteadyDamageRates::At(int32_t target) const {
-  if (world_->SquadronOf(target) != nullptr) {
-    const float agility = world_->Agility(target);
-    if (!craftKnown_ || !(agility == craftAgility_)) {
-      craft_ = world_->DamageRate(attacker_, target, true);
-      craftAgility_ = agility;
-      craftKnown_ = true;
-    }
-    return craft_;
-  }
+  if (world_->SquadronOf(target) != nullptr) return At(target, TargetKind::kSquadron, world_->Agility(target), false);
   const Ship* ship = world_->ShipOf(target);
-  if (ship == nullptr) return world_->DamageRate(attacker_, target, true);
-  const size_t shields = ship->shields > 0 ? 1 : 0;
-  if (!shipKnown_[shields]) {
-    ship_[shields] = world_->DamageRate(attacker_, target, true);
-    shipKnown_[shields] = true;
-  }
-  return ship_[shields];
+  if (ship == nullptr) return At(target, TargetKind::kOther, 0, false);
+  return At(target, TargetKind::kShip, 0, ship->shields > 0);
 }
 
 namespace {
@@ -156,18 +185,36 @@ class TargetScorer {
 
   float Score(const TargetEntry& entry) const { return ScoreAbove(entry, std::numeric_limits<float>::quiet_NaN()); }
 
+  const TargetPriority& Priority() const { return priority_; }
+
+  // ScoreAbove with the entry's member-free part already looked at: `view.match` under this scorer's
+  // priority.
+  float ScoreAbove(const TargetEntry& entry, const EntryView& view, float floor) const {
+    if (!valid_ || !view.inPlay) return 0;
+    const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
+    const float base = view.match * entry.weight * damage;
+    if (base <= floor) return 0;
+    return Placed(entry, base, floor);
+  }
+
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
   // instead. The falloff and the turn each divide by at least 1, so the product before them bounds the
   // score (rounding never takes a quotient past its dividend). A NaN floor prunes nothing.
   float ScoreAbove(const TargetEntry& entry, float floor) const {
     if (!valid_ || !world_.InPlay(entry.unit)) return 0;
-    const Unit& self = world_.units[static_cast<size_t>(unit_)];
-    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
-    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float match = PriorityWeight(priority_, entry.facts);
     const float damage = damage_.At(entry.unit);
     const float base = match * entry.weight * damage;
     if (base <= floor) return 0;
+    return Placed(entry, base, floor);
+  }
+
+ private:
+  // The score from `base` on: the falloff past the reach and the turn to bring the best arc to bear.
+  float Placed(const TargetEntry& entry, float base, float floor) const {
+    const Unit& self = world_.units[static_cast<size_t>(unit_)];
+    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
+    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float reach = squadron ? reachCraft_ : reachShips_;
     const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
@@ -180,7 +227,6 @@ class TargetScorer {
     return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
 
- private:
   static uint8_t BestArc(const std::array<float, kArcCount>& arcs) {
     return static_cast<uint8_t>(std::max_element(arcs.begin(), arcs.end()) - arcs.begin());
   }
@@ -226,11 +272,12 @@ void World::DecideGroupTargets(int32_t index) {
   // The fire the rest of the side already has on each unit.
   std::vector<float>& assigned = scratch.assigned;
   assigned.assign(units.size(), 0.0f);
-  for (const Ship& ship : ships) {
+  for (size_t s = 0; s < ships.size(); ++s) {
+    const Ship& ship = ships[s];
     if (!InPlay(ship.unit)) continue;
     const Unit& owner = units[static_cast<size_t>(ship.unit)];
     if (owner.side != group->side || owner.group == index || !InPlay(ship.target)) continue;
-    assigned[static_cast<size_t>(ship.target)] += DamageRate(ship.unit, ship.target, true);
+    assigned[static_cast<size_t>(ship.target)] += SteadyFireAt(static_cast<int32_t>(s), ship.target);
   }
 
   int32_t focus = -1;
@@ -253,6 +300,28 @@ void World::DecideGroupTargets(int32_t index) {
       }
     }
   }
+
+  // Each entry as every member's choice sees it; the priority weights for the priority last asked.
+  std::vector<EntryView>& views = scratch.entryViews;
+  views.assign(group->targets.size(), EntryView{});
+  for (size_t at = 0; at < group->targets.size(); ++at) {
+    const int32_t target = group->targets[at].unit;
+    EntryView& view = views[at];
+    view.inPlay = InPlay(target);
+    if (SquadronOf(target) != nullptr) {
+      view.kind = SteadyDamageRates::TargetKind::kSquadron;
+      view.agility = Agility(target);
+    } else if (const Ship* ship = ShipOf(target)) {
+      view.kind = SteadyDamageRates::TargetKind::kShip;
+      view.shieldsUp = ship->shields > 0;
+    }
+  }
+  std::optional<TargetPriority> viewsPriority;
+  // Per entry, the target's hit points and shield recharge against the fire already on it, once asked.
+  std::vector<float>& hitPoints = scratch.entryHitPoints;
+  std::vector<float>& recharge = scratch.entryRecharge;
+  hitPoints.assign(group->targets.size(), 0.0f);
+  recharge.assign(group->targets.size(), std::numeric_limits<float>::quiet_NaN());
 
   const SideState& side = sides[group->side & 1];
   for (int32_t member : members) {
@@ -280,17 +349,30 @@ void World::DecideGroupTargets(int32_t index) {
       int32_t any = -1;
       int32_t uncovered = -1;
       const TargetScorer scorer(*this, member);
-      for (const TargetEntry& entry : group->targets) {
+      if (!viewsPriority || !(*viewsPriority == scorer.Priority())) {
+        viewsPriority = scorer.Priority();
+        for (size_t at = 0; at < group->targets.size(); ++at) {
+          views[at].match = PriorityWeight(*viewsPriority, group->targets[at].facts);
+        }
+      }
+      for (size_t place = 0; place < group->targets.size(); ++place) {
+        const TargetEntry& entry = group->targets[place];
         // Any score that changes the choice beats the best uncovered one (never above the best overall).
-        const float score = scorer.ScoreAbove(entry, distribution == kAuto ? bestUncovered : bestAny);
+        const float score = scorer.ScoreAbove(entry, views[place], distribution == kAuto ? bestUncovered : bestAny);
         if (score <= 0) continue;
         if (score > bestAny) {
           bestAny = score;
           any = entry.unit;
         }
+        if (distribution != kAuto || !(score > bestUncovered)) continue;
+        // The target's hit points and recharge stay as they are through the decision; the fire on it grows.
+        if (std::isnan(recharge[place])) {
+          hitPoints[place] = HitPoints(entry.unit);
+          recharge[place] = ShieldRecharge(entry.unit);
+        }
         const auto at = static_cast<size_t>(entry.unit);
-        const bool covered = HitPoints(entry.unit) <= kCoveredSeconds * (assigned[at] - ShieldRecharge(entry.unit));
-        if (distribution == kAuto && !covered && score > bestUncovered) {
+        const bool covered = hitPoints[place] <= kCoveredSeconds * (assigned[at] - recharge[place]);
+        if (!covered) {
           bestUncovered = score;
           uncovered = entry.unit;
         }
@@ -299,7 +381,7 @@ void World::DecideGroupTargets(int32_t index) {
     }
     if (InPlay(chosen)) {
       ship.target = chosen;
-      assigned[static_cast<size_t>(chosen)] += DamageRate(member, chosen, true);
+      assigned[static_cast<size_t>(chosen)] += SteadyFireAt(static_cast<int32_t>(&ship - ships.data()), chosen);
     } else {
       ship.target = -1;
     }
@@ -360,8 +442,9 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
       plane::Distance(from.position, squadron->centroid) - squadron->radius > weapon.range) {
     return false;
   }
-  float nearest = 0;
   const CraftRun run = CraftRunOf(world, *squadron);
+  if (NearestCraftInArc(world, weapon, from, run, craft)) return craft != -1;
+  float nearest = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
     if (!fighter.alive) continue;
@@ -376,17 +459,50 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
 }
 
 void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out) {
-  out.clear();
+  // Every group of the side lists the same targets each tick: the list is filled in place, without a
+  // capacity check per entry, and each unit looked at once.
+  out.resize(group.targets.size());
+  size_t count = 0;
   for (size_t at = 0; at < group.targets.size(); ++at) {
     const int32_t target = group.targets[at].unit;
-    if (!world.InPlay(target)) continue;
+    if (!world.ValidUnit(target)) continue;
+    const Unit& unit = world.units[static_cast<size_t>(target)];
+    if (unit.inPlay == 0) continue;
     if (world.ShipOf(target) != nullptr) {
-      out.push_back({static_cast<int32_t>(at), world.units[static_cast<size_t>(target)].position,
-                     world.classes[static_cast<size_t>(target)].radius, true});
+      out[count++] = {static_cast<int32_t>(at), unit.position, world.classes[static_cast<size_t>(target)].radius, true};
     } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      out.push_back({static_cast<int32_t>(at), squadron->centroid, squadron->radius, false});
+      out[count++] = {static_cast<int32_t>(at), squadron->centroid, squadron->radius, false};
     }
   }
+  out.resize(count);
+}
+
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
+  out.assign(world.units.size(), ReachEntry{-1, {}, 0, false});
+  for (size_t k = 0; k < world.units.size(); ++k) {
+    const auto target = static_cast<int32_t>(k);
+    const Unit& unit = world.units[k];
+    if (unit.inPlay == 0) continue;
+    if (world.ShipOf(target) != nullptr) {
+      out[k] = {1, unit.position, world.classes[k].radius, true};
+    } else if (const Squadron* squadron = world.SquadronOf(target)) {
+      out[k] = {0, squadron->centroid, squadron->radius, false};
+    }
+  }
+}
+
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out) {
+  out.resize(group.targets.size());
+  size_t count = 0;
+  for (size_t at = 0; at < group.targets.size(); ++at) {
+    const int32_t target = group.targets[at].unit;
+    if (target < 0 || static_cast<size_t>(target) >= units.size()) continue;
+    const ReachEntry& unit = units[static_cast<size_t>(target)];
+    if (unit.at < 0) continue;
+    out[count] = unit;
+    out[count++].at = static_cast<int32_t>(at);
+  }
+  out.resize(count);
 }
 
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
@@ -420,15 +536,14 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft) {
   std::vector<int32_t> candidates;
   GatherBatteryCandidates(world, unit, candidates);
-  return ChooseBatteryTarget(world, unit, battery, craft, candidates);
+  return ChooseBatteryTarget(world, unit, battery, craft, candidates, world.EffectiveShipDoctrine(unit));
 }
 
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates) {
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine) {
   craft = -1;
   const Ship* ship = world.ShipOf(unit);
   if (ship == nullptr || battery < 0 || battery >= kMaxClassWeapons) return -1;
-  const ShipDoctrine doctrine = world.EffectiveShipDoctrine(unit);
   int32_t reached = -1;
   if (doctrine.followTargetShieldsDown == 1 && world.InPlay(ship->target) &&
       world.ShieldFraction(ship->target) <= 0 && InBatteryReach(world, battery, unit, ship->target, reached)) {
@@ -439,6 +554,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
   if (group == nullptr) return -1;
   const ClassWeapon& weapon = world.classes[static_cast<size_t>(unit)].weapons[static_cast<size_t>(battery)];
   const uint8_t side = world.units[static_cast<size_t>(unit)].side;
+  const float ownAgility = world.Agility(unit);
   int32_t winner = -1;
   float best = 0;
   for (const int32_t at : candidates) {
@@ -447,7 +563,7 @@ int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32
     float fit = 0;
     if (world.SquadronOf(entry.unit) != nullptr) {
       const float theirs = world.Agility(entry.unit);
-      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(world.Agility(unit) / theirs, 0.1f, 1.0f) : 1.0f);
+      fit = weapon.damageVsFighters * (theirs > 0 ? std::clamp(ownAgility / theirs, 0.1f, 1.0f) : 1.0f);
     } else {
       // Ion guns waste half their fire on a target whose shields are down.
       const bool halved = weapon.weaponKind == 1 && world.ShieldFraction(entry.unit) <= 0;

@@ -3,6 +3,7 @@
 // group decisions (World::BuildGroupTargets, World::DecideGroupTargets).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,9 +23,9 @@ float ScoreTargetForUnit(const World& world, int32_t unit, const TargetEntry& en
 // the target is a squadron, else -1.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft);
 // The same over `candidates`, the positions in the group's target list that GatherBatteryCandidates gave
-// for the ship since anything last moved.
+// for the ship since anything last moved, with the ship's effective doctrine.
 int32_t ChooseBatteryTarget(const World& world, int32_t unit, int battery, int32_t& craft,
-                            std::span<const int32_t> candidates);
+                            std::span<const int32_t> candidates, const ShipDoctrine& doctrine);
 // Replaces `out` with the positions in the ship's group target list that lie within the longest range of
 // its guns, in list order: no battery can reach the others, so its batteries look only at these.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32_t>& out);
@@ -39,6 +40,11 @@ struct ReachEntry {
 // Replaces `out` with the group's targets in play that are ships or squadrons, in list order. While nothing
 // moves (the batteries' pass) it serves every ship of the group.
 void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out);
+// Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
+// play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
+void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
+// GatherReachEntries from that table.
+void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out);
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,
                              std::vector<int32_t>& out);
@@ -50,8 +56,32 @@ class SteadyDamageRates {
   SteadyDamageRates(const World& world, int32_t attacker) : world_(&world), attacker_(attacker) {}
   int32_t Attacker() const { return attacker_; }
   float At(int32_t target) const;
+  // The same for a target already looked at: a squadron of `agility`, a ship with its shields up or down,
+  // or neither.
+  enum class TargetKind : uint8_t { kOther, kShip, kSquadron };
+  // Inline: a task force's decision asks it for every member at every entry.
+  float At(int32_t target, TargetKind kind, float agility, bool shieldsUp) const {
+    if (kind == TargetKind::kSquadron) {
+      if (!craftKnown_ || !(agility == craftAgility_)) {
+        craft_ = Rate(target);
+        craftAgility_ = agility;
+        craftKnown_ = true;
+      }
+      return craft_;
+    }
+    if (kind == TargetKind::kOther) return Rate(target);
+    const size_t shields = shieldsUp ? 1 : 0;
+    if (!shipKnown_[shields]) {
+      ship_[shields] = Rate(target);
+      shipKnown_[shields] = true;
+    }
+    return ship_[shields];
+  }
 
  private:
+  // DamageRate(attacker, target, true).
+  float Rate(int32_t target) const;
+
   const World* world_;
   int32_t attacker_;
   mutable bool shipKnown_[2] = {false, false};
@@ -59,6 +89,15 @@ class SteadyDamageRates {
   mutable bool craftKnown_ = false;
   mutable float craftAgility_ = 0;
   mutable float craft_ = 0;
+};
+// What a task force's decision asks of an entry of its target list for every member: nothing the decision
+// changes moves it. `match` is the entry's priority weight under the priority the views were filled for.
+struct EntryView {
+  bool inPlay = false;
+  SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+  float agility = 0;
+  bool shieldsUp = false;
+  float match = 0;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.

@@ -17,7 +17,6 @@ constexpr float kHullLengths[38] = {
     1469, 1602, 4795, 535, 819, 1469, 1602, 927, 1171, 1056, 0, 0, 0, 0, 0, 0, 0, 0, 9600,
 };
 
-constexpr float kArcHalfWidth = 0.87266463f;  // fifty degrees
 // Setup ranges and tractor reaches are in the campaign's steps; the battle plane is 150 units a step.
 constexpr float kRangeStep = 150;
 constexpr float kRechargeToDamage = 3;
@@ -268,21 +267,6 @@ float HullLength(int32_t typeIndex) {
   if (typeIndex < 0 || typeIndex >= static_cast<int32_t>(std::size(kHullLengths))) return 0;
   return kHullLengths[typeIndex];
 }
-
-float ArcDirection(uint8_t arc) {
-  switch (arc) {
-    case 1:
-      return std::numbers::pi_v<float>;
-    case 2:
-      return std::numbers::pi_v<float> / 2;
-    case 3:
-      return -std::numbers::pi_v<float> / 2;
-    default:
-      return 0;
-  }
-}
-
-bool InArc(uint8_t arc, float bearing) { return std::fabs(WrapAngle(bearing - ArcDirection(arc))) <= kArcHalfWidth; }
 
 std::optional<std::vector<UnitClass>> BuildUnitClasses(const World& world) {
   std::vector<UnitClass> classes;

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "battle/battle_queries.h"
 
 namespace qor::battle {
 
@@ -138,9 +142,24 @@ std::optional<std::vector<UnitClass>> BuildUnitClasses(const World& world);
 // The hull length of a class by its type index; 0 where the table has none.
 float HullLength(int32_t typeIndex);
 
-// The arc's direction relative to the heading, in radians.
-float ArcDirection(uint8_t arc);
+// The arc's direction relative to the heading, in radians. Inline, as InArc: the facing choice and the
+// batteries ask them many times a tick.
+inline float ArcDirection(uint8_t arc) {
+  switch (arc) {
+    case 1:
+      return std::numbers::pi_v<float>;
+    case 2:
+      return std::numbers::pi_v<float> / 2;
+    case 3:
+      return -std::numbers::pi_v<float> / 2;
+    default:
+      return 0;
+  }
+}
 // Whether a bearing relative to the heading lies within fifty degrees of the arc's direction.
-bool InArc(uint8_t arc, float bearing);
+inline bool InArc(uint8_t arc, float bearing) {
+  constexpr float kHalfWidth = 0.87266463f;  // fifty degrees
+  return std::fabs(WrapAngle(bearing - ArcDirection(arc))) <= kHalfWidth;
+}
 
 }  // namespace qor::battle

@@ -81,7 +81,10 @@ std::span<const ReachEntry> World::GroupReach(int32_t group) {
   const auto at = static_cast<size_t>(group);
   if (scratch.groupReach.size() < groups.size()) scratch.groupReach.resize(groups.size());
   if (scratch.groupReachFilled[at] == 0) {
-    GatherReachEntries(*this, *g, scratch.groupReach[at]);
+    // Every group of a side lists the same units: each is looked at once a pass.
+    if (!scratch.unitReachFilled) GatherUnitReach(*this, scratch.unitReach);
+    scratch.unitReachFilled = true;
+    GatherReachEntries(*g, scratch.unitReach, scratch.groupReach[at]);
     scratch.groupReachFilled[at] = 1;
   }
   return scratch.groupReach[at];
@@ -90,12 +93,21 @@ std::span<const ReachEntry> World::GroupReach(int32_t group) {
 void World::FireShipBatteries() {
   // Firing moves nothing, so each group's targets stand where they are for the whole pass.
   scratch.groupReachFilled.assign(groups.size(), 0);
+  scratch.unitReachFilled = false;
   for (size_t i = 0; i < ships.size(); ++i) {
     const int32_t u = ships[i].unit;
     if (!ValidUnit(u) || units[static_cast<size_t>(u)].inPlay == 0) continue;
     const UnitClass& cls = classes[static_cast<size_t>(u)];
     const int weaponCount = std::clamp(cls.weaponCount, 0, kMaxClassWeapons);
     if (weaponCount == 0) continue;
+    // With every battery reloading, each counts down whatever the ship's state: nothing else to work out.
+    const auto reloading = [&ship = ships[i]](int j) { return ship.batteryCooldown[j] >= 1; };
+    bool allReloading = true;
+    for (int j = 0; j < weaponCount && allReloading; ++j) allReloading = reloading(j);
+    if (allReloading) {
+      for (int j = 0; j < weaponCount; ++j) --ships[i].batteryCooldown[j];
+      continue;
+    }
     const float factor = WeaponFactor(u);
     const int32_t delay = RetargetDelay(cls.crewQuality);
     if (factor <= 0) {
@@ -110,7 +122,8 @@ void World::FireShipBatteries() {
       }
       continue;
     }
-    const uint8_t systemFocus = EffectiveShipDoctrine(u).systemFocus;
+    const ShipDoctrine doctrine = EffectiveShipDoctrine(u);
+    const uint8_t systemFocus = doctrine.systemFocus;
     // Firing moves nothing, so the targets within the ship's reach hold for all its batteries this tick.
     bool gathered = false;
     for (int j = 0; j < weaponCount; ++j) {
@@ -124,7 +137,7 @@ void World::FireShipBatteries() {
       }
       gathered = true;
       int32_t craft = -1;
-      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates);
+      const int32_t t = ChooseBatteryTarget(*this, u, j, craft, scratch.batteryCandidates, doctrine);
       ship.batteryTarget[j] = t;
       if (!ValidUnit(t)) {
         ship.batteryTarget[j] = -1;
@@ -235,9 +248,15 @@ void World::FireFighters() {
         continue;
       }
       if (craft.manoeuvre != 1) continue;
-      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
       const float gap = Distance(craft.position, targetPosition) - targetRadius;
-      if (craft.torpedoes > 0 && craft.torpedoCooldown < 1 && bearing <= kTorpedoCone && gap <= cls.torpedoRange) {
+      const bool laserReaches = cls.antiShipLaserDamage > 0 && gap <= cls.laserRange;
+      const bool ionReaches = cls.ionDamage > 0 && gap <= cls.ionRange;
+      const bool torpedoReady = craft.torpedoes > 0 && craft.torpedoCooldown < 1 && gap <= cls.torpedoRange;
+      const bool gunsReady = craft.gunCooldown < 1 && (laserReaches || ionReaches);
+      // The bearing (an arc tangent) is asked only of a craft with something ready to fire in reach.
+      if (!torpedoReady && !gunsReady) continue;
+      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
+      if (torpedoReady && bearing <= kTorpedoCone) {
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
         // A torpedo flies at the ship as a bolt does, slower and heavier.
         for (int k = 0; k < salvo; ++k) {
@@ -248,14 +267,14 @@ void World::FireFighters() {
         salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
         salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
       }
-      if (bearing > kGunCone || fighters[static_cast<size_t>(f)].gunCooldown >= 1) continue;
+      if (!gunsReady || bearing > kGunCone) continue;
       const float chance = own * 0.9f * theirs;
       bool fired = false;
-      if (cls.antiShipLaserDamage > 0 && gap <= cls.laserRange) {
+      if (laserReaches) {
         FireFighterBolt(unit, fighter, t, -1, 2, 0.5f * cls.antiShipLaserDamage, chance, kLaserBoltSpeed);
         fired = true;
       }
-      if (cls.ionDamage > 0 && gap <= cls.ionRange) {
+      if (ionReaches) {
         FireFighterBolt(unit, fighter, t, -1, 1, 0.5f * cls.ionDamage, chance, kIonBoltSpeed);
         fired = true;
       }

@@ -71,16 +71,6 @@ void World::SeedRandom(uint32_t seedValue) {
   rngIncrement = kSeedIncrement;
 }
 
-bool World::TakesPart(int32_t unit) const {
-  if (!ValidUnit(unit)) return false;
-  const Unit& u = units[static_cast<size_t>(unit)];
-  if (u.inPlay) return true;
-  const Squadron* squadron = SquadronOf(unit);
-  if (squadron == nullptr || u.state != 0 || squadron->state != 0) return false;
-  return squadron->homeCarrier == -1 ||
-         (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);
-}
-
 Group* World::GroupAt(int32_t group) {
   return group >= 0 && static_cast<size_t>(group) < groups.size() ? &groups[static_cast<size_t>(group)] : nullptr;
 }
@@ -93,7 +83,8 @@ ShipDoctrine World::EffectiveShipDoctrine(int32_t unit) const {
   if (!ValidUnit(unit)) return doctrine;
   const Unit& u = units[static_cast<size_t>(unit)];
   if (const Group* group = GroupAt(u.group)) doctrine = group->shipDoctrine;
-  MergeShipDoctrine(doctrine, u.shipDoctrine, u.overrideMask);
+  // Most units override nothing; a merge with no bits would copy nothing.
+  if (u.overrideMask != 0) MergeShipDoctrine(doctrine, u.shipDoctrine, u.overrideMask);
   return doctrine;
 }
 
@@ -102,7 +93,7 @@ FlightDoctrine World::EffectiveFlightDoctrine(int32_t unit) const {
   if (!ValidUnit(unit)) return doctrine;
   const Unit& u = units[static_cast<size_t>(unit)];
   if (const Group* group = GroupAt(u.group)) doctrine = group->flightDoctrine;
-  MergeFlightDoctrine(doctrine, u.flightDoctrine, u.overrideMask);
+  if (u.overrideMask != 0) MergeFlightDoctrine(doctrine, u.flightDoctrine, u.overrideMask);
   return doctrine;
 }
 
@@ -120,24 +111,6 @@ bool World::ActsIndependently(int32_t unit) const {
   const Unit& u = units[static_cast<size_t>(unit)];
   if (!u.orders.empty() || GroupAt(u.group) == nullptr) return true;
   return u.kind == static_cast<uint8_t>(UnitKind::kShip) && (u.overrideMask & kIndependentShipFields) != 0;
-}
-
-float World::HullFraction(int32_t unit) const {
-  const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
-                                   ? &classes[static_cast<size_t>(unit)]
-                                   : nullptr;
-  if (const Ship* ship = ShipOf(unit)) {
-    return unitClass != nullptr && unitClass->hullMax > 0 ? Clamp01(ship->hull / unitClass->hullMax) : 0.0f;
-  }
-  if (const Squadron* squadron = SquadronOf(unit)) {
-    return squadron->fighterCount > 0
-               ? Clamp01(static_cast<float>(squadron->alive) / static_cast<float>(squadron->fighterCount))
-               : 0.0f;
-  }
-  if (const Station* station = StationOf(unit)) {
-    return unitClass != nullptr && unitClass->hullMax > 0 ? Clamp01(station->hull / unitClass->hullMax) : 0.0f;
-  }
-  return 0.0f;
 }
 
 float World::ShieldFraction(int32_t unit) const {
@@ -369,11 +342,40 @@ void World::DecideGroups() {
     if (groups[i].nextDecisionTick > tick) continue;
     groups[i].nextDecisionTick = static_cast<int32_t>(tick + kGroupDecisionTicks);
     if (groups[i].isFlight) continue;
+    // The task forces deciding in one tick damage nobody: a ship's damage rate at its target holds for
+    // all of them.
+    if (!scratch.fireRatesOpen) {
+      scratch.fireRates.assign(ships.size(), FireRate{});
+      scratch.standing.assign(units.size(), UnitStanding{});
+      scratch.fireRatesOpen = true;
+    }
     const auto group = static_cast<int32_t>(i);
     BuildGroupTargets(group);
     DecideGroupTargets(group);
     ManoeuvreGroup(group);
   }
+  scratch.fireRatesOpen = false;
+}
+
+UnitStanding World::StandingOf(int32_t unit) {
+  if (!scratch.fireRatesOpen || !ValidUnit(unit) || static_cast<size_t>(unit) >= scratch.standing.size()) {
+    return UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  }
+  UnitStanding& known = scratch.standing[static_cast<size_t>(unit)];
+  if (known.known == 0) known = UnitStanding{HitPoints(unit), StatusBits(unit), 1};
+  return known;
+}
+
+float World::SteadyFireAt(int32_t ship, int32_t target) {
+  if (!scratch.fireRatesOpen || ship < 0 || static_cast<size_t>(ship) >= scratch.fireRates.size()) {
+    return DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
+  }
+  FireRate& known = scratch.fireRates[static_cast<size_t>(ship)];
+  if (known.target != target) {
+    known.target = target;
+    known.rate = DamageRate(ships[static_cast<size_t>(ship)].unit, target, true);
+  }
+  return known.rate;
 }
 
 void World::DecideShips() {

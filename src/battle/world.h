@@ -2,6 +2,7 @@
 // participant, both sides, groups, shots, commands, log and generator), with the queries the passes share.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -612,6 +613,10 @@ struct World {
   // Per group and ship, the decisions of the task-force and ship passes.
   void BuildGroupTargets(int32_t group);
   void DecideGroupTargets(int32_t group);
+  // DamageRate(ship's unit, target, true), kept per ship while the task forces of a tick decide; a unit's
+  // hit points and status, kept per unit for them.
+  float SteadyFireAt(int32_t ship, int32_t target);
+  UnitStanding StandingOf(int32_t unit);
   void ManoeuvreGroup(int32_t group);
   void DecideShip(int32_t ship);
   // The same, finding the ships in the way through a grid of the ships in play.
@@ -655,5 +660,35 @@ struct World {
 // The battle description the world was built from, as it keeps its copy: name, parameter block, unit and
 // side records.
 BattleSetup SetupCopyOf(const World& world);
+
+// Inline: the side's strength, the weapon factors and the end checks ask them of every unit each tick.
+inline bool World::TakesPart(int32_t unit) const {
+  if (!ValidUnit(unit)) return false;
+  const Unit& u = units[static_cast<size_t>(unit)];
+  if (u.inPlay) return true;
+  const Squadron* squadron = SquadronOf(unit);
+  if (squadron == nullptr || u.state != 0 || squadron->state != 0) return false;
+  return squadron->homeCarrier == -1 ||
+         (ValidUnit(squadron->homeCarrier) && units[static_cast<size_t>(squadron->homeCarrier)].inPlay);
+}
+
+inline float World::HullFraction(int32_t unit) const {
+  const auto clamp01 = [](float value) { return std::clamp(value, 0.0f, 1.0f); };
+  const UnitClass* unitClass = ValidUnit(unit) && static_cast<size_t>(unit) < classes.size()
+                                   ? &classes[static_cast<size_t>(unit)]
+                                   : nullptr;
+  if (const Ship* ship = ShipOf(unit)) {
+    return unitClass != nullptr && unitClass->hullMax > 0 ? clamp01(ship->hull / unitClass->hullMax) : 0.0f;
+  }
+  if (const Squadron* squadron = SquadronOf(unit)) {
+    return squadron->fighterCount > 0
+               ? clamp01(static_cast<float>(squadron->alive) / static_cast<float>(squadron->fighterCount))
+               : 0.0f;
+  }
+  if (const Station* station = StationOf(unit)) {
+    return unitClass != nullptr && unitClass->hullMax > 0 ? clamp01(station->hull / unitClass->hullMax) : 0.0f;
+  }
+  return 0.0f;
+}
 
 }  // namespace qor::battle
