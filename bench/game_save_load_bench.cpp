@@ -69,6 +69,31 @@ void BM_LoadLargestCampaign(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargestCampaign)->Unit(benchmark::kMillisecond);
 
+// A load into a campaign that runs no game yet, as at start-up: nothing of a running game (its neighbour
+// rows among them) can be taken over. Only the load is timed, not the making or freeing of the campaign.
+void BM_LoadLargestCampaignIntoAnIdleCampaign(benchmark::State& state) {
+  qor::test::ManagedGame* game = LargestGame();
+  const std::vector<uint8_t> saved = game != nullptr ? game->Save() : std::vector<uint8_t>();
+  if (saved.empty()) {
+    state.SkipWithError("set-up or save failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto copy = std::make_unique<qor::test::ManagedGame>(LargestData());
+    state.ResumeTiming();
+    const int32_t loaded = copy->Load(saved);
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+    if (loaded != 1) {
+      state.SkipWithError("the load failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_LoadLargestCampaignIntoAnIdleCampaign)->Unit(benchmark::kMillisecond);
+
 // One save of the running game and its load into another campaign, as a save-and-resume does.
 void BM_SaveAndLoadLargestCampaign(benchmark::State& state) {
   qor::test::ManagedGame* game = LargestGame();

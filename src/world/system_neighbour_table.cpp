@@ -42,21 +42,38 @@ System* SystemNeighbourCursor::Next() {
 SystemNeighbourTable::SystemNeighbourTable()
     : entries_(static_cast<size_t>(kRowCount) * static_cast<size_t>(kEntriesPerRow), nullptr) {}
 
-int32_t SystemNeighbourTable::Build() {
-  std::fill(entries_.begin(), entries_.end(), nullptr);
+bool SystemNeighbourTable::Layout::SameAs(const Layout& other) const {
+  for (size_t slot = 0; slot < present.size(); ++slot) {
+    if (present[slot] != other.present[slot]) return false;
+    if (present[slot] && (positions[slot].x != other.positions[slot].x || positions[slot].y != other.positions[slot].y)) {
+      return false;
+    }
+  }
+  return true;
+}
 
+void SystemNeighbourTable::ReadGalaxy(std::array<System*, kRowCount>& systems) {
+  std::fill(entries_.begin(), entries_.end(), nullptr);
+  layout_ = Layout();
   // The galaxy's systems by instance slot, with their positions read once.
-  std::array<System*, kRowCount> systems{};
-  std::array<MapPosition, kRowCount> positions{};
   for (System* system = FirstSystem(); system != nullptr;
        system = NextObjectInTypeRange<System>(system, type_range::kSystems, 1)) {
     const uint32_t instance = system->GetKey().GetInstance();
     if (!HasRow(instance)) continue;
     const size_t slot = instance - kFirstInstance;
     systems[slot] = system;
-    positions[slot] = system->GetMapPosition();
+    layout_.present[slot] = true;
+    layout_.positions[slot] = system->GetMapPosition();
   }
+  filled_ = 0;
+  for (const System* system : systems) filled_ += system != nullptr ? 1 : 0;
+}
 
+// A slot fits the byte the rows keep it in.
+static_assert(SystemNeighbourTable::kRowCount <= 256);
+
+void SystemNeighbourTable::SortRows(const std::array<System*, kRowCount>& systems) {
+  const std::array<MapPosition, kRowCount>& positions = layout_.positions;
   // The distance is symmetric: each pair is measured once (a load rebuilds the table, so this is on the
   // load's path).
   const size_t count = systems.size();
@@ -72,16 +89,47 @@ int32_t SystemNeighbourTable::Build() {
   }
 
   // Each row holds the galaxy's systems in order and empty entries after them.
+  const auto filled = static_cast<size_t>(filled_);
+  slots_.assign(count * filled, 0);
   std::array<uint64_t, kRowCount> order;
   for (size_t row = 0; row < count; ++row) {
     if (systems[row] == nullptr) continue;
-    size_t filled = 0;
+    size_t at = 0;
     for (size_t slot = 0; slot < count; ++slot) {
-      if (systems[slot] != nullptr) order[filled++] = RowOrderKey(distances[row * count + slot], slot == row, slot);
+      if (systems[slot] != nullptr) order[at++] = RowOrderKey(distances[row * count + slot], slot == row, slot);
     }
     std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(filled));
     const size_t start = row * static_cast<size_t>(kEntriesPerRow);
-    for (size_t i = 0; i < filled; ++i) entries_[start + i] = systems[order[i] & 0xFFFFu];
+    for (size_t i = 0; i < filled; ++i) {
+      const auto slot = static_cast<uint8_t>(order[i] & 0xFFu);
+      slots_[row * filled + i] = slot;
+      entries_[start + i] = systems[slot];
+    }
+  }
+}
+
+int32_t SystemNeighbourTable::Build() {
+  std::array<System*, kRowCount> systems{};
+  ReadGalaxy(systems);
+  SortRows(systems);
+  return 1;
+}
+
+int32_t SystemNeighbourTable::BuildLike(const SystemNeighbourTable& earlier) {
+  if (&earlier == this) return Build();
+  std::array<System*, kRowCount> systems{};
+  ReadGalaxy(systems);
+  const auto filled = static_cast<size_t>(filled_);
+  if (earlier.filled_ != filled_ || !layout_.SameAs(earlier.layout_) ||
+      earlier.slots_.size() != static_cast<size_t>(kRowCount) * filled) {
+    SortRows(systems);
+    return 1;
+  }
+  slots_ = earlier.slots_;
+  for (size_t row = 0; row < systems.size(); ++row) {
+    if (systems[row] == nullptr) continue;
+    const size_t start = row * static_cast<size_t>(kEntriesPerRow);
+    for (size_t i = 0; i < filled; ++i) entries_[start + i] = systems[slots_[row * filled + i]];
   }
   return 1;
 }

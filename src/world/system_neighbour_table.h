@@ -1,10 +1,12 @@
 // Every system's list of the galaxy's systems, nearest first, built once per game for the rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "core/base/object_key.h"
+#include "core/tables/rule_formulas.h"
 
 namespace qor {
 
@@ -57,6 +59,11 @@ class SystemNeighbourTable {
   // SideRoot) from the registry's systems in key order. Systems whose instance numbers lie outside
   // 100..299 have no row and appear in none. Answers 1, also for a galaxy without systems.
   int32_t Build();
+  // The same as Build, but when `earlier` was built over systems in the same instance slots at the same
+  // map positions the rows' order is taken from it instead of being sorted again: the rows depend on
+  // nothing else, so they come out the same. A load rebuilds the table, and a game loaded over a running
+  // one mostly has the running one's galaxy.
+  int32_t BuildLike(const SystemNeighbourTable& earlier);
   // Clears the cursor; for a system key (type code 0x90..0x97) of instance number 100..299 places
   // it at the first entry of that row and answers 1; otherwise answers 0, the cursor left empty.
   int32_t OpenCursor(ObjectKey system_key, SystemNeighbourCursor* cursor) const;
@@ -64,7 +71,23 @@ class SystemNeighbourTable {
   System* GetEntry(int32_t row, int32_t position) const;
 
  private:
+  // The galaxy the rows were built over: a system in the slot (instance number minus 100), and its position.
+  struct Layout {
+    std::array<bool, kRowCount> present{};
+    std::array<MapPosition, kRowCount> positions{};
+    bool SameAs(const Layout& other) const;
+  };
+
+  // Reads the registry's systems into the slots and the layout.
+  void ReadGalaxy(std::array<System*, kRowCount>& systems);
+  // Sorts every row afresh, keeping each row's slots in `slots_`.
+  void SortRows(const std::array<System*, kRowCount>& systems);
+
   std::vector<System*> entries_;
+  Layout layout_;
+  // The rows as slots, row after row, each as long as the galaxy has systems with rows.
+  std::vector<uint8_t> slots_;
+  int32_t filled_ = 0;
 };
 
 }  // namespace qor

@@ -35,7 +35,7 @@ void CheckRegistry(const qor::GameObj& root) {
   for (const auto& entry : qor::CurrentObjectRegistry()->GetEntries()) {
     for (int32_t view = 0; view < qor::ObjectEntry::kCopyCount; ++view) {
       const qor::GameObj* copy = entry.second->GetCopy(view);
-      if (copy != nullptr && (live.count(copy) == 0 || copy->GetEntry() != entry.second.get()))
+      if (copy != nullptr && (live.count(copy) == 0 || copy->GetEntry() != entry.second))
         __builtin_trap();
     }
   }

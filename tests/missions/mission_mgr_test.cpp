@@ -395,6 +395,35 @@ TEST_F(MissionMgrTest, StrandedMembersAreLeftOrReleasedAndACaptiveGoesHomeAlone)
   EXPECT_EQ(commandos_->GetMissionKey(), ObjectKey::Null());
 }
 
+// A free member stranded with no way home is held by the other side from then on: its trip goes to that
+// side's role container, as that side's implied autoroute. (Without the containers the game's set-up makes,
+// the trip has no objective and is not made.)
+TEST_F(MissionMgrTest, AStrandedFreeMemberWithNoWayHomeIsTakenToTheOtherSidesRoleContainer) {
+  for (const auto& [instance, side] : {std::pair<uint32_t, int32_t>{1088, 1}, {1152, 2}}) {
+    ASSERT_NE(cast_.builder().world().GameRoot()->CreateChild(TypeKey::Make(type_code::kRoleContainer, instance),
+                                                             side, kCtx, 1, 1),
+              nullptr);
+  }
+  ASSERT_EQ(officer_->SetAutorouting(1, kCtx), 1);
+  ASSERT_EQ(officer_->SetLocationAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+  ASSERT_EQ(officer_->SetParentAtMissionCompletionKey(elsewhere_->GetKey(), kCtx), 1);
+  ObjectKeyValueSet roles;
+  roles.InsertValue(officer_->GetKey(), 0);
+  EXPECT_EQ(manager_->StrandMembers(roles, kCtx), 1);
+
+  EXPECT_EQ(officer_->GetState(), kStateCaptured);
+  EXPECT_EQ(officer_->GetControlKind(), 2);
+  EXPECT_EQ(officer_->GetAutorouting(), 0);
+  const Mission* trip = FindMission(officer_->GetMissionKey());
+  ASSERT_NE(trip, nullptr);
+  EXPECT_EQ(trip->GetTypeCode(), mission_key::kAutoroute.GetTypeCode());
+  EXPECT_EQ(trip->GetControlKind(), 2);
+  EXPECT_EQ(trip->GetObjectiveKey(), mission_key::kSide2RoleContainer);
+  EXPECT_EQ(trip->GetOriginLocationKey(), place_->GetKey());
+  EXPECT_EQ(trip->GetImpliedTeam(), 1);
+  EXPECT_EQ(trip->CountPersonMembers(), 1);
+}
+
 TEST_F(MissionMgrTest, DeparturesStopWhenAPassChangesNothing) {
   auto* mission = Running<StuckMission>(kPlainKind, {officer_, commander_});
   ASSERT_NE(mission, nullptr);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "core/objects/object_registry.h"
 #include "support/synthetic_galaxy.h"
 #include "world/system.h"
 
@@ -135,6 +137,59 @@ TEST_F(NeighbourTableTest, TheCursorWalksOnlyToTheFirstEmptyEntryAndRewinds) {
   cursor.Rewind();
   ASSERT_NE(cursor.GetCurrent(), nullptr);
   EXPECT_EQ(cursor.GetCurrent()->GetKey(), ObjectKey(0x92000096u));
+}
+
+// The line galaxy with one record changed: `moved` to x 29 when nonzero, `dropped` left out
+// when nonzero.
+std::unique_ptr<SyntheticGalaxy> LineGalaxyWith(uint32_t moved, uint32_t dropped) {
+  std::vector<GalaxySystemRecord> records;
+  std::vector<uint32_t> keys;
+  for (GalaxySystemRecord record : LineGalaxy()) {
+    if (record.id == dropped) continue;
+    if (record.id == moved) record.x = 29;
+    records.push_back(record);
+    keys.push_back((record.type_code << 24) | record.id);
+  }
+  auto galaxy = std::make_unique<SyntheticGalaxy>(test::DefaultGalaxySectors(), records);
+  for (uint32_t key : keys) EXPECT_NE(galaxy->AddSystem(key, 3), nullptr) << std::hex << key;
+  return galaxy;
+}
+
+std::vector<std::vector<uint32_t>> AllRows(const SystemNeighbourTable& table) {
+  std::vector<std::vector<uint32_t>> rows;
+  for (uint32_t instance : {100u, 101u, 102u, 103u, 150u}) rows.push_back(Row(table, instance));
+  return rows;
+}
+
+// The rows of a table built like an earlier one are always those a fresh build gives: taken over from the
+// earlier table when its galaxy had the same systems at the same places, sorted afresh otherwise.
+TEST(NeighbourTableBuiltLikeAnEarlierOneTest, TakesTheEarlierRowsOnlyForTheSameGalaxy) {
+  SystemNeighbourTable earlier;
+  std::vector<std::vector<uint32_t>> earlier_rows;
+  {
+    auto galaxy = LineGalaxyWith(0, 0);
+    ASSERT_EQ(earlier.Build(), 1);
+    earlier_rows = AllRows(earlier);
+  }
+  const struct Case {
+    uint32_t moved;
+    uint32_t dropped;
+    bool same_rows;
+  } cases[] = {{0, 0, true}, {102, 0, false}, {0, 103, false}};
+  for (const Case& c : cases) {
+    auto galaxy = LineGalaxyWith(c.moved, c.dropped);
+    SystemNeighbourTable fresh;
+    ASSERT_EQ(fresh.Build(), 1);
+    SystemNeighbourTable like;
+    ASSERT_EQ(like.BuildLike(earlier), 1);
+    EXPECT_EQ(AllRows(like), AllRows(fresh)) << c.moved << " " << c.dropped;
+    EXPECT_EQ(AllRows(like) == earlier_rows, c.same_rows) << c.moved << " " << c.dropped;
+    // The entries are this galaxy's systems, not the earlier one's.
+    EXPECT_EQ(like.GetEntry(0, 0), FindObject(ObjectKey::Make(0x90, 100)));
+    for (int32_t position = 0; position < SystemNeighbourTable::kEntriesPerRow; ++position) {
+      ASSERT_EQ(like.GetEntry(0, position), fresh.GetEntry(0, position)) << position;
+    }
+  }
 }
 
 TEST(NeighbourTableEmptyGalaxyTest, BuildSucceedsWithoutSystems) {

@@ -68,6 +68,8 @@ constexpr uint32_t PowerOfXModP(int n) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QOR_CRC32_FOLDING 1
 
+constexpr uint64_t kXPow576 = PowerOfXModP(576);
+constexpr uint64_t kXPow512 = PowerOfXModP(512);
 constexpr uint64_t kXPow192 = PowerOfXModP(192);
 constexpr uint64_t kXPow128 = PowerOfXModP(128);
 constexpr uint64_t kXPow96 = PowerOfXModP(96);
@@ -96,18 +98,35 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i FoldStep(__m128i a
   return _mm_xor_si128(_mm_xor_si128(high, low), LoadBlock(p));
 }
 
-// The remainder after the next `blocks` blocks are folded on. Four steps to a turn of the loop: the steps
-// are one chain either way, but the state checksum runs its folding beside the tree walk, and every
-// instruction of loop bookkeeping spared leaves room for the walk's own.
+// The value times x^128 (congruent, not reduced), with nothing added.
+__attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i Shift(__m128i acc, __m128i fold) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(acc, fold, 0x11), _mm_clmulepi64_si128(acc, fold, 0x00));
+}
+
+// The remainder after the next `blocks` blocks are folded on. One remainder is one chain of dependent
+// multiplications, each waiting for the one before; a long run is folded as four interleaved lanes instead,
+// each block onto the lane four blocks back (times x^512), and the lanes are joined at the end. The value
+// is congruent to the single chain's, so the register comes out the same.
 __attribute__((target("pclmul,ssse3,sse4.1"))) inline __m128i FoldOnto(__m128i acc, const uint8_t* p,
                                                                       size_t blocks) {
   const __m128i fold = _mm_set_epi64x(static_cast<int64_t>(kXPow192), static_cast<int64_t>(kXPow128));
   const uint8_t* const end = p + 16 * blocks;
-  for (; end - p >= 64; p += 64) {
-    acc = FoldStep(acc, fold, p);
-    acc = FoldStep(acc, fold, p + 16);
-    acc = FoldStep(acc, fold, p + 32);
-    acc = FoldStep(acc, fold, p + 48);
+  if (blocks >= 8) {
+    const __m128i fold4 = _mm_set_epi64x(static_cast<int64_t>(kXPow576), static_cast<int64_t>(kXPow512));
+    // The run so far is lane0 * x^384 + lane1 * x^256 + lane2 * x^128 + lane3.
+    __m128i lane0 = FoldStep(acc, fold, p);
+    __m128i lane1 = LoadBlock(p + 16);
+    __m128i lane2 = LoadBlock(p + 32);
+    __m128i lane3 = LoadBlock(p + 48);
+    for (p += 64; end - p >= 64; p += 64) {
+      lane0 = FoldStep(lane0, fold4, p);
+      lane1 = FoldStep(lane1, fold4, p + 16);
+      lane2 = FoldStep(lane2, fold4, p + 32);
+      lane3 = FoldStep(lane3, fold4, p + 48);
+    }
+    acc = _mm_xor_si128(Shift(lane0, fold), lane1);
+    acc = _mm_xor_si128(Shift(acc, fold), lane2);
+    acc = _mm_xor_si128(Shift(acc, fold), lane3);
   }
   for (; p != end; p += 16) acc = FoldStep(acc, fold, p);
   return acc;

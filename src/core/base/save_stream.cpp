@@ -242,26 +242,6 @@ io::ostream& WriteLittleEndian(io::ostream& stream, uint32_t value, int n) {
 
 }  // namespace
 
-io::istream& ReadInt32(io::istream& stream, uint32_t* value) {
-  uint8_t bytes[4];
-  if (ReadExactly(stream, bytes, 4) && value != nullptr) *value = FromLittleEndian(bytes, 4);
-  return stream;
-}
-
-io::istream& ReadInt32(io::istream& stream, int32_t* value) {
-  uint32_t word = 0;
-  uint8_t bytes[4];
-  if (ReadExactly(stream, bytes, 4) && value != nullptr) {
-    word = FromLittleEndian(bytes, 4);
-    *value = static_cast<int32_t>(word);
-  }
-  return stream;
-}
-
-io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
-  return WriteLittleEndian(stream, static_cast<uint32_t>(value), 4);
-}
-
 io::istream& ReadUInt16(io::istream& stream, uint16_t* value) {
   uint8_t bytes[2];
   if (ReadExactly(stream, bytes, 2) && value != nullptr) *value = static_cast<uint16_t>(FromLittleEndian(bytes, 2));

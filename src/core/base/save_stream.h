@@ -2,8 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -144,11 +146,47 @@ namespace qor {
 // Every primitive writes or reads least significant byte first. A short read sets
 // eof and fail and leaves the destination unchanged; a short write sets fail and
 // bad. Once any state bit is set, later reads and writes do nothing but set fail.
-io::istream& ReadInt32(io::istream& stream, int32_t* value);
-io::istream& ReadInt32(io::istream& stream, uint32_t* value);
+//
+// The word primitives are defined here: a saved game is mostly words, and a load or save of a large campaign
+// makes some hundreds of thousands of these calls, each a few instructions once inlined.
+namespace stream_words {
+inline uint32_t FromLittleEndian(const uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+  } else {
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
+  }
+}
+inline void ToLittleEndian(uint32_t value, uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &value, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+}  // namespace stream_words
+
+inline io::istream& ReadInt32(io::istream& stream, uint32_t* value) {
+  uint8_t bytes[4];
+  stream.read(bytes, 4);
+  if (stream.gcount() == 4 && value != nullptr) *value = stream_words::FromLittleEndian(bytes);
+  return stream;
+}
+inline io::istream& ReadInt32(io::istream& stream, int32_t* value) {
+  uint8_t bytes[4];
+  stream.read(bytes, 4);
+  if (stream.gcount() == 4 && value != nullptr) *value = static_cast<int32_t>(stream_words::FromLittleEndian(bytes));
+  return stream;
+}
 inline io::istream& ReadInt32(io::istream& stream, int32_t& value) { return ReadInt32(stream, &value); }
 inline io::istream& ReadInt32(io::istream& stream, uint32_t& value) { return ReadInt32(stream, &value); }
-io::ostream& WriteInt32(io::ostream& stream, int32_t value);
+inline io::ostream& WriteInt32(io::ostream& stream, int32_t value) {
+  uint8_t bytes[4];
+  stream_words::ToLittleEndian(static_cast<uint32_t>(value), bytes);
+  return stream.write(bytes, 4);
+}
 inline io::ostream& WriteInt32(io::ostream& stream, const int32_t* value) { return WriteInt32(stream, *value); }
 inline io::ostream& WriteInt32(io::ostream& stream, const uint32_t* value) {
   return WriteInt32(stream, static_cast<int32_t>(*value));

@@ -452,6 +452,9 @@ class GameObj : public GameObjNotifier, public ObjectBase {
   virtual int32_t QueueHoldsUnit(ObjectKey /*unit*/) const { return 0; }
   // The rules manager master rebuilds its system neighbour table after a load; 0 here (no table).
   virtual int32_t BuildNeighbourTable() { return 0; }
+  // The same, the rows' order taken from the earlier rules manager's table when that one was built over
+  // the same galaxy (null, or no rules manager: built afresh); 0 here.
+  virtual int32_t BuildNeighbourTableLike(const GameObj* /*earlier*/) { return 0; }
 
   // ---- bases' operations with the GameObj behaviour ----
   int32_t GetLocationKey(ObjectKey* out) const override;

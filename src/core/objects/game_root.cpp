@@ -432,6 +432,10 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
     TablesOf(staging).data_tables = HeldDataTables(running);
   }
 
+  // The running game's rules manager: a galaxy laid out as its own takes its neighbour rows as they are.
+  GameRoot* running_root = ObjectsOf(running).running_root;
+  const GameObj* running_rules = running_root != nullptr ? running_root->GetFixedObject(FixedObject::kRulesMgr) : nullptr;
+
   std::unique_ptr<GameRoot> master;
   std::string why;
   int32_t data = 1;
@@ -468,7 +472,7 @@ int32_t LoadCampaignTree(io::istream& in, std::unique_ptr<GameRoot>* out, std::s
       if (read) {
         root->LookUpFixedObjects();
         GameObj* rules_mgr = root->GetFixedObject(FixedObject::kRulesMgr);
-        if (rules_mgr != nullptr) neighbours = rules_mgr->BuildNeighbourTable();
+        if (rules_mgr != nullptr) neighbours = rules_mgr->BuildNeighbourTableLike(running_rules);
         difficulty = root->GetSettings().difficulty;
         if (neighbours) rules = ResetRuleParameters(difficulty);
       }

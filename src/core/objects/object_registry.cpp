@@ -1,6 +1,9 @@
 // The object registry, its type-range walks, default placement and the deleted-key set.
 #include "core/objects/object_registry.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "core/base/campaign.h"
 #include "core/objects/campaign_objects.h"
 #include "core/objects/game_obj.h"
@@ -73,8 +76,63 @@ int32_t ObjectEntry::RemoveCopy(GameObj* object) {
 // ---------------------------------------------------------------------------------------------------------
 // ObjectRegistry
 
+namespace {
+
+static_assert(std::is_trivially_copyable_v<ObjectRegistry::Slot>);
+
+bool SlotKeyBelow(const ObjectRegistry::Slot& slot, ObjectKey key) { return slot.first < key; }
+bool KeyBelowSlot(ObjectKey key, const ObjectRegistry::Slot& slot) { return key < slot.first; }
+
+}  // namespace
+
+ObjectRegistry::~ObjectRegistry() {
+  for (const Row& slots : rows_) {
+    for (const Slot& slot : slots) {
+      if (!slot.second->pooled_) delete slot.second;
+    }
+  }
+}
+
+ObjectEntry* ObjectRegistry::MakeEntry(uint32_t instance, int32_t type_code) {
+  ObjectEntry* entry = nullptr;
+  if (!unused_.empty()) {
+    entry = unused_.back();
+    unused_.pop_back();
+    entry->SetId(static_cast<int32_t>(instance));
+    entry->type_code_ = type_code;
+    for (GameObj*& copy : entry->copies_) copy = nullptr;
+  } else {
+    entry = &pool_.emplace_back(instance, type_code);
+    entry->pooled_ = true;
+  }
+  return entry;
+}
+
+void ObjectRegistry::FreeEntry(ObjectEntry* entry) {
+  if (entry->pooled_) {
+    unused_.push_back(entry);
+  } else {
+    delete entry;
+  }
+}
+
+ObjectRegistry::Iterator ObjectRegistry::UpperBound(ObjectKey key) const {
+  const uint32_t row = key.GetTypeCode();
+  const Row& slots = rows_[row];
+  const auto at = std::upper_bound(slots.begin(), slots.end(), key, KeyBelowSlot);
+  return Iterator(&rows_, row, static_cast<size_t>(at - slots.begin()));
+}
+
+ObjectRegistry::Iterator ObjectRegistry::Find(ObjectKey key) const {
+  const uint32_t row = key.GetTypeCode();
+  const Row& slots = rows_[row];
+  const auto at = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
+  if (at == slots.end() || at->first != key) return End();
+  return Iterator(&rows_, row, static_cast<size_t>(at - slots.begin()));
+}
+
 int32_t ObjectRegistry::Validate() const {
-  for (const auto& [key, entry] : entries_) {
+  for (const auto& [key, entry] : GetEntries()) {
     if (!entry->IsComplete()) return 0;
   }
   return 1;
@@ -86,11 +144,16 @@ uint32_t ObjectRegistry::InsertEntry(ObjectEntry* entry) {
   if (instance == 0) instance = next_free_instance_;
   if (instance == 0) return 0;
   const ObjectKey key = KeyOf(static_cast<uint32_t>(entry->GetTypeCode()), instance);
-  // One descent finds both whether the key is filed and where it goes.
-  const auto at = entries_.lower_bound(key);
-  if (at != entries_.end() && at->first == key) return 0;
+  Row& slots = rows_[key.GetTypeCode()];
+  // A new object's number is the highest yet, so it mostly goes at the end: looked at before searching.
+  auto at = slots.end();
+  if (!slots.empty() && !(slots.back().first < key)) {
+    at = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
+    if (at != slots.end() && at->first == key) return 0;
+  }
   entry->SetId(static_cast<int32_t>(instance));
-  entries_.emplace_hint(at, key, std::unique_ptr<ObjectEntry>(entry));
+  slots.insert(at, Slot{key, entry});
+  ++count_;
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
   return instance;
 }
@@ -103,10 +166,14 @@ int32_t ObjectRegistry::Register(GameObj* object) {
   const int32_t type_code = static_cast<int32_t>(object->GetTypeCode());
   ObjectEntry* entry = FindEntry(object->GetKey());
   if (entry == nullptr) {
-    auto fresh = std::make_unique<ObjectEntry>(static_cast<uint32_t>(object->GetId()), type_code);
-    const uint32_t instance = InsertEntry(fresh.get());
-    if (instance == 0) return 0;  // not filed: the entry is freed here, the copy stays unregistered
-    entry = fresh.release();
+    ObjectEntry* fresh = MakeEntry(static_cast<uint32_t>(object->GetId()), type_code);
+    const uint32_t instance = InsertEntry(fresh);
+    if (instance == 0) {
+      // Not filed: the entry is freed here, the copy stays unregistered.
+      FreeEntry(fresh);
+      return 0;
+    }
+    entry = fresh;
     // A copy that came without a number takes the one the registry gave its entry, so it can be
     // found and unfiled under its own key.
     if (object->GetId() == 0) object->SetId(static_cast<int32_t>(instance));
@@ -119,27 +186,32 @@ int32_t ObjectRegistry::Register(GameObj* object) {
 
 int32_t ObjectRegistry::Unregister(GameObj* object) {
   if (object == nullptr) return 0;
-  const auto found = entries_.find(object->GetKey());
-  if (found == entries_.end()) return 0;
-  ObjectEntry* entry = found->second.get();
+  const ObjectKey key = object->GetKey();
+  Row& slots = rows_[key.GetTypeCode()];
+  const auto found = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
+  if (found == slots.end() || found->first != key) return 0;
+  ObjectEntry* entry = found->second;
   if (entry->RemoveCopy(object) == 0) return 0;
   for (GameObj* copy : entry->copies_) {
     if (copy != nullptr) return 1;
   }
-  entries_.erase(found);
+  slots.erase(found);
+  --count_;
+  FreeEntry(entry);
   return 1;
 }
 
 ObjectEntry* ObjectRegistry::FindEntry(ObjectKey key) const {
-  const auto found = entries_.find(key);
-  return found == entries_.end() ? nullptr : found->second.get();
+  const Row& slots = rows_[key.GetTypeCode()];
+  const auto found = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
+  return found == slots.end() || found->first != key ? nullptr : found->second;
 }
 
 GameObj* ObjectRegistry::FirstInTypeRange(TypeCodeRange range, int32_t view_index,
                                           int32_t skip_side_root) const {
-  const auto first = entries_.upper_bound(ObjectKey(range.lo << 24));
-  if (first == entries_.end()) return nullptr;
-  const ObjectEntry* entry = first->second.get();
+  const Iterator first = UpperBound(ObjectKey(range.lo << 24));
+  if (first == End()) return nullptr;
+  const ObjectEntry* entry = first->second;
   if (static_cast<uint32_t>(entry->GetTypeCode()) >= range.hi) return nullptr;
   // An incomplete first entry ends the walk; later entries are not looked at.
   if (!entry->IsComplete()) return nullptr;
@@ -157,11 +229,11 @@ GameObj* ObjectRegistry::NextInTypeRange(const GameObj* object, TypeCodeRange ra
   const ObjectEntry* entry = object->GetEntry();
   if (entry == nullptr || !entry->IsComplete()) return nullptr;
   // The entry's own key gives its position; an entry that is not filed here has no successor.
-  auto it = entries_.find(entry->GetKey());
-  if (it == entries_.end() || it->second.get() != entry) return nullptr;
+  Iterator it = Find(entry->GetKey());
+  if (it == End() || it->second != entry) return nullptr;
   const int32_t view_index = object->GetViewIndex();
-  for (++it; it != entries_.end(); ++it) {
-    const ObjectEntry* next = it->second.get();
+  for (++it; it != End(); ++it) {
+    const ObjectEntry* next = it->second;
     if (!range.Contains(static_cast<uint32_t>(next->GetTypeCode()))) return nullptr;
     if (!next->IsComplete()) continue;
     GameObj* copy = next->GetCopy(view_index);

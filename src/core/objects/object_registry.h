@@ -2,9 +2,13 @@
 // placement of new copies, and the saved set of deleted keys.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <deque>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "core/base/base_node.h"
 #include "core/base/check_result.h"
@@ -48,18 +52,93 @@ class ObjectEntry : public IdNode {
   [[maybe_unused]] int32_t word_ = 1;  // always 1
   int32_t type_code_;
   GameObj* copies_[kCopyCount] = {nullptr, nullptr, nullptr};
+  // Made by the registry in its own block of entries rather than handed in.
+  bool pooled_ = false;
 };
 
 // One per running game. Has no saved form: a load rebuilds it by registering every copy it reads.
+//
+// The entries are kept in one sorted row per type code rather than in one node tree: a load files every
+// object it reads, and a lookup by binary search over a short contiguous row touches a few cache lines
+// where a descent through scattered tree nodes misses on nearly every level. New objects take the next
+// free instance number, so they join the end of their row. Walks still go in key order: type code, then
+// instance number.
 class ObjectRegistry {
  public:
-  using Entries = std::map<ObjectKey, std::unique_ptr<ObjectEntry>>;
+  // A key and its entry, which the registry owns. Plain words, so that filing in the middle of a row moves
+  // the rest of it as one block.
+  struct Slot {
+    ObjectKey first;
+    ObjectEntry* second;
+  };
+  using Row = std::vector<Slot>;
+  // A key's type code is its top byte: one row for each.
+  static constexpr uint32_t kRowCount = 256;
+  using Rows = std::array<Row, kRowCount>;
+
+  // Walks the entries in key order. Valid until an entry is filed or unfiled.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Slot;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Slot*;
+    using reference = const Slot&;
+
+    Iterator() = default;
+    const Slot& operator*() const { return (*rows_)[row_][index_]; }
+    const Slot* operator->() const { return &(*rows_)[row_][index_]; }
+    Iterator& operator++() {
+      if (++index_ == (*rows_)[row_].size()) SkipEmptyRows(row_ + 1);
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.row_ == b.row_ && a.index_ == b.index_;
+    }
+
+   private:
+    friend class ObjectRegistry;
+    // At `index` of `row`, or at the first entry of a later row when the row has none left.
+    Iterator(const Rows* rows, uint32_t row, size_t index) : rows_(rows), row_(row), index_(index) {
+      if (row_ < kRowCount && index_ >= (*rows_)[row_].size()) SkipEmptyRows(row_ + 1);
+    }
+    void SkipEmptyRows(uint32_t from) {
+      index_ = 0;
+      for (row_ = from; row_ < kRowCount && (*rows_)[row_].empty(); ++row_) {
+      }
+    }
+
+    const Rows* rows_ = nullptr;
+    // kRowCount at the end.
+    uint32_t row_ = kRowCount;
+    size_t index_ = 0;
+  };
+
+  // Every entry, in key order.
+  class Entries {
+   public:
+    Iterator begin() const { return Iterator(rows_, 0, 0); }
+    Iterator end() const { return Iterator(rows_, kRowCount, 0); }
+    size_t size() const { return *count_; }
+    bool empty() const { return *count_ == 0; }
+
+   private:
+    friend class ObjectRegistry;
+    Entries(const Rows* rows, const size_t* count) : rows_(rows), count_(count) {}
+    const Rows* rows_;
+    const size_t* count_;
+  };
 
   ObjectRegistry() = default;
   ObjectRegistry(const ObjectRegistry&) = delete;
   ObjectRegistry& operator=(const ObjectRegistry&) = delete;
   // Deletes the entries, not the objects they file.
-  ~ObjectRegistry() = default;
+  ~ObjectRegistry();
 
   // 1 when every entry is complete (also when there are none).
   int32_t Validate() const;
@@ -84,7 +163,7 @@ class ObjectRegistry {
   void VisitTypeRange(TypeCodeRange range, int32_t view_index, Visit visit) const {
     if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return;
     bool first = true;
-    for (auto it = entries_.upper_bound(ObjectKey(range.lo << 24)); it != entries_.end(); ++it, first = false) {
+    for (Iterator it = UpperBound(ObjectKey(range.lo << 24)); it != End(); ++it, first = false) {
       const ObjectEntry& entry = *it->second;
       if (!range.Contains(static_cast<uint32_t>(entry.GetTypeCode()))) return;
       // As in the stepwise walk: an incomplete first entry ends it, a later one is passed over, and a
@@ -101,12 +180,24 @@ class ObjectRegistry {
 
   int32_t GetStatus() const { return status_; }
   uint32_t GetNextFreeInstance() const { return next_free_instance_; }
-  const Entries& GetEntries() const { return entries_; }
+  Entries GetEntries() const { return Entries(&rows_, &count_); }
 
  private:
+  // The first entry whose key is above `key`, and the entry filed under `key` (End() when none is).
+  Iterator UpperBound(ObjectKey key) const;
+  Iterator Find(ObjectKey key) const;
+  Iterator End() const { return Iterator(&rows_, kRowCount, 0); }
+  // The entries Register makes lie side by side in one block, so that the lookups of a load, which find
+  // the entry a copy read much earlier made, stay in the cache; unfiled ones are used again.
+  ObjectEntry* MakeEntry(uint32_t instance, int32_t type_code);
+  void FreeEntry(ObjectEntry* entry);
+
   int32_t status_ = 1;
-  Entries entries_;
+  Rows rows_;
+  size_t count_ = 0;
   uint32_t next_free_instance_ = 1;
+  std::deque<ObjectEntry> pool_;
+  std::vector<ObjectEntry*> unused_;
 };
 
 // ---- the running game's registry ----

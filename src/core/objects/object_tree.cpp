@@ -116,8 +116,18 @@ int32_t WriteTreeAt(const GameObj& object, io::ostream& out, int32_t depth) {
   if (!WriteCount(out, children->Size())) return 0;
   if (children->Empty()) return out.fail() ? 0 : 1;
   WritePositionMarker(out);
-  for (const auto& item : children->GetItems()) {
-    const GameObj& child = *item.second;
+  // Bound by fetching the scattered objects, as the checksum's walk is: the next siblings are asked for
+  // ahead in the same way.
+  const GameObjChildSet::Items& list = children->GetItems();
+  const GameObjChildSet::Item* const items = list.data();
+  const std::size_t count = list.size();
+  PrefetchObject(items[0].second.get());
+  if (count > 1) PrefetchObject(items[1].second.get());
+  PrefetchReferents(*items[0].second);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + 2 < count) PrefetchObject(items[i + 2].second.get());
+    if (i + 1 < count) PrefetchReferents(*items[i + 1].second);
+    const GameObj& child = *items[i].second;
     WriteInt32(out, static_cast<int32_t>(child.GetTypeCode()));
     if (child.Write(out) == 0) return 0;
     if (WriteTreeAt(child, out, depth + 1) == 0) return 0;

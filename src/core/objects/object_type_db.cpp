@@ -78,6 +78,7 @@ ObjectTypeDb::~ObjectTypeDb() = default;
 
 int ObjectTypeDb::Load(std::string* failure) {
   seed_lists_ = std::make_unique<StatusIdMap>();
+  list_of_type_code_.fill(nullptr);
   int result = 1;
   for (uint16_t file_id : LoadOrder()) {
     std::unique_ptr<SeedListFile> file(new (std::nothrow) SeedListFile());
@@ -113,9 +114,25 @@ int ObjectTypeDb::Load(std::string* failure) {
   return result;
 }
 
-int ObjectTypeDb::AddSeedListFile(SeedListFile* file) { return seed_lists_->Add(file); }
+int ObjectTypeDb::AddSeedListFile(SeedListFile* file) {
+  if (!seed_lists_->Add(file)) return 0;
+  // Rebuilt over every list: the map keeps its own order, which need not be the order of filing.
+  list_of_type_code_.fill(nullptr);
+  for (const auto& [id, node] : seed_lists_->GetItems()) {
+    FileTypeCodes(static_cast<const SeedListFile&>(*node).GetSeedList());
+  }
+  return 1;
+}
+
+void ObjectTypeDb::FileTypeCodes(const SeedList& list) {
+  for (uint32_t code = 0; code < list_of_type_code_.size(); ++code) {
+    if (list_of_type_code_[code] == nullptr && list.ContainsTypeCode(int32_t(code))) list_of_type_code_[code] = &list;
+  }
+}
 
 const SeedList* ObjectTypeDb::FindSeedList(uint32_t type_code) const {
+  // A list's family is set when it is read or built, before it is filed.
+  if (type_code < list_of_type_code_.size()) return list_of_type_code_[type_code];
   for (const auto& [id, node] : seed_lists_->GetItems()) {
     const SeedList& list = static_cast<const SeedListFile&>(*node).GetSeedList();
     if (list.ContainsTypeCode(int32_t(type_code))) return &list;

@@ -1,6 +1,7 @@
 // The static type records of the campaign (the object type database) and a system's packed ControlData value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,8 +119,13 @@ class ObjectTypeDb {
   const StatusIdMap& GetSeedListFiles() const { return *seed_lists_; }
 
  private:
+  // The first list holding each type code a key can carry, filled as lists are filed: every object a load
+  // reads looks up its type record.
+  void FileTypeCodes(const SeedList& list);
+
   std::unique_ptr<StatusIdMap> seed_lists_;
   int32_t status_;
+  std::array<const SeedList*, 256> list_of_type_code_{};
 };
 
 // Deletes the current database and loads a new one; the new one is kept only when it could be built and

@@ -131,6 +131,19 @@ int32_t RulesMgr::BuildNeighbourTable() {
   return 1;
 }
 
+int32_t RulesMgr::BuildNeighbourTableLike(const GameObj* earlier) {
+  const auto* earlier_rules = dynamic_cast<const RulesMgr*>(earlier);
+  const SystemNeighbourTable* earlier_table =
+      earlier_rules != nullptr && earlier_rules != this ? earlier_rules->GetNeighbourTable() : nullptr;
+  if (earlier_table == nullptr) return BuildNeighbourTable();
+  if (!IsMaster()) return 0;
+  neighbour_table_.reset();
+  auto table = std::make_unique<SystemNeighbourTable>();
+  if (!table->BuildLike(*earlier_table)) return 0;
+  neighbour_table_ = std::move(table);
+  return 1;
+}
+
 RulesMgr* FindRulesMgr() { return dynamic_cast<RulesMgr*>(GetRulesMgr()); }
 
 // ---------------------------------------------------------------------------------------------------------

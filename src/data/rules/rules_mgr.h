@@ -79,6 +79,9 @@ class RulesMgr : public GameObj {
   // Master only: replaces any table by a newly built one; on failure no table is kept and the answer is 0.
   // The GameRoot rebuilds it after a load.
   int32_t BuildNeighbourTable() override;
+  // As BuildNeighbourTable; a galaxy laid out as the one the earlier manager's table was built over takes
+  // that table's rows (the same rows a fresh build gives) instead of sorting them again.
+  int32_t BuildNeighbourTableLike(const GameObj* earlier) override;
   const SystemNeighbourTable* GetNeighbourTable() const { return neighbour_table_.get(); }
 
   // ---- move legality ----

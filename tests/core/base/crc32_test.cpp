@@ -87,6 +87,22 @@ TEST(Crc32Test, EveryLengthAndSplitMatchesTheBytewiseLoop) {
   }
 }
 
+// Long runs are folded in interleaved lanes: every count of whole groups of four blocks, with every count of
+// blocks left over and a few trailing bytes, gives what the bytewise loop gives.
+TEST(Crc32Test, LongRunsMatchTheBytewiseLoop) {
+  std::mt19937 random(20261217);
+  std::vector<uint8_t> bytes(16 * 40 + 15);
+  for (uint8_t& byte : bytes) byte = uint8_t(random());
+  for (size_t blocks = 4; blocks <= 40; ++blocks) {
+    for (size_t tail : {size_t{0}, size_t{5}, size_t{15}}) {
+      const size_t length = 16 * blocks + tail;
+      Crc32 crc;
+      crc.AddBytes(bytes.data(), int(length));
+      ASSERT_EQ(crc.Value(), ~test::ReferenceCrcRegister(0xFFFFFFFFu, bytes.data(), length)) << length;
+    }
+  }
+}
+
 // AddUInt32s with the first `length` words of `run` (its argument count is fixed at compile time).
 template <int... Lengths>
 void AddRunOfLength(Crc32& crc, const uint32_t* run, int length, std::integer_sequence<int, Lengths...>) {

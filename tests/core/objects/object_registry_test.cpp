@@ -258,6 +258,43 @@ TEST_F(ObjectRegistryTest, UnregisteringTheLastCopyRemovesTheEntry) {
   EXPECT_EQ(UnregisterObject(fleet.at[2]), 0);
 }
 
+// The registry uses an unfiled entry again: the next one filed starts with no copies but its own.
+TEST_F(ObjectRegistryTest, AnEntryUsedAgainHoldsNothingOfTheOneBefore) {
+  const Copies fleet = Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(UnregisterObject(fleet.at[v]), 1) << v;
+  const Copies next = Add(type_code::kFleet, 1281, Place::kUnderGameRoot, 1);
+  EXPECT_EQ(FindObject(next.key()), next.at[0]);
+  EXPECT_EQ(FindObjectView(next.key(), 1), nullptr);
+  EXPECT_EQ(FindObjectView(next.key(), 2), nullptr);
+  EXPECT_EQ(FindObject(fleet.key()), nullptr);
+  EXPECT_EQ(ValidateObjectRegistry(), 0);  // the new entry lacks its views
+  EXPECT_EQ(RegisterObject(next.at[1]), 1);
+  EXPECT_EQ(RegisterObject(next.at[2]), 1);
+  EXPECT_EQ(ValidateObjectRegistry(), 1);
+}
+
+// Every entry listed once in key order, whatever order they were filed and unfiled in and however many type
+// codes lie empty between them.
+TEST_F(ObjectRegistryTest, TheEntriesAreListedInKeyOrder) {
+  Add(0x92, 150, Place::kUnderGameRoot);
+  const Copies gone = Add(0x90, 120, Place::kUnderGameRoot);
+  Add(0x90, 101, Place::kUnderGameRoot);
+  Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  Add(0x90, 130, Place::kUnderGameRoot);
+  Add(0x90, 100, Place::kUnderGameRoot);
+  for (int32_t v = 0; v < 3; ++v) ASSERT_EQ(UnregisterObject(gone.at[v]), 1);
+  std::vector<uint32_t> keys;
+  for (const auto& [key, entry] : CurrentObjectRegistry()->GetEntries()) {
+    EXPECT_EQ(entry->GetKey(), key);
+    keys.push_back(key.Value());
+  }
+  // The fleet, the systems, then the fixture's roots.
+  const std::vector<uint32_t> want = {0x08000500, 0x90000064, 0x90000065, 0x90000082,
+                                      0x92000096, 0xF1000004, 0xF2000003};
+  EXPECT_EQ(keys, want);
+  EXPECT_EQ(CurrentObjectRegistry()->GetEntries().size(), want.size());
+}
+
 TEST_F(ObjectRegistryTest, RemoveCopyKeepsTheEntryFiled) {
   const Copies fleet = Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
   ObjectEntry* entry = fleet.master()->GetEntry();

@@ -55,7 +55,7 @@ void ExpectRegistryFilesOnlyLiveCopies(std::initializer_list<const GameObj*> roo
       const GameObj* copy = entry->GetCopy(view);
       if (copy == nullptr) continue;
       ASSERT_TRUE(live.count(copy) != 0) << std::hex << key.Value() << " view " << view;
-      EXPECT_EQ(copy->GetEntry(), entry.get());
+      EXPECT_EQ(copy->GetEntry(), entry);
     }
   }
 }
