@@ -173,6 +173,8 @@ TEST_F(AiSystemRecordTest, ASectorThatLosesItsPostureDissolvesTheRecordAndFreesI
   EXPECT_EQ(record.Fleets().Size(), 0u);
   EXPECT_EQ(record.Balance(), (std::array<int32_t, 10>{}));
   EXPECT_EQ(record.GetGroupValue(), 0);
+  // Dissolved, it has no sector left to refresh from: the runner's next refresh ends its task.
+  EXPECT_EQ(record.Refresh(), 0);
 }
 
 TEST_F(AiSystemRecordTest, AKindThePostureDoesNotAnswerGivesTwoNullKeys) {
