@@ -267,5 +267,16 @@ TEST_F(ManufactureOrderWindowTest, OpenAnswersZeroWithoutScreenOrderOrTypeAndLea
   EXPECT_EQ(Window(), nullptr);
 }
 
+TEST_F(ManufactureOrderWindowTest, ASecondOrderWhileTheWindowIsOpenIsRefusedAndStaysWithTheCaller) {
+  ManufactureOrderWindow* first = Open(0xA4);
+  ASSERT_NE(first, nullptr);
+  std::unique_ptr<ManufactureOrderBase> second = Order(0xA2);
+  ASSERT_NE(second, nullptr);
+  const ManufactureOrderBase* held = second.get();
+  EXPECT_EQ(ManufactureOrderWindow::Open(Screen(), second), 0);
+  EXPECT_EQ(second.get(), held);
+  EXPECT_EQ(Window(), first);
+}
+
 }  // namespace
 }  // namespace qor::dialogs
