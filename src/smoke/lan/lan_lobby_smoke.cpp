@@ -52,6 +52,11 @@ int32_t RunLanLobbySmoke(app::QorvessanApplication& application) {
   if (!folder.empty()) std::filesystem::create_directories(folder);
   if (!application.Create(false)) throw std::runtime_error("Could not create the LAN lobby smoke window");
   application.Show(5);
+  // Showing the window starts the opening movies; one that ends by a message to the application would
+  // move it on to the main menu after the lobby is up, so their messages are delivered first.
+  minwin::MSG message{};
+  int32_t quit = 0;
+  application.PumpMessages(&message, &quit);
   application.QuitQorvessan(app::kPhaseLobby);
 
   PumpLanSmokeFrames(application);
