@@ -43,6 +43,7 @@ TEST(LanSmokeReport, JsonEscapeEscapesEveryControlByteAndKeepsHighBytes) {
       {"say \"hi\"", "say \\\"hi\\\""},
       {"C:\\saves\\lan", "C:\\\\saves\\\\lan"},
       {"tab\there", "tab\\there"},
+      {"back\bspace form\ffeed", "back\\bspace form\\ffeed"},
       {std::string("one\x01two"), "one\\u0001two"},
       {std::string("\x1f"), "\\u001f"},
       {"\xc3\xa9t\xe9", "\xc3\xa9t\xe9"},
