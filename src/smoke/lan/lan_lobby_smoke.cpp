@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/qorvessan_application.h"
+#include "core/base/campaign.h"
 #include "minwin/message_delivery.h"
 #include "minwin/screen_presentation.h"
 #include "minwin/win32_messages.h"
@@ -50,8 +51,15 @@ int32_t RunLanLobbySmoke(app::QorvessanApplication& application) {
   const std::filesystem::path folder = value != nullptr ? value : "";
   // An empty value names the current folder; only a real name is made.
   if (!folder.empty()) std::filesystem::create_directories(folder);
+  // The opening movies' end brings up the main menu, which reads the campaign.
+  CampaignScope scope(application.GetCampaign());
   if (!application.Create(false)) throw std::runtime_error("Could not create the LAN lobby smoke window");
   application.Show(5);
+  // Showing the window starts the opening movies; one that ends by a message to the application would
+  // move it on to the main menu after the lobby is up, so their messages are delivered first.
+  minwin::MSG message{};
+  int32_t quit = 0;
+  application.PumpMessages(&message, &quit);
   application.QuitQorvessan(app::kPhaseLobby);
 
   PumpLanSmokeFrames(application);

@@ -75,6 +75,8 @@ std::vector<uint8_t> StreamBytes(io::strstream& stream) {
 
 // Message codec against the classic stream form, then its refusal of a trailing and a missing byte.
 void CheckMessageCodec() {
+  // An id already filed keeps its factory.
+  RegisterMessageFactory(NetMsg4::kTypeId, &MakeMessage<NetMsg4>);
   NetMsg4 sample;
   sample.SetTick(729);
   sample.SetChoice(3);

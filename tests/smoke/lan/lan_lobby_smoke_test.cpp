@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,11 @@ bool InNamespace() {
   return inside != nullptr && std::string(inside) == "1";
 }
 
+std::string ReadCapture(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 fs::path OutputFolder(const std::string& name) {
   const fs::path folder = fs::temp_directory_path() / ("qortest-lan-lobby-smoke-" + name);
   fs::remove_all(folder);
@@ -87,8 +93,14 @@ TEST(LanLobbySmoke, CapturesTheHostHostingAndJoinPagesReplacingOldCaptures) {
     EXPECT_EQ(std::string(magic, 2), "BM") << name;
     EXPECT_GT(fs::file_size(folder / name), 54u) << name;
   }
-  net::LanGame* lan = net::CurrentLanGame();
-  if (lan != nullptr) EXPECT_FALSE(lan->IsActive());
+  // Three states of the lobby, not one screen three times: each click changed what it shows.
+  EXPECT_NE(ReadCapture(folder / "hosting.bmp"), ReadCapture(folder / "host.bmp"));
+  EXPECT_NE(ReadCapture(folder / "join.bmp"), ReadCapture(folder / "hosting.bmp"));
+  EXPECT_NE(ReadCapture(folder / "join.bmp"), ReadCapture(folder / "host.bmp"));
+  EXPECT_EQ(fixture.application().GetUiPhase(), app::kPhaseLobby);
+  if (net::LanGame* lan = net::CurrentLanGame()) {
+    EXPECT_FALSE(lan->IsActive());
+  }
   fs::remove_all(folder.parent_path());
 }
 

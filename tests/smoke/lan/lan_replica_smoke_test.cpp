@@ -14,13 +14,17 @@
 
 #include "app/qorvessan_application.h"
 #include "core/base/campaign.h"
+#include "core/base/save_stream.h"
 #include "core/objects/game_root.h"
 #include "net/message_codec.h"
 #include "net/world_replica.h"
 #include "sim/game_manager.h"
+#include "sim/game_step_driver.h"
 #include "sim/message_factory.h"
 #include "sim/message_lockstep.h"
+#include "support/factory_table_scope.h"
 #include "support/self_test_probe.h"
+#include "ui/map/galaxy_window.h"
 
 namespace qor::smoke {
 namespace {
@@ -66,29 +70,72 @@ struct ReplicaRun : test::ProbedSimRun {
   std::string temporary;
 };
 
+// The size of the running game's full save.
+size_t FullSaveSize() {
+  io::MemoryWriter memory(0x10000000);
+  EXPECT_NE(CurrentStepDriver()->Save(memory), 0);
+  return memory.GetBytes().size();
+}
+
 TEST(LanReplicaSmoke, PassesOnTheFixtureCampaignAndLeavesItAsItFoundIt) {
   net::Bytes before;
   net::Bytes after;
+  size_t save_size = 0;
   ReplicaRun run([&](app::QorvessanApplication& application) {
     before = CaptureNow();
+    save_size = FullSaveSize();
     RunLanReplicaSmoke(application);
     after = CaptureNow();
   });
   ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
   EXPECT_EQ(run.Run(), 0) << run.fixture.error_output;
   EXPECT_EQ(run.failure, "");
-  EXPECT_NE(run.fixture.error_output.find("LAN full-save byte parity passed: "), std::string::npos)
-      << run.fixture.error_output;
-  const bool reparented = run.fixture.error_output.find("LAN replica smoke passed: updates, identity, malformed "
-                                                        "packets, creation, deletion, reparent\n") !=
-                          std::string::npos;
-  const bool alone = run.fixture.error_output.find("LAN replica smoke passed: updates, identity, malformed "
-                                                   "packets, creation, deletion (no second compatible parent)\n") !=
-                     std::string::npos;
-  EXPECT_TRUE(reparented || alone) << run.fixture.error_output;
+  // The fixture's first leaf is a fleet in a system, and the galaxy has more systems of its type.
+  EXPECT_EQ(run.fixture.error_output,
+            "LAN full-save byte parity passed: " + std::to_string(save_size) +
+                " bytes\n"
+                "LAN replica smoke passed: updates, identity, malformed packets, creation, deletion, reparent\n");
   EXPECT_FALSE(before.empty());
   EXPECT_EQ(after, before);
   EXPECT_TRUE(run.TemporaryFolderEmpty());
+}
+
+TEST(LanReplicaSmoke, ALeafWhoseParentIsAloneOfItsTypeSkipsTheChangeOfParent) {
+  net::Bytes before;
+  net::Bytes after;
+  ReplicaRun run([&](app::QorvessanApplication& application) {
+    // The first leaf moved under the game root, the only object of its type: it is then the walk's first
+    // leaf, as the root's children lead with the fleets' low keys.
+    GameRoot* root = CurrentGameManager()->GetRoot();
+    ThreeViewLeaf leaf;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, leaf));
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(root->GetView(i)->AttachChild(leaf.copies[i], nullptr), 0);
+    ThreeViewLeaf moved;
+    ASSERT_TRUE(FindThreeViewLeaf(*root, moved));
+    ASSERT_EQ(moved.parents[0], root);
+    before = CaptureNow();
+    RunLanReplicaSmoke(application);
+    after = CaptureNow();
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.Run();
+  EXPECT_EQ(run.failure, "");
+  EXPECT_NE(run.fixture.error_output.find("LAN replica smoke passed: updates, identity, malformed packets, "
+                                          "creation, deletion (no second compatible parent)\n"),
+            std::string::npos)
+      << run.fixture.error_output;
+  EXPECT_EQ(after, before);
+}
+
+TEST(LanReplicaSmoke, FilesTheSampleMessagesFactoryWhenTheTableLacksIt) {
+  ReplicaRun run([](app::QorvessanApplication& application) {
+    test::FactoryTableScope<MessageFactoryTable> scope(MessageFactories(), test::TableStart::kEmpty);
+    RunLanReplicaSmoke(application);
+    EXPECT_NE(FindMessageFactory(NetMsg4::kTypeId), nullptr);
+  });
+  ASSERT_TRUE(run.fixture.ok()) << run.fixture.failure();
+  run.Run();
+  EXPECT_EQ(run.failure, "");
 }
 
 TEST(LanReplicaSmoke, TheRetiredCloneStaysAtItsAddressInAnOpenStatusWindow) {
@@ -96,7 +143,10 @@ TEST(LanReplicaSmoke, TheRetiredCloneStaysAtItsAddressInAnOpenStatusWindow) {
   net::Bytes after;
   ReplicaRun run(
       [&](app::QorvessanApplication& application) {
-        ASSERT_NE(application.ShowGalaxyWindow(), nullptr);
+        auto* galaxy = dynamic_cast<map::GalaxyWindow*>(application.ShowGalaxyWindow());
+        ASSERT_NE(galaxy, nullptr);
+        // A side's galaxy screen: the self-test opens its status window on the clone.
+        ASSERT_TRUE(galaxy->Side() == 1 || galaxy->Side() == 2) << galaxy->Side();
         before = CaptureNow();
         RunLanReplicaSmoke(application);
         after = CaptureNow();

@@ -43,6 +43,7 @@ TEST(LanSmokeReport, JsonEscapeEscapesEveryControlByteAndKeepsHighBytes) {
       {"say \"hi\"", "say \\\"hi\\\""},
       {"C:\\saves\\lan", "C:\\\\saves\\\\lan"},
       {"tab\there", "tab\\there"},
+      {"back\bspace form\ffeed", "back\\bspace form\\ffeed"},
       {std::string("one\x01two"), "one\\u0001two"},
       {std::string("\x1f"), "\\u001f"},
       {"\xc3\xa9t\xe9", "\xc3\xa9t\xe9"},
@@ -244,6 +245,37 @@ TEST(LanSmokeConfig, AnEarlierReportOfTheRoleIsGoneOnceTheFolderIsMade) {
   ASSERT_EQ(ReadLanSmokeConfig(config), 0);
   EXPECT_FALSE(fs::exists(folder / "host.json"));
   EXPECT_TRUE(fs::exists(folder / "guest.json"));
+  fs::remove_all(folder);
+}
+
+TEST(LanSmokeConfig, TheTimeoutTheSwitchesAndTheHostsOwnValuesAreRead) {
+  const fs::path folder = ScratchFolder("values");
+  struct Case {
+    std::string role;
+    const char* timeout;
+    uint32_t seconds;
+    bool switches;
+  };
+  for (const Case& c : {Case{"host", "3600", 3600, true}, Case{"host", "10s", 80, false}, Case{"guest", "0", 80, true}}) {
+    LanSmokeEnvironment environment;
+    environment.Set("QOR_LAN_SMOKE", c.role);
+    environment.Set("QOR_LAN_SMOKE_OUTPUT", folder.string());
+    environment.Set("QOR_LAN_SMOKE_TIMEOUT", c.timeout);
+    environment.Set("QOR_LAN_SMOKE_BATTLE", c.switches ? "1" : "");
+    environment.Set("QOR_LAN_SMOKE_ENDGAME", c.switches ? "yes" : "");
+    environment.Set("QOR_LAN_SMOKE_RESUME", "saved.qcp");
+    environment.Set("QOR_LAN_SMOKE_HOST_SIDE", "2");
+    LanSmokeConfig config;
+    ASSERT_EQ(ReadLanSmokeConfig(config), 0) << c.role << " " << c.timeout;
+    EXPECT_EQ(config.role, c.role);
+    EXPECT_EQ(config.timeout_seconds, c.seconds) << c.timeout;
+    EXPECT_EQ(config.battle, c.switches);
+    EXPECT_EQ(config.endgame, c.switches);
+    // The guest resumes nothing and keeps the host's side, whatever its environment says.
+    const bool host = c.role == "host";
+    EXPECT_EQ(config.resume, host ? "saved.qcp" : "") << c.role;
+    EXPECT_EQ(config.host_side, host ? "2" : "") << c.role;
+  }
   fs::remove_all(folder);
 }
 

@@ -142,11 +142,14 @@ expect missing guest 1 '"error": "timed out waiting for the LAN campaign smoke p
 TIMEOUT=2
 launch alone guest 47636
 launch side host 47637 QOR_LAN_SMOKE_HOST_SIDE=3
+launch side0 host 47638 QOR_LAN_SMOKE_HOST_SIDE=0
 wait
 expect alone guest 1 '"success": false,' '"error": "timed out waiting for the LAN campaign smoke phases",'
 grep -q "^LAN smoke guest failed: timed out waiting for the LAN campaign smoke phases, tick 0, accepted orders 0\$" \
   "$WORK/alone/guest.out" || fail "alone: the guest's result line"
-expect side host 1 '"error": "QOR_LAN_SMOKE_HOST_SIDE must be 1 or 2",'
+for run in side side0; do
+  expect $run host 1 '"success": false,' '"error": "QOR_LAN_SMOKE_HOST_SIDE must be 1 or 2",'
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed checks"
