@@ -108,26 +108,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void ConvertBlock(
 }
 
 // The whole blocks of 64 source pixels; returns how many pixels were done.
-template <bool kSameTop>
+template <bool kSameTop, int32_t kFactor, bool kKeep>
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t EnlargeWide(const uint8_t (*planes)[256],
                                                                            const uint8_t* source, int32_t count,
-                                                                           int32_t factor, uint32_t* out) {
+                                                                           uint32_t* out, uint8_t* keep) {
   Planes loaded;
   LoadPlanes(planes, loaded);
-  __m512i patterns[4];
-  for (int32_t r = 0; r < factor; ++r) {
-    patterns[r] = _mm512_load_si512(kPatterns[factor - 1][static_cast<size_t>(r)].data());
-  }
   int32_t x = 0;
   for (; x + 64 <= count; x += 64) {
     const __m512i block = _mm512_loadu_si512(source + x);
-    for (int32_t r = 0; r < factor; ++r) {
+    if constexpr (kKeep) _mm512_storeu_si512(keep + x, block);
+    for (int32_t r = 0; r < kFactor; ++r) {
+      const __m512i pattern = _mm512_load_si512(kPatterns[kFactor - 1][static_cast<size_t>(r)].data());
       // The masked form: the plain one leaves GCC warning of an unset pass-through register.
-      ConvertBlock<kSameTop>(loaded, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, patterns[r], block),
-                             out + x * factor + 64 * r);
+      ConvertBlock<kSameTop>(loaded, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, pattern, block),
+                             out + x * kFactor + 64 * r);
     }
   }
   return x;
+}
+
+template <bool kSameTop, bool kKeep>
+int32_t EnlargeWide(const uint8_t (*planes)[256], const uint8_t* source, int32_t count, int32_t factor,
+                    uint32_t* out, uint8_t* keep) {
+  switch (factor) {
+    case 1: return EnlargeWide<kSameTop, 1, kKeep>(planes, source, count, out, keep);
+    case 2: return EnlargeWide<kSameTop, 2, kKeep>(planes, source, count, out, keep);
+    case 3: return EnlargeWide<kSameTop, 3, kKeep>(planes, source, count, out, keep);
+    default: return EnlargeWide<kSameTop, 4, kKeep>(planes, source, count, out, keep);
+  }
 }
 
 #endif
@@ -147,20 +156,27 @@ PaletteRows::PaletteRows(const uint32_t* colors, Kernel kernel) {
 #endif
 }
 
-void PaletteRows::Convert(const uint8_t* source, int32_t count, uint32_t* out) const { Enlarge(source, count, 1, out); }
+void PaletteRows::Convert(const uint8_t* source, int32_t count, uint32_t* out, uint8_t* keep) const {
+  Enlarge(source, count, 1, out, keep);
+}
 
-void PaletteRows::Enlarge(const uint8_t* source, int32_t count, int32_t factor, uint32_t* out) const {
+void PaletteRows::Enlarge(const uint8_t* source, int32_t count, int32_t factor, uint32_t* out,
+                          uint8_t* keep) const {
   if (count <= 0 || factor < 1 || factor > 4) return;
   int32_t done = 0;
 #ifdef QOR_PALETTE_ROWS_WIDE
-  if (wide_) {
-    done = same_top_ ? EnlargeWide<true>(planes_, source, count, factor, out)
-                     : EnlargeWide<false>(planes_, source, count, factor, out);
+  if (wide_ && keep != nullptr) {
+    done = same_top_ ? EnlargeWide<true, true>(planes_, source, count, factor, out, keep)
+                     : EnlargeWide<false, true>(planes_, source, count, factor, out, keep);
+  } else if (wide_) {
+    done = same_top_ ? EnlargeWide<true, false>(planes_, source, count, factor, out, keep)
+                     : EnlargeWide<false, false>(planes_, source, count, factor, out, keep);
   }
 #endif
   source += done;
   count -= done;
   out += static_cast<ptrdiff_t>(done) * factor;
+  if (keep != nullptr) std::memcpy(keep + done, source, static_cast<size_t>(count));
   switch (factor) {
     case 1: EnlargePortable<1>(colors_, source, count, out); break;
     case 2: EnlargePortable<2>(colors_, source, count, out); break;

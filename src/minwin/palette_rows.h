@@ -15,10 +15,11 @@ class PaletteRows {
   // `colors` holds 256 words, copied: each pixel becomes its word as it is.
   explicit PaletteRows(const uint32_t* colors, Kernel kernel = Kernel::kBest);
 
-  // out[x] = colors[source[x]] for x < count.
-  void Convert(const uint8_t* source, int32_t count, uint32_t* out) const;
+  // out[x] = colors[source[x]] for x < count; `keep`, when given, receives the source bytes too, read once
+  // for both.
+  void Convert(const uint8_t* source, int32_t count, uint32_t* out, uint8_t* keep = nullptr) const;
   // The same with each pixel `factor` (1..4) times across: count x factor words.
-  void Enlarge(const uint8_t* source, int32_t count, int32_t factor, uint32_t* out) const;
+  void Enlarge(const uint8_t* source, int32_t count, int32_t factor, uint32_t* out, uint8_t* keep = nullptr) const;
   // True when the 64-pixel kernel is in use.
   bool wide() const { return wide_; }
 

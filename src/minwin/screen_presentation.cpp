@@ -122,14 +122,15 @@ void EnlargeRows(const Source* source, int32_t count, Pixel pixel, int32_t facto
   for (int32_t dy = 1; dy < factor; ++dy) std::memcpy(out + static_cast<size_t>(dy) * pitch, out, bytes);
 }
 
-// One row of `count` palette pixels, each `factor` times across.
-void EnlargePaletteRow(const PaletteRows& rows, const uint8_t* source, int32_t count, int32_t factor, uint32_t* out) {
+// One row of `count` palette pixels, each `factor` times across; `keep`, when given, receives the source.
+void EnlargePaletteRow(const PaletteRows& rows, const uint8_t* source, int32_t count, int32_t factor, uint32_t* out,
+                       uint8_t* keep) {
   if (factor <= 4) {
-    rows.Enlarge(source, count, factor, out);
+    rows.Enlarge(source, count, factor, out, keep);
     return;
   }
   // Spread from the right: each colour is read before anything is written over it.
-  rows.Convert(source, count, out);
+  rows.Convert(source, count, out, keep);
   for (int32_t x = count - 1; x >= 0; --x) std::fill(out + x * factor, out + (x + 1) * factor, out[x]);
 }
 
@@ -380,7 +381,8 @@ void PresentScreen() {
   const int32_t lw = logical.width;
   // Drawn pixel for pixel, a row without detail is the same pixels when the renderer enlarges its logical
   // pixels: only those are converted and uploaded for it.
-  if (scale > 1 && plan.direct == nullptr && !plan.sharp && !host.trace_outlines && WholeTimes(host.present_rect, w, h, plan.nearest) != 0 &&
+  if (scale > 1 && plan.direct == nullptr && !plan.sharp && !host.trace_outlines &&
+      WholeTimes(host.present_rect, w, h, plan.nearest) != 0 &&
       EnsureTexture(host.renderer, host.logical_texture, host.logical_texture_width, host.logical_texture_height, lw,
                     kLogicalHeight, host.texture_valid)) {
     SDL_SetTextureScaleMode(host.logical_texture, SDL_SCALEMODE_NEAREST);
@@ -412,8 +414,6 @@ void PresentScreen() {
     return surface.pixels + static_cast<ptrdiff_t>(row) * scale * surface.pitch;
   };
   std::vector<uint8_t> dirty(kLogicalHeight, 0);
-  // Copied at once, not a row at a time: a row with detail ignores its logical copy.
-  if (full) std::memcpy(host.logical_copy.data(), logical.pixels, host.logical_copy.size());
   for (int32_t row = 0; row < kLogicalHeight; ++row) {
     const uint8_t detail = scale > 1 && gdi->screen.RowHasDetail(row) ? 1 : 0;
     uint8_t& shown = host.row_detail[static_cast<size_t>(row)];
@@ -422,7 +422,8 @@ void PresentScreen() {
                                 : host.logical_copy.data() + static_cast<size_t>(row) * lw;
     const size_t bytes = detail != 0 ? static_cast<size_t>(scale) * row_bytes : static_cast<size_t>(lw);
     if (full || shown != detail || std::memcmp(source, copy, bytes) != 0) {
-      if (!full || detail != 0) std::memcpy(copy, source, bytes);
+      // A whole conversion keeps the bytes as it reads them.
+      if (!full) std::memcpy(copy, source, bytes);
       shown = detail;
       dirty[static_cast<size_t>(row)] = 1;
     }
@@ -453,7 +454,8 @@ void PresentScreen() {
   // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, each row `plain` output rows: a
   // row without detail from its logical pixels `plain` times across and down, a row with detail from its
   // scaled rows, each `fine` times across and down (so plain is scale x fine; the logical texture holds rows
-  // without detail alone, at 1). Each row is converted once and copied down.
+  // without detail alone, at 1). Each row is converted once and copied down; in a whole conversion, which
+  // converts every row, the source bytes are kept for the next present's comparison on the way.
   const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch, int32_t plain, int32_t fine) {
     for (int32_t row = from; row < to; ++row) {
       uint32_t* first = out + static_cast<size_t>(row - from) * plain * pitch;
@@ -462,12 +464,15 @@ void PresentScreen() {
         for (int32_t dy = 0; dy < scale; ++dy) {
           const uint8_t* source = scaled_rows(row) + static_cast<ptrdiff_t>(dy) * surface.pitch;
           uint32_t* line = first + static_cast<size_t>(dy) * fine * pitch;
-          EnlargePaletteRow(palette_rows, source, w, fine, line);
+          uint8_t* keep =
+              full ? host.source_copy.data() + (static_cast<size_t>(row) * scale + dy) * row_bytes : nullptr;
+          EnlargePaletteRow(palette_rows, source, w, fine, line, keep);
           for (int32_t k = 1; k < fine; ++k) std::memcpy(line + static_cast<size_t>(k) * pitch, line, bytes);
         }
       } else {
         const size_t bytes = static_cast<size_t>(lw) * static_cast<size_t>(plain) * sizeof(uint32_t);
-        EnlargePaletteRow(palette_rows, logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, plain, first);
+        uint8_t* keep = full ? host.logical_copy.data() + static_cast<size_t>(row) * lw : nullptr;
+        EnlargePaletteRow(palette_rows, logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, plain, first, keep);
         for (int32_t k = 1; k < plain; ++k) std::memcpy(first + static_cast<size_t>(k) * pitch, first, bytes);
       }
       for (int32_t dy = 0; dy < plain; ++dy) {
@@ -487,8 +492,10 @@ void PresentScreen() {
       host.caret_area = std::move(caret);
       return;
     }
-    if ((redraw || plan.whole_texture) && (rect.x != 0 || rect.y != 0 || rect.w != static_cast<float>(host.output_width) ||
-                 rect.h != static_cast<float>(host.output_height))) {
+    const bool covers = rect.x == 0 && rect.y == 0 && rect.w == static_cast<float>(host.output_width) &&
+                        rect.h == static_cast<float>(host.output_height);
+    // A picture that covers the whole output leaves nothing for the clear to show.
+    if ((redraw || plan.whole_texture) && !covers) {
       SDL_RenderClear(host.renderer);
     }
     // Whatever the renderer still holds queued lands in the window before the frame, not over it.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,10 +40,19 @@ TEST(PaletteRowsTest, EveryKernelGivesEachPixelItsWordFactorTimesAcrossAndNothin
                        (kernel == PaletteRows::Kernel::kBest ? "best" : "portable") + " kernel, " +
                        std::to_string(count) + " pixels " + std::to_string(factor) + " times");
           std::vector<uint32_t> out(static_cast<size_t>(count * factor) + 16, kUntouched);
+          // Half the cases keep their source bytes as well.
+          const bool keeping = (count + factor) % 2 != 0;
+          std::vector<uint8_t> kept(static_cast<size_t>(count) + 16, 0xA5);
+          uint8_t* keep = keeping ? kept.data() : nullptr;
           if (factor == 1) {
-            rows.Convert(source.data(), count, out.data());
+            rows.Convert(source.data(), count, out.data(), keep);
           } else {
-            rows.Enlarge(source.data(), count, factor, out.data());
+            rows.Enlarge(source.data(), count, factor, out.data(), keep);
+          }
+          if (keeping) {
+            EXPECT_TRUE(std::equal(source.begin(), source.end(), kept.begin())) << "the source bytes kept";
+            EXPECT_TRUE(std::all_of(kept.begin() + count, kept.end(), [](uint8_t b) { return b == 0xA5; }))
+                << "nothing kept past the row";
           }
           int wrong = 0;
           for (int32_t x = 0; x < count * factor; ++x) {

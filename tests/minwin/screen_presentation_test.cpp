@@ -351,7 +351,8 @@ TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThr
       ASSERT_EQ(plain->w, c.width);
       std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
       for (int y = 0; y < plain->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch);
         for (int x = 0; x < plain->w; ++x) pixels[static_cast<size_t>(y) * plain->w + x] = row[x] & 0xFFFFFF;
       }
       SDL_DestroySurface(plain);
