@@ -505,7 +505,13 @@ void PresentScreen() {
       const int32_t plain = scale * times;
       uint32_t* origin = static_cast<uint32_t*>(direct->pixels) + static_cast<size_t>(rect.y) * pitch +
                          static_cast<size_t>(rect.x);
-      convert(first, end, origin + static_cast<size_t>(first) * plain * pitch, pitch, plain, times);
+      // Each run of changed rows; the window keeps the others.
+      for (int32_t row = first; row < end;) {
+        int32_t run_end = row;
+        while (run_end < end && dirty[static_cast<size_t>(run_end)] != 0) ++run_end;
+        if (run_end > row) convert(row, run_end, origin + static_cast<size_t>(row) * plain * pitch, pitch, plain, times);
+        row = std::max(run_end, row + 1);
+      }
       host.texture_valid = true;
       host.texture_mode = plan.mode;
     }
