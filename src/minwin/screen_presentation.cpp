@@ -459,6 +459,18 @@ void PresentScreen() {
   const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch, int32_t plain, int32_t fine) {
     for (int32_t row = from; row < to; ++row) {
       uint32_t* first = out + static_cast<size_t>(row - from) * plain * pitch;
+      if (plain == 1 && pitch == static_cast<size_t>(lw) && host.row_detail[static_cast<size_t>(row)] == 0) {
+        // Rows without detail lying one after another in both are converted as one run.
+        int32_t run_end = row + 1;
+        while (run_end < to && host.row_detail[static_cast<size_t>(run_end)] == 0) ++run_end;
+        uint8_t* keep = full ? host.logical_copy.data() + static_cast<size_t>(row) * lw : nullptr;
+        palette_rows.Convert(logical.pixels + static_cast<ptrdiff_t>(row) * lw, (run_end - row) * lw, first, keep);
+        for (int32_t y = row; y < run_end; ++y) {
+          InvertCaretRow(caret, y, out + static_cast<size_t>(y - from) * pitch, 1);
+        }
+        row = run_end - 1;
+        continue;
+      }
       if (host.row_detail[static_cast<size_t>(row)] != 0) {
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(fine) * sizeof(uint32_t);
         for (int32_t dy = 0; dy < scale; ++dy) {
