@@ -186,6 +186,7 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
       for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
       SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
       if (frame == 3) SetSystemColor(7, 0x123456);
+      if (frame == 5) surface.pixels[640 * 480 - 1] ^= 0x5A;  // a change on the last row alone
       PresentScreen();
       EXPECT_EQ(manager_->host.sharp_width, 0) << "nothing enlarged here";
       EXPECT_EQ(manager_->host.frame_texture == nullptr, c.direct) << "a texture only when not drawn directly";
@@ -372,6 +373,36 @@ TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThr
       for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != into_window[n][i];
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// A window that changes size loses its picture: the unchanged frame is drawn whole in its new place, the rest
+// cleared, straight into the window as through the textures.
+TEST_F(PresentationTest, AnUnchangedFrameIsDrawnWholeInItsNewPlaceAfterTheWindowChangesSize) {
+  config_.Set("render_scale", "1");
+  config_.Set("upscale_filter", "integer");
+  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+  const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+  for (int i = 0; i < 640 * 480; ++i) surface.pixels[i] = static_cast<uint8_t>(i * 7 / 640 + 1);
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "into the window" : "through the textures");
+    manager_->host.draw_direct = direct;
+    Resize(1000, 800);  // the picture at (180, 160)
+    PresentScreen();
+    Resize(1000, 900);  // the same left edge, 50 rows lower
+    ASSERT_EQ(manager_->host.present_rect.x, 180.0f);
+    ASSERT_EQ(manager_->host.present_rect.y, 210.0f);
+    PresentScreen();
+    const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
+    int wrong = 0;
+    for (const int y : {0, 100, 209, 210, 400, 689, 690, 899}) {
+      for (const int x : {0, 179, 180, 500, 819, 820, 999}) {
+        const bool inside = x >= 180 && x < 820 && y >= 210 && y < 690;
+        const uint32_t expected = inside ? colors[surface.pixels[(y - 210) * 640 + (x - 180)]] : 0;
+        if (OutputPixel(x, y) != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
