@@ -1,7 +1,7 @@
 // PresentScreen on the offscreen host window with the software renderer: the palette conversion, the
-// overlays, the upload and the draw of one frame, at the 640-wide and the widest layout and render scales 1
-// to 4, with the window as large as the frame so it is drawn pixel for pixel (the rows without detail
-// enlarged from their logical pixels by the renderer). The surface stays as it is
+// overlays and the draw of one frame, at the 640-wide and the widest layout and render scales 1 to 4, with
+// the window as large as the frame so it is drawn pixel for pixel (converted straight into the window's
+// surface, which is the software renderer's picture). The surface stays as it is
 // (changing 0), a little of it is drawn again every frame, as with a ticking clock (changing 1), or the
 // whole frame changes through the palette, as in a fade (changing 2), and the same over a screen with a
 // high-resolution line on every row, the most a fade can cost (changing 3). The floor of a whole-frame

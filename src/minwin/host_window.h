@@ -104,8 +104,12 @@ struct HostWindow {
   bool frame_valid = false;
   std::vector<RECT> caret_area;
   bool outlines_drawn = false;
+  // The software renderer draws into the window's own surface: a frame that covers its pixels whole is
+  // converted straight into it. False keeps every frame in the textures, as other renderers need.
+  bool draw_direct = true;
   bool texture_valid = false;
-  int32_t texture_mode = -1;  // 0: the frame texture, k: the sharp texture at factor k, 16: logical and frame
+  // 0: the frame texture, k: the sharp texture at factor k, 16: logical and frame, 17: the window itself
+  int32_t texture_mode = -1;
   SDL_FRect drawn_rect{};
   bool must_draw = false;  // the window lost its picture (exposed, resized, given back): draw even if unchanged
 };

@@ -4,7 +4,9 @@
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_properties.h>
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
+#include <SDL3/SDL_video.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "minwin/hit_test.h"
 #include "minwin/host_window.h"
 #include "minwin/palette.h"
+#include "minwin/palette_rows.h"
 #include "minwin/screen_surface.h"
 #include "minwin/user_services.h"
 #include "minwin/window_manager.h"
@@ -33,6 +36,8 @@ namespace {
 constexpr int32_t kLogicalHeight = mwgdi::ScreenSurface::kHeight;
 // The texture mode of a frame kept in the logical and the frame texture, above every sharp factor.
 constexpr int32_t kSplitMode = 16;
+// The mode of a frame converted straight into the window's surface, with no texture.
+constexpr int32_t kDirectMode = 17;
 
 int32_t CeilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
@@ -117,6 +122,18 @@ void EnlargeRows(const Source* source, int32_t count, Pixel pixel, int32_t facto
   for (int32_t dy = 1; dy < factor; ++dy) std::memcpy(out + static_cast<size_t>(dy) * pitch, out, bytes);
 }
 
+// One row of `count` palette pixels, each `factor` times across; `keep`, when given, receives the source.
+void EnlargePaletteRow(const PaletteRows& rows, const uint8_t* source, int32_t count, int32_t factor, uint32_t* out,
+                       uint8_t* keep) {
+  if (factor <= 4) {
+    rows.Enlarge(source, count, factor, out, keep);
+    return;
+  }
+  // Spread from the right: each colour is read before anything is written over it.
+  rows.Convert(source, count, out, keep);
+  for (int32_t x = count - 1; x >= 0; --x) std::fill(out + x * factor, out + (x + 1) * factor, out[x]);
+}
+
 // How one frame of a x b pixels reaches the window: through the frame texture or the sharp enlargement.
 struct FramePlan {
   int32_t a = 0;
@@ -129,6 +146,9 @@ struct FramePlan {
   // The rows without detail come from the logical texture, enlarged `scale` times by the renderer.
   bool split = false;
   int32_t scale = 1;
+  // Converted straight into this surface, the window's own, each frame pixel `times` across and down.
+  SDL_Surface* direct = nullptr;
+  int32_t times = 0;
 };
 
 // How many output pixels each texture pixel of a w x h texture covers when it is drawn into `rect` pixel
@@ -141,8 +161,28 @@ int32_t WholeTimes(const SDL_FRect& rect, int32_t w, int32_t h, bool nearest) {
   return whole ? static_cast<int32_t>(times) : 0;
 }
 
-// Checks the frame and the window, lays out the present and makes the textures. False: nothing is presented.
-bool PlanFrame(HostWindow& host, int32_t a, int32_t b, FramePlan& plan) {
+// The window's own surface, when the software renderer draws into it and the frame of w x h pixels covers a
+// whole number `times` of its pixels each at a whole place inside it; else nothing.
+SDL_Surface* DirectTarget(const HostWindow& host, bool nearest, int32_t w, int32_t h, int32_t& times) {
+  if (!host.draw_direct || host.trace_outlines || SDL_strcmp(SDL_GetRendererName(host.renderer), "software") != 0) {
+    return nullptr;
+  }
+  const SDL_FRect& rect = host.present_rect;
+  times = WholeTimes(rect, w, h, nearest);
+  if (times == 0) return nullptr;
+  SDL_Surface* surface = SDL_GetWindowSurface(host.window);
+  if (surface == nullptr || SDL_MUSTLOCK(surface) ||
+      (surface->format != SDL_PIXELFORMAT_XRGB8888 && surface->format != SDL_PIXELFORMAT_ARGB8888) ||
+      surface->w != host.output_width || surface->h != host.output_height || rect.x < 0.0f || rect.y < 0.0f ||
+      rect.x + rect.w > static_cast<float>(surface->w) || rect.y + rect.h > static_cast<float>(surface->h)) {
+    return nullptr;
+  }
+  return surface;
+}
+
+// Checks the frame and the window, lays out the present and makes the textures (none when `may_be_direct`
+// and the frame is converted straight into the window). False: nothing is presented.
+bool PlanFrame(HostWindow& host, int32_t a, int32_t b, bool may_be_direct, FramePlan& plan) {
   if (host.window == nullptr || host.renderer == nullptr) return false;
   const int32_t w = LogicalScreenWidth();
   if (a < w || a % w != 0 || b != (a / w) * kLogicalHeight) return false;
@@ -160,13 +200,25 @@ bool PlanFrame(HostWindow& host, int32_t a, int32_t b, FramePlan& plan) {
   const bool whole_multiple = sharp && host.present_rect.w == static_cast<float>(a * k) &&
                               host.present_rect.h == static_cast<float>(b * k);
   if (whole_multiple) sharp = false;
+  const bool nearest = filter == "nearest" || filter == "integer" || whole_multiple;
+  if (may_be_direct && !sharp) {
+    plan.direct = DirectTarget(host, nearest, a, b, plan.times);
+    if (plan.direct != nullptr) {
+      plan.a = a;
+      plan.b = b;
+      plan.nearest = nearest;
+      plan.mode = kDirectMode;
+      plan.whole_texture = !host.texture_valid || host.texture_mode != plan.mode;
+      return true;
+    }
+  }
   if (!EnsureTexture(host.renderer, host.frame_texture, host.frame_texture_width, host.frame_texture_height, a, b,
                      host.texture_valid)) {
     return false;
   }
   plan.a = a;
   plan.b = b;
-  plan.nearest = filter == "nearest" || filter == "integer" || whole_multiple;
+  plan.nearest = nearest;
   SDL_SetTextureScaleMode(host.frame_texture, plan.nearest ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
   if (sharp && !EnsureTexture(host.renderer, host.sharp_texture, host.sharp_width, host.sharp_height, a * k, b * k,
                               host.texture_valid)) {
@@ -218,6 +270,17 @@ void DrawSplitRows(const HostWindow& host, const FramePlan& plan, int32_t first,
   }
 }
 
+// Writes the picture the renderer holds to the screenshot armed for this present, if any.
+void TakePendingScreenshot(HostWindow& host) {
+  if (host.screenshot_path.empty()) return;
+  if (SaveRenderTargetBmp(host.screenshot_path.c_str())) {
+    std::fprintf(stderr, "minwin: screenshot saved to %s\n", host.screenshot_path.c_str());
+  } else {
+    std::fprintf(stderr, "minwin: screenshot failed: %s\n", SDL_GetError());
+  }
+  host.screenshot_path.clear();
+}
+
 // Draws the planned texture, rows first..end-1 of the frame being new in it, takes a pending screenshot and
 // presents; nothing when nothing changed and the window still shows the picture.
 void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t end) {
@@ -260,14 +323,7 @@ void DrawFrame(HostWindow& host, const FramePlan& plan, int32_t first, int32_t e
     SDL_RenderTexture(host.renderer, texture, nullptr, &rect);
   }
   host.drawn_rect = rect;
-  if (!host.screenshot_path.empty()) {
-    if (SaveRenderTargetBmp(host.screenshot_path.c_str())) {
-      std::fprintf(stderr, "minwin: screenshot saved to %s\n", host.screenshot_path.c_str());
-    } else {
-      std::fprintf(stderr, "minwin: screenshot failed: %s\n", SDL_GetError());
-    }
-    host.screenshot_path.clear();
-  }
+  TakePendingScreenshot(host);
   SDL_RenderPresent(host.renderer);
 }
 
@@ -320,12 +376,13 @@ void PresentScreen() {
   const int32_t w = surface.width;
   const int32_t h = surface.height;
   FramePlan plan;
-  if (!PlanFrame(host, w, h, plan)) return;
+  if (!PlanFrame(host, w, h, true, plan)) return;
   const mwgdi::Surface logical = gdi->screen.Logical();
   const int32_t lw = logical.width;
   // Drawn pixel for pixel, a row without detail is the same pixels when the renderer enlarges its logical
   // pixels: only those are converted and uploaded for it.
-  if (scale > 1 && !plan.sharp && !host.trace_outlines && WholeTimes(host.present_rect, w, h, plan.nearest) != 0 &&
+  if (scale > 1 && plan.direct == nullptr && !plan.sharp && !host.trace_outlines &&
+      WholeTimes(host.present_rect, w, h, plan.nearest) != 0 &&
       EnsureTexture(host.renderer, host.logical_texture, host.logical_texture_width, host.logical_texture_height, lw,
                     kLogicalHeight, host.texture_valid)) {
     SDL_SetTextureScaleMode(host.logical_texture, SDL_SCALEMODE_NEAREST);
@@ -333,9 +390,16 @@ void PresentScreen() {
     plan.scale = scale;
     plan.mode = kSplitMode;
   }
+  SDL_Surface* const direct = plan.direct;
+  const int32_t times = plan.times;
   plan.whole_texture = !host.texture_valid || host.texture_mode != plan.mode;
+  const SDL_FRect rect = host.present_rect;
+  const bool same_place = rect.x == host.drawn_rect.x && rect.y == host.drawn_rect.y &&
+                          rect.w == host.drawn_rect.w && rect.h == host.drawn_rect.h;
+  // Drawn straight into the window, a frame the window no longer shows is converted whole.
+  const bool redraw = direct != nullptr && (!same_place || host.must_draw);
   if (!host.frame_valid || host.source_width != w || host.source_height != h || host.trace_outlines ||
-      host.outlines_drawn || plan.whole_texture) {
+      host.outlines_drawn || plan.whole_texture || redraw) {
     full = true;
   }
   const auto row_bytes = static_cast<size_t>(w);
@@ -358,7 +422,8 @@ void PresentScreen() {
                                 : host.logical_copy.data() + static_cast<size_t>(row) * lw;
     const size_t bytes = detail != 0 ? static_cast<size_t>(scale) * row_bytes : static_cast<size_t>(lw);
     if (full || shown != detail || std::memcmp(source, copy, bytes) != 0) {
-      std::memcpy(copy, source, bytes);
+      // A whole conversion keeps the bytes as it reads them.
+      if (!full) std::memcpy(copy, source, bytes);
       shown = detail;
       dirty[static_cast<size_t>(row)] = 1;
     }
@@ -385,23 +450,45 @@ void PresentScreen() {
   }
   uint32_t palette[256];
   for (size_t i = 0; i < 256; ++i) palette[i] = host.palette[i] | 0xFF000000;
-  // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, the first at frame row from x scale;
-  // rows without detail `factor` times, which is 1 into the logical texture, else the scale.
-  const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch, int32_t factor) {
+  const PaletteRows palette_rows(palette);
+  // Frame rows from..to-1 (logical rows) into `out`, `pitch` pixels a row, each row `plain` output rows: a
+  // row without detail from its logical pixels `plain` times across and down, a row with detail from its
+  // scaled rows, each `fine` times across and down (so plain is scale x fine; the logical texture holds rows
+  // without detail alone, at 1). Each row is converted once and copied down; in a whole conversion, which
+  // converts every row, the source bytes are kept for the next present's comparison on the way.
+  const auto convert = [&](int32_t from, int32_t to, uint32_t* out, size_t pitch, int32_t plain, int32_t fine) {
     for (int32_t row = from; row < to; ++row) {
-      uint32_t* first = out + static_cast<size_t>(row - from) * factor * pitch;
+      uint32_t* first = out + static_cast<size_t>(row - from) * plain * pitch;
+      if (plain == 1 && pitch == static_cast<size_t>(lw) && host.row_detail[static_cast<size_t>(row)] == 0) {
+        // Rows without detail lying one after another in both are converted as one run.
+        int32_t run_end = row + 1;
+        while (run_end < to && host.row_detail[static_cast<size_t>(run_end)] == 0) ++run_end;
+        uint8_t* keep = full ? host.logical_copy.data() + static_cast<size_t>(row) * lw : nullptr;
+        palette_rows.Convert(logical.pixels + static_cast<ptrdiff_t>(row) * lw, (run_end - row) * lw, first, keep);
+        for (int32_t y = row; y < run_end; ++y) {
+          InvertCaretRow(caret, y, out + static_cast<size_t>(y - from) * pitch, 1);
+        }
+        row = run_end - 1;
+        continue;
+      }
       if (host.row_detail[static_cast<size_t>(row)] != 0) {
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(fine) * sizeof(uint32_t);
         for (int32_t dy = 0; dy < scale; ++dy) {
           const uint8_t* source = scaled_rows(row) + static_cast<ptrdiff_t>(dy) * surface.pitch;
-          uint32_t* line = first + static_cast<size_t>(dy) * pitch;
-          for (int32_t x = 0; x < w; ++x) line[x] = palette[source[x]];
+          uint32_t* line = first + static_cast<size_t>(dy) * fine * pitch;
+          uint8_t* keep =
+              full ? host.source_copy.data() + (static_cast<size_t>(row) * scale + dy) * row_bytes : nullptr;
+          EnlargePaletteRow(palette_rows, source, w, fine, line, keep);
+          for (int32_t k = 1; k < fine; ++k) std::memcpy(line + static_cast<size_t>(k) * pitch, line, bytes);
         }
       } else {
-        EnlargeRows(logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, [&palette](uint8_t p) { return palette[p]; },
-                    factor, first, pitch);
+        const size_t bytes = static_cast<size_t>(lw) * static_cast<size_t>(plain) * sizeof(uint32_t);
+        uint8_t* keep = full ? host.logical_copy.data() + static_cast<size_t>(row) * lw : nullptr;
+        EnlargePaletteRow(palette_rows, logical.pixels + static_cast<ptrdiff_t>(row) * lw, lw, plain, first, keep);
+        for (int32_t k = 1; k < plain; ++k) std::memcpy(first + static_cast<size_t>(k) * pitch, first, bytes);
       }
-      for (int32_t dy = 0; dy < factor; ++dy) {
-        InvertCaretRow(caret, row * factor + dy, first + static_cast<size_t>(dy) * pitch, factor);
+      for (int32_t dy = 0; dy < plain; ++dy) {
+        InvertCaretRow(caret, row * plain + dy, first + static_cast<size_t>(dy) * pitch, plain);
       }
     }
   };
@@ -412,11 +499,48 @@ void PresentScreen() {
     first = std::min(first, row);
     end = row + 1;
   }
+  if (direct != nullptr) {
+    if (first >= end && host.screenshot_path.empty()) {
+      host.caret_area = std::move(caret);
+      return;
+    }
+    const bool covers = rect.x == 0 && rect.y == 0 && rect.w == static_cast<float>(host.output_width) &&
+                        rect.h == static_cast<float>(host.output_height);
+    // A picture that covers the whole output leaves nothing for the clear to show.
+    if ((redraw || plan.whole_texture) && !covers) {
+      SDL_RenderClear(host.renderer);
+    }
+    // Whatever the renderer still holds queued lands in the window before the frame, not over it.
+    SDL_FlushRenderer(host.renderer);
+    if (first < end) {
+      const auto pitch = static_cast<size_t>(direct->pitch) / sizeof(uint32_t);
+      const int32_t plain = scale * times;
+      uint32_t* origin = static_cast<uint32_t*>(direct->pixels) + static_cast<size_t>(rect.y) * pitch +
+                         static_cast<size_t>(rect.x);
+      // Each run of changed rows; the window keeps the others.
+      for (int32_t row = first; row < end;) {
+        int32_t run_end = row;
+        while (run_end < end && dirty[static_cast<size_t>(run_end)] != 0) ++run_end;
+        if (run_end > row) convert(row, run_end, origin + static_cast<size_t>(row) * plain * pitch, pitch, plain, times);
+        row = std::max(run_end, row + 1);
+      }
+      host.texture_valid = true;
+      host.texture_mode = plan.mode;
+    }
+    host.caret_area = std::move(caret);
+    host.outlines_drawn = false;
+    host.frame_valid = true;
+    host.drawn_rect = rect;
+    host.must_draw = false;
+    TakePendingScreenshot(host);
+    SDL_RenderPresent(host.renderer);
+    return;
+  }
   if (plan.sharp) {
     // The sharp enlargement is made from the whole frame.
     host.frame.resize(row_bytes * static_cast<size_t>(h));
     if (first < end) {
-      convert(first, end, host.frame.data() + static_cast<size_t>(first) * scale * row_bytes, row_bytes, scale);
+      convert(first, end, host.frame.data() + static_cast<size_t>(first) * scale * row_bytes, row_bytes, scale, 1);
     }
     if (host.trace_outlines) DrawOutlines(host.frame.data(), row_bytes, w, scale);
     if (first < end) UploadFrameRows(host, plan, host.frame.data(), first * scale, end * scale);
@@ -445,7 +569,7 @@ void PresentScreen() {
         return;
       }
       const auto pitch = static_cast<size_t>(locked_pitch) / sizeof(uint32_t);
-      convert(row, run_end, static_cast<uint32_t*>(locked), pitch, factor);
+      convert(row, run_end, static_cast<uint32_t*>(locked), pitch, factor, 1);
       // Outlines are drawn only over a whole conversion, which is one band (never split).
       if (host.trace_outlines) DrawOutlines(static_cast<uint32_t*>(locked), pitch, w, scale);
       SDL_UnlockTexture(texture);
@@ -474,7 +598,7 @@ void PresentFrame(const uint32_t* pixels, int32_t a, int32_t b) {
 void PresentFrameRows(const uint32_t* pixels, int32_t a, int32_t b, int32_t first, int32_t end) {
   HostWindow* host = CurrentHostWindow();
   FramePlan plan;
-  if (pixels == nullptr || host == nullptr || !PlanFrame(*host, a, b, plan)) return;
+  if (pixels == nullptr || host == nullptr || !PlanFrame(*host, a, b, false, plan)) return;
   if (plan.whole_texture) {
     first = 0;
     end = b;

@@ -157,15 +157,20 @@ TEST_F(PresentationTest, TwoF12PressesBetweenPresentsWriteOneNumberedScreenshot)
 
 // The software renderer keeps the window's picture, so a present after a small change draws only the changed
 // rows; at twice the size the sharp picture is the renderer's own nearest enlargement. Either way the window
-// shows what a whole conversion would.
+// shows what a whole conversion would, converted straight into the window or through the textures.
 TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows) {
   struct Case {
     int width;
     int height;
     const char* filter;
+    bool direct;
   };
-  for (const Case& c : {Case{640, 480, "nearest"}, Case{1280, 960, "sharp"}, Case{1280, 960, "nearest"}}) {
-    SCOPED_TRACE(std::string(c.filter) + " at " + std::to_string(c.width));
+  for (const Case& c : {Case{640, 480, "nearest", true}, Case{1280, 960, "sharp", true},
+                        Case{1280, 960, "nearest", true}, Case{640, 480, "nearest", false},
+                        Case{1280, 960, "sharp", false}, Case{1280, 960, "nearest", false}}) {
+    SCOPED_TRACE(std::string(c.filter) + " at " + std::to_string(c.width) +
+                 (c.direct ? " into the window" : " through the textures"));
+    manager_->host.draw_direct = c.direct;
     config_.Set("render_scale", "1");
     config_.Set("upscale_filter", c.filter);
     Resize(c.width, c.height);
@@ -181,8 +186,10 @@ TEST_F(PresentationTest, PresentsAfterSmallChangesShowWhatAWholeConversionShows)
       for (int n = 0; n < 20; ++n) surface.pixels[(next() >> 8) % (640 * 480)] = static_cast<uint8_t>(next() >> 16);
       SetCaretPos(static_cast<int>((next() >> 8) % 600), static_cast<int>((next() >> 8) % 400));
       if (frame == 3) SetSystemColor(7, 0x123456);
+      if (frame == 5) surface.pixels[640 * 480 - 1] ^= 0x5A;  // a change on the last row alone
       PresentScreen();
       EXPECT_EQ(manager_->host.sharp_width, 0) << "nothing enlarged here";
+      EXPECT_EQ(manager_->host.frame_texture == nullptr, c.direct) << "a texture only when not drawn directly";
       SDL_Surface* shown = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
       ASSERT_NE(shown, nullptr);
       ASSERT_EQ(shown->w, c.width);
@@ -219,10 +226,13 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     int scale;
     int times;  // window pixels per frame pixel
   };
+  for (const bool direct : {true, false}) {
+  manager_->host.draw_direct = direct;
   for (const Case c : {Case{2, 1}, Case{3, 1}, Case{4, 1}, Case{2, 2}}) {
     const int scale = c.scale;
     const int times = c.times;
-    SCOPED_TRACE("scale " + std::to_string(scale) + " drawn " + std::to_string(times) + " times");
+    SCOPED_TRACE("scale " + std::to_string(scale) + " drawn " + std::to_string(times) + " times" +
+                 (direct ? " into the window" : " through the textures"));
     config_.Set("render_scale", std::to_string(scale));
     Resize(640 * scale * times, 480 * scale * times);
     PresentScreen();  // the screen takes the render scale
@@ -297,6 +307,102 @@ TEST_F(PresentationTest, AtEveryScaleThePictureIsTheScaledCopyWhateverRowsHoldDe
     DestroyCaret();
     DestroyWindow(window);
     mwgdi::DestroyWindowDc(dc);
+  }
+  }
+}
+
+// A picture that leaves part of the window uncovered is drawn in its place with the rest cleared, after the
+// window showed something else; drawn straight into the window it is what the textures show.
+TEST_F(PresentationTest, APictureSmallerThanTheWindowIsTheSameDrawnDirectlyOrThroughTextures) {
+  config_.Set("upscale_filter", "integer");
+  struct Case {
+    int width;
+    int height;
+    const char* scale;
+  };
+  const Case cases[] = {{1000, 800, "1"}, {1400, 1000, "2"}, {1300, 960, "2"}, {2700, 2000, "2"}};
+  std::vector<std::vector<uint32_t>> into_window;
+  for (const bool direct : {true, false}) {
+    manager_->host.draw_direct = direct;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+      const Case& c = cases[n];
+      SCOPED_TRACE("scale " + std::string(c.scale) + " at " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + (direct ? " into the window" : " through the textures"));
+      config_.Set("render_scale", c.scale);
+      Resize(c.width, c.height);
+      PresentScreen();  // the screen takes the render scale
+      for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x030507) & 0xFFFFFF);
+      const RECT whole{0, 0, 640, 480};
+      const HDC dc = mwgdi::CreateWindowDc({0, 0, 0, &whole, 1});
+      FillRect(dc, &whole, GetStockObject(GRAY_BRUSH));
+      SelectObject(dc, GetStockObject(WHITE_PEN));
+      MoveToEx(dc, 10, 20, nullptr);
+      LineTo(dc, 300, 200);  // detail on some rows at scale 2
+      mwgdi::DestroyWindowDc(dc);
+      SDL_SetRenderDrawColor(GetHostRenderer(), 200, 10, 90, 255);
+      SDL_RenderClear(GetHostRenderer());
+      SDL_SetRenderDrawColor(GetHostRenderer(), 0, 0, 0, 255);
+      manager_->host.must_draw = true;
+      PresentScreen();
+      SDL_Surface* read = SDL_RenderReadPixels(GetHostRenderer(), nullptr);
+      ASSERT_NE(read, nullptr);
+      SDL_Surface* plain = SDL_ConvertSurface(read, SDL_PIXELFORMAT_XRGB8888);
+      SDL_DestroySurface(read);
+      ASSERT_NE(plain, nullptr);
+      ASSERT_EQ(plain->w, c.width);
+      std::vector<uint32_t> pixels(static_cast<size_t>(plain->w) * plain->h);
+      for (int y = 0; y < plain->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(plain->pixels) + y * plain->pitch);
+        for (int x = 0; x < plain->w; ++x) pixels[static_cast<size_t>(y) * plain->w + x] = row[x] & 0xFFFFFF;
+      }
+      SDL_DestroySurface(plain);
+      EXPECT_EQ(pixels[0], 0u) << "the uncovered corner is cleared";
+      const SDL_FRect rect = manager_->host.present_rect;
+      const int per = static_cast<int>(rect.w) / 640;  // window pixels per logical pixel
+      const size_t inside = static_cast<size_t>(rect.y + 400 * per) * c.width + static_cast<size_t>(rect.x + 400 * per);
+      EXPECT_EQ(pixels[inside],
+                mwgdi::CurrentSystemPalette()->colors[mwgdi::CurrentGdi()->screen.Logical().pixels[400 * 640 + 400]])
+          << "the picture is in its place";
+      if (direct) {
+        EXPECT_EQ(manager_->host.frame_texture, nullptr) << "no texture made";
+        into_window.push_back(std::move(pixels));
+        continue;
+      }
+      int differing = 0;
+      for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != into_window[n][i];
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+// A window that changes size loses its picture: the unchanged frame is drawn whole in its new place, the rest
+// cleared, straight into the window as through the textures.
+TEST_F(PresentationTest, AnUnchangedFrameIsDrawnWholeInItsNewPlaceAfterTheWindowChangesSize) {
+  config_.Set("render_scale", "1");
+  config_.Set("upscale_filter", "integer");
+  for (int i = 0; i < 256; ++i) SetSystemColor(i, static_cast<uint32_t>(i * 0x010203) & 0xFFFFFF);
+  const mwgdi::Surface surface = mwgdi::GetScreenSurface();
+  for (int i = 0; i < 640 * 480; ++i) surface.pixels[i] = static_cast<uint8_t>(i * 7 / 640 + 1);
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "into the window" : "through the textures");
+    manager_->host.draw_direct = direct;
+    Resize(1000, 800);  // the picture at (180, 160)
+    PresentScreen();
+    Resize(1000, 900);  // the same left edge, 50 rows lower
+    ASSERT_EQ(manager_->host.present_rect.x, 180.0f);
+    ASSERT_EQ(manager_->host.present_rect.y, 210.0f);
+    PresentScreen();
+    const uint32_t* colors = mwgdi::CurrentSystemPalette()->colors.data();
+    int wrong = 0;
+    for (const int y : {0, 100, 209, 210, 400, 689, 690, 899}) {
+      for (const int x : {0, 179, 180, 500, 819, 820, 999}) {
+        const bool inside = x >= 180 && x < 820 && y >= 210 && y < 690;
+        const uint32_t expected = inside ? colors[surface.pixels[(y - 210) * 640 + (x - 180)]] : 0;
+        if (OutputPixel(x, y) != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
