@@ -98,8 +98,10 @@ void AddFleetEval(const AiFleetEval* eval, ZorrinStrengthSummary* summary) {
   summary->hull += eval->GetCounter(kColumnHull);
 }
 
-bool ReadDayMap(io::istream& in, ZorrinDayMap* map) {
-  map->clear();
+// Reads a count within the player's bound, then that many entries through read_entry, which keeps an
+// entry only when the stream is still good; a stream that ends early or a count out of bounds fails.
+template <class ReadEntry>
+bool ReadBoundedEntries(io::istream& in, ReadEntry read_entry) {
   int32_t count = 0;
   ReadInt32(in, &count);
   if (!io::IsStreamGood(in)) return false;
@@ -108,53 +110,42 @@ bool ReadDayMap(io::istream& in, ZorrinDayMap* map) {
     return false;
   }
   for (int32_t i = 0; i < count; ++i) {
-    int32_t key = 0;
-    int32_t day = 0;
-    ReadInt32(in, &key);
-    ReadInt32(in, &day);
+    read_entry();
     if (!io::IsStreamGood(in)) return false;
-    (*map)[static_cast<uint32_t>(key)] = day;
   }
   return true;
 }
 
+bool ReadDayMap(io::istream& in, ZorrinDayMap* map) {
+  map->clear();
+  return ReadBoundedEntries(in, [&] {
+    int32_t key = 0;
+    int32_t day = 0;
+    ReadInt32(in, &key);
+    ReadInt32(in, &day);
+    if (io::IsStreamGood(in)) (*map)[static_cast<uint32_t>(key)] = day;
+  });
+}
+
 bool ReadRefusals(io::istream& in, std::map<uint32_t, ZorrinRefusals>* refusals) {
   refusals->clear();
-  int32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in)) return false;
-  if (count < 0 || count > ZorrinAiPlayer::kMaxMapEntries) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  for (int32_t i = 0; i < count; ++i) {
+  return ReadBoundedEntries(in, [&] {
     int32_t key = 0;
     ZorrinRefusals entry;
     ReadInt32(in, &key);
     ReadInt32(in, &entry.count);
     ReadInt32(in, &entry.day);
-    if (!io::IsStreamGood(in)) return false;
-    (*refusals)[static_cast<uint32_t>(key)] = entry;
-  }
-  return true;
+    if (io::IsStreamGood(in)) (*refusals)[static_cast<uint32_t>(key)] = entry;
+  });
 }
 
 bool ReadKeys(io::istream& in, std::vector<ObjectKey>* keys) {
   keys->clear();
-  int32_t count = 0;
-  ReadInt32(in, &count);
-  if (!io::IsStreamGood(in)) return false;
-  if (count < 0 || count > ZorrinAiPlayer::kMaxMapEntries) {
-    in.setstate(io::ios::failbit);
-    return false;
-  }
-  for (int32_t i = 0; i < count; ++i) {
+  return ReadBoundedEntries(in, [&] {
     ObjectKey key;
     key.Read(in);
-    if (!io::IsStreamGood(in)) return false;
-    keys->push_back(key);
-  }
-  return true;
+    if (io::IsStreamGood(in)) keys->push_back(key);
+  });
 }
 
 void WriteRefusals(io::ostream& out, const std::map<uint32_t, ZorrinRefusals>& refusals) {
