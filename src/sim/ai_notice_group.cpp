@@ -10,7 +10,7 @@ namespace qor {
 namespace {
 
 int32_t SequenceNumberOf(const NotifPayload& payload) {
-  const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(&payload);
+  const auto* keyed = payload.AsKeyed();
   return keyed != nullptr ? keyed->GetSequenceNumber() : 0;
 }
 

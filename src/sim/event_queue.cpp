@@ -137,7 +137,7 @@ bool TimerQueue::Less(const EventBase* filed, const EventBase* held) const {
   return static_cast<const TimedEvent*>(filed)->GetDueDay() < static_cast<const TimedEvent*>(held)->GetDueDay();
 }
 
-bool TimerQueue::CanHold(const EventBase& event) const { return dynamic_cast<const TimedEvent*>(&event) != nullptr; }
+bool TimerQueue::CanHold(const EventBase& event) const { return event.AsTimed() != nullptr; }
 
 bool CommandQueue::Less(const EventBase*, const EventBase*) const { return false; }
 
@@ -149,6 +149,6 @@ bool TypeQueue::Less(const EventBase* filed, const EventBase* held) const {
   return static_cast<const PlainEvent*>(filed)->Priority() < static_cast<const PlainEvent*>(held)->Priority();
 }
 
-bool TypeQueue::CanHold(const EventBase& event) const { return dynamic_cast<const PlainEvent*>(&event) != nullptr; }
+bool TypeQueue::CanHold(const EventBase& event) const { return event.AsPlain() != nullptr; }
 
 }  // namespace qor

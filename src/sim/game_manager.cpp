@@ -455,7 +455,7 @@ void GameManager::PostMessage(std::unique_ptr<SidedMessage> message) {
 }
 
 void GameManager::ScheduleTimer(std::unique_ptr<EventBase> event, int32_t delay_days) {
-  auto* timed = dynamic_cast<TimedEvent*>(event.get());
+  auto* timed = event != nullptr ? event->AsTimed() : nullptr;
   if (timed == nullptr || timer_queue_ == nullptr) return;
   // A due day the calendar cannot hold drops the timer rather than wrap it into the past.
   const int64_t due = int64_t{delay_days} + counters_.day;
@@ -478,7 +478,7 @@ void GameManager::PostTypeEvent(std::unique_ptr<EventBase> event) {
 int32_t GameManager::PostNotification(std::unique_ptr<NotifPayload>& payload) {
   // Checked first so that a payload that cannot be queued draws no number and no announcement.
   if (payload == nullptr || outgoing_queue_1_ == nullptr) return 0;
-  auto* keyed = dynamic_cast<KeyedNotifPayload*>(payload.get());
+  auto* keyed = payload->AsKeyed();
   if (keyed == nullptr) return 0;
   switch (payload->GetSequenceKind()) {
     case 1:
@@ -522,7 +522,7 @@ int32_t GameManager::AllocateSequence(const SeedKey& key, int32_t* number) {
   // later payload of the same cause would reuse unannounced.
   if (outgoing_queue_2_ == nullptr) return 0;
   std::unique_ptr<NotifPayload> announcement = CreateNotifPayload(kAnnouncementCode);
-  auto* keyed = dynamic_cast<KeyedNotifPayload*>(announcement.get());
+  auto* keyed = announcement != nullptr ? announcement->AsKeyed() : nullptr;
   if (keyed == nullptr) return 0;
   SeedKeyCountNode* node = tick_table_->Replace(key);
   if (node == nullptr) return 0;
@@ -624,7 +624,8 @@ int32_t GameManager::LoadHead(io::istream& in, std::string* why) {
     }
   }
   // A timer long overdue would fire again and again in the next step until it caught up with the day.
-  const auto* first = dynamic_cast<const TimedEvent*>(timer_queue_->First());
+  const EventBase* head = timer_queue_->First();
+  const TimedEvent* first = head != nullptr ? head->AsTimed() : nullptr;
   if (first != nullptr && first->GetDueDay() < counters_.day - GameCounters::kMaxTimerLagDays) {
     in.setstate(io::ios::failbit);
     return Fail(why, "a saved timer was due long before the saved day");

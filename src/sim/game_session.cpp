@@ -401,7 +401,7 @@ std::vector<uint32_t> GameSession::HeldMessageIds() const {
 }
 
 void GameSession::DeliverNotification(std::unique_ptr<NotifPayload> payload) {
-  const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
+  const auto* keyed = payload != nullptr ? payload->AsKeyed() : nullptr;
   if (keyed == nullptr) return;
   const int32_t view = keyed->GetViewIndex();
   PlayerController* controller = view == 1 || view == 2 ? controllers_[view - 1].get() : nullptr;

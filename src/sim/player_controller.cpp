@@ -127,7 +127,7 @@ int32_t PlayerController::Load(io::istream& in) {
 void NoticeGroupController::ReceiveNotification(std::unique_ptr<NotifPayload> payload) {
   if (payload == nullptr) return;
   payload->Dispatch(*this);
-  const auto* keyed = dynamic_cast<const KeyedNotifPayload*>(payload.get());
+  const auto* keyed = payload->AsKeyed();
   if (generic_for_numbered_ && keyed != nullptr && keyed->GetSequenceNumber() != 0) {
     payload->DispatchGeneric(nullptr);
   }

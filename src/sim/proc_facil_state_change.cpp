@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/base/exact_cast.h"
 #include "core/objects/object_registry.h"
 #include "core/tables/checked_arithmetic.h"
 #include "world/proc_facility.h"
@@ -34,7 +35,9 @@ bool IsManufacturing(uint32_t code) {
 }  // namespace
 
 int32_t HandleProcFacilStateChange(ObjectKey facility_key, int32_t, int32_t new_state, const NotifyContext& ctx) {
-  ProcFacil* facility = dynamic_cast<ProcFacil*>(FindObject(facility_key));
+  ProcFacil* facility = ExactOrDynamicCast<ProcFacil, ManufacturingFacility28, ManufacturingFacility29,
+                                           ManufacturingFacility2A, ProductionFacilityType2C,
+                                           ProductionFacilityType2D>(FindObject(facility_key));
   if (facility == nullptr || new_state < kProcFacilWaiting || new_state > kProcFacilIdle) return 0;
   if (new_state != kProcFacilWaiting && new_state != kProcFacilDone) return 1;
   const int32_t side = facility->GetControlKind();

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/base/exact_cast.h"
 #include "core/base/check_result.h"
 #include "core/objects/game_obj.h"
 #include "core/base/object_key.h"
@@ -220,7 +221,7 @@ class ManuMgr : public GameObj {
   ManuMgr() = default;
 
  private:
-  ManuMgrData* GetManuMgrData() const { return dynamic_cast<ManuMgrData*>(GetData()); }
+  ManuMgrData* GetManuMgrData() const { return ExactOrDynamicCast<ManuMgrData>(GetData()); }
   int32_t IsBuilding(const GameObj& object) const;
   int32_t RecomputeTotalRequired(const NotifyContext& ctx);
   int32_t ChooseProduct(const NotifyContext& ctx);

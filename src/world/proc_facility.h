@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/base/exact_cast.h"
 #include "core/objects/property.h"
 #include "core/base/timer_spec.h"
 #include "world/facility.h"
@@ -104,7 +105,7 @@ class ProcFacil : public Facility {
   int32_t NextState() const;
 
   // The master's record; null on a view.
-  ProcFacilData* GetProcFacilData() const { return dynamic_cast<ProcFacilData*>(GetData()); }
+  ProcFacilData* GetProcFacilData() const { return ExactOrDynamicCast<ProcFacilData>(GetData()); }
   // The record's processing timer setting; null on a view.
   TimerSpec* GetProcessingTimer() const {
     ProcFacilData* data = GetProcFacilData();

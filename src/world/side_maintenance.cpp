@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/base/exact_cast.h"
 #include "core/posting/event_posting.h"
 #include "core/objects/object_registry.h"
 #include "core/objects/typed_lookup.h"
@@ -35,9 +36,9 @@ template <class Visit>
 void ForEachUnitOfSide(int32_t side, Visit visit) {
   const ObjectRegistry* registry = CurrentObjectRegistry();
   if (registry == nullptr) return;
-  registry->VisitTypeRange(kUnits, kMasterView, [&](GameObj& unit) {
-    if (unit.GetExisting() && unit.GetControlKind() == side) visit(unit);
-  });
+  registry->VisitTypeRange(
+      kUnits, kMasterView, [side](const GameObj& unit) { return unit.GetControlKind() == side && unit.GetExisting(); },
+      visit);
 }
 
 int32_t MaintenanceCost(const GameObj& unit) {
@@ -48,7 +49,8 @@ int32_t MaintenanceCost(const GameObj& unit) {
 // A mine or refinery that is Usable and not Suspended carries its share of the side's maintenance.
 const ProductionFacility* CarrierOf(const GameObj& unit, uint32_t kind) {
   if (unit.GetTypeCode() != kind) return nullptr;
-  const auto* facility = dynamic_cast<const ProductionFacility*>(&unit);
+  const auto* facility =
+      ExactOrDynamicCast<const ProductionFacility, ProductionFacilityType2C, ProductionFacilityType2D>(&unit);
   return facility != nullptr && facility->GetUsable() && !facility->GetSuspended() ? facility : nullptr;
 }
 

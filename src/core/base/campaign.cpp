@@ -40,12 +40,14 @@ Campaign::~Campaign() {
     while (!parts_.empty()) {
       const PartEntry last = parts_.back();
       if (last.owned) delete last.part;
+      found_ = {};
       // What the part deleted may have installed or uninstalled others: its entry is looked up again.
       for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
         if (entry->key != last.key || entry->part != last.part) continue;
         parts_.erase(entry);
         break;
       }
+      found_ = {};
     }
   }
   deleted_keys_.reset();
@@ -58,8 +60,18 @@ void Campaign::CheckThread(const char* what) const {
 
 CampaignPart* Campaign::FindPart(PartKeyType key) const {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
+  for (size_t slot = 0; slot < found_.size(); ++slot) {
+    if (found_[slot].key != key) continue;
+    const FoundPart hit = found_[slot];
+    for (size_t move = slot; move > 0; --move) found_[move] = found_[move - 1];
+    found_[0] = hit;
+    return hit.part;
+  }
   for (const PartEntry& entry : parts_) {
-    if (entry.key == key) return entry.part;
+    if (entry.key != key) continue;
+    for (size_t move = found_.size() - 1; move > 0; --move) found_[move] = found_[move - 1];
+    found_[0] = FoundPart{key, entry.part};
+    return entry.part;
   }
   return nullptr;
 }
@@ -69,11 +81,13 @@ void Campaign::AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part) {
   for (const PartEntry& entry : parts_) {
     if (entry.key == key) StopOnMisuse("a campaign part was attached twice", "");
   }
+  found_ = {};
   parts_.push_back({key, part.release(), true});
 }
 
 CampaignPart* Campaign::InstallPart(PartKeyType key, CampaignPart* part) {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
+  found_ = {};
   for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
     if (entry->key != key) continue;
     if (entry->owned) StopOnMisuse("a part was installed in place of one the campaign owns", "");

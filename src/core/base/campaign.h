@@ -2,6 +2,7 @@
 // makes a campaign the current one on a thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -138,6 +139,14 @@ class Campaign {
 
   // In the order of their attaching or installing; the owned ones are deleted by the destructor.
   std::vector<PartEntry> parts_;
+  // The parts found last, most recent first: the lookups of the current game's parts come from every
+  // object lookup of a game step, and a few part types make nearly all of them. Emptied whenever parts_
+  // changes; an empty slot has a null key.
+  struct FoundPart {
+    PartKeyType key = nullptr;
+    CampaignPart* part = nullptr;
+  };
+  mutable std::array<FoundPart, 4> found_{};
   std::unique_ptr<ObjectKeySet> deleted_keys_;
   RandomGenerator* rules_generator_ = nullptr;
   std::string data_tables_failure_;

@@ -17,6 +17,7 @@
 namespace qor {
 
 class GameObj;
+class KeyedNotifPayload;
 class NotifyContext;
 class UiNotifHandlers;
 class UiNotice;
@@ -44,6 +45,10 @@ class NotifPayload {
   virtual void Dispatch(UiNotifHandlers& controller) const = 0;
   // Calls the notice handler of this code; nothing with a null notice (except for code 0x302).
   virtual void DispatchGeneric(UiNotice* notice) const = 0;
+  // This payload as the keyed header, null when it has none: the sink and every delivery ask it for each
+  // payload, where a run-time type test would cost a walk through the class tree.
+  virtual KeyedNotifPayload* AsKeyed() { return nullptr; }
+  virtual const KeyedNotifPayload* AsKeyed() const { return nullptr; }
 
  protected:
   NotifPayload() = default;
@@ -59,6 +64,8 @@ class KeyedNotifPayload : public NotifPayload {
   // A payload outside the code list goes nowhere; each listed code's class routes its own.
   void Dispatch(UiNotifHandlers&) const override {}
   void DispatchGeneric(UiNotice*) const override {}
+  KeyedNotifPayload* AsKeyed() final { return this; }
+  const KeyedNotifPayload* AsKeyed() const final { return this; }
 
   // Set by the sink; 0 for payloads that belong to no group.
   int32_t GetSequenceNumber() const { return sequence_number_; }

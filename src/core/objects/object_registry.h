@@ -156,26 +156,32 @@ class ObjectRegistry {
   // The walks behind the typed First and Next lookups; see the free functions below.
   GameObj* FirstInTypeRange(TypeCodeRange range, int32_t view_index, int32_t skip_side_root) const;
   GameObj* NextInTypeRange(const GameObj* object, TypeCodeRange range, int32_t skip_side_root) const;
-  // The copies of one view that FirstInTypeRange and NextInTypeRange walk (without the side-root filter),
-  // visited in key order in one pass: the walk a side's daily totals take over every unit, without the
-  // key lookup of each step. The visit must not file or unfile entries.
-  template <class Visit>
-  void VisitTypeRange(TypeCodeRange range, int32_t view_index, Visit visit) const {
+  // The copies of one view that FirstInTypeRange and NextInTypeRange walk (without the side-root filter)
+  // and that `keep` accepts, visited in key order in one pass: the walk a side's daily totals take over
+  // every unit, without the key lookup of each step. `keep` is asked before the completeness test, which
+  // reads all three copies, so copies it turns away cost only the one read; it may see a copy of an
+  // incomplete entry and must read only that copy's own fields. The visit must not file or unfile
+  // entries.
+  template <class Keep, class Visit>
+  void VisitTypeRange(TypeCodeRange range, int32_t view_index, Keep keep, Visit visit) const {
     if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return;
-    bool first = true;
-    for (Iterator it = UpperBound(ObjectKey(range.lo << 24)); it != End(); ++it, first = false) {
+    Iterator it = UpperBound(ObjectKey(range.lo << 24));
+    if (it == End()) return;
+    // As in the stepwise walk: an incomplete first entry ends it and a later one is passed over. (A
+    // complete entry has every copy, so the stepwise walk's end at a missing copy cannot come.)
+    if (!range.Contains(static_cast<uint32_t>(it->second->GetTypeCode())) || !it->second->IsComplete()) return;
+    for (; it != End(); ++it) {
       const ObjectEntry& entry = *it->second;
       if (!range.Contains(static_cast<uint32_t>(entry.GetTypeCode()))) return;
-      // As in the stepwise walk: an incomplete first entry ends it, a later one is passed over, and a
-      // missing copy ends it.
-      if (!entry.IsComplete()) {
-        if (first) return;
-        continue;
-      }
-      GameObj* copy = entry.GetCopy(view_index);
-      if (copy == nullptr) return;
+      GameObj* copy = entry.copies_[view_index];
+      if (copy == nullptr || !keep(*copy) || !entry.IsComplete()) continue;
       visit(*copy);
     }
+  }
+
+  template <class Visit>
+  void VisitTypeRange(TypeCodeRange range, int32_t view_index, Visit visit) const {
+    VisitTypeRange(range, view_index, [](const GameObj&) { return true; }, visit);
   }
 
   int32_t GetStatus() const { return status_; }

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/base/class_code.h"
+#include "core/base/exact_cast.h"
 #include "core/base/notify_context.h"
 
 namespace qor {
@@ -80,12 +81,15 @@ struct PropertyNotif {
 
 namespace property_detail {
 
-// A copy of the same identity, as the class of the table: all three copies are made by one class's New.
+// A copy of the same identity, as the class of the table: all three copies are made by one class's New,
+// so the copy is checked against the object's own class before any full cast.
 template <class Obj, class From>
 Obj* CopyAt(const From& object, int32_t view_index) {
   auto* copy = object.GetView(view_index);
   if constexpr (std::is_same_v<Obj, std::remove_pointer_t<decltype(copy)>>) {
     return copy;
+  } else if constexpr (std::is_base_of_v<Obj, From>) {
+    return CastLike<Obj>(copy, object);
   } else {
     return dynamic_cast<Obj*>(copy);
   }

@@ -15,6 +15,10 @@
 namespace qor {
 
 class Crc32;
+class KeyedEvent;
+class PlainEvent;
+class TimedEvent;
+class TimerEvent;
 namespace io {
 class istream;
 class ostream;
@@ -37,6 +41,15 @@ class EventBase : public AvlNode {
   // Nonzero asks the queue to file the event again; 0 lets the queue delete it.
   virtual int32_t Execute() = 0;
   virtual int32_t TypeId() const = 0;
+  // This event as the base kind its queue and its poster need, null when it is not of that kind: each
+  // queue asks it of every event filed, where a run-time type test would walk the class tree. Each kind
+  // answers for itself (final), so no event can claim a kind it is not.
+  virtual TimedEvent* AsTimed() { return nullptr; }
+  virtual TimerEvent* AsTimer() { return nullptr; }
+  virtual PlainEvent* AsPlain() { return nullptr; }
+  virtual KeyedEvent* AsKeyed() { return nullptr; }
+  const TimedEvent* AsTimed() const { return const_cast<EventBase*>(this)->AsTimed(); }
+  const PlainEvent* AsPlain() const { return const_cast<EventBase*>(this)->AsPlain(); }
 
   // 0 marks an event that could not be built; creators delete such an event instead of posting it.
   uint32_t GetStatus() const { return status_; }
@@ -70,6 +83,7 @@ class TimedEvent : public EventBase {
  public:
   int32_t GetDueDay() const { return due_day_; }
   void SetDueDay(int32_t day) { due_day_ = day; }
+  TimedEvent* AsTimed() final { return this; }
 
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
@@ -89,6 +103,7 @@ class PlainEvent : public EventBase {
   static constexpr int32_t kDefaultPriority = 16;
 
   virtual int32_t Priority() const { return kDefaultPriority; }
+  PlainEvent* AsPlain() final { return this; }
 
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
@@ -109,6 +124,7 @@ class KeyedEvent : public PlainEvent {
   // 0 the master, 1 the Alliance view, 2 the Empire view.
   int32_t GetViewIndex() const { return view_index_; }
   void SetViewIndex(int32_t index) { view_index_ = index; }
+  KeyedEvent* AsKeyed() final { return this; }
 
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;
@@ -180,6 +196,7 @@ class TimerEvent : public TimedEvent {
   // Days until the next firing: the copy's base delay plus a rules draw over its spread; 1 for a copy
   // whose base delay and spread are both 0.
   int32_t DelayOf() const;
+  TimerEvent* AsTimer() final { return this; }
 
   int32_t Load(io::istream& in) override;
   int32_t Save(io::ostream& out) const override;

@@ -36,7 +36,7 @@ int32_t MakeObjectEvent(ClassCode code, const GameObj& object, const NotifyConte
   if (!IsSetupFinished()) return 1;
   std::unique_ptr<EventBase> event = CreateEvent(code.Value());
   if (!event || event->GetStatus() == 0) return 0;
-  auto* keyed = dynamic_cast<KeyedEvent*>(event.get());
+  auto* keyed = event->AsKeyed();
   if (keyed == nullptr) return 0;
   ObjectKey parent_key;
   object.StoreParentKey(&parent_key);
@@ -98,7 +98,7 @@ int32_t ScheduleObjectTimer(ClassCode code, const GameObj* object, const TimerSp
   if (object == nullptr || !InCodeRange(code.Value(), kFirstTimerEventCode, kLastTimerEventCode)) return 0;
   std::unique_ptr<EventBase> event = CreateEvent(code.Value());
   if (!event) return 0;
-  auto* timer = dynamic_cast<TimerEvent*>(event.get());
+  auto* timer = event->AsTimer();
   const uint32_t status = event->GetStatus();
   if (timer == nullptr || status == 0) return 0;
   timer->SetTarget(object->GetKey());

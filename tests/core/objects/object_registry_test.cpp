@@ -385,6 +385,17 @@ TEST_F(ObjectRegistryTest, TheOnePassVisitMeetsWhatTheStepwiseWalkMeets) {
         visited.push_back(copy.GetKey().Value());
       });
       EXPECT_EQ(visited, Walk(range, v, 0)) << std::hex << range.lo << " view " << v;
+      // A filter only takes away what it turns down, and asked first it still leaves the first
+      // entry's completeness to end the walk.
+      std::vector<uint32_t> kept;
+      registry.VisitTypeRange(
+          range, v, [](const GameObj& copy) { return copy.GetId() % 2 == 1; },
+          [&](GameObj& copy) { kept.push_back(copy.GetKey().Value()); });
+      std::vector<uint32_t> odd;
+      for (const uint32_t key : Walk(range, v, 0)) {
+        if (key % 2 == 1) odd.push_back(key);
+      }
+      EXPECT_EQ(kept, odd) << std::hex << range.lo << " view " << v;
     }
   }
   std::vector<uint32_t> fleets;
