@@ -458,25 +458,6 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   return craft != -1;
 }
 
-void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out) {
-  // Every group of the side lists the same targets each tick: the list is filled in place, without a
-  // capacity check per entry, and each unit looked at once.
-  out.resize(group.targets.size());
-  size_t count = 0;
-  for (size_t at = 0; at < group.targets.size(); ++at) {
-    const int32_t target = group.targets[at].unit;
-    if (!world.ValidUnit(target)) continue;
-    const Unit& unit = world.units[static_cast<size_t>(target)];
-    if (unit.inPlay == 0) continue;
-    if (world.ShipOf(target) != nullptr) {
-      out[count++] = {static_cast<int32_t>(at), unit.position, world.classes[static_cast<size_t>(target)].radius, true};
-    } else if (const Squadron* squadron = world.SquadronOf(target)) {
-      out[count++] = {static_cast<int32_t>(at), squadron->centroid, squadron->radius, false};
-    }
-  }
-  out.resize(count);
-}
-
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out) {
   out.assign(world.units.size(), ReachEntry{-1, {}, 0, false});
   for (size_t k = 0; k < world.units.size(); ++k) {
@@ -528,8 +509,10 @@ void GatherBatteryCandidates(const World& world, int32_t unit, std::vector<int32
   if (world.ShipOf(unit) == nullptr) return;
   const Group* group = world.GroupAt(world.units[static_cast<size_t>(unit)].group);
   if (group == nullptr) return;
+  std::vector<ReachEntry> units;
   std::vector<ReachEntry> reach;
-  GatherReachEntries(world, *group, reach);
+  GatherUnitReach(world, units);
+  GatherReachEntries(*group, units, reach);
   GatherBatteryCandidates(world, unit, reach, out);
 }
 

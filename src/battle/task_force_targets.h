@@ -37,13 +37,11 @@ struct ReachEntry {
   float radius = 0;
   bool ship = false;
 };
-// Replaces `out` with the group's targets in play that are ships or squadrons, in list order. While nothing
-// moves (the batteries' pass) it serves every ship of the group.
-void GatherReachEntries(const World& world, const Group& group, std::vector<ReachEntry>& out);
 // Every unit as the range test sees it, by unit index: `at` is 1 for a ship in play, 0 for a squadron in
 // play and -1 for anything else. Filled once while nothing moves, it serves every group's list.
 void GatherUnitReach(const World& world, std::vector<ReachEntry>& out);
-// GatherReachEntries from that table.
+// Replaces `out` with the group's targets in play that are ships or squadrons, in list order, from that
+// table. While nothing moves (the batteries' pass) it serves every ship of the group.
 void GatherReachEntries(const Group& group, std::span<const ReachEntry> units, std::vector<ReachEntry>& out);
 // GatherBatteryCandidates over the ship's group's `reach`.
 void GatherBatteryCandidates(const World& world, int32_t unit, std::span<const ReachEntry> reach,

@@ -40,7 +40,6 @@ Campaign::~Campaign() {
     while (!parts_.empty()) {
       const PartEntry last = parts_.back();
       if (last.owned) delete last.part;
-      found_ = {};
       // What the part deleted may have installed or uninstalled others: its entry is looked up again.
       for (auto entry = parts_.begin(); entry != parts_.end(); ++entry) {
         if (entry->key != last.key || entry->part != last.part) continue;
