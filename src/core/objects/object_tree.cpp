@@ -154,14 +154,21 @@ int32_t AddTreeToCrc(const GameObj& object, Crc32& crc) {
   const GameObjChildSet::Items& list = children->GetItems();
   const GameObjChildSet::Item* const items = list.data();
   const std::size_t count = list.size();
-  // The walk is bound by fetching the scattered objects, not by the CRC: the next siblings are asked for
-  // ahead, two steps deep (the object, then what it points at), while this child is summed.
-  if (count > 0) PrefetchObject(items[0].second.get());
-  if (count > 1) PrefetchObject(items[1].second.get());
-  if (count > 0) PrefetchReferents(*items[0].second);
+  // The walk is bound by fetching the scattered objects, not by the CRC: later siblings are asked for ahead
+  // in three steps, each far enough behind the one before for its line to have come (the object, then what
+  // it points at, then the first entries of its own children), while this child is summed.
+  constexpr std::size_t kObjectsAhead = 4;
+  constexpr std::size_t kReferentsAhead = 2;
+  for (std::size_t i = 0; i < count && i < kObjectsAhead; ++i) PrefetchObject(items[i].second.get());
+  for (std::size_t i = 0; i < count && i < kReferentsAhead; ++i) PrefetchReferents(*items[i].second);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + 2 < count) PrefetchObject(items[i + 2].second.get());
-    if (i + 1 < count) PrefetchReferents(*items[i + 1].second);
+    if (i + kObjectsAhead < count) PrefetchObject(items[i + kObjectsAhead].second.get());
+    if (i + kReferentsAhead < count) PrefetchReferents(*items[i + kReferentsAhead].second);
+    if (i + 1 < count) {
+      if (const GameObjChildSet* next = items[i + 1].second->GetChildSet(); next != nullptr && !next->Empty()) {
+        PrefetchLine(next->GetItems().data());
+      }
+    }
     const GameObj& child = *items[i].second;
     if (child.IsChecksummed() == 0) continue;
     // The key holds the child's type code.
