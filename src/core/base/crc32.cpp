@@ -154,24 +154,49 @@ __attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t FoldBlocks(uint32_t r, c
   return Reduce(FoldOnto(StartFolding(r, p), p + 16, blocks - 1));
 }
 
-// Folds the blocks onto the kept remainder, or onto the register when none is kept yet.
-__attribute__((target("pclmul,ssse3,sse4.1"))) void FoldOntoRemainder(uint64_t* remainder, bool* kept, uint32_t r,
-                                                                     const uint8_t* p, size_t blocks) {
-  __m128i acc;
+// Folds whole 64-byte groups onto the four kept lanes, each block onto its lane's value four blocks back
+// (times x^512); without kept lanes, the first group starts them with the register added on.
+__attribute__((target("pclmul,ssse3,sse4.1"))) void FoldGroupsOntoLanes(uint64_t* lanes, bool* kept, uint32_t r,
+                                                                       const uint8_t* p, size_t groups) {
+  auto* kept_lanes = reinterpret_cast<__m128i*>(lanes);
+  __m128i lane0, lane1, lane2, lane3;
   if (*kept) {
-    acc = _mm_load_si128(reinterpret_cast<const __m128i*>(remainder));
+    lane0 = _mm_load_si128(kept_lanes);
+    lane1 = _mm_load_si128(kept_lanes + 1);
+    lane2 = _mm_load_si128(kept_lanes + 2);
+    lane3 = _mm_load_si128(kept_lanes + 3);
   } else {
-    acc = StartFolding(r, p);
-    p += 16;
-    --blocks;
+    lane0 = StartFolding(r, p);
+    lane1 = LoadBlock(p + 16);
+    lane2 = LoadBlock(p + 32);
+    lane3 = LoadBlock(p + 48);
+    p += 64;
+    --groups;
   }
-  acc = FoldOnto(acc, p, blocks);
-  _mm_store_si128(reinterpret_cast<__m128i*>(remainder), acc);
+  const __m128i fold4 = _mm_set_epi64x(static_cast<int64_t>(kXPow576), static_cast<int64_t>(kXPow512));
+  for (const uint8_t* const end = p + 64 * groups; p != end; p += 64) {
+    lane0 = FoldStep(lane0, fold4, p);
+    lane1 = FoldStep(lane1, fold4, p + 16);
+    lane2 = FoldStep(lane2, fold4, p + 32);
+    lane3 = FoldStep(lane3, fold4, p + 48);
+  }
+  _mm_store_si128(kept_lanes, lane0);
+  _mm_store_si128(kept_lanes + 1, lane1);
+  _mm_store_si128(kept_lanes + 2, lane2);
+  _mm_store_si128(kept_lanes + 3, lane3);
   *kept = true;
 }
 
-__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t ReduceRemainder(const uint64_t* remainder) {
-  return Reduce(_mm_load_si128(reinterpret_cast<const __m128i*>(remainder)));
+// The register of the kept lanes joined, with the next `blocks` blocks folded on after them.
+__attribute__((target("pclmul,ssse3,sse4.1"))) uint32_t ReduceLanes(const uint64_t* lanes, const uint8_t* p,
+                                                                    size_t blocks) {
+  const auto* kept_lanes = reinterpret_cast<const __m128i*>(lanes);
+  const __m128i fold = _mm_set_epi64x(static_cast<int64_t>(kXPow192), static_cast<int64_t>(kXPow128));
+  __m128i acc = _mm_xor_si128(Shift(_mm_load_si128(kept_lanes), fold), _mm_load_si128(kept_lanes + 1));
+  acc = _mm_xor_si128(Shift(acc, fold), _mm_load_si128(kept_lanes + 2));
+  acc = _mm_xor_si128(Shift(acc, fold), _mm_load_si128(kept_lanes + 3));
+  for (const uint8_t* const end = p + 16 * blocks; p != end; p += 16) acc = FoldStep(acc, fold, p);
+  return Reduce(acc);
 }
 
 bool CanFold() {
@@ -223,11 +248,11 @@ void Crc32::AddBytes(const void* bytes, int length) {
 
 void Crc32::FoldWholeBlocks() const {
   const auto count = static_cast<int>(next_ - words_);
-  const int whole = count - count % 4;
+  const int whole = count - count % 16;
   const auto* bytes = reinterpret_cast<const uint8_t*>(words_);
 #ifdef QOR_CRC32_FOLDING
   if (whole > 0 && kCanFold) {
-    FoldOntoRemainder(remainder_, &folding_, register_, bytes, static_cast<size_t>(whole / 4));
+    FoldGroupsOntoLanes(lanes_, &folding_, register_, bytes, static_cast<size_t>(whole / 16));
   } else {
     register_ = FoldRun(register_, bytes, whole * 4);
   }
@@ -241,21 +266,26 @@ void Crc32::FoldWholeBlocks() const {
 
 void Crc32::Flush() const {
   FoldWholeBlocks();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(words_);
+  int count = static_cast<int>(next_ - words_);
 #ifdef QOR_CRC32_FOLDING
   if (folding_) {
-    register_ = ReduceRemainder(remainder_);
+    // The whole blocks left go onto the joined lanes before the reduction, the rest through the tables.
+    const int blocks = count / 4;
+    register_ = ReduceLanes(lanes_, bytes, static_cast<size_t>(blocks));
     folding_ = false;
+    bytes += blocks * 16;
+    count -= blocks * 4;
   }
 #endif
-  register_ = FoldRun(register_, reinterpret_cast<const uint8_t*>(words_), static_cast<int>(next_ - words_) * 4);
+  register_ = FoldRun(register_, bytes, count * 4);
   next_ = words_;
 }
 
 void Crc32::CopyFrom(const Crc32& other) {
   register_ = other.register_;
   folding_ = other.folding_;
-  remainder_[0] = other.remainder_[0];
-  remainder_[1] = other.remainder_[1];
+  std::memcpy(lanes_, other.lanes_, sizeof(lanes_));
   const std::ptrdiff_t count = other.next_ - other.words_;
   std::memcpy(words_, other.words_, static_cast<size_t>(count) * sizeof(uint32_t));
   next_ = words_ + count;

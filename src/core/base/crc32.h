@@ -8,16 +8,16 @@ namespace qor {
 
 // Multi-byte values go in least significant byte first, so the checksum of a
 // value equals the checksum of its saved stream form. Words are gathered and
-// folded in as one run once a few hundred bytes have come together (or when the
+// folded in as one run once a kilobyte or so has come together (or when the
 // register is read), so a checksum fed field by field runs on the fast path of a
 // flat buffer; the result is the same as feeding them one at a time.
 class Crc32 {
  public:
-  // Gathered words are folded in once this many have come together: enough for the carry-less folding to
-  // pay off on every flush.
-  static constexpr int kFlushWords = 64;
+  // Gathered words are folded in once this many have come together: the fewer the flushes, the less each
+  // word bears of a flush's set-up.
+  static constexpr int kFlushWords = 256;
   // The longest run AddUInt32s takes.
-  static constexpr int kLongestRun = kFlushWords - 3;
+  static constexpr int kLongestRun = 61;
   // The gathering buffer's length in words. Below the flush mark there is always room for a whole run, so a
   // run is written first and the buffer flushed after it: the run's words need not be kept across the
   // flush, which spares every caller the saving and restoring of the registers that hold them.
@@ -80,18 +80,20 @@ class Crc32 {
 
   // Folds everything gathered into the register; reading the register is not a change of the checksum.
   void Flush() const;
-  // Folds the gathered words in whole sixteen-byte blocks, the fast path, and keeps the rest (at most three
-  // words) gathered. Where the processor folds by carry-less multiplication, the blocks are folded onto a
-  // 128-bit remainder that becomes the register only when the register is read: that last reduction costs
-  // as much as a few blocks, and a checksum fed field by field would pay it on every flush.
+  // Folds the gathered words in whole 64-byte groups, the fast path, and keeps the rest (at most fifteen
+  // words) gathered. Where the processor folds by carry-less multiplication, the groups are folded onto four
+  // interleaved 128-bit lanes that are joined and reduced to the register only when the register is read:
+  // the joining and the reduction cost as much as several groups, and a checksum fed field by field would
+  // pay them on every flush.
   void FoldWholeBlocks() const;
   void CopyFrom(const Crc32& other);
 
   mutable uint32_t register_ = 0xFFFFFFFFu;
-  // While set, the register is the reduction of the remainder.
+  // While set, the register is what the lanes reduce to.
   mutable bool folding_ = false;
-  // Low half first, as the processor's 128-bit register lies in memory.
-  alignas(16) mutable uint64_t remainder_[2] = {0, 0};
+  // Four 128-bit lanes, each low half first as the processor's register lies in memory; the run folded so
+  // far is lane 0 times x^384 plus lane 1 times x^256 plus lane 2 times x^128 plus lane 3.
+  alignas(16) mutable uint64_t lanes_[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   mutable uint32_t* next_ = words_;
   mutable uint32_t words_[kPendingWords];
 };

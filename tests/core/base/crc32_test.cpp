@@ -167,7 +167,7 @@ TEST(Crc32Test, GatheredWordsMatchTheBytewiseLoop) {
       }
       default:
         // Runs of words long enough to be folded in more than once.
-        for (int i = 0; i < int(value % 150); ++i) {
+        for (int i = 0; i < int(value % 700); ++i) {
           const uint32_t word = uint32_t(random());
           crc.AddUInt32(word);
           fed.insert(fed.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
