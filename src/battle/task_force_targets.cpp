@@ -194,7 +194,7 @@ class TargetScorer {
     const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
     const float base = view.match * entry.weight * damage;
     if (base <= floor) return 0;
-    return Placed(entry, base, floor);
+    return Placed(view.position, view.radius, view.squadron, base, floor);
   }
 
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
@@ -206,23 +206,24 @@ class TargetScorer {
     const float damage = damage_.At(entry.unit);
     const float base = match * entry.weight * damage;
     if (base <= floor) return 0;
-    return Placed(entry, base, floor);
+    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
+    return Placed(target.position, TargetRadius(world_, entry.unit),
+                  target.kind == static_cast<uint8_t>(UnitKind::kSquadron), base, floor);
   }
 
  private:
-  // The score from `base` on: the falloff past the reach and the turn to bring the best arc to bear.
-  float Placed(const TargetEntry& entry, float base, float floor) const {
+  // The score from `base` on for a target at `at` of `radius`: the falloff past the reach and the turn to
+  // bring the best arc to bear.
+  float Placed(Point at, float radius, bool squadron, float base, float floor) const {
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
-    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
-    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float reach = squadron ? reachCraft_ : reachShips_;
-    const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
+    const float gap = plane::Distance(self.position, at) - radius;
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
     const float reached = base * falloff;
     if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
     const float off =
-        std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
+        std::fabs(WrapAngle(RelativeBearing(self, at) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
     return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
@@ -308,6 +309,12 @@ void World::DecideGroupTargets(int32_t index) {
     const int32_t target = group->targets[at].unit;
     EntryView& view = views[at];
     view.inPlay = InPlay(target);
+    if (view.inPlay) {
+      const Unit& unit = units[static_cast<size_t>(target)];
+      view.position = unit.position;
+      view.radius = TargetRadius(*this, target);
+      view.squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+    }
     if (SquadronOf(target) != nullptr) {
       view.kind = SteadyDamageRates::TargetKind::kSquadron;
       view.agility = Agility(target);
