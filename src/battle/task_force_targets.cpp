@@ -42,6 +42,19 @@ float RelativeBearing(const Unit& from, Point to) {
   return WrapAngle(std::atan2(to.y - from.position.y, to.x - from.position.x) - from.heading);
 }
 
+// InArc(arc, RelativeBearing(from, to)), `heading` being the direction of the unit's heading: the bearing
+// is worked out only for a point too near the arc's edge to tell without it.
+bool InArcFrom(uint8_t arc, const Unit& from, Point heading, Point to) {
+  switch (plane::CompareArc(arc, heading, plane::Sub(to, from.position))) {
+    case plane::AngleSide::kWithin:
+      return true;
+    case plane::AngleSide::kBeyond:
+      return false;
+    default:
+      return InArc(arc, RelativeBearing(from, to));
+  }
+}
+
 // The unit's own current target: its ship's or squadron's, none for other kinds.
 int32_t OwnTarget(const World& world, int32_t unit) {
   if (const Ship* ship = world.ShipOf(unit)) return ship->target;
@@ -85,13 +98,16 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
     open |= uint64_t{1} << (k - run.first);
   }
   craft = -1;
+  // Worked out for the first craft whose arc is asked.
+  std::optional<Point> heading;
   while (open != 0) {
     auto best = static_cast<size_t>(std::countr_zero(open));
     for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
       const auto at = static_cast<size_t>(std::countr_zero(rest));
       if (distances[at] < distances[best]) best = at;
     }
-    if (InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+    if (!heading) heading = plane::Direction(from.heading);
+    if (InArcFrom(weapon.arc, from, *heading, world.fighters[run.first + best].position)) {
       craft = static_cast<int32_t>(run.first + best);
       return true;
     }
@@ -442,7 +458,7 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   if (world.ShipOf(target) != nullptr) {
     return weapon.damageVsShips > 0 &&
            plane::Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
-           InArc(weapon.arc, RelativeBearing(from, to.position));
+           InArcFrom(weapon.arc, from, plane::Direction(from.heading), to.position);
   }
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||
