@@ -154,8 +154,19 @@ void World::BuildGroupTargets(int32_t index) {
     const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
+      // What the members' rates ask of the target, looked up once for all of them.
+      SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+      float agility = 0;
+      bool shieldsUp = false;
+      if (SquadronOf(u) != nullptr) {
+        kind = SteadyDamageRates::TargetKind::kSquadron;
+        agility = Agility(u);
+      } else if (const Ship* ship = ShipOf(u)) {
+        kind = SteadyDamageRates::TargetKind::kShip;
+        shieldsUp = ship->shields > 0;
+      }
       float fire = 0;
-      for (const SteadyDamageRates& member : memberFire) fire += member.At(u);
+      for (const SteadyDamageRates& member : memberFire) fire += member.At(u, kind, agility, shieldsUp);
       const float seconds = TimeToKill(u, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
