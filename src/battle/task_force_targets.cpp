@@ -86,7 +86,8 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
                        int32_t& craft) {
   constexpr size_t kMostCraft = 64;
   if (run.end - run.first > kMostCraft) return false;
-  std::array<float, kMostCraft> distances{};
+  // Only the places of `open` are ever read, each written first: the table needs no clearing.
+  std::array<float, kMostCraft> distances;
   uint64_t open = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
