@@ -693,10 +693,13 @@ void World::UpdateSquadronCentroids() {
     }
     if (living == 0) continue;
     const Point centre = MeanOf(sum, living);
-    float extent = 0;
+    // A rounded square root never reverses an order, so the root of the largest square is the largest
+    // distance: one root for the squadron instead of one a craft.
+    float extentSquared = 0;
     for (size_t k = run.first; k < run.end; ++k) {
-      if (fighters[k].alive) extent = std::max(extent, plane::Distance(fighters[k].position, centre));
+      if (fighters[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(fighters[k].position, centre));
     }
+    const float extent = std::sqrt(extentSquared);
     squadron.centroid = centre;
     squadron.radius = extent + 8;
     u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));
