@@ -155,10 +155,15 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
   } else {
     list.Add(ship->target, 1);
     if (const Group* g = GroupAt(u.group)) {
+      // Most of the list lies beyond the ship's reach: the same gap test the threat list makes, made here
+      // first, passes over them without the list's other checks.
+      const float threatReach = cls.longRange + sm::kThreatReachMargin;
       int added = 0;
       for (const TargetEntry& entry : g->targets) {
         if (added >= sm::kSecondaryThreats) break;
         if (entry.unit == ship->target || ShipOf(entry.unit) == nullptr) continue;
+        const auto at = static_cast<size_t>(entry.unit);
+        if (plane::Distance(u.position, units[at].position) - classes[at].radius > threatReach) continue;
         if (list.Add(entry.unit, sm::kSecondaryThreatWeight)) ++added;
       }
     }
