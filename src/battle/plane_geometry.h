@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "battle/battle_records.h"
 
@@ -32,6 +33,69 @@ inline Point UnitTowards(Point from, Point to, Point fallback, float tiny = 1e-6
   if (!(length > tiny)) return fallback;
   return {d.x / length, d.y / length};
 }
+// How an angle between two directions compares with a limit, told from their dot and cross products
+// without an arc tangent: the passes that only compare a bearing with a cone or an arc ask this first and
+// work out the bearing only when it is too close to the limit to tell.
+enum class AngleSide : uint8_t { kWithin, kBeyond, kUnsure };
+
+// A limit strictly between the margin and a right angle less the margin, with the squared cosines just
+// inside and just outside it.
+class AngleLimit {
+ public:
+  // Far beyond what rounding the bearing, the heading and their difference can move an angle by.
+  static constexpr double kMargin = 1e-4;
+  explicit constexpr AngleLimit(double limit)
+      : inner_(Squared(Cosine(limit - kMargin))), outer_(Squared(Cosine(limit + kMargin))) {}
+
+  // Whether the angle between `axis` (a unit vector, to within rounding) and `v` is clearly within the
+  // limit, clearly beyond it, or too near it (or `v` too short) to tell.
+  AngleSide Compare(Point axis, Point v) const {
+    // Products of floats are exact in double; the sums round far below the margin.
+    const double dot = static_cast<double>(axis.x) * v.x + static_cast<double>(axis.y) * v.y;
+    const double cross = static_cast<double>(axis.x) * v.y - static_cast<double>(axis.y) * v.x;
+    const double dot2 = dot * dot;
+    const double length2 = dot2 + cross * cross;
+    if (dot > 0 && dot2 > length2 * inner_) return AngleSide::kWithin;
+    if (dot < 0 || (dot2 < length2 * outer_ && length2 > 0)) return AngleSide::kBeyond;
+    return AngleSide::kUnsure;
+  }
+
+ private:
+  static constexpr double Squared(double x) { return x * x; }
+  // A cosine by its series, exact to double rounding below a right angle, so that limits are constants.
+  static constexpr double Cosine(double x) {
+    double term = 1;
+    double sum = 1;
+    for (int k = 1; k < 16; ++k) {
+      term *= -x * x / static_cast<double>((2 * k - 1) * (2 * k));
+      sum += term;
+    }
+    return sum;
+  }
+
+  double inner_;
+  double outer_;
+};
+
+// The centre line of a battery arc for a unit whose heading has the unit vector `heading`: the fore arc
+// along it, the aft against it, port a quarter turn to the left and starboard to the right, as
+// ArcDirection turns them.
+inline Point ArcAxis(uint8_t arc, Point heading) {
+  switch (arc) {
+    case 1:
+      return {-heading.x, -heading.y};
+    case 2:
+      return {-heading.y, heading.x};
+    case 3:
+      return {heading.y, -heading.x};
+    default:
+      return heading;
+  }
+}
+inline constexpr AngleLimit kArcReachLimit{kArcReach};
+// InArc(arc, the bearing of `v` relative to the heading) where it can be told without the bearing.
+inline AngleSide CompareArc(uint8_t arc, Point heading, Point v) { return kArcReachLimit.Compare(ArcAxis(arc, heading), v); }
+
 // Each coordinate brought into the battlefield square.
 inline Point ClampToField(Point p) {
   return {std::clamp(p.x, -kFieldBound, kFieldBound), std::clamp(p.y, -kFieldBound, kFieldBound)};

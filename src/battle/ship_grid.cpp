@@ -49,9 +49,12 @@ void ShipGrid::Rebuild(const World& world, int32_t cellsPerSide) {
   next_.assign(count, -1);
   prev_.assign(count, -1);
   cell_.assign(count, -1);
+  position_.assign(count, Point{});
   for (size_t k = 0; k < count; ++k) {
     const Ship& ship = world.ships[k];
-    if (inPlay(ship)) Link(static_cast<int32_t>(k), CellOf(world.units[static_cast<size_t>(ship.unit)].position));
+    if (!inPlay(ship)) continue;
+    const Point position = world.units[static_cast<size_t>(ship.unit)].position;
+    Link(static_cast<int32_t>(k), CellOf(position), position);
   }
 }
 
@@ -64,9 +67,10 @@ int32_t ShipGrid::CellIndex(float coordinate) const {
   return std::clamp(index, 0, side_ - 1);
 }
 
-void ShipGrid::Link(int32_t ship, int32_t cell) {
+void ShipGrid::Link(int32_t ship, int32_t cell, Point position) {
   const auto s = static_cast<size_t>(ship);
   cell_[s] = cell;
+  position_[s] = position;
   prev_[s] = -1;
   next_[s] = heads_[static_cast<size_t>(cell)];
   if (next_[s] >= 0) prev_[static_cast<size_t>(next_[s])] = ship;
@@ -87,9 +91,12 @@ void ShipGrid::Unlink(int32_t ship) {
 void ShipGrid::Move(int32_t ship, Point position) {
   if (ship < 0 || static_cast<size_t>(ship) >= cell_.size() || cell_[static_cast<size_t>(ship)] < 0) return;
   const int32_t cell = CellOf(position);
-  if (cell == cell_[static_cast<size_t>(ship)]) return;
+  if (cell == cell_[static_cast<size_t>(ship)]) {
+    position_[static_cast<size_t>(ship)] = position;
+    return;
+  }
   Unlink(ship);
-  Link(ship, cell);
+  Link(ship, cell, position);
 }
 
 void ShipGrid::Remove(int32_t ship) {
@@ -115,6 +122,9 @@ void ShipGrid::Collect(Point centre, float reach, std::vector<int32_t>& out) con
   for (int32_t y = y0; y <= y1; ++y) {
     for (int32_t x = x0; x <= x1; ++x) {
       for (int32_t k = heads_[static_cast<size_t>(y * side_ + x)]; k >= 0; k = next_[static_cast<size_t>(k)]) {
+        // A position that is not a number fails neither test and stays in.
+        const Point at = position_[static_cast<size_t>(k)];
+        if (std::fabs(at.x - centre.x) > r || std::fabs(at.y - centre.y) > r) continue;
         out.push_back(k);
       }
     }

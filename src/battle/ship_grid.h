@@ -25,7 +25,7 @@ class ShipGrid {
   void Rebuild(const World& world, int32_t cellsPerSide);
 
   // Appends to `out`, ascending, every ship of the grid lying within `reach` of `centre` (and possibly some
-  // farther).
+  // farther, though none farther along either axis).
   void Collect(Point centre, float reach, std::vector<int32_t>& out) const;
   // Follows a ship that moved; leaves one that is not in the grid alone.
   void Move(int32_t ship, Point position);
@@ -37,7 +37,7 @@ class ShipGrid {
  private:
   int32_t CellIndex(float coordinate) const;
   int32_t CellOf(Point position) const { return CellIndex(position.y) * side_ + CellIndex(position.x); }
-  void Link(int32_t ship, int32_t cell);
+  void Link(int32_t ship, int32_t cell, Point position);
   void Unlink(int32_t ship);
 
   int32_t side_ = 1;
@@ -47,6 +47,8 @@ class ShipGrid {
   std::vector<int32_t> next_;   // per ship
   std::vector<int32_t> prev_;
   std::vector<int32_t> cell_;  // -1 while not in the grid
+  // Per ship, where the grid last saw it: a search passes over the ships of its cells beyond its reach.
+  std::vector<Point> position_;
 };
 
 }  // namespace qor::battle

@@ -79,12 +79,16 @@ CoverageTerms TermsOf(std::span<const Threat> threats, const bool (&eligible)[kA
 
 // How much of the ship's fire the threats take at this heading, over the eligible arcs.
 float Coverage(const CoverageTerms& terms, float heading) {
+  // With every term finite and not negative, an arc the threat lies outside of adds a zero that leaves
+  // the sum as it is, so its share is not worked out.
+  const bool skipOutside = terms.most >= 0;
   float cov = 0;
   for (size_t t = 0; t < terms.threats; ++t) {
     const float relative = WrapAngle(terms.bearing[t] - heading);
     for (uint8_t arc = 0; arc < kArcCount; ++arc) {
       if (!terms.used[t][arc]) continue;
       const float off = std::fabs(WrapAngle(relative - ArcDirection(arc)));
+      if (skipOutside && off >= kArcFadeEnd) continue;
       const float share = std::clamp((kArcFadeEnd - off) / kArcFadeWidth, 0.0f, 1.0f);
       cov += terms.weighted[t][arc] * share;
     }
@@ -151,10 +155,15 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
   } else {
     list.Add(ship->target, 1);
     if (const Group* g = GroupAt(u.group)) {
+      // Most of the list lies beyond the ship's reach: the same gap test the threat list makes, made here
+      // first, passes over them without the list's other checks.
+      const float threatReach = cls.longRange + sm::kThreatReachMargin;
       int added = 0;
       for (const TargetEntry& entry : g->targets) {
         if (added >= sm::kSecondaryThreats) break;
         if (entry.unit == ship->target || ShipOf(entry.unit) == nullptr) continue;
+        const auto at = static_cast<size_t>(entry.unit);
+        if (plane::Distance(u.position, units[at].position) - classes[at].radius > threatReach) continue;
         if (list.Add(entry.unit, sm::kSecondaryThreatWeight)) ++added;
       }
     }
@@ -202,9 +211,13 @@ FacingChoice World::ChooseFacing(int32_t unit, uint8_t facing, Point goal) const
   const float mostShare = terms.most >= 0 ? terms.most / norm : -1.0f;
   FacingChoice best{0, 0};
   float bestScore = -1e9f;
+  // The pull toward the goal is at most this (a cosine is never above 1), which settles most headings
+  // without their cosine.
+  const float mostToGoal = 0.6f * closeness;
   for (const float h : std::span<const float>(candidates.data(), count)) {
-    const float toGoal = 0.6f * closeness * std::cos(WrapAngle(g - h));
     const float turning = 0.03f * std::fabs(WrapAngle(h - u.heading)) / turn;
+    if (mostShare >= 0 && !(mostToGoal + mostShare - turning > bestScore)) continue;
+    const float toGoal = mostToGoal * std::cos(WrapAngle(g - h));
     if (mostShare >= 0 && !(toGoal + mostShare - turning > bestScore)) continue;
     const float cov = sm::Coverage(terms, h);
     const float score = toGoal + cov / norm - turning;

@@ -439,10 +439,48 @@ void DecideSquadron(World& world, DecisionFacts& facts, Squadron& squadron) {
                    : 0.0f;
 }
 
-// One tick of a craft's flight: turn toward the aim by at most `step`, then fly on at `speed`.
-void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, float step, float speed) {
-  const float turn = WrapAngle(plane::BearingTo(craft.position, aim) - craft.heading);
-  craft.heading = WrapAngle(craft.heading + std::clamp(turn, -step, step));
+// How far a craft turns in a tick, with the tangent of a little more than that: an aim whose angle off the
+// heading clearly passes the limit gets the full turn without its bearing being asked.
+struct TurnLimit {
+  explicit TurnLimit(float limit) : step(limit) {
+    // Up to a right angle, where the tangent test below holds.
+    quick = step >= 0 && step < 1.5f;
+    if (quick) tangent = std::tan(static_cast<double>(step) + kTurnMargin);
+  }
+  // Past this much over the limit, the bearing's rounding cannot bring the turn back under it.
+  static constexpr double kTurnMargin = 1e-4;
+  float step;
+  bool quick = false;
+  double tangent = 0;
+};
+
+// The tangent of how near to straight behind an aim may lie for its turn's side to be clear: there the
+// wrapped turn could come out either way.
+constexpr double kBehindTangent = 1e-3;
+
+// Whether the aim `to` (relative to the craft) lies clearly beyond the limit on one side of the heading's
+// direction, so that the turn is the limit whatever the exact bearing; `turn` then takes that limit. The
+// arc tangent is the costliest step of a craft's flight and most craft turning hard need none.
+bool BeyondTurnLimit(Point heading, Point to, const TurnLimit& limit, float& turn) {
+  if (!limit.quick) return false;
+  // Products of floats are exact in double, so only the sums round, far below the margins.
+  const double cross = static_cast<double>(heading.x) * to.y - static_cast<double>(heading.y) * to.x;
+  const double dot = static_cast<double>(heading.x) * to.x + static_cast<double>(heading.y) * to.y;
+  const double side = std::fabs(cross);
+  const bool beyond = dot > 0 ? side > dot * limit.tangent : side > -dot * kBehindTangent;
+  if (!beyond) return false;
+  turn = cross > 0 ? limit.step : -limit.step;
+  return true;
+}
+
+// One tick of a craft's flight: turn toward the aim by at most the limit, then fly on at `speed`.
+void Steer(CraftDirections& directions, size_t k, Fighter& craft, Point aim, const TurnLimit& limit, float speed) {
+  const Point to = plane::Sub(aim, craft.position);
+  float turn = 0;
+  if (!BeyondTurnLimit(directions.Of(k, craft.heading), to, limit, turn)) {
+    turn = std::clamp(WrapAngle(plane::Bearing(to) - craft.heading), -limit.step, limit.step);
+  }
+  craft.heading = WrapAngle(craft.heading + turn);
   const Point velocity = plane::Scale(directions.Of(k, craft.heading), speed);
   craft.position = plane::Add(craft.position, plane::Scale(velocity, kTickSeconds));
 }
@@ -500,11 +538,11 @@ FormationFrame FormationFrameOf(const Squadron& q, int64_t tick, float speed) {
 }
 
 void FlyToSlot(CraftDirections& directions, size_t k, Fighter& craft, const FormationFrame& frame, int32_t i,
-               float turnRate, float speed) {
+               const TurnLimit& limit, float speed) {
   const Point slot = CraftRowSlot(frame.centre, i, frame.c, frame.s);
   craft.manoeuvre = kFormation;
   const bool near = plane::Distance(craft.position, slot) <= kSlotNear;
-  Steer(directions, k, craft, slot, kTickSeconds * turnRate, near ? 0.75f * speed : speed);
+  Steer(directions, k, craft, slot, limit, near ? 0.75f * speed : speed);
 }
 
 }  // namespace
@@ -517,7 +555,9 @@ void World::FlyFighters() {
     if (q.state != 1 || !ValidUnit(q.unit)) continue;
     const float turnRate = TurnRate(q.unit);
     const float speed = EffectiveSpeed(q.unit);
-    const float step = kTickSeconds * turnRate;
+    const TurnLimit step(kTickSeconds * turnRate);
+    // The station run's orbit turns twice as fast; worked out for its first craft.
+    std::optional<TurnLimit> orbitStep;
     const uint8_t side = units[static_cast<size_t>(q.unit)].side;
     if (q.mission == kEscort && InPlay(q.target)) {
       q.anchor = units[static_cast<size_t>(q.target)].position;
@@ -534,7 +574,7 @@ void World::FlyFighters() {
     std::optional<FormationFrame> frame;
     const auto flyInFormation = [&](Fighter& craft, int32_t i) {
       if (!frame) frame = FormationFrameOf(q, tick, speed);
-      FlyToSlot(directions, run.first + static_cast<size_t>(i), craft, *frame, i, turnRate, speed);
+      FlyToSlot(directions, run.first + static_cast<size_t>(i), craft, *frame, i, step, speed);
     };
     for (size_t k = run.first; k < run.end; ++k) {
       Fighter& craft = fighters[k];
@@ -608,7 +648,9 @@ void World::FlyFighters() {
         if (q.runTicks > 0) {
           const float orbit = static_cast<float>(i % 3) * kRunOrbitStep + targetRadius + kRunOrbitClearance;
           const float around = plane::BearingTo(targetAt, craft.position) + 0.3f;
-          Steer(directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), 2 * step, speed);
+          if (!orbitStep) orbitStep.emplace(2 * step.step);
+          Steer(directions, k, craft, plane::Add(targetAt, plane::Scale(plane::Direction(around), orbit)), *orbitStep,
+                speed);
         } else {
           craft.manoeuvre = kApproach;
           Steer(directions, k, craft, ApproachPoint(targetAt, targetRadius, i), step, speed);
@@ -651,10 +693,13 @@ void World::UpdateSquadronCentroids() {
     }
     if (living == 0) continue;
     const Point centre = MeanOf(sum, living);
-    float extent = 0;
+    // A rounded square root never reverses an order, so the root of the largest square is the largest
+    // distance: one root for the squadron instead of one a craft.
+    float extentSquared = 0;
     for (size_t k = run.first; k < run.end; ++k) {
-      if (fighters[k].alive) extent = std::max(extent, plane::Distance(fighters[k].position, centre));
+      if (fighters[k].alive) extentSquared = std::max(extentSquared, plane::DistanceSquared(fighters[k].position, centre));
     }
+    const float extent = std::sqrt(extentSquared);
     squadron.centroid = centre;
     squadron.radius = extent + 8;
     u.velocity = plane::Scale(plane::Sub(centre, u.position), static_cast<float>(kTicksPerSecond));

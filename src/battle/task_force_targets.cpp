@@ -42,6 +42,19 @@ float RelativeBearing(const Unit& from, Point to) {
   return WrapAngle(std::atan2(to.y - from.position.y, to.x - from.position.x) - from.heading);
 }
 
+// InArc(arc, RelativeBearing(from, to)), `heading` being the direction of the unit's heading: the bearing
+// is worked out only for a point too near the arc's edge to tell without it.
+bool InArcFrom(uint8_t arc, const Unit& from, Point heading, Point to) {
+  switch (plane::CompareArc(arc, heading, plane::Sub(to, from.position))) {
+    case plane::AngleSide::kWithin:
+      return true;
+    case plane::AngleSide::kBeyond:
+      return false;
+    default:
+      return InArc(arc, RelativeBearing(from, to));
+  }
+}
+
 // The unit's own current target: its ship's or squadron's, none for other kinds.
 int32_t OwnTarget(const World& world, int32_t unit) {
   if (const Ship* ship = world.ShipOf(unit)) return ship->target;
@@ -73,7 +86,8 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
                        int32_t& craft) {
   constexpr size_t kMostCraft = 64;
   if (run.end - run.first > kMostCraft) return false;
-  std::array<float, kMostCraft> distances{};
+  // Only the places of `open` are ever read, each written first: the table needs no clearing.
+  std::array<float, kMostCraft> distances;
   uint64_t open = 0;
   for (size_t k = run.first; k < run.end; ++k) {
     const Fighter& fighter = world.fighters[k];
@@ -85,13 +99,16 @@ bool NearestCraftInArc(const World& world, const ClassWeapon& weapon, const Unit
     open |= uint64_t{1} << (k - run.first);
   }
   craft = -1;
+  // Worked out for the first craft whose arc is asked.
+  std::optional<Point> heading;
   while (open != 0) {
     auto best = static_cast<size_t>(std::countr_zero(open));
     for (uint64_t rest = open & (open - 1); rest != 0; rest &= rest - 1) {
       const auto at = static_cast<size_t>(std::countr_zero(rest));
       if (distances[at] < distances[best]) best = at;
     }
-    if (InArc(weapon.arc, RelativeBearing(from, world.fighters[run.first + best].position))) {
+    if (!heading) heading = plane::Direction(from.heading);
+    if (InArcFrom(weapon.arc, from, *heading, world.fighters[run.first + best].position)) {
       craft = static_cast<int32_t>(run.first + best);
       return true;
     }
@@ -138,8 +155,19 @@ void World::BuildGroupTargets(int32_t index) {
     const float strength = standing.hitPoints / std::max(NominalHitPoints(u), 1.0f);
     float weight = strength > 1 ? 1.0f : 1.5f - 0.5f * std::max(strength, 0.0f);
     if (priority.finishOff == 1) {
+      // What the members' rates ask of the target, looked up once for all of them.
+      SteadyDamageRates::TargetKind kind = SteadyDamageRates::TargetKind::kOther;
+      float agility = 0;
+      bool shieldsUp = false;
+      if (SquadronOf(u) != nullptr) {
+        kind = SteadyDamageRates::TargetKind::kSquadron;
+        agility = Agility(u);
+      } else if (const Ship* ship = ShipOf(u)) {
+        kind = SteadyDamageRates::TargetKind::kShip;
+        shieldsUp = ship->shields > 0;
+      }
       float fire = 0;
-      for (const SteadyDamageRates& member : memberFire) fire += member.At(u);
+      for (const SteadyDamageRates& member : memberFire) fire += member.At(u, kind, agility, shieldsUp);
       const float seconds = TimeToKill(u, fire);
       if (seconds >= 0 && seconds < kFinishOffSeconds) weight *= kFinishOffFactor;
     }
@@ -194,7 +222,7 @@ class TargetScorer {
     const float damage = damage_.At(entry.unit, view.kind, view.agility, view.shieldsUp);
     const float base = view.match * entry.weight * damage;
     if (base <= floor) return 0;
-    return Placed(entry, base, floor);
+    return Placed(view.position, view.radius, view.squadron, base, floor);
   }
 
   // The same for a caller that wants only scores above `floor`: one that cannot beat it may come back as 0
@@ -206,23 +234,24 @@ class TargetScorer {
     const float damage = damage_.At(entry.unit);
     const float base = match * entry.weight * damage;
     if (base <= floor) return 0;
-    return Placed(entry, base, floor);
+    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
+    return Placed(target.position, TargetRadius(world_, entry.unit),
+                  target.kind == static_cast<uint8_t>(UnitKind::kSquadron), base, floor);
   }
 
  private:
-  // The score from `base` on: the falloff past the reach and the turn to bring the best arc to bear.
-  float Placed(const TargetEntry& entry, float base, float floor) const {
+  // The score from `base` on for a target at `at` of `radius`: the falloff past the reach and the turn to
+  // bring the best arc to bear.
+  float Placed(Point at, float radius, bool squadron, float base, float floor) const {
     const Unit& self = world_.units[static_cast<size_t>(unit_)];
-    const Unit& target = world_.units[static_cast<size_t>(entry.unit)];
-    const bool squadron = target.kind == static_cast<uint8_t>(UnitKind::kSquadron);
     const float reach = squadron ? reachCraft_ : reachShips_;
-    const float gap = plane::Distance(self.position, target.position) - TargetRadius(world_, entry.unit);
+    const float gap = plane::Distance(self.position, at) - radius;
     const float falloff = reach >= gap ? 1.0f : 1.0f / ((gap - reach) / kReachFalloff + 1);
     const float reached = base * falloff;
     if (reached <= floor) return 0;
     const uint8_t best = squadron ? bestArcCraft_ : bestArcShips_;
     const float off =
-        std::fabs(WrapAngle(RelativeBearing(self, target.position) - ArcDirection(best))) - kArcHalfWidth;
+        std::fabs(WrapAngle(RelativeBearing(self, at) - ArcDirection(best))) - kArcHalfWidth;
     // A ten-second turn to bring the best arc to bear halves the score.
     return reached / (std::max(off, 0.0f) / turn_ / 10 + 1);
   }
@@ -308,6 +337,12 @@ void World::DecideGroupTargets(int32_t index) {
     const int32_t target = group->targets[at].unit;
     EntryView& view = views[at];
     view.inPlay = InPlay(target);
+    if (view.inPlay) {
+      const Unit& unit = units[static_cast<size_t>(target)];
+      view.position = unit.position;
+      view.radius = TargetRadius(*this, target);
+      view.squadron = unit.kind == static_cast<uint8_t>(UnitKind::kSquadron);
+    }
     if (SquadronOf(target) != nullptr) {
       view.kind = SteadyDamageRates::TargetKind::kSquadron;
       view.agility = Agility(target);
@@ -435,7 +470,7 @@ bool InBatteryReach(const World& world, int battery, int32_t shooter, int32_t ta
   if (world.ShipOf(target) != nullptr) {
     return weapon.damageVsShips > 0 &&
            plane::Distance(from.position, to.position) - world.classes[static_cast<size_t>(target)].radius <= weapon.range &&
-           InArc(weapon.arc, RelativeBearing(from, to.position));
+           InArcFrom(weapon.arc, from, plane::Direction(from.heading), to.position);
   }
   const Squadron* squadron = world.SquadronOf(target);
   if (squadron == nullptr || weapon.damageVsFighters <= 0 ||

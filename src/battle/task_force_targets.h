@@ -96,6 +96,10 @@ struct EntryView {
   float agility = 0;
   bool shieldsUp = false;
   float match = 0;
+  // Where the target stands, its radius as the falloff sees it, and whether it is a squadron.
+  Point position;
+  float radius = 0;
+  bool squadron = false;
 };
 // Whether the battery can reach the target now, in range and in its arc; for a squadron the nearest of
 // its craft in range and arc goes to `craft`.

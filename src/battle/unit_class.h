@@ -156,10 +156,9 @@ inline float ArcDirection(uint8_t arc) {
       return 0;
   }
 }
+// How far either side of its direction a battery arc reaches: fifty degrees.
+inline constexpr float kArcReach = 0.87266463f;
 // Whether a bearing relative to the heading lies within fifty degrees of the arc's direction.
-inline bool InArc(uint8_t arc, float bearing) {
-  constexpr float kHalfWidth = 0.87266463f;  // fifty degrees
-  return std::fabs(WrapAngle(bearing - ArcDirection(arc))) <= kHalfWidth;
-}
+inline bool InArc(uint8_t arc, float bearing) { return std::fabs(WrapAngle(bearing - ArcDirection(arc))) <= kArcReach; }
 
 }  // namespace qor::battle

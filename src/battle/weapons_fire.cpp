@@ -65,6 +65,35 @@ bool ShieldsUp(const World& world, int32_t unit) {
 
 void CountDown(int16_t& cooldown) { cooldown = static_cast<int16_t>(std::max(cooldown - 1, 0)); }
 
+constexpr plane::AngleLimit kGunConeLimit{kGunCone};
+constexpr plane::AngleLimit kTorpedoConeLimit{kTorpedoCone};
+
+// Whether `to` lies within `cone` of a craft's heading, as |WrapAngle(bearing - heading)| <= cone tells it;
+// `heading` is the heading's direction. The bearing is worked out, once, only near the cone's edge.
+class ConeTest {
+ public:
+  ConeTest(const Fighter& craft, Point heading, Point to)
+      : from_(craft.position), headingAngle_(craft.heading), heading_(heading), to_(to) {}
+  bool Within(const plane::AngleLimit& limit, float cone) {
+    switch (limit.Compare(heading_, Sub(to_, from_))) {
+      case plane::AngleSide::kWithin:
+        return true;
+      case plane::AngleSide::kBeyond:
+        return false;
+      default:
+        if (bearing_ < 0) bearing_ = std::fabs(WrapAngle(plane::BearingTo(from_, to_) - headingAngle_));
+        return bearing_ <= cone;
+    }
+  }
+
+ private:
+  Point from_;
+  float headingAngle_;
+  Point heading_;
+  Point to_;
+  float bearing_ = -1;
+};
+
 }  // namespace
 
 ShipWeaponRow ShipWeaponOf(uint8_t kind) { return kind < std::size(kShipWeapons) ? kShipWeapons[kind] : kShipWeapons[0]; }
@@ -239,7 +268,8 @@ void World::FireFighters() {
         if (!LiveFighterOf(*this, *enemyFlight, x) || craft.gunCooldown != 0 || cls.dogfightDamage <= 0) continue;
         const Point quarry = fighters[static_cast<size_t>(x)].position;
         if (Distance(craft.position, quarry) > cls.laserRange ||
-            std::fabs(WrapAngle(plane::BearingTo(craft.position, quarry) - craft.heading)) > kGunCone) {
+            !ConeTest(craft, scratch.craftDirections.Of(static_cast<size_t>(f), craft.heading), quarry)
+                 .Within(kGunConeLimit, kGunCone)) {
           continue;
         }
         const float chance = own * 0.6f * Ratio(agility, Agility(t)) * theirs;
@@ -255,8 +285,8 @@ void World::FireFighters() {
       const bool gunsReady = craft.gunCooldown < 1 && (laserReaches || ionReaches);
       // The bearing (an arc tangent) is asked only of a craft with something ready to fire in reach.
       if (!torpedoReady && !gunsReady) continue;
-      const float bearing = std::fabs(WrapAngle(plane::BearingTo(craft.position, targetPosition) - craft.heading));
-      if (torpedoReady && bearing <= kTorpedoCone) {
+      ConeTest cone(craft, scratch.craftDirections.Of(static_cast<size_t>(f), craft.heading), targetPosition);
+      if (torpedoReady && cone.Within(kTorpedoConeLimit, kTorpedoCone)) {
         const int salvo = std::min<int>(craft.torpedoes, kTorpedoesPerSalvo);
         // A torpedo flies at the ship as a bolt does, slower and heavier.
         for (int k = 0; k < salvo; ++k) {
@@ -267,7 +297,7 @@ void World::FireFighters() {
         salvoCraft.torpedoes = static_cast<int16_t>(salvoCraft.torpedoes - salvo);
         salvoCraft.torpedoCooldown = kTorpedoReloadTicks;
       }
-      if (!gunsReady || bearing > kGunCone) continue;
+      if (!gunsReady || !cone.Within(kGunConeLimit, kGunCone)) continue;
       const float chance = own * 0.9f * theirs;
       bool fired = false;
       if (laserReaches) {

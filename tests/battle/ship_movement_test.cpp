@@ -441,8 +441,30 @@ TEST(ShipGridSearch, FindsEveryShipWithinReachInShipOrder) {
       if (!unit.inPlay) {
         EXPECT_FALSE(listed) << k;
       }
+      // Nothing farther than the reach along either axis (one unit more covers the cell rounding).
+      if (listed) {
+        EXPECT_LE(std::fabs(unit.position.x - centre.x), reach + 1) << k;
+        EXPECT_LE(std::fabs(unit.position.y - centre.y), reach + 1) << k;
+      }
     }
   }
+}
+
+TEST(ShipGridSearch, FollowsAShipMovedWithinItsCell) {
+  MovementWorld m(2);
+  m.Place(m.units[0], 100, 100);
+  m.Place(m.units[1], -20000, -20000);
+  ShipGrid grid(m.world);
+  // A short step keeps the ship in its cell: a search about where it went must still find it, and one
+  // about where it was must not.
+  m.Place(m.units[0], 400, 100);
+  grid.Move(0, m.U(m.units[0]).position);
+  std::vector<int32_t> found;
+  grid.Collect({420, 100}, 50, found);
+  EXPECT_EQ(found, std::vector<int32_t>{0});
+  found.clear();
+  grid.Collect({90, 100}, 50, found);
+  EXPECT_TRUE(found.empty());
 }
 
 }  // namespace
