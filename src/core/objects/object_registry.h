@@ -54,6 +54,9 @@ class ObjectEntry : public IdNode {
   GameObj* copies_[kCopyCount] = {nullptr, nullptr, nullptr};
   // Made by the registry in its own block of entries rather than handed in.
   bool pooled_ = false;
+  // Where the entry last stood in its row: a walk that goes on from an entry looks there before it
+  // searches, since only filing or unfiling in the middle of the row moves it.
+  mutable uint32_t row_hint_ = 0;
 };
 
 // One per running game. Has no saved form: a load rebuilds it by registering every copy it reads.
@@ -198,9 +201,19 @@ class ObjectRegistry {
   ObjectEntry* MakeEntry(uint32_t instance, int32_t type_code);
   void FreeEntry(ObjectEntry* entry);
 
+  // The entry filed under an instance number, for the numbers below kIndexedInstances: most lookups of a
+  // game step go through it instead of searching a row. An instance number several type codes share is
+  // indexed for the first entry filed with it; the entries left out (and those above the bound) are
+  // counted, and only while some are does a lookup the index cannot answer search its row.
+  static constexpr uint32_t kIndexedInstances = 1u << 20;
+  void IndexEntry(ObjectEntry* entry);
+  void UnindexEntry(const ObjectEntry* entry);
+
   int32_t status_ = 1;
   Rows rows_;
   size_t count_ = 0;
+  std::vector<ObjectEntry*> by_instance_;
+  size_t unindexed_ = 0;
   uint32_t next_free_instance_ = 1;
   std::deque<ObjectEntry> pool_;
   std::vector<ObjectEntry*> unused_;

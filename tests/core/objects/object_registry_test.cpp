@@ -430,6 +430,45 @@ TEST_F(ObjectRegistryTest, LongWalksVisitEveryEntryOnce) {
   EXPECT_EQ(Walk(type_range::kSystems, 1, 1), expected);
 }
 
+// Type codes may share an instance number, and numbers run up to 24 bits: every key finds its own copies,
+// before and after one of its neighbours goes, and a number no type files finds nothing.
+TEST_F(ObjectRegistryTest, KeysThatShareAnInstanceNumberOrCarryAHighOneAreEachFound) {
+  const Copies first = Add(0x90, 100, Place::kUnderGameRoot);
+  const Copies second = Add(0x92, 100, Place::kUnderGameRoot);
+  const Copies high = Add(0x90, 0xFFFFF0, Place::kUnderGameRoot);
+  for (const Copies* copies : {&first, &second, &high}) {
+    for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(FindObjectCopy(copies->key(), v), copies->at[v]) << v;
+  }
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x91, 100)), nullptr);
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x90, 101)), nullptr);
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x90, 0xFFFFF1)), nullptr);
+
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(first.at[v]), 1) << v;
+  EXPECT_EQ(FindObject(first.key()), nullptr);
+  EXPECT_EQ(FindObject(second.key()), second.master());
+  EXPECT_EQ(FindObject(high.key()), high.master());
+  // A third type takes the number the first one let go of, beside the second.
+  const Copies third = Add(0x91, 100, Place::kUnderGameRoot);
+  EXPECT_EQ(FindObject(third.key()), third.master());
+  EXPECT_EQ(FindObject(second.key()), second.master());
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(second.at[v]), 1) << v;
+  EXPECT_EQ(FindObject(second.key()), nullptr);
+  EXPECT_EQ(FindObject(third.key()), third.master());
+}
+
+// A walk goes on from where its entry stands now, also after entries were filed and unfiled before it.
+TEST_F(ObjectRegistryTest, AWalkGoesOnFromItsEntryAfterTheRowMovedUnderIt) {
+  const Copies middle = Add(0x90, 200, Place::kUnderGameRoot);
+  Add(0x90, 300, Place::kUnderGameRoot);
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  const Copies before = Add(0x90, 100, Place::kUnderGameRoot);
+  Add(0x90, 150, Place::kUnderGameRoot);
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(before.at[v]), 1) << v;
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  EXPECT_EQ(Walk(type_range::kSystems, 0, 1), (std::vector<uint32_t>{0x90000096, 0x900000C8, 0x9000012C}));
+}
+
 TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {
   host_.next_game_root_serial = [](GameObj*) { return int32_t{1280}; };
   auto master = std::make_unique<TestObj>(type_code::kFleet, 1, 2);
