@@ -173,12 +173,28 @@ class ObjectRegistry {
     // As in the stepwise walk: an incomplete first entry ends it and a later one is passed over. (A
     // complete entry has every copy, so the stepwise walk's end at a missing copy cannot come.)
     if (!range.Contains(static_cast<uint32_t>(it->second->GetTypeCode())) || !it->second->IsComplete()) return;
-    for (; it != End(); ++it) {
-      const ObjectEntry& entry = *it->second;
-      if (!range.Contains(static_cast<uint32_t>(entry.GetTypeCode()))) return;
-      GameObj* copy = entry.copies_[view_index];
-      if (copy == nullptr || !keep(*copy) || !entry.IsComplete()) continue;
-      visit(*copy);
+    // Row by row (a row holds one type code, so the walk ends at the first row past the range). Every
+    // step reads an entry and a copy that lie far apart in memory: the ones a few steps ahead are asked
+    // for early, so that their reads overlap instead of waiting one after the other.
+    constexpr size_t kEntriesAhead = 8;
+    constexpr size_t kCopiesAhead = 4;
+    for (uint32_t row = it.row_; row < kRowCount && range.Contains(row); ++row) {
+      const Row& slots = rows_[row];
+      const size_t size = slots.size();
+      for (size_t index = row == it.row_ ? it.index_ : 0; index < size; ++index) {
+        if (index + kEntriesAhead < size) __builtin_prefetch(slots[index + kEntriesAhead].second);
+        if (index + kCopiesAhead < size) {
+          const char* ahead = reinterpret_cast<const char*>(slots[index + kCopiesAhead].second->copies_[view_index]);
+          if (ahead != nullptr) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+          }
+        }
+        const ObjectEntry& entry = *slots[index].second;
+        GameObj* copy = entry.copies_[view_index];
+        if (copy == nullptr || !keep(*copy) || !entry.IsComplete()) continue;
+        visit(*copy);
+      }
     }
   }
 
