@@ -59,17 +59,11 @@ void Campaign::CheckThread(const char* what) const {
 
 CampaignPart* Campaign::FindPart(PartKeyType key) const {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
-  for (size_t slot = 0; slot < found_.size(); ++slot) {
-    if (found_[slot].key != key) continue;
-    const FoundPart hit = found_[slot];
-    for (size_t move = slot; move > 0; --move) found_[move] = found_[move - 1];
-    found_[0] = hit;
-    return hit.part;
-  }
+  FoundPart& found = found_[FoundSlot(key)];
+  if (found.key == key) return found.part;
   for (const PartEntry& entry : parts_) {
     if (entry.key != key) continue;
-    for (size_t move = found_.size() - 1; move > 0; --move) found_[move] = found_[move - 1];
-    found_[0] = FoundPart{key, entry.part};
+    found = FoundPart{key, entry.part};
     return entry.part;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,7 +61,14 @@ class Campaign {
   // The campaign's part of type T, owned or installed; null when it has none.
   template <class T>
   T* Find() const {
-    CampaignPart* part = FindPart(PartKey<T>());
+    // A part found before, asked for again on the thread that holds the campaign, is answered here: the
+    // object lookups of a game step ask for the same few parts over and over.
+    const PartKeyType key = PartKey<T>();
+    const FoundPart& found = found_[FoundSlot(key)];
+    if (found.key == key && owner_.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+      return static_cast<T*>(found.part);
+    }
+    CampaignPart* part = FindPart(key);
     return part != nullptr ? static_cast<T*>(part) : nullptr;
   }
   // Attaches the part for the campaign to own (none of type T may be there yet) and answers it.
@@ -139,14 +147,19 @@ class Campaign {
 
   // In the order of their attaching or installing; the owned ones are deleted by the destructor.
   std::vector<PartEntry> parts_;
-  // The parts found last, most recent first: the lookups of the current game's parts come from every
-  // object lookup of a game step, and a few part types make nearly all of them. Emptied whenever parts_
-  // changes; an empty slot has a null key.
+  // The parts found before, each in the slot its key picks: the lookups of the current game's parts come
+  // from every object lookup of a game step, and a few part types make nearly all of them. Emptied
+  // whenever parts_ changes; an empty slot has a null key. Two keys that pick one slot take it in turn.
   struct FoundPart {
     PartKeyType key = nullptr;
     CampaignPart* part = nullptr;
   };
-  mutable std::array<FoundPart, 4> found_{};
+  static constexpr size_t kFoundSlots = 16;
+  static size_t FoundSlot(PartKeyType key) {
+    const auto bits = reinterpret_cast<uintptr_t>(key);
+    return (bits ^ (bits >> 4) ^ (bits >> 8)) % kFoundSlots;
+  }
+  mutable std::array<FoundPart, kFoundSlots> found_{};
   std::unique_ptr<ObjectKeySet> deleted_keys_;
   RandomGenerator* rules_generator_ = nullptr;
   std::string data_tables_failure_;
