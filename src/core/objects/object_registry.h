@@ -198,6 +198,20 @@ class ObjectRegistry {
     }
   }
 
+  // Whether some filed copy of the view in the range passes `test`, complete or not: a quick look that
+  // lets a caller pass over a walk which could change nothing. It stops at the first copy that passes.
+  template <class Test>
+  bool AnyInTypeRange(TypeCodeRange range, int32_t view_index, Test test) const {
+    if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return false;
+    for (uint32_t row = range.lo; row < kRowCount && range.Contains(row); ++row) {
+      for (const Slot& slot : rows_[row]) {
+        const GameObj* copy = slot.second->copies_[view_index];
+        if (copy != nullptr && test(*copy)) return true;
+      }
+    }
+    return false;
+  }
+
   template <class Visit>
   void VisitTypeRange(TypeCodeRange range, int32_t view_index, Visit visit) const {
     VisitTypeRange(range, view_index, [](const GameObj&) { return true; }, visit);

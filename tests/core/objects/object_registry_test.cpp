@@ -406,6 +406,32 @@ TEST_F(ObjectRegistryTest, TheOnePassVisitMeetsWhatTheStepwiseWalkMeets) {
   EXPECT_EQ(visits, 0);
 }
 
+// The quick look sees every filed copy of its view in the range, incomplete entries too, and none outside.
+TEST_F(ObjectRegistryTest, TheQuickLookFindsAnyFiledCopyOfTheRangeCompleteOrNot) {
+  Add(0x90, 100, Place::kUnderGameRoot, 2);  // incomplete: no Empire view
+  Add(0x92, 150, Place::kNowhere);           // incomplete: copies without parents
+  Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  const ObjectRegistry& registry = *CurrentObjectRegistry();
+  auto id_is = [](int32_t id) { return [id](const GameObj& copy) { return copy.GetId() == id; }; };
+  struct Case {
+    TypeCodeRange range;
+    int32_t view;
+    int32_t id;
+    bool found;
+  };
+  const Case cases[] = {
+      {type_range::kSystems, 0, 100, true}, {type_range::kSystems, 1, 100, true},
+      {type_range::kSystems, 2, 100, false}, {type_range::kSystems, 2, 150, true},
+      {{0x91, 0x93}, 0, 100, false},         {{0x91, 0x93}, 0, 150, true},
+      {type_range::kSystems, 0, 1280, false}, {type_range::kFleets, 0, 1280, true},
+      {type_range::kSystems, 3, 100, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(registry.AnyInTypeRange(c.range, c.view, id_is(c.id)), c.found)
+        << std::hex << c.range.lo << " view " << c.view << " id " << std::dec << c.id;
+  }
+}
+
 TEST_F(ObjectRegistryTest, SkipFlagPassesOverCopiesParkedUnderTheSideRoot) {
   Add(0x90, 100, Place::kUnderSideRoot);
   Add(0x90, 101, Place::kUnderGameRoot);
