@@ -71,24 +71,26 @@ void NoticeGroupStore::AddNotice(std::unique_ptr<NotifPayload> payload) {
   if (number == 0) return;
   if (auto* group = groups_.FindAs<AiNoticeGroup>(static_cast<uint32_t>(number)); group != nullptr) {
     group->Add(std::move(payload));
+    if (group->IsComplete() != 0) complete_.insert(static_cast<uint32_t>(number));
     return;
   }
   auto group = std::make_unique<AiNoticeGroup>();
   group->Add(std::move(payload));
-  if (groups_.Insert(group.get()) != 0) group.release();
+  const bool complete = group->IsComplete() != 0;
+  if (groups_.Insert(group.get()) == 0) return;
+  group.release();
+  if (complete) complete_.insert(static_cast<uint32_t>(number));
 }
 
 std::unique_ptr<AiNoticeGroup> NoticeGroupStore::PopNoticeGroup() {
-  for (const auto& [number, node] : groups_.GetItems()) {
-    if (static_cast<const AiNoticeGroup&>(*node).IsComplete() != 0) {
-      return std::unique_ptr<AiNoticeGroup>(static_cast<AiNoticeGroup*>(groups_.Remove(number)));
-    }
-  }
-  return nullptr;
+  if (complete_.empty()) return nullptr;
+  const uint32_t number = *complete_.begin();
+  complete_.erase(complete_.begin());
+  return std::unique_ptr<AiNoticeGroup>(static_cast<AiNoticeGroup*>(groups_.Remove(number)));
 }
 
 int32_t NoticeGroupStore::LoadNoticeGroups(io::istream& in) {
-  groups_.Clear();
+  Clear();
   uint32_t count = 0;
   ReadInt32(in, &count);
   if (!io::IsStreamGood(in) || count == 0) return io::IsStreamGood(in);
@@ -104,6 +106,7 @@ int32_t NoticeGroupStore::LoadNoticeGroups(io::istream& in) {
       in.setstate(io::ios::failbit);
       return 0;
     }
+    if (group->IsComplete() != 0) complete_.insert(static_cast<uint32_t>(group->GetId()));
     group.release();
   }
   return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/base/base_node.h"
@@ -69,10 +70,16 @@ class NoticeGroupStore {
   const AiNoticeGroup* Find(uint32_t number) const { return groups_.FindAs<AiNoticeGroup>(number); }
   std::size_t Size() const { return groups_.Size(); }
   bool Empty() const { return groups_.Empty(); }
-  void Clear() { groups_.Clear(); }
+  void Clear() {
+    groups_.Clear();
+    complete_.clear();
+  }
 
  private:
   StatusIdMap groups_;
+  // The numbers of the complete groups: a group may wait for its closing notice for a long time, and
+  // every poll asks for the first complete one.
+  std::set<uint32_t> complete_;
 };
 
 }  // namespace qor

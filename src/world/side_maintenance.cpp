@@ -46,12 +46,16 @@ int32_t MaintenanceCost(const GameObj& unit) {
   return record != nullptr ? record->GetWord(23) : 0;
 }
 
-// A mine or refinery that is Usable and not Suspended carries its share of the side's maintenance.
-const ProductionFacility* CarrierOf(const GameObj& unit, uint32_t kind) {
-  if (unit.GetTypeCode() != kind) return nullptr;
+// A mine or refinery (a unit of either kind's type code) that is Usable and not Suspended carries its
+// share of the side's maintenance.
+const ProductionFacility* CarrierOfKind(const GameObj& unit) {
   const auto* facility =
       ExactOrDynamicCast<const ProductionFacility, ProductionFacilityType2C, ProductionFacilityType2D>(&unit);
   return facility != nullptr && facility->GetUsable() && !facility->GetSuspended() ? facility : nullptr;
+}
+
+const ProductionFacility* CarrierOf(const GameObj& unit, uint32_t kind) {
+  return unit.GetTypeCode() == kind ? CarrierOfKind(unit) : nullptr;
 }
 
 MaintenanceTotals ComputeTotals(int32_t side) {
@@ -59,12 +63,15 @@ MaintenanceTotals ComputeTotals(int32_t side) {
   int64_t sums[2][2] = {};  // [mines, refineries][capacity, allocated]
   ForEachUnitOfSide(side, [&](const GameObj& unit) {
     required += MaintenanceCost(unit);
-    constexpr uint32_t kKinds[2] = {type_code::kProductionFacilityType2C, type_code::kProductionFacilityType2D};
-    for (int kind = 0; kind < 2; ++kind) {
-      if (const ProductionFacility* facility = CarrierOf(unit, kKinds[kind])) {
-        sums[kind][0] += facility->GetCapacity();
-        sums[kind][1] += facility->GetAllocated();
-      }
+    // The type code is asked once: a unit is of one kind at most.
+    const uint32_t code = unit.GetTypeCode();
+    const int kind = code == type_code::kProductionFacilityType2C   ? 0
+                     : code == type_code::kProductionFacilityType2D ? 1
+                                                                    : -1;
+    if (kind < 0) return;
+    if (const ProductionFacility* facility = CarrierOfKind(unit)) {
+      sums[kind][0] += facility->GetCapacity();
+      sums[kind][1] += facility->GetAllocated();
     }
   });
   MaintenanceTotals totals;

@@ -284,6 +284,27 @@ TEST_F(NoticeGroupTest, AGroupCompletesOnItsClosingAnnouncement) {
   EXPECT_TRUE(controller.Notices().Empty());
 }
 
+// Complete groups leave in number order whenever they completed, a group closed by its first notice
+// among them, and an emptied store starts afresh.
+TEST_F(NoticeGroupTest, CompleteGroupsLeaveInNumberOrder) {
+  NoticeGroupController controller(1, false);
+  controller.ReceiveNotification(Numbered(0x102, 4));
+  controller.ReceiveNotification(Numbered(0x102, 9));
+  controller.ReceiveNotification(Numbered(AiNoticeGroup::kClosingCode, 9));
+  controller.ReceiveNotification(Numbered(AiNoticeGroup::kClosingCode, 6));  // opens and closes group 6
+  controller.ReceiveNotification(Numbered(AiNoticeGroup::kClosingCode, 9));  // a late notice of a closed group
+  std::vector<int32_t> order;
+  while (std::unique_ptr<AiNoticeGroup> group = controller.Notices().PopNoticeGroup()) order.push_back(group->GetId());
+  EXPECT_EQ(order, (std::vector<int32_t>{6, 9}));
+  ASSERT_EQ(controller.Notices().Size(), 1u);
+  controller.Notices().Clear();
+  EXPECT_EQ(controller.Notices().PopNoticeGroup(), nullptr);
+  controller.ReceiveNotification(Numbered(AiNoticeGroup::kClosingCode, 4));
+  std::unique_ptr<AiNoticeGroup> fresh = controller.Notices().PopNoticeGroup();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->Count(), 1u);  // the group of number 4 from before the emptying is gone
+}
+
 TEST_F(NoticeGroupTest, ALoadStopsAtAnUnknownOrBrokenPayloadWithTheFailBitAndKeepsThePayloadsBefore) {
   constexpr int32_t kUnknownCode = 0x7FFF;
   ASSERT_EQ(CreateNotifPayload(kUnknownCode), nullptr);
@@ -329,6 +350,12 @@ TEST_F(NoticeGroupTest, TheStoreIsSavedWithTheController) {
   EXPECT_EQ(copy.Notices().Find(21)->IsComplete(), 1);
   EXPECT_EQ(copy.Notices().Find(22)->IsComplete(), 0);
   EXPECT_EQ(copy.Notices().Find(22)->Count(), 1u);
+  // The loaded store hands out its complete group, and only that one.
+  std::unique_ptr<AiNoticeGroup> popped = copy.Notices().PopNoticeGroup();
+  ASSERT_NE(popped, nullptr);
+  EXPECT_EQ(popped->GetId(), 21);
+  EXPECT_EQ(copy.Notices().PopNoticeGroup(), nullptr);
+  EXPECT_EQ(copy.Notices().Size(), 1u);
 
   std::vector<uint8_t> broken = bytes;
   broken.resize(broken.size() - 2);

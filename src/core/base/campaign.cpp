@@ -10,11 +10,13 @@
 
 namespace qor {
 
+namespace campaign_detail {
+constinit thread_local Campaign* t_current_campaign = nullptr;
+}  // namespace campaign_detail
+
 namespace {
 
-// The calling thread's innermost scope's campaign; null when no scope is open on the thread. Each thread
-// has its own, so a thread sees no other thread's campaign.
-thread_local Campaign* t_current_campaign = nullptr;
+using campaign_detail::t_current_campaign;
 
 // A misuse of the campaigns can only be a fault of the program, and running on would read or change the
 // wrong game: the message goes out and the program stops, in every build.
@@ -59,17 +61,11 @@ void Campaign::CheckThread(const char* what) const {
 
 CampaignPart* Campaign::FindPart(PartKeyType key) const {
   CheckThread("a campaign was used from a thread other than the one whose CampaignScope holds it");
-  for (size_t slot = 0; slot < found_.size(); ++slot) {
-    if (found_[slot].key != key) continue;
-    const FoundPart hit = found_[slot];
-    for (size_t move = slot; move > 0; --move) found_[move] = found_[move - 1];
-    found_[0] = hit;
-    return hit.part;
-  }
+  FoundPart& found = found_[FoundSlot(key)];
+  if (found.key == key) return found.part;
   for (const PartEntry& entry : parts_) {
     if (entry.key != key) continue;
-    for (size_t move = found_.size() - 1; move > 0; --move) found_[move] = found_[move - 1];
-    found_[0] = FoundPart{key, entry.part};
+    found = FoundPart{key, entry.part};
     return entry.part;
   }
   return nullptr;
@@ -131,13 +127,10 @@ void Campaign::ShareServices(const Campaign& other) {
   }
 }
 
-Campaign& CurrentCampaign(const char* asker_function, const char* asker_file, int asker_line) {
-  if (t_current_campaign == nullptr) {
-    char detail[512];
-    std::snprintf(detail, sizeof(detail), ": %s (%s:%d) asked for it", asker_function, asker_file, asker_line);
-    StopOnMisuse("no CampaignScope is open on this thread, so there is no current campaign", detail);
-  }
-  return *t_current_campaign;
+void campaign_detail::StopWithoutCampaign(const char* asker_function, const char* asker_file, int asker_line) {
+  char detail[512];
+  std::snprintf(detail, sizeof(detail), ": %s (%s:%d) asked for it", asker_function, asker_file, asker_line);
+  StopOnMisuse("no CampaignScope is open on this thread, so there is no current campaign", detail);
 }
 
 CampaignScope::CampaignScope(Campaign& campaign) : campaign_(&campaign), previous_(t_current_campaign) {

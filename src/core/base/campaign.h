@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,7 +61,12 @@ class Campaign {
   // The campaign's part of type T, owned or installed; null when it has none.
   template <class T>
   T* Find() const {
-    CampaignPart* part = FindPart(PartKey<T>());
+    // A part found before, asked of the thread's current campaign (which that thread's scope holds), is
+    // answered here: the object lookups of a game step ask for the same few parts over and over.
+    const PartKeyType key = PartKey<T>();
+    const FoundPart& found = found_[FoundSlot(key)];
+    if (found.key == key && this == CurrentOnThisThread()) return static_cast<T*>(found.part);
+    CampaignPart* part = FindPart(key);
     return part != nullptr ? static_cast<T*>(part) : nullptr;
   }
   // Attaches the part for the campaign to own (none of type T may be there yet) and answers it.
@@ -132,6 +138,7 @@ class Campaign {
     bool owned;
   };
   CampaignPart* FindPart(PartKeyType key) const;
+  static const Campaign* CurrentOnThisThread();
   void AttachPart(PartKeyType key, std::unique_ptr<CampaignPart> part);
   CampaignPart* InstallPart(PartKeyType key, CampaignPart* part);
   // Stops the program when a scope of another thread holds the campaign.
@@ -139,14 +146,19 @@ class Campaign {
 
   // In the order of their attaching or installing; the owned ones are deleted by the destructor.
   std::vector<PartEntry> parts_;
-  // The parts found last, most recent first: the lookups of the current game's parts come from every
-  // object lookup of a game step, and a few part types make nearly all of them. Emptied whenever parts_
-  // changes; an empty slot has a null key.
+  // The parts found before, each in the slot its key picks: the lookups of the current game's parts come
+  // from every object lookup of a game step, and a few part types make nearly all of them. Emptied
+  // whenever parts_ changes; an empty slot has a null key. Two keys that pick one slot take it in turn.
   struct FoundPart {
     PartKeyType key = nullptr;
     CampaignPart* part = nullptr;
   };
-  mutable std::array<FoundPart, 4> found_{};
+  static constexpr size_t kFoundSlots = 16;
+  static size_t FoundSlot(PartKeyType key) {
+    const auto bits = reinterpret_cast<uintptr_t>(key);
+    return (bits ^ (bits >> 4) ^ (bits >> 8)) % kFoundSlots;
+  }
+  mutable std::array<FoundPart, kFoundSlots> found_{};
   std::unique_ptr<ObjectKeySet> deleted_keys_;
   RandomGenerator* rules_generator_ = nullptr;
   std::string data_tables_failure_;
@@ -160,12 +172,25 @@ class Campaign {
   int32_t scope_depth_ = 0;
 };
 
+namespace campaign_detail {
+// The calling thread's innermost scope's campaign; null when no scope is open on the thread. Each thread
+// has its own, so a thread sees no other thread's campaign. Only CampaignScope sets it.
+extern constinit thread_local Campaign* t_current_campaign;
+[[noreturn]] void StopWithoutCampaign(const char* asker_function, const char* asker_file, int asker_line);
+}  // namespace campaign_detail
+
 // The current campaign: the one of the calling thread's innermost CampaignScope. With no scope open on
 // the thread it stops the program, naming the function that asked (the caller by default).
 // (The call site comes from the compiler's builtins rather than std::source_location, which the clang of
 // the libFuzzer build lacks.)
-Campaign& CurrentCampaign(const char* asker_function = __builtin_FUNCTION(), const char* asker_file = __builtin_FILE(),
-                          int asker_line = __builtin_LINE());
+inline Campaign& CurrentCampaign(const char* asker_function = __builtin_FUNCTION(),
+                                 const char* asker_file = __builtin_FILE(), int asker_line = __builtin_LINE()) {
+  Campaign* current = campaign_detail::t_current_campaign;
+  if (current == nullptr) campaign_detail::StopWithoutCampaign(asker_function, asker_file, asker_line);
+  return *current;
+}
+
+inline const Campaign* Campaign::CurrentOnThisThread() { return campaign_detail::t_current_campaign; }
 
 // Makes the campaign current on this thread while it lives and puts the previous one back; scopes nest.
 // A scope opened on a campaign that another thread's scope holds stops the program, and so does a scope

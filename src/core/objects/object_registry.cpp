@@ -126,9 +126,39 @@ ObjectRegistry::Iterator ObjectRegistry::UpperBound(ObjectKey key) const {
 ObjectRegistry::Iterator ObjectRegistry::Find(ObjectKey key) const {
   const uint32_t row = key.GetTypeCode();
   const Row& slots = rows_[row];
-  const auto at = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
-  if (at == slots.end() || at->first != key) return End();
-  return Iterator(&rows_, row, static_cast<size_t>(at - slots.begin()));
+  const ObjectEntry* entry = FindEntry(key);
+  if (entry == nullptr) return End();
+  size_t index = entry->row_hint_;
+  if (index >= slots.size() || slots[index].second != entry) {
+    index = static_cast<size_t>(std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow) - slots.begin());
+    entry->row_hint_ = static_cast<uint32_t>(index);
+  }
+  return Iterator(&rows_, row, index);
+}
+
+void ObjectRegistry::IndexEntry(ObjectEntry* entry) {
+  const uint32_t instance = entry->GetInstance();
+  if (instance >= kIndexedInstances) {
+    ++unindexed_;
+    return;
+  }
+  if (instance >= by_instance_.size()) {
+    by_instance_.resize(std::min<size_t>(kIndexedInstances, std::max<size_t>(instance + 1, by_instance_.size() * 2)));
+  }
+  if (by_instance_[instance] == nullptr) {
+    by_instance_[instance] = entry;
+  } else {
+    ++unindexed_;
+  }
+}
+
+void ObjectRegistry::UnindexEntry(const ObjectEntry* entry) {
+  const uint32_t instance = entry->GetInstance();
+  if (instance < by_instance_.size() && by_instance_[instance] == entry) {
+    by_instance_[instance] = nullptr;
+  } else {
+    --unindexed_;
+  }
 }
 
 int32_t ObjectRegistry::Validate() const {
@@ -152,7 +182,9 @@ uint32_t ObjectRegistry::InsertEntry(ObjectEntry* entry) {
     if (at != slots.end() && at->first == key) return 0;
   }
   entry->SetId(static_cast<int32_t>(instance));
+  entry->row_hint_ = static_cast<uint32_t>(at - slots.begin());
   slots.insert(at, Slot{key, entry});
+  IndexEntry(entry);
   ++count_;
   if (next_free_instance_ - 1 < instance) next_free_instance_ = instance + 1;
   return instance;
@@ -196,12 +228,19 @@ int32_t ObjectRegistry::Unregister(GameObj* object) {
     if (copy != nullptr) return 1;
   }
   slots.erase(found);
+  UnindexEntry(entry);
   --count_;
   FreeEntry(entry);
   return 1;
 }
 
 ObjectEntry* ObjectRegistry::FindEntry(ObjectKey key) const {
+  const uint32_t instance = key.GetInstance();
+  if (instance < by_instance_.size()) {
+    ObjectEntry* indexed = by_instance_[instance];
+    if (indexed != nullptr && static_cast<uint32_t>(indexed->type_code_) == key.GetTypeCode()) return indexed;
+  }
+  if (unindexed_ == 0) return nullptr;
   const Row& slots = rows_[key.GetTypeCode()];
   const auto found = std::lower_bound(slots.begin(), slots.end(), key, SlotKeyBelow);
   return found == slots.end() || found->first != key ? nullptr : found->second;

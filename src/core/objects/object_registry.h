@@ -2,6 +2,7 @@
 // placement of new copies, and the saved set of deleted keys.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ class ObjectEntry : public IdNode {
   GameObj* copies_[kCopyCount] = {nullptr, nullptr, nullptr};
   // Made by the registry in its own block of entries rather than handed in.
   bool pooled_ = false;
+  // Where the entry last stood in its row: a walk that goes on from an entry looks there before it
+  // searches, since only filing or unfiling in the middle of the row moves it.
+  mutable uint32_t row_hint_ = 0;
 };
 
 // One per running game. Has no saved form: a load rebuilds it by registering every copy it reads.
@@ -160,8 +164,8 @@ class ObjectRegistry {
   // and that `keep` accepts, visited in key order in one pass: the walk a side's daily totals take over
   // every unit, without the key lookup of each step. `keep` is asked before the completeness test, which
   // reads all three copies, so copies it turns away cost only the one read; it may see a copy of an
-  // incomplete entry and must read only that copy's own fields. The visit must not file or unfile
-  // entries.
+  // incomplete entry and must read only that copy's own fields. `keep` runs a few entries ahead of the
+  // visits, so the visit must not change what `keep` reads, nor file, unfile or move any copy.
   template <class Keep, class Visit>
   void VisitTypeRange(TypeCodeRange range, int32_t view_index, Keep keep, Visit visit) const {
     if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return;
@@ -170,13 +174,61 @@ class ObjectRegistry {
     // As in the stepwise walk: an incomplete first entry ends it and a later one is passed over. (A
     // complete entry has every copy, so the stepwise walk's end at a missing copy cannot come.)
     if (!range.Contains(static_cast<uint32_t>(it->second->GetTypeCode())) || !it->second->IsComplete()) return;
-    for (; it != End(); ++it) {
-      const ObjectEntry& entry = *it->second;
-      if (!range.Contains(static_cast<uint32_t>(entry.GetTypeCode()))) return;
-      GameObj* copy = entry.copies_[view_index];
-      if (copy == nullptr || !keep(*copy) || !entry.IsComplete()) continue;
-      visit(*copy);
+    // Row by row (a row holds one type code, so the walk ends at the first row past the range). Every
+    // step reads an entry and copies that lie far apart in memory: the ones a few steps ahead are asked
+    // for early, so that their reads overlap instead of waiting one after the other. `keep` is asked for
+    // a block of entries before their completeness is tested, so that the other copies of those it keeps
+    // are on their way by then.
+    constexpr size_t kEntriesAhead = 8;
+    constexpr size_t kCopiesAhead = 4;
+    constexpr size_t kBlock = 16;
+    const ObjectEntry* kept_entries[kBlock];
+    GameObj* kept_copies[kBlock];
+    for (uint32_t row = it.row_; row < kRowCount && range.Contains(row); ++row) {
+      const Row& slots = rows_[row];
+      const size_t size = slots.size();
+      for (size_t start = row == it.row_ ? it.index_ : 0; start < size; start += kBlock) {
+        const size_t end = std::min(size, start + kBlock);
+        size_t kept = 0;
+        for (size_t index = start; index < end; ++index) {
+          if (index + kEntriesAhead < size) __builtin_prefetch(slots[index + kEntriesAhead].second);
+          if (index + kCopiesAhead < size) {
+            const char* ahead = reinterpret_cast<const char*>(slots[index + kCopiesAhead].second->copies_[view_index]);
+            if (ahead != nullptr) {
+              __builtin_prefetch(ahead);
+              __builtin_prefetch(ahead + 64);
+            }
+          }
+          const ObjectEntry& entry = *slots[index].second;
+          GameObj* copy = entry.copies_[view_index];
+          if (copy == nullptr || !keep(*copy)) continue;
+          for (int32_t other = 0; other < ObjectEntry::kCopyCount; ++other) {
+            const char* sibling = reinterpret_cast<const char*>(entry.copies_[other]);
+            if (other != view_index && sibling != nullptr) __builtin_prefetch(sibling + 16);
+          }
+          kept_entries[kept] = &entry;
+          kept_copies[kept] = copy;
+          ++kept;
+        }
+        for (size_t at = 0; at < kept; ++at) {
+          if (kept_entries[at]->IsComplete()) visit(*kept_copies[at]);
+        }
+      }
     }
+  }
+
+  // Whether some filed copy of the view in the range passes `test`, complete or not: a quick look that
+  // lets a caller pass over a walk which could change nothing. It stops at the first copy that passes.
+  template <class Test>
+  bool AnyInTypeRange(TypeCodeRange range, int32_t view_index, Test test) const {
+    if (view_index < 0 || view_index >= ObjectEntry::kCopyCount) return false;
+    for (uint32_t row = range.lo; row < kRowCount && range.Contains(row); ++row) {
+      for (const Slot& slot : rows_[row]) {
+        const GameObj* copy = slot.second->copies_[view_index];
+        if (copy != nullptr && test(*copy)) return true;
+      }
+    }
+    return false;
   }
 
   template <class Visit>
@@ -198,9 +250,19 @@ class ObjectRegistry {
   ObjectEntry* MakeEntry(uint32_t instance, int32_t type_code);
   void FreeEntry(ObjectEntry* entry);
 
+  // The entry filed under an instance number, for the numbers below kIndexedInstances: most lookups of a
+  // game step go through it instead of searching a row. An instance number several type codes share is
+  // indexed for the first entry filed with it; the entries left out (and those above the bound) are
+  // counted, and only while some are does a lookup the index cannot answer search its row.
+  static constexpr uint32_t kIndexedInstances = 1u << 20;
+  void IndexEntry(ObjectEntry* entry);
+  void UnindexEntry(const ObjectEntry* entry);
+
   int32_t status_ = 1;
   Rows rows_;
   size_t count_ = 0;
+  std::vector<ObjectEntry*> by_instance_;
+  size_t unindexed_ = 0;
   uint32_t next_free_instance_ = 1;
   std::deque<ObjectEntry> pool_;
   std::vector<ObjectEntry*> unused_;

@@ -26,16 +26,11 @@ bool IsResearchFamily(int32_t family) { return family >= 40 && family <= 43; }
 // Calls visit (record) for every record that counts for the side and family, in load order, then id order.
 template <class Visit>
 void ForEachResearchRecord(const ObjectTypeDb& db, int32_t side, int32_t family, Visit visit) {
-  for (const auto& [file_id, file_node] : db.GetSeedListFiles().GetItems()) {
-    const SeedList& list = static_cast<const SeedListFile&>(*file_node).GetSeedList();
-    for (const auto& [record_id, record_node] : list.GetRecords().GetItems()) {
-      const auto* record = dynamic_cast<const SdRecord*>(static_cast<const DatRecord*>(record_node.get()));
-      if (record == nullptr) continue;
-      if (family < record->GetFamilyLow() || family >= record->GetFamilyHigh()) continue;
-      if (record->GetPointCost() == 0) continue;
-      if (record->GetWord(side == 1 ? 20 : 21) == 0) continue;
-      visit(*record);
-    }
+  for (const SdRecord* record : db.GetResearchRecords()) {
+    if (family < record->GetFamilyLow() || family >= record->GetFamilyHigh()) continue;
+    if (record->GetPointCost() == 0) continue;
+    if (record->GetWord(side == 1 ? 20 : 21) == 0) continue;
+    visit(*record);
   }
 }
 
@@ -79,6 +74,7 @@ ObjectTypeDb::~ObjectTypeDb() = default;
 int ObjectTypeDb::Load(std::string* failure) {
   seed_lists_ = std::make_unique<StatusIdMap>();
   list_of_type_code_.fill(nullptr);
+  research_records_.clear();
   int result = 1;
   for (uint16_t file_id : LoadOrder()) {
     std::unique_ptr<SeedListFile> file(new (std::nothrow) SeedListFile());
@@ -118,8 +114,14 @@ int ObjectTypeDb::AddSeedListFile(SeedListFile* file) {
   if (!seed_lists_->Add(file)) return 0;
   // Rebuilt over every list: the map keeps its own order, which need not be the order of filing.
   list_of_type_code_.fill(nullptr);
+  research_records_.clear();
   for (const auto& [id, node] : seed_lists_->GetItems()) {
-    FileTypeCodes(static_cast<const SeedListFile&>(*node).GetSeedList());
+    const SeedList& list = static_cast<const SeedListFile&>(*node).GetSeedList();
+    FileTypeCodes(list);
+    for (const auto& [record_id, record_node] : list.GetRecords().GetItems()) {
+      const auto* record = dynamic_cast<const SdRecord*>(static_cast<const DatRecord*>(record_node.get()));
+      if (record != nullptr) research_records_.push_back(record);
+    }
   }
   return 1;
 }

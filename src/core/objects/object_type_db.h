@@ -14,6 +14,7 @@ namespace qor {
 
 class Crc32;
 class DatRecord;
+class SdRecord;
 class SeedList;
 class SeedListFile;
 
@@ -117,6 +118,9 @@ class ObjectTypeDb {
   const DatRecord* FindRecord(TypeKey key) const;
   // The seed-list files in load order.
   const StatusIdMap& GetSeedListFiles() const { return *seed_lists_; }
+  // The records that research can reach (those of the research record class), list by list in the order
+  // of GetSeedListFiles and each list's records in their order; kept as lists are filed.
+  const std::vector<const SdRecord*>& GetResearchRecords() const { return research_records_; }
 
  private:
   // The first list holding each type code a key can carry, filled as lists are filed: every object a load
@@ -126,6 +130,9 @@ class ObjectTypeDb {
   std::unique_ptr<StatusIdMap> seed_lists_;
   int32_t status_;
   std::array<const SeedList*, 256> list_of_type_code_{};
+  // Filled as lists are filed: the research lists of the build tasks walk them every day, and telling the
+  // research records from the rest over every list each time costs a type test per record.
+  std::vector<const SdRecord*> research_records_;
 };
 
 // Deletes the current database and loads a new one; the new one is kept only when it could be built and

@@ -90,6 +90,14 @@ int32_t AcknowledgeIfDeletable(GameObj& object, const NotifyContext& ctx) {
 
 int32_t RetargetIdleManagers(const GameObj& object, const NotifyContext& ctx) {
   const ObjectKey target = object.GetKey();
+  auto idle_on_target = [&target](const GameObj& manager) {
+    const auto& idle = static_cast<const ManuMgr&>(manager);
+    return idle.GetRemainingGameObjCount() == 0 && idle.GetTargetKey() == target;
+  };
+  // Nearly every change names an object no idle manager aims at: one look over the managers' masters
+  // saves the walk over every system's children.
+  const ObjectRegistry* registry = CurrentObjectRegistry();
+  if (registry != nullptr && !registry->AnyInTypeRange(ManuMgrIterator::kRange, kMasterView, idle_on_target)) return 1;
   int32_t ok = 1;
   ForEachGalaxySystem([&](System& system) {
     for (ManuMgr* manager : ManuMgrIterator::AnyState(&system).As<ManuMgr>()) {

@@ -84,6 +84,36 @@ TEST(CampaignPartTest, ACampaignThatSharesAnothersServicesFindsItsInstalledParts
   campaign.Install<Service>(nullptr);
 }
 
+template <int N>
+class NumberedPart : public CampaignPart {};
+
+// More part types than the campaign keeps at hand, so some share a place there: asked for in turn, in
+// either order, each answers its own part, and a part taken away is no longer found.
+TEST(CampaignPartTest, ManyPartTypesAskedForInTurnEachFindTheirOwnPart) {
+  Campaign campaign;
+  CampaignScope scope(campaign);
+  std::vector<CampaignPart*> attached;
+  std::vector<CampaignPart*> (*find_all)(const Campaign&) = nullptr;
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    (attached.push_back(&campaign.Attach(std::make_unique<NumberedPart<N>>())), ...);
+    find_all = [](const Campaign& c) { return std::vector<CampaignPart*>{c.Find<NumberedPart<N>>()...}; };
+  }(std::make_integer_sequence<int, 40>{});
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(find_all(campaign), attached) << round;
+  std::vector<CampaignPart*> backwards;
+  [&]<int... N>(std::integer_sequence<int, N...>) {
+    ((backwards.push_back(campaign.Find<NumberedPart<39 - N>>())), ...);
+  }(std::make_integer_sequence<int, 40>{});
+  EXPECT_EQ(backwards, std::vector<CampaignPart*>(attached.rbegin(), attached.rend()));
+
+  Service service;
+  campaign.Install(&service);
+  EXPECT_EQ(campaign.Find<Service>(), &service);
+  EXPECT_EQ(find_all(campaign), attached);
+  campaign.Install<Service>(nullptr);
+  EXPECT_EQ(campaign.Find<Service>(), nullptr);
+  EXPECT_EQ(find_all(campaign), attached);
+}
+
 TEST(CampaignPartDeathTest, APartCannotBeAttachedTwiceNorInstalledOverAnOwnedOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::vector<std::string> gone;

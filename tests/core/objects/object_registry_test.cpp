@@ -406,6 +406,32 @@ TEST_F(ObjectRegistryTest, TheOnePassVisitMeetsWhatTheStepwiseWalkMeets) {
   EXPECT_EQ(visits, 0);
 }
 
+// The quick look sees every filed copy of its view in the range, incomplete entries too, and none outside.
+TEST_F(ObjectRegistryTest, TheQuickLookFindsAnyFiledCopyOfTheRangeCompleteOrNot) {
+  Add(0x90, 100, Place::kUnderGameRoot, 2);  // incomplete: no Empire view
+  Add(0x92, 150, Place::kNowhere);           // incomplete: copies without parents
+  Add(type_code::kFleet, 1280, Place::kUnderGameRoot);
+  const ObjectRegistry& registry = *CurrentObjectRegistry();
+  auto id_is = [](int32_t id) { return [id](const GameObj& copy) { return copy.GetId() == id; }; };
+  struct Case {
+    TypeCodeRange range;
+    int32_t view;
+    int32_t id;
+    bool found;
+  };
+  const Case cases[] = {
+      {type_range::kSystems, 0, 100, true}, {type_range::kSystems, 1, 100, true},
+      {type_range::kSystems, 2, 100, false}, {type_range::kSystems, 2, 150, true},
+      {{0x91, 0x93}, 0, 100, false},         {{0x91, 0x93}, 0, 150, true},
+      {type_range::kSystems, 0, 1280, false}, {type_range::kFleets, 0, 1280, true},
+      {type_range::kSystems, 3, 100, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(registry.AnyInTypeRange(c.range, c.view, id_is(c.id)), c.found)
+        << std::hex << c.range.lo << " view " << c.view << " id " << std::dec << c.id;
+  }
+}
+
 TEST_F(ObjectRegistryTest, SkipFlagPassesOverCopiesParkedUnderTheSideRoot) {
   Add(0x90, 100, Place::kUnderSideRoot);
   Add(0x90, 101, Place::kUnderGameRoot);
@@ -428,6 +454,45 @@ TEST_F(ObjectRegistryTest, LongWalksVisitEveryEntryOnce) {
   for (int32_t i = 0; i < 3000; i += 2) expected.push_back(ObjectKey::Make(0x90, 1000 + i).Value());
   for (int32_t i = 1; i < 3000; i += 2) expected.push_back(ObjectKey::Make(0x92, 1000 + i).Value());
   EXPECT_EQ(Walk(type_range::kSystems, 1, 1), expected);
+}
+
+// Type codes may share an instance number, and numbers run up to 24 bits: every key finds its own copies,
+// before and after one of its neighbours goes, and a number no type files finds nothing.
+TEST_F(ObjectRegistryTest, KeysThatShareAnInstanceNumberOrCarryAHighOneAreEachFound) {
+  const Copies first = Add(0x90, 100, Place::kUnderGameRoot);
+  const Copies second = Add(0x92, 100, Place::kUnderGameRoot);
+  const Copies high = Add(0x90, 0xFFFFF0, Place::kUnderGameRoot);
+  for (const Copies* copies : {&first, &second, &high}) {
+    for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(FindObjectCopy(copies->key(), v), copies->at[v]) << v;
+  }
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x91, 100)), nullptr);
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x90, 101)), nullptr);
+  EXPECT_EQ(FindObject(ObjectKey::Make(0x90, 0xFFFFF1)), nullptr);
+
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(first.at[v]), 1) << v;
+  EXPECT_EQ(FindObject(first.key()), nullptr);
+  EXPECT_EQ(FindObject(second.key()), second.master());
+  EXPECT_EQ(FindObject(high.key()), high.master());
+  // A third type takes the number the first one let go of, beside the second.
+  const Copies third = Add(0x91, 100, Place::kUnderGameRoot);
+  EXPECT_EQ(FindObject(third.key()), third.master());
+  EXPECT_EQ(FindObject(second.key()), second.master());
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(second.at[v]), 1) << v;
+  EXPECT_EQ(FindObject(second.key()), nullptr);
+  EXPECT_EQ(FindObject(third.key()), third.master());
+}
+
+// A walk goes on from where its entry stands now, also after entries were filed and unfiled before it.
+TEST_F(ObjectRegistryTest, AWalkGoesOnFromItsEntryAfterTheRowMovedUnderIt) {
+  const Copies middle = Add(0x90, 200, Place::kUnderGameRoot);
+  Add(0x90, 300, Place::kUnderGameRoot);
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  const Copies before = Add(0x90, 100, Place::kUnderGameRoot);
+  Add(0x90, 150, Place::kUnderGameRoot);
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(UnregisterObject(before.at[v]), 1) << v;
+  EXPECT_EQ(NextInTypeRange(middle.master(), type_range::kSystems, 1)->GetKey().Value(), 0x9000012Cu);
+  EXPECT_EQ(Walk(type_range::kSystems, 0, 1), (std::vector<uint32_t>{0x90000096, 0x900000C8, 0x9000012C}));
 }
 
 TEST_F(ObjectRegistryTest, NewCopiesArePlacedUnderTheirDefaultParent) {

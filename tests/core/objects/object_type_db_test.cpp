@@ -291,6 +291,26 @@ TEST_F(ResearchTest, ListResearchRecordsSortsByLevel) {
   EXPECT_EQ(ListResearchRecords(1, 39, 0, true, true, true, list, highest), 0);
 }
 
+// Research reaches the records of every list filed, also of one filed after research was first asked.
+TEST_F(ResearchTest, ListsFiledLaterAddTheirResearchRecords) {
+  Install(kResearchLines);
+  StatusIdMap list;
+  int32_t highest = -1;
+  ASSERT_EQ(ListResearchRecords(1, 40, 0, true, true, true, list, highest), 1);
+  EXPECT_EQ(list.Size(), 4u);
+  EXPECT_EQ(highest, 6);
+  auto later = std::string("Ships,0x14,0x1C\nFamily,40,41\nNames,1\n") +
+               "Label,Id,Type,Name,Side 1,Side 2,Cost,Upkeep,Level,Points,W26,W27,W28,W29,W30\n****\n" +
+               "Nine,7,0x14,107,1,0,4,1,9,90,0,0,0,0,0\n";
+  ASSERT_EQ(GetObjectTypeDb()->AddSeedListFile(ParseSeedList(later)), 1);
+  ASSERT_EQ(ListResearchRecords(1, 40, 0, true, true, true, list, highest), 1);
+  EXPECT_EQ(list.Size(), 5u);
+  EXPECT_EQ(highest, 9);
+  ASSERT_EQ(ListResearchRecords(1, 40, 9, false, true, false, list, highest), 1);
+  ASSERT_EQ(list.Size(), 1u);
+  EXPECT_EQ(static_cast<const ObjectNameNode&>(*list.GetItems().begin()->second).GetTypeKey().Value(), 0x14000007u);
+}
+
 TEST_F(ResearchTest, FindResearchRecordTakesTheFirstOfTheLevel) {
   Install(kResearchLines);
   const DatRecord* record = nullptr;
