@@ -25,6 +25,7 @@
 #include "ui/player/galaxy_calls.h"
 #include "ui/toolkit/qor_strobe_button.h"
 #include "ui/toolkit/qor_tab_control.h"
+#include "world/system.h"
 #include "minwin/window.h"
 #include "minwin/window_focus.h"
 
