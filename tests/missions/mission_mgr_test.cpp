@@ -26,6 +26,7 @@
 #include "support/factory_table_scope.h"
 #include "support/plain_mission.h"
 #include "support/rank_classes.h"
+#include "support/saved_form.h"
 #include "support/synthetic_parameters.h"
 #include "support/test_notify_context.h"
 #include "world/character.h"
@@ -163,6 +164,27 @@ TEST_F(MissionMgrTest, TheKindTableIsTheMastersAloneAndIsNeverSaved) {
   EXPECT_EQ(words[3], manager_->GetBountyTimer()->GetChangeCount());
   EXPECT_EQ(words[4], manager_->GetBountyTimer()->GetPackedWord());
 
+}
+
+TEST_F(MissionMgrTest, ACutSavedFormFailsAtEveryLength) {
+  const std::vector<uint8_t> bytes = test::SavedBytes(*manager_);
+  ASSERT_GT(bytes.size(), 16u);
+  // The copies read back take the manager's key: it steps aside for the while.
+  UnregisterObject(manager_);
+  {
+    MissionMgr whole;
+    io::MemoryReader reader(bytes);
+    EXPECT_EQ(whole.Read(reader), 1);
+    UnregisterObject(&whole);
+  }
+  // Down to the last byte of the story timers' settings, which end the form.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    MissionMgr cut;
+    io::MemoryReader reader(std::span<const uint8_t>(bytes).first(length));
+    EXPECT_EQ(cut.Read(reader), 0) << length;
+    UnregisterObject(&cut);
+  }
+  RegisterObject(manager_);
 }
 
 TEST_F(MissionMgrTest, ANewManagerRunsBothStoryTimersAndRefusesEveryOrder) {
